@@ -1,0 +1,73 @@
+# vorna_layer(NAME [DEPS lib...])
+#
+# Makes the library target NAME from every .cpp below the calling folder
+# except tests (*_test.cpp), and, when there are tests, the test executable
+# NAME_tests registered with CTest. A subfolder may add build steps of its own
+# (generated sources, system libraries) in a file named build.cmake; those are
+# included after the target exists, so topics never edit this file or their
+# layer's CMakeLists to join the build.
+
+# Designated initialisers that leave members at their defaults are the norm here.
+set(VORNA_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+
+function(vorna_apply_flags target)
+    target_compile_options(${target} PRIVATE ${VORNA_WARNINGS})
+    if(VORNA_WERROR)
+        target_compile_options(${target} PRIVATE -Werror)
+    endif()
+    if(VORNA_SANITIZE)
+        target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
+                                                 -fno-sanitize-recover=undefined)
+        target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+    endif()
+endfunction()
+
+function(vorna_layer name)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+    file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+    set(sources "")
+    set(tests "")
+    foreach(src IN LISTS all_sources)
+        if(src MATCHES "_test\\.cpp$")
+            list(APPEND tests ${src})
+        elseif(NOT src MATCHES "/main\\.cpp$")
+            list(APPEND sources ${src})
+        endif()
+    endforeach()
+
+    if(sources)
+        add_library(${name} STATIC ${sources})
+        target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+        target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+        vorna_apply_flags(${name})
+    else()
+        # A layer with no code yet still exists, so the dependency graph is real.
+        add_library(${name} INTERFACE)
+        target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+        target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+    endif()
+    if(VORNA_SANITIZE)
+        if(sources)
+            target_link_options(${name} PUBLIC -fsanitize=address,undefined)
+        else()
+            target_link_options(${name} INTERFACE -fsanitize=address,undefined)
+        endif()
+    endif()
+
+    file(GLOB_RECURSE build_steps CONFIGURE_DEPENDS ${dir}/build.cmake)
+    list(SORT build_steps)
+    foreach(step IN LISTS build_steps)
+        set(VORNA_LAYER_TARGET ${name})
+        include(${step})
+    endforeach()
+
+    if(VORNA_TESTS AND tests)
+        add_executable(${name}_tests ${tests})
+        target_link_libraries(${name}_tests PRIVATE ${name} vorna_test_support GTest::gtest GTest::gmock
+                                                    GTest::gtest_main)
+        vorna_apply_flags(${name}_tests)
+        gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                             PROPERTIES ENVIRONMENT "VORNA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    endif()
+endfunction()

@@ -1,0 +1,31 @@
+// Runs a child process with a time limit and captures what it prints.
+// Tests use it for real child programs (the explorer itself, tools, a second
+// process that races for a lock); no shell is involved.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vorna::testing {
+
+struct ChildResult {
+    std::optional<int> exit_code; // set when the child exited normally
+    std::optional<int> signal;    // set when a signal ended it
+    bool timed_out = false;       // the time limit ran out and the child was killed
+    std::string out;
+    std::string err;
+};
+
+struct ChildOptions {
+    std::chrono::milliseconds time_limit{10'000};
+    std::string input;                           // written to its standard input, then closed
+    std::vector<std::string> extra_environment;  // "NAME=value" entries added to ours
+    std::optional<std::string> working_folder;
+};
+
+// argv[0] is looked up on PATH when it has no slash.
+ChildResult run_child(const std::vector<std::string>& argv, const ChildOptions& options = {});
+
+} // namespace vorna::testing
