@@ -1,13 +1,13 @@
 #include "core/text/ui_language.h"
 
-#include "core/text/unicode_case.h"
+#include "core/naming/unicode.h"
 
 namespace vorna::core {
 
 UiLanguage language_from_code(std::string_view code) {
     // Full lower-casing, so that odd spellings such as the Kelvin sign for K
     // still read as the code they look like.
-    const std::string lowered = to_lower_full(code);
+    const std::string lowered = lower_case(code);
     std::string_view part = lowered;
     if (const std::size_t cut = part.find_first_of("_-"); cut != std::string_view::npos) {
         part = part.substr(0, cut);

@@ -1,6 +1,7 @@
-// Full Unicode case mapping of UTF-8 texts (language-neutral rules, so one
-// character may become several: "ß" upper-cases to "SS"). Invalid UTF-8
-// sequences become U+FFFD.
+// Full Unicode upper-case mapping of UTF-8 texts (language-neutral rules, so
+// one character may become several: "ß" becomes "SS"). Invalid UTF-8
+// sequences become U+FFFD. The lower-case mapping is lower_case in
+// core/naming/unicode.h.
 #pragma once
 
 #include <string>
@@ -8,7 +9,6 @@
 
 namespace vorna::core {
 
-std::string to_lower_full(std::string_view text);
-std::string to_upper_full(std::string_view text);
+std::string upper_case(std::string_view text);
 
 } // namespace vorna::core
