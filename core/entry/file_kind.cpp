@@ -42,14 +42,6 @@ bool listed(const std::string_view (&words)[N], std::string_view word) {
     return std::find(std::begin(words), std::end(words), word) != std::end(words);
 }
 
-std::string ascii_lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
 std::optional<std::string_view> category_of_lowered(std::string_view ext) {
     if (listed(video_extensions, ext)) return "video";
     if (listed(image_extensions, ext)) return "image";

@@ -173,7 +173,9 @@ void sort_entries(std::vector<Entry>& entries, ColumnKind column, bool ascending
         for (std::size_t i = 0; i < n; ++i) {
             values[i] = text_value(entries[i], column, tag_texts.empty() ? no_tags : tag_texts[i], has_tags[i]);
         }
-        const std::vector<std::uint32_t> value_ranks = natural_ranks(values);
+        // Name values are the titles (the empty one aside), and ranks only
+        // order: the title ranks serve, saving a second fold of every name.
+        const std::vector<std::uint32_t> value_ranks = column == ColumnKind::name ? title_ranks : natural_ranks(values);
         for (std::size_t i = 0; i < n; ++i) {
             if (values[i]) {
                 keys[i].tag = ValueTag::text;
@@ -205,10 +207,21 @@ void sort_entries(std::vector<Entry>& entries, ColumnKind column, bool ascending
         return a.title_rank < b.title_rank;
     });
 
-    std::vector<Entry> sorted;
-    sorted.reserve(n);
-    for (std::uint32_t i : order) sorted.push_back(std::move(entries[i]));
-    entries = std::move(sorted);
+    // Move the entries along the cycles of the permutation: each entry is
+    // moved once, with no second list of these large records.
+    std::vector<bool> placed(n, false);
+    for (std::size_t start = 0; start < n; ++start) {
+        if (placed[start]) continue;
+        Entry held = std::move(entries[start]);
+        std::size_t slot = start;
+        while (order[slot] != start) {
+            entries[slot] = std::move(entries[order[slot]]);
+            placed[slot] = true;
+            slot = order[slot];
+        }
+        entries[slot] = std::move(held);
+        placed[slot] = true;
+    }
 }
 
 std::strong_ordering archive_entry_order(std::string_view path_a, bool folder_a, std::string_view path_b,

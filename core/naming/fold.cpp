@@ -1,8 +1,9 @@
 #include "core/naming/fold.h"
 
+#include "core/naming/unicode.h"
+
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
@@ -12,19 +13,21 @@
 namespace vorna::core {
 namespace {
 
-bool is_ascii(std::string_view text) {
-    const char* p = text.data();
-    std::size_t n = text.size();
-    constexpr std::uint64_t high_bits = 0x8080808080808080ull;
-    while (n >= 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, p, 8);
-        if (word & high_bits) return false;
-        p += 8;
-        n -= 8;
-    }
-    for (; n > 0; --n, ++p) {
-        if (static_cast<unsigned char>(*p) >= 0x80) return false;
+// Precomposed Hangul syllables come apart into jamo, which are letters and
+// no marks, and recompose to themselves; no other step touches them. So a
+// text of ASCII and such syllables folds by lowering its ASCII letters.
+bool is_ascii_or_hangul_syllables(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n;) {
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        if (i + 2 >= n || (p[i] & 0xF0) != 0xE0 || (p[i + 1] & 0xC0) != 0x80 || (p[i + 2] & 0xC0) != 0x80) return false;
+        const char32_t c = (char32_t(p[i] & 0x0F) << 12) | (char32_t(p[i + 1] & 0x3F) << 6) | char32_t(p[i + 2] & 0x3F);
+        if (c < 0xAC00 || c > 0xD7A3) return false;
+        i += 3;
     }
     return true;
 }
@@ -88,14 +91,8 @@ icu::UnicodeString widths_folded(const icu::UnicodeString& text) {
 }  // namespace
 
 std::string fold_text(std::string_view text) {
+    if (is_ascii(text) || is_ascii_or_hangul_syllables(text)) return ascii_lower(text);
     std::string out;
-    if (is_ascii(text)) {
-        out.assign(text);
-        for (char& c : out) {
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        }
-        return out;
-    }
     const Normalizers& n = normalizers();
     UErrorCode status = U_ZERO_ERROR;
     const icu::UnicodeString source =

@@ -22,6 +22,8 @@ TEST(FoldText, FoldedForms) {
         // A decomposed syllable recomposes; a precomposed one stays.
         {"\u1100\u1161", "\uac00"},
         {"가나", "가나"},
+        {"Report 보고서 V2", "report 보고서 v2"},
+        {"보고서 Ä", "보고서 a"},
         // Half-width Hangul letter and the full-width yen sign.
         {"\uffa1", "\u3131"},
         {"\uffe5", "\u00a5"},

@@ -91,13 +91,6 @@ std::strong_ordering compare_sequences(const Seq& a, const Seq& b, std::string_v
     return bytes_order(unfolded_a, unfolded_b);
 }
 
-bool is_ascii(std::string_view text) {
-    for (unsigned char c : text) {
-        if (c >= 0x80) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 void set_hangul_first(bool on) {

@@ -6,6 +6,12 @@
 
 namespace vorna::core {
 
+// True when every byte is below 0x80 (checked eight bytes at a time).
+bool is_ascii(std::string_view text);
+
+// A copy with A-Z lowered and every other byte unchanged.
+std::string ascii_lower(std::string_view text);
+
 // Full Unicode lower-case mapping (root locale, so a capital sigma at the
 // end of a word becomes the final small sigma).
 std::string lower_case(std::string_view text);

@@ -206,9 +206,9 @@ std::vector<std::string> ancestor_chain(std::string_view path, std::optional<std
     const bool posix = !path.empty() && path[0] == '/' && (path.size() == 1 || !path.starts_with("//"));
     if (posix) {
         sep = '/';
-        full = std::string(trim_trailing(path, is_slash));
-        if (full.empty()) full = "/";
-        top = "/";
+        full.assign(trim_trailing(path, is_slash));
+        if (full.empty()) full.push_back('/');
+        top.push_back('/');
     } else {
         if (!c_root) return {c};
         full = c;
