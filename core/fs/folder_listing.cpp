@@ -1,0 +1,104 @@
+#include "core/fs/folder_listing.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+
+#include "core/naming/fold.h"
+#include "core/path/path.h"
+
+namespace vorna::core {
+
+namespace {
+
+constexpr std::array<std::string_view, 6> not_found_text = {
+    "폴더를 찾을 수 없습니다.",        "The folder could not be found.", "フォルダが見つかりませんでした。",
+    "No se encontró la carpeta.",      "Le dossier est introuvable.",    "Der Ordner wurde nicht gefunden.",
+};
+constexpr std::array<std::string_view, 6> denied_text = {
+    "이 폴더를 열 권한이 없습니다.",
+    "You do not have permission to open this folder.",
+    "このフォルダを開く権限がありません。",
+    "No tienes permiso para abrir esta carpeta.",
+    "Vous n'avez pas l'autorisation d'ouvrir ce dossier.",
+    "Sie haben keine Berechtigung, diesen Ordner zu öffnen.",
+};
+constexpr std::array<std::string_view, 6> unreadable_text = {
+    "폴더를 읽을 수 없습니다. ({error})",
+    "The folder could not be read. ({error})",
+    "フォルダを読み込めませんでした。({error})",
+    "No se pudo leer la carpeta. ({error})",
+    "Impossible de lire le dossier. ({error})",
+    "Der Ordner konnte nicht gelesen werden. ({error})",
+};
+
+std::size_t language_slot(int language) {
+    return language >= 0 && language < 6 ? static_cast<std::size_t>(language) : 0;
+}
+
+} // namespace
+
+std::string listing_error_text(int language, const FsError& error) {
+    const std::size_t slot = language_slot(language);
+    if (error.kind == ErrorKind::NotFound) return std::string(not_found_text[slot]);
+    if (error.kind == ErrorKind::PermissionDenied) return std::string(denied_text[slot]);
+    std::string text(unreadable_text[slot]);
+    const auto at = text.find("{error}");
+    text.replace(at, 7, error.display_text());
+    return text;
+}
+
+std::expected<std::vector<Entry>, std::string> list_folder_entries(int language, const LocalFileSystem& fs,
+                                                                   std::string_view folder,
+                                                                   const KindLabelFn& kind_label) {
+    auto listed = fs.read_dir(folder);
+    if (!listed) return std::unexpected(listing_error_text(language, listed.error()));
+    std::vector<Entry> entries;
+    entries.reserve(listed->size());
+    for (const FsEntry& item : *listed) {
+        const std::string path = join_path(folder, item.name);
+        bool is_file = true;
+        std::optional<std::uint64_t> size;
+        switch (item.kind) {
+        case FsItemKind::Folder: is_file = false; break;
+        case FsItemKind::Link: {
+            // The target decides whether the link can be entered; a dangling
+            // link stays a file without size.
+            struct stat target{};
+            if (::stat(path.c_str(), &target) == 0) {
+                is_file = !S_ISDIR(target.st_mode);
+                if (is_file) size = static_cast<std::uint64_t>(target.st_size);
+            }
+            break;
+        }
+        default: size = item.size; break;
+        }
+        Entry entry = Entry::make(path, is_file);
+        entry.kind_label = kind_label ? kind_label(item.name, is_file) : std::string();
+        entry.size = size;
+        entry.modified = item.modified;
+        entry.hidden = entry.hidden || item.hidden;
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+std::expected<std::vector<SubfolderItem>, std::string>
+list_subfolders(const LocalFileSystem& fs, std::string_view folder, bool show_hidden, const KindLabelFn& kind_label) {
+    auto entries = list_folder_entries(0, fs, folder, kind_label);
+    if (!entries) return std::unexpected(entries.error());
+    std::vector<std::pair<std::string, SubfolderItem>> keyed;
+    for (auto& entry : *entries) {
+        if (entry.is_file) continue;
+        if (!show_hidden && entry.name.starts_with('.')) continue;
+        keyed.emplace_back(fold_text(entry.name), SubfolderItem{.path = entry.path, .name = entry.name});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<SubfolderItem> items;
+    items.reserve(keyed.size());
+    for (auto& [key, item] : keyed) items.push_back(std::move(item));
+    return items;
+}
+
+} // namespace vorna::core

@@ -1,0 +1,40 @@
+// A folder's contents as the explorer's listing entries. Links are followed
+// only to decide whether an entry behaves as a folder or a file.
+#pragma once
+
+#include <expected>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/entry/entry.h"
+#include "core/fs/local_file_system.h"
+
+namespace vorna::core {
+
+// The stored (Korean) kind label of a name, given whether it is a file.
+using KindLabelFn = std::function<std::string(std::string_view name, bool is_file)>;
+
+// The catalog's language index: 0 ko, 1 en, 2 ja, 3 es, 4 fr, 5 de.
+std::string listing_error_text(int language, const FsError& error);
+
+// The entries in the order the file system gave them, or one sentence saying
+// why the folder could not be read.
+std::expected<std::vector<Entry>, std::string> list_folder_entries(int language, const LocalFileSystem& fs,
+                                                                   std::string_view folder,
+                                                                   const KindLabelFn& kind_label);
+
+struct SubfolderItem {
+    std::string path;
+    std::string name;
+    std::string kind = "folder";
+    bool operator==(const SubfolderItem&) const = default;
+};
+
+// The folders of a folder for the sidebar tree, ordered by folded name; the
+// error text is Korean.
+std::expected<std::vector<SubfolderItem>, std::string>
+list_subfolders(const LocalFileSystem& fs, std::string_view folder, bool show_hidden, const KindLabelFn& kind_label);
+
+} // namespace vorna::core

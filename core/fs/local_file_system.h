@@ -1,0 +1,100 @@
+// The core's only door to the disk for its file operations: 21 path-based
+// operations in a fixed order. An implementation for tests or another
+// platform keeps the same operations and order.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/fs/core_os.h"
+#include "core/fs/dir_handle.h"
+#include "core/fs/file_op_state.h"
+
+namespace vorna::core {
+
+class LocalFileSystem {
+public:
+    virtual ~LocalFileSystem() = default;
+
+    /* 0*/ virtual const CoreOs& core_os() const = 0;
+    // Kind of the item itself: a link to a folder is a link.
+    /* 1*/ virtual FsResult<FsItemKind> item_kind(std::string_view path) const = 0;
+    // A dangling link exists; every error counts as false.
+    /* 2*/ virtual bool exists(std::string_view path) const = 0;
+    // Kind, created, modified and size joined by ':'.
+    /* 3*/ virtual FsResult<std::string> fingerprint(std::string_view path) const = 0;
+    // Never replaces an existing target; a change of letter case is allowed.
+    /* 4*/ virtual FsResult<void> rename(std::string_view from, std::string_view to) const = 0;
+    /* 5*/ virtual FsResult<void> copy_tree(std::string_view from, std::string_view to) const = 0;
+    /* 6*/ virtual FsResult<std::vector<FsEntry>> read_dir(std::string_view folder) const = 0;
+    // None when the folder cannot be reached outside the roots.
+    /* 7*/ virtual FsResult<std::optional<std::vector<FsEntry>>>
+    read_dir_outside_roots(const std::vector<std::string>& roots, std::string_view folder) const = 0;
+    /* 8*/ virtual FsResult<std::optional<std::vector<FsEntry>>>
+    read_dir_filtered(const std::vector<std::string>& roots, std::string_view folder,
+                      const std::vector<std::string>& left_out) const = 0;
+    /* 9*/ virtual FsResult<std::string> canonicalize(std::string_view path) const = 0;
+    // Whether a folder should be kept out of a walk, answered within the time
+    // limit; the local file system never keeps one out and never waits.
+    /*10*/ virtual bool timed_probe(std::string_view path, std::chrono::nanoseconds limit) const = 0;
+    // Empty when the folder cannot be read.
+    /*11*/ virtual std::set<std::string> read_dir_names(std::string_view folder) const = 0;
+    /*12*/ virtual FileOpState file_op_state() const = 0;
+    // Whether b is an exact copy of a (contents, user attributes, folder modes).
+    /*13*/ virtual FsResult<bool> same_tree(std::string_view a, std::string_view b) const = 0;
+    // The item's own size, links and folders included.
+    /*14*/ virtual FsResult<std::uint64_t> size_of(std::string_view path) const = 0;
+    /*15*/ virtual FsResult<std::string> create_work_dir(std::string_view parent) const = 0;
+    // Removes an empty folder only.
+    /*16*/ virtual FsResult<void> remove_dir(std::string_view path) const = 0;
+    /*17*/ virtual FsResult<DirHandle> open_dir(std::string_view path) const = 0;
+    // Gives a freshly published item the access rules of its destination.
+    /*18*/ virtual FsResult<void> apply_access(std::string_view path) const = 0;
+    // Whether the access rules were applied to everything an operation step produced.
+    /*19*/ virtual FsResult<bool> apply_access_within(std::string_view item, std::string_view step) const = 0;
+    // Device and inode in decimal joined by ':'.
+    /*20*/ virtual FsResult<std::string> identity(std::string_view path) const = 0;
+};
+
+// The local implementation over the platform's CoreOs; owns nothing.
+class DiskFileSystem final : public LocalFileSystem {
+public:
+    explicit DiskFileSystem(const CoreOs& os) : os_(&os) {}
+
+    const CoreOs& core_os() const override { return *os_; }
+    FsResult<FsItemKind> item_kind(std::string_view path) const override;
+    bool exists(std::string_view path) const override;
+    FsResult<std::string> fingerprint(std::string_view path) const override;
+    FsResult<void> rename(std::string_view from, std::string_view to) const override;
+    FsResult<void> copy_tree(std::string_view from, std::string_view to) const override;
+    FsResult<std::vector<FsEntry>> read_dir(std::string_view folder) const override;
+    FsResult<std::optional<std::vector<FsEntry>>> read_dir_outside_roots(const std::vector<std::string>& roots,
+                                                                         std::string_view folder) const override;
+    FsResult<std::optional<std::vector<FsEntry>>> read_dir_filtered(const std::vector<std::string>& roots,
+                                                                    std::string_view folder,
+                                                                    const std::vector<std::string>& left_out) const override;
+    FsResult<std::string> canonicalize(std::string_view path) const override;
+    bool timed_probe(std::string_view, std::chrono::nanoseconds) const override { return false; }
+    std::set<std::string> read_dir_names(std::string_view folder) const override;
+    FileOpState file_op_state() const override { return FileOpTable::instance().read(); }
+    FsResult<bool> same_tree(std::string_view a, std::string_view b) const override;
+    FsResult<std::uint64_t> size_of(std::string_view path) const override;
+    FsResult<std::string> create_work_dir(std::string_view parent) const override;
+    FsResult<void> remove_dir(std::string_view path) const override;
+    FsResult<DirHandle> open_dir(std::string_view path) const override;
+    FsResult<void> apply_access(std::string_view) const override { return {}; }
+    FsResult<bool> apply_access_within(std::string_view, std::string_view) const override { return true; }
+    FsResult<std::string> identity(std::string_view path) const override;
+
+private:
+    FsResult<EntryMetadata> link_status(std::string_view path) const;
+
+    const CoreOs* os_;
+};
+
+} // namespace vorna::core

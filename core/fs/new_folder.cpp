@@ -1,0 +1,81 @@
+#include "core/fs/new_folder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "core/fs/fs_error.h"
+#include "core/fs/item_kind.h"
+#include "core/naming/portable_name.h"
+#include "core/naming/unicode.h"
+#include "core/path/path.h"
+
+namespace vorna::core {
+
+namespace {
+
+// Whether the path opens as a folder that may be read (links followed).
+bool opens_as_folder(const std::string& path) {
+    if (path.find('\0') != std::string::npos) return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+std::size_t utf8_length(char lead) {
+    const auto b = static_cast<unsigned char>(lead);
+    return b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+}
+
+NewFolderError creation_error(int e) {
+    if (e == ENOENT) return {new_folder_text::folder_not_found, "폴더를 찾을 수 없습니다."};
+    if (e == EACCES || e == EPERM) return {new_folder_text::no_permission, "이 폴더에 만들 권한이 없습니다."};
+    return {std::nullopt, FsError::os(e).display_text()};
+}
+
+} // namespace
+
+std::string trim_white_space(std::string_view text) {
+    const std::string valid = lossy_utf8(text);
+    std::string_view rest(valid);
+    while (!rest.empty()) {
+        const std::size_t n = std::min(utf8_length(rest.front()), rest.size());
+        const auto points = to_code_points(rest.substr(0, n));
+        if (points.size() != 1 || !is_white_space(points[0])) break;
+        rest.remove_prefix(n);
+    }
+    while (!rest.empty()) {
+        std::size_t start = rest.size() - 1;
+        while (start > 0 && (static_cast<unsigned char>(rest[start]) & 0xC0) == 0x80) --start;
+        const auto points = to_code_points(rest.substr(start));
+        if (points.size() != 1 || !is_white_space(points[0])) break;
+        rest.remove_suffix(rest.size() - start);
+    }
+    return std::string(rest);
+}
+
+std::expected<std::string, NewFolderError> create_new_folder(std::string_view parent, std::string_view typed_name) {
+    const std::string name = trim_white_space(typed_name);
+    if (portable_name_issue(name)) return std::unexpected(NewFolderError{new_folder_text::unusable_name, "사용할 수 없는 이름입니다."});
+
+    std::string path = join_path(parent, name);
+    if (opens_as_folder(path)) {
+        const auto dot = name.rfind('.');
+        const bool split = dot != std::string::npos && dot != 0 && dot + 1 != name.size();
+        const std::string stem = split ? name.substr(0, dot) : name;
+        const std::string extension = split ? name.substr(dot) : std::string();
+        for (std::uint64_t number = 2;; ++number) {
+            path = join_path(parent, stem + " (" + std::to_string(number) + ")" + extension);
+            if (!opens_as_folder(path)) break;
+        }
+    }
+    if (path.find('\0') != std::string::npos) return std::unexpected(NewFolderError{new_folder_text::unusable_name, "사용할 수 없는 이름입니다."});
+    if (::mkdir(path.c_str(), 0777) != 0) return std::unexpected(creation_error(errno));
+    return path;
+}
+
+} // namespace vorna::core

@@ -1,0 +1,68 @@
+#include "core/fs/new_folder.h"
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "test_support/temp_folder.h"
+
+namespace vorna::core {
+namespace {
+
+namespace fs = std::filesystem;
+using NewFolderTest = vorna::testing::TempFolderTest;
+
+TEST_F(NewFolderTest, TrimsTheNameAndNumbersTakenNames) {
+    const std::string parent = temp.path();
+    EXPECT_EQ(*create_new_folder(parent, " \u3000Projects\t"), parent + "/Projects");
+    EXPECT_TRUE(fs::is_directory(temp / "Projects"));
+    temp.make_folder("Projects (2)");
+    EXPECT_EQ(*create_new_folder(parent, "Projects"), parent + "/Projects (3)");
+
+    struct Case {
+        const char* taken;
+        const char* expected;
+    };
+    const Case cases[] = {{"a.b", "a (2).b"}, {".hidden", ".hidden (2)"}, {"end.", "end. (2)"}};
+    for (const auto& c : cases) {
+        temp.make_folder(c.taken);
+        auto made = create_new_folder(parent, c.taken);
+        // A name ending in a dot is not portable and is refused before anything is made.
+        if (std::string_view(c.taken).ends_with('.')) {
+            EXPECT_EQ(made.error().text_id, new_folder_text::unusable_name);
+            continue;
+        }
+        EXPECT_EQ(*made, parent + "/" + c.expected) << c.taken;
+    }
+}
+
+TEST_F(NewFolderTest, ALinkToAFolderCountsAsTakenAndAFileDoesNot) {
+    const std::string parent = temp.path();
+    temp.make_folder("target");
+    fs::create_directory_symlink(temp / "target", temp / "linked");
+    EXPECT_EQ(*create_new_folder(parent, "linked"), parent + "/linked (2)");
+
+    temp.write_file("plain", "x");
+    auto failed = create_new_folder(parent, "plain");
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().text_id, std::nullopt);
+    EXPECT_NE(failed.error().text.find("File exists"), std::string::npos);
+    EXPECT_FALSE(fs::exists(temp / "plain (2)"));
+}
+
+TEST_F(NewFolderTest, RefusedNamesAndFailuresCreateNothing) {
+    const std::string parent = temp.path();
+    EXPECT_EQ(create_new_folder(parent, "..").error().text_id, new_folder_text::unusable_name);
+    EXPECT_EQ(create_new_folder(parent + "/missing", "x").error(),
+              (NewFolderError{new_folder_text::folder_not_found, "폴더를 찾을 수 없습니다."}));
+    EXPECT_TRUE(fs::is_empty(temp.path()));
+    if (::geteuid() != 0) {
+        const auto locked = temp.make_folder("locked");
+        fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+        EXPECT_EQ(create_new_folder(locked.string(), "x").error().text_id, new_folder_text::no_permission);
+        fs::permissions(locked, fs::perms::owner_all);
+    }
+}
+
+} // namespace
+} // namespace vorna::core

@@ -1,0 +1,118 @@
+#include "core/fs/rename.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+
+#include "core/fs/c_path.h"
+#include "core/naming/unicode.h"
+
+namespace vorna::core {
+
+namespace {
+
+std::atomic<std::uint64_t> rename_counter{0};
+
+struct Placeholder {
+    bool examined = false;
+    ino_t inode = 0;
+};
+
+FsError rename_error(int e) {
+    if (e == EXDEV) return FsError::bare(ErrorKind::CrossesDevices);
+    return FsError::os(e);
+}
+
+// Renaming over an exclusively created placeholder, for file systems whose
+// rename cannot refuse an existing target by itself.
+FsResult<void> rename_through_placeholder(const CoreOs& os, int from_dir, const char* from, int to_dir,
+                                          const char* to) {
+    struct stat source{};
+    if (::fstatat(from_dir, from, &source, AT_SYMLINK_NOFOLLOW) != 0) return last_os_fail();
+    const bool folder = S_ISDIR(source.st_mode);
+    Placeholder placeholder;
+    if (folder) {
+        if (::mkdirat(to_dir, to, 0700) != 0) {
+            if (errno == EEXIST) return message_fail(ErrorKind::AlreadyExists, fs_text::target_exists);
+            return last_os_fail();
+        }
+        struct stat st{};
+        if (::fstatat(to_dir, to, &st, AT_SYMLINK_NOFOLLOW) == 0) placeholder = {true, st.st_ino};
+    } else {
+        const int fd = ::openat(to_dir, to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST) return message_fail(ErrorKind::AlreadyExists, fs_text::target_exists);
+            return last_os_fail();
+        }
+        struct stat st{};
+        if (::fstat(fd, &st) == 0) placeholder = {true, st.st_ino};
+        ::close(fd);
+    }
+
+    auto renamed = os.rename_at(from_dir, from, to_dir, to, false);
+    if (renamed) return {};
+    const FsError failure = renamed.error().code == EXDEV ? FsError::bare(ErrorKind::CrossesDevices) : renamed.error();
+
+    // Remove the placeholder only while it is provably still ours.
+    struct stat now{};
+    const bool still_ours = ::fstatat(to_dir, to, &now, AT_SYMLINK_NOFOLLOW) == 0 && placeholder.examined &&
+                            now.st_ino == placeholder.inode && (folder || now.st_size == 0);
+    if (still_ours) {
+        ::unlinkat(to_dir, to, folder ? AT_REMOVEDIR : 0);
+        return fs_fail(failure);
+    }
+    return fs_fail(FsError::with_message(
+        failure.kind, failure.display_text() + " (대상 이름에 남은 항목: " + lossy_utf8(to) + ")"));
+}
+
+} // namespace
+
+FsResult<void> renameat_no_replace(const CoreOs& os, int from_dir, const std::string& from, int to_dir,
+                                   const std::string& to) {
+    auto from_c = c_path(from, fs_text::nul_in_path);
+    if (!from_c) return std::unexpected(from_c.error());
+    auto to_c = c_path(to, fs_text::nul_in_path);
+    if (!to_c) return std::unexpected(to_c.error());
+    auto renamed = os.rename_at(from_dir, from_c->c_str(), to_dir, to_c->c_str(), true);
+    if (renamed) return {};
+    const int e = renamed.error().code;
+    if (e == EINVAL || e == ENOSYS || e == EOPNOTSUPP)
+        return rename_through_placeholder(os, from_dir, from_c->c_str(), to_dir, to_c->c_str());
+    if (e == 0) return renamed;
+    return fs_fail(rename_error(e));
+}
+
+FsResult<void> rename_path_no_replace(const CoreOs& os, std::string_view from, std::string_view to) {
+    return renameat_no_replace(os, current_folder, std::string(from), current_folder, std::string(to));
+}
+
+FsResult<void> rename_no_replace(const CoreOs& os, std::string_view from, std::string_view to) {
+    auto to_c = c_path(to);
+    if (!to_c) return std::unexpected(to_c.error());
+    struct stat target{};
+    if (::lstat(to_c->c_str(), &target) != 0) return rename_path_no_replace(os, from, to);
+
+    // The target exists: only the source itself under another letter case may be renamed onto.
+    if (lower_case(lossy_utf8(from)) != lower_case(lossy_utf8(to)))
+        return message_fail(ErrorKind::AlreadyExists, fs_text::target_exists);
+
+    auto [parent, name] = split_last_component(from);
+    std::string temporary = parent.empty() ? std::string() : join_child(parent, "");
+    temporary += "." + lossy_utf8(name) + ".vorna-tmp-" + std::to_string(::getpid()) + "-" +
+                 std::to_string(rename_counter.fetch_add(1));
+
+    auto first = rename_path_no_replace(os, from, temporary);
+    if (!first) return first;
+    auto second = rename_path_no_replace(os, temporary, to);
+    if (second) return {};
+    auto rollback = rename_path_no_replace(os, temporary, from);
+    if (rollback) return second;
+    return message_fail(second.error().kind, "이름을 바꾸지 못했고 원래 이름으로 되돌리지도 못했습니다. 원본은 " +
+                                                 temporary + "에 남아 있습니다. 이름 변경 오류: " +
+                                                 second.error().display_text() +
+                                                 " / 되돌리기 오류: " + rollback.error().display_text());
+}
+
+} // namespace vorna::core

@@ -1,0 +1,112 @@
+#include "core/fs/work_folder.h"
+
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+
+#include <fmt/format.h>
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+
+#include "core/fs/c_path.h"
+#include "core/fs/item_kind.h"
+
+namespace vorna::core {
+
+namespace {
+
+std::atomic<std::uint64_t> name_counter{0};
+
+std::uint64_t random_u64() {
+    std::uint64_t value = 0;
+    auto* bytes = reinterpret_cast<unsigned char*>(&value);
+    std::size_t got = 0;
+    while (got < sizeof value) {
+        const ssize_t n = ::getrandom(bytes + got, sizeof value - got, 0);
+        if (n > 0) got += static_cast<std::size_t>(n);
+        else if (errno != EINTR) break;
+    }
+    return value;
+}
+
+std::uint64_t rotl(std::uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
+
+// SipHash-1-3 of a short message under a 128-bit key.
+std::uint64_t siphash13(std::uint64_t k0, std::uint64_t k1, const unsigned char* data, std::size_t size) {
+    std::uint64_t v0 = k0 ^ 0x736f6d6570736575ULL, v1 = k1 ^ 0x646f72616e646f6dULL;
+    std::uint64_t v2 = k0 ^ 0x6c7967656e657261ULL, v3 = k1 ^ 0x7465646279746573ULL;
+    auto round = [&] {
+        v0 += v1; v1 = rotl(v1, 13); v1 ^= v0; v0 = rotl(v0, 32);
+        v2 += v3; v3 = rotl(v3, 16); v3 ^= v2;
+        v0 += v3; v3 = rotl(v3, 21); v3 ^= v0;
+        v2 += v1; v1 = rotl(v1, 17); v1 ^= v2; v2 = rotl(v2, 32);
+    };
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t m = 0;
+        for (int j = 0; j < 8; ++j) m |= std::uint64_t{data[i + j]} << (8 * j);
+        v3 ^= m;
+        round();
+        v0 ^= m;
+    }
+    std::uint64_t last = std::uint64_t{size & 0xff} << 56;
+    for (std::size_t j = 0; i + j < size; ++j) last |= std::uint64_t{data[i + j]} << (8 * j);
+    v3 ^= last;
+    round();
+    v0 ^= last;
+    v2 ^= 0xff;
+    round(); round(); round();
+    return v0 ^ v1 ^ v2 ^ v3;
+}
+
+} // namespace
+
+std::string new_work_folder_name() {
+    const std::uint64_t counter = name_counter.fetch_add(1);
+    const auto pid = static_cast<std::uint32_t>(::getpid());
+    unsigned char message[12];
+    for (int j = 0; j < 8; ++j) message[j] = static_cast<unsigned char>(counter >> (8 * j));
+    for (int j = 0; j < 4; ++j) message[8 + j] = static_cast<unsigned char>(pid >> (8 * j));
+    const std::uint64_t first = siphash13(random_u64(), random_u64(), message, sizeof message);
+    const std::uint64_t second = siphash13(random_u64(), random_u64(), nullptr, 0);
+    return fmt::format("{}{:016x}{:016x}", work_folder_prefix, first, second);
+}
+
+bool is_work_folder_name(std::string_view name) {
+    if (lossy_utf8(name) != name) return false;
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status)) return false;
+    const auto normalized = nfc->normalize(icu::UnicodeString::fromUTF8(name), status);
+    if (U_FAILURE(status)) return false;
+    std::string text;
+    normalized.toUTF8String(text);
+    if (text.size() != 44) return false;
+    for (std::size_t i = 0; i < work_folder_prefix.size(); ++i) {
+        const char c = text[i];
+        const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        if (lower != work_folder_prefix[i]) return false;
+    }
+    for (std::size_t i = work_folder_prefix.size(); i < text.size(); ++i) {
+        const char c = text[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
+    }
+    return true;
+}
+
+FsResult<std::string> create_work_dir(std::string_view parent) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        std::string path = join_child(parent, new_work_folder_name());
+        auto c = c_path(path);
+        if (!c) return std::unexpected(c.error());
+        if (::mkdir(c->c_str(), 0700) == 0) return path;
+        if (errno != EEXIST) return last_os_fail();
+    }
+    return message_fail(ErrorKind::Other, fs_text::no_work_folder);
+}
+
+} // namespace vorna::core

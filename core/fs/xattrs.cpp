@@ -1,0 +1,95 @@
+#include "core/fs/xattrs.h"
+
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace vorna::core {
+
+namespace {
+
+// Attribute functions report a NUL in a path or name as kind Other.
+FsResult<std::string> xattr_text(std::string_view text) {
+    if (text.find('\0') != std::string_view::npos) return message_fail(ErrorKind::Other, fs_text::nul_in_file_name);
+    return std::string(text);
+}
+
+} // namespace
+
+FsResult<XattrList> read_user_xattrs(std::string_view path_text) {
+    auto path = xattr_text(path_text);
+    if (!path) return std::unexpected(path.error());
+    std::string names;
+    for (int attempt = 0;; ++attempt) {
+        const ssize_t size = ::llistxattr(path->c_str(), nullptr, 0);
+        if (size < 0) {
+            if (errno == EOPNOTSUPP) return XattrList{};
+            return last_os_fail();
+        }
+        names.assign(static_cast<std::size_t>(size), '\0');
+        const ssize_t got = size == 0 ? 0 : ::llistxattr(path->c_str(), names.data(), names.size());
+        if (got >= 0) {
+            names.resize(static_cast<std::size_t>(got));
+            break;
+        }
+        if (errno != ERANGE || attempt >= 7) return last_os_fail();
+    }
+    std::vector<std::string> kept;
+    for (std::size_t start = 0; start < names.size();) {
+        std::size_t end = names.find('\0', start);
+        if (end == std::string::npos) end = names.size();
+        std::string_view name(names.data() + start, end - start);
+        if (name.size() >= 5 && name.starts_with("user.")) kept.emplace_back(name);
+        start = end + 1;
+    }
+    std::sort(kept.begin(), kept.end());
+    XattrList list;
+    for (auto& name : kept) {
+        std::string value;
+        for (int attempt = 0;; ++attempt) {
+            const ssize_t size = ::lgetxattr(path->c_str(), name.c_str(), nullptr, 0);
+            if (size < 0) return last_os_fail();
+            value.assign(static_cast<std::size_t>(size), '\0');
+            const ssize_t got = size == 0 ? 0 : ::lgetxattr(path->c_str(), name.c_str(), value.data(), value.size());
+            if (got >= 0) {
+                value.resize(static_cast<std::size_t>(got));
+                break;
+            }
+            if (errno != ERANGE || attempt >= 7) return last_os_fail();
+        }
+        list.emplace_back(std::move(name), std::move(value));
+    }
+    return list;
+}
+
+FsResult<void> set_xattr(std::string_view path_text, std::string_view name_text, std::string_view value) {
+    auto path = xattr_text(path_text);
+    if (!path) return std::unexpected(path.error());
+    auto name = xattr_text(name_text);
+    if (!name) return std::unexpected(name.error());
+    if (::lsetxattr(path->c_str(), name->c_str(), value.data(), value.size(), 0) != 0) return last_os_fail();
+    return {};
+}
+
+FsResult<bool> same_xattrs(std::string_view a, std::string_view b) {
+    auto la = read_user_xattrs(a);
+    if (!la) return std::unexpected(la.error());
+    auto lb = read_user_xattrs(b);
+    if (!lb) return std::unexpected(lb.error());
+    return *la == *lb;
+}
+
+FsResult<bool> same_mode_and_xattrs(std::string_view a, std::string_view b) {
+    struct stat sa{}, sb{};
+    auto pa = xattr_text(a);
+    if (!pa) return std::unexpected(pa.error());
+    auto pb = xattr_text(b);
+    if (!pb) return std::unexpected(pb.error());
+    if (::lstat(pa->c_str(), &sa) != 0 || ::lstat(pb->c_str(), &sb) != 0) return last_os_fail();
+    if (((sa.st_mode ^ sb.st_mode) & 07777) != 0) return false;
+    return same_xattrs(a, b);
+}
+
+} // namespace vorna::core

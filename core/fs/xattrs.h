@@ -1,0 +1,22 @@
+// The user's extended attributes ("user." names), read without following links.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/fs/fs_error.h"
+
+namespace vorna::core {
+
+// (name, value) pairs sorted by name bytes; empty on a file system without attributes.
+using XattrList = std::vector<std::pair<std::string, std::string>>;
+
+FsResult<XattrList> read_user_xattrs(std::string_view path);
+FsResult<void> set_xattr(std::string_view path, std::string_view name, std::string_view value);
+FsResult<bool> same_xattrs(std::string_view a, std::string_view b);
+// Equal permission, set-id and sticky bits, then equal attributes.
+FsResult<bool> same_mode_and_xattrs(std::string_view a, std::string_view b);
+
+} // namespace vorna::core

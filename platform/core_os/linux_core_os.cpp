@@ -1,0 +1,451 @@
+#include "platform/core_os/linux_core_os.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/statfs.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+namespace vorna::platform {
+
+using core::ErrorKind;
+using core::FsError;
+namespace fs_text = core::fs_text;
+
+namespace {
+
+// A name or path as a C string; an interior NUL byte fails with the given text.
+FsResult<std::string> c_text(const std::string& text, std::string_view nul_message) {
+    if (text.find('\0') != std::string::npos) return core::message_fail(ErrorKind::InvalidInput, nul_message);
+    return text;
+}
+
+FileIdentity identity_of(const struct stat& st) {
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+FsResult<UniqueFd> open_fd(int dir, const char* name, int flags, mode_t mode = 0) {
+    const int fd = ::openat(dir, name, flags | O_CLOEXEC, mode);
+    if (fd < 0) return core::last_os_fail();
+    return UniqueFd(fd);
+}
+
+FsResult<struct stat> lstat_at(int dir, const char* name) {
+    struct stat st{};
+    if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return core::last_os_fail();
+    return st;
+}
+
+using XattrList = std::vector<std::pair<std::string, std::string>>;
+
+// The "user." attributes of a descriptor, sorted by name bytes.
+FsResult<XattrList> user_xattrs_of_fd(int fd) {
+    std::string names;
+    for (int attempt = 0;; ++attempt) {
+        const ssize_t size = ::flistxattr(fd, nullptr, 0);
+        if (size < 0) {
+            if (errno == EOPNOTSUPP) return XattrList{};
+            return core::last_os_fail();
+        }
+        names.assign(static_cast<std::size_t>(size), '\0');
+        const ssize_t got = size == 0 ? 0 : ::flistxattr(fd, names.data(), names.size());
+        if (got >= 0) {
+            names.resize(static_cast<std::size_t>(got));
+            break;
+        }
+        if (errno != ERANGE || attempt >= 7) return core::last_os_fail();
+    }
+    std::vector<std::string> kept;
+    for (std::size_t start = 0; start < names.size();) {
+        std::size_t end = names.find('\0', start);
+        if (end == std::string::npos) end = names.size();
+        std::string_view name(names.data() + start, end - start);
+        if (name.size() >= 5 && name.starts_with("user.")) kept.emplace_back(name);
+        start = end + 1;
+    }
+    std::sort(kept.begin(), kept.end());
+    XattrList list;
+    for (auto& name : kept) {
+        std::string value;
+        for (int attempt = 0;; ++attempt) {
+            const ssize_t size = ::fgetxattr(fd, name.c_str(), nullptr, 0);
+            if (size < 0) return core::last_os_fail();
+            value.assign(static_cast<std::size_t>(size), '\0');
+            const ssize_t got = size == 0 ? 0 : ::fgetxattr(fd, name.c_str(), value.data(), value.size());
+            if (got >= 0) {
+                value.resize(static_cast<std::size_t>(got));
+                break;
+            }
+            if (errno != ERANGE || attempt >= 7) return core::last_os_fail();
+        }
+        list.emplace_back(std::move(name), std::move(value));
+    }
+    return list;
+}
+
+ChildEntry child_entry_of(const struct stat& st, const std::string& name) {
+    const auto modified = core::epoch_seconds(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    return ChildEntry{.is_file = S_ISREG(st.st_mode),
+                      .size = static_cast<std::uint64_t>(st.st_size),
+                      .modified_present = modified.has_value(),
+                      .modified = modified.value_or(0),
+                      .name = core::lossy_utf8(name),
+                      .kind = core::kind_from_mode(st.st_mode)};
+}
+
+} // namespace
+
+FsResult<struct stat> stat_of_fd(int fd) {
+    struct statx sx{};
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &sx) == 0) {
+        struct stat st{};
+        st.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+        st.st_ino = sx.stx_ino;
+        st.st_mode = sx.stx_mode;
+        st.st_nlink = sx.stx_nlink;
+        st.st_uid = sx.stx_uid;
+        st.st_gid = sx.stx_gid;
+        st.st_size = static_cast<off_t>(sx.stx_size);
+        st.st_mtim = {sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec};
+        st.st_ctim = {sx.stx_ctime.tv_sec, sx.stx_ctime.tv_nsec};
+        st.st_atim = {sx.stx_atime.tv_sec, sx.stx_atime.tv_nsec};
+        return st;
+    }
+    if (errno != ENOSYS) return core::last_os_fail();
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) return core::last_os_fail();
+    return st;
+}
+
+FsResult<std::vector<std::string>> list_folder_names(int fd) {
+    const int copy = ::dup(fd);
+    if (copy < 0) return core::last_os_fail();
+    // The copy shares the reading position with the caller's descriptor.
+    ::fcntl(copy, F_SETFD, FD_CLOEXEC);
+    DIR* dir = ::fdopendir(copy);
+    if (dir == nullptr) {
+        const int e = errno;
+        ::close(copy);
+        return core::os_fail(e);
+    }
+    ::rewinddir(dir);
+    std::vector<std::string> names;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (entry == nullptr) break;
+        std::string_view name(entry->d_name);
+        if (name == "." || name == "..") continue;
+        names.emplace_back(name);
+    }
+    const int e = errno;
+    ::closedir(dir);
+    if (e != 0) return core::os_fail(e);
+    return names;
+}
+
+FsResult<FsItemKind> LinuxCoreOs::kind_of_fd(int fd) const {
+    auto st = stat_of_fd(fd);
+    if (!st) return std::unexpected(st.error());
+    return core::kind_from_mode(st->st_mode);
+}
+
+FsResult<FileIdentity> LinuxCoreOs::identity_of_fd(int fd) const {
+    auto st = stat_of_fd(fd);
+    if (!st) return std::unexpected(st.error());
+    return identity_of(*st);
+}
+
+FsResult<UniqueFd> LinuxCoreOs::open_path(const std::string& path) const {
+    auto c = c_text(path, fs_text::nul_in_file_name);
+    if (!c) return std::unexpected(c.error());
+    return open_fd(AT_FDCWD, c->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+}
+
+FsResult<UniqueFd> LinuxCoreOs::open_dir_at(int dir, const std::string& name) const {
+    auto c = c_text(name, fs_text::unusable_name);
+    if (!c) return std::unexpected(c.error());
+    return open_fd(dir, c->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+}
+
+FsResult<UniqueFd> LinuxCoreOs::open_file_at(int dir, const std::string& name) const {
+    auto c = c_text(name, fs_text::unusable_name);
+    if (!c) return std::unexpected(c.error());
+    return open_fd(dir, c->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+}
+
+FsResult<std::string> LinuxCoreOs::read_link_at(int dir, const std::string& name) const {
+    auto c = c_text(name, fs_text::unusable_name);
+    if (!c) return std::unexpected(c.error());
+    std::string buffer(4096, '\0');
+    for (;;) {
+        const ssize_t got = ::readlinkat(dir, c->c_str(), buffer.data(), buffer.size());
+        if (got < 0) return core::last_os_fail();
+        if (static_cast<std::size_t>(got) < buffer.size()) {
+            buffer.resize(static_cast<std::size_t>(got));
+            return buffer;
+        }
+        buffer.assign(buffer.size() * 2, '\0');
+    }
+}
+
+FsResult<std::vector<std::string>> LinuxCoreOs::list_fd(int fd) const { return list_folder_names(fd); }
+
+FsResult<EntryMetadata> LinuxCoreOs::stat_at(int dir, const std::string& name) const {
+    auto c = c_text(name, fs_text::unusable_name);
+    if (!c) return std::unexpected(c.error());
+    struct statx sx{};
+    if (::statx(dir, c->c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) == 0) {
+        EntryMetadata m;
+        if (sx.stx_mask & STATX_BTIME) m.created = core::epoch_seconds(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec);
+        m.modified = core::epoch_seconds(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
+        m.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+        m.inode = sx.stx_ino;
+        m.size = sx.stx_size;
+        m.kind = core::kind_from_mode(sx.stx_mode);
+        return m;
+    }
+    if (errno != ENOSYS) return core::last_os_fail();
+    auto st = lstat_at(dir, c->c_str());
+    if (!st) return std::unexpected(st.error());
+    return EntryMetadata{.modified = core::epoch_seconds(st->st_mtim.tv_sec, st->st_mtim.tv_nsec),
+                         .device = static_cast<std::uint64_t>(st->st_dev),
+                         .inode = static_cast<std::uint64_t>(st->st_ino),
+                         .size = static_cast<std::uint64_t>(st->st_size),
+                         .kind = core::kind_from_mode(st->st_mode)};
+}
+
+FsResult<UniqueFd> LinuxCoreOs::open_dir_path(const std::string& path) const {
+    auto c = c_text(path, fs_text::nul_in_file_name);
+    if (!c) return std::unexpected(c.error());
+    return open_fd(AT_FDCWD, c->c_str(), O_RDONLY | O_DIRECTORY);
+}
+
+FsResult<std::string> LinuxCoreOs::path_of_fd(int fd) const {
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    std::string buffer(4096, '\0');
+    for (;;) {
+        const ssize_t got = ::readlink(link.c_str(), buffer.data(), buffer.size());
+        if (got < 0) return core::last_os_fail();
+        if (static_cast<std::size_t>(got) < buffer.size()) {
+            buffer.resize(static_cast<std::size_t>(got));
+            return buffer;
+        }
+        buffer.assign(buffer.size() * 2, '\0');
+    }
+}
+
+FsResult<std::vector<ChildEntry>> LinuxCoreOs::list_fd_entries(int fd) const {
+    auto names = list_fd(fd);
+    if (!names) return std::unexpected(names.error());
+    return stat_children(fd, *names);
+}
+
+namespace {
+
+// A folder opened path-only where the kernel allows it, with its identity.
+FsResult<FolderHandle> open_folder_path_only(int dir, const char* name) {
+    auto fd = open_fd(dir, name, O_PATH | O_DIRECTORY | O_NOFOLLOW);
+    if (!fd && fd.error().code == EINVAL) fd = open_fd(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    if (!fd) return std::unexpected(fd.error());
+    auto st = stat_of_fd(fd->get());
+    if (!st) return std::unexpected(st.error());
+    return FolderHandle{.identity = identity_of(*st), .fd = std::move(*fd)};
+}
+
+} // namespace
+
+FsResult<FolderHandle> LinuxCoreOs::open_folder_handle(const std::string& path) const {
+    auto c = c_text(path, fs_text::unusable_name);
+    if (!c) return std::unexpected(c.error());
+    return open_folder_path_only(AT_FDCWD, c->c_str());
+}
+
+FsResult<ChildOrLink> LinuxCoreOs::open_child_checked(int dir, const std::string& name) const {
+    auto c = c_text(name, fs_text::unusable_name);
+    if (!c) return std::unexpected(c.error());
+    auto st = lstat_at(dir, c->c_str());
+    if (!st) return std::unexpected(st.error());
+    switch (core::kind_from_mode(st->st_mode)) {
+    case FsItemKind::Folder: {
+        auto handle = open_folder_path_only(dir, c->c_str());
+        if (!handle) return std::unexpected(handle.error());
+        return ChildOrLink(std::move(*handle));
+    }
+    case FsItemKind::Link: {
+        auto target = read_link_at(dir, name);
+        if (!target) return std::unexpected(target.error());
+        return ChildOrLink(core::LinkTarget{std::move(*target)});
+    }
+    default: return core::fs_fail(FsError::bare(ErrorKind::NotADirectory));
+    }
+}
+
+FsResult<std::optional<FileIdentity>> LinuxCoreOs::identity_at(int dir, const std::string& name) const {
+    auto c = c_text(name, fs_text::unusable_name);
+    if (!c) return std::unexpected(c.error());
+    auto st = lstat_at(dir, c->c_str());
+    if (!st) return std::unexpected(st.error());
+    switch (core::kind_from_mode(st->st_mode)) {
+    case FsItemKind::Folder: return std::optional<FileIdentity>(identity_of(*st));
+    case FsItemKind::Link: return std::optional<FileIdentity>();
+    default: return core::fs_fail(FsError::bare(ErrorKind::NotADirectory));
+    }
+}
+
+FsResult<UniqueFd> LinuxCoreOs::dup_dir(FolderHandle handle) const {
+    return open_fd(handle.fd.get(), ".", O_RDONLY | O_DIRECTORY);
+}
+
+FsResult<std::vector<ChildEntry>> LinuxCoreOs::stat_children(int dir, const std::vector<std::string>& names) const {
+    std::vector<ChildEntry> entries;
+    entries.reserve(names.size());
+    for (const auto& name : names)
+        if (name.find('\0') != std::string::npos)
+            return core::message_fail(ErrorKind::InvalidInput, fs_text::unusable_name);
+    for (const auto& name : names) {
+        struct stat st{};
+        if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT) continue; // vanished since it was listed
+            return core::last_os_fail();
+        }
+        entries.push_back(child_entry_of(st, name));
+    }
+    return entries;
+}
+
+FsResult<void> LinuxCoreOs::copy_data(int source, int target) const {
+    std::vector<char> buffer(256 * 1024);
+    for (;;) {
+        const ssize_t got = ::read(source, buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return core::last_os_fail();
+        }
+        if (got == 0) break;
+        std::size_t done = 0;
+        while (done < static_cast<std::size_t>(got)) {
+            const ssize_t put = ::write(target, buffer.data() + done, static_cast<std::size_t>(got) - done);
+            if (put < 0) {
+                if (errno == EINTR) continue;
+                return core::last_os_fail();
+            }
+            if (put == 0) return core::message_fail(ErrorKind::WriteZero, fs_text::write_zero);
+            done += static_cast<std::size_t>(put);
+        }
+    }
+    return copy_attributes(source, target);
+}
+
+FsResult<void> LinuxCoreOs::copy_attributes(int source, int target) const {
+    auto list = user_xattrs_of_fd(source);
+    if (!list) return std::unexpected(list.error());
+    for (const auto& [name, value] : *list)
+        if (::fsetxattr(target, name.c_str(), value.data(), value.size(), 0) != 0) return core::last_os_fail();
+    auto st = stat_of_fd(source);
+    if (!st) return std::unexpected(st.error());
+    while (::fchmod(target, st->st_mode & 07777) != 0)
+        if (errno != EINTR) return core::last_os_fail();
+    return {};
+}
+
+FsResult<bool> LinuxCoreOs::same_mode_and_xattrs(int a, int b) const {
+    auto sa = stat_of_fd(a);
+    if (!sa) return std::unexpected(sa.error());
+    auto sb = stat_of_fd(b);
+    if (!sb) return std::unexpected(sb.error());
+    if (((sa->st_mode ^ sb->st_mode) & 07777) != 0) return false;
+    return same_xattrs(a, b);
+}
+
+FsResult<bool> LinuxCoreOs::same_xattrs(int a, int b) const {
+    auto la = user_xattrs_of_fd(a);
+    if (!la) return std::unexpected(la.error());
+    auto lb = user_xattrs_of_fd(b);
+    if (!lb) return std::unexpected(lb.error());
+    return *la == *lb;
+}
+
+FsResult<UniqueFd> LinuxCoreOs::open_path_checked(const std::string& path) const {
+    auto c = c_text(path, fs_text::nul_in_path);
+    if (!c) return std::unexpected(c.error());
+    auto fd = open_fd(AT_FDCWD, c->c_str(), O_PATH | O_DIRECTORY);
+    if (!fd && fd.error().code == EINVAL) fd = open_fd(AT_FDCWD, c->c_str(), O_RDONLY | O_DIRECTORY);
+    return fd;
+}
+
+FsResult<UniqueFd> LinuxCoreOs::open_at(int dir, const char* name, OpenKind kind) const {
+    switch (kind) {
+    case OpenKind::Folder: return open_fd(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    case OpenKind::FolderPathOnly: return open_fd(dir, name, O_PATH | O_DIRECTORY | O_NOFOLLOW);
+    case OpenKind::ReadFile: return open_fd(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+    case OpenKind::CreateFile: return open_fd(dir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+    }
+    return core::os_fail(EINVAL);
+}
+
+FsResult<std::pair<FsItemKind, FileIdentity>> LinuxCoreOs::kind_at(int dir, const char* name) const {
+    auto st = lstat_at(dir, name);
+    if (!st) return std::unexpected(st.error());
+    return std::pair{core::kind_from_mode(st->st_mode), identity_of(*st)};
+}
+
+FsResult<void> LinuxCoreOs::mkdir_at(int dir, const char* name, std::uint32_t mode) const {
+    if (::mkdirat(dir, name, mode) != 0) return core::last_os_fail();
+    return {};
+}
+
+FsResult<void> LinuxCoreOs::unlink_at(int dir, const char* name, bool remove_folder) const {
+    if (::unlinkat(dir, name, remove_folder ? AT_REMOVEDIR : 0) != 0) return core::last_os_fail();
+    return {};
+}
+
+FsResult<void> LinuxCoreOs::set_mode_verified(int dir, const char* name, std::uint32_t mode,
+                                              std::optional<FileIdentity> expected) const {
+    auto fd = open_fd(dir, name, O_PATH | O_DIRECTORY | O_NOFOLLOW);
+    if (!fd) return std::unexpected(fd.error());
+    auto st = stat_of_fd(fd->get());
+    if (!st) return std::unexpected(st.error());
+    if (expected && identity_of(*st) != *expected)
+        return core::message_fail(ErrorKind::Other, fs_text::item_changed);
+    // A path-only descriptor cannot be changed with fchmod; its /proc entry can.
+    const std::string proc = "/proc/self/fd/" + std::to_string(fd->get());
+    while (::chmod(proc.c_str(), mode) != 0)
+        if (errno != EINTR) return core::last_os_fail();
+    return {};
+}
+
+bool LinuxCoreOs::fs_type(int fd) const {
+    struct statfs info{};
+    if (::fstatfs(fd, &info) != 0) return false;
+    switch (static_cast<unsigned long>(info.f_type)) {
+    case 0x4d44:     // FAT
+    case 0x2011bab0: // exFAT
+    case 0x5346544e: // NTFS
+    case 0x65735546: // FUSE
+        return true;
+    default: return false;
+    }
+}
+
+std::uint32_t LinuxCoreOs::effective_uid() const { return ::geteuid(); }
+
+FsResult<void> LinuxCoreOs::rename_at(int from_dir, const char* from, int to_dir, const char* to,
+                                      bool no_replace) const {
+    constexpr unsigned rename_noreplace = 1;
+    // Called directly: the kernel call exists on systems whose C library lacks the wrapper.
+    const long rc = no_replace ? ::syscall(SYS_renameat2, from_dir, from, to_dir, to, rename_noreplace)
+                               : ::renameat(from_dir, from, to_dir, to);
+    if (rc != 0) return core::last_os_fail();
+    return {};
+}
+
+} // namespace vorna::platform

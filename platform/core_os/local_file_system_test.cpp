@@ -1,0 +1,363 @@
+// The core's file-system layer over the real Linux CoreOs.
+#include "core/fs/local_file_system.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "core/fs/folder_chain.h"
+#include "core/fs/folder_listing.h"
+#include "core/fs/rename.h"
+#include "platform/core_os/fault_core_os.h"
+#include "test_support/temp_folder.h"
+
+namespace vorna::core {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::LinuxCoreOs;
+using platform::testing::FaultCoreOs;
+
+class DiskFileSystemTest : public vorna::testing::TempFolderTest {
+protected:
+    std::string at(std::string_view relative) const { return (temp / relative).string(); }
+    LinuxCoreOs os;
+    DiskFileSystem disk{os};
+};
+
+TEST_F(DiskFileSystemTest, KindsExistenceSizesAndIdentityLookAtLinksThemselves) {
+    temp.write_file("folder/file", "12345");
+    fs::create_directory_symlink(temp / "folder", temp / "link");
+    fs::create_symlink("missing", temp / "dangling");
+    EXPECT_EQ(*disk.item_kind(at("link")), FsItemKind::Link);
+    EXPECT_TRUE(disk.exists(at("dangling")));
+    EXPECT_FALSE(disk.exists(at("nothing")));
+    EXPECT_EQ(*disk.size_of(at("link")), (temp / "folder").string().size());
+    EXPECT_FALSE(disk.identity("/nonexistent"));
+    struct stat st{};
+    ::lstat(at("folder/file").c_str(), &st);
+    EXPECT_EQ(*disk.identity(at("folder/file")), std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino));
+
+    const auto fingerprint = *disk.fingerprint(at("folder"));
+    EXPECT_TRUE(fingerprint.starts_with("Folder:"));
+    EXPECT_TRUE(fingerprint.ends_with(":0"));
+    EXPECT_TRUE(disk.fingerprint(at("folder/file"))->ends_with(":5"));
+    // Fingerprints through a handle and through a path agree.
+    auto handle = disk.open_dir(at("folder"));
+    ASSERT_TRUE(handle);
+    EXPECT_EQ(handle->child_metadata("file")->fingerprint(), *disk.fingerprint(at("folder/file")));
+}
+
+TEST_F(DiskFileSystemTest, PathsWithNulFailBeforeAnySystemCall) {
+    const std::string bad("a\0b", 3);
+    for (auto result : {disk.canonicalize(bad).error(), disk.remove_dir(bad).error(), disk.item_kind(bad).error()})
+        EXPECT_EQ(result.message, fs_text::nul_in_file_name);
+    EXPECT_EQ(disk.rename(at("x"), bad).error().message, fs_text::nul_in_file_name);
+}
+
+TEST_F(DiskFileSystemTest, LongPathsWorkAndRemoveDirRefusesNonEmptyFolders) {
+    std::string relative;
+    while (at(relative).size() < 400) relative += (relative.empty() ? "" : "/") + std::string(50, 'd');
+    temp.make_folder(relative);
+    EXPECT_EQ(*disk.canonicalize(at(relative)), fs::canonical(at(relative)).string());
+    EXPECT_TRUE(disk.remove_dir(at(relative)));
+    EXPECT_EQ(disk.remove_dir(at(std::string(50, 'd'))).error().kind, ErrorKind::DirectoryNotEmpty);
+}
+
+TEST_F(DiskFileSystemTest, RenameNeverReplacesButAllowsACaseChangeOfItself) {
+    temp.write_file("a.txt", "a");
+    temp.write_file("b.txt", "b");
+    auto refused = disk.rename(at("a.txt"), at("b.txt"));
+    EXPECT_EQ(refused.error().message, fs_text::target_exists);
+    EXPECT_EQ(vorna::testing::read_file(temp / "b.txt"), "b");
+    // Onto itself: through a temporary name and back under the same name.
+    EXPECT_TRUE(disk.rename(at("a.txt"), at("a.txt")));
+    EXPECT_EQ(vorna::testing::read_file(temp / "a.txt"), "a");
+    EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()), 2);
+    EXPECT_TRUE(disk.rename(at("a.txt"), at("c.txt")));
+    EXPECT_TRUE(fs::exists(temp / "c.txt"));
+}
+
+class RenameFallbackTest : public DiskFileSystemTest {
+protected:
+    FaultCoreOs faulty;
+};
+
+TEST_F(RenameFallbackTest, UnsupportedNoReplaceFlagFallsBackToAPlaceholder) {
+    for (int e : {EINVAL, ENOSYS, EOPNOTSUPP}) {
+        temp.write_file("file", "data");
+        temp.write_file("folder/inner", "i");
+        faulty.no_replace_errno = e;
+        ASSERT_TRUE(rename_path_no_replace(faulty, at("file"), at("file2"))) << e;
+        ASSERT_TRUE(rename_path_no_replace(faulty, at("folder"), at("folder2"))) << e;
+        EXPECT_EQ(vorna::testing::read_file(temp / "file2"), "data");
+        EXPECT_EQ(vorna::testing::read_file(temp / "folder2/inner"), "i");
+        EXPECT_FALSE(fs::exists(temp / "file") || fs::exists(temp / "folder"));
+        fs::remove(temp / "file2");
+        fs::remove_all(temp / "folder2");
+    }
+}
+
+TEST_F(RenameFallbackTest, ATargetCreatedByAnotherProcessFirstIsNeverReplaced) {
+    temp.write_file("file", "mine");
+    faulty.no_replace_errno = EINVAL;
+    faulty.before_failure = [&] { temp.write_file("target", "theirs"); };
+    auto result = rename_path_no_replace(faulty, at("file"), at("target"));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, ErrorKind::AlreadyExists);
+    EXPECT_EQ(result.error().message, fs_text::target_exists);
+    EXPECT_EQ(vorna::testing::read_file(temp / "target"), "theirs");
+    EXPECT_EQ(vorna::testing::read_file(temp / "file"), "mine");
+}
+
+TEST_F(RenameFallbackTest, CrossDeviceIsReportedAsSuch) {
+    temp.write_file("file", "x");
+    faulty.no_replace_errno = EXDEV;
+    auto result = rename_path_no_replace(faulty, at("file"), at("elsewhere"));
+    EXPECT_EQ(result.error(), FsError::bare(ErrorKind::CrossesDevices));
+    EXPECT_EQ(faulty.plain_calls, 0);
+    EXPECT_FALSE(fs::exists(temp / "elsewhere"));
+}
+
+TEST_F(RenameFallbackTest, AFailedRenameOverThePlaceholderRemovesOnlyOurPlaceholder) {
+    temp.write_file("file", "x");
+    faulty.no_replace_errno = EINVAL;
+    faulty.plain_errno = EXDEV;
+    auto result = rename_path_no_replace(faulty, at("file"), at("target"));
+    EXPECT_EQ(result.error().kind, ErrorKind::CrossesDevices);
+    EXPECT_FALSE(fs::exists(temp / "target"));
+
+    // Someone wrote into the placeholder meanwhile: it is no longer provably ours.
+    struct WritingOs : FaultCoreOs {
+        std::string target;
+        FsResult<void> rename_at(int fd, const char* from, int td, const char* to, bool no_replace) const override {
+            if (!no_replace) {
+                std::FILE* f = std::fopen(target.c_str(), "w");
+                std::fputs("written", f);
+                std::fclose(f);
+            }
+            return FaultCoreOs::rename_at(fd, from, td, to, no_replace);
+        }
+    } writing;
+    writing.no_replace_errno = EINVAL;
+    writing.plain_errno = EIO;
+    writing.target = at("target");
+    auto kept = rename_path_no_replace(writing, at("file"), at("target"));
+    ASSERT_FALSE(kept);
+    EXPECT_NE(kept.error().message.find(" (대상 이름에 남은 항목: "), std::string::npos);
+    EXPECT_EQ(vorna::testing::read_file(temp / "target"), "written");
+}
+
+TEST_F(DiskFileSystemTest, CopyTreeCopiesFilesAndFoldersAndRefusesLinks) {
+    temp.write_file("src/a.txt", "alpha");
+    temp.write_file("src/sub/b.txt", std::string(100'000, 'b'));
+    ::chmod(at("src/sub/b.txt").c_str(), 0444);
+    ::chmod(at("src/sub").c_str(), 0555);
+    ASSERT_TRUE(disk.copy_tree(at("src"), at("dst")));
+    EXPECT_TRUE(*disk.same_tree(at("src"), at("dst")));
+    struct stat st{};
+    ::stat(at("dst/sub").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 07777, 0555u);
+    ::stat(at("dst/sub/b.txt").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    ::chmod(at("src/sub").c_str(), 0755);
+    ::chmod(at("dst/sub").c_str(), 0755);
+
+    // Onto an existing file: the file stays as it was, no staging folder remains.
+    temp.write_file("existing", "keep");
+    EXPECT_FALSE(disk.copy_tree(at("src/a.txt"), at("existing")));
+    EXPECT_EQ(vorna::testing::read_file(temp / "existing"), "keep");
+    for (const auto& entry : fs::directory_iterator(temp.path()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".vorna-work-"));
+
+    fs::create_symlink("a.txt", temp / "src/zlink");
+    auto refused = disk.copy_tree(at("src"), at("dst2"));
+    EXPECT_EQ(refused.error().message, fs_text::cannot_copy_kind);
+    EXPECT_EQ(refused.error().kind, ErrorKind::Unsupported);
+}
+
+TEST_F(DiskFileSystemTest, SameTreeComparesContentsAndFolderModesButNotTimes) {
+    temp.write_file("a/x", "same");
+    temp.write_file("b/x", "same");
+    const struct timespec old[2] = {{1000, 0}, {1000, 0}};
+    ::utimensat(AT_FDCWD, at("b/x").c_str(), old, 0);
+    EXPECT_TRUE(*disk.same_tree(at("a"), at("b")));
+    ::chmod(at("b/x").c_str(), 0600);
+    EXPECT_TRUE(*disk.same_tree(at("a"), at("b")));
+    ::chmod(at("b").c_str(), 0700);
+    EXPECT_FALSE(*disk.same_tree(at("a"), at("b")));
+    EXPECT_FALSE(*disk.same_tree(at("a/x"), at("a")));
+    fs::create_symlink("x", temp / "l1");
+    fs::create_symlink("x", temp / "l2");
+    EXPECT_FALSE(*disk.same_tree(at("l1"), at("l2")));
+    EXPECT_EQ(disk.same_tree(at("missing"), at("a")).error().kind, ErrorKind::NotFound);
+    temp.write_file("c/x", "diff");
+    ::chmod(at("c").c_str(), 0700);
+    ::chmod(at("b").c_str(), 0700);
+    EXPECT_FALSE(*disk.same_tree(at("b"), at("c")));
+}
+
+TEST_F(DiskFileSystemTest, WorkFoldersArePrivateAndNamedForRecognition) {
+    auto made = disk.create_work_dir(temp.path().string());
+    ASSERT_TRUE(made);
+    struct stat st{};
+    ::stat(made->c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(fs::path(*made).filename().string().size(), 44u);
+}
+
+TEST_F(DiskFileSystemTest, FixedAnswersAndEntryNames) {
+    temp.write_file("one", "");
+    temp.make_folder("two");
+    EXPECT_EQ(disk.read_dir_names(temp.path().string()), (std::set<std::string>{"one", "two"}));
+    EXPECT_TRUE(disk.read_dir_names(at("missing")).empty());
+    EXPECT_FALSE(disk.timed_probe(at("two"), std::chrono::seconds(2)));
+    EXPECT_TRUE(disk.apply_access(at("one")));
+    EXPECT_TRUE(*disk.apply_access_within("item", "step"));
+    EXPECT_EQ(&disk.core_os(), &os);
+}
+
+TEST_F(DiskFileSystemTest, FileOpStateReadsTheProcessTable) {
+    auto& table = FileOpTable::instance();
+    const auto before = disk.file_op_state();
+    table.set_flag("copy-1", 1);
+    table.advance_generation();
+    EXPECT_EQ(disk.file_op_state(), (FileOpState{before.generation + 1, true}));
+    table.set_flag("copy-1", 0);
+    EXPECT_FALSE(disk.file_op_state().busy);
+    table.remove("copy-1");
+}
+
+TEST_F(DiskFileSystemTest, DirHandleChildrenAreReachedByPlainNamesOnly) {
+    temp.write_file("root/file", "f");
+    temp.make_folder("root/sub");
+    fs::create_directory_symlink(temp / "root/sub", temp / "root/link");
+    auto root = disk.open_dir(at("root"));
+    ASSERT_TRUE(root);
+    const std::string_view bad_names[] = {".", "..", "", "a/b", std::string_view("a\0b", 3)};
+    for (auto name : bad_names) EXPECT_EQ(root->open_child_dir(name).error().message, fs_text::unusable_name);
+    EXPECT_FALSE(root->open_child_dir("link"));
+    EXPECT_EQ(root->child_metadata("link")->kind, FsItemKind::Link);
+    EXPECT_EQ(root->open_child_file("sub").error().message, fs_text::not_regular_file);
+    EXPECT_TRUE(root->open_child_file("file"));
+    EXPECT_EQ(root->open_child_dir("sub")->path(), at("root/sub"));
+
+    auto manifest = root->tree_manifest("sub");
+    ASSERT_TRUE(manifest);
+    EXPECT_EQ(manifest->size(), 1u);
+    temp.write_file("root/sub/b", "b");
+    temp.write_file("root/sub/a", "a");
+    manifest = root->tree_manifest("sub");
+    ASSERT_EQ(manifest->size(), 3u);
+    EXPECT_EQ((*manifest)[1].first, "/a");
+    EXPECT_EQ((*manifest)[2].first, "/b");
+}
+
+TEST_F(DiskFileSystemTest, SameTreeAsChildChecksAttributesModesAndContents) {
+    temp.write_file("src/f", "same");
+    temp.write_file("dst/copy/f", "same");
+    ::chmod(at("src").c_str(), 0755);
+    ::chmod(at("dst/copy").c_str(), 0755);
+    const struct timespec old[2] = {{1000, 0}, {1000, 0}};
+    ::utimensat(AT_FDCWD, at("dst/copy/f").c_str(), old, 0);
+    auto dst = disk.open_dir(at("dst"));
+    EXPECT_TRUE(*same_tree_as_child(at("src"), *dst, "copy"));
+    ::chmod(at("dst/copy").c_str(), 0700);
+    EXPECT_FALSE(*same_tree_as_child(at("src"), *dst, "copy"));
+    ::chmod(at("dst/copy").c_str(), 0755);
+    temp.write_file("dst/copy/f", "diff");
+    EXPECT_FALSE(*same_tree_as_child(at("src"), *dst, "copy"));
+}
+
+TEST_F(DiskFileSystemTest, FolderChainResolvesLinksItselfWithALimit) {
+    temp.make_folder("a/b");
+    const std::string base = fs::canonical(temp.path()).string();
+    auto resolve = [&](const std::string& path) { return resolve_folder_chain(os, path, {}); };
+    auto identity_of = [](const std::string& path) {
+        struct stat st{};
+        ::stat(path.c_str(), &st);
+        return FileIdentity{st.st_dev, st.st_ino};
+    };
+    EXPECT_EQ((*resolve(base + "/a/b/.."))->final_identity, identity_of(base + "/a"));
+    EXPECT_EQ((*resolve("/.."))->final_identity, identity_of("/"));
+    EXPECT_EQ(resolve("a/b").error().message, fs_text::not_absolute);
+
+    // A chain of 40 links resolves; 41 is too many; a loop is too many.
+    fs::create_directory_symlink(base + "/a", temp / "l0");
+    for (int i = 1; i <= 40; ++i)
+        fs::create_directory_symlink("l" + std::to_string(i - 1), temp / ("l" + std::to_string(i)));
+    EXPECT_EQ((*resolve(base + "/l39"))->final_identity, identity_of(base + "/a"));
+    EXPECT_EQ(resolve(base + "/l40").error().message, fs_text::too_many_links);
+    fs::create_directory_symlink("loop", temp / "loop");
+    EXPECT_EQ(resolve(base + "/loop").error().message, fs_text::too_many_links);
+}
+
+TEST_F(DiskFileSystemTest, ListingOutsideRootsStaysOutOfThemWhateverTheSpelling) {
+    temp.write_file("root/inside/f", "");
+    temp.write_file("free/g", "");
+    temp.write_file("afile", "");
+    fs::create_directory_symlink(temp / "root", temp / "into-root");
+    const std::vector<std::string> roots{at("root"), "relative/ignored", at("afile"), at("missing")};
+    EXPECT_EQ(*disk.read_dir_outside_roots(roots, at("root/inside")), std::nullopt);
+    EXPECT_EQ(*disk.read_dir_outside_roots(roots, at("into-root/inside")), std::nullopt);
+    EXPECT_EQ(*disk.read_dir_outside_roots(roots, at("root")), std::nullopt);
+    auto free = disk.read_dir_outside_roots(roots, at("free"));
+    ASSERT_TRUE(free && *free);
+    EXPECT_EQ((*free)->size(), 1u);
+    auto filtered = disk.read_dir_filtered(roots, at("free"), {"g"});
+    EXPECT_TRUE((*filtered)->empty());
+    auto plain = disk.read_dir_filtered({}, at("root/inside"), {});
+    EXPECT_EQ((*plain)->size(), 1u);
+    EXPECT_TRUE(disk.read_dir_outside_roots({}, at("root/inside")).value().has_value());
+}
+
+TEST_F(DiskFileSystemTest, FolderListingFollowsLinksOnlyToJudgeThem) {
+    temp.write_file("dir/file", "12345");
+    temp.make_folder("dir/sub");
+    fs::create_directory_symlink(temp / "dir/sub", temp / "dir/to-sub");
+    fs::create_symlink(temp / "dir/file", temp / "dir/to-file");
+    fs::create_symlink("missing", temp / "dir/dangling");
+    ::mkfifo(at("dir/pipe").c_str(), 0600);
+    temp.make_folder("dir/.hidden");
+    auto labels = [](std::string_view name, bool is_file) { return std::string(is_file ? "파일:" : "폴더:") + std::string(name); };
+    auto listed = list_folder_entries(1, disk, at("dir"), labels);
+    ASSERT_TRUE(listed);
+    std::map<std::string, Entry> by_name;
+    for (auto& entry : *listed) by_name[entry.name] = entry;
+    ASSERT_EQ(by_name.size(), 7u);
+    EXPECT_FALSE(by_name["to-sub"].is_file);
+    EXPECT_EQ(by_name["to-sub"].size, std::nullopt);
+    EXPECT_EQ(by_name["to-file"].size, 5u);
+    EXPECT_TRUE(by_name["dangling"].is_file);
+    EXPECT_EQ(by_name["dangling"].size, std::nullopt);
+    EXPECT_TRUE(by_name["pipe"].is_file);
+    EXPECT_EQ(by_name["pipe"].size, std::nullopt);
+    EXPECT_TRUE(by_name[".hidden"].hidden);
+    EXPECT_EQ(by_name["sub"].kind_label, "폴더:sub");
+    EXPECT_EQ(by_name["file"].path, at("dir/file"));
+    struct stat st{};
+    ::lstat(at("dir/to-file").c_str(), &st);
+    EXPECT_EQ(by_name["to-file"].modified, epoch_seconds(st.st_mtim.tv_sec, st.st_mtim.tv_nsec));
+
+    EXPECT_EQ(list_folder_entries(1, disk, at("gone"), labels).error(), "The folder could not be found.");
+    EXPECT_EQ(list_folder_entries(0, disk, at("dir/file"), labels).error(),
+              "폴더를 읽을 수 없습니다. (" + FsError::os(ENOTDIR).display_text() + ")");
+}
+
+TEST_F(DiskFileSystemTest, SubfoldersAreFoldersOnlyInFoldedOrder) {
+    for (const char* name : {"gamma", "Beta", "alpha", ".dot"}) temp.make_folder(std::string("t/") + name);
+    temp.write_file("t/file", "");
+    auto names = [](const std::vector<SubfolderItem>& items) {
+        std::vector<std::string> out;
+        for (const auto& item : items) out.push_back(item.name);
+        return out;
+    };
+    EXPECT_EQ(names(*list_subfolders(disk, at("t"), false, nullptr)), (std::vector<std::string>{"alpha", "Beta", "gamma"}));
+    EXPECT_EQ(names(*list_subfolders(disk, at("t"), true, nullptr)).front(), ".dot");
+}
+
+} // namespace
+} // namespace vorna::core

@@ -1,0 +1,52 @@
+// Deleting a tree without ever deleting something other than what was chosen,
+// and the small guarded entry operations of the tool and model installers.
+// Everything works through open folder descriptors and never follows a link.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/fs/core_os.h"
+
+namespace vorna::platform {
+
+enum class DeleteOutcome {
+    Deleted, // the entry and everything below it is gone
+    Gone,    // it no longer existed
+    Changed, // it was not the expected entry, or a folder was swapped during the walk
+};
+
+// Says whether the status read for the top entry is the entry the caller means.
+using EntryCheck = std::function<bool(const struct stat&)>;
+
+core::FsResult<DeleteOutcome> safe_delete_at(int dir, const char* name, const EntryCheck& check);
+
+// Removes an entry only while it still has the device, inode and file type
+// recorded when this run created it.
+core::FsResult<void> remove_created_entry(int dir, const char* name, core::FileIdentity expected,
+                                          mode_t expected_type);
+
+struct OpenedSubfolder {
+    std::string name;
+    std::vector<std::string> created; // filled by the caller
+    core::FileIdentity identity;
+    core::UniqueFd fd;
+    core::UniqueFd parent;
+};
+
+// Opens a named subfolder without following links; takes over the parent descriptor.
+core::FsResult<OpenedSubfolder> open_subfolder_nofollow(std::string name, core::UniqueFd parent);
+
+// Accepts one plain file-name component only.
+core::FsResult<void> check_name_has_no_path(std::string_view text);
+
+namespace delete_text {
+inline constexpr std::string_view changed_inside = "지우는 동안 폴더 안의 항목이 바뀌어 일부를 지우지 못했습니다.";
+inline constexpr std::string_view not_created_here = "이번 실행이 만든 항목이 아닙니다.";
+inline constexpr std::string_view name_has_path = "파일 이름에 경로가 들어 있습니다.";
+} // namespace delete_text
+
+} // namespace vorna::platform
