@@ -1,0 +1,124 @@
+#include "core/clipboard/clipboard_files.h"
+
+#include "core/fs/new_folder.h"
+#include "core/json/utf8.h"
+
+namespace vorna::core {
+
+namespace {
+
+bool copied_as_is(unsigned char byte) {
+    return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
+           byte == '-' || byte == '.' || byte == '/' || byte == ':' || byte == '_' || byte == '~';
+}
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Splits at line feeds, dropping one carriage return at the end of each line;
+// a line feed at the very end does not start an empty last line.
+std::vector<std::string_view> split_lines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        lines.push_back(line);
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
+} // namespace
+
+std::string encode_copied_files(const ClipboardList& list) {
+    std::string text = list.cut ? "cut" : "copy";
+    for (const std::string& path : list.paths) {
+        text += '\n';
+        text += file_uri_from_path(path);
+    }
+    return text;
+}
+
+std::string file_uri_from_path(std::string_view path) {
+    std::string uri = "file://";
+    if (!path.starts_with('/')) uri += '/';
+    uri += percent_encode_path(path);
+    return uri;
+}
+
+std::string percent_encode_path(std::string_view text) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (copied_as_is(byte)) {
+            out += c;
+        } else {
+            out += '%';
+            out += digits[byte >> 4];
+            out += digits[byte & 0x0F];
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> path_from_file_uri(std::string_view uri) {
+    const std::string trimmed = trim_white_space(uri);
+    std::string_view rest = trimmed;
+    if (!rest.starts_with("file://")) return std::nullopt;
+    rest.remove_prefix(7);
+    if (rest.size() > 8 && rest.starts_with("localhost")) rest.remove_prefix(9);
+    if (!rest.starts_with('/')) return std::nullopt; // empty, or another host
+
+    std::string path;
+    path.reserve(rest.size());
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] != '%') {
+            path += rest[i];
+            continue;
+        }
+        const int high = i + 1 < rest.size() ? hex_value(rest[i + 1]) : -1;
+        const int low = i + 2 < rest.size() ? hex_value(rest[i + 2]) : -1;
+        if (high < 0 || low < 0) return std::nullopt;
+        path += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    if (!json::is_valid_utf8(path)) return std::nullopt;
+    if (path.size() > 2 && path[0] == '/' && is_ascii_letter(path[1]) && path[2] == ':') path.erase(0, 1);
+    if (path.size() >= 2 && path.ends_with('/')) path.pop_back();
+    return path;
+}
+
+std::optional<ClipboardList> parse_copied_files(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    const std::vector<std::string_view> lines = split_lines(text);
+    const std::string first = trim_white_space(lines.front());
+    ClipboardList list;
+    if (first == "cut") list.cut = true;
+    else if (first != "copy") return std::nullopt;
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        if (auto path = path_from_file_uri(lines[i])) list.paths.push_back(std::move(*path));
+    if (list.paths.empty()) return std::nullopt;
+    return list;
+}
+
+std::vector<std::string> parse_uri_list(std::string_view text) {
+    std::vector<std::string> paths;
+    for (std::string_view raw : split_lines(text)) {
+        const std::string line = trim_white_space(raw);
+        if (line.empty() || line.starts_with('#')) continue;
+        if (auto path = path_from_file_uri(line)) paths.push_back(std::move(*path));
+    }
+    return paths;
+}
+
+} // namespace vorna::core

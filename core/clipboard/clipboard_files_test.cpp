@@ -1,0 +1,76 @@
+#include "core/clipboard/clipboard_files.h"
+
+#include <gtest/gtest.h>
+
+namespace vorna::core {
+namespace {
+
+using Paths = std::vector<std::string>;
+
+TEST(ClipboardFilesTest, EncodesCopyAndCutLists) {
+    EXPECT_EQ(encode_copied_files({{"/tmp/a b", "/x"}, false}), "copy\nfile:///tmp/a%20b\nfile:///x");
+    EXPECT_EQ(encode_copied_files({{"/tmp/a b", "/x"}, true}), "cut\nfile:///tmp/a%20b\nfile:///x");
+    EXPECT_EQ(file_uri_from_path("C:\\x"), "file:///C:%5Cx");
+    EXPECT_EQ(file_uri_from_path(""), "file:///");
+    EXPECT_EQ(percent_encode_path("/é%~-._:#?+"), "/%C3%A9%25~-._:%23%3F%2B");
+}
+
+TEST(ClipboardFilesTest, NamesWithLineBreaksPercentAndHashCannotAddPaths) {
+    const ClipboardList list{{"/home/u/two\nlines", "/home/u/file:///etc/passwd%0A", "/home/u/#not a comment",
+                              "/home/u/100% done", "/home/u/a\r\nfile:///etc/shadow", "/home/u/ space "},
+                             true};
+    const std::string text = encode_copied_files(list);
+    // One line per path, none of them anything but an encoded URI.
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 6);
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+    EXPECT_EQ(text.find(' '), std::string::npos);
+    EXPECT_EQ(parse_copied_files(text), list);
+
+    std::string uri_list;
+    for (const std::string& path : list.paths) uri_list += file_uri_from_path(path) + "\r\n";
+    EXPECT_EQ(parse_uri_list(uri_list), list.paths);
+}
+
+TEST(ClipboardFilesTest, DecodesFileUris) {
+    const std::pair<std::string_view, std::optional<std::string>> cases[] = {
+        {"file:///home/u/x", "/home/u/x"},
+        {"file://localhost/home/u/x", "/home/u/x"},
+        {"  file:///home/u/x\t", "/home/u/x"},
+        {"file://server/share", std::nullopt},
+        {"file://localhost", std::nullopt},
+        {"file://", std::nullopt},
+        {"FILE:///x", std::nullopt},
+        {"https://example.org/x", std::nullopt},
+        {"file:///C:/Users/", "C:/Users"},
+        {"file:///", "/"},
+        {"file:///tmp/", "/tmp"},
+        {"file:///a%2", std::nullopt},
+        {"file:///a%", std::nullopt},
+        {"file:///a%zz", std::nullopt},
+        {"file:///a+b", "/a+b"},
+        {"file:///caf%c3%a9", "/café"},
+        {"file:///bad%FF", std::nullopt},
+        {"file:///over%C0%AF", std::nullopt},
+    };
+    for (const auto& [uri, path] : cases) EXPECT_EQ(path_from_file_uri(uri), path) << uri;
+
+    for (std::string_view path : {"/tmp/a b", "/é/100%/#x?y+z", "/", "/a\nb"})
+        EXPECT_EQ(path_from_file_uri(file_uri_from_path(path)), std::string(path));
+}
+
+TEST(ClipboardFilesTest, ParsesCopiedFilesTexts) {
+    EXPECT_EQ(parse_copied_files("copy\r\nfile:///a\r\nfile:///b\r\n"), (ClipboardList{{"/a", "/b"}, false}));
+    EXPECT_EQ(parse_copied_files(" cut \nfile:///a\n\nhttp://x/y\nfile:///b"), (ClipboardList{{"/a", "/b"}, true}));
+    for (std::string_view text : {"", "copy", "cut\n", "move\nfile:///a", "copy\nhttp://x/a", "Copy\nfile:///a"})
+        EXPECT_EQ(parse_copied_files(text), std::nullopt) << text;
+}
+
+TEST(ClipboardFilesTest, ParsesUriLists) {
+    EXPECT_EQ(parse_uri_list("# comment\n\nfile:///a\nsmb://host/b\n  file:///c  \n"), (Paths{"/a", "/c"}));
+    EXPECT_EQ(parse_uri_list("file:///a\r\n#file:///b\r\n"), Paths{"/a"});
+    EXPECT_TRUE(parse_uri_list("").empty());
+    EXPECT_TRUE(parse_uri_list("# only\nhttp://x/y").empty());
+}
+
+} // namespace
+} // namespace vorna::core
