@@ -1,0 +1,208 @@
+#include "core/thumbnails/thumbnail_cache.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+#include <set>
+
+#include <fmt/format.h>
+#include <png.h>
+
+#include "core/fs/c_path.h"
+#include "core/fs/item_kind.h"
+#include "core/fs/unique_fd.h"
+#include "core/path/path.h"
+#include "core/thumbnails/ensure_folder.h"
+#include "core/thumbnails/picture_thumbnail.h"
+
+namespace vorna::core {
+
+namespace {
+
+// Cached thumbnails are small; anything bigger is not one of ours.
+constexpr std::size_t max_cache_file_bytes = 64u << 20;
+
+std::int64_t modified_milliseconds(const struct stat& st) {
+    const auto& time = st.st_mtim;
+    if (time.tv_sec < 0 || time.tv_nsec < 0 || time.tv_nsec >= 1'000'000'000) return 0;
+    return static_cast<std::int64_t>(time.tv_sec) * 1000 + time.tv_nsec / 1'000'000;
+}
+
+std::optional<std::string> read_small_file(const std::string& path) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) return std::nullopt;
+    std::string data;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) return data;
+        if (data.size() + static_cast<std::size_t>(n) > max_cache_file_bytes) return std::nullopt;
+        data.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+std::optional<ThumbnailImage> decode_png(const std::string& data) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, data.data(), data.size())) return std::nullopt;
+    const std::uint64_t bytes = std::uint64_t{png.width} * png.height * 4;
+    if (bytes > picture_decoder_limit) {
+        png_image_free(&png);
+        return std::nullopt;
+    }
+    png.format = PNG_FORMAT_BGRA;
+    ThumbnailImage image{png.width, png.height, std::vector<std::uint8_t>(bytes)};
+    if (!png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr)) {
+        png_image_free(&png);
+        return std::nullopt;
+    }
+    return image;
+}
+
+FsResult<void> write_all(int fd, std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return last_os_fail();
+        if (n == 0) return message_fail(ErrorKind::WriteZero, fs_text::write_zero);
+        bytes = bytes.subspan(static_cast<std::size_t>(n));
+    }
+    return {};
+}
+
+FsResult<std::vector<std::uint8_t>> encode_png(const ThumbnailImage& image) {
+    // Pixels are given as BGRA; the file holds RGBA (colour type 6, 8 bits).
+    std::vector<std::uint8_t> rgba(image.pixels.begin(),
+                                   image.pixels.begin() + std::size_t{image.width} * 4 * image.height);
+    swap_red_blue(rgba);
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = image.width;
+    png.height = image.height;
+    png.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    const auto stride = static_cast<png_int_32>(image.width) * 4;
+    if (image.width > 0x1fffffff || !png_image_write_to_memory(&png, nullptr, &size, 0, rgba.data(), stride, nullptr))
+        return message_fail(ErrorKind::InvalidInput, png.message);
+    std::vector<std::uint8_t> file(size);
+    if (!png_image_write_to_memory(&png, file.data(), &size, 0, rgba.data(), stride, nullptr))
+        return message_fail(ErrorKind::Other, png.message);
+    file.resize(size);
+    return file;
+}
+
+// Temporary names this process is writing right now. Two threads storing one
+// key share a name; the later one gives up. A temporary of this process that
+// nobody here is writing was left by an earlier failure and is free again.
+class TemporaryNames {
+public:
+    bool claim(const std::string& name) {
+        std::lock_guard lock(mutex_);
+        return names_.insert(name).second;
+    }
+    void release(const std::string& name) {
+        std::lock_guard lock(mutex_);
+        names_.erase(name);
+    }
+
+private:
+    std::mutex mutex_;
+    std::set<std::string> names_;
+};
+
+TemporaryNames& temporary_names() {
+    static TemporaryNames names;
+    return names;
+}
+
+FsResult<UniqueFd> create_temporary(const std::string& path) {
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    UniqueFd fd(::open(path.c_str(), flags, 0666));
+    if (!fd.valid() && errno == EEXIST && ::unlink(path.c_str()) == 0) fd.reset(::open(path.c_str(), flags, 0666));
+    if (!fd.valid()) return last_os_fail();
+    return fd;
+}
+
+} // namespace
+
+ThumbnailResult make_thumbnail(const ThumbnailRequest& request) {
+    const std::size_t slash = request.path.rfind('/');
+    const std::string_view name = slash == std::string::npos ? std::string_view(request.path)
+                                                             : std::string_view(request.path).substr(slash + 1);
+    const PreviewKind kind = preview_kind_for_name(name);
+    if (kind == PreviewKind::None) return std::nullopt;
+
+    auto path = c_path(request.path);
+    if (!path) return std::unexpected(path.error().display_text());
+    struct stat st{};
+    if (::stat(path->c_str(), &st) != 0) return std::unexpected(FsError::last_os().display_text());
+    const std::string key = thumbnail_cache_key(lossy_utf8(request.path), static_cast<std::uint64_t>(st.st_size),
+                                                 modified_milliseconds(st), request.size);
+    if (auto cached = load_cached_thumbnail(request.cache_folder, key)) return *cached;
+
+    ThumbnailResult made;
+    if (kind == PreviewKind::Picture) {
+        auto picture = render_picture_thumbnail(request.path, request.size);
+        if (!picture) return std::unexpected(std::move(picture.error()));
+        made = std::move(*picture);
+    } else {
+        if (!request.renderer) return std::nullopt;
+        made = request.renderer(request.path, kind, request.size);
+    }
+    if (!made || !*made) return made;
+    // A thumbnail that cannot be stored is still shown; the next request makes it again.
+    (void)store_thumbnail_png(request.cache_folder, key, **made);
+    return made;
+}
+
+std::optional<ThumbnailImage> load_cached_thumbnail(std::string_view cache_folder, std::string_view key) {
+    const std::string path = join_child(cache_folder, fmt::format("{}.png", key));
+    if (path.find('\0') != std::string::npos) return std::nullopt;
+    const auto data = read_small_file(path);
+    if (!data) return std::nullopt;
+    auto image = decode_png(*data);
+    if (!image) ::unlink(path.c_str());
+    return image;
+}
+
+FsResult<void> store_thumbnail_png(std::string_view cache_folder, std::string_view key, const ThumbnailImage& image) {
+    if (auto made = ensure_folder(cache_folder); !made) return made;
+    std::uint64_t needed = 0;
+    if (__builtin_mul_overflow(std::uint64_t{image.width} * 4, std::uint64_t{image.height}, &needed) ||
+        needed > image.pixels.size())
+        return message_fail(ErrorKind::InvalidInput, thumbnail_size_mismatch);
+
+    auto final_path = c_path(join_child(cache_folder, fmt::format("{}.png", key)));
+    if (!final_path) return std::unexpected(final_path.error());
+    const std::string temporary = join_child(cache_folder, fmt::format(".{}.{}.tmp", key, ::getpid()));
+    if (!temporary_names().claim(temporary)) return os_fail(EEXIST);
+    struct Release {
+        const std::string& name;
+        ~Release() { temporary_names().release(name); }
+    } release{temporary};
+
+    auto file = encode_png(image);
+    if (!file) return std::unexpected(file.error());
+    auto fd = create_temporary(temporary);
+    if (!fd) return std::unexpected(fd.error());
+    auto written = write_all(fd->get(), *file);
+    if (written && ::close(fd->release()) != 0) written = last_os_fail();
+    if (!written) {
+        // Left behind, it would also make every later store of this key fail.
+        ::unlink(temporary.c_str());
+        return written;
+    }
+    if (::rename(temporary.c_str(), final_path->c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        return os_fail(error);
+    }
+    return {};
+}
+
+} // namespace vorna::core
