@@ -42,7 +42,7 @@ inline auto json_form(json::Of<TagIndex>) {
 TagIndex make_index(std::size_t target_bytes) {
     TagIndex index;
     const char* words[] = {"work", "사진", "invoice", "draft \"v2\"", "travel", "archive", "음악", "review"};
-    for (std::size_t i = 0; json::to_json_compact(index)->size() < target_bytes; i += 1) {
+    for (std::size_t i = 0; json::to_json_pretty(index)->size() < target_bytes; i += 1) {
         for (std::size_t k = 0; k < 500; ++k, ++i) {
             auto path = fmt::format("/home/user/문서/projects/p{}/folder {}/file-{}.txt", i % 97, i % 13, i);
             index.files[path] = Tagged{path, {words[i % 8], words[(i / 8) % 8]}, 1.7e9 + static_cast<double>(i) * 0.25};
