@@ -111,6 +111,8 @@ std::expected<void, StoreError> write_store_text(const std::filesystem::path& pa
         if (put <= 0) {
             int code = errno;
             ::close(fd);
+            // A half-written temporary is useless and would sit beside the store for good.
+            ::unlink(temporary.c_str());
             if (put == 0) return failure(StoreErrorKind::write_zero, write_zero_text);
             return os_failure(code);
         }
@@ -120,6 +122,7 @@ std::expected<void, StoreError> write_store_text(const std::filesystem::path& pa
         if (errno == EINTR) continue;
         int code = errno;
         ::close(fd);
+        ::unlink(temporary.c_str());
         return os_failure(code);
     }
     ::close(fd);
