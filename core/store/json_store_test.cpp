@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -116,6 +118,28 @@ TEST_F(JsonStore, FailedWritesKeepTheOldStoreWholeAndLeaveNoTemporary) {
     EXPECT_EQ(bad.error().display_text(), "path contains invalid UTF-8 characters");
     EXPECT_EQ(read_file(path), before);
     EXPECT_EQ(names_in(temp / "explorer"), (std::vector<std::string>{"busy.json", "shelf.json"}));
+}
+
+TEST_F(JsonStore, AWriteCutShortByTheFileSizeLimitLeavesNoTemporary) {
+    auto path = temp / "shelf.json";
+    ASSERT_TRUE(write_json_file_atomic(path, Shelf{.files = {"/old"}}).has_value());
+    auto before = read_file(path);
+    // In a child, so the lowered limit cannot reach the rest of the tests.
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{.rlim_cur = 16, .rlim_max = 16};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        Shelf big{.files = std::vector<std::filesystem::path>(100, "/a/rather/long/path/name")};
+        _exit(write_json_file_atomic(path, big).has_value() ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(read_file(path), before);
+    EXPECT_EQ(names_in(temp.path()), std::vector<std::string>{"shelf.json"});
 }
 
 TEST_F(JsonStore, LockFileLiesBesideTheStoreAndStays) {
