@@ -211,6 +211,9 @@ public:
     // Called once the element's own bounds are known, before its children are placed;
     // lists build their visible rows here. Answers true when it placed the children itself.
     virtual bool layout_children(LayoutContext&) { return false; }
+    // Called by the window once the whole tree has window coordinates (overlays place
+    // themselves here).
+    virtual void after_layout(Window&) {}
     // Paints content above the background and below the children.
     virtual void paint_content(PaintContext&) {}
     // Views expand into the element they render before layout.

@@ -77,6 +77,12 @@ void Window::expand(AnyElement& e) {
     }
 }
 
+void Window::after_layout(Element& e) {
+    e.after_layout(*this);
+    for (auto& c : e.children)
+        if (c) after_layout(*c);
+}
+
 void Window::collect(Element& e, Bounds clip, uint64_t parent_gid, size_t index, std::vector<Element*>& deferred) {
     if (e.style.display == Display::none) return;
     e.global_id = mix(parent_gid, e.element_id ? hash_text(e.element_id->text()) : index + 1);
@@ -128,6 +134,7 @@ void Window::draw() {
     root_ = tree.release();
     LayoutContext lcx(app_.text_system(), this, &app_);
     layout_tree(*root_, size, lcx);
+    after_layout(*root_);
 
     overlay_roots_.clear();
     if (drag_ && drag_->preview) {

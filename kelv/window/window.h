@@ -94,6 +94,7 @@ private:
         Point position;
     };
     void expand(AnyElement& e);
+    void after_layout(Element& e);
     void collect(Element& e, Bounds clip, uint64_t parent_gid, size_t index, std::vector<Element*>& deferred);
     void apply_state_styles(Element& e);
     Element* focused_element() const;
