@@ -26,7 +26,7 @@ void start_detached(Body body) {
 void run_worker(std::size_t index, PriorityReceiver<Runnable> receiver) {
     set_thread_name("Worker-" + std::to_string(index));
     while (auto runnable = receiver.receive()) {
-        (*runnable)();
+        runnable->run();
     }
 }
 
@@ -38,7 +38,7 @@ void on_timer_after(const LoopHandle& loop, const LoopSignal& signal, TimerAfter
     auto deadline = deadline_after(std::chrono::steady_clock::now(), event->seconds, event->nanoseconds);
     auto inserted = loop.insert_timer(deadline, [runnable = std::move(event->runnable)](Instant) mutable {
         auto task = std::move(runnable);
-        task();
+        task.run();
         return TimeoutAction::drop();
     });
     if (!inserted) {
@@ -134,15 +134,15 @@ std::shared_ptr<LinuxDispatcher> LinuxDispatcher::create(PrioritySender<Runnable
 
 LinuxDispatcher::~LinuxDispatcher() { main_ping_.ping(); }
 
-bool LinuxDispatcher::is_main_thread() const { return std::this_thread::get_id() == main_thread_; }
+bool LinuxDispatcher::is_main_thread() { return std::this_thread::get_id() == main_thread_; }
 
-void LinuxDispatcher::dispatch(Runnable runnable, Priority priority) const {
+void LinuxDispatcher::dispatch(Runnable runnable, Priority priority) {
     if (auto refused = background_.send(std::move(runnable), priority); !refused) {
         stop_program("blocking sender returned without value");
     }
 }
 
-std::optional<Runnable> LinuxDispatcher::dispatch_on_main_thread(Runnable runnable, Priority priority) const {
+std::optional<Runnable> LinuxDispatcher::dispatch_on_main_thread(Runnable runnable, Priority priority) {
     if (auto refused = main_queue_.send(std::move(runnable), priority); !refused) {
         return std::move(refused.error());
     }
@@ -150,19 +150,19 @@ std::optional<Runnable> LinuxDispatcher::dispatch_on_main_thread(Runnable runnab
     return std::nullopt;
 }
 
-std::optional<Runnable> LinuxDispatcher::dispatch_on_main_thread_low(Runnable runnable) const {
+std::optional<Runnable> LinuxDispatcher::dispatch_on_main_thread_low(Runnable runnable) {
     return dispatch_on_main_thread(std::move(runnable), Priority::low);
 }
 
-void LinuxDispatcher::dispatch_after(std::chrono::nanoseconds delay, Runnable runnable) const {
-    const auto count = std::max<std::int64_t>(0, delay.count());
+void LinuxDispatcher::dispatch_after(kelv::Duration delay, Runnable runnable) {
+    const auto count = std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::nanoseconds>(delay).count());
     // A refused message means the timer thread is gone; the runnable is dropped.
     [[maybe_unused]] auto sent = timer_.send(TimerAfter{static_cast<std::uint64_t>(count / 1'000'000'000),
                                                         static_cast<std::uint32_t>(count % 1'000'000'000),
                                                         std::move(runnable)});
 }
 
-void LinuxDispatcher::spawn_realtime(std::move_only_function<void()> function) const {
+void LinuxDispatcher::spawn_realtime(std::move_only_function<void()> function) {
     auto shared = std::make_shared<std::move_only_function<void()>>(std::move(function));
     start_detached([shared] {
         sched_param parameters{};
@@ -174,7 +174,7 @@ void LinuxDispatcher::spawn_realtime(std::move_only_function<void()> function) c
     });
 }
 
-Instant LinuxDispatcher::now() const { return std::chrono::steady_clock::now(); }
+Instant LinuxDispatcher::now() { return std::chrono::steady_clock::now(); }
 
 std::expected<RegistrationToken, std::string> register_main_thread_queue(const LoopHandle& loop,
                                                                          PriorityReceiver<Runnable> receiver,
@@ -201,7 +201,7 @@ std::expected<RegistrationToken, std::string> register_main_thread_queue(const L
                 ++taken;
                 loop.insert_idle([runnable = std::move(std::get<Runnable>(item)), after_task]() mutable {
                     auto task = std::move(runnable);
-                    task();
+                    task.run();
                     if (after_task) {
                         after_task();
                     }

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "kelv/platform/dispatcher.h"
 #include "linux/dispatcher/priority_queue.h"
 #include "linux/event_loop/channel.h"
 #include "linux/event_loop/event_loop.h"
@@ -20,7 +21,7 @@
 
 namespace kelv::linux_platform {
 
-using Runnable = std::move_only_function<void()>;
+using kelv::Runnable;
 
 // A delayed runnable on its way to the timer thread.
 struct TimerAfter {
@@ -48,23 +49,24 @@ struct MainThreadQueue {
 };
 std::expected<MainThreadQueue, std::string> make_main_thread_queue();
 
-class LinuxDispatcher {
+class LinuxDispatcher : public kelv::PlatformDispatcher {
 public:
     // Starts the workers and the timer thread; a thread that cannot be
     // started stops the program. The calling thread becomes the main thread.
     static std::shared_ptr<LinuxDispatcher> create(PrioritySender<Runnable> main_queue, PingSender main_ping);
-    ~LinuxDispatcher();
+    ~LinuxDispatcher() override;
     LinuxDispatcher(const LinuxDispatcher&) = delete;
     LinuxDispatcher& operator=(const LinuxDispatcher&) = delete;
 
-    bool is_main_thread() const;
-    void dispatch(Runnable runnable, Priority priority) const;
+    bool is_main_thread() override;
+    void dispatch(Runnable runnable, Priority priority) override;
     // Gives the runnable back when the main thread no longer takes work.
-    std::optional<Runnable> dispatch_on_main_thread(Runnable runnable, Priority priority) const;
-    std::optional<Runnable> dispatch_on_main_thread_low(Runnable runnable) const;
-    void dispatch_after(std::chrono::nanoseconds delay, Runnable runnable) const;
-    void spawn_realtime(std::move_only_function<void()> function) const;
-    Instant now() const;
+    std::optional<Runnable> dispatch_on_main_thread(Runnable runnable, Priority priority) override;
+    std::optional<Runnable> dispatch_on_main_thread_low(Runnable runnable) override;
+    // Runs the runnable on the timer thread itself once the delay has passed.
+    void dispatch_after(kelv::Duration delay, Runnable runnable) override;
+    void spawn_realtime(std::move_only_function<void()> function) override;
+    Instant now() override;
 
     // Wakes the main loop without work for it (a display-mode request uses this).
     void wake_main_loop() const { main_ping_.ping(); }

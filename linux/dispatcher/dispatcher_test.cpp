@@ -91,16 +91,16 @@ TEST(DispatcherTest, ThreadsAreNamedAndOnlyTheCreatingThreadIsMain) {
     std::atomic<bool> any_main{false};
     for (int i = 0; i < 8; ++i) {
         main.dispatcher->dispatch(
-            [&] {
+            Runnable([&] {
                 any_main = any_main || main.dispatcher->is_main_thread();
                 ++answers;
-            },
+            }),
             Priority::medium);
     }
-    main.dispatcher->dispatch_after(1ms, [&] {
+    main.dispatcher->dispatch_after(1ms, Runnable([&] {
         any_main = any_main || main.dispatcher->is_main_thread();
         ++answers;
-    });
+    }));
     ASSERT_TRUE(eventually([&] { return answers == 9; }));
     EXPECT_FALSE(any_main);
 }
@@ -115,7 +115,7 @@ TEST(DispatcherTest, MainThreadRunnablesQueuedBeforeAWakeRunInOnePassAfterItsEve
         return PostAction::keep;
     }));
     for (const char* name : {"one", "two", "three"}) {
-        EXPECT_FALSE(main.dispatcher->dispatch_on_main_thread([&seen, name] { seen.push_back(name); }, Priority::high));
+        EXPECT_FALSE(main.dispatcher->dispatch_on_main_thread(Runnable([&seen, name] { seen.push_back(name); }), Priority::high));
     }
     other->first.ping();
     main.pass();
@@ -127,12 +127,11 @@ TEST(DispatcherTest, MainThreadRunnablesQueuedBeforeAWakeRunInOnePassAfterItsEve
 TEST(DispatcherTest, AfterTaskHookInstalledByATaskRunsRightAfterIt) {
     MainThread main;
     std::vector<std::string> seen;
-    main.dispatcher->dispatch_on_main_thread(
-        [&] {
-            seen.push_back("task");
-            main.after_task_hook = [&] { seen.push_back("hook"); };
-        },
-        Priority::medium);
+    main.dispatcher->dispatch_on_main_thread(Runnable([&] {
+                                                 seen.push_back("task");
+                                                 main.after_task_hook = [&] { seen.push_back("hook"); };
+                                             }),
+                                             Priority::medium);
     main.pass();
     EXPECT_EQ(seen, (std::vector<std::string>{"task", "hook"}));
 }
@@ -141,9 +140,9 @@ TEST(DispatcherTest, MainQueueGivesTheRunnableBackOnceTheLoopIsGone) {
     MainThread main;
     main.loop.reset();
     bool ran = false;
-    auto back = main.dispatcher->dispatch_on_main_thread_low([&] { ran = true; });
+    auto back = main.dispatcher->dispatch_on_main_thread_low(Runnable([&] { ran = true; }));
     ASSERT_TRUE(back.has_value());
-    (*back)();
+    back->run();
     EXPECT_TRUE(ran);
 }
 
@@ -154,11 +153,11 @@ TEST(DispatcherTest, DelayedRunnablesRunInDeadlineOrderOnTheTimerThread) {
     std::vector<std::chrono::steady_clock::duration> waited;
     const auto start = std::chrono::steady_clock::now();
     for (int ms : {30, 10, 20}) {
-        main.dispatcher->dispatch_after(std::chrono::milliseconds(ms), [&, ms] {
-            std::lock_guard lock(mutex);
-            order.push_back(ms);
-            waited.push_back(std::chrono::steady_clock::now() - start);
-        });
+        main.dispatcher->dispatch_after(std::chrono::milliseconds(ms), Runnable([&, ms] {
+                                            std::lock_guard lock(mutex);
+                                            order.push_back(ms);
+                                            waited.push_back(std::chrono::steady_clock::now() - start);
+                                        }));
     }
     ASSERT_TRUE(eventually([&] {
         std::lock_guard lock(mutex);
@@ -176,7 +175,7 @@ TEST(DispatcherTest, DelayThatOverflowsNeverRunsAndIsDroppedWithTheTimerThread) 
     std::atomic<bool> ran{false};
     {
         MainThread main;
-        main.dispatcher->dispatch_after(std::chrono::nanoseconds::max(), [token, &ran] { ran = true; });
+        main.dispatcher->dispatch_after(kelv::Duration::max(), Runnable([token, &ran] { ran = true; }));
         token.reset();
         std::this_thread::sleep_for(10ms);
     }

@@ -17,9 +17,12 @@
 #include <utility>
 #include <variant>
 
+#include "kelv/platform/dispatcher.h"
+
 namespace kelv::linux_platform {
 
-enum class Priority : std::uint8_t { realtime = 0, high = 1, medium = 2, low = 3 };
+using kelv::Priority;
+
 
 namespace priority_queue_detail {
 
