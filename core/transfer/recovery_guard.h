@@ -10,7 +10,9 @@
 //   guard dropped after set_published          (destructor)      record, object list and emptied work folder removed
 //
 // Each record is on disk (file and folder synced) before the call returns, so
-// the step that follows is covered by it. A guard dropped without
+// the step that follows is covered by it; and what a record vouches for is
+// synced before it: the staged tree before its payload, the destination
+// folder (the publishing rename) before access. A guard dropped without
 // set_published leaves the record and the work folder for the recovery at the
 // next start. A moving transfer removes its original only after mark_access.
 #pragma once
@@ -48,7 +50,8 @@ public:
     // folder / stage_name.
     std::string work_folder_path() const;
 
-    // Records the staged copy's fingerprint; the write error is returned.
+    // Records the staged copy's fingerprint after syncing the staged tree;
+    // a sync or write error is returned.
     FsResult<void> record_payload();
     // Write errors of these two are ignored: the record already covers the
     // state, and the transfer must not fail for the journal alone.

@@ -36,7 +36,10 @@ protected:
                                     SourceItem{*disk.fingerprint(source), *disk.identity(source)});
     }
     // The staged copy, as the transfer makes it.
-    void stage(const RecoveryGuard& guard) const { ASSERT_TRUE(disk.copy_tree(source, guard.staged_path())); }
+    void stage(const RecoveryGuard& guard) const {
+        auto copied = disk.copy_tree(source, guard.staged_path());
+        ASSERT_TRUE(copied) << copied.error().display_text();
+    }
     // The single record on disk.
     Record stored() const {
         auto loaded = journal->load_records();
@@ -80,16 +83,27 @@ TEST_F(RecoveryGuardTest, RecordFollowsTheStagesAndGoesOncePublished) {
 }
 
 TEST_F(RecoveryGuardTest, UnpublishedTransferLeavesRecordAndWorkFolderForRecovery) {
+    temp.write_file("tree/sub/file", "x");
+    source = (temp / "tree").string();
     std::string work;
     {
-        auto guard = begin();
+        auto guard = begin("tree");
         ASSERT_TRUE(guard);
         work = guard->work_folder_path();
         stage(*guard);
+        stdfs::create_symlink("missing", stdfs::path(guard->staged_path()) / "link"); // synced with its folder
+        ASSERT_TRUE(guard->record_payload());
         guard->abandon();
     }
-    EXPECT_TRUE(stored().abandoned);
-    EXPECT_TRUE(stdfs::exists(stdfs::path(work) / "a.txt"));
+    const Record record = stored();
+    EXPECT_TRUE(record.abandoned);
+    EXPECT_EQ(record.payload, *disk.fingerprint(work + "/tree"));
+    EXPECT_EQ(vorna::testing::read_file(stdfs::path(work) / "tree" / "sub" / "file"), "x");
+
+    // Nothing staged under the target name: the payload cannot be taken.
+    auto empty = begin("other");
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->record_payload().error().kind, ErrorKind::NotFound);
 }
 
 TEST_F(RecoveryGuardTest, RefusedRecordsLeaveNoWorkFolderBehind) {
