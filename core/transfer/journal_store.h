@@ -32,6 +32,7 @@
 
 #include "core/fs/fs_error.h"
 #include "core/fs/unique_fd.h"
+#include "core/transfer/durable_write.h"
 #include "core/transfer/recovery_record.h"
 
 namespace vorna::core {
@@ -96,10 +97,6 @@ struct RunLockProbe {
     UniqueFd lock;
 };
 RunLockProbe probe_run_lock(std::string_view root, std::string_view run);
-
-// fsync of a folder, so that renames and new names in it are durable; every
-// failure is ignored.
-void sync_dir(std::string_view path);
 
 // The journal folder below the program's data folder.
 std::string transfer_recovery_folder(std::string_view data_folder);

@@ -1,66 +1,14 @@
 #include "core/transfer/recovery_guard.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "core/fs/absolute_path.h"
 #include "core/fs/c_path.h"
 #include "core/fs/work_folder.h"
 #include "core/json/utf8.h"
+#include "core/transfer/durable_write.h"
 
 namespace vorna::core {
 
 using transfer_recovery::Record;
-
-namespace {
-
-FsResult<void> fsync_fd(int fd) {
-    while (::fsync(fd) != 0)
-        if (errno != EINTR) return last_os_fail();
-    return {};
-}
-
-// fsync of every file and folder of a tree, links not followed, so that what
-// a record is about to vouch for survives a power cut.
-FsResult<void> sync_tree_at(int dir, const char* name) {
-    struct stat st{};
-    if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return last_os_fail();
-    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return {}; // a link's bytes go with its folder
-    const int flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (S_ISDIR(st.st_mode) ? O_DIRECTORY : 0);
-    const int fd = ::openat(dir, name, flags);
-    if (fd < 0) return last_os_fail();
-    if (!S_ISDIR(st.st_mode)) {
-        UniqueFd file(fd);
-        return fsync_fd(file.get());
-    }
-    DIR* folder = ::fdopendir(fd);
-    if (folder == nullptr) {
-        ::close(fd);
-        return last_os_fail();
-    }
-    FsResult<void> result;
-    while (const dirent* entry = ::readdir(folder)) {
-        const std::string_view child = entry->d_name;
-        if (child == "." || child == "..") continue;
-        result = sync_tree_at(::dirfd(folder), entry->d_name);
-        if (!result) break;
-    }
-    if (result) result = fsync_fd(::dirfd(folder));
-    ::closedir(folder);
-    return result;
-}
-
-FsResult<void> sync_tree(const std::string& path) {
-    auto c = c_path(path);
-    if (!c) return std::unexpected(c.error());
-    return sync_tree_at(AT_FDCWD, c->c_str());
-}
-
-} // namespace
 
 FsResult<RecoveryGuard> RecoveryGuard::begin(const LocalFileSystem& fs, std::shared_ptr<const TransferJournal> journal,
                                              std::string_view source, std::string_view destination,
