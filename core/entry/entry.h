@@ -1,0 +1,38 @@
+#pragma once
+// One item of a listing or result list, wherever items are shown or acted on.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vorna::core {
+
+struct Entry {
+    std::string path;  // the key of everything per item
+    std::string name;  // last component of the path
+    // The kind name in Korean, stored as data and translated when shown;
+    // empty until a producer sets it.
+    std::string kind_label;
+    std::optional<std::string> display_name;  // a title shown instead of the name
+    bool is_file = true;                      // false only for folders
+    bool hidden = false;
+    std::optional<std::uint64_t> size;  // bytes; absent for folders
+    // Times in seconds since the Unix epoch, with fraction.
+    std::optional<double> modified;
+    std::optional<double> created;
+    std::optional<double> last_used;
+    std::optional<double> added;
+    std::optional<std::string> version;
+    std::optional<std::string> description;
+    // Set by the Trash listing from the item's trash record and handed back
+    // when the item is deleted for good; no column, sort or filter reads it.
+    std::optional<std::string> trash_identity;
+
+    // Name from the path, hidden when the name begins with ".", everything
+    // optional absent and an empty kind label.
+    static Entry make(std::string_view path, bool is_file);
+
+    bool operator==(const Entry&) const = default;
+};
+
+}  // namespace vorna::core

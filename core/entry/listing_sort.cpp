@@ -1,0 +1,235 @@
+#include "core/entry/listing_sort.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "core/naming/fold.h"
+#include "core/naming/natural_order.h"
+#include "core/naming/unicode.h"
+#include "core/path/path.h"
+
+namespace vorna::core {
+namespace {
+
+enum class ValueTag : std::uint8_t { missing = 0, number = 1, text = 2 };
+
+// What one entry is compared by; built once per sort so that comparing two
+// entries touches only small integers and floats.
+struct CompareKey {
+    ValueTag tag = ValueTag::missing;
+    bool folder = false;
+    std::uint32_t rank = 0;
+    std::uint32_t title_rank = 0;
+    double number = 0;
+};
+
+std::optional<double> finite_time(const std::optional<double>& time) {
+    if (time && std::isfinite(*time)) return time;
+    return std::nullopt;
+}
+
+std::optional<std::string_view> non_empty(const std::optional<std::string>& text) {
+    if (text && !text->empty()) return std::string_view(*text);
+    return std::nullopt;
+}
+
+std::string_view title_of(const Entry& entry) {
+    return entry.display_name ? std::string_view(*entry.display_name) : std::string_view(entry.name);
+}
+
+std::optional<std::string> joined_tags(const Entry& entry, const TagsByPathKey& tags) {
+    if (tags.empty()) return std::nullopt;
+    const auto found = tags.find(path_key(entry.path));
+    if (found == tags.end()) return std::nullopt;
+    std::vector<std::string> names = found->second;
+    if (names.size() >= 2) {
+        std::stable_sort(names.begin(), names.end(),
+                         [](const std::string& a, const std::string& b) { return natural_compare(a, b) < 0; });
+    }
+    std::string joined;
+    for (const std::string& name : names) {
+        if (!joined.empty()) joined += ", ";
+        joined += name;
+    }
+    if (joined.empty()) return std::nullopt;
+    return joined;
+}
+
+std::optional<double> number_value(const Entry& entry, ColumnKind column) {
+    switch (column) {
+        case ColumnKind::modified: return finite_time(entry.modified);
+        case ColumnKind::size:
+            if (entry.size) return static_cast<double>(*entry.size);
+            return std::nullopt;
+        case ColumnKind::created: return finite_time(entry.created);
+        case ColumnKind::lastUsed: return finite_time(entry.last_used);
+        case ColumnKind::added: return finite_time(entry.added);
+        default: return std::nullopt;
+    }
+}
+
+bool is_text_column(ColumnKind column) {
+    return column == ColumnKind::name || column == ColumnKind::kind || column == ColumnKind::version ||
+           column == ColumnKind::description || column == ColumnKind::tags;
+}
+
+std::optional<std::string_view> text_value(const Entry& entry, ColumnKind column, const std::string& tags_text,
+                                           bool has_tags) {
+    switch (column) {
+        case ColumnKind::name: {
+            const std::string_view title = title_of(entry);
+            if (title.empty()) return std::nullopt;
+            return title;
+        }
+        case ColumnKind::kind:
+            if (entry.kind_label.empty()) return std::nullopt;
+            return std::string_view(entry.kind_label);
+        case ColumnKind::version: return non_empty(entry.version);
+        case ColumnKind::description: return non_empty(entry.description);
+        case ColumnKind::tags:
+            if (!has_tags) return std::nullopt;
+            return std::string_view(tags_text);
+        default: return std::nullopt;
+    }
+}
+
+std::strong_ordering code_point_order(std::string_view a, std::string_view b) {
+    const std::vector<char32_t> x = to_code_points(a);
+    const std::vector<char32_t> y = to_code_points(b);
+    return std::lexicographical_compare_three_way(x.begin(), x.end(), y.begin(), y.end());
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> natural_ranks(std::span<const std::optional<std::string_view>> texts) {
+    // Distinct texts in order of first appearance, each element pointing at its own.
+    std::unordered_map<std::string_view, std::uint32_t> index_of;
+    std::vector<std::string_view> distinct;
+    std::vector<std::uint32_t> element_index(texts.size(), 0);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (!texts[i]) continue;
+        const auto [it, inserted] = index_of.try_emplace(*texts[i], static_cast<std::uint32_t>(distinct.size()));
+        if (inserted) distinct.push_back(*texts[i]);
+        element_index[i] = it->second;
+    }
+
+    // Fold each distinct text once, into one shared buffer of code points.
+    std::vector<char32_t> points;
+    std::vector<std::size_t> starts;
+    starts.reserve(distinct.size() + 1);
+    for (std::string_view text : distinct) {
+        starts.push_back(points.size());
+        const std::vector<char32_t> folded = to_code_points(fold_text(text));
+        points.insert(points.end(), folded.begin(), folded.end());
+    }
+    starts.push_back(points.size());
+    const auto folded_of = [&](std::uint32_t d) {
+        return std::span<const char32_t>(points.data() + starts[d], starts[d + 1] - starts[d]);
+    };
+
+    std::vector<std::uint32_t> order(distinct.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return natural_compare_folded(folded_of(a), folded_of(b), distinct[a], distinct[b]) < 0;
+    });
+    std::vector<std::uint32_t> rank_of_distinct(distinct.size());
+    for (std::uint32_t position = 0; position < order.size(); ++position) rank_of_distinct[order[position]] = position;
+
+    std::vector<std::uint32_t> ranks(texts.size(), 0);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (texts[i]) ranks[i] = rank_of_distinct[element_index[i]];
+    }
+    return ranks;
+}
+
+void sort_entries(std::vector<Entry>& entries, ColumnKind column, bool ascending, const TagsByPathKey& tags) {
+    const std::size_t n = entries.size();
+    if (n < 2) return;
+
+    std::vector<CompareKey> keys(n);
+    std::vector<std::optional<std::string_view>> titles(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        titles[i] = title_of(entries[i]);
+        keys[i].folder = !entries[i].is_file;
+    }
+    const std::vector<std::uint32_t> title_ranks = natural_ranks(titles);
+    for (std::size_t i = 0; i < n; ++i) keys[i].title_rank = title_ranks[i];
+
+    if (is_text_column(column)) {
+        std::vector<std::string> tag_texts;
+        std::vector<bool> has_tags(n, false);
+        if (column == ColumnKind::tags) {
+            tag_texts.resize(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                if (std::optional<std::string> joined = joined_tags(entries[i], tags)) {
+                    tag_texts[i] = std::move(*joined);
+                    has_tags[i] = true;
+                }
+            }
+        }
+        static const std::string no_tags;
+        std::vector<std::optional<std::string_view>> values(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            values[i] = text_value(entries[i], column, tag_texts.empty() ? no_tags : tag_texts[i], has_tags[i]);
+        }
+        const std::vector<std::uint32_t> value_ranks = natural_ranks(values);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (values[i]) {
+                keys[i].tag = ValueTag::text;
+                keys[i].rank = value_ranks[i];
+            }
+        }
+    } else {
+        for (std::size_t i = 0; i < n; ++i) {
+            if (const std::optional<double> number = number_value(entries[i], column)) {
+                keys[i].tag = ValueTag::number;
+                keys[i].number = *number;
+            }
+        }
+    }
+
+    std::vector<std::uint32_t> order(n);
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t ia, std::uint32_t ib) {
+        const CompareKey& a = keys[ia];
+        const CompareKey& b = keys[ib];
+        if (a.folder != b.folder) return a.folder;
+        if ((a.tag == ValueTag::missing) != (b.tag == ValueTag::missing)) return b.tag == ValueTag::missing;
+        if (a.tag == ValueTag::number && b.tag == ValueTag::number && a.number != b.number) {
+            return ascending ? a.number < b.number : a.number > b.number;
+        }
+        if (a.tag == ValueTag::text && b.tag == ValueTag::text && a.rank != b.rank) {
+            return ascending ? a.rank < b.rank : a.rank > b.rank;
+        }
+        return a.title_rank < b.title_rank;
+    });
+
+    std::vector<Entry> sorted;
+    sorted.reserve(n);
+    for (std::uint32_t i : order) sorted.push_back(std::move(entries[i]));
+    entries = std::move(sorted);
+}
+
+std::strong_ordering archive_entry_order(std::string_view path_a, bool folder_a, std::string_view path_b,
+                                         bool folder_b) {
+    if (folder_a != folder_b) return folder_a ? std::strong_ordering::less : std::strong_ordering::greater;
+    const auto last_part = [](std::string_view path) {
+        const std::size_t slash = path.rfind('/');
+        return slash == std::string_view::npos ? path : path.substr(slash + 1);
+    };
+    return name_bytes_order(lower_case(last_part(path_a)), lower_case(last_part(path_b)));
+}
+
+std::strong_ordering name_bytes_order(std::string_view a, std::string_view b) {
+    const int c = a.compare(b);  // compares as unsigned bytes, then by length
+    return c < 0 ? std::strong_ordering::less : c > 0 ? std::strong_ordering::greater : std::strong_ordering::equal;
+}
+
+std::strong_ordering lossy_name_order(std::string_view a, std::string_view b) {
+    // UTF-8 byte order is code-point order, so comparing the decoded code
+    // points compares the bytes of the repaired texts.
+    return code_point_order(a, b);
+}
+
+}  // namespace vorna::core

@@ -1,0 +1,143 @@
+#include "core/entry/listing_sort.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace vorna::core {
+namespace {
+
+using Names = std::vector<std::string>;
+
+Entry file(std::string name, std::optional<std::uint64_t> size = std::nullopt) {
+    Entry e = Entry::make("/d/" + name, true);
+    e.size = size;
+    return e;
+}
+
+Entry folder(std::string name, std::optional<std::uint64_t> size = std::nullopt) {
+    Entry e = Entry::make("/d/" + name, false);
+    e.size = size;
+    return e;
+}
+
+Names sorted_names(std::vector<Entry> entries, ColumnKind column, bool ascending, const TagsByPathKey& tags = {}) {
+    sort_entries(entries, column, ascending, tags);
+    Names names;
+    for (const Entry& e : entries) names.push_back(e.name);
+    return names;
+}
+
+TEST(ListingSort, BySizeFoldersFirstMissingLast) {
+    const std::vector<Entry> entries = {file("small", 10), file("none"),  folder("dirB"), file("big", 900),
+                                        folder("dirA", 5), file("mid", 50), folder("dirC", 7)};
+    EXPECT_EQ(sorted_names(entries, ColumnKind::size, false),
+              (Names{"dirC", "dirA", "dirB", "big", "mid", "small", "none"}));
+    EXPECT_EQ(sorted_names(entries, ColumnKind::size, true),
+              (Names{"dirA", "dirC", "dirB", "small", "mid", "big", "none"}));
+}
+
+TEST(ListingSort, TimesThatAreAbsentOrNotFiniteComeLast) {
+    std::vector<Entry> entries = {file("c"), file("nan"), file("old"), file("inf"), file("new")};
+    entries[1].modified = std::nan("");
+    entries[2].modified = 100.5;
+    entries[3].modified = std::numeric_limits<double>::infinity();
+    entries[4].modified = 200.25;
+    EXPECT_EQ(sorted_names(entries, ColumnKind::modified, true), (Names{"old", "new", "c", "inf", "nan"}));
+    EXPECT_EQ(sorted_names(entries, ColumnKind::modified, false), (Names{"new", "old", "c", "inf", "nan"}));
+
+    // Each time column reads its own field.
+    std::vector<Entry> dated = {file("a"), file("b")};
+    dated[0].created = 2;
+    dated[1].created = 1;
+    dated[0].last_used = 1;
+    dated[1].last_used = 2;
+    dated[0].added = 5;
+    EXPECT_EQ(sorted_names(dated, ColumnKind::created, true), (Names{"b", "a"}));
+    EXPECT_EQ(sorted_names(dated, ColumnKind::lastUsed, true), (Names{"a", "b"}));
+    EXPECT_EQ(sorted_names(dated, ColumnKind::added, false), (Names{"a", "b"}));
+}
+
+TEST(ListingSort, TiesGoByTitleAscendingThenInputOrder) {
+    EXPECT_EQ(sorted_names({file("b", 10), file("a", 10)}, ColumnKind::size, true), (Names{"a", "b"}));
+    EXPECT_EQ(sorted_names({file("b", 10), file("a", 10)}, ColumnKind::size, false), (Names{"a", "b"}));
+
+    std::vector<Entry> twins = {file("same", 1), file("same", 1), file("same", 1)};
+    twins[0].path = "/x/first";
+    twins[1].path = "/x/second";
+    twins[2].path = "/x/third";
+    for (bool ascending : {true, false}) {
+        std::vector<Entry> copy = twins;
+        sort_entries(copy, ColumnKind::size, ascending, {});
+        EXPECT_EQ(copy, twins);
+    }
+
+    std::vector<Entry> none;
+    sort_entries(none, ColumnKind::name, true, {});
+    EXPECT_TRUE(none.empty());
+}
+
+TEST(ListingSort, ByNameUsesTitlesInNaturalOrder) {
+    std::vector<Entry> entries = {file("file10"), file("zeta"), file("File2"), file("beta"), Entry::make("/", true), folder("Zed")};
+    entries[1].display_name = "Alpha";
+    EXPECT_EQ(sorted_names(entries, ColumnKind::name, true), (Names{"Zed", "zeta", "beta", "File2", "file10", ""}));
+    EXPECT_EQ(sorted_names(entries, ColumnKind::name, false), (Names{"Zed", "file10", "File2", "beta", "zeta", ""}));
+}
+
+TEST(ListingSort, TextColumns) {
+    std::vector<Entry> entries = {file("a"), file("b"), file("c"), file("d")};
+    entries[0].kind_label = "텍스트";
+    entries[1].kind_label = "PDF 문서";
+    entries[3].kind_label = "PDF 문서";
+    entries[0].version = "1.10";
+    entries[1].version = "1.9";
+    entries[2].version = "";
+    entries[2].description = "x";
+    EXPECT_EQ(sorted_names(entries, ColumnKind::kind, true), (Names{"b", "d", "a", "c"}));
+    EXPECT_EQ(sorted_names(entries, ColumnKind::kind, false), (Names{"a", "b", "d", "c"}));
+    EXPECT_EQ(sorted_names(entries, ColumnKind::version, true), (Names{"b", "a", "c", "d"}));
+    EXPECT_EQ(sorted_names(entries, ColumnKind::description, false), (Names{"c", "a", "b", "d"}));
+}
+
+TEST(ListingSort, ByTags) {
+    const std::vector<Entry> entries = {file("one"), file("two"), file("three"), file("four")};
+    const TagsByPathKey tags = {
+        {"\\d\\one", {"Work", "home"}},  // joined as "home, Work"
+        {"\\d\\two", {"alpha"}},
+        {"\\d\\three", {}},
+    };
+    EXPECT_EQ(sorted_names(entries, ColumnKind::tags, true, tags), (Names{"two", "one", "four", "three"}));
+    EXPECT_EQ(sorted_names(entries, ColumnKind::tags, false, tags), (Names{"one", "two", "four", "three"}));
+    // "home, Work" sorts before "house": the joined text is what is compared.
+    const TagsByPathKey more = {{"\\d\\one", {"Work", "home"}}, {"\\d\\two", {"house"}}};
+    EXPECT_EQ(sorted_names({file("two"), file("one")}, ColumnKind::tags, true, more), (Names{"one", "two"}));
+    EXPECT_EQ(sorted_names(entries, ColumnKind::tags, true, {}), (Names{"four", "one", "three", "two"}));
+}
+
+TEST(ListingSort, NaturalRanks) {
+    const std::vector<std::optional<std::string_view>> texts = {"b", std::nullopt, "file10", "a", "b", "file2", "A"};
+    EXPECT_EQ(natural_ranks(texts), (std::vector<std::uint32_t>{2, 0, 4, 1, 2, 3, 0}));
+    EXPECT_TRUE(natural_ranks({}).empty());
+}
+
+TEST(ListingSort, OtherOrders) {
+    EXPECT_EQ(archive_entry_order("x/b", true, "x/a.txt", false), std::strong_ordering::less);
+    EXPECT_EQ(archive_entry_order("B.txt", false, "a.txt", false), std::strong_ordering::greater);
+    EXPECT_EQ(archive_entry_order("d/Ä", false, "e/ä", false), std::strong_ordering::equal);
+    EXPECT_EQ(archive_entry_order("ab", false, "a", false), std::strong_ordering::greater);
+
+    EXPECT_EQ(name_bytes_order("B", "a"), std::strong_ordering::less);
+    EXPECT_EQ(name_bytes_order("a", "ab"), std::strong_ordering::less);
+    EXPECT_EQ(name_bytes_order("\xc3\xa9", "z"), std::strong_ordering::greater);
+
+    // An invalid byte reads as U+FFFD, which sorts above every BMP letter
+    // below it and equal to a real U+FFFD.
+    EXPECT_EQ(lossy_name_order("a\xff", "a\xef\xbf\xbd"), std::strong_ordering::equal);
+    EXPECT_EQ(lossy_name_order("\xff", "\xea\xb0\x80"), std::strong_ordering::greater);
+    EXPECT_EQ(lossy_name_order("\xff", "\xf0\x9f\x98\x80"), std::strong_ordering::less);
+    EXPECT_EQ(lossy_name_order("a", "a\xff"), std::strong_ordering::less);
+}
+
+}  // namespace
+}  // namespace vorna::core

@@ -1,0 +1,124 @@
+#include "core/naming/natural_order.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/naming/fold.h"
+#include "core/naming/unicode.h"
+
+namespace vorna::core {
+namespace {
+
+std::atomic<bool> hangul_first_flag{false};
+
+bool is_digit(char32_t c) {
+    return c >= '0' && c <= '9';
+}
+
+bool in_hangul_block(char32_t c) {
+    return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x3130 && c <= 0x318F) || (c >= 0xAC00 && c <= 0xD7A3);
+}
+
+// The place of one character in the order. Without the Hangul-first rule it is
+// the code point. With it, Hangul letters move as one block to just below 'A',
+// the first letter: they then precede every other letter, while digits, space
+// and the punctuation below 'A' still precede them. Ranking every character
+// through one key keeps the comparison a strict weak order; comparing pairs
+// case by case ('a' < '①' < '가' < 'a') does not.
+std::uint64_t char_rank(char32_t c, bool hangul_first_on) {
+    if (hangul_first_on && in_hangul_block(c) && is_letter(c)) {
+        return (std::uint64_t{'A' - 1} << 32) + 1 + c;
+    }
+    return std::uint64_t{c} << 32;
+}
+
+// An ASCII text seen through its fold (A-Z lowered), without copying it.
+struct AsciiFolded {
+    std::string_view text;
+    std::size_t size() const { return text.size(); }
+    char32_t operator[](std::size_t i) const {
+        const auto c = static_cast<unsigned char>(text[i]);
+        return (c >= 'A' && c <= 'Z') ? char32_t(c - 'A' + 'a') : char32_t(c);
+    }
+};
+
+std::strong_ordering bytes_order(std::string_view a, std::string_view b) {
+    const int c = a.compare(b);  // char_traits<char> compares as unsigned char
+    return c < 0 ? std::strong_ordering::less : c > 0 ? std::strong_ordering::greater : std::strong_ordering::equal;
+}
+
+template <class Seq>
+std::size_t digit_run_end(const Seq& s, std::size_t i) {
+    while (i < s.size() && is_digit(s[i])) ++i;
+    return i;
+}
+
+template <class Seq>
+std::strong_ordering compare_sequences(const Seq& a, const Seq& b, std::string_view unfolded_a,
+                                       std::string_view unfolded_b) {
+    const bool hangul = hangul_first_flag.load(std::memory_order_relaxed);
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+        const char32_t x = a[i];
+        const char32_t y = b[j];
+        if (is_digit(x) && is_digit(y)) {
+            const std::size_t end_a = digit_run_end(a, i);
+            const std::size_t end_b = digit_run_end(b, j);
+            std::size_t start_a = i;
+            std::size_t start_b = j;
+            while (start_a < end_a && a[start_a] == '0') ++start_a;
+            while (start_b < end_b && b[start_b] == '0') ++start_b;
+            const std::size_t digits_a = end_a - start_a;
+            const std::size_t digits_b = end_b - start_b;
+            if (digits_a != digits_b) return digits_a <=> digits_b;
+            for (std::size_t k = 0; k < digits_a; ++k) {
+                if (a[start_a + k] != b[start_b + k]) return a[start_a + k] <=> b[start_b + k];
+            }
+            i = end_a;
+            j = end_b;
+            continue;
+        }
+        if (x != y) return char_rank(x, hangul) <=> char_rank(y, hangul);
+        ++i;
+        ++j;
+    }
+    const std::size_t left_a = a.size() - i;
+    const std::size_t left_b = b.size() - j;
+    if (left_a != left_b) return left_a <=> left_b;
+    return bytes_order(unfolded_a, unfolded_b);
+}
+
+bool is_ascii(std::string_view text) {
+    for (unsigned char c : text) {
+        if (c >= 0x80) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void set_hangul_first(bool on) {
+    hangul_first_flag.store(on, std::memory_order_relaxed);
+}
+
+bool hangul_first() {
+    return hangul_first_flag.load(std::memory_order_relaxed);
+}
+
+std::strong_ordering natural_compare_folded(std::span<const char32_t> a, std::span<const char32_t> b,
+                                            std::string_view unfolded_a, std::string_view unfolded_b) {
+    return compare_sequences(a, b, unfolded_a, unfolded_b);
+}
+
+std::strong_ordering natural_compare(std::string_view a, std::string_view b) {
+    // ASCII names, the common case, fold by lowering A-Z; compare them in place.
+    if (is_ascii(a) && is_ascii(b)) return compare_sequences(AsciiFolded{a}, AsciiFolded{b}, a, b);
+    const std::vector<char32_t> folded_a = to_code_points(fold_text(a));
+    const std::vector<char32_t> folded_b = to_code_points(fold_text(b));
+    return natural_compare_folded(folded_a, folded_b, a, b);
+}
+
+}  // namespace vorna::core

@@ -1,0 +1,22 @@
+#pragma once
+// Thin helpers over ICU for the few Unicode facts the naming code needs.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorna::core {
+
+// Full Unicode lower-case mapping (root locale, so a capital sigma at the
+// end of a word becomes the final small sigma).
+std::string lower_case(std::string_view text);
+
+// The code points of a UTF-8 text; an invalid sequence reads as U+FFFD.
+std::vector<char32_t> to_code_points(std::string_view text);
+
+// The Unicode White_Space property.
+bool is_white_space(char32_t c);
+
+// An ASCII letter, or a code point from U+00AA upward with the Alphabetic property.
+bool is_letter(char32_t c);
+
+}  // namespace vorna::core

@@ -1,0 +1,168 @@
+#include "core/text/catalog_gen_location.h"
+#include "core/text/ui_text.h"
+#include "core/text/utf8.h"
+
+#include "test_support/child_process.h"
+#include "test_support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vorna::core {
+namespace {
+
+using enum UiLanguage;
+
+std::set<std::string> placeholder_names(std::string_view text) {
+    std::set<std::string> names;
+    for (std::size_t open = text.find('{'); open != std::string_view::npos; open = text.find('{', open + 1)) {
+        const std::size_t close = text.find('}', open);
+        if (close != std::string_view::npos) {
+            names.emplace(text.substr(open + 1, close - open - 1));
+        }
+    }
+    return names;
+}
+
+TEST(Catalog, EveryTextIsPresentValidAndHasTheKoreanPlaceholders) {
+    const std::set<std::string> known = {
+        "n",        "name",   "error",     "size",      "target", "total",   "reason", "names",  "place",
+        "tag",      "path",   "done",      "mb",        "folder", "percent", "label",  "code",   "why",
+        "warning",  "tool",   "time",      "version",   "build",  "layout",  "panes",  "tabs",   "restored",
+        "remaining", "available", "copied", "message",  "held",   "partial", "class",  "access", "ext",
+        "year",     "month",  "filter",    "read",      "current", "files",  "need",   "free",   "page",
+        "snippet",  "tags"};
+    for (TextId id = 0; id < text_count; ++id) {
+        const std::set<std::string> korean = placeholder_names(ui_text(Korean, id));
+        for (const std::string& name : korean) {
+            EXPECT_TRUE(known.contains(name)) << "id " << id << " uses {" << name << "}";
+        }
+        for (std::uint8_t language = 0; language < ui_language_count; ++language) {
+            const std::string_view text = ui_text(UiLanguage{language}, id);
+            EXPECT_FALSE(text.empty()) << "id " << id << " language " << int(language);
+            EXPECT_EQ(utf8_lossy(text), text) << "id " << id << " language " << int(language);
+            EXPECT_EQ(placeholder_names(text), korean) << "id " << id << " language " << int(language);
+        }
+    }
+}
+
+TEST(Catalog, HoldsTheFixedTexts) {
+    EXPECT_EQ(ui_text(Korean, 0), "열기");
+    EXPECT_EQ(ui_text(English, 0), "Open");
+    EXPECT_EQ(ui_text(Korean, 709), "읽을 수 없는 폴더 {n}개를 건너뛰었습니다.");
+    EXPECT_EQ(ui_text(German, 709), "{n} Ordner, die nicht gelesen werden konnten, wurden übersprungen.");
+    const std::string_view row_49[] = {"가로로 {n}개",      "{n} Side by Side", "横に{n}分割",
+                                       "{n} en horizontal", "{n} côte à côte",  "{n} nebeneinander"};
+    const std::string_view row_698[] = {"{folder} · 태그 {tags}",      "{folder} · Tags: {tags}",
+                                        "{folder} · タグ: {tags}",     "{folder} · Etiquetas: {tags}",
+                                        "{folder} · Tags : {tags}",    "{folder} · Tags: {tags}"};
+    for (std::uint8_t language = 0; language < ui_language_count; ++language) {
+        EXPECT_EQ(ui_text(UiLanguage{language}, 49), row_49[language]);
+        EXPECT_EQ(ui_text(UiLanguage{language}, 698), row_698[language]);
+    }
+    // Ids are chosen by place: the same Korean word, different English ones.
+    EXPECT_EQ(ui_text(Korean, 59), ui_text(Korean, 576));
+    EXPECT_EQ(ui_text(English, 59), "Documents");
+    EXPECT_EQ(ui_text(English, 576), "Document");
+    EXPECT_EQ(ui_text(Korean, 423).substr(ui_text(Korean, 423).size() - 10), "\n{warning}");
+}
+
+std::string unescape(std::string_view cell) {
+    std::string out;
+    for (std::size_t i = 0; i < cell.size(); ++i) {
+        if (cell[i] == '\\' && i + 1 < cell.size()) {
+            const char next = cell[++i];
+            out.push_back(next == 'n' ? '\n' : next == 't' ? '\t' : next);
+        } else {
+            out.push_back(cell[i]);
+        }
+    }
+    return out;
+}
+
+// The compiled tables hold the source table's texts byte for byte.
+TEST(Catalog, MatchesTheSourceTable) {
+    const char* source = std::getenv("VORNA_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    std::ifstream in(std::filesystem::path(source) / "core/text/catalog.tsv", std::ios::binary);
+    ASSERT_TRUE(in);
+    std::string line;
+    std::getline(in, line);
+    std::size_t id = 0;
+    while (std::getline(in, line) && id < text_count) {
+        std::istringstream fields(line);
+        std::string cell;
+        std::getline(fields, cell, '\t');
+        for (std::uint8_t language = 0; language < ui_language_count; ++language) {
+            std::getline(fields, cell, '\t');
+            ASSERT_EQ(ui_text(UiLanguage{language}, static_cast<TextId>(id)), unescape(cell))
+                << "id " << id << " language " << int(language);
+        }
+        ++id;
+    }
+    EXPECT_EQ(id, text_count);
+}
+
+class CatalogGenerator : public vorna::testing::TempFolderTest {
+protected:
+    vorna::testing::ChildResult generate(const std::string& table, std::size_t count) {
+        std::ofstream(temp.path() / "table.tsv", std::ios::binary) << table;
+        return vorna::testing::run_child({VORNA_CATALOG_GEN, (temp.path() / "table.tsv").string(),
+                                          output().string(), std::to_string(count)});
+    }
+    std::filesystem::path output() const { return temp.path() / "catalog.cpp"; }
+};
+
+constexpr std::string_view header = "id\tko\ten\tja\tes\tfr\tde\n";
+
+TEST_F(CatalogGenerator, WritesTheTablesOfAGoodTable) {
+    const std::string table = std::string(header) +
+                              "0\t열기\tOpen\t開く\tAbrir\tOuvrir\tÖffnen\n"
+                              "1\t{n}개\\n\"{name}\"\t{name}: {n}\\t?\t{n}{name}\t{name}{n}\t{n} \\\\ {name}\t{name}{n}\n";
+    const auto result = generate(table, 2);
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    const std::string code = vorna::testing::read_file(output());
+    EXPECT_NE(code.find("std::string_view(\"열기\", 6)"), std::string::npos) << code;
+    EXPECT_NE(code.find("std::string_view(\"{n} \\134 {name}\", 12)"), std::string::npos) << code;
+    EXPECT_NE(code.find("std::string_view(\"{n}개\\012\\042{name}\\042\", 15)"), std::string::npos) << code;
+}
+
+TEST_F(CatalogGenerator, RefusesBrokenTablesAndLeavesNoOutput) {
+    const std::string good_row = "0\tko\ten\tja\tes\tfr\tde\n";
+    const struct {
+        const char* what;
+        std::string table;
+        std::size_t count;
+        std::string_view message;
+    } cases[] = {
+        {"empty cell", std::string(header) + "0\tko\ten\t\tes\tfr\tde\n", 1, "id 0 (ja): no text"},
+        {"placeholder missing in a language", std::string(header) + "0\t{n}개\t{n} items\t{n}\tes\t{n}\t{n}\n", 1,
+         "id 0 (es): placeholders {} differ from ko {n}"},
+        {"placeholder renamed", std::string(header) + "0\t{n}\t{count}\t{n}\t{n}\t{n}\t{n}\n", 1,
+         "id 0 (en): placeholders {count} differ from ko {n}"},
+        {"too few ids", std::string(header) + good_row, 2, "expected 2 ids, found 1"},
+        {"ids out of order", std::string(header) + "1\tko\ten\tja\tes\tfr\tde\n", 1, "expected id 0"},
+        {"missing column", std::string(header) + "0\tko\ten\tja\tes\tfr\n", 1, "expected 7 tab-separated fields"},
+        {"bad escape", std::string(header) + "0\tko\\x\ten\tja\tes\tfr\tde\n", 1, "id 0 (ko): a backslash"},
+        {"invalid UTF-8", std::string(header) + "0\tko\ten\tja\tes\tfr\td\xC3\n", 1, "id 0 (de): not valid UTF-8"},
+        {"wrong header", "id\tko\ten\n" + good_row, 1, "the header must be"},
+        {"empty file", "", 0, "the table is empty"},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(output()) << "stale";
+        const auto result = generate(c.table, c.count);
+        EXPECT_EQ(result.exit_code, 1) << c.what;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << c.what << ": " << result.err;
+        EXPECT_FALSE(std::filesystem::exists(output())) << c.what;
+    }
+}
+
+} // namespace
+} // namespace vorna::core

@@ -1,0 +1,73 @@
+#include "core/text/kind_names.h"
+
+#include "core/naming/unicode.h"
+#include "core/path/path.h"
+#include "core/text/placeholders.h"
+#include "core/text/ui_text.h"
+#include "core/text/unicode_case.h"
+
+#include <array>
+#include <utility>
+
+namespace vorna::core {
+
+namespace {
+
+constexpr TextId folder_kind = 220;
+constexpr TextId plain_document_kind = 576;
+constexpr TextId last_named_kind = 587;
+constexpr TextId extension_kind = 588; // "{ext} 파일"
+
+constexpr std::pair<std::string_view, TextId> kinds_by_extension[] = {
+    {"md", 577},   {"txt", 577},     {"rtf", 577},  {"pdf", 578},  {"doc", 579},  {"docx", 579},  {"pages", 579},
+    {"xls", 580},  {"xlsx", 580},    {"csv", 580},  {"numbers", 580}, {"ppt", 581}, {"pptx", 581}, {"key", 581},
+    {"png", 582},  {"jpg", 582},     {"jpeg", 582}, {"gif", 582},  {"bmp", 582},  {"svg", 582},   {"webp", 582},
+    {"heic", 582}, {"tiff", 582},    {"mp3", 583},  {"wav", 583},  {"m4a", 583},  {"aac", 583},   {"flac", 583},
+    {"mp4", 584},  {"mov", 584},     {"mkv", 584},  {"avi", 584},  {"webm", 584}, {"zip", 585},   {"rar", 585},
+    {"tar", 585},  {"7z", 585},      {"gz", 585},   {"app", 586},  {"dmg", 587},  {"iso", 587},
+};
+
+constexpr std::string_view file_suffix = " 파일";
+
+} // namespace
+
+std::string kind_name_ko(std::string_view name, bool is_file) {
+    if (!is_file) {
+        return std::string(ui_text(UiLanguage::Korean, folder_kind));
+    }
+    // Empty for no dot, a leading dot (.profile) and a trailing one (file.).
+    const std::string_view dotted = dotted_extension(name);
+    if (dotted.empty()) {
+        return std::string(ui_text(UiLanguage::Korean, plain_document_kind));
+    }
+    const std::string_view extension = dotted.substr(1);
+    const std::string lowered = lower_case(extension);
+    for (const auto& [known, id] : kinds_by_extension) {
+        if (lowered == known) {
+            return std::string(ui_text(UiLanguage::Korean, id));
+        }
+    }
+    return fill_placeholders(ui_text(UiLanguage::Korean, extension_kind), {{"ext", upper_case(extension)}});
+}
+
+std::string localized_kind_name(UiLanguage language, std::string_view korean) {
+    if (language == UiLanguage::Korean) {
+        return std::string(korean);
+    }
+    // "압축 파일" ends like an extension label, so named kinds are matched first.
+    if (korean == ui_text(UiLanguage::Korean, folder_kind)) {
+        return std::string(ui_text(language, folder_kind));
+    }
+    for (TextId id = plain_document_kind; id <= last_named_kind; ++id) {
+        if (korean == ui_text(UiLanguage::Korean, id)) {
+            return std::string(ui_text(language, id));
+        }
+    }
+    if (korean.ends_with(file_suffix)) {
+        const std::string_view extension = korean.substr(0, korean.size() - file_suffix.size());
+        return fill_placeholders(ui_text(language, extension_kind), {{"ext", extension}});
+    }
+    return std::string(korean);
+}
+
+} // namespace vorna::core

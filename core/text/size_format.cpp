@@ -1,0 +1,93 @@
+#include "core/text/size_format.h"
+
+#include <fmt/format.h>
+
+#include <string_view>
+
+namespace vorna::core {
+
+namespace {
+
+void append_utf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+std::string small_size(UiLanguage language, std::uint64_t bytes) {
+    const fmt::format_int digits(bytes);
+    std::string_view unit;
+    switch (language) {
+    case UiLanguage::Korean: unit = "바이트"; break;
+    case UiLanguage::Japanese: unit = "バイト"; break;
+    case UiLanguage::English:
+    case UiLanguage::Spanish: unit = bytes == 1 ? " byte" : " bytes"; break;
+    case UiLanguage::French: unit = bytes <= 1 ? " octet" : " octets"; break;
+    case UiLanguage::German: unit = bytes == 1 ? " Byte" : " Bytes"; break;
+    }
+    std::string out;
+    out.reserve(digits.size() + unit.size());
+    out.append(digits.data(), digits.size());
+    out.append(unit);
+    return out;
+}
+
+} // namespace
+
+std::string format_grouped_number(std::uint64_t number, char32_t separator) {
+    const fmt::format_int digits(number);
+    const std::string_view text(digits.data(), digits.size());
+    std::string out;
+    out.reserve(text.size() + (text.size() - 1) / 3 * 3);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i > 0 && (text.size() - i) % 3 == 0) {
+            append_utf8(out, separator);
+        }
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
+std::string format_byte_size(UiLanguage language, std::uint64_t bytes) {
+    if (bytes < 1000) {
+        return small_size(language, bytes);
+    }
+    constexpr std::string_view units[] = {"KB", "MB", "GB", "TB"};
+    constexpr std::string_view french_units[] = {"ko", "Mo", "Go", "To"};
+    double value = static_cast<double>(bytes) / 1000.0;
+    std::size_t unit = 0;
+    while (value >= 1000.0 && unit + 1 < std::size(units)) {
+        value /= 1000.0;
+        ++unit;
+    }
+    // Kilobytes never show a decimal; larger units show one below 100. The
+    // unit and the decimal are chosen on the value before rounding.
+    const int decimals = unit > 0 && value < 100.0 ? 1 : 0;
+    const bool european =
+        language == UiLanguage::Spanish || language == UiLanguage::French || language == UiLanguage::German;
+    std::string out = fmt::format("{:.{}f}", value, decimals);
+    if (!european) {
+        out.append(units[unit]);
+        return out;
+    }
+    if (const std::size_t point = out.find('.'); point != std::string::npos) {
+        out[point] = ',';
+    }
+    out.append("\u00A0");
+    out.append(language == UiLanguage::French ? french_units[unit] : units[unit]);
+    return out;
+}
+
+} // namespace vorna::core
