@@ -9,19 +9,18 @@
 #include <string_view>
 #include <vector>
 
+#include "core/settings/global_shortcut.h"
+#include "core/settings/unit_variant_form.h"
 #include "core/shortcuts/key_combination.h"
+#include "core/text/ui_language.h"
 
 namespace vorna::core {
 
 enum class Theme : std::uint8_t { system = 0, light = 1, dark = 2 };
 enum class Language : std::uint8_t { system = 0, korean, english, japanese, spanish, french, german };
 
-std::string_view theme_name(Theme theme);
-std::optional<Theme> theme_from_name(std::string_view name);
-std::string_view language_name(Language language);
-std::optional<Language> language_from_name(std::string_view name);
-// The UI language index (0 Korean ... 5 German) a choice names; none for system.
-std::optional<std::uint8_t> ui_language_of(Language language);
+// The UI language a choice names; none for "system" (the locale decides).
+std::optional<UiLanguage> ui_language_of(Language language);
 
 // Which groups of results the launcher shows.
 struct Categories {
@@ -56,5 +55,49 @@ struct Settings {
     Theme theme = Theme::system;
     friend bool operator==(const Settings&, const Settings&) = default;
 };
+
+inline constexpr std::string_view settings_file_name = "settings.json";
+
+inline auto json_form(json::Of<Theme>) {
+    return unit_variant_form<Theme>("enum Theme",
+                                    {{"system", Theme::system}, {"light", Theme::light}, {"dark", Theme::dark}});
+}
+
+inline auto json_form(json::Of<Language>) {
+    return unit_variant_form<Language>("enum Language", {{"system", Language::system},
+                                                         {"korean", Language::korean},
+                                                         {"english", Language::english},
+                                                         {"japanese", Language::japanese},
+                                                         {"spanish", Language::spanish},
+                                                         {"french", Language::french},
+                                                         {"german", Language::german}});
+}
+
+inline auto json_form(json::Of<Categories>) {
+    return json::record<Categories>("struct Categories", json::field("commands", &Categories::commands, true),
+                                    json::field("apps", &Categories::apps), json::field("files", &Categories::files),
+                                    json::field("folders", &Categories::folders));
+}
+
+inline auto json_form(json::Of<SearchSite>) {
+    return json::record<SearchSite>("struct SearchSite", json::field("prefix", &SearchSite::prefix),
+                                    json::field("name", &SearchSite::name), json::field("url", &SearchSite::url));
+}
+
+inline auto json_form(json::Of<Settings>) {
+    using json::field;
+    using json::record_default;
+    return json::record<Settings>(
+        "struct Settings", field("version", &Settings::version, 0u),
+        field("shortcut", &Settings::shortcut).omit_when_none(),
+        field("shortcut_enabled", &Settings::shortcut_enabled, true),
+        field("content_shortcut", &Settings::content_shortcut).omit_when_none(),
+        field("content_shortcut_enabled", &Settings::content_shortcut_enabled, true),
+        field("browser_shortcut", &Settings::browser_shortcut).omit_when_none(),
+        field("browser_shortcut_enabled", &Settings::browser_shortcut_enabled, true),
+        field("categories", &Settings::categories, record_default),
+        field("search_sites", &Settings::search_sites, record_default),
+        field("language", &Settings::language, Language::system), field("theme", &Settings::theme, Theme::system));
+}
 
 } // namespace vorna::core
