@@ -1,20 +1,24 @@
 #include "core/settings/file_manager_record.h"
 
-#include <array>
+#include "core/store/json_store.h"
 
 namespace vorna::core {
-namespace {
-constexpr std::array<std::string_view, 3> stage_names{"applying", "active", "restoring"};
+
+std::expected<FileManagerState, StoreError> load_file_manager_state(const std::filesystem::path& path) {
+    auto loaded = load_json_file<FileManagerState>(path);
+    if (!loaded) return std::unexpected(std::move(loaded.error()));
+    return loaded->value_or(FileManagerState{});
 }
 
-std::string_view file_manager_stage_name(FileManagerStage stage) {
-    return stage_names.at(static_cast<std::size_t>(stage));
-}
-
-std::optional<FileManagerStage> file_manager_stage_from_name(std::string_view name) {
-    for (std::size_t i = 0; i < stage_names.size(); ++i)
-        if (stage_names[i] == name) return static_cast<FileManagerStage>(i);
-    return std::nullopt;
+std::expected<FileManagerState, StoreError> update_file_manager_state(
+    const std::filesystem::path& path, const std::function<void(FileManagerState&)>& change) {
+    auto lock = lock_json_file(path);
+    if (!lock) return std::unexpected(std::move(lock.error()));
+    auto state = load_file_manager_state(path);
+    if (!state) return state;
+    change(*state);
+    if (auto written = write_json_file_atomic(path, *state); !written) return std::unexpected(std::move(written.error()));
+    return state;
 }
 
 } // namespace vorna::core

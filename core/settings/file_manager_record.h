@@ -4,17 +4,21 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/json/json_record.h"
+#include "core/settings/unit_variant_form.h"
+#include "core/store/store_error.h"
+
 namespace vorna::core {
 
 enum class FileManagerStage : std::uint8_t { applying = 0, active = 1, restoring = 2 };
-
-std::string_view file_manager_stage_name(FileManagerStage stage);
-std::optional<FileManagerStage> file_manager_stage_from_name(std::string_view name);
 
 // One association key the program changed.
 struct Slot {
@@ -35,5 +39,37 @@ struct FileManagerState {
     std::optional<FileManagerRecord> record;
     friend bool operator==(const FileManagerState&, const FileManagerState&) = default;
 };
+
+inline constexpr std::string_view file_manager_file_name = "file-manager.json";
+
+inline auto json_form(json::Of<FileManagerStage>) {
+    return unit_variant_form<FileManagerStage>("enum Stage", {{"applying", FileManagerStage::applying},
+                                                             {"active", FileManagerStage::active},
+                                                             {"restoring", FileManagerStage::restoring}});
+}
+
+inline auto json_form(json::Of<Slot>) {
+    return json::record<Slot>("struct Slot", json::field("key", &Slot::key), json::field("previous", &Slot::previous),
+                              json::field("ours", &Slot::ours));
+}
+
+inline auto json_form(json::Of<FileManagerRecord>) {
+    return json::record<FileManagerRecord>("struct Record", json::field("stage", &FileManagerRecord::stage),
+                                           json::field("slots", &FileManagerRecord::slots));
+}
+
+inline auto json_form(json::Of<FileManagerState>) {
+    return json::record<FileManagerState>("struct State", json::field("asked", &FileManagerState::asked, false),
+                                          json::field("record", &FileManagerState::record));
+}
+
+// The state of the file; the default state when it does not exist. Other
+// read errors come back unchanged, a malformed file as a wrapped reader error.
+std::expected<FileManagerState, StoreError> load_file_manager_state(const std::filesystem::path& path);
+
+// One locked read-modify-write: takes the store lock, reads the state (the
+// default when missing), lets change alter it and writes it back.
+std::expected<FileManagerState, StoreError> update_file_manager_state(
+    const std::filesystem::path& path, const std::function<void(FileManagerState&)>& change);
 
 } // namespace vorna::core

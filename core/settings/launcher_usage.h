@@ -4,9 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <map>
 #include <optional>
 #include <string>
+
+#include "core/json/json_record.h"
 
 namespace vorna::core {
 
@@ -44,5 +47,27 @@ struct Search {
     bool content = false;  // a content search rather than a name search
     friend bool operator==(const Search&, const Search&) = default;
 };
+
+inline auto json_form(json::Of<Use>) {
+    return json::record<Use>("struct Use", json::field("count", &Use::count), json::field("last", &Use::last),
+                             json::field("queries", &Use::queries, json::record_default));
+}
+
+inline auto json_form(json::Of<MacUse>) {
+    return json::record<MacUse>("struct MacUse", json::field("count", &MacUse::count, 0u),
+                                json::field("last", &MacUse::last),
+                                json::field("queries", &MacUse::queries, json::record_default));
+}
+
+// Written as "text" then "content"; "contentHistory", the name the earlier
+// applications used for the switch, is read as "content".
+struct SearchForm {
+    std::expected<Search, json::JsonError> read(const json::JsonValue& value) const;
+    void write(json::JsonWriter& writer, const Search& search) const;
+};
+inline SearchForm json_form(json::Of<Search>) { return {}; }
+
+// Null as none, otherwise a Search record.
+std::expected<std::optional<Search>, json::JsonError> json_read_optional_search(const json::JsonValue& value);
 
 } // namespace vorna::core

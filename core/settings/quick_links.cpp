@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/store/json_store.h"
+
 namespace vorna::core {
 
 std::optional<QuickLinkField> quick_link_field(std::string_view name) {
@@ -26,6 +28,12 @@ std::size_t dedup_quick_link_items(std::vector<QuickLink>& list, std::span<const
         ++appended;
     }
     return appended;
+}
+
+std::vector<QuickLink> load_quick_links(const std::filesystem::path& path) {
+    auto loaded = load_json_file<QuickLinks>(path);
+    if (!loaded || !*loaded) return {};
+    return std::move((*loaded)->items);
 }
 
 } // namespace vorna::core

@@ -3,11 +3,14 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/json/json_record.h"
 
 namespace vorna::core {
 
@@ -34,5 +37,22 @@ std::optional<QuickLinkField> quick_link_field(std::string_view name);
 // it) already holds one with the same non-empty id, or one with the same
 // name, target and application path. Returns how many were appended.
 std::size_t dedup_quick_link_items(std::vector<QuickLink>& list, std::span<const QuickLink> incoming);
+
+inline constexpr std::string_view quick_links_file_name = "quicklinks.json";
+
+inline auto json_form(json::Of<QuickLink>) {
+    using json::field;
+    return json::record<QuickLink>("struct QuickLink", field("id", &QuickLink::id, ""), field("name", &QuickLink::name, ""),
+                                   field("target", &QuickLink::target, ""),
+                                   field("application_path", &QuickLink::application_path, ""),
+                                   field("icon", &QuickLink::icon, "link"));
+}
+
+inline auto json_form(json::Of<QuickLinks>) {
+    return json::record<QuickLinks>("struct QuickLinks", json::field("items", &QuickLinks::items));
+}
+
+// The links of the file; none when it is missing or does not read.
+std::vector<QuickLink> load_quick_links(const std::filesystem::path& path);
 
 } // namespace vorna::core
