@@ -3,20 +3,30 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "core/json/json_record.h"
 #include "core/migration/snapshot_section.h"
+#include "core/settings/unit_variant_form.h"
+#include "core/store/store_error.h"
 
 namespace vorna::core {
 
 enum class ImportSource : std::uint8_t { mac = 0, windows = 1 };
 
-std::string_view import_source_name(ImportSource source);
-std::optional<ImportSource> import_source_from_name(std::string_view name);
+inline auto json_form(json::Of<ImportSource>) {
+    return unit_variant_form<ImportSource>("enum ImportSource",
+                                           {{"mac", ImportSource::mac}, {"windows", ImportSource::windows}});
+}
+
+// An ImportSource from JSON text.
+std::expected<ImportSource, json::JsonError> json_read_import_source(std::string_view text);
 
 namespace import_status {
 struct Imported {
@@ -68,8 +78,27 @@ struct Report {
     friend bool operator==(const Report&, const Report&) = default;
 };
 
+// An object with "item", "state" and the state's own members beside them.
+struct ReportItemForm {
+    std::expected<ReportItem, json::JsonError> read(const json::JsonValue& value) const;
+    void write(json::JsonWriter& writer, const ReportItem& item) const;
+};
+inline ReportItemForm json_form(json::Of<ReportItem>) { return {}; }
+
+inline auto json_form(json::Of<Report>) {
+    using json::field;
+    return json::record<Report>("struct Report", field("format", &Report::format), field("source", &Report::source),
+                                field("location", &Report::location), field("time", &Report::time),
+                                field("complete", &Report::complete), field("items", &Report::items));
+}
+
 // Where reports lie inside the data folder.
 inline constexpr std::string_view complete_report_path = "migration/legacy-import.json";
 inline constexpr std::string_view attempt_report_path = "migration/legacy-import-attempt.json";
+
+// Writes the report into the data folder: a complete one to
+// migration/legacy-import.json, then removes the attempt file whatever the
+// write gave; an incomplete one to migration/legacy-import-attempt.json.
+std::expected<void, StoreError> write_import_report(const std::filesystem::path& data_folder, const Report& report);
 
 } // namespace vorna::core

@@ -3,9 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "core/json/json_record.h"
 
 namespace vorna::core {
 
@@ -40,5 +43,27 @@ struct Peer {
     std::string Mode;
     friend bool operator==(const Peer&, const Peer&) = default;
 };
+
+inline auto json_form(json::Of<LegacyPeer>) {
+    return json::record<LegacyPeer>("struct LegacyPeer", json::field("path", &LegacyPeer::path),
+                                    json::field("mode", &LegacyPeer::mode), json::field("filter", &LegacyPeer::filter));
+}
+
+inline auto json_form(json::Of<LegacyWorkspace>) {
+    using W = LegacyWorkspace;
+    using json::field;
+    return json::record<W>("struct LegacyWorkspace", field("id", &W::id), field("name", &W::name),
+                           field("tabs", &W::tabs), field("activeIndex", &W::activeIndex), field("layout", &W::layout),
+                           field("view", &W::view), field("peers", &W::peers), field("sort", &W::sort),
+                           field("descending", &W::descending, false), field("hidden", &W::hidden, false));
+}
+
+inline auto json_form(json::Of<Peer>) {
+    return json::record<Peer>("struct Peer", json::field("Path", &Peer::Path), json::field("Filter", &Peer::Filter, ""),
+                              json::field("Mode", &Peer::Mode, ""));
+}
+
+// The "Peers" list of a workspace of the earlier Windows application.
+std::expected<std::vector<Peer>, json::JsonError> read_windows_peers(const json::JsonValue& value);
 
 } // namespace vorna::core
