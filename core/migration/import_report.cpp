@@ -15,7 +15,7 @@ constexpr std::array<std::string_view, 6> state_names{"imported", "saved", "inPl
 // The members kept beside "item" until the element closes, read as the
 // named state's fields.
 class KeptMembers {
-public:
+  public:
     explicit KeptMembers(const json::JsonValue& object) : object_(object) {}
     void keep(const json::JsonMember& member) { members_.push_back(&member); }
 
@@ -37,13 +37,14 @@ public:
         return json::read_json<T>((*member)->value);
     }
 
-private:
+  private:
     const json::JsonValue& object_;
     std::vector<const json::JsonMember*> members_;
 };
 
 template <class Variant, class... Members>
-std::expected<Status, json::JsonError> build(const KeptMembers& kept, std::pair<std::string_view, Members Variant::*>... fields) {
+std::expected<Status, json::JsonError> build(const KeptMembers& kept,
+                                             std::pair<std::string_view, Members Variant::*>... fields) {
     Variant variant;
     std::optional<json::JsonError> error;
     auto take = [&](auto field) {
@@ -84,7 +85,9 @@ std::expected<ImportSource, json::JsonError> json_read_import_source(std::string
     return json::from_json_slice<ImportSource>(text);
 }
 
-std::string_view status_state_name(const Status& status) { return state_names.at(status.index()); }
+std::string_view status_state_name(const Status& status) {
+    return state_names.at(status.index());
+}
 
 std::expected<ReportItem, json::JsonError> ReportItemForm::read(const json::JsonValue& value) const {
     if (!value.is_object()) return std::unexpected(json::invalid_type(value, "struct ReportItem"));
@@ -139,8 +142,8 @@ void ReportItemForm::write(json::JsonWriter& writer, const ReportItem& item) con
 }
 
 std::expected<void, StoreError> write_import_report(const std::filesystem::path& data_folder, const Report& report) {
-    auto written = write_json_file_atomic(data_folder / (report.complete ? complete_report_path : attempt_report_path),
-                                          report);
+    auto written =
+        write_json_file_atomic(data_folder / (report.complete ? complete_report_path : attempt_report_path), report);
     if (report.complete) {
         std::error_code ignored;
         std::filesystem::remove(data_folder / attempt_report_path, ignored);

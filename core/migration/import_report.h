@@ -57,8 +57,8 @@ struct Failed {
 
 // The outcome of one area; the alternative's index is its place in the list
 // "imported", "saved", "inPlace", "kept", "absent", "failed".
-using Status = std::variant<import_status::Imported, import_status::Saved, import_status::InPlace,
-                            import_status::Kept, import_status::Absent, import_status::Failed>;
+using Status = std::variant<import_status::Imported, import_status::Saved, import_status::InPlace, import_status::Kept,
+                            import_status::Absent, import_status::Failed>;
 
 std::string_view status_state_name(const Status& status);
 
@@ -72,7 +72,7 @@ struct Report {
     std::uint32_t format = 1;
     ImportSource source = ImportSource::mac;
     std::string location;
-    double time = 0;  // seconds since the Unix epoch
+    double time = 0; // seconds since the Unix epoch
     bool complete = false;
     std::vector<ReportItem> items;
     friend bool operator==(const Report&, const Report&) = default;
@@ -83,7 +83,9 @@ struct ReportItemForm {
     std::expected<ReportItem, json::JsonError> read(const json::JsonValue& value) const;
     void write(json::JsonWriter& writer, const ReportItem& item) const;
 };
-inline ReportItemForm json_form(json::Of<ReportItem>) { return {}; }
+inline ReportItemForm json_form(json::Of<ReportItem>) {
+    return {};
+}
 
 inline auto json_form(json::Of<Report>) {
     using json::field;

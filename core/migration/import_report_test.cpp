@@ -32,16 +32,14 @@ TEST(ImportReport, ReadsItemsWithTheirStates) {
     EXPECT_EQ(report->time, 12.0);
     EXPECT_EQ(report->source, ImportSource::mac);
     const std::vector<ReportItem> expected{
-        {SnapshotSection::favorites, st::Absent{}},
-        {SnapshotSection::history, st::Imported{2, "favorites.json"}},
-        {SnapshotSection::index, st::Saved{0}},
-        {SnapshotSection::viewState, st::InPlace{"d"}},
-        {SnapshotSection::fileTags, st::Kept{"t"}},
-        {SnapshotSection::workspaces, st::Failed{"r"}},
+        {SnapshotSection::favorites, st::Absent{}}, {SnapshotSection::history, st::Imported{2, "favorites.json"}},
+        {SnapshotSection::index, st::Saved{0}},     {SnapshotSection::viewState, st::InPlace{"d"}},
+        {SnapshotSection::fileTags, st::Kept{"t"}}, {SnapshotSection::workspaces, st::Failed{"r"}},
     };
     EXPECT_EQ(report->items, expected);
     EXPECT_TRUE(json::from_json_slice<Report>(with_items("[]"))->items.empty());
-    EXPECT_EQ(json::from_json_slice<Report>(R"([1, {"windows": null}, "w", 0.5, false, []])")->source, ImportSource::windows);
+    EXPECT_EQ(json::from_json_slice<Report>(R"([1, {"windows": null}, "w", 0.5, false, []])")->source,
+              ImportSource::windows);
 }
 
 TEST(ImportReport, AnyBadPartFailsTheWholeReport) {
@@ -58,8 +56,10 @@ TEST(ImportReport, AnyBadPartFailsTheWholeReport) {
         {with_items(R"([{"item": "index", "state": "saved", "count": 1, "count": 2}])"), "duplicate field `count`"},
         {with_items(R"([{"item": "index", "state": "gone"}])"),
          "unknown variant `gone`, expected one of `imported`, `saved`, `inPlace`, `kept`, `absent`, `failed`"},
-        {with_items(R"([{"item": "index", "state": "saved", "count": -1}])"), "invalid value: integer `-1`, expected u64"},
-        {with_items(R"([{"item": "index", "state": "kept", "target": 1}])"), "invalid type: integer `1`, expected a string"},
+        {with_items(R"([{"item": "index", "state": "saved", "count": -1}])"),
+         "invalid value: integer `-1`, expected u64"},
+        {with_items(R"([{"item": "index", "state": "kept", "target": 1}])"),
+         "invalid type: integer `1`, expected a string"},
         {with_items(R"([["index", "absent"]])"), "invalid type: sequence, expected struct ReportItem"},
         {with_items(R"([{"item": "Index", "state": "absent"}])"), "unknown variant `Index`"},
         {with_items("{}"), "invalid type: map, expected a sequence"},
@@ -68,7 +68,8 @@ TEST(ImportReport, AnyBadPartFailsTheWholeReport) {
         {R"({"format": 1, "source": "mac", "location": "", "time": 0, "items": []})", "missing field `complete`"},
         {R"([1, "mac", "", 0, true])", "invalid length 5, expected struct Report with 6 elements"},
     };
-    for (const Case& c : cases) EXPECT_TRUE(error_text(c.text).starts_with(c.error_start)) << c.text << " -> " << error_text(c.text);
+    for (const Case& c : cases)
+        EXPECT_TRUE(error_text(c.text).starts_with(c.error_start)) << c.text << " -> " << error_text(c.text);
     EXPECT_EQ(json_read_import_source(R"( "windows" )"), ImportSource::windows);
     EXPECT_FALSE(json_read_import_source(R"("Mac")"));
 }
@@ -76,8 +77,13 @@ TEST(ImportReport, AnyBadPartFailsTheWholeReport) {
 class ImportReportFiles : public testing::TempFolderTest {};
 
 TEST_F(ImportReportFiles, CompletenessChoosesTheFile) {
-    Report report{1, ImportSource::windows, "C:\\Users\\u", 1700000000.25, false,
-                  {{SnapshotSection::favorites, st::Imported{3, "favorites.json"}}, {SnapshotSection::sidebar, st::Absent{}}}};
+    Report report{
+        1,
+        ImportSource::windows,
+        "C:\\Users\\u",
+        1700000000.25,
+        false,
+        {{SnapshotSection::favorites, st::Imported{3, "favorites.json"}}, {SnapshotSection::sidebar, st::Absent{}}}};
     ASSERT_TRUE(write_import_report(temp.path(), report));
     auto attempt = temp / "migration/legacy-import-attempt.json";
     EXPECT_EQ(testing::read_file(attempt), R"({
@@ -103,8 +109,10 @@ TEST_F(ImportReportFiles, CompletenessChoosesTheFile) {
     EXPECT_FALSE(std::filesystem::exists(temp / "migration/legacy-import.json"));
 
     report.complete = true;
-    report.items = {{SnapshotSection::index, st::Saved{2}}, {SnapshotSection::viewState, st::InPlace{"d"}},
-                    {SnapshotSection::fileShelf, st::Kept{"k"}}, {SnapshotSection::history, st::Failed{"why"}}};
+    report.items = {{SnapshotSection::index, st::Saved{2}},
+                    {SnapshotSection::viewState, st::InPlace{"d"}},
+                    {SnapshotSection::fileShelf, st::Kept{"k"}},
+                    {SnapshotSection::history, st::Failed{"why"}}};
     ASSERT_TRUE(write_import_report(temp.path(), report));
     EXPECT_FALSE(std::filesystem::exists(attempt));
     EXPECT_EQ(load_json_file<Report>(temp / "migration/legacy-import.json").value(), report);
@@ -112,7 +120,7 @@ TEST_F(ImportReportFiles, CompletenessChoosesTheFile) {
 
 TEST_F(ImportReportFiles, CompleteReportRemovesTheAttemptEvenWhenItsWriteFails) {
     temp.write_file("migration/legacy-import-attempt.json", "{}");
-    temp.make_folder("migration/legacy-import.json");  // a folder where the report should go
+    temp.make_folder("migration/legacy-import.json"); // a folder where the report should go
     Report report;
     report.complete = true;
     EXPECT_FALSE(write_import_report(temp.path(), report));

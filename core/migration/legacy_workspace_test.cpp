@@ -18,8 +18,16 @@ TEST(LegacyWorkspaces, ReadsObjectsAndPositionalForms) {
                              "peers": [{"path": "/p", "mode": "list", "filter": ""}, ["/q", "icons", "*.txt"]],
                              "unknown": {"deep": [1, 2]}})");
     ASSERT_TRUE(full) << error_text(full);
-    EXPECT_EQ(*full, (LegacyWorkspace{"w1", "Work", {"/a", "/b"}, 1, "split", std::nullopt,
-                                      {{"/p", "list", ""}, {"/q", "icons", "*.txt"}}, std::nullopt, false, false}));
+    EXPECT_EQ(*full, (LegacyWorkspace{"w1",
+                                      "Work",
+                                      {"/a", "/b"},
+                                      1,
+                                      "split",
+                                      std::nullopt,
+                                      {{"/p", "list", ""}, {"/q", "icons", "*.txt"}},
+                                      std::nullopt,
+                                      false,
+                                      false}));
     auto seven = workspace(R"(["w", "n", [], 0, "single", null, []])");
     ASSERT_TRUE(seven) << error_text(seven);
     EXPECT_EQ(seven->view, std::nullopt);
@@ -29,8 +37,9 @@ TEST(LegacyWorkspaces, ReadsObjectsAndPositionalForms) {
     auto text = json::to_json_pretty(std::vector<LegacyWorkspace>{written});
     EXPECT_EQ(json::from_json_slice<std::vector<LegacyWorkspace>>(*text), std::vector<LegacyWorkspace>{written});
     LegacyWorkspace empty{"id", "N", {}, 0, "single", std::nullopt, {}, std::nullopt, false, false};
-    EXPECT_EQ(*json::to_json_compact(empty),
-              R"({"id":"id","name":"N","tabs":[],"activeIndex":0,"layout":"single","view":null,"peers":[],"sort":null,"descending":false,"hidden":false})");
+    EXPECT_EQ(
+        *json::to_json_compact(empty),
+        R"({"id":"id","name":"N","tabs":[],"activeIndex":0,"layout":"single","view":null,"peers":[],"sort":null,"descending":false,"hidden":false})");
 }
 
 TEST(LegacyWorkspaces, RefusesWrongKindsAndMissingMembers) {
@@ -44,7 +53,8 @@ TEST(LegacyWorkspaces, RefusesWrongKindsAndMissingMembers) {
         {with(""), "missing field `peers`"},
         {with(R"(, "peers": [], "view": 5)"), "invalid type: integer `5`, expected a string"},
         {with(R"(, "peers": [], "activeIndex": 1)"), "duplicate field `activeIndex`"},
-        {R"({"id": "w", "name": "n", "tabs": [], "activeIndex": -1, "layout": "l", "peers": []})", "invalid value: integer `-1`"},
+        {R"({"id": "w", "name": "n", "tabs": [], "activeIndex": -1, "layout": "l", "peers": []})",
+         "invalid value: integer `-1`"},
         {with(R"(, "peers": [{"path": "/p", "mode": "m", "filter": null}])"), "invalid type: null, expected a string"},
         {with(R"(, "peers": [{"path": "/p", "mode": "m"}])"), "missing field `filter`"},
         {with(R"(, "peers": [["/p", "m"]])"), "invalid length 2, expected struct LegacyPeer with 3 elements"},
@@ -54,7 +64,9 @@ TEST(LegacyWorkspaces, RefusesWrongKindsAndMissingMembers) {
         {R"(["w", "n", [], 0, "l", null, [], null, false, false, 1])", "invalid length 11, expected fewer elements"},
         {R"("w")", "invalid type: string \"w\", expected struct LegacyWorkspace"},
     };
-    for (const Case& c : cases) EXPECT_TRUE(error_text(workspace(c.text)).starts_with(c.error_start)) << c.text << " -> " << error_text(workspace(c.text));
+    for (const Case& c : cases)
+        EXPECT_TRUE(error_text(workspace(c.text)).starts_with(c.error_start))
+            << c.text << " -> " << error_text(workspace(c.text));
 }
 
 TEST(WindowsPeers, ReadsThePeersList) {
@@ -76,7 +88,9 @@ TEST(WindowsPeers, ReadsThePeersList) {
         {R"([null])", "invalid type: null, expected struct Peer"},
         {R"({"Path": "a"})", "invalid type: map, expected a sequence"},
     };
-    for (const Case& c : cases) EXPECT_TRUE(error_text(read(c.text)).starts_with(c.error_start)) << c.text << " -> " << error_text(read(c.text));
+    for (const Case& c : cases)
+        EXPECT_TRUE(error_text(read(c.text)).starts_with(c.error_start))
+            << c.text << " -> " << error_text(read(c.text));
 }
 
 } // namespace

@@ -43,8 +43,9 @@ inline constexpr std::string_view previous_install_file_name = "previous-install
 inline auto json_form(json::Of<PreviousInstallReport>) {
     using R = PreviousInstallReport;
     using json::field;
-    return json::record<R>("struct Report", field("quick_links", &R::quick_links, 0u), field("favorites", &R::favorites, 0u),
-                           field("index_folders", &R::index_folders, 0u), field("index_excluded", &R::index_excluded, 0u),
+    return json::record<R>("struct Report", field("quick_links", &R::quick_links, 0u),
+                           field("favorites", &R::favorites, 0u), field("index_folders", &R::index_folders, 0u),
+                           field("index_excluded", &R::index_excluded, 0u),
                            field("full_disk_access_asked", &R::full_disk_access_asked, false),
                            field("kept", &R::kept, json::record_default));
 }

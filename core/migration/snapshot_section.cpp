@@ -6,8 +6,8 @@ namespace vorna::core {
 namespace {
 
 constexpr std::array<std::string_view, snapshot_section_count> section_names{
-    "shortcut",  "categories", "history",  "quickLinks",      "favorites",       "sidebar",
-    "explorerShortcuts", "viewState", "fileTags", "usedTags", "index",           "contentShortcut",
+    "shortcut",          "categories", "history",   "quickLinks",    "favorites", "sidebar",
+    "explorerShortcuts", "viewState",  "fileTags",  "usedTags",      "index",     "contentShortcut",
     "browserShortcut",   "workspaces", "fileShelf", "recentServers", "indexLive"};
 
 constexpr std::array<std::string_view, 6> field_names{"contentShortcut", "browserShortcut", "workspaces",
@@ -25,7 +25,9 @@ std::string_view snapshot_section_name(SnapshotSection section) {
     return section_names.at(static_cast<std::size_t>(section));
 }
 
-std::span<const std::string_view> snapshot_section_names() { return section_names; }
+std::span<const std::string_view> snapshot_section_names() {
+    return section_names;
+}
 
 std::expected<SnapshotSection, json::JsonError> snapshot_section_from_name(std::string_view name) {
     return section_named(name, json::no_offset);
@@ -52,12 +54,13 @@ void json_pretty_member_section_list(std::string_view key, std::span<const Snaps
                                      json::JsonWriter& writer) {
     writer.key(key);
     writer.begin_array();
-    for (SnapshotSection section : sections) writer.string(snapshot_section_name(section));
+    for (SnapshotSection section : sections)
+        writer.string(snapshot_section_name(section));
     writer.end_array();
 }
 
-std::expected<std::vector<SnapshotSection>, json::JsonError> snapshot_sections_from_content(
-    const json::JsonValue& value) {
+std::expected<std::vector<SnapshotSection>, json::JsonError>
+snapshot_sections_from_content(const json::JsonValue& value) {
     return json::read_json<std::vector<SnapshotSection>>(value);
 }
 

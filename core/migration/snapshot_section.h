@@ -16,9 +16,23 @@
 namespace vorna::core {
 
 enum class SnapshotSection : std::uint8_t {
-    shortcut = 0, categories, history, quickLinks, favorites, sidebar, explorerShortcuts,
-    viewState, fileTags, usedTags, index, contentShortcut, browserShortcut, workspaces,
-    fileShelf, recentServers, indexLive,
+    shortcut = 0,
+    categories,
+    history,
+    quickLinks,
+    favorites,
+    sidebar,
+    explorerShortcuts,
+    viewState,
+    fileTags,
+    usedTags,
+    index,
+    contentShortcut,
+    browserShortcut,
+    workspaces,
+    fileShelf,
+    recentServers,
+    indexLive,
 };
 
 inline constexpr std::size_t snapshot_section_count = 17;
@@ -33,7 +47,9 @@ struct SnapshotSectionForm {
     std::expected<SnapshotSection, json::JsonError> read(const json::JsonValue& value) const;
     void write(json::JsonWriter& writer, SnapshotSection section) const;
 };
-inline SnapshotSectionForm json_form(json::Of<SnapshotSection>) { return {}; }
+inline SnapshotSectionForm json_form(json::Of<SnapshotSection>) {
+    return {};
+}
 
 // Appends the section's name as a JSON string.
 void write_snapshot_section_name(SnapshotSection section, std::string& output);
@@ -45,12 +61,18 @@ void json_pretty_member_section_list(std::string_view key, std::span<const Snaps
 
 // A JSON array of sections, each a name or an object {name: null}; order
 // and repetitions are kept.
-std::expected<std::vector<SnapshotSection>, json::JsonError> snapshot_sections_from_content(
-    const json::JsonValue& value);
+std::expected<std::vector<SnapshotSection>, json::JsonError>
+snapshot_sections_from_content(const json::JsonValue& value);
 
 // The snapshot's data members; "other" for every other member name.
 enum class SnapshotField : std::uint8_t {
-    contentShortcut, browserShortcut, workspaces, fileShelf, recentServers, indexLive, other,
+    contentShortcut,
+    browserShortcut,
+    workspaces,
+    fileShelf,
+    recentServers,
+    indexLive,
+    other,
 };
 
 SnapshotField snapshot_field_from_str(std::string_view name);

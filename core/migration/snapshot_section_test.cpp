@@ -21,9 +21,12 @@ TEST(SnapshotSections, NamesAndFields) {
         SnapshotField field;
     };
     const Case cases[] = {
-        {"contentShortcut", SnapshotField::contentShortcut}, {"indexLive", SnapshotField::indexLive},
-        {"workspaces", SnapshotField::workspaces},           {"sidebar", SnapshotField::other},
-        {"indexlive", SnapshotField::other},                 {"source", SnapshotField::other},
+        {"contentShortcut", SnapshotField::contentShortcut},
+        {"indexLive", SnapshotField::indexLive},
+        {"workspaces", SnapshotField::workspaces},
+        {"sidebar", SnapshotField::other},
+        {"indexlive", SnapshotField::other},
+        {"source", SnapshotField::other},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(snapshot_field_from_str(c.name), c.field) << c.name;
@@ -46,11 +49,13 @@ TEST(SnapshotSections, ListsWriteAndReadBack) {
     std::string text = write({S::favorites, S::workspaces});
     EXPECT_EQ(text, "{\n  \"done\": [\n    \"favorites\",\n    \"workspaces\"\n  ],\n  \"pending\": []\n}");
     auto value = json::parse_json_value(text);
-    EXPECT_EQ(snapshot_sections_from_content(*value->find("done")).value(), (std::vector<S>{S::favorites, S::workspaces}));
+    EXPECT_EQ(snapshot_sections_from_content(*value->find("done")).value(),
+              (std::vector<S>{S::favorites, S::workspaces}));
     EXPECT_TRUE(snapshot_sections_from_content(*value->find("pending")).value().empty());
 
     auto read = [](std::string_view text) { return snapshot_sections_from_content(*json::parse_json_value(text)); };
-    EXPECT_EQ(read(R"([{"history": null}, "index", "index"])").value(), (std::vector<S>{S::history, S::index, S::index}));
+    EXPECT_EQ(read(R"([{"history": null}, "index", "index"])").value(),
+              (std::vector<S>{S::history, S::index, S::index}));
     struct Bad {
         std::string_view text;
         std::string_view error_start;

@@ -16,13 +16,14 @@ Normalised normalise(std::string_view path) {
     std::size_t start = 0;
     while (start <= path.size()) {
         auto slash = path.find('/', start);
-        std::string_view part = path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+        std::string_view part =
+            path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
         if (part == "..") {
             if (!out.parts.empty() && out.parts.back() != "..") {
                 out.parts.pop_back();
             } else if (!out.absolute) {
-                out.parts.push_back(part);  // climbs above a relative start: kept, so it matches nothing below
-            }  // ".." at the root stays at the root
+                out.parts.push_back(part); // climbs above a relative start: kept, so it matches nothing below
+            }                              // ".." at the root stays at the root
         } else if (!part.empty() && part != ".") {
             out.parts.push_back(part);
         }
@@ -65,8 +66,8 @@ std::string PathComponentError::message() const {
     return "올바르지 않은 경로 요소: " + component;
 }
 
-std::expected<std::string, PathComponentError> join_path_components(
-    std::string_view base, std::span<const std::string> components) {
+std::expected<std::string, PathComponentError> join_path_components(std::string_view base,
+                                                                    std::span<const std::string> components) {
     std::string joined(base);
     for (const std::string& component : components) {
         if (component.starts_with('/'))

@@ -32,7 +32,7 @@ struct PathComponentError {
 // Joins each component onto the base with one "/" between them. A component
 // that is absolute or holds a ".." part is refused rather than allowed to
 // replace or climb out of the base. An empty list gives the base unchanged.
-std::expected<std::string, PathComponentError> join_path_components(
-    std::string_view base, std::span<const std::string> components);
+std::expected<std::string, PathComponentError> join_path_components(std::string_view base,
+                                                                    std::span<const std::string> components);
 
 } // namespace vorna::core

@@ -16,25 +16,26 @@ TEST(PathInAnyFolder, ComparesNormalisedComponents) {
     const Case cases[] = {
         {"/a/b", {"/a"}, true},
         {"/a/b/c", {"/x", "/a/b"}, true},
-        {"/a", {"/a"}, false},                 // equal is not inside
+        {"/a", {"/a"}, false}, // equal is not inside
         {"/a/", {"/a"}, false},
-        {"/ab/c", {"/a"}, false},              // sibling sharing the prefix
+        {"/ab/c", {"/a"}, false}, // sibling sharing the prefix
         {"/a/b", {}, false},
-        {"/a/../x", {"/a"}, false},            // ".." climbs out
+        {"/a/../x", {"/a"}, false}, // ".." climbs out
         {"/a/b/../../a/c", {"/a"}, true},
         {"/a/./b", {"/a"}, true},
         {"/a//b", {"/a/"}, true},
-        {"/../a/b", {"/a"}, true},             // ".." at the root stays there
+        {"/../a/b", {"/a"}, true}, // ".." at the root stays there
         {"a/b", {"a"}, true},
         {"a/../../a/b", {"a"}, false},
         {"../a/b", {"a"}, false},
-        {"a/b", {"/a"}, false},                // relative against absolute
+        {"a/b", {"/a"}, false}, // relative against absolute
         {"/a/b", {"a"}, false},
-        {"/anything", {""}, true},             // empty folder stands for the root
+        {"/anything", {""}, true}, // empty folder stands for the root
         {"relative", {""}, false},
-        {"/A/b", {"/a"}, false},               // no case folding
+        {"/A/b", {"/a"}, false}, // no case folding
     };
-    for (const Case& c : cases) EXPECT_EQ(path_in_any_folder(c.path, c.folders), c.inside) << c.path;
+    for (const Case& c : cases)
+        EXPECT_EQ(path_in_any_folder(c.path, c.folders), c.inside) << c.path;
 }
 
 TEST(JoinPathComponents, JoinsPlainComponentsAndRefusesEscapes) {

@@ -87,17 +87,17 @@ inline auto json_form(json::Of<SearchSite>) {
 inline auto json_form(json::Of<Settings>) {
     using json::field;
     using json::record_default;
-    return json::record<Settings>(
-        "struct Settings", field("version", &Settings::version, 0u),
-        field("shortcut", &Settings::shortcut).omit_when_none(),
-        field("shortcut_enabled", &Settings::shortcut_enabled, true),
-        field("content_shortcut", &Settings::content_shortcut).omit_when_none(),
-        field("content_shortcut_enabled", &Settings::content_shortcut_enabled, true),
-        field("browser_shortcut", &Settings::browser_shortcut).omit_when_none(),
-        field("browser_shortcut_enabled", &Settings::browser_shortcut_enabled, true),
-        field("categories", &Settings::categories, record_default),
-        field("search_sites", &Settings::search_sites, record_default),
-        field("language", &Settings::language, Language::system), field("theme", &Settings::theme, Theme::system));
+    return json::record<Settings>("struct Settings", field("version", &Settings::version, 0u),
+                                  field("shortcut", &Settings::shortcut).omit_when_none(),
+                                  field("shortcut_enabled", &Settings::shortcut_enabled, true),
+                                  field("content_shortcut", &Settings::content_shortcut).omit_when_none(),
+                                  field("content_shortcut_enabled", &Settings::content_shortcut_enabled, true),
+                                  field("browser_shortcut", &Settings::browser_shortcut).omit_when_none(),
+                                  field("browser_shortcut_enabled", &Settings::browser_shortcut_enabled, true),
+                                  field("categories", &Settings::categories, record_default),
+                                  field("search_sites", &Settings::search_sites, record_default),
+                                  field("language", &Settings::language, Language::system),
+                                  field("theme", &Settings::theme, Theme::system));
 }
 
 } // namespace vorna::core

@@ -8,7 +8,9 @@
 namespace vorna::core {
 namespace {
 
-std::expected<Settings, json::JsonError> read(std::string_view text) { return json::from_json_slice<Settings>(text); }
+std::expected<Settings, json::JsonError> read(std::string_view text) {
+    return json::from_json_slice<Settings>(text);
+}
 
 std::string error_of(std::string_view text) {
     auto settings = read(text);
@@ -52,7 +54,8 @@ TEST(AppSettings, BadDocumentsFailWhole) {
         {"null", "invalid type: null, expected struct Settings"},
         {"", "EOF while parsing"},
     };
-    for (const Case& c : cases) EXPECT_TRUE(error_of(c.text).starts_with(c.error_start)) << c.text << " -> " << error_of(c.text);
+    for (const Case& c : cases)
+        EXPECT_TRUE(error_of(c.text).starts_with(c.error_start)) << c.text << " -> " << error_of(c.text);
 }
 
 TEST(AppSettings, WritesDeclaredOrderLeavingOutAbsentShortcuts) {

@@ -22,9 +22,9 @@ enum class FileManagerStage : std::uint8_t { applying = 0, active = 1, restoring
 
 // One association key the program changed.
 struct Slot {
-    std::string key;                      // for example "inode/directory"
-    std::optional<std::string> previous;  // what stood there before; none for nothing
-    std::string ours;                     // the desktop id the program set
+    std::string key;                     // for example "inode/directory"
+    std::optional<std::string> previous; // what stood there before; none for nothing
+    std::string ours;                    // the desktop id the program set
     friend bool operator==(const Slot&, const Slot&) = default;
 };
 
@@ -44,8 +44,8 @@ inline constexpr std::string_view file_manager_file_name = "file-manager.json";
 
 inline auto json_form(json::Of<FileManagerStage>) {
     return unit_variant_form<FileManagerStage>("enum Stage", {{"applying", FileManagerStage::applying},
-                                                             {"active", FileManagerStage::active},
-                                                             {"restoring", FileManagerStage::restoring}});
+                                                              {"active", FileManagerStage::active},
+                                                              {"restoring", FileManagerStage::restoring}});
 }
 
 inline auto json_form(json::Of<Slot>) {
@@ -69,7 +69,7 @@ std::expected<FileManagerState, StoreError> load_file_manager_state(const std::f
 
 // One locked read-modify-write: takes the store lock, reads the state (the
 // default when missing), lets change alter it and writes it back.
-std::expected<FileManagerState, StoreError> update_file_manager_state(
-    const std::filesystem::path& path, const std::function<void(FileManagerState&)>& change);
+std::expected<FileManagerState, StoreError>
+update_file_manager_state(const std::filesystem::path& path, const std::function<void(FileManagerState&)>& change);
 
 } // namespace vorna::core

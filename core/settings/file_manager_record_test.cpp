@@ -18,13 +18,15 @@ TEST(FileManagerRecord, ReadsDefaultsAndPositionalForms) {
         std::string_view text;
         FileManagerState expected;
     };
-    const FileManagerRecord one_slot{FileManagerStage::active, {{"inode/directory", std::nullopt, "vorna-folders.desktop"}}};
+    const FileManagerRecord one_slot{FileManagerStage::active,
+                                     {{"inode/directory", std::nullopt, "vorna-folders.desktop"}}};
     const Case cases[] = {
         {"{}", {}},
         {R"({"asked": true})", {true, std::nullopt}},
         {R"({"record": null})", {}},
         {R"({"asked": true, "record": {"stage": "active", "junk": {"a": [1]},
-            "slots": [{"key": "inode/directory", "ours": "vorna-folders.desktop"}]}})", {true, one_slot}},
+            "slots": [{"key": "inode/directory", "ours": "vorna-folders.desktop"}]}})",
+         {true, one_slot}},
         {R"([true, ["active", [["inode/directory", null, "vorna-folders.desktop"]]]])", {true, one_slot}},
         {R"([false])", {}},
     };
@@ -53,7 +55,8 @@ TEST(FileManagerRecord, RefusesIncompleteRecords) {
         {R"({} x)", "trailing characters"},
         {"", "EOF while parsing"},
     };
-    for (const Case& c : cases) EXPECT_TRUE(error_text(c.text).starts_with(c.error_start)) << c.text << " -> " << error_text(c.text);
+    for (const Case& c : cases)
+        EXPECT_TRUE(error_text(c.text).starts_with(c.error_start)) << c.text << " -> " << error_text(c.text);
 }
 
 TEST(FileManagerRecord, WritesEveryKeyInOrder) {
@@ -89,7 +92,8 @@ TEST_F(FileManagerStore, LockedUpdateKeepsWhatItDoesNotChange) {
     auto asked = update_file_manager_state(path, [](FileManagerState& s) { s.asked = true; });
     ASSERT_TRUE(asked);
     auto applying = update_file_manager_state(path, [](FileManagerState& s) {
-        s.record = FileManagerRecord{FileManagerStage::applying, {{"inode/directory", "org.other.desktop", "ours.desktop"}}};
+        s.record =
+            FileManagerRecord{FileManagerStage::applying, {{"inode/directory", "org.other.desktop", "ours.desktop"}}};
     });
     ASSERT_TRUE(applying);
     auto loaded = load_file_manager_state(path);
@@ -100,7 +104,7 @@ TEST_F(FileManagerStore, LockedUpdateKeepsWhatItDoesNotChange) {
     temp.write_file("file-manager.json", "");
     EXPECT_FALSE(load_file_manager_state(path));
     EXPECT_FALSE(update_file_manager_state(path, [](FileManagerState& s) { s.asked = false; }));
-    EXPECT_EQ(testing::read_file(path), "");  // a malformed file is left as it is
+    EXPECT_EQ(testing::read_file(path), ""); // a malformed file is left as it is
 }
 
 } // namespace

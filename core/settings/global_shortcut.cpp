@@ -17,8 +17,8 @@ void KeyCombinationTextForm::write(json::JsonWriter& writer, const KeyCombinatio
     writer.string(combination.to_text());
 }
 
-std::expected<std::optional<KeyCombination>, json::JsonError> read_optional_shortcut_value(
-    const json::JsonValue& value) {
+std::expected<std::optional<KeyCombination>, json::JsonError>
+read_optional_shortcut_value(const json::JsonValue& value) {
     return json::from_json_value<std::optional<KeyCombination>>(value);
 }
 

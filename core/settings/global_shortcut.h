@@ -23,7 +23,9 @@ struct KeyCombinationTextForm {
     std::expected<KeyCombination, json::JsonError> read(const json::JsonValue& value) const;
     void write(json::JsonWriter& writer, const KeyCombination& combination) const;
 };
-inline KeyCombinationTextForm json_form(json::Of<KeyCombination>) { return {}; }
+inline KeyCombinationTextForm json_form(json::Of<KeyCombination>) {
+    return {};
+}
 
 struct GlobalShortcut {
     std::optional<KeyCombination> shortcut;
@@ -39,7 +41,7 @@ inline auto json_form(json::Of<GlobalShortcut>) {
 
 // The "shortcut" member of a GlobalShortcut from a value already read: null
 // gives none, a text is parsed, anything else is an invalid-type error.
-std::expected<std::optional<KeyCombination>, json::JsonError> read_optional_shortcut_value(
-    const json::JsonValue& value);
+std::expected<std::optional<KeyCombination>, json::JsonError>
+read_optional_shortcut_value(const json::JsonValue& value);
 
 } // namespace vorna::core

@@ -5,12 +5,14 @@
 namespace vorna::core {
 namespace {
 
-json::JsonValue parse(std::string_view text) { return *json::parse_json_value(text); }
+json::JsonValue parse(std::string_view text) {
+    return *json::parse_json_value(text);
+}
 
 TEST(GlobalShortcut, ReadsAndWritesTheRecord) {
     struct Case {
         std::string_view text;
-        std::optional<GlobalShortcut> expected;  // none: an error
+        std::optional<GlobalShortcut> expected; // none: an error
     };
     const KeyCombination alt_space{"space", false, true, false, false};
     const Case cases[] = {
@@ -41,8 +43,10 @@ TEST(GlobalShortcut, ReadsAndWritesTheRecord) {
 
 TEST(GlobalShortcut, OptionalShortcutValue) {
     EXPECT_EQ(read_optional_shortcut_value(parse("null")).value(), std::nullopt);
-    EXPECT_EQ(read_optional_shortcut_value(parse(R"("control+k")")).value(), (KeyCombination{"k", true, false, false, false}));
-    EXPECT_EQ(read_optional_shortcut_value(parse(R"(" Ctrl + Nope ")")).error().text(), "단축키를 읽을 수 없음:  Ctrl + Nope ");
+    EXPECT_EQ(read_optional_shortcut_value(parse(R"("control+k")")).value(),
+              (KeyCombination{"k", true, false, false, false}));
+    EXPECT_EQ(read_optional_shortcut_value(parse(R"(" Ctrl + Nope ")")).error().text(),
+              "단축키를 읽을 수 없음:  Ctrl + Nope ");
     EXPECT_EQ(read_optional_shortcut_value(parse("5")).error().text(), "invalid type: integer `5`, expected a string");
 }
 

@@ -25,7 +25,9 @@ std::expected<Search, json::JsonError> SearchForm::read(const json::JsonValue& v
     return search_record().read(renamed);
 }
 
-void SearchForm::write(json::JsonWriter& writer, const Search& search) const { search_record().write(writer, search); }
+void SearchForm::write(json::JsonWriter& writer, const Search& search) const {
+    search_record().write(writer, search);
+}
 
 std::expected<std::optional<Search>, json::JsonError> json_read_optional_search(const json::JsonValue& value) {
     return json::read_json<std::optional<Search>>(value);

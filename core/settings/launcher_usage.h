@@ -18,14 +18,14 @@ using QueryCounts = std::map<std::string, std::uint32_t>;
 
 struct Use {
     std::uint32_t count = 0;
-    double last = 0;  // seconds since 1970-01-01 UTC
+    double last = 0; // seconds since 1970-01-01 UTC
     QueryCounts queries;
     friend bool operator==(const Use&, const Use&) = default;
 };
 
 struct MacUse {
     std::uint32_t count = 0;
-    std::optional<double> last;  // seconds since 2001-01-01 UTC
+    std::optional<double> last; // seconds since 2001-01-01 UTC
     QueryCounts queries;
     friend bool operator==(const MacUse&, const MacUse&) = default;
 };
@@ -44,7 +44,7 @@ Use use_from_mac_use(const MacUse& mac);
 // One remembered search of the launcher.
 struct Search {
     std::string text;
-    bool content = false;  // a content search rather than a name search
+    bool content = false; // a content search rather than a name search
     friend bool operator==(const Search&, const Search&) = default;
 };
 
@@ -65,7 +65,9 @@ struct SearchForm {
     std::expected<Search, json::JsonError> read(const json::JsonValue& value) const;
     void write(json::JsonWriter& writer, const Search& search) const;
 };
-inline SearchForm json_form(json::Of<Search>) { return {}; }
+inline SearchForm json_form(json::Of<Search>) {
+    return {};
+}
 
 // Null as none, otherwise a Search record.
 std::expected<std::optional<Search>, json::JsonError> json_read_optional_search(const json::JsonValue& value);

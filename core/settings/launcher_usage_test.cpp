@@ -25,9 +25,9 @@ TEST(LauncherUsage, ReadsUseAndMacUse) {
         R"({"b": {"count": 2, "last": 5, "queries": {"z": 1, "a": 2, "z": 3}}, "a": [1, 0.5], "b": [4, 1.0]})");
     ASSERT_TRUE(uses) << uses.error().text();
     ASSERT_EQ(uses->size(), 2u);
-    EXPECT_EQ(uses->begin()->first, "a");  // byte order, whatever the file's order
+    EXPECT_EQ(uses->begin()->first, "a"); // byte order, whatever the file's order
     EXPECT_EQ(uses->at("a"), (Use{1, 0.5, {}}));
-    EXPECT_EQ(uses->at("b"), (Use{4, 1.0, {}}));  // the later entry wins
+    EXPECT_EQ(uses->at("b"), (Use{4, 1.0, {}})); // the later entry wins
 
     auto queries = json::from_json_slice<Use>(R"({"count": 2, "last": 5, "queries": {"z": 1, "a": 2, "z": 3}})");
     EXPECT_EQ(queries->last, 5.0);
@@ -84,7 +84,7 @@ TEST(LauncherUsage, WritesMapsInByteOrder) {
 TEST(LauncherUsage, SearchRecordReadsBothSwitchNames) {
     struct Case {
         std::string_view text;
-        std::optional<Search> expected;  // none: an error
+        std::optional<Search> expected; // none: an error
     };
     const Case cases[] = {
         {R"({"text": "a", "content": true})", Search{"a", true}},
@@ -103,7 +103,8 @@ TEST(LauncherUsage, SearchRecordReadsBothSwitchNames) {
             EXPECT_FALSE(read) << c.text;
         }
     }
-    EXPECT_EQ(json::from_json_slice<Search>(R"({"text": "a"})").error().text().substr(0, 23), "missing field `content`");
+    EXPECT_EQ(json::from_json_slice<Search>(R"({"text": "a"})").error().text().substr(0, 23),
+              "missing field `content`");
     EXPECT_EQ(*json::to_json_compact(Search{"x", true}), R"({"text":"x","content":true})");
     EXPECT_EQ(json_read_optional_search(json::JsonValue()).value(), std::nullopt);
     EXPECT_EQ(json_read_optional_search(*json::parse_json_value(R"(["s", false])")).value(), (Search{"s", false}));

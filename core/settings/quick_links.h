@@ -15,10 +15,10 @@
 namespace vorna::core {
 
 struct QuickLink {
-    std::string id;                // the source application's identifier; may be empty
+    std::string id; // the source application's identifier; may be empty
     std::string name;
-    std::string target;            // a path or an address
-    std::string application_path;  // empty: the default application
+    std::string target;           // a path or an address
+    std::string application_path; // empty: the default application
     std::string icon = "link";
     friend bool operator==(const QuickLink&, const QuickLink&) = default;
 };
@@ -42,8 +42,8 @@ inline constexpr std::string_view quick_links_file_name = "quicklinks.json";
 
 inline auto json_form(json::Of<QuickLink>) {
     using json::field;
-    return json::record<QuickLink>("struct QuickLink", field("id", &QuickLink::id, ""), field("name", &QuickLink::name, ""),
-                                   field("target", &QuickLink::target, ""),
+    return json::record<QuickLink>("struct QuickLink", field("id", &QuickLink::id, ""),
+                                   field("name", &QuickLink::name, ""), field("target", &QuickLink::target, ""),
                                    field("application_path", &QuickLink::application_path, ""),
                                    field("icon", &QuickLink::icon, "link"));
 }

@@ -15,7 +15,7 @@
 namespace vorna::core {
 
 template <class T> class UnitVariantForm {
-public:
+  public:
     UnitVariantForm(std::string_view expecting, std::initializer_list<std::pair<std::string_view, T>> names)
         : names_(expecting, names) {}
 
@@ -32,7 +32,7 @@ public:
     std::optional<std::string_view> name_of(T value) const { return names_.name_of(value); }
     json::JsonError unknown(std::string_view name, std::size_t offset) const { return names_.unknown(name, offset); }
 
-private:
+  private:
     json::Enumeration<T> names_;
 };
 

@@ -15,7 +15,7 @@
 namespace vorna::core {
 
 struct KeyCombination {
-    std::string key;  // lower case; may be empty for a modifier-only combination
+    std::string key; // lower case; may be empty for a modifier-only combination
     bool ctrl = false;
     bool alt = false;
     bool shift = false;

@@ -18,16 +18,13 @@ TEST(KeyNames, TwoVocabularies) {
         bool named;
     };
     const Case cases[] = {
-        {"a", true, false},      {"7", true, false},        {"F5", false, false},
-        {"f5", true, true},      {"f01", true, true},       {"f+1", true, true},
-        {"f21", true, false},    {"f24", true, false},      {"f25", false, false},
-        {"f0", false, false},    {"f-1", false, false},     {"f", true, false},
-        {"enter", true, false},  {"escape", true, false},   {"backspace", true, false},
-        {"return", false, true}, {"delete", false, true},   {"pageup", false, true},
-        {"pagedown", false, true}, {"forwarddelete", false, true}, {"plus", false, true},
-        {"space", true, true},   {"up", true, true},        {"", false, false},
-        {"[", true, false},      {"\xc3\xa9", true, false}, {" ", false, false},
-        {"ab", false, false},
+        {"a", true, false},      {"7", true, false},        {"F5", false, false},       {"f5", true, true},
+        {"f01", true, true},     {"f+1", true, true},       {"f21", true, false},       {"f24", true, false},
+        {"f25", false, false},   {"f0", false, false},      {"f-1", false, false},      {"f", true, false},
+        {"enter", true, false},  {"escape", true, false},   {"backspace", true, false}, {"return", false, true},
+        {"delete", false, true}, {"pageup", false, true},   {"pagedown", false, true},  {"forwarddelete", false, true},
+        {"plus", false, true},   {"space", true, true},     {"up", true, true},         {"", false, false},
+        {"[", true, false},      {"\xc3\xa9", true, false}, {" ", false, false},        {"ab", false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(is_shortcut_key_name(c.name), c.global) << c.name;
@@ -64,7 +61,8 @@ TEST(KeyCombination, LenientParser) {
         {"ctrl+bogus", std::nullopt},
         {"f5", std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(parse_key_combination(c.text), c.expected) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(parse_key_combination(c.text), c.expected) << c.text;
 }
 
 TEST(KeyCombination, StrictParser) {
@@ -97,7 +95,8 @@ TEST(KeyCombination, StrictParser) {
         {"cmd+\xc3\xa9", std::nullopt},
         {"cmd+ x", std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(split_shortcut_text(c.text), c.expected) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(split_shortcut_text(c.text), c.expected) << c.text;
 }
 
 TEST(KeyCombination, TextFormsAndLabels) {
@@ -128,8 +127,8 @@ TEST(KeyCombination, TextFormsAndLabels) {
 // reads back the same through the parser of each spelling.
 TEST(KeyCombination, WrittenFormsReadBack) {
     const std::string_view binding_texts[] = {
-        "cmd+n", "cmd+[", "cmd+]", "alt+left", "cmd+shift+g", "return", "space", "f2", "f5",
-        "alt+cmd+v", "cmd+delete", "forwarddelete", "cmd+plus", "ctrl+alt+shift+cmd+pagedown"};
+        "cmd+n", "cmd+[", "cmd+]",     "alt+left",   "cmd+shift+g",   "return",   "space",
+        "f2",    "f5",    "alt+cmd+v", "cmd+delete", "forwarddelete", "cmd+plus", "ctrl+alt+shift+cmd+pagedown"};
     for (std::string_view text : binding_texts) {
         auto combination = split_shortcut_text(text);
         ASSERT_TRUE(combination) << text;
@@ -139,8 +138,8 @@ TEST(KeyCombination, WrittenFormsReadBack) {
             EXPECT_EQ(parse_key_combination(combination->to_text()), combination) << text;
         }
     }
-    const std::string_view settings_texts[] = {"control+shift+n", "super", "shift+a", "alt+enter",
-                                               "control+alt+shift+super+f24", "super+\xc3\xa9"};
+    const std::string_view settings_texts[] = {
+        "control+shift+n", "super", "shift+a", "alt+enter", "control+alt+shift+super+f24", "super+\xc3\xa9"};
     for (std::string_view text : settings_texts) {
         auto combination = parse_key_combination(text);
         ASSERT_TRUE(combination) << text;

@@ -23,13 +23,13 @@ bool is_function_key(std::string_view name, int highest) {
 }
 
 constexpr std::array<std::string_view, 22> global_key_names{
-    "up",    "tab",   "end",    "down",   "left",      "home",      "quote",     "comma",
-    "slash", "minus", "equal",  "space",  "enter",     "right",     "period",    "escape",
+    "up",        "tab",       "end",       "down",      "left",        "home",        "quote",  "comma",
+    "slash",     "minus",     "equal",     "space",     "enter",       "right",       "period", "escape",
     "semicolon", "backslash", "backquote", "backspace", "bracketleft", "bracketright"};
 
-constexpr std::array<std::string_view, 14> binding_key_names{
-    "up",    "tab",    "end",    "left",   "down",     "home",     "plus",
-    "right", "space",  "return", "delete", "pageup",   "pagedown", "forwarddelete"};
+constexpr std::array<std::string_view, 14> binding_key_names{"up",     "tab",    "end",      "left",         "down",
+                                                             "home",   "plus",   "right",    "space",        "return",
+                                                             "delete", "pageup", "pagedown", "forwarddelete"};
 
 bool contains(auto const& list, std::string_view name) {
     return std::find(list.begin(), list.end(), name) != list.end();
@@ -40,7 +40,11 @@ bool contains(auto const& list, std::string_view name) {
 bool is_single_character(std::string_view text) {
     if (text.empty()) return false;
     auto lead = static_cast<unsigned char>(text[0]);
-    std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    std::size_t length = lead < 0x80           ? 1
+                         : (lead >> 5) == 0x6  ? 2
+                         : (lead >> 4) == 0xE  ? 3
+                         : (lead >> 3) == 0x1E ? 4
+                                               : 0;
     if (length == 0 || text.size() != length) return false;
     for (std::size_t i = 1; i < length; ++i)
         if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return false;

@@ -17,7 +17,9 @@ bool is_shortcut_key_name(std::string_view name);
 bool is_named_shortcut_key(std::string_view name);
 
 // Same test as is_named_shortcut_key under the name its callers use.
-inline bool key_code_from_name(std::string_view name) { return is_named_shortcut_key(name); }
+inline bool key_code_from_name(std::string_view name) {
+    return is_named_shortcut_key(name);
+}
 
 // True when the text is exactly one UTF-8 encoded character.
 bool is_single_character(std::string_view text);

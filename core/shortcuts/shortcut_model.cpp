@@ -6,13 +6,13 @@ namespace vorna::core {
 namespace {
 
 constexpr std::array<std::string_view, 25> action_names{
-    "newWindow", "newTab", "closeTab", "back",     "forward",   "up",        "address",
-    "search",    "refresh", "open",    "preview",  "rename",    "cut",       "copy",
-    "paste",     "moveHere", "selectAll", "newFolder", "trash", "undoTrash", "addTags",
-    "globalSearch", "about", "settings", "checkUpdates"};
+    "newWindow",    "newTab",   "closeTab",  "back",        "forward", "up",        "address",
+    "search",       "refresh",  "open",      "preview",     "rename",  "cut",       "copy",
+    "paste",        "moveHere", "selectAll", "newFolder",   "trash",   "undoTrash", "addTags",
+    "globalSearch", "about",    "settings",  "checkUpdates"};
 
 struct BuiltIn {
-    std::string_view mac;      // empty: no key in the table
+    std::string_view mac; // empty: no key in the table
     std::string_view windows;
 };
 
@@ -69,9 +69,12 @@ ShortcutAction shortcut_action_from_name(std::string_view name) {
 
 std::string_view shortcut_profile_name(ShortcutProfile profile) {
     switch (profile) {
-    case ShortcutProfile::mac: return "mac";
-    case ShortcutProfile::windows: return "windows";
-    case ShortcutProfile::custom: return "custom";
+    case ShortcutProfile::mac:
+        return "mac";
+    case ShortcutProfile::windows:
+        return "windows";
+    case ShortcutProfile::custom:
+        return "custom";
     }
     return {};
 }
@@ -84,9 +87,12 @@ std::optional<ShortcutProfile> shortcut_profile_from_name(std::string_view name)
 
 std::string_view shortcut_profile_display_name(ShortcutProfile profile) {
     switch (profile) {
-    case ShortcutProfile::mac: return "Mac";
-    case ShortcutProfile::windows: return "Windows";
-    case ShortcutProfile::custom: return "Custom";
+    case ShortcutProfile::mac:
+        return "Mac";
+    case ShortcutProfile::windows:
+        return "Windows";
+    case ShortcutProfile::custom:
+        return "Custom";
     }
     return {};
 }
@@ -119,11 +125,10 @@ std::optional<KeyCombination> binding_for_action(const Shortcuts& shortcuts, Sho
     if (!bindable(action)) return std::nullopt;
     if (shortcuts.profile != ShortcutProfile::custom) return table_binding(shortcuts.profile, action);
 
-    if (const std::string* own = shortcuts.overrides.find(override_key(action)))
-        return split_shortcut_text(*own);
+    if (const std::string* own = shortcuts.overrides.find(override_key(action))) return split_shortcut_text(*own);
 
-    ShortcutProfile base = shortcuts.customBase == ShortcutProfile::windows ? ShortcutProfile::windows
-                                                                            : ShortcutProfile::mac;
+    ShortcutProfile base =
+        shortcuts.customBase == ShortcutProfile::windows ? ShortcutProfile::windows : ShortcutProfile::mac;
     auto combination = table_binding(base, action);
     if (!combination) return std::nullopt;
 

@@ -7,8 +7,12 @@ namespace {
 
 using A = ShortcutAction;
 
-std::optional<KeyCombination> binding(const Shortcuts& s, A action) { return binding_for_action(s, action); }
-KeyCombination keys(std::string_view text) { return *split_shortcut_text(text); }
+std::optional<KeyCombination> binding(const Shortcuts& s, A action) {
+    return binding_for_action(s, action);
+}
+KeyCombination keys(std::string_view text) {
+    return *split_shortcut_text(text);
+}
 
 TEST(ShortcutActions, NamesMatchExactly) {
     for (std::uint8_t code = 0; code <= 24; ++code) {
@@ -58,7 +62,7 @@ TEST(ShortcutModel, CustomProfile) {
         std::optional<ShortcutProfile> base;
         std::vector<std::pair<std::string, std::string>> overrides;
         A action;
-        std::optional<std::string_view> expected;  // binding text, none for no key
+        std::optional<std::string_view> expected; // binding text, none for no key
     };
     const Case cases[] = {
         {"no base means mac", std::nullopt, {}, A::back, "cmd+["},
@@ -78,7 +82,8 @@ TEST(ShortcutModel, CustomProfile) {
     };
     for (const Case& c : cases) {
         Shortcuts shortcuts{.profile = ShortcutProfile::custom, .customBase = c.base};
-        for (const auto& [key, value] : c.overrides) shortcuts.overrides.set(key, value);
+        for (const auto& [key, value] : c.overrides)
+            shortcuts.overrides.set(key, value);
         auto bound = binding(shortcuts, c.action);
         if (c.expected) {
             ASSERT_TRUE(bound) << c.name;
@@ -97,7 +102,7 @@ TEST(ShortcutModel, ProfileIgnoresOverridesUnlessCustom) {
     Shortcuts custom{.profile = ShortcutProfile::custom, .customBase = ShortcutProfile::windows};
     custom.overrides.set("custom.back", "alt+up");
     EXPECT_EQ(action_for_combination(custom, keys("alt+up")), A::back);
-    custom.overrides.set("custom.back", "alt+b");  // a repeated key replaces the value in place
+    custom.overrides.set("custom.back", "alt+b"); // a repeated key replaces the value in place
     EXPECT_EQ(custom.overrides.entries.size(), 1u);
     EXPECT_EQ(action_for_combination(custom, keys("alt+up")), A::up);
 }

@@ -11,9 +11,9 @@
 namespace vorna::core {
 
 inline auto json_form(json::Of<ShortcutProfile>) {
-    return unit_variant_form<ShortcutProfile>("enum ShortcutProfile", {{"mac", ShortcutProfile::mac},
-                                                                       {"windows", ShortcutProfile::windows},
-                                                                       {"custom", ShortcutProfile::custom}});
+    return unit_variant_form<ShortcutProfile>(
+        "enum ShortcutProfile",
+        {{"mac", ShortcutProfile::mac}, {"windows", ShortcutProfile::windows}, {"custom", ShortcutProfile::custom}});
 }
 
 // An object of texts kept in its own order; a repeated key replaces the
@@ -22,7 +22,9 @@ struct ShortcutOverridesForm {
     std::expected<ShortcutOverrides, json::JsonError> read(const json::JsonValue& value) const;
     void write(json::JsonWriter& writer, const ShortcutOverrides& overrides) const;
 };
-inline ShortcutOverridesForm json_form(json::Of<ShortcutOverrides>) { return {}; }
+inline ShortcutOverridesForm json_form(json::Of<ShortcutOverrides>) {
+    return {};
+}
 
 inline auto json_form(json::Of<Shortcuts>) {
     return json::record<Shortcuts>("struct Shortcuts",

@@ -21,7 +21,7 @@ TEST(ShortcutsFile, ReadsProfilesOverridesAndBase) {
     ASSERT_TRUE(custom) << error_text(custom);
     EXPECT_EQ(custom->profile, ShortcutProfile::custom);
     EXPECT_EQ(custom->customBase, ShortcutProfile::windows);
-    ASSERT_EQ(custom->overrides.entries.size(), 2u);  // the later custom.back replaced the first
+    ASSERT_EQ(custom->overrides.entries.size(), 2u); // the later custom.back replaced the first
     EXPECT_EQ(*custom->overrides.find("custom.back"), "alt+b");
     EXPECT_EQ(binding_for_action(*custom, ShortcutAction::back), split_shortcut_text("alt+b"));
 

@@ -22,8 +22,8 @@ std::expected<std::optional<std::string>, json::JsonError> json_read_optional_st
     return json::read_json<std::optional<std::string>>(value);
 }
 
-std::expected<std::optional<std::vector<std::string>>, json::JsonError> json_read_optional(
-    const json::JsonValue& value) {
+std::expected<std::optional<std::vector<std::string>>, json::JsonError>
+json_read_optional(const json::JsonValue& value) {
     return json::read_json<std::optional<std::vector<std::string>>>(value);
 }
 

@@ -26,8 +26,8 @@ inline auto json_form(json::Of<OptionalInstallMode>) {
 
 // The mode a name gives; value is what came with the name when it was an
 // object's member, and anything but null there is an error.
-std::expected<OptionalInstallMode, json::JsonError> optional_install_mode_from_name(
-    std::string_view name, const json::JsonValue* value = nullptr);
+std::expected<OptionalInstallMode, json::JsonError>
+optional_install_mode_from_name(std::string_view name, const json::JsonValue* value = nullptr);
 
 // A version number: a whole JSON number from 0 to 2^32 - 1.
 std::expected<std::uint32_t, json::JsonError> u32_from_json_value(const json::JsonValue& value);
@@ -39,7 +39,7 @@ std::expected<std::filesystem::path, json::JsonError> json_read_path(const json:
 std::expected<std::optional<std::string>, json::JsonError> json_read_optional_string(const json::JsonValue& value);
 
 // Null as absent, otherwise an array of strings.
-std::expected<std::optional<std::vector<std::string>>, json::JsonError> json_read_optional(
-    const json::JsonValue& value);
+std::expected<std::optional<std::vector<std::string>>, json::JsonError>
+json_read_optional(const json::JsonValue& value);
 
 } // namespace vorna::core

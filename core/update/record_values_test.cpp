@@ -7,7 +7,9 @@
 namespace vorna::core {
 namespace {
 
-json::JsonValue parse(std::string_view text) { return *json::parse_json_value(text); }
+json::JsonValue parse(std::string_view text) {
+    return *json::parse_json_value(text);
+}
 
 template <class T> std::string error_text(const std::expected<T, json::JsonError>& result) {
     return result ? "no error" : result.error().text();
@@ -29,7 +31,8 @@ TEST(UpdateRecordValues, OptionalInstallMode) {
         {R"({"quiet": null, "prompt": null})", "invalid value: map, expected map with a single key"},
         {"1", "invalid type: integer `1`, expected string or map"},
     };
-    for (const Bad& b : bad) EXPECT_EQ(error_text(read(b.text)), b.error) << b.text;
+    for (const Bad& b : bad)
+        EXPECT_EQ(error_text(read(b.text)), b.error) << b.text;
     auto with_true = parse("true");
     EXPECT_FALSE(optional_install_mode_from_name("quiet", &with_true));
     EXPECT_EQ(optional_install_mode_from_name("prompt"), OptionalInstallMode::prompt);
@@ -39,7 +42,8 @@ TEST(UpdateRecordValues, NumbersPathsAndOptionals) {
     EXPECT_EQ(u32_from_json_value(parse("7")), 7u);
     EXPECT_EQ(u32_from_json_value(parse("4294967295")), 4294967295u);
     EXPECT_EQ(error_text(u32_from_json_value(parse("7.0"))), "invalid type: floating point `7.0`, expected u32");
-    EXPECT_EQ(error_text(u32_from_json_value(parse("4294967296"))), "invalid value: integer `4294967296`, expected u32");
+    EXPECT_EQ(error_text(u32_from_json_value(parse("4294967296"))),
+              "invalid value: integer `4294967296`, expected u32");
     EXPECT_FALSE(u32_from_json_value(parse("-1")));
     EXPECT_FALSE(u32_from_json_value(parse("7e0")));
 
@@ -55,10 +59,13 @@ TEST(UpdateRecordValues, NumbersPathsAndOptionals) {
 }
 
 TEST(UpdateRecordValues, SourceItem) {
-    EXPECT_EQ(json::from_json_slice<SourceItem>(R"( {"identity": "1:2", "x": [1]} )"), (SourceItem{"1:2", std::nullopt}));
+    EXPECT_EQ(json::from_json_slice<SourceItem>(R"( {"identity": "1:2", "x": [1]} )"),
+              (SourceItem{"1:2", std::nullopt}));
     EXPECT_EQ(json::from_json_slice<SourceItem>(R"(["1:2", "obj"])"), (SourceItem{"1:2", "obj"}));
-    EXPECT_EQ(json::from_json_slice<SourceItem>(R"({"identity": "1:2", "object": null})"), (SourceItem{"1:2", std::nullopt}));
-    EXPECT_EQ(error_text(json::from_json_slice<SourceItem>(R"({"object": "o"})")).substr(0, 26), "missing field `identity` a");
+    EXPECT_EQ(json::from_json_slice<SourceItem>(R"({"identity": "1:2", "object": null})"),
+              (SourceItem{"1:2", std::nullopt}));
+    EXPECT_EQ(error_text(json::from_json_slice<SourceItem>(R"({"object": "o"})")).substr(0, 26),
+              "missing field `identity` a");
     EXPECT_FALSE(json::from_json_slice<SourceItem>(R"({"identity": "a", "identity": "b"})"));
     EXPECT_FALSE(json::from_json_slice<SourceItem>(R"({"identity": 5})"));
 
