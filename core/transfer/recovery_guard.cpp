@@ -1,6 +1,6 @@
 #include "core/transfer/recovery_guard.h"
 
-#include "core/fs/absolute_path.h"
+#include "core/fs/path_text.h"
 #include "core/fs/c_path.h"
 #include "core/fs/work_folder.h"
 #include "core/json/utf8.h"
