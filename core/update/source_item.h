@@ -7,19 +7,12 @@
 #include <string>
 
 #include "core/json/json_record.h"
+#include "core/transfer/recovery_record.h"
 
 namespace vorna::core {
 
-struct SourceItem {
-    std::string identity;
-    std::optional<std::string> object;
-    friend bool operator==(const SourceItem&, const SourceItem&) = default;
-};
-
-inline auto json_form(json::Of<SourceItem>) {
-    return json::record<SourceItem>("struct SourceItem", json::field("identity", &SourceItem::identity),
-                                    json::field("object", &SourceItem::object));
-}
+// One type with the journal's own record, so both read and write the same thing.
+using transfer_recovery::SourceItem;
 
 // Writes the member "source_item": the item, or null without one.
 void write_source_item_member(json::JsonWriter& writer, const std::optional<SourceItem>& item);
