@@ -7,6 +7,7 @@
 
 #include "core/naming/fold.h"
 #include "core/path/path.h"
+#include "core/text/kind_names.h"
 
 namespace vorna::core {
 
@@ -75,7 +76,7 @@ std::expected<std::vector<Entry>, std::string> list_folder_entries(int language,
         default: size = item.size; break;
         }
         Entry entry = Entry::make(path, is_file);
-        entry.kind_label = kind_label ? kind_label(item.name, is_file) : std::string();
+        entry.kind_label = kind_label ? kind_label(item.name, is_file) : kind_name_ko(item.name, is_file);
         entry.size = size;
         entry.modified = item.modified;
         entry.hidden = entry.hidden || item.hidden;

@@ -13,7 +13,8 @@
 
 namespace vorna::core {
 
-// The stored (Korean) kind label of a name, given whether it is a file.
+// The stored (Korean) kind label of a name, given whether it is a file. Where
+// none is given, the catalog's kind names (kind_name_ko) label the entries.
 using KindLabelFn = std::function<std::string(std::string_view name, bool is_file)>;
 
 // The catalog's language index: 0 ko, 1 en, 2 ja, 3 es, 4 fr, 5 de.
@@ -23,7 +24,7 @@ std::string listing_error_text(int language, const FsError& error);
 // why the folder could not be read.
 std::expected<std::vector<Entry>, std::string> list_folder_entries(int language, const LocalFileSystem& fs,
                                                                    std::string_view folder,
-                                                                   const KindLabelFn& kind_label);
+                                                                   const KindLabelFn& kind_label = {});
 
 struct SubfolderItem {
     std::string path;
@@ -35,6 +36,7 @@ struct SubfolderItem {
 // The folders of a folder for the sidebar tree, ordered by folded name; the
 // error text is Korean.
 std::expected<std::vector<SubfolderItem>, std::string>
-list_subfolders(const LocalFileSystem& fs, std::string_view folder, bool show_hidden, const KindLabelFn& kind_label);
+list_subfolders(const LocalFileSystem& fs, std::string_view folder, bool show_hidden,
+                const KindLabelFn& kind_label = {});
 
 } // namespace vorna::core

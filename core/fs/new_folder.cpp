@@ -12,6 +12,7 @@
 #include "core/naming/portable_name.h"
 #include "core/naming/unicode.h"
 #include "core/path/path.h"
+#include "core/text/ui_text.h"
 
 namespace vorna::core {
 
@@ -76,6 +77,21 @@ std::expected<std::string, NewFolderError> create_new_folder(std::string_view pa
     if (path.find('\0') != std::string::npos) return std::unexpected(NewFolderError{new_folder_text::unusable_name, "사용할 수 없는 이름입니다."});
     if (::mkdir(path.c_str(), 0777) != 0) return std::unexpected(creation_error(errno));
     return path;
+}
+
+std::expected<std::string, std::string> create_new_folder(UiLanguage language, std::string_view parent,
+                                                          std::string_view typed_name) {
+    auto made = create_new_folder(parent, typed_name);
+    if (made) return std::move(*made);
+    const NewFolderError& error = made.error();
+    if (!error.text_id) return std::unexpected(error.text);
+    return std::unexpected(std::string(ui_text(language, static_cast<TextId>(*error.text_id))));
+}
+
+std::string creation_error_text(UiLanguage language, const FsError& error) {
+    if (error.kind == ErrorKind::NotFound) return std::string(ui_text(language, new_folder_text::folder_not_found));
+    if (error.kind == ErrorKind::PermissionDenied) return std::string(ui_text(language, new_folder_text::no_permission));
+    return error.display_text();
 }
 
 } // namespace vorna::core

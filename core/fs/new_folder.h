@@ -7,6 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/fs/fs_error.h"
+#include "core/text/ui_language.h"
+
 namespace vorna::core {
 
 // Why no folder was made: a catalog text (with its Korean form) or, for any
@@ -25,6 +28,14 @@ inline constexpr int no_permission = 252;
 
 // The path of the new folder.
 std::expected<std::string, NewFolderError> create_new_folder(std::string_view parent, std::string_view typed_name);
+
+// The same with the error already in the user's language.
+std::expected<std::string, std::string> create_new_folder(UiLanguage language, std::string_view parent,
+                                                          std::string_view typed_name);
+
+// What to show when creating an item failed: "no such folder" and "no
+// permission" from the catalog, any other error's own description.
+std::string creation_error_text(UiLanguage language, const FsError& error);
 
 // The name with Unicode white space trimmed from both ends.
 std::string trim_white_space(std::string_view text);

@@ -64,5 +64,20 @@ TEST_F(NewFolderTest, RefusedNamesAndFailuresCreateNothing) {
     }
 }
 
+TEST_F(NewFolderTest, ErrorsComeInTheUsersLanguage) {
+    const std::string parent = temp.path();
+    temp.write_file("file", "");
+    EXPECT_EQ(create_new_folder(UiLanguage::English, parent, " a. ").error(), "This name cannot be used.");
+    EXPECT_EQ(create_new_folder(UiLanguage::German, parent + "/missing", "x").error(),
+              "Der Ordner wurde nicht gefunden.");
+    EXPECT_EQ(create_new_folder(UiLanguage::English, parent, "file").error(), FsError::os(EEXIST).display_text());
+    EXPECT_EQ(*create_new_folder(UiLanguage::English, parent, "new"), parent + "/new");
+
+    EXPECT_EQ(creation_error_text(UiLanguage::English, FsError::os(EACCES)),
+              "You do not have permission to create items in this folder.");
+    EXPECT_EQ(creation_error_text(UiLanguage::Korean, FsError::os(ENOENT)), "폴더를 찾을 수 없습니다.");
+    EXPECT_EQ(creation_error_text(UiLanguage::English, FsError::os(ENOSPC)), FsError::os(ENOSPC).display_text());
+}
+
 } // namespace
 } // namespace vorna::core

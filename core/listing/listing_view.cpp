@@ -1,0 +1,416 @@
+#include "core/listing/listing_view.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "core/entry/listing_filter.h"
+#include "core/json/utf8.h"
+#include "core/naming/fold.h"
+#include "core/naming/unicode.h"
+#include "core/path/path.h"
+#include "core/text/unicode_case.h"
+#include "core/workspace/white_space.h"
+
+namespace vorna::core {
+
+namespace {
+
+std::string_view title_of(const Entry& entry) {
+    return entry.display_name ? std::string_view(*entry.display_name) : std::string_view(entry.name);
+}
+
+bool has_finite(const std::optional<double>& time) { return time && std::isfinite(*time); }
+
+// Newest first; entries without a usable time keep their order after the rest.
+void sort_by_last_use(std::vector<Entry>& entries) {
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (!has_finite(a.last_used)) return false;
+        if (!has_finite(b.last_used)) return true;
+        return *a.last_used > *b.last_used;
+    });
+}
+
+// Days since 1970-01-01 to a proleptic Gregorian year and month.
+YearMonth civil_month(std::int64_t days) {
+    days += 719468;
+    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const std::int64_t day_of_era = days - era * 146097;
+    const std::int64_t year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+    const std::int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+    const std::int64_t shifted_month = (5 * day_of_year + 2) / 153; // March is 0
+    const std::int64_t month = shifted_month < 10 ? shifted_month + 3 : shifted_month - 9;
+    const std::int64_t year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
+    return YearMonth{.year = year, .month = static_cast<std::uint8_t>(month)};
+}
+
+std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum)) {
+        return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+    }
+    return sum;
+}
+
+std::int64_t floor_div(std::int64_t a, std::int64_t b) {
+    const std::int64_t q = a / b;
+    return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+
+bool is_drive_or_unc(std::string_view path) {
+    if (path.size() < 2) return false;
+    const auto c = static_cast<unsigned char>(path[0]);
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    return (letter && path[1] == ':') || (path[0] == '\\' && path[1] == '\\');
+}
+
+GroupKey group_key_for(const Entry& entry, ViewGrouping grouping, std::int64_t utc_offset) {
+    switch (grouping) {
+    case ViewGrouping::FirstLetter: return GroupKey{GroupKey::Letter{first_letter_of(entry)}};
+    case ViewGrouping::Size:
+        if (!entry.is_file) return GroupKey{GroupKey::Folders{}};
+        return GroupKey{GroupKey::Size{size_bucket(entry.size)}};
+    case ViewGrouping::Month:
+        if (!entry.modified) return GroupKey{GroupKey::Month{}};
+        return GroupKey{GroupKey::Month{month_of(*entry.modified, utc_offset)}};
+    default: // Kind, and any value the model does not know
+        if (!entry.is_file) return GroupKey{GroupKey::Folders{}};
+        return GroupKey{GroupKey::Kind{entry.kind_label}};
+    }
+}
+
+} // namespace
+
+SizeBucket size_bucket(std::optional<std::uint64_t> size) {
+    if (!size) return SizeBucket::Unknown;
+    if (*size == 0) return SizeBucket::Empty;
+    if (*size < 16384) return SizeBucket::Below16KiB;
+    if (*size < 1048576) return SizeBucket::Below1MiB;
+    if (*size < 134217728) return SizeBucket::Below128MiB;
+    if (*size < 1073741824) return SizeBucket::Below1GiB;
+    return SizeBucket::Huge;
+}
+
+YearMonth month_of(double modified, std::int64_t utc_offset) {
+    std::int64_t seconds = 0;
+    if (std::isnan(modified)) {
+        seconds = 0;
+    } else if (modified >= 9.223372036854775e18) {
+        seconds = std::numeric_limits<std::int64_t>::max();
+    } else if (modified <= -9.223372036854775e18) {
+        seconds = std::numeric_limits<std::int64_t>::min();
+    } else {
+        seconds = static_cast<std::int64_t>(modified); // truncates toward zero
+    }
+    return civil_month(floor_div(saturating_add(seconds, utc_offset), 86400));
+}
+
+std::string first_letter_of(const Entry& entry) {
+    const std::vector<char32_t> folded = to_code_points(fold_text(title_of(entry)));
+    if (folded.empty()) return "#";
+    const char32_t c = folded.front();
+    std::string letter;
+    if (c >= 0xAC00 && c <= 0xD7A3) {
+        static constexpr char32_t initials[19] = {0x3131, 0x3132, 0x3134, 0x3137, 0x3138, 0x3139, 0x3141,
+                                                  0x3142, 0x3143, 0x3145, 0x3146, 0x3147, 0x3148, 0x3149,
+                                                  0x314A, 0x314B, 0x314C, 0x314D, 0x314E};
+        json::append_utf8(letter, initials[(c - 0xAC00) / 588]);
+    } else if (c < 0x80 && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) {
+        letter.push_back(static_cast<char>(c >= 'a' ? c - 'a' + 'A' : c));
+    } else if (c >= 0x80 && is_letter(c)) {
+        std::string single;
+        json::append_utf8(single, c);
+        const std::vector<char32_t> upper = to_code_points(upper_case(single));
+        json::append_utf8(letter, upper.empty() ? c : upper.front());
+    } else {
+        letter = "#";
+    }
+    return letter;
+}
+
+void View::replace_entries(std::vector<Entry> new_entries) {
+    selection.clear();
+    anchor.reset();
+    cursor.reset();
+    filter.clear();
+    children.clear();
+    entries = std::move(new_entries);
+    rebuild_rows();
+}
+
+void View::update_entries(std::vector<Entry> new_entries) {
+    entries = std::move(new_entries);
+    children.clear();
+    rebuild_rows();
+}
+
+void View::set_filter(std::string_view text) {
+    filter = trim_white_space(text);
+    rebuild_rows();
+}
+
+bool View::set_children(std::string_view path, std::vector<Entry> folder_entries) {
+    const Entry* row = entry_by_path(path);
+    if (row == nullptr || row->is_file || !filter.empty()) return false;
+    children.insert_or_assign(resolve_key(path), std::move(folder_entries));
+    rebuild_rows();
+    return true;
+}
+
+bool View::collapse(std::string_view path) {
+    if (children.erase(resolve_key(path)) == 0) return false;
+    rebuild_rows();
+    return true;
+}
+
+bool View::is_expanded(std::string_view path) const { return children.contains(resolve_key(path)); }
+
+void View::set_sort_context(TagsByPathKey context) {
+    sort_context = std::move(context);
+    if (sort_key == ColumnKind::tags) rebuild_rows();
+}
+
+std::vector<Entry> View::filter_and_sort(const std::vector<Entry>& level) const {
+    std::vector<Entry> visible =
+        filter_listing_entries(level, ListingFilter{.text = filter, .show_hidden = show_hidden, .kinds = kinds});
+    if (recent_order) {
+        sort_by_last_use(visible);
+    } else {
+        sort_entries(visible, sort_key, ascending, sort_context);
+    }
+    return visible;
+}
+
+void View::rebuild_rows() {
+    rows.clear();
+    row_key_set.clear();
+    row_key_order_.clear();
+    entry_positions_.clear();
+    std::vector<Entry> visible = filter_and_sort(entries);
+    if (grouping == ViewGrouping::None || !children.empty()) {
+        append_tree_rows(std::move(visible), 0);
+    } else {
+        append_grouped_rows(std::move(visible));
+    }
+
+    std::erase_if(selection, [&](const std::string& key) { return !row_key_set.contains(key); });
+    if (anchor && !row_key_set.contains(*anchor)) anchor.reset();
+    if (cursor && !row_key_set.contains(*cursor)) cursor.reset();
+
+    aliases.clear();
+    for (std::size_t i = 0; i < entry_positions_.size(); ++i) {
+        const Entry& entry = std::get<EntryRow>(rows[entry_positions_[i]]).entry;
+        if (!is_drive_or_unc(entry.path)) continue;
+        const std::string& key = row_key_order_[i];
+        std::string alias = lower_case(key);
+        auto [slot, inserted] = aliases.try_emplace(std::move(alias), key);
+        if (!inserted) slot->second.reset(); // two rows answer to it: ambiguous
+    }
+    // An alias equal to its own key adds nothing (see the header) and is dropped.
+    std::erase_if(aliases, [](const auto& item) { return item.second && *item.second == item.first; });
+}
+
+void View::append_tree_rows(std::vector<Entry> level, std::uint32_t depth) {
+    for (Entry& entry : level) {
+        std::string key = normalize_path(entry.path);
+        if (!row_key_set.insert(key).second) continue; // a path is shown once
+        const bool folder = !entry.is_file;
+        entry_positions_.push_back(rows.size());
+        rows.push_back(EntryRow{.entry = std::move(entry), .depth = depth});
+        row_key_order_.push_back(key);
+        if (!folder) continue;
+        const auto found = children.find(key);
+        if (found != children.end()) append_tree_rows(filter_and_sort(found->second), depth + 1);
+    }
+}
+
+void View::append_grouped_rows(std::vector<Entry> level) {
+    struct Group {
+        GroupKey key;
+        std::vector<std::size_t> members; // positions in level
+    };
+    std::vector<Group> groups;
+    std::vector<std::string> keys(level.size());
+    for (std::size_t i = 0; i < level.size(); ++i) {
+        keys[i] = normalize_path(level[i].path);
+        if (!row_key_set.insert(keys[i]).second) continue;
+        GroupKey group_key = group_key_for(level[i], grouping, utc_offset);
+        auto group = std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return g.key == group_key; });
+        if (group == groups.end()) {
+            groups.push_back(Group{.key = std::move(group_key)});
+            group = groups.end() - 1;
+        }
+        group->members.push_back(i);
+    }
+    if (grouping == ViewGrouping::Size) {
+        const auto rank = [](const Group& g) {
+            if (const auto* size = std::get_if<GroupKey::Size>(&g.key.value)) return static_cast<int>(size->bucket) + 1;
+            return 0; // folders first
+        };
+        std::stable_sort(groups.begin(), groups.end(), [&](const Group& a, const Group& b) { return rank(a) < rank(b); });
+    } else if (grouping == ViewGrouping::Month) {
+        const auto date = [](const Group& g) { return std::get<GroupKey::Month>(g.key.value).date; };
+        std::stable_sort(groups.begin(), groups.end(), [&](const Group& a, const Group& b) {
+            const auto da = date(a);
+            const auto db = date(b);
+            if (!da) return false;
+            if (!db) return true;
+            return *da > *db;
+        });
+    }
+    for (Group& group : groups) {
+        rows.push_back(GroupHeaderRow{.key = std::move(group.key), .count = group.members.size()});
+        for (std::size_t i : group.members) {
+            entry_positions_.push_back(rows.size());
+            rows.push_back(EntryRow{.entry = std::move(level[i]), .depth = 0});
+            row_key_order_.push_back(std::move(keys[i]));
+        }
+    }
+}
+
+std::string View::resolve_key(std::string_view path) const {
+    std::string key = normalize_path(path);
+    if (row_key_set.contains(key)) return key;
+    const auto found = aliases.find(path_key(path));
+    if (found != aliases.end() && found->second) return *found->second;
+    return key;
+}
+
+std::optional<std::size_t> View::position_of_key(const std::string& key) const {
+    const auto found = std::find(row_key_order_.begin(), row_key_order_.end(), key);
+    if (found == row_key_order_.end()) return std::nullopt;
+    return static_cast<std::size_t>(found - row_key_order_.begin());
+}
+
+const Entry* View::entry_by_path(std::string_view path) const {
+    const auto position = position_of_key(resolve_key(path));
+    if (!position) return nullptr;
+    return &entry_row(*position).entry;
+}
+
+bool View::is_selected(std::string_view path) const { return selection.contains(resolve_key(path)); }
+
+std::optional<std::string> View::cursor_path() const {
+    const auto position = cursor_row_index();
+    if (!position) return std::nullopt;
+    return entry_row(*position).entry.path;
+}
+
+std::optional<std::size_t> View::cursor_row_index() const {
+    if (!cursor) return std::nullopt;
+    return position_of_key(*cursor);
+}
+
+const EntryRow& View::entry_row(std::size_t position) const {
+    return std::get<EntryRow>(rows[entry_positions_[position]]);
+}
+
+std::vector<const EntryRow*> View::entry_rows() const {
+    std::vector<const EntryRow*> out;
+    out.reserve(entry_positions_.size());
+    for (std::size_t position : entry_positions_) out.push_back(&std::get<EntryRow>(rows[position]));
+    return out;
+}
+
+std::vector<std::string> View::selected_paths() const {
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < row_key_order_.size(); ++i) {
+        if (selection.contains(row_key_order_[i])) paths.push_back(entry_row(i).entry.path);
+    }
+    return paths;
+}
+
+void View::select(std::size_t row, bool extend, bool toggle) {
+    if (row >= row_key_order_.size()) return;
+    const std::string& key = row_key_order_[row];
+    if (extend) {
+        const std::size_t other = (anchor ? position_of_key(*anchor) : std::nullopt).value_or(row);
+        if (!toggle) selection.clear();
+        for (std::size_t i = std::min(row, other); i <= std::max(row, other); ++i) selection.insert(row_key_order_[i]);
+        cursor = key;
+    } else if (toggle) {
+        if (selection.erase(key) == 0) selection.insert(key);
+        anchor = key;
+        cursor = key;
+    } else {
+        selection.clear();
+        selection.insert(key);
+        anchor = key;
+        cursor = key;
+    }
+}
+
+void View::select_path(std::string_view path, bool extend, bool toggle) {
+    if (const auto position = position_of_key(resolve_key(path))) select(*position, extend, toggle);
+}
+
+void View::select_all() {
+    selection.insert(row_key_order_.begin(), row_key_order_.end());
+    if (cursor) return;
+    if (row_key_order_.empty()) {
+        anchor.reset();
+    } else {
+        cursor = row_key_order_.front();
+        anchor = row_key_order_.front();
+    }
+}
+
+void View::clear_selection() {
+    selection.clear();
+    anchor.reset();
+    cursor.reset();
+}
+
+void View::move_cursor_by(std::int64_t delta, bool extend) {
+    const std::size_t count = row_key_order_.size();
+    if (count == 0) return;
+    std::size_t target = 0;
+    if (const auto position = cursor_row_index()) {
+        const auto last = static_cast<std::int64_t>(count - 1);
+        const std::int64_t moved = static_cast<std::int64_t>(*position) + std::clamp<std::int64_t>(delta, -last, last);
+        target = static_cast<std::size_t>(std::clamp<std::int64_t>(moved, 0, last));
+    } else {
+        target = delta < 0 ? count - 1 : 0;
+    }
+    if (extend && !anchor) anchor = cursor;
+    select(target, extend, false);
+}
+
+void View::select_first(bool extend) {
+    if (row_key_order_.empty()) return;
+    if (extend && !anchor) anchor = cursor;
+    select(0, extend, false);
+}
+
+void View::select_last(bool extend) {
+    if (row_key_order_.empty()) return;
+    if (extend && !anchor) anchor = cursor;
+    select(row_key_order_.size() - 1, extend, false);
+}
+
+bool View::select_by_typing(std::string_view typed) {
+    std::string query = fold_text(typed);
+    if (query.empty()) return false;
+    const std::vector<char32_t> query_points = to_code_points(query);
+    const bool repeated = query_points.size() > 1 && std::all_of(query_points.begin(), query_points.end(),
+                                                                 [&](char32_t c) { return c == query_points[0]; });
+    if (repeated) {
+        query.clear();
+        json::append_utf8(query, query_points[0]);
+    }
+    const bool single = repeated || query_points.size() == 1;
+    const std::size_t count = row_key_order_.size();
+    if (count == 0) return false;
+    std::size_t start = 0;
+    if (const auto position = cursor_row_index()) start = *position + (single ? 1 : 0);
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t position = (start + k) % count;
+        if (fold_text(title_of(entry_row(position).entry)).starts_with(query)) {
+            select(position, false, false);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace vorna::core

@@ -1,0 +1,181 @@
+// The model behind one tab's listing: the loaded entries, the rows derived
+// from them (filter text, hidden rule, kind filter, sort, grouping, expanded
+// folders) and the selection, cursor and anchor. Rows, selection, cursor and
+// anchor refer to entries by key, the `normalize_path` form of the entry's
+// path, so they survive reloads and re-sorting. No operation fails or
+// touches the disk; paths that match no row leave the model as it was.
+//
+// The reducer sets the settings fields (`sort_key`, `grouping`, ...) and then
+// calls `rebuild_rows`; the operations that change entries, filter or
+// children rebuild by themselves.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <variant>
+#include <vector>
+
+#include "core/entry/column_kind.h"
+#include "core/entry/entry.h"
+#include "core/entry/listing_sort.h"
+
+namespace vorna::core {
+
+enum class ViewGrouping : std::uint8_t { None = 0, Kind = 1, FirstLetter = 2, Size = 3, Month = 4 };
+
+// Kind categories of the filter: 1 app, 2 folder, 4 document, 8 pdf,
+// 16 image, 32 video, 64 audio, 128 archive.
+using KindSet = std::uint16_t;
+
+enum class SizeBucket : std::uint8_t {
+    Unknown = 0,
+    Empty = 1,
+    Below16KiB = 2,
+    Below1MiB = 3,
+    Below128MiB = 4,
+    Below1GiB = 5,
+    Huge = 6,
+};
+
+SizeBucket size_bucket(std::optional<std::uint64_t> size);
+
+struct YearMonth {
+    std::int64_t year = 1970;
+    std::uint8_t month = 1; // 1 to 12
+    friend auto operator<=>(const YearMonth&, const YearMonth&) = default;
+};
+
+// The month of a modification time seen `utc_offset` seconds east of UTC.
+YearMonth month_of(double modified, std::int64_t utc_offset);
+
+// The letter an entry is filed under when grouping by first letter: the
+// initial consonant of a Hangul syllable, an upper-case letter, or "#".
+std::string first_letter_of(const Entry& entry);
+
+struct GroupKey {
+    struct Folders {
+        friend bool operator==(const Folders&, const Folders&) = default;
+    };
+    struct Kind {
+        std::string label; // the kind label of the files in the group
+        friend bool operator==(const Kind&, const Kind&) = default;
+    };
+    struct Letter {
+        std::string letter; // one character, UTF-8
+        friend bool operator==(const Letter&, const Letter&) = default;
+    };
+    struct Size {
+        SizeBucket bucket = SizeBucket::Unknown;
+        friend bool operator==(const Size&, const Size&) = default;
+    };
+    struct Month {
+        std::optional<YearMonth> date; // none: the group of entries without a date
+        friend bool operator==(const Month&, const Month&) = default;
+    };
+    std::variant<Folders, Kind, Letter, Size, Month> value;
+
+    friend bool operator==(const GroupKey&, const GroupKey&) = default;
+};
+
+struct EntryRow {
+    Entry entry;
+    std::uint32_t depth = 0; // one more per expanded folder level
+    friend bool operator==(const EntryRow&, const EntryRow&) = default;
+};
+
+struct GroupHeaderRow {
+    GroupKey key;
+    std::size_t count = 0; // entry rows in the group
+    friend bool operator==(const GroupHeaderRow&, const GroupHeaderRow&) = default;
+};
+
+using ListingRow = std::variant<EntryRow, GroupHeaderRow>;
+
+struct View {
+    // ---- Settings: set by the reducer, followed by rebuild_rows().
+    TagsByPathKey sort_context;
+    std::int64_t utc_offset = 0; // seconds added to times before month groups
+    KindSet kinds = 0;
+    bool ascending = true;
+    bool recent_order = false; // order by last use, newest first
+    bool show_hidden = false;
+    ViewGrouping grouping = ViewGrouping::None;
+    ColumnKind sort_key = ColumnKind::name;
+
+    // ---- Content.
+    std::vector<Entry> entries; // as loaded, unfiltered
+    std::string filter;         // trimmed
+    // Loaded children of expanded folder rows, unfiltered, by folder key.
+    std::unordered_map<std::string, std::vector<Entry>> children;
+
+    // ---- Derived by rebuild_rows().
+    std::vector<ListingRow> rows;
+    std::unordered_set<std::string> row_key_set;
+    // Lower-cased keys of drive-letter and UNC rows; none when two rows share
+    // one. Rows whose alias would be their own key are left out: a lookup of
+    // such a key finds the row in row_key_set first.
+    std::unordered_map<std::string, std::optional<std::string>> aliases;
+
+    // ---- Selection.
+    std::unordered_set<std::string> selection;
+    std::optional<std::string> anchor; // fixed end of a range selection
+    std::optional<std::string> cursor; // the row the keyboard acts on
+
+    // A new place: selection, cursor, anchor, filter and children cleared.
+    void replace_entries(std::vector<Entry> new_entries);
+    // The same place reloaded: selection, cursor, anchor and filter kept
+    // where their rows still exist; children cleared.
+    void update_entries(std::vector<Entry> new_entries);
+    void set_filter(std::string_view text);
+    // Keeps the children of a folder row; false (dropped) for an unknown
+    // path, a file row, or while a filter text is set.
+    bool set_children(std::string_view path, std::vector<Entry> folder_entries);
+    bool collapse(std::string_view path);
+    bool is_expanded(std::string_view path) const;
+    void set_sort_context(TagsByPathKey context);
+
+    // The visible entries of one level, filtered and ordered.
+    std::vector<Entry> filter_and_sort(const std::vector<Entry>& level) const;
+    void rebuild_rows();
+
+    // Selection at an entry-row position (group headers are not positions).
+    void select(std::size_t row, bool extend, bool toggle);
+    void select_path(std::string_view path, bool extend, bool toggle);
+    void select_all();
+    void clear_selection();
+    void move_cursor_by(std::int64_t delta, bool extend);
+    void select_first(bool extend);
+    void select_last(bool extend);
+    // Type-ahead find from the cursor, wrapping; false when nothing matches.
+    bool select_by_typing(std::string_view typed);
+
+    // The key of the row a path from outside means (another letter case of
+    // a drive-letter path finds its row when that is unambiguous).
+    std::string resolve_key(std::string_view path) const;
+    const Entry* entry_by_path(std::string_view path) const;
+    bool is_selected(std::string_view path) const;
+    std::optional<std::string> cursor_path() const;
+    std::optional<std::size_t> cursor_row_index() const;
+
+    std::size_t entry_row_count() const { return entry_positions_.size(); }
+    const EntryRow& entry_row(std::size_t position) const;
+    std::vector<const EntryRow*> entry_rows() const;
+    // Keys of the entry rows, in row order.
+    const std::vector<std::string>& row_keys() const { return row_key_order_; }
+    std::vector<std::string> selected_paths() const;
+
+private:
+    std::optional<std::size_t> position_of_key(const std::string& key) const;
+    void append_tree_rows(std::vector<Entry> level, std::uint32_t depth);
+    void append_grouped_rows(std::vector<Entry> level);
+
+    std::vector<std::string> row_key_order_;  // keys of the entry rows in order
+    std::vector<std::size_t> entry_positions_; // where each entry row sits in rows
+};
+
+} // namespace vorna::core

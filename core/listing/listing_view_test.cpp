@@ -1,0 +1,291 @@
+#include "core/listing/listing_view.h"
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+namespace vorna::core {
+namespace {
+
+Entry file(std::string path, std::optional<std::uint64_t> size = 10) {
+    Entry entry = Entry::make(path, true);
+    entry.size = size;
+    return entry;
+}
+
+Entry folder(std::string path) { return Entry::make(path, false); }
+
+Entry modified_at(std::string path, std::optional<double> modified) {
+    Entry entry = file(std::move(path));
+    entry.modified = modified;
+    return entry;
+}
+
+std::vector<std::string> names(const View& view) {
+    std::vector<std::string> out;
+    for (const EntryRow* row : view.entry_rows()) out.push_back(row->entry.name);
+    return out;
+}
+
+// Headers as "#<count>" between the names, to see the grouping at a glance.
+std::vector<std::string> layout(const View& view) {
+    std::vector<std::string> out;
+    for (const ListingRow& row : view.rows) {
+        if (const auto* entry = std::get_if<EntryRow>(&row)) {
+            out.push_back(std::string(entry->depth, '>') + entry->entry.name);
+        } else {
+            out.push_back("#" + std::to_string(std::get<GroupHeaderRow>(row).count));
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> selected_names(const View& view) {
+    std::vector<std::string> out;
+    for (const std::string& path : view.selected_paths()) out.push_back(Entry::make(path, true).name);
+    return out;
+}
+
+View loaded(std::vector<Entry> entries) {
+    View view;
+    view.replace_entries(std::move(entries));
+    return view;
+}
+
+TEST(ListingView, FilterTextHiddenRuleAndKinds) {
+    Entry hidden = file("/d/.secret");
+    Entry titled = file("/d/x.bin");
+    titled.display_name = "Alpha";
+    View view = loaded({file("/d/cat.png"), file("/d/dog.txt"), hidden, titled, folder("/d/sub")});
+    EXPECT_EQ(names(view), (std::vector<std::string>{"sub", "x.bin", "cat.png", "dog.txt"})); // x.bin by its title
+
+    view.set_filter("   ");
+    EXPECT_EQ(view.filter, "");
+    EXPECT_EQ(view.entry_row_count(), 4u);
+
+    view.kinds = 16; // images, consulted only with a filter text
+    view.rebuild_rows();
+    EXPECT_EQ(view.entry_row_count(), 4u);
+    view.set_filter(" a ");
+    EXPECT_EQ(names(view), (std::vector<std::string>{"cat.png"}));
+    view.kinds = 0;
+    view.rebuild_rows();
+    EXPECT_EQ(names(view), (std::vector<std::string>{"x.bin", "cat.png"})); // x.bin by its display name
+
+    view.set_filter("");
+    view.show_hidden = true;
+    view.rebuild_rows();
+    EXPECT_EQ(view.entry_row_count(), 5u);
+}
+
+TEST(ListingView, RowsThatDisappearLeaveTheSelection) {
+    View view = loaded({file("/d/a"), file("/d/.b"), file("/d/c")});
+    view.show_hidden = true;
+    view.rebuild_rows();
+    view.select_all();
+    view.show_hidden = false;
+    view.rebuild_rows();
+    view.show_hidden = true;
+    view.rebuild_rows();
+    EXPECT_EQ(selected_names(view), (std::vector<std::string>{"a", "c"}));
+
+    view.select_path("/d/c", false, false);
+    view.set_filter("a");
+    EXPECT_TRUE(view.selection.empty());
+    EXPECT_EQ(view.cursor, std::nullopt);
+    view.set_filter("");
+    EXPECT_TRUE(view.selection.empty());
+}
+
+TEST(ListingView, ReloadKeepsSelectionAndFilterButANewPlaceClearsThem) {
+    View view = loaded({file("/d/a1"), file("/d/a2"), file("/d/b")});
+    view.set_filter("a");
+    view.select(1, false, false);
+    view.update_entries({file("/d/a2"), file("/d/a3"), file("/d/b")});
+    EXPECT_EQ(view.filter, "a");
+    EXPECT_EQ(selected_names(view), (std::vector<std::string>{"a2"}));
+    EXPECT_EQ(view.cursor_row_index(), 0u);
+
+    view.replace_entries({file("/e/a2")});
+    EXPECT_EQ(view.filter, "");
+    EXPECT_TRUE(view.selection.empty());
+    EXPECT_EQ(view.cursor, std::nullopt);
+}
+
+TEST(ListingView, ExpandedFoldersShowTheirChildrenOnce) {
+    View view = loaded({folder("/d/a"), file("/d/a/x"), file("/d/z")});
+    EXPECT_FALSE(view.set_children("/d/z", {file("/d/z/q")}));  // a file
+    EXPECT_FALSE(view.set_children("/d/none", {file("/d/n/q")})); // unknown
+    EXPECT_TRUE(view.set_children("/d/a/", {file("/d/a/y"), file("/d/a/x"), folder("/d/a/sub")}));
+    EXPECT_TRUE(view.set_children("/d/a/sub", {file("/d/a/sub/deep")}));
+    // The top-level "x" is the same path as the child shown first: shown once.
+    EXPECT_EQ(layout(view), (std::vector<std::string>{"a", ">sub", ">>deep", ">x", ">y", "z"}));
+    EXPECT_TRUE(view.is_expanded("/d/a"));
+
+    view.set_filter("y");
+    EXPECT_FALSE(view.set_children("/d/a", {}));
+    view.set_filter("");
+
+    EXPECT_TRUE(view.collapse("/d/a"));
+    EXPECT_FALSE(view.collapse("/d/a"));
+    EXPECT_EQ(layout(view), (std::vector<std::string>{"a", "x", "z"}));
+}
+
+TEST(ListingView, MonthGroupsNewestFirstAndNoDateLast) {
+    constexpr double jan_2024 = 1704067200 + 86400;  // 2024-01-02 UTC
+    constexpr double dec_2023 = 1703980800 + 3600;   // 2023-12-31 01:00 UTC
+    constexpr double end_of_march = 1711929600 - 60; // 2024-03-31 23:59 UTC
+    View view;
+    view.grouping = ViewGrouping::Month;
+    view.replace_entries({modified_at("/d/old", dec_2023), modified_at("/d/none", std::nullopt),
+                          modified_at("/d/new", jan_2024), modified_at("/d/edge", end_of_march)});
+    EXPECT_EQ(layout(view), (std::vector<std::string>{"#1", "edge", "#1", "new", "#1", "old", "#1", "none"}));
+    EXPECT_EQ(std::get<GroupHeaderRow>(view.rows[0]).key, (GroupKey{GroupKey::Month{YearMonth{2024, 3}}}));
+
+    view.utc_offset = 3600; // an hour east: the last minute of March is in April
+    view.rebuild_rows();
+    EXPECT_EQ(std::get<GroupHeaderRow>(view.rows[0]).key, (GroupKey{GroupKey::Month{YearMonth{2024, 4}}}));
+    EXPECT_EQ(month_of(-1, 0), (YearMonth{1969, 12}));
+    EXPECT_EQ(month_of(std::nan(""), 0), (YearMonth{1970, 1}));
+
+    // Grouping pauses while a folder is expanded.
+    view.replace_entries({folder("/d/f"), modified_at("/d/g", jan_2024)});
+    ASSERT_TRUE(view.set_children("/d/f", {modified_at("/d/f/c", dec_2023)}));
+    EXPECT_EQ(layout(view), (std::vector<std::string>{"f", ">c", "g"}));
+    view.collapse("/d/f");
+    EXPECT_EQ(layout(view), (std::vector<std::string>{"#1", "g", "#1", "f"}));
+}
+
+TEST(ListingView, SizeGroupsFoldersFirstThenGrowingBuckets) {
+    View view;
+    view.grouping = ViewGrouping::Size;
+    view.replace_entries({file("/d/big", 2'000'000'000), file("/d/16k", 16384), file("/d/small", 16383),
+                          folder("/d/dir"), file("/d/empty", 0), file("/d/unknown", std::nullopt)});
+    EXPECT_EQ(layout(view), (std::vector<std::string>{"#1", "dir", "#1", "unknown", "#1", "empty", "#1", "small", "#1",
+                                                      "16k", "#1", "big"}));
+    EXPECT_EQ(size_bucket(16384), SizeBucket::Below1MiB);
+    EXPECT_EQ(size_bucket(1073741824), SizeBucket::Huge);
+}
+
+TEST(ListingView, FirstLetterAndKindGroupsInOrderOfAppearance) {
+    struct Case {
+        std::string name;
+        std::string letter;
+    };
+    const Case cases[] = {{"한글", "ㅎ"}, {"가방", "ㄱ"}, {"banana", "B"}, {"élan", "E"},
+                          {"ωmega", "Ω"}, {"7up", "#"},  {"_x", "#"}};
+    for (const Case& c : cases) EXPECT_EQ(first_letter_of(file("/d/" + c.name)), c.letter) << c.name;
+
+    View view;
+    view.grouping = ViewGrouping::FirstLetter;
+    view.replace_entries({file("/d/apple"), file("/d/Avocado"), file("/d/berry")});
+    EXPECT_EQ(layout(view), (std::vector<std::string>{"#2", "apple", "Avocado", "#1", "berry"}));
+
+    Entry text = file("/d/b.txt");
+    text.kind_label = "텍스트";
+    Entry picture = file("/d/a.png");
+    picture.kind_label = "이미지";
+    Entry other_text = file("/d/c.txt");
+    other_text.kind_label = "텍스트";
+    view.grouping = ViewGrouping::Kind;
+    view.replace_entries({text, folder("/d/z"), picture, other_text});
+    EXPECT_EQ(layout(view), (std::vector<std::string>{"#1", "z", "#1", "a.png", "#2", "b.txt", "c.txt"}));
+}
+
+TEST(ListingView, DriveLetterPathsResolveByAliasUnlessAmbiguous) {
+    View view = loaded({file("C:\\Data\\Report.txt"), file("C:\\Data\\other.txt")});
+    EXPECT_EQ(view.resolve_key("c:/DATA/report.TXT"), "c:\\Data\\Report.txt");
+    EXPECT_NE(view.entry_by_path("C:\\data\\REPORT.txt"), nullptr);
+    view.select_path("c:\\data\\report.txt", false, false);
+    EXPECT_TRUE(view.is_selected("C:\\Data\\Report.txt"));
+
+    View twins = loaded({file("C:\\Data\\a.txt"), file("C:\\data\\A.txt")});
+    EXPECT_EQ(twins.entry_row_count(), 2u);
+    EXPECT_EQ(twins.resolve_key("C:\\DATA\\A.TXT"), "c:\\DATA\\A.TXT");
+    EXPECT_EQ(twins.entry_by_path("C:\\DATA\\A.TXT"), nullptr);
+
+    View posix = loaded({file("/d/Report")});
+    EXPECT_EQ(posix.entry_by_path("/d/report"), nullptr);
+}
+
+TEST(ListingView, ClickSelectionWithExtendAndToggle) {
+    View view = loaded({file("/d/a"), file("/d/b"), file("/d/c"), file("/d/d"), file("/d/e")});
+    view.select(2, true, false); // extend without an anchor: just that row
+    EXPECT_EQ(selected_names(view), (std::vector<std::string>{"c"}));
+    EXPECT_EQ(view.anchor, std::nullopt);
+
+    view.select(0, false, true); // toggle: flips the row, anchor moves there
+    EXPECT_EQ(selected_names(view), (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(view.anchor, "\\d\\a");
+    view.select(4, true, true); // extend and toggle: adds the range to the selection
+    EXPECT_EQ(selected_names(view), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+    view.select(1, true, false); // extend alone: exactly the range
+    EXPECT_EQ(selected_names(view), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(view.cursor_path(), "/d/b");
+    view.select(0, false, true);
+    EXPECT_EQ(selected_names(view), (std::vector<std::string>{"b"}));
+    view.select(9, false, false); // beyond the rows
+    EXPECT_EQ(selected_names(view), (std::vector<std::string>{"b"}));
+}
+
+TEST(ListingView, KeyboardMovesClampAtTheEnds) {
+    View view = loaded({file("/d/a"), file("/d/b"), file("/d/c")});
+    view.move_cursor_by(1, false);
+    EXPECT_EQ(view.cursor_row_index(), 0u);
+    view.clear_selection();
+    view.move_cursor_by(-1, false);
+    EXPECT_EQ(view.cursor_row_index(), 2u);
+    view.move_cursor_by(5, false);
+    EXPECT_EQ(view.cursor_row_index(), 2u);
+    view.move_cursor_by(-2, true);
+    EXPECT_EQ(selected_names(view), (std::vector<std::string>{"a", "b", "c"}));
+    view.move_cursor_by(-9, false);
+    EXPECT_EQ(view.cursor_row_index(), 0u);
+
+    view.clear_selection();
+    view.select_all();
+    EXPECT_EQ(view.cursor_row_index(), 0u);
+    EXPECT_EQ(view.selection.size(), 3u);
+    view.select_last(true);
+    EXPECT_EQ(selected_names(view), (std::vector<std::string>{"a", "b", "c"}));
+    view.select_first(false);
+    EXPECT_EQ(selected_names(view), (std::vector<std::string>{"a"}));
+
+    View empty;
+    empty.move_cursor_by(1, true);
+    empty.select_all();
+    EXPECT_EQ(empty.cursor, std::nullopt);
+}
+
+TEST(ListingView, TypeAheadCyclesAndWraps) {
+    View view = loaded({file("/d/apple"), file("/d/bat"), file("/d/cat"), file("/d/bee"), file("/d/Ball")});
+    // Rows in natural order: apple, Ball, bat, bee, cat.
+    EXPECT_TRUE(view.select_by_typing("b"));
+    EXPECT_EQ(view.cursor_path(), "/d/Ball");
+    EXPECT_TRUE(view.select_by_typing("bb")); // a repeated letter moves on
+    EXPECT_EQ(view.cursor_path(), "/d/bat");
+    EXPECT_TRUE(view.select_by_typing("ba")); // a longer prefix keeps a matching row
+    EXPECT_EQ(view.cursor_path(), "/d/bat");
+    view.select(3, false, false);
+    EXPECT_TRUE(view.select_by_typing("bbb")); // wraps past the end
+    EXPECT_EQ(view.cursor_path(), "/d/Ball");
+    EXPECT_FALSE(view.select_by_typing("z"));
+    EXPECT_FALSE(view.select_by_typing(""));
+}
+
+TEST(ListingView, RecentOrderIsNewestFirstWithUndatedLast) {
+    Entry a = file("/r/a");
+    a.last_used = 100;
+    Entry b = file("/r/b");
+    Entry c = file("/r/c");
+    c.last_used = 300;
+    Entry d = file("/r/d");
+    d.last_used = std::nan("");
+    View view;
+    view.recent_order = true;
+    view.replace_entries({b, a, d, c});
+    EXPECT_EQ(names(view), (std::vector<std::string>{"c", "a", "b", "d"}));
+}
+
+} // namespace
+} // namespace vorna::core

@@ -1,0 +1,68 @@
+#include "core/shortcuts/key_names.h"
+
+#include <algorithm>
+#include <array>
+
+namespace vorna::core {
+namespace {
+
+// "f" then a decimal number within [1, highest]; a leading '+' and leading
+// zeros are accepted, as the earlier applications wrote them.
+bool is_function_key(std::string_view name, int highest) {
+    if (name.size() < 2 || name[0] != 'f') return false;
+    std::string_view digits = name.substr(1);
+    if (digits.front() == '+') digits.remove_prefix(1);
+    if (digits.empty()) return false;
+    int value = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+        if (value > highest) return false;
+    }
+    return value >= 1;
+}
+
+constexpr std::array<std::string_view, 22> global_key_names{
+    "up",        "tab",       "end",       "down",      "left",        "home",        "quote",  "comma",
+    "slash",     "minus",     "equal",     "space",     "enter",       "right",       "period", "escape",
+    "semicolon", "backslash", "backquote", "backspace", "bracketleft", "bracketright"};
+
+constexpr std::array<std::string_view, 14> binding_key_names{"up",     "tab",    "end",      "left",         "down",
+                                                             "home",   "plus",   "right",    "space",        "return",
+                                                             "delete", "pageup", "pagedown", "forwarddelete"};
+
+bool contains(auto const& list, std::string_view name) {
+    return std::find(list.begin(), list.end(), name) != list.end();
+}
+
+} // namespace
+
+bool is_single_character(std::string_view text) {
+    if (text.empty()) return false;
+    auto lead = static_cast<unsigned char>(text[0]);
+    std::size_t length = lead < 0x80           ? 1
+                         : (lead >> 5) == 0x6  ? 2
+                         : (lead >> 4) == 0xE  ? 3
+                         : (lead >> 3) == 0x1E ? 4
+                                               : 0;
+    if (length == 0 || text.size() != length) return false;
+    for (std::size_t i = 1; i < length; ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return false;
+    return true;
+}
+
+bool is_shortcut_key_name(std::string_view name) {
+    // Any single character (not only ASCII letters and digits) is accepted so
+    // that texts written with punctuation keys such as "[" read back.
+    if (is_single_character(name)) {
+        auto first = static_cast<unsigned char>(name[0]);
+        return first >= 0x80 || (first > ' ' && first < 0x7F);
+    }
+    return is_function_key(name, 24) || contains(global_key_names, name);
+}
+
+bool is_named_shortcut_key(std::string_view name) {
+    return is_function_key(name, 20) || contains(binding_key_names, name);
+}
+
+} // namespace vorna::core

@@ -1,0 +1,99 @@
+#include "core/shortcuts/shortcuts_file.h"
+
+#include <gtest/gtest.h>
+
+#include "core/store/json_store.h"
+#include "test_support/temp_folder.h"
+
+namespace vorna::core {
+namespace {
+
+std::string error_text(const std::expected<Shortcuts, json::JsonError>& result) {
+    return result ? "no error" : result.error().text();
+}
+
+TEST(ShortcutsFile, ReadsProfilesOverridesAndBase) {
+    EXPECT_EQ(json::from_json_slice<Shortcuts>("{}"), Shortcuts{});
+
+    auto custom = json::from_json_slice<Shortcuts>(
+        R"({"profile": "custom", "customBase": "windows", "extra": [1, {"x": 2}],
+            "overrides": {"custom.back": "alt+up", "newTab": "cmd+y", "custom.back": "alt+b"}})");
+    ASSERT_TRUE(custom) << error_text(custom);
+    EXPECT_EQ(custom->profile, ShortcutProfile::custom);
+    EXPECT_EQ(custom->customBase, ShortcutProfile::windows);
+    ASSERT_EQ(custom->overrides.entries.size(), 2u); // the later custom.back replaced the first
+    EXPECT_EQ(*custom->overrides.find("custom.back"), "alt+b");
+    EXPECT_EQ(binding_for_action(*custom, ShortcutAction::back), split_shortcut_text("alt+b"));
+
+    auto as_object = json::from_json_slice<Shortcuts>(R"({"profile": {"mac": null}, "customBase": null})");
+    EXPECT_EQ(as_object->profile, ShortcutProfile::mac);
+    EXPECT_EQ(as_object->customBase, std::nullopt);
+
+    auto positional = json::from_json_slice<Shortcuts>(R"(["custom", {"custom.cut": ""}])");
+    ASSERT_TRUE(positional) << error_text(positional);
+    EXPECT_EQ(positional->customBase, std::nullopt);
+    EXPECT_EQ(binding_for_action(*positional, ShortcutAction::cut), std::nullopt);
+    EXPECT_EQ(binding_for_action(*positional, ShortcutAction::back), split_shortcut_text("cmd+["));
+}
+
+TEST(ShortcutsFile, BadValuesMakeTheWholeFileUnreadable) {
+    struct Case {
+        std::string_view text;
+        std::string_view error_start;
+    };
+    const Case cases[] = {
+        {R"({"profile": "Windows"})", "unknown variant `Windows`, expected one of `mac`, `windows`, `custom`"},
+        {R"({"profile": {"mac": 1}})", "invalid type: integer `1`"},
+        {R"({"profile": {}})", "invalid value: map, expected map with a single key"},
+        {R"({"profile": {"mac": null, "windows": null}})", "invalid value: map, expected map with a single key"},
+        {R"({"profile": 1})", "invalid type: integer `1`, expected string or map"},
+        {R"({"overrides": {"custom.back": 5}})", "invalid type: integer `5`, expected a string"},
+        {R"({"overrides": []})", "invalid type"},
+        {R"({"profile": "mac", "profile": "mac"})", "duplicate field `profile`"},
+        {R"(["mac", {}, null, 1])", "invalid length 4, expected fewer elements in array"},
+        {R"({"customBase": "Mac"})", "unknown variant `Mac`"},
+    };
+    for (const Case& c : cases) {
+        auto from_text = json::from_json_slice<Shortcuts>(c.text);
+        EXPECT_TRUE(error_text(from_text).starts_with(c.error_start)) << c.text << " -> " << error_text(from_text);
+        auto value = json::parse_json_value(c.text);
+        ASSERT_TRUE(value);
+        EXPECT_FALSE(json::from_json_value<Shortcuts>(*value)) << c.text;
+    }
+    auto number = json::parse_json_value("7");
+    EXPECT_TRUE(error_text(json::from_json_value<Shortcuts>(*number)).starts_with("invalid type: integer `7`"));
+}
+
+TEST(ShortcutsFile, WritesInDeclaredAndEntryOrder) {
+    Shortcuts shortcuts{.profile = ShortcutProfile::custom, .customBase = std::nullopt};
+    shortcuts.overrides.set("custom.search", "alt+d");
+    shortcuts.overrides.set("custom.back", "alt+up");
+    auto text = json::to_json_pretty(shortcuts);
+    EXPECT_EQ(*text, R"({
+  "profile": "custom",
+  "overrides": {
+    "custom.search": "alt+d",
+    "custom.back": "alt+up"
+  },
+  "customBase": null
+})");
+    EXPECT_EQ(json::from_json_slice<Shortcuts>(*text), shortcuts);
+    Shortcuts plain{.profile = ShortcutProfile::mac, .customBase = ShortcutProfile::windows};
+    EXPECT_TRUE(json::to_json_pretty(plain)->find("\"overrides\": {},") != std::string::npos);
+    EXPECT_EQ(json::from_json_slice<Shortcuts>(*json::to_json_pretty(plain)), plain);
+}
+
+class ShortcutsStore : public testing::TempFolderTest {};
+
+TEST_F(ShortcutsStore, FallsBackToTheDefaultRecord) {
+    auto path = shortcuts_file_path(temp.path());
+    EXPECT_EQ(load_shortcuts_or_default(path), Shortcuts{});
+    temp.write_file("explorer/shortcuts.json", R"({"profile": "Windows"})");
+    EXPECT_EQ(load_shortcuts_or_default(path), Shortcuts{});
+    Shortcuts mac{.profile = ShortcutProfile::mac};
+    ASSERT_TRUE(write_json_file_atomic(path, mac));
+    EXPECT_EQ(load_shortcuts_or_default(path), mac);
+}
+
+} // namespace
+} // namespace vorna::core

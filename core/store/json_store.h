@@ -1,0 +1,84 @@
+// The store every state file goes through.
+//  - load_json_file: a missing file is nothing, not an error; anything else
+//    that cannot be read or does not read as the record is an error.
+//  - write_json_file_atomic: writes the record as pretty JSON to a hidden
+//    temporary file beside the store (".name.<pid>.tmp"), flushes it to the
+//    disk and renames it over the store, so a reader sees the old document
+//    or the new one, never a mix. Missing parent folders are made.
+//  - lock_json_file: serialises read-modify-write cycles of stores that
+//    several windows change, through an advisory lock on ".name.lock" beside
+//    the store. Hold the guard across load, change and write.
+#pragma once
+
+#include <chrono>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "core/json/json_form.h"
+#include "core/store/store_error.h"
+
+namespace vorna::core {
+
+inline constexpr std::string_view no_store_folder_text = "저장 폴더가 없음";
+inline constexpr std::string_view store_busy_text = "다른 창이 이 파일을 쓰는 중입니다";
+
+// The whole file, or nothing when it does not exist.
+std::expected<std::optional<std::string>, StoreError> read_store_text(const std::filesystem::path& path);
+
+// Replaces the store with text by the temporary-file-and-rename steps.
+std::expected<void, StoreError> write_store_text(const std::filesystem::path& path, std::string_view text);
+
+// A reader or writer error as a store error (kind other, the error's text).
+StoreError json_store_error(const json::JsonError& error);
+
+// The store's folder, made when missing: fails with "저장 폴더가 없음" when the
+// path has no parent (empty or a root).
+std::expected<void, StoreError> make_store_folder(const std::filesystem::path& path);
+
+template <class T> std::expected<std::optional<T>, StoreError> load_json_file(const std::filesystem::path& path) {
+    auto text = read_store_text(path);
+    if (!text) return std::unexpected(std::move(text.error()));
+    if (!*text) return std::optional<T>();
+    auto record = json::from_json_slice<T>(**text);
+    if (!record) return std::unexpected(json_store_error(record.error()));
+    return std::optional<T>(std::move(*record));
+}
+
+template <class T>
+std::expected<void, StoreError> write_json_file_atomic(const std::filesystem::path& path, const T& record) {
+    if (auto made = make_store_folder(path); !made) return made;
+    auto text = json::to_json_pretty(record);
+    if (!text) return std::unexpected(json_store_error(text.error()));
+    return write_store_text(path, *text);
+}
+
+// Owns the open lock file; releasing it (or ending the process) frees the lock.
+class JsonFileLock {
+public:
+    explicit JsonFileLock(int fd) : fd_(fd) {}
+    JsonFileLock(JsonFileLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    JsonFileLock& operator=(JsonFileLock&& other) noexcept;
+    JsonFileLock(const JsonFileLock&) = delete;
+    JsonFileLock& operator=(const JsonFileLock&) = delete;
+    ~JsonFileLock() { release(); }
+
+private:
+    void release();
+    int fd_ = -1;
+};
+
+inline constexpr std::chrono::seconds store_lock_limit{5};
+inline constexpr std::chrono::milliseconds store_lock_retry{20};
+
+// Takes the store's lock, retrying every 20 ms; gives up with
+// "다른 창이 이 파일을 쓰는 중입니다" once more than 5 seconds have passed.
+std::expected<JsonFileLock, StoreError> lock_json_file(const std::filesystem::path& path);
+// The same with another limit.
+std::expected<JsonFileLock, StoreError> lock_json_file_within(const std::filesystem::path& path,
+                                                              std::chrono::nanoseconds limit);
+
+} // namespace vorna::core

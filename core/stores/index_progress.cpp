@@ -1,0 +1,239 @@
+#include "core/stores/index_progress.h"
+
+#include <array>
+#include <charconv>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "core/text/placeholders.h"
+
+namespace vorna::core {
+
+namespace {
+
+constexpr std::array<std::string_view, 6> state_names = {"waiting", "scanning", "finding",
+                                                         "indexing", "done", "paused"};
+
+// The members each state stores, in written order.
+std::vector<std::string_view> members_of(ProgressState state) {
+    switch (state) {
+    case ProgressState::finding: return {"found", "read"};
+    case ProgressState::indexing: return {"done", "total", "current"};
+    case ProgressState::done: return {"files"};
+    default: return {};
+    }
+}
+
+std::uint64_t* counter_of(FolderProgress& progress, std::string_view key) {
+    if (key == "found") return &progress.found;
+    if (key == "read") return &progress.read;
+    if (key == "done") return &progress.done;
+    if (key == "total") return &progress.total;
+    if (key == "files") return &progress.files;
+    return nullptr;
+}
+
+std::uint64_t counter_value(const FolderProgress& progress, std::string_view key) {
+    return *counter_of(const_cast<FolderProgress&>(progress), key);
+}
+
+template <class N> std::optional<N> canonical_number(std::string_view text) {
+    N value{};
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+std::expected<FolderProgress, json::JsonError> FolderProgressForm::read(const json::JsonValue& value) const {
+    if (!value.is_object()) return std::unexpected(json::invalid_type(value, "internally tagged enum FolderProgress"));
+    const json::JsonMember* state_member = nullptr;
+    for (const auto& member : value.as_object()) {
+        if (member.key != "state") continue;
+        if (state_member) return std::unexpected(json::duplicate_field("state", member.key_offset));
+        state_member = &member;
+    }
+    if (!state_member) return std::unexpected(json::missing_field("state", value));
+    const auto& name = state_member->value;
+    if (!name.is_string()) return std::unexpected(json::invalid_type(name, "variant identifier"));
+    FolderProgress progress;
+    std::size_t index = 0;
+    while (index < state_names.size() && state_names[index] != name.as_string()) ++index;
+    if (index == state_names.size()) {
+        return std::unexpected(json::unknown_variant(name.as_string(), state_names, name.source_offset()));
+    }
+    progress.state = static_cast<ProgressState>(index);
+    const auto wanted = members_of(progress.state);
+    std::vector<bool> seen(wanted.size(), false);
+    for (const auto& member : value.as_object()) {
+        for (std::size_t i = 0; i < wanted.size(); ++i) {
+            if (member.key != wanted[i]) continue;
+            if (seen[i]) return std::unexpected(json::duplicate_field(member.key, member.key_offset));
+            seen[i] = true;
+            if (member.key == "current") {
+                auto text = json::read_json<std::string>(member.value);
+                if (!text) return std::unexpected(std::move(text.error()));
+                progress.current = std::move(*text);
+            } else {
+                auto number = json::read_json<std::uint64_t>(member.value);
+                if (!number) return std::unexpected(std::move(number.error()));
+                *counter_of(progress, member.key) = *number;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        if (!seen[i]) return std::unexpected(json::missing_field(wanted[i], value));
+    }
+    return progress;
+}
+
+void FolderProgressForm::write(json::JsonWriter& writer, const FolderProgress& progress) const {
+    writer.begin_object();
+    writer.key("state");
+    writer.string(state_names.at(static_cast<std::size_t>(progress.state)));
+    for (auto key : members_of(progress.state)) {
+        writer.key(key);
+        if (key == "current") {
+            writer.string(progress.current);
+        } else {
+            writer.unsigned_integer(counter_value(progress, key));
+        }
+    }
+    writer.end_object();
+}
+
+std::expected<ProgressFolder, json::JsonError> ProgressFolderForm::read(const json::JsonValue& value) const {
+    if (!value.is_array()) return std::unexpected(json::invalid_type(value, "a tuple of size 2"));
+    const auto& pair = value.as_array();
+    if (pair.size() != 2) return std::unexpected(json::invalid_length(pair.size(), "a tuple of size 2", value));
+    auto path = json::read_json<std::string>(pair[0]);
+    if (!path) return std::unexpected(std::move(path.error()));
+    auto progress = json::read_json<FolderProgress>(pair[1]);
+    if (!progress) return std::unexpected(std::move(progress.error()));
+    return ProgressFolder{std::move(*path), std::move(*progress)};
+}
+
+void ProgressFolderForm::write(json::JsonWriter& writer, const ProgressFolder& folder) const {
+    writer.begin_array();
+    writer.string(folder.path);
+    json::write_json(writer, folder.progress);
+    writer.end_array();
+}
+
+std::string progress_file_name(std::uint32_t pid, std::uint64_t number) {
+    return fmt::format("index-progress-{}-{}.json", pid, number);
+}
+
+std::optional<ProgressFileName> parse_progress_file_name(std::string_view name) {
+    constexpr std::string_view prefix = "index-progress-";
+    constexpr std::string_view suffix = ".json";
+    if (!name.starts_with(prefix) || !name.ends_with(suffix)) return std::nullopt;
+    auto middle = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    auto dash = middle.find('-');
+    if (dash == std::string_view::npos) return std::nullopt;
+    auto pid = canonical_number<std::uint32_t>(middle.substr(0, dash));
+    auto number = canonical_number<std::uint64_t>(middle.substr(dash + 1));
+    if (!pid || !number || progress_file_name(*pid, *number) != name) return std::nullopt;
+    return ProgressFileName{*pid, *number};
+}
+
+std::vector<ProgressFileEntry> list_progress_files(const std::filesystem::path& folder) {
+    std::vector<ProgressFileEntry> found;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        auto name = parse_progress_file_name(it->path().filename().string());
+        if (!name) continue;
+        std::error_code stat_error;
+        auto status = it->symlink_status(stat_error);
+        if (stat_error || !std::filesystem::is_regular_file(status)) continue;
+        auto size = it->file_size(stat_error);
+        if (stat_error || size > max_progress_file_size) continue;
+        found.push_back({it->path(), name->pid});
+    }
+    return found;
+}
+
+std::string index_update_text(UiLanguage language, std::uint64_t read) {
+    static constexpr std::array<std::string_view, 6> idle = {
+        "색인 갱신 중", "Updating index", "インデックスを更新中", "Actualizando el índice", "Mise à jour de l'index",
+        "Index wird aktualisiert"};
+    static constexpr std::array<std::string_view, 6> with_count = {
+        "색인 갱신 중 (새로 반영 {read}개)",          "Updating index ({read} newly added)",
+        "インデックスを更新中（新たに{read}件反映）", "Actualizando el índice ({read} incorporados)",
+        "Mise à jour de l'index ({read} nouveaux)",   "Index wird aktualisiert ({read} neu übernommen)"};
+    const auto lang = static_cast<std::size_t>(language);
+    if (read == 0) return std::string(idle.at(lang));
+    return fill_placeholders(with_count.at(lang), {{"read", fmt::format("{}", read)}});
+}
+
+std::string folder_progress_text(const FolderProgress& progress, UiLanguage language) {
+    using Texts = std::array<std::string_view, 6>;
+    static constexpr Texts waiting = {"대기 중", "Waiting", "待機中", "En espera", "En attente", "Wartet"};
+    static constexpr Texts scanning = {"색인할 문서 찾는 중",
+                                       "Finding documents to index",
+                                       "インデックスする書類を検索中",
+                                       "Buscando documentos que indexar",
+                                       "Recherche des documents à indexer",
+                                       "Zu indizierende Dokumente werden gesucht"};
+    static constexpr Texts paused = {"일시 정지", "Paused", "一時停止中", "En pausa", "En pause", "Angehalten"};
+    static constexpr Texts done = {"색인 완료 · {files}개",       "Indexed · {files} files",
+                                   "インデックス済み · {files}ファイル", "Indexado · {files} archivos",
+                                   "Indexé · {files} fichiers",  "Indiziert · {files} Dateien"};
+    static constexpr Texts indexing_current = {
+        "색인 중 · {done}/{total} · {current}",    "Indexing · {done}/{total} · {current}",
+        "インデックス中 · {done}/{total} · {current}", "Indexando · {done}/{total} · {current}",
+        "Indexation · {done}/{total} · {current}", "Indizierung · {done}/{total} · {current}"};
+    static constexpr Texts indexing = {"색인 중 · {done}/{total}",    "Indexing · {done}/{total}",
+                                       "インデックス中 · {done}/{total}", "Indexando · {done}/{total}",
+                                       "Indexation · {done}/{total}", "Indizierung · {done}/{total}"};
+    const auto lang = static_cast<std::size_t>(language);
+    switch (progress.state) {
+    case ProgressState::waiting: return std::string(waiting.at(lang));
+    case ProgressState::scanning: return std::string(scanning.at(lang));
+    case ProgressState::paused: return std::string(paused.at(lang));
+    case ProgressState::finding: return index_update_text(language, progress.read);
+    case ProgressState::done: return fill_placeholders(done.at(lang), {{"files", fmt::format("{}", progress.files)}});
+    case ProgressState::indexing: {
+        auto done_text = fmt::format("{}", progress.done);
+        auto total_text = fmt::format("{}", progress.total);
+        const auto& text = progress.current.empty() ? indexing : indexing_current;
+        return fill_placeholders(text.at(lang),
+                                 {{"done", done_text}, {"total", total_text}, {"current", progress.current}});
+    }
+    }
+    return {};
+}
+
+} // namespace vorna::core
+
+namespace vorna::core::json {
+
+std::expected<std::vector<ProgressFolder>, JsonError>
+JsonForm<std::vector<ProgressFolder>>::read(const JsonValue& value) const {
+    std::vector<ProgressFolder> folders;
+    if (value.is_object()) {
+        for (const auto& member : value.as_object()) {
+            auto progress = read_json<FolderProgress>(member.value);
+            if (!progress) return std::unexpected(std::move(progress.error()));
+            folders.push_back({member.key, std::move(*progress)});
+        }
+        return folders;
+    }
+    if (!value.is_array()) return std::unexpected(invalid_type(value, "a sequence"));
+    for (const auto& item : value.as_array()) {
+        auto folder = read_json<ProgressFolder>(item);
+        if (!folder) return std::unexpected(std::move(folder.error()));
+        folders.push_back(std::move(*folder));
+    }
+    return folders;
+}
+
+void JsonForm<std::vector<ProgressFolder>>::write(JsonWriter& writer, const std::vector<ProgressFolder>& folders) const {
+    writer.begin_array();
+    for (const auto& folder : folders) write_json(writer, folder);
+    writer.end_array();
+}
+
+} // namespace vorna::core::json

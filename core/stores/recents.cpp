@@ -1,0 +1,35 @@
+#include "core/stores/recents.h"
+
+#include <algorithm>
+
+#include "core/path/path.h"
+#include "core/stores/unreadable_backup.h"
+
+namespace vorna::core {
+
+void Recents::touch(std::string_view path, double time) {
+    const auto key = path_key(path);
+    std::erase_if(items, [&](const Recent& item) { return path_key(item.path) == key; });
+    items.insert(items.begin(), Recent{std::string(path), time});
+    const auto keep = std::max<std::uint64_t>(limit, 1);
+    if (items.size() > keep) items.resize(keep);
+}
+
+Recents load_recents(const std::filesystem::path& path) {
+    auto loaded = load_json_file<Recents>(path);
+    if (loaded && *loaded) return std::move(**loaded);
+    return {};
+}
+
+std::expected<void, StoreError> save_recents(const std::filesystem::path& path, const Recents& recents) {
+    return write_store_keeping_unreadable(path, recents);
+}
+
+std::expected<void, StoreError> record_recent_visit(const std::filesystem::path& path, std::string_view item,
+                                                    double time) {
+    auto recents = load_recents(path);
+    recents.touch(item, time);
+    return save_recents(path, recents);
+}
+
+} // namespace vorna::core

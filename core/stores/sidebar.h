@@ -1,0 +1,44 @@
+// sidebar.json: the sidebar's width and its collapsed sections.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "core/json/json_record.h"
+#include "core/store/store_error.h"
+
+namespace vorna::core {
+
+inline constexpr float default_sidebar_width = 224.0F;
+inline constexpr float min_sidebar_width = 180.0F;
+inline constexpr float max_sidebar_width = 300.0F;
+
+struct SidebarSettings {
+    float width = default_sidebar_width;
+    std::string collapsed; // section names in sorted order, joined with ","
+    bool operator==(const SidebarSettings&) const = default;
+};
+
+inline auto json_form(json::Of<SidebarSettings>) {
+    return json::record<SidebarSettings>("struct SidebarSettings",
+                                         json::field("width", &SidebarSettings::width, json::record_default),
+                                         json::field("collapsed", &SidebarSettings::collapsed, json::record_default));
+}
+
+// The record, or its defaults when the file is missing or does not read.
+SidebarSettings load_sidebar_settings(const std::filesystem::path& path);
+// Writes the file whole; an unreadable file there is set aside first.
+std::expected<void, StoreError> write_sidebar_settings(const std::filesystem::path& path,
+                                                       const SidebarSettings& settings);
+
+// The width a window works with: 180 to 300, and 224 for a width that is not
+// a finite number.
+float clamp_sidebar_width(float width);
+// The collapsed section names; empty names are dropped.
+std::set<std::string> split_collapsed_sections(std::string_view collapsed);
+std::string join_collapsed_sections(const std::set<std::string>& sections);
+
+} // namespace vorna::core

@@ -1,0 +1,203 @@
+// Favourites, shelf, sidebar, recents, permissions and kept paths: each loads
+// its fallback from a missing or unreadable file, sets an unreadable file
+// aside before replacing it, and reads back what it wrote.
+#include <gtest/gtest.h>
+
+#include "core/stores/favourites.h"
+#include "core/stores/kept_paths.h"
+#include "core/stores/permissions.h"
+#include "core/stores/recents.h"
+#include "core/stores/shelf.h"
+#include "core/stores/sidebar.h"
+#include "test_support/temp_folder.h"
+
+namespace vorna::core {
+namespace {
+
+using vorna::testing::read_file;
+using Strings = std::vector<std::string>;
+
+class SmallStores : public vorna::testing::TempFolderTest {
+protected:
+    // Writes an unreadable store, runs the write, and checks the old text was
+    // kept beside it.
+    template <class Write> void expect_backup_on_write(const std::string& name, Write&& write) {
+        const std::string broken = "{\"broken\": ";
+        auto path = temp.write_file(name, broken);
+        ::testing::internal::CaptureStderr();
+        ASSERT_TRUE(write(path)) << name;
+        EXPECT_NE(::testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(read_file(temp / ("." + name + ".unreadable")), broken) << name;
+        EXPECT_NE(read_file(path), broken);
+    }
+};
+
+TEST_F(SmallStores, MissingOrUnreadableFilesGiveTheFallbacks) {
+    const Strings fallback{"/home/u", "/home/u/", "/tmp"};
+    for (const char* content : {static_cast<const char*>(nullptr), "", "[]", "{\"folders\": 5}", "{} {}"}) {
+        if (content) temp.write_file("any.json", content);
+        auto path = temp / "any.json";
+        EXPECT_EQ(load_favorites(path, fallback), (Strings{"/home/u", "/tmp"}));
+        EXPECT_TRUE(load_shelf(path).empty());
+        EXPECT_EQ(load_sidebar_settings(path), SidebarSettings{});
+        EXPECT_EQ(load_recents(path), Recents{});
+        EXPECT_TRUE(load_kept_paths(path).empty());
+    }
+    EXPECT_EQ(load_permissions(temp.path()), Permissions{});
+    temp.write_file("permissions.json", "{\"full_disk_access_asked\": 1}");
+    EXPECT_EQ(load_permissions(temp.path()), Permissions{});
+}
+
+TEST_F(SmallStores, WritesReadBackAndKeepTheirLayout) {
+    auto explorer = temp / "explorer";
+    ASSERT_TRUE(write_favorites(explorer / "favorites.json", Favorites{{"/a", "/b"}}));
+    EXPECT_EQ(load_favorites(explorer / "favorites.json", {}), (Strings{"/a", "/b"}));
+
+    ASSERT_TRUE(write_shelf(explorer / "shelf.json", Shelf{{"/f.txt"}}));
+    EXPECT_EQ(load_shelf(explorer / "shelf.json"), Strings{"/f.txt"});
+
+    ASSERT_TRUE(write_sidebar_settings(explorer / "sidebar.json", SidebarSettings{.width = 224.0F, .collapsed = "a,b"}));
+    EXPECT_EQ(read_file(explorer / "sidebar.json"), "{\n  \"width\": 224.0,\n  \"collapsed\": \"a,b\"\n}");
+    ASSERT_TRUE(write_sidebar_settings(explorer / "sidebar.json", SidebarSettings{.width = 0.1F}));
+    EXPECT_EQ(load_sidebar_settings(explorer / "sidebar.json").width, 0.1F);
+
+    Recents recents;
+    recents.items = {{"/x", 1700000000.25}};
+    recents.limit = 5;
+    ASSERT_TRUE(save_recents(explorer / "recents.json", recents));
+    EXPECT_EQ(read_file(explorer / "recents.json"),
+              "{\n  \"items\": [\n    {\n      \"path\": \"/x\",\n      \"time\": 1700000000.25\n    }\n  ],\n"
+              "  \"limit\": 5\n}");
+    EXPECT_EQ(load_recents(explorer / "recents.json"), recents);
+
+    ASSERT_TRUE(write_kept_paths(explorer / "cleanup-kept.json", Kept{{"/c"}}));
+    EXPECT_EQ(load_kept_paths(explorer / "cleanup-kept.json"), Strings{"/c"});
+
+    ASSERT_TRUE(write_permissions(temp.path(), Permissions{}));
+    EXPECT_EQ(read_file(temp / "permissions.json"),
+              "{\n  \"full_disk_access_asked\": false,\n  \"index_completion_notification\": null\n}");
+}
+
+TEST_F(SmallStores, UnreadableFilesAreSetAsideBeforeTheyAreReplaced) {
+    expect_backup_on_write("favorites.json", [](const auto& p) { return write_favorites(p, Favorites{{"/a"}}); });
+    expect_backup_on_write("shelf.json", [](const auto& p) { return write_shelf(p, Shelf{}); });
+    expect_backup_on_write("sidebar.json", [](const auto& p) { return write_sidebar_settings(p, SidebarSettings{}); });
+    expect_backup_on_write("recents.json", [](const auto& p) { return record_recent_visit(p, "/new", 1.0); });
+    expect_backup_on_write("cleanup-kept.json", [](const auto& p) { return write_kept_paths(p, Kept{}); });
+    expect_backup_on_write("permissions.json",
+                           [](const auto& p) { return record_access_answer(p.parent_path()); });
+    EXPECT_EQ(load_recents(temp / "recents.json").items, (std::vector<Recent>{{"/new", 1.0}}));
+}
+
+TEST_F(SmallStores, OtherFormsAreRead) {
+    auto recents = temp.write_file("recents.json", R"({"items": [["/a", 2], {"time": 1.5, "path": "/b"}]})");
+    EXPECT_EQ(load_recents(recents).items, (std::vector<Recent>{{"/a", 2.0}, {"/b", 1.5}}));
+    EXPECT_EQ(load_recents(recents).limit, 200U);
+    temp.write_file("recents.json", R"({"items": [{"path": "/a"}]})");
+    EXPECT_TRUE(load_recents(recents).items.empty());
+
+    auto favorites = temp.write_file("favorites.json", R"([["/a", "/b/", "/b"]])");
+    EXPECT_EQ(load_favorites(favorites, {}), (Strings{"/a", "/b/"}));
+    auto sidebar = temp.write_file("sidebar.json", R"([250])");
+    EXPECT_EQ(load_sidebar_settings(sidebar).width, 250.0F);
+    temp.write_file("sidebar.json", R"({"width": "250", "collapsed": "x"})");
+    EXPECT_EQ(load_sidebar_settings(sidebar), SidebarSettings{});
+    auto shelf = temp.write_file("shelf.json", "{}");
+    EXPECT_TRUE(load_shelf(shelf).empty());
+}
+
+TEST(Recents, TouchPutsTheVisitFirstOnceWithinTheLimit) {
+    Recents recents{.items = {{"/a", 1}, {"C:\\Docs", 2}, {"/b", 3}}, .limit = 3};
+    recents.touch("c:/docs", 9);
+    EXPECT_EQ(recents.items, (std::vector<Recent>{{"c:/docs", 9}, {"/a", 1}, {"/b", 3}}));
+    recents.touch("/c", 10);
+    EXPECT_EQ(recents.items.size(), 3U);
+    EXPECT_EQ(recents.items.back().path, "/a");
+    recents.limit = 0;
+    recents.touch("/d", 11);
+    EXPECT_EQ(recents.items, (std::vector<Recent>{{"/d", 11}}));
+}
+
+TEST(Sidebar, WidthIsClampedAndSectionsRoundTrip) {
+    EXPECT_EQ(clamp_sidebar_width(120.0F), 180.0F);
+    EXPECT_EQ(clamp_sidebar_width(1000.0F), 300.0F);
+    EXPECT_EQ(clamp_sidebar_width(250.5F), 250.5F);
+    EXPECT_EQ(clamp_sidebar_width(std::numeric_limits<float>::quiet_NaN()), 224.0F);
+    EXPECT_EQ(clamp_sidebar_width(std::numeric_limits<float>::infinity()), 224.0F);
+    auto sections = split_collapsed_sections("tags,devices,,tags");
+    EXPECT_EQ(sections, (std::set<std::string>{"devices", "tags"}));
+    EXPECT_EQ(join_collapsed_sections(sections), "devices,tags");
+    EXPECT_TRUE(split_collapsed_sections("").empty());
+}
+
+TEST_F(SmallStores, PermissionsKeepTheNotificationChoice) {
+    EXPECT_TRUE(index_completion_notified(std::nullopt));
+    EXPECT_TRUE(index_completion_notified(temp.path()));
+    temp.write_file("permissions.json", R"({"index_completion_notification": false})");
+    EXPECT_FALSE(index_completion_notified(temp.path()));
+    ASSERT_TRUE(record_access_answer(temp.path()));
+    EXPECT_EQ(load_permissions(temp.path()), (Permissions{true, false}));
+    temp.write_file("permissions.json", R"({"full_disk_access_asked": true})");
+    EXPECT_EQ(load_permissions(temp.path()), (Permissions{true, std::nullopt}));
+    EXPECT_TRUE(index_completion_notified(temp.path()));
+}
+
+TEST_F(SmallStores, FavouriteCommandsReadTheFileAfresh) {
+    auto path = temp / "favorites.json";
+    const auto folder = temp.make_folder("docs").string();
+    temp.write_file("file.txt", "x");
+    std::filesystem::create_directory_symlink(folder, temp / "link");
+    const IsFolder is_folder = [](std::string_view p) {
+        std::error_code error;
+        return std::filesystem::symlink_status(p, error).type() == std::filesystem::file_type::directory;
+    };
+
+    // Missing file: starts from the window's list.
+    auto added = add_favorite_to_file(path, Strings{"/w", "/w/"}, is_folder, folder);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->outcome, AddFavoriteOutcome::Added);
+    EXPECT_EQ(load_favorites(path, {}), (Strings{"/w", folder}));
+
+    // Present already: still written, de-duplicated.
+    temp.write_file("favorites.json", R"({"folders": ["/f", "/f/"]})");
+    auto again = add_favorite_to_file(path, {}, is_folder, "/f/");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->outcome, AddFavoriteOutcome::AlreadyPresent);
+    EXPECT_EQ(read_file(path), "{\n  \"folders\": [\n    \"/f\"\n  ]\n}");
+
+    // Refused: a link to a folder, a file; nothing is written.
+    for (auto refused : {(temp / "link").string(), (temp / "file.txt").string(), (temp / "none").string()}) {
+        auto result = add_favorite_to_file(path, {}, is_folder, refused);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->outcome, AddFavoriteOutcome::Refused);
+    }
+    EXPECT_EQ(read_file(path), "{\n  \"folders\": [\n    \"/f\"\n  ]\n}");
+
+    auto removed = remove_favorite_from_file(path, {}, "/f//");
+    ASSERT_TRUE(removed);
+    EXPECT_TRUE(removed->empty());
+
+    // Unreadable: set aside, then the window's list is written.
+    temp.write_file("favorites.json", "[]");
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(remove_favorite_from_file(path, Strings{"/w", "/v"}, "/v"));
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(read_file(temp / ".favorites.json.unreadable"), "[]");
+    EXPECT_EQ(load_favorites(path, {}), Strings{"/w"});
+
+    Strings list{folder, "/gone", (temp / "link").string()};
+    EXPECT_EQ(keep_existing_folders(list, is_folder), (Strings{"/gone", (temp / "link").string()}));
+    EXPECT_EQ(list, Strings{folder});
+}
+
+TEST(KeptPaths, NewPathsAreAddedOnceAndTheOldestGo) {
+    Strings kept;
+    for (std::size_t i = 0; i < max_kept_paths; ++i) kept.push_back("/k/" + std::to_string(i));
+    add_kept_paths(kept, Strings{"/k/5", "/n/1", "/n/2", "/n/1", "/n/3"});
+    ASSERT_EQ(kept.size(), max_kept_paths);
+    EXPECT_EQ(kept.front(), "/k/3");
+    EXPECT_EQ((Strings{kept.end() - 3, kept.end()}), (Strings{"/n/1", "/n/2", "/n/3"}));
+}
+
+} // namespace
+} // namespace vorna::core

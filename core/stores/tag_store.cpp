@@ -1,0 +1,109 @@
+#include "core/stores/tag_store.h"
+
+#include <map>
+#include <mutex>
+
+#include "core/store/json_store.h"
+#include "core/stores/unreadable_backup.h"
+
+namespace vorna::core {
+
+struct TagStore::Shared {
+    std::filesystem::path path;
+    mutable std::mutex mutex;
+    TagIndex index;
+    bool unreadable_on_disk = false; // the file existed but did not read
+};
+
+namespace {
+
+std::shared_ptr<TagStore::Shared> load_shared(const std::filesystem::path& path) {
+    auto shared = std::make_shared<TagStore::Shared>();
+    shared->path = path;
+    auto loaded = load_json_file<TagIndex>(path);
+    if (!loaded) {
+        shared->unreadable_on_disk = true;
+    } else if (*loaded) {
+        shared->index = std::move(**loaded);
+    }
+    return shared;
+}
+
+} // namespace
+
+TagStore TagStore::open(const std::filesystem::path& path) {
+    static std::mutex registry_mutex;
+    static std::map<std::filesystem::path, std::weak_ptr<Shared>> registry;
+    std::error_code error;
+    auto absolute = std::filesystem::absolute(path, error);
+    const auto key = (error ? path : absolute).lexically_normal();
+    std::lock_guard lock(registry_mutex);
+    std::erase_if(registry, [](const auto& entry) { return entry.second.expired(); });
+    if (auto live = registry[key].lock()) return TagStore(std::move(live));
+    auto shared = load_shared(key);
+    registry[key] = shared;
+    return TagStore(std::move(shared));
+}
+
+const std::filesystem::path& TagStore::path() const { return shared_->path; }
+
+template <class Change> std::expected<void, StoreError> TagStore::change(Change&& apply) {
+    std::lock_guard lock(shared_->mutex);
+    TagIndex copy = shared_->index;
+    apply(copy);
+    if (shared_->unreadable_on_disk) {
+        if (auto moved = move_unreadable_aside(shared_->path); !moved && !moved.error().is_not_found()) {
+            return std::unexpected(std::move(moved.error()));
+        }
+        shared_->unreadable_on_disk = false;
+    }
+    if (auto written = write_json_file_atomic(shared_->path, copy); !written) return written;
+    shared_->index = std::move(copy);
+    return {};
+}
+
+std::optional<std::vector<std::string>> TagStore::tags_of(std::string_view path) const {
+    std::lock_guard lock(shared_->mutex);
+    return shared_->index.tags_of(path);
+}
+
+std::expected<void, StoreError> TagStore::set_tags(std::string_view path, std::span<const std::string> names) {
+    return change([&](TagIndex& index) { set_tag_store_entry(index, path, names); });
+}
+
+std::expected<void, StoreError> TagStore::remove_path(std::string_view path) {
+    return change([&](TagIndex& index) { index.remove_entry(path); });
+}
+
+std::expected<void, StoreError> TagStore::move_path(std::string_view old_path, std::string_view new_path) {
+    return change([&](TagIndex& index) { index.move_entries(old_path, new_path); });
+}
+
+TagIndex TagStore::snapshot() const {
+    std::lock_guard lock(shared_->mutex);
+    return shared_->index;
+}
+
+std::vector<std::string> TagStore::tags_or_empty(std::string_view path) const {
+    return tags_of(path).value_or(std::vector<std::string>{});
+}
+
+std::expected<void, StoreError> TagStore::replace_tags(std::string_view path, std::span<const std::string> names) {
+    return change([&](TagIndex& index) { index.replace_tags(path, names); });
+}
+
+std::vector<std::string> TagStore::recent_tags() const {
+    std::lock_guard lock(shared_->mutex);
+    return shared_->index.used;
+}
+
+std::optional<std::vector<std::string>> TagStore::find_tagged(std::string_view, std::span<const std::string>,
+                                                              std::size_t) const {
+    return std::nullopt;
+}
+
+void carry_tags_to_new_paths(TagStore& store, std::span<const PathMove> moves) {
+    for (const auto& move : moves) (void)store.move_path(move.old_path, move.new_path);
+}
+
+} // namespace vorna::core

@@ -1,0 +1,80 @@
+// The process-wide tag store: one in-memory TagIndex per tags.json, shared by
+// every window and thread of the process. Each change is made on a copy,
+// written to the file under the store's mutex, and replaces the shared index
+// only when the write succeeded, so memory never shows what the disk lacks.
+// Other processes' later changes to the file are not seen; the last writer wins.
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/store/store_error.h"
+#include "core/stores/tags.h"
+
+namespace vorna::core {
+
+// The tags as an explorer window uses them.
+class TagSource {
+public:
+    virtual ~TagSource() = default;
+    // The path's tags; empty when it has none.
+    virtual std::vector<std::string> tags_or_empty(std::string_view path) const = 0;
+    // The path's tags become the names; no entry is left when none is.
+    virtual std::expected<void, StoreError> replace_tags(std::string_view path, std::span<const std::string> names) = 0;
+    // The recently used tag names, newest first.
+    virtual std::vector<std::string> recent_tags() const = 0;
+    // The paths below root carrying one of the names, at most limit; none
+    // when the source cannot answer and the caller must look for itself.
+    virtual std::optional<std::vector<std::string>> find_tagged(std::string_view root,
+                                                                std::span<const std::string> names,
+                                                                std::size_t limit) const = 0;
+};
+
+class TagStore final : public TagSource {
+public:
+    // The shared store of the file at path, loaded when the first handle of it
+    // is made; it lives while any handle does. A missing or unreadable file
+    // loads as no tags; an unreadable one is set aside before the first write.
+    static TagStore open(const std::filesystem::path& path);
+
+    const std::filesystem::path& path() const;
+
+    std::optional<std::vector<std::string>> tags_of(std::string_view path) const;
+    // The path keeps an entry, with no tags, when no name is left.
+    std::expected<void, StoreError> set_tags(std::string_view path, std::span<const std::string> names);
+    std::expected<void, StoreError> remove_path(std::string_view path);
+    std::expected<void, StoreError> move_path(std::string_view old_path, std::string_view new_path);
+    // A copy of the whole index.
+    TagIndex snapshot() const;
+
+    std::vector<std::string> tags_or_empty(std::string_view path) const override;
+    std::expected<void, StoreError> replace_tags(std::string_view path, std::span<const std::string> names) override;
+    std::vector<std::string> recent_tags() const override;
+    std::optional<std::vector<std::string>> find_tagged(std::string_view root, std::span<const std::string> names,
+                                                        std::size_t limit) const override;
+
+    struct Shared;
+
+private:
+    explicit TagStore(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
+    template <class Change> std::expected<void, StoreError> change(Change&& apply);
+
+    std::shared_ptr<Shared> shared_;
+};
+
+// Moves the tags of each old path to its new path after items were moved or
+// renamed, in list order; failures are dropped.
+struct PathMove {
+    std::string old_path;
+    std::string new_path;
+};
+void carry_tags_to_new_paths(TagStore& store, std::span<const PathMove> moves);
+
+} // namespace vorna::core

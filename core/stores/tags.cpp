@@ -1,0 +1,105 @@
+#include "core/stores/tags.h"
+
+#include <algorithm>
+
+#include "core/json/utf8.h"
+#include "core/naming/fold.h"
+#include "core/naming/unicode.h"
+#include "core/path/path.h"
+
+namespace vorna::core {
+
+namespace {
+
+std::string tag_form(std::string_view name) {
+    auto folded = fold_text(name);
+    std::erase(folded, ' ');
+    return folded;
+}
+
+bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+std::string_view without_trailing_separators(std::string_view path) {
+    auto end = path.find_last_not_of("/\\");
+    return end == std::string_view::npos ? std::string_view() : path.substr(0, end + 1);
+}
+
+} // namespace
+
+bool same_tag(std::string_view a, std::string_view b) { return tag_form(a) == tag_form(b); }
+
+std::string_view trim_tag(std::string_view name) {
+    std::size_t start = 0;
+    while (start < name.size()) {
+        char32_t code = 0;
+        auto length = json::decode_utf8(name, start, code);
+        if (length == 0 || !is_white_space(code)) break;
+        start += length;
+    }
+    std::size_t end = name.size();
+    while (end > start) {
+        auto begin = end - 1;
+        while (begin > start && is_continuation_byte(name[begin])) --begin;
+        char32_t code = 0;
+        auto length = json::decode_utf8(name, begin, code);
+        if (length != end - begin || !is_white_space(code)) break;
+        end = begin;
+    }
+    return name.substr(start, end - start);
+}
+
+void TagIndex::add_tag(std::string_view path, std::string_view name) {
+    const auto tag = trim_tag(name);
+    if (tag.empty()) return;
+    auto [entry, created] = files.try_emplace(path_key(path));
+    if (created) entry->second.path = std::string(path);
+    auto& tags = entry->second.tags;
+    if (std::ranges::none_of(tags, [&](const std::string& t) { return same_tag(t, tag); })) tags.emplace_back(tag);
+    std::erase_if(used, [&](const std::string& u) { return same_tag(u, tag); });
+    used.insert(used.begin(), std::string(tag));
+    if (used.size() > max_used_tags) used.resize(max_used_tags);
+}
+
+void TagIndex::replace_tags(std::string_view path, std::span<const std::string> names) {
+    remove_entry(path);
+    for (const auto& name : names) add_tag(path, name);
+}
+
+void TagIndex::remove_entry(std::string_view path) { files.erase(path_key(path)); }
+
+void TagIndex::move_entries(std::string_view old_path, std::string_view new_path) {
+    std::vector<std::string> moving;
+    for (const auto& [key, entry] : files) {
+        if (path_key_within(entry.path, old_path)) moving.push_back(key);
+    }
+    const auto old_base = without_trailing_separators(old_path);
+    const std::string new_base(without_trailing_separators(new_path));
+    for (const auto& key : moving) {
+        auto node = files.extract(key);
+        auto& entry = node.mapped();
+        std::string_view stored = entry.path;
+        std::string_view rest;
+        if (old_base.empty()) {
+            rest = stored;
+        } else if (old_base.size() <= stored.size() &&
+                   (old_base.size() == stored.size() || !is_continuation_byte(stored[old_base.size()]))) {
+            rest = stored.substr(old_base.size());
+        }
+        auto moved_path = new_base + std::string(rest);
+        files.insert_or_assign(path_key(moved_path), Tagged{moved_path, std::move(entry.tags)});
+    }
+}
+
+std::optional<std::vector<std::string>> TagIndex::tags_of(std::string_view path) const {
+    auto found = files.find(path_key(path));
+    if (found == files.end()) return std::nullopt;
+    return found->second.tags;
+}
+
+void set_tag_store_entry(TagIndex& index, std::string_view path, std::span<const std::string> names) {
+    index.replace_tags(path, names);
+    auto [entry, created] = index.files.try_emplace(path_key(path));
+    if (created) entry->second.path = std::string(path);
+}
+
+} // namespace vorna::core

@@ -1,0 +1,130 @@
+#include "core/transfer/durable_write.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "core/fs/c_path.h"
+#include "core/fs/unique_fd.h"
+
+namespace vorna::core {
+
+namespace {
+
+FsResult<std::string> c_text(std::string_view path) { return c_path(path, fs_text::nul_in_path); }
+
+FsResult<void> write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return last_os_fail();
+        }
+        if (n == 0) return message_fail(ErrorKind::WriteZero, fs_text::write_zero);
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return {};
+}
+
+} // namespace
+
+FsResult<void> fsync_retrying(int fd) {
+    while (::fsync(fd) != 0)
+        if (errno != EINTR) return last_os_fail();
+    return {};
+}
+
+void sync_dir(std::string_view path) {
+    auto c = c_text(path);
+    if (!c) return;
+    UniqueFd fd(::open(c->c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) return;
+    while (::fsync(fd.get()) != 0 && errno == EINTR) {
+    }
+}
+
+// Creates the folder and its missing parents; each new name is made durable
+// in its parent, so a record written into the folder cannot outlive it.
+FsResult<void> create_folders_durably(const std::string& path) {
+    std::size_t end = 0;
+    while (end != std::string::npos) {
+        end = path.find('/', end + 1);
+        const std::string prefix = path.substr(0, end);
+        if (prefix.empty() || prefix.back() == '/') continue;
+        if (::mkdir(prefix.c_str(), 0777) == 0) {
+            const std::string parent = split_last_component(prefix).first;
+            sync_dir(parent.empty() ? "." : parent);
+            continue;
+        }
+        if (errno != EEXIST) return last_os_fail();
+    }
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) return last_os_fail();
+    if (!S_ISDIR(st.st_mode)) return os_fail(ENOTDIR);
+    return {};
+}
+
+// Temporary file, fsync, rename over the final name, fsync of the folder.
+FsResult<void> replace_durably(const std::string& root, const std::string& temporary, const std::string& final_name,
+                               std::string_view bytes) {
+    auto tmp = c_text(join_child(root, temporary));
+    if (!tmp) return std::unexpected(tmp.error());
+    auto target = c_text(join_child(root, final_name));
+    if (!target) return std::unexpected(target.error());
+    {
+        UniqueFd fd(::open(tmp->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
+        if (!fd.valid()) return last_os_fail();
+        if (auto written = write_all(fd.get(), bytes); !written) return written;
+        if (auto synced = fsync_retrying(fd.get()); !synced) return synced;
+        if (::close(fd.release()) != 0 && errno != EINTR) return last_os_fail();
+    }
+    if (::rename(tmp->c_str(), target->c_str()) != 0) return last_os_fail();
+    sync_dir(root);
+    return {};
+}
+
+namespace {
+
+// fsync of every file and folder of a tree, links not followed, so that what
+// a record is about to vouch for survives a power cut.
+FsResult<void> sync_tree_at(int dir, const char* name) {
+    struct stat st{};
+    if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return last_os_fail();
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return {}; // a link's bytes go with its folder
+    const int flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (S_ISDIR(st.st_mode) ? O_DIRECTORY : 0);
+    const int fd = ::openat(dir, name, flags);
+    if (fd < 0) return last_os_fail();
+    if (!S_ISDIR(st.st_mode)) {
+        UniqueFd file(fd);
+        return fsync_retrying(file.get());
+    }
+    DIR* folder = ::fdopendir(fd);
+    if (folder == nullptr) {
+        ::close(fd);
+        return last_os_fail();
+    }
+    FsResult<void> result;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string_view child = entry->d_name;
+        if (child == "." || child == "..") continue;
+        result = sync_tree_at(::dirfd(folder), entry->d_name);
+        if (!result) break;
+    }
+    if (result) result = fsync_retrying(::dirfd(folder));
+    ::closedir(folder);
+    return result;
+}
+
+} // namespace
+
+FsResult<void> sync_tree(const std::string& path) {
+    auto c = c_path(path);
+    if (!c) return std::unexpected(c.error());
+    return sync_tree_at(AT_FDCWD, c->c_str());
+}
+
+
+} // namespace vorna::core

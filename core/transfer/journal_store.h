@@ -1,0 +1,111 @@
+// The transfer recovery journal: a folder of small records, one per item
+// being transferred through a work folder, written durably before each step
+// they protect, so that after a crash or power cut the folder shows either the
+// old state or a record the next start can finish or undo from.
+//
+// Files in the journal folder (id: a record's id, session: a store's session,
+// both ASCII hexadecimal digits):
+//   {id}.json            one record (see recovery_record.h)
+//   {id}.tmp             the record while written; readers ignore it
+//   {id}.objects         the record's object list: a compact JSON array of strings
+//   {id}.objects.tmp     the object list while written
+//   {session}.lock       the run lock of one store: held (flock) while its program runs
+//
+// Every replacement is: write a temporary file, fsync it, rename it over the
+// record, fsync the folder. A reader therefore sees the old or the new record,
+// never a torn one, and a record that rename made visible survives a power cut.
+//
+// Run lock: the first write of a store takes an exclusive lock on
+// {session}.lock and keeps it while any copy of the store lives. A record whose
+// `run` names a lock that can be taken (or whose lock file is gone) belongs to
+// a program that has ended; see probe_run_lock.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/fs/fs_error.h"
+#include "core/fs/unique_fd.h"
+#include "core/transfer/durable_write.h"
+#include "core/transfer/recovery_record.h"
+
+namespace vorna::core {
+
+// What a transfer uses of the journal; the runner holds it as an optional
+// shared reference (none when the program has no data folder).
+class TransferJournal {
+public:
+    virtual ~TransferJournal() = default;
+    // Writes {id}.json durably, with `run` set to the store's session.
+    virtual FsResult<void> write(const transfer_recovery::Record& record) const = 0;
+    // Removes {id}.json and {id}.objects; files already gone are no error.
+    virtual FsResult<void> remove(std::string_view id) const = 0;
+    // Writes {id}.objects durably, the strings sorted by their bytes.
+    virtual FsResult<void> write_objects(std::string_view id, const std::set<std::string>& objects) const = 0;
+};
+
+struct LoadedRecords {
+    std::vector<transfer_recovery::Record> records; // in the byte order of their file names
+    std::size_t invalid = 0; // record files that could not be read or trusted
+};
+
+// A journal folder as one program run sees it. Cheap to make; copies share
+// the session and the run lock.
+class JournalStore final : public TransferJournal {
+public:
+    // Draws a fresh session; touches nothing on disk.
+    explicit JournalStore(std::string root);
+
+    FsResult<void> write(const transfer_recovery::Record& record) const override;
+    FsResult<void> remove(std::string_view id) const override;
+    FsResult<void> write_objects(std::string_view id, const std::set<std::string>& objects) const override;
+
+    // Every {name}.json record; never fails. Unreadable, oversized or
+    // untrusted files (and records whose id is not their file name) are only
+    // counted; temporary, lock and object files are not records at all.
+    LoadedRecords load_records() const;
+
+    const std::string& root() const { return root_; }
+    const std::string& session() const { return session_; }
+    // Whether this store holds its run lock (after its first write).
+    bool holds_run_lock() const;
+
+private:
+    struct RunLock {
+        std::mutex mutex; // serialises the first-write check only
+        UniqueFd fd;
+    };
+
+    FsResult<void> take_run_lock() const;
+
+    std::string root_;
+    std::string session_;
+    std::shared_ptr<RunLock> run_;
+};
+
+// Whether the program that wrote records with this run has ended. When the
+// lock file is there and could be locked, the descriptor that now holds the
+// lock comes along; keep it while acting on that run's records.
+struct RunLockProbe {
+    bool free = false;
+    UniqueFd lock;
+};
+RunLockProbe probe_run_lock(std::string_view root, std::string_view run);
+
+// The journal folder below the program's data folder.
+std::string transfer_recovery_folder(std::string_view data_folder);
+
+inline constexpr std::size_t max_record_file_size = 1 << 20;
+
+namespace transfer_text {
+inline constexpr std::string_view run_lock_taken = "실행 잠금을 잡지 못했습니다.";
+inline constexpr std::string_view unrecordable_path = "복구 기록을 만들 수 없는 경로입니다.";
+} // namespace transfer_text
+
+} // namespace vorna::core

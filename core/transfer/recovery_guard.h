@@ -1,0 +1,79 @@
+// The journal record of one item being copied through a work folder in its
+// destination, driven stage by stage by the transfer:
+//
+//   stage                                      call              record shows
+//   work folder made, record written           begin             no payload
+//   a step before publishing failed            abandon           abandoned
+//   staged copy complete and verified          record_payload    payload = fingerprint
+//   staged copy renamed into its place         set_published     (unchanged)
+//   destination access rules applied           mark_access       access
+//   guard dropped after set_published          (destructor)      record, object list and emptied work folder removed
+//
+// Each record is on disk (file and folder synced) before the call returns, so
+// the step that follows is covered by it; and what a record vouches for is
+// synced before it: the staged tree before its payload, the destination
+// folder (the publishing rename) before access. A guard dropped without
+// set_published leaves the record and the work folder for the recovery at the
+// next start. A moving transfer removes its original only after mark_access.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/fs/local_file_system.h"
+#include "core/transfer/journal_store.h"
+
+namespace vorna::core {
+
+class RecoveryGuard {
+public:
+    // Makes the work folder inside the destination and, with a journal, writes
+    // the first record. A record that would not be trusted when read back
+    // (a relative path, a target name with a separator) is refused with
+    // "복구 기록을 만들 수 없는 경로입니다."; on any failure the work folder
+    // is removed again and no record stays.
+    static FsResult<RecoveryGuard> begin(const LocalFileSystem& fs, std::shared_ptr<const TransferJournal> journal,
+                                         std::string_view source, std::string_view destination,
+                                         std::string_view target_name, bool moving,
+                                         std::optional<transfer_recovery::SourceItem> source_item);
+
+    RecoveryGuard(RecoveryGuard&& other) noexcept;
+    RecoveryGuard& operator=(RecoveryGuard&&) = delete;
+    RecoveryGuard(const RecoveryGuard&) = delete;
+    RecoveryGuard& operator=(const RecoveryGuard&) = delete;
+    ~RecoveryGuard();
+
+    // folder / stage_name / target_name: where the copy is built.
+    std::string staged_path() const;
+    // folder / stage_name.
+    std::string work_folder_path() const;
+
+    // Records the staged copy's fingerprint after syncing the staged tree;
+    // a sync or write error is returned.
+    FsResult<void> record_payload();
+    // Write errors of these two are ignored: the record already covers the
+    // state, and the transfer must not fail for the journal alone.
+    void mark_access();
+    void abandon();
+
+    void set_published() { published_ = true; }
+    bool published() const { return published_; }
+    const transfer_recovery::Record& record() const { return record_; }
+
+private:
+    RecoveryGuard(const LocalFileSystem& fs, std::shared_ptr<const TransferJournal> journal,
+                  transfer_recovery::Record record)
+        : fs_(&fs), journal_(std::move(journal)), record_(std::move(record)) {}
+
+    FsResult<void> store() const;
+
+    const LocalFileSystem* fs_;
+    std::shared_ptr<const TransferJournal> journal_;
+    transfer_recovery::Record record_;
+    bool published_ = false;
+    bool active_ = true; // false once moved from
+};
+
+} // namespace vorna::core

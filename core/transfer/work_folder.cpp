@@ -1,0 +1,359 @@
+#include "core/transfer/work_folder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "core/fs/c_path.h"
+#include "core/fs/rename.h"
+#include "core/fs/work_folder.h"
+
+namespace vorna::core {
+
+namespace {
+
+constexpr int max_name_attempts = 16;
+
+FsResult<std::string> c_name(std::string_view name) { return c_path(name, fs_text::nul_in_path); }
+
+FsResult<UniqueFd> duplicate(int fd) {
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    if (copy < 0) return last_os_fail();
+    return UniqueFd(copy);
+}
+
+// Identity of the item at a path, following a final link or not.
+std::optional<FileIdentity> identity_at_path(const std::string& path, bool follow) {
+    struct stat st{};
+    const int rc = follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+    if (rc != 0) return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+bool has_identity(const std::string& path, bool follow, FileIdentity expected) {
+    if (path.find('\0') != std::string::npos) return false;
+    const auto found = identity_at_path(path, follow);
+    return found && *found == expected;
+}
+
+std::optional<FileIdentity> identity_of_child(const CoreOs& os, int dir, const char* name) {
+    auto found = os.kind_at(dir, name);
+    if (!found) return std::nullopt;
+    return found->second;
+}
+
+FsResult<void> check_publish_name(std::string_view name) {
+    if (name.empty() || name.find('/') != std::string_view::npos || name.find('\0') != std::string_view::npos)
+        return message_fail(ErrorKind::InvalidInput, fs_text::unusable_name);
+    return {};
+}
+
+// Removes the just-made work folder, only while its name still leads to it.
+void reject_new_work_folder(const CoreOs& os, int target, const std::string& name, FileIdentity identity) {
+    act_if_identity_matches([&](int dir, const char* n) { return os.kind_at(dir, n); },
+                            [&](int dir, const char* n) { return os.unlink_at(dir, n, true); }, target,
+                            name.c_str(), identity);
+}
+
+FsResult<void> check_new_work_folder_empty(const CoreOs& os, int work) {
+    auto entries = os.list_fd(work);
+    if (!entries) return std::unexpected(entries.error());
+    if (!entries->empty()) return message_fail(ErrorKind::Other, transfer_text::work_folder_changed);
+    return {};
+}
+
+} // namespace
+
+std::string numbered_name(std::string_view name, std::uint64_t n) {
+    const std::size_t dot = name.rfind('.');
+    const bool has_extension = dot != std::string_view::npos && dot != 0 && dot + 1 != name.size();
+    const std::string_view stem = has_extension ? name.substr(0, dot) : name;
+    const std::string_view extension = has_extension ? name.substr(dot) : std::string_view();
+    std::string out(stem);
+    out += " (" + std::to_string(n) + ")";
+    out += extension;
+    return out;
+}
+
+FsError published_location_unconfirmed(std::string_view name) {
+    std::string text = "결과 '";
+    text += name;
+    text += "'은(는) 만들었지만 대상 폴더가 옮겨지거나 바뀌어 위치를 확인하지 못했습니다.";
+    return FsError::with_message(ErrorKind::Other, text);
+}
+
+// ---- CreatedItems
+
+void CreatedItems::record(std::string name, CreatedKind kind, std::optional<FileIdentity> identity) {
+    std::lock_guard lock(mutex_);
+    items_.push_back({std::move(name), kind, identity});
+}
+
+void CreatedItems::forget(std::string_view name) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(items_, [&](const CreatedItem& item) {
+        const std::string_view n = item.name;
+        return n == name || (n.size() > name.size() && n.starts_with(name) && n[name.size()] == '/');
+    });
+}
+
+std::vector<CreatedItem> CreatedItems::take() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(items_, {});
+}
+
+std::vector<CreatedItem> CreatedItems::snapshot() const {
+    std::lock_guard lock(mutex_);
+    return items_;
+}
+
+// ---- Creation
+
+FsResult<WorkFolder> WorkFolder::create(const CoreOs& os, UniqueFd target, std::string target_path) {
+    auto target_identity = os.identity_of_fd(target.get());
+    if (!target_identity) return std::unexpected(target_identity.error());
+
+    std::string name;
+    for (int attempt = 0;; ++attempt) {
+        if (attempt == max_name_attempts) return message_fail(ErrorKind::Other, fs_text::no_work_folder);
+        name = new_work_folder_name();
+        auto made = os.mkdir_at(target.get(), name.c_str(), 0700);
+        if (made) break;
+        if (made.error().kind != ErrorKind::AlreadyExists) return std::unexpected(made.error());
+    }
+
+    // The folder is reached only through this descriptor from here on.
+    auto work = os.open_at(target.get(), name.c_str(), OpenKind::Folder);
+    if (!work) return std::unexpected(work.error());
+    struct stat st{};
+    if (::fstat(work->get(), &st) != 0) return last_os_fail();
+    const FileIdentity work_identity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+
+    auto reject = [&](FsError error) -> FsResult<WorkFolder> {
+        reject_new_work_folder(os, target.get(), name, work_identity);
+        return fs_fail(std::move(error));
+    };
+    // Someone who could swap the folder in between (another owner, loose
+    // permissions) must not get to plant items in it; file systems without
+    // Unix ownership show whatever their mount options say and pass.
+    const bool private_folder = st.st_uid == os.effective_uid() && (st.st_mode & 0777) == 0700;
+    if (!private_folder && !os.fs_type(work->get()))
+        return reject(FsError::with_message(ErrorKind::Other, transfer_text::work_folder_changed));
+    if (auto empty = check_new_work_folder_empty(os, work->get()); !empty) return reject(empty.error());
+    if (auto prepared = os.prepare_work_folder(target.get(), work->get()); !prepared)
+        return reject(prepared.error());
+    if (auto empty = check_new_work_folder_empty(os, work->get()); !empty) return reject(empty.error());
+
+    return WorkFolder(os, std::move(target_path), std::move(name), work_identity, *target_identity,
+                      std::move(target), std::move(*work));
+}
+
+FsResult<WorkFolder> WorkFolder::create_in(const DirHandle& target) {
+    auto fd = duplicate(target.fd());
+    if (!fd) return std::unexpected(fd.error());
+    return create(target.os(), std::move(*fd), target.path());
+}
+
+// ---- Items inside
+
+FsResult<void> WorkFolder::create_dir(std::string_view name) const {
+    auto c = c_name(name);
+    if (!c) return std::unexpected(c.error());
+    if (auto made = os_->mkdir_at(work_fd(), c->c_str(), 0777); !made) return made;
+    created_->record(std::string(name), CreatedKind::Folder, identity_of_child(*os_, work_fd(), c->c_str()));
+    return {};
+}
+
+FsResult<std::size_t> WorkFolder::create_dirs(std::string_view relative) const {
+    auto whole = c_name(relative);
+    if (!whole) return std::unexpected(whole.error());
+    auto file_in_the_way = [] { return message_fail(ErrorKind::AlreadyExists, transfer_text::file_in_the_way); };
+    if (auto found = os_->kind_at(work_fd(), whole->c_str())) {
+        if (found->first == FsItemKind::Folder) return std::size_t{0};
+        return file_in_the_way();
+    }
+
+    std::size_t made_count = 0;
+    std::size_t end = 0;
+    while (end != std::string::npos) {
+        end = whole->find('/', end + 1);
+        const std::string prefix = whole->substr(0, end);
+        auto made = os_->mkdir_at(work_fd(), prefix.c_str(), 0777);
+        if (made) {
+            created_->record(prefix, CreatedKind::Folder, identity_of_child(*os_, work_fd(), prefix.c_str()));
+            ++made_count;
+            continue;
+        }
+        if (made.error().kind != ErrorKind::AlreadyExists) return std::unexpected(made.error());
+        auto existing = os_->kind_at(work_fd(), prefix.c_str());
+        if (!existing) return std::unexpected(existing.error());
+        if (existing->first != FsItemKind::Folder) return file_in_the_way();
+    }
+    return made_count;
+}
+
+FsResult<UniqueFd> WorkFolder::create_file(std::string_view name) const {
+    auto c = c_name(name);
+    if (!c) return std::unexpected(c.error());
+    auto fd = os_->open_at(work_fd(), c->c_str(), OpenKind::CreateFile);
+    if (!fd) return fd;
+    std::optional<FileIdentity> identity;
+    if (auto read = os_->identity_of_fd(fd->get())) identity = *read;
+    created_->record(std::string(name), CreatedKind::File, identity);
+    return fd;
+}
+
+FsResult<UniqueFd> WorkFolder::open_file(std::string_view name) const {
+    auto c = c_name(name);
+    if (!c) return std::unexpected(c.error());
+    return os_->open_at(work_fd(), c->c_str(), OpenKind::ReadFile);
+}
+
+bool WorkFolder::contains(std::string_view name) const {
+    auto c = c_name(name);
+    return c && os_->kind_at(work_fd(), c->c_str()).has_value();
+}
+
+// ---- Paths for callers
+
+FsResult<DirHandle> WorkFolder::dir_handle() const {
+    auto fd = duplicate(work_fd());
+    if (!fd) return std::unexpected(fd.error());
+    return DirHandle::from_fd(*os_, std::move(*fd), join_child(target_path_, name_));
+}
+
+FsResult<std::string> WorkFolder::item_path(std::string_view name, FileIdentity expected) const {
+    const std::string work_path = join_child(target_path_, name_);
+    std::string path = join_child(work_path, name);
+    if (has_identity(target_path_, true, target_identity_) && has_identity(work_path, false, work_identity_) &&
+        has_identity(path, false, expected))
+        return path;
+    return message_fail(ErrorKind::Other, transfer_text::work_path_unconfirmed);
+}
+
+FsResult<std::string> WorkFolder::locate_published(std::string_view name, FileIdentity item) const {
+    std::vector<std::string> candidates{target_path_};
+    if (auto current = os_->path_of_fd(target_fd())) candidates.push_back(std::move(*current));
+    for (const std::string& folder : candidates) {
+        std::string path = join_child(folder, name);
+        if (has_identity(folder, true, target_identity_) && has_identity(path, false, item)) return path;
+    }
+    return fs_fail(published_location_unconfirmed(name));
+}
+
+// ---- Publishing
+
+bool WorkFolder::name_taken(const std::set<std::string>& tried, const std::string& name) const {
+    if (tried.contains(name)) return true;
+    auto c = c_name(name);
+    return c && os_->kind_at(target_fd(), c->c_str()).has_value();
+}
+
+FsResult<PublishedItem> WorkFolder::finish_publish(std::string_view source, std::string name,
+                                                   FileIdentity item) const {
+    created_->forget(source);
+    // The item is in place: a path that cannot be confirmed is no failure of
+    // the publication, only a missing detail for the caller.
+    PublishedItem published{.name = std::move(name)};
+    auto path = locate_published(published.name, item);
+    if (path) published.path = std::move(*path);
+    else published.unconfirmed_location = std::move(path.error());
+    return published;
+}
+
+FsResult<PublishedItem> WorkFolder::publish_unique(std::string_view source, std::string_view wanted) const {
+    if (auto checked = check_publish_name(wanted); !checked) return std::unexpected(checked.error());
+    auto source_c = c_name(source);
+    if (!source_c) return std::unexpected(source_c.error());
+    auto item = os_->kind_at(work_fd(), source_c->c_str());
+    if (!item) return std::unexpected(item.error());
+
+    const std::string wanted_name(wanted);
+    std::set<std::string> tried;
+    for (;;) {
+        std::string candidate = wanted_name;
+        for (std::uint64_t n = 2; name_taken(tried, candidate); ++n) candidate = numbered_name(wanted, n);
+        if (!tried.insert(candidate).second) return message_fail(ErrorKind::Other, transfer_text::no_unique_name);
+        auto renamed = renameat_no_replace(*os_, work_fd(), *source_c, target_fd(), candidate);
+        if (renamed) return finish_publish(source, std::move(candidate), item->second);
+        // Someone took the name since it was checked: the next number.
+        if (renamed.error().kind != ErrorKind::AlreadyExists) return std::unexpected(renamed.error());
+    }
+}
+
+FsResult<PublishedItem> WorkFolder::publish_as(std::string_view source, std::string_view target_name) const {
+    if (auto checked = check_publish_name(target_name); !checked) return std::unexpected(checked.error());
+    auto source_c = c_name(source);
+    if (!source_c) return std::unexpected(source_c.error());
+    auto item = os_->kind_at(work_fd(), source_c->c_str());
+    if (!item) return std::unexpected(item.error());
+    const std::string name(target_name);
+    if (auto renamed = renameat_no_replace(*os_, work_fd(), *source_c, target_fd(), name); !renamed)
+        return std::unexpected(renamed.error());
+    return finish_publish(source, name, item->second);
+}
+
+// ---- The end
+
+FsResult<std::pair<UniqueFd, std::string>>
+WorkFolder::open_parent_checked(std::string_view relative, const std::map<std::string, FileIdentity>& expected) const {
+    const std::size_t slash = relative.rfind('/');
+    const std::string_view parent = slash == std::string_view::npos ? std::string_view() : relative.substr(0, slash);
+    const std::string_view leaf = slash == std::string_view::npos ? relative : relative.substr(slash + 1);
+
+    auto current = duplicate(work_fd());
+    if (!current) return std::unexpected(current.error());
+    UniqueFd fd = std::move(*current);
+    std::size_t start = 0;
+    while (!parent.empty() && start <= parent.size()) {
+        std::size_t end = parent.find('/', start);
+        if (end == std::string_view::npos) end = parent.size();
+        auto component = c_name(parent.substr(start, end - start));
+        if (!component) return std::unexpected(component.error());
+        auto next = os_->open_at(fd.get(), component->c_str(), OpenKind::FolderPathOnly);
+        if (!next) return std::unexpected(next.error());
+        auto identity = os_->identity_of_fd(next->get());
+        if (!identity) return std::unexpected(identity.error());
+        auto recorded = expected.find(std::string(parent.substr(0, end)));
+        if (recorded != expected.end() && recorded->second != *identity) return fs_fail(item_changed_error());
+        fd = std::move(*next);
+        start = end + 1;
+    }
+    auto leaf_c = c_name(leaf);
+    if (!leaf_c) return std::unexpected(leaf_c.error());
+    return std::pair{std::move(fd), std::move(*leaf_c)};
+}
+
+void WorkFolder::remove() {
+    std::vector<CreatedItem> items = created_->take();
+    std::map<std::string, FileIdentity> expected;
+    for (const CreatedItem& item : items)
+        if (item.identity) expected.emplace(item.name, *item.identity);
+
+    // A folder made read-only by whoever filled it would keep its children.
+    for (const CreatedItem& item : items) {
+        if (item.kind != CreatedKind::Folder) continue;
+        auto parent = open_parent_checked(item.name, expected);
+        if (!parent) continue;
+        (void)os_->set_mode_verified(parent->first.get(), parent->second.c_str(), 0700, item.identity);
+    }
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+        auto parent = open_parent_checked(it->name, expected);
+        if (!parent) continue;
+        auto found = os_->kind_at(parent->first.get(), parent->second.c_str());
+        if (!found) continue;
+        const bool is_folder = it->kind == CreatedKind::Folder;
+        if ((found->first == FsItemKind::Folder) != is_folder) continue;
+        if (it->identity && found->second != *it->identity) continue;
+        (void)os_->unlink_at(parent->first.get(), parent->second.c_str(), is_folder);
+    }
+    reject_new_work_folder(*os_, target_fd(), name_, work_identity_);
+}
+
+WorkFolder::~WorkFolder() {
+    if (work_fd_.valid() && target_fd_.valid()) remove();
+}
+
+} // namespace vorna::core

@@ -1,0 +1,87 @@
+#include "core/view_state/view_state_file.h"
+
+#include <cstdio>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "core/path/path.h"
+#include "core/store/json_store.h"
+
+namespace vorna::core {
+
+namespace {
+
+// The folder a stored key stands for. Keys of POSIX paths have their
+// separators and backslashes swapped (see normalize_path); swap them back.
+Location folder_of_key(const std::string& key) {
+    if (is_windows_style_path(key)) return Location{Location::Folder{key}};
+    std::string path = key;
+    for (char& c : path) {
+        if (c == '\\') {
+            c = '/';
+        } else if (c == '/') {
+            c = '\\';
+        }
+    }
+    return Location{Location::Folder{std::move(path)}};
+}
+
+ViewState without_remote_folders(ViewState state, const RemotePlaceCheck& on_remote_place) {
+    if (!on_remote_place) return state;
+    std::erase_if(state.folders, [&](const auto& item) { return on_remote_place(folder_of_key(item.first)); });
+    std::erase_if(state.hierarchy_widths, [&](const auto& item) { return on_remote_place(folder_of_key(item.first)); });
+    return state;
+}
+
+// A view-state file that does not read as one would block every later save
+// (the merge needs its content), so it goes aside, once, under a name that
+// says why, and the save goes on from the defaults.
+std::expected<void, StoreError> move_unreadable_aside(const std::filesystem::path& path, const json::JsonError& error) {
+    const std::filesystem::path backup = path.parent_path() / ("." + path.filename().string() + ".unreadable");
+    std::error_code failed;
+    std::filesystem::rename(path, backup, failed);
+    if (failed) return std::unexpected(StoreError::os(failed.value()));
+    fmt::print(stderr, "읽을 수 없는 보기 상태 파일을 {}(으)로 옮김: {}\n", backup.string(), error.text());
+    return {};
+}
+
+// What the file holds now, sanitised; the defaults when it is missing.
+std::expected<ViewState, StoreError> current_content(const std::filesystem::path& path) {
+    auto text = read_store_text(path);
+    if (!text) return std::unexpected(std::move(text.error()));
+    if (!*text) return ViewState{};
+    auto state = json::from_json_slice<ViewState>(**text);
+    if (state) return ViewState::sanitize(std::move(*state));
+    if (auto moved = move_unreadable_aside(path, state.error()); !moved) {
+        return std::unexpected(std::move(moved.error()));
+    }
+    return ViewState{};
+}
+
+} // namespace
+
+ViewState load_view_state(const std::filesystem::path& path) {
+    auto loaded = load_json_file<ViewState>(path);
+    if (!loaded || !*loaded) return ViewState{};
+    return ViewState::sanitize(std::move(**loaded));
+}
+
+std::expected<void, StoreError> write_view_state_file(const ViewState& state, const std::filesystem::path& path) {
+    return write_json_file_atomic(path, state);
+}
+
+std::expected<ViewState, StoreError> save_view_state(const std::filesystem::path& path, const ViewState& base,
+                                                     const ViewState& live, const RemotePlaceCheck& on_remote_place) {
+    auto result = [&]() -> std::expected<ViewState, StoreError> {
+        auto current = current_content(path);
+        if (!current) return current;
+        ViewState merged = ViewState::merge(base, without_remote_folders(live, on_remote_place), std::move(*current));
+        if (auto written = write_view_state_file(merged, path); !written) return std::unexpected(written.error());
+        return merged;
+    }();
+    if (!result) fmt::print(stderr, "{}{}\n", view_state_save_failed_text, result.error().display_text());
+    return result;
+}
+
+} // namespace vorna::core

@@ -1,0 +1,185 @@
+#include "kelv/element/media.h"
+
+#include <cairo.h>
+
+#include "kelv/layout/layout_context.h"
+#include "kelv/paint/paint_context.h"
+
+namespace kelv {
+
+namespace {
+
+TextOptions text_options(const TextStyle& t, std::optional<float> width) {
+    TextOptions o;
+    o.wrap = t.white_space.value_or(WhiteSpace::normal) == WhiteSpace::normal;
+    o.ellipsis = t.overflow.value_or(TextOverflow::clip) == TextOverflow::ellipsis;
+    o.line_clamp = t.line_clamp;
+    o.align = t.align.value_or(TextAlign::left);
+    o.wrap_width = width;
+    return o;
+}
+
+}  // namespace
+
+Size TextElement::measure(std::optional<float> width, LayoutContext& cx) {
+    auto t = resolved_text;
+    // Measure unconstrained when not wrapping: the box decides the width, paint cuts.
+    auto o = text_options(t, t.white_space == WhiteSpace::nowrap ? std::nullopt : width);
+    auto layout = cx.text().layout(text, LayoutContext::font_for(t), o);
+    Size s = layout->size();
+    if (t.line_height) s.height = std::max(s.height, *t.line_height * float(layout->line_count()));
+    return s;
+}
+
+void TextElement::paint_content(PaintContext& cx) {
+    auto t = resolved_text;
+    float pad_l = style.padding.left.resolve(std::nullopt).value_or(0) + style.border_widths.left;
+    float pad_t = style.padding.top.resolve(std::nullopt).value_or(0) + style.border_widths.top;
+    float pad_r = style.padding.right.resolve(std::nullopt).value_or(0) + style.border_widths.right;
+    float inner_w = std::max(0.f, bounds.size.width - pad_l - pad_r);
+    auto o = text_options(t, inner_w);
+    bool natural = !o.wrap && !o.ellipsis && o.align == TextAlign::left;
+    if (natural) o.wrap_width.reset();
+    auto layout = cx.text().layout(text, LayoutContext::font_for(t), o);
+    float y = bounds.origin.y + pad_t;
+    if (t.line_height && layout->line_count() == 1) y += (*t.line_height - layout->size().height) / 2;
+    layout->paint(cx.cairo(), {bounds.origin.x + pad_l, y}, t.color.value_or(black()).to_rgba());
+}
+
+TextElement text(std::string t) { return TextElement(std::move(t)); }
+
+AnyElement::AnyElement(const char* t) : AnyElement(TextElement(t)) {}
+AnyElement::AnyElement(std::string t) : AnyElement(TextElement(std::move(t))) {}
+
+void Svg::paint_content(PaintContext& cx) {
+    cx.svgs().paint(cx.cairo(), source, bounds, resolved_text.color.value_or(black()).to_rgba(), cx.assets());
+}
+
+Svg svg(std::string path) {
+    Svg s;
+    s.source = std::move(path);
+    return s;
+}
+
+struct Img::Cache {
+    cairo_surface_t* surface = nullptr;
+    ~Cache() {
+        if (surface) cairo_surface_destroy(surface);
+    }
+};
+
+Size Img::measure(std::optional<float>, LayoutContext&) {
+    if (!image) return {};
+    return {float(image->width), float(image->height)};
+}
+
+void Img::paint_content(PaintContext& cx) {
+    if (!image || image->width == 0 || image->height == 0) return;
+    if (!cache) {
+        cache = std::make_shared<Cache>();
+        cache->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(image->width), int(image->height));
+        cairo_surface_flush(cache->surface);
+        auto* dst = cairo_image_surface_get_data(cache->surface);
+        int stride = cairo_image_surface_get_stride(cache->surface);
+        for (uint32_t y = 0; y < image->height; ++y) {
+            for (uint32_t x = 0; x < image->width; ++x) {
+                const uint8_t* p = &image->pixels[(size_t(y) * image->width + x) * 4];
+                uint8_t r = p[0], g = p[1], b = p[2], a = p[3];
+                if (image->format == PixelFormat::bgra) std::swap(r, b);
+                uint32_t px = (uint32_t(a) << 24) | (uint32_t(r * a / 255) << 16) | (uint32_t(g * a / 255) << 8) |
+                              uint32_t(b * a / 255);
+                *reinterpret_cast<uint32_t*>(dst + size_t(y) * stride + x * 4) = px;
+            }
+        }
+        cairo_surface_mark_dirty(cache->surface);
+    }
+    auto* cr = cx.cairo();
+    double sx = bounds.size.width / image->width, sy = bounds.size.height / image->height;
+    if (fit == ObjectFit::contain) sx = sy = std::min(sx, sy);
+    if (fit == ObjectFit::cover) sx = sy = std::max(sx, sy);
+    double w = image->width * sx, h = image->height * sy;
+    cairo_save(cr);
+    cairo_rectangle(cr, bounds.origin.x, bounds.origin.y, bounds.size.width, bounds.size.height);
+    cairo_clip(cr);
+    cairo_translate(cr, bounds.origin.x + (bounds.size.width - w) / 2, bounds.origin.y + (bounds.size.height - h) / 2);
+    cairo_scale(cr, sx, sy);
+    cairo_set_source_surface(cr, cache->surface, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_paint(cr);
+    cairo_restore(cr);
+}
+
+Img img(std::shared_ptr<const ImageData> image) {
+    Img i;
+    i.image = std::move(image);
+    return i;
+}
+
+Path& Path::move_to(Point p) { segments_.push_back({Segment::Kind::move, p, {}}); return *this; }
+Path& Path::line_to(Point p) { segments_.push_back({Segment::Kind::line, p, {}}); return *this; }
+Path& Path::quadratic_to(Point c, Point to) { segments_.push_back({Segment::Kind::quad, c, to}); return *this; }
+Path& Path::close() { segments_.push_back({Segment::Kind::close, {}, {}}); return *this; }
+
+namespace {
+
+void trace(cairo_t* cr, const Path& path) {
+    cairo_new_path(cr);
+    Point cur{};
+    for (const auto& s : path.segments()) {
+        switch (s.kind) {
+            case Path::Segment::Kind::move: cairo_move_to(cr, s.a.x, s.a.y); cur = s.a; break;
+            case Path::Segment::Kind::line: cairo_line_to(cr, s.a.x, s.a.y); cur = s.a; break;
+            case Path::Segment::Kind::quad: {
+                // A quadratic curve is a cubic with control points two thirds of the way.
+                Point c1{cur.x + 2.f / 3 * (s.a.x - cur.x), cur.y + 2.f / 3 * (s.a.y - cur.y)};
+                Point c2{s.b.x + 2.f / 3 * (s.a.x - s.b.x), s.b.y + 2.f / 3 * (s.a.y - s.b.y)};
+                cairo_curve_to(cr, c1.x, c1.y, c2.x, c2.y, s.b.x, s.b.y);
+                cur = s.b;
+                break;
+            }
+            case Path::Segment::Kind::close: cairo_close_path(cr); break;
+        }
+    }
+}
+
+void set_color(cairo_t* cr, Hsla c) {
+    auto r = c.to_rgba();
+    cairo_set_source_rgba(cr, r.r, r.g, r.b, r.a);
+}
+
+}  // namespace
+
+void CanvasPainter::fill(const Path& path, Hsla color) {
+    trace(cx_.cairo(), path);
+    set_color(cx_.cairo(), color);
+    cairo_fill(cx_.cairo());
+}
+
+void CanvasPainter::stroke(const Path& path, Hsla color, float width) {
+    trace(cx_.cairo(), path);
+    set_color(cx_.cairo(), color);
+    cairo_set_line_width(cx_.cairo(), width);
+    cairo_stroke(cx_.cairo());
+}
+
+void CanvasPainter::fill_rect(Bounds b, Hsla color) {
+    cairo_rectangle(cx_.cairo(), b.origin.x, b.origin.y, b.size.width, b.size.height);
+    set_color(cx_.cairo(), color);
+    cairo_fill(cx_.cairo());
+}
+
+void Canvas::paint_content(PaintContext& cx) {
+    if (!painter) return;
+    CanvasPainter p(cx);
+    cairo_save(cx.cairo());
+    painter(bounds, p);
+    cairo_restore(cx.cairo());
+}
+
+Canvas canvas(std::function<void(Bounds, CanvasPainter&)> paint) {
+    Canvas c;
+    c.painter = std::move(paint);
+    return c;
+}
+
+}  // namespace kelv

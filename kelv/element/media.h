@@ -1,0 +1,101 @@
+#pragma once
+// Leaf elements: text, SVG icons, pixel images and a canvas for paths.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kelv/element/element.h"
+
+namespace kelv {
+
+class TextElement : public Element, public Styled<TextElement>, public InteractiveElement<TextElement> {
+public:
+    using Styled<TextElement>::self;
+    explicit TextElement(std::string t) : text(std::move(t)) {}
+    std::string text;
+
+    bool has_intrinsic_size() const override { return true; }
+    Size measure(std::optional<float> width, LayoutContext& cx) override;
+    void paint_content(PaintContext& cx) override;
+};
+TextElement text(std::string t);
+
+// An SVG file from the app's assets, drawn as a mask in the text colour.
+class Svg : public Element, public Styled<Svg>, public InteractiveElement<Svg> {
+public:
+    using Styled<Svg>::self;
+    std::string source;
+    Svg&& path(std::string p) { source = std::move(p); return std::move(*this); }
+    void paint_content(PaintContext& cx) override;
+};
+Svg svg(std::string path);
+
+enum class PixelFormat : uint8_t { rgba, bgra };
+
+// Decoded pixels, 8 bits a channel, straight alpha, rows without padding.
+struct ImageData {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    PixelFormat format = PixelFormat::rgba;
+    std::vector<uint8_t> pixels;
+};
+
+enum class ObjectFit : uint8_t { fill, contain, cover };
+
+class Img : public Element, public Styled<Img>, public InteractiveElement<Img> {
+public:
+    using Styled<Img>::self;
+    std::shared_ptr<const ImageData> image;
+    ObjectFit fit = ObjectFit::contain;
+    Img&& object_fit(ObjectFit f) { fit = f; return std::move(*this); }
+    bool has_intrinsic_size() const override { return true; }
+    Size measure(std::optional<float> width, LayoutContext& cx) override;
+    void paint_content(PaintContext& cx) override;
+
+    struct Cache;  // the Cairo surface made from the pixels, shared by frames
+    std::shared_ptr<Cache> cache;
+};
+Img img(std::shared_ptr<const ImageData> image);
+
+// A path of lines and quadratic curves.
+class Path {
+public:
+    Path& move_to(Point p);
+    Path& line_to(Point p);
+    Path& quadratic_to(Point control, Point to);
+    Path& close();
+    struct Segment {
+        enum class Kind : uint8_t { move, line, quad, close };
+        Kind kind;
+        Point a, b;
+    };
+    const std::vector<Segment>& segments() const { return segments_; }
+
+private:
+    std::vector<Segment> segments_;
+};
+
+// What a canvas callback draws with.
+class CanvasPainter {
+public:
+    explicit CanvasPainter(PaintContext& cx) : cx_(cx) {}
+    void fill(const Path& path, Hsla color);
+    void stroke(const Path& path, Hsla color, float width);
+    void fill_rect(Bounds b, Hsla color);
+    PaintContext& context() { return cx_; }
+
+private:
+    PaintContext& cx_;
+};
+
+class Canvas : public Element, public Styled<Canvas>, public InteractiveElement<Canvas> {
+public:
+    using Styled<Canvas>::self;
+    std::function<void(Bounds, CanvasPainter&)> painter;
+    void paint_content(PaintContext& cx) override;
+};
+Canvas canvas(std::function<void(Bounds, CanvasPainter&)> paint);
+
+}  // namespace kelv

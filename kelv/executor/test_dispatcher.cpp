@@ -1,0 +1,96 @@
+#include "kelv/executor/test_dispatcher.h"
+
+namespace kelv {
+
+TestDispatcher::TestDispatcher() : main_thread_(std::this_thread::get_id()), now_(Instant{} + std::chrono::hours(1)) {}
+
+void TestDispatcher::dispatch(Runnable runnable, Priority) {
+    std::lock_guard lock(mutex_);
+    background_.push_back(std::move(runnable));
+}
+
+std::optional<Runnable> TestDispatcher::dispatch_on_main_thread(Runnable runnable, Priority) {
+    std::lock_guard lock(mutex_);
+    if (main_closed_) return runnable;
+    foreground_.push_back(std::move(runnable));
+    return std::nullopt;
+}
+
+void TestDispatcher::dispatch_after(Duration delay, Runnable runnable) {
+    std::lock_guard lock(mutex_);
+    timers_.emplace(now_ + delay, std::move(runnable));
+}
+
+void TestDispatcher::spawn_realtime(std::move_only_function<void()> work) {
+    std::lock_guard lock(mutex_);
+    background_.push_back(Runnable(std::move(work)));
+}
+
+Instant TestDispatcher::now() {
+    std::lock_guard lock(mutex_);
+    return now_;
+}
+
+bool TestDispatcher::tick() {
+    Runnable next;
+    {
+        std::lock_guard lock(mutex_);
+        auto& queue = !foreground_.empty() ? foreground_ : background_;
+        if (queue.empty()) return false;
+        next = std::move(queue.front());
+        queue.pop_front();
+    }
+    next.run();
+    return true;
+}
+
+size_t TestDispatcher::run_until_parked() {
+    size_t n = 0;
+    while (tick()) ++n;
+    return n;
+}
+
+void TestDispatcher::advance_clock(Duration by) {
+    Instant target;
+    {
+        std::lock_guard lock(mutex_);
+        target = now_ + by;
+    }
+    run_until_parked();
+    while (true) {
+        Runnable due;
+        {
+            std::lock_guard lock(mutex_);
+            auto it = timers_.begin();
+            if (it == timers_.end() || it->first > target) break;
+            now_ = std::max(now_, it->first);
+            due = std::move(it->second);
+            timers_.erase(it);
+        }
+        due.run();
+        run_until_parked();
+    }
+    std::lock_guard lock(mutex_);
+    now_ = target;
+}
+
+bool TestDispatcher::has_pending_work() {
+    std::lock_guard lock(mutex_);
+    return !foreground_.empty() || !background_.empty();
+}
+
+size_t TestDispatcher::pending_timers() {
+    std::lock_guard lock(mutex_);
+    return timers_.size();
+}
+
+void TestDispatcher::close_main_thread() {
+    std::deque<Runnable> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        main_closed_ = true;
+        dropped.swap(foreground_);
+    }
+}
+
+}  // namespace kelv

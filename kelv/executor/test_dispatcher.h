@@ -1,0 +1,47 @@
+#pragma once
+// A deterministic dispatcher for tests: nothing runs on its own. Work queues up until the
+// test runs it (run_until_parked), and timers fire only when the virtual clock is advanced.
+// Foreground and background work both run on the calling thread, in the order queued.
+
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "kelv/platform/dispatcher.h"
+
+namespace kelv {
+
+class TestDispatcher : public PlatformDispatcher {
+public:
+    TestDispatcher();
+
+    bool is_main_thread() override { return std::this_thread::get_id() == main_thread_; }
+    void dispatch(Runnable runnable, Priority priority) override;
+    std::optional<Runnable> dispatch_on_main_thread(Runnable runnable, Priority priority) override;
+    void dispatch_after(Duration delay, Runnable runnable) override;
+    void spawn_realtime(std::move_only_function<void()> work) override;
+    Instant now() override;
+
+    // Runs queued work (and work it queues) until none is left. Answers how many ran.
+    size_t run_until_parked();
+    // Runs one queued runnable, main-thread work first. Answers false when none is queued.
+    bool tick();
+    // Moves the virtual clock forward, firing due timers in order, running work as it goes.
+    void advance_clock(Duration by);
+    bool has_pending_work();
+    size_t pending_timers();
+    // After this, main-thread work is refused (the main thread "went away").
+    void close_main_thread();
+
+private:
+    std::mutex mutex_;
+    std::thread::id main_thread_;
+    std::deque<Runnable> foreground_;
+    std::deque<Runnable> background_;
+    std::multimap<Instant, Runnable> timers_;
+    Instant now_;
+    bool main_closed_ = false;
+};
+
+}  // namespace kelv

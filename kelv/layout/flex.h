@@ -1,0 +1,24 @@
+#pragma once
+// Our flexbox: places an element tree inside a window of a given size.
+//
+// Supported: row and column (and reversed) directions, wrapping, grow, shrink and basis,
+// gaps, justify and align (self), padding, borders, margins (negative too; auto counts
+// as 0), sizes in px, % and auto with min and max, absolute boxes with insets, and
+// scrolling boxes whose content extent is recorded for their scroll state. A flex item's
+// automatic minimum size is 0, so text shrinks (and ellipsizes) instead of overflowing.
+
+#include "kelv/element/element.h"
+#include "kelv/layout/layout_context.h"
+
+namespace kelv {
+
+// Lays out `root` to fill `size`; afterwards every element's bounds are in window
+// coordinates with scroll offsets applied.
+void layout_tree(Element& root, Size size, LayoutContext& cx);
+
+// For elements that place their own children (lists): lays out `child` of `parent` at
+// `position` in the parent's content box, with the given known sizes.
+Size layout_child(Element& child, Element& parent, Point position, std::optional<float> width,
+                  std::optional<float> height, LayoutContext& cx);
+
+}  // namespace kelv

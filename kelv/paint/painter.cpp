@@ -1,0 +1,241 @@
+#include "kelv/paint/painter.h"
+
+#include <cairo.h>
+#include <librsvg/rsvg.h>
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace kelv {
+
+namespace {
+
+void set_color(cairo_t* cr, Hsla c) {
+    auto r = c.to_rgba();
+    cairo_set_source_rgba(cr, r.r, r.g, r.b, r.a);
+}
+
+Corners<float> fit_radii(Corners<float> r, Size s) {
+    float m = std::min(s.width, s.height) / 2;
+    return {std::min(r.top_left, m), std::min(r.top_right, m), std::min(r.bottom_right, m), std::min(r.bottom_left, m)};
+}
+
+bool has_radius(const Corners<float>& r) { return r.top_left > 0 || r.top_right > 0 || r.bottom_right > 0 || r.bottom_left > 0; }
+
+void paint_shadow(cairo_t* cr, const Element& e, const BoxShadow& sh) {
+    Bounds b{e.bounds.origin + sh.offset - Point{sh.spread_radius, sh.spread_radius},
+             {e.bounds.size.width + 2 * sh.spread_radius, e.bounds.size.height + 2 * sh.spread_radius}};
+    // A blur is approximated by layers that grow outwards with falling alpha.
+    int steps = std::clamp(int(sh.blur_radius / 2), 1, 6);
+    for (int i = steps; i >= 1; --i) {
+        float grow = sh.blur_radius * float(i) / float(steps) / 2;
+        Bounds layer{b.origin - Point{grow, grow}, {b.size.width + 2 * grow, b.size.height + 2 * grow}};
+        auto radii = e.style.corner_radii;
+        radii = {radii.top_left + grow, radii.top_right + grow, radii.bottom_right + grow, radii.bottom_left + grow};
+        rounded_rect_path(cr, layer, fit_radii(radii, layer.size));
+        set_color(cr, sh.color.opacity(1.f / float(steps + 1)));
+        cairo_fill(cr);
+    }
+}
+
+void paint_borders(cairo_t* cr, const Element& e) {
+    const auto& w = e.style.border_widths;
+    if (w.top <= 0 && w.right <= 0 && w.bottom <= 0 && w.left <= 0) return;
+    if (e.style.border_color.is_transparent()) return;
+    const Bounds& b = e.bounds;
+    set_color(cr, e.style.border_color);
+    if (w.top == w.right && w.top == w.bottom && w.top == w.left) {
+        // Uniform: outer path minus inner path, so rounded corners stay round.
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+        rounded_rect_path(cr, b, fit_radii(e.style.corner_radii, b.size));
+        Bounds inner{b.origin + Point{w.left, w.top}, {b.size.width - 2 * w.left, b.size.height - 2 * w.top}};
+        if (!inner.is_empty()) {
+            auto r = e.style.corner_radii;
+            Corners<float> ir{std::max(0.f, r.top_left - w.left), std::max(0.f, r.top_right - w.left),
+                              std::max(0.f, r.bottom_right - w.left), std::max(0.f, r.bottom_left - w.left)};
+            rounded_rect_path(cr, inner, fit_radii(ir, inner.size));
+        }
+        cairo_fill(cr);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+        return;
+    }
+    if (w.top > 0) cairo_rectangle(cr, b.left(), b.top(), b.size.width, w.top);
+    if (w.bottom > 0) cairo_rectangle(cr, b.left(), b.bottom() - w.bottom, b.size.width, w.bottom);
+    if (w.left > 0) cairo_rectangle(cr, b.left(), b.top(), w.left, b.size.height);
+    if (w.right > 0) cairo_rectangle(cr, b.right() - w.right, b.top(), w.right, b.size.height);
+    cairo_fill(cr);
+}
+
+struct Deferred {
+    Element* e;
+    int priority;
+    size_t order;
+};
+
+void paint_element(Element& e, PaintContext& cx, Bounds clip, std::vector<Deferred>* deferred, bool top);
+
+void paint_children(Element& e, PaintContext& cx, Bounds clip, std::vector<Deferred>* deferred) {
+    for (auto& c : e.children) {
+        if (!c) continue;
+        if (c->is_deferred() && deferred) {
+            deferred->push_back({c.get(), c->deferred_priority(), deferred->size()});
+            continue;
+        }
+        paint_element(*c, cx, clip, deferred, false);
+    }
+}
+
+void paint_element(Element& e, PaintContext& cx, Bounds clip, std::vector<Deferred>* deferred, bool top) {
+    const Style& s = e.style;
+    if (s.display == Display::none || s.opacity <= 0) return;
+    cairo_t* cr = cx.cairo();
+    // Skip what lies entirely outside the clip (rows scrolled away), unless it has shadows.
+    bool visible = !e.bounds.intersect(clip).is_empty() || e.bounds.is_empty();
+    if (!visible && s.box_shadows.empty() && !top) {
+        // Children of a zero-size or off-clip box can still show (absolute children).
+        if (!e.bounds.is_empty()) {
+            bool any_absolute = false;
+            for (auto& c : e.children)
+                if (c && (c->style.position == Position::absolute || c->is_deferred())) any_absolute = true;
+            if (!any_absolute) return;
+        }
+    }
+    bool group = s.opacity < 1;
+    if (group) cairo_push_group(cr);
+    for (const auto& sh : s.box_shadows) paint_shadow(cr, e, sh);
+    if (s.background && !s.background->is_transparent()) {
+        if (has_radius(s.corner_radii)) rounded_rect_path(cr, e.bounds, fit_radii(s.corner_radii, e.bounds.size));
+        else cairo_rectangle(cr, e.bounds.origin.x, e.bounds.origin.y, e.bounds.size.width, e.bounds.size.height);
+        set_color(cr, *s.background);
+        cairo_fill(cr);
+    }
+    e.paint_content(cx);
+    bool clips = s.overflow_x != Overflow::visible || s.overflow_y != Overflow::visible;
+    Bounds child_clip = clip;
+    if (clips) {
+        cairo_save(cr);
+        Bounds inner{e.bounds.origin + Point{s.border_widths.left, s.border_widths.top},
+                     {e.bounds.size.width - s.border_widths.left - s.border_widths.right,
+                      e.bounds.size.height - s.border_widths.top - s.border_widths.bottom}};
+        if (has_radius(s.corner_radii)) rounded_rect_path(cr, inner, fit_radii(s.corner_radii, inner.size));
+        else cairo_rectangle(cr, inner.origin.x, inner.origin.y, inner.size.width, inner.size.height);
+        cairo_clip(cr);
+        child_clip = clip.intersect(inner);
+    }
+    paint_children(e, cx, child_clip, deferred);
+    if (clips) cairo_restore(cr);
+    paint_borders(cr, e);
+    if (group) {
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, s.opacity);
+    }
+}
+
+}  // namespace
+
+void rounded_rect_path(cairo_t* cr, Bounds b, Corners<float> r) {
+    double x = b.origin.x, y = b.origin.y, w = b.size.width, h = b.size.height;
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - r.top_right, y + r.top_right, r.top_right, -M_PI / 2, 0);
+    cairo_arc(cr, x + w - r.bottom_right, y + h - r.bottom_right, r.bottom_right, 0, M_PI / 2);
+    cairo_arc(cr, x + r.bottom_left, y + h - r.bottom_left, r.bottom_left, M_PI / 2, M_PI);
+    cairo_arc(cr, x + r.top_left, y + r.top_left, r.top_left, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+}
+
+void paint_tree(Element& root, PaintContext& cx) {
+    std::vector<Deferred> deferred;
+    Bounds everything{{-1e6f, -1e6f}, {2e6f, 2e6f}};
+    paint_element(root, cx, everything, &deferred, true);
+    // Overlays may defer further overlays; paint in priority order, earliest first on ties.
+    for (size_t done = 0; done < deferred.size();) {
+        std::stable_sort(deferred.begin() + long(done), deferred.end(),
+                         [](const Deferred& a, const Deferred& b) { return a.priority < b.priority; });
+        Element* e = deferred[done++].e;
+        for (auto& c : e->children)
+            if (c) paint_element(*c, cx, everything, &deferred, true);
+    }
+}
+
+SvgCache::~SvgCache() {
+    for (auto& [k, h] : handles_)
+        if (h) g_object_unref(static_cast<RsvgHandle*>(h));
+    for (auto& [k, s] : rendered_) cairo_surface_destroy(s);
+}
+
+void* SvgCache::handle(std::string_view path, const AssetLoader& loader) {
+    auto it = handles_.find(path);
+    if (it != handles_.end()) return it->second;
+    RsvgHandle* h = nullptr;
+    if (loader) {
+        if (auto bytes = loader(path)) {
+            GError* error = nullptr;
+            h = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(bytes->data()), bytes->size(), &error);
+            if (error) g_error_free(error);
+        }
+    }
+    handles_.emplace(std::string(path), h);
+    return h;
+}
+
+bool SvgCache::paint(cairo_t* cr, std::string_view path, Bounds bounds, Rgba color, const AssetLoader& loader) {
+    auto* h = static_cast<RsvgHandle*>(handle(path, loader));
+    if (!h || bounds.is_empty()) return false;
+    int w = int(std::ceil(bounds.size.width)), ht = int(std::ceil(bounds.size.height));
+    std::string key = std::string(path) + "@" + std::to_string(w) + "x" + std::to_string(ht);
+    auto it = rendered_.find(key);
+    if (it == rendered_.end()) {
+        // Rendered once per size into an alpha mask; tinting is then a plain mask fill.
+        cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, ht);
+        cairo_t* mcr = cairo_create(mask);
+        RsvgRectangle viewport{0, 0, double(w), double(ht)};
+        GError* error = nullptr;
+        rsvg_handle_render_document(h, mcr, &viewport, &error);
+        if (error) g_error_free(error);
+        cairo_destroy(mcr);
+        it = rendered_.emplace(key, mask).first;
+    }
+    cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
+    cairo_mask_surface(cr, it->second, bounds.origin.x, bounds.origin.y);
+    return true;
+}
+
+std::expected<void, Error> write_png(const std::filesystem::path& path, const uint8_t* bgra, int width, int height,
+                                     int stride) {
+    FILE* f = std::fopen(path.c_str(), "wbe");
+    if (!f) return std::unexpected(Error{"cannot create " + path.string()});
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        return std::unexpected(Error{"cannot write PNG " + path.string()});
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<uint8_t> row(size_t(width) * 4);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* src = bgra + size_t(y) * stride;
+        for (int x = 0; x < width; ++x) {
+            uint8_t b = src[x * 4], g = src[x * 4 + 1], r = src[x * 4 + 2], a = src[x * 4 + 3];
+            // Un-premultiply.
+            auto un = [a](uint8_t c) { return a ? uint8_t(std::min(255, c * 255 / a)) : uint8_t(0); };
+            row[x * 4] = un(r);
+            row[x * 4 + 1] = un(g);
+            row[x * 4 + 2] = un(b);
+            row[x * 4 + 3] = a;
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    if (std::fclose(f) != 0) return std::unexpected(Error{"cannot write PNG " + path.string()});
+    return {};
+}
+
+}  // namespace kelv

@@ -1,0 +1,24 @@
+#pragma once
+// Paints a laid-out element tree with Cairo: shadows, backgrounds, per-side borders,
+// per-corner radii, opacity, clipping of hidden and scrolling boxes, then deferred
+// elements (overlays) above everything, lowest priority first.
+
+#include <expected>
+#include <filesystem>
+
+#include "kelv/element/element.h"
+#include "kelv/paint/paint_context.h"
+#include "kelv/platform/error.h"
+
+namespace kelv {
+
+void paint_tree(Element& root, PaintContext& cx);
+
+// Traces a rounded rectangle path.
+void rounded_rect_path(cairo_t* cr, Bounds b, Corners<float> radii);
+
+// Writes premultiplied B G R A pixels (Cairo ARGB32) as a PNG file.
+std::expected<void, Error> write_png(const std::filesystem::path& path, const uint8_t* bgra, int width, int height,
+                                     int stride);
+
+}  // namespace kelv

@@ -1,0 +1,163 @@
+#pragma once
+// The window interface: what the framework asks of one platform window, and the
+// callbacks through which the window reports to the framework.
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kelv/geometry/geometry.h"
+#include "kelv/platform/error.h"
+#include "kelv/platform/input_event.h"
+#include "kelv/platform/platform_types.h"
+
+namespace kelv {
+
+// A range of UTF-8 byte offsets in a text input's content.
+struct TextRange {
+    size_t start = 0;
+    size_t end = 0;
+    bool empty() const { return start == end; }
+    friend bool operator==(TextRange, TextRange) = default;
+};
+
+// The framework's text-input handler. A platform window that receives text from an input
+// method (pre-edit, commit) hands it to the handler installed on it.
+class TextInputHandler {
+public:
+    virtual ~TextInputHandler() = default;
+    virtual std::optional<TextRange> selected_text_range() = 0;
+    virtual std::optional<TextRange> marked_text_range() = 0;
+    virtual std::optional<std::string> text_for_range(TextRange range) = 0;
+    // Replaces `range` (none: the marked text, or else the selection) with committed text.
+    virtual void replace_text_in_range(std::optional<TextRange> range, std::string_view text) = 0;
+    // Replaces `range` with pre-edit text and marks it; `selection` is relative to the new text.
+    virtual void replace_and_mark_text_in_range(std::optional<TextRange> range, std::string_view text,
+                                                std::optional<TextRange> selection) = 0;
+    virtual void unmark_text() = 0;
+    // Window-relative bounds of a range, for placing the input method's candidate window.
+    virtual std::optional<Bounds> bounds_for_range(TextRange range) = 0;
+};
+
+// A finished frame: premultiplied 32-bit pixels, B G R A in memory order (Cairo's ARGB32
+// on little-endian), in device pixels.
+struct FrameBuffer {
+    int width = 0;
+    int height = 0;
+    int stride = 0;  // bytes per row
+    const uint8_t* pixels = nullptr;
+};
+
+// Accessibility tree sent to the platform's accessibility adapter.
+struct AccessibilityNode {
+    uint64_t id = 0;
+    std::string role;
+    std::string label;
+    std::string value;
+    std::vector<std::string> states;
+    Bounds bounds;
+    std::vector<uint64_t> children;
+};
+struct AccessibilityTreeUpdate {
+    std::vector<AccessibilityNode> nodes;
+    uint64_t root = 0;
+    std::optional<uint64_t> focus;
+};
+struct AccessibilityHandlers {
+    std::move_only_function<void()> on_activation;
+    std::move_only_function<void(uint64_t node, std::string action)> on_action;
+    std::move_only_function<void()> on_deactivation;
+};
+
+class PlatformDisplay {
+public:
+    virtual ~PlatformDisplay() = default;
+    virtual DisplayId id() const = 0;
+    virtual std::optional<std::array<uint8_t, 16>> uuid() const = 0;
+    virtual Bounds bounds() const = 0;
+    virtual Bounds visible_bounds() const { return bounds(); }
+    // Centred on the display, at most 1536 by 1095.
+    virtual Bounds default_bounds() const;
+};
+
+// The default window bounds of a display with bounds `display`.
+Bounds default_window_bounds(Bounds display);
+
+class PlatformWindow {
+public:
+    virtual ~PlatformWindow() = default;
+
+    // Geometry and state.
+    virtual Bounds bounds() const = 0;
+    virtual bool is_maximized() const = 0;
+    virtual WindowBounds window_bounds() const = 0;
+    virtual Size content_size() const = 0;
+    virtual void resize(Size size) = 0;
+    virtual float scale_factor() const = 0;
+    virtual WindowAppearance appearance() const = 0;
+    virtual std::shared_ptr<PlatformDisplay> display() const = 0;
+    virtual Point mouse_position() const = 0;
+    virtual Modifiers modifiers() const = 0;
+    virtual bool capslock() const = 0;
+
+    // Text input from input methods.
+    virtual void set_input_handler(std::unique_ptr<TextInputHandler> handler) = 0;
+    virtual std::unique_ptr<TextInputHandler> take_input_handler() = 0;
+    virtual void update_ime_position(Bounds bounds) = 0;
+
+    // Window management.
+    virtual void activate() = 0;
+    virtual void request_attention() = 0;
+    virtual bool is_active() const = 0;
+    virtual bool is_occluded() const = 0;
+    virtual bool is_hovered() const = 0;
+    virtual WindowBackgroundAppearance background_appearance() const = 0;
+    virtual void set_title(std::string_view title) = 0;
+    virtual std::string title() const = 0;
+    virtual void set_app_id(std::string_view app_id) = 0;
+    virtual void set_background_appearance(WindowBackgroundAppearance appearance) = 0;
+    virtual void minimize() = 0;
+    virtual void zoom() = 0;  // maximize toggle
+    virtual void toggle_fullscreen() = 0;
+    virtual bool is_fullscreen() const = 0;
+    virtual WindowBounds inner_window_bounds() const = 0;
+    virtual void request_decorations(DecorationsRequest request) = 0;
+    virtual WindowDecorations window_decorations() const = 0;
+    virtual WindowControls window_controls() const = 0;
+    virtual void set_client_inset(float inset) = 0;
+    virtual void show_window_menu(Point position) = 0;
+    virtual void start_window_move() = 0;
+    virtual void start_window_resize(ResizeEdge edge) = 0;
+    // Starts dragging files out to other programs; answers whether a drag started.
+    virtual bool start_drag_out(std::vector<std::filesystem::path> paths) = 0;
+    virtual std::expected<void, Error> show() = 0;  // maps the window
+    virtual void play_bell() = 0;
+
+    // Drawing: presents a frame painted by the framework.
+    virtual void draw(const FrameBuffer& frame) = 0;
+
+    // Callbacks; each setter replaces (and drops) the previous callback.
+    virtual void on_request_frame(std::move_only_function<void(FrameRequestOptions)> callback) = 0;
+    virtual void on_input(std::move_only_function<DispatchEventResult(InputEvent)> callback) = 0;
+    virtual void on_active_status_change(std::move_only_function<void(bool)> callback) = 0;
+    virtual void on_occlusion_change(std::move_only_function<void(bool)> callback) = 0;
+    virtual void on_hover_change(std::move_only_function<void(bool)> callback) = 0;
+    virtual void on_resize(std::move_only_function<void(Size, float)> callback) = 0;
+    virtual void on_window_state_change(std::move_only_function<void()> callback) = 0;
+    virtual void on_should_close(std::move_only_function<bool()> callback) = 0;
+    virtual void on_close(std::move_only_function<void()> callback) = 0;
+    virtual void on_appearance_change(std::move_only_function<void()> callback) = 0;
+    virtual void on_button_layout_change(std::move_only_function<void()> callback) = 0;
+
+    // Accessibility.
+    virtual void create_accessibility_adapter(AccessibilityHandlers handlers) = 0;
+    virtual void update_accessibility_tree(AccessibilityTreeUpdate update) = 0;
+};
+
+}  // namespace kelv

@@ -1,0 +1,245 @@
+#include "kelv/testing/test_platform.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "kelv/text/text_system.h"
+
+namespace kelv {
+
+namespace {
+
+class TestDisplay : public PlatformDisplay {
+public:
+    DisplayId id() const override { return DisplayId{1}; }
+    std::optional<std::array<uint8_t, 16>> uuid() const override { return std::nullopt; }
+    Bounds bounds() const override { return {{0, 0}, {1920, 1080}}; }
+};
+
+class TestKeyboardLayout : public PlatformKeyboardLayout {
+public:
+    std::string id() const override { return "test"; }
+    std::string name() const override { return "test"; }
+};
+
+class IdentityKeyboardMapper : public PlatformKeyboardMapper {
+public:
+    Keystroke map_keystroke(Keystroke k) const override { return k; }
+};
+
+class NoIdleSleepGuard : public IdleSleepGuard {
+public:
+    void release() override {}
+};
+
+// Calls a stored callback with the slot emptied, so that the callback may replace itself.
+template <class F, class... Args>
+auto call_slot(std::move_only_function<F>& slot, Args&&... args) {
+    auto taken = std::move(slot);
+    slot = nullptr;
+    if constexpr (std::is_void_v<std::invoke_result_t<std::move_only_function<F>&, Args...>>) {
+        if (taken) taken(std::forward<Args>(args)...);
+        if (!slot) slot = std::move(taken);
+    } else {
+        using R = std::invoke_result_t<std::move_only_function<F>&, Args...>;
+        R result{};
+        if (taken) result = taken(std::forward<Args>(args)...);
+        if (!slot) slot = std::move(taken);
+        return result;
+    }
+}
+
+}  // namespace
+
+TestPlatform::TestPlatform()
+    : dispatcher_(std::make_shared<TestDispatcher>()),
+      text_system_(std::make_shared<TextSystem>()),
+      display_(std::make_shared<TestDisplay>()) {}
+
+TestPlatform::~TestPlatform() = default;
+
+std::vector<TestPlatformWindow*> TestPlatform::windows() const { return windows_; }
+
+TestPlatformWindow* TestPlatform::window(WindowId id) const {
+    for (auto* w : windows_)
+        if (w->id() == id) return w;
+    return nullptr;
+}
+
+BackgroundExecutor TestPlatform::background_executor() { return BackgroundExecutor(dispatcher_); }
+ForegroundExecutor TestPlatform::foreground_executor() { return ForegroundExecutor(dispatcher_); }
+std::shared_ptr<TextSystem> TestPlatform::text_system() { return text_system_; }
+
+void TestPlatform::run(std::move_only_function<void()> on_launch) {
+    quit_requested_ = false;
+    on_launch();
+    dispatcher_->run_until_parked();
+}
+
+void TestPlatform::quit() {
+    quit_requested_ = true;
+    if (on_quit_) {
+        auto cb = std::move(on_quit_);
+        on_quit_ = nullptr;
+        cb();
+    }
+}
+
+Task<std::expected<void, Error>> TestPlatform::request_display_mode(DisplayModeRequest mode) {
+    display_mode_ = std::move(mode);
+    return Task<std::expected<void, Error>>::ready(std::expected<void, Error>{});
+}
+
+std::expected<std::filesystem::path, Error> TestPlatform::app_path() {
+    std::error_code ec;
+    auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return std::unexpected(Error{ec.message()});
+    return p;
+}
+
+std::optional<WindowId> TestPlatform::active_window() {
+    for (auto it = windows_.rbegin(); it != windows_.rend(); ++it)
+        if ((*it)->is_active()) return (*it)->id();
+    return std::nullopt;
+}
+
+std::optional<std::vector<WindowId>> TestPlatform::window_stack() {
+    std::vector<WindowId> ids;
+    for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) ids.push_back((*it)->id());
+    return ids;
+}
+
+std::expected<std::unique_ptr<PlatformWindow>, Error> TestPlatform::open_window(WindowId handle, WindowParams params) {
+    return std::make_unique<TestPlatformWindow>(*this, handle, std::move(params));
+}
+
+OneshotReceiver<std::expected<std::vector<std::string>, Error>> TestPlatform::screen_capture_sources() {
+    auto [tx, rx] = oneshot<std::expected<std::vector<std::string>, Error>>();
+    tx.send(std::unexpected(Error{"screen capture is not available on the test platform"}));
+    return std::move(rx);
+}
+
+Task<std::expected<void, Error>> TestPlatform::register_url_scheme(std::string_view) {
+    return Task<std::expected<void, Error>>::ready(std::unexpected(Error{"register_url_scheme unimplemented"}));
+}
+
+OneshotReceiver<PathsResult> TestPlatform::prompt_for_paths(PathPromptOptions) {
+    auto [tx, rx] = oneshot<PathsResult>();
+    tx.send(next_paths_answer);
+    return std::move(rx);
+}
+
+OneshotReceiver<NewPathResult> TestPlatform::prompt_for_new_path(std::filesystem::path, std::optional<std::string>) {
+    auto [tx, rx] = oneshot<NewPathResult>();
+    tx.send(next_new_path_answer);
+    return std::move(rx);
+}
+
+Task<std::expected<std::unique_ptr<IdleSleepGuard>, Error>> TestPlatform::prevent_idle_sleep(std::string) {
+    return Task<std::expected<std::unique_ptr<IdleSleepGuard>, Error>>::ready(
+        std::unique_ptr<IdleSleepGuard>(std::make_unique<NoIdleSleepGuard>()));
+}
+
+Task<std::expected<void, Error>> TestPlatform::write_credentials(std::string url, std::string username,
+                                                                 std::vector<uint8_t> password) {
+    credentials_[url] = Credentials{std::move(username), std::move(password)};
+    return Task<std::expected<void, Error>>::ready(std::expected<void, Error>{});
+}
+
+Task<std::expected<std::optional<Credentials>, Error>> TestPlatform::read_credentials(std::string url) {
+    auto it = credentials_.find(url);
+    std::optional<Credentials> found;
+    if (it != credentials_.end()) found = it->second;
+    return Task<std::expected<std::optional<Credentials>, Error>>::ready(std::move(found));
+}
+
+Task<std::expected<void, Error>> TestPlatform::delete_credentials(std::string url) {
+    credentials_.erase(url);
+    return Task<std::expected<void, Error>>::ready(std::expected<void, Error>{});
+}
+
+std::unique_ptr<PlatformKeyboardLayout> TestPlatform::keyboard_layout() { return std::make_unique<TestKeyboardLayout>(); }
+std::shared_ptr<PlatformKeyboardMapper> TestPlatform::keyboard_mapper() {
+    return std::make_shared<IdentityKeyboardMapper>();
+}
+
+TestPlatformWindow::TestPlatformWindow(TestPlatform& platform, WindowId id, WindowParams params)
+    : platform_(platform), id_(id), bounds_(params.bounds), title_(params.title.value_or("")),
+      app_id_(params.app_id.value_or("")) {
+    for (auto* other : platform_.windows_) other->active_ = false;
+    platform_.windows_.push_back(this);
+}
+
+TestPlatformWindow::~TestPlatformWindow() {
+    auto& list = platform_.windows_;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
+
+std::shared_ptr<PlatformDisplay> TestPlatformWindow::display() const { return platform_.display_; }
+
+void TestPlatformWindow::activate() {
+    for (auto* other : platform_.windows_)
+        if (other != this && other->active_) other->simulate_active(false);
+    simulate_active(true);
+}
+
+DispatchEventResult TestPlatformWindow::simulate_input(InputEvent event) {
+    std::visit(
+        [&](const auto& e) {
+            using E = std::decay_t<decltype(e)>;
+            if constexpr (requires { e.position; }) mouse_ = e.position;
+            if constexpr (requires { e.modifiers; }) modifiers_ = e.modifiers;
+            if constexpr (std::is_same_v<E, MouseMoveEvent>) {
+                if (!hovered_) {
+                    hovered_ = true;
+                    call_slot(hover_change_, true);
+                }
+            }
+            if constexpr (std::is_same_v<E, MouseExitEvent>) hovered_ = false;
+        },
+        event);
+    auto result = call_slot(input_, std::move(event));
+    platform_.dispatcher().run_until_parked();
+    return result;
+}
+
+void TestPlatformWindow::simulate_frame_request() { call_slot(request_frame_, FrameRequestOptions{}); }
+
+void TestPlatformWindow::simulate_resize(Size size) {
+    bounds_.size = size;
+    call_slot(resize_, size, 1.0f);
+}
+
+void TestPlatformWindow::simulate_active(bool active) {
+    active_ = active;
+    call_slot(active_change_, active);
+}
+
+bool TestPlatformWindow::simulate_close_request() {
+    bool close = true;
+    if (should_close_) close = call_slot(should_close_);
+    if (close && !closed_) {
+        closed_ = true;
+        auto cb = std::move(close_);
+        close_ = nullptr;
+        if (cb) cb();  // may destroy this window
+    }
+    return close;
+}
+
+bool TestPlatformWindow::start_drag_out(std::vector<std::filesystem::path> paths) {
+    dragged_out_ = std::move(paths);
+    return true;
+}
+
+void TestPlatformWindow::draw(const FrameBuffer& frame) {
+    frame_width_ = frame.width;
+    frame_height_ = frame.height;
+    frame_.resize(size_t(frame.width) * frame.height * 4);
+    for (int y = 0; y < frame.height; ++y)
+        std::memcpy(frame_.data() + size_t(y) * frame.width * 4, frame.pixels + size_t(y) * frame.stride,
+                    size_t(frame.width) * 4);
+    ++frames_drawn_;
+}
+
+}  // namespace kelv

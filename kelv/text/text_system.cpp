@@ -1,0 +1,143 @@
+#include "kelv/text/text_system.h"
+
+#include <pango/pangocairo.h>
+
+#include <cmath>
+
+namespace kelv {
+
+struct TextSystem::Impl {
+    PangoFontMap* font_map = nullptr;
+    PangoContext* context = nullptr;
+};
+
+namespace {
+PangoLayout* pango(void* p) { return static_cast<PangoLayout*>(p); }
+}  // namespace
+
+TextLayout::TextLayout(void* layout) : layout_(layout) {
+    PangoRectangle logical;
+    pango_layout_get_pixel_extents(pango(layout_), nullptr, &logical);
+    size_ = {float(logical.width), float(logical.height)};
+    // A wrapped or ellipsized layout reports the width it was given at most.
+    int width = pango_layout_get_width(pango(layout_));
+    if (width >= 0) size_.width = std::min(size_.width, float(width) / PANGO_SCALE);
+    baseline_ = float(pango_layout_get_baseline(pango(layout_))) / PANGO_SCALE;
+}
+
+TextLayout::~TextLayout() { g_object_unref(pango(layout_)); }
+
+int TextLayout::line_count() const { return pango_layout_get_line_count(pango(layout_)); }
+bool TextLayout::is_ellipsized() const { return pango_layout_is_ellipsized(pango(layout_)); }
+
+void TextLayout::paint(cairo_t* cr, Point origin, Rgba color) const {
+    cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
+    PangoRectangle logical;
+    pango_layout_get_pixel_extents(pango(layout_), nullptr, &logical);
+    cairo_move_to(cr, origin.x - logical.x, origin.y);
+    pango_cairo_show_layout(cr, pango(layout_));
+}
+
+size_t TextLayout::index_for_position(Point p) const {
+    int index = 0, trailing = 0;
+    pango_layout_xy_to_index(pango(layout_), int(p.x * PANGO_SCALE), int(p.y * PANGO_SCALE), &index, &trailing);
+    const char* text = pango_layout_get_text(pango(layout_));
+    const char* at = text + index;
+    while (trailing-- > 0 && *at) at = g_utf8_next_char(at);
+    return size_t(at - text);
+}
+
+Bounds TextLayout::caret_bounds(size_t index) const {
+    PangoRectangle strong;
+    pango_layout_get_cursor_pos(pango(layout_), int(index), &strong, nullptr);
+    return {{float(strong.x) / PANGO_SCALE, float(strong.y) / PANGO_SCALE}, {1, float(strong.height) / PANGO_SCALE}};
+}
+
+TextSystem::TextSystem() : impl_(std::make_unique<Impl>()) {
+    impl_->font_map = pango_cairo_font_map_new();
+    impl_->context = pango_font_map_create_context(impl_->font_map);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
+    pango_cairo_context_set_font_options(impl_->context, options);
+    cairo_font_options_destroy(options);
+    pango_cairo_context_set_resolution(impl_->context, 72.0);  // 1 pt = 1 px
+}
+
+TextSystem::~TextSystem() {
+    cache_.clear();
+    g_object_unref(impl_->context);
+    g_object_unref(impl_->font_map);
+}
+
+std::shared_ptr<TextLayout> TextSystem::layout(std::string_view text, const FontSpec& font, const TextOptions& options) {
+    std::string key;
+    key.reserve(text.size() + font.family.size() + 48);
+    key.append(text);
+    key += '\x1f';
+    key += font.family;
+    key += '\x1f';
+    key += std::to_string(int(font.size * 64)) + "/" + std::to_string(int(font.weight)) + (font.italic ? "i" : "n");
+    key += "/" + std::to_string(font.line_height ? int(*font.line_height * 64) : -1);
+    key += "/" + std::to_string(options.wrap_width ? int(std::ceil(*options.wrap_width * 4)) : -1);
+    key += options.wrap ? "w" : "n";
+    key += options.ellipsis ? "e" : "c";
+    key += std::to_string(options.line_clamp.value_or(0)) + std::to_string(int(options.align));
+    auto it = cache_.find(key);
+    if (it != cache_.end()) {
+        it->second.used = true;
+        return it->second.layout;
+    }
+
+    PangoLayout* pl = pango_layout_new(impl_->context);
+    pango_layout_set_text(pl, text.data(), int(text.size()));
+    PangoFontDescription* desc = pango_font_description_new();
+    pango_font_description_set_family(desc, font.family.c_str());
+    pango_font_description_set_absolute_size(desc, font.size * PANGO_SCALE);
+    pango_font_description_set_weight(desc, PangoWeight(int(font.weight)));
+    pango_font_description_set_style(desc, font.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    pango_layout_set_font_description(pl, desc);
+    pango_font_description_free(desc);
+    if (font.line_height) pango_layout_set_line_spacing(pl, 0), pango_layout_set_spacing(pl, 0);
+    if (options.wrap_width) {
+        pango_layout_set_width(pl, int(std::max(0.f, *options.wrap_width) * PANGO_SCALE));
+        pango_layout_set_wrap(pl, PANGO_WRAP_WORD_CHAR);
+    }
+    if (!options.wrap && options.wrap_width) {
+        // One line, cut at the width.
+        pango_layout_set_height(pl, -1);
+        pango_layout_set_ellipsize(pl, options.ellipsis ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
+        if (!options.ellipsis) pango_layout_set_width(pl, -1);
+    } else if (options.line_clamp && options.wrap_width) {
+        pango_layout_set_height(pl, -*options.line_clamp);
+        pango_layout_set_ellipsize(pl, PANGO_ELLIPSIZE_END);
+    }
+    switch (options.align) {
+        case TextAlign::left: pango_layout_set_alignment(pl, PANGO_ALIGN_LEFT); break;
+        case TextAlign::center: pango_layout_set_alignment(pl, PANGO_ALIGN_CENTER); break;
+        case TextAlign::right: pango_layout_set_alignment(pl, PANGO_ALIGN_RIGHT); break;
+    }
+    auto layout = std::make_shared<TextLayout>(pl);
+    cache_.emplace(std::move(key), Entry{layout, true});
+    return layout;
+}
+
+void TextSystem::end_frame() {
+    for (auto it = cache_.begin(); it != cache_.end();) {
+        if (!it->second.used) it = cache_.erase(it);
+        else {
+            it->second.used = false;
+            ++it;
+        }
+    }
+}
+
+}  // namespace kelv
+
+// Fontconfig keeps process-wide caches that it never frees; under LeakSanitizer (the test
+// build) every program that shapes text would otherwise fail at exit. The hook is weak in
+// the sanitizer runtime and unused elsewhere.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\nleak:libpangoft2\nleak:libpango-1.0.so\nleak:libharfbuzz.so\nleak:libglib-2.0.so\n";
+}

@@ -1,0 +1,84 @@
+#pragma once
+// The text system: shapes and measures text with Pango (fontconfig finds fallback fonts,
+// so Korean and Japanese render with whatever CJK font is installed). One per app, used on
+// the main thread. Shaped layouts are cached for a couple of frames.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "kelv/element/style.h"
+#include "kelv/geometry/geometry.h"
+
+typedef struct _cairo cairo_t;
+
+namespace kelv {
+
+// A text style with every field decided.
+struct FontSpec {
+    std::string family = "sans-serif";
+    float size = 14;
+    FontWeight weight = FontWeight::normal;
+    bool italic = false;
+    std::optional<float> line_height;
+};
+
+struct TextOptions {
+    std::optional<float> wrap_width;  // none: one line per paragraph
+    bool wrap = true;                 // false: no wrapping, even with a width
+    bool ellipsis = false;            // cut with "…" at the width (or at the clamp)
+    std::optional<int> line_clamp;
+    TextAlign align = TextAlign::left;
+};
+
+// One shaped piece of text.
+class TextLayout {
+public:
+    explicit TextLayout(void* pango_layout);
+    ~TextLayout();
+    TextLayout(const TextLayout&) = delete;
+    TextLayout& operator=(const TextLayout&) = delete;
+
+    Size size() const { return size_; }
+    float baseline() const { return baseline_; }
+    int line_count() const;
+    bool is_ellipsized() const;
+    // Draws with the top-left corner at `origin`.
+    void paint(cairo_t* cr, Point origin, Rgba color) const;
+    // Byte index of the character boundary nearest to `p` (layout coordinates).
+    size_t index_for_position(Point p) const;
+    // Caret rectangle of byte index `index` (layout coordinates).
+    Bounds caret_bounds(size_t index) const;
+
+private:
+    void* layout_;  // PangoLayout
+    Size size_;
+    float baseline_ = 0;
+};
+
+class TextSystem {
+public:
+    TextSystem();
+    ~TextSystem();
+    TextSystem(const TextSystem&) = delete;
+    TextSystem& operator=(const TextSystem&) = delete;
+
+    std::shared_ptr<TextLayout> layout(std::string_view text, const FontSpec& font, const TextOptions& options);
+    // Drops cached layouts that were not used since the previous call.
+    void end_frame();
+    size_t cached_layouts() const { return cache_.size(); }
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+    struct Entry {
+        std::shared_ptr<TextLayout> layout;
+        bool used = true;
+    };
+    std::unordered_map<std::string, Entry> cache_;
+};
+
+}  // namespace kelv

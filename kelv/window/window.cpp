@@ -1,0 +1,546 @@
+#include "kelv/window/window.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "kelv/app/app.h"
+#include "kelv/layout/flex.h"
+#include "kelv/paint/painter.h"
+
+namespace kelv {
+
+namespace {
+
+uint64_t mix(uint64_t h, uint64_t v) {
+    h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    return h;
+}
+
+uint64_t hash_text(std::string_view s) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (unsigned char c : s) h = (h ^ c) * 0x100000001b3ull;
+    return h;
+}
+
+bool has_drop_for(const Element& e, std::type_index type) {
+    if (!e.interactivity) return false;
+    for (auto& [t, f] : e.interactivity->drop)
+        if (t == type) return true;
+    return false;
+}
+
+}  // namespace
+
+bool FocusHandle::is_focused(const Window& window) const { return window.is_focused(id()); }
+bool FocusHandle::contains_focused(const Window& window) const { return window.contains_focused(id()); }
+void FocusHandle::focus(Window& window) const { window.focus(*this); }
+
+Window::Window(App& app, WindowId id, std::unique_ptr<PlatformWindow> platform_window)
+    : app_(app), id_(id), platform_window_(std::move(platform_window)) {
+    auto& pw = *platform_window_;
+    pw.on_request_frame([this](FrameRequestOptions options) {
+        if (dirty_ || options.force_render) draw();
+    });
+    pw.on_input([this](InputEvent e) { return dispatch_event(e); });
+    pw.on_resize([this](Size, float) { refresh(); });
+    pw.on_active_status_change([this](bool) { refresh(); });
+    pw.on_close([this] {
+        if (closed_) {
+            auto f = std::move(closed_);
+            closed_ = nullptr;
+            f();  // destroys this window
+        }
+    });
+}
+
+Window::~Window() {
+    root_.reset();
+    platform_window_.reset();
+}
+
+void Window::expand(AnyElement& e) {
+    if (!e) return;
+    while (true) {
+        AnyElement replacement = e->expand(*this, app_);
+        if (!replacement) break;
+        e = std::move(replacement);
+    }
+    for (auto& c : e->children) expand(c);
+    // Scrolling boxes without a handle keep their position by element id.
+    if ((e->style.overflow_x == Overflow::scroll || e->style.overflow_y == Overflow::scroll) && e->element_id &&
+        !(e->interactivity && e->interactivity->scroll)) {
+        auto& st = scroll_states_[e->element_id->text()];
+        if (!st) st = std::make_shared<ScrollState>();
+        e->interact().scroll = st;
+    }
+}
+
+void Window::after_layout(Element& e) {
+    e.after_layout(*this);
+    for (auto& c : e.children)
+        if (c) after_layout(*c);
+}
+
+void Window::collect(Element& e, Bounds clip, uint64_t parent_gid, size_t index, std::vector<Element*>& deferred) {
+    if (e.style.display == Display::none) return;
+    e.global_id = mix(parent_gid, e.element_id ? hash_text(e.element_id->text()) : index + 1);
+    if (e.element_id) by_id_[e.element_id->text()] = &e;
+    if (e.interactivity) {
+        auto& i = *e.interactivity;
+        if (i.wants_hitbox()) hitboxes_.push_back({&e, e.bounds.intersect(clip)});
+        if (i.focus && i.tab_index) focusables_.push_back(&e);
+    }
+    Bounds child_clip = clip;
+    if (e.style.overflow_x != Overflow::visible || e.style.overflow_y != Overflow::visible)
+        child_clip = clip.intersect(e.bounds);
+    for (size_t k = 0; k < e.children.size(); ++k) {
+        auto& c = e.children[k];
+        if (!c) continue;
+        if (c->is_deferred()) {
+            c->global_id = mix(e.global_id, k + 1);
+            c->parent = &e;
+            deferred.push_back(c.get());
+            continue;
+        }
+        collect(*c, child_clip, e.global_id, k, deferred);
+    }
+}
+
+bool Window::is_hovered(const Element& e) const {
+    return std::find(hovered_.begin(), hovered_.end(), e.global_id) != hovered_.end();
+}
+
+void Window::apply_state_styles(Element& e) {
+    if (e.interactivity) {
+        auto& i = *e.interactivity;
+        if (i.hover_style && is_hovered(e)) i.hover_style(e.style);
+        if (i.active_style && pressed_ == e.global_id) i.active_style(e.style);
+        if (i.focus_style && i.focus && focused_ == i.focus->id()) i.focus_style(e.style);
+        if (drag_ && is_hovered(e))
+            for (auto& [type, f] : i.drag_over_styles)
+                if (type == drag_->payload.type) f(e.style);
+    }
+    for (auto& c : e.children)
+        if (c) apply_state_styles(*c);
+}
+
+void Window::draw() {
+    dirty_ = false;
+    Size size = viewport_size();
+    AnyElement tree = root_renderer_ ? root_renderer_(*this, app_) : AnyElement(div());
+    expand(tree);
+    root_ = tree.release();
+    LayoutContext lcx(app_.text_system(), this, &app_);
+    layout_tree(*root_, size, lcx);
+    after_layout(*root_);
+
+    overlay_roots_.clear();
+    if (drag_ && drag_->preview) {
+        AnyElement preview = drag_->preview(*this, app_);
+        expand(preview);
+        if (preview) {
+            auto holder = std::make_unique<Div>(div());
+            holder->children.push_back(std::move(preview));
+            layout_tree(*holder, size, lcx);
+            // Follow the pointer.
+            for (auto& c : holder->children) c->bounds.origin = c->bounds.origin + drag_->position;
+            overlay_roots_.push_back(std::move(holder));
+        }
+    }
+
+    hitboxes_.clear();
+    by_id_.clear();
+    focusables_.clear();
+    std::vector<Element*> deferred;
+    Bounds everything{{-1e6f, -1e6f}, {2e6f, 2e6f}};
+    collect(*root_, everything, 0, 0, deferred);
+    std::stable_sort(deferred.begin(), deferred.end(),
+                     [](Element* a, Element* b) { return a->deferred_priority() < b->deferred_priority(); });
+    for (size_t d = 0; d < deferred.size(); ++d) {
+        Element* e = deferred[d];
+        for (size_t k = 0; k < e->children.size(); ++k)
+            if (e->children[k]) collect(*e->children[k], everything, e->global_id, k, deferred);
+    }
+    std::stable_sort(focusables_.begin(), focusables_.end(),
+                     [](Element* a, Element* b) { return *a->interactivity->tab_index < *b->interactivity->tab_index; });
+    update_hover(false);
+    apply_state_styles(*root_);
+
+    float scale = scale_factor();
+    int w = std::max(1, int(std::ceil(size.width * scale))), h = std::max(1, int(std::ceil(size.height * scale)));
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, scale, scale);
+    cairo_set_source_rgba(cr, 1, 1, 1, 1);
+    cairo_paint(cr);
+    PaintContext pcx(cr, app_.text_system(), svgs_, app_.assets());
+    paint_tree(*root_, pcx);
+    for (auto& o : overlay_roots_) paint_tree(*o, pcx);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    frame_w_ = w;
+    frame_h_ = h;
+    frame_stride_ = cairo_image_surface_get_stride(surface);
+    const uint8_t* data = cairo_image_surface_get_data(surface);
+    pixels_.assign(data, data + size_t(frame_stride_) * h);
+    cairo_surface_destroy(surface);
+    platform_window_->draw(FrameBuffer{w, h, frame_stride_, pixels_.data()});
+    app_.text_system().end_frame();
+    ++frames_;
+    set_cursor_from_hover();
+}
+
+std::vector<Element*> Window::hit_test(Point p) const {
+    std::vector<Element*> out;
+    for (auto it = hitboxes_.rbegin(); it != hitboxes_.rend(); ++it) {
+        if (!it->bounds.contains(p)) continue;
+        out.push_back(it->element);
+        if (it->element->interactivity->occlude) break;
+    }
+    return out;
+}
+
+void Window::update_hover(bool notify_listeners) {
+    std::vector<uint64_t> now;
+    std::vector<Element*> hit;
+    if (mouse_inside_) hit = hit_test(mouse_);
+    for (auto* e : hit) now.push_back(e->global_id);
+    if (now == hovered_) return;
+    auto before = std::move(hovered_);
+    hovered_ = now;
+    if (!notify_listeners) return;
+    bool restyle = false;
+    // Hover listeners of elements that were or are under the pointer.
+    for (auto& hb : hitboxes_) {
+        Element* e = hb.element;
+        bool was = std::find(before.begin(), before.end(), e->global_id) != before.end();
+        bool is = std::find(now.begin(), now.end(), e->global_id) != now.end();
+        if (was == is) continue;
+        auto& i = *e->interactivity;
+        if (i.hover_style || !i.drag_over_styles.empty() || e->style.cursor) restyle = true;
+        for (auto& f : i.hover) f(is, *this, app_);
+    }
+    if (restyle) refresh();
+    set_cursor_from_hover();
+}
+
+void Window::set_cursor_from_hover() {
+    CursorStyle style = CursorStyle::arrow;
+    if (mouse_inside_) {
+        for (Element* e : hit_test(mouse_)) {
+            // The innermost box with a cursor decides; walk up from the topmost hit.
+            for (Element* p = e; p; p = p->parent)
+                if (p->style.cursor) {
+                    style = *p->style.cursor;
+                    goto found;
+                }
+        }
+    }
+found:
+    if (cursor_ != style) {
+        cursor_ = style;
+        app_.platform().set_cursor_style(style);
+    }
+}
+
+template <class E>
+bool Window::dispatch_mouse(const std::vector<Element*>& hit, const E& event,
+                            std::vector<std::pair<DispatchPhase, Listener<E>>> Interactivity::*member) {
+    propagate_ = true;
+    for (auto it = hit.rbegin(); it != hit.rend() && propagate_; ++it)
+        for (auto& [phase, f] : (*it)->interactivity.get()->*member)
+            if (phase == DispatchPhase::capture && propagate_) f(event, *this, app_);
+    for (auto it = hit.begin(); it != hit.end() && propagate_; ++it)
+        for (auto& [phase, f] : (*it)->interactivity.get()->*member)
+            if (phase == DispatchPhase::bubble && propagate_) f(event, *this, app_);
+    return !propagate_;
+}
+
+DispatchEventResult Window::dispatch_event(const InputEvent& event) {
+    propagate_ = true;
+    default_prevented_ = false;
+    // Listeners of the last frame stay valid until the next draw, which happens only
+    // from a frame request, never during dispatch.
+    std::visit(
+        [&](const auto& e) {
+            using T = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<T, MouseMoveEvent>) {
+                mouse_ = e.position;
+                mouse_inside_ = true;
+                modifiers_ = e.modifiers;
+                auto hit = hit_test(e.position);
+                dispatch_mouse(hit, e, &Interactivity::mouse_move);
+                if (press_event_ && !drag_ && pressed_) {
+                    Point d = e.position - press_event_->position;
+                    if (std::abs(d.x) + std::abs(d.y) > 3) {
+                        for (auto& hb : hitboxes_)
+                            if (hb.element->global_id == *pressed_ && hb.element->interactivity->drag_payload) {
+                                auto& i = *hb.element->interactivity;
+                                drag_ = ActiveDrag{*i.drag_payload, i.drag_preview, e.position};
+                                break;
+                            }
+                    }
+                }
+                if (drag_) {
+                    drag_->position = e.position;
+                    refresh();
+                }
+                update_hover(true);
+            } else if constexpr (std::is_same_v<T, MouseExitEvent>) {
+                mouse_inside_ = false;
+                update_hover(true);
+            } else if constexpr (std::is_same_v<T, MouseDownEvent>) {
+                mouse_ = e.position;
+                mouse_inside_ = true;
+                modifiers_ = e.modifiers;
+                auto hit = hit_test(e.position);
+                // Focus goes to the focusable element under the pointer.
+                for (Element* el : hit)
+                    if (el->interactivity->focus) {
+                        focus(*el->interactivity->focus);
+                        break;
+                    }
+                dispatch_mouse(hit, e, &Interactivity::mouse_down);
+                pressed_.reset();
+                press_event_ = e;
+                for (Element* el : hit) {
+                    auto& i = *el->interactivity;
+                    if (!i.click.empty() || i.active_style || i.drag_payload) {
+                        pressed_ = el->global_id;
+                        if (i.active_style) refresh();
+                        break;
+                    }
+                }
+                if (propagate_ && e.button == MouseButton::left && !hit.empty() &&
+                    hit.front()->interactivity->window_drag_area)
+                    platform_window_->start_window_move();
+            } else if constexpr (std::is_same_v<T, MouseUpEvent>) {
+                mouse_ = e.position;
+                modifiers_ = e.modifiers;
+                auto hit = hit_test(e.position);
+                dispatch_mouse(hit, e, &Interactivity::mouse_up);
+                if (drag_) {
+                    auto drag = std::move(*drag_);
+                    drag_.reset();
+                    for (Element* el : hit)
+                        if (has_drop_for(*el, drag.payload.type)) {
+                            for (auto& [type, f] : el->interactivity->drop)
+                                if (type == drag.payload.type) f(drag.payload, *this, app_);
+                            break;
+                        }
+                    refresh();
+                } else if (pressed_ && press_event_ && press_event_->button == e.button) {
+                    for (Element* el : hit)
+                        if (el->global_id == *pressed_) {
+                            ClickEvent click{*press_event_, e};
+                            auto listeners = el->interactivity->click;
+                            for (auto& f : listeners) f(click, *this, app_);
+                            break;
+                        }
+                }
+                if (pressed_) refresh();
+                pressed_.reset();
+                press_event_.reset();
+            } else if constexpr (std::is_same_v<T, ScrollWheelEvent>) {
+                mouse_ = e.position;
+                auto hit = hit_test(e.position);
+                dispatch_mouse(hit, e, &Interactivity::scroll_wheel);
+                if (propagate_) handle_scroll(hit, e);
+            } else if constexpr (std::is_same_v<T, KeyDownEvent>) {
+                auto r = handle_key_down(e);
+                default_prevented_ = r.default_prevented;
+            } else if constexpr (std::is_same_v<T, KeyUpEvent>) {
+                auto path = focus_path();
+                for (auto it = path.rbegin(); it != path.rend() && propagate_; ++it)
+                    if ((*it)->interactivity)
+                        for (auto& [phase, f] : (*it)->interactivity->key_up) f(e, *this, app_);
+            } else if constexpr (std::is_same_v<T, ModifiersChangedEvent>) {
+                modifiers_ = e.modifiers;
+            } else if constexpr (std::is_same_v<T, FileDropEvent>) {
+                std::visit(
+                    [&](const auto& phase) {
+                        using P = std::decay_t<decltype(phase)>;
+                        if constexpr (std::is_same_v<P, FileDropEvent::Entered>) {
+                            external_drag_ = phase.paths;
+                            mouse_ = phase.position;
+                            mouse_inside_ = true;
+                            update_hover(true);
+                        } else if constexpr (std::is_same_v<P, FileDropEvent::Pending>) {
+                            mouse_ = phase.position;
+                            update_hover(true);
+                        } else if constexpr (std::is_same_v<P, FileDropEvent::Submitted>) {
+                            if (external_drag_)
+                                for (Element* el : hit_test(phase.position))
+                                    if (el->interactivity->drop_paths) {
+                                        el->interactivity->drop_paths(*external_drag_, *this, app_);
+                                        break;
+                                    }
+                            external_drag_.reset();
+                            refresh();
+                        } else {
+                            external_drag_.reset();
+                            refresh();
+                        }
+                    },
+                    e.phase);
+            }
+        },
+        event);
+    app_.flush_effects();
+    return {propagate_, default_prevented_ || !propagate_};
+}
+
+void Window::handle_scroll(const std::vector<Element*>& hit, const ScrollWheelEvent& e) {
+    Point d = e.delta.pixel_delta(20.f);
+    for (Element* el : hit) {
+        auto& st = el->interactivity->scroll;
+        if (!st) continue;
+        auto max = st->max_offset();
+        Point before = st->offset;
+        // Positive deltas scroll towards the start (wheel up).
+        if (el->style.overflow_y == Overflow::scroll) st->offset.y = std::clamp(st->offset.y - d.y, 0.f, max.y);
+        if (el->style.overflow_x == Overflow::scroll) st->offset.x = std::clamp(st->offset.x - d.x, 0.f, max.x);
+        if (!(st->offset == before)) {
+            refresh();
+            default_prevented_ = true;
+            return;
+        }
+    }
+}
+
+Element* Window::focused_element() const {
+    if (!focused_ || !root_) return nullptr;
+    std::vector<Element*> stack{root_.get()};
+    while (!stack.empty()) {
+        Element* e = stack.back();
+        stack.pop_back();
+        if (e->interactivity && e->interactivity->focus && e->interactivity->focus->id() == *focused_) return e;
+        for (auto& c : e->children)
+            if (c) stack.push_back(c.get());
+    }
+    return nullptr;
+}
+
+std::vector<Element*> Window::focus_path() const {
+    std::vector<Element*> path;
+    Element* e = focused_element();
+    if (!e) e = root_.get();
+    for (; e; e = e->parent) path.push_back(e);
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
+std::vector<std::string> Window::key_context_path() const {
+    std::vector<std::string> out;
+    for (Element* e : focus_path())
+        if (e->interactivity && !e->interactivity->key_context.empty()) out.push_back(e->interactivity->key_context);
+    return out;
+}
+
+bool Window::contains_focused(uint64_t focus_id) const {
+    for (Element* e = focused_element(); e; e = e->parent)
+        if (e->interactivity && e->interactivity->focus && e->interactivity->focus->id() == focus_id) return true;
+    return false;
+}
+
+void Window::focus(const FocusHandle& handle) {
+    if (focused_ == handle.id()) return;
+    focused_ = handle.id();
+    pending_keystrokes_.clear();
+    refresh();
+}
+
+void Window::blur() {
+    focused_.reset();
+    refresh();
+}
+
+void Window::focus_next() {
+    if (focusables_.empty()) return;
+    size_t at = focusables_.size() - 1;
+    for (size_t k = 0; k < focusables_.size(); ++k)
+        if (focusables_[k]->interactivity->focus->id() == focused_) at = k;
+    focus(*focusables_[(at + 1) % focusables_.size()]->interactivity->focus);
+}
+
+void Window::focus_prev() {
+    if (focusables_.empty()) return;
+    size_t at = 0;
+    for (size_t k = 0; k < focusables_.size(); ++k)
+        if (focusables_[k]->interactivity->focus->id() == focused_) at = k;
+    focus(*focusables_[(at + focusables_.size() - 1) % focusables_.size()]->interactivity->focus);
+}
+
+bool Window::dispatch_action(const Action& action) {
+    auto path = focus_path();
+    for (auto it = path.rbegin(); it != path.rend(); ++it) {
+        if (!(*it)->interactivity) continue;
+        for (auto& [type, f] : (*it)->interactivity->actions)
+            if (type == action.type()) {
+                f(action, *this, app_);
+                app_.flush_effects();
+                return true;
+            }
+    }
+    return app_.dispatch_global_action(action);
+}
+
+DispatchEventResult Window::handle_key_down(const KeyDownEvent& e) {
+    auto path = focus_path();
+    propagate_ = true;
+    for (Element* el : path)
+        if (el->interactivity && propagate_)
+            for (auto& [phase, f] : el->interactivity->key_down)
+                if (phase == DispatchPhase::capture && propagate_) f(e, *this, app_);
+    if (!propagate_) return {false, true};
+
+    std::vector<std::string> contexts;
+    for (Element* el : path)
+        if (el->interactivity && !el->interactivity->key_context.empty()) contexts.push_back(el->interactivity->key_context);
+    pending_keystrokes_.push_back(e.keystroke);
+    auto match = app_.keymap().match(pending_keystrokes_, contexts);
+    if (match.complete.empty() && !match.pending && pending_keystrokes_.size() > 1) {
+        // A broken sequence: try the last keystroke alone.
+        pending_keystrokes_ = {e.keystroke};
+        match = app_.keymap().match(pending_keystrokes_, contexts);
+    }
+    for (const KeyBinding* b : match.complete) {
+        if (dispatch_action(*b->action)) {
+            pending_keystrokes_.clear();
+            return {false, true};
+        }
+    }
+    if (match.pending) return {false, true};
+    pending_keystrokes_.clear();
+
+    for (auto it = path.rbegin(); it != path.rend() && propagate_; ++it)
+        if ((*it)->interactivity)
+            for (auto& [phase, f] : (*it)->interactivity->key_down)
+                if (phase == DispatchPhase::bubble && propagate_) f(e, *this, app_);
+    if (!propagate_) return {false, true};
+    if (e.keystroke.key == "tab" && !e.keystroke.modifiers.control && !e.keystroke.modifiers.alt) {
+        if (e.keystroke.modifiers.shift) focus_prev();
+        else focus_next();
+        return {false, true};
+    }
+    return {true, false};
+}
+
+std::optional<Bounds> Window::element_bounds(std::string_view id) const {
+    auto it = by_id_.find(id);
+    if (it == by_id_.end()) return std::nullopt;
+    return it->second->bounds;
+}
+
+Element* Window::element_by_id(std::string_view id) const {
+    auto it = by_id_.find(id);
+    return it == by_id_.end() ? nullptr : it->second;
+}
+
+void Window::set_text_input_handler(std::unique_ptr<TextInputHandler> handler) {
+    platform_window_->set_input_handler(std::move(handler));
+}
+
+}  // namespace kelv

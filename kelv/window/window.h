@@ -1,0 +1,141 @@
+#pragma once
+// A window of the app: renders its root view into an element tree whenever something
+// changed (at most once per platform frame request), lays it out, paints it, and routes
+// the platform's input through the tree: hit testing with occlusion, capture and bubble
+// phases, hover, press and click, focus and key contexts, scrolling, and drag and drop.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kelv/element/element.h"
+#include "kelv/paint/paint_context.h"
+#include "kelv/platform/platform_window.h"
+
+namespace kelv {
+
+class App;
+
+struct Hitbox {
+    Element* element;
+    Bounds bounds;  // clipped to the scrolling and hidden boxes around it
+};
+
+class Window {
+public:
+    using RootRenderer = std::function<AnyElement(Window&, App&)>;
+    Window(App& app, WindowId id, std::unique_ptr<PlatformWindow> platform_window);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+    void set_root(RootRenderer root) { root_renderer_ = std::move(root); refresh(); }
+
+    WindowId id() const { return id_; }
+    App& app() { return app_; }
+    PlatformWindow& platform_window() { return *platform_window_; }
+    Size viewport_size() const { return platform_window_->content_size(); }
+    float scale_factor() const { return platform_window_->scale_factor(); }
+    Point mouse_position() const { return mouse_; }
+    Modifiers modifiers() const { return modifiers_; }
+
+    // Marks the window for redrawing at the next frame request.
+    void refresh() { dirty_ = true; }
+    bool needs_redraw() const { return dirty_; }
+    // Renders, lays out and paints now, and hands the frame to the platform window.
+    void draw();
+    int frames_drawn() const { return frames_; }
+
+    // Focus.
+    std::optional<uint64_t> focused() const { return focused_; }
+    void focus(const FocusHandle& handle);
+    void blur();
+    void focus_next();
+    void focus_prev();
+    bool is_focused(uint64_t focus_id) const { return focused_ == focus_id; }
+    bool contains_focused(uint64_t focus_id) const;
+    // The key contexts from the root to the focused element, as of the last frame.
+    std::vector<std::string> key_context_path() const;
+
+    // Event control for listeners of the event being dispatched.
+    void stop_propagation() { propagate_ = false; }
+    void prevent_default() { default_prevented_ = true; }
+
+    DispatchEventResult dispatch_event(const InputEvent& event);
+    // Sends an action along the focus path (deepest handler first), then to the app.
+    bool dispatch_action(const Action& action);
+
+    // Bounds of the element with this id in the last frame.
+    std::optional<Bounds> element_bounds(std::string_view id) const;
+    Element* element_by_id(std::string_view id) const;
+    Element* root_element() const { return root_.get(); }
+    const std::vector<Hitbox>& hitboxes() const { return hitboxes_; }
+    // Elements under `p`, topmost first, down to the first occluding one.
+    std::vector<Element*> hit_test(Point p) const;
+    bool is_hovered(const Element& e) const;
+    bool has_active_drag() const { return drag_.has_value(); }
+    const std::vector<uint8_t>& frame_pixels() const { return pixels_; }
+    int frame_width() const { return frame_w_; }
+    int frame_height() const { return frame_h_; }
+    int frame_stride() const { return frame_stride_; }
+
+    // Lets the app react to the platform closing the window.
+    void on_closed(std::move_only_function<void()> f) { closed_ = std::move(f); }
+    // Text input elements install the platform's input-method handler while focused.
+    void set_text_input_handler(std::unique_ptr<TextInputHandler> handler);
+
+private:
+    struct ActiveDrag {
+        DragPayload payload;
+        std::function<AnyElement(Window&, App&)> preview;
+        Point position;
+    };
+    void expand(AnyElement& e);
+    void after_layout(Element& e);
+    void collect(Element& e, Bounds clip, uint64_t parent_gid, size_t index, std::vector<Element*>& deferred);
+    void apply_state_styles(Element& e);
+    Element* focused_element() const;
+    std::vector<Element*> focus_path() const;
+    template <class E>
+    bool dispatch_mouse(const std::vector<Element*>& hit, const E& event,
+                        std::vector<std::pair<DispatchPhase, Listener<E>>> Interactivity::*member);
+    DispatchEventResult handle_key_down(const KeyDownEvent& e);
+    void update_hover(bool notify_listeners);
+    void handle_scroll(const std::vector<Element*>& hit, const ScrollWheelEvent& e);
+    void set_cursor_from_hover();
+
+    App& app_;
+    WindowId id_;
+    std::unique_ptr<PlatformWindow> platform_window_;
+    RootRenderer root_renderer_;
+    std::unique_ptr<Element> root_;
+    std::vector<std::unique_ptr<Element>> overlay_roots_;  // drag previews
+    std::vector<Hitbox> hitboxes_;
+    std::map<std::string, Element*, std::less<>> by_id_;
+    std::vector<Element*> focusables_;
+    std::map<std::string, std::shared_ptr<ScrollState>> scroll_states_;
+    std::vector<uint64_t> hovered_;  // global ids
+    std::optional<uint64_t> pressed_;
+    std::optional<MouseDownEvent> press_event_;
+    std::optional<uint64_t> focused_;
+    std::optional<ActiveDrag> drag_;
+    std::optional<std::vector<std::filesystem::path>> external_drag_;
+    std::vector<Keystroke> pending_keystrokes_;
+    Point mouse_;
+    bool mouse_inside_ = false;
+    Modifiers modifiers_;
+    bool dirty_ = true;
+    bool propagate_ = true;
+    bool default_prevented_ = false;
+    int frames_ = 0;
+    std::optional<CursorStyle> cursor_;
+    SvgCache svgs_;
+    std::vector<uint8_t> pixels_;
+    int frame_w_ = 0, frame_h_ = 0, frame_stride_ = 0;
+    std::move_only_function<void()> closed_;
+};
+
+}  // namespace kelv

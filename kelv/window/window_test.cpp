@@ -1,0 +1,192 @@
+#include "kelv/window/window.h"
+
+#include <gtest/gtest.h>
+
+#include "kelv/element/media.h"
+#include "kelv/testing/test_app.h"
+
+namespace kelv {
+namespace {
+
+struct Save : ActionBase<Save> {
+    static constexpr std::string_view action_name = "editor::Save";
+};
+struct Close : ActionBase<Close> {
+    static constexpr std::string_view action_name = "editor::Close";
+};
+
+TEST(WindowInputTest, MouseDownRunsCaptureOuterFirstThenBubbleInnerFirst) {
+    TestApp t;
+    std::vector<std::string> log;
+    auto listener = [&](std::string name) {
+        return [&log, name](const MouseDownEvent&, Window&, App&) { log.push_back(name); };
+    };
+    bool stop_in_inner = false;
+    auto w = t.open_window({200, 200}, [&](Window&, App&) {
+        return div()
+            .id("outer")
+            .size_full()
+            .capture_any_mouse_down(listener("outer capture"))
+            .on_any_mouse_down(listener("outer bubble"))
+            .child(div()
+                       .id("inner")
+                       .size(100)
+                       .capture_any_mouse_down(listener("inner capture"))
+                       .on_any_mouse_down([&](const MouseDownEvent&, Window& win, App&) {
+                           log.push_back("inner bubble");
+                           if (stop_in_inner) win.stop_propagation();
+                       }));
+    });
+    t.mouse_down(w, {50, 50});
+    EXPECT_EQ(log, (std::vector<std::string>{"outer capture", "inner capture", "inner bubble", "outer bubble"}));
+    log.clear();
+    stop_in_inner = true;
+    t.mouse_down(w, {50, 50});
+    EXPECT_EQ(log, (std::vector<std::string>{"outer capture", "inner capture", "inner bubble"}));
+    log.clear();
+    t.mouse_down(w, {150, 150});
+    EXPECT_EQ(log, (std::vector<std::string>{"outer capture", "outer bubble"}));
+}
+
+TEST(WindowInputTest, OccludingOverlayBlocksWhatLiesBelowAndClicksNeedPressAndReleaseOnOneElement) {
+    TestApp t;
+    int under = 0, over = 0;
+    auto w = t.open_window({200, 200}, [&](Window&, App&) {
+        return div()
+            .size_full()
+            .child(div().id("under").size(100).on_click([&](const ClickEvent&, Window&, App&) { ++under; }))
+            .child(div().id("layer").absolute().inset(0).occlude().child(
+                div().id("button").absolute().left(150).top(150).size(40).on_click(
+                    [&](const ClickEvent&, Window&, App&) { ++over; })));
+    });
+    t.click(w, {50, 50});
+    EXPECT_EQ(under, 0) << "the layer occludes the box below";
+    t.click_id(w, "button");
+    EXPECT_EQ(over, 1);
+    // Press on the button, release elsewhere: no click.
+    t.mouse_down(w, {160, 160});
+    t.mouse_up(w, {10, 10});
+    EXPECT_EQ(over, 1);
+    auto hit = t.window(w).hit_test({160, 160});
+    ASSERT_EQ(hit.size(), 2u);
+    EXPECT_EQ(hit[0]->element_id->text(), "button");
+}
+
+TEST(WindowInputTest, HoverStyleAndCursorFollowThePointer) {
+    TestApp t;
+    int hover_changes = 0;
+    auto w = t.open_window({100, 100}, [&](Window&, App&) {
+        return div().size_full().child(div()
+                                           .id("b")
+                                           .size(50)
+                                           .bg(rgb(0x0000ff))
+                                           .cursor_pointer()
+                                           .hover([](Style& s) { s.background = rgb(0xff0000); })
+                                           .on_hover([&](bool, Window&, App&) { ++hover_changes; }));
+    });
+    auto pixel = [&](int x, int y) {
+        auto& win = t.window(w);
+        const uint8_t* p = win.frame_pixels().data() + size_t(y) * win.frame_stride() + x * 4;
+        return std::array<int, 3>{p[2], p[1], p[0]};
+    };
+    EXPECT_EQ(pixel(10, 10), (std::array<int, 3>{0, 0, 255}));
+    t.mouse_move(w, {10, 10});
+    EXPECT_EQ(pixel(10, 10), (std::array<int, 3>{255, 0, 0}));
+    EXPECT_EQ(t.platform().cursor_style(), CursorStyle::pointing_hand);
+    t.mouse_move(w, {80, 80});
+    EXPECT_EQ(pixel(10, 10), (std::array<int, 3>{0, 0, 255}));
+    EXPECT_EQ(t.platform().cursor_style(), CursorStyle::arrow);
+    EXPECT_EQ(hover_changes, 2);
+}
+
+TEST(WindowInputTest, KeysRouteThroughContextsToActions) {
+    TestApp t;
+    t.app().register_action<Save>();
+    t.app().register_action<Close>();
+    t.app().bind_keys({KeyBinding::make("ctrl-s", Save{}, "Editor"), KeyBinding::make("ctrl-w", Close{}),
+                       KeyBinding::make("ctrl-k ctrl-s", Close{}, "Editor")});
+    std::vector<std::string> log;
+    int app_close = 0;
+    t.app().on_action<Close>([&](const Close&, App&) { ++app_close; });
+    FocusHandle editor, sidebar;
+    auto w = t.open_window({200, 200}, [&](Window&, App&) {
+        return div()
+            .size_full()
+            .key_context("Workspace")
+            .on_action<Save>([&](const Save&, Window&, App&) { log.push_back("workspace save"); })
+            .child(div()
+                       .id("editor")
+                       .size(50)
+                       .key_context("Editor")
+                       .track_focus(editor)
+                       .tab_stop(0)
+                       .on_action<Save>([&](const Save&, Window&, App&) { log.push_back("editor save"); })
+                       .on_key_down([&](const KeyDownEvent& e, Window&, App&) { log.push_back("key " + e.keystroke.key); }))
+            .child(div().id("sidebar").size(50).track_focus(sidebar).tab_stop(1));
+    });
+    t.key(w, "ctrl-s");
+    EXPECT_TRUE(log.empty()) << "outside the Editor context ctrl-s is not bound";
+    t.click_id(w, "editor");
+    EXPECT_TRUE(editor.is_focused(t.window(w)));
+    EXPECT_EQ(t.window(w).key_context_path(), (std::vector<std::string>{"Workspace", "Editor"}));
+    t.key(w, "ctrl-s");
+    t.key(w, "x");
+    EXPECT_EQ(log, (std::vector<std::string>{"editor save", "key x"}));
+    t.key(w, "ctrl-w");
+    EXPECT_EQ(app_close, 1) << "unhandled on the focus path, the app handler runs";
+    t.key(w, "ctrl-k");
+    EXPECT_EQ(app_close, 1) << "first keystroke of a sequence waits";
+    t.key(w, "ctrl-s");
+    EXPECT_EQ(app_close, 2);
+    t.key(w, "tab");
+    EXPECT_TRUE(sidebar.is_focused(t.window(w)));
+    t.key(w, "shift-tab");
+    EXPECT_TRUE(editor.is_focused(t.window(w)));
+    auto built = t.app().build_action("editor::Save");
+    ASSERT_TRUE(built.has_value());
+    EXPECT_TRUE(t.window(w).dispatch_action(**built));
+    EXPECT_EQ(log.back(), "editor save");
+    EXPECT_FALSE(t.app().build_action("editor::Missing").has_value());
+}
+
+struct FileCard {
+    std::string name;
+};
+
+TEST(WindowInputTest, DragCarriesATypedPayloadToAMatchingDropTarget) {
+    TestApp t;
+    std::vector<std::string> dropped;
+    std::vector<std::filesystem::path> external;
+    auto w = t.open_window({300, 100}, [&](Window&, App&) {
+        return div()
+            .size_full()
+            .child(div().id("source").size(50).on_drag<FileCard>(
+                FileCard{"notes.txt"}, [](const FileCard& c, Window&, App&) { return AnyElement(kelv::text(c.name)); }))
+            .child(div().id("wrong").size(50).on_drop<int>([&](const int&, Window&, App&) { dropped.push_back("int"); }))
+            .child(div()
+                       .id("target")
+                       .size(50)
+                       .drag_over<FileCard>([](Style& s) { s.background = rgb(0x00ff00); })
+                       .on_drop<FileCard>([&](const FileCard& c, Window&, App&) { dropped.push_back(c.name); })
+                       .on_drop_paths([&](const std::vector<std::filesystem::path>& p, Window&, App&) { external = p; }));
+    });
+    auto target = *t.bounds_of(w, "target");
+    auto wrong = *t.bounds_of(w, "wrong");
+    t.drag(w, t.bounds_of(w, "source")->center(), wrong.center());
+    EXPECT_TRUE(dropped.empty()) << "a target for another payload type ignores the drop";
+    t.mouse_move(w, {10, 10});
+    t.mouse_down(w, {10, 10});
+    t.mouse_move(w, target.center(), MouseButton::left);
+    EXPECT_TRUE(t.window(w).has_active_drag());
+    t.mouse_up(w, target.center());
+    EXPECT_EQ(dropped, (std::vector<std::string>{"notes.txt"}));
+    EXPECT_FALSE(t.window(w).has_active_drag());
+
+    auto& pw = t.platform_window(w);
+    pw.simulate_input(FileDropEvent{FileDropEvent::Entered{target.center(), {"/tmp/a.txt"}}});
+    pw.simulate_input(FileDropEvent{FileDropEvent::Submitted{target.center()}});
+    EXPECT_EQ(external, (std::vector<std::filesystem::path>{"/tmp/a.txt"}));
+}
+
+}  // namespace
+}  // namespace kelv

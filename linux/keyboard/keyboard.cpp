@@ -1,0 +1,232 @@
+#include "linux/keyboard/keyboard.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <cstdlib>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace kelv::linux_platform {
+namespace {
+
+std::string to_ascii_lower(std::string text) {
+    for (auto& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return text;
+}
+
+std::string utf8_of(char32_t c) {
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xc0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3f));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xe0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (c & 0x3f));
+    } else {
+        out += static_cast<char>(0xf0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (c & 0x3f));
+    }
+    return out;
+}
+
+// Names fixed by keysym, ahead of every other rule.
+std::optional<std::string_view> fixed_key_name(std::uint32_t keysym) {
+    switch (keysym) {
+    case XKB_KEY_space: return "space";
+    case XKB_KEY_BackSpace: return "backspace";
+    case XKB_KEY_Tab:
+    case XKB_KEY_ISO_Left_Tab: return "tab";
+    case XKB_KEY_Return: return "enter";
+    case XKB_KEY_Escape: return "escape";
+    case XKB_KEY_Home: return "home";
+    case XKB_KEY_Left: return "left";
+    case XKB_KEY_Up: return "up";
+    case XKB_KEY_Right: return "right";
+    case XKB_KEY_Down: return "down";
+    case XKB_KEY_End: return "end";
+    case XKB_KEY_Insert: return "insert";
+    case XKB_KEY_Delete: return "delete";
+    case XKB_KEY_Prior:
+    case XKB_KEY_KP_Prior: return "pageup";
+    case XKB_KEY_Next:
+    case XKB_KEY_KP_Next: return "pagedown";
+    case XKB_KEY_XF86Back: return "back";
+    case XKB_KEY_XF86Forward: return "forward";
+    case XKB_KEY_XF86Copy: return "copy";
+    case XKB_KEY_XF86Cut: return "cut";
+    case XKB_KEY_XF86New: return "new";
+    case XKB_KEY_XF86Open: return "open";
+    case XKB_KEY_XF86Paste: return "paste";
+    case XKB_KEY_XF86Save: return "save";
+    default: return std::nullopt;
+    }
+}
+
+bool is_ascii_punctuation_keysym(std::uint32_t keysym) {
+    return (keysym >= 0x21 && keysym <= 0x2f) || (keysym >= 0x3a && keysym <= 0x40) ||
+           (keysym >= 0x5b && keysym <= 0x60) || (keysym >= 0x7b && keysym <= 0x7e);
+}
+
+std::string remove_all(std::string text, std::string_view part) {
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at)) {
+        text.erase(at, part.size());
+    }
+    return text;
+}
+
+} // namespace
+
+std::expected<XkbContext, kelv::Error> create_xkb_context() {
+    XkbContext context(xkb_context_new(XKB_CONTEXT_NO_DEFAULT_INCLUDES));
+    if (!context) {
+        return std::unexpected(kelv::Error{"libxkbcommon failed to create an XKB context", {}});
+    }
+    return context;
+}
+
+std::optional<XkbComposeState> create_xkb_compose_state(xkb_context* context) {
+    std::vector<std::string> locales;
+    if (const char* ctype = std::getenv("LC_CTYPE")) {
+        locales.emplace_back(ctype);
+    }
+    locales.emplace_back("C");
+    for (const auto& locale : locales) {
+        auto* table = xkb_compose_table_new_from_locale(context, locale.c_str(), XKB_COMPOSE_COMPILE_NO_FLAGS);
+        if (table == nullptr) {
+            continue;
+        }
+        XkbComposeState state(xkb_compose_state_new(table, XKB_COMPOSE_STATE_NO_FLAGS));
+        xkb_compose_table_unref(table);
+        if (state) {
+            return state;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<char> us_layout_char(std::uint32_t keycode, bool shift) {
+    static constexpr std::string_view top = "qwertyuiop";
+    static constexpr std::string_view middle = "asdfghjkl";
+    static constexpr std::string_view bottom = "zxcvbnm";
+    if (keycode >= 24 && keycode <= 33) {
+        return top[keycode - 24];
+    }
+    if (keycode >= 38 && keycode <= 46) {
+        return middle[keycode - 38];
+    }
+    if (keycode >= 52 && keycode <= 58) {
+        return bottom[keycode - 52];
+    }
+    switch (keycode) {
+    case 34: return shift ? '{' : '[';
+    case 35: return shift ? '}' : ']';
+    case 47: return shift ? ':' : ';';
+    case 48: return shift ? '"' : '\'';
+    case 49: return shift ? '~' : '`';
+    case 51: return shift ? '|' : '\\';
+    case 59: return shift ? '<' : ',';
+    case 60: return shift ? '>' : '.';
+    case 61: return shift ? '?' : '/';
+    default: return std::nullopt;
+    }
+}
+
+std::optional<std::string> dead_key_char(std::uint32_t keysym) {
+    static constexpr std::array<char32_t, 31> from_fe50 = {
+        0x0060, 0x00B4, 0x005E, 0x007E, 0x00AF, 0x02D8, 0x02D9, 0x00A8, 0x02DA, 0x02DD, 0x02C7,
+        0x00B8, 0x02DB, 0x0345, 0x3099, 0x309A, 0x0323, 0x0321, 0x031B, 0x0336, 0x0313, 0x02BD,
+        0x030F, 0x02F3, 0x0331, 0xA788, 0x0330, 0x032E, 0x0324, 0x032F, 0x0326,
+    };
+    if (keysym >= 0xfe50 && keysym <= 0xfe6e) {
+        const char32_t mark = from_fe50[keysym - 0xfe50];
+        // These three show a doubled combining mark.
+        const bool doubled = keysym == 0xfe60 || keysym == 0xfe63 || keysym == 0xfe64;
+        return doubled ? utf8_of(mark) + utf8_of(mark) : utf8_of(mark);
+    }
+    if (keysym == 0xfe8a) {
+        return utf8_of(0x0259);
+    }
+    if (keysym == 0xfe8b) {
+        return utf8_of(0x018F);
+    }
+    return std::nullopt;
+}
+
+bool is_modifier_keysym(std::uint32_t keysym) {
+    return (keysym >= 0xfe01 && keysym <= 0xfe13) || keysym == 0xff7e || keysym == 0xff7f ||
+           (keysym >= 0xffe1 && keysym <= 0xffee);
+}
+
+kelv::Keystroke keystroke_from_xkb_state(xkb_state* state, kelv::Modifiers modifiers, std::uint32_t keycode) {
+    const std::uint32_t code_point = xkb_state_key_get_utf32(state, keycode);
+    std::array<char, 64> buffer{};
+    const int written = xkb_state_key_get_utf8(state, keycode, buffer.data(), buffer.size());
+    const std::size_t length = written < 1 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(written), 64);
+    std::string text(buffer.data(), std::min(length, std::strlen(buffer.data())));
+    const std::uint32_t keysym = xkb_state_key_get_one_sym(state, keycode);
+
+    std::string key;
+    if (auto fixed = fixed_key_name(keysym)) {
+        key = *fixed;
+    } else if (is_ascii_punctuation_keysym(keysym)) {
+        key = std::string(1, static_cast<char>(keysym));
+    } else {
+        std::array<char, 64> name_buffer{};
+        const int name_length = xkb_keysym_get_name(keysym, name_buffer.data(), name_buffer.size());
+        const std::string name = name_length < 1 ? std::string() : to_ascii_lower(name_buffer.data());
+        if (keysym >= 0xff80 && keysym <= 0xffbd) {
+            key = remove_all(name, "kp_");
+        } else if (text.size() == 1 && static_cast<unsigned char>(text[0]) < 0x80) {
+            const char c = text[0];
+            if (c >= 0x21 && c <= 0x7e) {
+                key = to_ascii_lower(text);
+            } else if (code_point >= 0x20) {
+                key = name;
+            } else if (!name.empty() && name[0] >= '0' && name[0] <= '9') {
+                key = name; // Control with a digit key
+            } else if (code_point >= 1 && code_point <= 26) {
+                key = std::string(1, static_cast<char>(code_point + 0x60));
+            } else {
+                key = std::string(1, static_cast<char>(code_point | 0x40));
+            }
+        } else if (auto fallback = us_layout_char(keycode, modifiers.shift)) {
+            key = std::string(1, *fallback);
+        } else {
+            key = name;
+        }
+    }
+
+    // Shift that only picked the symbol ("!" from 1) is not part of the keystroke.
+    if (modifiers.shift && key.size() == 1) {
+        const char c = key[0];
+        const bool cased = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!cased) {
+            modifiers.shift = false;
+        }
+    }
+
+    std::optional<std::string> key_char;
+    if (!text.empty() && code_point >= 0x20 && code_point != 0x7f) {
+        key_char = std::move(text);
+    }
+    return kelv::Keystroke{std::move(key), std::move(key_char), modifiers};
+}
+
+std::string xkb_layout_name(xkb_state* state) {
+    const auto layout = xkb_state_serialize_layout(state, XKB_STATE_LAYOUT_EFFECTIVE);
+    const char* name = xkb_keymap_layout_get_name(xkb_state_get_keymap(state), layout);
+    return name == nullptr ? std::string() : std::string(name);
+}
+
+} // namespace kelv::linux_platform

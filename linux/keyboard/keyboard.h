@@ -1,0 +1,73 @@
+// Keyboard helpers shared by the display clients: the XKB context, the
+// compose state for the user's locale, turning an XKB key state into the
+// framework's keystroke, the US-layout fallback that names keys of non-Latin
+// layouts, and the text a pending dead key shows.
+#pragma once
+
+#include <xkbcommon/xkbcommon-compose.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "kelv/platform/error.h"
+#include "kelv/platform/keystroke.h"
+
+namespace kelv::linux_platform {
+
+// Owns one reference of a libxkbcommon object.
+template <class T, void (*Unref)(T*)>
+class XkbRef {
+public:
+    XkbRef() = default;
+    explicit XkbRef(T* object) : object_(object) {}
+    XkbRef(XkbRef&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
+    XkbRef& operator=(XkbRef&& other) noexcept {
+        if (this != &other) {
+            reset(std::exchange(other.object_, nullptr));
+        }
+        return *this;
+    }
+    ~XkbRef() { reset(); }
+    T* get() const { return object_; }
+    explicit operator bool() const { return object_ != nullptr; }
+    void reset(T* object = nullptr) {
+        if (object_ != nullptr) {
+            Unref(object_);
+        }
+        object_ = object;
+    }
+
+private:
+    T* object_ = nullptr;
+};
+
+using XkbContext = XkbRef<xkb_context, xkb_context_unref>;
+using XkbKeymap = XkbRef<xkb_keymap, xkb_keymap_unref>;
+using XkbState = XkbRef<xkb_state, xkb_state_unref>;
+using XkbComposeState = XkbRef<xkb_compose_state, xkb_compose_state_unref>;
+
+// A context without the default include paths; clients get keymaps from their server.
+std::expected<XkbContext, kelv::Error> create_xkb_context();
+
+// The compose state for LC_CTYPE, falling back to "C"; none when no table compiles.
+std::optional<XkbComposeState> create_xkb_compose_state(xkb_context* context);
+
+kelv::Keystroke keystroke_from_xkb_state(xkb_state* state, kelv::Modifiers modifiers, std::uint32_t keycode);
+
+// The key's character on the US QWERTY layout (evdev keycode plus 8).
+std::optional<char> us_layout_char(std::uint32_t keycode, bool shift);
+
+// The text shown while a dead key waits for its next key.
+std::optional<std::string> dead_key_char(std::uint32_t keysym);
+
+// True for keysyms of keys that only modify others (Shift, Control, locks, levels).
+bool is_modifier_keysym(std::uint32_t keysym);
+
+// The name of the state's effective layout; empty when the keymap names none.
+std::string xkb_layout_name(xkb_state* state);
+
+} // namespace kelv::linux_platform

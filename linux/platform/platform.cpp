@@ -1,0 +1,535 @@
+#include "linux/platform/platform.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+
+#include "kelv/text/text_system.h"
+#include "linux/log/log.h"
+#include "linux/platform/restart.h"
+
+namespace kelv::linux_platform {
+namespace {
+
+void not_implemented(std::string_view operation) {
+    log(LogLevel::info, platform_log_target,
+        std::string(operation) + " is not implemented on Linux, ignoring the call");
+}
+
+bool is_valid_utf8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : (c >> 3) == 0x1e ? 4 : 0;
+        if (length == 0 || i + length > text.size()) {
+            return false;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((static_cast<unsigned char>(text[i + k]) & 0xc0) != 0x80) {
+                return false;
+            }
+        }
+        i += length;
+    }
+    return true;
+}
+
+std::string quote_escaped(std::string_view text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+        }
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::optional<std::string> environment_value(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+// The activation token and an inherited compositor socket, removed from the
+// environment so that programs started later do not inherit them.
+StartupHandover take_startup_environment() {
+    StartupHandover handover;
+    if (auto token = environment_value("XDG_ACTIVATION_TOKEN"); token && !token->empty() && is_valid_utf8(*token)) {
+        handover.activation_token = std::move(token);
+    }
+    ::unsetenv("XDG_ACTIVATION_TOKEN");
+
+    if (auto socket = environment_value("WAYLAND_SOCKET")) {
+        ::unsetenv("WAYLAND_SOCKET");
+        std::string_view digits = *socket;
+        if (!digits.empty() && digits.front() == '+') {
+            digits.remove_prefix(1);
+        }
+        std::int32_t fd = -1;
+        auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), fd);
+        const bool parsed = !digits.empty() && error == std::errc() && end == digits.data() + digits.size() &&
+                            is_valid_utf8(*socket) && !(socket->starts_with("+-"));
+        if (!parsed || fd < 0) {
+            log(LogLevel::error, wayland_client_log_target,
+                "ignoring WAYLAND_SOCKET=" + quote_escaped(*socket) + ", which is not a file descriptor");
+        } else {
+            const int flags = ::fcntl(fd, F_GETFD);
+            if (flags < 0 || ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC) < 0) {
+                log(LogLevel::error, wayland_client_log_target,
+                    "ignoring WAYLAND_SOCKET=" + std::to_string(fd) + ": " + errno_text(errno));
+            } else {
+                handover.wayland_socket = UniqueFd(fd);
+            }
+        }
+    }
+    return handover;
+}
+
+kelv::DisplayEnvironment environment_snapshot() {
+    return {environment_value("WAYLAND_DISPLAY"), environment_value("DISPLAY"), environment_value("XDG_RUNTIME_DIR"),
+            environment_value("XDG_CURRENT_DESKTOP"), std::nullopt};
+}
+
+void dispatch_system_power_event(LinuxCommon& common, const SystemPowerEvent& event) {
+    switch (event.kind) {
+    case SystemPowerEvent::Kind::will_sleep: invoke_stored_callback(common.on_system_will_sleep); break;
+    case SystemPowerEvent::Kind::did_wake: invoke_stored_callback(common.on_system_did_wake); break;
+    case SystemPowerEvent::Kind::power_mode_changed:
+        if (event.mode != common.power_mode) {
+            common.power_mode = event.mode;
+            invoke_stored_callback(common.on_power_mode_changed);
+        }
+        break;
+    }
+}
+
+template <class T>
+kelv::OneshotReceiver<T> answered(T value) {
+    auto [sender, receiver] = kelv::oneshot<T>();
+    sender.send(std::move(value));
+    return std::move(receiver);
+}
+
+} // namespace
+
+bool LinuxClient::has_open_windows() const {
+    if (kind == ClientKind::headless) {
+        // Every headless window holds a reference to its client.
+        return headless.use_count() > 1;
+    }
+    return display && display->has_open_windows();
+}
+
+std::optional<kelv::DisplayEnvironment> LinuxClient::display_environment() const {
+    if (kind == ClientKind::headless || !display) {
+        return std::nullopt;
+    }
+    return display->display_environment();
+}
+
+LinuxPlatform::LinuxPlatform(WindowingModes modes) : client_(LinuxClient::new_headless()), modes_(modes) {
+    auto handover = take_startup_environment();
+
+    auto loop = EventLoop::create();
+    if (!loop) {
+        stop_program("failed to create Linux event loop");
+    }
+    event_loop_ = std::move(*loop);
+    loop_handle_ = event_loop_->handle();
+
+    auto main_queue = make_main_thread_queue();
+    auto power = make_channel<SystemPowerEvent>();
+    if (!main_queue || !power) {
+        stop_program("failed to create Linux event loop");
+    }
+    auto text_system = std::make_shared<kelv::TextSystem>();
+    dispatcher_ = LinuxDispatcher::create(main_queue->sender, main_queue->ping);
+
+    common_ = std::make_shared<LinuxCommon>(LinuxCommon{
+        .background_executor = kelv::BackgroundExecutor(dispatcher_),
+        .foreground_executor = kelv::ForegroundExecutor(dispatcher_),
+        .text_system = std::move(text_system),
+        .loop_signal = event_loop_->signal(),
+        .power_events = power->first,
+    });
+
+    std::weak_ptr<LinuxCommon> weak_common = common_;
+    auto registered = register_main_thread_queue(
+        loop_handle_, main_queue->receiver, main_queue->ping_receiver, [weak_common] {
+            auto common = weak_common.lock();
+            if (!common) {
+                return;
+            }
+            // Looked up after each task, so a task may install the hook for itself.
+            if (auto hook = common->after_task_hook) {
+                (*hook)();
+            }
+        });
+    if (!registered) {
+        stop_program("failed to register Linux event sources: failed to register foreground executor: " +
+                     registered.error());
+    }
+    auto power_registered = insert_channel(loop_handle_, std::move(power->second), [weak_common](SystemPowerEvent* event) {
+        auto common = weak_common.lock();
+        if (common && event != nullptr) {
+            dispatch_system_power_event(*common, *event);
+        }
+    });
+    if (!power_registered) {
+        stop_program("failed to register Linux event sources: failed to register power listener: " +
+                     power_registered.error());
+    }
+    startup_handover_ = std::move(handover);
+}
+
+LinuxPlatform::~LinuxPlatform() {
+    // The real client is torn down the normal way, and the framework hears of it.
+    set_client(LinuxClient::new_headless());
+    event_loop_.reset();
+}
+
+StartupHandover LinuxPlatform::take_startup_handover() {
+    auto handover = std::move(startup_handover_);
+    startup_handover_.reset();
+    return handover ? std::move(*handover) : StartupHandover{};
+}
+
+void LinuxPlatform::set_client(LinuxClient client) {
+    auto old = std::exchange(client_, std::move(client));
+    old = {};
+    invoke_stored_callback(common_->on_keyboard_layout_changed);
+    invoke_stored_callback(common_->on_displays_changed);
+}
+
+std::expected<LinuxClient, kelv::Error> LinuxPlatform::connect(bool use_x11, const kelv::DisplayEnvironment& environment,
+                                                               StartupHandover handover) {
+    if (!connector_) {
+        return std::unexpected(kelv::Error{std::string("no ") + (use_x11 ? "X11" : "Wayland") +
+                                               " display client is built into this program",
+                                           {}});
+    }
+    return connector_(use_x11, environment, std::move(handover));
+}
+
+void LinuxPlatform::choose_startup_client() {
+    auto request = std::move(startup_display_mode_);
+    startup_display_mode_.reset();
+    if (!request) {
+        request = kelv::DisplayModeWindowed{environment_snapshot()};
+    }
+    auto handover = take_startup_handover();
+    if (auto* windowed = std::get_if<kelv::DisplayModeWindowed>(&*request)) {
+        if (auto server = choose_display_server(modes_, windowed->environment)) {
+            const bool use_x11 = *server == DisplayServer::x11;
+            if (!connector_ && modes_.allows(WindowingModes::headless)) {
+                log(LogLevel::info, platform_log_target,
+                    std::string("no ") + (use_x11 ? "X11" : "Wayland") +
+                        " display client is built into this program; running headless");
+                return; // the hand-over goes with `handover`
+            }
+            auto connected = connect(use_x11, windowed->environment, std::move(handover));
+            if (!connected) {
+                stop_program(connected.error().chain());
+            }
+            set_client(std::move(*connected));
+            return;
+        }
+    }
+    if (!modes_.allows(WindowingModes::headless)) {
+        stop_program(modes_.text() + " does not allow starting headless, and no allowed display server was given");
+    }
+    // Staying headless: the token and the inherited socket are dropped here.
+}
+
+void LinuxPlatform::run(std::move_only_function<void()> on_launch) {
+    auto loop = std::move(event_loop_);
+    if (!loop) {
+        stop_program("App is already running");
+    }
+    choose_startup_client();
+    // Cleared before the launch callback, so that a quit it asks for is honoured.
+    common_->loop_signal.clear();
+    on_launch();
+    on_launch = nullptr;
+
+    std::expected<void, std::string> ended;
+    while (!common_->loop_signal.is_stopped()) {
+        ended = loop->dispatch(std::nullopt);
+        if (!ended) {
+            break;
+        }
+        run_display_transition();
+    }
+    if (!ended) {
+        log(LogLevel::error, platform_log_target, ended.error());
+    }
+    auto on_quit = std::move(common_->on_quit);
+    common_->on_quit = nullptr;
+    if (on_quit) {
+        on_quit();
+    }
+    loop.reset();
+}
+
+void LinuxPlatform::quit() { common_->loop_signal.stop(); }
+
+void LinuxPlatform::restart(std::optional<std::filesystem::path> binary, std::vector<std::string> args) {
+    const pid_t pid = ::getpid();
+    std::filesystem::path program;
+    if (binary) {
+        program = std::move(*binary);
+    } else {
+        auto path = running_executable_path();
+        if (!path) {
+            log(LogLevel::error, platform_log_target, "Failed to get app path: " + path.error());
+            return;
+        }
+        program = std::move(*path);
+    }
+    log(LogLevel::info, platform_log_target, "Restarting process, using app path: " + quote_escaped(program.string()));
+    if (auto spawned = spawn_relauncher(pid, program, args); !spawned) {
+        log(LogLevel::error, platform_log_target, "failed to spawn restart script: " + spawned.error());
+        return;
+    }
+    common_->loop_signal.stop();
+}
+
+void LinuxPlatform::set_startup_display_mode(kelv::DisplayModeRequest mode) { startup_display_mode_ = std::move(mode); }
+
+kelv::Task<std::expected<void, kelv::Error>> LinuxPlatform::request_display_mode(kelv::DisplayModeRequest mode) {
+    using Result = std::expected<void, kelv::Error>;
+    auto refuse = [](std::string message) {
+        return kelv::Task<Result>::ready(Result(std::unexpected(kelv::Error{std::move(message), {}})));
+    };
+    if (pending_transition_) {
+        return refuse("a display mode transition is already in progress");
+    }
+    if (std::holds_alternative<kelv::DisplayModeHeadless>(mode)) {
+        if (!modes_.allows(WindowingModes::headless)) {
+            return refuse(modes_.text() + " does not allow headless mode");
+        }
+        if (client_.kind == ClientKind::headless) {
+            return refuse("already headless");
+        }
+    } else {
+        if (client_.kind != ClientKind::headless) {
+            return refuse(std::string("already windowed (") + (client_.kind == ClientKind::wayland ? "Wayland" : "X11") +
+                          "); switch to headless mode first");
+        }
+        if (!choose_display_server(modes_, std::get<kelv::DisplayModeWindowed>(mode).environment)) {
+            return refuse("the environment names no display server that " + modes_.text() + " allows");
+        }
+    }
+    auto [sender, receiver] = kelv::oneshot<Result>();
+    completion_sender_ = std::move(sender); // a previous waiter finishes as canceled
+    pending_transition_ = std::move(mode);
+    dispatcher_->wake_main_loop();
+    return common_->foreground_executor.spawn([receiver = std::move(receiver)]() mutable -> kelv::Task<Result> {
+        auto outcome = co_await receiver;
+        if (!outcome) {
+            co_return std::unexpected(kelv::Error{"display mode transition was canceled", {}});
+        }
+        co_return std::move(*outcome);
+    });
+}
+
+void LinuxPlatform::run_display_transition() {
+    if (!pending_transition_) {
+        return;
+    }
+    // The request stays pending while the change is made, so one made meanwhile is refused.
+    const auto request = *pending_transition_;
+    std::expected<void, kelv::Error> outcome;
+    if (client_.has_open_windows()) {
+        outcome = std::unexpected(kelv::Error{"a window was opened while switching display modes", {}});
+    } else if (std::holds_alternative<kelv::DisplayModeHeadless>(request)) {
+        set_client(LinuxClient::new_headless());
+    } else {
+        const auto& environment = std::get<kelv::DisplayModeWindowed>(request).environment;
+        if (auto server = choose_display_server(modes_, environment)) {
+            auto connected = connect(*server == DisplayServer::x11, environment, StartupHandover{});
+            if (connected) {
+                set_client(std::move(*connected));
+            } else {
+                outcome = std::unexpected(connected.error());
+            }
+        } else {
+            outcome = std::unexpected(kelv::Error{"the environment names no allowed Wayland or X11 display server", {}});
+        }
+    }
+    pending_transition_.reset();
+    auto sender = std::move(completion_sender_);
+    completion_sender_.reset();
+    if (sender) {
+        sender->send(std::move(outcome));
+    }
+}
+
+kelv::DisplayModeRequest LinuxPlatform::display_mode() {
+    if (auto environment = client_.display_environment()) {
+        return kelv::DisplayModeWindowed{std::move(*environment)};
+    }
+    return kelv::DisplayModeHeadless{};
+}
+
+std::string_view LinuxPlatform::display_backend_name() {
+    static constexpr std::string_view names[] = {"headless", "Wayland", "X11"};
+    return names[static_cast<std::size_t>(client_.kind)];
+}
+
+kelv::BackgroundExecutor LinuxPlatform::background_executor() { return common_->background_executor; }
+kelv::ForegroundExecutor LinuxPlatform::foreground_executor() { return common_->foreground_executor; }
+std::shared_ptr<kelv::TextSystem> LinuxPlatform::text_system() { return common_->text_system; }
+
+void LinuxPlatform::activate(bool) { not_implemented("activate"); }
+void LinuxPlatform::hide() { not_implemented("hide"); }
+void LinuxPlatform::hide_other_apps() { not_implemented("hide_other_apps"); }
+void LinuxPlatform::unhide_other_apps() { not_implemented("unhide_other_apps"); }
+void LinuxPlatform::on_quit(std::move_only_function<void()> callback) { common_->on_quit = std::move(callback); }
+
+std::expected<std::filesystem::path, kelv::Error> LinuxPlatform::app_path() {
+    auto path = running_executable_path();
+    if (!path) {
+        return std::unexpected(kelv::Error{path.error(), {}});
+    }
+    return *path;
+}
+
+std::expected<std::filesystem::path, kelv::Error> LinuxPlatform::path_for_auxiliary_executable(std::string_view) {
+    return std::unexpected(
+        kelv::Error{"Platform<LinuxPlatform>::path_for_auxiliary_executable is not implemented yet", {}});
+}
+
+// Displays, focus and stacking come from the windowed clients; the headless client has none.
+std::vector<std::shared_ptr<kelv::PlatformDisplay>> LinuxPlatform::displays() { return {}; }
+std::shared_ptr<kelv::PlatformDisplay> LinuxPlatform::primary_display() { return nullptr; }
+void LinuxPlatform::on_displays_changed(std::move_only_function<void()> callback) {
+    common_->on_displays_changed = std::move(callback);
+}
+std::optional<kelv::WindowId> LinuxPlatform::active_window() { return std::nullopt; }
+std::optional<std::vector<kelv::WindowId>> LinuxPlatform::window_stack() { return std::nullopt; }
+
+std::expected<std::unique_ptr<kelv::PlatformWindow>, kelv::Error> LinuxPlatform::open_window(kelv::WindowId,
+                                                                                              kelv::WindowParams params) {
+    if (client_.kind != ClientKind::headless) {
+        return std::unexpected(kelv::Error{"this display client cannot open windows yet", {}});
+    }
+    return std::make_unique<HeadlessWindow>(client_.headless, params.bounds);
+}
+
+kelv::OneshotReceiver<std::expected<std::vector<std::string>, kelv::Error>> LinuxPlatform::screen_capture_sources() {
+    return answered<std::expected<std::vector<std::string>, kelv::Error>>(
+        std::unexpected(kelv::Error{"kelv was compiled without the screen-capture feature", {}}));
+}
+
+kelv::WindowAppearance LinuxPlatform::window_appearance() { return common_->appearance; }
+kelv::WindowButtonLayout LinuxPlatform::button_layout() { return common_->button_layout; }
+float LinuxPlatform::text_scaling_factor() { return common_->text_scaling_factor; }
+void LinuxPlatform::on_text_scaling_factor_changed(std::move_only_function<void(float)> callback) {
+    common_->on_text_scaling_factor_changed = std::move(callback);
+}
+
+// Opening goes through the desktop portal and opener programs, which a
+// headless client does not use.
+void LinuxPlatform::open_url(std::string_view) {}
+void LinuxPlatform::on_open_urls(std::move_only_function<void(std::vector<std::string>)> callback) {
+    common_->on_open_urls = std::move(callback);
+}
+kelv::Task<std::expected<void, kelv::Error>> LinuxPlatform::register_url_scheme(std::string_view) {
+    return kelv::Task<std::expected<void, kelv::Error>>::ready(
+        std::unexpected(kelv::Error{"register_url_scheme unimplemented", {}}));
+}
+
+namespace {
+const kelv::Error file_picker_unavailable_error{
+    "Couldn't open file picker due to missing xdg-desktop-portal implementation.", {}};
+}
+
+kelv::OneshotReceiver<kelv::PathsResult> LinuxPlatform::prompt_for_paths(kelv::PathPromptOptions) {
+    return answered<kelv::PathsResult>(std::unexpected(file_picker_unavailable_error));
+}
+kelv::OneshotReceiver<kelv::NewPathResult> LinuxPlatform::prompt_for_new_path(std::filesystem::path,
+                                                                             std::optional<std::string>) {
+    return answered<kelv::NewPathResult>(std::unexpected(file_picker_unavailable_error));
+}
+void LinuxPlatform::reveal_path(const std::filesystem::path&) {}
+void LinuxPlatform::open_with_system(const std::filesystem::path&) {}
+
+void LinuxPlatform::set_menus(std::vector<kelv::Menu> menus) { common_->menus = std::move(menus); }
+std::vector<kelv::Menu> LinuxPlatform::menus() { return common_->menus; }
+
+void LinuxPlatform::on_system_will_sleep(std::move_only_function<void()> callback) {
+    common_->on_system_will_sleep = std::move(callback);
+    common_->sleep_watcher_started = true;
+}
+void LinuxPlatform::on_system_did_wake(std::move_only_function<void()> callback) {
+    common_->on_system_did_wake = std::move(callback);
+    common_->sleep_watcher_started = true;
+}
+kelv::Task<std::expected<std::unique_ptr<kelv::IdleSleepGuard>, kelv::Error>>
+LinuxPlatform::prevent_idle_sleep(std::string) {
+    return kelv::Task<std::expected<std::unique_ptr<kelv::IdleSleepGuard>, kelv::Error>>::ready(
+        std::unexpected(kelv::Error{"Idle sleep prevention portal is unavailable", {}}));
+}
+kelv::PowerMode LinuxPlatform::power_mode() { return common_->power_mode; }
+void LinuxPlatform::on_power_mode_changed(std::move_only_function<void()> callback) {
+    common_->on_power_mode_changed = std::move(callback);
+}
+void LinuxPlatform::set_dormant_callback(int index, std::move_only_function<void()> callback) {
+    if (index >= 0 && index < static_cast<int>(common_->dormant.size())) {
+        common_->dormant[static_cast<std::size_t>(index)] = std::move(callback);
+    }
+}
+
+void LinuxPlatform::set_stored_text(std::string_view text) { common_->stored_text = std::string(text); }
+void LinuxPlatform::show_notification(kelv::NotificationRequest) {}
+void LinuxPlatform::on_notification_action(std::move_only_function<void(kelv::NotificationActivation)>) {}
+
+// The headless client has no cursor; it counts as visible.
+void LinuxPlatform::set_cursor_style(kelv::CursorStyle) {}
+void LinuxPlatform::hide_cursor_until_mouse_moves() {}
+bool LinuxPlatform::is_cursor_visible() { return true; }
+
+// The clipboard belongs to the windowed clients; headless has none.
+std::optional<kelv::ClipboardItem> LinuxPlatform::read_from_clipboard() { return std::nullopt; }
+void LinuxPlatform::write_to_clipboard(kelv::ClipboardItem) {}
+std::optional<kelv::ClipboardItem> LinuxPlatform::read_from_primary() { return std::nullopt; }
+void LinuxPlatform::write_to_primary(kelv::ClipboardItem) {}
+
+namespace {
+const kelv::Error keyring_unavailable{"no Secret Service keyring is available", {}};
+}
+
+kelv::Task<std::expected<void, kelv::Error>> LinuxPlatform::write_credentials(std::string, std::string,
+                                                                              std::vector<uint8_t>) {
+    return kelv::Task<std::expected<void, kelv::Error>>::ready(std::unexpected(keyring_unavailable));
+}
+kelv::Task<std::expected<std::optional<kelv::Credentials>, kelv::Error>> LinuxPlatform::read_credentials(std::string) {
+    return kelv::Task<std::expected<std::optional<kelv::Credentials>, kelv::Error>>::ready(
+        std::unexpected(keyring_unavailable));
+}
+kelv::Task<std::expected<void, kelv::Error>> LinuxPlatform::delete_credentials(std::string) {
+    return kelv::Task<std::expected<void, kelv::Error>>::ready(std::unexpected(keyring_unavailable));
+}
+
+std::unique_ptr<kelv::PlatformKeyboardLayout> LinuxPlatform::keyboard_layout() {
+    if (client_.kind == ClientKind::headless || !client_.display) {
+        return std::make_unique<LinuxKeyboardLayout>("unknown");
+    }
+    return std::make_unique<LinuxKeyboardLayout>(client_.display->keyboard_layout_name());
+}
+std::shared_ptr<kelv::PlatformKeyboardMapper> LinuxPlatform::keyboard_mapper() {
+    return std::make_shared<LinuxKeyboardMapper>();
+}
+void LinuxPlatform::on_keyboard_layout_changed(std::move_only_function<void()> callback) {
+    common_->on_keyboard_layout_changed = std::move(callback);
+}
+
+std::shared_ptr<kelv::Platform> current_platform(bool headless) {
+    return std::make_shared<LinuxPlatform>(windowing_modes_for(headless, std::getenv("JYX_HEADLESS") != nullptr));
+}
+
+} // namespace kelv::linux_platform
