@@ -1,5 +1,7 @@
 #include "core/fs/new_folder.h"
 
+#include "core/naming/white_space.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,11 +29,6 @@ bool opens_as_folder(const std::string& path) {
     return true;
 }
 
-std::size_t utf8_length(char lead) {
-    const auto b = static_cast<unsigned char>(lead);
-    return b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-}
-
 NewFolderError creation_error(int e) {
     if (e == ENOENT) return {new_folder_text::folder_not_found, "폴더를 찾을 수 없습니다."};
     if (e == EACCES || e == EPERM) return {new_folder_text::no_permission, "이 폴더에 만들 권한이 없습니다."};
@@ -40,27 +37,8 @@ NewFolderError creation_error(int e) {
 
 } // namespace
 
-std::string trim_white_space(std::string_view text) {
-    const std::string valid = lossy_utf8(text);
-    std::string_view rest(valid);
-    while (!rest.empty()) {
-        const std::size_t n = std::min(utf8_length(rest.front()), rest.size());
-        const auto points = to_code_points(rest.substr(0, n));
-        if (points.size() != 1 || !is_white_space(points[0])) break;
-        rest.remove_prefix(n);
-    }
-    while (!rest.empty()) {
-        std::size_t start = rest.size() - 1;
-        while (start > 0 && (static_cast<unsigned char>(rest[start]) & 0xC0) == 0x80) --start;
-        const auto points = to_code_points(rest.substr(start));
-        if (points.size() != 1 || !is_white_space(points[0])) break;
-        rest.remove_suffix(rest.size() - start);
-    }
-    return std::string(rest);
-}
-
 std::expected<std::string, NewFolderError> create_new_folder(std::string_view parent, std::string_view typed_name) {
-    const std::string name = trim_white_space(typed_name);
+    const std::string name = trim_white_space(lossy_utf8(typed_name));
     if (portable_name_issue(name)) return std::unexpected(NewFolderError{new_folder_text::unusable_name, "사용할 수 없는 이름입니다."});
 
     std::string path = join_path(parent, name);

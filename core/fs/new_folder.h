@@ -37,7 +37,4 @@ std::expected<std::string, std::string> create_new_folder(UiLanguage language, s
 // permission" from the catalog, any other error's own description.
 std::string creation_error_text(UiLanguage language, const FsError& error);
 
-// The name with Unicode white space trimmed from both ends.
-std::string trim_white_space(std::string_view text);
-
 } // namespace vorna::core

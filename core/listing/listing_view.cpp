@@ -10,7 +10,7 @@
 #include "core/naming/unicode.h"
 #include "core/path/path.h"
 #include "core/text/unicode_case.h"
-#include "core/workspace/white_space.h"
+#include "core/naming/white_space.h"
 
 namespace vorna::core {
 

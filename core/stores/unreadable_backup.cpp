@@ -24,13 +24,18 @@ bool rename_no_replace(const std::filesystem::path& from, const std::filesystem:
 
 } // namespace
 
-std::expected<std::filesystem::path, StoreError> move_unreadable_aside(const std::filesystem::path& store) {
+std::expected<std::filesystem::path, StoreError> move_unreadable_aside(const std::filesystem::path& store,
+                                                                         std::string_view why) {
     const auto base = "." + store.filename().string() + ".unreadable";
     for (int n = 1; n <= max_backups; ++n) {
         auto backup = store.parent_path() / (n == 1 ? base : fmt::format("{}.{}", base, n));
         int error = 0;
         if (rename_no_replace(store, backup, error)) {
-            fmt::print(stderr, "읽을 수 없는 저장 파일을 옮겨 둠: {} -> {}\n", store.string(), backup.string());
+            if (why.empty()) {
+                fmt::print(stderr, "읽을 수 없는 저장 파일을 옮겨 둠: {} -> {}\n", store.string(), backup.string());
+            } else {
+                fmt::print(stderr, "읽을 수 없는 저장 파일을 옮겨 둠: {} -> {}: {}\n", store.string(), backup.string(), why);
+            }
             return backup;
         }
         if (error != EEXIST) return std::unexpected(StoreError::os(error));

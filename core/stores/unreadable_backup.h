@@ -8,6 +8,7 @@
 #include <expected>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 #include "core/store/json_store.h"
 #include "core/store/store_error.h"
@@ -15,8 +16,9 @@
 namespace vorna::core {
 
 // Moves the store file to its backup name without replacing anything there;
-// returns the backup's path.
-std::expected<std::filesystem::path, StoreError> move_unreadable_aside(const std::filesystem::path& store);
+// returns the backup's path. `why`, when given, ends the line on standard error.
+std::expected<std::filesystem::path, StoreError> move_unreadable_aside(const std::filesystem::path& store,
+                                                                       std::string_view why = {});
 
 // Moves the store file aside when it exists and does not read as T; nothing
 // happens to a missing or readable file.

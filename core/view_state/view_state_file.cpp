@@ -7,6 +7,7 @@
 
 #include "core/path/path.h"
 #include "core/store/json_store.h"
+#include "core/stores/unreadable_backup.h"
 
 namespace vorna::core {
 
@@ -34,18 +35,6 @@ ViewState without_remote_folders(ViewState state, const RemotePlaceCheck& on_rem
     return state;
 }
 
-// A view-state file that does not read as one would block every later save
-// (the merge needs its content), so it goes aside, once, under a name that
-// says why, and the save goes on from the defaults.
-std::expected<void, StoreError> move_unreadable_aside(const std::filesystem::path& path, const json::JsonError& error) {
-    const std::filesystem::path backup = path.parent_path() / ("." + path.filename().string() + ".unreadable");
-    std::error_code failed;
-    std::filesystem::rename(path, backup, failed);
-    if (failed) return std::unexpected(StoreError::os(failed.value()));
-    fmt::print(stderr, "읽을 수 없는 보기 상태 파일을 {}(으)로 옮김: {}\n", backup.string(), error.text());
-    return {};
-}
-
 // What the file holds now, sanitised; the defaults when it is missing.
 std::expected<ViewState, StoreError> current_content(const std::filesystem::path& path) {
     auto text = read_store_text(path);
@@ -53,9 +42,9 @@ std::expected<ViewState, StoreError> current_content(const std::filesystem::path
     if (!*text) return ViewState{};
     auto state = json::from_json_slice<ViewState>(**text);
     if (state) return ViewState::sanitize(std::move(*state));
-    if (auto moved = move_unreadable_aside(path, state.error()); !moved) {
-        return std::unexpected(std::move(moved.error()));
-    }
+    // An unreadable file would block every later save (the merge needs its
+    // content), so it goes aside, once, and the save goes on from the defaults.
+    if (auto moved = move_unreadable_aside(path, state.error().text()); !moved) return std::unexpected(std::move(moved.error()));
     return ViewState{};
 }
 

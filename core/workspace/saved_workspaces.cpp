@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/store/json_store.h"
-#include "core/workspace/white_space.h"
+#include "core/naming/white_space.h"
 
 namespace vorna::core {
 

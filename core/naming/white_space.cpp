@@ -1,4 +1,4 @@
-#include "core/workspace/white_space.h"
+#include "core/naming/white_space.h"
 
 #include <vector>
 
