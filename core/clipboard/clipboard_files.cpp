@@ -1,6 +1,6 @@
 #include "core/clipboard/clipboard_files.h"
 
-#include "core/fs/new_folder.h"
+#include "core/naming/white_space.h"
 #include "core/json/utf8.h"
 
 namespace vorna::core {

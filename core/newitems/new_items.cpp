@@ -1,0 +1,169 @@
+#include "core/newitems/new_items.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <functional>
+#include <optional>
+
+#include "core/fs/c_path.h"
+#include "core/newitems/blank_packages.h"
+#include "core/text/ui_text.h"
+#include "core/transfer/work_folder.h"
+
+namespace vorna::core {
+
+namespace {
+
+constexpr TextId folder_not_found_text = 251;
+constexpr TextId no_permission_text = 252;
+
+using LanguageTexts = std::array<std::string_view, ui_language_count>;
+
+constexpr LanguageTexts not_a_file_texts = {
+    "파일만 템플릿으로 쓸 수 있습니다.",
+    "Only files can be used as templates.",
+    "テンプレートに使用できるのはファイルだけです。",
+    "Solo se pueden usar archivos como plantillas.",
+    "Seuls les fichiers peuvent servir de modèles.",
+    "Nur Dateien können als Vorlage verwendet werden.",
+};
+
+constexpr LanguageTexts no_template_name_texts = {
+    "템플릿 이름을 알 수 없습니다.",
+    "The template name could not be determined.",
+    "テンプレートの名前を取得できませんでした。",
+    "No se pudo determinar el nombre de la plantilla.",
+    "Le nom du modèle n'a pas pu être déterminé.",
+    "Der Name der Vorlage konnte nicht ermittelt werden.",
+};
+
+std::string in_language(const LanguageTexts& texts, UiLanguage language) {
+    return std::string(texts[static_cast<std::size_t>(language)]);
+}
+
+std::string_view package_of(NewDocumentKind kind) {
+    switch (kind) {
+    case NewDocumentKind::Word: return blank_word_package();
+    case NewDocumentKind::Excel: return blank_workbook_package();
+    case NewDocumentKind::PowerPoint: return blank_presentation_package();
+    default: return {};
+    }
+}
+
+FsResult<void> write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return last_os_fail();
+        if (n == 0) return message_fail(ErrorKind::WriteZero, fs_text::write_zero);
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return {};
+}
+
+// Only the bytes: the copy keeps the permission bits and time of a new file.
+FsResult<void> copy_bytes(int source, int target) {
+    bool kernel_copy = true;
+    for (;;) {
+        if (kernel_copy) {
+            const ssize_t n = ::copy_file_range(source, nullptr, target, nullptr, 1 << 30, 0);
+            if (n > 0) continue;
+            if (n == 0) return {};
+            if (errno == EINTR) continue;
+            // File systems and file kinds the kernel cannot copy between.
+            if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EBADF)
+                return last_os_fail();
+            kernel_copy = false;
+        }
+        char buffer[8192];
+        const ssize_t n = ::read(source, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return last_os_fail();
+        if (n == 0) return {};
+        if (auto written = write_all(target, std::string_view(buffer, static_cast<std::size_t>(n))); !written)
+            return written;
+    }
+}
+
+// The last component of a path when it is a plain name.
+std::optional<std::string> template_name(std::string_view path) {
+    while (path.size() > 1 && path.ends_with('/')) path.remove_suffix(1);
+    const std::size_t slash = path.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..") return std::nullopt;
+    return std::string(name);
+}
+
+// Creates "data" in a work folder in the target folder, fills it and
+// publishes it under the wanted name or the first free numbered variant.
+std::expected<std::string, std::string> build_and_publish(const CoreOs& os, UiLanguage language,
+                                                          std::string_view folder, std::string_view wanted,
+                                                          const std::function<FsResult<void>(int)>& fill) {
+    const auto fail = [language](const FsError& error) {
+        return std::unexpected(create_error_text(language, error));
+    };
+    auto target = os.open_path_checked(std::string(folder));
+    if (!target) return fail(target.error());
+    auto work = WorkFolder::create(os, std::move(*target), std::string(folder));
+    if (!work) return fail(work.error());
+    auto data = work->create_file("data");
+    if (!data) return fail(data.error());
+    auto filled = fill(data->get());
+    if (filled && ::close(data->release()) != 0) filled = last_os_fail();
+    if (!filled) return fail(filled.error());
+    auto published = work->publish_unique("data", wanted);
+    if (!published) return fail(published.error());
+    if (!published->path) return fail(*published->unconfirmed_location);
+    return *published->path;
+}
+
+} // namespace
+
+NewDocumentType new_document_type(NewDocumentKind kind) {
+    switch (kind) {
+    case NewDocumentKind::Word: return {"새 Word 문서", "docx"};
+    case NewDocumentKind::Excel: return {"새 Excel 통합 문서", "xlsx"};
+    case NewDocumentKind::PowerPoint: return {"새 PowerPoint 프레젠테이션", "pptx"};
+    case NewDocumentKind::Text: return {"새 텍스트 문서", "txt"};
+    case NewDocumentKind::Markdown: return {"새 Markdown 문서", "md"};
+    case NewDocumentKind::Csv: return {"새 CSV 문서", "csv"};
+    }
+    return {"새 텍스트 문서", "txt"};
+}
+
+std::string create_error_text(UiLanguage language, const FsError& error) {
+    if (error.kind == ErrorKind::NotFound) return std::string(ui_text(language, folder_not_found_text));
+    if (error.kind == ErrorKind::PermissionDenied) return std::string(ui_text(language, no_permission_text));
+    return error.display_text();
+}
+
+std::expected<std::string, std::string> create_new_document(const CoreOs& os, UiLanguage language,
+                                                            std::string_view folder, NewDocumentKind kind) {
+    const NewDocumentType type = new_document_type(kind);
+    const std::string_view content = package_of(kind);
+    const std::string name = std::string(type.name) + "." + std::string(type.extension);
+    return build_and_publish(os, language, folder, name, [content](int data) { return write_all(data, content); });
+}
+
+std::expected<std::string, std::string> create_new_item_file(const CoreOs& os, UiLanguage language,
+                                                             std::string_view folder,
+                                                             std::string_view template_path) {
+    auto path = c_path(template_path);
+    if (!path) return std::unexpected(create_error_text(language, path.error()));
+    // Non-blocking, so that a FIFO given as a template cannot hang the open.
+    UniqueFd source(::open(path->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!source.valid()) return std::unexpected(create_error_text(language, FsError::last_os()));
+    struct stat st{};
+    if (::fstat(source.get(), &st) != 0) return std::unexpected(create_error_text(language, FsError::last_os()));
+    if (!S_ISREG(st.st_mode)) return std::unexpected(in_language(not_a_file_texts, language));
+    const auto name = template_name(template_path);
+    if (!name) return std::unexpected(in_language(no_template_name_texts, language));
+    const int from = source.get();
+    return build_and_publish(os, language, folder, *name, [from](int data) { return copy_bytes(from, data); });
+}
+
+} // namespace vorna::core
