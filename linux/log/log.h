@@ -13,6 +13,7 @@ enum class LogLevel { error, warn, info, debug, trace };
 inline constexpr std::string_view platform_log_target = "kelv_linux::linux::platform";
 inline constexpr std::string_view dispatcher_log_target = "kelv_linux::linux::dispatcher";
 inline constexpr std::string_view wayland_client_log_target = "kelv_linux::linux::wayland::client";
+inline constexpr std::string_view x11_client_log_target = "kelv_linux::linux::x11::client";
 
 void log(LogLevel level, std::string_view target, std::string_view message);
 

@@ -10,6 +10,7 @@
 #include "kelv/text/text_system.h"
 #include "linux/log/log.h"
 #include "linux/platform/restart.h"
+#include "linux/platform/utf8.h"
 
 namespace kelv::linux_platform {
 namespace {
@@ -17,24 +18,6 @@ namespace {
 void not_implemented(std::string_view operation) {
     log(LogLevel::info, platform_log_target,
         std::string(operation) + " is not implemented on Linux, ignoring the call");
-}
-
-bool is_valid_utf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : (c >> 3) == 0x1e ? 4 : 0;
-        if (length == 0 || i + length > text.size()) {
-            return false;
-        }
-        for (std::size_t k = 1; k < length; ++k) {
-            if ((static_cast<unsigned char>(text[i + k]) & 0xc0) != 0x80) {
-                return false;
-            }
-        }
-        i += length;
-    }
-    return true;
 }
 
 std::string quote_escaped(std::string_view text) {
@@ -128,6 +111,13 @@ std::optional<kelv::DisplayEnvironment> LinuxClient::display_environment() const
         return std::nullopt;
     }
     return display->display_environment();
+}
+
+DialogParent LinuxClient::dialog_parent() const {
+    if (kind == ClientKind::headless || !display) {
+        return DialogParent::ready(std::optional<WindowIdentifier>());
+    }
+    return display->dialog_parent();
 }
 
 LinuxPlatform::LinuxPlatform(WindowingModes modes) : client_(LinuxClient::new_headless()), modes_(modes) {
@@ -528,8 +518,8 @@ void LinuxPlatform::on_keyboard_layout_changed(std::move_only_function<void()> c
     common_->on_keyboard_layout_changed = std::move(callback);
 }
 
-std::shared_ptr<kelv::Platform> current_platform(bool headless) {
-    return std::make_shared<LinuxPlatform>(windowing_modes_for(headless, std::getenv("JYX_HEADLESS") != nullptr));
+std::unique_ptr<kelv::Platform> current_platform(bool headless) {
+    return std::make_unique<LinuxPlatform>(windowing_modes_for(headless, std::getenv("JYX_HEADLESS") != nullptr));
 }
 
 } // namespace kelv::linux_platform

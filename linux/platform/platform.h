@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "kelv/executor/task.h"
 #include "kelv/platform/platform.h"
 #include "linux/dispatcher/dispatcher.h"
 #include "linux/event_loop/channel.h"
@@ -28,14 +29,33 @@ struct SystemPowerEvent {
     kelv::PowerMode mode = kelv::PowerMode::undetermined; // for power_mode_changed
 };
 
+// The window a portal dialog belongs to: an X11 window id, or a Wayland
+// surface handle exported for the portal.
+struct X11WindowIdentifier {
+    std::uint32_t window = 0;
+    friend bool operator==(const X11WindowIdentifier&, const X11WindowIdentifier&) = default;
+};
+struct WaylandWindowIdentifier {
+    std::string exported_handle;
+    friend bool operator==(const WaylandWindowIdentifier&, const WaylandWindowIdentifier&) = default;
+};
+using WindowIdentifier = std::variant<X11WindowIdentifier, WaylandWindowIdentifier>;
+
+// Finishes with the dialog's parent window, or none when no window has focus.
+using DialogParent = kelv::Task<std::optional<WindowIdentifier>>;
+
 // A connected Wayland or X11 client, as far as the platform core needs it.
 // The backends implement it.
 class DisplayClient {
 public:
     virtual ~DisplayClient() = default;
     virtual bool has_open_windows() const = 0;
+    // A copy of the environment the client was started with.
     virtual kelv::DisplayEnvironment display_environment() const = 0;
     virtual std::string keyboard_layout_name() const = 0;
+    // The keyboard-focused window: X11 answers at once; Wayland exports the
+    // surface when the task is awaited, so the task holds no borrow of the client.
+    virtual DialogParent dialog_parent() const = 0;
 };
 
 enum class ClientKind : std::uint8_t { headless = 0, wayland = 1, x11 = 2 };
@@ -47,7 +67,10 @@ struct LinuxClient {
 
     static LinuxClient new_headless() { return {ClientKind::headless, std::make_shared<HeadlessClient>(), nullptr}; }
     bool has_open_windows() const;
+    // None for the headless client.
     std::optional<kelv::DisplayEnvironment> display_environment() const;
+    // The parent of a portal dialog; the headless client has no window to offer.
+    DialogParent dialog_parent() const;
 };
 
 // Start-up information taken out of the environment before any thread starts.
@@ -219,7 +242,9 @@ private:
 };
 
 // The platform entry: called once, on the thread that becomes the main thread.
-std::shared_ptr<kelv::Platform> current_platform(bool headless);
+// Headless alone when `headless` is true or JYX_HEADLESS is present (with any
+// value), otherwise Wayland, X11 and headless. The app owns the platform.
+std::unique_ptr<kelv::Platform> current_platform(bool headless);
 
 class LinuxKeyboardLayout : public kelv::PlatformKeyboardLayout {
 public:

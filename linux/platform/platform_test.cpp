@@ -31,6 +31,13 @@ struct FakeDisplayClient : DisplayClient {
     bool has_open_windows() const override { return windows_open; }
     kelv::DisplayEnvironment display_environment() const override { return environment; }
     std::string keyboard_layout_name() const override { return "Russian"; }
+    std::optional<std::uint32_t> focused_window;
+    DialogParent dialog_parent() const override {
+        if (!focused_window) {
+            return DialogParent::ready(std::optional<WindowIdentifier>());
+        }
+        return DialogParent::ready(std::optional<WindowIdentifier>(X11WindowIdentifier{*focused_window}));
+    }
 };
 
 // Runs the platform with a launch callback; the loop stops once `done` says so.
@@ -102,6 +109,9 @@ TEST(PlatformTest, HeadlessAnswersOfThePlatform) {
     EXPECT_EQ(platform.text_scaling_factor(), 1.0f);
     EXPECT_TRUE(platform.is_cursor_visible());
     EXPECT_TRUE(platform.menus().empty());
+    auto parent = platform.client().dialog_parent();
+    ASSERT_TRUE(parent.is_ready());
+    EXPECT_EQ(parent.get(), std::nullopt);
     kelv::Keystroke stroke{"a", "A", {.shift = true}};
     EXPECT_EQ(platform.keyboard_mapper()->map_keystroke(stroke), stroke);
     EXPECT_EQ(platform.path_for_auxiliary_executable("x").error().message,
@@ -243,6 +253,9 @@ TEST(DisplayModeTest, SwitchesToAWindowedClientAndBackAnnouncingEachChange) {
     auto mode = platform.display_mode();
     ASSERT_TRUE(std::holds_alternative<kelv::DisplayModeWindowed>(mode));
     EXPECT_EQ(std::get<kelv::DisplayModeWindowed>(mode).environment.display, ":1");
+    EXPECT_EQ(platform.client().dialog_parent().get(), std::nullopt);
+    fake->focused_window = 0x1c00007;
+    EXPECT_EQ(platform.client().dialog_parent().get(), WindowIdentifier(X11WindowIdentifier{0x1c00007}));
 
     auto refused = platform.request_display_mode(windowed("wayland-0", std::nullopt));
     EXPECT_EQ(refused.get().error().message, "already windowed (X11); switch to headless mode first");
