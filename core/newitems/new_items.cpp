@@ -1,5 +1,7 @@
 #include "core/newitems/new_items.h"
 
+#include "core/fs/write_all.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,17 +54,6 @@ std::string_view package_of(NewDocumentKind kind) {
     case NewDocumentKind::PowerPoint: return blank_presentation_package();
     default: return {};
     }
-}
-
-FsResult<void> write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return last_os_fail();
-        if (n == 0) return message_fail(ErrorKind::WriteZero, fs_text::write_zero);
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return {};
 }
 
 // Only the bytes: the copy keeps the permission bits and time of a new file.

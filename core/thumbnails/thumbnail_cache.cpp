@@ -1,5 +1,7 @@
 #include "core/thumbnails/thumbnail_cache.h"
 
+#include "core/fs/write_all.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,17 +64,6 @@ std::optional<ThumbnailImage> decode_png(const std::string& data) {
         return std::nullopt;
     }
     return image;
-}
-
-FsResult<void> write_all(int fd, std::span<const std::uint8_t> bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return last_os_fail();
-        if (n == 0) return message_fail(ErrorKind::WriteZero, fs_text::write_zero);
-        bytes = bytes.subspan(static_cast<std::size_t>(n));
-    }
-    return {};
 }
 
 FsResult<std::vector<std::uint8_t>> encode_png(const ThumbnailImage& image) {
@@ -190,7 +181,7 @@ FsResult<void> store_thumbnail_png(std::string_view cache_folder, std::string_vi
     if (!file) return std::unexpected(file.error());
     auto fd = create_temporary(temporary);
     if (!fd) return std::unexpected(fd.error());
-    auto written = write_all(fd->get(), *file);
+    auto written = write_all(fd->get(), std::string_view(reinterpret_cast<const char*>(file->data()), file->size()));
     if (written && ::close(fd->release()) != 0) written = last_os_fail();
     if (!written) {
         // Left behind, it would also make every later store of this key fail.

@@ -1,5 +1,7 @@
 #include "core/transfer/durable_write.h"
 
+#include "core/fs/write_all.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,19 +17,6 @@ namespace vorna::core {
 namespace {
 
 FsResult<std::string> c_text(std::string_view path) { return c_path(path, fs_text::nul_in_path); }
-
-FsResult<void> write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return last_os_fail();
-        }
-        if (n == 0) return message_fail(ErrorKind::WriteZero, fs_text::write_zero);
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return {};
-}
 
 } // namespace
 
