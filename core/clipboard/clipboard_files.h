@@ -1,0 +1,40 @@
+// The text forms of a list of files on the system clipboard: the copied-files
+// text (a "copy" or "cut" line, then one file URI a line), the URI list, and
+// file URIs with percent-encoding. Pure text functions; the platform layer
+// moves the texts to and from the clipboard.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorna::core {
+
+// Files copied or cut in a window; paths are never empty while the list exists.
+struct ClipboardList {
+    std::vector<std::string> paths;
+    bool cut = false; // the items are to be moved on paste
+    bool operator==(const ClipboardList&) const = default;
+};
+
+// "copy" or "cut", then each path's file URI on a line of its own.
+std::string encode_copied_files(const ClipboardList& list);
+
+// "file://", a "/" when the path does not start with one, then the encoded path.
+std::string file_uri_from_path(std::string_view path);
+
+// Every byte except A-Z, a-z, 0-9 and "-./:_~" as "%" and two upper-case
+// hexadecimal digits, so no line break, "%" or "#" of a name survives as such.
+std::string percent_encode_path(std::string_view text);
+
+// None for another scheme or host, a bad escape or bytes that are not UTF-8.
+std::optional<std::string> path_from_file_uri(std::string_view uri);
+
+// None when the first line is not "copy" or "cut" or no line gives a path.
+std::optional<ClipboardList> parse_copied_files(std::string_view text);
+
+// The paths of a "text/uri-list" text; comments and unusable lines are skipped.
+std::vector<std::string> parse_uri_list(std::string_view text);
+
+} // namespace vorna::core
