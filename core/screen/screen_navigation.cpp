@@ -47,14 +47,15 @@ ScreenEffects Screen::handle(ScreenCommand::ListingLoaded command) {
     tab_view.view.utc_offset = utc_offset;
     const bool same = tab_view.loaded && Location::same_place(*tab_view.loaded, current);
     tab_view.view.set_sort_context(std::move(command.tags));
+    // The place's settings go in before the entries, so that the one rebuild
+    // of the rows that taking the entries does already sorts by them.
+    apply_view_settings(command.tab_id, current);
     if (same) {
         tab_view.view.update_entries(std::move(command.entries));
     } else {
         tab_view.view.replace_entries(std::move(command.entries));
         tab_view.loaded = current;
     }
-    apply_view_settings(command.tab_id, current);
-    tab_view.view.rebuild_rows();
     std::vector<std::string> pending = std::exchange(tab_view.pending_selection, {});
     bool first = true;
     for (const std::string& path : pending) {
