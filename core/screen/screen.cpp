@@ -1,0 +1,187 @@
+#include "core/screen/screen.h"
+
+#include <unordered_set>
+
+#include "core/path/path.h"
+
+namespace vorna::core {
+
+std::pair<Screen, ScreenEffects> Screen::make(ExplorerWorkspace workspace, ViewState view_state,
+                                              std::optional<std::string> home) {
+    Screen screen;
+    screen.workspace = std::move(workspace);
+    screen.view_state = std::move(view_state);
+    screen.home = std::move(home);
+    screen.sync_views();
+    ScreenEffects effects;
+    for (std::size_t pane = 0; pane < screen.workspace.panes.size(); ++pane) {
+        const Pane& p = screen.workspace.panes[pane];
+        if (auto effect = screen.load_listing_effect(p.tabs[p.active].id)) effects.push_back(std::move(*effect));
+    }
+    return {std::move(screen), std::move(effects)};
+}
+
+ScreenEffects Screen::update(ScreenCommand command) {
+    return std::visit([this](auto&& payload) { return handle(std::move(payload)); }, std::move(command.value));
+}
+
+void Screen::sync_views() {
+    std::unordered_set<std::uint64_t> ids;
+    for (const Pane& pane : workspace.panes) {
+        for (const Tab& tab : pane.tabs) ids.insert(tab.id);
+    }
+    std::erase_if(views, [&](const auto& item) { return !ids.contains(item.first); });
+    for (std::uint64_t id : ids) views.try_emplace(id);
+}
+
+std::vector<std::string> Screen::tab_snapshot(std::uint64_t tab_id) const {
+    if (!view_is_current(tab_id)) return {};
+    return views.at(tab_id).view.selected_paths();
+}
+
+std::vector<std::string> Screen::active_tab_snapshot() const { return tab_snapshot(focused_tab_id()); }
+
+std::uint64_t Screen::focused_tab_id() const { return workspace.active_tab().id; }
+
+const Tab* Screen::find_tab(std::uint64_t tab_id) const {
+    for (const Pane& pane : workspace.panes) {
+        for (const Tab& tab : pane.tabs) {
+            if (tab.id == tab_id) return &tab;
+        }
+    }
+    return nullptr;
+}
+
+std::optional<ScreenEffect> Screen::load_listing_effect(std::uint64_t tab_id) {
+    const Tab* tab = find_tab(tab_id);
+    if (tab == nullptr) return std::nullopt;
+    Location location = tab->current();
+    const std::uint64_t token = ++request_counter;
+    TabView& tab_view = views[tab_id];
+    tab_view.error.reset();
+    tab_view.request = token;
+    tab_view.loading = true;
+    tab_view.rename.reset();
+    tab_view.type_ahead.clear();
+    return ScreenEffect{ScreenEffect::LoadListing{std::move(location), tab_id, token}};
+}
+
+ScreenEffects Screen::navigate(Location location) {
+    if (!workspace.active_tab().push(std::move(location))) return {};
+    ScreenEffects effects = reload_active_tab();
+    effects.push_back({ScreenEffect::PersistWorkspace{}});
+    return effects;
+}
+
+ScreenEffects Screen::reload_active_tab() {
+    ScreenEffects effects;
+    if (auto effect = load_listing_effect(focused_tab_id())) effects.push_back(std::move(*effect));
+    return effects;
+}
+
+ScreenEffects Screen::after_history_move(std::optional<Location> moved) {
+    if (!moved) return {};
+    ScreenEffects effects = reload_active_tab();
+    effects.push_back({ScreenEffect::PersistWorkspace{}});
+    return effects;
+}
+
+namespace {
+
+// Whether the tab's view already holds the tab's current place.
+bool holds_place(const std::unordered_map<std::uint64_t, TabView>& views, const Tab& tab) {
+    const auto found = views.find(tab.id);
+    return found != views.end() && found->second.loaded && Location::same_place(*found->second.loaded, tab.current());
+}
+
+} // namespace
+
+ScreenEffects Screen::refresh_focused_tab() {
+    ScreenEffects effects;
+    if (!holds_place(views, workspace.active_tab())) effects = reload_active_tab();
+    effects.push_back({ScreenEffect::PersistWorkspace{}});
+    return effects;
+}
+
+ScreenEffects Screen::refresh_shown_tabs() {
+    ScreenEffects effects;
+    for (std::size_t pane = 0; pane < workspace.panes.size(); ++pane) {
+        const Tab& tab = workspace.panes[pane].tabs[workspace.panes[pane].active];
+        if (holds_place(views, tab)) continue;
+        if (auto effect = load_listing_effect(tab.id)) effects.push_back(std::move(*effect));
+    }
+    effects.push_back({ScreenEffect::PersistWorkspace{}});
+    return effects;
+}
+
+bool Screen::view_is_current(std::uint64_t tab_id) const {
+    const Tab* tab = find_tab(tab_id);
+    return tab != nullptr && holds_place(views, *tab);
+}
+
+TabView& Screen::active_view_mut() { return views[focused_tab_id()]; }
+
+std::optional<std::string> Screen::active_folder_path() const {
+    const auto* folder = std::get_if<Location::Folder>(&workspace.active_tab().current().place);
+    if (folder == nullptr) return std::nullopt;
+    return folder->path;
+}
+
+namespace {
+
+ViewSettings settings_for_location(const ViewState& view_state, const Location& location) {
+    if (const auto* folder = std::get_if<Location::Folder>(&location.place)) return view_state.settings_for(folder->path);
+    return ViewSettings{};
+}
+
+} // namespace
+
+void Screen::apply_view_settings(std::uint64_t tab_id, const Location& location) {
+    const ViewSettings settings = settings_for_location(view_state, location);
+    const auto found = views.find(tab_id);
+    if (found == views.end()) return;
+    TabView& tab_view = found->second;
+    const bool recent = std::holds_alternative<Location::Recent>(location.place);
+    tab_view.recent_order = recent;
+    tab_view.view.recent_order = recent;
+    tab_view.view.sort_key = recent ? ColumnKind::lastUsed : settings.sort_key;
+    tab_view.view.ascending = recent ? false : settings.ascending;
+    if (settings.mode == ViewMode::grouped && tab_view.view.grouping == ViewGrouping::None) {
+        tab_view.view.grouping = ViewGrouping::Month;
+        tab_view.view.rebuild_rows();
+    }
+}
+
+void Screen::reapply_view_settings() {
+    for (const auto& [id, location] : workspace.tab_locations()) {
+        apply_view_settings(id, location);
+        const auto found = views.find(id);
+        if (found == views.end()) continue;
+        const bool grouped = std::holds_alternative<Location::Folder>(location.place) &&
+                             settings_for_location(view_state, location).mode == ViewMode::grouped;
+        found->second.view.grouping = grouped ? ViewGrouping::Month : ViewGrouping::None;
+        found->second.view.rebuild_rows();
+    }
+}
+
+ScreenEffects Screen::open_entry(const Entry& entry) {
+    if (entry.is_file) return {{ScreenEffect::OpenFile{entry.path}}};
+    return navigate(Location{Location::Folder{entry.path}});
+}
+
+ScreenEffects Screen::open_selection() {
+    const std::vector<std::string> paths = active_tab_snapshot();
+    const View& view = active_view_mut().view;
+    std::vector<Entry> entries;
+    for (const std::string& path : paths) {
+        if (const Entry* entry = view.entry_by_path(path)) entries.push_back(*entry);
+    }
+    if (entries.size() == 1) return open_entry(entries.front());
+    ScreenEffects effects;
+    for (const Entry& entry : entries) {
+        if (entry.is_file) effects.push_back({ScreenEffect::OpenFile{entry.path}});
+    }
+    return effects;
+}
+
+} // namespace vorna::core

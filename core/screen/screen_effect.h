@@ -1,0 +1,66 @@
+// What the screen state asks its window to do after a command: the work it
+// cannot do itself because it reads or writes something outside the state.
+// Each alternative's index in `ScreenEffect::value` is the effect's number.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "core/explorer/location.h"
+#include "core/screen/file_operation.h"
+
+namespace vorna::core {
+
+struct ScreenEffect {
+    // List the place and answer with ListingLoaded or ListingFailed carrying
+    // the same tab id and token.
+    struct LoadListing {
+        Location location;
+        std::uint64_t tab_id = 0;
+        std::uint64_t token = 0;
+        friend bool operator==(const LoadListing&, const LoadListing&) = default;
+    };
+    // List a folder of the tree list and answer with ChildrenLoaded.
+    struct LoadChildren {
+        std::string folder;
+        std::uint64_t tab_id = 0;
+        friend bool operator==(const LoadChildren&, const LoadChildren&) = default;
+    };
+    struct OpenFile {
+        std::string path;
+        friend bool operator==(const OpenFile&, const OpenFile&) = default;
+    };
+    struct Undo {
+        friend bool operator==(const Undo&, const Undo&) = default;
+    };
+    struct SetSystemClipboard {
+        std::vector<std::string> paths;
+        bool cut = false;
+        friend bool operator==(const SetSystemClipboard&, const SetSystemClipboard&) = default;
+    };
+    struct ConfirmDeletePermanently {
+        std::vector<std::string> paths;
+        friend bool operator==(const ConfirmDeletePermanently&, const ConfirmDeletePermanently&) = default;
+    };
+    struct PersistWorkspace {
+        friend bool operator==(const PersistWorkspace&, const PersistWorkspace&) = default;
+    };
+    struct PersistViewState {
+        friend bool operator==(const PersistViewState&, const PersistViewState&) = default;
+    };
+    struct CloseWindow {
+        friend bool operator==(const CloseWindow&, const CloseWindow&) = default;
+    };
+
+    std::variant<LoadListing, LoadChildren, OpenFile, FileOperation, Undo, SetSystemClipboard,
+                 ConfirmDeletePermanently, PersistWorkspace, PersistViewState, CloseWindow>
+        value;
+
+    friend bool operator==(const ScreenEffect&, const ScreenEffect&) = default;
+};
+
+using ScreenEffects = std::vector<ScreenEffect>;
+
+} // namespace vorna::core

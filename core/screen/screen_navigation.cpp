@@ -1,0 +1,113 @@
+// Places and histories of the focused tab, and the listing results that come
+// back from the window's background work.
+#include <algorithm>
+
+#include "core/path/path.h"
+#include "core/screen/screen.h"
+
+namespace vorna::core {
+
+ScreenEffects Screen::handle(ScreenCommand::Navigate command) { return navigate(std::move(command.location)); }
+
+ScreenEffects Screen::handle(ScreenCommand::RevealPath command) {
+    const std::optional<std::string> parent = path_parent(command.path);
+    if (!parent) return {};
+    Location target{Location::Folder{*parent}};
+    const bool same = Location::same_place(workspace.active_tab().current(), target);
+    TabView& tab_view = active_view_mut();
+    if (same && !tab_view.loading) {
+        tab_view.view.select_path(command.path, false, false);
+        return {};
+    }
+    tab_view.pending_selection = {std::move(command.path)};
+    if (same) return {}; // selected when the listing on its way arrives
+    return navigate(std::move(target));
+}
+
+ScreenEffects Screen::handle(ScreenCommand::GoBack) { return after_history_move(workspace.go_back()); }
+
+ScreenEffects Screen::handle(ScreenCommand::GoForward) { return after_history_move(workspace.go_forward()); }
+
+ScreenEffects Screen::handle(ScreenCommand::GoUp) { return after_history_move(workspace.go_up()); }
+
+ScreenEffects Screen::handle(ScreenCommand::Refresh) {
+    TabView& tab_view = active_view_mut();
+    tab_view.pending_selection = tab_view.view.selected_paths();
+    return reload_active_tab();
+}
+
+ScreenEffects Screen::handle(ScreenCommand::ListingLoaded command) {
+    const Tab* tab = find_tab(command.tab_id);
+    if (tab == nullptr) return {};
+    const Location current = tab->current();
+    const auto found = views.find(command.tab_id);
+    if (found == views.end() || found->second.request != command.token) return {}; // stale
+    TabView& tab_view = found->second;
+    tab_view.loading = false;
+    tab_view.view.utc_offset = utc_offset;
+    const bool same = tab_view.loaded && Location::same_place(*tab_view.loaded, current);
+    tab_view.view.set_sort_context(std::move(command.tags));
+    // The place's settings go in before the entries, so that the one rebuild
+    // of the rows that taking the entries does already sorts by them.
+    apply_view_settings(command.tab_id, current);
+    if (same) {
+        tab_view.view.update_entries(std::move(command.entries));
+    } else {
+        tab_view.view.replace_entries(std::move(command.entries));
+        tab_view.loaded = current;
+    }
+    std::vector<std::string> pending = std::exchange(tab_view.pending_selection, {});
+    bool first = true;
+    for (const std::string& path : pending) {
+        // A path that is not a row leaves the selection alone, so the next
+        // one still starts a fresh selection.
+        const bool toggle = !first;
+        if (tab_view.view.entry_by_path(path) == nullptr) continue;
+        if (toggle && tab_view.view.is_selected(path)) continue;
+        tab_view.view.select_path(path, false, toggle);
+        first = false;
+    }
+    return {};
+}
+
+ScreenEffects Screen::handle(ScreenCommand::ListingFailed command) {
+    const auto found = views.find(command.tab_id);
+    if (found == views.end() || found->second.request != command.token) return {};
+    TabView& tab_view = found->second;
+    tab_view.loading = false;
+    tab_view.error = std::move(command.message);
+    tab_view.view.replace_entries({});
+    const Tab* tab = find_tab(command.tab_id);
+    tab_view.loaded = tab != nullptr ? std::optional<Location>(tab->current()) : std::nullopt;
+    return {};
+}
+
+ScreenEffects Screen::handle(ScreenCommand::ChildrenLoaded command) {
+    const auto found = views.find(command.tab_id);
+    if (found != views.end()) found->second.view.set_children(command.folder, std::move(command.entries));
+    return {};
+}
+
+ScreenEffects Screen::handle(ScreenCommand::OperationFinished command) {
+    if (clipboard && clipboard->cut) {
+        remove_paths_by_key(clipboard->paths, command.removed);
+        if (clipboard->paths.empty()) clipboard.reset();
+    }
+    const std::uint64_t focused = focused_tab_id();
+    active_view_mut().pending_selection = std::move(command.select);
+    ScreenEffects effects = reload_active_tab();
+    std::vector<std::string> changed;
+    changed.reserve(command.folders.size());
+    for (const std::string& folder : command.folders) changed.push_back(path_key(folder));
+    for (const auto& [id, location] : workspace.tab_locations()) {
+        if (id == focused) continue;
+        const auto* folder = std::get_if<Location::Folder>(&location.place);
+        if (folder == nullptr || std::find(changed.begin(), changed.end(), path_key(folder->path)) == changed.end()) {
+            continue;
+        }
+        if (auto effect = load_listing_effect(id)) effects.push_back(std::move(*effect));
+    }
+    return effects;
+}
+
+} // namespace vorna::core
