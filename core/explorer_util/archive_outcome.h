@@ -15,9 +15,9 @@
 namespace vorna::core {
 
 struct ArchiveOutcome {
-    std::vector<std::string> select;           // the task's output path
-    std::string refresh_folder;                // the folder holding it
-    std::optional<LocalizedMessage> warning;   // unsafe entries were skipped
+    std::vector<std::string> select;         // the task's output path
+    std::string refresh_folder;              // the folder holding it
+    std::optional<LocalizedMessage> warning; // unsafe entries were skipped
 
     friend bool operator==(const ArchiveOutcome&, const ArchiveOutcome&) = default;
 };

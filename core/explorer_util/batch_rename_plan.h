@@ -35,8 +35,8 @@ std::vector<BatchRenameRule> batch_rename_rules(std::string_view find, std::stri
                                                 std::string_view added, bool numbering);
 
 struct PlannedRename {
-    std::string from; // the item's path
-    std::string to;   // its planned new path
+    std::string from;       // the item's path
+    std::string to;         // its planned new path
     std::uint8_t group = 0; // 0 or 1
 };
 

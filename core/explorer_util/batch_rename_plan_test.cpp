@@ -11,12 +11,10 @@ TEST(BatchRenameRules, OnlyTheFilledInRulesInFixedOrder) {
     const auto all = batch_rename_rules("IMG", "", "-x", true);
     ASSERT_EQ(all.size(), 3u);
     EXPECT_EQ(all[0], (BatchRenameRule{.kind = BatchRenameRule::Replace, .flag = true, .find = "IMG"}));
-    EXPECT_EQ(all[1], (BatchRenameRule{.kind = BatchRenameRule::Number,
-                                       .flag = false,
-                                       .start = 1,
-                                       .step = 1,
-                                       .width = 0,
-                                       .separator = " "}));
+    EXPECT_EQ(
+        all[1],
+        (BatchRenameRule{
+            .kind = BatchRenameRule::Number, .flag = false, .start = 1, .step = 1, .width = 0, .separator = " "}));
     EXPECT_EQ(all[2], (BatchRenameRule{.kind = BatchRenameRule::AddText, .text = "-x"}));
 
     const auto added_only = batch_rename_rules("", "", "new", false);
@@ -31,8 +29,7 @@ TEST(RenameJobs, GroupZeroFirstInPlanOrder) {
         {"/d/c", "/d/c2", 0},
     };
     EXPECT_EQ(group_rename_jobs(plan, "/d"),
-              (std::vector<RenameJob>{{true, {"/d/a", "/d/c"}, {"a2", "c2"}, "/d"},
-                                      {false, {"/d/b"}, {"b2"}, "/d"}}));
+              (std::vector<RenameJob>{{true, {"/d/a", "/d/c"}, {"a2", "c2"}, "/d"}, {false, {"/d/b"}, {"b2"}, "/d"}}));
 
     // A group without renames gives no job.
     EXPECT_EQ(group_rename_jobs({{"/d/b", "/d/b2", 1}}, "/d"),

@@ -43,8 +43,8 @@ std::expected<IconPicture, std::string> decode_icon_bgra(std::span<const std::ui
         return std::unexpected(std::string(reason != nullptr ? reason : "unreadable picture"));
     }
 
-    const double factor = size == 0 ? 1.0
-                                    : std::min(static_cast<double>(size) / width, static_cast<double>(size) / height);
+    const double factor =
+        size == 0 ? 1.0 : std::min(static_cast<double>(size) / width, static_cast<double>(size) / height);
     IconPicture picture{.width = scaled_side(width, factor), .height = scaled_side(height, factor)};
     const std::uint64_t pixels = std::uint64_t{picture.width} * picture.height;
     if (pixels > max_scaled_pixels) return std::unexpected(std::string("scaled picture too large"));
@@ -57,7 +57,8 @@ std::expected<IconPicture, std::string> decode_icon_bgra(std::span<const std::ui
                                        0) == 0) {
         return std::unexpected(std::string("picture could not be scaled"));
     }
-    for (std::size_t at = 0; at < picture.bgra.size(); at += 4) std::swap(picture.bgra[at], picture.bgra[at + 2]);
+    for (std::size_t at = 0; at < picture.bgra.size(); at += 4)
+        std::swap(picture.bgra[at], picture.bgra[at + 2]);
     return picture;
 }
 

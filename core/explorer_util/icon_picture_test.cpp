@@ -1,5 +1,6 @@
 #include "core/explorer_util/icon_picture.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -12,7 +13,8 @@ namespace {
 // A PNG of one colour (r, g, b, a).
 std::vector<std::uint8_t> solid_png(int width, int height, std::array<std::uint8_t, 4> rgba) {
     std::vector<std::uint8_t> pixels;
-    for (int i = 0; i < width * height; ++i) pixels.insert(pixels.end(), rgba.begin(), rgba.end());
+    for (int i = 0; i < width * height; ++i)
+        pixels.insert(pixels.end(), rgba.begin(), rgba.end());
     std::vector<std::uint8_t> png;
     const auto append = [](void* context, void* data, int length) {
         auto* out = static_cast<std::vector<std::uint8_t>*>(context);

@@ -22,8 +22,7 @@ template <class T> class UnitVariantForm {
     std::expected<T, JsonError> read(const JsonValue& value) const {
         if (value.is_object() && value.as_object().size() != 1)
             return std::unexpected(invalid_value(value, "map with a single key"));
-        if (!value.is_string() && !value.is_object())
-            return std::unexpected(invalid_type(value, "string or map"));
+        if (!value.is_string() && !value.is_object()) return std::unexpected(invalid_type(value, "string or map"));
         return names_.read(value);
     }
     void write(JsonWriter& writer, T value) const { names_.write(writer, value); }

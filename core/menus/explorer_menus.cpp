@@ -55,8 +55,8 @@ constexpr TextId first_new_document = 41; // Word, Excel, PowerPoint, text, Mark
 constexpr TextId save_workspace = 76;
 constexpr TextId saved_workspaces = 77;
 constexpr TextId delete_workspace = 78;
-constexpr TextId delete_named = 79; // "Delete {name}"
-constexpr TextId first_column = 99; // plus the column's value
+constexpr TextId delete_named = 79;        // "Delete {name}"
+constexpr TextId first_column = 99;        // plus the column's value
 constexpr TextId first_access_level = 528; // read and write, read only, no access
 } // namespace text
 
@@ -173,11 +173,13 @@ std::vector<ContextMenuItem> folder_menu_items(UiLanguage language, const Folder
 std::vector<ContextMenuItem> folder_menu_with_workspaces(UiLanguage language, const FolderMenuContext& context,
                                                          std::span<const std::pair<std::uint64_t, std::string>> saved) {
     MenuBuilder menu(language);
-    menu.append(folder_menu_items(language, context)).separator().item(text::save_workspace,
-                                                                       ContextCommand::SaveWorkspace);
+    menu.append(folder_menu_items(language, context))
+        .separator()
+        .item(text::save_workspace, ContextCommand::SaveWorkspace);
     if (saved.empty()) return menu.take();
     menu.header(text::saved_workspaces);
-    for (const auto& [id, name] : saved) menu.labelled(name, ContextCommand::open_saved_workspace(id));
+    for (const auto& [id, name] : saved)
+        menu.labelled(name, ContextCommand::open_saved_workspace(id));
     menu.header(text::delete_workspace);
     const std::string_view delete_named = ui_text(language, text::delete_named);
     for (const auto& [id, name] : saved) {
@@ -241,7 +243,7 @@ std::vector<ContextMenuItem> item_menu_items(UiLanguage language, const ItemMenu
             .item(text::suggest_tags, ContextCommand::SuggestTags, rootless);
     }
     menu.item(text::get_info, ContextCommand::GetInfo).item(text::rename, ContextCommand::Rename, changeable);
-    const TextId compress = context.count != 1 ? text::compress_selection
+    const TextId compress = context.count != 1  ? text::compress_selection
                             : context.is_folder ? text::compress_folder
                                                 : text::compress_file;
     menu.item(compress, ContextCommand::Compress, changeable && archive_free);

@@ -19,9 +19,14 @@ Entries describe(const std::vector<ContextMenuItem>& items) {
     Entries lines;
     for (const ContextMenuItem& item : items) {
         switch (item.label.kind) {
-        case MenuLabel::Separator: lines.push_back("---"); continue;
-        case MenuLabel::Header: lines.push_back("[" + item.label.text + "]"); continue;
-        case MenuLabel::Item: break;
+        case MenuLabel::Separator:
+            lines.push_back("---");
+            continue;
+        case MenuLabel::Header:
+            lines.push_back("[" + item.label.text + "]");
+            continue;
+        case MenuLabel::Item:
+            break;
         }
         std::string line = item.label.text;
         if (!item.enabled) line += " (off)";
@@ -63,7 +68,8 @@ TEST(ChoiceMenus, ColumnMenuKeepsNameCheckedAndFixed) {
     // The name column shows checked even when the visible list leaves it out.
     const auto none = column_menu_items(en, {});
     EXPECT_EQ(describe(none)[0], "Name (off) *");
-    for (std::size_t i = 1; i < none.size(); ++i) EXPECT_FALSE(none[i].checked) << i;
+    for (std::size_t i = 1; i < none.size(); ++i)
+        EXPECT_FALSE(none[i].checked) << i;
 }
 
 TEST(ChoiceMenus, TabMenuEnablesByPosition) {
@@ -96,7 +102,7 @@ TEST(ChoiceMenus, PermissionRowChecksTheCurrentLevel) {
         std::uint8_t access_class, level;
     };
     const Case cases[] = {
-        {0644, 0, 0}, {0644, 1, 1}, {0640, 2, 2}, {0200, 0, 0}, {0020, 1, 0},
+        {0644, 0, 0}, {0644, 1, 1}, {0640, 2, 2},         {0200, 0, 0}, {0020, 1, 0},
         {0004, 2, 1}, {0002, 2, 0}, {std::nullopt, 0, 2}, {0777, 3, 2},
     };
     for (const Case& c : cases) {
@@ -117,9 +123,9 @@ TEST(FolderMenus, EmptyAreaOfAFolder) {
     const auto items = folder_menu_items(en, {.can_paste = false, .no_folder = false, .is_favorite = true});
     EXPECT_EQ(describe(items),
               (Entries{"[New Item]", "New Folder", "[Documents]", "New Word Document", "New Excel Workbook",
-                       "New PowerPoint Presentation", "New Text Document", "New Markdown Document",
-                       "New CSV Document", "---", "New from Template…", "---", "Paste Items (off)",
-                       "Remove from Favorites", "File Shelf", "Reload", "---", "Connect to Server…"}));
+                       "New PowerPoint Presentation", "New Text Document", "New Markdown Document", "New CSV Document",
+                       "---", "New from Template…", "---", "Paste Items (off)", "Remove from Favorites", "File Shelf",
+                       "Reload", "---", "Connect to Server…"}));
     for (std::uint8_t kind = 0; kind < 6; ++kind) {
         EXPECT_EQ(items[3 + kind].command, ContextCommand::new_document(kind));
     }
@@ -154,21 +160,36 @@ TEST(FolderMenus, SavedWorkspacesOpenAndDeleteInListOrder) {
     EXPECT_EQ(korean[9].label.text, "Photos 삭제");
 }
 
-const Entries one_plain_file{
-    "Open", "Add to Shelf", "---", "Move to Trash", "---", "Add Tags…", "Find Similar Files", "Suggest Tags",
-    "Get Info", "Rename", "Compress This File", "Duplicate", "Make Alias", "Quick Look", "Copy Files", "---",
-    "Share…", "---", "[Quick Actions]", "Copy Path"};
+const Entries one_plain_file{"Open",
+                             "Add to Shelf",
+                             "---",
+                             "Move to Trash",
+                             "---",
+                             "Add Tags…",
+                             "Find Similar Files",
+                             "Suggest Tags",
+                             "Get Info",
+                             "Rename",
+                             "Compress This File",
+                             "Duplicate",
+                             "Make Alias",
+                             "Quick Look",
+                             "Copy Files",
+                             "---",
+                             "Share…",
+                             "---",
+                             "[Quick Actions]",
+                             "Copy Path"};
 
 TEST(ItemMenu, OnePlainFile) {
     const auto items = item_menu_items(en, {.count = 1});
     EXPECT_EQ(describe(items), one_plain_file);
-    EXPECT_EQ(codes(items),
-              (std::vector<ContextCommand::Code>{
-                  ContextCommand::Open, ContextCommand::AddToShelf, ContextCommand::MoveToTrash,
-                  ContextCommand::AddTags, ContextCommand::FindSimilarFiles, ContextCommand::SuggestTags,
-                  ContextCommand::GetInfo, ContextCommand::Rename, ContextCommand::Compress,
-                  ContextCommand::Duplicate, ContextCommand::MakeAlias, ContextCommand::QuickLook,
-                  ContextCommand::CopyFiles, ContextCommand::Share, ContextCommand::CopyPath}));
+    EXPECT_EQ(codes(items), (std::vector<ContextCommand::Code>{
+                                ContextCommand::Open, ContextCommand::AddToShelf, ContextCommand::MoveToTrash,
+                                ContextCommand::AddTags, ContextCommand::FindSimilarFiles, ContextCommand::SuggestTags,
+                                ContextCommand::GetInfo, ContextCommand::Rename, ContextCommand::Compress,
+                                ContextCommand::Duplicate, ContextCommand::MakeAlias, ContextCommand::QuickLook,
+                                ContextCommand::CopyFiles, ContextCommand::Share, ContextCommand::CopyPath}));
 
     Entries with_cut = one_plain_file;
     with_cut.insert(with_cut.begin() + 14, "Cut Files");
@@ -177,10 +198,29 @@ TEST(ItemMenu, OnePlainFile) {
 
 TEST(ItemMenu, OneFolder) {
     EXPECT_EQ(describe(item_menu_items(en, {.count = 1, .is_folder = true, .can_paste = true})),
-              (Entries{"Open", "Add to Shelf", "Open in New Tab", "Paste Items", "Add to Favorites", "---",
-                       "Move to Trash", "---", "Add Tags…", "Get Info", "Rename", "Compress This Folder",
-                       "Duplicate", "Make Alias", "Quick Look", "Copy Files", "---", "Share…", "---",
-                       "[Quick Actions]", "Copy Path", "Customize Folder…", "Open in Terminal"}));
+              (Entries{"Open",
+                       "Add to Shelf",
+                       "Open in New Tab",
+                       "Paste Items",
+                       "Add to Favorites",
+                       "---",
+                       "Move to Trash",
+                       "---",
+                       "Add Tags…",
+                       "Get Info",
+                       "Rename",
+                       "Compress This Folder",
+                       "Duplicate",
+                       "Make Alias",
+                       "Quick Look",
+                       "Copy Files",
+                       "---",
+                       "Share…",
+                       "---",
+                       "[Quick Actions]",
+                       "Copy Path",
+                       "Customize Folder…",
+                       "Open in Terminal"}));
     const auto items = item_menu_items(en, {.count = 1, .is_folder = true, .is_favorite = true});
     EXPECT_EQ(items[3].command, ContextCommand::PasteIntoFolder);
     EXPECT_FALSE(items[3].enabled);
@@ -189,20 +229,37 @@ TEST(ItemMenu, OneFolder) {
 
 TEST(ItemMenu, SelectionWithARootDisablesChanges) {
     EXPECT_EQ(describe(item_menu_items(en, {.count = 2, .has_root = true, .offer_cut = true})),
-              (Entries{"Open", "Add to Shelf (off)", "---", "Move to Trash (off)", "---", "Add Tags… (off)",
-                       "Get Info", "Rename (off)", "Compress Selection (off)", "Duplicate (off)",
-                       "Make Alias (off)", "Quick Look", "Cut Files (off)", "Copy Files", "---", "Share… (off)",
-                       "---", "[Quick Actions]", "Copy Path"}));
+              (Entries{"Open", "Add to Shelf (off)", "---", "Move to Trash (off)", "---", "Add Tags… (off)", "Get Info",
+                       "Rename (off)", "Compress Selection (off)", "Duplicate (off)", "Make Alias (off)", "Quick Look",
+                       "Cut Files (off)", "Copy Files", "---", "Share… (off)", "---", "[Quick Actions]", "Copy Path"}));
 }
 
 TEST(ItemMenu, ViewThatIsNotAFolder) {
     EXPECT_EQ(describe(item_menu_items(en, {.count = 1, .offer_cut = true, .no_folder = true})),
-              (Entries{"Open", "Add to Shelf", "---", "Move to Trash (off)", "---", "Add Tags…",
-                       "Find Similar Files", "Suggest Tags", "Get Info", "Rename (off)", "Compress This File (off)",
-                       "Duplicate (off)", "Make Alias (off)", "Quick Look", "Cut Files (off)", "Copy Files", "---",
-                       "Share…", "---", "[Quick Actions]", "Copy Path", "Show in Folder"}));
-    const auto folder = describe(item_menu_items(en, {.count = 1, .is_folder = true, .can_paste = true,
-                                                      .no_folder = true}));
+              (Entries{"Open",
+                       "Add to Shelf",
+                       "---",
+                       "Move to Trash (off)",
+                       "---",
+                       "Add Tags…",
+                       "Find Similar Files",
+                       "Suggest Tags",
+                       "Get Info",
+                       "Rename (off)",
+                       "Compress This File (off)",
+                       "Duplicate (off)",
+                       "Make Alias (off)",
+                       "Quick Look",
+                       "Cut Files (off)",
+                       "Copy Files",
+                       "---",
+                       "Share…",
+                       "---",
+                       "[Quick Actions]",
+                       "Copy Path",
+                       "Show in Folder"}));
+    const auto folder =
+        describe(item_menu_items(en, {.count = 1, .is_folder = true, .can_paste = true, .no_folder = true}));
     EXPECT_EQ(folder[3], "Paste Items (off)");
     EXPECT_EQ(Entries(folder.end() - 3, folder.end()),
               (Entries{"Customize Folder… (off)", "Open in Terminal (off)", "Show in Folder"}));
@@ -229,11 +286,13 @@ TEST(MenuLanguages, OnlyLabelsChange) {
     const FolderMenuContext folder{.can_paste = true};
     const std::vector<std::pair<std::uint64_t, std::string>> saved{{1, "A"}};
     const auto all_menus = [&](UiLanguage language) {
-        std::vector<std::vector<ContextMenuItem>> menus{
-            item_menu_items(language, item), folder_menu_with_workspaces(language, folder, saved),
-            layout_menu_items(language, PaneLayout::rows3), column_menu_items(language, {}),
-            tab_menu_items(language, 2, 0), sidebar_folder_menu_items(language, true),
-            permission_menu_items(language, 0, 2)};
+        std::vector<std::vector<ContextMenuItem>> menus{item_menu_items(language, item),
+                                                        folder_menu_with_workspaces(language, folder, saved),
+                                                        layout_menu_items(language, PaneLayout::rows3),
+                                                        column_menu_items(language, {}),
+                                                        tab_menu_items(language, 2, 0),
+                                                        sidebar_folder_menu_items(language, true),
+                                                        permission_menu_items(language, 0, 2)};
         return menus;
     };
     const auto english = all_menus(en);

@@ -26,7 +26,8 @@ TEST(DurationLabel, MinutesBelowAnHourHoursAbove) {
         {std::numeric_limits<double>::infinity(), "0:00"},
         {1e30, "5124095576030431:00:15"}, // the largest 64-bit count of seconds
     };
-    for (const Case& c : cases) EXPECT_EQ(duration_label(c.seconds), c.label) << c.seconds;
+    for (const Case& c : cases)
+        EXPECT_EQ(duration_label(c.seconds), c.label) << c.seconds;
 }
 
 } // namespace

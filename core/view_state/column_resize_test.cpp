@@ -15,12 +15,9 @@ TEST(ColumnResize, StaysWithinTheColumnsBounds) {
         double start, change, expected;
     };
     const Case cases[] = {
-        {ColumnKind::name, 200, -150, 140},
-        {ColumnKind::version, 100, -90, 65},
-        {ColumnKind::size, 100, 5000, 2400},
-        {ColumnKind::modified, 170, 30.5, 200.5},
-        {ColumnKind::kind, 100, std::nan(""), 100},
-        {ColumnKind::tags, 100, infinity, 100},
+        {ColumnKind::name, 200, -150, 140},         {ColumnKind::version, 100, -90, 65},
+        {ColumnKind::size, 100, 5000, 2400},        {ColumnKind::modified, 170, 30.5, 200.5},
+        {ColumnKind::kind, 100, std::nan(""), 100}, {ColumnKind::tags, 100, infinity, 100},
         {ColumnKind::tags, 100, -infinity, 100},
     };
     for (const Case& c : cases) {
