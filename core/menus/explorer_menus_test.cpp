@@ -1,5 +1,6 @@
 #include "core/menus/explorer_menus.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -181,6 +182,19 @@ const Entries one_plain_file{"Open",
                              "[Quick Actions]",
                              "Copy Path"};
 
+// `entries` with " (off)" added to each of `labels`.
+Entries disabled(Entries entries, const Entries& labels) {
+    for (std::string& entry : entries) {
+        if (std::ranges::find(labels, entry) != labels.end()) entry += " (off)";
+    }
+    return entries;
+}
+
+Entries with_cut(Entries entries) {
+    entries.insert(std::ranges::find(entries, "Copy Files"), "Cut Files");
+    return entries;
+}
+
 TEST(ItemMenu, OnePlainFile) {
     const auto items = item_menu_items(en, {.count = 1});
     EXPECT_EQ(describe(items), one_plain_file);
@@ -191,9 +205,10 @@ TEST(ItemMenu, OnePlainFile) {
                                 ContextCommand::Duplicate, ContextCommand::MakeAlias, ContextCommand::QuickLook,
                                 ContextCommand::CopyFiles, ContextCommand::Share, ContextCommand::CopyPath}));
 
-    Entries with_cut = one_plain_file;
-    with_cut.insert(with_cut.begin() + 14, "Cut Files");
-    EXPECT_EQ(describe(item_menu_items(en, {.count = 1, .offer_cut = true})), with_cut);
+    const Entries cut = describe(item_menu_items(en, {.count = 1, .offer_cut = true}));
+    EXPECT_EQ(cut, with_cut(one_plain_file));
+    EXPECT_EQ(cut[13], "Quick Look");
+    EXPECT_EQ(cut[14], "Cut Files");
 }
 
 TEST(ItemMenu, OneFolder) {
@@ -235,29 +250,11 @@ TEST(ItemMenu, SelectionWithARootDisablesChanges) {
 }
 
 TEST(ItemMenu, ViewThatIsNotAFolder) {
-    EXPECT_EQ(describe(item_menu_items(en, {.count = 1, .offer_cut = true, .no_folder = true})),
-              (Entries{"Open",
-                       "Add to Shelf",
-                       "---",
-                       "Move to Trash (off)",
-                       "---",
-                       "Add Tags…",
-                       "Find Similar Files",
-                       "Suggest Tags",
-                       "Get Info",
-                       "Rename (off)",
-                       "Compress This File (off)",
-                       "Duplicate (off)",
-                       "Make Alias (off)",
-                       "Quick Look",
-                       "Cut Files (off)",
-                       "Copy Files",
-                       "---",
-                       "Share…",
-                       "---",
-                       "[Quick Actions]",
-                       "Copy Path",
-                       "Show in Folder"}));
+    Entries expected = disabled(with_cut(one_plain_file), {"Move to Trash", "Rename", "Compress This File", "Duplicate",
+                                                           "Make Alias", "Cut Files"});
+    expected.push_back("Show in Folder");
+    EXPECT_EQ(describe(item_menu_items(en, {.count = 1, .offer_cut = true, .no_folder = true})), expected);
+
     const auto folder =
         describe(item_menu_items(en, {.count = 1, .is_folder = true, .can_paste = true, .no_folder = true}));
     EXPECT_EQ(folder[3], "Paste Items (off)");
