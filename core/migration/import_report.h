@@ -13,7 +13,7 @@
 
 #include "core/json/json_record.h"
 #include "core/migration/snapshot_section.h"
-#include "core/settings/unit_variant_form.h"
+#include "core/json/unit_variant_form.h"
 #include "core/store/store_error.h"
 
 namespace vorna::core {
@@ -21,7 +21,7 @@ namespace vorna::core {
 enum class ImportSource : std::uint8_t { mac = 0, windows = 1 };
 
 inline auto json_form(json::Of<ImportSource>) {
-    return unit_variant_form<ImportSource>("enum ImportSource",
+    return json::unit_variant_form<ImportSource>("enum ImportSource",
                                            {{"mac", ImportSource::mac}, {"windows", ImportSource::windows}});
 }
 

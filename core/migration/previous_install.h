@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "core/json/json_record.h"
-#include "core/settings/unit_variant_form.h"
+#include "core/json/unit_variant_form.h"
 
 namespace vorna::core {
 
 enum class PreviousInstallItem : std::uint8_t { quick_links = 0, favorites = 1, index = 2, permissions = 3 };
 
 inline auto json_form(json::Of<PreviousInstallItem>) {
-    return unit_variant_form<PreviousInstallItem>("enum PreviousInstallItem",
+    return json::unit_variant_form<PreviousInstallItem>("enum PreviousInstallItem",
                                                   {{"quick_links", PreviousInstallItem::quick_links},
                                                    {"favorites", PreviousInstallItem::favorites},
                                                    {"index", PreviousInstallItem::index},

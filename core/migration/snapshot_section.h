@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/json/json_record.h"
-#include "core/settings/unit_variant_form.h"
+#include "core/json/unit_variant_form.h"
 
 namespace vorna::core {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/settings/global_shortcut.h"
-#include "core/settings/unit_variant_form.h"
+#include "core/json/unit_variant_form.h"
 #include "core/shortcuts/key_combination.h"
 #include "core/text/ui_language.h"
 
@@ -59,12 +59,12 @@ struct Settings {
 inline constexpr std::string_view settings_file_name = "settings.json";
 
 inline auto json_form(json::Of<Theme>) {
-    return unit_variant_form<Theme>("enum Theme",
+    return json::unit_variant_form<Theme>("enum Theme",
                                     {{"system", Theme::system}, {"light", Theme::light}, {"dark", Theme::dark}});
 }
 
 inline auto json_form(json::Of<Language>) {
-    return unit_variant_form<Language>("enum Language", {{"system", Language::system},
+    return json::unit_variant_form<Language>("enum Language", {{"system", Language::system},
                                                          {"korean", Language::korean},
                                                          {"english", Language::english},
                                                          {"japanese", Language::japanese},

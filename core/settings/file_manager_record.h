@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/json/json_record.h"
-#include "core/settings/unit_variant_form.h"
+#include "core/json/unit_variant_form.h"
 #include "core/store/store_error.h"
 
 namespace vorna::core {
@@ -43,7 +43,7 @@ struct FileManagerState {
 inline constexpr std::string_view file_manager_file_name = "file-manager.json";
 
 inline auto json_form(json::Of<FileManagerStage>) {
-    return unit_variant_form<FileManagerStage>("enum Stage", {{"applying", FileManagerStage::applying},
+    return json::unit_variant_form<FileManagerStage>("enum Stage", {{"applying", FileManagerStage::applying},
                                                               {"active", FileManagerStage::active},
                                                               {"restoring", FileManagerStage::restoring}});
 }

@@ -14,12 +14,15 @@
 
 namespace vorna::core {
 
+// The icon of a quick link whose file names none.
+inline constexpr std::string_view default_link_type = "link";
+
 struct QuickLink {
     std::string id; // the source application's identifier; may be empty
     std::string name;
     std::string target;           // a path or an address
     std::string application_path; // empty: the default application
-    std::string icon = "link";
+    std::string icon{default_link_type};
     friend bool operator==(const QuickLink&, const QuickLink&) = default;
 };
 
@@ -45,14 +48,18 @@ inline auto json_form(json::Of<QuickLink>) {
     return json::record<QuickLink>("struct QuickLink", field("id", &QuickLink::id, ""),
                                    field("name", &QuickLink::name, ""), field("target", &QuickLink::target, ""),
                                    field("application_path", &QuickLink::application_path, ""),
-                                   field("icon", &QuickLink::icon, "link"));
+                                   field("icon", &QuickLink::icon, std::string(default_link_type)));
 }
 
 inline auto json_form(json::Of<QuickLinks>) {
     return json::record<QuickLinks>("struct QuickLinks", json::field("items", &QuickLinks::items));
 }
 
-// The links of the file; none when it is missing or does not read.
+// The links of the file; none when it is missing or does not read (the
+// error is dropped). Both names are in use.
 std::vector<QuickLink> load_quick_links(const std::filesystem::path& path);
+inline std::vector<QuickLink> load_quick_links_or_empty(const std::filesystem::path& path) {
+    return load_quick_links(path);
+}
 
 } // namespace vorna::core

@@ -84,9 +84,10 @@ TEST_F(QuickLinksFile, WritesAllKeysAndReadsBack) {
       "application_path": "",
       "icon": "link"
     },)"));
-    EXPECT_EQ(load_quick_links(path), links.items);
+    EXPECT_EQ(load_quick_links_or_empty(path), links.items);
     temp.write_file("quicklinks.json", R"({"items": 5})");
     EXPECT_TRUE(load_quick_links(path).empty());
+    EXPECT_TRUE(load_quick_links_or_empty(path).empty());
 }
 
 } // namespace

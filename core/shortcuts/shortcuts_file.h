@@ -5,13 +5,13 @@
 #include <filesystem>
 
 #include "core/json/json_record.h"
-#include "core/settings/unit_variant_form.h"
+#include "core/json/unit_variant_form.h"
 #include "core/shortcuts/shortcut_model.h"
 
 namespace vorna::core {
 
 inline auto json_form(json::Of<ShortcutProfile>) {
-    return unit_variant_form<ShortcutProfile>(
+    return json::unit_variant_form<ShortcutProfile>(
         "enum ShortcutProfile",
         {{"mac", ShortcutProfile::mac}, {"windows", ShortcutProfile::windows}, {"custom", ShortcutProfile::custom}});
 }

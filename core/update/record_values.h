@@ -13,14 +13,14 @@
 #include <vector>
 
 #include "core/json/json_record.h"
-#include "core/settings/unit_variant_form.h"
+#include "core/json/unit_variant_form.h"
 
 namespace vorna::core {
 
 enum class OptionalInstallMode : std::uint8_t { prompt = 0, quiet = 1 };
 
 inline auto json_form(json::Of<OptionalInstallMode>) {
-    return unit_variant_form<OptionalInstallMode>(
+    return json::unit_variant_form<OptionalInstallMode>(
         "enum OptionalInstallMode", {{"prompt", OptionalInstallMode::prompt}, {"quiet", OptionalInstallMode::quiet}});
 }
 

@@ -1,6 +1,6 @@
 // The JSON form of an enumeration whose values carry no data: its name as a
 // string, or an object whose single member is the name with null as value.
-// Unlike a plain json::enumeration, an object with no member or several is
+// Unlike a plain enumeration, an object with no member or several is
 // refused as "map with a single key" and any other kind as "string or map",
 // which is how the stored enumerations of settings, shortcuts, updates and
 // the migration report them.
@@ -12,28 +12,27 @@
 
 #include "core/json/json_record.h"
 
-namespace vorna::core {
+namespace vorna::core::json {
 
 template <class T> class UnitVariantForm {
   public:
     UnitVariantForm(std::string_view expecting, std::initializer_list<std::pair<std::string_view, T>> names)
         : names_(expecting, names) {}
 
-    std::expected<T, json::JsonError> read(const json::JsonValue& value) const {
+    std::expected<T, JsonError> read(const JsonValue& value) const {
         if (value.is_object() && value.as_object().size() != 1)
-            return std::unexpected(json::invalid_value(value, "map with a single key"));
-        if (!value.is_string() && !value.is_object())
-            return std::unexpected(json::invalid_type(value, "string or map"));
+            return std::unexpected(invalid_value(value, "map with a single key"));
+        if (!value.is_string() && !value.is_object()) return std::unexpected(invalid_type(value, "string or map"));
         return names_.read(value);
     }
-    void write(json::JsonWriter& writer, T value) const { names_.write(writer, value); }
+    void write(JsonWriter& writer, T value) const { names_.write(writer, value); }
 
     std::optional<T> from_name(std::string_view name) const { return names_.from_name(name); }
     std::optional<std::string_view> name_of(T value) const { return names_.name_of(value); }
-    json::JsonError unknown(std::string_view name, std::size_t offset) const { return names_.unknown(name, offset); }
+    JsonError unknown(std::string_view name, std::size_t offset) const { return names_.unknown(name, offset); }
 
   private:
-    json::Enumeration<T> names_;
+    Enumeration<T> names_;
 };
 
 template <class T>
@@ -42,4 +41,4 @@ UnitVariantForm<T> unit_variant_form(std::string_view expecting,
     return UnitVariantForm<T>(expecting, names);
 }
 
-} // namespace vorna::core
+} // namespace vorna::core::json

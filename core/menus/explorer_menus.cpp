@@ -1,0 +1,272 @@
+#include "core/menus/explorer_menus.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "core/text/placeholders.h"
+#include "core/text/ui_text.h"
+
+namespace vorna::core {
+
+namespace {
+
+// Catalog texts of the menu entries.
+namespace text {
+constexpr TextId open = 0;
+constexpr TextId browse_archive = 1;
+constexpr TextId add_to_shelf = 2;
+constexpr TextId find_similar = 3;
+constexpr TextId suggest_tags = 4;
+constexpr TextId file_shelf = 5;
+constexpr TextId customize_folder = 8;
+constexpr TextId connect_to_server = 9;
+constexpr TextId close_tab = 10;
+constexpr TextId close_other_tabs = 11;
+constexpr TextId close_tabs_right = 12;
+constexpr TextId open_in_new_tab = 13;
+constexpr TextId paste_items = 14;
+constexpr TextId add_to_favorites = 15;
+constexpr TextId remove_from_favorites = 16;
+constexpr TextId move_to_trash = 17;
+constexpr TextId add_tags = 18;
+constexpr TextId get_info = 19;
+constexpr TextId rename = 20;
+constexpr TextId compress_folder = 21;
+constexpr TextId compress_file = 22;
+constexpr TextId compress_selection = 23;
+constexpr TextId extract_here = 24;
+constexpr TextId extract_to_folder = 25;
+constexpr TextId duplicate = 26;
+constexpr TextId make_alias = 27;
+constexpr TextId quick_look = 28;
+constexpr TextId cut_files = 29;
+constexpr TextId copy_files = 30;
+constexpr TextId share = 31;
+constexpr TextId quick_actions = 32;
+constexpr TextId copy_path = 33;
+constexpr TextId open_in_terminal = 34;
+constexpr TextId show_in_folder = 35;
+constexpr TextId new_folder = 36;
+constexpr TextId documents = 37;
+constexpr TextId new_from_template = 38;
+constexpr TextId reload = 39;
+constexpr TextId new_item = 40;
+constexpr TextId first_new_document = 41; // Word, Excel, PowerPoint, text, Markdown, CSV
+constexpr TextId save_workspace = 76;
+constexpr TextId saved_workspaces = 77;
+constexpr TextId delete_workspace = 78;
+constexpr TextId delete_named = 79;        // "Delete {name}"
+constexpr TextId first_column = 99;        // plus the column's value
+constexpr TextId first_access_level = 528; // read and write, read only, no access
+} // namespace text
+
+constexpr std::uint8_t new_document_kinds = 6;
+constexpr std::uint8_t access_levels = 3;
+
+// Appends entries to one menu in one language.
+class MenuBuilder {
+  public:
+    explicit MenuBuilder(UiLanguage language) : language_(language) {}
+
+    MenuBuilder& item(TextId label, ContextCommand command, bool enabled = true) {
+        return labelled(std::string(ui_text(language_, label)), command, enabled);
+    }
+    MenuBuilder& labelled(std::string label, ContextCommand command, bool enabled = true) {
+        items_.push_back({.label = {MenuLabel::Item, std::move(label)}, .command = command, .enabled = enabled});
+        return *this;
+    }
+    MenuBuilder& header(TextId label) {
+        items_.push_back({.label = {MenuLabel::Header, std::string(ui_text(language_, label))}});
+        return *this;
+    }
+    MenuBuilder& separator() {
+        items_.push_back({});
+        return *this;
+    }
+    MenuBuilder& append(std::vector<ContextMenuItem> more) {
+        std::ranges::move(more, std::back_inserter(items_));
+        return *this;
+    }
+    // Flags of the entry added last.
+    MenuBuilder& checked(bool value = true) {
+        items_.back().checked = value;
+        return *this;
+    }
+    MenuBuilder& destructive() {
+        items_.back().destructive = true;
+        return *this;
+    }
+    MenuBuilder& favorite_toggle(bool is_favorite) {
+        return is_favorite ? item(text::remove_from_favorites, ContextCommand::RemoveFromFavorites)
+                           : item(text::add_to_favorites, ContextCommand::AddToFavorites);
+    }
+
+    std::vector<ContextMenuItem> take() { return std::move(items_); }
+
+  private:
+    UiLanguage language_;
+    std::vector<ContextMenuItem> items_;
+};
+
+} // namespace
+
+std::vector<ContextMenuItem> layout_menu_items(UiLanguage language, PaneLayout current) {
+    MenuBuilder menu(language);
+    for (std::uint8_t kind = PaneLayout::single; kind <= PaneLayout::grid; ++kind) {
+        const PaneLayout layout(static_cast<PaneLayout::Kind>(kind));
+        menu.labelled(layout.label(language), ContextCommand::set_layout(layout)).checked(layout == current);
+    }
+    return menu.take();
+}
+
+std::vector<ContextMenuItem> column_menu_items(UiLanguage language, std::span<const ColumnKind> visible) {
+    MenuBuilder menu(language);
+    for (std::uint8_t value = 0; value <= static_cast<std::uint8_t>(ColumnKind::tags); ++value) {
+        const auto column = static_cast<ColumnKind>(value);
+        // The name column cannot be hidden.
+        const bool is_name = column == ColumnKind::name;
+        menu.item(text::first_column + value, ContextCommand::toggle_column(column), !is_name)
+            .checked(is_name || std::ranges::find(visible, column) != visible.end());
+    }
+    return menu.take();
+}
+
+std::vector<ContextMenuItem> sidebar_folder_menu_items(UiLanguage language, bool is_favorite) {
+    return MenuBuilder(language)
+        .item(text::open, ContextCommand::Open)
+        .item(text::open_in_new_tab, ContextCommand::OpenInNewTab)
+        .separator()
+        .favorite_toggle(is_favorite)
+        .item(text::copy_path, ContextCommand::CopyPath)
+        .take();
+}
+
+std::vector<ContextMenuItem> new_item_menu_items(UiLanguage language, bool enabled) {
+    MenuBuilder menu(language);
+    menu.item(text::new_folder, ContextCommand::NewFolder, enabled).header(text::documents);
+    for (std::uint8_t kind = 0; kind < new_document_kinds; ++kind) {
+        menu.item(text::first_new_document + kind, ContextCommand::new_document(kind), enabled);
+    }
+    return menu.separator().item(text::new_from_template, ContextCommand::NewFromTemplate, enabled).take();
+}
+
+std::vector<ContextMenuItem> connect_menu_items(UiLanguage language) {
+    return MenuBuilder(language).separator().item(text::connect_to_server, ContextCommand::ConnectToServer).take();
+}
+
+std::vector<ContextMenuItem> folder_menu_items(UiLanguage language, const FolderMenuContext& context) {
+    MenuBuilder menu(language);
+    if (context.no_folder) {
+        return menu.item(text::reload, ContextCommand::Reload).append(connect_menu_items(language)).take();
+    }
+    return menu.header(text::new_item)
+        .append(new_item_menu_items(language, true))
+        .separator()
+        .item(text::paste_items, ContextCommand::PasteItems, context.can_paste)
+        .favorite_toggle(context.is_favorite)
+        .item(text::file_shelf, ContextCommand::ShowFileShelf)
+        .item(text::reload, ContextCommand::Reload)
+        .append(connect_menu_items(language))
+        .take();
+}
+
+std::vector<ContextMenuItem> folder_menu_with_workspaces(UiLanguage language, const FolderMenuContext& context,
+                                                         std::span<const std::pair<std::uint64_t, std::string>> saved) {
+    MenuBuilder menu(language);
+    menu.append(folder_menu_items(language, context))
+        .separator()
+        .item(text::save_workspace, ContextCommand::SaveWorkspace);
+    if (saved.empty()) return menu.take();
+    menu.header(text::saved_workspaces);
+    for (const auto& [id, name] : saved)
+        menu.labelled(name, ContextCommand::open_saved_workspace(id));
+    menu.header(text::delete_workspace);
+    const std::string_view delete_named = ui_text(language, text::delete_named);
+    for (const auto& [id, name] : saved) {
+        menu.labelled(fill_placeholders(delete_named, {{"name", name}}), ContextCommand::delete_saved_workspace(id))
+            .destructive();
+    }
+    return menu.take();
+}
+
+std::vector<ContextMenuItem> permission_menu_items(UiLanguage language, std::uint8_t access_class,
+                                                   std::uint8_t current) {
+    MenuBuilder menu(language);
+    for (std::uint8_t level = 0; level < access_levels; ++level) {
+        menu.item(text::first_access_level + level, ContextCommand::set_permission(access_class, level))
+            .checked(level == current);
+    }
+    return menu.take();
+}
+
+std::uint8_t permission_level(std::optional<std::uint32_t> mode, std::uint8_t access_class) {
+    if (!mode || access_class > 2) return 2;
+    // Owner bits are 0700, group 0070, others 0007.
+    const unsigned shift = 3u * (2u - access_class);
+    if (*mode & (02u << shift)) return 0;
+    if (*mode & (04u << shift)) return 1;
+    return 2;
+}
+
+std::vector<ContextMenuItem> tab_menu_items(UiLanguage language, std::uint64_t tabs, std::uint64_t index) {
+    const bool several = tabs >= 2;
+    // Written so that an index at the top of the range cannot wrap round.
+    const bool tabs_to_right = tabs > 0 && index < tabs - 1;
+    return MenuBuilder(language)
+        .item(text::close_tab, ContextCommand::CloseTab, several)
+        .item(text::close_other_tabs, ContextCommand::CloseOtherTabs, several)
+        .item(text::close_tabs_right, ContextCommand::CloseTabsToRight, tabs_to_right)
+        .take();
+}
+
+std::vector<ContextMenuItem> item_menu_items(UiLanguage language, const ItemMenuContext& context) {
+    const bool rootless = !context.has_root;
+    // Items that are a root, or that are not shown in a folder, cannot be
+    // moved, renamed or written beside.
+    const bool changeable = rootless && !context.no_folder;
+    const bool one_file = context.count == 1 && !context.is_folder;
+    const bool archive_free = !context.archive_busy;
+
+    MenuBuilder menu(language);
+    menu.item(text::open, ContextCommand::Open);
+    if (context.is_archive) menu.item(text::browse_archive, ContextCommand::BrowseArchive);
+    menu.item(text::add_to_shelf, ContextCommand::AddToShelf, rootless);
+    if (context.is_folder) {
+        menu.item(text::open_in_new_tab, ContextCommand::OpenInNewTab)
+            .item(text::paste_items, ContextCommand::PasteIntoFolder, context.can_paste && !context.no_folder)
+            .favorite_toggle(context.is_favorite);
+    }
+    menu.separator().item(text::move_to_trash, ContextCommand::MoveToTrash, changeable).separator();
+    menu.item(text::add_tags, ContextCommand::AddTags, rootless);
+    if (one_file) {
+        menu.item(text::find_similar, ContextCommand::FindSimilarFiles)
+            .item(text::suggest_tags, ContextCommand::SuggestTags, rootless);
+    }
+    menu.item(text::get_info, ContextCommand::GetInfo).item(text::rename, ContextCommand::Rename, changeable);
+    const TextId compress = context.count != 1  ? text::compress_selection
+                            : context.is_folder ? text::compress_folder
+                                                : text::compress_file;
+    menu.item(compress, ContextCommand::Compress, changeable && archive_free);
+    if (context.is_archive) {
+        menu.item(text::extract_here, ContextCommand::ExtractHere, changeable && archive_free)
+            .item(text::extract_to_folder, ContextCommand::ExtractToFolder, archive_free);
+    }
+    menu.item(text::duplicate, ContextCommand::Duplicate, changeable)
+        .item(text::make_alias, ContextCommand::MakeAlias, changeable)
+        .item(text::quick_look, ContextCommand::QuickLook);
+    if (context.offer_cut) menu.item(text::cut_files, ContextCommand::CutFiles, changeable);
+    menu.item(text::copy_files, ContextCommand::CopyFiles)
+        .separator()
+        .item(text::share, ContextCommand::Share, rootless)
+        .separator()
+        .header(text::quick_actions)
+        .item(text::copy_path, ContextCommand::CopyPath);
+    if (context.is_folder) {
+        menu.item(text::customize_folder, ContextCommand::CustomizeFolder, !context.no_folder)
+            .item(text::open_in_terminal, ContextCommand::OpenInTerminal, !context.no_folder);
+    }
+    if (context.no_folder) menu.item(text::show_in_folder, ContextCommand::ShowInFolder);
+    return menu.take();
+}
+
+} // namespace vorna::core

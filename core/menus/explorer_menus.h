@@ -1,0 +1,61 @@
+// The context menus of an explorer window and its small choice menus, built
+// afresh each time one opens. The builders read no files and keep no state:
+// the caller gathers the facts, keeps the list while the menu is open and
+// runs the command of the chosen entry.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/entry/column_kind.h"
+#include "core/explorer/pane_layout.h"
+#include "core/menus/context_menu_item.h"
+#include "core/text/ui_language.h"
+
+namespace vorna::core {
+
+// Facts about the items a menu was opened on.
+struct ItemMenuContext {
+    std::uint64_t count = 0;   // number of target items
+    bool is_folder = false;    // the target is one folder
+    bool has_root = false;     // a target is the root of a file system
+    bool can_paste = false;    // the clipboard holds items to paste
+    bool offer_cut = false;    // "Cut Files" is wanted
+    bool is_favorite = false;  // the folder target is a favourite
+    bool is_archive = false;   // the one target is a regular file in a readable archive format
+    bool archive_busy = false; // an archive job of the window is running
+    bool no_folder = false;    // the pane shows Recent items, Shared, Trash or a tag
+};
+
+// Facts about the folder whose empty area was clicked.
+struct FolderMenuContext {
+    bool can_paste = false;
+    bool no_folder = false; // the pane shows no folder
+    bool is_favorite = false;
+};
+
+std::vector<ContextMenuItem> layout_menu_items(UiLanguage language, PaneLayout current);
+std::vector<ContextMenuItem> column_menu_items(UiLanguage language, std::span<const ColumnKind> visible);
+std::vector<ContextMenuItem> sidebar_folder_menu_items(UiLanguage language, bool is_favorite);
+// `enabled`: whether the pane shows a folder to create in.
+std::vector<ContextMenuItem> new_item_menu_items(UiLanguage language, bool enabled);
+std::vector<ContextMenuItem> folder_menu_items(UiLanguage language, const FolderMenuContext& context);
+std::vector<ContextMenuItem> connect_menu_items(UiLanguage language);
+// One access row of an item's permissions. access_class: 0 owner, 1 group,
+// 2 others; current: 0 read and write, 1 read only, 2 no access.
+std::vector<ContextMenuItem> permission_menu_items(UiLanguage language, std::uint8_t access_class,
+                                                   std::uint8_t current);
+// The access level a permission row shows for a mode: write bit 0, else read
+// bit 1, else 2; 2 also when the mode could not be read.
+std::uint8_t permission_level(std::optional<std::uint32_t> mode, std::uint8_t access_class);
+std::vector<ContextMenuItem> tab_menu_items(UiLanguage language, std::uint64_t tabs, std::uint64_t index);
+std::vector<ContextMenuItem> item_menu_items(UiLanguage language, const ItemMenuContext& context);
+// `saved`: the saved workspaces as (id, name), in menu order.
+std::vector<ContextMenuItem> folder_menu_with_workspaces(UiLanguage language, const FolderMenuContext& context,
+                                                         std::span<const std::pair<std::uint64_t, std::string>> saved);
+
+} // namespace vorna::core

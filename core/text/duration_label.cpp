@@ -1,0 +1,29 @@
+#include "core/text/duration_label.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include <fmt/format.h>
+
+namespace vorna::core {
+
+namespace {
+
+std::uint64_t whole_seconds(double seconds) {
+    if (!std::isfinite(seconds) || seconds <= 0) return 0;
+    // 2^64 as a double; every double below it converts exactly after truncation.
+    constexpr double limit = 18446744073709551616.0;
+    if (seconds >= limit) return std::numeric_limits<std::uint64_t>::max();
+    return static_cast<std::uint64_t>(seconds);
+}
+
+} // namespace
+
+std::string duration_label(double seconds) {
+    const std::uint64_t s = whole_seconds(seconds);
+    if (s < 3600) return fmt::format("{}:{:02}", s / 60, s % 60);
+    return fmt::format("{}:{:02}:{:02}", s / 3600, s / 60 % 60, s % 60);
+}
+
+} // namespace vorna::core

@@ -1,0 +1,34 @@
+#include "core/text/duration_label.h"
+
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+namespace vorna::core {
+namespace {
+
+TEST(DurationLabel, MinutesBelowAnHourHoursAbove) {
+    struct Case {
+        double seconds;
+        const char* label;
+    };
+    const Case cases[] = {
+        {0, "0:00"},
+        {59.99, "0:59"},
+        {75.9, "1:15"},
+        {3599, "59:59"},
+        {3600, "1:00:00"},
+        {3661, "1:01:01"},
+        {360000, "100:00:00"},
+        {-5, "0:00"},
+        {std::nan(""), "0:00"},
+        {std::numeric_limits<double>::infinity(), "0:00"},
+        {1e30, "5124095576030431:00:15"}, // the largest 64-bit count of seconds
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(duration_label(c.seconds), c.label) << c.seconds;
+}
+
+} // namespace
+} // namespace vorna::core
