@@ -37,6 +37,51 @@ struct Interrupted {
     Record record;
 };
 
+// The real file system with destination access rules that answer as told,
+// remembering the object lists they were given.
+class AccessRulesFs final : public LocalFileSystem {
+public:
+    explicit AccessRulesFs(const LocalFileSystem& inner) : inner_(inner) {}
+    FsResult<bool> answer = true;
+    mutable std::vector<std::string> steps;
+
+    FsResult<bool> apply_access_within(std::string_view item, std::string_view step) const override {
+        (void)item;
+        steps.emplace_back(step);
+        return answer;
+    }
+    const CoreOs& core_os() const override { return inner_.core_os(); }
+    FsResult<FsItemKind> item_kind(std::string_view p) const override { return inner_.item_kind(p); }
+    bool exists(std::string_view p) const override { return inner_.exists(p); }
+    FsResult<std::string> fingerprint(std::string_view p) const override { return inner_.fingerprint(p); }
+    FsResult<void> rename(std::string_view a, std::string_view b) const override { return inner_.rename(a, b); }
+    FsResult<void> copy_tree(std::string_view a, std::string_view b) const override { return inner_.copy_tree(a, b); }
+    FsResult<std::vector<FsEntry>> read_dir(std::string_view p) const override { return inner_.read_dir(p); }
+    FsResult<std::optional<std::vector<FsEntry>>> read_dir_outside_roots(const std::vector<std::string>& r,
+                                                                         std::string_view p) const override {
+        return inner_.read_dir_outside_roots(r, p);
+    }
+    FsResult<std::optional<std::vector<FsEntry>>> read_dir_filtered(const std::vector<std::string>& r,
+                                                                    std::string_view p,
+                                                                    const std::vector<std::string>& l) const override {
+        return inner_.read_dir_filtered(r, p, l);
+    }
+    FsResult<std::string> canonicalize(std::string_view p) const override { return inner_.canonicalize(p); }
+    bool timed_probe(std::string_view p, std::chrono::nanoseconds l) const override { return inner_.timed_probe(p, l); }
+    std::set<std::string> read_dir_names(std::string_view p) const override { return inner_.read_dir_names(p); }
+    FileOpState file_op_state() const override { return inner_.file_op_state(); }
+    FsResult<bool> same_tree(std::string_view a, std::string_view b) const override { return inner_.same_tree(a, b); }
+    FsResult<std::uint64_t> size_of(std::string_view p) const override { return inner_.size_of(p); }
+    FsResult<std::string> create_work_dir(std::string_view p) const override { return inner_.create_work_dir(p); }
+    FsResult<void> remove_dir(std::string_view p) const override { return inner_.remove_dir(p); }
+    FsResult<DirHandle> open_dir(std::string_view p) const override { return inner_.open_dir(p); }
+    FsResult<void> apply_access(std::string_view p) const override { return inner_.apply_access(p); }
+    FsResult<std::string> identity(std::string_view p) const override { return inner_.identity(p); }
+
+private:
+    const LocalFileSystem& inner_;
+};
+
 class RecoveryRunTest : public vorna::testing::TempFolderTest {
 protected:
     std::string destination = temp.make_folder("dest").string();
@@ -248,6 +293,43 @@ TEST_F(RecoveryRunTest, MoveWhoseOriginalIsGoneFinishesWithoutOriginalsLeft) {
     EXPECT_EQ(report.finished, std::vector<std::string>{left.target});
     EXPECT_TRUE(report.originals_left.empty());
     EXPECT_EQ(vorna::testing::read_file(left.target + "/inner/b.txt"), "beta gone");
+}
+
+TEST_F(RecoveryRunTest, AccessRulesAreAppliedOnceWithTheRecordedObjectList) {
+    Interrupted left = interrupt_at(Stage::Published, false, "rules");
+    {
+        JournalStore writer(root);
+        Record record = left.record;
+        record.objects = true;
+        ASSERT_TRUE(writer.write(record));
+        ASSERT_TRUE(writer.write_objects(record.id, {"7:8", "7:9"}));
+    }
+    AccessRulesFs rules(disk);
+    rules.answer = std::unexpected(FsError::os(EACCES));
+    JournalStore first(root);
+    RecoveryReport failed = recover_interrupted_transfers(rules, first, AllowAllPaths{});
+    EXPECT_EQ(failed.access_failed, std::vector<std::string>{left.target});
+    EXPECT_TRUE(failed.finished.empty());
+    EXPECT_EQ(rules.steps, std::vector<std::string>{R"(["7:8","7:9"])"});
+    EXPECT_EQ(record_count(), 1u) << "tried again at the next start";
+    EXPECT_TRUE(exists(left.work));
+
+    rules.answer = false;
+    JournalStore second(root);
+    RecoveryReport applied = recover_interrupted_transfers(rules, second, AllowAllPaths{});
+    EXPECT_EQ(applied.finished, std::vector<std::string>{left.target});
+    EXPECT_EQ(applied.top_only, std::vector<std::string>{left.target});
+    EXPECT_EQ(record_count(), 0u);
+    EXPECT_FALSE(exists(root + "/" + left.record.id + ".objects"));
+    EXPECT_FALSE(exists(left.work));
+
+    // A record whose rules were applied already is finished without them.
+    Interrupted done = interrupt_at(Stage::Access, false, "applied");
+    rules.steps.clear();
+    JournalStore third(root);
+    EXPECT_EQ(recover_interrupted_transfers(rules, third, AllowAllPaths{}).finished,
+              std::vector<std::string>{done.target});
+    EXPECT_TRUE(rules.steps.empty());
 }
 
 TEST_F(RecoveryRunTest, UntrustedRecordsAreCountedAndLeftAlone) {
