@@ -239,7 +239,7 @@ bool RecoveryReport::empty() const {
 bool source_unchanged(const Record& record, const LocalFileSystem& fs, std::string_view source) {
     if (!record.source_item) return true;
     auto now = read_source_item(fs, source);
-    return now && same_source_item(*record.source_item, *now);
+    return now && transfer_recovery::SourceItem::same_item(*record.source_item, *now);
 }
 
 void finish_recovered_record(const LocalFileSystem& fs, const JournalStore& store, const Record& record,

@@ -11,7 +11,7 @@ std::string fingerprint_prefix(std::string_view fingerprint) {
     return std::string(fingerprint.substr(0, second));
 }
 
-bool same_source_item(const SourceItem& captured, const SourceItem& now) {
+bool SourceItem::same_item(const SourceItem& captured, const SourceItem& now) {
     if (!captured.object || !now.object || *captured.object != *now.object) return false;
     const std::string prefix = fingerprint_prefix(captured.identity);
     // Without a creation time the prefix says too little: compare everything.

@@ -16,8 +16,8 @@ namespace vorna::core {
 // time); a text without ':' stays as it is.
 std::string fingerprint_prefix(std::string_view fingerprint);
 
-// False when either object is unknown or they differ.
-bool same_source_item(const transfer_recovery::SourceItem& captured, const transfer_recovery::SourceItem& now);
+// SourceItem::same_item, declared with the record, is defined here: false
+// when either object is unknown or they differ.
 
 // The item as it is now: its fingerprint (whose error is the result) and its
 // object, left unknown when that cannot be read.

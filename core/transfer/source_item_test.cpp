@@ -27,7 +27,7 @@ TEST(SourceItem, SameItemKeepsKindAndCreationTimeAndObject) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.captured.identity + " / " + c.now.identity);
-        EXPECT_EQ(same_source_item(c.captured, c.now), c.same);
+        EXPECT_EQ(SourceItem::same_item(c.captured, c.now), c.same);
     }
     EXPECT_EQ(fingerprint_prefix("file:1:2:3"), "file:1");
     EXPECT_EQ(fingerprint_prefix("plain"), "plain");
