@@ -18,6 +18,8 @@ namespace vorna::core::transfer_recovery {
 struct SourceItem {
     std::string identity;              // the original's fingerprint text
     std::optional<std::string> object; // the original's "device:inode" text
+    // Whether `now` is still the captured item (see core/transfer/source_item.h).
+    static bool same_item(const SourceItem& captured, const SourceItem& now);
     bool operator==(const SourceItem&) const = default;
 };
 
