@@ -53,6 +53,27 @@ Window::Window(App& app, WindowId id, std::unique_ptr<PlatformWindow> platform_w
             f();  // destroys this window
         }
     });
+    // The adapter may call from its own thread: the work goes to the main thread, and finds
+    // the window by id in case it closed meanwhile.
+    auto on_main = [app = &app_, id, fg = app_.foreground_executor()](std::move_only_function<void(Window&)> f) {
+        fg.post([app, id, f = std::move(f)]() mutable {
+            if (Window* w = app->window(id)) f(*w);
+        });
+    };
+    pw.create_accessibility_adapter(AccessibilityHandlers{
+        .on_activation =
+            [on_main] {
+                on_main([](Window& w) {
+                    w.accessibility_sent_ = false;
+                    w.refresh();
+                });
+            },
+        .on_action =
+            [on_main](uint64_t node, std::string action) {
+                on_main([node, action = std::move(action)](Window& w) { w.perform_accessibility_action(node, action); });
+            },
+        .on_deactivation = [] {},
+    });
 }
 
 Window::~Window() {
@@ -190,6 +211,85 @@ void Window::draw() {
     app_.text_system().end_frame();
     ++frames_;
     set_cursor_from_hover();
+    update_accessibility();
+}
+
+namespace {
+
+void add_accessible(Element& e, size_t parent, std::optional<uint64_t> focused,
+                    std::vector<AccessibilityNode>& nodes) {
+    if (e.style.display == Display::none) return;
+    size_t here = parent;
+    if (e.accessibility) {
+        const auto& a = *e.accessibility;
+        AccessibilityNode node{e.global_id, e.element_id ? e.element_id->text() : "", a.role, a.label, a.value,
+                               a.states, e.bounds, {}};
+        if (focused && e.interactivity && e.interactivity->focus && e.interactivity->focus->id() == *focused)
+            node.states.push_back("focused");
+        nodes[parent].children.push_back(node.id);
+        here = nodes.size();
+        nodes.push_back(std::move(node));
+    }
+    for (auto& c : e.children)
+        if (c) add_accessible(*c, here, focused, nodes);
+}
+
+}  // namespace
+
+void Window::update_accessibility() {
+    AccessibilityTreeUpdate update;
+    Element& root = *root_;
+    AccessibilityNode top{root.global_id, root.element_id ? root.element_id->text() : "", "window",
+                          platform_window_->title(), "", {}, root.bounds, {}};
+    if (root.accessibility) {
+        top.role = root.accessibility->role.empty() ? top.role : root.accessibility->role;
+        if (!root.accessibility->label.empty()) top.label = root.accessibility->label;
+        top.value = root.accessibility->value;
+        top.states = root.accessibility->states;
+    }
+    update.root = top.id;
+    update.nodes.push_back(std::move(top));
+    for (auto& c : root.children)
+        if (c) add_accessible(*c, 0, focused_, update.nodes);
+    // Focus lands on the nearest node at or above the focused element.
+    for (Element* e = focused_element(); e && !update.focus; e = e->parent)
+        if (e == &root || e->accessibility) update.focus = e->global_id;
+    if (accessibility_sent_ && update == accessibility_) return;
+    accessibility_ = update;
+    accessibility_sent_ = true;
+    platform_window_->update_accessibility_tree(std::move(update));
+}
+
+Element* Window::element_by_global_id(uint64_t id) const {
+    if (!root_) return nullptr;
+    std::vector<Element*> stack{root_.get()};
+    while (!stack.empty()) {
+        Element* e = stack.back();
+        stack.pop_back();
+        if (e->global_id == id && e->style.display != Display::none) return e;
+        for (auto& c : e->children)
+            if (c) stack.push_back(c.get());
+    }
+    return nullptr;
+}
+
+bool Window::perform_accessibility_action(uint64_t node, std::string_view action) {
+    Element* e = element_by_global_id(node);
+    if (!e || !e->interactivity) return false;
+    auto& i = *e->interactivity;
+    if (action == "focus" && i.focus) {
+        focus(*i.focus);
+        return true;
+    }
+    if (action == "click" && !i.click.empty()) {
+        Point at = e->bounds.center();
+        ClickEvent click{MouseDownEvent{MouseButton::left, at, {}, 1, false}, MouseUpEvent{MouseButton::left, at, {}, 1}};
+        auto listeners = i.click;
+        for (auto& f : listeners) f(click, *this, app_);
+        app_.flush_effects();
+        return true;
+    }
+    return false;
 }
 
 std::vector<Element*> Window::hit_test(Point p) const {
