@@ -249,6 +249,12 @@ Size TextInput::measure(std::optional<float>, LayoutContext& cx) {
     return {0, layout->size().height};
 }
 
+std::optional<float> TextInput::baseline(LayoutContext& cx) {
+    auto layout = cx.text().layout("Ag", LayoutContext::font_for(resolved_text), TextOptions{.wrap = false});
+    Bounds box = text_origin_box();
+    return box.origin.y - bounds.origin.y + (box.size.height - layout->size().height) / 2 + layout->baseline();
+}
+
 Bounds TextInput::text_origin_box() const {
     float l = style.padding.left.resolve(std::nullopt).value_or(0) + style.border_widths.left;
     float t = style.padding.top.resolve(std::nullopt).value_or(0) + style.border_widths.top;

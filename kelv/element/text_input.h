@@ -76,6 +76,7 @@ public:
 
     bool has_intrinsic_size() const override { return true; }
     Size measure(std::optional<float> width, LayoutContext& cx) override;
+    std::optional<float> baseline(LayoutContext& cx) override;
     void after_layout(Window& window) override;
     void paint_content(PaintContext& cx) override;
     std::string display_text() const;

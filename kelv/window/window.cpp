@@ -142,6 +142,7 @@ void Window::apply_state_styles(Element& e) {
         if (drag_ && is_hovered(e))
             for (auto& [type, f] : i.drag_over_styles)
                 if (type == drag_->payload.type) f(e.style);
+        if (external_drag_ && i.drag_over_paths_style && is_hovered(e)) i.drag_over_paths_style(e.style);
     }
     for (auto& c : e.children)
         if (c) apply_state_styles(*c);
@@ -196,7 +197,7 @@ void Window::draw() {
     cairo_scale(cr, scale, scale);
     cairo_set_source_rgba(cr, 1, 1, 1, 1);
     cairo_paint(cr);
-    PaintContext pcx(cr, app_.text_system(), svgs_, app_.assets());
+    PaintContext pcx(cr, app_.text_system(), svgs_, app_.assets(), &shadows_);
     paint_tree(*root_, pcx);
     for (auto& o : overlay_roots_) paint_tree(*o, pcx);
     cairo_destroy(cr);
@@ -209,6 +210,7 @@ void Window::draw() {
     cairo_surface_destroy(surface);
     platform_window_->draw(FrameBuffer{w, h, frame_stride_, pixels_.data()});
     app_.text_system().end_frame();
+    shadows_.end_frame();
     ++frames_;
     set_cursor_from_hover();
     update_accessibility();
@@ -319,8 +321,9 @@ void Window::update_hover(bool notify_listeners) {
         bool is = std::find(now.begin(), now.end(), e->global_id) != now.end();
         if (was == is) continue;
         auto& i = *e->interactivity;
-        if (i.hover_style || !i.drag_over_styles.empty() || e->style.cursor) restyle = true;
+        if (i.hover_style || !i.drag_over_styles.empty() || i.drag_over_paths_style || e->style.cursor) restyle = true;
         for (auto& f : i.hover) f(is, *this, app_);
+        if (external_drag_ && i.drop_paths_hover) i.drop_paths_hover(is, *this, app_);
     }
     if (restyle) refresh();
     set_cursor_from_hover();
@@ -466,7 +469,14 @@ DispatchEventResult Window::dispatch_event(const InputEvent& event) {
                             external_drag_ = phase.paths;
                             mouse_ = phase.position;
                             mouse_inside_ = true;
+                            auto before = hovered_;
                             update_hover(true);
+                            // Elements that were under the pointer already learn of the drag too.
+                            for (Element* el : hit_test(mouse_))
+                                if (el->interactivity->drop_paths_hover &&
+                                    std::find(before.begin(), before.end(), el->global_id) != before.end())
+                                    el->interactivity->drop_paths_hover(true, *this, app_);
+                            refresh();
                         } else if constexpr (std::is_same_v<P, FileDropEvent::Pending>) {
                             mouse_ = phase.position;
                             update_hover(true);
@@ -477,11 +487,11 @@ DispatchEventResult Window::dispatch_event(const InputEvent& event) {
                                         el->interactivity->drop_paths(*external_drag_, *this, app_);
                                         break;
                                     }
-                            external_drag_.reset();
-                            refresh();
+                            end_external_drag();
                         } else {
-                            external_drag_.reset();
-                            refresh();
+                            end_external_drag();
+                            mouse_inside_ = false;  // the drag left the window
+                            update_hover(true);
                         }
                     },
                     e.phase);
@@ -490,6 +500,15 @@ DispatchEventResult Window::dispatch_event(const InputEvent& event) {
         event);
     app_.flush_effects();
     return {propagate_, default_prevented_ || !propagate_};
+}
+
+void Window::end_external_drag() {
+    if (!external_drag_) return;
+    // Elements still under the pointer hear that the drag left them.
+    for (Element* el : hit_test(mouse_))
+        if (el->interactivity->drop_paths_hover) el->interactivity->drop_paths_hover(false, *this, app_);
+    external_drag_.reset();
+    refresh();
 }
 
 void Window::handle_scroll(const std::vector<Element*>& hit, const ScrollWheelEvent& e) {

@@ -111,6 +111,7 @@ private:
     DispatchEventResult handle_key_down(const KeyDownEvent& e);
     void update_hover(bool notify_listeners);
     void handle_scroll(const std::vector<Element*>& hit, const ScrollWheelEvent& e);
+    void end_external_drag();
     void set_cursor_from_hover();
     void update_accessibility();
     Element* element_by_global_id(uint64_t id) const;
@@ -141,6 +142,7 @@ private:
     int frames_ = 0;
     std::optional<CursorStyle> cursor_;
     SvgCache svgs_;
+    ShadowCache shadows_;
     std::vector<uint8_t> pixels_;
     int frame_w_ = 0, frame_h_ = 0, frame_stride_ = 0;
     std::move_only_function<void()> closed_;
