@@ -168,7 +168,9 @@ struct Interactivity {
     std::function<AnyElement(Window&, App&)> drag_preview;
     std::vector<std::pair<std::type_index, std::function<void(const DragPayload&, Window&, App&)>>> drop;
     Listener<std::vector<std::filesystem::path>> drop_paths;
+    // While files from other programs are dragged over the element.
     std::function<void(bool over, Window&, App&)> drop_paths_hover;
+    std::function<void(Style&)> drag_over_paths_style;
 
     bool wants_hitbox() const;
 };
@@ -208,6 +210,8 @@ public:
     // Leaves size themselves from their content; `width` is the width available, if known.
     virtual bool has_intrinsic_size() const { return false; }
     virtual Size measure(std::optional<float> width, LayoutContext& cx);
+    // Leaves with text: the first line's baseline below the top edge, once laid out.
+    virtual std::optional<float> baseline(LayoutContext&) { return std::nullopt; }
     // Called once the element's own bounds are known, before its children are placed;
     // lists build their visible rows here. Answers true when it placed the children itself.
     virtual bool layout_children(LayoutContext&) { return false; }
@@ -262,10 +266,12 @@ public:
     D&& items_end() { s().align_items = AlignItems::end; return self(); }
     D&& items_center() { s().align_items = AlignItems::center; return self(); }
     D&& items_stretch() { s().align_items = AlignItems::stretch; return self(); }
+    D&& items_baseline() { s().align_items = AlignItems::baseline; return self(); }
     D&& self_start() { s().align_self = AlignItems::start; return self(); }
     D&& self_end() { s().align_self = AlignItems::end; return self(); }
     D&& self_center() { s().align_self = AlignItems::center; return self(); }
     D&& self_stretch() { s().align_self = AlignItems::stretch; return self(); }
+    D&& self_baseline() { s().align_self = AlignItems::baseline; return self(); }
     D&& justify_start() { s().justify_content = JustifyContent::start; return self(); }
     D&& justify_end() { s().justify_content = JustifyContent::end; return self(); }
     D&& justify_center() { s().justify_content = JustifyContent::center; return self(); }
@@ -287,6 +293,14 @@ public:
     D&& mr(Length v) { s().margin.right = v; return self(); }
     D&& mb(Length v) { s().margin.bottom = v; return self(); }
     D&& ml(Length v) { s().margin.left = v; return self(); }
+    // Auto margins: `mx_auto` centres along a row, `ml_auto` pushes to the far end.
+    D&& m_auto() { return m(Length::automatic()); }
+    D&& mx_auto() { return mx(Length::automatic()); }
+    D&& my_auto() { return my(Length::automatic()); }
+    D&& ml_auto() { return ml(Length::automatic()); }
+    D&& mr_auto() { return mr(Length::automatic()); }
+    D&& mt_auto() { return mt(Length::automatic()); }
+    D&& mb_auto() { return mb(Length::automatic()); }
 
     D&& relative_position() { s().position = Position::relative; return self(); }
     D&& absolute() { s().position = Position::absolute; return self(); }
@@ -399,8 +413,11 @@ public:
         i().drag_over_styles.emplace_back(typeid(P), std::move(f));
         return self();
     }
-    // Files dropped from other programs.
+    // Files dropped from other programs, the style while they are dragged over the element,
+    // and a listener told when such a drag comes over the element and leaves it.
     D&& on_drop_paths(Listener<std::vector<std::filesystem::path>> f) { i().drop_paths = std::move(f); return self(); }
+    D&& drag_over_paths(std::function<void(Style&)> f) { i().drag_over_paths_style = std::move(f); return self(); }
+    D&& on_drag_paths_hover(std::function<void(bool, Window&, App&)> f) { i().drop_paths_hover = std::move(f); return self(); }
 
     D&& role(std::string r) { a11y().role = std::move(r); return self(); }
     D&& aria_label(std::string l) { a11y().label = std::move(l); return self(); }

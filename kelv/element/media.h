@@ -18,6 +18,7 @@ public:
 
     bool has_intrinsic_size() const override { return true; }
     Size measure(std::optional<float> width, LayoutContext& cx) override;
+    std::optional<float> baseline(LayoutContext& cx) override;
     void paint_content(PaintContext& cx) override;
 };
 TextElement text(std::string t);

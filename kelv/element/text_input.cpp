@@ -2,6 +2,8 @@
 
 #include <cairo.h>
 
+#include "kelv/app/app.h"
+#include "kelv/element/word_boundary.h"
 #include "kelv/layout/layout_context.h"
 #include "kelv/paint/paint_context.h"
 #include "kelv/window/window.h"
@@ -32,6 +34,19 @@ size_t char_count(std::string_view s, size_t end) {
 }
 
 const char* const kBullet = "\xe2\x80\xa2";  // U+2022
+
+size_t masked_index(const std::string& text, size_t text_index) { return char_count(text, text_index) * 3; }
+
+// Pasted text goes into one line: each line break becomes a space.
+std::string one_line(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        out += text[i] == '\n' || text[i] == '\r' ? ' ' : text[i];
+    }
+    return out;
+}
 
 // The platform's input-method handler for one text input.
 class InputHandler : public TextInputHandler {
@@ -71,8 +86,10 @@ public:
     void unmark_text() override {
         if (auto s = state_.lock()) s->marked.reset();
     }
-    std::optional<Bounds> bounds_for_range(TextRange) override { return bounds_; }
-    std::optional<Bounds> bounds_;
+    std::optional<Bounds> bounds_for_range(TextRange range) override {
+        auto s = state_.lock();
+        return s ? s->bounds_for_range(range) : std::nullopt;
+    }
 
 private:
     std::weak_ptr<TextInputState> state_;
@@ -80,6 +97,15 @@ private:
 };
 
 }  // namespace
+
+std::optional<Bounds> TextInputState::bounds_for_range(TextRange range) const {
+    if (!layout || range.start > range.end || range.end > text.size()) return std::nullopt;
+    auto index = [&](size_t i) { return masked ? masked_index(text, i) : i; };
+    Bounds a = layout->caret_bounds(text.empty() ? 0 : index(range.start));
+    Bounds b = layout->caret_bounds(text.empty() ? 0 : index(range.end));
+    Bounds out{layout_origin + a.origin, {b.origin.x - a.origin.x + b.size.width, std::max(a.size.height, b.size.height)}};
+    return out;
+}
 
 void TextInputState::replace(TextRange range, std::string_view replacement) {
     range.end = std::min(range.end, text.size());
@@ -105,10 +131,9 @@ TextInput::TextInput(TextInputHandle handle) : state(handle.state()) {
     i.focus = state->focus;
     i.tab_index = 0;
     style.cursor = CursorStyle::ibeam;
+    accessibility = std::make_unique<Accessibility>(Accessibility{"textbox", "", state->text, {}});
     std::weak_ptr<TextInputState> weak = state;
-    bool* masked_flag = nullptr;
-    (void)masked_flag;
-    i.key_down.emplace_back(DispatchPhase::bubble, [weak](const KeyDownEvent& e, Window& w, App&) {
+    i.key_down.emplace_back(DispatchPhase::bubble, [weak](const KeyDownEvent& e, Window& w, App& app) {
         auto s = weak.lock();
         if (!s || !s->focus.is_focused(w)) return;
         const auto& k = e.keystroke;
@@ -118,27 +143,53 @@ TextInput::TextInput(TextInputHandle handle) : state(handle.state()) {
             s->head = to;
             if (!m.shift) s->anchor = to;
         };
+        bool word = m.control && !s->masked;
+        auto clipboard_text = [&]() -> std::optional<std::string> {
+            auto item = app.platform().read_from_clipboard();
+            return item ? item->text() : std::nullopt;
+        };
+        auto copy_selection = [&] {
+            auto sel = s->selection();
+            if (!sel.empty()) app.platform().write_to_clipboard(ClipboardItem::text(s->text.substr(sel.start, sel.end - sel.start)));
+        };
+        bool command = m.control || m.platform;
         if (k.key == "backspace") {
             auto sel = s->selection();
-            if (sel.empty()) sel.start = prev_char(s->text, sel.end);
+            if (sel.empty()) sel.start = word ? previous_word_start(s->text, sel.end) : prev_char(s->text, sel.end);
             s->replace(sel, "");
+        } else if (k.key == "delete" && m.shift && !command) {
+            // Cut.
+            if (!s->masked) {
+                copy_selection();
+                s->replace(s->selection(), "");
+            }
         } else if (k.key == "delete") {
             auto sel = s->selection();
-            if (sel.empty()) sel.end = next_char(s->text, sel.start);
+            if (sel.empty()) sel.end = word ? next_word_end(s->text, sel.start) : next_char(s->text, sel.start);
             s->replace(sel, "");
         } else if (k.key == "left") {
             auto sel = s->selection();
-            move(!m.shift && !sel.empty() ? sel.start : prev_char(s->text, s->head));
+            if (m.control) move(s->masked ? 0 : previous_word_start(s->text, s->head));
+            else move(!m.shift && !sel.empty() ? sel.start : prev_char(s->text, s->head));
         } else if (k.key == "right") {
             auto sel = s->selection();
-            move(!m.shift && !sel.empty() ? sel.end : next_char(s->text, s->head));
+            if (m.control) move(s->masked ? s->text.size() : next_word_end(s->text, s->head));
+            else move(!m.shift && !sel.empty() ? sel.end : next_char(s->text, s->head));
         } else if (k.key == "home") {
             move(0);
         } else if (k.key == "end") {
             move(s->text.size());
-        } else if ((m.control || m.platform) && k.key == "a") {
+        } else if (command && !m.shift && k.key == "a") {
             s->anchor = 0;
             s->head = s->text.size();
+        } else if ((command && !m.shift && (k.key == "c" || k.key == "x")) || (m.control && k.key == "insert")) {
+            // A masked input keeps its text off the clipboard.
+            if (!s->masked) {
+                copy_selection();
+                if (k.key == "x") s->replace(s->selection(), "");
+            }
+        } else if ((command && !m.shift && k.key == "v") || (m.shift && !command && k.key == "insert")) {
+            if (auto pasted = clipboard_text()) s->replace(s->selection(), one_line(*pasted));
         } else if (k.key == "enter") {
             if (s->on_submit) s->on_submit(s->text);
         } else if (k.key_char && !m.control && !m.alt && !m.platform && !k.key_char->empty() &&
@@ -182,7 +233,7 @@ std::string TextInput::display_text() const {
 }
 
 size_t TextInput::to_display_index(size_t text_index) const {
-    return masked ? char_count(state->text, text_index) * 3 : text_index;
+    return masked ? masked_index(state->text, text_index) : text_index;
 }
 
 size_t TextInput::to_text_index(size_t display_index) const {
@@ -196,6 +247,12 @@ Size TextInput::measure(std::optional<float>, LayoutContext& cx) {
     auto font = LayoutContext::font_for(resolved_text);
     auto layout = cx.text().layout("Ag", font, TextOptions{.wrap = false});
     return {0, layout->size().height};
+}
+
+std::optional<float> TextInput::baseline(LayoutContext& cx) {
+    auto layout = cx.text().layout("Ag", LayoutContext::font_for(resolved_text), TextOptions{.wrap = false});
+    Bounds box = text_origin_box();
+    return box.origin.y - bounds.origin.y + (box.size.height - layout->size().height) / 2 + layout->baseline();
 }
 
 Bounds TextInput::text_origin_box() const {
@@ -212,22 +269,36 @@ void TextInput::after_layout(Window& window) {
         state->was_focused = focused;
         if (focused) window.set_text_input_handler(std::make_unique<InputHandler>(state, &window));
         else (void)window.platform_window().take_input_handler();
+        state->reported_caret.reset();
         if (state->on_focus_change) state->on_focus_change(focused);
+    }
+    // Shaped here rather than in paint, so that the caret's place is known to the platform
+    // (the input method's candidate window) and to the handler before anything is drawn.
+    Bounds box = text_origin_box();
+    std::string shown = display_text();
+    shaped = window.app().text_system().layout(shown.empty() ? placeholder_text : shown,
+                                                LayoutContext::font_for(resolved_text), TextOptions{.wrap = false});
+    state->layout = shaped;
+    state->layout_origin = {box.origin.x, box.origin.y + (box.size.height - shaped->size().height) / 2};
+    state->masked = masked;
+    if (focused) {
+        auto caret = state->bounds_for_range({state->head, state->head});
+        if (caret && caret != state->reported_caret) {
+            window.platform_window().update_ime_position(*caret);
+            state->reported_caret = caret;
+        }
     }
 }
 
 void TextInput::paint_content(PaintContext& cx) {
+    if (!shaped) return;
     cairo_t* cr = cx.cairo();
     Bounds box = text_origin_box();
-    auto font = LayoutContext::font_for(resolved_text);
-    std::string shown = display_text();
-    bool empty = shown.empty();
-    shaped = cx.text().layout(empty ? placeholder_text : shown, font, TextOptions{.wrap = false});
+    bool empty = state->text.empty();
     cairo_save(cr);
     cairo_rectangle(cr, box.origin.x, box.origin.y, box.size.width, box.size.height);
     cairo_clip(cr);
-    float y = box.origin.y + (box.size.height - shaped->size().height) / 2;
-    Point origin{box.origin.x, y};
+    Point origin = state->layout_origin;
     auto sel = state->selection();
     if (!empty && !sel.empty() && state->was_focused) {
         Bounds a = shaped->caret_bounds(to_display_index(sel.start));

@@ -1,7 +1,9 @@
 #pragma once
 // A single-line text input. The view keeps a TextInputHandle (text, selection, focus,
 // callbacks) and renders text_input(handle) each frame. While focused, the input takes
-// typed text, editing keys and input-method text through the platform's handler.
+// typed text, editing keys (ctrl moves and deletes by word), the clipboard (ctrl-c, ctrl-x,
+// ctrl-v and their shift-delete, ctrl-insert, shift-insert forms) and input-method text
+// through the platform's handler, and tells the platform where its caret is.
 
 #include <functional>
 #include <memory>
@@ -22,6 +24,15 @@ struct TextInputState {
     std::function<void(const std::string&)> on_submit;
     std::function<void(const std::string&)> on_change;
     std::function<void(bool focused)> on_focus_change;
+
+    // From the last frame: the shaped text, where it was drawn (window coordinates), whether
+    // it was masked, and the caret bounds last handed to the platform.
+    std::shared_ptr<class TextLayout> layout;
+    Point layout_origin;
+    bool masked = false;
+    std::optional<Bounds> reported_caret;
+    // Window bounds of `range` (a caret when empty) in the last frame's text.
+    std::optional<Bounds> bounds_for_range(TextRange range) const;
 
     TextRange selection() const { return {std::min(anchor, head), std::max(anchor, head)}; }
     // Replaces `range` with `replacement`, leaves the caret after it and reports the change.
@@ -56,10 +67,16 @@ public:
     Hsla selection_color = hsla(0.6f, 0.8f, 0.6f, 0.4f);
 
     TextInput&& placeholder(std::string p) { placeholder_text = std::move(p); return std::move(*this); }
-    TextInput&& mask(bool m = true) { masked = m; return std::move(*this); }
+    // Masked text shows (and tells assistive programs) one bullet per character.
+    TextInput&& mask(bool m = true) {
+        masked = m;
+        accessibility->value = display_text();
+        return std::move(*this);
+    }
 
     bool has_intrinsic_size() const override { return true; }
     Size measure(std::optional<float> width, LayoutContext& cx) override;
+    std::optional<float> baseline(LayoutContext& cx) override;
     void after_layout(Window& window) override;
     void paint_content(PaintContext& cx) override;
     std::string display_text() const;
@@ -68,7 +85,7 @@ public:
     size_t to_display_index(size_t text_index) const;
 
     Bounds text_origin_box() const;  // where the text is drawn
-    std::shared_ptr<class TextLayout> shaped;  // the layout of the last paint
+    std::shared_ptr<class TextLayout> shaped;  // this frame's layout (the placeholder when empty)
 };
 
 TextInput text_input(TextInputHandle handle);

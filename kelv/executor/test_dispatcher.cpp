@@ -2,18 +2,63 @@
 
 namespace kelv {
 
-TestDispatcher::TestDispatcher() : main_thread_(std::this_thread::get_id()), now_(Instant{} + std::chrono::hours(1)) {}
+namespace {
 
-void TestDispatcher::dispatch(Runnable runnable, Priority) {
+// Counts one runnable on the pool until it has run or was dropped unrun.
+class InFlightMark {
+public:
+    explicit InFlightMark(std::shared_ptr<TestDispatcher::InFlight> f) : in_flight_(std::move(f)) {
+        std::lock_guard lock(in_flight_->mutex);
+        ++in_flight_->count;
+    }
+    InFlightMark(InFlightMark&& other) noexcept : in_flight_(std::move(other.in_flight_)) {}
+    InFlightMark& operator=(InFlightMark&&) = delete;
+    ~InFlightMark() {
+        if (!in_flight_) return;
+        {
+            std::lock_guard lock(in_flight_->mutex);
+            --in_flight_->count;
+        }
+        in_flight_->changed.notify_all();
+    }
+
+private:
+    std::shared_ptr<TestDispatcher::InFlight> in_flight_;
+};
+
+}  // namespace
+
+TestDispatcher::TestDispatcher(std::shared_ptr<ThreadPool> pool)
+    : pool_(std::move(pool)), main_thread_(std::this_thread::get_id()), now_(Instant{} + std::chrono::hours(1)) {}
+
+void TestDispatcher::dispatch(Runnable runnable, Priority priority) {
+    if (pool_) {
+        pool_->submit(Runnable([mark = InFlightMark(in_flight_), runnable = std::move(runnable)]() mutable {
+                          runnable.run();
+                      }),
+                      priority);
+        return;
+    }
     std::lock_guard lock(mutex_);
     background_.push_back(std::move(runnable));
 }
 
 std::optional<Runnable> TestDispatcher::dispatch_on_main_thread(Runnable runnable, Priority) {
-    std::lock_guard lock(mutex_);
-    if (main_closed_) return runnable;
-    foreground_.push_back(std::move(runnable));
+    {
+        std::lock_guard lock(mutex_);
+        if (main_closed_) return runnable;
+        foreground_.push_back(std::move(runnable));
+    }
+    wake();
     return std::nullopt;
+}
+
+void TestDispatcher::wake() {
+    {
+        std::lock_guard lock(in_flight_->mutex);
+        ++in_flight_->wakeups;
+    }
+    in_flight_->changed.notify_all();
 }
 
 void TestDispatcher::dispatch_after(Duration delay, Runnable runnable) {
@@ -22,8 +67,7 @@ void TestDispatcher::dispatch_after(Duration delay, Runnable runnable) {
 }
 
 void TestDispatcher::spawn_realtime(std::move_only_function<void()> work) {
-    std::lock_guard lock(mutex_);
-    background_.push_back(Runnable(std::move(work)));
+    dispatch(Runnable(std::move(work)), Priority::high);
 }
 
 Instant TestDispatcher::now() {
@@ -46,8 +90,18 @@ bool TestDispatcher::tick() {
 
 size_t TestDispatcher::run_until_parked() {
     size_t n = 0;
-    while (tick()) ++n;
-    return n;
+    while (true) {
+        uint64_t seen;
+        {
+            std::lock_guard lock(in_flight_->mutex);
+            seen = in_flight_->wakeups;
+        }
+        while (tick()) ++n;
+        std::unique_lock lock(in_flight_->mutex);
+        if (in_flight_->count == 0 && in_flight_->wakeups == seen) return n;
+        // Background work is still running: wait until it ends or queues main-thread work.
+        in_flight_->changed.wait(lock, [&] { return in_flight_->count == 0 || in_flight_->wakeups != seen; });
+    }
 }
 
 void TestDispatcher::advance_clock(Duration by) {
@@ -75,6 +129,10 @@ void TestDispatcher::advance_clock(Duration by) {
 }
 
 bool TestDispatcher::has_pending_work() {
+    {
+        std::lock_guard lock(in_flight_->mutex);
+        if (in_flight_->count > 0) return true;
+    }
     std::lock_guard lock(mutex_);
     return !foreground_.empty() || !background_.empty();
 }

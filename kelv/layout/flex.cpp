@@ -62,7 +62,26 @@ struct Item {
     float cross = 0;
     bool frozen = false;
     AlignItems align = AlignItems::stretch;
+    // Auto margins take a share of the free space: before and after on the main axis, and
+    // on the cross axis (where they also keep the item from stretching).
+    bool auto_before = false, auto_after = false;
+    bool auto_cross_before = false, auto_cross_after = false;
+    float baseline_offset = 0;  // baseline alignment: how far down the item goes in its line
 };
+
+}  // namespace
+
+std::optional<float> first_baseline(Element& e, LayoutContext& cx) {
+    if (e.has_intrinsic_size()) return e.baseline(cx);
+    for (auto& c : e.children) {
+        if (!c || c->style.display == Display::none || c->style.position == Position::absolute || c->is_deferred())
+            continue;
+        if (auto b = first_baseline(*c, cx)) return c->bounds.origin.y + *b;
+    }
+    return std::nullopt;
+}
+
+namespace {
 
 // Places the in-flow children of a flex container; answers the content size.
 Size layout_flex(Element& e, Opt inner_w, Opt inner_h, Opt avail_w, Opt avail_h, bool perform, LayoutContext& cx) {
@@ -81,8 +100,14 @@ Size layout_flex(Element& e, Opt inner_w, Opt inner_h, Opt avail_w, Opt avail_h,
         if (!c || c->style.display == Display::none || c->style.position == Position::absolute || c->is_deferred())
             continue;
         Item it{c.get(), margins(c->style, inner_w)};
-        it.align = c->style.align_self.value_or(container_align);
         const Style& cs = c->style;
+        it.auto_before = (row ? cs.margin.left : cs.margin.top).is_auto();
+        it.auto_after = (row ? cs.margin.right : cs.margin.bottom).is_auto();
+        it.auto_cross_before = (row ? cs.margin.top : cs.margin.left).is_auto();
+        it.auto_cross_after = (row ? cs.margin.bottom : cs.margin.right).is_auto();
+        it.align = cs.align_self.value_or(container_align);
+        if (it.align == AlignItems::baseline && !row) it.align = AlignItems::start;  // no baselines across a column
+        if (it.auto_cross_before || it.auto_cross_after) it.align = AlignItems::start;
         float m_cross = row ? it.margin.v() : it.margin.h();
         Opt stretch_cross;
         if (it.align == AlignItems::stretch && inner_cross && (row ? cs.height : cs.width).is_auto())
@@ -189,6 +214,22 @@ Size layout_flex(Element& e, Opt inner_w, Opt inner_h, Opt avail_w, Opt avail_h,
                                   inner_cross);
             cross = std::max(cross, it.cross + m_cross);
         }
+        // Baseline-aligned items line up their first baselines; an item without text lines
+        // up its bottom edge. Finding a baseline takes a layout of the item.
+        std::optional<float> line_baseline;
+        for (size_t i = a; i < b; ++i) {
+            auto& it = items[i];
+            if (it.align != AlignItems::baseline) continue;
+            layout_box(*it.e, it.main, it.cross, child_frame, true, cx);
+            it.baseline_offset = it.margin.t + first_baseline(*it.e, cx).value_or(it.cross);
+            line_baseline = std::max(line_baseline.value_or(0.f), it.baseline_offset);
+        }
+        for (size_t i = a; i < b && line_baseline; ++i) {
+            auto& it = items[i];
+            if (it.align != AlignItems::baseline) continue;
+            it.baseline_offset = *line_baseline - it.baseline_offset;
+            cross = std::max(cross, it.baseline_offset + it.cross + it.margin.v());
+        }
         if (single_line && inner_cross) cross = *inner_cross;
         line_cross.push_back(cross);
         // Stretch items to the line once it is known.
@@ -224,6 +265,11 @@ Size layout_flex(Element& e, Opt inner_w, Opt inner_h, Opt avail_w, Opt avail_h,
                 used += items[i].main + (row ? items[i].margin.h() : items[i].margin.v()) + (i > a ? gap_main : 0);
             float free = container_main - used;
             float start = 0, between = 0;
+            size_t autos = 0;
+            for (size_t i = a; i < b; ++i) autos += size_t(items[i].auto_before) + size_t(items[i].auto_after);
+            float auto_share = autos > 0 && free > 0 ? free / float(autos) : 0;
+            // Auto margins take the free space first; what they take is gone for justify.
+            if (autos > 0) free = std::min(free, 0.f);
             switch (s.justify_content) {
                 case JustifyContent::start: break;
                 case JustifyContent::end: start = free; break;
@@ -241,8 +287,8 @@ Size layout_flex(Element& e, Opt inner_w, Opt inner_h, Opt avail_w, Opt avail_h,
             float pos = start;
             for (size_t k = 0; k < n; ++k) {
                 auto& it = items[a + k];
-                float m_before = row ? it.margin.l : it.margin.t;
-                float m_after = row ? it.margin.r : it.margin.b;
+                float m_before = (row ? it.margin.l : it.margin.t) + (it.auto_before ? auto_share : 0);
+                float m_after = (row ? it.margin.r : it.margin.b) + (it.auto_after ? auto_share : 0);
                 float m_cross_before = row ? it.margin.t : it.margin.l;
                 float m_cross = row ? it.margin.v() : it.margin.h();
                 float main_pos = pos + m_before;
@@ -252,8 +298,13 @@ Size layout_flex(Element& e, Opt inner_w, Opt inner_h, Opt avail_w, Opt avail_h,
                 switch (it.align) {
                     case AlignItems::end: cross_off = free_cross; break;
                     case AlignItems::center: cross_off = free_cross / 2; break;
+                    case AlignItems::baseline: cross_off = it.baseline_offset; break;
                     default: break;
                 }
+                if (it.auto_cross_before || it.auto_cross_after)
+                    cross_off = std::max(0.f, it.auto_cross_before && it.auto_cross_after ? free_cross / 2
+                                              : it.auto_cross_before                     ? free_cross
+                                                                                         : 0.f);
                 float cp = cross_pos + m_cross_before + cross_off;
                 Size sz = row ? layout_box(*it.e, it.main, it.cross, child_frame, true, cx)
                               : layout_box(*it.e, it.cross, it.main, child_frame, true, cx);

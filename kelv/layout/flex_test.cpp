@@ -65,6 +65,24 @@ TEST(FlexLayoutTest, PlacesBoxes) {
         {"auto size from content with border",
          [] { return AnyElement(box("root").items_start().child(box("a").border(2).p(3).child(box("c").size(10)))); },
          {{"a", {{0, 0}, {20, 20}}}, {"c", {{5, 5}, {10, 10}}}}},
+        {"auto margins on both sides centre",
+         [] { return AnyElement(box("root").child(box("a").w(100).h(20).mx_auto().my_auto())); },
+         {{"a", {{150, 90}, {100, 20}}}}},
+        {"an auto margin pushes what follows to the end and beats justify",
+         [] {
+             return AnyElement(box("root").justify_center().items_start().child(box("a").size(50))
+                                   .child(box("b").size(50).ml_auto()).child(box("c").size(50)));
+         },
+         {{"a", {{0, 0}, {50, 50}}}, {"b", {{300, 0}, {50, 50}}}, {"c", {{350, 0}, {50, 50}}}}},
+        {"free space is shared by all auto margins of a line",
+         [] { return AnyElement(box("root").child(box("a").w(100).mx_auto()).child(box("b").w(100).mx_auto())); },
+         {{"a", {{50, 0}, {100, 200}}}, {"b", {{250, 0}, {100, 200}}}}},
+        {"auto margins get nothing when the line is full",
+         [] { return AnyElement(box("root").child(box("a").w(300).flex_shrink_0()).child(box("b").w(150).flex_shrink_0().ml_auto())); },
+         {{"b", {{300, 0}, {150, 200}}}}},
+        {"a cross auto margin pushes down and stops stretching",
+         [] { return AnyElement(box("root").flex_col().child(box("a").h(20).ml_auto().w(40)).child(box("b").h(20).mt_auto())); },
+         {{"a", {{360, 0}, {40, 20}}}, {"b", {{0, 180}, {400, 20}}}}},
         {"reversed column",
          [] { return AnyElement(box("root").flex_col_reverse().child(box("a").h(20)).child(box("b").h(30))); },
          {{"a", {{0, 180}, {400, 20}}}, {"b", {{0, 150}, {400, 30}}}}},
@@ -82,6 +100,28 @@ TEST(FlexLayoutTest, PlacesBoxes) {
                                          << e->bounds.size.height;
         }
     }
+}
+
+TEST(FlexLayoutTest, BaselineAlignmentLinesUpTheFirstLinesOfText) {
+    TextSystem text;
+    LayoutContext cx(text, nullptr, nullptr);
+    AnyElement root = box("root").flex_col().items_start().child(
+        box("row").items_baseline().child(kelv::text("Big").id("big").text_size(32))
+            .child(box("padded").pt(7).child(kelv::text("small").id("small").text_size(12)))
+            .child(box("plain").size(10)));
+    layout_tree(*root, {400, 200}, cx);
+    auto* big = find(*root, "big");
+    auto* small = find(*root, "small");
+    auto* plain = find(*root, "plain");
+    float big_line = big->bounds.origin.y + *big->baseline(cx);
+    float small_line = small->bounds.origin.y + *small->baseline(cx);
+    EXPECT_NEAR(big_line, small_line, 0.01) << "padding above the small text is taken into account";
+    EXPECT_NEAR(plain->bounds.bottom(), big_line, 0.01) << "a box without text sits on the baseline";
+    EXPECT_FLOAT_EQ(big->bounds.origin.y, 0) << "the item with the deepest baseline starts the line";
+    auto* row = find(*root, "row");
+    EXPECT_GE(row->bounds.size.height + 0.01f, small->bounds.bottom() - row->bounds.origin.y)
+        << "the line grows to hold the shifted items";
+    EXPECT_EQ(first_baseline(*row, cx), std::optional<float>(big_line - row->bounds.origin.y));
 }
 
 TEST(FlexLayoutTest, ScrollingBoxRecordsContentAndOffsetsChildren) {

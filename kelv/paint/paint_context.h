@@ -37,13 +37,36 @@ private:
     std::map<std::string, cairo_surface_t*> rendered_;  // path@size -> alpha mask
 };
 
+// Blurred shadow masks, kept while frames keep using them (a shadow is blurred once, not on
+// every frame).
+class ShadowCache {
+public:
+    ShadowCache() = default;
+    ~ShadowCache();
+    ShadowCache(const ShadowCache&) = delete;
+    ShadowCache& operator=(const ShadowCache&) = delete;
+    // The mask stored under `key`, or the one `make` returns (then stored).
+    cairo_surface_t* get(const std::string& key, const std::function<cairo_surface_t*()>& make);
+    // Drops masks that were not used since the previous call.
+    void end_frame();
+    size_t size() const { return entries_.size(); }
+
+private:
+    struct Entry {
+        cairo_surface_t* surface;
+        bool used;
+    };
+    std::map<std::string, Entry> entries_;
+};
+
 class PaintContext {
 public:
-    PaintContext(cairo_t* cr, TextSystem& text, SvgCache& svgs, AssetLoader loader)
-        : cr_(cr), text_(text), svgs_(svgs), loader_(std::move(loader)) {}
+    PaintContext(cairo_t* cr, TextSystem& text, SvgCache& svgs, AssetLoader loader, ShadowCache* shadows = nullptr)
+        : cr_(cr), text_(text), svgs_(svgs), loader_(std::move(loader)), shadows_(shadows) {}
     cairo_t* cairo() { return cr_; }
     TextSystem& text() { return text_; }
     SvgCache& svgs() { return svgs_; }
+    ShadowCache* shadows() { return shadows_; }
     const AssetLoader& assets() const { return loader_; }
 
 private:
@@ -51,6 +74,7 @@ private:
     TextSystem& text_;
     SvgCache& svgs_;
     AssetLoader loader_;
+    ShadowCache* shadows_;
 };
 
 }  // namespace kelv

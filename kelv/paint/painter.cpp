@@ -25,20 +25,89 @@ Corners<float> fit_radii(Corners<float> r, Size s) {
 
 bool has_radius(const Corners<float>& r) { return r.top_left > 0 || r.top_right > 0 || r.bottom_right > 0 || r.bottom_left > 0; }
 
-void paint_shadow(cairo_t* cr, const Element& e, const BoxShadow& sh) {
-    Bounds b{e.bounds.origin + sh.offset - Point{sh.spread_radius, sh.spread_radius},
-             {e.bounds.size.width + 2 * sh.spread_radius, e.bounds.size.height + 2 * sh.spread_radius}};
-    // A blur is approximated by layers that grow outwards with falling alpha.
-    int steps = std::clamp(int(sh.blur_radius / 2), 1, 6);
-    for (int i = steps; i >= 1; --i) {
-        float grow = sh.blur_radius * float(i) / float(steps) / 2;
-        Bounds layer{b.origin - Point{grow, grow}, {b.size.width + 2 * grow, b.size.height + 2 * grow}};
-        auto radii = e.style.corner_radii;
-        radii = {radii.top_left + grow, radii.top_right + grow, radii.bottom_right + grow, radii.bottom_left + grow};
-        rounded_rect_path(cr, layer, fit_radii(radii, layer.size));
-        set_color(cr, sh.color.opacity(1.f / float(steps + 1)));
-        cairo_fill(cr);
+// One pass of a box blur of radius `r` over `n` samples `step` bytes apart; outside is 0.
+void box_blur_line(uint8_t* p, int n, size_t step, int r, std::vector<uint8_t>& line) {
+    line.resize(size_t(n));
+    for (int i = 0; i < n; ++i) line[size_t(i)] = p[size_t(i) * step];
+    int window = 2 * r + 1, sum = 0;
+    for (int i = 0; i < std::min(r, n); ++i) sum += line[size_t(i)];
+    for (int i = 0; i < n; ++i) {
+        if (i + r < n) sum += line[size_t(i + r)];
+        if (i - r - 1 >= 0) sum -= line[size_t(i - r - 1)];
+        p[size_t(i) * step] = uint8_t((sum + window / 2) / window);
     }
+}
+
+// Three box passes each way come close to a Gaussian blur.
+void blur_alpha(cairo_surface_t* mask, int r) {
+    cairo_surface_flush(mask);
+    uint8_t* data = cairo_image_surface_get_data(mask);
+    int w = cairo_image_surface_get_width(mask), h = cairo_image_surface_get_height(mask);
+    size_t stride = size_t(cairo_image_surface_get_stride(mask));
+    std::vector<uint8_t> line;
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int y = 0; y < h; ++y) box_blur_line(data + size_t(y) * stride, w, 1, r, line);
+        for (int x = 0; x < w; ++x) box_blur_line(data + x, h, stride, r, line);
+    }
+    cairo_surface_mark_dirty(mask);
+}
+
+Corners<float> grown_radii(Corners<float> r, float by) {
+    auto grow = [by](float v) { return v > 0 ? std::max(0.f, v + by) : 0.f; };
+    return {grow(r.top_left), grow(r.top_right), grow(r.bottom_right), grow(r.bottom_left)};
+}
+
+void paint_shadow(cairo_t* cr, const Element& e, const BoxShadow& sh, ShadowCache* cache) {
+    Bounds shape{e.bounds.origin + sh.offset - Point{sh.spread_radius, sh.spread_radius},
+                 {e.bounds.size.width + 2 * sh.spread_radius, e.bounds.size.height + 2 * sh.spread_radius}};
+    if (shape.size.width <= 0 || shape.size.height <= 0 || sh.color.is_transparent()) return;
+    auto radii = fit_radii(grown_radii(e.style.corner_radii, sh.spread_radius), shape.size);
+
+    // An outer shadow shows only outside the box.
+    cairo_save(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_rectangle(cr, -1e6, -1e6, 2e6, 2e6);
+    rounded_rect_path(cr, e.bounds, fit_radii(e.style.corner_radii, e.bounds.size));
+    cairo_clip(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    set_color(cr, sh.color);
+
+    double scale = 1, unused = 0;
+    cairo_user_to_device_distance(cr, &scale, &unused);
+    // The blur radius is twice the deviation; three box passes of radius r give r(r+1).
+    double sigma = sh.blur_radius / 2 * scale;
+    int r = int(std::lround(std::sqrt(sigma * sigma + 0.25) - 0.5));
+    if (r < 1) {
+        rounded_rect_path(cr, shape, radii);
+        cairo_fill(cr);
+        cairo_restore(cr);
+        return;
+    }
+    int pad = 3 * r + 1;
+    int w = int(std::ceil(shape.size.width * scale)) + 2 * pad, h = int(std::ceil(shape.size.height * scale)) + 2 * pad;
+    auto make = [&]() {
+        cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+        cairo_surface_set_device_scale(mask, scale, scale);
+        cairo_t* mcr = cairo_create(mask);
+        rounded_rect_path(mcr, {{float(pad / scale), float(pad / scale)}, shape.size}, radii);
+        cairo_fill(mcr);
+        cairo_destroy(mcr);
+        blur_alpha(mask, r);
+        return mask;
+    };
+    cairo_surface_t* mask = nullptr;
+    if (cache) {
+        char key[160];
+        std::snprintf(key, sizeof key, "%d %d %d %.2f %.2f %.2f %.2f %.2f %.3f", w, h, r, double(shape.size.width),
+                      double(radii.top_left), double(radii.top_right), double(radii.bottom_right),
+                      double(radii.bottom_left), scale);
+        mask = cache->get(key, make);
+    } else {
+        mask = make();
+    }
+    cairo_mask_surface(cr, mask, shape.origin.x - pad / scale, shape.origin.y - pad / scale);
+    if (!cache) cairo_surface_destroy(mask);
+    cairo_restore(cr);
 }
 
 void paint_borders(cairo_t* cr, const Element& e) {
@@ -105,7 +174,7 @@ void paint_element(Element& e, PaintContext& cx, Bounds clip, std::vector<Deferr
     }
     bool group = s.opacity < 1;
     if (group) cairo_push_group(cr);
-    for (const auto& sh : s.box_shadows) paint_shadow(cr, e, sh);
+    for (const auto& sh : s.box_shadows) paint_shadow(cr, e, sh, cx.shadows());
     if (s.background && !s.background->is_transparent()) {
         if (has_radius(s.corner_radii)) rounded_rect_path(cr, e.bounds, fit_radii(s.corner_radii, e.bounds.size));
         else cairo_rectangle(cr, e.bounds.origin.x, e.bounds.origin.y, e.bounds.size.width, e.bounds.size.height);
@@ -157,6 +226,29 @@ void paint_tree(Element& root, PaintContext& cx) {
         Element* e = deferred[done++].e;
         for (auto& c : e->children)
             if (c) paint_element(*c, cx, everything, &deferred, true);
+    }
+}
+
+ShadowCache::~ShadowCache() {
+    for (auto& [key, entry] : entries_) cairo_surface_destroy(entry.surface);
+}
+
+cairo_surface_t* ShadowCache::get(const std::string& key, const std::function<cairo_surface_t*()>& make) {
+    auto it = entries_.find(key);
+    if (it == entries_.end()) it = entries_.emplace(key, Entry{make(), true}).first;
+    it->second.used = true;
+    return it->second.surface;
+}
+
+void ShadowCache::end_frame() {
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        if (!it->second.used) {
+            cairo_surface_destroy(it->second.surface);
+            it = entries_.erase(it);
+        } else {
+            it->second.used = false;
+            ++it;
+        }
     }
 }
 

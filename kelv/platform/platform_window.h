@@ -54,23 +54,30 @@ struct FrameBuffer {
     const uint8_t* pixels = nullptr;
 };
 
-// Accessibility tree sent to the platform's accessibility adapter.
+// Accessibility tree sent to the platform's accessibility adapter. A node stands for an
+// element that has an accessibility role (and for the window's root); plain layout boxes
+// are left out, so a node's children are its nearest such descendants.
 struct AccessibilityNode {
-    uint64_t id = 0;
+    uint64_t id = 0;          // stable across frames for the same element
+    std::string element_id;   // the element's id text, when it has one
     std::string role;
     std::string label;
     std::string value;
-    std::vector<std::string> states;
-    Bounds bounds;
+    std::vector<std::string> states;  // the element's own, and "focused"
+    Bounds bounds;            // window coordinates
     std::vector<uint64_t> children;
+    friend bool operator==(const AccessibilityNode&, const AccessibilityNode&) = default;
 };
 struct AccessibilityTreeUpdate {
-    std::vector<AccessibilityNode> nodes;
+    std::vector<AccessibilityNode> nodes;  // parents before their children
     uint64_t root = 0;
     std::optional<uint64_t> focus;
+    friend bool operator==(const AccessibilityTreeUpdate&, const AccessibilityTreeUpdate&) = default;
 };
+// What the platform's adapter calls back; any of them may come from another thread.
 struct AccessibilityHandlers {
-    std::move_only_function<void()> on_activation;
+    std::move_only_function<void()> on_activation;  // an assistive program started listening
+    // Actions on a node: "click" and "focus".
     std::move_only_function<void(uint64_t node, std::string action)> on_action;
     std::move_only_function<void()> on_deactivation;
 };
@@ -155,9 +162,10 @@ public:
     virtual void on_appearance_change(std::move_only_function<void()> callback) = 0;
     virtual void on_button_layout_change(std::move_only_function<void()> callback) = 0;
 
-    // Accessibility.
-    virtual void create_accessibility_adapter(AccessibilityHandlers handlers) = 0;
-    virtual void update_accessibility_tree(AccessibilityTreeUpdate update) = 0;
+    // Accessibility. The window sends the tree after every frame in which it changed;
+    // a platform without an accessibility bridge drops it.
+    virtual void create_accessibility_adapter(AccessibilityHandlers) {}
+    virtual void update_accessibility_tree(AccessibilityTreeUpdate) {}
 };
 
 }  // namespace kelv

@@ -6,8 +6,8 @@
 
 namespace kelv {
 
-TestApp::TestApp() {
-    auto platform = std::make_unique<TestPlatform>();
+TestApp::TestApp(TestPlatformOptions options) {
+    auto platform = std::make_unique<TestPlatform>(options);
     platform_ = platform.get();
     app_ = std::make_unique<App>(std::move(platform));
 }

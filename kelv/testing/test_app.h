@@ -15,7 +15,7 @@ namespace kelv {
 
 class TestApp {
 public:
-    TestApp();
+    explicit TestApp(TestPlatformOptions options = {});
     ~TestApp();
 
     App& app() { return *app_; }

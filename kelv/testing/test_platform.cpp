@@ -51,8 +51,10 @@ auto call_slot(std::move_only_function<F>& slot, Args&&... args) {
 
 }  // namespace
 
-TestPlatform::TestPlatform()
-    : dispatcher_(std::make_shared<TestDispatcher>()),
+TestPlatform::TestPlatform(TestPlatformOptions options)
+    : dispatcher_(std::make_shared<TestDispatcher>(
+          options.background_threads ? std::make_shared<ThreadPool>(options.background_threads, "TestWorker")
+                                     : nullptr)),
       text_system_(std::make_shared<TextSystem>()),
       display_(std::make_shared<TestDisplay>()) {}
 
@@ -225,6 +227,22 @@ bool TestPlatformWindow::simulate_close_request() {
         if (cb) cb();  // may destroy this window
     }
     return close;
+}
+
+const AccessibilityNode* TestPlatformWindow::accessibility_node(std::string_view element_id) const {
+    for (const auto& node : accessibility_.nodes)
+        if (node.element_id == element_id) return &node;
+    return nullptr;
+}
+
+void TestPlatformWindow::simulate_accessibility_activation() {
+    if (accessibility_handlers_.on_activation) accessibility_handlers_.on_activation();
+    platform_.dispatcher().run_until_parked();
+}
+
+void TestPlatformWindow::simulate_accessibility_action(uint64_t node, std::string action) {
+    if (accessibility_handlers_.on_action) accessibility_handlers_.on_action(node, std::move(action));
+    platform_.dispatcher().run_until_parked();
 }
 
 bool TestPlatformWindow::start_drag_out(std::vector<std::filesystem::path> paths) {

@@ -1,7 +1,8 @@
 #pragma once
 // An in-memory platform for tests and headless runs: windows of a fixed size at scale 1
 // that keep their callbacks, so synthetic input goes through the framework's real dispatch
-// path, and keep the last frame drawn. Executors run on a TestDispatcher with a virtual clock.
+// path, and keep the last frame drawn. Executors run on a TestDispatcher with a virtual clock;
+// background work runs there too, or on real worker threads when asked for.
 
 #include <map>
 #include <memory>
@@ -14,9 +15,15 @@ namespace kelv {
 
 class TestPlatformWindow;
 
+struct TestPlatformOptions {
+    // 0: background work runs on the test's thread when the dispatcher is run; otherwise on
+    // a pool of this many worker threads.
+    size_t background_threads = 0;
+};
+
 class TestPlatform : public Platform {
 public:
-    TestPlatform();
+    explicit TestPlatform(TestPlatformOptions options = {});
     ~TestPlatform() override;
 
     TestDispatcher& dispatcher() { return *dispatcher_; }
@@ -199,10 +206,20 @@ public:
     void on_close(std::move_only_function<void()> cb) override { close_ = std::move(cb); }
     void on_appearance_change(std::move_only_function<void()>) override {}
     void on_button_layout_change(std::move_only_function<void()>) override {}
-    void create_accessibility_adapter(AccessibilityHandlers) override {}
-    void update_accessibility_tree(AccessibilityTreeUpdate update) override { accessibility_ = std::move(update); }
+    void create_accessibility_adapter(AccessibilityHandlers handlers) override { accessibility_handlers_ = std::move(handlers); }
+    void update_accessibility_tree(AccessibilityTreeUpdate update) override {
+        accessibility_ = std::move(update);
+        ++accessibility_updates_;
+    }
 
+    // The last accessibility tree the framework sent, and how many it sent.
     const AccessibilityTreeUpdate& accessibility_tree() const { return accessibility_; }
+    int accessibility_updates() const { return accessibility_updates_; }
+    // The node of the element with this id text in the last tree, if any.
+    const AccessibilityNode* accessibility_node(std::string_view element_id) const;
+    // Calls the framework's handlers as an assistive program would, then runs until parked.
+    void simulate_accessibility_activation();
+    void simulate_accessibility_action(uint64_t node, std::string action);
     const std::vector<std::filesystem::path>& dragged_out() const { return dragged_out_; }
     int window_moves() const { return window_moves_; }
     std::optional<Bounds> ime_position() const { return ime_position_; }
@@ -229,6 +246,8 @@ private:
     int window_moves_ = 0;
     std::vector<std::filesystem::path> dragged_out_;
     AccessibilityTreeUpdate accessibility_;
+    int accessibility_updates_ = 0;
+    AccessibilityHandlers accessibility_handlers_;
     std::move_only_function<void(FrameRequestOptions)> request_frame_;
     std::move_only_function<DispatchEventResult(InputEvent)> input_;
     std::move_only_function<void(bool)> active_change_;

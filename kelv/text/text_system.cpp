@@ -53,7 +53,8 @@ Bounds TextLayout::caret_bounds(size_t index) const {
     return {{float(strong.x) / PANGO_SCALE, float(strong.y) / PANGO_SCALE}, {1, float(strong.height) / PANGO_SCALE}};
 }
 
-TextSystem::TextSystem() : impl_(std::make_unique<Impl>()) {
+TextSystem::TextSystem(std::string default_family)
+    : impl_(std::make_unique<Impl>()), default_family_(std::move(default_family)) {
     impl_->font_map = pango_cairo_font_map_new();
     impl_->context = pango_font_map_create_context(impl_->font_map);
     cairo_font_options_t* options = cairo_font_options_create();
@@ -71,12 +72,19 @@ TextSystem::~TextSystem() {
     g_object_unref(impl_->font_map);
 }
 
+void TextSystem::set_default_family(std::string family) {
+    if (family == default_family_) return;
+    default_family_ = std::move(family);
+    cache_.clear();
+}
+
 std::shared_ptr<TextLayout> TextSystem::layout(std::string_view text, const FontSpec& font, const TextOptions& options) {
+    const std::string& family = font.family.empty() ? default_family_ : font.family;
     std::string key;
-    key.reserve(text.size() + font.family.size() + 48);
+    key.reserve(text.size() + family.size() + 48);
     key.append(text);
     key += '\x1f';
-    key += font.family;
+    key += family;
     key += '\x1f';
     key += std::to_string(int(font.size * 64)) + "/" + std::to_string(int(font.weight)) + (font.italic ? "i" : "n");
     key += "/" + std::to_string(font.line_height ? int(*font.line_height * 64) : -1);
@@ -93,7 +101,7 @@ std::shared_ptr<TextLayout> TextSystem::layout(std::string_view text, const Font
     PangoLayout* pl = pango_layout_new(impl_->context);
     pango_layout_set_text(pl, text.data(), int(text.size()));
     PangoFontDescription* desc = pango_font_description_new();
-    pango_font_description_set_family(desc, font.family.c_str());
+    pango_font_description_set_family(desc, family.c_str());
     pango_font_description_set_absolute_size(desc, font.size * PANGO_SCALE);
     pango_font_description_set_weight(desc, PangoWeight(int(font.weight)));
     pango_font_description_set_style(desc, font.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);

@@ -16,9 +16,10 @@ typedef struct _cairo cairo_t;
 
 namespace kelv {
 
-// A text style with every field decided.
+// A text style with every field decided but the family, which may be left to the text
+// system's default.
 struct FontSpec {
-    std::string family = "sans-serif";
+    std::string family;  // empty: the text system's default family
     float size = 14;
     FontWeight weight = FontWeight::normal;
     bool italic = false;
@@ -60,10 +61,16 @@ private:
 
 class TextSystem {
 public:
-    TextSystem();
+    // `default_family` is used for text without a family of its own. A family the machine
+    // lacks falls back through fontconfig to the closest installed one.
+    explicit TextSystem(std::string default_family = "sans-serif");
     ~TextSystem();
     TextSystem(const TextSystem&) = delete;
     TextSystem& operator=(const TextSystem&) = delete;
+
+    const std::string& default_family() const { return default_family_; }
+    // Changes the default family for text shaped from now on (windows redraw to show it).
+    void set_default_family(std::string family);
 
     std::shared_ptr<TextLayout> layout(std::string_view text, const FontSpec& font, const TextOptions& options);
     // Drops cached layouts that were not used since the previous call.
@@ -74,6 +81,7 @@ public:
 
 private:
     std::unique_ptr<Impl> impl_;
+    std::string default_family_;
     struct Entry {
         std::shared_ptr<TextLayout> layout;
         bool used = true;

@@ -53,6 +53,27 @@ Window::Window(App& app, WindowId id, std::unique_ptr<PlatformWindow> platform_w
             f();  // destroys this window
         }
     });
+    // The adapter may call from its own thread: the work goes to the main thread, and finds
+    // the window by id in case it closed meanwhile.
+    auto on_main = [app = &app_, id, fg = app_.foreground_executor()](std::move_only_function<void(Window&)> f) {
+        fg.post([app, id, f = std::move(f)]() mutable {
+            if (Window* w = app->window(id)) f(*w);
+        });
+    };
+    pw.create_accessibility_adapter(AccessibilityHandlers{
+        .on_activation =
+            [on_main] {
+                on_main([](Window& w) {
+                    w.accessibility_sent_ = false;
+                    w.refresh();
+                });
+            },
+        .on_action =
+            [on_main](uint64_t node, std::string action) {
+                on_main([node, action = std::move(action)](Window& w) { w.perform_accessibility_action(node, action); });
+            },
+        .on_deactivation = [] {},
+    });
 }
 
 Window::~Window() {
@@ -121,6 +142,7 @@ void Window::apply_state_styles(Element& e) {
         if (drag_ && is_hovered(e))
             for (auto& [type, f] : i.drag_over_styles)
                 if (type == drag_->payload.type) f(e.style);
+        if (external_drag_ && i.drag_over_paths_style && is_hovered(e)) i.drag_over_paths_style(e.style);
     }
     for (auto& c : e.children)
         if (c) apply_state_styles(*c);
@@ -175,7 +197,7 @@ void Window::draw() {
     cairo_scale(cr, scale, scale);
     cairo_set_source_rgba(cr, 1, 1, 1, 1);
     cairo_paint(cr);
-    PaintContext pcx(cr, app_.text_system(), svgs_, app_.assets());
+    PaintContext pcx(cr, app_.text_system(), svgs_, app_.assets(), &shadows_);
     paint_tree(*root_, pcx);
     for (auto& o : overlay_roots_) paint_tree(*o, pcx);
     cairo_destroy(cr);
@@ -188,8 +210,88 @@ void Window::draw() {
     cairo_surface_destroy(surface);
     platform_window_->draw(FrameBuffer{w, h, frame_stride_, pixels_.data()});
     app_.text_system().end_frame();
+    shadows_.end_frame();
     ++frames_;
     set_cursor_from_hover();
+    update_accessibility();
+}
+
+namespace {
+
+void add_accessible(Element& e, size_t parent, std::optional<uint64_t> focused,
+                    std::vector<AccessibilityNode>& nodes) {
+    if (e.style.display == Display::none) return;
+    size_t here = parent;
+    if (e.accessibility) {
+        const auto& a = *e.accessibility;
+        AccessibilityNode node{e.global_id, e.element_id ? e.element_id->text() : "", a.role, a.label, a.value,
+                               a.states, e.bounds, {}};
+        if (focused && e.interactivity && e.interactivity->focus && e.interactivity->focus->id() == *focused)
+            node.states.push_back("focused");
+        nodes[parent].children.push_back(node.id);
+        here = nodes.size();
+        nodes.push_back(std::move(node));
+    }
+    for (auto& c : e.children)
+        if (c) add_accessible(*c, here, focused, nodes);
+}
+
+}  // namespace
+
+void Window::update_accessibility() {
+    AccessibilityTreeUpdate update;
+    Element& root = *root_;
+    AccessibilityNode top{root.global_id, root.element_id ? root.element_id->text() : "", "window",
+                          platform_window_->title(), "", {}, root.bounds, {}};
+    if (root.accessibility) {
+        top.role = root.accessibility->role.empty() ? top.role : root.accessibility->role;
+        if (!root.accessibility->label.empty()) top.label = root.accessibility->label;
+        top.value = root.accessibility->value;
+        top.states = root.accessibility->states;
+    }
+    update.root = top.id;
+    update.nodes.push_back(std::move(top));
+    for (auto& c : root.children)
+        if (c) add_accessible(*c, 0, focused_, update.nodes);
+    // Focus lands on the nearest node at or above the focused element.
+    for (Element* e = focused_element(); e && !update.focus; e = e->parent)
+        if (e == &root || e->accessibility) update.focus = e->global_id;
+    if (accessibility_sent_ && update == accessibility_) return;
+    accessibility_ = update;
+    accessibility_sent_ = true;
+    platform_window_->update_accessibility_tree(std::move(update));
+}
+
+Element* Window::element_by_global_id(uint64_t id) const {
+    if (!root_) return nullptr;
+    std::vector<Element*> stack{root_.get()};
+    while (!stack.empty()) {
+        Element* e = stack.back();
+        stack.pop_back();
+        if (e->global_id == id && e->style.display != Display::none) return e;
+        for (auto& c : e->children)
+            if (c) stack.push_back(c.get());
+    }
+    return nullptr;
+}
+
+bool Window::perform_accessibility_action(uint64_t node, std::string_view action) {
+    Element* e = element_by_global_id(node);
+    if (!e || !e->interactivity) return false;
+    auto& i = *e->interactivity;
+    if (action == "focus" && i.focus) {
+        focus(*i.focus);
+        return true;
+    }
+    if (action == "click" && !i.click.empty()) {
+        Point at = e->bounds.center();
+        ClickEvent click{MouseDownEvent{MouseButton::left, at, {}, 1, false}, MouseUpEvent{MouseButton::left, at, {}, 1}};
+        auto listeners = i.click;
+        for (auto& f : listeners) f(click, *this, app_);
+        app_.flush_effects();
+        return true;
+    }
+    return false;
 }
 
 std::vector<Element*> Window::hit_test(Point p) const {
@@ -219,8 +321,9 @@ void Window::update_hover(bool notify_listeners) {
         bool is = std::find(now.begin(), now.end(), e->global_id) != now.end();
         if (was == is) continue;
         auto& i = *e->interactivity;
-        if (i.hover_style || !i.drag_over_styles.empty() || e->style.cursor) restyle = true;
+        if (i.hover_style || !i.drag_over_styles.empty() || i.drag_over_paths_style || e->style.cursor) restyle = true;
         for (auto& f : i.hover) f(is, *this, app_);
+        if (external_drag_ && i.drop_paths_hover) i.drop_paths_hover(is, *this, app_);
     }
     if (restyle) refresh();
     set_cursor_from_hover();
@@ -366,7 +469,14 @@ DispatchEventResult Window::dispatch_event(const InputEvent& event) {
                             external_drag_ = phase.paths;
                             mouse_ = phase.position;
                             mouse_inside_ = true;
+                            auto before = hovered_;
                             update_hover(true);
+                            // Elements that were under the pointer already learn of the drag too.
+                            for (Element* el : hit_test(mouse_))
+                                if (el->interactivity->drop_paths_hover &&
+                                    std::find(before.begin(), before.end(), el->global_id) != before.end())
+                                    el->interactivity->drop_paths_hover(true, *this, app_);
+                            refresh();
                         } else if constexpr (std::is_same_v<P, FileDropEvent::Pending>) {
                             mouse_ = phase.position;
                             update_hover(true);
@@ -377,11 +487,11 @@ DispatchEventResult Window::dispatch_event(const InputEvent& event) {
                                         el->interactivity->drop_paths(*external_drag_, *this, app_);
                                         break;
                                     }
-                            external_drag_.reset();
-                            refresh();
+                            end_external_drag();
                         } else {
-                            external_drag_.reset();
-                            refresh();
+                            end_external_drag();
+                            mouse_inside_ = false;  // the drag left the window
+                            update_hover(true);
                         }
                     },
                     e.phase);
@@ -390,6 +500,15 @@ DispatchEventResult Window::dispatch_event(const InputEvent& event) {
         event);
     app_.flush_effects();
     return {propagate_, default_prevented_ || !propagate_};
+}
+
+void Window::end_external_drag() {
+    if (!external_drag_) return;
+    // Elements still under the pointer hear that the drag left them.
+    for (Element* el : hit_test(mouse_))
+        if (el->interactivity->drop_paths_hover) el->interactivity->drop_paths_hover(false, *this, app_);
+    external_drag_.reset();
+    refresh();
 }
 
 void Window::handle_scroll(const std::vector<Element*>& hit, const ScrollWheelEvent& e) {

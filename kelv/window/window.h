@@ -82,6 +82,12 @@ public:
     int frame_height() const { return frame_h_; }
     int frame_stride() const { return frame_stride_; }
 
+    // The accessibility tree of the last frame.
+    const AccessibilityTreeUpdate& accessibility_tree() const { return accessibility_; }
+    // Performs an assistive program's action ("click", "focus") on a node of that tree;
+    // answers whether the node exists and took the action.
+    bool perform_accessibility_action(uint64_t node, std::string_view action);
+
     // Lets the app react to the platform closing the window.
     void on_closed(std::move_only_function<void()> f) { closed_ = std::move(f); }
     // Text input elements install the platform's input-method handler while focused.
@@ -105,7 +111,10 @@ private:
     DispatchEventResult handle_key_down(const KeyDownEvent& e);
     void update_hover(bool notify_listeners);
     void handle_scroll(const std::vector<Element*>& hit, const ScrollWheelEvent& e);
+    void end_external_drag();
     void set_cursor_from_hover();
+    void update_accessibility();
+    Element* element_by_global_id(uint64_t id) const;
 
     App& app_;
     WindowId id_;
@@ -133,9 +142,12 @@ private:
     int frames_ = 0;
     std::optional<CursorStyle> cursor_;
     SvgCache svgs_;
+    ShadowCache shadows_;
     std::vector<uint8_t> pixels_;
     int frame_w_ = 0, frame_h_ = 0, frame_stride_ = 0;
     std::move_only_function<void()> closed_;
+    AccessibilityTreeUpdate accessibility_;
+    bool accessibility_sent_ = false;
 };
 
 }  // namespace kelv

@@ -188,5 +188,49 @@ TEST(WindowInputTest, DragCarriesATypedPayloadToAMatchingDropTarget) {
     EXPECT_EQ(external, (std::vector<std::filesystem::path>{"/tmp/a.txt"}));
 }
 
+TEST(WindowDragTest, FilesDraggedInFromOtherProgramsStyleAndTellTheElementBelow) {
+    TestApp t;
+    std::vector<std::string> log;
+    auto w = t.open_window({200, 100}, [&](Window&, App&) {
+        return div().size_full().bg(rgb(0xffffff)).child(
+            div()
+                .id("folder")
+                .size(100)
+                .drag_over_paths([](Style& s) { s.background = rgb(0xff0000); })
+                .on_drag_paths_hover([&](bool over, Window&, App&) { log.push_back(over ? "over" : "left"); })
+                .on_drop_paths([&](const std::vector<std::filesystem::path>& paths, Window&, App&) {
+                    log.push_back("drop " + paths.front().string());
+                }));
+    });
+    auto& pw = t.platform_window(w);
+    auto red_at = [&](int x, int y) {
+        auto& win = t.window(w);
+        const uint8_t* p = win.frame_pixels().data() + size_t(y) * win.frame_stride() + size_t(x) * 4;
+        return p[2] == 255 && p[1] == 0;
+    };
+    auto send = [&](FileDropEvent e) {
+        pw.simulate_input(std::move(e));
+        t.run_until_parked();
+    };
+    send(FileDropEvent{FileDropEvent::Entered{{50, 50}, {"/tmp/a.txt"}}});
+    EXPECT_TRUE(red_at(50, 50));
+    send(FileDropEvent{FileDropEvent::Pending{{150, 50}}});
+    EXPECT_FALSE(red_at(50, 50));
+    send(FileDropEvent{FileDropEvent::Pending{{60, 50}}});
+    EXPECT_TRUE(red_at(50, 50));
+    send(FileDropEvent{FileDropEvent::Submitted{{60, 50}}});
+    EXPECT_FALSE(red_at(50, 50)) << "the style ends with the drag";
+    EXPECT_EQ(log, (std::vector<std::string>{"over", "left", "over", "drop /tmp/a.txt", "left"}));
+
+    log.clear();
+    send(FileDropEvent{FileDropEvent::Entered{{50, 50}, {"/tmp/b.txt"}}});
+    send(FileDropEvent{FileDropEvent::Exited{}});
+    EXPECT_FALSE(red_at(50, 50));
+    EXPECT_EQ(log, (std::vector<std::string>{"over", "left"}));
+    t.mouse_move(w, {50, 50});
+    EXPECT_FALSE(red_at(50, 50)) << "a plain hover is no drag";
+    EXPECT_EQ(log.size(), 2u);
+}
+
 }  // namespace
 }  // namespace kelv

@@ -1,0 +1,16 @@
+#pragma once
+// Word-wise caret movement in a line of UTF-8 text. A word is a run of letters, digits
+// and underscores (any script); everything else separates words.
+
+#include <cstddef>
+#include <string_view>
+
+namespace kelv {
+
+// Where ctrl-left goes from byte offset `at`: the start of the word before it (skipping the
+// separators in between), or 0.
+size_t previous_word_start(std::string_view text, size_t at);
+// Where ctrl-right goes from `at`: the end of the word after it, or the end of the text.
+size_t next_word_end(std::string_view text, size_t at);
+
+}  // namespace kelv

@@ -1,0 +1,59 @@
+#include "kelv/paint/painter.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "kelv/testing/test_app.h"
+
+namespace kelv {
+namespace {
+
+struct ShadowTest : ::testing::Test {
+    TestApp t;
+    std::vector<BoxShadow> shadows;
+    WindowId w{};
+
+    void open() {
+        w = t.open_window({200, 200}, [this](Window&, App&) {
+            // The box itself has no background: whatever shows inside it is shadow that leaked.
+            return div().size_full().bg(rgb(0xffffff)).child(
+                div().absolute().left(50).top(50).size(100).rounded(8).shadow(shadows));
+        });
+    }
+    int green(int x, int y) {
+        auto& win = t.window(w);
+        return win.frame_pixels()[size_t(y) * win.frame_stride() + size_t(x) * 4 + 1];
+    }
+};
+
+TEST_F(ShadowTest, ABlurredShadowFadesSmoothlyOutsideTheBoxOnly) {
+    shadows = {BoxShadow{hsla(0, 0, 0, 1), {0, 0}, 20, 0}};
+    open();
+    std::set<int> shades;
+    int previous = -1;
+    for (int x = 10; x < 50; ++x) {
+        int g = green(x, 100);
+        EXPECT_LE(g, previous < 0 ? 255 : previous) << "darker towards the box at x " << x;
+        previous = g;
+        shades.insert(g);
+    }
+    EXPECT_GT(shades.size(), 15u) << "a smooth ramp, not a few stacked layers";
+    EXPECT_EQ(green(12, 100), 255) << "the blur ends about one and a half radii out";
+    EXPECT_LT(green(49, 100), 160);
+    EXPECT_GT(green(49, 100), 60) << "half strength at the edge";
+    EXPECT_EQ(green(100, 100), 255) << "nothing is drawn under the box";
+    EXPECT_GT(green(50, 50), green(49, 100)) << "the rounded corner fades sooner";
+}
+
+TEST_F(ShadowTest, ASharpShadowIsOffsetAndSpread) {
+    shadows = {BoxShadow{hsla(0, 0, 0, 1), {10, 10}, 0, 5}};
+    open();
+    EXPECT_EQ(green(160, 160), 0) << "offset 10 and spread 5 reach 15 px beyond the box";
+    EXPECT_EQ(green(167, 100), 255);
+    EXPECT_EQ(green(45, 100), 255) << "the offset moved the left side under the box";
+    EXPECT_EQ(green(140, 140), 255);
+}
+
+}  // namespace
+}  // namespace kelv

@@ -1,0 +1,38 @@
+#include "kelv/text/text_system.h"
+
+#include <gtest/gtest.h>
+
+namespace kelv {
+namespace {
+
+float width(TextSystem& system, std::string_view text, std::string family = "") {
+    FontSpec font;
+    font.family = std::move(family);
+    return system.layout(text, font, TextOptions{})->size().width;
+}
+
+// In a monospaced family narrow and wide letters take the same room.
+bool looks_monospaced(TextSystem& system, std::string family = "") {
+    return width(system, "iiii", family) == width(system, "MMMM", family);
+}
+
+TEST(TextSystemTest, TextWithoutAFamilyUsesTheDefaultFamily) {
+    TextSystem mono("DejaVu Sans Mono");
+    EXPECT_EQ(mono.default_family(), "DejaVu Sans Mono");
+    EXPECT_TRUE(looks_monospaced(mono));
+    EXPECT_FALSE(looks_monospaced(mono, "DejaVu Sans")) << "a family of its own wins over the default";
+
+    TextSystem system("DejaVu Sans");
+    EXPECT_FALSE(looks_monospaced(system));
+    system.set_default_family("DejaVu Sans Mono");
+    EXPECT_TRUE(looks_monospaced(system)) << "layouts cached under the old default are not reused";
+}
+
+TEST(TextSystemTest, AMissingFamilyFallsBackToAnInstalledFont) {
+    TextSystem system("No Such Family For Tests");
+    EXPECT_GT(width(system, "Files"), 10.f);
+    EXPECT_GT(width(system, "파일"), 10.f) << "Korean finds a font through fontconfig";
+}
+
+}  // namespace
+}  // namespace kelv

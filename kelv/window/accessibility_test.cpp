@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include "kelv/element/text_input.h"
+#include "kelv/testing/test_app.h"
+
+namespace kelv {
+namespace {
+
+struct AccessibilityTest : ::testing::Test {
+    TestApp t;
+    FocusHandle button_focus;
+    TextInputHandle password;
+    bool expanded = false;
+    int clicks = 0;
+    WindowId w{};
+
+    void SetUp() override {
+        password.set_text("hunter2");
+        w = t.open_window({300, 200}, [this](Window&, App&) {
+            auto section = div().id("section").role("button").aria_label("Favorites").track_focus(button_focus).h(20).on_click(
+                [this](const ClickEvent&, Window& win, App&) {
+                    ++clicks;
+                    expanded = !expanded;
+                    win.refresh();
+                });
+            if (expanded) section.aria_state("expanded");
+            return div()
+                .size_full()
+                .flex_col()
+                .child(div()
+                           .id("sidebar")
+                           .role("navigation")
+                           .aria_label("Sidebar")
+                           // A plain layout box between nodes is left out of the tree.
+                           .child(div().id("layout-only").child(std::move(section))))
+                .child(div().id("slider").role("slider").aria_label("Thumbnail Size").aria_value("120").w(100).h(10))
+                .child(div().id("gone").role("button").hidden())
+                .child(text_input(password).id("password").mask().w(100));
+        });
+    }
+    TestPlatformWindow& pw() { return t.platform_window(w); }
+};
+
+TEST_F(AccessibilityTest, TheFrameSendsRolesLabelsValuesAndStatesByElementId) {
+    const auto& tree = pw().accessibility_tree();
+    ASSERT_FALSE(tree.nodes.empty());
+    EXPECT_EQ(tree.nodes.front().id, tree.root);
+    EXPECT_EQ(tree.nodes.front().role, "window");
+
+    auto* sidebar = pw().accessibility_node("sidebar");
+    auto* section = pw().accessibility_node("section");
+    auto* slider = pw().accessibility_node("slider");
+    auto* input = pw().accessibility_node("password");
+    ASSERT_TRUE(sidebar && section && slider && input);
+    EXPECT_EQ(sidebar->role, "navigation");
+    EXPECT_EQ(sidebar->label, "Sidebar");
+    EXPECT_EQ(sidebar->children, std::vector<uint64_t>{section->id}) << "the plain box in between is skipped";
+    EXPECT_EQ(section->bounds, *t.bounds_of(w, "section"));
+    EXPECT_EQ(slider->value, "120");
+    EXPECT_EQ(input->role, "textbox");
+    EXPECT_EQ(input->value, "\xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2")
+        << "a masked input never hands out its text";
+    EXPECT_EQ(pw().accessibility_node("layout-only"), nullptr);
+    EXPECT_EQ(pw().accessibility_node("gone"), nullptr) << "hidden elements are not in the tree";
+    EXPECT_EQ(tree.nodes.front().children.size(), 3u);
+}
+
+TEST_F(AccessibilityTest, ActionsOfAssistiveProgramsClickAndFocusAndTheTreeFollows) {
+    uint64_t section = pw().accessibility_node("section")->id;
+    EXPECT_FALSE(pw().accessibility_tree().focus.has_value());
+
+    pw().simulate_accessibility_action(section, "click");
+    t.run_until_parked();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(pw().accessibility_node("section")->states, std::vector<std::string>{"expanded"});
+
+    pw().simulate_accessibility_action(section, "focus");
+    t.run_until_parked();
+    EXPECT_EQ(pw().accessibility_tree().focus, section);
+    EXPECT_EQ(pw().accessibility_node("section")->states, (std::vector<std::string>{"expanded", "focused"}));
+
+    int updates = pw().accessibility_updates();
+    t.window(w).refresh();
+    t.run_until_parked();
+    EXPECT_EQ(pw().accessibility_updates(), updates) << "an unchanged tree is not sent again";
+    pw().simulate_accessibility_activation();
+    t.run_until_parked();
+    EXPECT_EQ(pw().accessibility_updates(), updates + 1) << "a new listener gets the whole tree";
+
+    uint64_t slider = pw().accessibility_node("slider")->id;
+    EXPECT_FALSE(t.window(w).perform_accessibility_action(slider, "click")) << "nothing to click";
+    EXPECT_FALSE(t.window(w).perform_accessibility_action(12345, "focus"));
+}
+
+}  // namespace
+}  // namespace kelv
