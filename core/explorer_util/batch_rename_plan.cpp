@@ -18,6 +18,26 @@ std::vector<BatchRenameRule> batch_rename_rules(std::string_view find, std::stri
     return rules;
 }
 
+std::vector<RenameOp> rename_ops_from_rules(std::span<const BatchRenameRule> rules) {
+    std::vector<RenameOp> ops;
+    ops.reserve(rules.size());
+    for (const BatchRenameRule& rule : rules) {
+        switch (rule.kind) {
+        case BatchRenameRule::Replace:
+            ops.emplace_back(FindReplaceOp{.find = rule.find, .replacement = rule.replacement});
+            break;
+        case BatchRenameRule::Number:
+            ops.emplace_back(
+                NumberingOp{.start = rule.start, .step = rule.step, .min_width = rule.width, .separator = rule.separator});
+            break;
+        case BatchRenameRule::AddText:
+            ops.emplace_back(PrefixOp{.prefix = rule.text});
+            break;
+        }
+    }
+    return ops;
+}
+
 std::vector<RenameJob> group_rename_jobs(const std::vector<PlannedRename>& renames, std::string_view folder) {
     std::vector<RenameJob> jobs;
     for (const bool second_group : {false, true}) {

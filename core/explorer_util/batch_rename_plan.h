@@ -3,9 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/batch_rename/rename_ops.h"
 
 namespace vorna::core {
 
@@ -33,6 +36,11 @@ struct BatchRenameRule {
 // not empty).
 std::vector<BatchRenameRule> batch_rename_rules(std::string_view find, std::string_view replacement,
                                                 std::string_view added, bool numbering);
+
+// The sheet's rules as the rename engine takes them, in the same order.
+// The engine matches a find text exactly, which is what the sheet's replace
+// rule asks for (its flag is always set).
+std::vector<RenameOp> rename_ops_from_rules(std::span<const BatchRenameRule> rules);
 
 struct PlannedRename {
     std::string from;       // the item's path

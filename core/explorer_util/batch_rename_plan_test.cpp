@@ -22,6 +22,29 @@ TEST(BatchRenameRules, OnlyTheFilledInRulesInFixedOrder) {
     EXPECT_EQ(added_only[0].kind, BatchRenameRule::AddText);
 }
 
+TEST(BatchRenameRules, ReachTheEngineAsTheSheetMeantThem) {
+    const std::vector<std::string> names{"IMG_1.jpg", "IMG_2.jpg", "notes.txt"};
+    struct Case {
+        std::string find, replacement, added;
+        bool numbering;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases{
+        {"IMG_", "photo-", "", false, {"photo-1.jpg", "photo-2.jpg", "notes.txt"}},
+        {"", "", "", true, {"1 IMG_1.jpg", "2 IMG_2.jpg", "3 notes.txt"}},
+        {"", "", "new-", false, {"new-IMG_1.jpg", "new-IMG_2.jpg", "new-notes.txt"}},
+        {"img", "x", "", false, names}, // the find text matches exactly
+        {"IMG_", "p", "new-", true, {"new-1 p1.jpg", "new-2 p2.jpg", "new-3 notes.txt"}},
+    };
+    for (const Case& c : cases) {
+        const auto rules = batch_rename_rules(c.find, c.replacement, c.added, c.numbering);
+        EXPECT_EQ(apply_rename_ops(names, rename_ops_from_rules(rules)), c.expected) << c.find << c.added;
+        // The same as the engine's own reading of the sheet's fields.
+        EXPECT_EQ(apply_rename_ops(names, rename_ops_from_rules(rules)),
+                  apply_rename_ops(names, build_rename_ops(c.find, c.replacement, c.added, c.numbering)));
+    }
+}
+
 TEST(RenameJobs, GroupZeroFirstInPlanOrder) {
     const std::vector<PlannedRename> plan{
         {"/d/b", "/d/tmp/b2", 1},

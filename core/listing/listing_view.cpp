@@ -206,8 +206,6 @@ void View::rebuild_rows() {
         auto [slot, inserted] = aliases.try_emplace(std::move(alias), key);
         if (!inserted) slot->second.reset(); // two rows answer to it: ambiguous
     }
-    // An alias equal to its own key adds nothing (see the header) and is dropped.
-    std::erase_if(aliases, [](const auto& item) { return item.second && *item.second == item.first; });
 }
 
 void View::append_tree_rows(std::vector<Entry> level, std::uint32_t depth) {

@@ -117,8 +117,7 @@ struct View {
     std::vector<ListingRow> rows;
     std::unordered_set<std::string> row_key_set;
     // Lower-cased keys of drive-letter and UNC rows; none when two rows share
-    // one. Rows whose alias would be their own key are left out: a lookup of
-    // such a key finds the row in row_key_set first.
+    // one. Other rows need no alias: their key is their only spelling.
     std::unordered_map<std::string, std::optional<std::string>> aliases;
 
     // ---- Selection.

@@ -199,6 +199,10 @@ TEST(ListingView, DriveLetterPathsResolveByAliasUnlessAmbiguous) {
     view.select_path("c:\\data\\report.txt", false, false);
     EXPECT_TRUE(view.is_selected("C:\\Data\\Report.txt"));
 
+    // A row stored in lower case answers to its other spellings too.
+    View lower = loaded({file("c:\\data\\notes.txt")});
+    EXPECT_EQ(lower.resolve_key("C:\\DATA\\Notes.TXT"), "c:\\data\\notes.txt");
+
     View twins = loaded({file("C:\\Data\\a.txt"), file("C:\\data\\A.txt")});
     EXPECT_EQ(twins.entry_row_count(), 2u);
     EXPECT_EQ(twins.resolve_key("C:\\DATA\\A.TXT"), "c:\\DATA\\A.TXT");

@@ -31,6 +31,7 @@ struct Tab {
     TabHistory history;
 
     const Location& current() const { return history.entries[history.index]; }
+    Location current_location() const { return current(); }
 
     // Goes to a new place, dropping the forward history. False, with nothing
     // changed, when the place is the current one.

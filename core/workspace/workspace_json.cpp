@@ -94,6 +94,18 @@ std::expected<PaneLayout, json::JsonError> PaneLayoutJsonForm::read(const json::
 
 void PaneLayoutJsonForm::write(json::JsonWriter& writer, PaneLayout layout) const { writer.string(layout.name()); }
 
+void json_pretty_member_location(json::JsonWriter& writer, std::string_view key, std::span<const Location> locations) {
+    writer.key(key);
+    writer.begin_array();
+    for (const Location& location : locations) LocationJsonForm{}.write(writer, location);
+    writer.end_array();
+}
+
+void json_pretty_member_layout(json::JsonWriter& writer, PaneLayout layout) {
+    writer.key("layout");
+    PaneLayoutJsonForm{}.write(writer, layout);
+}
+
 void WorkspaceJsonForm::write(json::JsonWriter& writer, const ExplorerWorkspace& workspace) const {
     writer.begin_object();
     writer.key("panes");
@@ -102,8 +114,7 @@ void WorkspaceJsonForm::write(json::JsonWriter& writer, const ExplorerWorkspace&
     writer.unsigned_integer(workspace.active_pane);
     writer.key("orientation");
     writer.string(workspace.vertical ? "vertical" : "horizontal");
-    writer.key("layout");
-    json::write_json(writer, workspace.layout);
+    json_pretty_member_layout(writer, workspace.layout);
     writer.key("next_id");
     writer.unsigned_integer(workspace.next_id);
     writer.end_object();

@@ -5,6 +5,9 @@
 // A pane layout is its name.
 #pragma once
 
+#include <span>
+#include <string_view>
+
 #include "core/json/json_record.h"
 #include "core/workspace/workspace.h"
 
@@ -22,6 +25,11 @@ struct PaneLayoutJsonForm {
 
 inline LocationJsonForm json_form(json::Of<Location>) { return {}; }
 inline PaneLayoutJsonForm json_form(json::Of<PaneLayout>) { return {}; }
+
+// A member whose value is a list of locations ("entries", "tabs").
+void json_pretty_member_location(json::JsonWriter& writer, std::string_view key, std::span<const Location> locations);
+// The member "layout".
+void json_pretty_member_layout(json::JsonWriter& writer, PaneLayout layout);
 
 inline auto json_form(json::Of<TabHistory>) {
     return json::record<TabHistory>("struct TabHistory", json::field("entries", &TabHistory::entries),
