@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/path/path.h"
+#include "core/workspace/workspace_json.h"
 #include "test_support/temp_folder.h"
 
 namespace vorna::core {
@@ -27,6 +28,18 @@ ExplorerWorkspace workspace_of(std::vector<Pane> panes, PaneLayout layout) {
     ExplorerWorkspace workspace{.panes = std::move(panes), .next_id = 9, .layout = layout};
     workspace.vertical = is_rows_layout(layout);
     return workspace;
+}
+
+TEST(WorkspaceJson, MemberWritersUseTheStoredForms) {
+    json::JsonWriter writer(json::JsonStyle::pretty);
+    writer.begin_object();
+    json_pretty_member_location(writer, "tabs", std::vector<Location>{folder("/a"), Location{Location::Trash{}}});
+    json_pretty_member_location(writer, "entries", {});
+    json_pretty_member_layout(writer, PaneLayout::rows3);
+    writer.end_object();
+    EXPECT_EQ(*writer.take(), "{\n  \"tabs\": [\n    {\n      \"type\": \"folder\",\n      \"value\": \"/a\"\n    },\n"
+                              "    {\n      \"type\": \"trash\"\n    }\n  ],\n  \"entries\": [],\n"
+                              "  \"layout\": \"rows3\"\n}");
 }
 
 TEST(WorkspaceFile, LeavesRemotePlacesOut) {
