@@ -89,10 +89,11 @@ FsResult<void> rename_path_no_replace(const CoreOs& os, std::string_view from, s
 }
 
 FsResult<void> rename_no_replace(const CoreOs& os, std::string_view from, std::string_view to) {
-    auto to_c = c_path(to);
-    if (!to_c) return std::unexpected(to_c.error());
+    // A target that cannot be looked at (missing, or a path holding NUL) goes
+    // to the plain rename, which reports a NUL in either path as such.
     struct stat target{};
-    if (::lstat(to_c->c_str(), &target) != 0) return rename_path_no_replace(os, from, to);
+    if (to.find('\0') != std::string_view::npos || ::lstat(std::string(to).c_str(), &target) != 0)
+        return rename_path_no_replace(os, from, to);
 
     // The target exists: only the source itself under another letter case may be renamed onto.
     if (lower_case(lossy_utf8(from)) != lower_case(lossy_utf8(to)))

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "core/fs/c_path.h"
+#include "core/fs/new_folder.h"
 #include "core/newitems/blank_packages.h"
 #include "core/text/ui_text.h"
 #include "core/transfer/work_folder.h"
@@ -19,9 +20,6 @@
 namespace vorna::core {
 
 namespace {
-
-constexpr TextId folder_not_found_text = 251;
-constexpr TextId no_permission_text = 252;
 
 using LanguageTexts = std::array<std::string_view, ui_language_count>;
 
@@ -127,9 +125,7 @@ NewDocumentType new_document_type(NewDocumentKind kind) {
 }
 
 std::string create_error_text(UiLanguage language, const FsError& error) {
-    if (error.kind == ErrorKind::NotFound) return std::string(ui_text(language, folder_not_found_text));
-    if (error.kind == ErrorKind::PermissionDenied) return std::string(ui_text(language, no_permission_text));
-    return error.display_text();
+    return creation_error_text(language, error);
 }
 
 std::expected<std::string, std::string> create_new_document(const CoreOs& os, UiLanguage language,

@@ -126,10 +126,10 @@ FsResult<struct stat> stat_of_fd(int fd) {
 }
 
 FsResult<std::vector<std::string>> list_folder_names(int fd) {
-    const int copy = ::dup(fd);
+    // The copy shares the reading position with the caller's descriptor; it
+    // is close-on-exec from the start, so no child started meanwhile inherits it.
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (copy < 0) return core::last_os_fail();
-    // The copy shares the reading position with the caller's descriptor.
-    ::fcntl(copy, F_SETFD, FD_CLOEXEC);
     DIR* dir = ::fdopendir(copy);
     if (dir == nullptr) {
         const int e = errno;

@@ -55,7 +55,9 @@ TEST_F(DiskFileSystemTest, PathsWithNulFailBeforeAnySystemCall) {
     const std::string bad("a\0b", 3);
     for (auto result : {disk.canonicalize(bad).error(), disk.remove_dir(bad).error(), disk.item_kind(bad).error()})
         EXPECT_EQ(result.message, fs_text::nul_in_file_name);
-    EXPECT_EQ(disk.rename(at("x"), bad).error().message, fs_text::nul_in_file_name);
+    // The rename names the NUL in its own words, whichever path holds it.
+    EXPECT_EQ(disk.rename(at("x"), bad).error().message, fs_text::nul_in_path);
+    EXPECT_EQ(disk.rename(bad, at("x")).error().message, fs_text::nul_in_path);
 }
 
 TEST_F(DiskFileSystemTest, LongPathsWorkAndRemoveDirRefusesNonEmptyFolders) {

@@ -37,11 +37,11 @@ core::FsResult<DeleteOutcome> delete_folder(int dir, const char* name, const str
 
     auto names = list_folder_names(folder.get());
     if (!names) return std::unexpected(names.error());
-    const EntryCheck accept_all = [](const struct stat&) { return true; };
+    const EntryCheck accept_all = [](std::uint64_t, const struct stat&) { return true; };
     for (const auto& child : *names) {
         if (child.find('\0') != std::string::npos)
             return core::message_fail(ErrorKind::InvalidData, core::fs_text::nul_in_name);
-        auto outcome = safe_delete_at(folder.get(), child.c_str(), accept_all);
+        auto outcome = safe_delete_at(folder.get(), child.c_str(), 1, accept_all);
         if (!outcome) return outcome;
         if (*outcome == DeleteOutcome::Changed)
             return core::message_fail(ErrorKind::Other, delete_text::changed_inside);
@@ -59,13 +59,14 @@ core::FsResult<DeleteOutcome> delete_folder(int dir, const char* name, const str
 
 } // namespace
 
-core::FsResult<DeleteOutcome> safe_delete_at(int dir, const char* name, const EntryCheck& check) {
+core::FsResult<DeleteOutcome> safe_delete_at(int dir, const char* name, std::uint64_t context,
+                                             const EntryCheck& check) {
     struct stat before{};
     if (::fstatat(dir, name, &before, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT) return DeleteOutcome::Gone;
         return core::last_os_fail();
     }
-    if (!check(before)) return DeleteOutcome::Changed;
+    if (!check(context, before)) return DeleteOutcome::Changed;
     if (!S_ISDIR(before.st_mode)) return unlink_outcome(dir, name, 0);
     return delete_folder(dir, name, before);
 }

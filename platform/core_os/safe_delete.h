@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,10 +20,13 @@ enum class DeleteOutcome {
     Changed, // it was not the expected entry, or a folder was swapped during the walk
 };
 
-// Says whether the status read for the top entry is the entry the caller means.
-using EntryCheck = std::function<bool(const struct stat&)>;
+// Says whether the status read for the top entry is the entry the caller
+// means; the context is the caller's own value, handed back unchanged.
+using EntryCheck = std::function<bool(std::uint64_t context, const struct stat&)>;
 
-core::FsResult<DeleteOutcome> safe_delete_at(int dir, const char* name, const EntryCheck& check);
+// Children are deleted with context 1 and a check that accepts everything.
+core::FsResult<DeleteOutcome> safe_delete_at(int dir, const char* name, std::uint64_t context,
+                                             const EntryCheck& check);
 
 // Removes an entry only while it still has the device, inode and file type
 // recorded when this run created it.

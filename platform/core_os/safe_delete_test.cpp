@@ -17,7 +17,7 @@ using core::UniqueFd;
 class SafeDeleteTest : public vorna::testing::TempFolderTest {
 protected:
     void SetUp() override { dir = UniqueFd(::open(temp.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); }
-    static bool accept(const struct stat&) { return true; }
+    static bool accept(std::uint64_t, const struct stat&) { return true; }
     UniqueFd dir;
 };
 
@@ -25,21 +25,23 @@ TEST_F(SafeDeleteTest, DeletesATreeAndReportsAMissingEntryAsGone) {
     temp.write_file("tree/a/b/c.txt", "x");
     temp.write_file("tree/d.txt", "y");
     fs::create_symlink("a", temp / "tree/link");
-    EXPECT_EQ(*safe_delete_at(dir.get(), "tree", accept), DeleteOutcome::Deleted);
+    EXPECT_EQ(*safe_delete_at(dir.get(), "tree", 0, accept), DeleteOutcome::Deleted);
     EXPECT_FALSE(fs::exists(temp / "tree"));
-    EXPECT_EQ(*safe_delete_at(dir.get(), "tree", accept), DeleteOutcome::Gone);
+    EXPECT_EQ(*safe_delete_at(dir.get(), "tree", 0, accept), DeleteOutcome::Gone);
 }
 
 TEST_F(SafeDeleteTest, ALinkToAFolderIsRemovedWithoutTouchingItsTarget) {
     temp.write_file("target/keep.txt", "keep");
     fs::create_directory_symlink(temp / "target", temp / "link");
-    EXPECT_EQ(*safe_delete_at(dir.get(), "link", accept), DeleteOutcome::Deleted);
+    EXPECT_EQ(*safe_delete_at(dir.get(), "link", 0, accept), DeleteOutcome::Deleted);
     EXPECT_TRUE(fs::exists(temp / "target/keep.txt"));
 }
 
 TEST_F(SafeDeleteTest, ARefusedTopEntryIsLeftAlone) {
     temp.write_file("tree/a.txt", "x");
-    EXPECT_EQ(*safe_delete_at(dir.get(), "tree", [](const struct stat&) { return false; }), DeleteOutcome::Changed);
+    // The caller's context reaches its check unchanged.
+    const EntryCheck refuse_seven = [](std::uint64_t context, const struct stat&) { return context != 7; };
+    EXPECT_EQ(*safe_delete_at(dir.get(), "tree", 7, refuse_seven), DeleteOutcome::Changed);
     EXPECT_TRUE(fs::exists(temp / "tree/a.txt"));
 }
 
@@ -47,24 +49,24 @@ TEST_F(SafeDeleteTest, AFolderSwappedForALinkAfterTheCheckIsNotFollowed) {
     temp.write_file("tree/a.txt", "x");
     temp.write_file("elsewhere/precious.txt", "p");
     // The check is the last moment before the walk opens the folder.
-    auto swap = [&](const struct stat&) {
+    auto swap = [&](std::uint64_t, const struct stat&) {
         fs::rename(temp / "tree", temp / "moved");
         fs::create_directory_symlink(temp / "elsewhere", temp / "tree");
         return true;
     };
-    EXPECT_EQ(*safe_delete_at(dir.get(), "tree", swap), DeleteOutcome::Changed);
+    EXPECT_EQ(*safe_delete_at(dir.get(), "tree", 0, swap), DeleteOutcome::Changed);
     EXPECT_TRUE(fs::exists(temp / "elsewhere/precious.txt"));
     EXPECT_TRUE(fs::is_symlink(temp / "tree"));
 }
 
 TEST_F(SafeDeleteTest, AFolderSwappedForAnotherFolderIsNotRemoved) {
     temp.write_file("tree/a.txt", "x");
-    auto swap = [&](const struct stat&) {
+    auto swap = [&](std::uint64_t, const struct stat&) {
         fs::rename(temp / "tree", temp / "moved");
         temp.write_file("tree/new.txt", "n");
         return true;
     };
-    EXPECT_EQ(*safe_delete_at(dir.get(), "tree", swap), DeleteOutcome::Changed);
+    EXPECT_EQ(*safe_delete_at(dir.get(), "tree", 0, swap), DeleteOutcome::Changed);
     EXPECT_TRUE(fs::exists(temp / "tree/new.txt"));
     EXPECT_TRUE(fs::exists(temp / "moved/a.txt"));
 }
@@ -73,21 +75,21 @@ TEST_F(SafeDeleteTest, ACheckedTopEntryStillNamesTheRightItem) {
     temp.write_file("tree/a.txt", "x");
     struct stat st{};
     ::lstat((temp / "tree").c_str(), &st);
-    auto same = [&](const struct stat& now) { return now.st_ino == st.st_ino && now.st_dev == st.st_dev; };
+    auto same = [&](std::uint64_t, const struct stat& now) { return now.st_ino == st.st_ino && now.st_dev == st.st_dev; };
     fs::rename(temp / "tree", temp / "moved");
     temp.write_file("tree/other.txt", "o");
-    EXPECT_EQ(*safe_delete_at(dir.get(), "tree", same), DeleteOutcome::Changed);
+    EXPECT_EQ(*safe_delete_at(dir.get(), "tree", 0, same), DeleteOutcome::Changed);
     EXPECT_TRUE(fs::exists(temp / "tree/other.txt"));
     fs::remove_all(temp / "tree");
     fs::rename(temp / "moved", temp / "tree");
-    EXPECT_EQ(*safe_delete_at(dir.get(), "tree", same), DeleteOutcome::Deleted);
+    EXPECT_EQ(*safe_delete_at(dir.get(), "tree", 0, same), DeleteOutcome::Deleted);
 }
 
 TEST_F(SafeDeleteTest, AnUnremovableChildStopsTheWalkWithItsError) {
     if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
     temp.write_file("tree/locked/inner.txt", "x");
     fs::permissions(temp / "tree/locked", fs::perms::owner_read | fs::perms::owner_exec);
-    auto outcome = safe_delete_at(dir.get(), "tree", accept);
+    auto outcome = safe_delete_at(dir.get(), "tree", 0, accept);
     ASSERT_FALSE(outcome);
     EXPECT_EQ(outcome.error().kind, core::ErrorKind::PermissionDenied);
     EXPECT_TRUE(fs::exists(temp / "tree/locked/inner.txt"));
