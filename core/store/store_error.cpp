@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <cstdio>
+
 #include <fmt/format.h>
 
 namespace vorna::core {
@@ -12,6 +14,10 @@ std::string StoreError::display_text() const {
     char buffer[256];
     const char* description = strerror_r(code, buffer, sizeof buffer); // the GNU form returns the text
     return fmt::format("{} (os error {})", description, code);
+}
+
+void print_store_failure(std::string_view prefix, const StoreError& error) {
+    fmt::print(stderr, "{}{}\n", prefix, error.display_text());
 }
 
 bool StoreError::is_not_found() const { return kind == StoreErrorKind::os && code == ENOENT; }

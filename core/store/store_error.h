@@ -26,4 +26,8 @@ struct StoreError {
     bool operator==(const StoreError&) const = default;
 };
 
+// The one line a window prints when a store cannot be saved: a fixed text
+// ending in ": ", then the error's text.
+void print_store_failure(std::string_view prefix, const StoreError& error);
+
 } // namespace vorna::core

@@ -46,6 +46,7 @@ std::expected<FavoritesEdit, StoreError> add_favorite_to_file(const std::filesys
     edit.outcome = add_favorite(edit.folders, is_folder, folder);
     if (edit.outcome == AddFavoriteOutcome::Refused) return edit;
     if (auto written = write_favorites(path, Favorites{edit.folders}); !written) {
+        print_store_failure(favorites_save_failed_text, written.error());
         return std::unexpected(std::move(written.error()));
     }
     return edit;
@@ -57,6 +58,7 @@ std::expected<std::vector<std::string>, StoreError> remove_favorite_from_file(co
     auto folders = load_favorites(path, window_list);
     remove_favorite(folders, folder);
     if (auto written = write_favorites(path, Favorites{folders}); !written) {
+        print_store_failure(favorites_save_failed_text, written.error());
         return std::unexpected(std::move(written.error()));
     }
     return folders;

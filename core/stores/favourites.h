@@ -15,6 +15,8 @@
 
 namespace vorna::core {
 
+inline constexpr std::string_view favorites_save_failed_text = "즐겨찾기를 저장하지 못함: ";
+
 struct Favorites {
     std::vector<std::string> folders;
     bool operator==(const Favorites&) const = default;
@@ -50,7 +52,8 @@ struct FavoritesEdit {
 
 // The window's add command: reads the file afresh (a missing or unreadable
 // file starts from the window's list), drops duplicates, adds the folder and
-// writes the list, unless the addition was refused.
+// writes the list, unless the addition was refused. A failed write is also
+// printed on standard error ("즐겨찾기를 저장하지 못함: " and the error).
 std::expected<FavoritesEdit, StoreError> add_favorite_to_file(const std::filesystem::path& path,
                                                               std::span<const std::string> window_list,
                                                               const IsFolder& is_folder, std::string_view folder);

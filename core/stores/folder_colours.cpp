@@ -1,5 +1,6 @@
 #include "core/stores/folder_colours.h"
 
+#include "core/json/value_readers.h"
 #include "core/path/path.h"
 #include "core/stores/unreadable_backup.h"
 
@@ -31,6 +32,15 @@ void FolderColors::remove_label(std::string_view folder, bool mark_cleared) {
     if (mark_cleared) cleared.insert(std::move(key));
 }
 
+std::expected<std::map<std::string, FolderColor>, json::JsonError> json_read_color_map(const json::JsonValue& value) {
+    return json::read_json<std::map<std::string, FolderColor>>(value);
+}
+
+void json_pretty_field_string_set(std::string_view key, const std::set<std::string>& set, json::JsonWriter& writer) {
+    writer.key(key);
+    json::write_json(writer, set);
+}
+
 FolderColors load_folder_colors(const std::filesystem::path& path) {
     auto loaded = load_json_file<FolderColors>(path);
     if (loaded && *loaded) return std::move(**loaded);
@@ -46,9 +56,7 @@ std::expected<void, StoreError> write_folder_colors(const std::filesystem::path&
 namespace vorna::core::json {
 
 std::expected<std::set<std::string>, JsonError> JsonForm<std::set<std::string>>::read(const JsonValue& value) const {
-    auto items = read_json<std::vector<std::string>>(value);
-    if (!items) return std::unexpected(std::move(items.error()));
-    return std::set<std::string>(std::make_move_iterator(items->begin()), std::make_move_iterator(items->end()));
+    return json_read_string_set(value);
 }
 
 void JsonForm<std::set<std::string>>::write(JsonWriter& writer, const std::set<std::string>& set) const {

@@ -16,6 +16,8 @@
 
 namespace vorna::core {
 
+inline constexpr std::string_view folder_colors_save_failed_text = "폴더 색을 저장하지 못함: ";
+
 enum class FolderColor : std::uint8_t { gray = 0, green = 1, purple = 2, blue = 3, yellow = 4, orange = 5, red = 6 };
 
 // One of the seven lower-case names, exactly; none for anything else.
@@ -51,6 +53,10 @@ struct FolderColors {
     bool operator==(const FolderColors&) const = default;
 };
 
+// "colors": an object from path key to one of the seven colour names; a
+// repeated key keeps the later value.
+std::expected<std::map<std::string, FolderColor>, json::JsonError> json_read_color_map(const json::JsonValue& value);
+
 // The record, or an empty one when the file is missing or does not read.
 FolderColors load_folder_colors(const std::filesystem::path& path);
 // Writes the file whole; an unreadable file there is set aside first.
@@ -70,6 +76,9 @@ template <> struct JsonForm<std::set<std::string>> {
 } // namespace vorna::core::json
 
 namespace vorna::core {
+
+// Writes the member key with the set as an array, in set order ("cleared").
+void json_pretty_field_string_set(std::string_view key, const std::set<std::string>& set, json::JsonWriter& writer);
 
 inline auto json_form(json::Of<FolderColors>) {
     return json::record<FolderColors>("struct FolderColors",

@@ -18,7 +18,9 @@ std::expected<void, StoreError> write_permissions(const std::filesystem::path& d
 std::expected<void, StoreError> record_access_answer(const std::filesystem::path& data_folder) {
     auto permissions = load_permissions(data_folder);
     permissions.full_disk_access_asked = true;
-    return write_permissions(data_folder, permissions);
+    auto written = write_permissions(data_folder, permissions);
+    if (!written) print_store_failure(permissions_save_failed_text, written.error());
+    return written;
 }
 
 bool index_completion_notified(const std::optional<std::filesystem::path>& data_folder) {

@@ -11,6 +11,8 @@
 
 namespace vorna::core {
 
+inline constexpr std::string_view permissions_save_failed_text = "권한 응답을 저장하지 못함: ";
+
 inline constexpr std::string_view permissions_file_name = "permissions.json";
 
 struct Permissions {
@@ -34,7 +36,9 @@ Permissions load_permissions(const std::filesystem::path& data_folder);
 std::expected<void, StoreError> write_permissions(const std::filesystem::path& data_folder,
                                                   const Permissions& permissions);
 
-// The access question was answered: marks it asked, keeping the notification choice.
+// The access question was answered: marks it asked, keeping the notification
+// choice. A failed write is also printed on standard error
+// ("권한 응답을 저장하지 못함: " and the error).
 std::expected<void, StoreError> record_access_answer(const std::filesystem::path& data_folder);
 // Whether a notice is shown when an index run completes: yes without a data
 // folder, without a file and without a choice.

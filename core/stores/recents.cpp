@@ -29,7 +29,9 @@ std::expected<void, StoreError> record_recent_visit(const std::filesystem::path&
                                                     double time) {
     auto recents = load_recents(path);
     recents.touch(item, time);
-    return save_recents(path, recents);
+    auto saved = save_recents(path, recents);
+    if (!saved) print_store_failure(recents_save_failed_text, saved.error());
+    return saved;
 }
 
 } // namespace vorna::core

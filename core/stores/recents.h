@@ -13,6 +13,8 @@
 
 namespace vorna::core {
 
+inline constexpr std::string_view recents_save_failed_text = "최근 항목을 기록하지 못함: ";
+
 inline constexpr std::uint64_t default_recents_limit = 200;
 
 struct Recent {
@@ -46,7 +48,8 @@ Recents load_recents(const std::filesystem::path& path);
 // Writes the file whole; an unreadable file there is set aside first.
 std::expected<void, StoreError> save_recents(const std::filesystem::path& path, const Recents& recents);
 
-// Records a visit at the time given: load, touch, save.
+// Records a visit at the time given: load, touch, save. A failed save is also
+// printed on standard error ("최근 항목을 기록하지 못함: " and the error).
 std::expected<void, StoreError> record_recent_visit(const std::filesystem::path& path, std::string_view item,
                                                     double time);
 

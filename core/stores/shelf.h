@@ -4,12 +4,15 @@
 #include <expected>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/json/json_record.h"
 #include "core/store/store_error.h"
 
 namespace vorna::core {
+
+inline constexpr std::string_view shelf_save_failed_text = "보관함을 저장하지 못함: ";
 
 struct Shelf {
     std::vector<std::string> files;

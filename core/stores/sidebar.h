@@ -12,6 +12,8 @@
 
 namespace vorna::core {
 
+inline constexpr std::string_view sidebar_save_failed_text = "사이드바 설정을 저장하지 못함: ";
+
 inline constexpr float default_sidebar_width = 224.0F;
 inline constexpr float min_sidebar_width = 180.0F;
 inline constexpr float max_sidebar_width = 300.0F;

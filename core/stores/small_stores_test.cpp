@@ -1,6 +1,9 @@
 // Favourites, shelf, sidebar, recents, permissions and kept paths: each loads
 // its fallback from a missing or unreadable file, sets an unreadable file
 // aside before replacing it, and reads back what it wrote.
+#include <algorithm>
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "core/stores/favourites.h"
@@ -140,6 +143,33 @@ TEST_F(SmallStores, PermissionsKeepTheNotificationChoice) {
     temp.write_file("permissions.json", R"({"full_disk_access_asked": true})");
     EXPECT_EQ(load_permissions(temp.path()), (Permissions{true, std::nullopt}));
     EXPECT_TRUE(index_completion_notified(temp.path()));
+}
+
+// A window's save that fails prints one line: the store's text and the error.
+TEST_F(SmallStores, FailedSavesOfWindowActionsPrintOneLine) {
+    temp.write_file("blocker", "a file where a folder should be");
+    const auto blocked = temp / "blocker";
+    const IsFolder any_folder = [](std::string_view) { return true; };
+    struct Case {
+        std::string_view prefix;
+        std::function<bool()> act;
+    };
+    const Case cases[] = {
+        {favorites_save_failed_text,
+         [&] { return add_favorite_to_file(blocked / "favorites.json", {}, any_folder, "/d").has_value(); }},
+        {favorites_save_failed_text,
+         [&] { return remove_favorite_from_file(blocked / "favorites.json", Strings{"/d"}, "/d").has_value(); }},
+        {recents_save_failed_text, [&] { return record_recent_visit(blocked / "recents.json", "/d", 1.0).has_value(); }},
+        {permissions_save_failed_text, [&] { return record_access_answer(blocked).has_value(); }},
+    };
+    for (const auto& c : cases) {
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(c.act()) << c.prefix;
+        auto line = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(line.starts_with(c.prefix)) << line;
+        EXPECT_TRUE(line.ends_with("(os error 20)\n")) << line; // ENOTDIR: the folder cannot be made
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
+    }
 }
 
 TEST_F(SmallStores, FavouriteCommandsReadTheFileAfresh) {

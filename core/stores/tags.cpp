@@ -28,6 +28,10 @@ std::string_view without_trailing_separators(std::string_view path) {
 
 bool same_tag(std::string_view a, std::string_view b) { return tag_form(a) == tag_form(b); }
 
+std::expected<std::map<std::string, Tagged>, json::JsonError> json_read_tagged_map(const json::JsonValue& value) {
+    return json::read_json<std::map<std::string, Tagged>>(value);
+}
+
 std::string_view trim_tag(std::string_view name) {
     std::size_t start = 0;
     while (start < name.size()) {

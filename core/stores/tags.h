@@ -52,6 +52,10 @@ inline auto json_form(json::Of<Tagged>) {
     return json::record<Tagged>("struct Tagged", json::field("path", &Tagged::path), json::field("tags", &Tagged::tags));
 }
 
+// "files": an object from path key to a Tagged record (an object or the
+// pair [path, tags]); a repeated key keeps the later entry.
+std::expected<std::map<std::string, Tagged>, json::JsonError> json_read_tagged_map(const json::JsonValue& value);
+
 inline auto json_form(json::Of<TagIndex>) {
     return json::record<TagIndex>("struct TagIndex", json::field("files", &TagIndex::files, json::record_default),
                                   json::field("used", &TagIndex::used, json::record_default));
