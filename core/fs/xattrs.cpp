@@ -8,6 +8,20 @@
 
 namespace vorna::core {
 
+std::vector<std::string> user_xattr_names(std::string_view raw_list) {
+    std::vector<std::string> kept;
+    for (std::size_t start = 0; start < raw_list.size();) {
+        std::size_t end = raw_list.find('\0', start);
+        if (end == std::string_view::npos) end = raw_list.size();
+        std::string_view name = raw_list.substr(start, end - start);
+        if (name.starts_with("user.")) kept.emplace_back(name);
+        start = end + 1;
+    }
+    std::sort(kept.begin(), kept.end());
+    return kept;
+}
+
+
 namespace {
 
 // Attribute functions report a NUL in a path or name as kind Other.
@@ -36,15 +50,7 @@ FsResult<XattrList> read_user_xattrs(std::string_view path_text) {
         }
         if (errno != ERANGE || attempt >= 7) return last_os_fail();
     }
-    std::vector<std::string> kept;
-    for (std::size_t start = 0; start < names.size();) {
-        std::size_t end = names.find('\0', start);
-        if (end == std::string::npos) end = names.size();
-        std::string_view name(names.data() + start, end - start);
-        if (name.size() >= 5 && name.starts_with("user.")) kept.emplace_back(name);
-        start = end + 1;
-    }
-    std::sort(kept.begin(), kept.end());
+    std::vector<std::string> kept = user_xattr_names(names);
     XattrList list;
     for (auto& name : kept) {
         std::string value;

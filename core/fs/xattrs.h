@@ -13,6 +13,9 @@ namespace vorna::core {
 // (name, value) pairs sorted by name bytes; empty on a file system without attributes.
 using XattrList = std::vector<std::pair<std::string, std::string>>;
 
+// The "user." names of a NUL-separated attribute name list, sorted by bytes.
+std::vector<std::string> user_xattr_names(std::string_view raw_list);
+
 FsResult<XattrList> read_user_xattrs(std::string_view path);
 FsResult<void> set_xattr(std::string_view path, std::string_view name, std::string_view value);
 FsResult<bool> same_xattrs(std::string_view a, std::string_view b);

@@ -1,5 +1,7 @@
 #include "platform/core_os/linux_core_os.h"
 
+#include "core/fs/xattrs.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/statfs.h>
@@ -63,15 +65,7 @@ FsResult<XattrList> user_xattrs_of_fd(int fd) {
         }
         if (errno != ERANGE || attempt >= 7) return core::last_os_fail();
     }
-    std::vector<std::string> kept;
-    for (std::size_t start = 0; start < names.size();) {
-        std::size_t end = names.find('\0', start);
-        if (end == std::string::npos) end = names.size();
-        std::string_view name(names.data() + start, end - start);
-        if (name.size() >= 5 && name.starts_with("user.")) kept.emplace_back(name);
-        start = end + 1;
-    }
-    std::sort(kept.begin(), kept.end());
+    std::vector<std::string> kept = core::user_xattr_names(names);
     XattrList list;
     for (auto& name : kept) {
         std::string value;
