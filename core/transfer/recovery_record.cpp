@@ -27,21 +27,6 @@ bool Record::is_valid() const {
     return !has_non_hex_digit(run);
 }
 
-std::string fingerprint_prefix(std::string_view fingerprint) {
-    const auto first = fingerprint.find(':');
-    if (first == std::string_view::npos) return std::string(fingerprint);
-    const auto second = fingerprint.find(':', first + 1);
-    return std::string(fingerprint.substr(0, second));
-}
-
-bool SourceItem::same_item(const SourceItem& planned, const SourceItem& current) {
-    if (!planned.object || !current.object || *planned.object != *current.object) return false;
-    const std::string prefix = fingerprint_prefix(planned.identity);
-    const bool created_unknown = prefix.size() > 1 && prefix.ends_with(":0");
-    if (prefix.empty() || created_unknown) return planned.identity == current.identity;
-    return prefix == fingerprint_prefix(current.identity);
-}
-
 std::expected<std::string, json::JsonError> record_text(const Record& record) {
     return json::to_json_compact(record);
 }

@@ -18,18 +18,10 @@ namespace vorna::core::transfer_recovery {
 struct SourceItem {
     std::string identity;              // the original's fingerprint text
     std::optional<std::string> object; // the original's "device:inode" text
-
-    // Whether `current` is still the item `planned` was taken from: the same
-    // object, and the same kind and creation time. Where the creation time is
-    // unknown the whole fingerprints must match, so an edited file counts as
-    // another item.
-    static bool same_item(const SourceItem& planned, const SourceItem& current);
+    // Whether `now` is still the captured item (see core/transfer/source_item.h).
+    static bool same_item(const SourceItem& captured, const SourceItem& now);
     bool operator==(const SourceItem&) const = default;
 };
-
-// The first two ':'-separated fields of a fingerprint (kind and creation
-// time); a text without ':' stays as it is.
-std::string fingerprint_prefix(std::string_view fingerprint);
 
 struct Record {
     std::uint32_t version = 1;

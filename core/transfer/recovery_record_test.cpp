@@ -104,31 +104,5 @@ TEST(RecoveryRecord, TrustsOnlyAbsolutePathsPlainNamesAndMatchingHexIds) {
     EXPECT_TRUE(with_run.is_valid());
 }
 
-
-TEST(RecoveryRecord, SameItemComparesObjectThenKindAndCreationTime) {
-    EXPECT_EQ(fingerprint_prefix("File:12.5:99:4"), "File:12.5");
-    EXPECT_EQ(fingerprint_prefix("File:12.5"), "File:12.5");
-    EXPECT_EQ(fingerprint_prefix("plain"), "plain");
-
-    struct Case {
-        SourceItem planned, current;
-        bool same;
-    };
-    const Case cases[] = {
-        {{"File:10:20:3", "1:2"}, {"File:10:30:9", "1:2"}, true},    // edited: same creation time
-        {{"File:10:20:3", "1:2"}, {"File:11:20:3", "1:2"}, false},   // created anew
-        {{"File:10:20:3", "1:2"}, {"File:10:20:3", "1:3"}, false},   // another inode
-        {{"File:10:20:3", std::nullopt}, {"File:10:20:3", "1:2"}, false},
-        {{"File:10:20:3", "1:2"}, {"File:10:20:3", std::nullopt}, false},
-        {{"File:0:20:3", "1:2"}, {"File:0:20:3", "1:2"}, true},      // creation time unknown: whole text
-        {{"File:0:20:3", "1:2"}, {"File:0:21:3", "1:2"}, false},
-        {{"", "1:2"}, {"", "1:2"}, true},
-        {{"", "1:2"}, {"x", "1:2"}, false},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(SourceItem::same_item(c.planned, c.current), c.same) << c.planned.identity << " " << c.current.identity;
-    }
-}
-
 } // namespace
 } // namespace vorna::core::transfer_recovery

@@ -15,7 +15,9 @@ std::string TransferIssue::render(UiLanguage language) const {
             else if constexpr (std::is_same_v<V, transfer_issue::CopyNotVerified>) return std::string(ui_text(language, 416));
             else if constexpr (std::is_same_v<V, transfer_issue::NotFound>) return std::string(ui_text(language, 417));
             else if constexpr (std::is_same_v<V, transfer_issue::ItemReplaced>) return std::string(ui_text(language, 418));
-            else if constexpr (std::is_same_v<V, LocalizedMessage>) return v.render(language);
+            else if constexpr (std::is_same_v<V, RenameOutcome> || std::is_same_v<V, LocalizedMessage>) {
+                return v.render(language);
+            }
             else return v.text;
         },
         value);

@@ -6,6 +6,7 @@
 #include <string>
 #include <variant>
 
+#include "core/batch_rename/rename_outcome.h"
 #include "core/fs/fs_error.h"
 #include "core/text/localized_message.h"
 
@@ -25,7 +26,8 @@ struct Text {
 
 struct TransferIssue {
     std::variant<transfer_issue::FolderIntoItself, transfer_issue::NameInUse, transfer_issue::CopyNotVerified,
-                 transfer_issue::NotFound, transfer_issue::ItemReplaced, LocalizedMessage, transfer_issue::Text>
+                 transfer_issue::NotFound, transfer_issue::ItemReplaced, RenameOutcome, LocalizedMessage,
+                 transfer_issue::Text>
         value;
 
     std::string render(UiLanguage language) const;

@@ -11,12 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include "core/batch_rename/batch_rename.h"
 #include "core/fs/dir_handle.h"
 #include "core/transfer/journal_store.h"
 #include "core/transfer/recovery_record.h"
 #include "core/transfers/file_operation.h"
 #include "core/transfers/platform_trash.h"
-#include "core/transfers/rename_step.h"
 #include "core/transfers/transfer_issue.h"
 
 namespace vorna::core {

@@ -4,7 +4,7 @@
 
 #include "core/path/path.h"
 #include "core/text/utf8.h"
-#include "core/transfer/recovery_record.h"
+#include "core/transfer/source_item.h"
 #include "core/transfers/rename_undo.h"
 #include "core/transfers/trash_if_unchanged.h"
 #include "core/transfers/tree_manifest.h"
@@ -25,7 +25,7 @@ void clean_up_work_folders(const LocalFileSystem& fs, const std::string& copy, s
         const auto entry = std::ranges::find(held_aside, *folder, &HeldAside::folder);
         if (entry == held_aside.end() || !entry->prefix) return;
         auto fingerprint = fs.fingerprint(*folder);
-        if (!fingerprint || transfer_recovery::fingerprint_prefix(*fingerprint) != *entry->prefix) return;
+        if (!fingerprint || fingerprint_prefix(*fingerprint) != *entry->prefix) return;
         (void)fs.remove_dir(*folder);
         if (fs.exists(*folder)) return;
         held_aside.erase(entry);

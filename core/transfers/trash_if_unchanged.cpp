@@ -2,7 +2,7 @@
 
 #include "core/path/path.h"
 #include "core/transfer/put_back.h"
-#include "core/transfer/recovery_record.h"
+#include "core/transfer/source_item.h"
 #include "core/transfers/tree_manifest.h"
 
 namespace vorna::core {
@@ -31,7 +31,7 @@ TrashIfUnchanged trash_if_unchanged(const LocalFileSystem& fs, const PlatformTra
     auto work = fs.create_work_dir(*parent);
     if (!work) return trash_result::NotSetAside{TrashError::plain(work.error())};
     std::optional<std::string> prefix;
-    if (auto fingerprint = fs.fingerprint(*work)) prefix = transfer_recovery::fingerprint_prefix(*fingerprint);
+    if (auto fingerprint = fs.fingerprint(*work)) prefix = fingerprint_prefix(*fingerprint);
 
     const HeldItem held{.held_path = join_path(*work, path_file_name(item)), .work_folder = *work, .prefix = prefix,
                         .error = std::nullopt};

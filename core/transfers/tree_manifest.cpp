@@ -49,12 +49,4 @@ FsResult<bool> item_present(const LocalFileSystem& fs, std::string_view path) {
     return std::unexpected(kind.error());
 }
 
-FsResult<transfer_recovery::SourceItem> read_source_item(const LocalFileSystem& fs, std::string_view path) {
-    auto fingerprint = fs.fingerprint(path);
-    if (!fingerprint) return std::unexpected(fingerprint.error());
-    transfer_recovery::SourceItem item{.identity = std::move(*fingerprint), .object = std::nullopt};
-    if (auto object = fs.identity(path)) item.object = std::move(*object);
-    return item;
-}
-
 } // namespace vorna::core

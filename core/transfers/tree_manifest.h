@@ -5,7 +5,7 @@
 
 #include "core/fs/dir_handle.h"
 #include "core/fs/local_file_system.h"
-#include "core/transfer/recovery_record.h"
+#include "core/transfer/source_item.h"
 
 namespace vorna::core {
 
@@ -15,8 +15,5 @@ FsResult<TreeManifest> list_tree(const LocalFileSystem& fs, std::string_view roo
 
 // True when there is an item at the path, false when there is none.
 FsResult<bool> item_present(const LocalFileSystem& fs, std::string_view path);
-
-// The item's identity now; the object is absent when it cannot be read.
-FsResult<transfer_recovery::SourceItem> read_source_item(const LocalFileSystem& fs, std::string_view path);
 
 } // namespace vorna::core

@@ -21,68 +21,68 @@ public:
     std::function<void(std::string_view a, std::string_view b)> after_same_tree;
     std::function<void(std::string_view from, std::string_view to)> before_copy;
     std::optional<core::FsError> access_error;
-    // Runs at the start of every operation (a crash test counts them).
-    std::function<void()> on_each_call;
+    // Runs before every operation that changes something (a crash test
+    // counts them).
+    std::function<void()> before_change;
 
     core::FsResult<void> rename(std::string_view from, std::string_view to) const override {
         step();
         if (on_rename) {
             if (auto answer = on_rename(from, to)) return *answer;
         }
-        return step(), disk_.rename(from, to);
+        return disk_.rename(from, to);
     }
     core::FsResult<bool> same_tree(std::string_view a, std::string_view b) const override {
-        step();
         if (on_same_tree) {
             if (auto answer = on_same_tree(a, b)) return *answer;
         }
-        auto same = (step(), disk_.same_tree(a, b));
+        auto same = disk_.same_tree(a, b);
         if (after_same_tree) after_same_tree(a, b);
         return same;
     }
     core::FsResult<void> copy_tree(std::string_view from, std::string_view to) const override {
         step();
         if (before_copy) before_copy(from, to);
-        return step(), disk_.copy_tree(from, to);
+        return disk_.copy_tree(from, to);
     }
     core::FsResult<void> apply_access(std::string_view path) const override {
         step();
         if (access_error) return std::unexpected(*access_error);
-        return step(), disk_.apply_access(path);
+        return disk_.apply_access(path);
     }
 
     const core::CoreOs& core_os() const override { return disk_.core_os(); }
-    core::FsResult<core::FsItemKind> item_kind(std::string_view path) const override { return step(), disk_.item_kind(path); }
-    bool exists(std::string_view path) const override { return step(), disk_.exists(path); }
-    core::FsResult<std::string> fingerprint(std::string_view path) const override { return step(), disk_.fingerprint(path); }
+    core::FsResult<core::FsItemKind> item_kind(std::string_view path) const override { return disk_.item_kind(path); }
+    bool exists(std::string_view path) const override { return disk_.exists(path); }
+    core::FsResult<std::string> fingerprint(std::string_view path) const override { return disk_.fingerprint(path); }
     core::FsResult<std::vector<core::FsEntry>> read_dir(std::string_view folder) const override {
-        return step(), disk_.read_dir(folder);
+        return disk_.read_dir(folder);
     }
     core::FsResult<std::optional<std::vector<core::FsEntry>>>
     read_dir_outside_roots(const std::vector<std::string>& roots, std::string_view folder) const override {
-        return step(), disk_.read_dir_outside_roots(roots, folder);
+        return disk_.read_dir_outside_roots(roots, folder);
     }
     core::FsResult<std::optional<std::vector<core::FsEntry>>>
     read_dir_filtered(const std::vector<std::string>& roots, std::string_view folder,
                       const std::vector<std::string>& left_out) const override {
-        return step(), disk_.read_dir_filtered(roots, folder, left_out);
+        return disk_.read_dir_filtered(roots, folder, left_out);
     }
-    core::FsResult<std::string> canonicalize(std::string_view path) const override { return step(), disk_.canonicalize(path); }
+    core::FsResult<std::string> canonicalize(std::string_view path) const override { return disk_.canonicalize(path); }
     bool timed_probe(std::string_view path, std::chrono::nanoseconds limit) const override {
-        return step(), disk_.timed_probe(path, limit);
+        return disk_.timed_probe(path, limit);
     }
-    std::set<std::string> read_dir_names(std::string_view folder) const override { return step(), disk_.read_dir_names(folder); }
-    core::FileOpState file_op_state() const override { return step(), disk_.file_op_state(); }
-    core::FsResult<std::uint64_t> size_of(std::string_view path) const override { return step(), disk_.size_of(path); }
+    std::set<std::string> read_dir_names(std::string_view folder) const override { return disk_.read_dir_names(folder); }
+    core::FileOpState file_op_state() const override { return disk_.file_op_state(); }
+    core::FsResult<std::uint64_t> size_of(std::string_view path) const override { return disk_.size_of(path); }
     core::FsResult<std::string> create_work_dir(std::string_view parent) const override {
         return step(), disk_.create_work_dir(parent);
     }
     core::FsResult<void> remove_dir(std::string_view path) const override { return step(), disk_.remove_dir(path); }
-    core::FsResult<core::DirHandle> open_dir(std::string_view path) const override { return step(), disk_.open_dir(path); }
-    core::FsResult<bool> apply_access_within(std::string_view item, std::string_view step) const override {
-        return step(), disk_.apply_access_within(item, step);
+    core::FsResult<core::DirHandle> open_dir(std::string_view path) const override { return disk_.open_dir(path); }
+    core::FsResult<bool> apply_access_within(std::string_view item, std::string_view part) const override {
+        return disk_.apply_access_within(item, part);
     }
-    core::FsResult<std::string> identity(std::string_view path) const override { return step(), disk_.identity(path); }
+    core::FsResult<std::string> identity(std::string_view path) const override { return disk_.identity(path); }
 
     // Renames of `item` out of its own folder fail as they would between
     // two devices; setting it aside beside itself still works.
@@ -97,7 +97,7 @@ public:
 
 private:
     void step() const {
-        if (on_each_call) on_each_call();
+        if (before_change) before_change();
     }
 
     core::DiskFileSystem disk_;

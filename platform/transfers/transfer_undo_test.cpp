@@ -80,6 +80,24 @@ TEST_F(TransferUndoTest, RenamesMovesBackAndKeepsTheReportWhenTheItemChanged) {
     EXPECT_EQ(read_file(temp / "dest/b.txt"), "another");
 }
 
+TEST_F(TransferUndoTest, ABatchRenameRunsAsAJobAndUndoTakesItBack) {
+    temp.write_file("d/one.txt", "1");
+    temp.write_file("d/two.txt", "2");
+    temp.write_file("d/taken.txt", "t");
+    auto refused = run(core::FileOperation{.kind = core::OperationKind::BatchRename,
+                                           .items = {path("d/one.txt")},
+                                           .names = {"taken.txt"}});
+    ASSERT_EQ(refused.failures.size(), 1u);
+    EXPECT_EQ(english(refused.failures[0].second), "This name is already in use.");
+
+    auto renamed = run(core::FileOperation{.kind = core::OperationKind::BatchRename,
+                                           .items = {path("d/one.txt"), path("d/two.txt")},
+                                           .names = {"uno.txt", "dos.txt"}});
+    EXPECT_EQ(renamed.created, (std::vector<std::string>{path("d/uno.txt"), path("d/dos.txt")}));
+    EXPECT_EQ(std::get<UndoOutcome>(undo()).done, 2u);
+    EXPECT_EQ(names_in("d"), (std::vector<std::string>{"one.txt", "taken.txt", "two.txt"}));
+}
+
 TEST_F(TransferUndoTest, AMoveAcrossDevicesComesBackFromTheTrashAndItsCopyGoesWhenStillEqual) {
     temp.write_file("src/tree/a.txt", "a");
     temp.write_file("src/other.txt", "o");

@@ -1,0 +1,339 @@
+#include "core/transfer/recovery_run.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <map>
+#include <set>
+
+#include "core/fs/c_path.h"
+#include "core/fs/dir_handle.h"
+#include "core/json/json_reader.h"
+#include "core/path/path.h"
+#include "core/text/placeholders.h"
+#include "core/text/ui_text.h"
+#include "core/text/utf8.h"
+#include "core/transfer/durable_write.h"
+#include "core/transfer/source_item.h"
+
+namespace vorna::core {
+
+using transfer_recovery::Record;
+
+namespace {
+
+// Texts of the report.
+constexpr TextId text_found = 453;
+constexpr TextId text_finished = 454;
+constexpr TextId text_originals_left = 455;
+constexpr TextId text_held = 456;
+constexpr TextId text_move_unconfirmed = 457;
+constexpr TextId text_access_failed = 458;
+constexpr TextId text_top_only = 459;
+constexpr TextId text_untrusted = 460;
+
+std::string work_path(const Record& record) { return join_child(record.folder, record.stage_name); }
+std::string target_path(const Record& record) { return join_child(record.folder, record.target_name); }
+
+// Whether each run still holds its lock, probed once per run; the descriptors
+// of ended runs stay open (and locked) until the recovery ends, so that no
+// run can be taken for ended and then come back.
+class LivenessCache {
+public:
+    explicit LivenessCache(std::string root) : root_(std::move(root)) {}
+
+    bool ended(const std::string& run) {
+        auto found = probes_.find(run);
+        if (found == probes_.end()) found = probes_.emplace(run, probe_run_lock(root_, run)).first;
+        return found->second.free;
+    }
+    const RunLockProbe* cached(const std::string& run) const {
+        auto found = probes_.find(run);
+        return found == probes_.end() ? nullptr : &found->second;
+    }
+
+private:
+    std::string root_;
+    std::map<std::string, RunLockProbe> probes_;
+};
+
+// Whether the work folder may be trusted as one this user's transfer made:
+// owned by us and private, unless its file system keeps no Unix owners.
+bool private_to_us(const CoreOs& os, int fd, const struct stat& st) {
+    if (st.st_uid == os.effective_uid() && (st.st_mode & 0077) == 0) return true;
+    return os.fs_type(fd);
+}
+
+std::string identity_text(FileIdentity identity) {
+    return std::to_string(identity.device) + ":" + std::to_string(identity.inode);
+}
+
+// The roll forward: publishes the staged copy of a record when it is provably
+// complete, equal to the unchanged original, and its place is free. Returns
+// the record as rewritten before publishing, or none when it must be held.
+std::optional<Record> publish_staged_copy(const LocalFileSystem& fs, const JournalStore& store, const Record& record) {
+    const CoreOs& os = fs.core_os();
+    const std::string source = record.source;
+    const std::string staged = join_child(work_path(record), record.target_name);
+
+    OpenedWorkDir work;
+    work.os = &os;
+    auto parent = os.open_path_checked(record.folder);
+    if (!parent) return std::nullopt;
+    work.parent = std::move(*parent);
+    auto name = c_path(record.stage_name);
+    if (!name) return std::nullopt;
+    work.name = std::move(*name);
+    auto opened = os.open_at(work.parent.get(), work.name.c_str(), OpenKind::Folder);
+    if (!opened) return std::nullopt;
+    work.work = std::move(*opened);
+    struct stat st{};
+    if (::fstat(work.work.get(), &st) != 0) return std::nullopt;
+    work.identity = FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+
+    if (!private_to_us(os, work.work.get(), st)) return std::nullopt;
+    if (record.stage_id && *record.stage_id != identity_text(work.identity)) return std::nullopt;
+    const auto before = staged_entry_identity(work, record.target_name);
+    if (!before || record.abandoned) return std::nullopt;
+
+    if (!fs.item_kind(staged)) return std::nullopt;
+    if (!source_unchanged(record, fs, source)) return std::nullopt;
+    auto same = staged_tree_matches_source(work, source, record.target_name);
+    if (!same || !*same) return std::nullopt;
+    if (!source_unchanged(record, fs, source)) return std::nullopt;
+
+    // Never over an item that took the name meanwhile.
+    if (!is_not_found_error(fs.item_kind(target_path(record)))) return std::nullopt;
+    auto payload = fs.fingerprint(staged);
+    if (!payload) return std::nullopt;
+    const auto after = staged_entry_identity(work, record.target_name);
+    if (!after || *after != *before) return std::nullopt;
+
+    Record forward = record;
+    forward.payload = std::move(*payload);
+    forward.objects = false;
+    if (!store.write(forward)) return std::nullopt;
+    if (!publish_from_work_dir(os, work.parent.get(), work.work.get(), record.target_name, record.target_name))
+        return std::nullopt;
+    // The finish below removes the record: the rename must be durable first.
+    sync_dir(record.folder);
+    return forward;
+}
+
+void recover_record(const LocalFileSystem& fs, const JournalStore& store, const Record& record,
+                    RecoveryReport& report) {
+    const std::string target = target_path(record);
+    if (record.payload) {
+        auto now = fs.fingerprint(target);
+        if (now && *now == *record.payload) {
+            finish_recovered_record(fs, store, record, report, true);
+            return;
+        }
+    }
+    const std::string work = work_path(record);
+    auto kind = fs.item_kind(work);
+    if (is_not_found_error(kind)) {
+        // Nothing left to finish, as long as the folder itself is still there
+        // to prove that the work folder is really gone.
+        if (fs.item_kind(record.folder)) (void)store.remove(record.id);
+        else report.held.push_back(utf8_lossy(work));
+        return;
+    }
+    if (kind && *kind == FsItemKind::Folder) {
+        if (auto forward = publish_staged_copy(fs, store, record)) {
+            finish_recovered_record(fs, store, *forward, report, false);
+            return;
+        }
+    }
+    report.held.push_back(utf8_lossy(work));
+}
+
+bool is_hex_stem(std::string_view stem) { return !stem.empty() && !transfer_recovery::has_non_hex_digit(stem); }
+
+// The stem of "{stem}.{extension}" with exactly that extension and a stem
+// that is not empty.
+std::optional<std::string_view> stem_of(std::string_view name, std::string_view extension) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || name.substr(dot + 1) != extension) return std::nullopt;
+    return name.substr(0, dot);
+}
+
+void unlink_quietly(const std::string& path) {
+    if (auto c = c_path(path)) (void)::unlink(c->c_str());
+}
+
+void remove_ended_run_locks(const LocalFileSystem& fs, const JournalStore& store, LivenessCache& cache) {
+    std::set<std::string> runs;
+    for (Record& record : store.load_records().records) runs.insert(std::move(record.run));
+    for (const std::string& name : fs.read_dir_names(store.root())) {
+        const auto stem = stem_of(name, "lock");
+        if (!stem || *stem == store.session() || !is_hex_stem(*stem) || runs.contains(std::string(*stem))) continue;
+        const std::string path = join_child(store.root(), name);
+        if (const RunLockProbe* probe = cache.cached(std::string(*stem))) {
+            if (probe->free && probe->lock.valid()) unlink_quietly(path);
+            continue;
+        }
+        // Unlinked while the lock is ours, so no one can take it in between.
+        RunLockProbe probe = probe_run_lock(store.root(), *stem);
+        if (probe.free && probe.lock.valid()) unlink_quietly(path);
+    }
+}
+
+void remove_orphan_object_lists(const LocalFileSystem& fs, const JournalStore& store) {
+    for (const std::string& name : fs.read_dir_names(store.root())) {
+        const auto stem = stem_of(name, "objects");
+        if (!stem || !is_hex_stem(*stem)) continue;
+        if (!is_not_found_error(fs.item_kind(join_child(store.root(), std::string(*stem) + ".json")))) continue;
+        unlink_quietly(join_child(store.root(), name));
+    }
+}
+
+// The object list of a record: none when there is none or it cannot be
+// trusted; an error only when it exists but cannot be read.
+FsResult<std::optional<std::string>> read_object_list(const JournalStore& store, std::string_view id) {
+    auto path = c_path(join_child(store.root(), std::string(id) + ".objects"));
+    if (!path) return std::unexpected(path.error());
+    UniqueFd fd(::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    if (!fd.valid()) return last_os_fail();
+    std::string text;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return last_os_fail();
+        if (n == 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+        if (text.size() > max_record_file_size) return std::optional<std::string>();
+    }
+    auto parsed = json::parse_json_value(text);
+    if (!parsed || !parsed->is_array()) return std::optional<std::string>();
+    for (const json::JsonValue& element : parsed->as_array())
+        if (!element.is_string()) return std::optional<std::string>();
+    return std::optional<std::string>(std::move(text));
+}
+
+void append_line(std::string& text, UiLanguage language, TextId id, std::size_t count, std::string_view names) {
+    const std::string n = std::to_string(count);
+    text += '\n';
+    text += fill_placeholders(ui_text(language, id), {{"n", n}, {"names", names}});
+}
+
+std::string joined_names(const std::vector<std::string>& paths, std::size_t limit, bool whole_paths) {
+    std::string names;
+    for (std::size_t i = 0; i < paths.size() && i < limit; ++i) {
+        if (i > 0) names += ", ";
+        names += whole_paths ? std::string_view(paths[i]) : path_file_name(paths[i]);
+    }
+    return names;
+}
+
+} // namespace
+
+bool RecoveryReport::empty() const {
+    return finished.empty() && originals_left.empty() && held.empty() && move_unconfirmed.empty() &&
+           access_failed.empty() && top_only.empty() && untrusted == 0;
+}
+
+bool source_unchanged(const Record& record, const LocalFileSystem& fs, std::string_view source) {
+    if (!record.source_item) return true;
+    auto now = read_source_item(fs, source);
+    return now && transfer_recovery::SourceItem::same_item(*record.source_item, *now);
+}
+
+void finish_recovered_record(const LocalFileSystem& fs, const JournalStore& store, const Record& record,
+                             RecoveryReport& report, bool check_move) {
+    const std::string work = work_path(record);
+    const std::string target = target_path(record);
+    const std::string target_text = utf8_lossy(target);
+    const bool source_present = fs.exists(record.source);
+
+    if (check_move && record.moving && source_present) {
+        auto same = fs.same_tree(record.source, target);
+        if (!same || !*same) {
+            (void)fs.remove_dir(work);
+            (void)store.remove(record.id);
+            report.move_unconfirmed.push_back(target_text);
+            return;
+        }
+    }
+    bool top_only = false;
+    if (!record.access) {
+        std::optional<std::string> objects;
+        if (record.objects) {
+            auto read = read_object_list(store, record.id);
+            if (!read && !is_not_found_error(read.error())) {
+                report.access_failed.push_back(target_text);
+                return;
+            }
+            if (read) objects = std::move(*read);
+        }
+        // The object list travels as its JSON text; empty when there is none.
+        auto applied = fs.apply_access_within(target, objects.value_or(std::string()));
+        if (!applied) {
+            report.access_failed.push_back(target_text);
+            return;
+        }
+        Record done = record;
+        done.access = true;
+        (void)store.write(done);
+        top_only = !*applied;
+    }
+    (void)fs.remove_dir(work);
+    (void)store.remove(record.id);
+    if (top_only) report.top_only.push_back(target_text);
+    report.finished.push_back(target_text);
+    if (source_present && record.moving) report.originals_left.push_back(utf8_lossy(record.source));
+}
+
+RecoveryReport recover_interrupted_transfers(const LocalFileSystem& fs, const JournalStore& store,
+                                             const PathPolicy& policy) {
+    LoadedRecords loaded = store.load_records();
+    RecoveryReport report;
+    report.untrusted = loaded.invalid;
+    LivenessCache cache(store.root());
+
+    for (const Record& record : loaded.records) {
+        const std::string work = work_path(record);
+        const std::string paths[] = {record.source, record.folder, work, join_child(work, record.target_name),
+                                     target_path(record)};
+        bool allowed = true;
+        for (const std::string& path : paths) {
+            if (!policy.allows(path)) {
+                allowed = false;
+                break;
+            }
+        }
+        if (!allowed) {
+            ++report.untrusted;
+            continue;
+        }
+        if (record.run == store.session()) continue;
+        if (!record.run.empty() && !cache.ended(record.run)) continue;
+        recover_record(fs, store, record, report);
+    }
+
+    remove_ended_run_locks(fs, store, cache);
+    remove_orphan_object_lists(fs, store);
+    return report;
+}
+
+std::optional<std::string> recovery_report_text(const RecoveryReport& report, UiLanguage language) {
+    if (report.empty()) return std::nullopt;
+    std::string text(ui_text(language, text_found));
+    const std::pair<TextId, const std::vector<std::string>*> lists[] = {
+        {text_finished, &report.finished},         {text_originals_left, &report.originals_left},
+        {text_held, &report.held},                 {text_move_unconfirmed, &report.move_unconfirmed},
+        {text_access_failed, &report.access_failed}, {text_top_only, &report.top_only},
+    };
+    for (const auto& [id, list] : lists) {
+        if (list->empty()) continue;
+        const bool held = id == text_held;
+        append_line(text, language, id, list->size(), joined_names(*list, held ? 3 : 4, held));
+    }
+    if (report.untrusted != 0) append_line(text, language, text_untrusted, report.untrusted, {});
+    return text;
+}
+
+} // namespace vorna::core

@@ -1,0 +1,48 @@
+// The user's message for a recovery report.
+#include "core/transfer/recovery_run.h"
+
+#include <gtest/gtest.h>
+
+namespace vorna::core {
+namespace {
+
+TEST(RecoveryReportText, EmptyReportHasNoMessage) {
+    EXPECT_FALSE(recovery_report_text(RecoveryReport{}, UiLanguage::English));
+}
+
+TEST(RecoveryReportText, ListsCountEverythingAndNameTheFirstFewItems) {
+    RecoveryReport report;
+    report.finished = {"/d/a.txt", "/d/b", "/d/c", "/d/d", "/d/e"};
+    report.originals_left = {"/s/a.txt"};
+    report.held = {"/d/.vorna-work-1", "/d/.vorna-work-2", "/d/.vorna-work-3", "/d/.vorna-work-4"};
+    report.move_unconfirmed = {"/d/m"};
+    report.access_failed = {"/d/x", "/d/y"};
+    report.top_only = {"/d/t"};
+    report.untrusted = 12;
+
+    EXPECT_EQ(*recovery_report_text(report, UiLanguage::English),
+              "File transfers left unfinished by the previous run were found.\n"
+              "5 items were finished: a.txt, b, c, d\n"
+              "1 originals that were being moved were left in place. Check the copies, then delete the originals "
+              "yourself: a.txt\n"
+              "4 items could not be finished safely and were kept in a temporary folder. The originals are "
+              "unchanged: /d/.vorna-work-1, /d/.vorna-work-2, /d/.vorna-work-3\n"
+              "For 1 items that were being moved, the copy could not be confirmed to match the original. The "
+              "originals were left in place. Compare the two, then clean up: m\n"
+              "For 2 items, the copy was created but the destination folder's access permissions could not be "
+              "applied. They will be applied again at the next run: x, y\n"
+              "For 1 items, the destination folder's access permissions were applied only to the top item. Items "
+              "inside could not be confirmed as part of the transfer, so their permissions were left unchanged. "
+              "Check them yourself if needed: t\n"
+              "12 recovery records that could not be verified were left untouched.");
+}
+
+TEST(RecoveryReportText, OnlyPresentListsGiveLinesInTheGivenLanguage) {
+    RecoveryReport report;
+    report.untrusted = 1;
+    EXPECT_EQ(*recovery_report_text(report, UiLanguage::Korean),
+              "이전 실행에서 끝나지 않은 파일 전송을 확인했습니다.\n검증할 수 없는 복구 기록 1개는 건드리지 않았습니다.");
+}
+
+} // namespace
+} // namespace vorna::core

@@ -1,0 +1,374 @@
+// The start-up recovery over real journals and work folders left at each
+// stage of a transfer, checked by what is on disk afterwards.
+#include "core/transfer/recovery_run.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "core/transfer/recovery_guard.h"
+#include "platform/core_os/linux_core_os.h"
+#include "test_support/temp_folder.h"
+
+namespace vorna::core {
+namespace {
+
+namespace stdfs = std::filesystem;
+using transfer_recovery::Record;
+using transfer_recovery::SourceItem;
+
+// How far a transfer got before its program died.
+enum class Stage { Begun, PartlyCopied, Copied, Payload, Published, Access, Abandoned };
+
+std::string fmt_name(Stage stage, bool moving) {
+    return (moving ? "move" : "copy") + std::to_string(static_cast<int>(stage));
+}
+
+std::string path_name(const std::string& path) { return stdfs::path(path).filename().string(); }
+
+struct Interrupted {
+    std::string source;
+    std::string target;
+    std::string work;
+    Record record;
+};
+
+// The real file system with destination access rules that answer as told,
+// remembering the object lists they were given.
+class AccessRulesFs final : public LocalFileSystem {
+public:
+    explicit AccessRulesFs(const LocalFileSystem& inner) : inner_(inner) {}
+    FsResult<bool> answer = true;
+    mutable std::vector<std::string> steps;
+
+    FsResult<bool> apply_access_within(std::string_view item, std::string_view step) const override {
+        (void)item;
+        steps.emplace_back(step);
+        return answer;
+    }
+    const CoreOs& core_os() const override { return inner_.core_os(); }
+    FsResult<FsItemKind> item_kind(std::string_view p) const override { return inner_.item_kind(p); }
+    bool exists(std::string_view p) const override { return inner_.exists(p); }
+    FsResult<std::string> fingerprint(std::string_view p) const override { return inner_.fingerprint(p); }
+    FsResult<void> rename(std::string_view a, std::string_view b) const override { return inner_.rename(a, b); }
+    FsResult<void> copy_tree(std::string_view a, std::string_view b) const override { return inner_.copy_tree(a, b); }
+    FsResult<std::vector<FsEntry>> read_dir(std::string_view p) const override { return inner_.read_dir(p); }
+    FsResult<std::optional<std::vector<FsEntry>>> read_dir_outside_roots(const std::vector<std::string>& r,
+                                                                         std::string_view p) const override {
+        return inner_.read_dir_outside_roots(r, p);
+    }
+    FsResult<std::optional<std::vector<FsEntry>>> read_dir_filtered(const std::vector<std::string>& r,
+                                                                    std::string_view p,
+                                                                    const std::vector<std::string>& l) const override {
+        return inner_.read_dir_filtered(r, p, l);
+    }
+    FsResult<std::string> canonicalize(std::string_view p) const override { return inner_.canonicalize(p); }
+    bool timed_probe(std::string_view p, std::chrono::nanoseconds l) const override { return inner_.timed_probe(p, l); }
+    std::set<std::string> read_dir_names(std::string_view p) const override { return inner_.read_dir_names(p); }
+    FileOpState file_op_state() const override { return inner_.file_op_state(); }
+    FsResult<bool> same_tree(std::string_view a, std::string_view b) const override { return inner_.same_tree(a, b); }
+    FsResult<std::uint64_t> size_of(std::string_view p) const override { return inner_.size_of(p); }
+    FsResult<std::string> create_work_dir(std::string_view p) const override { return inner_.create_work_dir(p); }
+    FsResult<void> remove_dir(std::string_view p) const override { return inner_.remove_dir(p); }
+    FsResult<DirHandle> open_dir(std::string_view p) const override { return inner_.open_dir(p); }
+    FsResult<void> apply_access(std::string_view p) const override { return inner_.apply_access(p); }
+    FsResult<std::string> identity(std::string_view p) const override { return inner_.identity(p); }
+
+private:
+    const LocalFileSystem& inner_;
+};
+
+class RecoveryRunTest : public vorna::testing::TempFolderTest {
+protected:
+    std::string destination = temp.make_folder("dest").string();
+    std::string root = (temp / "journal").string();
+    platform::LinuxCoreOs os;
+    DiskFileSystem disk{os};
+
+    // A small tree to transfer: a file and a folder with a file.
+    std::string make_source(const std::string& name) const {
+        temp.write_file("src/" + name + "/a.txt", "alpha " + name);
+        temp.write_file("src/" + name + "/inner/b.txt", "beta " + name);
+        return (temp / "src" / name).string();
+    }
+
+    // Runs a transfer of a fresh source tree up to the stage with a writer of
+    // its own, then lets the writer end without cleaning up, as a killed
+    // program would. With `writer` given, that store writes and stays alive.
+    Interrupted interrupt_at(Stage stage, bool moving, const std::string& name,
+                             std::shared_ptr<JournalStore> writer = nullptr) {
+        if (!writer) writer = std::make_shared<JournalStore>(root);
+        Interrupted left;
+        left.source = make_source(name);
+        left.target = destination + "/" + name;
+        auto guard = RecoveryGuard::begin(disk, writer, left.source, destination, name, moving,
+                                          SourceItem{*disk.fingerprint(left.source), *disk.identity(left.source)});
+        EXPECT_TRUE(guard) << guard.error().display_text();
+        left.work = guard->work_folder_path();
+        if (stage != Stage::Begun) {
+            EXPECT_TRUE(disk.copy_tree(left.source, guard->staged_path()));
+        }
+        if (stage == Stage::PartlyCopied) stdfs::remove(guard->staged_path() + "/inner/b.txt");
+        if (stage == Stage::Abandoned) guard->abandon();
+        if (stage >= Stage::Payload && stage <= Stage::Access) {
+            EXPECT_TRUE(guard->record_payload());
+        }
+        if (stage >= Stage::Published && stage <= Stage::Access) {
+            EXPECT_TRUE(disk.rename(guard->staged_path(), left.target));
+        }
+        if (stage == Stage::Access) guard->mark_access();
+        left.record = guard->record();
+        left.record.run = writer->session();
+        return left;
+    }
+
+    RecoveryReport recover(const PathPolicy& policy = AllowAllPaths{}) {
+        JournalStore store(root);
+        return recover_interrupted_transfers(disk, store, policy);
+    }
+
+    std::size_t record_count() const { return JournalStore(root).load_records().records.size(); }
+    bool exists(const std::string& path) const { return stdfs::exists(stdfs::symlink_status(path)); }
+    bool same_tree(const std::string& a, const std::string& b) const { return *disk.same_tree(a, b); }
+    std::string pristine(const std::string& name) const {
+        const std::string copy = (temp / "pristine" / name).string();
+        stdfs::create_directories(temp / "pristine");
+        EXPECT_TRUE(disk.copy_tree((temp / "src" / name).string(), copy));
+        return copy;
+    }
+};
+
+TEST_F(RecoveryRunTest, EachStageIsFinishedOrHeldAndNoOriginalIsEverTouched) {
+    struct Case {
+        Stage stage;
+        bool finished;
+    };
+    const Case cases[] = {
+        {Stage::Begun, false},   {Stage::PartlyCopied, false}, {Stage::Copied, true}, {Stage::Payload, true},
+        {Stage::Published, true}, {Stage::Access, true},        {Stage::Abandoned, false},
+    };
+    for (const bool moving : {false, true}) {
+        for (const Case& c : cases) {
+            const std::string name = fmt_name(c.stage, moving);
+            SCOPED_TRACE(name);
+            Interrupted left = interrupt_at(c.stage, moving, name);
+            const std::string before = pristine(name);
+
+            RecoveryReport report = recover();
+
+            EXPECT_TRUE(same_tree(before, left.source)) << "the original stays as it was";
+            if (c.finished) {
+                EXPECT_EQ(report.finished, std::vector<std::string>{left.target});
+                EXPECT_TRUE(report.held.empty());
+                EXPECT_TRUE(same_tree(left.source, left.target));
+                EXPECT_FALSE(exists(left.work));
+                EXPECT_EQ(record_count(), 0u);
+                EXPECT_EQ(report.originals_left,
+                          moving ? std::vector<std::string>{left.source} : std::vector<std::string>{});
+            } else {
+                EXPECT_EQ(report.held, std::vector<std::string>{left.work});
+                EXPECT_TRUE(report.finished.empty());
+                EXPECT_FALSE(exists(left.target));
+                EXPECT_TRUE(exists(left.work));
+                EXPECT_EQ(record_count(), 1u) << "a held record stays for the next start";
+                // Held again at the next start, until the user deals with it.
+                EXPECT_EQ(recover().held, std::vector<std::string>{left.work});
+                stdfs::remove_all(left.work);
+                EXPECT_TRUE(recover().empty());
+                EXPECT_EQ(record_count(), 0u);
+            }
+            EXPECT_TRUE(report.move_unconfirmed.empty());
+            EXPECT_EQ(report.untrusted, 0u);
+        }
+    }
+}
+
+TEST_F(RecoveryRunTest, RecordsOfARunThatStillHoldsItsLockAreLeftAlone) {
+    auto live = std::make_shared<JournalStore>(root);
+    Interrupted left = interrupt_at(Stage::Payload, true, "busy", live);
+    ASSERT_TRUE(live->write_objects(left.record.id, {"1:2"}));
+    temp.write_file("journal/0123abcd.objects", "[]");   // its record is gone
+    temp.write_file("journal/notalock!.lock", "");        // not a run's lock
+    Interrupted ended = interrupt_at(Stage::Published, false, "done");
+
+    RecoveryReport report = recover();
+
+    EXPECT_EQ(report.finished, std::vector<std::string>{ended.target});
+    EXPECT_FALSE(exists(left.target));
+    EXPECT_TRUE(exists(left.work + "/busy/a.txt"));
+    EXPECT_EQ(record_count(), 1u);
+    EXPECT_TRUE(exists(root + "/" + live->session() + ".lock"));
+    EXPECT_TRUE(exists(root + "/" + left.record.id + ".objects"));
+    EXPECT_FALSE(exists(root + "/0123abcd.objects"));
+    EXPECT_FALSE(exists(root + "/" + ended.record.run + ".lock")) << "the ended run's lock file goes";
+    EXPECT_TRUE(exists(root + "/notalock!.lock"));
+}
+
+TEST_F(RecoveryRunTest, RecordsOfOneEndedRunAreAllRecoveredAndAnEmptyRunCountsAsEnded) {
+    Interrupted first, second, third;
+    {
+        auto writer = std::make_shared<JournalStore>(root);
+        first = interrupt_at(Stage::Payload, false, "one", writer);
+        second = interrupt_at(Stage::Published, false, "two", writer);
+    }
+    third = interrupt_at(Stage::Copied, false, "three");
+    Record unowned = third.record;
+    unowned.run.clear();
+    const std::string text = *transfer_recovery::record_text(unowned);
+    std::ofstream(root + "/" + unowned.id + ".json", std::ios::trunc) << text;
+
+    RecoveryReport report = recover();
+
+    EXPECT_EQ(report.finished.size(), 3u);
+    for (const Interrupted* left : {&first, &second, &third}) EXPECT_TRUE(same_tree(left->source, left->target));
+    EXPECT_EQ(record_count(), 0u);
+}
+
+TEST_F(RecoveryRunTest, ChangedSurroundingsHoldTheTransfer) {
+    struct Case {
+        std::string name;
+        std::function<void(const Interrupted&)> change;
+    };
+    const Case cases[] = {
+        {"target taken", [](const Interrupted& left) { std::ofstream(left.target) << "someone else's"; }},
+        {"original replaced",
+         [](const Interrupted& left) {
+             stdfs::rename(left.source, left.source + ".old");
+             stdfs::copy(left.source + ".old", left.source, stdfs::copy_options::recursive);
+         }},
+        {"work folder readable by others", [](const Interrupted& left) { ::chmod(left.work.c_str(), 0755); }},
+        {"work folder replaced",
+         [](const Interrupted& left) {
+             stdfs::rename(left.work, left.work + ".old");
+             stdfs::create_directory(left.work);
+             ::chmod(left.work.c_str(), 0700);
+             stdfs::copy(left.work + ".old", left.work, stdfs::copy_options::recursive);
+         }},
+        {"original edited", [](const Interrupted& left) { std::ofstream(left.source + "/a.txt") << "edited"; }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Interrupted left = interrupt_at(Stage::Payload, true, "item" + std::to_string(n++));
+        c.change(left);
+        const std::string target_before = exists(left.target) ? vorna::testing::read_file(left.target) : "";
+
+        RecoveryReport report = recover();
+
+        EXPECT_EQ(report.held, std::vector<std::string>{left.work});
+        EXPECT_TRUE(report.finished.empty());
+        EXPECT_TRUE(exists(left.source));
+        EXPECT_TRUE(exists(left.work + "/" + path_name(left.target) + "/inner/b.txt")) << "the staged copy stays";
+        if (!target_before.empty()) EXPECT_EQ(vorna::testing::read_file(left.target), target_before);
+        else EXPECT_FALSE(exists(left.target));
+        stdfs::remove_all(left.work);
+        (void)recover();
+    }
+}
+
+TEST_F(RecoveryRunTest, PublishedMoveWhoseOriginalDiffersIsNotConfirmed) {
+    Interrupted left = interrupt_at(Stage::Published, true, "moved");
+    std::ofstream(left.source + "/a.txt") << "changed after the copy";
+
+    RecoveryReport report = recover();
+
+    EXPECT_EQ(report.move_unconfirmed, std::vector<std::string>{left.target});
+    EXPECT_TRUE(report.finished.empty());
+    EXPECT_EQ(vorna::testing::read_file(left.source + "/a.txt"), "changed after the copy");
+    EXPECT_EQ(vorna::testing::read_file(left.target + "/a.txt"), "alpha moved");
+    EXPECT_FALSE(exists(left.work));
+    EXPECT_EQ(record_count(), 0u);
+}
+
+TEST_F(RecoveryRunTest, MoveWhoseOriginalIsGoneFinishesWithoutOriginalsLeft) {
+    Interrupted left = interrupt_at(Stage::Access, true, "gone");
+    stdfs::remove_all(left.source); // the original went to the Trash before the program died
+
+    RecoveryReport report = recover();
+
+    EXPECT_EQ(report.finished, std::vector<std::string>{left.target});
+    EXPECT_TRUE(report.originals_left.empty());
+    EXPECT_EQ(vorna::testing::read_file(left.target + "/inner/b.txt"), "beta gone");
+}
+
+TEST_F(RecoveryRunTest, AccessRulesAreAppliedOnceWithTheRecordedObjectList) {
+    Interrupted left = interrupt_at(Stage::Published, false, "rules");
+    {
+        JournalStore writer(root);
+        Record record = left.record;
+        record.objects = true;
+        ASSERT_TRUE(writer.write(record));
+        ASSERT_TRUE(writer.write_objects(record.id, {"7:8", "7:9"}));
+    }
+    AccessRulesFs rules(disk);
+    rules.answer = std::unexpected(FsError::os(EACCES));
+    JournalStore first(root);
+    RecoveryReport failed = recover_interrupted_transfers(rules, first, AllowAllPaths{});
+    EXPECT_EQ(failed.access_failed, std::vector<std::string>{left.target});
+    EXPECT_TRUE(failed.finished.empty());
+    EXPECT_EQ(rules.steps, std::vector<std::string>{R"(["7:8","7:9"])"});
+    EXPECT_EQ(record_count(), 1u) << "tried again at the next start";
+    EXPECT_TRUE(exists(left.work));
+
+    rules.answer = false;
+    JournalStore second(root);
+    RecoveryReport applied = recover_interrupted_transfers(rules, second, AllowAllPaths{});
+    EXPECT_EQ(applied.finished, std::vector<std::string>{left.target});
+    EXPECT_EQ(applied.top_only, std::vector<std::string>{left.target});
+    EXPECT_EQ(record_count(), 0u);
+    EXPECT_FALSE(exists(root + "/" + left.record.id + ".objects"));
+    EXPECT_FALSE(exists(left.work));
+
+    // A record whose rules were applied already is finished without them.
+    Interrupted done = interrupt_at(Stage::Access, false, "applied");
+    rules.steps.clear();
+    JournalStore third(root);
+    EXPECT_EQ(recover_interrupted_transfers(rules, third, AllowAllPaths{}).finished,
+              std::vector<std::string>{done.target});
+    EXPECT_TRUE(rules.steps.empty());
+}
+
+TEST_F(RecoveryRunTest, UntrustedRecordsAreCountedAndLeftAlone) {
+    class OnlyInside final : public PathPolicy {
+    public:
+        explicit OnlyInside(std::string base) : base_(std::move(base)) {}
+        bool allows(std::string_view path) const override { return !path.starts_with(base_); }
+
+    private:
+        std::string base_;
+    };
+    Interrupted left = interrupt_at(Stage::Payload, false, "outside");
+    temp.write_file("journal/abcdef.json", "{not a record");
+
+    RecoveryReport report = recover(OnlyInside((temp / "src").string()));
+
+    EXPECT_EQ(report.untrusted, 2u);
+    EXPECT_TRUE(report.finished.empty() && report.held.empty());
+    EXPECT_FALSE(exists(left.target));
+    EXPECT_TRUE(exists(left.work));
+    EXPECT_TRUE(exists(root + "/abcdef.json"));
+    EXPECT_TRUE(exists(root + "/" + left.record.run + ".lock")) << "its run is still named by a record";
+}
+
+TEST_F(RecoveryRunTest, WorkFolderGoneRemovesTheRecordSilently) {
+    Interrupted left = interrupt_at(Stage::Begun, false, "vanished");
+    stdfs::remove(left.work);
+
+    EXPECT_TRUE(recover().empty());
+    EXPECT_EQ(record_count(), 0u);
+    EXPECT_FALSE(exists(root + "/" + left.record.run + ".lock"));
+}
+
+TEST_F(RecoveryRunTest, MissingJournalGivesAnEmptyReport) {
+    RecoveryReport report = recover();
+    EXPECT_TRUE(report.empty());
+    EXPECT_FALSE(recovery_report_text(report, UiLanguage::English));
+    EXPECT_FALSE(exists(root));
+}
+
+} // namespace
+} // namespace vorna::core
