@@ -4,6 +4,9 @@
 //   large: 1 GiB in eight files of 128 MiB
 //   small: 20,000 files of 4 KiB in 100 folders
 // The trees live in a temporary folder that is removed when the program ends.
+// Each copy is deleted before the next one; on ext4 the creates that follow a
+// mass delete are slower, so cp runs both before and after the runner's
+// small-file copies to show that effect.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -30,10 +33,11 @@ namespace stdfs = std::filesystem;
 const std::string& bench_root() {
     static const std::string root = [] {
         char pattern[] = "/var/tmp/vorna-transfer-bench-XXXXXX";
-        std::string folder = ::mkdtemp(pattern);
-        std::atexit([] { stdfs::remove_all(bench_root()); });
-        return folder;
+        return std::string(::mkdtemp(pattern));
     }();
+    // Registered once the path exists, so it runs before the path is destroyed.
+    static const bool removed_at_exit = (std::atexit([] { stdfs::remove_all(root); }), true);
+    (void)removed_at_exit;
     return root;
 }
 
@@ -137,6 +141,7 @@ void BM_CpLarge(benchmark::State& state) { copy_with_cp(state, large_tree()); }
 void BM_TransferCopySmall(benchmark::State& state) { copy_with_runner(state, small_tree(), true); }
 void BM_TransferCopySmallNoJournal(benchmark::State& state) { copy_with_runner(state, small_tree(), false); }
 void BM_CpSmall(benchmark::State& state) { copy_with_cp(state, small_tree()); }
+void BM_CpSmallAgain(benchmark::State& state) { copy_with_cp(state, small_tree()); }
 
 BENCHMARK(BM_CpLarge)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_TransferCopyLarge)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
@@ -144,5 +149,6 @@ BENCHMARK(BM_TransferCopyLargeNoJournal)->Unit(benchmark::kMillisecond)->Iterati
 BENCHMARK(BM_CpSmall)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_TransferCopySmall)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_TransferCopySmallNoJournal)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_CpSmallAgain)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
