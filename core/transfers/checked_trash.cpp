@@ -1,0 +1,97 @@
+#include "core/transfers/checked_trash.h"
+
+#include <fcntl.h>
+
+#include "core/fs/rename.h"
+#include "core/path/path.h"
+#include "core/transfer/put_back.h"
+#include "core/transfer/work_folder.h"
+
+namespace vorna::core {
+
+namespace {
+
+bool companion_matches(const DirHandle& folder, const TrashTarget& target) {
+    if (!target.companion) return true;
+    const TrashCompanion& companion = *target.companion;
+    auto now = folder.child_metadata(companion.name);
+    return now && now->kind == FsItemKind::File && now->device == companion.device &&
+           now->inode == companion.inode && now->fingerprint() == companion.fingerprint;
+}
+
+TransferIssue not_verified() { return issue(transfer_issue::CopyNotVerified{}); }
+
+// One item; the result is its failure, or none when it went to the Trash.
+std::optional<TransferIssue> trash_checked_item(const LocalFileSystem& fs, const PlatformTrash& trash,
+                                                std::string_view item, const TrashTarget& target,
+                                                TransferOutcome& outcome, TransferReport& report) {
+    auto folder = fs.open_dir(target.folder);
+    if (!folder) return is_not_found_error(folder.error()) ? not_verified() : issue_from_io_error(folder.error());
+    if (folder->identity() != FileIdentity{target.folder_device, target.folder_inode} ||
+        !companion_matches(*folder, target)) {
+        return not_verified();
+    }
+    if (!ItemFingerprint::matches(folder->child_metadata(target.name), target)) return not_verified();
+
+    const int copy = ::fcntl(folder->fd(), F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return issue_from_io_error(FsError::last_os());
+    auto work = WorkFolder::create(folder->os(), UniqueFd(copy), folder->path());
+    if (!work) return issue_from_io_error(work.error());
+    if (target.name.find('\0') != std::string::npos) {
+        return issue_from_io_error(FsError::with_message(ErrorKind::InvalidInput, fs_text::nul_in_path));
+    }
+    if (auto moved = renameat_no_replace(folder->os(), folder->fd(), target.name, work->work_fd(), target.name);
+        !moved) {
+        return issue_from_io_error(moved.error());
+    }
+
+    auto held = work->os().stat_at(work->work_fd(), target.name);
+    if (!ItemFingerprint::matches(held, target) || !companion_matches(*folder, target)) {
+        auto back = put_back_into_place(*work, target.name, target.folder, std::nullopt);
+        return back ? not_verified() : issue_from_io_error(back.error());
+    }
+    auto held_path = work->item_path(target.name, held->identity());
+    if (!held_path) {
+        auto back = put_back_into_place(*work, target.name, target.folder, held_path.error());
+        return issue_from_io_error(back ? held_path.error() : back.error());
+    }
+
+    auto trashed = trash.trash_from(*held_path, item);
+    if (!trashed) {
+        const auto* warned = std::get_if<TrashedWithWarning>(&trashed.error().payload);
+        if (!warned) {
+            if (is_not_found_error(work->os().stat_at(work->work_fd(), target.name))) {
+                return issue_from_io_error(trashed.error().error);
+            }
+            auto back = put_back_into_place(*work, target.name, target.folder, trashed.error().error);
+            return issue_from_io_error(back ? trashed.error().error : back.error());
+        }
+        outcome.notices.emplace_back(std::string(item),
+                                     issue(LocalizedMessage(424).with_arg("warning", warned->warning)));
+        trashed = TrashTicket{std::string(item), warned->location};
+    }
+    outcome.created.emplace_back(item);
+    report.trashed.push_back(std::move(*trashed));
+    return std::nullopt;
+}
+
+} // namespace
+
+bool ItemFingerprint::matches(const FsResult<ChildMetadata>& now, const TrashTarget& target) {
+    return now && now->device == target.item_device && now->inode == target.item_inode &&
+           now->fingerprint() == target.fingerprint;
+}
+
+void run_checked_trash(const LocalFileSystem& fs, const PlatformTrash& trash, const FileOperation& operation,
+                       TransferOutcome& outcome, TransferReport& report) {
+    for (std::size_t i = 0; i < operation.items.size(); ++i) {
+        const std::string& item = operation.items[i];
+        std::optional<TransferIssue> failed =
+            i < operation.trash_targets.size()
+                ? trash_checked_item(fs, trash, item, operation.trash_targets[i], outcome, report)
+                : not_verified();
+        if (failed) outcome.failures.emplace_back(item, std::move(*failed));
+    }
+}
+
+} // namespace vorna::core

@@ -1,0 +1,64 @@
+// The platform's Trash as the transfers see it. The platform layer implements
+// it and hands it in; the core never owns it.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "core/fs/fs_error.h"
+
+namespace vorna::core {
+
+// What the Trash returns for an item it took.
+struct TrashTicket {
+    std::string original_path; // where restore puts the item back
+    std::string trash_path;    // the item's place in the Trash
+    bool operator==(const TrashTicket&) const = default;
+};
+
+// The item did go into the Trash, but with a warning worth showing.
+struct TrashedWithWarning {
+    std::string location; // the item's place in the Trash
+    std::string warning;
+    bool operator==(const TrashedWithWarning&) const = default;
+};
+
+// The item went into the Trash but its place there could not be confirmed,
+// so no record to undo it exists.
+struct TrashedWithoutRecord {
+    std::string location;
+    std::string detail;
+    bool operator==(const TrashedWithoutRecord&) const = default;
+};
+
+struct TrashError {
+    FsError error;
+    std::variant<std::monostate, TrashedWithWarning, TrashedWithoutRecord> payload;
+
+    static TrashError plain(FsError error) { return TrashError{std::move(error), {}}; }
+    std::string display_text() const { return error.display_text(); }
+    bool operator==(const TrashError&) const = default;
+};
+
+template <class T> using TrashResult = std::expected<T, TrashError>;
+
+class PlatformTrash {
+public:
+    virtual ~PlatformTrash() = default;
+    // The same as trash_from with the path as its own original place.
+    virtual TrashResult<TrashTicket> trash(std::string_view path) const = 0;
+    // Takes the item at `path` into the Trash, recording `original` as the
+    // place to restore it to.
+    virtual TrashResult<TrashTicket> trash_from(std::string_view path, std::string_view original) const = 0;
+    // Puts the item back at its original path (missing parent folders made)
+    // without replacing anything.
+    virtual FsResult<void> restore(const TrashTicket& ticket) const = 0;
+};
+
+namespace transfer_text {
+inline constexpr std::string_view trashed_without_record =
+    "휴지통으로 보냈지만 휴지통 안 위치를 확인하지 못해 되돌리기를 남기지 못했습니다.";
+} // namespace transfer_text
+
+} // namespace vorna::core

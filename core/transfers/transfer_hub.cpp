@@ -1,0 +1,128 @@
+#include "core/transfers/transfer_hub.h"
+
+#include <algorithm>
+
+#include "core/transfers/transfer_runner.h"
+
+namespace vorna::core {
+
+TransferHub::TransferHub(const LocalFileSystem& fs, const PlatformTrash& trash,
+                         std::shared_ptr<const TransferJournal> journal)
+    : fs_(&fs), trash_(&trash) {
+    queue_.journal = std::move(journal);
+}
+
+std::vector<std::uint64_t> TransferHub::enqueue(const std::vector<std::string>& sources,
+                                                const std::vector<std::optional<std::string>>& target_names,
+                                                std::string_view destination, bool move, RowChoice choice) {
+    std::lock_guard lock(state_mutex_);
+    return core::enqueue(rows_, *fs_, sources, target_names, destination, move, choice);
+}
+
+void TransferHub::promote(std::uint64_t id) {
+    std::lock_guard lock(state_mutex_);
+    core::promote(rows_, id);
+}
+
+void TransferHub::cancel_queued(std::uint64_t id) {
+    std::lock_guard lock(state_mutex_);
+    core::cancel_queued(rows_, id);
+}
+
+bool TransferHub::answer_conflict(std::uint64_t id, ConflictAnswer answer) {
+    std::lock_guard lock(state_mutex_);
+    return core::answer_conflict(rows_, id, answer);
+}
+
+void TransferHub::set_paused(bool paused) {
+    std::lock_guard lock(state_mutex_);
+    rows_.paused = paused;
+}
+
+RowsSnapshot TransferHub::snapshot() const {
+    std::lock_guard lock(state_mutex_);
+    return core::snapshot(rows_);
+}
+
+std::uint64_t TransferHub::new_group() {
+    // Rows use their batch number as group; drawing from the same counter
+    // keeps every group id apart.
+    std::lock_guard lock(state_mutex_);
+    return ++rows_.batch_counter;
+}
+
+std::vector<TransferOutcome> TransferHub::run_rows() {
+    std::lock_guard run(run_mutex_);
+    std::vector<TransferOutcome> outcomes;
+    for (;;) {
+        TransferJob job;
+        std::uint64_t row_id = 0;
+        std::shared_ptr<const TransferJournal> journal;
+        {
+            std::lock_guard lock(state_mutex_);
+            auto request = core::take_next(rows_, *fs_);
+            if (!request) break;
+            row_id = request->row_id;
+            job = job_for(*request, rows_.active->batch);
+            job.id = ++queue_.next_job_id;
+            journal = queue_.journal;
+        }
+        TransferRun done = run_transfer_job(job, *fs_, *trash_, journal);
+        {
+            std::lock_guard lock(state_mutex_);
+            queue_.file_report(std::move(done.report));
+            core::finish_active(rows_, row_id, worker_outcome(done.outcome));
+        }
+        outcomes.push_back(std::move(done.outcome));
+    }
+    return outcomes;
+}
+
+TransferOutcome TransferHub::run_job(TransferJob job) {
+    std::uint64_t id = 0;
+    {
+        std::lock_guard lock(state_mutex_);
+        id = queue_.push(std::move(job));
+    }
+    std::lock_guard run(run_mutex_);
+    std::shared_ptr<const TransferJournal> journal;
+    {
+        // Several callers may be waiting for the run lock: each takes its own job.
+        std::lock_guard lock(state_mutex_);
+        const auto own = std::ranges::find(queue_.jobs, id, &TransferJob::id);
+        job = std::move(*own);
+        queue_.jobs.erase(own);
+        journal = queue_.journal;
+    }
+    TransferRun done = run_transfer_job(job, *fs_, *trash_, journal);
+    std::lock_guard lock(state_mutex_);
+    queue_.file_report(std::move(done.report));
+    return std::move(done.outcome);
+}
+
+UndoResult TransferHub::undo() {
+    std::lock_guard run(run_mutex_);
+    TransferQueue taken;
+    {
+        std::lock_guard lock(state_mutex_);
+        if (queue_.history.empty()) return NothingToUndo{};
+        taken.history.push_back(std::move(queue_.history.back()));
+        queue_.history.pop_back();
+    }
+    UndoResult result = undo_last_transfer(taken, *fs_, *trash_);
+    std::lock_guard lock(state_mutex_);
+    for (TransferReport& left : taken.history) queue_.push_history(std::move(left));
+    return result;
+}
+
+void TransferHub::record_copies(std::vector<CopyRecord> copies) {
+    std::lock_guard lock(state_mutex_);
+    queue_.record_copies(std::move(copies));
+}
+
+std::deque<TransferReport> TransferHub::history() const {
+    std::lock_guard lock(state_mutex_);
+    return queue_.history;
+}
+
+} // namespace vorna::core

@@ -1,0 +1,66 @@
+// The one transfer hub of the process, shared by all windows. It keeps the
+// rows the Transfer Queue sheet shows and the runner's queue with its Undo
+// history, and runs one job at a time.
+//
+// Two locks: the state lock guards the rows and the queue and is held only
+// for short bookkeeping, so views can always take a snapshot; the run lock
+// serialises jobs and Undo and is held while the file system works. A job
+// never runs under the state lock.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/fs/local_file_system.h"
+#include "core/transfers/platform_trash.h"
+#include "core/transfers/transfer_queue.h"
+#include "core/transfers/transfer_rows.h"
+#include "core/transfers/transfer_undo.h"
+
+namespace vorna::core {
+
+class TransferHub {
+public:
+    TransferHub(const LocalFileSystem& fs, const PlatformTrash& trash, std::shared_ptr<const TransferJournal> journal);
+
+    // Rows: copies and moves the user queues from any window. The rows of one
+    // call form one group, undone together.
+    std::vector<std::uint64_t> enqueue(const std::vector<std::string>& sources,
+                                       const std::vector<std::optional<std::string>>& target_names,
+                                       std::string_view destination, bool move, RowChoice choice);
+    void promote(std::uint64_t id);
+    void cancel_queued(std::uint64_t id);
+    // True when no row with that id waits for a choice (nothing was done).
+    bool answer_conflict(std::uint64_t id, ConflictAnswer answer);
+    void set_paused(bool paused);
+    RowsSnapshot snapshot() const;
+
+    // The worker: runs rows one after the other until none can start (the
+    // queue is empty, paused, or a row waits for a choice); returns the
+    // outcomes in order.
+    std::vector<TransferOutcome> run_rows();
+
+    // Any other job (duplicate, batch rename, trash, or a copy or move whose
+    // conflicts were settled before): appended to the queue, then run.
+    TransferOutcome run_job(TransferJob job);
+    // A group id for jobs of one user action, never one that rows use.
+    std::uint64_t new_group();
+
+    UndoResult undo();
+    void record_copies(std::vector<CopyRecord> copies);
+    std::deque<TransferReport> history() const;
+
+private:
+    const LocalFileSystem* fs_;
+    const PlatformTrash* trash_;
+    mutable std::mutex state_mutex_;
+    std::mutex run_mutex_;
+    TransferRows rows_;
+    TransferQueue queue_;
+};
+
+} // namespace vorna::core

@@ -1,0 +1,228 @@
+#include "core/transfers/transfer_rows.h"
+
+#include <algorithm>
+
+#include "core/path/path.h"
+#include "core/text/placeholders.h"
+#include "core/text/ui_text.h"
+
+namespace vorna::core {
+
+namespace {
+
+std::string strip_trailing_separators(std::string_view path) {
+    while (!path.empty() && (path.back() == '/' || path.back() == '\\')) path.remove_suffix(1);
+    return std::string(path);
+}
+
+bool parent_is(std::string_view path, std::string_view destination) {
+    const auto parent = path_parent(path);
+    return parent && path_key(*parent) == path_key(destination);
+}
+
+std::deque<TransferRow>::iterator find_queued(TransferRows& rows, std::uint64_t id) {
+    return std::ranges::find(rows.queue, id, &TransferRow::id);
+}
+
+} // namespace
+
+std::vector<std::uint64_t> enqueue(TransferRows& rows, const LocalFileSystem& fs, const std::vector<std::string>& sources,
+                                   const std::vector<std::optional<std::string>>& target_names,
+                                   std::string_view destination, bool move, RowChoice choice) {
+    const std::uint64_t batch = ++rows.batch_counter;
+    std::vector<std::uint64_t> ids;
+    std::vector<std::string> seen;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        std::string source = native_path(strip_trailing_separators(sources[i]));
+        if (std::ranges::find(seen, source) != seen.end()) continue;
+        seen.push_back(source);
+        if (move && parent_is(source, destination)) continue;
+
+        TransferRow row;
+        row.id = ++rows.job_counter;
+        ids.push_back(row.id);
+        row.batch = batch;
+        if (auto fingerprint = fs.fingerprint(source)) {
+            row.fingerprint = std::move(*fingerprint);
+            if (auto identity = fs.identity(source)) row.identity = std::move(*identity);
+        }
+        row.source = std::move(source);
+        row.destination = std::string(destination);
+        if (i < target_names.size()) row.target_name = target_names[i];
+        row.move = move;
+        row.conflict_choice = choice;
+        rows.queue.push_back(std::move(row));
+    }
+    return ids;
+}
+
+std::optional<RunRequest> take_next(TransferRows& rows, const LocalFileSystem& fs) {
+    while (!rows.active && !rows.paused && !rows.queue.empty()) {
+        TransferRow row = std::move(rows.queue.front());
+        rows.queue.pop_front();
+        const std::string target =
+            join_path(row.destination, row.target_name ? std::string_view(*row.target_name) : path_file_name(row.source));
+        if (row.move && parent_is(row.source, row.destination)) {
+            record_finished(rows, std::move(row), RowState::Skipped);
+            continue;
+        }
+        if (!row.fingerprint) {
+            row.error = issue(transfer_issue::NotFound{});
+            record_finished(rows, std::move(row), RowState::Failed);
+            continue;
+        }
+        if (row.conflict_choice == RowChoice::KeepBoth || !fs.exists(target)) {
+            RunRequest request{.sources = {row.source},
+                               .destination = row.destination,
+                               .move = row.move,
+                               .keep_both = row.conflict_choice == RowChoice::KeepBoth,
+                               .target_name = row.target_name,
+                               .fingerprint = row.fingerprint,
+                               .identity = row.identity,
+                               .row_id = row.id};
+            row.state = RowState::Running;
+            rows.active = std::move(row);
+            return request;
+        }
+        if (row.conflict_choice == RowChoice::Skip) {
+            record_finished(rows, std::move(row), RowState::Skipped);
+            continue;
+        }
+        row.state = RowState::Waiting;
+        rows.active = std::move(row);
+    }
+    return std::nullopt;
+}
+
+void promote(TransferRows& rows, std::uint64_t id) {
+    auto found = find_queued(rows, id);
+    if (found == rows.queue.end()) return;
+    TransferRow row = std::move(*found);
+    rows.queue.erase(found);
+    rows.queue.push_front(std::move(row));
+}
+
+void cancel_queued(TransferRows& rows, std::uint64_t id) {
+    auto found = find_queued(rows, id);
+    if (found == rows.queue.end()) return;
+    TransferRow row = std::move(*found);
+    rows.queue.erase(found);
+    record_finished(rows, std::move(row), RowState::Cancelled);
+}
+
+bool answer_conflict(TransferRows& rows, std::uint64_t id, ConflictAnswer answer) {
+    if (!rows.active || rows.active->state != RowState::Waiting || rows.active->id != id) return true;
+    TransferRow row = std::move(*rows.active);
+    rows.active.reset();
+    switch (answer) {
+    case ConflictAnswer::KeepBoth:
+        row.conflict_choice = RowChoice::KeepBoth;
+        row.state = RowState::Queued;
+        rows.queue.push_front(std::move(row));
+        break;
+    case ConflictAnswer::Skip: record_finished(rows, std::move(row), RowState::Skipped); break;
+    default: record_finished(rows, std::move(row), RowState::Cancelled); break;
+    }
+    return false;
+}
+
+void finish_active(TransferRows& rows, std::uint64_t id, const WorkerOutcome& outcome) {
+    if (!rows.active || rows.active->id != id) return;
+    TransferRow row = std::move(*rows.active);
+    rows.active.reset();
+    if (!outcome.produced.empty()) row.result = outcome.produced.front();
+    row.original_kept = std::ranges::find(outcome.originals_kept, row.source) != outcome.originals_kept.end();
+    if (outcome.error) {
+        row.error = outcome.error;
+        row.error_names_source = std::ranges::find(outcome.failed_paths, row.source) != outcome.failed_paths.end();
+        return record_finished(rows, std::move(row), RowState::Failed);
+    }
+    const bool skipped = outcome.produced.empty() && outcome.skipped > 0;
+    record_finished(rows, std::move(row), skipped ? RowState::Skipped : RowState::Done);
+}
+
+void record_finished(TransferRows& rows, TransferRow row, RowState state) {
+    ++rows.finished_counter;
+    row.state = state;
+    rows.history.push_front(std::move(row));
+    while (rows.history.size() > row_history_limit) rows.history.pop_back();
+}
+
+RowsSnapshot snapshot(const TransferRows& rows) {
+    RowsSnapshot copy{.rows = {}, .paused = rows.paused, .finished_counter = rows.finished_counter,
+                      .job_counter = rows.job_counter};
+    if (rows.active) copy.rows.push_back(*rows.active);
+    copy.rows.insert(copy.rows.end(), rows.queue.begin(), rows.queue.end());
+    copy.rows.insert(copy.rows.end(), rows.history.begin(), rows.history.end());
+    return copy;
+}
+
+WorkerOutcome worker_outcome(const TransferOutcome& outcome) {
+    WorkerOutcome result;
+    if (!outcome.failures.empty()) result.error = outcome.failures.front().second;
+    for (const auto& [path, why] : outcome.failures) result.failed_paths.push_back(path);
+    result.produced = outcome.created;
+    result.skipped = outcome.skipped.size();
+    result.originals_kept = outcome.originals_kept;
+    return result;
+}
+
+TransferJob job_for(const RunRequest& request, std::optional<std::uint64_t> group) {
+    TransferJob job;
+    job.operation.kind = request.move ? OperationKind::Move : OperationKind::Copy;
+    job.operation.conflict = request.keep_both ? ConflictChoice::KeepBoth : ConflictChoice::None;
+    job.operation.items = request.sources;
+    job.operation.destination = request.destination;
+    if (request.target_name) job.operation.names = {*request.target_name};
+    job.group = group;
+    if (request.fingerprint && !request.sources.empty()) {
+        job.planned.emplace_back(request.sources.front(), SourceItem{*request.fingerprint, request.identity});
+    }
+    return job;
+}
+
+std::string journal_record_path(std::string_view folder, std::string_view id) {
+    std::string path(folder);
+    if (!path.ends_with('/')) path += '/';
+    path += id;
+    path += ".json";
+    return path;
+}
+
+std::string transfer_row_detail(const TransferRow& row, UiLanguage language) {
+    std::string_view folder = path_file_name(row.destination);
+    if (folder.empty()) folder = row.destination;
+    std::string text = fill_placeholders(ui_text(language, 440), {{"folder", folder}});
+    if (row.state == RowState::Waiting) {
+        text += fill_placeholders(ui_text(language, 441), {{"name", path_file_name(row.source)}});
+    }
+    if (row.state == RowState::Failed && row.error) {
+        std::string rendered = row.error->render(language);
+        std::string_view line = rendered;
+        if (const auto end = line.find('\n'); end != std::string_view::npos) {
+            line = line.substr(0, end);
+            if (line.ends_with('\r')) line.remove_suffix(1);
+        }
+        text += ". ";
+        text += line;
+    }
+    if (row.original_kept) {
+        text += ' ';
+        text += ui_text(language, 442);
+    }
+    return text;
+}
+
+std::string transfer_progress_text(std::uint64_t done, std::uint64_t total, UiLanguage language) {
+    static constexpr std::string_view templates[ui_language_count] = {
+        "완료 {done} / 전체 {total}개 항목",  "{done} of {total} items done",
+        "{total}項目中{done}項目が完了",      "{done} de {total} elementos completados",
+        "{done} éléments sur {total} terminés", "{done} von {total} Objekten fertig",
+    };
+    const std::string done_text = std::to_string(done);
+    const std::string total_text = std::to_string(total);
+    return fill_placeholders(templates[static_cast<std::size_t>(language)],
+                             {{"done", done_text}, {"total", total_text}});
+}
+
+} // namespace vorna::core

@@ -1,0 +1,344 @@
+#include "core/transfers/transfer_runner.h"
+
+#include <algorithm>
+
+#include "core/path/path.h"
+#include "core/text/utf8.h"
+#include "core/transfer/recovery_guard.h"
+#include "core/transfer/work_folder.h"
+#include "core/transfers/checked_trash.h"
+#include "core/transfers/rename_job.h"
+#include "core/transfers/trash_if_unchanged.h"
+#include "core/transfers/tree_manifest.h"
+
+namespace vorna::core {
+
+namespace {
+
+void fail(TransferOutcome& outcome, std::string_view item, TransferIssue why) {
+    outcome.failures.emplace_back(std::string(item), std::move(why));
+}
+
+LocalizedMessage message_with_error(TextId id, const std::string& error) {
+    return LocalizedMessage(id).with_arg("error", error);
+}
+
+bool is_drive_or_unc(std::string_view path) {
+    const bool drive = path.size() >= 2 && ((path[0] >= 'a' && path[0] <= 'z') || (path[0] >= 'A' && path[0] <= 'Z')) &&
+                       path[1] == ':';
+    return drive || path.starts_with("\\\\");
+}
+
+std::string chosen_name(std::string_view item, std::string_view destination, const std::optional<std::string>& wanted) {
+    if (wanted && !wanted->empty() && wanted->find('/') == std::string::npos &&
+        !(is_drive_or_unc(destination) && wanted->find('\\') != std::string::npos)) {
+        return *wanted;
+    }
+    return std::string(path_file_name(item));
+}
+
+bool same_folder(std::string_view item, std::string_view destination) {
+    const auto parent = path_parent(item);
+    return parent && path_key(*parent) == path_key(destination);
+}
+
+std::string path_text(std::string_view path) { return utf8_lossy(path); }
+
+// Steps 8 and on of an item: the copy through a work folder, and for a move
+// the original's way to the Trash. The guard ends when this returns.
+void copy_item(const LocalFileSystem& fs, const PlatformTrash& trash,
+               const std::shared_ptr<const TransferJournal>& journal, const std::optional<SourceItem>& planned,
+               std::string_view item, std::string_view destination, const std::string& target, bool move,
+               TransferOutcome& outcome, TransferReport& report) {
+    std::optional<TreeManifest> source_manifest;
+    if (auto listed = list_tree(fs, item)) source_manifest = std::move(*listed);
+    std::optional<SourceItem> current;
+    if (auto read = read_source_item(fs, item); read && read->object) current = std::move(*read);
+    const std::optional<SourceItem> source_item = planned ? planned : current;
+
+    auto guard = RecoveryGuard::begin(fs, journal, item, destination, path_file_name(target), move, source_item);
+    if (!guard) return fail(outcome, item, issue(message_with_error(420, guard.error().display_text())));
+    const std::string staged = guard->staged_path();
+
+    if (auto copied = fs.copy_tree(item, staged); !copied) {
+        guard->abandon();
+        if (fs.exists(staged)) {
+            return fail(outcome, item,
+                        issue(LocalizedMessage(428).with_display("partial", staged).with_arg(
+                            "error", copied.error().display_text())));
+        }
+        return fail(outcome, item, issue_from_io_error(copied.error()));
+    }
+    if (auto same = fs.same_tree(item, staged); !same || !*same) {
+        guard->abandon();
+        return fail(outcome, item, issue(transfer_issue::CopyNotVerified{}));
+    }
+    if (source_item) {
+        auto now = read_source_item(fs, item);
+        if (!now || !SourceItem::same_item(*source_item, *now)) {
+            guard->abandon();
+            return fail(outcome, item, issue(transfer_issue::ItemReplaced{}));
+        }
+    }
+    std::optional<TreeManifest> copy_manifest;
+    if (auto listed = list_tree(fs, staged)) copy_manifest = std::move(*listed);
+    if (auto recorded = guard->record_payload(); !recorded) {
+        guard->abandon();
+        return fail(outcome, item, issue_from_io_error(recorded.error()));
+    }
+    if (auto published = fs.rename(staged, target); !published) {
+        guard->abandon();
+        return fail(outcome, item, issue_from_io_error(published.error()));
+    }
+    guard->set_published();
+
+    // From here on the copy stands at its name: whatever happens next, it is
+    // listed as created and recorded for Undo.
+    const auto keep_copy = [&] {
+        report.copies.push_back(CopyRecord{target, copy_manifest});
+        outcome.created.push_back(target);
+    };
+    if (auto applied = fs.apply_access(target); !applied) {
+        keep_copy();
+        const std::string error = applied.error().display_text();
+        if (move) {
+            outcome.originals_kept.emplace_back(item);
+            return fail(outcome, item,
+                        issue(LocalizedMessage(421).with_arg("target", target).with_arg("error", error)));
+        }
+        return fail(outcome, item, issue(LocalizedMessage(422).with_arg("target", target).with_arg("error", error)));
+    }
+    guard->mark_access();
+    if (!move) return keep_copy();
+
+    auto result = trash_if_unchanged(fs, trash, item, source_manifest);
+    if (auto* done = std::get_if<trash_result::Done>(&result)) {
+        report.moved_through_trash.push_back(TrashedMove{std::move(done->ticket), copy_manifest, target});
+        outcome.moved.emplace_back(std::string(item), target);
+        if (done->warning) {
+            outcome.notices.emplace_back(std::string(item),
+                                         issue(LocalizedMessage(423).with_arg("warning", *done->warning)));
+        }
+        outcome.created.push_back(target);
+    } else if (std::holds_alternative<trash_result::NotVerified>(result)) {
+        // The original changed during the copy and stays; the copy stays too,
+        // and is recorded so that Undo can remove it.
+        keep_copy();
+        outcome.originals_kept.emplace_back(item);
+        fail(outcome, item, issue(transfer_issue::CopyNotVerified{}));
+    } else if (auto* not_aside = std::get_if<trash_result::NotSetAside>(&result)) {
+        bool still_there = false;
+        if (current) {
+            auto now = read_source_item(fs, item);
+            still_there = now && SourceItem::same_item(*current, *now);
+        }
+        if (still_there) outcome.originals_kept.emplace_back(item);
+        keep_copy();
+        fail(outcome, item, issue(message_with_error(still_there ? 429 : 430, not_aside->error.display_text())));
+    } else if (auto* gone = std::get_if<trash_result::GoneNotConfirmed>(&result)) {
+        outcome.created.push_back(target);
+        const bool without_record = std::holds_alternative<TrashedWithoutRecord>(gone->error.payload);
+        fail(outcome, item, issue(message_with_error(without_record ? 425 : 426, gone->error.display_text())));
+    } else if (auto* kept = std::get_if<trash_result::KeptAside>(&result)) {
+        keep_copy();
+        fail(outcome, item,
+             issue(LocalizedMessage(427).with_display("held", kept->held_path).with_arg("error",
+                                                                                          kept->error.display_text())));
+    }
+}
+
+const SourceItem* planned_for(const TransferJob& job, std::string_view item) {
+    for (const auto& [path, source] : job.planned) {
+        if (path == item) return &source;
+    }
+    return nullptr;
+}
+
+std::optional<SourceItem> optional_of(const SourceItem* item) {
+    return item ? std::optional<SourceItem>(*item) : std::nullopt;
+}
+
+void run_trash(const FileOperation& operation, const PlatformTrash& trash, TransferOutcome& outcome,
+               TransferReport& report) {
+    std::vector<std::string> items = operation.items;
+    std::ranges::stable_sort(items, std::greater<>{}, [](const std::string& s) { return s.size(); });
+    std::optional<std::string> previous_key;
+    for (const std::string& item : items) {
+        std::string key = path_key(item);
+        if (previous_key && *previous_key == key) continue;
+        previous_key = std::move(key);
+        auto ticket = trash.trash(item);
+        if (!ticket) {
+            fail(outcome, item, issue_from_io_error(ticket.error().error));
+            continue;
+        }
+        outcome.created.push_back(item);
+        report.trashed.push_back(std::move(*ticket));
+    }
+}
+
+} // namespace
+
+void transfer_item(const LocalFileSystem& fs, const PlatformTrash& trash,
+                   const std::shared_ptr<const TransferJournal>& journal, const std::optional<SourceItem>& planned,
+                   std::string_view item, std::string_view destination, const std::optional<std::string>& new_name,
+                   bool move, ConflictChoice choice, TransferOutcome& outcome, TransferReport& report) {
+    auto kind = fs.item_kind(item);
+    if (!kind) return fail(outcome, item, issue_from_io_error(kind.error()));
+    if (planned) {
+        auto current = read_source_item(fs, item);
+        if (!current || !SourceItem::same_item(*planned, *current)) {
+            return fail(outcome, item, issue(transfer_issue::ItemReplaced{}));
+        }
+    }
+    if (move && same_folder(item, destination)) {
+        outcome.skipped.emplace_back(item);
+        return;
+    }
+    if (*kind == FsItemKind::Folder) {
+        auto resolved_item = fs.canonicalize(item);
+        if (!resolved_item) return fail(outcome, item, issue_from_io_error(resolved_item.error()));
+        auto resolved_destination = fs.canonicalize(destination);
+        if (!resolved_destination) return fail(outcome, item, issue_from_io_error(resolved_destination.error()));
+        if (path_key_within(path_text(*resolved_destination), path_text(*resolved_item))) {
+            return fail(outcome, item, issue(transfer_issue::FolderIntoItself{}));
+        }
+    }
+
+    const std::string name = chosen_name(item, destination, new_name);
+    std::string target = join_path(destination, name);
+    if (fs.exists(target)) {
+        switch (choice) {
+        case ConflictChoice::None: return fail(outcome, item, issue(transfer_issue::NameInUse{}));
+        case ConflictChoice::Skip: outcome.skipped.emplace_back(item); return;
+        case ConflictChoice::KeepBoth:
+            if (fs.exists(join_path(destination, name))) {
+                for (std::uint64_t n = 2;; ++n) {
+                    std::string candidate = join_path(destination, numbered_name(name, n));
+                    if (!fs.exists(candidate)) {
+                        target = std::move(candidate);
+                        break;
+                    }
+                }
+            }
+            break;
+        }
+    }
+
+    if (move) {
+        auto fingerprint = fs.fingerprint(item);
+        auto renamed = fs.rename(item, target);
+        if (renamed) {
+            if (fingerprint) report.renames.push_back(RenameStep{std::string(item), target, std::move(*fingerprint)});
+            outcome.moved.emplace_back(std::string(item), target);
+            outcome.created.push_back(target);
+            return;
+        }
+        if (renamed.error().kind != ErrorKind::CrossesDevices) {
+            return fail(outcome, item, issue_from_io_error(renamed.error()));
+        }
+    }
+    copy_item(fs, trash, journal, planned, item, destination, target, move, outcome, report);
+}
+
+TransferRun run_transfer_job(const TransferJob& job, const LocalFileSystem& fs, const PlatformTrash& trash,
+                             std::shared_ptr<const TransferJournal> journal) {
+    const FileOperation& operation = job.operation;
+    TransferRun run;
+    run.outcome.job_id = job.id;
+    run.outcome.job_class = operation_class(operation.kind);
+    run.report.job_class = run.outcome.job_class;
+    auto& [outcome, report] = run;
+
+    switch (operation.kind) {
+    case OperationKind::Copy:
+    case OperationKind::Move:
+        for (const std::string& item : drop_nested_items(fs, operation.items)) {
+            std::optional<std::string> name;
+            const auto at = std::ranges::find(operation.items, item);
+            const auto index = static_cast<std::size_t>(at - operation.items.begin());
+            if (index < operation.names.size()) name = operation.names[index];
+            transfer_item(fs, trash, journal, optional_of(planned_for(job, item)), item, operation.destination, name,
+                          operation.kind == OperationKind::Move, operation.conflict, outcome, report);
+        }
+        break;
+    case OperationKind::Duplicate:
+        for (const std::string& item : drop_nested_items(fs, operation.items)) {
+            const auto parent = path_parent(item);
+            if (!parent) continue;
+            transfer_item(fs, trash, journal, optional_of(planned_for(job, item)), item, *parent, std::nullopt, false,
+                          ConflictChoice::KeepBoth, outcome, report);
+        }
+        break;
+    case OperationKind::BatchRename: run_batch_rename(fs, operation, outcome, report); break;
+    case OperationKind::Trash: run_trash(operation, trash, outcome, report); break;
+    case OperationKind::CheckedTrash: run_checked_trash(fs, trash, operation, outcome, report); break;
+    }
+    report.group = job.group;
+    return run;
+}
+
+std::optional<TransferOutcome> run_next_transfer_job(TransferQueue& queue, const LocalFileSystem& fs,
+                                                     const PlatformTrash& trash) {
+    if (queue.jobs.empty()) return std::nullopt;
+    TransferJob job = std::move(queue.jobs.front());
+    queue.jobs.pop_front();
+    TransferRun run = run_transfer_job(job, fs, trash, queue.journal);
+    queue.file_report(std::move(run.report));
+    return std::move(run.outcome);
+}
+
+std::vector<std::string> drop_nested_items(const LocalFileSystem& fs, const std::vector<std::string>& items) {
+    std::vector<std::string> folders;
+    for (const std::string& item : items) {
+        if (auto kind = fs.item_kind(item); kind && *kind == FsItemKind::Folder) folders.push_back(item);
+    }
+    std::vector<std::string> kept;
+    for (const std::string& item : items) {
+        const std::string key = path_key(item);
+        const bool nested = std::ranges::any_of(
+            folders, [&](const std::string& folder) { return key != path_key(folder) && path_key_within(item, folder); });
+        if (!nested) kept.push_back(item);
+    }
+    return kept;
+}
+
+std::vector<std::string> conflicting_items(const LocalFileSystem& fs, const std::vector<std::string>& items,
+                                           std::string_view destination) {
+    std::vector<std::string> conflicting;
+    for (const std::string& item : items) {
+        if (fs.exists(join_path(destination, path_file_name(item)))) conflicting.push_back(item);
+    }
+    return conflicting;
+}
+
+std::vector<std::string> transferred_items(const FileOperation& operation, const TransferOutcome& outcome) {
+    std::vector<std::string> left_out;
+    for (const auto& [path, why] : outcome.failures) left_out.push_back(path_key(path));
+    for (const std::string& path : outcome.skipped) left_out.push_back(path_key(path));
+    std::vector<std::string> kept;
+    for (const std::string& item : operation.items) {
+        if (std::ranges::find(left_out, path_key(item)) == left_out.end()) kept.push_back(item);
+    }
+    return kept;
+}
+
+std::vector<std::string> refresh_folders_for(const FileOperation& operation) {
+    std::vector<std::string> folders;
+    std::vector<std::string> keys;
+    const auto add = [&](std::string folder) {
+        std::string key = path_key(folder);
+        if (std::ranges::find(keys, key) != keys.end()) return;
+        keys.push_back(std::move(key));
+        folders.push_back(std::move(folder));
+    };
+    if (operation.kind != OperationKind::Copy) {
+        for (const std::string& item : operation.items) {
+            if (auto parent = path_parent(item)) add(std::move(*parent));
+        }
+    }
+    if (operation.kind == OperationKind::Copy || operation.kind == OperationKind::Move) add(operation.destination);
+    return folders;
+}
+
+} // namespace vorna::core

@@ -1,0 +1,187 @@
+#include "core/transfers/transfer_undo.h"
+
+#include <algorithm>
+
+#include "core/path/path.h"
+#include "core/text/utf8.h"
+#include "core/transfer/source_item.h"
+#include "core/transfers/rename_undo.h"
+#include "core/transfers/trash_if_unchanged.h"
+#include "core/transfers/tree_manifest.h"
+
+namespace vorna::core {
+
+namespace {
+
+void add_warning(std::vector<std::string>& warnings, const std::optional<std::string>& warning) {
+    if (warning) warnings.push_back(*warning);
+}
+
+// Removes the emptied work folders around a copy that went to the Trash,
+// innermost first, each only while it is still the folder that was made.
+void clean_up_work_folders(const LocalFileSystem& fs, const std::string& copy, std::vector<HeldAside>& held_aside) {
+    std::optional<std::string> folder = path_parent(copy);
+    while (folder) {
+        const auto entry = std::ranges::find(held_aside, *folder, &HeldAside::folder);
+        if (entry == held_aside.end() || !entry->prefix) return;
+        auto fingerprint = fs.fingerprint(*folder);
+        if (!fingerprint || fingerprint_prefix(*fingerprint) != *entry->prefix) return;
+        (void)fs.remove_dir(*folder);
+        if (fs.exists(*folder)) return;
+        held_aside.erase(entry);
+        folder = path_parent(*folder);
+    }
+}
+
+void hold_aside(const trash_result::KeptAside& kept, const std::optional<TreeManifest>& manifest,
+                const std::optional<std::string>& original, std::vector<PendingCopy>& pending_copies,
+                std::vector<HeldAside>& held_aside) {
+    held_aside.push_back(HeldAside{utf8_lossy(kept.work_folder), kept.prefix});
+    pending_copies.push_back(PendingCopy{utf8_lossy(kept.held_path), manifest, original});
+}
+
+// Keeps the elements whose flag is set, in their order.
+template <class T> std::vector<T> kept_in_order(std::vector<T>& items, const std::vector<bool>& keep) {
+    std::vector<T> kept;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (keep[i]) kept.push_back(std::move(items[i]));
+    }
+    return kept;
+}
+
+} // namespace
+
+void undo_moved_pair(const PlatformTrash& trash, const LocalFileSystem& fs, const std::string& original,
+                     const std::string& copy, const std::optional<TreeManifest>& manifest,
+                     std::vector<PendingCopy>& pending_copies, std::vector<HeldAside>& held_aside,
+                     std::vector<PendingPair>& new_pairs, std::vector<std::string>& warnings) {
+    const auto pending = [&] { new_pairs.push_back(PendingPair{original, copy, manifest}); };
+    auto kind = fs.item_kind(copy);
+    if (!kind) {
+        if (!is_not_found_error(kind.error())) pending();
+        return;
+    }
+    if (auto same = fs.same_tree(original, copy); !same || !*same) return pending();
+    auto result = trash_if_unchanged(fs, trash, copy, manifest);
+    if (auto* done = std::get_if<trash_result::Done>(&result)) {
+        add_warning(warnings, done->warning);
+    } else if (std::holds_alternative<trash_result::NotSetAside>(result)) {
+        pending();
+    } else if (auto* kept = std::get_if<trash_result::KeptAside>(&result)) {
+        hold_aside(*kept, manifest, original, pending_copies, held_aside);
+    }
+}
+
+UndoResult undo_last_transfer(TransferQueue& queue, const LocalFileSystem& fs, const PlatformTrash& trash) {
+    if (queue.history.empty()) return NothingToUndo{};
+    TransferReport report = std::move(queue.history.back());
+    queue.history.pop_back();
+    UndoOutcome outcome;
+    outcome.job_class = report.job_class;
+
+    if (!report.renames.empty()) {
+        auto undone = undo_renames(fs, report.renames);
+        if (undone) {
+            report.renames = std::move(undone->still_in_effect);
+            queue.history.push_back(std::move(report));
+            return std::move(undone->issue);
+        }
+        outcome.done += report.renames.size();
+        report.renames.clear();
+    }
+
+    // Copies, newest first.
+    std::vector<bool> keep_copy(report.copies.size(), false);
+    std::vector<PendingCopy> new_pending;
+    for (std::size_t i = report.copies.size(); i-- > 0;) {
+        const CopyRecord& copy = report.copies[i];
+        auto kind = fs.item_kind(copy.path);
+        if (!kind) {
+            if (is_not_found_error(kind.error())) ++outcome.done;
+            else keep_copy[i] = true;
+            continue;
+        }
+        auto result = trash_if_unchanged(fs, trash, copy.path, copy.manifest);
+        if (auto* done = std::get_if<trash_result::Done>(&result)) {
+            ++outcome.done;
+            add_warning(outcome.warnings, done->warning);
+        } else if (std::holds_alternative<trash_result::NotSetAside>(result)) {
+            auto present = item_present(fs, copy.path);
+            if (!present || *present) keep_copy[i] = true;
+            else ++outcome.done;
+        } else if (std::holds_alternative<trash_result::GoneNotConfirmed>(result)) {
+            ++outcome.done;
+        } else if (auto* kept = std::get_if<trash_result::KeptAside>(&result)) {
+            hold_aside(*kept, copy.manifest, std::nullopt, new_pending, report.held_aside);
+        }
+        // NotVerified: the copy changed since; it is left alone and forgotten.
+    }
+    report.copies = kept_in_order(report.copies, keep_copy);
+
+    // Pending copies, in order.
+    std::vector<PendingCopy> still_pending;
+    for (PendingCopy& copy : report.pending_copies) {
+        const auto stays = [&] { still_pending.push_back(copy); };
+        if (!fs.exists(copy.path)) {
+            stays();
+            continue;
+        }
+        if (copy.original) {
+            if (auto same = fs.same_tree(*copy.original, copy.path); !same || !*same) {
+                stays();
+                continue;
+            }
+        }
+        auto result = trash_if_unchanged(fs, trash, copy.path, copy.manifest);
+        if (auto* done = std::get_if<trash_result::Done>(&result)) {
+            add_warning(outcome.warnings, done->warning);
+            clean_up_work_folders(fs, copy.path, report.held_aside);
+            ++outcome.done;
+        } else if (std::holds_alternative<trash_result::GoneNotConfirmed>(result)) {
+            ++outcome.done;
+        } else if (auto* kept = std::get_if<trash_result::KeptAside>(&result)) {
+            hold_aside(*kept, copy.manifest, copy.original, still_pending, report.held_aside);
+        } else {
+            stays();
+        }
+    }
+    report.pending_copies = std::move(still_pending);
+    for (PendingCopy& copy : new_pending) report.pending_copies.push_back(std::move(copy));
+
+    // Items the job sent to the Trash, newest first.
+    std::vector<bool> keep_ticket(report.trashed.size(), false);
+    for (std::size_t i = report.trashed.size(); i-- > 0;) {
+        if (trash.restore(report.trashed[i])) ++outcome.done;
+        else keep_ticket[i] = true;
+    }
+    report.trashed = kept_in_order(report.trashed, keep_ticket);
+
+    std::vector<PendingPair> pairs;
+    for (PendingPair& pair : std::exchange(report.pending_pairs, {})) {
+        undo_moved_pair(trash, fs, pair.original, pair.copy, pair.manifest, report.pending_copies, report.held_aside,
+                        pairs, outcome.warnings);
+    }
+
+    // Moves through the Trash, newest first: the original comes back, then the copy goes.
+    std::vector<bool> keep_move(report.moved_through_trash.size(), false);
+    for (std::size_t i = report.moved_through_trash.size(); i-- > 0;) {
+        const TrashedMove& move = report.moved_through_trash[i];
+        if (!trash.restore(move.original)) {
+            keep_move[i] = true;
+            continue;
+        }
+        ++outcome.done;
+        undo_moved_pair(trash, fs, move.original.original_path, move.copy_path, move.copy_manifest,
+                        report.pending_copies, report.held_aside, pairs, outcome.warnings);
+    }
+    report.moved_through_trash = kept_in_order(report.moved_through_trash, keep_move);
+    report.pending_pairs = std::move(pairs);
+
+    outcome.left = report.copies.size() + report.trashed.size() + report.moved_through_trash.size() +
+                   report.pending_copies.size() + report.pending_pairs.size();
+    for (const PendingCopy& copy : report.pending_copies) outcome.pending.push_back(copy.path);
+    if (outcome.left != 0) queue.push_history(std::move(report));
+    return outcome;
+}
+
+} // namespace vorna::core

@@ -1,0 +1,41 @@
+// Undo of the newest entry of the transfer history. Renames go back, copies a
+// transfer made go to the Trash while they are unchanged, items it sent to the
+// Trash come back. Nothing is deleted outright and nothing is overwritten:
+// whatever cannot be reversed now stays in the report, which returns to the
+// history for a later Undo.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "core/fs/local_file_system.h"
+#include "core/transfers/platform_trash.h"
+#include "core/transfers/transfer_queue.h"
+
+namespace vorna::core {
+
+struct UndoOutcome {
+    std::vector<std::string> pending; // copies still waiting in work folders
+    std::vector<std::string> warnings;
+    std::uint64_t done = 0;
+    std::uint64_t left = 0; // records still in the report; 0 when it was used up
+    std::uint8_t job_class = 0;
+};
+
+struct NothingToUndo {};
+
+using UndoResult = std::variant<UndoOutcome, NothingToUndo, TransferIssue>;
+
+UndoResult undo_last_transfer(TransferQueue& queue, const LocalFileSystem& fs, const PlatformTrash& trash);
+
+// The second half of undoing a move through the Trash, once the original is
+// back: the copy goes to the Trash when it still equals the original.
+// Whatever cannot be finished is appended to the lists.
+void undo_moved_pair(const PlatformTrash& trash, const LocalFileSystem& fs, const std::string& original,
+                     const std::string& copy, const std::optional<TreeManifest>& manifest,
+                     std::vector<PendingCopy>& pending_copies, std::vector<HeldAside>& held_aside,
+                     std::vector<PendingPair>& new_pairs, std::vector<std::string>& warnings);
+
+} // namespace vorna::core

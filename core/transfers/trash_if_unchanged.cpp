@@ -1,0 +1,63 @@
+#include "core/transfers/trash_if_unchanged.h"
+
+#include "core/path/path.h"
+#include "core/transfer/put_back.h"
+#include "core/transfer/source_item.h"
+#include "core/transfers/tree_manifest.h"
+
+namespace vorna::core {
+
+namespace {
+
+// Puts the held item back; when it cannot go back it stays kept aside.
+TrashIfUnchanged put_back_or_keep(const LocalFileSystem& fs, const HeldItem& held, std::string_view item,
+                                  TrashIfUnchanged if_back) {
+    auto still_held = put_back_held_item(held, item, fs);
+    if (!still_held) return if_back;
+    return trash_result::KeptAside{still_held->held_path, still_held->work_folder, still_held->prefix,
+                                   still_held->error.value_or(FsError::bare(ErrorKind::Other))};
+}
+
+} // namespace
+
+TrashIfUnchanged trash_if_unchanged(const LocalFileSystem& fs, const PlatformTrash& trash, std::string_view item,
+                                    const std::optional<TreeManifest>& expected) {
+    if (!expected) return trash_result::NotVerified{};
+    const auto parent = path_parent(item);
+    if (!parent || parent->empty()) {
+        return trash_result::NotSetAside{
+            TrashError::plain(FsError::with_message(ErrorKind::Other, transfer_text::unknown_parent))};
+    }
+    auto work = fs.create_work_dir(*parent);
+    if (!work) return trash_result::NotSetAside{TrashError::plain(work.error())};
+    std::optional<std::string> prefix;
+    if (auto fingerprint = fs.fingerprint(*work)) prefix = fingerprint_prefix(*fingerprint);
+
+    const HeldItem held{.held_path = join_path(*work, path_file_name(item)), .work_folder = *work, .prefix = prefix,
+                        .error = std::nullopt};
+    if (auto renamed = fs.rename(item, held.held_path); !renamed) {
+        (void)fs.remove_dir(*work);
+        return trash_result::NotSetAside{TrashError::plain(renamed.error())};
+    }
+
+    auto actual = list_tree(fs, held.held_path);
+    if (!actual || *actual != *expected) return put_back_or_keep(fs, held, item, trash_result::NotVerified{});
+
+    auto trashed = trash.trash_from(held.held_path, item);
+    if (trashed) {
+        (void)fs.remove_dir(*work);
+        return trash_result::Done{std::move(*trashed), std::nullopt};
+    }
+    if (const auto* warned = std::get_if<TrashedWithWarning>(&trashed.error().payload)) {
+        (void)fs.remove_dir(*work);
+        return trash_result::Done{TrashTicket{std::string(item), warned->location}, warned->warning};
+    }
+    auto present = item_present(fs, held.held_path);
+    if (!present || *present) {
+        return put_back_or_keep(fs, held, item, trash_result::NotSetAside{trashed.error()});
+    }
+    (void)fs.remove_dir(*work);
+    return trash_result::GoneNotConfirmed{trashed.error()};
+}
+
+} // namespace vorna::core

@@ -1,0 +1,70 @@
+// A Trash for tests: items are renamed into a folder of their own (never
+// replacing anything), and each call can be made to fail in the ways the
+// platform's Trash fails.
+#pragma once
+
+#include <fcntl.h>
+#include <stdio.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "core/fs/fs_error.h"
+#include "core/path/path.h"
+#include "core/transfers/platform_trash.h"
+
+namespace vorna::platform::testing {
+
+class FolderTrash : public core::PlatformTrash {
+public:
+    enum class Fault { None, Refuse, RefuseAfterTaking, WithWarning, WithoutRecord };
+
+    explicit FolderTrash(std::string folder) : folder_(std::move(folder)) {}
+
+    mutable Fault next_fault = Fault::None; // applies to the next trash call only
+    mutable bool refuse_restore = false;
+    std::function<void()> before_each_step; // runs before every change it makes
+    mutable int taken = 0;
+
+    core::TrashResult<core::TrashTicket> trash(std::string_view path) const override { return trash_from(path, path); }
+
+    core::TrashResult<core::TrashTicket> trash_from(std::string_view path, std::string_view original) const override {
+        const Fault fault = std::exchange(next_fault, Fault::None);
+        if (fault == Fault::Refuse) return std::unexpected(core::TrashError::plain(core::FsError::os(EACCES)));
+        const std::string place = core::join_path(folder_, std::to_string(++taken) + "-" +
+                                                               std::string(core::path_file_name(path)));
+        if (before_each_step) before_each_step();
+        if (::renameat2(AT_FDCWD, std::string(path).c_str(), AT_FDCWD, place.c_str(), RENAME_NOREPLACE) != 0) {
+            return std::unexpected(core::TrashError::plain(core::FsError::last_os()));
+        }
+        switch (fault) {
+        case Fault::RefuseAfterTaking:
+            return std::unexpected(core::TrashError::plain(core::FsError::os(EIO)));
+        case Fault::WithWarning:
+            return std::unexpected(core::TrashError{core::FsError::os(EIO), core::TrashedWithWarning{place, "warned"}});
+        case Fault::WithoutRecord:
+            return std::unexpected(core::TrashError{
+                core::FsError::with_message(core::ErrorKind::Other, core::transfer_text::trashed_without_record),
+                core::TrashedWithoutRecord{place, ""}});
+        default: return core::TrashTicket{std::string(original), place};
+        }
+    }
+
+    core::FsResult<void> restore(const core::TrashTicket& ticket) const override {
+        if (refuse_restore) return core::os_fail(EACCES);
+        if (before_each_step) before_each_step();
+        if (::renameat2(AT_FDCWD, ticket.trash_path.c_str(), AT_FDCWD, ticket.original_path.c_str(),
+                        RENAME_NOREPLACE) != 0) {
+            return core::last_os_fail();
+        }
+        return {};
+    }
+
+    const std::string& folder() const { return folder_; }
+
+private:
+    std::string folder_;
+};
+
+} // namespace vorna::platform::testing

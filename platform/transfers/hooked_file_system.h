@@ -1,0 +1,106 @@
+// The local file system for tests, with single operations that can be
+// replaced: a move "across devices", a copy that does not verify, access
+// rules that cannot be applied, or a pause in the middle of a copy.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "core/fs/local_file_system.h"
+
+namespace vorna::platform::testing {
+
+class HookedFileSystem final : public core::LocalFileSystem {
+public:
+    explicit HookedFileSystem(const core::CoreOs& os) : disk_(os) {}
+
+    // Return a value to answer in place of the real call.
+    std::function<std::optional<core::FsResult<void>>(std::string_view from, std::string_view to)> on_rename;
+    std::function<std::optional<core::FsResult<bool>>(std::string_view a, std::string_view b)> on_same_tree;
+    std::function<void(std::string_view a, std::string_view b)> after_same_tree;
+    std::function<void(std::string_view from, std::string_view to)> before_copy;
+    std::optional<core::FsError> access_error;
+    // Runs before every operation that changes something (a crash test
+    // counts them).
+    std::function<void()> before_change;
+
+    core::FsResult<void> rename(std::string_view from, std::string_view to) const override {
+        step();
+        if (on_rename) {
+            if (auto answer = on_rename(from, to)) return *answer;
+        }
+        return disk_.rename(from, to);
+    }
+    core::FsResult<bool> same_tree(std::string_view a, std::string_view b) const override {
+        if (on_same_tree) {
+            if (auto answer = on_same_tree(a, b)) return *answer;
+        }
+        auto same = disk_.same_tree(a, b);
+        if (after_same_tree) after_same_tree(a, b);
+        return same;
+    }
+    core::FsResult<void> copy_tree(std::string_view from, std::string_view to) const override {
+        step();
+        if (before_copy) before_copy(from, to);
+        return disk_.copy_tree(from, to);
+    }
+    core::FsResult<void> apply_access(std::string_view path) const override {
+        step();
+        if (access_error) return std::unexpected(*access_error);
+        return disk_.apply_access(path);
+    }
+
+    const core::CoreOs& core_os() const override { return disk_.core_os(); }
+    core::FsResult<core::FsItemKind> item_kind(std::string_view path) const override { return disk_.item_kind(path); }
+    bool exists(std::string_view path) const override { return disk_.exists(path); }
+    core::FsResult<std::string> fingerprint(std::string_view path) const override { return disk_.fingerprint(path); }
+    core::FsResult<std::vector<core::FsEntry>> read_dir(std::string_view folder) const override {
+        return disk_.read_dir(folder);
+    }
+    core::FsResult<std::optional<std::vector<core::FsEntry>>>
+    read_dir_outside_roots(const std::vector<std::string>& roots, std::string_view folder) const override {
+        return disk_.read_dir_outside_roots(roots, folder);
+    }
+    core::FsResult<std::optional<std::vector<core::FsEntry>>>
+    read_dir_filtered(const std::vector<std::string>& roots, std::string_view folder,
+                      const std::vector<std::string>& left_out) const override {
+        return disk_.read_dir_filtered(roots, folder, left_out);
+    }
+    core::FsResult<std::string> canonicalize(std::string_view path) const override { return disk_.canonicalize(path); }
+    bool timed_probe(std::string_view path, std::chrono::nanoseconds limit) const override {
+        return disk_.timed_probe(path, limit);
+    }
+    std::set<std::string> read_dir_names(std::string_view folder) const override { return disk_.read_dir_names(folder); }
+    core::FileOpState file_op_state() const override { return disk_.file_op_state(); }
+    core::FsResult<std::uint64_t> size_of(std::string_view path) const override { return disk_.size_of(path); }
+    core::FsResult<std::string> create_work_dir(std::string_view parent) const override {
+        return step(), disk_.create_work_dir(parent);
+    }
+    core::FsResult<void> remove_dir(std::string_view path) const override { return step(), disk_.remove_dir(path); }
+    core::FsResult<core::DirHandle> open_dir(std::string_view path) const override { return disk_.open_dir(path); }
+    core::FsResult<bool> apply_access_within(std::string_view item, std::string_view part) const override {
+        return disk_.apply_access_within(item, part);
+    }
+    core::FsResult<std::string> identity(std::string_view path) const override { return disk_.identity(path); }
+
+    // Renames of `item` out of its own folder fail as they would between
+    // two devices; setting it aside beside itself still works.
+    void move_across_devices(std::string item) {
+        on_rename = [item = std::move(item)](std::string_view from,
+                                             std::string_view to) -> std::optional<core::FsResult<void>> {
+            const std::string folder = item.substr(0, item.rfind('/') + 1);
+            if (from == item && !to.starts_with(folder)) return std::unexpected(core::FsError::os(EXDEV));
+            return std::nullopt;
+        };
+    }
+
+private:
+    void step() const {
+        if (before_change) before_change();
+    }
+
+    core::DiskFileSystem disk_;
+};
+
+} // namespace vorna::platform::testing

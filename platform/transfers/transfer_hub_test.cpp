@@ -1,0 +1,126 @@
+// The transfer hub: rows queued from any window, conflicts parked until
+// answered, one job at a time, and views that can always read its state.
+#include "core/transfers/transfer_hub.h"
+
+#include <filesystem>
+#include <future>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/transfers/transfer_fixture.h"
+
+namespace vorna::platform::testing {
+namespace {
+
+using core::ConflictAnswer;
+using core::RowChoice;
+using core::RowState;
+using vorna::testing::read_file;
+
+class TransferHubTest : public TransferFixture {
+protected:
+    core::TransferHub hub{fs, trash, journal};
+
+    std::vector<RowState> states() const {
+        std::vector<RowState> result;
+        for (const auto& row : hub.snapshot().rows) result.push_back(row.state);
+        return result;
+    }
+};
+
+TEST_F(TransferHubTest, EnqueueMakesOneRowPerDistinctSourceAndNoneForMovesIntoTheirOwnFolder) {
+    temp.write_file("a/x", "x");
+    const auto ids = hub.enqueue({path("a/x/"), path("a/x"), path("a/missing")}, {}, path("dest"), false,
+                                 RowChoice::None);
+    EXPECT_EQ(ids, (std::vector<std::uint64_t>{1, 2}));
+    EXPECT_TRUE(hub.enqueue({path("a/x")}, {}, path("a"), true, RowChoice::None).empty());
+
+    temp.make_folder("dest");
+    hub.run_rows();
+    const auto rows = hub.snapshot().rows; // history, newest first
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].state, RowState::Failed); // the missing source
+    EXPECT_EQ(rows[0].error->render(core::UiLanguage::Korean), "항목을 찾을 수 없습니다.");
+    EXPECT_EQ(rows[1].state, RowState::Done);
+    EXPECT_EQ(rows[1].result, path("dest/x"));
+    EXPECT_EQ(hub.snapshot().finished_counter, 2u);
+}
+
+TEST_F(TransferHubTest, AConflictWaitsForItsAnswerAndKeepBothRunsNext) {
+    temp.write_file("src/a.txt", "new");
+    temp.write_file("src/b.txt", "b");
+    temp.write_file("dest/a.txt", "old");
+    const auto ids = hub.enqueue({path("src/a.txt"), path("src/b.txt")}, {}, path("dest"), false, RowChoice::None);
+
+    EXPECT_TRUE(hub.run_rows().empty());
+    EXPECT_EQ(states(), (std::vector<RowState>{RowState::Waiting, RowState::Queued}));
+    hub.promote(ids[0]); // the active row is not in the queue: nothing changes
+    EXPECT_TRUE(hub.answer_conflict(ids[1], ConflictAnswer::KeepBoth));
+
+    EXPECT_FALSE(hub.answer_conflict(ids[0], ConflictAnswer::KeepBoth));
+    EXPECT_EQ(hub.run_rows().size(), 2u);
+    EXPECT_EQ(read_file(temp / "dest/a (2).txt"), "new");
+    EXPECT_EQ(read_file(temp / "dest/b.txt"), "b");
+    // Both rows came from one request, so one Undo removes both copies.
+    ASSERT_EQ(hub.history().size(), 1u);
+    std::get<core::UndoOutcome>(hub.undo());
+    EXPECT_EQ(names_in("dest"), (std::vector<std::string>{"a.txt"}));
+}
+
+TEST_F(TransferHubTest, QueuedRowsCanBePromotedCancelledOrHeldByPause) {
+    temp.write_file("src/1", "1");
+    temp.write_file("src/2", "2");
+    temp.write_file("src/3", "3");
+    temp.make_folder("dest");
+    const auto ids = hub.enqueue({path("src/1"), path("src/2"), path("src/3")}, {}, path("dest"), false,
+                                 RowChoice::None);
+    hub.promote(ids[2]);
+    hub.cancel_queued(ids[1]);
+    hub.set_paused(true);
+    EXPECT_TRUE(hub.run_rows().empty());
+    hub.set_paused(false);
+    const auto outcomes = hub.run_rows();
+    ASSERT_EQ(outcomes.size(), 2u);
+    EXPECT_EQ(outcomes[0].created, (std::vector<std::string>{path("dest/3")}));
+    EXPECT_EQ(states(), (std::vector<RowState>{RowState::Done, RowState::Done, RowState::Cancelled}));
+}
+
+TEST_F(TransferHubTest, TheHistoryKeepsTheNewestHundredRows) {
+    core::TransferRows rows;
+    for (std::uint64_t id = 1; id <= 101; ++id) core::record_finished(rows, core::TransferRow{.id = id}, RowState::Done);
+    ASSERT_EQ(rows.history.size(), 100u);
+    EXPECT_EQ(rows.history.front().id, 101u);
+    EXPECT_EQ(rows.history.back().id, 2u);
+    EXPECT_EQ(rows.finished_counter, 101u);
+}
+
+// The state lock guards only the bookkeeping: a view's snapshot returns
+// while a copy is in the middle of its work.
+TEST_F(TransferHubTest, ASnapshotReturnsWhileAJobRuns) {
+    temp.write_file("src/big", "data");
+    temp.make_folder("dest");
+    std::promise<void> copying;
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    fs.before_copy = [&, first = true](std::string_view, std::string_view) mutable {
+        if (!std::exchange(first, false)) return;
+        copying.set_value();
+        released.wait();
+    };
+    hub.enqueue({path("src/big")}, {}, path("dest"), false, RowChoice::None);
+    std::thread worker([&] { hub.run_rows(); });
+    copying.get_future().wait();
+
+    const auto seen = hub.snapshot();
+    hub.enqueue({path("src/big")}, {"second"}, path("dest"), false, RowChoice::None);
+    release.set_value();
+    worker.join();
+
+    ASSERT_EQ(seen.rows.size(), 1u);
+    EXPECT_EQ(seen.rows[0].state, RowState::Running);
+    EXPECT_EQ(read_file(temp / "dest/second"), "data"); // the row queued meanwhile ran too
+}
+
+} // namespace
+} // namespace vorna::platform::testing

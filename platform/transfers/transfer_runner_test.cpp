@@ -1,0 +1,280 @@
+// The transfer runner over the real file system: staged, verified copies,
+// moves, conflicts, and the way a move's original goes to the Trash.
+#include "core/transfers/transfer_runner.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "core/transfers/checked_trash.h"
+#include "platform/transfers/transfer_fixture.h"
+
+namespace vorna::platform::testing {
+namespace {
+
+using core::ConflictChoice;
+using core::FileOperation;
+using core::OperationKind;
+using vorna::testing::read_file;
+
+using TransferRunnerTest = TransferFixture;
+
+TEST_F(TransferRunnerTest, CopiesFilesAndTreesThroughAVerifiedStageAndRecordsThemForUndo) {
+    temp.write_file("src/a.txt", "alpha");
+    temp.write_file("src/tree/inner/b.txt", "beta");
+    temp.make_folder("dest");
+
+    const auto outcome = copy({path("src/a.txt"), path("src/tree")}, path("dest"));
+
+    EXPECT_TRUE(outcome.failures.empty());
+    EXPECT_EQ(outcome.created, (std::vector<std::string>{path("dest/a.txt"), path("dest/tree")}));
+    EXPECT_EQ(read_file(temp / "dest/a.txt"), "alpha");
+    EXPECT_EQ(read_file(temp / "dest/tree/inner/b.txt"), "beta");
+    EXPECT_EQ(names_in("dest"), (std::vector<std::string>{"a.txt", "tree"})); // no work folder left
+    EXPECT_EQ(journal_records(), 0u);
+    ASSERT_EQ(queue.history.size(), 1u);
+    const auto& copies = queue.history.back().copies;
+    ASSERT_EQ(copies.size(), 2u);
+    EXPECT_EQ(copies[1].path, path("dest/tree"));
+    ASSERT_TRUE(copies[1].manifest);
+    EXPECT_EQ(copies[1].manifest->size(), 3u); // tree, /inner, /inner/b.txt
+}
+
+TEST_F(TransferRunnerTest, TakenNamesFailAreSkippedOrGetNumberedNames) {
+    temp.write_file("src/x.txt", "new");
+    temp.write_file("dest/x.txt", "old");
+    temp.write_file("dest/x (2).txt", "old 2");
+
+    auto none = copy({path("src/x.txt")}, path("dest"));
+    ASSERT_EQ(none.failures.size(), 1u);
+    EXPECT_EQ(english(none.failures[0].second), "This name is already in use.");
+
+    auto skip = copy({path("src/x.txt")}, path("dest"), ConflictChoice::Skip);
+    EXPECT_EQ(skip.skipped, (std::vector<std::string>{path("src/x.txt")}));
+
+    auto both = copy({path("src/x.txt")}, path("dest"), ConflictChoice::KeepBoth);
+    EXPECT_EQ(both.created, (std::vector<std::string>{path("dest/x (3).txt")}));
+    EXPECT_EQ(read_file(temp / "dest/x.txt"), "old");
+
+    auto duplicate = run(FileOperation{.kind = OperationKind::Duplicate, .items = {path("src/x.txt")}});
+    EXPECT_EQ(duplicate.created, (std::vector<std::string>{path("src/x (2).txt")}));
+
+    // A new name with '/' is ignored: the item keeps its own name.
+    auto named = run(FileOperation{.kind = OperationKind::Copy,
+                                   .conflict = ConflictChoice::KeepBoth,
+                                   .items = {path("src/x.txt")},
+                                   .destination = path("dest"),
+                                   .names = {"../escape.txt"}});
+    EXPECT_EQ(named.created, (std::vector<std::string>{path("dest/x (4).txt")}));
+}
+
+TEST_F(TransferRunnerTest, RefusesFoldersIntoThemselvesAndReplacedItems) {
+    temp.write_file("f/sub/a.txt", "a");
+    for (const std::string& destination : {path("f/sub"), path("f")}) {
+        auto outcome = copy({path("f")}, destination);
+        ASSERT_EQ(outcome.failures.size(), 1u) << destination;
+        EXPECT_EQ(english(outcome.failures[0].second), "A folder cannot be placed inside itself.");
+    }
+
+    // An item planned as another one (a different inode) is left alone.
+    temp.write_file("b.txt", "b");
+    temp.make_folder("dest");
+    auto planned = core::read_source_item(fs, path("b.txt")).value();
+    planned.object = "0:0";
+    queue.push(core::TransferJob{FileOperation{.kind = OperationKind::Move, .items = {path("b.txt")},
+                                               .destination = path("dest")},
+                                 0, std::nullopt, {std::pair{path("b.txt"), planned}}});
+    auto outcome = core::run_next_transfer_job(queue, fs, trash).value();
+    ASSERT_EQ(outcome.failures.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<core::transfer_issue::ItemReplaced>(outcome.failures[0].second.value));
+    EXPECT_TRUE(std::filesystem::exists(temp / "b.txt"));
+    EXPECT_TRUE(names_in("dest").empty());
+}
+
+TEST_F(TransferRunnerTest, MovesWithinADeviceByRenamingAndSkipsItemsAlreadyThere) {
+    temp.write_file("src/a.txt", "a");
+    temp.make_folder("dest");
+
+    auto same = copy({path("src/a.txt")}, path("src/"), ConflictChoice::None, true);
+    EXPECT_EQ(same.skipped, (std::vector<std::string>{path("src/a.txt")}));
+
+    auto moved = copy({path("src/a.txt")}, path("dest"), ConflictChoice::None, true);
+    EXPECT_EQ(moved.moved, (std::vector<std::pair<std::string, std::string>>{{path("src/a.txt"), path("dest/a.txt")}}));
+    EXPECT_EQ(read_file(temp / "dest/a.txt"), "a");
+    ASSERT_EQ(queue.history.back().renames.size(), 1u);
+    EXPECT_TRUE(queue.history.back().copies.empty());
+}
+
+TEST_F(TransferRunnerTest, MovesAcrossDevicesByCopyingAndSendingTheOriginalToTheTrash) {
+    temp.write_file("src/tree/a.txt", "a");
+    temp.make_folder("dest");
+    fs.move_across_devices(path("src/tree"));
+
+    auto outcome = copy({path("src/tree")}, path("dest"), ConflictChoice::None, true);
+
+    EXPECT_TRUE(outcome.failures.empty());
+    EXPECT_EQ(outcome.moved, (std::vector<std::pair<std::string, std::string>>{{path("src/tree"), path("dest/tree")}}));
+    EXPECT_EQ(read_file(temp / "dest/tree/a.txt"), "a");
+    EXPECT_TRUE(names_in("src").empty()); // the set-aside work folder is gone too
+    EXPECT_EQ(trash.taken, 1);
+    ASSERT_EQ(queue.history.back().moved_through_trash.size(), 1u);
+    EXPECT_EQ(queue.history.back().moved_through_trash[0].original.original_path, path("src/tree"));
+}
+
+// When the original changes while it is copied, the original stays, and so
+// does the published copy: it must be listed and undoable, not left as an
+// unrecorded duplicate.
+TEST_F(TransferRunnerTest, ACopyLeftBehindByAMoveWhoseOriginalChangedIsRecorded) {
+    temp.write_file("src/a.txt", "first");
+    temp.make_folder("dest");
+    fs.move_across_devices(path("src/a.txt"));
+    fs.after_same_tree = [&](std::string_view, std::string_view) {
+        std::ofstream(temp / "src/a.txt", std::ios::app) << " and more";
+    };
+
+    auto outcome = copy({path("src/a.txt")}, path("dest"), ConflictChoice::None, true);
+    fs.after_same_tree = nullptr;
+
+    ASSERT_EQ(outcome.failures.size(), 1u);
+    EXPECT_EQ(english(outcome.failures[0].second), "The copy could not be verified. The original was kept.");
+    EXPECT_EQ(outcome.originals_kept, (std::vector<std::string>{path("src/a.txt")}));
+    EXPECT_EQ(outcome.created, (std::vector<std::string>{path("dest/a.txt")}));
+    EXPECT_EQ(read_file(temp / "src/a.txt"), "first and more");
+    ASSERT_EQ(queue.history.back().copies.size(), 1u);
+
+    auto undone = std::get<core::UndoOutcome>(core::undo_last_transfer(queue, fs, trash));
+    EXPECT_EQ(undone.done, 1u);
+    EXPECT_FALSE(std::filesystem::exists(temp / "dest/a.txt"));
+    EXPECT_EQ(read_file(temp / "src/a.txt"), "first and more");
+}
+
+TEST_F(TransferRunnerTest, TheWaysAMovedOriginalCanFailToReachTheTrash) {
+    struct Case {
+        FolderTrash::Fault fault;
+        std::string text_start; // of the failure, or of the notice
+        bool notice;
+        bool original_in_place;
+    };
+    const Case cases[] = {
+        {FolderTrash::Fault::WithWarning, "Moved. The original was sent to the Trash", true, false},
+        {FolderTrash::Fault::Refuse, "The copy was created. The original remains here.", false, true},
+        {FolderTrash::Fault::RefuseAfterTaking, "The copy was created. The original is no longer in its place", false,
+         false},
+        {FolderTrash::Fault::WithoutRecord, "The copy was created. The original was sent to the Trash, but", false,
+         false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string name = "item" + std::to_string(++n) + ".txt";
+        temp.write_file("src/" + name, "content");
+        temp.make_folder("dest");
+        fs.move_across_devices(path("src/" + name));
+        trash.next_fault = c.fault;
+        auto outcome = copy({path("src/" + name)}, path("dest"), ConflictChoice::None, true);
+
+        const auto& list = c.notice ? outcome.notices : outcome.failures;
+        ASSERT_EQ(list.size(), 1u) << name;
+        EXPECT_TRUE(english(list[0].second).starts_with(c.text_start)) << english(list[0].second);
+        EXPECT_EQ(read_file(temp / "dest" / name), "content") << name;
+        EXPECT_EQ(std::filesystem::exists(temp / "src" / name), c.original_in_place) << name;
+        EXPECT_EQ(outcome.created, (std::vector<std::string>{path("dest/" + name)}));
+        // Only a work folder never stays behind at the source.
+        for (const auto& left : names_in("src")) EXPECT_FALSE(left.starts_with(".vorna-work-")) << left;
+    }
+}
+
+TEST_F(TransferRunnerTest, AnUnverifiedCopyStaysInItsWorkFolderWithAnAbandonedRecord) {
+    temp.write_file("src/a.txt", "a");
+    temp.make_folder("dest");
+    fs.on_same_tree = [](std::string_view, std::string_view) -> std::optional<core::FsResult<bool>> { return false; };
+
+    auto outcome = copy({path("src/a.txt")}, path("dest"));
+
+    ASSERT_EQ(outcome.failures.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<core::transfer_issue::CopyNotVerified>(outcome.failures[0].second.value));
+    const auto left = names_in("dest");
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(left[0].starts_with(".vorna-work-"));
+    const auto records = journal->load_records().records;
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_TRUE(records[0].abandoned);
+    EXPECT_TRUE(queue.history.empty());
+}
+
+TEST_F(TransferRunnerTest, ACopyWhoseAccessRulesCannotBeAppliedIsStillPublished) {
+    temp.write_file("src/a.txt", "a");
+    temp.write_file("src/b.txt", "b");
+    temp.make_folder("dest");
+    fs.access_error = core::FsError::os(EPERM);
+    fs.move_across_devices(path("src/b.txt"));
+
+    auto copied = copy({path("src/a.txt")}, path("dest"));
+    auto moved = copy({path("src/b.txt")}, path("dest"), ConflictChoice::None, true);
+
+    EXPECT_EQ(copied.created, (std::vector<std::string>{path("dest/a.txt")}));
+    EXPECT_TRUE(english(copied.failures.at(0).second).starts_with("The copy was created, but its access"));
+    EXPECT_EQ(moved.originals_kept, (std::vector<std::string>{path("src/b.txt")}));
+    EXPECT_TRUE(english(moved.failures.at(0).second).find("The original remains in place.") != std::string::npos);
+    EXPECT_EQ(read_file(temp / "src/b.txt"), "b");
+    EXPECT_EQ(read_file(temp / "dest/b.txt"), "b");
+}
+
+TEST_F(TransferRunnerTest, TrashesDeeperItemsFirstAndEachPathOnce) {
+    temp.write_file("a/b/c.txt", "c");
+    auto outcome = run(FileOperation{.kind = OperationKind::Trash,
+                                     .items = {path("a/b"), path("a/b/c.txt"), path("a/b/")}});
+    EXPECT_TRUE(outcome.failures.empty());
+    EXPECT_EQ(outcome.created, (std::vector<std::string>{path("a/b/c.txt"), path("a/b/")}));
+    EXPECT_EQ(queue.history.back().trashed.size(), 2u);
+    EXPECT_TRUE(names_in("a").empty());
+}
+
+TEST_F(TransferRunnerTest, ChecksRecordedIdentitiesBeforeTrashing) {
+    temp.write_file("d/keep.txt", "keep");
+    temp.write_file("d/gone.txt", "gone");
+    temp.write_file("d/changed.txt", "old");
+    auto folder = fs.open_dir(path("d")).value();
+    const auto target_of = [&](const std::string& name) {
+        auto meta = folder.child_metadata(name).value();
+        return core::TrashTarget{.folder = path("d"), .name = name, .fingerprint = meta.fingerprint(),
+                                 .companion = std::nullopt, .folder_device = folder.identity().device,
+                                 .folder_inode = folder.identity().inode, .item_device = meta.device,
+                                 .item_inode = meta.inode};
+    };
+    auto gone = target_of("gone.txt");
+    auto changed = target_of("changed.txt");
+    std::ofstream(temp / "d/changed.txt", std::ios::app) << " and new";
+
+    auto outcome = run(FileOperation{.kind = OperationKind::CheckedTrash,
+                                     .items = {path("d/gone.txt"), path("d/changed.txt"), path("d/keep.txt")},
+                                     .trash_targets = {gone, changed}});
+
+    EXPECT_EQ(outcome.created, (std::vector<std::string>{path("d/gone.txt")}));
+    ASSERT_EQ(outcome.failures.size(), 2u);
+    for (const auto& [item, why] : outcome.failures) {
+        EXPECT_TRUE(std::holds_alternative<core::transfer_issue::CopyNotVerified>(why.value)) << item;
+    }
+    EXPECT_EQ(names_in("d"), (std::vector<std::string>{"changed.txt", "keep.txt"}));
+    EXPECT_EQ(queue.history.back().job_class, 4);
+}
+
+TEST_F(TransferRunnerTest, ListsNestedConflictingAndTransferredItemsAndFoldersToReload) {
+    temp.write_file("a/f/x.txt", "x");
+    temp.write_file("a/y.txt", "y");
+    temp.write_file("dest/y.txt", "y");
+    EXPECT_EQ(core::drop_nested_items(fs, {path("a/f/x.txt"), path("a/f"), path("a/y.txt")}),
+              (std::vector<std::string>{path("a/f"), path("a/y.txt")}));
+    EXPECT_EQ(core::conflicting_items(fs, {path("a/f"), path("a/y.txt")}, path("dest")),
+              (std::vector<std::string>{path("a/y.txt")}));
+
+    FileOperation move{.kind = OperationKind::Move, .items = {path("a/f"), path("a/y.txt")}, .destination = path("dest")};
+    auto outcome = run(move);
+    EXPECT_EQ(core::transferred_items(move, outcome), (std::vector<std::string>{path("a/f")}));
+    EXPECT_EQ(core::refresh_folders_for(move), (std::vector<std::string>{path("a"), path("dest")}));
+    move.kind = OperationKind::Copy;
+    EXPECT_EQ(core::refresh_folders_for(move), (std::vector<std::string>{path("dest")}));
+}
+
+} // namespace
+} // namespace vorna::platform::testing
