@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/explorer/location.h"
-#include "core/screen/file_operation.h"
+#include "core/transfers/file_operation.h"
 
 namespace vorna::core {
 

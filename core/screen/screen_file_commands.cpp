@@ -39,7 +39,7 @@ ScreenEffects Screen::commit_rename() {
         tab_view.rename = std::move(rename); // the user keeps editing
         return {};
     }
-    return {{FileOperation{.kind = FileOperationKind::rename,
+    return {{FileOperation{.kind = OperationKind::BatchRename,
                            .items = {std::move(rename->path)},
                            .names = {std::move(rename->text)}}}};
 }
@@ -67,8 +67,8 @@ ScreenEffects Screen::handle(ScreenCommand::SetClipboard command) {
 ScreenEffects Screen::handle(ScreenCommand::Paste command) {
     const std::optional<std::string> folder = active_folder_path();
     if (!clipboard || !folder) return {};
-    return {{FileOperation{.kind = clipboard->cut ? FileOperationKind::move : FileOperationKind::copy,
-                           .conflict = command.conflict,
+    return {{FileOperation{.kind = clipboard->cut ? OperationKind::Move : OperationKind::Copy,
+                           .conflict = conflict_choice_from_byte(command.conflict),
                            .items = clipboard->paths,
                            .destination = *folder}}};
 }
@@ -79,15 +79,15 @@ ScreenEffects Screen::handle(ScreenCommand::DeleteSelection) {
     if (std::holds_alternative<Location::Trash>(workspace.active_tab().current().place)) {
         return {{ScreenEffect::ConfirmDeletePermanently{std::move(paths)}}};
     }
-    return {{FileOperation{.kind = FileOperationKind::trash, .items = std::move(paths)}}};
+    return {{FileOperation{.kind = OperationKind::Trash, .items = std::move(paths)}}};
 }
 
 ScreenEffects Screen::handle(ScreenCommand::Undo) { return {{ScreenEffect::Undo{}}}; }
 
 ScreenEffects Screen::handle(ScreenCommand::TransferItems command) {
     if (command.items.empty()) return {};
-    return {{FileOperation{.kind = command.copy ? FileOperationKind::copy : FileOperationKind::move,
-                           .conflict = command.conflict,
+    return {{FileOperation{.kind = command.copy ? OperationKind::Copy : OperationKind::Move,
+                           .conflict = conflict_choice_from_byte(command.conflict),
                            .items = std::move(command.items),
                            .destination = std::move(command.destination)}}};
 }

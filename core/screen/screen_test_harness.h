@@ -55,7 +55,7 @@ inline std::string describe(const ScreenEffect& effect) {
         std::string operator()(const FileOperation& e) const {
             static constexpr const char* kinds[] = {"copy", "move", "duplicate", "rename", "trash", "trash-recorded"};
             std::string text = fmt::format("{} [{}]", kinds[static_cast<int>(e.kind)], fmt::join(e.items, ","));
-            if (!e.destination.empty()) text += fmt::format(" -> {} conflict {}", e.destination, e.conflict);
+            if (!e.destination.empty()) text += fmt::format(" -> {} conflict {}", e.destination, static_cast<int>(e.conflict));
             if (!e.names.empty()) text += fmt::format(" as [{}]", fmt::join(e.names, ","));
             return text;
         }

@@ -25,6 +25,12 @@ enum class ConflictChoice : std::uint8_t {
     Skip = 2,     // the item is left where it is
 };
 
+// The conflict byte of a request; an unknown value asks for nothing, so the
+// item fails with "name in use" rather than being overwritten or skipped.
+inline ConflictChoice conflict_choice_from_byte(std::uint8_t byte) {
+    return byte <= 2 ? static_cast<ConflictChoice>(byte) : ConflictChoice::None;
+}
+
 // A second entry in the item's folder that must still be the same regular file.
 struct TrashCompanion {
     std::string name;
