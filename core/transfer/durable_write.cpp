@@ -112,7 +112,19 @@ FsResult<void> sync_tree_at(int dir, const char* name) {
 FsResult<void> sync_tree(const std::string& path) {
     auto c = c_path(path);
     if (!c) return std::unexpected(c.error());
-    return sync_tree_at(AT_FDCWD, c->c_str());
+    struct stat st{};
+    if (::fstatat(AT_FDCWD, c->c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return last_os_fail();
+    if (!S_ISDIR(st.st_mode)) return sync_tree_at(AT_FDCWD, c->c_str());
+    // A folder may hold thousands of files: one flush of its file system costs
+    // about what a single fsync does, where one fsync per file costs a disk
+    // round trip each. syncfs reports write-back errors, so nothing is vouched
+    // for that did not reach the disk.
+    UniqueFd folder(::open(c->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_DIRECTORY));
+    if (folder.get() < 0) return last_os_fail();
+    while (::syncfs(folder.get()) != 0) {
+        if (errno != EINTR) return last_os_fail();
+    }
+    return {};
 }
 
 
