@@ -25,9 +25,11 @@ const std::string& big_folder() {
             const std::string name = folder + "/file-" + std::to_string(i) + ".txt";
             ::close(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
         }
-        std::atexit([] { std::filesystem::remove_all(big_folder()); });
         return folder;
     }();
+    // Registered once the path is whole, so the clean-up runs before it is destroyed.
+    static const bool removed_at_exit = (std::atexit([] { std::filesystem::remove_all(big_folder()); }), true);
+    (void)removed_at_exit;
     return path;
 }
 
