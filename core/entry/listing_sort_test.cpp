@@ -79,10 +79,10 @@ TEST(ListingSort, TiesGoByTitleAscendingThenInputOrder) {
 }
 
 TEST(ListingSort, ByNameUsesTitlesInNaturalOrder) {
-    std::vector<Entry> entries = {file("file10"), file("zeta"), file("File2"), file("beta"), Entry::make("/", true), folder("Zed")};
+    std::vector<Entry> entries = {file("file10"), file("zeta"), file("File2"), file("beta"), Entry::make("/", true), folder("Zulu")};
     entries[1].display_name = "Alpha";
-    EXPECT_EQ(sorted_names(entries, ColumnKind::name, true), (Names{"Zed", "zeta", "beta", "File2", "file10", ""}));
-    EXPECT_EQ(sorted_names(entries, ColumnKind::name, false), (Names{"Zed", "file10", "File2", "beta", "zeta", ""}));
+    EXPECT_EQ(sorted_names(entries, ColumnKind::name, true), (Names{"Zulu", "zeta", "beta", "File2", "file10", ""}));
+    EXPECT_EQ(sorted_names(entries, ColumnKind::name, false), (Names{"Zulu", "file10", "File2", "beta", "zeta", ""}));
 }
 
 TEST(ListingSort, TextColumns) {
