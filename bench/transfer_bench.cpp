@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -43,7 +44,8 @@ const std::string& bench_root() {
 
 void write_file(const std::string& path, std::size_t size) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    std::vector<char> block(1 << 20);
+    // Only as much of the pattern as the file takes: 20,000 small files must not each fill a MiB.
+    std::vector<char> block(std::min<std::size_t>(size, 1 << 20));
     for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 131 + path.size());
     for (std::size_t done = 0; done < size;) {
         const std::size_t n = std::min(block.size(), size - done);

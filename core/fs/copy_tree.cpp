@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
+#include <string>
 
 #include "core/fs/c_path.h"
 #include "core/fs/read_dir.h"
@@ -53,18 +55,56 @@ FsResult<void> copy_file_xattrs(const std::string& source, const std::string& st
     return result;
 }
 
-FsResult<void> copy_file(const CoreOs& os, const std::string& source, const std::string& target, mode_t mode) {
-    auto [parent, name] = split_last_component(target);
-    auto staging = create_work_dir(parent.empty() ? "." : parent);
-    if (!staging) return std::unexpected(staging.error());
-    const std::string staged = join_child(*staging, "data");
-    FsResult<void> result = copy_bytes(source, staged, mode & 07777);
-    if (result) result = copy_file_xattrs(source, staged);
-    if (result) result = rename_path_no_replace(os, staged, target);
-    // The staging folder holds at most the staged file.
-    ::unlink(staged.c_str());
-    ::rmdir(staging->c_str());
-    return result;
+// One private staging folder for a whole copy, beside its top target: every
+// file is written there and renamed out to its place. A folder per file
+// would cost a directory inode made and freed for each file, and on ext4 the
+// allocations that follow many fresh frees scan past them one by one.
+class Stager {
+public:
+    Stager(const CoreOs& os, std::string parent) : os_(os), parent_(std::move(parent)) {}
+    Stager(const Stager&) = delete;
+    Stager& operator=(const Stager&) = delete;
+    // The staging folder holds nothing once every file has left it.
+    ~Stager() {
+        if (staging_) ::rmdir(staging_->c_str());
+    }
+
+    FsResult<void> copy_file(const std::string& source, const std::string& target, mode_t mode) {
+        if (!staging_) {
+            auto made = create_work_dir(parent_);
+            if (!made) return std::unexpected(made.error());
+            staging_ = std::move(*made);
+            staged_ = join_child(*staging_, "data");
+        }
+        FsResult<void> result = copy_bytes(source, staged_, mode & 07777);
+        if (result) result = copy_file_xattrs(source, staged_);
+        if (result) result = rename_path_no_replace(os_, staged_, target);
+        if (!result) ::unlink(staged_.c_str());
+        return result;
+    }
+
+private:
+    const CoreOs& os_;
+    std::string parent_;
+    std::optional<std::string> staging_;
+    std::string staged_;
+};
+
+FsResult<void> copy_below(Stager& stager, const std::string& source, const std::string& target) {
+    struct stat st{};
+    if (::lstat(source.c_str(), &st) != 0) return last_os_fail();
+    if (S_ISREG(st.st_mode)) return stager.copy_file(source, target, st.st_mode);
+    if (!S_ISDIR(st.st_mode)) return message_fail(ErrorKind::Unsupported, fs_text::cannot_copy_kind);
+
+    if (::mkdir(target.c_str(), 0777) != 0) return last_os_fail();
+    auto names = read_dir_raw_names(source);
+    if (!names) return std::unexpected(names.error());
+    for (const auto& name : *names) {
+        auto copied = copy_below(stager, join_child(source, name), join_child(target, name));
+        if (!copied) return copied;
+    }
+    // Only now: a read-only source folder must not block the copy of its children.
+    return copy_folder_attributes(source, target);
 }
 
 } // namespace
@@ -91,20 +131,9 @@ FsResult<void> copy_tree(const CoreOs& os, std::string_view source_text, std::st
     if (!source) return std::unexpected(source.error());
     auto target = c_path(target_text);
     if (!target) return std::unexpected(target.error());
-    struct stat st{};
-    if (::lstat(source->c_str(), &st) != 0) return last_os_fail();
-    if (S_ISREG(st.st_mode)) return copy_file(os, *source, *target, st.st_mode);
-    if (!S_ISDIR(st.st_mode)) return message_fail(ErrorKind::Unsupported, fs_text::cannot_copy_kind);
-
-    if (::mkdir(target->c_str(), 0777) != 0) return last_os_fail();
-    auto names = read_dir_raw_names(*source);
-    if (!names) return std::unexpected(names.error());
-    for (const auto& name : *names) {
-        auto copied = copy_tree(os, join_child(*source, name), join_child(*target, name));
-        if (!copied) return copied;
-    }
-    // Only now: a read-only source folder must not block the copy of its children.
-    return copy_folder_attributes(*source, *target);
+    const std::string parent(split_last_component(*target).first);
+    Stager stager(os, parent.empty() ? "." : parent);
+    return copy_below(stager, *source, *target);
 }
 
 } // namespace vorna::core

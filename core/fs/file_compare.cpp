@@ -5,7 +5,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <vector>
+#include <memory>
+#include <span>
 
 #include "core/fs/c_path.h"
 #include "core/fs/unique_fd.h"
@@ -27,7 +28,11 @@ FsResult<std::size_t> read_full(int fd, std::span<char> buffer) {
 }
 
 FsResult<bool> fds_same_content(int a, int b) {
-    std::vector<char> block_a(compare_block_size), block_b(compare_block_size);
+    // Left uninitialised: only the bytes read are compared, and zeroing two
+    // blocks per file costs more than reading a small file.
+    const auto blocks = std::make_unique_for_overwrite<char[]>(2 * compare_block_size);
+    const std::span<char> block_a(blocks.get(), compare_block_size);
+    const std::span<char> block_b(blocks.get() + compare_block_size, compare_block_size);
     for (;;) {
         auto got_a = read_full(a, block_a);
         if (!got_a) return std::unexpected(got_a.error());

@@ -110,7 +110,15 @@ FsResult<bool> DiskFileSystem::same_tree(std::string_view a, std::string_view b)
         const FsEntry& x = (*la)[i];
         const FsEntry& y = (*lb)[i];
         if (x.name != y.name || x.kind != y.kind || x.size != y.size) return false;
-        auto equal = same_tree(join_child(a, x.name), join_child(b, y.name));
+        const std::string child_a = join_child(a, x.name), child_b = join_child(b, y.name);
+        // The listing has just read both files' kind and size: only their contents remain.
+        if (x.kind == FsItemKind::File) {
+            auto same = files_same_content(child_a, child_b);
+            if (same && *same) same = same_xattrs(child_a, child_b);
+            if (!same || !*same) return same;
+            continue;
+        }
+        auto equal = same_tree(child_a, child_b);
         if (!equal || !*equal) return equal;
     }
     return true;

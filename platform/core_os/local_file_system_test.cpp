@@ -179,6 +179,9 @@ TEST_F(DiskFileSystemTest, CopyTreeCopiesFilesAndFoldersAndRefusesLinks) {
     auto refused = disk.copy_tree(at("src"), at("dst2"));
     EXPECT_EQ(refused.error().message, fs_text::cannot_copy_kind);
     EXPECT_EQ(refused.error().kind, ErrorKind::Unsupported);
+    // A folder copy stopped part way leaves its staging folder behind neither.
+    for (const auto& entry : fs::directory_iterator(temp.path()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".vorna-work-"));
 }
 
 TEST_F(DiskFileSystemTest, SameTreeComparesContentsAndFolderModesButNotTimes) {
