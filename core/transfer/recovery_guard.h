@@ -7,6 +7,7 @@
 //   staged copy complete and verified          record_payload    payload = fingerprint
 //   staged copy renamed into its place         set_published     (unchanged)
 //   destination access rules applied           mark_access       access
+//   a move's original set aside beside itself  (the runner)      (unchanged)
 //   guard dropped after set_published          (destructor)      record, object list and emptied work folder removed
 //
 // Each record is on disk (file and folder synced) before the call returns, so
@@ -14,7 +15,11 @@
 // synced before it: the staged tree before its payload, the destination
 // folder (the publishing rename) before access. A guard dropped without
 // set_published leaves the record and the work folder for the recovery at the
-// next start. A moving transfer removes its original only after mark_access.
+// next start. A moving transfer removes its original only after mark_access,
+// by setting it aside in a folder named like the work folder (stage_name)
+// inside the original's own folder and handing it to the Trash from there;
+// the record stands until that is over, and the recovery puts an original it
+// finds in that folder back in its place.
 #pragma once
 
 #include <memory>

@@ -10,6 +10,7 @@
 
 #include "core/fs/c_path.h"
 #include "core/fs/dir_handle.h"
+#include "core/fs/rename.h"
 #include "core/json/json_reader.h"
 #include "core/path/path.h"
 #include "core/text/placeholders.h"
@@ -122,8 +123,68 @@ std::optional<Record> publish_staged_copy(const LocalFileSystem& fs, const Journ
     return forward;
 }
 
+// A move sets its original aside, on its way to the Trash, in a folder named
+// like its work folder inside the original's own folder; the record stands
+// until the Trash has taken it. The folder, when it is there and private, is
+// ours: its original goes back to its place (never over anything) and the
+// emptied folder is removed.
+enum class SetAside { None, PutBack, Held };
+
+std::optional<std::string> set_aside_folder(const Record& record) {
+    if (!record.moving) return std::nullopt;
+    const auto parent = path_parent(record.source);
+    if (!parent || parent->empty() || *parent == record.folder) return std::nullopt;
+    return join_child(*parent, record.stage_name);
+}
+
+SetAside put_back_set_aside_original(const LocalFileSystem& fs, const Record& record) {
+    const auto aside = set_aside_folder(record);
+    if (!aside) return SetAside::None;
+    const CoreOs& os = fs.core_os();
+    auto parent = os.open_path_checked(std::string(*path_parent(record.source)));
+    if (!parent) return SetAside::None;
+    auto stage = c_path(record.stage_name);
+    if (!stage) return SetAside::None;
+    auto opened = os.open_at(parent->get(), stage->c_str(), OpenKind::Folder);
+    if (!opened) return is_not_found_error(opened.error()) ? SetAside::None : SetAside::Held;
+    struct stat st{};
+    if (::fstat(opened->get(), &st) != 0 || !private_to_us(os, opened->get(), st)) return SetAside::Held;
+
+    const std::string name(path_file_name(record.source));
+    auto held = os.stat_at(opened->get(), name);
+    if (!held && !is_not_found_error(held.error())) return SetAside::Held;
+    if (held) {
+        if (!renameat_no_replace(os, opened->get(), name, parent->get(), name)) return SetAside::Held;
+        // The record goes once this start is done with it: the original's
+        // return must be durable first.
+        sync_dir(std::string(*path_parent(record.source)));
+    }
+    (void)os.unlink_at(parent->get(), stage->c_str(), true);
+    return held ? SetAside::PutBack : SetAside::None;
+}
+
+void recover_record_steps(const LocalFileSystem& fs, const JournalStore& store, const Record& record,
+                          RecoveryReport& report);
+
 void recover_record(const LocalFileSystem& fs, const JournalStore& store, const Record& record,
                     RecoveryReport& report) {
+    const SetAside aside = put_back_set_aside_original(fs, record);
+    if (aside == SetAside::Held) {
+        // The record stays, so that every start shows where the original is.
+        report.held.push_back(utf8_lossy(*set_aside_folder(record)));
+        return;
+    }
+    const std::size_t left = report.originals_left.size();
+    const std::size_t unconfirmed = report.move_unconfirmed.size();
+    recover_record_steps(fs, store, record, report);
+    if (aside == SetAside::PutBack && report.originals_left.size() == left &&
+        report.move_unconfirmed.size() == unconfirmed) {
+        report.originals_left.push_back(utf8_lossy(record.source));
+    }
+}
+
+void recover_record_steps(const LocalFileSystem& fs, const JournalStore& store, const Record& record,
+                          RecoveryReport& report) {
     const std::string target = target_path(record);
     if (record.payload) {
         auto now = fs.fingerprint(target);
@@ -299,6 +360,9 @@ RecoveryReport recover_interrupted_transfers(const LocalFileSystem& fs, const Jo
         const std::string paths[] = {record.source, record.folder, work, join_child(work, record.target_name),
                                      target_path(record)};
         bool allowed = true;
+        if (const auto aside = set_aside_folder(record)) {
+            allowed = policy.allows(*aside) && policy.allows(join_child(*aside, path_file_name(record.source)));
+        }
         for (const std::string& path : paths) {
             if (!policy.allows(path)) {
                 allowed = false;

@@ -5,7 +5,10 @@
 // original unchanged, so it is put in place), completes the last bookkeeping
 // of a transfer that was already in place, or holds it: nothing moves, the
 // work folder and its content stay, and the report names where it is. It
-// never deletes an original and never replaces anything. Records of a run
+// never deletes an original and never replaces anything. A move's original
+// found set aside beside its old place (a run killed on its way to the Trash)
+// goes back there and is listed with the originals left; when it cannot go
+// back, its folder is listed as held and the record stays. Records of a run
 // that still holds its run lock (a transfer running right now, in this
 // program or another) are never touched.
 //

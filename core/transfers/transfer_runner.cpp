@@ -111,7 +111,10 @@ void copy_item(const LocalFileSystem& fs, const PlatformTrash& trash,
     guard->mark_access();
     if (!move) return keep_copy();
 
-    auto result = trash_if_unchanged(fs, trash, item, source_manifest);
+    // The original is set aside under the work folder's name while the
+    // record still stands, so a run killed before the Trash took it leaves it
+    // where the recovery looks for it.
+    auto result = trash_if_unchanged(fs, trash, item, source_manifest, guard->record().stage_name);
     if (auto* done = std::get_if<trash_result::Done>(&result)) {
         report.moved_through_trash.push_back(TrashedMove{std::move(done->ticket), copy_manifest, target});
         outcome.moved.emplace_back(std::string(item), target);

@@ -1,5 +1,7 @@
 #include "core/transfers/trash_if_unchanged.h"
 
+#include "core/fs/c_path.h"
+#include "core/fs/work_folder.h"
 #include "core/path/path.h"
 #include "core/transfer/put_back.h"
 #include "core/transfer/source_item.h"
@@ -18,17 +20,31 @@ TrashIfUnchanged put_back_or_keep(const LocalFileSystem& fs, const HeldItem& hel
                                    still_held->error.value_or(FsError::bare(ErrorKind::Other))};
 }
 
+// A private work folder of the given name inside the parent; a fresh name
+// when none (or no work-folder name) is given.
+FsResult<std::string> make_work_folder(const LocalFileSystem& fs, const std::string& parent,
+                                       std::string_view name) {
+    if (!is_work_folder_name(name)) return fs.create_work_dir(parent);
+    const CoreOs& os = fs.core_os();
+    auto folder = os.open_path_checked(parent);
+    if (!folder) return std::unexpected(folder.error());
+    auto c_name = c_path(name);
+    if (!c_name) return std::unexpected(c_name.error());
+    if (auto made = os.mkdir_at(folder->get(), c_name->c_str(), 0700); !made) return std::unexpected(made.error());
+    return join_path(parent, name);
+}
+
 } // namespace
 
 TrashIfUnchanged trash_if_unchanged(const LocalFileSystem& fs, const PlatformTrash& trash, std::string_view item,
-                                    const std::optional<TreeManifest>& expected) {
+                                    const std::optional<TreeManifest>& expected, std::string_view work_name) {
     if (!expected) return trash_result::NotVerified{};
     const auto parent = path_parent(item);
     if (!parent || parent->empty()) {
         return trash_result::NotSetAside{
             TrashError::plain(FsError::with_message(ErrorKind::Other, transfer_text::unknown_parent))};
     }
-    auto work = fs.create_work_dir(*parent);
+    auto work = make_work_folder(fs, std::string(*parent), work_name);
     if (!work) return trash_result::NotSetAside{TrashError::plain(work.error())};
     std::optional<std::string> prefix;
     if (auto fingerprint = fs.fingerprint(*work)) prefix = fingerprint_prefix(*fingerprint);

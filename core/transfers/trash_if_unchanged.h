@@ -42,8 +42,14 @@ struct KeptAside {
 using TrashIfUnchanged = std::variant<trash_result::Done, trash_result::NotVerified, trash_result::NotSetAside,
                                       trash_result::GoneNotConfirmed, trash_result::KeptAside>;
 
+// With a work-folder name (a transfer passes the name of its own work folder
+// in the destination, whose recovery record stays until this returns), the
+// item is set aside in a folder of that name, so that the recovery at the
+// next start finds an original left there by a killed run and puts it back.
+// Without one, the work folder gets a fresh name.
 TrashIfUnchanged trash_if_unchanged(const LocalFileSystem& fs, const PlatformTrash& trash, std::string_view item,
-                                    const std::optional<TreeManifest>& expected);
+                                    const std::optional<TreeManifest>& expected,
+                                    std::string_view work_name = {});
 
 namespace transfer_text {
 inline constexpr std::string_view unknown_parent = "상위 폴더를 알 수 없습니다.";

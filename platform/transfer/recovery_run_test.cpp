@@ -295,6 +295,54 @@ TEST_F(RecoveryRunTest, MoveWhoseOriginalIsGoneFinishesWithoutOriginalsLeft) {
     EXPECT_EQ(vorna::testing::read_file(left.target + "/inner/b.txt"), "beta gone");
 }
 
+// A killed move whose original was set aside beside itself, on its way to the
+// Trash, in a folder named like its work folder.
+TEST_F(RecoveryRunTest, AnOriginalSetAsideForTheTrashGoesBackOrIsHeld) {
+    enum class Aside { Holding, Empty, NameRetaken, NotPrivate };
+    const struct {
+        Aside aside;
+        bool put_back;
+        bool held;
+    } cases[] = {
+        {Aside::Holding, true, false},
+        {Aside::Empty, false, false},
+        {Aside::NameRetaken, false, true},
+        {Aside::NotPrivate, false, true},
+    };
+    for (const auto& c : cases) {
+        const std::string name = "aside" + std::to_string(static_cast<int>(c.aside));
+        SCOPED_TRACE(name);
+        Interrupted left = interrupt_at(Stage::Access, true, name);
+        const std::string aside = (temp / "src").string() + "/" + left.record.stage_name;
+        stdfs::create_directory(aside);
+        stdfs::permissions(aside, c.aside == Aside::NotPrivate ? stdfs::perms(0755) : stdfs::perms(0700));
+        if (c.aside == Aside::Empty) stdfs::remove_all(left.source); // the Trash took it
+        else stdfs::rename(left.source, aside + "/" + name);
+        if (c.aside == Aside::NameRetaken) std::ofstream(left.source) << "new item";
+
+        RecoveryReport report = recover();
+
+        EXPECT_EQ(exists(aside), c.held);
+        if (c.held) {
+            EXPECT_EQ(report.held, std::vector<std::string>{aside});
+            EXPECT_EQ(vorna::testing::read_file(aside + "/" + name + "/a.txt"), "alpha " + name);
+            EXPECT_EQ(record_count(), 1u);
+            stdfs::remove_all(aside); // the user deals with it
+            (void)recover();
+        } else {
+            EXPECT_EQ(report.finished, std::vector<std::string>{left.target});
+            EXPECT_EQ(report.originals_left, c.put_back ? std::vector<std::string>{left.source}
+                                                        : std::vector<std::string>{});
+            EXPECT_EQ(exists(left.source), c.put_back);
+        }
+        if (c.aside == Aside::NameRetaken) {
+            EXPECT_EQ(vorna::testing::read_file(left.source), "new item");
+        }
+        EXPECT_EQ(vorna::testing::read_file(left.target + "/a.txt"), "alpha " + name);
+        EXPECT_EQ(record_count(), 0u);
+    }
+}
+
 TEST_F(RecoveryRunTest, AccessRulesAreAppliedOnceWithTheRecordedObjectList) {
     Interrupted left = interrupt_at(Stage::Published, false, "rules");
     {

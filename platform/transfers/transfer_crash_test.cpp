@@ -3,7 +3,8 @@
 // devices) or a copy of a tree of 300 files and is killed with SIGKILL just
 // before its n-th change (a file-system change, a journal write or a Trash
 // call), for every n; the recovery then runs on its journal, and every file
-// must still exist, intact, at its source or at its target.
+// must still exist, intact, at its source, at its target or (the original of
+// a move) in the Trash; never only in a work folder beside the source.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -122,16 +123,33 @@ TreeState tree_state(const std::string& folder, int i) {
     return TreeState::Complete;
 }
 
+// Whether the Trash double holds the whole original of folder i.
+bool in_trash(const CrashRoot& root, int i) {
+    for (const auto& entry : stdfs::directory_iterator(root / "trash")) {
+        const std::string leaf = entry.path().filename().string();
+        if (leaf.ends_with("-" + folder_name(i)) && tree_state(entry.path().string(), i) == TreeState::Complete) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void check_after_recovery(const CrashRoot& root, bool move, const core::RecoveryReport& report, int step) {
+    SCOPED_TRACE("killed at step " + std::to_string(step));
     for (const auto& name : stdfs::directory_iterator(root / "dest")) {
         const std::string leaf = name.path().filename().string();
         EXPECT_TRUE(leaf.starts_with(".vorna-work-") || (leaf.size() >= 2 && leaf[0] == 'f')) << leaf;
+    }
+    // An original set aside on its way to the Trash is put back (or was
+    // taken by the Trash); its work folder does not stay behind.
+    for (const auto& name : stdfs::directory_iterator(root / "src")) {
+        EXPECT_FALSE(name.path().filename().string().starts_with(".vorna-work-")) << name.path();
     }
     for (int i = 0; i < folder_count; ++i) {
         const std::string source = root / ("src/" + folder_name(i));
         const TreeState at_source = tree_state(source, i);
         const TreeState at_target = tree_state(root / ("dest/" + folder_name(i)), i);
-        SCOPED_TRACE("killed at step " + std::to_string(step) + ", folder " + folder_name(i));
+        SCOPED_TRACE("folder " + folder_name(i));
         EXPECT_NE(at_source, TreeState::Damaged);
         EXPECT_NE(at_target, TreeState::Damaged);
         if (!move) {
@@ -139,6 +157,11 @@ void check_after_recovery(const CrashRoot& root, bool move, const core::Recovery
             continue;
         }
         EXPECT_TRUE(at_source == TreeState::Complete || at_target == TreeState::Complete);
+        // The original of a move is at its place or in the Trash, unless the
+        // copy was never published (then the original is at its place).
+        if (at_target == TreeState::Complete) {
+            EXPECT_TRUE(at_source == TreeState::Complete || in_trash(root, i));
+        }
         if (at_source == TreeState::Complete && at_target == TreeState::Complete) {
             // Both remain only where the recovery tells the user so.
             EXPECT_NE(std::ranges::find(report.originals_left, source), report.originals_left.end());
