@@ -127,13 +127,16 @@ std::optional<Record> publish_staged_copy(const LocalFileSystem& fs, const Journ
 // like its work folder inside the original's own folder; the record stands
 // until the Trash has taken it. The folder, when it is there and private, is
 // ours: its original goes back to its place (never over anything) and the
-// emptied folder is removed.
+// emptied folder is removed. A move onto itself (destination the original's
+// folder, same name) is the record of an item set aside for the Trash alone:
+// its work folder is that set-aside folder.
 enum class SetAside { None, PutBack, Held };
 
 std::optional<std::string> set_aside_folder(const Record& record) {
     if (!record.moving) return std::nullopt;
     const auto parent = path_parent(record.source);
-    if (!parent || parent->empty() || *parent == record.folder) return std::nullopt;
+    if (!parent || parent->empty()) return std::nullopt;
+    if (*parent == record.folder && record.target_name != path_file_name(record.source)) return std::nullopt;
     return join_child(*parent, record.stage_name);
 }
 

@@ -8,7 +8,9 @@
 // never deletes an original and never replaces anything. A move's original
 // found set aside beside its old place (a run killed on its way to the Trash)
 // goes back there and is listed with the originals left; when it cannot go
-// back, its folder is listed as held and the record stays. Records of a run
+// back, its folder is listed as held and the record stays. An item set aside
+// for the Trash alone is recorded as a move onto itself and goes back the
+// same way. Records of a run
 // that still holds its run lock (a transfer running right now, in this
 // program or another) are never touched.
 //

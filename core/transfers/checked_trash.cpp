@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 
+#include "core/fs/path_text.h"
 #include "core/fs/rename.h"
+#include "core/fs/work_folder.h"
 #include "core/path/path.h"
 #include "core/transfer/put_back.h"
 #include "core/transfer/work_folder.h"
@@ -21,8 +23,14 @@ bool companion_matches(const DirHandle& folder, const TrashTarget& target) {
 
 TransferIssue not_verified() { return issue(transfer_issue::CopyNotVerified{}); }
 
+std::optional<TransferIssue> set_aside_and_trash(const PlatformTrash& trash, std::string_view item,
+                                                 const TrashTarget& target, const DirHandle& folder,
+                                                 const WorkFolder& work, TransferOutcome& outcome,
+                                                 TransferReport& report);
+
 // One item; the result is its failure, or none when it went to the Trash.
 std::optional<TransferIssue> trash_checked_item(const LocalFileSystem& fs, const PlatformTrash& trash,
+                                                const std::shared_ptr<const TransferJournal>& journal,
                                                 std::string_view item, const TrashTarget& target,
                                                 TransferOutcome& outcome, TransferReport& report) {
     auto folder = fs.open_dir(target.folder);
@@ -35,24 +43,48 @@ std::optional<TransferIssue> trash_checked_item(const LocalFileSystem& fs, const
 
     const int copy = ::fcntl(folder->fd(), F_DUPFD_CLOEXEC, 0);
     if (copy < 0) return issue_from_io_error(FsError::last_os());
-    auto work = WorkFolder::create(folder->os(), UniqueFd(copy), folder->path());
-    if (!work) return issue_from_io_error(work.error());
+    std::optional<WorkFolder> work;
+    if (auto made = WorkFolder::create(folder->os(), UniqueFd(copy), folder->path())) work.emplace(std::move(*made));
+    else return issue_from_io_error(made.error());
     if (target.name.find('\0') != std::string::npos) {
         return issue_from_io_error(FsError::with_message(ErrorKind::InvalidInput, fs_text::nul_in_path));
     }
-    if (auto moved = renameat_no_replace(folder->os(), folder->fd(), target.name, work->work_fd(), target.name);
+    // The record names the work folder and is on disk before the item enters
+    // it; it goes only once the item has left it (to the Trash or back).
+    std::optional<transfer_recovery::Record> record;
+    // A path no record can carry (not UTF-8) goes unrecorded, as before.
+    if (journal) record = trash_aside_record(join_path(absolute_path_text(folder->path()), target.name),
+                                             work->name(), work->work_identity());
+    if (record) {
+        if (auto written = journal->write(*record); !written) {
+            (void)journal->remove(record->id);
+            return issue_from_io_error(written.error());
+        }
+    }
+    auto failed = set_aside_and_trash(trash, item, target, *folder, *work, outcome, report);
+    const bool still_held = !is_not_found_error(work->os().stat_at(work->work_fd(), target.name));
+    work.reset();
+    if (record && !still_held) (void)journal->remove(record->id);
+    return failed;
+}
+
+std::optional<TransferIssue> set_aside_and_trash(const PlatformTrash& trash, std::string_view item,
+                                                 const TrashTarget& target, const DirHandle& folder,
+                                                 const WorkFolder& work, TransferOutcome& outcome,
+                                                 TransferReport& report) {
+    if (auto moved = renameat_no_replace(folder.os(), folder.fd(), target.name, work.work_fd(), target.name);
         !moved) {
         return issue_from_io_error(moved.error());
     }
 
-    auto held = work->os().stat_at(work->work_fd(), target.name);
-    if (!ItemFingerprint::matches(held, target) || !companion_matches(*folder, target)) {
-        auto back = put_back_into_place(*work, target.name, target.folder, std::nullopt);
+    auto held = work.os().stat_at(work.work_fd(), target.name);
+    if (!ItemFingerprint::matches(held, target) || !companion_matches(folder, target)) {
+        auto back = put_back_into_place(work, target.name, target.folder, std::nullopt);
         return back ? not_verified() : issue_from_io_error(back.error());
     }
-    auto held_path = work->item_path(target.name, held->identity());
+    auto held_path = work.item_path(target.name, held->identity());
     if (!held_path) {
-        auto back = put_back_into_place(*work, target.name, target.folder, held_path.error());
+        auto back = put_back_into_place(work, target.name, target.folder, held_path.error());
         return issue_from_io_error(back ? held_path.error() : back.error());
     }
 
@@ -60,10 +92,10 @@ std::optional<TransferIssue> trash_checked_item(const LocalFileSystem& fs, const
     if (!trashed) {
         const auto* warned = std::get_if<TrashedWithWarning>(&trashed.error().payload);
         if (!warned) {
-            if (is_not_found_error(work->os().stat_at(work->work_fd(), target.name))) {
+            if (is_not_found_error(work.os().stat_at(work.work_fd(), target.name))) {
                 return issue_from_io_error(trashed.error().error);
             }
-            auto back = put_back_into_place(*work, target.name, target.folder, trashed.error().error);
+            auto back = put_back_into_place(work, target.name, target.folder, trashed.error().error);
             return issue_from_io_error(back ? trashed.error().error : back.error());
         }
         outcome.notices.emplace_back(std::string(item),
@@ -82,13 +114,33 @@ bool ItemFingerprint::matches(const FsResult<ChildMetadata>& now, const TrashTar
            now->fingerprint() == target.fingerprint;
 }
 
+std::optional<transfer_recovery::Record> trash_aside_record(std::string_view item, std::string_view stage_name,
+                                                            std::optional<FileIdentity> stage) {
+    const auto parent = path_parent(item);
+    if (!parent || parent->empty() || !stage_name.starts_with(work_folder_prefix)) return std::nullopt;
+    transfer_recovery::Record record;
+    record.id = std::string(stage_name.substr(work_folder_prefix.size()));
+    record.source = std::string(item);
+    record.folder = std::string(*parent);
+    record.stage_name = std::string(stage_name);
+    record.target_name = std::string(path_file_name(item));
+    record.moving = true;
+    // Nothing was staged: a recovery that does not know this form holds the
+    // folder instead of publishing from it.
+    record.abandoned = true;
+    if (stage) record.stage_id = std::to_string(stage->device) + ":" + std::to_string(stage->inode);
+    if (!record.is_valid() || !transfer_recovery::record_text(record)) return std::nullopt;
+    return record;
+}
+
 void run_checked_trash(const LocalFileSystem& fs, const PlatformTrash& trash, const FileOperation& operation,
-                       TransferOutcome& outcome, TransferReport& report) {
+                       TransferOutcome& outcome, TransferReport& report,
+                       const std::shared_ptr<const TransferJournal>& journal) {
     for (std::size_t i = 0; i < operation.items.size(); ++i) {
         const std::string& item = operation.items[i];
         std::optional<TransferIssue> failed =
             i < operation.trash_targets.size()
-                ? trash_checked_item(fs, trash, item, operation.trash_targets[i], outcome, report)
+                ? trash_checked_item(fs, trash, journal, item, operation.trash_targets[i], outcome, report)
                 : not_verified();
         if (failed) outcome.failures.emplace_back(item, std::move(*failed));
     }

@@ -275,7 +275,7 @@ TransferRun run_transfer_job(const TransferJob& job, const LocalFileSystem& fs, 
         break;
     case OperationKind::BatchRename: run_batch_rename(fs, operation, outcome, report); break;
     case OperationKind::Trash: run_trash(operation, trash, outcome, report); break;
-    case OperationKind::CheckedTrash: run_checked_trash(fs, trash, operation, outcome, report); break;
+    case OperationKind::CheckedTrash: run_checked_trash(fs, trash, operation, outcome, report, journal); break;
     }
     report.group = job.group;
     return run;

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
+#include "core/fs/path_text.h"
+#include "core/fs/work_folder.h"
 #include "core/path/path.h"
 #include "core/text/utf8.h"
 #include "core/transfer/source_item.h"
+#include "core/transfers/checked_trash.h"
 #include "core/transfers/rename_undo.h"
 #include "core/transfers/trash_if_unchanged.h"
 #include "core/transfers/tree_manifest.h"
@@ -12,6 +15,26 @@
 namespace vorna::core {
 
 namespace {
+
+// The copy is set aside under the name of a journal record written first, so
+// that a run killed before the Trash took it leaves it where the recovery
+// puts it back; the record stays only while the copy is kept aside.
+TrashIfUnchanged trash_recorded(const std::shared_ptr<const TransferJournal>& journal, const LocalFileSystem& fs,
+                                const PlatformTrash& trash, const std::string& item,
+                                const std::optional<TreeManifest>& manifest) {
+    const std::string name = new_work_folder_name();
+    std::optional<transfer_recovery::Record> record;
+    // A path no record can carry (not UTF-8) goes unrecorded, as before.
+    if (journal && manifest) record = trash_aside_record(absolute_path_text(item), name, std::nullopt);
+    if (!record) return trash_if_unchanged(fs, trash, item, manifest);
+    if (auto written = journal->write(*record); !written) {
+        (void)journal->remove(record->id);
+        return trash_result::NotSetAside{TrashError::plain(written.error())};
+    }
+    auto result = trash_if_unchanged(fs, trash, item, manifest, name);
+    if (!std::holds_alternative<trash_result::KeptAside>(result)) (void)journal->remove(record->id);
+    return result;
+}
 
 void add_warning(std::vector<std::string>& warnings, const std::optional<std::string>& warning) {
     if (warning) warnings.push_back(*warning);
@@ -54,7 +77,8 @@ template <class T> std::vector<T> kept_in_order(std::vector<T>& items, const std
 void undo_moved_pair(const PlatformTrash& trash, const LocalFileSystem& fs, const std::string& original,
                      const std::string& copy, const std::optional<TreeManifest>& manifest,
                      std::vector<PendingCopy>& pending_copies, std::vector<HeldAside>& held_aside,
-                     std::vector<PendingPair>& new_pairs, std::vector<std::string>& warnings) {
+                     std::vector<PendingPair>& new_pairs, std::vector<std::string>& warnings,
+                     const std::shared_ptr<const TransferJournal>& journal) {
     const auto pending = [&] { new_pairs.push_back(PendingPair{original, copy, manifest}); };
     auto kind = fs.item_kind(copy);
     if (!kind) {
@@ -62,7 +86,7 @@ void undo_moved_pair(const PlatformTrash& trash, const LocalFileSystem& fs, cons
         return;
     }
     if (auto same = fs.same_tree(original, copy); !same || !*same) return pending();
-    auto result = trash_if_unchanged(fs, trash, copy, manifest);
+    auto result = trash_recorded(journal, fs, trash, copy, manifest);
     if (auto* done = std::get_if<trash_result::Done>(&result)) {
         add_warning(warnings, done->warning);
     } else if (std::holds_alternative<trash_result::NotSetAside>(result)) {
@@ -101,7 +125,7 @@ UndoResult undo_last_transfer(TransferQueue& queue, const LocalFileSystem& fs, c
             else keep_copy[i] = true;
             continue;
         }
-        auto result = trash_if_unchanged(fs, trash, copy.path, copy.manifest);
+        auto result = trash_recorded(queue.journal, fs, trash, copy.path, copy.manifest);
         if (auto* done = std::get_if<trash_result::Done>(&result)) {
             ++outcome.done;
             add_warning(outcome.warnings, done->warning);
@@ -132,7 +156,7 @@ UndoResult undo_last_transfer(TransferQueue& queue, const LocalFileSystem& fs, c
                 continue;
             }
         }
-        auto result = trash_if_unchanged(fs, trash, copy.path, copy.manifest);
+        auto result = trash_recorded(queue.journal, fs, trash, copy.path, copy.manifest);
         if (auto* done = std::get_if<trash_result::Done>(&result)) {
             add_warning(outcome.warnings, done->warning);
             clean_up_work_folders(fs, copy.path, report.held_aside);
@@ -159,7 +183,7 @@ UndoResult undo_last_transfer(TransferQueue& queue, const LocalFileSystem& fs, c
     std::vector<PendingPair> pairs;
     for (PendingPair& pair : std::exchange(report.pending_pairs, {})) {
         undo_moved_pair(trash, fs, pair.original, pair.copy, pair.manifest, report.pending_copies, report.held_aside,
-                        pairs, outcome.warnings);
+                        pairs, outcome.warnings, queue.journal);
     }
 
     // Moves through the Trash, newest first: the original comes back, then the copy goes.
@@ -172,7 +196,7 @@ UndoResult undo_last_transfer(TransferQueue& queue, const LocalFileSystem& fs, c
         }
         ++outcome.done;
         undo_moved_pair(trash, fs, move.original.original_path, move.copy_path, move.copy_manifest,
-                        report.pending_copies, report.held_aside, pairs, outcome.warnings);
+                        report.pending_copies, report.held_aside, pairs, outcome.warnings, queue.journal);
     }
     report.moved_through_trash = kept_in_order(report.moved_through_trash, keep_move);
     report.pending_pairs = std::move(pairs);

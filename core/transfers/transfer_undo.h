@@ -32,10 +32,12 @@ UndoResult undo_last_transfer(TransferQueue& queue, const LocalFileSystem& fs, c
 
 // The second half of undoing a move through the Trash, once the original is
 // back: the copy goes to the Trash when it still equals the original.
-// Whatever cannot be finished is appended to the lists.
+// Whatever cannot be finished is appended to the lists. With a journal, the
+// copy's set-aside folder is recorded for the recovery while the copy is in it.
 void undo_moved_pair(const PlatformTrash& trash, const LocalFileSystem& fs, const std::string& original,
                      const std::string& copy, const std::optional<TreeManifest>& manifest,
                      std::vector<PendingCopy>& pending_copies, std::vector<HeldAside>& held_aside,
-                     std::vector<PendingPair>& new_pairs, std::vector<std::string>& warnings);
+                     std::vector<PendingPair>& new_pairs, std::vector<std::string>& warnings,
+                     const std::shared_ptr<const TransferJournal>& journal = nullptr);
 
 } // namespace vorna::core

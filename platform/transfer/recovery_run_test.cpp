@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/fs/work_folder.h"
 #include "core/transfer/recovery_guard.h"
+#include "core/transfers/checked_trash.h"
 #include "platform/core_os/linux_core_os.h"
 #include "test_support/temp_folder.h"
 
@@ -339,6 +341,47 @@ TEST_F(RecoveryRunTest, AnOriginalSetAsideForTheTrashGoesBackOrIsHeld) {
             EXPECT_EQ(vorna::testing::read_file(left.source), "new item");
         }
         EXPECT_EQ(vorna::testing::read_file(left.target + "/a.txt"), "alpha " + name);
+        EXPECT_EQ(record_count(), 0u);
+    }
+}
+
+// A run killed while an item set aside for the Trash alone (a checked trash,
+// or a copy Undo removes) sat in its recorded folder beside itself.
+TEST_F(RecoveryRunTest, AnItemSetAsideForTheTrashAloneGoesBack) {
+    const struct {
+        bool folder_identity; // the checked trash records it, Undo does not
+        bool inside;          // false: the Trash had taken it
+    } cases[] = {{true, true}, {true, false}, {false, true}, {false, false}};
+    for (const auto& c : cases) {
+        const std::string name = "trashed" + std::to_string(c.folder_identity) + std::to_string(c.inside);
+        SCOPED_TRACE(name);
+        const std::string item = make_source(name);
+        const std::string stage = new_work_folder_name();
+        const std::string aside = (temp / "src").string() + "/" + stage;
+        stdfs::create_directory(aside);
+        stdfs::permissions(aside, stdfs::perms(0700));
+        std::optional<FileIdentity> identity;
+        if (c.folder_identity) {
+            struct stat st{};
+            ASSERT_EQ(::stat(aside.c_str(), &st), 0);
+            identity = FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+        }
+        auto record = trash_aside_record(item, stage, identity);
+        ASSERT_TRUE(record);
+        ASSERT_TRUE(JournalStore(root).write(*record)); // its writer ends: killed
+        if (c.inside) stdfs::rename(item, aside + "/" + name);
+        else stdfs::remove_all(item);
+
+        RecoveryReport report = recover();
+
+        EXPECT_EQ(report.originals_left, c.inside ? std::vector<std::string>{item} : std::vector<std::string>{});
+        EXPECT_TRUE(report.held.empty());
+        EXPECT_TRUE(report.finished.empty());
+        EXPECT_EQ(exists(item), c.inside);
+        if (c.inside) {
+            EXPECT_EQ(vorna::testing::read_file(item + "/inner/b.txt"), "beta " + name);
+        }
+        EXPECT_FALSE(exists(aside));
         EXPECT_EQ(record_count(), 0u);
     }
 }
