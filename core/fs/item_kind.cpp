@@ -1,5 +1,7 @@
 #include "core/fs/item_kind.h"
 
+#include "core/text/utf8.h"
+
 #include <sys/stat.h>
 
 #include <charconv>
@@ -52,51 +54,7 @@ std::string fingerprint_text(FsItemKind kind, std::optional<double> created, std
 
 std::string EntryMetadata::fingerprint() const { return fingerprint_text(kind, created, modified, size); }
 
-namespace {
 
-// Length of the valid UTF-8 sequence at the start of s, or 0 when invalid.
-std::size_t valid_sequence_length(std::string_view s) {
-    const auto b0 = static_cast<unsigned char>(s[0]);
-    if (b0 < 0x80) return 1;
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) length = 2;
-    else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        length = 3;
-        if (b0 == 0xE0) low = 0xA0;
-        if (b0 == 0xED) high = 0x9F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        length = 4;
-        if (b0 == 0xF0) low = 0x90;
-        if (b0 == 0xF4) high = 0x8F;
-    } else
-        return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        // A broken sequence is replaced as one unit: the bytes read so far.
-        if (i >= s.size()) return ~i;
-        const auto b = static_cast<unsigned char>(s[i]);
-        if (b < (i == 1 ? low : 0x80) || b > (i == 1 ? high : 0xBF)) return ~i;
-    }
-    return length;
-}
-
-} // namespace
-
-std::string lossy_utf8(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    while (!bytes.empty()) {
-        const std::size_t n = valid_sequence_length(bytes);
-        if (n != 0 && n <= 4) {
-            out.append(bytes.substr(0, n));
-            bytes.remove_prefix(n);
-            continue;
-        }
-        out += "\xEF\xBF\xBD";
-        const std::size_t skip = n == 0 ? 1 : ~n;
-        bytes.remove_prefix(skip);
-    }
-    return out;
-}
+std::string lossy_utf8(std::string_view bytes) { return utf8_lossy(bytes); }
 
 } // namespace vorna::core

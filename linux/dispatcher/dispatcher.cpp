@@ -1,5 +1,7 @@
 #include "linux/dispatcher/dispatcher.h"
 
+#include "kelv/executor/thread_pool.h"
+
 #include <pthread.h>
 #include <sched.h>
 
@@ -88,11 +90,6 @@ std::optional<Instant> deadline_after(Instant now, std::uint64_t seconds, std::u
 
 std::size_t worker_count(std::optional<std::size_t> available_processors) {
     return std::max<std::size_t>(2, available_processors.value_or(2));
-}
-
-void set_thread_name(std::string_view name) {
-    std::string shortened(name.substr(0, 15));
-    pthread_setname_np(pthread_self(), shortened.c_str());
 }
 
 std::expected<MainThreadQueue, std::string> make_main_thread_queue() {

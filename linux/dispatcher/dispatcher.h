@@ -36,9 +36,6 @@ std::optional<Instant> deadline_after(Instant now, std::uint64_t seconds, std::u
 // One worker per available processor, but at least two.
 std::size_t worker_count(std::optional<std::size_t> available_processors);
 
-// Names the calling thread, keeping the start of names over 15 bytes.
-void set_thread_name(std::string_view name);
-
 // The main thread's end of the dispatcher: its queue and the ping that wakes
 // the main loop. Made before the dispatcher, registered in the main loop.
 struct MainThreadQueue {
