@@ -1,9 +1,8 @@
 #include "core/view_state/view_state_file.h"
 
-#include <cstdio>
+#include "core/store/store_error.h"
 #include <system_error>
 
-#include <fmt/format.h>
 
 #include "core/path/path.h"
 #include "core/store/json_store.h"
@@ -69,7 +68,7 @@ std::expected<ViewState, StoreError> save_view_state(const std::filesystem::path
         if (auto written = write_view_state_file(merged, path); !written) return std::unexpected(written.error());
         return merged;
     }();
-    if (!result) fmt::print(stderr, "{}{}\n", view_state_save_failed_text, result.error().display_text());
+    if (!result) print_store_failure(view_state_save_failed_text, result.error());
     return result;
 }
 

@@ -1,10 +1,9 @@
 #include "core/workspace/workspace_file.h"
 
 #include <cerrno>
-#include <cstdio>
+#include "core/store/store_error.h"
 #include <system_error>
 
-#include <fmt/format.h>
 
 #include "core/store/json_store.h"
 #include "core/workspace/workspace_json.h"
@@ -61,7 +60,7 @@ std::expected<void, StoreError> save_workspace_file(const ExplorerWorkspace& wor
     } else if (std::error_code error; !std::filesystem::remove(path, error) && error) {
         result = std::unexpected(StoreError::os(error.value()));
     }
-    if (!result) fmt::print(stderr, "{}{}\n", workspace_save_failed_text, result.error().display_text());
+    if (!result) print_store_failure(workspace_save_failed_text, result.error());
     return result;
 }
 
