@@ -1,6 +1,8 @@
 // Copying trees through the transfer runner (staged in a work folder,
 // compared with the source, recorded in the recovery journal, then renamed
-// into place), beside `cp -a` of the same trees in the same run:
+// into place), beside `cp -a` of the same trees in the same run, and beside
+// `cp -a` followed by `sync -f` (the journal flushes a copy to the disk
+// before it records it as complete; cp alone leaves that to the kernel):
 //   large: 1 GiB in eight files of 128 MiB
 //   small: 20,000 files of 4 KiB in 100 folders
 // The trees live in a temporary folder that is removed when the program ends.
@@ -117,38 +119,46 @@ void copy_with_runner(benchmark::State& state, const std::string& tree, bool jou
     }
 }
 
-void copy_with_cp(benchmark::State& state, const std::string& tree) {
+bool run_program(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// With `flushed`, the copy is also written through to the disk (`sync -f`
+// on its file system), as the runner does before it records a copy as
+// complete in the journal.
+void copy_with_cp(benchmark::State& state, const std::string& tree, bool flushed = false) {
     for (auto _ : state) {
         state.PauseTiming();
         const std::string destination = fresh_destination() + "/copy";
-        std::vector<std::string> args{"cp", "-a", tree, destination};
-        std::vector<char*> argv;
-        for (auto& arg : args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
         state.ResumeTiming();
-        pid_t pid = 0;
-        if (::posix_spawn(&pid, "/usr/bin/cp", nullptr, nullptr, argv.data(), environ) != 0) {
-            state.SkipWithError("cp could not start");
-            return;
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("cp failed");
+        if (!run_program({"cp", "-a", tree, destination})) state.SkipWithError("cp failed");
+        if (flushed && !run_program({"sync", "-f", destination})) state.SkipWithError("sync failed");
     }
 }
 
 void BM_TransferCopyLarge(benchmark::State& state) { copy_with_runner(state, large_tree(), true); }
 void BM_TransferCopyLargeNoJournal(benchmark::State& state) { copy_with_runner(state, large_tree(), false); }
 void BM_CpLarge(benchmark::State& state) { copy_with_cp(state, large_tree()); }
+void BM_CpLargeFlushed(benchmark::State& state) { copy_with_cp(state, large_tree(), true); }
 void BM_TransferCopySmall(benchmark::State& state) { copy_with_runner(state, small_tree(), true); }
 void BM_TransferCopySmallNoJournal(benchmark::State& state) { copy_with_runner(state, small_tree(), false); }
 void BM_CpSmall(benchmark::State& state) { copy_with_cp(state, small_tree()); }
+void BM_CpSmallFlushed(benchmark::State& state) { copy_with_cp(state, small_tree(), true); }
 void BM_CpSmallAgain(benchmark::State& state) { copy_with_cp(state, small_tree()); }
 
 BENCHMARK(BM_CpLarge)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_CpLargeFlushed)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_TransferCopyLarge)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_TransferCopyLargeNoJournal)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_CpSmall)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_CpSmallFlushed)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_TransferCopySmall)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_TransferCopySmallNoJournal)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_CpSmallAgain)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

@@ -6,12 +6,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
+#include <deque>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/fs/c_path.h"
+#include "core/fs/folder_pair.h"
+#include "core/fs/parallel_items.h"
 #include "core/fs/read_dir.h"
 #include "core/fs/rename.h"
+#include "core/fs/unique_fd.h"
 #include "core/fs/work_folder.h"
 #include "core/fs/xattrs.h"
 
@@ -19,14 +25,13 @@ namespace vorna::core {
 
 namespace {
 
-FsResult<void> copy_bytes(const std::string& source, const std::string& target, mode_t mode) {
-    UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!in.valid()) return last_os_fail();
-    UniqueFd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
-    if (!out.valid()) return last_os_fail();
-    if (::fchmod(out.get(), mode) != 0) return last_os_fail();
+constexpr const char* staged_name = "data";
+
+FsResult<void> unsupported_kind() { return message_fail(ErrorKind::Unsupported, fs_text::cannot_copy_kind); }
+
+FsResult<void> send_all(int out, int in) {
     for (;;) {
-        const ssize_t sent = ::sendfile(out.get(), in.get(), nullptr, 1 << 30);
+        const ssize_t sent = ::sendfile(out, in, nullptr, 1 << 30);
         if (sent < 0) {
             if (errno == EINTR) continue;
             return last_os_fail();
@@ -35,76 +40,115 @@ FsResult<void> copy_bytes(const std::string& source, const std::string& target, 
     }
 }
 
-// Attributes on a file whose mode may forbid writing them: the owner's write
-// bit is lent for the duration and taken back afterwards.
-FsResult<void> copy_file_xattrs(const std::string& source, const std::string& staged) {
-    auto list = read_user_xattrs(source);
-    if (!list) return std::unexpected(list.error());
-    if (list->empty()) return {};
-    struct stat st{};
-    if (::lstat(staged.c_str(), &st) != 0) return last_os_fail();
-    const mode_t mode = st.st_mode & 07777;
-    const bool lend_write = (mode & 0200) == 0;
-    if (lend_write && ::chmod(staged.c_str(), mode | 0200) != 0) return last_os_fail();
-    FsResult<void> result;
-    for (const auto& [name, value] : *list) {
-        result = set_xattr(staged, name, value);
-        if (!result) break;
-    }
-    if (lend_write && ::chmod(staged.c_str(), mode) != 0) return last_os_fail();
-    return result;
-}
-
-// One private staging folder for a whole copy, beside its top target: every
-// file is written there and renamed out to its place. A folder per file
-// would cost a directory inode made and freed for each file, and on ext4 the
-// allocations that follow many fresh frees scan past them one by one.
+// Copies files through one private staging folder beside the top target:
+// each file is written there as "data" and renamed out to its place without
+// replacing anything. A folder per file would cost a directory inode made
+// and freed for each file, and on ext4 the allocations that follow many
+// fresh frees scan past them one by one. Each worker thread has its own.
 class Stager {
 public:
-    Stager(const CoreOs& os, std::string parent) : os_(os), parent_(std::move(parent)) {}
+    Stager(const CoreOs& os, const std::string& parent) : os_(os), parent_(parent) {}
     Stager(const Stager&) = delete;
     Stager& operator=(const Stager&) = delete;
     // The staging folder holds nothing once every file has left it.
     ~Stager() {
-        if (staging_) ::rmdir(staging_->c_str());
+        if (path_) ::rmdir(path_->c_str());
     }
 
-    FsResult<void> copy_file(const std::string& source, const std::string& target, mode_t mode) {
-        if (!staging_) {
+    // The file `name` of the folder `from_dir` becomes `to_name` in `to_dir`
+    // (names may be whole paths with the current folder).
+    FsResult<void> copy_file(int from_dir, const std::string& name, int to_dir, const std::string& to_name) {
+        UniqueFd in(::openat(from_dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (!in.valid()) return errno == ELOOP ? unsupported_kind() : last_os_fail();
+        struct stat st{};
+        if (::fstat(in.get(), &st) != 0) return last_os_fail();
+        if (!S_ISREG(st.st_mode)) return unsupported_kind();
+        if (!folder_.valid()) {
             auto made = create_work_dir(parent_);
             if (!made) return std::unexpected(made.error());
-            staging_ = std::move(*made);
-            staged_ = join_child(*staging_, "data");
+            path_ = std::move(*made);
+            folder_.reset(::open(path_->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (!folder_.valid()) return last_os_fail();
         }
-        FsResult<void> result = copy_bytes(source, staged_, mode & 07777);
-        if (result) result = copy_file_xattrs(source, staged_);
-        if (result) result = rename_path_no_replace(os_, staged_, target);
-        if (!result) ::unlink(staged_.c_str());
+        FsResult<void> result = write_staged(in.get(), st.st_mode & 07777);
+        if (result) result = renameat_no_replace(os_, folder_.get(), staged_name, to_dir, to_name);
+        if (!result) ::unlinkat(folder_.get(), staged_name, 0);
         return result;
     }
 
 private:
+    // The bytes, then the user attributes while the owner may still write,
+    // then the source's permission bits.
+    FsResult<void> write_staged(int in, mode_t mode) {
+        UniqueFd out(::openat(folder_.get(), staged_name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+        if (!out.valid()) return last_os_fail();
+        if (auto sent = send_all(out.get(), in); !sent) return sent;
+        auto attributes = read_user_xattrs_of(in);
+        if (!attributes) return std::unexpected(attributes.error());
+        if (auto set = set_xattrs_of(out.get(), *attributes); !set) return set;
+        if (::fchmod(out.get(), mode) != 0) return last_os_fail();
+        return {};
+    }
+
     const CoreOs& os_;
-    std::string parent_;
-    std::optional<std::string> staging_;
-    std::string staged_;
+    const std::string& parent_;
+    std::optional<std::string> path_;
+    UniqueFd folder_;
 };
 
-FsResult<void> copy_below(Stager& stager, const std::string& source, const std::string& target) {
-    struct stat st{};
-    if (::lstat(source.c_str(), &st) != 0) return last_os_fail();
-    if (S_ISREG(st.st_mode)) return stager.copy_file(source, target, st.st_mode);
-    if (!S_ISDIR(st.st_mode)) return message_fail(ErrorKind::Unsupported, fs_text::cannot_copy_kind);
+// The folders made at the target (first: source, second: target), in the
+// walk's order, and the files still to copy.
+struct CopyPlan {
+    std::vector<FolderPair> folders;
+    std::vector<PairedFile> files;
+};
 
+// Makes the target folders and lists the files; a link, device, FIFO or
+// socket anywhere ends the walk before any file is copied.
+FsResult<void> plan_folder(const std::string& source, const std::string& target, CopyPlan& plan) {
     if (::mkdir(target.c_str(), 0777) != 0) return last_os_fail();
-    auto names = read_dir_raw_names(source);
-    if (!names) return std::unexpected(names.error());
-    for (const auto& name : *names) {
-        auto copied = copy_below(stager, join_child(source, name), join_child(target, name));
-        if (!copied) return copied;
+    const std::size_t index = plan.folders.size();
+    plan.folders.push_back(FolderPair{source, target});
+    auto entries = read_dir_raw_entries(source);
+    if (!entries) return std::unexpected(entries.error());
+    for (auto& entry : *entries) {
+        if (entry.kind == FsItemKind::File) {
+            plan.files.push_back(PairedFile{index, std::move(entry.name)});
+        } else if (entry.kind == FsItemKind::Folder) {
+            auto planned = plan_folder(join_child(source, entry.name), join_child(target, entry.name), plan);
+            if (!planned) return planned;
+        } else {
+            return unsupported_kind();
+        }
     }
-    // Only now: a read-only source folder must not block the copy of its children.
-    return copy_folder_attributes(source, target);
+    return {};
+}
+
+FsResult<void> copy_folder(const CoreOs& os, const std::string& staging_parent, const std::string& source,
+                           const std::string& target) {
+    CopyPlan plan;
+    if (auto planned = plan_folder(source, target, plan); !planned) return planned;
+
+    const unsigned workers = parallel_worker_count(plan.files.size());
+    std::deque<Stager> stagers;
+    std::vector<FolderPairCursor> cursors(workers);
+    for (unsigned i = 0; i < workers; ++i) stagers.emplace_back(os, staging_parent);
+    auto copied = check_items_in_parallel(plan.files.size(), workers, [&](unsigned worker, std::size_t index) -> FsResult<bool> {
+        const PairedFile& file = plan.files[index];
+        FolderPairCursor& cursor = cursors[worker];
+        if (auto opened = cursor.move_to(plan.folders, file.folder); !opened) return std::unexpected(opened.error());
+        auto done = stagers[worker].copy_file(cursor.first(), file.name, cursor.second(), file.name);
+        if (!done) return std::unexpected(done.error());
+        return true;
+    });
+    if (!copied) return std::unexpected(copied.error());
+
+    // Only now, innermost first: a read-only source folder must not block
+    // the copy of its children.
+    for (auto it = plan.folders.rbegin(); it != plan.folders.rend(); ++it) {
+        if (auto applied = copy_folder_attributes(it->first, it->second); !applied) return applied;
+    }
+    return {};
 }
 
 } // namespace
@@ -131,9 +175,17 @@ FsResult<void> copy_tree(const CoreOs& os, std::string_view source_text, std::st
     if (!source) return std::unexpected(source.error());
     auto target = c_path(target_text);
     if (!target) return std::unexpected(target.error());
-    const std::string parent(split_last_component(*target).first);
-    Stager stager(os, parent.empty() ? "." : parent);
-    return copy_below(stager, *source, *target);
+    std::string parent(split_last_component(*target).first);
+    if (parent.empty()) parent = ".";
+
+    struct stat st{};
+    if (::lstat(source->c_str(), &st) != 0) return last_os_fail();
+    if (S_ISREG(st.st_mode)) {
+        Stager stager(os, parent);
+        return stager.copy_file(AT_FDCWD, *source, AT_FDCWD, *target);
+    }
+    if (!S_ISDIR(st.st_mode)) return unsupported_kind();
+    return copy_folder(os, parent, *source, *target);
 }
 
 } // namespace vorna::core

@@ -13,6 +13,7 @@
 #include "core/fs/outside_roots.h"
 #include "core/fs/read_dir.h"
 #include "core/fs/rename.h"
+#include "core/fs/tree_compare.h"
 #include "core/fs/work_folder.h"
 #include "core/fs/xattrs.h"
 
@@ -83,45 +84,7 @@ std::set<std::string> DiskFileSystem::read_dir_names(std::string_view folder) co
 }
 
 FsResult<bool> DiskFileSystem::same_tree(std::string_view a, std::string_view b) const {
-    auto ma = link_status(a);
-    if (!ma) return std::unexpected(ma.error());
-    auto mb = link_status(b);
-    if (!mb) return std::unexpected(mb.error());
-    if (ma->kind != mb->kind) return false;
-    if (ma->kind == FsItemKind::File) {
-        if (ma->size != mb->size) return false;
-        auto same = files_same_content(a, b);
-        if (!same || !*same) return same;
-        return same_xattrs(a, b);
-    }
-    if (ma->kind != FsItemKind::Folder) return false; // links and others never count as copies
-
-    auto la = read_dir(a);
-    if (!la) return std::unexpected(la.error());
-    auto lb = read_dir(b);
-    if (!lb) return std::unexpected(lb.error());
-    auto by_name = [](const FsEntry& x, const FsEntry& y) { return x.name < y.name; };
-    std::sort(la->begin(), la->end(), by_name);
-    std::sort(lb->begin(), lb->end(), by_name);
-    if (la->size() != lb->size()) return false;
-    auto modes = same_mode_and_xattrs(a, b);
-    if (!modes || !*modes) return modes;
-    for (std::size_t i = 0; i < la->size(); ++i) {
-        const FsEntry& x = (*la)[i];
-        const FsEntry& y = (*lb)[i];
-        if (x.name != y.name || x.kind != y.kind || x.size != y.size) return false;
-        const std::string child_a = join_child(a, x.name), child_b = join_child(b, y.name);
-        // The listing has just read both files' kind and size: only their contents remain.
-        if (x.kind == FsItemKind::File) {
-            auto same = files_same_content(child_a, child_b);
-            if (same && *same) same = same_xattrs(child_a, child_b);
-            if (!same || !*same) return same;
-            continue;
-        }
-        auto equal = same_tree(child_a, child_b);
-        if (!equal || !*equal) return equal;
-    }
-    return true;
+    return core::same_tree(*os_, a, b);
 }
 
 FsResult<std::uint64_t> DiskFileSystem::size_of(std::string_view path) const {

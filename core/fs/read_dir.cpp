@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <optional>
 
 #include "core/fs/c_path.h"
 
@@ -36,6 +37,27 @@ FsResult<DirPtr> open_folder(std::string_view folder) {
 bool is_dot_name(std::string_view name) { return name == "." || name == ".."; }
 
 } // namespace
+
+// The entry's kind from the listing, or examined when the listing leaves it
+// untyped; none when the entry vanished meanwhile.
+FsResult<std::optional<FsItemKind>> kind_of_dirent(int dir_fd, const dirent& entry) {
+    switch (entry.d_type) {
+    case DT_FIFO:
+    case DT_CHR:
+    case DT_BLK:
+    case DT_SOCK: return FsItemKind::Other;
+    case DT_DIR: return FsItemKind::Folder;
+    case DT_REG: return FsItemKind::File;
+    case DT_LNK: return FsItemKind::Link;
+    default: break;
+    }
+    struct stat st{};
+    if (::fstatat(dir_fd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) return std::nullopt;
+        return last_os_fail();
+    }
+    return kind_from_mode(st.st_mode);
+}
 
 FsResult<std::vector<FsEntry>> read_dir_entries(std::string_view folder, const std::vector<std::string>& left_out) {
     auto dir = open_folder(folder);
@@ -76,6 +98,25 @@ FsResult<std::vector<FsEntry>> read_dir_entries(std::string_view folder, const s
         });
     }
     return entries;
+}
+
+FsResult<std::vector<RawDirEntry>> read_dir_raw_entries(std::string_view folder) {
+    auto dir = open_folder(folder);
+    if (!dir) return std::unexpected(dir.error());
+    const int dir_fd = ::dirfd(dir->get());
+    std::vector<RawDirEntry> entries;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir->get());
+        if (entry == nullptr) {
+            if (errno != 0) return last_os_fail();
+            return entries;
+        }
+        if (is_dot_name(entry->d_name)) continue;
+        auto kind = kind_of_dirent(dir_fd, *entry);
+        if (!kind) return std::unexpected(kind.error());
+        if (*kind) entries.push_back(RawDirEntry{entry->d_name, **kind});
+    }
 }
 
 FsResult<std::vector<std::string>> read_dir_raw_names(std::string_view folder) {

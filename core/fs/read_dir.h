@@ -15,6 +15,17 @@ namespace vorna::core {
 // skipped; any other failure fails the whole listing.
 FsResult<std::vector<FsEntry>> read_dir_entries(std::string_view folder, const std::vector<std::string>& left_out = {});
 
+// A raw name with its kind as the folder listing gives it (an entry the
+// listing leaves untyped is examined without following links).
+struct RawDirEntry {
+    std::string name;
+    FsItemKind kind = FsItemKind::Other;
+};
+
+// The raw entries of a folder in the kernel's order; entries that vanish
+// while the folder is read are skipped.
+FsResult<std::vector<RawDirEntry>> read_dir_raw_entries(std::string_view folder);
+
 // The raw names of a folder's entries in the kernel's order.
 FsResult<std::vector<std::string>> read_dir_raw_names(std::string_view folder);
 

@@ -32,33 +32,37 @@ FsResult<std::string> xattr_text(std::string_view text) {
 
 } // namespace
 
-FsResult<XattrList> read_user_xattrs(std::string_view path_text) {
-    auto path = xattr_text(path_text);
-    if (!path) return std::unexpected(path.error());
+namespace {
+
+// Reads the user attributes through two calls: list(buffer, size) and
+// get(name, buffer, size), each answering like llistxattr / lgetxattr.
+template <typename List, typename Get>
+FsResult<XattrList> read_user_xattrs_with(List list_names, Get get_value) {
     std::string names;
     for (int attempt = 0;; ++attempt) {
-        const ssize_t size = ::llistxattr(path->c_str(), nullptr, 0);
+        const ssize_t size = list_names(nullptr, 0);
         if (size < 0) {
             if (errno == EOPNOTSUPP) return XattrList{};
             return last_os_fail();
         }
         names.assign(static_cast<std::size_t>(size), '\0');
-        const ssize_t got = size == 0 ? 0 : ::llistxattr(path->c_str(), names.data(), names.size());
+        const ssize_t got = size == 0 ? 0 : list_names(names.data(), names.size());
         if (got >= 0) {
             names.resize(static_cast<std::size_t>(got));
             break;
         }
         if (errno != ERANGE || attempt >= 7) return last_os_fail();
     }
+    if (names.empty()) return XattrList{};
     std::vector<std::string> kept = user_xattr_names(names);
     XattrList list;
     for (auto& name : kept) {
         std::string value;
         for (int attempt = 0;; ++attempt) {
-            const ssize_t size = ::lgetxattr(path->c_str(), name.c_str(), nullptr, 0);
+            const ssize_t size = get_value(name.c_str(), nullptr, 0);
             if (size < 0) return last_os_fail();
             value.assign(static_cast<std::size_t>(size), '\0');
-            const ssize_t got = size == 0 ? 0 : ::lgetxattr(path->c_str(), name.c_str(), value.data(), value.size());
+            const ssize_t got = size == 0 ? 0 : get_value(name.c_str(), value.data(), value.size());
             if (got >= 0) {
                 value.resize(static_cast<std::size_t>(got));
                 break;
@@ -68,6 +72,34 @@ FsResult<XattrList> read_user_xattrs(std::string_view path_text) {
         list.emplace_back(std::move(name), std::move(value));
     }
     return list;
+}
+
+} // namespace
+
+FsResult<XattrList> read_user_xattrs(std::string_view path_text) {
+    auto path = xattr_text(path_text);
+    if (!path) return std::unexpected(path.error());
+    const char* p = path->c_str();
+    return read_user_xattrs_with([p](char* buffer, std::size_t size) { return ::llistxattr(p, buffer, size); },
+                                 [p](const char* name, void* buffer, std::size_t size) {
+                                     return ::lgetxattr(p, name, buffer, size);
+                                 });
+}
+
+FsResult<XattrList> read_user_xattrs_of(int fd) {
+    return read_user_xattrs_with([fd](char* buffer, std::size_t size) { return ::flistxattr(fd, buffer, size); },
+                                 [fd](const char* name, void* buffer, std::size_t size) {
+                                     return ::fgetxattr(fd, name, buffer, size);
+                                 });
+}
+
+FsResult<void> set_xattrs_of(int fd, const XattrList& list) {
+    for (const auto& [name_text, value] : list) {
+        auto name = xattr_text(name_text);
+        if (!name) return std::unexpected(name.error());
+        if (::fsetxattr(fd, name->c_str(), value.data(), value.size(), 0) != 0) return last_os_fail();
+    }
+    return {};
 }
 
 FsResult<void> set_xattr(std::string_view path_text, std::string_view name_text, std::string_view value) {

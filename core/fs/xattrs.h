@@ -18,6 +18,10 @@ std::vector<std::string> user_xattr_names(std::string_view raw_list);
 
 FsResult<XattrList> read_user_xattrs(std::string_view path);
 FsResult<void> set_xattr(std::string_view path, std::string_view name, std::string_view value);
+// The same through an open descriptor, for a tree walked by folder descriptors.
+FsResult<XattrList> read_user_xattrs_of(int fd);
+// Sets every attribute in list order, stopping at the first failure.
+FsResult<void> set_xattrs_of(int fd, const XattrList& list);
 FsResult<bool> same_xattrs(std::string_view a, std::string_view b);
 // Equal permission, set-id and sticky bits, then equal attributes.
 FsResult<bool> same_mode_and_xattrs(std::string_view a, std::string_view b);

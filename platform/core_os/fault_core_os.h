@@ -3,6 +3,7 @@
 // "another process" act in between).
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -15,8 +16,8 @@ public:
     std::optional<int> no_replace_errno; // the kernel refuses the no-replace rename with this
     std::optional<int> plain_errno;      // the plain rename fails with this
     std::function<void()> before_failure;
-    mutable int no_replace_calls = 0;
-    mutable int plain_calls = 0;
+    mutable std::atomic<int> no_replace_calls = 0;
+    mutable std::atomic<int> plain_calls = 0;
 
     core::FsResult<void> rename_at(int from_dir, const char* from, int to_dir, const char* to,
                                    bool no_replace) const override {

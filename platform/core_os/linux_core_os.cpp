@@ -46,45 +46,6 @@ FsResult<struct stat> lstat_at(int dir, const char* name) {
     return st;
 }
 
-using XattrList = std::vector<std::pair<std::string, std::string>>;
-
-// The "user." attributes of a descriptor, sorted by name bytes.
-FsResult<XattrList> user_xattrs_of_fd(int fd) {
-    std::string names;
-    for (int attempt = 0;; ++attempt) {
-        const ssize_t size = ::flistxattr(fd, nullptr, 0);
-        if (size < 0) {
-            if (errno == EOPNOTSUPP) return XattrList{};
-            return core::last_os_fail();
-        }
-        names.assign(static_cast<std::size_t>(size), '\0');
-        const ssize_t got = size == 0 ? 0 : ::flistxattr(fd, names.data(), names.size());
-        if (got >= 0) {
-            names.resize(static_cast<std::size_t>(got));
-            break;
-        }
-        if (errno != ERANGE || attempt >= 7) return core::last_os_fail();
-    }
-    std::vector<std::string> kept = core::user_xattr_names(names);
-    XattrList list;
-    for (auto& name : kept) {
-        std::string value;
-        for (int attempt = 0;; ++attempt) {
-            const ssize_t size = ::fgetxattr(fd, name.c_str(), nullptr, 0);
-            if (size < 0) return core::last_os_fail();
-            value.assign(static_cast<std::size_t>(size), '\0');
-            const ssize_t got = size == 0 ? 0 : ::fgetxattr(fd, name.c_str(), value.data(), value.size());
-            if (got >= 0) {
-                value.resize(static_cast<std::size_t>(got));
-                break;
-            }
-            if (errno != ERANGE || attempt >= 7) return core::last_os_fail();
-        }
-        list.emplace_back(std::move(name), std::move(value));
-    }
-    return list;
-}
-
 ChildEntry child_entry_of(const struct stat& st, const std::string& name) {
     const auto modified = core::epoch_seconds(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
     return ChildEntry{.is_file = S_ISREG(st.st_mode),
@@ -340,10 +301,9 @@ FsResult<void> LinuxCoreOs::copy_data(int source, int target) const {
 }
 
 FsResult<void> LinuxCoreOs::copy_attributes(int source, int target) const {
-    auto list = user_xattrs_of_fd(source);
+    auto list = core::read_user_xattrs_of(source);
     if (!list) return std::unexpected(list.error());
-    for (const auto& [name, value] : *list)
-        if (::fsetxattr(target, name.c_str(), value.data(), value.size(), 0) != 0) return core::last_os_fail();
+    if (auto set = core::set_xattrs_of(target, *list); !set) return set;
     auto st = stat_of_fd(source);
     if (!st) return std::unexpected(st.error());
     while (::fchmod(target, st->st_mode & 07777) != 0)
@@ -361,9 +321,9 @@ FsResult<bool> LinuxCoreOs::same_mode_and_xattrs(int a, int b) const {
 }
 
 FsResult<bool> LinuxCoreOs::same_xattrs(int a, int b) const {
-    auto la = user_xattrs_of_fd(a);
+    auto la = core::read_user_xattrs_of(a);
     if (!la) return std::unexpected(la.error());
-    auto lb = user_xattrs_of_fd(b);
+    auto lb = core::read_user_xattrs_of(b);
     if (!lb) return std::unexpected(lb.error());
     return *la == *lb;
 }

@@ -3,7 +3,9 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -182,6 +184,61 @@ TEST_F(DiskFileSystemTest, CopyTreeCopiesFilesAndFoldersAndRefusesLinks) {
     // A folder copy stopped part way leaves its staging folder behind neither.
     for (const auto& entry : fs::directory_iterator(temp.path()))
         EXPECT_FALSE(entry.path().filename().string().starts_with(".vorna-work-"));
+}
+
+// A tree wide enough to be copied and compared on several threads: every
+// file arrives whole with its attributes, and a difference anywhere in it,
+// even in the last file, is found.
+TEST_F(DiskFileSystemTest, AWideTreeIsCopiedWholeAndEveryDifferenceInItIsFound) {
+    for (int folder = 0; folder < 3; ++folder) {
+        for (int i = 0; i < 40; ++i) {
+            temp.write_file("src/f" + std::to_string(folder) + "/n" + std::to_string(i),
+                            std::string(static_cast<std::size_t>(i * 997), static_cast<char>('a' + folder)));
+        }
+    }
+    temp.write_file("src/f1/deep/\xff-not-utf8", "raw name");
+    fs::create_directories(temp / "src/empty");
+    const bool attributes = ::setxattr(at("src/f2/n39").c_str(), "user.tag", "blue", 4, 0) == 0;
+    ::chmod(at("src/f0/n3").c_str(), 0400);
+
+    ASSERT_TRUE(disk.copy_tree(at("src"), at("dst")));
+    EXPECT_TRUE(*disk.same_tree(at("src"), at("dst")));
+    EXPECT_EQ(vorna::testing::read_file(temp / "dst/f2/n39"), std::string(39 * 997, 'c'));
+    EXPECT_TRUE(fs::is_directory(temp / "dst/empty"));
+    struct stat st{};
+    ::stat(at("dst/f0/n3").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 07777, 0400u);
+    if (attributes) {
+        char value[8] = {};
+        EXPECT_EQ(::getxattr(at("dst/f2/n39").c_str(), "user.tag", value, sizeof value), 4);
+        EXPECT_STREQ(value, "blue");
+        ::removexattr(at("dst/f2/n39").c_str(), "user.tag");
+        EXPECT_FALSE(*disk.same_tree(at("src"), at("dst")));
+        ::setxattr(at("dst/f2/n39").c_str(), "user.tag", "blue", 4, 0);
+    }
+    for (const auto& entry : fs::directory_iterator(temp.path()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".vorna-work-"));
+
+    // One byte of the last file, then one file more: each is a difference.
+    {
+        std::FILE* f = std::fopen(at("dst/f2/n39").c_str(), "r+");
+        std::fseek(f, 39 * 997 - 1, SEEK_SET);
+        std::fputc('x', f);
+        std::fclose(f);
+    }
+    EXPECT_FALSE(*disk.same_tree(at("src"), at("dst")));
+    ASSERT_TRUE(disk.copy_tree(at("src"), at("dst2")));
+    temp.write_file("dst2/f1/extra", "");
+    EXPECT_FALSE(*disk.same_tree(at("src"), at("dst2")));
+
+    // A FIFO deep in the tree: the copy refuses it and the compare does not
+    // wait on it.
+    ASSERT_EQ(::mkfifo(at("src/f1/deep/pipe").c_str(), 0600), 0);
+    auto refused = disk.copy_tree(at("src"), at("dst3"));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, ErrorKind::Unsupported);
+    ASSERT_EQ(::mkfifo(at("dst/f1/deep/pipe").c_str(), 0600), 0);
+    EXPECT_FALSE(*disk.same_tree(at("src"), at("dst")));
 }
 
 TEST_F(DiskFileSystemTest, SameTreeComparesContentsAndFolderModesButNotTimes) {

@@ -1,0 +1,60 @@
+#include "core/fs/parallel_items.h"
+
+#include <algorithm>
+#include <atomic>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace vorna::core {
+
+namespace {
+
+// Starting a thread costs about as much as copying one small file, so even
+// two items get two workers.
+constexpr unsigned max_workers = 4;
+
+} // namespace
+
+unsigned parallel_worker_count(std::size_t count) {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return static_cast<unsigned>(std::min<std::size_t>({std::max<std::size_t>(count, 1), cores, max_workers}));
+}
+
+FsResult<bool> check_items_in_parallel(std::size_t count, unsigned workers,
+                                       const std::function<FsResult<bool>(unsigned, std::size_t)>& work) {
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> stop{false};
+    std::mutex lock;
+    std::size_t stopped_at = std::numeric_limits<std::size_t>::max();
+    std::optional<FsResult<bool>> answer;
+
+    const auto run = [&](unsigned worker) {
+        while (!stop.load(std::memory_order_relaxed)) {
+            const std::size_t index = next.fetch_add(1);
+            if (index >= count) return;
+            FsResult<bool> result = work(worker, index);
+            if (result && *result) continue;
+            stop = true;
+            const std::scoped_lock guard(lock);
+            if (index < stopped_at) {
+                stopped_at = index;
+                answer = std::move(result);
+            }
+        }
+    };
+
+    {
+        std::vector<std::jthread> threads;
+        const unsigned extra = workers == 0 ? 0 : std::min<std::size_t>(workers, std::max<std::size_t>(count, 1)) - 1;
+        threads.reserve(extra);
+        for (unsigned worker = 1; worker <= extra; ++worker) threads.emplace_back(run, worker);
+        run(0);
+    }
+    if (answer) return std::move(*answer);
+    return true;
+}
+
+} // namespace vorna::core
