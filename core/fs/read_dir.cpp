@@ -36,12 +36,28 @@ FsResult<DirPtr> open_folder(std::string_view folder) {
 
 bool is_dot_name(std::string_view name) { return name == "." || name == ".."; }
 
-} // namespace
+// Calls visit(folder descriptor, entry) for each entry but "." and "..", in
+// the kernel's order, until a call fails.
+template <typename Visit>
+FsResult<void> for_each_dirent(std::string_view folder, Visit visit) {
+    auto dir = open_folder(folder);
+    if (!dir) return std::unexpected(dir.error());
+    const int dir_fd = ::dirfd(dir->get());
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir->get());
+        if (entry == nullptr) {
+            if (errno != 0) return last_os_fail();
+            return {};
+        }
+        if (is_dot_name(entry->d_name)) continue;
+        if (auto visited = visit(dir_fd, *entry); !visited) return visited;
+    }
+}
 
-// The entry's kind from the listing, or examined when the listing leaves it
-// untyped; none when the entry vanished meanwhile.
-FsResult<std::optional<FsItemKind>> kind_of_dirent(int dir_fd, const dirent& entry) {
-    switch (entry.d_type) {
+// The kind the listing gives, when it gives one.
+std::optional<FsItemKind> kind_of_dirent_type(unsigned char type) {
+    switch (type) {
     case DT_FIFO:
     case DT_CHR:
     case DT_BLK:
@@ -49,89 +65,63 @@ FsResult<std::optional<FsItemKind>> kind_of_dirent(int dir_fd, const dirent& ent
     case DT_DIR: return FsItemKind::Folder;
     case DT_REG: return FsItemKind::File;
     case DT_LNK: return FsItemKind::Link;
-    default: break;
+    default: return std::nullopt;
     }
-    struct stat st{};
-    if (::fstatat(dir_fd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno == ENOENT) return std::nullopt;
-        return last_os_fail();
-    }
-    return kind_from_mode(st.st_mode);
 }
 
+} // namespace
+
 FsResult<std::vector<FsEntry>> read_dir_entries(std::string_view folder, const std::vector<std::string>& left_out) {
-    auto dir = open_folder(folder);
-    if (!dir) return std::unexpected(dir.error());
-    const int dir_fd = ::dirfd(dir->get());
     std::vector<FsEntry> entries;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir->get());
-        if (entry == nullptr) {
-            if (errno != 0) return last_os_fail();
-            break;
-        }
-        const std::string_view name(entry->d_name);
-        if (is_dot_name(name)) continue;
-        if (!left_out.empty() && std::find(left_out.begin(), left_out.end(), name) != left_out.end()) continue;
+    auto listed = for_each_dirent(folder, [&](int dir_fd, const dirent& entry) -> FsResult<void> {
+        const std::string_view name(entry.d_name);
+        if (!left_out.empty() && std::find(left_out.begin(), left_out.end(), name) != left_out.end()) return {};
         struct stat st{};
-        if (::fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT) continue; // vanished while listing
+        if (::fstatat(dir_fd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT) return {}; // vanished while listing
             return last_os_fail();
         }
-        FsItemKind kind;
-        switch (entry->d_type) {
-        case DT_FIFO:
-        case DT_CHR:
-        case DT_BLK:
-        case DT_SOCK: kind = FsItemKind::Other; break;
-        case DT_DIR: kind = FsItemKind::Folder; break;
-        case DT_REG: kind = FsItemKind::File; break;
-        case DT_LNK: kind = FsItemKind::Link; break;
-        default: kind = kind_from_mode(st.st_mode); break; // the metadata just read tells
-        }
+        // Untyped by the listing: the metadata just read tells.
+        const FsItemKind kind = kind_of_dirent_type(entry.d_type).value_or(kind_from_mode(st.st_mode));
         entries.push_back(FsEntry{
             .size = kind == FsItemKind::File ? std::optional<std::uint64_t>(st.st_size) : std::nullopt,
             .modified = epoch_seconds(st.st_mtim.tv_sec, st.st_mtim.tv_nsec),
             .name = lossy_utf8(name),
             .kind = kind,
         });
-    }
+        return {};
+    });
+    if (!listed) return std::unexpected(listed.error());
     return entries;
 }
 
 FsResult<std::vector<RawDirEntry>> read_dir_raw_entries(std::string_view folder) {
-    auto dir = open_folder(folder);
-    if (!dir) return std::unexpected(dir.error());
-    const int dir_fd = ::dirfd(dir->get());
     std::vector<RawDirEntry> entries;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir->get());
-        if (entry == nullptr) {
-            if (errno != 0) return last_os_fail();
-            return entries;
+    auto listed = for_each_dirent(folder, [&](int dir_fd, const dirent& entry) -> FsResult<void> {
+        if (auto kind = kind_of_dirent_type(entry.d_type)) {
+            entries.push_back(RawDirEntry{entry.d_name, *kind});
+            return {};
         }
-        if (is_dot_name(entry->d_name)) continue;
-        auto kind = kind_of_dirent(dir_fd, *entry);
-        if (!kind) return std::unexpected(kind.error());
-        if (*kind) entries.push_back(RawDirEntry{entry->d_name, **kind});
-    }
+        struct stat st{};
+        if (::fstatat(dir_fd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT) return {}; // vanished while listing
+            return last_os_fail();
+        }
+        entries.push_back(RawDirEntry{entry.d_name, kind_from_mode(st.st_mode)});
+        return {};
+    });
+    if (!listed) return std::unexpected(listed.error());
+    return entries;
 }
 
 FsResult<std::vector<std::string>> read_dir_raw_names(std::string_view folder) {
-    auto dir = open_folder(folder);
-    if (!dir) return std::unexpected(dir.error());
     std::vector<std::string> names;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir->get());
-        if (entry == nullptr) {
-            if (errno != 0) return last_os_fail();
-            return names;
-        }
-        if (!is_dot_name(entry->d_name)) names.emplace_back(entry->d_name);
-    }
+    auto listed = for_each_dirent(folder, [&](int, const dirent& entry) -> FsResult<void> {
+        names.emplace_back(entry.d_name);
+        return {};
+    });
+    if (!listed) return std::unexpected(listed.error());
+    return names;
 }
 
 } // namespace vorna::core
