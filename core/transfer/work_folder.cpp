@@ -111,17 +111,21 @@ std::vector<CreatedItem> CreatedItems::snapshot() const {
 
 // ---- Creation
 
-FsResult<WorkFolder> WorkFolder::create(const CoreOs& os, UniqueFd target, std::string target_path) {
+FsResult<WorkFolder> WorkFolder::create(const CoreOs& os, UniqueFd target, std::string target_path,
+                                        std::string_view wanted) {
     auto target_identity = os.identity_of_fd(target.get());
     if (!target_identity) return std::unexpected(target_identity.error());
 
+    if (!wanted.empty() && !is_work_folder_name(wanted)) {
+        return message_fail(ErrorKind::InvalidInput, fs_text::no_work_folder);
+    }
     std::string name;
     for (int attempt = 0;; ++attempt) {
         if (attempt == max_name_attempts) return message_fail(ErrorKind::Other, fs_text::no_work_folder);
-        name = new_work_folder_name();
+        name = wanted.empty() ? new_work_folder_name() : std::string(wanted);
         auto made = os.mkdir_at(target.get(), name.c_str(), 0700);
         if (made) break;
-        if (made.error().kind != ErrorKind::AlreadyExists) return std::unexpected(made.error());
+        if (made.error().kind != ErrorKind::AlreadyExists || !wanted.empty()) return std::unexpected(made.error());
     }
 
     // The folder is reached only through this descriptor from here on.

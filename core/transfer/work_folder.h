@@ -76,8 +76,11 @@ void act_if_identity_matches(LookUp&& look_up, Remove&& remove, int folder, cons
 
 class WorkFolder {
 public:
-    // Takes the target descriptor over (closed on failure).
-    static FsResult<WorkFolder> create(const CoreOs& os, UniqueFd target, std::string target_path);
+    // Takes the target descriptor over (closed on failure). With a wanted name (a
+    // work-folder name chosen beforehand, e.g. one a journal record already
+    // names) the folder gets exactly that name or is not made.
+    static FsResult<WorkFolder> create(const CoreOs& os, UniqueFd target, std::string target_path,
+                                       std::string_view wanted = {});
     static FsResult<WorkFolder> create_in(const DirHandle& target);
 
     WorkFolder(WorkFolder&& other) noexcept = default;

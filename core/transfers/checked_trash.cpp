@@ -41,25 +41,35 @@ std::optional<TransferIssue> trash_checked_item(const LocalFileSystem& fs, const
     }
     if (!ItemFingerprint::matches(folder->child_metadata(target.name), target)) return not_verified();
 
-    const int copy = ::fcntl(folder->fd(), F_DUPFD_CLOEXEC, 0);
-    if (copy < 0) return issue_from_io_error(FsError::last_os());
-    std::optional<WorkFolder> work;
-    if (auto made = WorkFolder::create(folder->os(), UniqueFd(copy), folder->path())) work.emplace(std::move(*made));
-    else return issue_from_io_error(made.error());
     if (target.name.find('\0') != std::string::npos) {
         return issue_from_io_error(FsError::with_message(ErrorKind::InvalidInput, fs_text::nul_in_path));
     }
-    // The record names the work folder and is on disk before the item enters
-    // it; it goes only once the item has left it (to the Trash or back).
+    // The record names the work folder and is on disk before the folder is
+    // made, so that a run killed at any point leaves nothing the recovery
+    // does not know of; it goes only once the item has left the folder (to
+    // the Trash or back).
+    const std::string work_name = new_work_folder_name();
     std::optional<transfer_recovery::Record> record;
     // A path no record can carry (not UTF-8) goes unrecorded, as before.
     if (journal) record = trash_aside_record(join_path(absolute_path_text(folder->path()), target.name),
-                                             work->name(), work->work_identity());
+                                             work_name, std::nullopt);
     if (record) {
         if (auto written = journal->write(*record); !written) {
             (void)journal->remove(record->id);
             return issue_from_io_error(written.error());
         }
+    }
+    const auto unrecorded = [&](const FsError& error) {
+        if (record) (void)journal->remove(record->id);
+        return issue_from_io_error(error);
+    };
+    const int copy = ::fcntl(folder->fd(), F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return unrecorded(FsError::last_os());
+    std::optional<WorkFolder> work;
+    if (auto made = WorkFolder::create(folder->os(), UniqueFd(copy), folder->path(), work_name)) {
+        work.emplace(std::move(*made));
+    } else {
+        return unrecorded(made.error());
     }
     auto failed = set_aside_and_trash(trash, item, target, *folder, *work, outcome, report);
     const bool still_held = !is_not_found_error(work->os().stat_at(work->work_fd(), target.name));

@@ -1,0 +1,207 @@
+// Killing an operation at every step: a forked child runs it and is killed
+// with SIGKILL just before its n-th change (a file-system change, a journal
+// write or a Trash call), for every n; the recovery of the next start then
+// runs on the journal it left, and the test looks at what is left.
+#pragma once
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/fs/local_file_system.h"
+#include "core/transfer/journal_store.h"
+#include "core/transfer/recovery_run.h"
+#include "platform/core_os/linux_core_os.h"
+#include "test_support/temp_folder.h"
+
+namespace vorna::platform::testing {
+
+using Step = std::function<void()>;
+
+// A scratch folder in memory where there is one: the journal syncs every
+// copy, and these tests are about kills, not power cuts.
+class CrashRoot {
+public:
+    CrashRoot() {
+        namespace stdfs = std::filesystem;
+        std::string pattern = (stdfs::is_directory("/dev/shm") ? "/dev/shm" : stdfs::temp_directory_path().string()) +
+                              "/vorna-crash-XXXXXX";
+        path_ = ::mkdtemp(pattern.data());
+    }
+    ~CrashRoot() { vorna::testing::remove_tree_no_follow(path_); }
+    CrashRoot(const CrashRoot&) = delete;
+    CrashRoot& operator=(const CrashRoot&) = delete;
+    std::string operator/(std::string_view relative) const { return path_ + "/" + std::string(relative); }
+
+private:
+    std::string path_;
+};
+
+class CountingJournal final : public core::TransferJournal {
+public:
+    CountingJournal(std::string root, Step step) : store_(std::move(root)), step_(std::move(step)) {}
+    core::FsResult<void> write(const core::transfer_recovery::Record& record) const override {
+        step_();
+        return store_.write(record);
+    }
+    core::FsResult<void> remove(std::string_view id) const override {
+        step_();
+        return store_.remove(id);
+    }
+    core::FsResult<void> write_objects(std::string_view id, const std::set<std::string>& objects) const override {
+        step_();
+        return store_.write_objects(id, objects);
+    }
+
+private:
+    core::JournalStore store_;
+    Step step_;
+};
+
+// The system calls that change something, each after a step; for code that
+// works on folder descriptors rather than through the file-system interface.
+class CountingCoreOs final : public LinuxCoreOs {
+public:
+    explicit CountingCoreOs(Step step) : step_(std::move(step)) {}
+    core::FsResult<void> mkdir_at(int dir, const char* name, std::uint32_t mode) const override {
+        return step_(), LinuxCoreOs::mkdir_at(dir, name, mode);
+    }
+    core::FsResult<void> unlink_at(int dir, const char* name, bool remove_folder) const override {
+        return step_(), LinuxCoreOs::unlink_at(dir, name, remove_folder);
+    }
+    core::FsResult<void> rename_at(int from_dir, const char* from, int to_dir, const char* to,
+                                   bool no_replace) const override {
+        return step_(), LinuxCoreOs::rename_at(from_dir, from, to_dir, to, no_replace);
+    }
+
+private:
+    Step step_;
+};
+
+// Test items: a folder of `files` files, or a single file when `files` is 0;
+// every content is derived from the item's name, so any damage shows.
+struct CrashItem {
+    std::string name;
+    int files = 0;
+};
+
+inline std::string crash_content(const CrashItem& item, int j) {
+    return "content of " + item.name + "/file" + std::to_string(j) + std::string(j * 7, 'x');
+}
+
+inline void write_crash_item(const std::string& path, const CrashItem& item) {
+    if (item.files == 0) {
+        std::ofstream(path) << crash_content(item, 0);
+        return;
+    }
+    std::filesystem::create_directories(path);
+    for (int j = 0; j < item.files; ++j) std::ofstream(path + "/file" + std::to_string(j)) << crash_content(item, j);
+}
+
+// An item at a path: absent, or complete with every file intact.
+enum class ItemState { Absent, Complete, Damaged };
+inline ItemState crash_item_state(const std::string& path, const CrashItem& item) {
+    namespace stdfs = std::filesystem;
+    using vorna::testing::read_file;
+    const auto status = stdfs::symlink_status(path);
+    if (!stdfs::exists(status)) return ItemState::Absent;
+    if (item.files == 0) {
+        return stdfs::is_regular_file(status) && read_file(path) == crash_content(item, 0) ? ItemState::Complete
+                                                                                           : ItemState::Damaged;
+    }
+    if (!stdfs::is_directory(status)) return ItemState::Damaged;
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : stdfs::directory_iterator(path)) ++entries;
+    if (entries != static_cast<std::size_t>(item.files)) return ItemState::Damaged;
+    for (int j = 0; j < item.files; ++j) {
+        if (read_file(path + "/file" + std::to_string(j)) != crash_content(item, j)) return ItemState::Damaged;
+    }
+    return ItemState::Complete;
+}
+
+// How many entries of the Trash double ("{n}-{name}") hold the item, and
+// whether any of them is damaged.
+struct InTrash {
+    int complete = 0;
+    int damaged = 0;
+};
+inline InTrash crash_item_in_trash(const std::string& trash_folder, const CrashItem& item) {
+    InTrash found;
+    for (const auto& entry : std::filesystem::directory_iterator(trash_folder)) {
+        if (!entry.path().filename().string().ends_with("-" + item.name)) continue;
+        ++(crash_item_state(entry.path().string(), item) == ItemState::Complete ? found.complete : found.damaged);
+    }
+    return found;
+}
+
+// Names of work folders left in a folder.
+inline std::vector<std::string> work_folders_in(const std::string& folder) {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string leaf = entry.path().filename().string();
+        if (leaf.starts_with(".vorna-work-")) found.push_back(leaf);
+    }
+    return found;
+}
+
+struct CrashSteps {
+    using Prepare = std::function<void(const CrashRoot&)>;
+    // Fills a fresh root before each run.
+    Prepare prepare;
+    // Runs the operation in the root, calling `step` before every change and
+    // writing its journal below root / "journal".
+    std::function<void(const CrashRoot&, const Step& step)> run;
+    // Looks at the root after the recovery.
+    std::function<void(const CrashRoot&, const core::RecoveryReport&)> check;
+};
+
+// Runs the operation once to count its changes (recorded as "kill_points"),
+// then once for every change, killed just before it, each time followed by
+// the recovery and the check; stops at the first failing check.
+inline void kill_at_every_step(const CrashSteps& steps) {
+    int total = 0;
+    {
+        CrashRoot root;
+        steps.prepare(root);
+        steps.run(root, [&] { ++total; });
+    }
+    ASSERT_GT(total, 0);
+    ::testing::Test::RecordProperty("kill_points", total);
+    for (int step = 1; step <= total; ++step) {
+        SCOPED_TRACE("killed at step " + std::to_string(step));
+        CrashRoot root;
+        steps.prepare(root);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int count = 0;
+            steps.run(root, [&] {
+                if (++count == step) ::raise(SIGKILL);
+            });
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+        LinuxCoreOs os;
+        core::DiskFileSystem fs(os);
+        const core::JournalStore store(root / "journal");
+        const auto report = core::recover_interrupted_transfers(fs, store, core::AllowAllPaths{});
+        steps.check(root, report);
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
+} // namespace vorna::platform::testing
