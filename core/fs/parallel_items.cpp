@@ -5,6 +5,7 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -50,7 +51,14 @@ FsResult<bool> check_items_in_parallel(std::size_t count, unsigned workers,
         std::vector<std::jthread> threads;
         const unsigned extra = workers == 0 ? 0 : std::min<std::size_t>(workers, std::max<std::size_t>(count, 1)) - 1;
         threads.reserve(extra);
-        for (unsigned worker = 1; worker <= extra; ++worker) threads.emplace_back(run, worker);
+        for (unsigned worker = 1; worker <= extra; ++worker) {
+            // A thread the system refuses leaves its share to the others.
+            try {
+                threads.emplace_back(run, worker);
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
         run(0);
     }
     if (answer) return std::move(*answer);
