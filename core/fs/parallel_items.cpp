@@ -14,14 +14,15 @@ namespace vorna::core {
 namespace {
 
 // Starting a thread costs about as much as copying one small file, so even
-// two items get two workers.
+// two items get two workers. Not bound to the number of cores: the workers
+// mostly wait on the kernel (folder locks, the disk), and four beat two on a
+// two-core machine too.
 constexpr unsigned max_workers = 4;
 
 } // namespace
 
 unsigned parallel_worker_count(std::size_t count) {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    return static_cast<unsigned>(std::min<std::size_t>({std::max<std::size_t>(count, 1), cores, max_workers}));
+    return static_cast<unsigned>(std::clamp<std::size_t>(count, 1, max_workers));
 }
 
 FsResult<bool> check_items_in_parallel(std::size_t count, unsigned workers,

@@ -12,7 +12,7 @@
 namespace vorna::core {
 
 // How many workers a list of `count` items gets: one (the calling thread)
-// for a short list, at most a handful otherwise.
+// for a single item, at most a handful otherwise.
 unsigned parallel_worker_count(std::size_t count);
 
 // Calls work(worker, index) for the indices 0 .. count-1 until a call answers
