@@ -9,7 +9,6 @@
 
 #include "core/fs/c_path.h"
 #include "core/fs/copy_tree.h"
-#include "core/fs/file_compare.h"
 #include "core/fs/outside_roots.h"
 #include "core/fs/read_dir.h"
 #include "core/fs/rename.h"
@@ -80,6 +79,38 @@ std::set<std::string> DiskFileSystem::read_dir_names(std::string_view folder) co
     if (!names) return {};
     std::set<std::string> result;
     for (const auto& name : *names) result.insert(lossy_utf8(name));
+    return result;
+}
+
+FsResult<std::vector<LocalFileSystem::FingerprintedEntry>>
+LocalFileSystem::read_dir_fingerprints(std::string_view folder) const {
+    auto entries = read_dir(folder);
+    if (!entries) return std::unexpected(entries.error());
+    std::vector<FingerprintedEntry> result;
+    result.reserve(entries->size());
+    for (FsEntry& entry : *entries) {
+        std::string path = join_child(folder, entry.name);
+        auto print = fingerprint(path);
+        if (!print) return std::unexpected(print.error());
+        result.push_back(FingerprintedEntry{std::move(entry.name), std::move(path), entry.kind, std::move(*print)});
+    }
+    return result;
+}
+
+FsResult<std::vector<LocalFileSystem::FingerprintedEntry>>
+DiskFileSystem::read_dir_fingerprints(std::string_view folder) const {
+    std::vector<FingerprintedEntry> result;
+    auto listed = visit_dir_entries(folder, [&](int dir_fd, const char* name) -> FsResult<void> {
+        auto metadata = os_->stat_at(dir_fd, name);
+        if (!metadata) {
+            if (is_not_found_error(metadata.error())) return {}; // vanished while listing
+            return std::unexpected(metadata.error());
+        }
+        result.push_back(FingerprintedEntry{lossy_utf8(name), join_child(folder, name), metadata->kind,
+                                            metadata->fingerprint()});
+        return {};
+    });
+    if (!listed) return std::unexpected(listed.error());
     return result;
 }
 

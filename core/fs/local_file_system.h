@@ -59,6 +59,19 @@ public:
     /*19*/ virtual FsResult<bool> apply_access_within(std::string_view item, std::string_view step) const = 0;
     // Device and inode in decimal joined by ':'.
     /*20*/ virtual FsResult<std::string> identity(std::string_view path) const = 0;
+
+    // Beside the fixed operations: each entry of a folder with its
+    // fingerprint, as read_dir and then fingerprint of each entry give them
+    // (which is what this does unless overridden). A tree listing asks once
+    // per folder, so the local file system reads each entry once, by name
+    // within the open folder.
+    struct FingerprintedEntry {
+        std::string name; // invalid UTF-8 replaced by U+FFFD
+        std::string path; // the folder joined with the entry's own name
+        FsItemKind kind = FsItemKind::Other;
+        std::string fingerprint;
+    };
+    virtual FsResult<std::vector<FingerprintedEntry>> read_dir_fingerprints(std::string_view folder) const;
 };
 
 // The local implementation over the platform's CoreOs; owns nothing.
@@ -90,6 +103,7 @@ public:
     FsResult<void> apply_access(std::string_view) const override { return {}; }
     FsResult<bool> apply_access_within(std::string_view, std::string_view) const override { return true; }
     FsResult<std::string> identity(std::string_view path) const override;
+    FsResult<std::vector<FingerprintedEntry>> read_dir_fingerprints(std::string_view folder) const override;
 
 private:
     FsResult<EntryMetadata> link_status(std::string_view path) const;

@@ -114,6 +114,11 @@ FsResult<std::vector<RawDirEntry>> read_dir_raw_entries(std::string_view folder)
     return entries;
 }
 
+FsResult<void> visit_dir_entries(std::string_view folder,
+                                 const std::function<FsResult<void>(int dir_fd, const char* name)>& visit) {
+    return for_each_dirent(folder, [&](int dir_fd, const dirent& entry) { return visit(dir_fd, entry.d_name); });
+}
+
 FsResult<std::vector<std::string>> read_dir_raw_names(std::string_view folder) {
     std::vector<std::string> names;
     auto listed = for_each_dirent(folder, [&](int, const dirent& entry) -> FsResult<void> {

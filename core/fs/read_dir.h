@@ -1,6 +1,7 @@
 // Reading a folder into plain entry records.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,11 @@ struct RawDirEntry {
 // The raw entries of a folder in the kernel's order; entries that vanish
 // while the folder is read are skipped.
 FsResult<std::vector<RawDirEntry>> read_dir_raw_entries(std::string_view folder);
+
+// Calls visit(folder descriptor, raw name) for each entry in the kernel's
+// order, until a call fails.
+FsResult<void> visit_dir_entries(std::string_view folder,
+                                 const std::function<FsResult<void>(int dir_fd, const char* name)>& visit);
 
 // The raw names of a folder's entries in the kernel's order.
 FsResult<std::vector<std::string>> read_dir_raw_names(std::string_view folder);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/path/path.h"
 
 namespace vorna::core {
 
@@ -10,17 +9,14 @@ namespace {
 
 FsResult<void> list_children(const LocalFileSystem& fs, const std::string& folder, const std::string& relative,
                              TreeManifest& manifest) {
-    auto entries = fs.read_dir(folder);
+    auto entries = fs.read_dir_fingerprints(folder);
     if (!entries) return std::unexpected(entries.error());
-    std::ranges::sort(*entries, {}, &FsEntry::name);
-    for (const FsEntry& entry : *entries) {
-        const std::string path = join_path(folder, entry.name);
-        auto fingerprint = fs.fingerprint(path);
-        if (!fingerprint) return std::unexpected(fingerprint.error());
+    std::ranges::sort(*entries, {}, &LocalFileSystem::FingerprintedEntry::name);
+    for (auto& entry : *entries) {
         const std::string child = relative + "/" + entry.name;
-        manifest.emplace_back(child, std::move(*fingerprint));
+        manifest.emplace_back(child, std::move(entry.fingerprint));
         if (entry.kind == FsItemKind::Folder) {
-            if (auto listed = list_children(fs, path, child, manifest); !listed) return listed;
+            if (auto listed = list_children(fs, entry.path, child, manifest); !listed) return listed;
         }
     }
     return {};

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -239,6 +240,34 @@ TEST_F(DiskFileSystemTest, AWideTreeIsCopiedWholeAndEveryDifferenceInItIsFound) 
     EXPECT_EQ(refused.error().kind, ErrorKind::Unsupported);
     ASSERT_EQ(::mkfifo(at("dst/f1/deep/pipe").c_str(), 0600), 0);
     EXPECT_FALSE(*disk.same_tree(at("src"), at("dst")));
+}
+
+// The local file system reads a folder's fingerprints in one pass; what it
+// gives must be what a listing and one fingerprint per entry give.
+TEST_F(DiskFileSystemTest, FolderFingerprintsAreThoseOfTheListingAndOfEachEntry) {
+    temp.write_file("f/a.txt", "alpha");
+    temp.write_file("f/sub/b", "");
+    fs::create_symlink("a.txt", temp / "f/link");
+    ASSERT_EQ(::mkfifo(at("f/pipe").c_str(), 0600), 0);
+
+    const LocalFileSystem& base = disk;
+    auto fast = disk.read_dir_fingerprints(at("f"));
+    auto plain = base.LocalFileSystem::read_dir_fingerprints(at("f"));
+    ASSERT_TRUE(fast && plain);
+    const auto by_name = [](const auto& x, const auto& y) { return x.name < y.name; };
+    std::ranges::sort(*fast, by_name);
+    std::ranges::sort(*plain, by_name);
+    ASSERT_EQ(fast->size(), 4u);
+    ASSERT_EQ(plain->size(), 4u);
+    for (std::size_t i = 0; i < fast->size(); ++i) {
+        SCOPED_TRACE((*fast)[i].name);
+        EXPECT_EQ((*fast)[i].name, (*plain)[i].name);
+        EXPECT_EQ((*fast)[i].path, (*plain)[i].path);
+        EXPECT_EQ((*fast)[i].kind, (*plain)[i].kind);
+        EXPECT_EQ((*fast)[i].fingerprint, (*plain)[i].fingerprint);
+        EXPECT_EQ((*fast)[i].fingerprint, *disk.fingerprint((*fast)[i].path));
+    }
+    EXPECT_EQ(disk.read_dir_fingerprints(at("missing")).error().kind, ErrorKind::NotFound);
 }
 
 TEST_F(DiskFileSystemTest, SameTreeComparesContentsAndFolderModesButNotTimes) {

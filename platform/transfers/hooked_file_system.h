@@ -68,6 +68,9 @@ public:
         return disk_.read_dir_filtered(roots, folder, left_out);
     }
     core::FsResult<std::string> canonicalize(std::string_view path) const override { return disk_.canonicalize(path); }
+    core::FsResult<std::vector<FingerprintedEntry>> read_dir_fingerprints(std::string_view folder) const override {
+        return disk_.read_dir_fingerprints(folder);
+    }
     bool timed_probe(std::string_view path, std::chrono::nanoseconds limit) const override {
         return disk_.timed_probe(path, limit);
     }
