@@ -27,7 +27,9 @@ namespace {
 
 constexpr const char* staged_name = "data";
 
-FsResult<void> unsupported_kind() { return message_fail(ErrorKind::Unsupported, fs_text::cannot_copy_kind); }
+FsResult<void> unsupported_kind() {
+    return message_fail(ErrorKind::Unsupported, fs_text::cannot_copy_kind);
+}
 
 FsResult<void> send_all(int out, int in) {
     for (;;) {
@@ -46,7 +48,7 @@ FsResult<void> send_all(int out, int in) {
 // and freed for each file, and on ext4 the allocations that follow many
 // fresh frees scan past them one by one. Each worker thread has its own.
 class Stager {
-public:
+  public:
     Stager(const CoreOs& os, const std::string& parent) : os_(os), parent_(parent) {}
     Stager(const Stager&) = delete;
     Stager& operator=(const Stager&) = delete;
@@ -60,7 +62,7 @@ public:
     FsResult<void> copy_file(int from_dir, const std::string& name, int to_dir, const std::string& to_name) {
         UniqueFd in(::openat(from_dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         if (!in.valid()) return errno == ELOOP ? unsupported_kind() : last_os_fail();
-        struct stat st{};
+        struct stat st {};
         if (::fstat(in.get(), &st) != 0) return last_os_fail();
         if (!S_ISREG(st.st_mode)) return unsupported_kind();
         if (!folder_.valid()) {
@@ -76,7 +78,7 @@ public:
         return result;
     }
 
-private:
+  private:
     // The bytes, then the user attributes while the owner may still write,
     // then the source's permission bits.
     FsResult<void> write_staged(int in, mode_t mode) {
@@ -132,15 +134,18 @@ FsResult<void> copy_folder(const CoreOs& os, const std::string& staging_parent, 
     const unsigned workers = parallel_worker_count(plan.files.size());
     std::deque<Stager> stagers;
     std::vector<FolderPairCursor> cursors(workers);
-    for (unsigned i = 0; i < workers; ++i) stagers.emplace_back(os, staging_parent);
-    auto copied = check_items_in_parallel(plan.files.size(), workers, [&](unsigned worker, std::size_t index) -> FsResult<bool> {
-        const PairedFile& file = plan.files[index];
-        FolderPairCursor& cursor = cursors[worker];
-        if (auto opened = cursor.move_to(plan.folders, file.folder); !opened) return std::unexpected(opened.error());
-        auto done = stagers[worker].copy_file(cursor.first(), file.name, cursor.second(), file.name);
-        if (!done) return std::unexpected(done.error());
-        return true;
-    });
+    for (unsigned i = 0; i < workers; ++i)
+        stagers.emplace_back(os, staging_parent);
+    auto copied =
+        check_items_in_parallel(plan.files.size(), workers, [&](unsigned worker, std::size_t index) -> FsResult<bool> {
+            const PairedFile& file = plan.files[index];
+            FolderPairCursor& cursor = cursors[worker];
+            if (auto opened = cursor.move_to(plan.folders, file.folder); !opened)
+                return std::unexpected(opened.error());
+            auto done = stagers[worker].copy_file(cursor.first(), file.name, cursor.second(), file.name);
+            if (!done) return std::unexpected(done.error());
+            return true;
+        });
     if (!copied) return std::unexpected(copied.error());
 
     // Only now, innermost first: a read-only source folder must not block
@@ -164,7 +169,7 @@ FsResult<void> copy_folder_attributes(std::string_view source, std::string_view 
     if (!s) return std::unexpected(s.error());
     auto t = c_path(target);
     if (!t) return std::unexpected(t.error());
-    struct stat st{};
+    struct stat st {};
     if (::lstat(s->c_str(), &st) != 0) return last_os_fail();
     if (::chmod(t->c_str(), st.st_mode & 07777) != 0) return last_os_fail();
     return {};
@@ -178,7 +183,7 @@ FsResult<void> copy_tree(const CoreOs& os, std::string_view source_text, std::st
     std::string parent(split_last_component(*target).first);
     if (parent.empty()) parent = ".";
 
-    struct stat st{};
+    struct stat st {};
     if (::lstat(source->c_str(), &st) != 0) return last_os_fail();
     if (S_ISREG(st.st_mode)) {
         Stager stager(os, parent);

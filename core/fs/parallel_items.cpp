@@ -50,9 +50,10 @@ FsResult<bool> check_items_in_parallel(std::size_t count, unsigned workers,
 
     {
         std::vector<std::jthread> threads;
-        const unsigned extra = workers == 0 ? 0 : std::min<std::size_t>(workers, std::max<std::size_t>(count, 1)) - 1;
-        threads.reserve(extra);
-        for (unsigned worker = 1; worker <= extra; ++worker) {
+        // The calling thread is worker 0; no more workers than items.
+        const std::size_t used = std::min<std::size_t>(workers, count);
+        threads.reserve(used);
+        for (unsigned worker = 1; worker < used; ++worker) {
             // A thread the system refuses leaves its share to the others.
             try {
                 threads.emplace_back(run, worker);

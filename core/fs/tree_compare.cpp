@@ -26,7 +26,8 @@ FsResult<bool> same_file(int a_dir, const std::string& a_name, int b_dir, const 
     if (!a.valid()) return last_os_fail();
     UniqueFd b(::openat(b_dir, b_name.c_str(), flags));
     if (!b.valid()) return last_os_fail();
-    struct stat sa{}, sb{};
+    struct stat sa {
+    }, sb{};
     if (::fstat(a.get(), &sa) != 0 || ::fstat(b.get(), &sb) != 0) return last_os_fail();
     if (!S_ISREG(sa.st_mode) || !S_ISREG(sb.st_mode) || sa.st_size != sb.st_size) return false;
     auto same = fds_same_content(a.get(), b.get());
@@ -95,12 +96,14 @@ FsResult<bool> same_tree(const CoreOs& os, std::string_view a_text, std::string_
     if (!shape || !*shape) return shape;
     const unsigned workers = parallel_worker_count(plan.files.size());
     std::vector<FolderPairCursor> cursors(workers);
-    return check_items_in_parallel(plan.files.size(), workers, [&](unsigned worker, std::size_t index) -> FsResult<bool> {
-        const PairedFile& file = plan.files[index];
-        FolderPairCursor& cursor = cursors[worker];
-        if (auto opened = cursor.move_to(plan.folders, file.folder); !opened) return std::unexpected(opened.error());
-        return same_file(cursor.first(), file.name, cursor.second(), file.name);
-    });
+    return check_items_in_parallel(plan.files.size(), workers,
+                                   [&](unsigned worker, std::size_t index) -> FsResult<bool> {
+                                       const PairedFile& file = plan.files[index];
+                                       FolderPairCursor& cursor = cursors[worker];
+                                       if (auto opened = cursor.move_to(plan.folders, file.folder); !opened)
+                                           return std::unexpected(opened.error());
+                                       return same_file(cursor.first(), file.name, cursor.second(), file.name);
+                                   });
 }
 
 } // namespace vorna::core
