@@ -20,7 +20,8 @@ struct Listing {
 
 Listing make_listing(std::size_t count) {
     static const std::vector<std::string> stems = {"Report", "보고서", "photo", "사진", "IMG_", "notes", "회의록"};
-    static const std::vector<std::string> kinds = {"텍스트", "PDF 문서", "JPEG 이미지", "폴더", "한글 문서"};
+    // Catalog ids of kind names: text document, PDF, image, folder, "{ext} 파일".
+    static const std::vector<TextId> kinds = {577, 578, 582, 220, 588};
     static const std::vector<std::string> tag_names = {"Work", "home", "중요", "todo", "Archive"};
     std::mt19937 rng(7);
     Listing listing;

@@ -5,14 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "core/text/ui_language.h"
+
 namespace vorna::core {
 
 struct Entry {
     std::string path;  // the key of everything per item
     std::string name;  // last component of the path
-    // The kind name in Korean, stored as data and translated when shown;
-    // empty until a producer sets it.
-    std::string kind_label;
     std::optional<std::string> display_name;  // a title shown instead of the name
     bool is_file = true;                      // false only for folders
     bool hidden = false;
@@ -27,9 +26,12 @@ struct Entry {
     // Set by the Trash listing from the item's trash record and handed back
     // when the item is deleted for good; no column, sort or filter reads it.
     std::optional<std::string> trash_identity;
+    // The kind name as its catalog text id (`kind_text_id`): Korean when
+    // stored as data, translated when shown; 0 until a producer sets it.
+    TextId kind_label = 0;
 
     // Name from the path, hidden when the name begins with ".", everything
-    // optional absent and an empty kind label.
+    // optional absent and no kind label (0).
     static Entry make(std::string_view path, bool is_file);
 
     bool operator==(const Entry&) const = default;

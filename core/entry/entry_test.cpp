@@ -15,7 +15,7 @@ TEST(Entry, MakeTakesNameAndHiddenFlagFromPath) {
     const Entry file = Entry::make("/home/u/a.txt", true);
     EXPECT_EQ(file.name, "a.txt");
     EXPECT_FALSE(file.hidden);
-    EXPECT_TRUE(file.kind_label.empty());
+    EXPECT_EQ(file.kind_label, 0);
     EXPECT_FALSE(file.size || file.modified || file.display_name || file.trash_identity);
 
     const Entry root = Entry::make("/", false);
@@ -24,9 +24,9 @@ TEST(Entry, MakeTakesNameAndHiddenFlagFromPath) {
     EXPECT_FALSE(root.is_file);
 }
 
-std::vector<std::string> names_of(const std::vector<Entry>& entries) {
+std::vector<std::string> names_of(const std::vector<const Entry*>& entries) {
     std::vector<std::string> names;
-    for (const Entry& e : entries) names.push_back(e.name);
+    for (const Entry* e : entries) names.push_back(e->name);
     return names;
 }
 

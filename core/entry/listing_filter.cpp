@@ -7,9 +7,15 @@
 
 namespace vorna::core {
 
-std::vector<Entry> filter_listing_entries(std::span<const Entry> entries, const ListingFilter& filter) {
-    const std::optional<std::string> kind_words = kind_filter_names(filter.kinds);
-    std::vector<Entry> passed;
+std::vector<const Entry*> filter_listing_entries(std::span<const Entry> entries, const ListingFilter& filter) {
+    std::vector<const Entry*> passed;
+    passed.reserve(entries.size());
+    if (filter.text.empty() && filter.show_hidden) {
+        for (const Entry& entry : entries) passed.push_back(&entry);
+        return passed;
+    }
+    const std::optional<std::string> kind_words =
+        filter.text.empty() ? std::nullopt : kind_filter_names(filter.kinds);
     for (const Entry& entry : entries) {
         if (entry.hidden && !filter.show_hidden) continue;
         if (!filter.text.empty()) {
@@ -18,7 +24,7 @@ std::vector<Entry> filter_listing_entries(std::span<const Entry> entries, const 
             if (!text_matches) continue;
             if (kind_words && !kind_matches(entry.name, !entry.is_file, *kind_words)) continue;
         }
-        passed.push_back(entry);
+        passed.push_back(&entry);
     }
     return passed;
 }

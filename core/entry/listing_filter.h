@@ -17,7 +17,8 @@ struct ListingFilter {
     std::uint16_t kinds = 0;
 };
 
-// Copies of the entries that pass, in their order.
-std::vector<Entry> filter_listing_entries(std::span<const Entry> entries, const ListingFilter& filter);
+// The entries that pass, in their order, as pointers into `entries`: a large
+// listing is filtered and sorted without copying a record.
+std::vector<const Entry*> filter_listing_entries(std::span<const Entry> entries, const ListingFilter& filter);
 
 }  // namespace vorna::core

@@ -4,10 +4,12 @@
 #include <cmath>
 #include <numeric>
 
+#include "core/json/utf8.h"
 #include "core/naming/fold.h"
 #include "core/naming/natural_order.h"
 #include "core/naming/unicode.h"
 #include "core/path/path.h"
+#include "core/text/kind_names.h"
 
 namespace vorna::core {
 namespace {
@@ -74,23 +76,38 @@ bool is_text_column(ColumnKind column) {
            column == ColumnKind::description || column == ColumnKind::tags;
 }
 
-std::optional<std::string_view> text_value(const Entry& entry, ColumnKind column, const std::string& tags_text,
-                                           bool has_tags) {
+std::optional<std::string_view> text_value(const Entry& entry, ColumnKind column, const std::string& made_text,
+                                           bool has_made) {
     switch (column) {
         case ColumnKind::name: {
             const std::string_view title = title_of(entry);
             if (title.empty()) return std::nullopt;
             return title;
         }
-        case ColumnKind::kind:
-            if (entry.kind_label.empty()) return std::nullopt;
-            return std::string_view(entry.kind_label);
         case ColumnKind::version: return non_empty(entry.version);
         case ColumnKind::description: return non_empty(entry.description);
+        case ColumnKind::kind:
         case ColumnKind::tags:
-            if (!has_tags) return std::nullopt;
-            return std::string_view(tags_text);
+            if (!has_made) return std::nullopt;
+            return std::string_view(made_text);
         default: return std::nullopt;
+    }
+}
+
+// Appends the code points of the folded text, without a string or vector of
+// its own where the text is ASCII (most names): those fold by lowering A-Z.
+void append_folded(std::string_view text, std::vector<char32_t>& out) {
+    if (is_ascii(text)) {
+        for (const char c : text) out.push_back(c >= 'A' && c <= 'Z' ? char32_t(c - 'A' + 'a') : char32_t(c));
+        return;
+    }
+    const std::string folded = fold_text(text);
+    // A folded text is valid UTF-8: the fold decodes whatever it is given.
+    for (std::size_t at = 0; at < folded.size();) {
+        char32_t code = 0;
+        const std::size_t length = json::decode_utf8(folded, at, code);
+        out.push_back(length == 0 ? char32_t{0xFFFD} : code);
+        at += length == 0 ? 1 : length;
     }
 }
 
@@ -105,7 +122,9 @@ std::strong_ordering code_point_order(std::string_view a, std::string_view b) {
 std::vector<std::uint32_t> natural_ranks(std::span<const std::optional<std::string_view>> texts) {
     // Distinct texts in order of first appearance, each element pointing at its own.
     std::unordered_map<std::string_view, std::uint32_t> index_of;
+    index_of.reserve(texts.size());
     std::vector<std::string_view> distinct;
+    distinct.reserve(texts.size());
     std::vector<std::uint32_t> element_index(texts.size(), 0);
     for (std::size_t i = 0; i < texts.size(); ++i) {
         if (!texts[i]) continue;
@@ -115,22 +134,26 @@ std::vector<std::uint32_t> natural_ranks(std::span<const std::optional<std::stri
     }
 
     // Fold each distinct text once, into one shared buffer of code points.
+    std::size_t total_bytes = 0;
+    for (std::string_view text : distinct) total_bytes += text.size();
     std::vector<char32_t> points;
+    points.reserve(total_bytes);
     std::vector<std::size_t> starts;
     starts.reserve(distinct.size() + 1);
     for (std::string_view text : distinct) {
         starts.push_back(points.size());
-        const std::vector<char32_t> folded = to_code_points(fold_text(text));
-        points.insert(points.end(), folded.begin(), folded.end());
+        append_folded(text, points);
     }
     starts.push_back(points.size());
     const auto folded_of = [&](std::uint32_t d) {
         return std::span<const char32_t>(points.data() + starts[d], starts[d + 1] - starts[d]);
     };
 
+    // Distinct texts never compare equal (bytes break every tie), so the
+    // order needs no stability.
     std::vector<std::uint32_t> order(distinct.size());
     std::iota(order.begin(), order.end(), 0u);
-    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
         return natural_compare_folded(folded_of(a), folded_of(b), distinct[a], distinct[b]) < 0;
     });
     std::vector<std::uint32_t> rank_of_distinct(distinct.size());
@@ -143,35 +166,40 @@ std::vector<std::uint32_t> natural_ranks(std::span<const std::optional<std::stri
     return ranks;
 }
 
-void sort_entries(std::vector<Entry>& entries, ColumnKind column, bool ascending, const TagsByPathKey& tags) {
+void sort_entry_refs(std::vector<const Entry*>& entries, ColumnKind column, bool ascending, const TagsByPathKey& tags) {
     const std::size_t n = entries.size();
     if (n < 2) return;
 
     std::vector<CompareKey> keys(n);
     std::vector<std::optional<std::string_view>> titles(n);
     for (std::size_t i = 0; i < n; ++i) {
-        titles[i] = title_of(entries[i]);
-        keys[i].folder = !entries[i].is_file;
+        titles[i] = title_of(*entries[i]);
+        keys[i].folder = !entries[i]->is_file;
     }
     const std::vector<std::uint32_t> title_ranks = natural_ranks(titles);
     for (std::size_t i = 0; i < n; ++i) keys[i].title_rank = title_ranks[i];
 
     if (is_text_column(column)) {
-        std::vector<std::string> tag_texts;
-        std::vector<bool> has_tags(n, false);
-        if (column == ColumnKind::tags) {
-            tag_texts.resize(n);
+        // Tags and kind names are texts made for this sort; the other
+        // columns' texts are the entries' own.
+        std::vector<std::string> made_texts;
+        std::vector<bool> has_made(n, false);
+        if (column == ColumnKind::tags || column == ColumnKind::kind) {
+            made_texts.resize(n);
             for (std::size_t i = 0; i < n; ++i) {
-                if (std::optional<std::string> joined = joined_tags(entries[i], tags)) {
-                    tag_texts[i] = std::move(*joined);
-                    has_tags[i] = true;
+                std::optional<std::string> made = column == ColumnKind::tags
+                                                      ? joined_tags(*entries[i], tags)
+                                                      : kind_name_ko(entries[i]->kind_label, entries[i]->name);
+                if (made && !made->empty()) {
+                    made_texts[i] = std::move(*made);
+                    has_made[i] = true;
                 }
             }
         }
-        static const std::string no_tags;
+        static const std::string no_text;
         std::vector<std::optional<std::string_view>> values(n);
         for (std::size_t i = 0; i < n; ++i) {
-            values[i] = text_value(entries[i], column, tag_texts.empty() ? no_tags : tag_texts[i], has_tags[i]);
+            values[i] = text_value(*entries[i], column, made_texts.empty() ? no_text : made_texts[i], has_made[i]);
         }
         // Name values are the titles (the empty one aside), and ranks only
         // order: the title ranks serve, saving a second fold of every name.
@@ -184,7 +212,7 @@ void sort_entries(std::vector<Entry>& entries, ColumnKind column, bool ascending
         }
     } else {
         for (std::size_t i = 0; i < n; ++i) {
-            if (const std::optional<double> number = number_value(entries[i], column)) {
+            if (const std::optional<double> number = number_value(*entries[i], column)) {
                 keys[i].tag = ValueTag::number;
                 keys[i].number = *number;
             }
@@ -206,6 +234,19 @@ void sort_entries(std::vector<Entry>& entries, ColumnKind column, bool ascending
         }
         return a.title_rank < b.title_rank;
     });
+    std::vector<const Entry*> sorted(n);
+    for (std::size_t i = 0; i < n; ++i) sorted[i] = entries[order[i]];
+    entries.swap(sorted);
+}
+
+void sort_entries(std::vector<Entry>& entries, ColumnKind column, bool ascending, const TagsByPathKey& tags) {
+    const std::size_t n = entries.size();
+    if (n < 2) return;
+    std::vector<const Entry*> refs(n);
+    for (std::size_t i = 0; i < n; ++i) refs[i] = &entries[i];
+    sort_entry_refs(refs, column, ascending, tags);
+    std::vector<std::size_t> order(n);
+    for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::size_t>(refs[i] - entries.data());
 
     // Move the entries along the cycles of the permutation: each entry is
     // moved once, with no second list of these large records.

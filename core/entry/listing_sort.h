@@ -23,8 +23,12 @@ using TagsByPathKey = std::unordered_map<std::string, std::vector<std::string>>;
 // tie-break.
 void sort_entries(std::vector<Entry>& entries, ColumnKind column, bool ascending, const TagsByPathKey& tags);
 
+// The same order over pointers to entries, so that no entry is moved.
+void sort_entry_refs(std::vector<const Entry*>& entries, ColumnKind column, bool ascending, const TagsByPathKey& tags);
+
 // The position of each text among the distinct texts in natural order (equal
 // texts share a rank; an absent text gets 0). Each distinct text is folded once.
+// The ranks follow `natural_compare`.
 std::vector<std::uint32_t> natural_ranks(std::span<const std::optional<std::string_view>> texts);
 
 // Two entries of one folder inside an archive: folders first, then the

@@ -87,9 +87,9 @@ TEST(ListingSort, ByNameUsesTitlesInNaturalOrder) {
 
 TEST(ListingSort, TextColumns) {
     std::vector<Entry> entries = {file("a"), file("b"), file("c"), file("d")};
-    entries[0].kind_label = "텍스트";
-    entries[1].kind_label = "PDF 문서";
-    entries[3].kind_label = "PDF 문서";
+    entries[0].kind_label = 577; // "텍스트 문서"
+    entries[1].kind_label = 578; // "PDF 문서"
+    entries[3].kind_label = 578;
     entries[0].version = "1.10";
     entries[1].version = "1.9";
     entries[2].version = "";

@@ -57,8 +57,14 @@ std::expected<std::vector<Entry>, std::string> list_folder_entries(int language,
     if (!listed) return std::unexpected(listing_error_text(language, listed.error()));
     std::vector<Entry> entries;
     entries.reserve(listed->size());
-    for (const FsEntry& item : *listed) {
-        const std::string path = join_path(folder, item.name);
+    // Each entry is built once in place; its path is the folder's prefix
+    // and the name, and the name itself moves over from the raw record.
+    std::string prefix = join_path(folder, "");
+    const std::size_t prefix_size = prefix.size();
+    for (FsEntry& item : *listed) {
+        Entry& entry = entries.emplace_back();
+        entry.path.reserve(prefix_size + item.name.size());
+        entry.path.append(prefix).append(item.name);
         bool is_file = true;
         std::optional<std::uint64_t> size;
         switch (item.kind) {
@@ -67,7 +73,7 @@ std::expected<std::vector<Entry>, std::string> list_folder_entries(int language,
             // The target decides whether the link can be entered; a dangling
             // link stays a file without size.
             struct stat target{};
-            if (::stat(path.c_str(), &target) == 0) {
+            if (::stat(entry.path.c_str(), &target) == 0) {
                 is_file = !S_ISDIR(target.st_mode);
                 if (is_file) size = static_cast<std::uint64_t>(target.st_size);
             }
@@ -75,12 +81,12 @@ std::expected<std::vector<Entry>, std::string> list_folder_entries(int language,
         }
         default: size = item.size; break;
         }
-        Entry entry = Entry::make(path, is_file);
-        entry.kind_label = kind_label ? kind_label(item.name, is_file) : kind_name_ko(item.name, is_file);
+        entry.kind_label = kind_label ? kind_label(item.name, is_file) : kind_text_id(item.name, is_file);
+        entry.is_file = is_file;
+        entry.hidden = item.hidden || item.name.starts_with('.');
         entry.size = size;
         entry.modified = item.modified;
-        entry.hidden = entry.hidden || item.hidden;
-        entries.push_back(std::move(entry));
+        entry.name = std::move(item.name);
     }
     return entries;
 }

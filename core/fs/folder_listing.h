@@ -13,9 +13,9 @@
 
 namespace vorna::core {
 
-// The stored (Korean) kind label of a name, given whether it is a file. Where
-// none is given, the catalog's kind names (kind_name_ko) label the entries.
-using KindLabelFn = std::function<std::string(std::string_view name, bool is_file)>;
+// The kind label (a catalog text id) of a name, given whether it is a file.
+// Where none is given, the catalog's kind names (kind_text_id) label the entries.
+using KindLabelFn = std::function<TextId(std::string_view name, bool is_file)>;
 
 // The catalog's language index: 0 ko, 1 en, 2 ja, 3 es, 4 fr, 5 de.
 std::string listing_error_text(int language, const FsError& error);

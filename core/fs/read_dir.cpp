@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -10,29 +12,29 @@
 #include <optional>
 
 #include "core/fs/c_path.h"
+#include "core/fs/unique_fd.h"
 
 namespace vorna::core {
 
 namespace {
 
-struct DirCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
-using DirPtr = std::unique_ptr<DIR, DirCloser>;
+// A folder is read in 256 KiB batches of kernel records: one system call
+// per several thousand entries rather than one per few dozen.
+constexpr std::size_t batch_bytes = 256 * 1024;
 
-FsResult<DirPtr> open_folder(std::string_view folder) {
-    auto path = c_path(folder);
-    if (!path) return std::unexpected(path.error());
-    const int fd = ::open(path->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return last_os_fail();
-    DIR* dir = ::fdopendir(fd);
-    if (dir == nullptr) {
-        const int e = errno;
-        ::close(fd);
-        return os_fail(e);
-    }
-    return DirPtr(dir);
-}
+// One record of getdents64 (linux/dirent.h), read in place.
+struct KernelDirent {
+    std::uint64_t inode;
+    std::int64_t offset;
+    unsigned short length;
+    unsigned char type;
+    char name[1]; // NUL-terminated, padded to the record's length
+};
+
+struct RawName {
+    const char* name;
+    unsigned char type; // DT_*
+};
 
 bool is_dot_name(std::string_view name) { return name == "." || name == ".."; }
 
@@ -40,18 +42,25 @@ bool is_dot_name(std::string_view name) { return name == "." || name == ".."; }
 // the kernel's order, until a call fails.
 template <typename Visit>
 FsResult<void> for_each_dirent(std::string_view folder, Visit visit) {
-    auto dir = open_folder(folder);
-    if (!dir) return std::unexpected(dir.error());
-    const int dir_fd = ::dirfd(dir->get());
+    auto path = c_path(folder);
+    if (!path) return std::unexpected(path.error());
+    UniqueFd dir(::open(path->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.valid()) return last_os_fail();
+    // Not value-initialised: the kernel writes what is read.
+    const std::unique_ptr<char[]> buffer(new char[batch_bytes]);
     for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir->get());
-        if (entry == nullptr) {
-            if (errno != 0) return last_os_fail();
-            return {};
+        const long got = ::syscall(SYS_getdents64, dir.get(), buffer.get(), batch_bytes);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return last_os_fail();
         }
-        if (is_dot_name(entry->d_name)) continue;
-        if (auto visited = visit(dir_fd, *entry); !visited) return visited;
+        if (got == 0) return {};
+        for (long at = 0; at < got;) {
+            const auto* record = reinterpret_cast<const KernelDirent*>(buffer.get() + at);
+            at += record->length;
+            if (is_dot_name(record->name)) continue;
+            if (auto visited = visit(dir.get(), RawName{record->name, record->type}); !visited) return visited;
+        }
     }
 }
 
@@ -73,19 +82,22 @@ std::optional<FsItemKind> kind_of_dirent_type(unsigned char type) {
 
 FsResult<std::vector<FsEntry>> read_dir_entries(std::string_view folder, const std::vector<std::string>& left_out) {
     std::vector<FsEntry> entries;
-    auto listed = for_each_dirent(folder, [&](int dir_fd, const dirent& entry) -> FsResult<void> {
-        const std::string_view name(entry.d_name);
+    auto listed = for_each_dirent(folder, [&](int dir_fd, RawName entry) -> FsResult<void> {
+        const std::string_view name(entry.name);
         if (!left_out.empty() && std::find(left_out.begin(), left_out.end(), name) != left_out.end()) return {};
-        struct stat st{};
-        if (::fstatat(dir_fd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        // Only what a listing shows, read relative to the open folder: no
+        // path walk per entry and no fields the file system must work out.
+        struct statx st{};
+        if (::statx(dir_fd, entry.name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_SIZE | STATX_MTIME,
+                    &st) != 0) {
             if (errno == ENOENT) return {}; // vanished while listing
             return last_os_fail();
         }
         // Untyped by the listing: the metadata just read tells.
-        const FsItemKind kind = kind_of_dirent_type(entry.d_type).value_or(kind_from_mode(st.st_mode));
+        const FsItemKind kind = kind_of_dirent_type(entry.type).value_or(kind_from_mode(st.stx_mode));
         entries.push_back(FsEntry{
-            .size = kind == FsItemKind::File ? std::optional<std::uint64_t>(st.st_size) : std::nullopt,
-            .modified = epoch_seconds(st.st_mtim.tv_sec, st.st_mtim.tv_nsec),
+            .size = kind == FsItemKind::File ? std::optional<std::uint64_t>(st.stx_size) : std::nullopt,
+            .modified = epoch_seconds(st.stx_mtime.tv_sec, st.stx_mtime.tv_nsec),
             .name = lossy_utf8(name),
             .kind = kind,
         });
@@ -97,17 +109,17 @@ FsResult<std::vector<FsEntry>> read_dir_entries(std::string_view folder, const s
 
 FsResult<std::vector<RawDirEntry>> read_dir_raw_entries(std::string_view folder) {
     std::vector<RawDirEntry> entries;
-    auto listed = for_each_dirent(folder, [&](int dir_fd, const dirent& entry) -> FsResult<void> {
-        if (auto kind = kind_of_dirent_type(entry.d_type)) {
-            entries.push_back(RawDirEntry{entry.d_name, *kind});
+    auto listed = for_each_dirent(folder, [&](int dir_fd, RawName entry) -> FsResult<void> {
+        if (auto kind = kind_of_dirent_type(entry.type)) {
+            entries.push_back(RawDirEntry{entry.name, *kind});
             return {};
         }
-        struct stat st{};
-        if (::fstatat(dir_fd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        struct statx st{};
+        if (::statx(dir_fd, entry.name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE, &st) != 0) {
             if (errno == ENOENT) return {}; // vanished while listing
             return last_os_fail();
         }
-        entries.push_back(RawDirEntry{entry.d_name, kind_from_mode(st.st_mode)});
+        entries.push_back(RawDirEntry{entry.name, kind_from_mode(st.stx_mode)});
         return {};
     });
     if (!listed) return std::unexpected(listed.error());
@@ -116,13 +128,13 @@ FsResult<std::vector<RawDirEntry>> read_dir_raw_entries(std::string_view folder)
 
 FsResult<void> visit_dir_entries(std::string_view folder,
                                  const std::function<FsResult<void>(int dir_fd, const char* name)>& visit) {
-    return for_each_dirent(folder, [&](int dir_fd, const dirent& entry) { return visit(dir_fd, entry.d_name); });
+    return for_each_dirent(folder, [&](int dir_fd, RawName entry) { return visit(dir_fd, entry.name); });
 }
 
 FsResult<std::vector<std::string>> read_dir_raw_names(std::string_view folder) {
     std::vector<std::string> names;
-    auto listed = for_each_dirent(folder, [&](int, const dirent& entry) -> FsResult<void> {
-        names.emplace_back(entry.d_name);
+    auto listed = for_each_dirent(folder, [&](int, RawName entry) -> FsResult<void> {
+        names.emplace_back(entry.name);
         return {};
     });
     if (!listed) return std::unexpected(listed.error());

@@ -9,6 +9,7 @@
 #include "core/naming/fold.h"
 #include "core/naming/unicode.h"
 #include "core/path/path.h"
+#include "core/text/kind_names.h"
 #include "core/text/unicode_case.h"
 #include "core/naming/white_space.h"
 
@@ -23,11 +24,11 @@ std::string_view title_of(const Entry& entry) {
 bool has_finite(const std::optional<double>& time) { return time && std::isfinite(*time); }
 
 // Newest first; entries without a usable time keep their order after the rest.
-void sort_by_last_use(std::vector<Entry>& entries) {
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        if (!has_finite(a.last_used)) return false;
-        if (!has_finite(b.last_used)) return true;
-        return *a.last_used > *b.last_used;
+void sort_by_last_use(std::vector<const Entry*>& entries) {
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry* a, const Entry* b) {
+        if (!has_finite(a->last_used)) return false;
+        if (!has_finite(b->last_used)) return true;
+        return *a->last_used > *b->last_used;
     });
 }
 
@@ -75,7 +76,7 @@ GroupKey group_key_for(const Entry& entry, ViewGrouping grouping, std::int64_t u
         return GroupKey{GroupKey::Month{month_of(*entry.modified, utc_offset)}};
     default: // Kind, and any value the model does not know
         if (!entry.is_file) return GroupKey{GroupKey::Folders{}};
-        return GroupKey{GroupKey::Kind{entry.kind_label}};
+        return GroupKey{GroupKey::Kind{kind_name_ko(entry.kind_label, entry.name)}};
     }
 }
 
@@ -170,13 +171,49 @@ void View::set_sort_context(TagsByPathKey context) {
     if (sort_key == ColumnKind::tags) rebuild_rows();
 }
 
-std::vector<Entry> View::filter_and_sort(const std::vector<Entry>& level) const {
-    std::vector<Entry> visible =
+View::View(const View& other)
+    : sort_context(other.sort_context), utc_offset(other.utc_offset), kinds(other.kinds), ascending(other.ascending),
+      recent_order(other.recent_order), show_hidden(other.show_hidden), grouping(other.grouping),
+      sort_key(other.sort_key), entries(other.entries), filter(other.filter), children(other.children),
+      rows(other.rows), row_key_set(other.row_key_set), aliases(other.aliases), selection(other.selection),
+      anchor(other.anchor), cursor(other.cursor), row_key_order_(other.row_key_order_),
+      entry_positions_(other.entry_positions_) {
+    repoint_rows(other);
+}
+
+View& View::operator=(const View& other) {
+    if (this != &other) *this = View(other);
+    return *this;
+}
+
+// Rows copied from `from` point at its entries: each is moved to the entry
+// at the same place in this view's own copy.
+void View::repoint_rows(const View& from) {
+    const auto inside = [](const Entry* entry, const std::vector<Entry>& level) {
+        return !level.empty() && entry >= level.data() && entry < level.data() + level.size();
+    };
+    for (ListingRow& row : rows) {
+        auto* entry_row = std::get_if<EntryRow>(&row);
+        if (entry_row == nullptr) continue;
+        if (inside(entry_row->entry, from.entries)) {
+            entry_row->entry = entries.data() + (entry_row->entry - from.entries.data());
+            continue;
+        }
+        for (const auto& [key, level] : from.children) {
+            if (!inside(entry_row->entry, level)) continue;
+            entry_row->entry = children.at(key).data() + (entry_row->entry - level.data());
+            break;
+        }
+    }
+}
+
+std::vector<const Entry*> View::filter_and_sort(const std::vector<Entry>& level) const {
+    std::vector<const Entry*> visible =
         filter_listing_entries(level, ListingFilter{.text = filter, .show_hidden = show_hidden, .kinds = kinds});
     if (recent_order) {
         sort_by_last_use(visible);
     } else {
-        sort_entries(visible, sort_key, ascending, sort_context);
+        sort_entry_refs(visible, sort_key, ascending, sort_context);
     }
     return visible;
 }
@@ -186,11 +223,15 @@ void View::rebuild_rows() {
     row_key_set.clear();
     row_key_order_.clear();
     entry_positions_.clear();
-    std::vector<Entry> visible = filter_and_sort(entries);
+    const std::vector<const Entry*> visible = filter_and_sort(entries);
+    rows.reserve(visible.size());
+    row_key_order_.reserve(visible.size());
+    entry_positions_.reserve(visible.size());
+    row_key_set.reserve(visible.size());
     if (grouping == ViewGrouping::None || !children.empty()) {
-        append_tree_rows(std::move(visible), 0);
+        append_tree_rows(visible, 0);
     } else {
-        append_grouped_rows(std::move(visible));
+        append_grouped_rows(visible);
     }
 
     std::erase_if(selection, [&](const std::string& key) { return !row_key_set.contains(key); });
@@ -199,7 +240,7 @@ void View::rebuild_rows() {
 
     aliases.clear();
     for (std::size_t i = 0; i < entry_positions_.size(); ++i) {
-        const Entry& entry = std::get<EntryRow>(rows[entry_positions_[i]]).entry;
+        const Entry& entry = *std::get<EntryRow>(rows[entry_positions_[i]]).entry;
         if (!is_drive_or_unc(entry.path)) continue;
         const std::string& key = row_key_order_[i];
         std::string alias = lower_case(key);
@@ -208,13 +249,13 @@ void View::rebuild_rows() {
     }
 }
 
-void View::append_tree_rows(std::vector<Entry> level, std::uint32_t depth) {
-    for (Entry& entry : level) {
-        std::string key = normalize_path(entry.path);
+void View::append_tree_rows(const std::vector<const Entry*>& level, std::uint32_t depth) {
+    for (const Entry* entry : level) {
+        std::string key = normalize_path(entry->path);
         if (!row_key_set.insert(key).second) continue; // a path is shown once
-        const bool folder = !entry.is_file;
+        const bool folder = !entry->is_file;
         entry_positions_.push_back(rows.size());
-        rows.push_back(EntryRow{.entry = std::move(entry), .depth = depth});
+        rows.push_back(EntryRow{.entry = entry, .depth = depth});
         row_key_order_.push_back(key);
         if (!folder) continue;
         const auto found = children.find(key);
@@ -222,7 +263,7 @@ void View::append_tree_rows(std::vector<Entry> level, std::uint32_t depth) {
     }
 }
 
-void View::append_grouped_rows(std::vector<Entry> level) {
+void View::append_grouped_rows(const std::vector<const Entry*>& level) {
     struct Group {
         GroupKey key;
         std::vector<std::size_t> members; // positions in level
@@ -230,9 +271,9 @@ void View::append_grouped_rows(std::vector<Entry> level) {
     std::vector<Group> groups;
     std::vector<std::string> keys(level.size());
     for (std::size_t i = 0; i < level.size(); ++i) {
-        keys[i] = normalize_path(level[i].path);
+        keys[i] = normalize_path(level[i]->path);
         if (!row_key_set.insert(keys[i]).second) continue;
-        GroupKey group_key = group_key_for(level[i], grouping, utc_offset);
+        GroupKey group_key = group_key_for(*level[i], grouping, utc_offset);
         auto group = std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return g.key == group_key; });
         if (group == groups.end()) {
             groups.push_back(Group{.key = std::move(group_key)});
@@ -260,7 +301,7 @@ void View::append_grouped_rows(std::vector<Entry> level) {
         rows.push_back(GroupHeaderRow{.key = std::move(group.key), .count = group.members.size()});
         for (std::size_t i : group.members) {
             entry_positions_.push_back(rows.size());
-            rows.push_back(EntryRow{.entry = std::move(level[i]), .depth = 0});
+            rows.push_back(EntryRow{.entry = level[i], .depth = 0});
             row_key_order_.push_back(std::move(keys[i]));
         }
     }
@@ -283,7 +324,7 @@ std::optional<std::size_t> View::position_of_key(const std::string& key) const {
 const Entry* View::entry_by_path(std::string_view path) const {
     const auto position = position_of_key(resolve_key(path));
     if (!position) return nullptr;
-    return &entry_row(*position).entry;
+    return entry_row(*position).entry;
 }
 
 bool View::is_selected(std::string_view path) const { return selection.contains(resolve_key(path)); }
@@ -291,7 +332,7 @@ bool View::is_selected(std::string_view path) const { return selection.contains(
 std::optional<std::string> View::cursor_path() const {
     const auto position = cursor_row_index();
     if (!position) return std::nullopt;
-    return entry_row(*position).entry.path;
+    return entry_row(*position).entry->path;
 }
 
 std::optional<std::size_t> View::cursor_row_index() const {
@@ -313,7 +354,7 @@ std::vector<const EntryRow*> View::entry_rows() const {
 std::vector<std::string> View::selected_paths() const {
     std::vector<std::string> paths;
     for (std::size_t i = 0; i < row_key_order_.size(); ++i) {
-        if (selection.contains(row_key_order_[i])) paths.push_back(entry_row(i).entry.path);
+        if (selection.contains(row_key_order_[i])) paths.push_back(entry_row(i).entry->path);
     }
     return paths;
 }
@@ -403,7 +444,7 @@ bool View::select_by_typing(std::string_view typed) {
     if (const auto position = cursor_row_index()) start = *position + (single ? 1 : 0);
     for (std::size_t k = 0; k < count; ++k) {
         const std::size_t position = (start + k) % count;
-        if (fold_text(title_of(entry_row(position).entry)).starts_with(query)) {
+        if (fold_text(title_of(*entry_row(position).entry)).starts_with(query)) {
             select(position, false, false);
             return true;
         }

@@ -82,10 +82,14 @@ struct GroupKey {
     friend bool operator==(const GroupKey&, const GroupKey&) = default;
 };
 
+// A row points at its entry in the view's `entries` or `children`, so a
+// large folder is held once; rows are rebuilt whenever those change.
 struct EntryRow {
-    Entry entry;
+    const Entry* entry = nullptr;
     std::uint32_t depth = 0; // one more per expanded folder level
-    friend bool operator==(const EntryRow&, const EntryRow&) = default;
+    friend bool operator==(const EntryRow& a, const EntryRow& b) {
+        return a.depth == b.depth && (a.entry == b.entry || (a.entry && b.entry && *a.entry == *b.entry));
+    }
 };
 
 struct GroupHeaderRow {
@@ -138,8 +142,15 @@ struct View {
     bool is_expanded(std::string_view path) const;
     void set_sort_context(TagsByPathKey context);
 
-    // The visible entries of one level, filtered and ordered.
-    std::vector<Entry> filter_and_sort(const std::vector<Entry>& level) const;
+    View() = default;
+    // A copy's rows point at the copy's own entries.
+    View(const View& other);
+    View& operator=(const View& other);
+    View(View&&) = default;
+    View& operator=(View&&) = default;
+
+    // The visible entries of one level, filtered and ordered (pointers into `level`).
+    std::vector<const Entry*> filter_and_sort(const std::vector<Entry>& level) const;
     void rebuild_rows();
 
     // Selection at an entry-row position (group headers are not positions).
@@ -170,8 +181,9 @@ struct View {
 
 private:
     std::optional<std::size_t> position_of_key(const std::string& key) const;
-    void append_tree_rows(std::vector<Entry> level, std::uint32_t depth);
-    void append_grouped_rows(std::vector<Entry> level);
+    void append_tree_rows(const std::vector<const Entry*>& level, std::uint32_t depth);
+    void append_grouped_rows(const std::vector<const Entry*>& level);
+    void repoint_rows(const View& from);
 
     std::vector<std::string> row_key_order_;  // keys of the entry rows in order
     std::vector<std::size_t> entry_positions_; // where each entry row sits in rows

@@ -23,7 +23,7 @@ Entry modified_at(std::string path, std::optional<double> modified) {
 
 std::vector<std::string> names(const View& view) {
     std::vector<std::string> out;
-    for (const EntryRow* row : view.entry_rows()) out.push_back(row->entry.name);
+    for (const EntryRow* row : view.entry_rows()) out.push_back(row->entry->name);
     return out;
 }
 
@@ -32,7 +32,7 @@ std::vector<std::string> layout(const View& view) {
     std::vector<std::string> out;
     for (const ListingRow& row : view.rows) {
         if (const auto* entry = std::get_if<EntryRow>(&row)) {
-            out.push_back(std::string(entry->depth, '>') + entry->entry.name);
+            out.push_back(std::string(entry->depth, '>') + entry->entry->name);
         } else {
             out.push_back("#" + std::to_string(std::get<GroupHeaderRow>(row).count));
         }
@@ -182,11 +182,11 @@ TEST(ListingView, FirstLetterAndKindGroupsInOrderOfAppearance) {
     EXPECT_EQ(layout(view), (std::vector<std::string>{"#2", "apple", "Avocado", "#1", "berry"}));
 
     Entry text = file("/d/b.txt");
-    text.kind_label = "텍스트";
+    text.kind_label = 577; // "텍스트 문서"
     Entry picture = file("/d/a.png");
-    picture.kind_label = "이미지";
+    picture.kind_label = 582; // "이미지"
     Entry other_text = file("/d/c.txt");
-    other_text.kind_label = "텍스트";
+    other_text.kind_label = 577; // "텍스트 문서"
     view.grouping = ViewGrouping::Kind;
     view.replace_entries({text, folder("/d/z"), picture, other_text});
     EXPECT_EQ(layout(view), (std::vector<std::string>{"#1", "z", "#1", "a.png", "#2", "b.txt", "c.txt"}));

@@ -13,7 +13,7 @@ using Lines = std::vector<std::string>;
 
 std::vector<std::string> row_names(const View& view) {
     std::vector<std::string> names;
-    for (const EntryRow* row : view.entry_rows()) names.push_back(row->entry.name);
+    for (const EntryRow* row : view.entry_rows()) names.push_back(row->entry->name);
     return names;
 }
 

@@ -43,11 +43,11 @@ std::vector<RowSnapshot> row_snapshots(const TabView& tab_view, bool current) {
         }
         const EntryRow& entry_row = std::get<EntryRow>(row);
         const std::string& key = keys[position++];
-        RowSnapshot snapshot{.row = entry_row.entry, .depth = entry_row.depth};
+        RowSnapshot snapshot{.row = *entry_row.entry, .depth = entry_row.depth};
         snapshot.selected = current && view.selection.contains(key);
-        snapshot.cursor = cursor_key && row_path_key(entry_row.entry, key, scratch) == *cursor_key;
+        snapshot.cursor = cursor_key && row_path_key(*entry_row.entry, key, scratch) == *cursor_key;
         snapshot.expanded = !view.children.empty() && view.children.contains(key);
-        if (rename != nullptr && rename->path == entry_row.entry.path) snapshot.rename_text = rename->text;
+        if (rename != nullptr && rename->path == entry_row.entry->path) snapshot.rename_text = rename->text;
         rows.push_back(std::move(snapshot));
     }
     return rows;
@@ -64,7 +64,7 @@ std::uint64_t selected_size(const View& view, const std::vector<std::string>& se
     for (const std::string& path : selection) {
         const auto found = first_position.find(view.resolve_key(path));
         if (found == first_position.end()) continue;
-        total += view.entry_row(found->second).entry.size.value_or(0);
+        total += view.entry_row(found->second).entry->size.value_or(0);
     }
     return total;
 }

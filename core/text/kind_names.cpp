@@ -31,23 +31,44 @@ constexpr std::string_view file_suffix = " 파일";
 
 } // namespace
 
-std::string kind_name_ko(std::string_view name, bool is_file) {
-    if (!is_file) {
-        return std::string(ui_text(UiLanguage::Korean, folder_kind));
-    }
+TextId kind_text_id(std::string_view name, bool is_file) {
+    if (!is_file) return folder_kind;
     // Empty for no dot, a leading dot (.profile) and a trailing one (file.).
     const std::string_view dotted = dotted_extension(name);
-    if (dotted.empty()) {
-        return std::string(ui_text(UiLanguage::Korean, plain_document_kind));
-    }
+    if (dotted.empty()) return plain_document_kind;
     const std::string_view extension = dotted.substr(1);
-    const std::string lowered = lower_case(extension);
-    for (const auto& [known, id] : kinds_by_extension) {
-        if (lowered == known) {
-            return std::string(ui_text(UiLanguage::Korean, id));
+    if (!is_ascii(extension)) {
+        // Full lower-casing: a few letters outside ASCII lower to ASCII ones.
+        const std::string lowered = lower_case(extension);
+        for (const auto& [known, id] : kinds_by_extension) {
+            if (lowered == known) return id;
+        }
+        return extension_kind;
+    }
+    // Known extensions are short words: anything longer is none of them.
+    if (extension.size() <= 8) {
+        char lowered[8];
+        for (std::size_t i = 0; i < extension.size(); ++i) {
+            const char c = extension[i];
+            lowered[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+        const std::string_view key(lowered, extension.size());
+        for (const auto& [known, id] : kinds_by_extension) {
+            if (key == known) return id;
         }
     }
-    return fill_placeholders(ui_text(UiLanguage::Korean, extension_kind), {{"ext", upper_case(extension)}});
+    return extension_kind;
+}
+
+std::string kind_name_ko(TextId kind, std::string_view name) {
+    if (kind == 0) return {};
+    if (kind != extension_kind) return std::string(ui_text(UiLanguage::Korean, kind));
+    return fill_placeholders(ui_text(UiLanguage::Korean, extension_kind),
+                             {{"ext", upper_case(dotted_extension(name).substr(1))}});
+}
+
+std::string kind_name_ko(std::string_view name, bool is_file) {
+    return kind_name_ko(kind_text_id(name, is_file), name);
 }
 
 std::string localized_kind_name(UiLanguage language, std::string_view korean) {

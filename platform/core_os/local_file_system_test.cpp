@@ -413,7 +413,8 @@ TEST_F(DiskFileSystemTest, FolderListingFollowsLinksOnlyToJudgeThem) {
     fs::create_symlink("missing", temp / "dir/dangling");
     ::mkfifo(at("dir/pipe").c_str(), 0600);
     temp.make_folder("dir/.hidden");
-    auto labels = [](std::string_view name, bool is_file) { return std::string(is_file ? "파일:" : "폴더:") + std::string(name); };
+    // The label function is asked about every entry, folders included.
+    auto labels = [](std::string_view name, bool is_file) -> TextId { return name == "sub" && !is_file ? 586 : 1; };
     auto listed = list_folder_entries(1, disk, at("dir"), labels);
     ASSERT_TRUE(listed);
     std::map<std::string, Entry> by_name;
@@ -427,7 +428,8 @@ TEST_F(DiskFileSystemTest, FolderListingFollowsLinksOnlyToJudgeThem) {
     EXPECT_TRUE(by_name["pipe"].is_file);
     EXPECT_EQ(by_name["pipe"].size, std::nullopt);
     EXPECT_TRUE(by_name[".hidden"].hidden);
-    EXPECT_EQ(by_name["sub"].kind_label, "폴더:sub");
+    EXPECT_EQ(by_name["sub"].kind_label, 586);
+    EXPECT_EQ(by_name["file"].kind_label, 1);
     EXPECT_EQ(by_name["file"].path, at("dir/file"));
     struct stat st{};
     ::lstat(at("dir/to-file").c_str(), &st);

@@ -1,5 +1,6 @@
 // Listing locations over the real Linux CoreOs.
 #include "core/fs/location_listing.h"
+#include "core/text/kind_names.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ TEST_F(LocationListingTest, AFolderIsListedWithTheCatalogsKindNames) {
     ASSERT_NE(listing, nullptr);
     EXPECT_TRUE(listing->tags.empty());
     std::map<std::string, std::string> labels;
-    for (const Entry& entry : listing->entries) labels[entry.name] = entry.kind_label;
+    for (const Entry& entry : listing->entries) labels[entry.name] = kind_name_ko(entry.kind_label, entry.name);
     EXPECT_EQ(labels, (std::map<std::string, std::string>{{"Photos.app", "폴더"}, {"Report.PDF", "PDF 문서"}}));
 }
 

@@ -1,0 +1,211 @@
+// vorna-jobs: one of the program's main jobs per process, done the way the
+// program does it, so that it can be timed beside other programs (for
+// example with hyperfine) on the same files:
+//   vorna-jobs list DIR                    the listing the views show, sorted by name; prints the count
+//   vorna-jobs natsort                     names on standard input, one a line, in the listing's order
+//   vorna-jobs copy SRC DST [--no-journal] SRC copied into the folder DST through the transfer runner
+// the floor a listing is measured against:
+//   vorna-jobs floor-list DIR              getdents64 and statx of each entry, nothing kept; prints the count
+// and two fixture builders for the timing script:
+//   vorna-jobs sample-names COUNT          COUNT distinct realistic file names, one a line
+//   vorna-jobs sample-folder DIR COUNT     a new folder DIR with COUNT empty files of those names
+// With VORNA_JOBS_MEMORY set, a job ends by printing its peak resident memory
+// to standard error.
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bench/realistic_names.h"
+#include "core/entry/listing_sort.h"
+#include "core/fs/folder_listing.h"
+#include "core/fs/local_file_system.h"
+#include "core/listing/listing_view.h"
+#include "core/transfer/journal_store.h"
+#include "core/transfers/transfer_runner.h"
+#include "platform/core_os/linux_core_os.h"
+
+namespace {
+
+using Args = std::span<const std::string_view>;
+
+int usage_error(std::string_view message) {
+    std::fprintf(stderr, "vorna-jobs: %.*s\n", static_cast<int>(message.size()), message.data());
+    return 2;
+}
+
+int list_job(Args args) {
+    if (args.size() != 1) return usage_error("list DIR");
+    vorna::platform::LinuxCoreOs os;
+    vorna::core::DiskFileSystem fs(os);
+    auto entries = vorna::core::list_folder_entries(0, fs, args[0]);
+    if (!entries) return usage_error(entries.error());
+    vorna::core::View view;
+    view.replace_entries(std::move(*entries));
+    std::printf("%zu\n", view.entry_row_count());
+    return 0;
+}
+
+int natsort_job(Args args) {
+    if (!args.empty()) return usage_error("natsort takes no arguments");
+    std::vector<std::string> names;
+    for (std::string line; std::getline(std::cin, line);) names.push_back(std::move(line));
+    std::vector<std::optional<std::string_view>> texts(names.begin(), names.end());
+    const std::vector<std::uint32_t> ranks = vorna::core::natural_ranks(texts);
+    // Counting sort by rank: ranks are dense, equal names keep their order.
+    std::vector<std::uint32_t> starts(names.size() + 1, 0);
+    for (std::uint32_t rank : ranks) ++starts[rank + 1];
+    for (std::size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
+    std::vector<std::uint32_t> order(names.size());
+    for (std::uint32_t i = 0; i < names.size(); ++i) order[starts[ranks[i]]++] = i;
+    std::string out;
+    for (std::uint32_t i : order) {
+        out += names[i];
+        out += '\n';
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return 0;
+}
+
+int floor_list_job(Args args) {
+    if (args.size() != 1) return usage_error("floor-list DIR");
+    const std::string folder(args[0]);
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return usage_error("cannot open the folder");
+    std::vector<char> buffer(1 << 20);
+    std::size_t count = 0;
+    for (;;) {
+        const long got = ::syscall(SYS_getdents64, dir, buffer.data(), buffer.size());
+        if (got < 0) return usage_error("cannot read the folder");
+        if (got == 0) break;
+        for (long at = 0; at < got;) {
+            struct Record {
+                std::uint64_t inode;
+                std::int64_t offset;
+                unsigned short length;
+                unsigned char type;
+                char name[1];
+            };
+            const auto* record = reinterpret_cast<const Record*>(buffer.data() + at);
+            at += record->length;
+            const std::string_view name(record->name);
+            if (name == "." || name == "..") continue;
+            struct statx st{};
+            if (::statx(dir, record->name, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_SIZE | STATX_MTIME, &st) == 0) {
+                ++count;
+            }
+        }
+    }
+    ::close(dir);
+    std::printf("%zu\n", count);
+    return 0;
+}
+
+class NoTrash final : public vorna::core::PlatformTrash {
+public:
+    vorna::core::TrashResult<vorna::core::TrashTicket> trash(std::string_view path) const override {
+        return trash_from(path, path);
+    }
+    vorna::core::TrashResult<vorna::core::TrashTicket> trash_from(std::string_view, std::string_view) const override {
+        return std::unexpected(vorna::core::TrashError::plain(vorna::core::FsError::os(ENOTSUP)));
+    }
+    vorna::core::FsResult<void> restore(const vorna::core::TrashTicket&) const override {
+        return vorna::core::os_fail(ENOTSUP);
+    }
+};
+
+int copy_job(Args args) {
+    const bool journal = args.size() == 3 && args[2] == "--no-journal" ? false : true;
+    if (args.size() != 2 && !(args.size() == 3 && !journal)) return usage_error("copy SRC DST [--no-journal]");
+    vorna::platform::LinuxCoreOs os;
+    vorna::core::DiskFileSystem fs(os);
+    NoTrash trash;
+    // The journal lives in a private folder inside the destination, on the
+    // file system the copy goes to, and leaves with the job.
+    std::string journal_root;
+    std::shared_ptr<const vorna::core::TransferJournal> store;
+    if (journal) {
+        std::string pattern = std::string(args[1]) + "/.vorna-jobs-journal-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) return usage_error("cannot create the journal folder");
+        journal_root = pattern;
+        store = std::make_shared<vorna::core::JournalStore>(journal_root);
+    }
+    vorna::core::TransferJob job;
+    job.operation.kind = vorna::core::OperationKind::Copy;
+    job.operation.items = {std::string(args[0])};
+    job.operation.destination = std::string(args[1]);
+    const auto run = vorna::core::run_transfer_job(job, fs, trash, store);
+    if (!journal_root.empty()) std::filesystem::remove_all(journal_root);
+    if (!run.outcome.failures.empty()) return usage_error("the copy failed");
+    return 0;
+}
+
+int sample_names_job(Args args) {
+    if (args.size() != 1) return usage_error("sample-names COUNT");
+    std::string out;
+    for (const std::string& name : vorna::bench::realistic_names(std::stoul(std::string(args[0])))) {
+        out += name;
+        out += '\n';
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return 0;
+}
+
+int sample_folder_job(Args args) {
+    if (args.size() != 2) return usage_error("sample-folder DIR COUNT");
+    const std::string folder(args[0]);
+    if (::mkdir(folder.c_str(), 0755) != 0) return usage_error("cannot create the folder (it must be new)");
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return usage_error("cannot open the folder");
+    for (const std::string& name : vorna::bench::realistic_names(std::stoul(std::string(args[1])))) {
+        const int fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0) return usage_error("cannot create a file");
+        ::close(fd);
+    }
+    ::close(dir);
+    return 0;
+}
+
+struct Job {
+    std::string_view name;
+    int (*run)(Args);
+};
+
+constexpr Job jobs[] = {
+    {"list", list_job},
+    {"natsort", natsort_job},
+    {"copy", copy_job},
+    {"floor-list", floor_list_job},
+    {"sample-names", sample_names_job},
+    {"sample-folder", sample_folder_job},
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    if (args.empty()) return usage_error("a job: list, natsort, copy, floor-list, sample-names, sample-folder");
+    for (const Job& job : jobs) {
+        if (job.name != args[0]) continue;
+        const int status = job.run(Args(args).subspan(1));
+        if (std::getenv("VORNA_JOBS_MEMORY") != nullptr) {
+            rusage usage{};
+            ::getrusage(RUSAGE_SELF, &usage);
+            std::fprintf(stderr, "peak resident: %ld KiB\n", usage.ru_maxrss);
+        }
+        return status;
+    }
+    return usage_error("unknown job");
+}
