@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/naming/natural_order.h"
+
 #include <cmath>
 #include <limits>
 
@@ -119,6 +121,35 @@ TEST(ListingSort, NaturalRanks) {
     const std::vector<std::optional<std::string_view>> texts = {"b", std::nullopt, "file10", "a", "b", "file2", "A"};
     EXPECT_EQ(natural_ranks(texts), (std::vector<std::uint32_t>{2, 0, 4, 1, 2, 3, 0}));
     EXPECT_TRUE(natural_ranks({}).empty());
+}
+
+// Ranks fold ASCII texts on their own and others through the full fold; both
+// must agree with the comparison the rest of the program uses.
+TEST(ListingSort, NaturalRanksAgreeWithNaturalCompare) {
+    const std::vector<std::string> table = {
+        "file2",      "File10",   "file010",  "a b",       "a_b",      "Zulu",     "zeta",    "사진 2",
+        "사진 10",    "보고서",   "ㄱ",       "しゃしん",  "メモ",     "Résumé",   "resume",  "RESUME",
+        "ＡＢＣ",     "abc",      "Ünïcode",  "x\xff\xfe", "",       "①",        "a.txt",   "a (2).txt",
+        "2024-01-05", "2024-1-5", "#tag",     "~backup",   "Ωmega",    "ωmega",    "資料",    "İstanbul",
+    };
+    std::vector<std::optional<std::string_view>> texts(table.begin(), table.end());
+    const std::vector<std::uint32_t> ranks = natural_ranks(texts);
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        for (std::size_t j = 0; j < table.size(); ++j) {
+            EXPECT_EQ(ranks[i] <=> ranks[j], natural_compare(table[i], table[j])) << table[i] << " / " << table[j];
+        }
+    }
+}
+
+TEST(ListingSort, PointersSortLikeEntries) {
+    const std::vector<Entry> entries = {file("b10", 5), folder("z"), file("b9", 5), file("a", 7)};
+    std::vector<const Entry*> refs;
+    for (const Entry& e : entries) refs.push_back(&e);
+    sort_entry_refs(refs, ColumnKind::size, false, {});
+    Names names;
+    for (const Entry* e : refs) names.push_back(e->name);
+    EXPECT_EQ(names, sorted_names(entries, ColumnKind::size, false));
+    EXPECT_EQ(names, (Names{"z", "a", "b9", "b10"}));
 }
 
 TEST(ListingSort, OtherOrders) {

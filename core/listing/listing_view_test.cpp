@@ -131,6 +131,25 @@ TEST(ListingView, ExpandedFoldersShowTheirChildrenOnce) {
     EXPECT_EQ(layout(view), (std::vector<std::string>{"a", "x", "z"}));
 }
 
+// Rows point at the loaded entries: a copy must point at its own, so it
+// outlives the view it was copied from (the sanitizer sees any stale row).
+TEST(ListingView, CopiesAndMovesKeepTheirRowsOwnEntries) {
+    std::optional<View> original(std::in_place);
+    original->replace_entries({file("/d/b"), folder("/d/a")});
+    ASSERT_TRUE(original->set_children("/d/a", {file("/d/a/x")}));
+    View copy(*original);
+    View assigned;
+    assigned = *original;
+    original.reset();
+    const std::vector<std::string> expected = {"a", ">x", "b"};
+    EXPECT_EQ(layout(copy), expected);
+    EXPECT_EQ(layout(assigned), expected);
+    View moved(std::move(copy));
+    EXPECT_EQ(layout(moved), expected);
+    ASSERT_EQ(moved.children.size(), 1u);
+    EXPECT_EQ(moved.entry_by_path("/d/a/x"), &moved.children.begin()->second[0]);
+}
+
 TEST(ListingView, MonthGroupsNewestFirstAndNoDateLast) {
     constexpr double jan_2024 = 1704067200 + 86400;  // 2024-01-02 UTC
     constexpr double dec_2023 = 1703980800 + 3600;   // 2023-12-31 01:00 UTC

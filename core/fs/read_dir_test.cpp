@@ -1,0 +1,67 @@
+#include "core/fs/read_dir.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "test_support/temp_folder.h"
+
+namespace vorna::core {
+namespace {
+
+using ReadDirTest = vorna::testing::TempFolderTest;
+
+// More names than one batch of kernel records holds, and every kind: each
+// entry is read once, with its size and time, whatever batch it falls in.
+TEST_F(ReadDirTest, LargeFoldersAreReadWholeWithKindsAndSizes) {
+    const std::string long_stem(120, 'n');
+    constexpr int file_count = 3000; // about 420 KiB of records
+    for (int i = 0; i < file_count; ++i) {
+        temp.write_file("f/" + long_stem + std::to_string(i), std::string(static_cast<std::size_t>(i % 7), 'x'));
+    }
+    temp.make_folder("f/sub");
+    ASSERT_EQ(::symlink("missing", (temp / "f/link").c_str()), 0);
+    ASSERT_EQ(::mkfifo((temp / "f/pipe").c_str(), 0600), 0);
+
+    const std::string folder = (temp / "f").string();
+    auto entries = read_dir_entries(folder, {"sub"});
+    ASSERT_TRUE(entries);
+    std::map<std::string, FsEntry> by_name;
+    for (FsEntry& entry : *entries) by_name.emplace(entry.name, entry);
+    EXPECT_EQ(by_name.size(), entries->size()); // no name twice
+    ASSERT_EQ(by_name.size(), file_count + 2u);
+    EXPECT_FALSE(by_name.contains("sub"));
+    EXPECT_EQ(by_name.at("link").kind, FsItemKind::Link);
+    EXPECT_EQ(by_name.at("pipe").kind, FsItemKind::Other);
+    EXPECT_EQ(by_name.at("pipe").size, std::nullopt);
+    for (int i : {0, 1, 1234, file_count - 1}) {
+        const FsEntry& entry = by_name.at(long_stem + std::to_string(i));
+        EXPECT_EQ(entry.kind, FsItemKind::File);
+        EXPECT_EQ(entry.size, static_cast<std::uint64_t>(i % 7));
+        struct stat st{};
+        ASSERT_EQ(::lstat((temp / "f" / entry.name).c_str(), &st), 0);
+        EXPECT_EQ(entry.modified, epoch_seconds(st.st_mtim.tv_sec, st.st_mtim.tv_nsec));
+    }
+
+    auto raw = read_dir_raw_entries(folder);
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(raw->size(), file_count + 3u);
+    EXPECT_EQ(std::count_if(raw->begin(), raw->end(), [](const RawDirEntry& e) { return e.kind == FsItemKind::Folder; }),
+              1);
+    auto names = read_dir_raw_names(folder);
+    ASSERT_TRUE(names);
+    EXPECT_EQ(names->size(), file_count + 3u);
+}
+
+TEST_F(ReadDirTest, FailuresAreTheSystemsErrors) {
+    temp.write_file("file", "x");
+    EXPECT_EQ(read_dir_entries((temp / "gone").string()).error().kind, ErrorKind::NotFound);
+    EXPECT_FALSE(read_dir_raw_names((temp / "file").string()));
+}
+
+} // namespace
+} // namespace vorna::core
