@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/entry/optional_text.h"
 #include "core/text/ui_language.h"
 
 namespace vorna::core {
@@ -12,23 +13,23 @@ namespace vorna::core {
 struct Entry {
     std::string path;  // the key of everything per item
     std::string name;  // last component of the path
-    std::optional<std::string> display_name;  // a title shown instead of the name
-    bool is_file = true;                      // false only for folders
+    OptionalText display_name;  // a title shown instead of the name
+    bool is_file = true;        // false only for folders
     bool hidden = false;
+    // The kind name as its catalog text id (`kind_text_id`): Korean when
+    // stored as data, translated when shown; 0 until a producer sets it.
+    TextId kind_label = 0;
     std::optional<std::uint64_t> size;  // bytes; absent for folders
     // Times in seconds since the Unix epoch, with fraction.
     std::optional<double> modified;
     std::optional<double> created;
     std::optional<double> last_used;
     std::optional<double> added;
-    std::optional<std::string> version;
-    std::optional<std::string> description;
+    OptionalText version;
+    OptionalText description;
     // Set by the Trash listing from the item's trash record and handed back
     // when the item is deleted for good; no column, sort or filter reads it.
-    std::optional<std::string> trash_identity;
-    // The kind name as its catalog text id (`kind_text_id`): Korean when
-    // stored as data, translated when shown; 0 until a producer sets it.
-    TextId kind_label = 0;
+    OptionalText trash_identity;
 
     // Name from the path, hidden when the name begins with ".", everything
     // optional absent and no kind label (0).

@@ -31,7 +31,7 @@ std::optional<double> finite_time(const std::optional<double>& time) {
     return std::nullopt;
 }
 
-std::optional<std::string_view> non_empty(const std::optional<std::string>& text) {
+std::optional<std::string_view> non_empty(const OptionalText& text) {
     if (text && !text->empty()) return std::string_view(*text);
     return std::nullopt;
 }
