@@ -31,15 +31,35 @@ FsResult<void> unsupported_kind() {
     return message_fail(ErrorKind::Unsupported, fs_text::cannot_copy_kind);
 }
 
+// Bytes copied between two starts of write-back.
+constexpr std::size_t writeback_step = std::size_t{8} << 20;
+
+// Asks the kernel to start writing the range to the disk now, without
+// waiting for it. A copy in the journal is flushed before it is recorded;
+// started early, that flush overlaps the copying and comparing and finds
+// little left to write. Advisory only: the flush reports any write error.
+void start_writeback(int fd, off_t from, off_t length) {
+    ::sync_file_range(fd, from, length, SYNC_FILE_RANGE_WRITE);
+}
+
 FsResult<void> send_all(int out, int in) {
+    off_t written = 0;
+    off_t started = 0; // write-back started up to here
     for (;;) {
-        const ssize_t sent = ::sendfile(out, in, nullptr, 1 << 30);
+        const ssize_t sent = ::sendfile(out, in, nullptr, writeback_step);
         if (sent < 0) {
             if (errno == EINTR) continue;
             return last_os_fail();
         }
-        if (sent == 0) return {};
+        if (sent == 0) break;
+        written += sent;
+        if (static_cast<std::size_t>(written - started) >= writeback_step) {
+            start_writeback(out, started, written - started);
+            started = written;
+        }
     }
+    if (written > started) start_writeback(out, started, written - started);
+    return {};
 }
 
 // Copies files through one private staging folder beside the top target:

@@ -187,6 +187,16 @@ TEST_F(DiskFileSystemTest, CopyTreeCopiesFilesAndFoldersAndRefusesLinks) {
         EXPECT_FALSE(entry.path().filename().string().starts_with(".vorna-work-"));
 }
 
+// A file longer than several write-back steps (8 MiB) and not a multiple of
+// one arrives whole, each part in its place.
+TEST_F(DiskFileSystemTest, ALargeFileIsCopiedWholeAcrossWriteBackSteps) {
+    std::string bytes((std::size_t{17} << 20) + 12345, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 2654435761u) >> 13);
+    temp.write_file("big", bytes);
+    ASSERT_TRUE(disk.copy_tree(at("big"), at("copy")));
+    EXPECT_TRUE(vorna::testing::read_file(temp / "copy") == bytes);
+}
+
 // A tree wide enough to be copied and compared on several threads: every
 // file arrives whole with its attributes, and a difference anywhere in it,
 // even in the last file, is found.
