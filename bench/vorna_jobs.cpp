@@ -20,8 +20,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <iostream>
+#include <algorithm>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <span>
 #include <string>
@@ -60,17 +61,24 @@ int list_job(Args args) {
 
 int natsort_job(Args args) {
     if (!args.empty()) return usage_error("natsort takes no arguments");
-    std::vector<std::string> names;
-    for (std::string line; std::getline(std::cin, line);) names.push_back(std::move(line));
+    // All of standard input in one buffer, the names as views into it.
+    std::string input;
+    char chunk[1 << 16];
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, stdin)) > 0;) input.append(chunk, got);
+    std::vector<std::string_view> names;
+    for (std::size_t at = 0; at < input.size();) {
+        const std::size_t end = std::min(input.find('\n', at), input.size());
+        names.emplace_back(input.data() + at, end - at);
+        at = end + 1;
+    }
     std::vector<std::optional<std::string_view>> texts(names.begin(), names.end());
     const std::vector<std::uint32_t> ranks = vorna::core::natural_ranks(texts);
-    // Counting sort by rank: ranks are dense, equal names keep their order.
-    std::vector<std::uint32_t> starts(names.size() + 1, 0);
-    for (std::uint32_t rank : ranks) ++starts[rank + 1];
-    for (std::size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
+    // Equal names share a rank and keep their order.
     std::vector<std::uint32_t> order(names.size());
-    for (std::uint32_t i = 0; i < names.size(); ++i) order[starts[ranks[i]]++] = i;
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return ranks[a] < ranks[b]; });
     std::string out;
+    out.reserve(input.size() + 1);
     for (std::uint32_t i : order) {
         out += names[i];
         out += '\n';

@@ -120,44 +120,59 @@ std::strong_ordering code_point_order(std::string_view a, std::string_view b) {
 }  // namespace
 
 std::vector<std::uint32_t> natural_ranks(std::span<const std::optional<std::string_view>> texts) {
-    // Distinct texts in order of first appearance, each element pointing at its own.
-    std::unordered_map<std::string_view, std::uint32_t> index_of;
-    index_of.reserve(texts.size());
+    // Distinct texts in order of first appearance, each element pointing at
+    // its own, found through one flat table of slots (no node per text).
     std::vector<std::string_view> distinct;
     distinct.reserve(texts.size());
     std::vector<std::uint32_t> element_index(texts.size(), 0);
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (!texts[i]) continue;
-        const auto [it, inserted] = index_of.try_emplace(*texts[i], static_cast<std::uint32_t>(distinct.size()));
-        if (inserted) distinct.push_back(*texts[i]);
-        element_index[i] = it->second;
+    {
+        std::size_t slot_count = 16;
+        while (slot_count < texts.size() * 2) slot_count *= 2;
+        constexpr std::uint32_t empty = 0xFFFFFFFF;
+        std::vector<std::uint32_t> slots(slot_count, empty);
+        const std::hash<std::string_view> hash;
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            if (!texts[i]) continue;
+            std::size_t slot = hash(*texts[i]) & (slot_count - 1);
+            while (slots[slot] != empty && distinct[slots[slot]] != *texts[i]) slot = (slot + 1) & (slot_count - 1);
+            if (slots[slot] == empty) {
+                slots[slot] = static_cast<std::uint32_t>(distinct.size());
+                distinct.push_back(*texts[i]);
+            }
+            element_index[i] = slots[slot];
+        }
     }
 
-    // Fold each distinct text once, into one shared buffer of code points.
+    // Fold each distinct text once, into one shared buffer of code points;
+    // each text's record sits in one array, so that the sort moves small
+    // records and reaches everything a comparison needs from them.
+    struct Folded {
+        std::uint32_t start;  // in points
+        std::uint32_t length; // code points
+        std::uint32_t index;  // in distinct
+    };
     std::size_t total_bytes = 0;
     for (std::string_view text : distinct) total_bytes += text.size();
     std::vector<char32_t> points;
     points.reserve(total_bytes);
-    std::vector<std::size_t> starts;
-    starts.reserve(distinct.size() + 1);
-    for (std::string_view text : distinct) {
-        starts.push_back(points.size());
-        append_folded(text, points);
+    std::vector<Folded> folded(distinct.size());
+    for (std::uint32_t d = 0; d < distinct.size(); ++d) {
+        const std::size_t start = points.size();
+        append_folded(distinct[d], points);
+        folded[d] = Folded{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(points.size() - start), d};
     }
-    starts.push_back(points.size());
-    const auto folded_of = [&](std::uint32_t d) {
-        return std::span<const char32_t>(points.data() + starts[d], starts[d + 1] - starts[d]);
-    };
 
     // Distinct texts never compare equal (bytes break every tie), so the
     // order needs no stability.
-    std::vector<std::uint32_t> order(distinct.size());
-    std::iota(order.begin(), order.end(), 0u);
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return natural_compare_folded(folded_of(a), folded_of(b), distinct[a], distinct[b]) < 0;
+    const char32_t* base = points.data();
+    std::sort(folded.begin(), folded.end(), [&](const Folded& a, const Folded& b) {
+        return natural_compare_folded({base + a.start, a.length}, {base + b.start, b.length}, distinct[a.index],
+                                      distinct[b.index]) < 0;
     });
     std::vector<std::uint32_t> rank_of_distinct(distinct.size());
-    for (std::uint32_t position = 0; position < order.size(); ++position) rank_of_distinct[order[position]] = position;
+    for (std::uint32_t position = 0; position < folded.size(); ++position) {
+        rank_of_distinct[folded[position].index] = position;
+    }
 
     std::vector<std::uint32_t> ranks(texts.size(), 0);
     for (std::size_t i = 0; i < texts.size(); ++i) {
