@@ -175,10 +175,11 @@ View::View(const View& other)
     : sort_context(other.sort_context), utc_offset(other.utc_offset), kinds(other.kinds), ascending(other.ascending),
       recent_order(other.recent_order), show_hidden(other.show_hidden), grouping(other.grouping),
       sort_key(other.sort_key), entries(other.entries), filter(other.filter), children(other.children),
-      rows(other.rows), row_key_set(other.row_key_set), aliases(other.aliases), selection(other.selection),
-      anchor(other.anchor), cursor(other.cursor), row_key_order_(other.row_key_order_),
-      entry_positions_(other.entry_positions_) {
+      rows(other.rows), aliases(other.aliases), selection(other.selection), anchor(other.anchor),
+      cursor(other.cursor), row_key_order_(other.row_key_order_), entry_positions_(other.entry_positions_) {
     repoint_rows(other);
+    row_key_set.reserve(row_key_order_.size());
+    row_key_set.insert(row_key_order_.begin(), row_key_order_.end());
 }
 
 View& View::operator=(const View& other) {
@@ -224,8 +225,13 @@ void View::rebuild_rows() {
     row_key_order_.clear();
     entry_positions_.clear();
     const std::vector<const Entry*> visible = filter_and_sort(entries);
+    // The key set views the texts of row_key_order_, which therefore must
+    // not move: room for every row there can be (each loaded entry at most
+    // once) is taken before the first key goes in.
+    std::size_t most_rows = entries.size();
+    for (const auto& [key, level] : children) most_rows += level.size();
+    row_key_order_.reserve(most_rows);
     rows.reserve(visible.size());
-    row_key_order_.reserve(visible.size());
     entry_positions_.reserve(visible.size());
     row_key_set.reserve(visible.size());
     if (grouping == ViewGrouping::None || !children.empty()) {
@@ -252,13 +258,14 @@ void View::rebuild_rows() {
 void View::append_tree_rows(const std::vector<const Entry*>& level, std::uint32_t depth) {
     for (const Entry* entry : level) {
         std::string key = normalize_path(entry->path);
-        if (!row_key_set.insert(key).second) continue; // a path is shown once
+        if (row_key_set.contains(key)) continue; // a path is shown once
         const bool folder = !entry->is_file;
         entry_positions_.push_back(rows.size());
         rows.push_back(EntryRow{.entry = entry, .depth = depth});
-        row_key_order_.push_back(key);
+        const std::string& kept = row_key_order_.emplace_back(std::move(key));
+        row_key_set.insert(kept);
         if (!folder) continue;
-        const auto found = children.find(key);
+        const auto found = children.find(kept);
         if (found != children.end()) append_tree_rows(filter_and_sort(found->second), depth + 1);
     }
 }
@@ -270,9 +277,12 @@ void View::append_grouped_rows(const std::vector<const Entry*>& level) {
     };
     std::vector<Group> groups;
     std::vector<std::string> keys(level.size());
+    // Views of keys, whose texts stay put until the rows take them.
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(level.size());
     for (std::size_t i = 0; i < level.size(); ++i) {
         keys[i] = normalize_path(level[i]->path);
-        if (!row_key_set.insert(keys[i]).second) continue;
+        if (!seen.insert(keys[i]).second) continue;
         GroupKey group_key = group_key_for(*level[i], grouping, utc_offset);
         auto group = std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return g.key == group_key; });
         if (group == groups.end()) {
@@ -302,7 +312,7 @@ void View::append_grouped_rows(const std::vector<const Entry*>& level) {
         for (std::size_t i : group.members) {
             entry_positions_.push_back(rows.size());
             rows.push_back(EntryRow{.entry = level[i], .depth = 0});
-            row_key_order_.push_back(std::move(keys[i]));
+            row_key_set.insert(row_key_order_.emplace_back(std::move(keys[i])));
         }
     }
 }

@@ -119,7 +119,8 @@ struct View {
 
     // ---- Derived by rebuild_rows().
     std::vector<ListingRow> rows;
-    std::unordered_set<std::string> row_key_set;
+    // The row keys again, for lookups: views of the texts in row_keys().
+    std::unordered_set<std::string_view> row_key_set;
     // Lower-cased keys of drive-letter and UNC rows; none when two rows share
     // one. Other rows need no alias: their key is their only spelling.
     std::unordered_map<std::string, std::optional<std::string>> aliases;
