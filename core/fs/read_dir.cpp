@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "core/fs/c_path.h"
+#include "core/fs/parallel_items.h"
 #include "core/fs/unique_fd.h"
 
 namespace vorna::core {
@@ -38,14 +39,18 @@ struct RawName {
 
 bool is_dot_name(std::string_view name) { return name == "." || name == ".."; }
 
-// Calls visit(folder descriptor, entry) for each entry but "." and "..", in
-// the kernel's order, until a call fails.
-template <typename Visit>
-FsResult<void> for_each_dirent(std::string_view folder, Visit visit) {
+FsResult<UniqueFd> open_folder(std::string_view folder) {
     auto path = c_path(folder);
     if (!path) return std::unexpected(path.error());
     UniqueFd dir(::open(path->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir.valid()) return last_os_fail();
+    return dir;
+}
+
+// Calls visit(folder descriptor, entry) for each entry but "." and "..", in
+// the kernel's order, until a call fails.
+template <typename Visit>
+FsResult<void> for_each_dirent_of(const UniqueFd& dir, Visit visit) {
     // Not value-initialised: the kernel writes what is read.
     const std::unique_ptr<char[]> buffer(new char[batch_bytes]);
     for (;;) {
@@ -62,6 +67,13 @@ FsResult<void> for_each_dirent(std::string_view folder, Visit visit) {
             if (auto visited = visit(dir.get(), RawName{record->name, record->type}); !visited) return visited;
         }
     }
+}
+
+template <typename Visit>
+FsResult<void> for_each_dirent(std::string_view folder, Visit visit) {
+    auto dir = open_folder(folder);
+    if (!dir) return std::unexpected(dir.error());
+    return for_each_dirent_of(*dir, visit);
 }
 
 // The kind the listing gives, when it gives one.
@@ -81,29 +93,65 @@ std::optional<FsItemKind> kind_of_dirent_type(unsigned char type) {
 } // namespace
 
 FsResult<std::vector<FsEntry>> read_dir_entries(std::string_view folder, const std::vector<std::string>& left_out) {
-    std::vector<FsEntry> entries;
-    auto listed = for_each_dirent(folder, [&](int dir_fd, RawName entry) -> FsResult<void> {
+    auto dir = open_folder(folder);
+    if (!dir) return std::unexpected(dir.error());
+    // The names first, into one buffer: then the count is known, each record
+    // is made once in its place, and the metadata can be read on a few
+    // threads at once (the kernel serves them in parallel).
+    struct Named {
+        std::size_t at; // of the NUL-terminated name in `names`
+        unsigned char type;
+    };
+    std::string names;
+    std::vector<Named> named;
+    auto listed = for_each_dirent_of(*dir, [&](int, RawName entry) -> FsResult<void> {
         const std::string_view name(entry.name);
         if (!left_out.empty() && std::find(left_out.begin(), left_out.end(), name) != left_out.end()) return {};
-        // Only what a listing shows, read relative to the open folder: no
-        // path walk per entry and no fields the file system must work out.
-        struct statx st{};
-        if (::statx(dir_fd, entry.name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_SIZE | STATX_MTIME,
-                    &st) != 0) {
-            if (errno == ENOENT) return {}; // vanished while listing
-            return last_os_fail();
-        }
-        // Untyped by the listing: the metadata just read tells.
-        const FsItemKind kind = kind_of_dirent_type(entry.type).value_or(kind_from_mode(st.stx_mode));
-        entries.push_back(FsEntry{
-            .size = kind == FsItemKind::File ? std::optional<std::uint64_t>(st.stx_size) : std::nullopt,
-            .modified = epoch_seconds(st.stx_mtime.tv_sec, st.stx_mtime.tv_nsec),
-            .name = lossy_utf8(name),
-            .kind = kind,
-        });
+        named.push_back(Named{names.size(), entry.type});
+        names.append(name).push_back('\0');
         return {};
     });
     if (!listed) return std::unexpected(listed.error());
+
+    std::vector<FsEntry> entries(named.size());
+    std::vector<unsigned char> vanished(named.size(), 0);
+    constexpr std::size_t chunk = 2048;
+    const std::size_t chunks = (named.size() + chunk - 1) / chunk;
+    const int dir_fd = dir->get();
+    auto read = check_items_in_parallel(
+        chunks, parallel_worker_count(chunks), [&](unsigned, std::size_t c) -> FsResult<bool> {
+            for (std::size_t i = c * chunk; i < std::min(named.size(), (c + 1) * chunk); ++i) {
+                const char* name = names.data() + named[i].at;
+                // Only what a listing shows, read relative to the open folder:
+                // no path walk per entry and no fields the file system must
+                // work out.
+                struct statx st{};
+                if (::statx(dir_fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                            STATX_TYPE | STATX_SIZE | STATX_MTIME, &st) != 0) {
+                    if (errno == ENOENT) { // vanished while listing
+                        vanished[i] = 1;
+                        continue;
+                    }
+                    return last_os_fail();
+                }
+                // Untyped by the listing: the metadata just read tells.
+                const FsItemKind kind = kind_of_dirent_type(named[i].type).value_or(kind_from_mode(st.stx_mode));
+                FsEntry& entry = entries[i];
+                if (kind == FsItemKind::File) entry.size = st.stx_size;
+                entry.modified = epoch_seconds(st.stx_mtime.tv_sec, st.stx_mtime.tv_nsec);
+                entry.name = lossy_utf8(name);
+                entry.kind = kind;
+            }
+            return true;
+        });
+    if (!read) return std::unexpected(read.error());
+    if (std::find(vanished.begin(), vanished.end(), 1) != vanished.end()) {
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (!vanished[i]) entries[kept++] = std::move(entries[i]);
+        }
+        entries.resize(kept);
+    }
     return entries;
 }
 
