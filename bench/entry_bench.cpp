@@ -1,10 +1,11 @@
-// Sorting a listing of 100,000 entries by each column.
+// Sorting a listing of 100,000 entries (distinct realistic names) by each column.
 #include <benchmark/benchmark.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/realistic_names.h"
 #include "core/entry/listing_sort.h"
 #include "core/path/path.h"
 
@@ -19,17 +20,16 @@ struct Listing {
 };
 
 Listing make_listing(std::size_t count) {
-    static const std::vector<std::string> stems = {"Report", "보고서", "photo", "사진", "IMG_", "notes", "회의록"};
+    const std::vector<std::string> names = vorna::bench::realistic_names(count);
     // Catalog ids of kind names: text document, PDF, image, folder, "{ext} 파일".
-    static const std::vector<TextId> kinds = {577, 578, 582, 220, 588};
+    static const std::vector<vorna::core::TextId> kinds = {577, 578, 582, 220, 588};
     static const std::vector<std::string> tag_names = {"Work", "home", "중요", "todo", "Archive"};
     std::mt19937 rng(7);
     Listing listing;
     listing.entries.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         const bool is_file = rng() % 8 != 0;
-        std::string name = stems[rng() % stems.size()] + std::to_string(rng() % 20000) + (is_file ? ".txt" : "");
-        Entry entry = Entry::make("/data/" + name, is_file);
+        Entry entry = Entry::make("/data/" + names[i], is_file);
         entry.kind_label = kinds[rng() % kinds.size()];
         if (is_file) entry.size = rng() % 10'000'000;
         if (rng() % 10 != 0) entry.modified = 1.6e9 + (rng() % 100'000'000) / 1000.0;
