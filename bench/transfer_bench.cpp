@@ -23,6 +23,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/no_trash.h"
 #include "core/transfer/journal_store.h"
 #include "core/transfers/transfer_runner.h"
 #include "platform/core_os/linux_core_os.h"
@@ -80,19 +81,6 @@ const std::string& small_tree() {
     return tree;
 }
 
-class NoTrash final : public vorna::core::PlatformTrash {
-public:
-    vorna::core::TrashResult<vorna::core::TrashTicket> trash(std::string_view path) const override {
-        return trash_from(path, path);
-    }
-    vorna::core::TrashResult<vorna::core::TrashTicket> trash_from(std::string_view, std::string_view) const override {
-        return std::unexpected(vorna::core::TrashError::plain(vorna::core::FsError::os(ENOTSUP)));
-    }
-    vorna::core::FsResult<void> restore(const vorna::core::TrashTicket&) const override {
-        return vorna::core::os_fail(ENOTSUP);
-    }
-};
-
 std::string fresh_destination() {
     const std::string destination = bench_root() + "/dest";
     stdfs::remove_all(destination);
@@ -103,7 +91,7 @@ std::string fresh_destination() {
 void copy_with_runner(benchmark::State& state, const std::string& tree, bool journal) {
     vorna::platform::LinuxCoreOs os;
     vorna::core::DiskFileSystem fs(os);
-    NoTrash trash;
+    vorna::bench::NoTrash trash;
     std::shared_ptr<const vorna::core::TransferJournal> store;
     if (journal) store = std::make_shared<vorna::core::JournalStore>(bench_root() + "/journal");
     for (auto _ : state) {

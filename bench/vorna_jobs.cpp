@@ -34,6 +34,7 @@
 #include "core/fs/folder_listing.h"
 #include "core/fs/local_file_system.h"
 #include "core/listing/listing_view.h"
+#include "bench/no_trash.h"
 #include "core/transfer/journal_store.h"
 #include "core/transfers/transfer_runner.h"
 #include "platform/core_os/linux_core_os.h"
@@ -121,25 +122,12 @@ int floor_list_job(Args args) {
     return 0;
 }
 
-class NoTrash final : public vorna::core::PlatformTrash {
-public:
-    vorna::core::TrashResult<vorna::core::TrashTicket> trash(std::string_view path) const override {
-        return trash_from(path, path);
-    }
-    vorna::core::TrashResult<vorna::core::TrashTicket> trash_from(std::string_view, std::string_view) const override {
-        return std::unexpected(vorna::core::TrashError::plain(vorna::core::FsError::os(ENOTSUP)));
-    }
-    vorna::core::FsResult<void> restore(const vorna::core::TrashTicket&) const override {
-        return vorna::core::os_fail(ENOTSUP);
-    }
-};
-
 int copy_job(Args args) {
     const bool journal = args.size() == 3 && args[2] == "--no-journal" ? false : true;
     if (args.size() != 2 && !(args.size() == 3 && !journal)) return usage_error("copy SRC DST [--no-journal]");
     vorna::platform::LinuxCoreOs os;
     vorna::core::DiskFileSystem fs(os);
-    NoTrash trash;
+    vorna::bench::NoTrash trash;
     // The journal lives in a private folder inside the destination, on the
     // file system the copy goes to, and leaves with the job.
     std::string journal_root;
