@@ -14,7 +14,9 @@ inline std::string_view as_text(const std::uint8_t* data, std::size_t size) {
     return {reinterpret_cast<const char*>(data), size};
 }
 
-inline std::span<const std::uint8_t> as_bytes(const std::uint8_t* data, std::size_t size) { return {data, size}; }
+inline std::span<const std::uint8_t> as_bytes(const std::uint8_t* data, std::size_t size) {
+    return {data, size};
+}
 
 // Stops the run with a message when a property of the code under test fails.
 inline void require(bool holds, const char* what) {

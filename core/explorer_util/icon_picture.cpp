@@ -42,7 +42,8 @@ std::expected<IconPicture, std::string> decode_icon_bgra(std::span<const std::ui
     picture.bgra = picture.width == width && picture.height == height
                        ? std::move(decoded->rgba)
                        : scale_pixels(decoded->rgba, width, height, picture.width, picture.height);
-    for (std::size_t at = 0; at < picture.bgra.size(); at += 4) std::swap(picture.bgra[at], picture.bgra[at + 2]);
+    for (std::size_t at = 0; at < picture.bgra.size(); at += 4)
+        std::swap(picture.bgra[at], picture.bgra[at + 2]);
     return picture;
 }
 

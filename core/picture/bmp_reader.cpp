@@ -18,10 +18,6 @@ constexpr std::uint32_t plain = 0;
 constexpr std::uint32_t bitfields = 3;
 constexpr std::uint32_t alpha_bitfields = 6;
 
-std::unexpected<std::string> damaged(std::string_view reason) {
-    return std::unexpected(damaged_picture("BMP", reason));
-}
-
 // One channel given by a bit mask, widened to 8 bits.
 struct Channel {
     std::uint32_t mask = 0;
@@ -29,8 +25,7 @@ struct Channel {
     int bits = 0;
 
     Channel() = default;
-    explicit Channel(std::uint32_t m)
-        : mask(m), shift(m == 0 ? 0 : std::countr_zero(m)), bits(std::popcount(m)) {}
+    explicit Channel(std::uint32_t m) : mask(m), shift(m == 0 ? 0 : std::countr_zero(m)), bits(std::popcount(m)) {}
 
     std::uint8_t value(std::uint32_t pixel, std::uint8_t absent) const {
         if (bits == 0) return absent;
@@ -54,9 +49,9 @@ struct Layout {
 };
 
 std::expected<Layout, std::string> read_info_header(std::span<const std::uint8_t> dib, bool icon) {
-    if (dib.size() < 12) return damaged("the header ends early");
+    if (dib.size() < 12) return damaged_picture("BMP", "the header ends early");
     const std::uint32_t header_size = u32_le(dib, 0);
-    if (header_size > dib.size()) return damaged("the header ends early");
+    if (header_size > dib.size()) return damaged_picture("BMP", "the header ends early");
     Layout layout;
     unsigned planes = 0;
     std::uint32_t colours_used = 0;
@@ -74,9 +69,9 @@ std::expected<Layout, std::string> read_info_header(std::span<const std::uint8_t
         layout.compression = u32_le(dib, 16);
         colours_used = u32_le(dib, 32);
     } else {
-        return damaged("unknown header size");
+        return damaged_picture("BMP", "unknown header size");
     }
-    if (planes != 1) return damaged("it must have one plane");
+    if (planes != 1) return damaged_picture("BMP", "it must have one plane");
     if (layout.height < 0 && !icon) {
         layout.top_down = true;
         layout.height = -layout.height;
@@ -86,13 +81,15 @@ std::expected<Layout, std::string> read_info_header(std::span<const std::uint8_t
 
     std::size_t after_header = header_size;
     if (layout.compression == bitfields || layout.compression == alpha_bitfields) {
-        if (layout.bits != 16 && layout.bits != 32) return damaged("bit masks need 16 or 32 bits a pixel");
+        if (layout.bits != 16 && layout.bits != 32)
+            return damaged_picture("BMP", "bit masks need 16 or 32 bits a pixel");
         const std::size_t mask_count = layout.compression == alpha_bitfields ? 4 : 3;
         // Headers of 52 bytes and more hold the masks; older ones are followed by them.
         const std::size_t masks_at = 40;
         if (header_size < 40 + mask_count * 4) after_header = 40 + mask_count * 4;
-        if (after_header > dib.size()) return damaged("the bit masks are missing");
-        for (std::size_t i = 0; i < mask_count; ++i) layout.channels[i] = Channel(u32_le(dib, masks_at + i * 4));
+        if (after_header > dib.size()) return damaged_picture("BMP", "the bit masks are missing");
+        for (std::size_t i = 0; i < mask_count; ++i)
+            layout.channels[i] = Channel(u32_le(dib, masks_at + i * 4));
         if (mask_count == 3 && header_size >= 56) layout.channels[3] = Channel(u32_le(dib, 52));
     } else if (layout.compression != plain) {
         return std::unexpected(std::string("compressed BMP pictures are not supported"));
@@ -103,20 +100,22 @@ std::expected<Layout, std::string> read_info_header(std::span<const std::uint8_t
     }
     if (layout.bits != 1 && layout.bits != 4 && layout.bits != 8 && layout.bits != 16 && layout.bits != 24 &&
         layout.bits != 32)
-        return damaged("unsupported bits a pixel");
+        return damaged_picture("BMP", "unsupported bits a pixel");
 
     if (layout.bits <= 8) {
         const std::size_t most = std::size_t{1} << layout.bits;
-        if (colours_used > most) return damaged("the colour table is too long");
+        if (colours_used > most) return damaged_picture("BMP", "the colour table is too long");
         layout.palette_entries = colours_used != 0 ? colours_used : most;
     }
     layout.palette_at = after_header;
     if (layout.palette_at + layout.palette_entries * layout.palette_entry_size > dib.size())
-        return damaged("the colour table ends early");
+        return damaged_picture("BMP", "the colour table ends early");
     return layout;
 }
 
-std::uint64_t row_bytes(std::uint64_t width, unsigned bits) { return (width * bits + 31) / 32 * 4; }
+std::uint64_t row_bytes(std::uint64_t width, unsigned bits) {
+    return (width * bits + 31) / 32 * 4;
+}
 
 // Decodes the rows at layout.pixels_at; an icon's mask follows them when present.
 PictureResult read_pixels(std::span<const std::uint8_t> data, const Layout& layout, bool icon,
@@ -125,7 +124,7 @@ PictureResult read_pixels(std::span<const std::uint8_t> data, const Layout& layo
     if (auto refused = check_picture_need(need, limits)) return std::unexpected(std::move(*refused));
     const std::uint64_t stride = row_bytes(need.width, layout.bits);
     if (layout.pixels_at > data.size() || stride * need.height > data.size() - layout.pixels_at)
-        return damaged("the pixel data ends early");
+        return damaged_picture("BMP", "the pixel data ends early");
     const std::uint64_t mask_stride = row_bytes(need.width, 1);
     const std::size_t mask_at = layout.pixels_at + stride * need.height;
     const bool has_mask = icon && mask_stride * need.height <= data.size() - mask_at;
@@ -138,8 +137,8 @@ PictureResult read_pixels(std::span<const std::uint8_t> data, const Layout& layo
         out[2] = entry[0];
         out[3] = 0xFF;
     };
-    DecodedPicture picture = blank_picture(static_cast<std::uint32_t>(layout.width),
-                                           static_cast<std::uint32_t>(layout.height));
+    DecodedPicture picture =
+        blank_picture(static_cast<std::uint32_t>(layout.width), static_cast<std::uint32_t>(layout.height));
     bool any_alpha = false;
     for (std::uint64_t row = 0; row < need.height; ++row) {
         const std::uint64_t y = layout.top_down ? row : need.height - 1 - row;
@@ -147,9 +146,15 @@ PictureResult read_pixels(std::span<const std::uint8_t> data, const Layout& layo
         std::uint8_t* out = picture.rgba.data() + y * need.width * 4;
         for (std::uint64_t x = 0; x < need.width; ++x, out += 4) {
             switch (layout.bits) {
-            case 1: palette((in[x / 8] >> (7 - x % 8)) & 1, out); break;
-            case 4: palette((in[x / 2] >> (x % 2 == 0 ? 4 : 0)) & 0xF, out); break;
-            case 8: palette(in[x], out); break;
+            case 1:
+                palette((in[x / 8] >> (7 - x % 8)) & 1, out);
+                break;
+            case 4:
+                palette((in[x / 2] >> (x % 2 == 0 ? 4 : 0)) & 0xF, out);
+                break;
+            case 8:
+                palette(in[x], out);
+                break;
             case 24:
                 out[0] = in[x * 3 + 2];
                 out[1] = in[x * 3 + 1];
@@ -157,10 +162,10 @@ PictureResult read_pixels(std::span<const std::uint8_t> data, const Layout& layo
                 out[3] = 0xFF;
                 break;
             default: {
-                const std::uint32_t pixel =
-                    layout.bits == 16 ? u16_le(data, layout.pixels_at + row * stride + x * 2)
-                                      : u32_le(data, layout.pixels_at + row * stride + x * 4);
-                for (int c = 0; c < 3; ++c) out[c] = layout.channels[c].value(pixel, 0);
+                const std::uint32_t pixel = layout.bits == 16 ? u16_le(data, layout.pixels_at + row * stride + x * 2)
+                                                              : u32_le(data, layout.pixels_at + row * stride + x * 4);
+                for (int c = 0; c < 3; ++c)
+                    out[c] = layout.channels[c].value(pixel, 0);
                 out[3] = layout.channels[3].value(pixel, 0xFF);
                 any_alpha = any_alpha || (layout.channels[3].bits != 0 && out[3] != 0);
             }
@@ -174,7 +179,8 @@ PictureResult read_pixels(std::span<const std::uint8_t> data, const Layout& layo
     // Many writers leave the fourth byte zero; a picture with no alpha at
     // all is meant to be opaque.
     if (layout.channels[3].bits != 0 && !any_alpha)
-        for (std::size_t at = 3; at < picture.rgba.size(); at += 4) picture.rgba[at] = 0xFF;
+        for (std::size_t at = 3; at < picture.rgba.size(); at += 4)
+            picture.rgba[at] = 0xFF;
     return picture;
 }
 
@@ -185,7 +191,7 @@ bool is_bmp(std::span<const std::uint8_t> file) {
 }
 
 PictureResult decode_bmp(std::span<const std::uint8_t> file, const PictureLimits& limits) {
-    if (!is_bmp(file)) return damaged("no BMP signature");
+    if (!is_bmp(file)) return damaged_picture("BMP", "no BMP signature");
     auto layout = read_info_header(file.subspan(file_header_size), false);
     if (!layout) return std::unexpected(std::move(layout.error()));
     // Offsets of the info header are relative to its start; the rows are

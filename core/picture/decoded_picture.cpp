@@ -44,8 +44,8 @@ DecodedPicture blank_picture(std::uint32_t width, std::uint32_t height) {
     return {width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4)};
 }
 
-std::string damaged_picture(std::string_view format, std::string_view reason) {
-    return fmt::format("the {} picture is damaged: {}", format, reason);
+std::unexpected<std::string> damaged_picture(std::string_view format, std::string_view reason) {
+    return std::unexpected(fmt::format("the {} picture is damaged: {}", format, reason));
 }
 
 } // namespace vorna::core

@@ -53,7 +53,7 @@ std::optional<std::string> check_picture_need(const PictureNeed& need, const Pic
 // A picture of the given size with every byte zero, for the decoders to fill.
 DecodedPicture blank_picture(std::uint32_t width, std::uint32_t height);
 
-// "the <format> picture is damaged: <reason>"
-std::string damaged_picture(std::string_view format, std::string_view reason);
+// The failure "the <format> picture is damaged: <reason>".
+std::unexpected<std::string> damaged_picture(std::string_view format, std::string_view reason);
 
 } // namespace vorna::core

@@ -14,10 +14,6 @@ using bytes::u32_le;
 constexpr std::size_t header_size = 6;
 constexpr std::size_t entry_size = 16;
 
-std::unexpected<std::string> damaged(std::string_view reason) {
-    return std::unexpected(damaged_picture("ICO", reason));
-}
-
 } // namespace
 
 bool is_ico(std::span<const std::uint8_t> file) {
@@ -27,9 +23,9 @@ bool is_ico(std::span<const std::uint8_t> file) {
 }
 
 PictureResult decode_ico(std::span<const std::uint8_t> file, const PictureLimits& limits) {
-    if (!is_ico(file)) return damaged("no icon directory");
+    if (!is_ico(file)) return damaged_picture("ICO", "no icon directory");
     const std::size_t count = u16_le(file, 4);
-    if (header_size + count * entry_size > file.size()) return damaged("the directory ends early");
+    if (header_size + count * entry_size > file.size()) return damaged_picture("ICO", "the directory ends early");
     // The largest picture, the deepest of equal ones; a size of 0 means 256.
     std::size_t best = count;
     std::uint64_t best_rank = 0;
@@ -46,7 +42,7 @@ PictureResult decode_ico(std::span<const std::uint8_t> file, const PictureLimits
             best_rank = rank;
         }
     }
-    if (best == count) return damaged("every picture in it lies outside the file");
+    if (best == count) return damaged_picture("ICO", "every picture in it lies outside the file");
     const std::size_t entry = header_size + best * entry_size;
     const auto picture = file.subspan(u32_le(file, entry + 12), u32_le(file, entry + 8));
     return is_png(picture) ? decode_png(picture, limits) : decode_icon_bitmap(picture, limits);

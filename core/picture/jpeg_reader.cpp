@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include <fmt/format.h>
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 namespace vorna::core {
 
@@ -72,7 +72,8 @@ std::uint64_t coefficient_bytes(const jpeg_decompress_struct& info) {
 void cmyk_to_rgba(std::uint8_t* row, std::uint32_t width) {
     for (std::uint32_t x = 0; x < width; ++x, row += 4) {
         const unsigned k = row[3];
-        for (int c = 0; c < 3; ++c) row[c] = static_cast<std::uint8_t>((row[c] * k + 127) / 255);
+        for (int c = 0; c < 3; ++c)
+            row[c] = static_cast<std::uint8_t>((row[c] * k + 127) / 255);
         row[3] = 0xFF;
     }
 }
@@ -114,7 +115,7 @@ bool read_pixels(jpeg_decompress_struct& info, JpegErrors& errors, std::uint8_t*
 PictureResult decode(jpeg_decompress_struct& info, JpegErrors& errors, JpegProgress& progress,
                      std::span<const std::uint8_t> file, const PictureLimits& limits) {
     std::uint64_t scratch = 0;
-    if (!read_header(info, errors, file, scratch)) return std::unexpected(damaged_picture("JPEG", errors.message));
+    if (!read_header(info, errors, file, scratch)) return damaged_picture("JPEG", errors.message);
     const PictureNeed need{.width = info.image_width, .height = info.image_height, .scratch_bytes = scratch};
     if (auto refused = check_picture_need(need, limits)) return std::unexpected(std::move(*refused));
     // The library's own pool is held to what is left of the limit: beyond it,
@@ -132,7 +133,7 @@ PictureResult decode(jpeg_decompress_struct& info, JpegErrors& errors, JpegProgr
     if (progress.over_budget)
         return std::unexpected(fmt::format("the picture needs more than {} pixel visits to decode (too many scans)",
                                            limits.max_work_pixels));
-    return std::unexpected(damaged_picture("JPEG", errors.message));
+    return damaged_picture("JPEG", errors.message);
 }
 
 } // namespace
@@ -142,7 +143,7 @@ bool is_jpeg(std::span<const std::uint8_t> file) {
 }
 
 PictureResult decode_jpeg(std::span<const std::uint8_t> file, const PictureLimits& limits) {
-    if (!is_jpeg(file)) return std::unexpected(damaged_picture("JPEG", "no JPEG start marker"));
+    if (!is_jpeg(file)) return damaged_picture("JPEG", "no JPEG start marker");
     jpeg_decompress_struct info{};
     JpegErrors errors{};
     JpegProgress progress{};

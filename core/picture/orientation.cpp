@@ -23,8 +23,10 @@ int tiff_orientation(Bytes tiff) {
     if (starts_with(tiff, "Exif")) tiff = tiff.subspan(std::min<std::size_t>(6, tiff.size()));
     if (tiff.size() < 8) return 1;
     bool big_endian = false;
-    if (starts_with(tiff, "MM")) big_endian = true;
-    else if (!starts_with(tiff, "II")) return 1;
+    if (starts_with(tiff, "MM"))
+        big_endian = true;
+    else if (!starts_with(tiff, "II"))
+        return 1;
     if (bytes::u16(tiff, 2, big_endian) != 42) return 1;
     const std::size_t directory = bytes::u32(tiff, 4, big_endian);
     if (directory > tiff.size() - 2) return 1;

@@ -35,8 +35,8 @@ constexpr std::uint32_t pattern_height = 5;
 std::string webp_lossless(std::uint32_t width, std::uint32_t height, const testing::PixelAt& at) {
     const std::string rgba = testing::rgba_pixels(width, height, at);
     std::uint8_t* encoded = nullptr;
-    const std::size_t length = WebPEncodeLosslessRGBA(reinterpret_cast<const std::uint8_t*>(rgba.data()),
-                                                      int(width), int(height), int(width * 4), &encoded);
+    const std::size_t length = WebPEncodeLosslessRGBA(reinterpret_cast<const std::uint8_t*>(rgba.data()), int(width),
+                                                      int(height), int(width * 4), &encoded);
     std::string file(reinterpret_cast<char*>(encoded), length);
     WebPFree(encoded);
     return file;
@@ -53,8 +53,16 @@ TEST(PictureDecoder, EveryFormatDecodesToItsPixels) {
     const Case cases[] = {
         {"PNG 8-bit RGBA", testing::png_file(w, h, pattern), pattern},
         {"PNG 16-bit RGBA", testing::png_file(w, h, pattern, 16), pattern},
-        {"PNG grey", testing::png_file(w, h, [](auto x, auto) { return Rgba{std::uint8_t(x * 9), 0, 0, 255}; }, 8, 0),
-         [](std::uint32_t x, std::uint32_t) { return Rgba{std::uint8_t(x * 9), std::uint8_t(x * 9), std::uint8_t(x * 9), 255}; }},
+        {"PNG grey",
+         testing::png_file(
+             w, h,
+             [](auto x, auto) {
+                 return Rgba{std::uint8_t(x * 9), 0, 0, 255};
+             },
+             8, 0),
+         [](std::uint32_t x, std::uint32_t) {
+             return Rgba{std::uint8_t(x * 9), std::uint8_t(x * 9), std::uint8_t(x * 9), 255};
+         }},
         {"GIF", testing::gif_file(w, h, {pattern}), pattern},
         {"WebP lossless", webp_lossless(w, h, pattern), pattern},
         {"BMP 24-bit", testing::bmp_file(w, h, pattern, 24), opaque_pattern},
@@ -62,7 +70,9 @@ TEST(PictureDecoder, EveryFormatDecodesToItsPixels) {
         {"TGA", testing::tga_file(w, h, pattern, false), pattern},
         {"TGA run-length", testing::tga_file(w, h, pattern, true), pattern},
         {"QOI", testing::qoi_file(w, h, pattern), pattern},
-        {"ICO with a PNG", testing::ico_file({{16, testing::png_file(1, 1, opaque_pattern)}, {32, testing::png_file(w, h, pattern)}}), pattern},
+        {"ICO with a PNG",
+         testing::ico_file({{16, testing::png_file(1, 1, opaque_pattern)}, {32, testing::png_file(w, h, pattern)}}),
+         pattern},
         {"ICO with a bitmap", testing::ico_file({{w, testing::icon_bitmap(w, h, pattern)}}), pattern},
     };
     for (const Case& c : cases) {
@@ -84,7 +94,9 @@ TEST(PictureDecoder, EveryFormatDecodesToItsPixels) {
 
 TEST(PictureDecoder, JpegDecodesBaselineAndProgressive) {
     // Two flat 16 × 16 blocks, so compression leaves the colours near exact.
-    const auto halves = [](std::uint32_t x, std::uint32_t) { return x < 16 ? Rgba{200, 40, 40, 255} : Rgba{30, 60, 220, 255}; };
+    const auto halves = [](std::uint32_t x, std::uint32_t) {
+        return x < 16 ? Rgba{200, 40, 40, 255} : Rgba{30, 60, 220, 255};
+    };
     for (const bool progressive : {false, true}) {
         SCOPED_TRACE(progressive);
         const std::string file = testing::jpeg_file(32, 16, halves, 0, progressive);
@@ -94,7 +106,8 @@ TEST(PictureDecoder, JpegDecodesBaselineAndProgressive) {
         for (const std::uint32_t x : {2u, 29u}) {
             const std::uint8_t* p = picture->rgba.data() + (8 * 32 + x) * 4;
             const Rgba expected = halves(x, 0);
-            for (int c = 0; c < 4; ++c) EXPECT_NEAR(p[c], expected[c], 6) << x << " channel " << c;
+            for (int c = 0; c < 4; ++c)
+                EXPECT_NEAR(p[c], expected[c], 6) << x << " channel " << c;
         }
     }
 }
@@ -149,6 +162,10 @@ TEST(PictureDecoder, HostileAndDamagedFilesAreRefusedAtTheHeader) {
     truncated_gif.resize(truncated_gif.size() / 2);
     std::string truncated_qoi = testing::qoi_file(40, 40, pattern);
     truncated_qoi.resize(truncated_qoi.size() / 2);
+    // 8,000 × 8,000 with one IDAT chunk that declares far more bytes than the file holds.
+    std::string overclaimed_png = png_with_header(8000, 8000, 8);
+    const std::size_t idat = overclaimed_png.find("IDAT") - 4;
+    overclaimed_png.replace(idat, 4, "\x7F\xFF\xFF\xFF");
     std::string big_tga = testing::tga_header(65535, 65535, 2, 32, 8);
     big_tga.resize(338, '\xAB');
     std::string sparse_tga = testing::tga_header(8000, 8000, 10, 32, 8);
@@ -170,6 +187,7 @@ TEST(PictureDecoder, HostileAndDamagedFilesAreRefusedAtTheHeader) {
         // 11585 × 11585 at 16 bits: just under the limit as RGBA, over it with the decoder's rows.
         {"16-bit PNG under the pixel limit", png_with_header(11585, 11585, 16), over_limit},
         {"PNG whose data cannot fill its rows", png_with_header(8000, 8000, 8), "the image data ends early"},
+        {"PNG whose data chunk claims more than the file holds", overclaimed_png, "the image data ends early"},
         {"truncated PNG", truncated_png, "the PNG picture is damaged"},
         {"GIF with a huge canvas", gif_screen(20000, 20000), over_limit},
         {"truncated GIF", truncated_gif, "the GIF picture is damaged"},

@@ -1,5 +1,6 @@
 #include "core/picture/png_reader.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 
@@ -47,7 +48,9 @@ std::uint64_t image_data_bytes(std::span<const std::uint8_t> file) {
     std::size_t at = 8;
     while (file.size() >= 12 && at <= file.size() - 12) {
         const std::uint64_t length = bytes::u32_be(file, at);
-        if (std::memcmp(file.data() + at + 4, "IDAT", 4) == 0) total += length;
+        // A chunk cut short counts for the bytes that are there, not for those it declares.
+        if (std::memcmp(file.data() + at + 4, "IDAT", 4) == 0)
+            total += std::min<std::uint64_t>(length, file.size() - at - 8);
         if (std::memcmp(file.data() + at + 4, "IEND", 4) == 0 || length > file.size() - at - 12) break;
         at += 12 + length;
     }
@@ -92,7 +95,7 @@ bool read_pixels(png_structp png, png_infop info, png_bytep* rows) {
 
 PictureResult decode(png_structp png, png_infop info, PngContext& context, const PictureLimits& limits) {
     PngHeader header;
-    if (!read_header(png, info, context, header)) return std::unexpected(damaged_picture("PNG", context.message));
+    if (!read_header(png, info, context, header)) return damaged_picture("PNG", context.message);
     // libpng keeps two rows (this one and the one before) as wide as the
     // widest transformation makes them (8 bytes a pixel), we a row pointer a row.
     const std::uint64_t widest_row = std::uint64_t{header.width} * 8 + 1;
@@ -101,13 +104,13 @@ PictureResult decode(png_structp png, png_infop info, PngContext& context, const
                            .scratch_bytes = 2 * widest_row + std::uint64_t{header.height} * sizeof(png_bytep)};
     if (auto refused = check_picture_need(need, limits)) return std::unexpected(std::move(*refused));
     if (image_data_bytes(context.file) * max_deflate_ratio < header.source_row * header.height)
-        return std::unexpected(damaged_picture("PNG", "the image data ends early"));
+        return damaged_picture("PNG", "the image data ends early");
 
     DecodedPicture picture = blank_picture(header.width, header.height);
     std::vector<png_bytep> rows(header.height);
     for (png_uint_32 y = 0; y < header.height; ++y)
         rows[y] = picture.rgba.data() + std::size_t{y} * header.width * 4;
-    if (!read_pixels(png, info, rows.data())) return std::unexpected(damaged_picture("PNG", context.message));
+    if (!read_pixels(png, info, rows.data())) return damaged_picture("PNG", context.message);
     return picture;
 }
 
@@ -118,7 +121,7 @@ bool is_png(std::span<const std::uint8_t> file) {
 }
 
 PictureResult decode_png(std::span<const std::uint8_t> file, const PictureLimits& limits) {
-    if (!is_png(file)) return std::unexpected(damaged_picture("PNG", "no PNG signature"));
+    if (!is_png(file)) return damaged_picture("PNG", "no PNG signature");
     PngContext context{.file = file};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &context, on_error, on_warning);
     if (png == nullptr) return std::unexpected(std::string("the PNG decoder could not start"));

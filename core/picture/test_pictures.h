@@ -27,7 +27,8 @@ inline std::string rgba_pixels(std::uint32_t width, std::uint32_t height, const 
     std::string pixels;
     for (std::uint32_t y = 0; y < height; ++y)
         for (std::uint32_t x = 0; x < width; ++x)
-            for (std::uint8_t byte : at(x, y)) pixels += static_cast<char>(byte);
+            for (std::uint8_t byte : at(x, y))
+                pixels += static_cast<char>(byte);
     return pixels;
 }
 
@@ -40,7 +41,8 @@ inline void put_u32_le(std::string& out, std::uint32_t v) {
     put_u16_le(out, v >> 16);
 }
 inline void put_u32_be(std::string& out, std::uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((v >> shift) & 0xFF);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out += static_cast<char>((v >> shift) & 0xFF);
 }
 
 // ---- PNG ----
@@ -56,7 +58,9 @@ inline std::string png_chunk(std::string_view type, const std::string& body) {
     return chunk;
 }
 
-inline std::string png_signature() { return std::string("\x89PNG\r\n\x1A\n", 8); }
+inline std::string png_signature() {
+    return std::string("\x89PNG\r\n\x1A\n", 8);
+}
 
 inline std::string png_header(std::uint32_t width, std::uint32_t height, int bit_depth, int colour_type,
                               int interlace = 0) {
@@ -154,7 +158,8 @@ inline std::string tga_file(std::uint32_t width, std::uint32_t height, const Pix
     std::string file = tga_header(width, height, encoded ? 10 : 2, 32, 8);
     std::vector<Rgba> pixels;
     for (std::uint32_t row = 0; row < height; ++row)
-        for (std::uint32_t x = 0; x < width; ++x) pixels.push_back(at(x, height - 1 - row));
+        for (std::uint32_t x = 0; x < width; ++x)
+            pixels.push_back(at(x, height - 1 - row));
     const auto put = [&](const Rgba& p) {
         file += {static_cast<char>(p[2]), static_cast<char>(p[1]), static_cast<char>(p[0]), static_cast<char>(p[3])};
     };
@@ -164,7 +169,8 @@ inline std::string tga_file(std::uint32_t width, std::uint32_t height, const Pix
             continue;
         }
         std::size_t run = 1;
-        while (i + run < pixels.size() && run < 128 && pixels[i + run] == pixels[i]) ++run;
+        while (i + run < pixels.size() && run < 128 && pixels[i + run] == pixels[i])
+            ++run;
         if (run >= 2) {
             file += static_cast<char>(0x80 | (run - 1));
             put(pixels[i]);
@@ -186,7 +192,9 @@ inline std::string qoi_header(std::uint32_t width, std::uint32_t height, int cha
     return file;
 }
 
-inline std::string qoi_end() { return std::string(7, '\0') + '\x01'; }
+inline std::string qoi_end() {
+    return std::string(7, '\0') + '\x01';
+}
 
 // Uses every kind of chunk the format has.
 inline std::string qoi_file(std::uint32_t width, std::uint32_t height, const PixelAt& at) {
@@ -252,15 +260,17 @@ inline std::string ico_file(const std::vector<std::pair<std::uint32_t, std::stri
         put_u32_le(file, offset);
         offset += static_cast<std::uint32_t>(data.size());
     }
-    for (const auto& picture : pictures) file += picture.second;
+    for (const auto& picture : pictures)
+        file += picture.second;
     return file;
 }
 
 // A 24-bit icon bitmap: colour rows, then the transparency mask (set bits
 // are transparent: here where alpha is below 128).
 inline std::string icon_bitmap(std::uint32_t width, std::uint32_t height, const PixelAt& at) {
-    std::string bitmap = bitmap_info_header(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height * 2), 24) +
-                         bitmap_rows(width, height, at, 24);
+    std::string bitmap =
+        bitmap_info_header(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height * 2), 24) +
+        bitmap_rows(width, height, at, 24);
     for (std::uint32_t row = 0; row < height; ++row) {
         std::string line((width + 31) / 32 * 4, '\0');
         for (std::uint32_t x = 0; x < width; ++x)
@@ -305,13 +315,14 @@ inline std::string jpeg_file(std::uint32_t width, std::uint32_t height, const Pi
     std::string exif("Exif\0\0MM\0\x2a\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\0\0\0\0\0\0\0", 32);
     exif[6 + 8 + 2 + 9] = static_cast<char>(orientation);
     const std::size_t length = exif.size() + 2;
-    const std::string segment = std::string("\xFF\xE1") + static_cast<char>(length >> 8) +
-                                static_cast<char>(length & 0xFF) + exif;
+    const std::string segment =
+        std::string("\xFF\xE1") + static_cast<char>(length >> 8) + static_cast<char>(length & 0xFF) + exif;
     return file.insert(2, segment);
 }
 
 inline int append_gif_bytes(GifFileType* gif, const GifByteType* data, int length) {
-    static_cast<std::string*>(gif->UserData)->append(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length));
+    static_cast<std::string*>(gif->UserData)
+        ->append(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length));
     return length;
 }
 
@@ -335,17 +346,19 @@ inline std::string gif_file(std::uint32_t width, std::uint32_t height, const std
             }
         indexed.push_back(std::move(pixels));
     }
-    if (indexes.size() > 255) throw std::invalid_argument("a GIF holds at most 255 colours besides the transparent one");
+    if (indexes.size() > 255)
+        throw std::invalid_argument("a GIF holds at most 255 colours besides the transparent one");
     std::string file;
     int error = 0;
     GifFileType* gif = EGifOpen(&file, append_gif_bytes, &error);
     ColorMapObject* map = GifMakeMapObject(256, nullptr);
-    for (const auto& [colour, index] : indexes) map->Colors[index] = {colour[0], colour[1], colour[2]};
+    for (const auto& [colour, index] : indexes)
+        map->Colors[index] = {colour[0], colour[1], colour[2]};
     EGifSetGifVersion(gif, true);
     EGifPutScreenDesc(gif, static_cast<int>(width), static_cast<int>(height), 8, 0, map);
     for (auto& pixels : indexed) {
-        GraphicsControlBlock control{.DisposalMode = DISPOSAL_UNSPECIFIED, .UserInputFlag = false,
-                                     .DelayTime = 0, .TransparentColor = 255};
+        GraphicsControlBlock control{
+            .DisposalMode = DISPOSAL_UNSPECIFIED, .UserInputFlag = false, .DelayTime = 0, .TransparentColor = 255};
         GifByteType extension[4];
         const std::size_t length = EGifGCBToExtension(&control, extension);
         EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension);

@@ -12,10 +12,6 @@ using bytes::u16_le;
 
 constexpr std::size_t header_size = 18;
 
-std::unexpected<std::string> damaged(std::string_view reason) {
-    return std::unexpected(damaged_picture("TGA", reason));
-}
-
 struct Header {
     unsigned id_length = 0;
     bool colour_mapped = false;
@@ -49,7 +45,9 @@ Header read_header(std::span<const std::uint8_t> file) {
             .has_alpha = (file[17] & 0x0F) != 0};
 }
 
-bool map_bits_known(unsigned bits) { return bits == 15 || bits == 16 || bits == 24 || bits == 32; }
+bool map_bits_known(unsigned bits) {
+    return bits == 15 || bits == 16 || bits == 24 || bits == 32;
+}
 
 // One stored colour of 15, 16, 24 or 32 bits (blue first) as RGBA.
 void colour_of(const std::uint8_t* in, unsigned bits, bool has_alpha, std::uint8_t* out) {
@@ -83,7 +81,7 @@ bool looks_like_tga(std::span<const std::uint8_t> file) {
 }
 
 PictureResult decode_tga(std::span<const std::uint8_t> file, const PictureLimits& limits) {
-    if (!looks_like_tga(file)) return damaged("not a TGA header we can read");
+    if (!looks_like_tga(file)) return damaged_picture("TGA", "not a TGA header we can read");
     const Header header = read_header(file);
     const std::size_t map_at = header_size + header.id_length;
     const std::size_t map_entry = header.colour_mapped ? (header.map_bits + 7) / 8 : 0;
@@ -94,11 +92,11 @@ PictureResult decode_tga(std::span<const std::uint8_t> file, const PictureLimits
 
     const PictureNeed need{.width = header.width, .height = header.height};
     if (auto refused = check_picture_need(need, limits)) return std::unexpected(std::move(*refused));
-    if (data_at > file.size()) return damaged("the colour map ends early");
+    if (data_at > file.size()) return damaged_picture("TGA", "the colour map ends early");
     // Before allocating: even run-length data needs a packet per 128 pixels.
     const std::uint64_t pixels = need.width * need.height;
     const std::uint64_t least_data = header.encoded ? (pixels + 127) / 128 * (1 + pixel_bytes) : pixels * pixel_bytes;
-    if (least_data > file.size() - data_at) return damaged("the pixel data ends early");
+    if (least_data > file.size() - data_at) return damaged_picture("TGA", "the pixel data ends early");
 
     const auto pixel_at = [&](const std::uint8_t* in, std::uint8_t* out) {
         if (header.grey) {
@@ -131,14 +129,14 @@ PictureResult decode_tga(std::span<const std::uint8_t> file, const PictureLimits
         std::uint64_t count = 1;
         bool repeat = false;
         if (header.encoded) {
-            if (at >= file.size()) return damaged("the pixel data ends early");
+            if (at >= file.size()) return damaged_picture("TGA", "the pixel data ends early");
             count = (file[at] & 0x7F) + 1u;
             repeat = (file[at] & 0x80) != 0;
             ++at;
         }
         count = std::min(count, pixels - done);
         const std::uint64_t needed = repeat ? pixel_bytes : count * pixel_bytes;
-        if (needed > file.size() - at) return damaged("the pixel data ends early");
+        if (needed > file.size() - at) return damaged_picture("TGA", "the pixel data ends early");
         for (std::uint64_t i = 0; i < count; ++i, ++done)
             pixel_at(file.data() + at + (repeat ? 0 : i * pixel_bytes), place(done));
         at += needed;

@@ -7,22 +7,23 @@
 namespace vorna::core {
 
 bool is_webp(std::span<const std::uint8_t> file) {
-    return file.size() >= 12 && std::memcmp(file.data(), "RIFF", 4) == 0 && std::memcmp(file.data() + 8, "WEBP", 4) == 0;
+    return file.size() >= 12 && std::memcmp(file.data(), "RIFF", 4) == 0 &&
+           std::memcmp(file.data() + 8, "WEBP", 4) == 0;
 }
 
 PictureResult decode_webp(std::span<const std::uint8_t> file, const PictureLimits& limits) {
     WebPDecoderConfig config;
     if (!WebPInitDecoderConfig(&config)) return std::unexpected(std::string("the WebP decoder could not start"));
     if (WebPGetFeatures(file.data(), file.size(), &config.input) != VP8_STATUS_OK)
-        return std::unexpected(damaged_picture("WebP", "its header cannot be read"));
+        return damaged_picture("WebP", "its header cannot be read");
     if (config.input.has_animation) return std::unexpected(std::string("animated WebP pictures are not supported"));
     const auto width = static_cast<std::uint64_t>(config.input.width);
     const auto height = static_cast<std::uint64_t>(config.input.height);
     // A lossless picture is first decoded whole into 32-bit pixels of the
     // decoder's own; a lossy one keeps a few macroblock rows and an alpha plane.
     const bool lossless = config.input.format == 2;
-    const std::uint64_t scratch = lossless ? width * height * 4 + width * 64
-                                           : width * 64 * 3 + (config.input.has_alpha ? width * height : 0);
+    const std::uint64_t scratch =
+        lossless ? width * height * 4 + width * 64 : width * 64 * 3 + (config.input.has_alpha ? width * height : 0);
     if (auto refused = check_picture_need({.width = width, .height = height, .scratch_bytes = scratch}, limits))
         return std::unexpected(std::move(*refused));
 
@@ -34,8 +35,8 @@ PictureResult decode_webp(std::span<const std::uint8_t> file, const PictureLimit
     config.output.u.RGBA.size = picture.rgba.size();
     const VP8StatusCode status = WebPDecode(file.data(), file.size(), &config);
     WebPFreeDecBuffer(&config.output);
-    if (status == VP8_STATUS_NOT_ENOUGH_DATA) return std::unexpected(damaged_picture("WebP", "the data ends early"));
-    if (status != VP8_STATUS_OK) return std::unexpected(damaged_picture("WebP", "its data cannot be decoded"));
+    if (status == VP8_STATUS_NOT_ENOUGH_DATA) return damaged_picture("WebP", "the data ends early");
+    if (status != VP8_STATUS_OK) return damaged_picture("WebP", "its data cannot be decoded");
     return picture;
 }
 

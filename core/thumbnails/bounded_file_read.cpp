@@ -21,7 +21,7 @@ std::expected<std::string, std::string> read_regular_file(std::string_view path,
     const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (follow == FollowLinks::yes ? 0 : O_NOFOLLOW);
     const UniqueFd fd(::open(text->c_str(), flags));
     if (!fd.valid()) return std::unexpected(FsError::last_os().display_text());
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return std::unexpected(FsError::last_os().display_text());
     if (!S_ISREG(st.st_mode)) return std::unexpected(std::string(fs_text::not_regular_file));
     const auto too_large = [&] { return fmt::format("the file is larger than {} bytes", limit); };

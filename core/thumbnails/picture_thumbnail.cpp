@@ -20,13 +20,27 @@ ThumbnailImage apply_orientation(const ThumbnailImage& image, int orientation) {
             std::uint32_t sx = ox;
             std::uint32_t sy = oy;
             switch (orientation) {
-            case 2: sx = w - 1 - ox; break;                  // mirrored
-            case 3: sx = w - 1 - ox, sy = h - 1 - oy; break; // half turn
-            case 4: sy = h - 1 - oy; break;                  // mirrored upside down
-            case 5: sx = oy, sy = ox; break;                 // transposed
-            case 6: sx = oy, sy = h - 1 - ox; break;         // turned a quarter clockwise
-            case 7: sx = w - 1 - oy, sy = h - 1 - ox; break; // transversed
-            case 8: sx = w - 1 - oy, sy = ox; break;         // turned a quarter counter-clockwise
+            case 2:
+                sx = w - 1 - ox;
+                break; // mirrored
+            case 3:
+                sx = w - 1 - ox, sy = h - 1 - oy;
+                break; // half turn
+            case 4:
+                sy = h - 1 - oy;
+                break; // mirrored upside down
+            case 5:
+                sx = oy, sy = ox;
+                break; // transposed
+            case 6:
+                sx = oy, sy = h - 1 - ox;
+                break; // turned a quarter clockwise
+            case 7:
+                sx = w - 1 - oy, sy = h - 1 - ox;
+                break; // transversed
+            case 8:
+                sx = w - 1 - oy, sy = ox;
+                break; // turned a quarter counter-clockwise
             }
             std::copy_n(image.pixels.data() + (std::size_t(sy) * w + sx) * 4, 4,
                         result.pixels.data() + (std::size_t(oy) * result.width + ox) * 4);
