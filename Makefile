@@ -1,7 +1,7 @@
 # The front door: `make run` and `make test` are all a new user needs.
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build run test bench clean
+.PHONY: setup build run test bench fuzz clean
 
 setup:
 	@scripts/setup
@@ -17,6 +17,12 @@ test: setup
 	@cmake --preset test >/dev/null
 	@cmake --build --preset test -j $(JOBS)
 	@ctest --preset test -j $(JOBS)
+	@JOBS=$(JOBS) scripts/fuzz-smoke
+
+# Every fuzz target for FUZZ_SECONDS each (default ten minutes).
+FUZZ_SECONDS ?= 600
+fuzz: setup
+	@JOBS=$(JOBS) scripts/fuzz-smoke --seconds $(FUZZ_SECONDS)
 
 bench: build
 	@missing=$$(for p in $$(cat scripts/bench-packages.txt); do \

@@ -17,7 +17,7 @@ struct IconPicture {
     friend bool operator==(const IconPicture&, const IconPicture&) = default;
 };
 
-// Decodes a picture (PNG, JPEG, GIF, BMP, ... recognised by its content) and
+// Decodes a picture (any format core/picture reads, recognised by its content) and
 // scales it to fit a square of `size` pixels, keeping its proportions; a
 // size of 0 keeps the picture's own size. Fails with the decoder's message.
 std::expected<IconPicture, std::string> decode_icon_bgra(std::span<const std::uint8_t> bytes, std::uint32_t size);

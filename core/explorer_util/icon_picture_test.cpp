@@ -5,23 +5,17 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <stb_image_write.h>
+
+#include "core/picture/test_pictures.h"
 
 namespace vorna::core {
 namespace {
 
 // A PNG of one colour (r, g, b, a).
-std::vector<std::uint8_t> solid_png(int width, int height, std::array<std::uint8_t, 4> rgba) {
-    std::vector<std::uint8_t> pixels;
-    for (int i = 0; i < width * height; ++i)
-        pixels.insert(pixels.end(), rgba.begin(), rgba.end());
-    std::vector<std::uint8_t> png;
-    const auto append = [](void* context, void* data, int length) {
-        auto* out = static_cast<std::vector<std::uint8_t>*>(context);
-        out->insert(out->end(), static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + length);
-    };
-    EXPECT_NE(stbi_write_png_to_func(append, &png, width, height, 4, pixels.data(), width * 4), 0);
-    return png;
+std::vector<std::uint8_t> solid_png(int width, int height, testing::Rgba rgba) {
+    const std::string file = testing::png_file(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
+                                               [&](auto, auto) { return rgba; });
+    return {file.begin(), file.end()};
 }
 
 TEST(IconPicture, ScalesToFitAndSwapsToBgra) {
@@ -62,6 +56,15 @@ TEST(IconPicture, RefusesWhatIsNoPicture) {
     auto truncated = solid_png(8, 8, {1, 2, 3, 4});
     truncated.resize(truncated.size() / 2);
     EXPECT_FALSE(decode_icon_bgra(truncated, 16));
+}
+
+TEST(IconPicture, RefusesAnOversizedPictureFromItsHeader) {
+    // 338 bytes declaring 23,170 × 23,170 pixels of 32 bits: 2.1 GB decoded.
+    std::string tga = testing::tga_header(23170, 23170, 2, 32, 8);
+    tga.resize(338, '\x7F');
+    const auto refused = decode_icon_bgra({reinterpret_cast<const std::uint8_t*>(tga.data()), tga.size()}, 32);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "the picture needs 2147395600 bytes when decoded, more than the limit of 536870912 bytes");
 }
 
 TEST(IconPicture, RefusesAHugeScale) {

@@ -155,11 +155,12 @@ private:
         // Position of the first significant digit relative to the decimal point.
         auto point = literal.find('.');
         std::string_view whole = literal.substr(0, point);
-        if (whole != "0") return exponent + static_cast<long>(whole.size()) > 0;
+        // Compared without adding, so an exponent at the edge of `long` cannot overflow.
+        if (whole != "0") return exponent > -static_cast<long>(whole.size());
         std::string_view fraction = point == std::string_view::npos ? "" : literal.substr(point + 1);
         auto first = fraction.find_first_not_of('0');
         if (first == std::string_view::npos) return false;
-        return exponent - static_cast<long>(first) > 0;
+        return exponent > static_cast<long>(first);
     }
 
     bool parse_hex4(std::uint32_t& value) {

@@ -42,6 +42,7 @@ TEST(JsonReader, RefusesMalformedTextNamingWhereTheFaultIs) {
         {"-", "EOF while parsing a value at line 1 column 1"},
         {"-x", "invalid number at line 1 column 2"},
         {"1e999", "number out of range at line 1 column 5"},
+        {"1e9223372036854775807", "number out of range at line 1 column 21"}, // the largest exponent
         {"1 2", "trailing characters at line 1 column 3"},
         {"{}\n  x", "trailing characters at line 2 column 3"},
         // Columns count characters, not bytes.
@@ -85,6 +86,7 @@ TEST(JsonReader, KeepsTheKindOfEachNumber) {
         {"-9223372036854775808", Kind::signed_integer, -9223372036854775808.0},
         {"-9223372036854775809", Kind::floating, -9223372036854775809.0},
         {"1e-400", Kind::floating, 0}, // too small for a double: zero, not an error
+        {"0.001e-9223372036854775808", Kind::floating, 0},
         {"0.0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
          "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
          "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"

@@ -84,12 +84,8 @@ private:
     using Data =
         std::variant<std::monostate, bool, std::uint64_t, std::int64_t, double, std::string, JsonArray, JsonObject>;
 
-    template <class I> static Data make_integer(I value) {
-        if constexpr (std::is_signed_v<I>) {
-            if (value < 0) return Data(std::in_place_type<std::int64_t>, static_cast<std::int64_t>(value));
-        }
-        return Data(std::in_place_type<std::uint64_t>, static_cast<std::uint64_t>(value));
-    }
+    // Defined below JsonMember: building a Data needs every alternative complete.
+    template <class I> static Data make_integer(I value);
 
     Data data_;
     std::size_t offset_ = no_offset;
@@ -103,6 +99,13 @@ struct JsonMember {
         return a.key == b.key && a.value == b.value;
     }
 };
+
+template <class I> JsonValue::Data JsonValue::make_integer(I value) {
+    if constexpr (std::is_signed_v<I>) {
+        if (value < 0) return Data(std::in_place_type<std::int64_t>, static_cast<std::int64_t>(value));
+    }
+    return Data(std::in_place_type<std::uint64_t>, static_cast<std::uint64_t>(value));
+}
 
 // An error of the reader or writer. Errors found in a text carry a position;
 // those found in a value built in memory carry none.

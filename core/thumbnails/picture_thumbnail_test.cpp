@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/thumbnails/test_pictures.h"
+#include "core/picture/test_pictures.h"
 #include "test_support/temp_folder.h"
 
 namespace vorna::core {

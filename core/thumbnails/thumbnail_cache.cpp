@@ -17,6 +17,8 @@
 #include "core/fs/item_kind.h"
 #include "core/fs/unique_fd.h"
 #include "core/path/path.h"
+#include "core/picture/png_reader.h"
+#include "core/thumbnails/bounded_file_read.h"
 #include "core/thumbnails/ensure_folder.h"
 #include "core/thumbnails/picture_thumbnail.h"
 
@@ -33,36 +35,13 @@ std::int64_t modified_milliseconds(const struct stat& st) {
     return static_cast<std::int64_t>(time.tv_sec) * 1000 + time.tv_nsec / 1'000'000;
 }
 
-std::optional<std::string> read_small_file(const std::string& path) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid()) return std::nullopt;
-    std::string data;
-    char buffer[16384];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::nullopt;
-        if (n == 0) return data;
-        if (data.size() + static_cast<std::size_t>(n) > max_cache_file_bytes) return std::nullopt;
-        data.append(buffer, static_cast<std::size_t>(n));
-    }
-}
-
-std::optional<ThumbnailImage> decode_png(const std::string& data) {
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&png, data.data(), data.size())) return std::nullopt;
-    const std::uint64_t bytes = std::uint64_t{png.width} * png.height * 4;
-    if (bytes > picture_decoder_limit) {
-        png_image_free(&png);
-        return std::nullopt;
-    }
-    png.format = PNG_FORMAT_BGRA;
-    ThumbnailImage image{png.width, png.height, std::vector<std::uint8_t>(bytes)};
-    if (!png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr)) {
-        png_image_free(&png);
-        return std::nullopt;
-    }
+// Cache files are written by us but sit in a folder anyone of this user can
+// write: one is decoded under the same limits as any picture from outside.
+std::optional<ThumbnailImage> decode_cached_png(const std::string& data) {
+    auto picture = decode_png({reinterpret_cast<const std::uint8_t*>(data.data()), data.size()});
+    if (!picture) return std::nullopt;
+    ThumbnailImage image{picture->width, picture->height, std::move(picture->rgba)};
+    swap_red_blue(image.pixels);
     return image;
 }
 
@@ -154,9 +133,10 @@ ThumbnailResult make_thumbnail(const ThumbnailRequest& request) {
 std::optional<ThumbnailImage> load_cached_thumbnail(std::string_view cache_folder, std::string_view key) {
     const std::string path = join_child(cache_folder, fmt::format("{}.png", key));
     if (path.find('\0') != std::string::npos) return std::nullopt;
-    const auto data = read_small_file(path);
+    // A link, FIFO or device planted at the name is neither followed nor waited on.
+    const auto data = read_regular_file(path, max_cache_file_bytes, FollowLinks::no);
     if (!data) return std::nullopt;
-    auto image = decode_png(*data);
+    auto image = decode_cached_png(*data);
     if (!image) ::unlink(path.c_str());
     return image;
 }

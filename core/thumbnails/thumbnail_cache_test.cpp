@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "core/thumbnails/picture_thumbnail.h"
-#include "core/thumbnails/test_pictures.h"
+#include "core/picture/test_pictures.h"
 #include "test_support/temp_folder.h"
 
 namespace vorna::core {
@@ -180,6 +180,30 @@ TEST_F(ThumbnailCacheTest, NoPreviewKindReadsNothingAndErrorsCarryTheirText) {
     auto made = make(path, 6);
     ASSERT_TRUE(made && *made);
     EXPECT_EQ((*made)->width, 6u);
+}
+
+// Neither a cached thumbnail nor the picture itself may hold the worker: a
+// FIFO is refused instead of waited on, a link at a cache name is not
+// followed, and a link to an endless device is not read.
+TEST_F(ThumbnailCacheTest, SpecialFilesAreRefusedWithoutWaiting) {
+    const ThumbnailImage image = solid(2, 2, {1, 2, 3, 255});
+    ASSERT_TRUE(store_thumbnail_png(cache(), "real", image));
+    ASSERT_EQ(::mkfifo((fs::path(cache()) / "fifo.png").c_str(), 0600), 0);
+    fs::create_symlink(fs::path(cache()) / "real.png", fs::path(cache()) / "linked.png");
+    fs::create_symlink("/dev/zero", fs::path(cache()) / "zero.png");
+    for (const char* key : {"fifo", "linked", "zero"}) EXPECT_EQ(load_cached_thumbnail(cache(), key), std::nullopt) << key;
+    EXPECT_EQ(load_cached_thumbnail(cache(), "real"), image);
+
+    const fs::path fifo_picture = temp / "pipe.png";
+    ASSERT_EQ(::mkfifo(fifo_picture.c_str(), 0600), 0);
+    const auto refused = render_picture_thumbnail(fifo_picture.string(), 64);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "일반 파일이 아닙니다.");
+    fs::create_symlink("/dev/zero", temp / "zero.png");
+    EXPECT_FALSE(render_picture_thumbnail((temp / "zero.png").string(), 64));
+    // A link to a picture is how many folders hold pictures; it is followed.
+    fs::create_symlink(picture("real.png", 4, 4, {9, 9, 9, 255}), temp / "linked.png");
+    EXPECT_TRUE(render_picture_thumbnail((temp / "linked.png").string(), 4));
 }
 
 } // namespace
