@@ -1,5 +1,6 @@
-// One frame (render, layout and paint) of a 1280x800 window showing a 40-row list of
-// text cells with icons, the shape of a file listing.
+// Frames of a window showing a list of text cells with icons, the shape of a file listing:
+// one full frame of a 40-row list at 1280x800, and a wheel scroll followed by the frame it
+// causes in a 100,000-row list at 1920x1080 and 3840x2160.
 #include <benchmark/benchmark.h>
 
 #include "kelv/element/media.h"
@@ -29,6 +30,42 @@ kelv::AnyElement listing_row(size_t i) {
         .child(text("2024-05-0" + std::to_string(i % 9 + 1) + " 12:34").w(140))
         .child(text("Text document").w(120).truncate());
 }
+
+kelv::AnyElement listing_window(size_t rows) {
+    using namespace kelv;
+    return div().size_full().flex_col().text_size(13).text_color(rgb(0x202124)).child(
+        div().h(32).flex_row().items_center().px(8).bg(rgb(0xeceff3)).border_b(1).border_color(rgb(0xd0d4da))
+            .child(text("Name").flex_1()).child(text("Size").w(90)).child(text("Modified").w(140)).child(text("Kind").w(120)))
+        .child(uniform_list("listing", rows, [](size_t first, size_t end, Window&, App&) {
+                   std::vector<AnyElement> out;
+                   for (size_t i = first; i < end; ++i) out.push_back(listing_row(i));
+                   return out;
+               })
+                   .item_height(20)
+                   .flex_1());
+}
+
+// Three wheel lines down per frame, turning back at either end of the list.
+void scroll_and_redraw(benchmark::State& state, kelv::Size size) {
+    kelv::TestApp t;
+    t.app().set_asset_loader([](std::string_view) { return std::optional<std::string>(kIcon); });
+    auto w = t.open_window(size, [](kelv::Window&, kelv::App&) { return listing_window(100'000); });
+    auto& pw = t.platform_window(w);
+    kelv::Point at{size.width / 2, size.height / 2};
+    float direction = -3;
+    int steps = 0;
+    for (auto _ : state) {
+        if (++steps % 1000 == 0) direction = -direction;
+        pw.simulate_input(kelv::ScrollWheelEvent{at, kelv::ScrollDelta::lines(0, direction), {}});
+        pw.simulate_frame_request();
+        benchmark::DoNotOptimize(pw.last_frame().data());
+    }
+    state.counters["frames"] = pw.frames_drawn();
+}
+void BM_ListScroll1920x1080(benchmark::State& state) { scroll_and_redraw(state, {1920, 1080}); }
+void BM_ListScroll3840x2160(benchmark::State& state) { scroll_and_redraw(state, {3840, 2160}); }
+BENCHMARK(BM_ListScroll1920x1080)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListScroll3840x2160)->Unit(benchmark::kMillisecond);
 
 void BM_ListFrame1280x800(benchmark::State& state) {
     kelv::TestApp t;
