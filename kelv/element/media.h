@@ -28,7 +28,7 @@ class Svg : public Element, public Styled<Svg>, public InteractiveElement<Svg> {
 public:
     using Styled<Svg>::self;
     std::string source;
-    Svg&& path(std::string p) { source = std::move(p); return std::move(*this); }
+    Svg path(std::string p) && { source = std::move(p); return self(); }
     void paint_content(PaintContext& cx) override;
 };
 Svg svg(std::string path);
@@ -50,7 +50,7 @@ public:
     using Styled<Img>::self;
     std::shared_ptr<const ImageData> image;
     ObjectFit fit = ObjectFit::contain;
-    Img&& object_fit(ObjectFit f) { fit = f; return std::move(*this); }
+    Img object_fit(ObjectFit f) && { fit = f; return self(); }
     bool has_intrinsic_size() const override { return true; }
     Size measure(std::optional<float> width, LayoutContext& cx) override;
     void paint_content(PaintContext& cx) override;

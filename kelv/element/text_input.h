@@ -66,12 +66,12 @@ public:
     Hsla placeholder_color = hsla(0, 0, 0.5f, 1);
     Hsla selection_color = hsla(0.6f, 0.8f, 0.6f, 0.4f);
 
-    TextInput&& placeholder(std::string p) { placeholder_text = std::move(p); return std::move(*this); }
+    TextInput placeholder(std::string p) && { placeholder_text = std::move(p); return self(); }
     // Masked text shows (and tells assistive programs) one bullet per character.
-    TextInput&& mask(bool m = true) {
+    TextInput mask(bool m = true) && {
         masked = m;
         accessibility->value = display_text();
-        return std::move(*this);
+        return self();
     }
 
     bool has_intrinsic_size() const override { return true; }
