@@ -188,6 +188,10 @@ public:
     std::unique_ptr<Interactivity> interactivity;
     std::unique_ptr<Accessibility> accessibility;
 
+    // Set by lists on the rows they build (item index + 1): a row keeps its global id while
+    // it moves, so hover, press and the partial repaint follow the item, not the slot.
+    uint64_t item_key = 0;
+
     // --- filled by the window each frame ---
     Bounds bounds;                 // border box, window coordinates (scroll applied)
     uint64_t global_id = 0;        // stable across frames for the same place in the tree
@@ -220,6 +224,12 @@ public:
     virtual void after_layout(Window&) {}
     // Paints content above the background and below the children.
     virtual void paint_content(PaintContext&) {}
+    // What paint_content draws, as a hash: equal hashes at equal bounds paint equal pixels, so
+    // the window repaints only elements whose hash, style or place changed. Elements whose
+    // drawing cannot be summed up (a canvas callback) answer none and repaint every frame.
+    virtual std::optional<uint64_t> content_signature() const { return 0; }
+    // Whether paint_content may draw outside the bounds (text that runs on past its box).
+    virtual bool paints_past_bounds() const { return false; }
     // Views expand into the element they render before layout.
     virtual AnyElement expand(Window&, App&) { return {}; }
     // Deferred elements are painted after the rest of the window.

@@ -20,6 +20,8 @@ public:
     Size measure(std::optional<float> width, LayoutContext& cx) override;
     std::optional<float> baseline(LayoutContext& cx) override;
     void paint_content(PaintContext& cx) override;
+    std::optional<uint64_t> content_signature() const override;
+    bool paints_past_bounds() const override { return true; }
 };
 TextElement text(std::string t);
 
@@ -30,6 +32,7 @@ public:
     std::string source;
     Svg path(std::string p) && { source = std::move(p); return self(); }
     void paint_content(PaintContext& cx) override;
+    std::optional<uint64_t> content_signature() const override;
 };
 Svg svg(std::string path);
 
@@ -54,6 +57,7 @@ public:
     bool has_intrinsic_size() const override { return true; }
     Size measure(std::optional<float> width, LayoutContext& cx) override;
     void paint_content(PaintContext& cx) override;
+    std::optional<uint64_t> content_signature() const override;
 
     struct Cache;  // the Cairo surface made from the pixels, shared by frames
     std::shared_ptr<Cache> cache;
@@ -96,6 +100,8 @@ public:
     using Styled<Canvas>::self;
     std::function<void(Bounds, CanvasPainter&)> painter;
     void paint_content(PaintContext& cx) override;
+    std::optional<uint64_t> content_signature() const override { return std::nullopt; }
+    bool paints_past_bounds() const override { return true; }
 };
 Canvas canvas(std::function<void(Bounds, CanvasPainter&)> paint);
 

@@ -52,6 +52,10 @@ struct FrameBuffer {
     int height = 0;
     int stride = 0;  // bytes per row
     const uint8_t* pixels = nullptr;
+    // With `partial`, only the pixels inside `damage` (device pixels, whole numbers) differ
+    // from the previous frame; none at all when it is empty. Otherwise all may differ.
+    bool partial = false;
+    std::vector<Bounds> damage;
 };
 
 // Accessibility tree sent to the platform's accessibility adapter. A node stands for an
