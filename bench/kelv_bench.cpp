@@ -1,6 +1,7 @@
 // Frames of a window showing a list of text cells with icons, the shape of a file listing:
-// one full frame of a 40-row list at 1280x800, and a wheel scroll followed by the frame it
-// causes in a 100,000-row list at 1920x1080 and 3840x2160.
+// one full frame of a 40-row list at 1280x800; a wheel scroll followed by the frame it
+// causes in a 100,000-row list at 1920x1080 and 3840x2160; and a selection moving by one
+// row at 3840x2160.
 #include <benchmark/benchmark.h>
 
 #include "kelv/element/media.h"
@@ -12,7 +13,7 @@ namespace {
 constexpr const char* kIcon =
     R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path d="M1 3h5l2 2h7v9H1z"/></svg>)";
 
-kelv::AnyElement listing_row(size_t i) {
+kelv::Div listing_row(size_t i) {
     using namespace kelv;
     return div()
         .id(ElementId("row", i))
@@ -52,16 +53,55 @@ void scroll_and_redraw(benchmark::State& state, kelv::Size size) {
     auto w = t.open_window(size, [](kelv::Window&, kelv::App&) { return listing_window(100'000); });
     auto& pw = t.platform_window(w);
     kelv::Point at{size.width / 2, size.height / 2};
+    auto& window = t.window(w);
     float direction = -3;
     int steps = 0;
+    double full = 0, painted = 0;
     for (auto _ : state) {
         if (++steps % 1000 == 0) direction = -direction;
         pw.simulate_input(kelv::ScrollWheelEvent{at, kelv::ScrollDelta::lines(0, direction), {}});
         pw.simulate_frame_request();
         benchmark::DoNotOptimize(pw.last_frame().data());
+        const auto& d = window.last_damage();
+        full += d.full;
+        for (auto& r : d.rects) painted += double(r.width) * r.height;
     }
-    state.counters["frames"] = pw.frames_drawn();
+    // Frames painted whole, and the share of the window painted again on average.
+    state.counters["full_frames"] = full;
+    state.counters["painted_share"] = painted / double(steps) / (double(size.width) * size.height);
 }
+// The selection moves down one row per frame and nothing else changes: two rows are
+// painted again.
+void BM_ListSelect3840x2160(benchmark::State& state) {
+    using namespace kelv;
+    TestApp t;
+    t.app().set_asset_loader([](std::string_view) { return std::optional<std::string>(kIcon); });
+    size_t selected = 0;
+    auto w = t.open_window({3840, 2160}, [&selected](Window&, App&) {
+        return div().size_full().flex_col().text_size(13).child(
+            uniform_list("listing", 100'000, [&selected](size_t first, size_t end, Window&, App&) {
+                std::vector<AnyElement> out;
+                for (size_t i = first; i < end; ++i) {
+                    auto row = listing_row(i);
+                    if (i == selected) row = std::move(row).bg(rgb(0x3b82f6));
+                    out.push_back(std::move(row));
+                }
+                return out;
+            })
+                .item_height(20)
+                .flex_1());
+    });
+    auto& pw = t.platform_window(w);
+    auto& window = t.window(w);
+    for (auto _ : state) {
+        selected = (selected + 1) % 100;
+        window.refresh();
+        pw.simulate_frame_request();
+        benchmark::DoNotOptimize(pw.last_frame().data());
+    }
+}
+BENCHMARK(BM_ListSelect3840x2160)->Unit(benchmark::kMillisecond);
+
 void BM_ListScroll1920x1080(benchmark::State& state) { scroll_and_redraw(state, {1920, 1080}); }
 void BM_ListScroll3840x2160(benchmark::State& state) { scroll_and_redraw(state, {3840, 2160}); }
 BENCHMARK(BM_ListScroll1920x1080)->Unit(benchmark::kMillisecond);
@@ -85,6 +125,7 @@ void BM_ListFrame1280x800(benchmark::State& state) {
     });
     auto& window = t.window(w);
     for (auto _ : state) {
+        window.invalidate_pixels();  // a whole frame, as when the window first shows
         window.draw();
         benchmark::DoNotOptimize(window.frame_pixels().data());
     }
