@@ -95,6 +95,7 @@ struct ScrollState {
     Size viewport;         // the box's inner size, from the last layout
     Size content;          // the content's size, from the last layout
     std::optional<size_t> pending_item;  // uniform lists: scroll this item into view
+    std::shared_ptr<void> list_state;    // what a virtual list keeps between frames
     Point max_offset() const {
         return {std::max(0.f, content.width - viewport.width), std::max(0.f, content.height - viewport.height)};
     }
@@ -139,6 +140,8 @@ struct Accessibility {
     std::string label;
     std::string value;
     std::vector<std::string> states;
+    size_t set_size = 0;         // lists: how many items
+    size_t position_in_set = 0;  // list items: 1-based place
 };
 
 // Everything about an element that reacts to input.

@@ -315,7 +315,7 @@ void add_accessible(Element& e, size_t parent, std::optional<uint64_t> focused,
     if (e.accessibility) {
         const auto& a = *e.accessibility;
         AccessibilityNode node{e.global_id, e.element_id ? e.element_id->text() : "", a.role, a.label, a.value,
-                               a.states, e.bounds, {}};
+                               a.states, e.bounds, {}, a.set_size, a.position_in_set};
         if (focused && e.interactivity && e.interactivity->focus && e.interactivity->focus->id() == *focused)
             node.states.push_back("focused");
         nodes[parent].children.push_back(node.id);
