@@ -458,138 +458,155 @@ DispatchEventResult Window::dispatch_event(const InputEvent& event) {
     // from a frame request, never during dispatch.
     std::visit(
         [&](const auto& e) {
-            using T = std::decay_t<decltype(e)>;
-            if constexpr (std::is_same_v<T, MouseMoveEvent>) {
-                mouse_ = e.position;
-                mouse_inside_ = true;
-                modifiers_ = e.modifiers;
-                auto hit = hit_test(e.position);
-                dispatch_mouse(hit, e, &Interactivity::mouse_move);
-                if (press_event_ && !drag_ && pressed_) {
-                    Point d = e.position - press_event_->position;
-                    if (std::abs(d.x) + std::abs(d.y) > 3) {
-                        for (auto& hb : hitboxes_)
-                            if (hb.element->global_id == *pressed_ && hb.element->interactivity->drag_payload) {
-                                auto& i = *hb.element->interactivity;
-                                drag_ = ActiveDrag{*i.drag_payload, i.drag_preview, e.position};
-                                break;
-                            }
-                    }
-                }
-                if (drag_) {
-                    drag_->position = e.position;
-                    refresh();
-                }
-                update_hover(true);
-            } else if constexpr (std::is_same_v<T, MouseExitEvent>) {
-                mouse_inside_ = false;
-                update_hover(true);
-            } else if constexpr (std::is_same_v<T, MouseDownEvent>) {
-                mouse_ = e.position;
-                mouse_inside_ = true;
-                modifiers_ = e.modifiers;
-                auto hit = hit_test(e.position);
-                // Focus goes to the focusable element under the pointer.
-                for (Element* el : hit)
-                    if (el->interactivity->focus) {
-                        focus(*el->interactivity->focus);
-                        break;
-                    }
-                dispatch_mouse(hit, e, &Interactivity::mouse_down);
-                pressed_.reset();
-                press_event_ = e;
-                for (Element* el : hit) {
-                    auto& i = *el->interactivity;
-                    if (!i.click.empty() || i.active_style || i.drag_payload) {
-                        pressed_ = el->global_id;
-                        if (i.active_style) refresh();
-                        break;
-                    }
-                }
-                if (propagate_ && e.button == MouseButton::left && !hit.empty() &&
-                    hit.front()->interactivity->window_drag_area)
-                    platform_window_->start_window_move();
-            } else if constexpr (std::is_same_v<T, MouseUpEvent>) {
-                mouse_ = e.position;
-                modifiers_ = e.modifiers;
-                auto hit = hit_test(e.position);
-                dispatch_mouse(hit, e, &Interactivity::mouse_up);
-                if (drag_) {
-                    auto drag = std::move(*drag_);
-                    drag_.reset();
-                    for (Element* el : hit)
-                        if (has_drop_for(*el, drag.payload.type)) {
-                            for (auto& [type, f] : el->interactivity->drop)
-                                if (type == drag.payload.type) f(drag.payload, *this, app_);
-                            break;
-                        }
-                    refresh();
-                } else if (pressed_ && press_event_ && press_event_->button == e.button) {
-                    for (Element* el : hit)
-                        if (el->global_id == *pressed_) {
-                            ClickEvent click{*press_event_, e};
-                            auto listeners = el->interactivity->click;
-                            for (auto& f : listeners) f(click, *this, app_);
-                            break;
-                        }
-                }
-                if (pressed_) refresh();
-                pressed_.reset();
-                press_event_.reset();
-            } else if constexpr (std::is_same_v<T, ScrollWheelEvent>) {
-                mouse_ = e.position;
-                auto hit = hit_test(e.position);
-                dispatch_mouse(hit, e, &Interactivity::scroll_wheel);
-                if (propagate_) handle_scroll(hit, e);
-            } else if constexpr (std::is_same_v<T, KeyDownEvent>) {
-                auto r = handle_key_down(e);
-                default_prevented_ = r.default_prevented;
-            } else if constexpr (std::is_same_v<T, KeyUpEvent>) {
-                auto path = focus_path();
-                for (auto it = path.rbegin(); it != path.rend() && propagate_; ++it)
-                    if ((*it)->interactivity)
-                        for (auto& [phase, f] : (*it)->interactivity->key_up) f(e, *this, app_);
-            } else if constexpr (std::is_same_v<T, ModifiersChangedEvent>) {
-                modifiers_ = e.modifiers;
-            } else if constexpr (std::is_same_v<T, FileDropEvent>) {
-                std::visit(
-                    [&](const auto& phase) {
-                        using P = std::decay_t<decltype(phase)>;
-                        if constexpr (std::is_same_v<P, FileDropEvent::Entered>) {
-                            external_drag_ = phase.paths;
-                            mouse_ = phase.position;
-                            mouse_inside_ = true;
-                            auto before = hovered_;
-                            update_hover(true);
-                            // Elements that were under the pointer already learn of the drag too.
-                            for (Element* el : hit_test(mouse_))
-                                if (el->interactivity->drop_paths_hover &&
-                                    std::find(before.begin(), before.end(), el->global_id) != before.end())
-                                    el->interactivity->drop_paths_hover(true, *this, app_);
-                            refresh();
-                        } else if constexpr (std::is_same_v<P, FileDropEvent::Pending>) {
-                            mouse_ = phase.position;
-                            update_hover(true);
-                        } else if constexpr (std::is_same_v<P, FileDropEvent::Submitted>) {
-                            if (external_drag_)
-                                for (Element* el : hit_test(phase.position))
-                                    if (el->interactivity->drop_paths) {
-                                        el->interactivity->drop_paths(*external_drag_, *this, app_);
-                                        break;
-                                    }
-                            end_external_drag();
-                        } else {
-                            end_external_drag();
-                            mouse_inside_ = false;  // the drag left the window
-                            update_hover(true);
-                        }
-                    },
-                    e.phase);
-            }
+            if constexpr (requires { handle_input(e); }) handle_input(e);
         },
         event);
     app_.flush_effects();
     return {propagate_, default_prevented_ || !propagate_};
+}
+
+void Window::handle_input(const MouseMoveEvent& e) {
+    mouse_ = e.position;
+    mouse_inside_ = true;
+    modifiers_ = e.modifiers;
+    auto hit = hit_test(e.position);
+    dispatch_mouse(hit, e, &Interactivity::mouse_move);
+    if (press_event_ && !drag_ && pressed_) {
+        Point d = e.position - press_event_->position;
+        if (std::abs(d.x) + std::abs(d.y) > 3) {
+            for (auto& hb : hitboxes_)
+                if (hb.element->global_id == *pressed_ && hb.element->interactivity->drag_payload) {
+                    auto& i = *hb.element->interactivity;
+                    drag_ = ActiveDrag{*i.drag_payload, i.drag_preview, e.position};
+                    break;
+                }
+        }
+    }
+    if (drag_) {
+        drag_->position = e.position;
+        refresh();
+    }
+    update_hover(true);
+}
+
+void Window::handle_input(const MouseExitEvent&) {
+    mouse_inside_ = false;
+    update_hover(true);
+}
+
+void Window::handle_input(const MouseDownEvent& e) {
+    mouse_ = e.position;
+    mouse_inside_ = true;
+    modifiers_ = e.modifiers;
+    auto hit = hit_test(e.position);
+    // Focus goes to the focusable element under the pointer.
+    for (Element* el : hit)
+        if (el->interactivity->focus) {
+            focus(*el->interactivity->focus);
+            break;
+        }
+    dispatch_mouse(hit, e, &Interactivity::mouse_down);
+    pressed_.reset();
+    press_event_ = e;
+    for (Element* el : hit) {
+        auto& i = *el->interactivity;
+        if (!i.click.empty() || i.active_style || i.drag_payload) {
+            pressed_ = el->global_id;
+            if (i.active_style) refresh();
+            break;
+        }
+    }
+    if (propagate_ && e.button == MouseButton::left && !hit.empty() &&
+        hit.front()->interactivity->window_drag_area)
+        platform_window_->start_window_move();
+}
+
+void Window::handle_input(const MouseUpEvent& e) {
+    mouse_ = e.position;
+    modifiers_ = e.modifiers;
+    auto hit = hit_test(e.position);
+    dispatch_mouse(hit, e, &Interactivity::mouse_up);
+    if (drag_) {
+        auto drag = std::move(*drag_);
+        drag_.reset();
+        for (Element* el : hit)
+            if (has_drop_for(*el, drag.payload.type)) {
+                for (auto& [type, f] : el->interactivity->drop)
+                    if (type == drag.payload.type) f(drag.payload, *this, app_);
+                break;
+            }
+        refresh();
+    } else if (pressed_ && press_event_ && press_event_->button == e.button) {
+        for (Element* el : hit)
+            if (el->global_id == *pressed_) {
+                ClickEvent click{*press_event_, e};
+                auto listeners = el->interactivity->click;
+                for (auto& f : listeners) f(click, *this, app_);
+                break;
+            }
+    }
+    if (pressed_) refresh();
+    pressed_.reset();
+    press_event_.reset();
+}
+
+void Window::handle_input(const ScrollWheelEvent& e) {
+    mouse_ = e.position;
+    auto hit = hit_test(e.position);
+    dispatch_mouse(hit, e, &Interactivity::scroll_wheel);
+    if (propagate_) handle_scroll(hit, e);
+}
+
+void Window::handle_input(const KeyDownEvent& e) {
+    auto r = handle_key_down(e);
+    default_prevented_ = r.default_prevented;
+}
+
+void Window::handle_input(const KeyUpEvent& e) {
+    auto path = focus_path();
+    for (auto it = path.rbegin(); it != path.rend() && propagate_; ++it)
+        if ((*it)->interactivity)
+            for (auto& [phase, f] : (*it)->interactivity->key_up) f(e, *this, app_);
+}
+
+void Window::handle_input(const ModifiersChangedEvent& e) {
+    modifiers_ = e.modifiers;
+}
+
+void Window::handle_input(const FileDropEvent& e) {
+    std::visit(
+        [&](const auto& phase) {
+            using P = std::decay_t<decltype(phase)>;
+            if constexpr (std::is_same_v<P, FileDropEvent::Entered>) {
+                external_drag_ = phase.paths;
+                mouse_ = phase.position;
+                mouse_inside_ = true;
+                auto before = hovered_;
+                update_hover(true);
+                // Elements that were under the pointer already learn of the drag too.
+                for (Element* el : hit_test(mouse_))
+                    if (el->interactivity->drop_paths_hover &&
+                        std::find(before.begin(), before.end(), el->global_id) != before.end())
+                        el->interactivity->drop_paths_hover(true, *this, app_);
+                refresh();
+            } else if constexpr (std::is_same_v<P, FileDropEvent::Pending>) {
+                mouse_ = phase.position;
+                update_hover(true);
+            } else if constexpr (std::is_same_v<P, FileDropEvent::Submitted>) {
+                if (external_drag_)
+                    for (Element* el : hit_test(phase.position))
+                        if (el->interactivity->drop_paths) {
+                            el->interactivity->drop_paths(*external_drag_, *this, app_);
+                            break;
+                        }
+                end_external_drag();
+            } else {
+                end_external_drag();
+                mouse_inside_ = false;  // the drag left the window
+                update_hover(true);
+            }
+        },
+        e.phase);
 }
 
 void Window::end_external_drag() {

@@ -129,6 +129,16 @@ private:
     template <class E>
     bool dispatch_mouse(const std::vector<Element*>& hit, const E& event,
                         std::vector<std::pair<DispatchPhase, Listener<E>>> Interactivity::*member);
+    // One step of dispatch_event per kind of input.
+    void handle_input(const MouseMoveEvent& e);
+    void handle_input(const MouseExitEvent& e);
+    void handle_input(const MouseDownEvent& e);
+    void handle_input(const MouseUpEvent& e);
+    void handle_input(const ScrollWheelEvent& e);
+    void handle_input(const KeyDownEvent& e);
+    void handle_input(const KeyUpEvent& e);
+    void handle_input(const ModifiersChangedEvent& e);
+    void handle_input(const FileDropEvent& e);
     DispatchEventResult handle_key_down(const KeyDownEvent& e);
     void update_hover(bool notify_listeners);
     void handle_scroll(const std::vector<Element*>& hit, const ScrollWheelEvent& e);
