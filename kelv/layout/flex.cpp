@@ -141,20 +141,18 @@ struct FlexLayout {
     }
 
     void break_into_lines() {
-        {
-            size_t start = 0;
-            float used = 0;
-            for (size_t i = 0; i < items.size(); ++i) {
-                float outer = items[i].main + (row ? items[i].margin.h() : items[i].margin.v());
-                if (s.flex_wrap == FlexWrap::wrap && avail_main && i > start && used + gap_main + outer > *avail_main + 0.01f) {
-                    lines.emplace_back(start, i);
-                    start = i;
-                    used = 0;
-                }
-                used += (i > start ? gap_main : 0) + outer;
+        size_t start = 0;
+        float used = 0;
+        for (size_t i = 0; i < items.size(); ++i) {
+            float outer = items[i].main + (row ? items[i].margin.h() : items[i].margin.v());
+            if (s.flex_wrap == FlexWrap::wrap && avail_main && i > start && used + gap_main + outer > *avail_main + 0.01f) {
+                lines.emplace_back(start, i);
+                start = i;
+                used = 0;
             }
-            if (start < items.size() || lines.empty()) lines.emplace_back(start, items.size());
+            used += (i > start ? gap_main : 0) + outer;
         }
+        if (start < items.size() || lines.empty()) lines.emplace_back(start, items.size());
     }
 
     void resolve_flexible_lengths() {
