@@ -1,5 +1,7 @@
-// One frame (render, layout and paint) of a 1280x800 window showing a 40-row list of
-// text cells with icons, the shape of a file listing.
+// Frames of a window showing a list of text cells with icons, the shape of a file listing:
+// one full frame of a 40-row list at 1280x800; a wheel scroll followed by the frame it
+// causes in a 100,000-row list at 1920x1080 and 3840x2160; and a selection moving by one
+// row at 3840x2160.
 #include <benchmark/benchmark.h>
 
 #include "kelv/element/media.h"
@@ -11,7 +13,7 @@ namespace {
 constexpr const char* kIcon =
     R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path d="M1 3h5l2 2h7v9H1z"/></svg>)";
 
-kelv::AnyElement listing_row(size_t i) {
+kelv::Div listing_row(size_t i) {
     using namespace kelv;
     return div()
         .id(ElementId("row", i))
@@ -29,6 +31,81 @@ kelv::AnyElement listing_row(size_t i) {
         .child(text("2024-05-0" + std::to_string(i % 9 + 1) + " 12:34").w(140))
         .child(text("Text document").w(120).truncate());
 }
+
+kelv::AnyElement listing_window(size_t rows) {
+    using namespace kelv;
+    return div().size_full().flex_col().text_size(13).text_color(rgb(0x202124)).child(
+        div().h(32).flex_row().items_center().px(8).bg(rgb(0xeceff3)).border_b(1).border_color(rgb(0xd0d4da))
+            .child(text("Name").flex_1()).child(text("Size").w(90)).child(text("Modified").w(140)).child(text("Kind").w(120)))
+        .child(uniform_list("listing", rows, [](size_t first, size_t end, Window&, App&) {
+                   std::vector<AnyElement> out;
+                   for (size_t i = first; i < end; ++i) out.push_back(listing_row(i));
+                   return out;
+               })
+                   .item_height(20)
+                   .flex_1());
+}
+
+// Three wheel lines down per frame, turning back at either end of the list.
+void scroll_and_redraw(benchmark::State& state, kelv::Size size) {
+    kelv::TestApp t;
+    t.app().set_asset_loader([](std::string_view) { return std::optional<std::string>(kIcon); });
+    auto w = t.open_window(size, [](kelv::Window&, kelv::App&) { return listing_window(100'000); });
+    auto& pw = t.platform_window(w);
+    kelv::Point at{size.width / 2, size.height / 2};
+    auto& window = t.window(w);
+    float direction = -3;
+    int steps = 0;
+    double full = 0, painted = 0;
+    for (auto _ : state) {
+        if (++steps % 1000 == 0) direction = -direction;
+        pw.simulate_input(kelv::ScrollWheelEvent{at, kelv::ScrollDelta::lines(0, direction), {}});
+        pw.simulate_frame_request();
+        benchmark::DoNotOptimize(pw.last_frame().data());
+        const auto& d = window.last_damage();
+        full += d.full;
+        for (auto& r : d.rects) painted += double(r.width) * r.height;
+    }
+    // Frames painted whole, and the share of the window painted again on average.
+    state.counters["full_frames"] = full;
+    state.counters["painted_share"] = painted / double(steps) / (double(size.width) * size.height);
+}
+// The selection moves down one row per frame and nothing else changes: two rows are
+// painted again.
+void BM_ListSelect3840x2160(benchmark::State& state) {
+    using namespace kelv;
+    TestApp t;
+    t.app().set_asset_loader([](std::string_view) { return std::optional<std::string>(kIcon); });
+    size_t selected = 0;
+    auto w = t.open_window({3840, 2160}, [&selected](Window&, App&) {
+        return div().size_full().flex_col().text_size(13).child(
+            uniform_list("listing", 100'000, [&selected](size_t first, size_t end, Window&, App&) {
+                std::vector<AnyElement> out;
+                for (size_t i = first; i < end; ++i) {
+                    auto row = listing_row(i);
+                    if (i == selected) row = std::move(row).bg(rgb(0x3b82f6));
+                    out.push_back(std::move(row));
+                }
+                return out;
+            })
+                .item_height(20)
+                .flex_1());
+    });
+    auto& pw = t.platform_window(w);
+    auto& window = t.window(w);
+    for (auto _ : state) {
+        selected = (selected + 1) % 100;
+        window.refresh();
+        pw.simulate_frame_request();
+        benchmark::DoNotOptimize(pw.last_frame().data());
+    }
+}
+BENCHMARK(BM_ListSelect3840x2160)->Unit(benchmark::kMillisecond);
+
+void BM_ListScroll1920x1080(benchmark::State& state) { scroll_and_redraw(state, {1920, 1080}); }
+void BM_ListScroll3840x2160(benchmark::State& state) { scroll_and_redraw(state, {3840, 2160}); }
+BENCHMARK(BM_ListScroll1920x1080)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListScroll3840x2160)->Unit(benchmark::kMillisecond);
 
 void BM_ListFrame1280x800(benchmark::State& state) {
     kelv::TestApp t;
@@ -48,6 +125,7 @@ void BM_ListFrame1280x800(benchmark::State& state) {
     });
     auto& window = t.window(w);
     for (auto _ : state) {
+        window.invalidate_pixels();  // a whole frame, as when the window first shows
         window.draw();
         benchmark::DoNotOptimize(window.frame_pixels().data());
     }

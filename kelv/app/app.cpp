@@ -47,7 +47,8 @@ void App::flush_effects() {
         auto notifies = std::move(pending_notifies_);
         pending_notifies_.clear();
         for (EntityId id : notifies) {
-            for (auto& w : windows_) w->refresh();
+            for (auto& w : windows_)
+                if (w->read_in_last_frame(id)) w->refresh();
             auto it = observers_.find(id);
             if (it == observers_.end()) continue;
             auto copy = it->second;

@@ -113,6 +113,12 @@ public:
     template <class T, class F>
     decltype(auto) update_entity(const std::shared_ptr<EntityCell<T>>& cell, F&& f);
     void flush_effects();
+    // While a window draws, the entities its frame reads (updates or reads through handles)
+    // are noted in `reads`, so that a later notify redraws only the windows that showed them.
+    void begin_frame_reads(std::vector<EntityId>* reads) { frame_reads_ = reads; }
+    void note_read(EntityId id) const {
+        if (frame_reads_) frame_reads_->push_back(id);
+    }
 
 private:
     friend class Window;
@@ -126,6 +132,7 @@ private:
     uint64_t next_subscription_ = 1;
     uint64_t next_window_ = 1;
     int update_depth_ = 0;
+    std::vector<EntityId>* frame_reads_ = nullptr;
     bool flushing_ = false;
     std::vector<EntityId> pending_notifies_;
     std::vector<std::function<void(App&)>> pending_events_;
@@ -228,6 +235,7 @@ template <class T, class F>
 decltype(auto) App::update_entity(const std::shared_ptr<EntityCell<T>>& cell, F&& f) {
     if (cell->leased || !cell->value) std::abort();  // re-entrant update of one entity is a bug
     cell->leased = true;
+    note_read(cell->id);
     ++update_depth_;
     Context<T> cx(*this, cell);
     struct Release {
@@ -239,6 +247,12 @@ decltype(auto) App::update_entity(const std::shared_ptr<EntityCell<T>>& cell, F&
         }
     } release{*this, *cell};
     return f(*cell->value, cx);
+}
+
+template <class T>
+const T& Entity<T>::read(const App& app) const {
+    app.note_read(cell_->id);
+    return *cell_->value;
 }
 
 template <class T>

@@ -53,7 +53,7 @@ TEST(TextInputTest, EditsSelectsSubmitsAndMasks) {
     TestApp t;
     TextInputHandle input;
     std::string submitted;
-    input.on_submit([&](const std::string& s) { submitted = s; });
+    input.on_submit([&](const std::string& s, Window&, App&) { submitted = s; });
     bool masked = false;
     auto w = t.open_window({300, 100}, [&](Window&, App&) {
         return div().size_full().p(10).child(

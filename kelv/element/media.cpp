@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include "kelv/element/paint_signature.h"
 #include "kelv/layout/layout_context.h"
 #include "kelv/paint/paint_context.h"
 
@@ -59,10 +60,22 @@ void TextElement::paint_content(PaintContext& cx) {
     layout->paint(cx.cairo(), {bounds.origin.x + pad_l, y}, t.color.value_or(black()).to_rgba());
 }
 
+std::optional<uint64_t> TextElement::content_signature() const {
+    return PaintSignature().add(std::string_view(text)).add(resolved_text).value();
+}
+
 TextElement text(std::string t) { return TextElement(std::move(t)); }
 
 AnyElement::AnyElement(const char* t) : AnyElement(TextElement(t)) {}
 AnyElement::AnyElement(std::string t) : AnyElement(TextElement(std::move(t))) {}
+
+std::optional<uint64_t> Svg::content_signature() const {
+    return PaintSignature().add(std::string_view(source)).add(resolved_text.color).value();
+}
+
+std::optional<uint64_t> Img::content_signature() const {
+    return PaintSignature().add(uint64_t(reinterpret_cast<uintptr_t>(image.get()))).add(uint64_t(fit)).value();
+}
 
 void Svg::paint_content(PaintContext& cx) {
     cx.svgs().paint(cx.cairo(), source, bounds, resolved_text.color.value_or(black()).to_rgba(), cx.assets());

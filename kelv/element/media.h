@@ -20,6 +20,8 @@ public:
     Size measure(std::optional<float> width, LayoutContext& cx) override;
     std::optional<float> baseline(LayoutContext& cx) override;
     void paint_content(PaintContext& cx) override;
+    std::optional<uint64_t> content_signature() const override;
+    bool paints_past_bounds() const override { return true; }
 };
 TextElement text(std::string t);
 
@@ -28,8 +30,9 @@ class Svg : public Element, public Styled<Svg>, public InteractiveElement<Svg> {
 public:
     using Styled<Svg>::self;
     std::string source;
-    Svg&& path(std::string p) { source = std::move(p); return std::move(*this); }
+    Svg path(std::string p) && { source = std::move(p); return self(); }
     void paint_content(PaintContext& cx) override;
+    std::optional<uint64_t> content_signature() const override;
 };
 Svg svg(std::string path);
 
@@ -50,10 +53,11 @@ public:
     using Styled<Img>::self;
     std::shared_ptr<const ImageData> image;
     ObjectFit fit = ObjectFit::contain;
-    Img&& object_fit(ObjectFit f) { fit = f; return std::move(*this); }
+    Img object_fit(ObjectFit f) && { fit = f; return self(); }
     bool has_intrinsic_size() const override { return true; }
     Size measure(std::optional<float> width, LayoutContext& cx) override;
     void paint_content(PaintContext& cx) override;
+    std::optional<uint64_t> content_signature() const override;
 
     struct Cache;  // the Cairo surface made from the pixels, shared by frames
     std::shared_ptr<Cache> cache;
@@ -96,6 +100,8 @@ public:
     using Styled<Canvas>::self;
     std::function<void(Bounds, CanvasPainter&)> painter;
     void paint_content(PaintContext& cx) override;
+    std::optional<uint64_t> content_signature() const override { return std::nullopt; }
+    bool paints_past_bounds() const override { return true; }
 };
 Canvas canvas(std::function<void(Bounds, CanvasPainter&)> paint);
 

@@ -10,7 +10,7 @@ namespace kelv {
 class Deferred : public Element {
 public:
     int priority = 0;
-    Deferred&& with_priority(int p) { priority = p; return std::move(*this); }
+    Deferred with_priority(int p) && { priority = p; return std::move(*this); }
     bool is_deferred() const override { return true; }
     int deferred_priority() const override { return priority; }
 };
@@ -22,9 +22,9 @@ class Anchored : public Element {
 public:
     std::optional<Point> position;  // window coordinates; none: where the element lies
     AnchorCorner anchor = AnchorCorner::top_left;
-    Anchored&& at(Point p) { position = p; return std::move(*this); }
-    Anchored&& anchor_corner(AnchorCorner c) { anchor = c; return std::move(*this); }
-    Anchored&& child(AnyElement c) { children.push_back(std::move(c)); return std::move(*this); }
+    Anchored at(Point p) && { position = p; return std::move(*this); }
+    Anchored anchor_corner(AnchorCorner c) && { anchor = c; return std::move(*this); }
+    Anchored child(AnyElement c) && { children.push_back(std::move(c)); return std::move(*this); }
     bool layout_children(LayoutContext& cx) override;
     void after_layout(Window& window) override;
 };

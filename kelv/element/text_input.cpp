@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include "kelv/app/app.h"
+#include "kelv/element/paint_signature.h"
 #include "kelv/element/word_boundary.h"
 #include "kelv/layout/layout_context.h"
 #include "kelv/paint/paint_context.h"
@@ -11,13 +12,6 @@
 namespace kelv {
 
 namespace {
-
-size_t prev_char(const std::string& s, size_t i) {
-    if (i == 0) return 0;
-    --i;
-    while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xc0) == 0x80) --i;
-    return i;
-}
 
 size_t next_char(const std::string& s, size_t i) {
     if (i >= s.size()) return s.size();
@@ -69,8 +63,10 @@ public:
         auto s = state_.lock();
         if (!s) return;
         TextRange r = range ? *range : (s->marked ? *s->marked : s->selection());
+        // Committing a composition completes the undo step its start opened.
+        bool committing = s->marked.has_value();
         s->marked.reset();
-        s->replace(r, text);
+        s->replace(r, text, *window_, committing);
         window_->refresh();
     }
     void replace_and_mark_text_in_range(std::optional<TextRange> range, std::string_view text,
@@ -78,13 +74,23 @@ public:
         auto s = state_.lock();
         if (!s) return;
         TextRange r = range ? *range : (s->marked ? *s->marked : s->selection());
-        s->replace(r, text);
+        // The composition replaces itself in place; its start opens one undo step.
+        if (!s->marked) {
+            s->undo_stack.push_back({s->text, s->anchor, s->head});
+            s->redo_stack.clear();
+            s->typing = true;
+        }
+        s->text.replace(r.start, std::min(r.end, s->text.size()) - r.start, text);
+        s->anchor = s->head = r.start + text.size();
         s->marked = text.empty() ? std::nullopt : std::optional(TextRange{r.start, r.start + text.size()});
         if (selection) s->anchor = s->head = std::min(s->text.size(), r.start + selection->end);
         window_->refresh();
     }
     void unmark_text() override {
-        if (auto s = state_.lock()) s->marked.reset();
+        if (auto s = state_.lock()) {
+            s->marked.reset();
+            window_->refresh();
+        }
     }
     std::optional<Bounds> bounds_for_range(TextRange range) override {
         auto s = state_.lock();
@@ -107,23 +113,230 @@ std::optional<Bounds> TextInputState::bounds_for_range(TextRange range) const {
     return out;
 }
 
-void TextInputState::replace(TextRange range, std::string_view replacement) {
+void TextInputState::replace(TextRange range, std::string_view replacement, Window& window, bool typed) {
     range.end = std::min(range.end, text.size());
     range.start = std::min(range.start, range.end);
+    if (range.empty() && replacement.empty()) return;
+    if (!(typed && typing)) {
+        constexpr size_t kUndoSteps = 100;
+        undo_stack.push_back({text, anchor, head});
+        if (undo_stack.size() > kUndoSteps) undo_stack.erase(undo_stack.begin());
+    }
+    typing = typed;
+    redo_stack.clear();
     text.replace(range.start, range.end - range.start, replacement);
     anchor = head = range.start + replacement.size();
-    if (on_change) on_change(text);
+    if (on_change) on_change(text, window, window.app());
+}
+
+bool TextInputState::undo(Window& window) {
+    if (undo_stack.empty()) return false;
+    redo_stack.push_back({text, anchor, head});
+    auto step = std::move(undo_stack.back());
+    undo_stack.pop_back();
+    text = std::move(step.text);
+    anchor = step.anchor;
+    head = step.head;
+    typing = false;
+    marked.reset();
+    if (on_change) on_change(text, window, window.app());
+    return true;
+}
+
+bool TextInputState::redo(Window& window) {
+    if (redo_stack.empty()) return false;
+    undo_stack.push_back({text, anchor, head});
+    auto step = std::move(redo_stack.back());
+    redo_stack.pop_back();
+    text = std::move(step.text);
+    anchor = step.anchor;
+    head = step.head;
+    typing = false;
+    if (on_change) on_change(text, window, window.app());
+    return true;
 }
 
 void TextInputHandle::set_text(std::string text) {
     state_->text = std::move(text);
     state_->anchor = state_->head = state_->text.size();
     state_->marked.reset();
+    state_->undo_stack.clear();
+    state_->redo_stack.clear();
 }
 
 void TextInputHandle::select_all() {
     state_->anchor = 0;
     state_->head = state_->text.size();
+}
+
+namespace {
+
+namespace act = text_input_actions;
+
+// The editing steps behind the actions. Each runs on the focused input's state.
+void move_to(TextInputState& s, size_t to, bool extend) {
+    s.head = to;
+    if (!extend) s.anchor = to;
+    s.typing = false;
+}
+
+// Moves by a character; without shift a selection collapses to its near edge.
+void move_by_character(TextInputState& s, bool forward, bool extend) {
+    auto sel = s.selection();
+    if (!extend && !sel.empty()) return move_to(s, forward ? sel.end : sel.start, false);
+    move_to(s, forward ? next_grapheme(s.text, s.head) : previous_grapheme(s.text, s.head), extend);
+}
+
+// A masked input has no words to reveal: word moves go to the ends.
+void move_by_word(TextInputState& s, bool forward, bool extend) {
+    size_t to = s.masked ? (forward ? s.text.size() : 0)
+                         : (forward ? next_word_end(s.text, s.head) : previous_word_start(s.text, s.head));
+    move_to(s, to, extend);
+}
+
+void delete_backward(TextInputState& s, bool word, Window& w) {
+    auto sel = s.selection();
+    if (sel.empty()) sel.start = word && !s.masked ? previous_word_start(s.text, sel.end) : previous_grapheme(s.text, sel.end);
+    s.replace(sel, "", w);
+}
+
+void delete_forward(TextInputState& s, bool word, Window& w) {
+    auto sel = s.selection();
+    if (sel.empty()) sel.end = word && !s.masked ? next_word_end(s.text, sel.start) : next_grapheme(s.text, sel.start);
+    s.replace(sel, "", w);
+}
+
+// A masked input keeps its text off the clipboard.
+void copy_selection(TextInputState& s, App& app) {
+    auto sel = s.selection();
+    if (s.masked || sel.empty()) return;
+    app.platform().write_to_clipboard(ClipboardItem::text(s.text.substr(sel.start, sel.end - sel.start)));
+}
+
+void cut_selection(TextInputState& s, Window& w, App& app) {
+    if (s.masked) return;
+    copy_selection(s, app);
+    s.replace(s.selection(), "", w);
+}
+
+void paste(TextInputState& s, Window& w, App& app) {
+    auto item = app.platform().read_from_clipboard();
+    auto text = item ? item->text() : std::nullopt;
+    if (text) s.replace(s.selection(), one_line(*text), w);
+}
+
+// Adds a handler for action A that runs `step` on the focused input and redraws.
+template <class A, class Step>
+void on_edit(Interactivity& i, const std::weak_ptr<TextInputState>& weak, Step step) {
+    i.actions.emplace_back(typeid(A), [weak, step](const Action&, Window& w, App& app) {
+        auto s = weak.lock();
+        if (!s || !s->focus.is_focused(w)) return;
+        step(*s, w, app);
+        w.refresh();
+    });
+}
+
+void add_editing_actions(Interactivity& i, const std::weak_ptr<TextInputState>& weak) {
+    using S = TextInputState;
+    on_edit<act::MoveLeft>(i, weak, [](S& s, Window&, App&) { move_by_character(s, false, false); });
+    on_edit<act::MoveRight>(i, weak, [](S& s, Window&, App&) { move_by_character(s, true, false); });
+    on_edit<act::SelectLeft>(i, weak, [](S& s, Window&, App&) { move_by_character(s, false, true); });
+    on_edit<act::SelectRight>(i, weak, [](S& s, Window&, App&) { move_by_character(s, true, true); });
+    on_edit<act::WordLeft>(i, weak, [](S& s, Window&, App&) { move_by_word(s, false, false); });
+    on_edit<act::WordRight>(i, weak, [](S& s, Window&, App&) { move_by_word(s, true, false); });
+    on_edit<act::SelectWordLeft>(i, weak, [](S& s, Window&, App&) { move_by_word(s, false, true); });
+    on_edit<act::SelectWordRight>(i, weak, [](S& s, Window&, App&) { move_by_word(s, true, true); });
+    on_edit<act::Home>(i, weak, [](S& s, Window&, App&) { move_to(s, 0, false); });
+    on_edit<act::End>(i, weak, [](S& s, Window&, App&) { move_to(s, s.text.size(), false); });
+    on_edit<act::SelectHome>(i, weak, [](S& s, Window&, App&) { move_to(s, 0, true); });
+    on_edit<act::SelectEnd>(i, weak, [](S& s, Window&, App&) { move_to(s, s.text.size(), true); });
+    on_edit<act::SelectAll>(i, weak, [](S& s, Window&, App&) {
+        s.anchor = 0;
+        move_to(s, s.text.size(), true);
+    });
+    on_edit<act::Backspace>(i, weak, [](S& s, Window& w, App&) { delete_backward(s, false, w); });
+    on_edit<act::Delete>(i, weak, [](S& s, Window& w, App&) { delete_forward(s, false, w); });
+    on_edit<act::DeleteWordLeft>(i, weak, [](S& s, Window& w, App&) { delete_backward(s, true, w); });
+    on_edit<act::DeleteWordRight>(i, weak, [](S& s, Window& w, App&) { delete_forward(s, true, w); });
+    on_edit<act::Copy>(i, weak, [](S& s, Window&, App& app) { copy_selection(s, app); });
+    on_edit<act::Cut>(i, weak, [](S& s, Window& w, App& app) { cut_selection(s, w, app); });
+    on_edit<act::Paste>(i, weak, [](S& s, Window& w, App& app) { paste(s, w, app); });
+    on_edit<act::Undo>(i, weak, [](S& s, Window& w, App&) { s.undo(w); });
+    on_edit<act::Redo>(i, weak, [](S& s, Window& w, App&) { s.redo(w); });
+    on_edit<act::Submit>(i, weak, [](S& s, Window& w, App& app) {
+        if (s.on_submit) s.on_submit(s.text, w, app);
+    });
+}
+
+struct TextInputKeysBound {};
+
+}  // namespace
+
+void bind_text_input_keys(App& app) {
+    if (app.has_global<TextInputKeysBound>()) return;
+    app.set_global(TextInputKeysBound{});
+    app.register_action<act::MoveLeft>();
+    app.register_action<act::MoveRight>();
+    app.register_action<act::SelectLeft>();
+    app.register_action<act::SelectRight>();
+    app.register_action<act::WordLeft>();
+    app.register_action<act::WordRight>();
+    app.register_action<act::SelectWordLeft>();
+    app.register_action<act::SelectWordRight>();
+    app.register_action<act::Home>();
+    app.register_action<act::End>();
+    app.register_action<act::SelectHome>();
+    app.register_action<act::SelectEnd>();
+    app.register_action<act::SelectAll>();
+    app.register_action<act::Backspace>();
+    app.register_action<act::Delete>();
+    app.register_action<act::DeleteWordLeft>();
+    app.register_action<act::DeleteWordRight>();
+    app.register_action<act::Copy>();
+    app.register_action<act::Cut>();
+    app.register_action<act::Paste>();
+    app.register_action<act::Undo>();
+    app.register_action<act::Redo>();
+    app.register_action<act::Submit>();
+    const std::string c = "TextInput";
+    app.bind_keys({
+        KeyBinding::make("left", act::MoveLeft{}, c),
+        KeyBinding::make("right", act::MoveRight{}, c),
+        KeyBinding::make("shift-left", act::SelectLeft{}, c),
+        KeyBinding::make("shift-right", act::SelectRight{}, c),
+        KeyBinding::make("ctrl-left", act::WordLeft{}, c),
+        KeyBinding::make("ctrl-right", act::WordRight{}, c),
+        KeyBinding::make("ctrl-shift-left", act::SelectWordLeft{}, c),
+        KeyBinding::make("ctrl-shift-right", act::SelectWordRight{}, c),
+        KeyBinding::make("home", act::Home{}, c),
+        KeyBinding::make("end", act::End{}, c),
+        KeyBinding::make("shift-home", act::SelectHome{}, c),
+        KeyBinding::make("shift-end", act::SelectEnd{}, c),
+        KeyBinding::make("ctrl-a", act::SelectAll{}, c),
+        KeyBinding::make("backspace", act::Backspace{}, c),
+        KeyBinding::make("shift-backspace", act::Backspace{}, c),
+        KeyBinding::make("delete", act::Delete{}, c),
+        KeyBinding::make("ctrl-backspace", act::DeleteWordLeft{}, c),
+        KeyBinding::make("ctrl-delete", act::DeleteWordRight{}, c),
+        KeyBinding::make("ctrl-c", act::Copy{}, c),
+        KeyBinding::make("ctrl-insert", act::Copy{}, c),
+        KeyBinding::make("ctrl-x", act::Cut{}, c),
+        KeyBinding::make("shift-delete", act::Cut{}, c),
+        KeyBinding::make("ctrl-v", act::Paste{}, c),
+        KeyBinding::make("shift-insert", act::Paste{}, c),
+        KeyBinding::make("ctrl-z", act::Undo{}, c),
+        KeyBinding::make("ctrl-shift-z", act::Redo{}, c),
+        KeyBinding::make("ctrl-y", act::Redo{}, c),
+        KeyBinding::make("enter", act::Submit{}, c),
+    });
+}
+
+std::optional<uint64_t> TextInput::content_signature() const {
+    PaintSignature sig;
+    sig.add(std::string_view(state->text)).add(std::string_view(placeholder_text)).add(resolved_text);
+    sig.add(uint64_t(state->anchor)).add(uint64_t(state->head)).add(state->was_focused).add(masked);
+    sig.add(uint64_t(state->marked ? state->marked->start + 1 : 0)).add(uint64_t(state->marked ? state->marked->end : 0));
+    return sig.add(placeholder_color).add(selection_color).value();
 }
 
 TextInput::TextInput(TextInputHandle handle) : state(handle.state()) {
@@ -132,76 +345,21 @@ TextInput::TextInput(TextInputHandle handle) : state(handle.state()) {
     i.tab_index = 0;
     style.cursor = CursorStyle::ibeam;
     accessibility = std::make_unique<Accessibility>(Accessibility{"textbox", "", state->text, {}});
+    i.key_context = "TextInput";
     std::weak_ptr<TextInputState> weak = state;
-    i.key_down.emplace_back(DispatchPhase::bubble, [weak](const KeyDownEvent& e, Window& w, App& app) {
+    add_editing_actions(i, weak);
+    // Typed text; editing keys arrive as actions before this runs.
+    i.key_down.emplace_back(DispatchPhase::bubble, [weak](const KeyDownEvent& e, Window& w, App&) {
         auto s = weak.lock();
         if (!s || !s->focus.is_focused(w)) return;
         const auto& k = e.keystroke;
         const auto& m = k.modifiers;
-        bool handled = true;
-        auto move = [&](size_t to) {
-            s->head = to;
-            if (!m.shift) s->anchor = to;
-        };
-        bool word = m.control && !s->masked;
-        auto clipboard_text = [&]() -> std::optional<std::string> {
-            auto item = app.platform().read_from_clipboard();
-            return item ? item->text() : std::nullopt;
-        };
-        auto copy_selection = [&] {
-            auto sel = s->selection();
-            if (!sel.empty()) app.platform().write_to_clipboard(ClipboardItem::text(s->text.substr(sel.start, sel.end - sel.start)));
-        };
-        bool command = m.control || m.platform;
-        if (k.key == "backspace") {
-            auto sel = s->selection();
-            if (sel.empty()) sel.start = word ? previous_word_start(s->text, sel.end) : prev_char(s->text, sel.end);
-            s->replace(sel, "");
-        } else if (k.key == "delete" && m.shift && !command) {
-            // Cut.
-            if (!s->masked) {
-                copy_selection();
-                s->replace(s->selection(), "");
-            }
-        } else if (k.key == "delete") {
-            auto sel = s->selection();
-            if (sel.empty()) sel.end = word ? next_word_end(s->text, sel.start) : next_char(s->text, sel.start);
-            s->replace(sel, "");
-        } else if (k.key == "left") {
-            auto sel = s->selection();
-            if (m.control) move(s->masked ? 0 : previous_word_start(s->text, s->head));
-            else move(!m.shift && !sel.empty() ? sel.start : prev_char(s->text, s->head));
-        } else if (k.key == "right") {
-            auto sel = s->selection();
-            if (m.control) move(s->masked ? s->text.size() : next_word_end(s->text, s->head));
-            else move(!m.shift && !sel.empty() ? sel.end : next_char(s->text, s->head));
-        } else if (k.key == "home") {
-            move(0);
-        } else if (k.key == "end") {
-            move(s->text.size());
-        } else if (command && !m.shift && k.key == "a") {
-            s->anchor = 0;
-            s->head = s->text.size();
-        } else if ((command && !m.shift && (k.key == "c" || k.key == "x")) || (m.control && k.key == "insert")) {
-            // A masked input keeps its text off the clipboard.
-            if (!s->masked) {
-                copy_selection();
-                if (k.key == "x") s->replace(s->selection(), "");
-            }
-        } else if ((command && !m.shift && k.key == "v") || (m.shift && !command && k.key == "insert")) {
-            if (auto pasted = clipboard_text()) s->replace(s->selection(), one_line(*pasted));
-        } else if (k.key == "enter") {
-            if (s->on_submit) s->on_submit(s->text);
-        } else if (k.key_char && !m.control && !m.alt && !m.platform && !k.key_char->empty() &&
-                   static_cast<unsigned char>((*k.key_char)[0]) >= 0x20) {
-            s->replace(s->selection(), *k.key_char);
-        } else {
-            handled = false;
-        }
-        if (handled) {
-            w.stop_propagation();
-            w.refresh();
-        }
+        if (!k.key_char || m.control || m.alt || m.platform || k.key_char->empty() ||
+            static_cast<unsigned char>((*k.key_char)[0]) < 0x20)
+            return;
+        s->replace(s->selection(), *k.key_char, w, true);
+        w.stop_propagation();
+        w.refresh();
     });
     i.mouse_down.emplace_back(DispatchPhase::bubble, [this_state = weak](const MouseDownEvent& e, Window& w, App&) {
         auto s = this_state.lock();
@@ -264,13 +422,14 @@ Bounds TextInput::text_origin_box() const {
 }
 
 void TextInput::after_layout(Window& window) {
+    bind_text_input_keys(window.app());
     bool focused = state->focus.is_focused(window);
     if (focused != state->was_focused) {
         state->was_focused = focused;
         if (focused) window.set_text_input_handler(std::make_unique<InputHandler>(state, &window));
         else (void)window.platform_window().take_input_handler();
         state->reported_caret.reset();
-        if (state->on_focus_change) state->on_focus_change(focused);
+        if (state->on_focus_change) state->on_focus_change(focused, window, window.app());
     }
     // Shaped here rather than in paint, so that the caret's place is known to the platform
     // (the input method's candidate window) and to the handler before anything is drawn.
@@ -309,6 +468,15 @@ void TextInput::paint_content(PaintContext& cx) {
         cairo_fill(cr);
     }
     shaped->paint(cr, origin, (empty ? placeholder_color : resolved_text.color.value_or(black())).to_rgba());
+    if (state->marked && !empty && state->marked->end <= state->text.size()) {
+        // The input method's composition is underlined until it is committed.
+        Bounds a = shaped->caret_bounds(to_display_index(state->marked->start));
+        Bounds b = shaped->caret_bounds(to_display_index(state->marked->end));
+        auto c = resolved_text.color.value_or(black()).to_rgba();
+        cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
+        cairo_rectangle(cr, origin.x + a.origin.x, origin.y + shaped->size().height - 1.5, b.origin.x - a.origin.x, 1);
+        cairo_fill(cr);
+    }
     if (state->was_focused) {
         Bounds caret = empty ? Bounds{{0, 0}, {1, shaped->size().height}} : shaped->caret_bounds(to_display_index(state->head));
         auto c = resolved_text.color.value_or(black()).to_rgba();

@@ -1,29 +1,78 @@
 #pragma once
 // A single-line text input. The view keeps a TextInputHandle (text, selection, focus,
 // callbacks) and renders text_input(handle) each frame. While focused, the input takes
-// typed text, editing keys (ctrl moves and deletes by word), the clipboard (ctrl-c, ctrl-x,
-// ctrl-v and their shift-delete, ctrl-insert, shift-insert forms) and input-method text
-// through the platform's handler, and tells the platform where its caret is.
+// typed text and input-method text (the composition is shown underlined until committed);
+// its editing keys are actions bound in the "TextInput" key context (see
+// bind_text_input_keys), so they can be bound to other keys. Carets move and delete by
+// user-perceived characters, ctrl by words; edits can be undone and redone; a masked input
+// keeps its text off the clipboard and hides its words.
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kelv/element/element.h"
 #include "kelv/platform/platform_window.h"
 
 namespace kelv {
 
+// The editing actions of a focused text input.
+#define KELV_TEXT_INPUT_ACTION(Type, name)                              \
+    struct Type : ActionBase<Type> {                                    \
+        static constexpr std::string_view action_name = "text_input::" name; \
+    }
+namespace text_input_actions {
+KELV_TEXT_INPUT_ACTION(MoveLeft, "MoveLeft");
+KELV_TEXT_INPUT_ACTION(MoveRight, "MoveRight");
+KELV_TEXT_INPUT_ACTION(SelectLeft, "SelectLeft");
+KELV_TEXT_INPUT_ACTION(SelectRight, "SelectRight");
+KELV_TEXT_INPUT_ACTION(WordLeft, "WordLeft");
+KELV_TEXT_INPUT_ACTION(WordRight, "WordRight");
+KELV_TEXT_INPUT_ACTION(SelectWordLeft, "SelectWordLeft");
+KELV_TEXT_INPUT_ACTION(SelectWordRight, "SelectWordRight");
+KELV_TEXT_INPUT_ACTION(Home, "Home");
+KELV_TEXT_INPUT_ACTION(End, "End");
+KELV_TEXT_INPUT_ACTION(SelectHome, "SelectHome");
+KELV_TEXT_INPUT_ACTION(SelectEnd, "SelectEnd");
+KELV_TEXT_INPUT_ACTION(SelectAll, "SelectAll");
+KELV_TEXT_INPUT_ACTION(Backspace, "Backspace");
+KELV_TEXT_INPUT_ACTION(Delete, "Delete");
+KELV_TEXT_INPUT_ACTION(DeleteWordLeft, "DeleteWordLeft");
+KELV_TEXT_INPUT_ACTION(DeleteWordRight, "DeleteWordRight");
+KELV_TEXT_INPUT_ACTION(Copy, "Copy");
+KELV_TEXT_INPUT_ACTION(Cut, "Cut");
+KELV_TEXT_INPUT_ACTION(Paste, "Paste");
+KELV_TEXT_INPUT_ACTION(Undo, "Undo");
+KELV_TEXT_INPUT_ACTION(Redo, "Redo");
+KELV_TEXT_INPUT_ACTION(Submit, "Submit");
+}  // namespace text_input_actions
+#undef KELV_TEXT_INPUT_ACTION
+
+// Registers the editing actions and binds their usual keys in the "TextInput" context. The
+// first text input drawn does this when the app has not; bindings added afterwards win.
+void bind_text_input_keys(App& app);
+
+using TextCallback = std::function<void(const std::string& text, Window&, App&)>;
+
 struct TextInputState {
     std::string text;
     size_t anchor = 0;  // selection start (byte offset); equal to head for a caret
     size_t head = 0;    // caret position
-    std::optional<TextRange> marked;  // input-method pre-edit text
+    std::optional<TextRange> marked;  // input-method composition, shown until committed
     FocusHandle focus;
     bool was_focused = false;
-    std::function<void(const std::string&)> on_submit;
-    std::function<void(const std::string&)> on_change;
-    std::function<void(bool focused)> on_focus_change;
+    TextCallback on_submit;
+    TextCallback on_change;
+    std::function<void(bool focused, Window&, App&)> on_focus_change;
+
+    // Undo history: the text and selection before each edit; typing coalesces.
+    struct Snapshot {
+        std::string text;
+        size_t anchor, head;
+    };
+    std::vector<Snapshot> undo_stack, redo_stack;
+    bool typing = false;  // the last edit was typed text (the next one joins its undo step)
 
     // From the last frame: the shaped text, where it was drawn (window coordinates), whether
     // it was masked, and the caret bounds last handed to the platform.
@@ -35,8 +84,11 @@ struct TextInputState {
     std::optional<Bounds> bounds_for_range(TextRange range) const;
 
     TextRange selection() const { return {std::min(anchor, head), std::max(anchor, head)}; }
-    // Replaces `range` with `replacement`, leaves the caret after it and reports the change.
-    void replace(TextRange range, std::string_view replacement);
+    // Replaces `range` with `replacement`, leaves the caret after it, keeps the step for
+    // undo (`typed` joins it to a run of typing) and reports the change.
+    void replace(TextRange range, std::string_view replacement, Window& window, bool typed = false);
+    bool undo(Window& window);
+    bool redo(Window& window);
 };
 
 class TextInputHandle {
@@ -47,9 +99,10 @@ public:
     TextRange selection() const { return state_->selection(); }
     void select_all();
     const FocusHandle& focus_handle() const { return state_->focus; }
-    void on_submit(std::function<void(const std::string&)> f) { state_->on_submit = std::move(f); }
-    void on_change(std::function<void(const std::string&)> f) { state_->on_change = std::move(f); }
-    void on_focus_change(std::function<void(bool)> f) { state_->on_focus_change = std::move(f); }
+    // Callbacks get the window and app, so they reach views through weak handles.
+    void on_submit(TextCallback f) { state_->on_submit = std::move(f); }
+    void on_change(TextCallback f) { state_->on_change = std::move(f); }
+    void on_focus_change(std::function<void(bool, Window&, App&)> f) { state_->on_focus_change = std::move(f); }
     const std::shared_ptr<TextInputState>& state() const { return state_; }
 
 private:
@@ -66,12 +119,12 @@ public:
     Hsla placeholder_color = hsla(0, 0, 0.5f, 1);
     Hsla selection_color = hsla(0.6f, 0.8f, 0.6f, 0.4f);
 
-    TextInput&& placeholder(std::string p) { placeholder_text = std::move(p); return std::move(*this); }
+    TextInput placeholder(std::string p) && { placeholder_text = std::move(p); return self(); }
     // Masked text shows (and tells assistive programs) one bullet per character.
-    TextInput&& mask(bool m = true) {
+    TextInput mask(bool m = true) && {
         masked = m;
         accessibility->value = display_text();
-        return std::move(*this);
+        return self();
     }
 
     bool has_intrinsic_size() const override { return true; }
@@ -83,6 +136,8 @@ public:
     // Byte offset in the real text for a byte offset in the displayed text.
     size_t to_text_index(size_t display_index) const;
     size_t to_display_index(size_t text_index) const;
+
+    std::optional<uint64_t> content_signature() const override;
 
     Bounds text_origin_box() const;  // where the text is drawn
     std::shared_ptr<class TextLayout> shaped;  // this frame's layout (the placeholder when empty)

@@ -103,5 +103,99 @@ TEST_F(TextInputEditingTest, TheCaretPositionReachesThePlatformAndTheInputMethod
     EXPECT_FALSE(handler->bounds_for_range({2, 9}).has_value());
 }
 
+// One user-perceived character per step, whatever number of code points it takes.
+TEST_F(TextInputEditingTest, CaretsMoveAndDeleteByWholeCharacters) {
+    struct Case {
+        const char* name;
+        std::string cluster;
+    };
+    const Case cases[] = {
+        {"combining acute", "e\xcc\x81"},                                           // e + U+0301
+        {"decomposed Hangul", "\xe1\x84\x92\xe1\x85\xa1\xe1\x86\xab"},              // U+1112 U+1161 U+11AB
+        {"ZWJ family", "\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7"},
+        {"flag", "\xf0\x9f\x87\xb0\xf0\x9f\x87\xb7"},                               // regional indicators K R
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        input.set_text("a" + c.cluster + "b");
+        keys({"end", "left", "left"});
+        EXPECT_EQ(input.selection(), (TextRange{1, 1})) << "one step over the cluster";
+        keys({"shift-right"});
+        EXPECT_EQ(input.selection(), (TextRange{1, 1 + c.cluster.size()}));
+        keys({"end", "left", "backspace"});
+        EXPECT_EQ(input.text(), "ab") << "backspace takes the whole cluster";
+        input.set_text("a" + c.cluster + "b");
+        keys({"home", "right", "delete"});
+        EXPECT_EQ(input.text(), "ab");
+    }
+}
+
+TEST_F(TextInputEditingTest, UndoAndRedoStepThroughEditsAndTypingIsOneStep) {
+    type("report");
+    keys({"ctrl-a"});
+    type("x");
+    EXPECT_EQ(input.text(), "x");
+    keys({"ctrl-z"});
+    EXPECT_EQ(input.text(), "report");
+    EXPECT_EQ(input.selection(), (TextRange{0, 6})) << "the selection comes back with the text";
+    keys({"ctrl-z"});
+    EXPECT_EQ(input.text(), "") << "the typed run was one step";
+    keys({"ctrl-z"});
+    EXPECT_EQ(input.text(), "");
+    keys({"ctrl-y"});
+    EXPECT_EQ(input.text(), "report");
+    keys({"ctrl-shift-z"});
+    EXPECT_EQ(input.text(), "x");
+    keys({"ctrl-z", "end"});
+    type("s");
+    keys({"ctrl-y"});
+    EXPECT_EQ(input.text(), "reports") << "a new edit drops what could be redone";
+}
+
+TEST_F(TextInputEditingTest, EditingKeysAreActionsThatCanBeBoundToOtherKeys) {
+    namespace act = text_input_actions;
+    t.app().bind_keys({KeyBinding::make("ctrl-h", act::Backspace{}, "TextInput"),
+                       KeyBinding::make("ctrl-b", act::WordLeft{}, "TextInput"),
+                       KeyBinding::make("backspace", act::SelectAll{}, "TextInput")});
+    type("old name");
+    keys({"ctrl-h"});
+    EXPECT_EQ(input.text(), "old nam");
+    keys({"ctrl-b"});
+    EXPECT_EQ(input.selection(), (TextRange{4, 4}));
+    keys({"backspace"});
+    EXPECT_EQ(input.selection(), (TextRange{0, 7})) << "the later binding wins";
+    EXPECT_TRUE(t.app().build_action("text_input::Undo").has_value()) << "registered by name";
+}
+
+TEST_F(TextInputEditingTest, CallbacksGetTheWindowAndTheComposedTextIsShownThenCommitted) {
+    std::vector<std::pair<std::string, WindowId>> changes;
+    input.on_change([&](const std::string& text, Window& window, App&) { changes.emplace_back(text, window.id()); });
+    type("a");
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0], (std::pair<std::string, WindowId>{"a", w}));
+
+    auto* handler = t.platform_window(w).input_handler();
+    ASSERT_NE(handler, nullptr);
+    auto frame_without = t.platform_window(w).last_frame();
+    handler->replace_and_mark_text_in_range(std::nullopt, "\xe3\x85\x8e", std::nullopt);  // ㅎ
+    t.run_until_parked();
+    handler->replace_and_mark_text_in_range(std::nullopt, "\xed\x95\x98", std::nullopt);  // 하
+    t.run_until_parked();
+    EXPECT_EQ(input.text(), "a\xed\x95\x98") << "the composition shows in the text";
+    EXPECT_EQ(handler->marked_text_range(), (TextRange{1, 4}));
+    auto* element = dynamic_cast<TextInput*>(t.window(w).element_by_id("field"));
+    ASSERT_NE(element, nullptr);
+    EXPECT_NE(t.platform_window(w).last_frame(), frame_without);
+    EXPECT_EQ(changes.size(), 1u) << "a composition is no change yet";
+
+    handler->replace_text_in_range(std::nullopt, "\xed\x95\x9c");  // 한
+    t.run_until_parked();
+    EXPECT_EQ(input.text(), "a\xed\x95\x9c");
+    EXPECT_FALSE(handler->marked_text_range().has_value());
+    EXPECT_EQ(changes.back().first, "a\xed\x95\x9c");
+    keys({"ctrl-z"});
+    EXPECT_EQ(input.text(), "a") << "the committed syllable is one undo step";
+}
+
 }  // namespace
 }  // namespace kelv

@@ -19,7 +19,7 @@ public:
     RowBuilder build_rows;
     std::pair<size_t, size_t> built_range{0, 0};  // the rows built in the last layout
 
-    UniformList&& item_height(float h) { row_height = h; return std::move(*this); }
+    UniformList item_height(float h) && { row_height = h; return self(); }
     bool layout_children(LayoutContext& cx) override;
 };
 

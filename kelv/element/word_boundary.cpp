@@ -1,8 +1,11 @@
 #include "kelv/element/word_boundary.h"
 
 #include <glib.h>
+#include <unicode/ubrk.h>
+#include <unicode/utext.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace kelv {
 
@@ -56,6 +59,41 @@ size_t next_word_end(std::string_view text, size_t at) {
         at = next;
     }
     return std::min(at, text.size());
+}
+
+namespace {
+
+// Runs ICU's character break iterator over the text in place; none when ICU refuses it.
+template <class Step>
+std::optional<size_t> grapheme_step(std::string_view text, size_t at, Step step) {
+    UErrorCode status = U_ZERO_ERROR;
+    UText* ut = utext_openUTF8(nullptr, text.data(), int64_t(text.size()), &status);
+    UBreakIterator* it = ubrk_open(UBRK_CHARACTER, nullptr, nullptr, 0, &status);
+    std::optional<size_t> out;
+    if (U_SUCCESS(status)) {
+        ubrk_setUText(it, ut, &status);
+        if (U_SUCCESS(status)) {
+            int32_t r = step(it, int32_t(at));
+            out = r == UBRK_DONE ? std::nullopt : std::optional(size_t(r));
+        }
+    }
+    if (it) ubrk_close(it);
+    if (ut) utext_close(ut);
+    return out;
+}
+
+}  // namespace
+
+size_t previous_grapheme(std::string_view text, size_t at) {
+    at = std::min(at, text.size());
+    if (at == 0) return 0;
+    return grapheme_step(text, at, [](UBreakIterator* it, int32_t from) { return ubrk_preceding(it, from); }).value_or(0);
+}
+
+size_t next_grapheme(std::string_view text, size_t at) {
+    if (at >= text.size()) return text.size();
+    return grapheme_step(text, at, [](UBreakIterator* it, int32_t from) { return ubrk_following(it, from); })
+        .value_or(text.size());
 }
 
 }  // namespace kelv

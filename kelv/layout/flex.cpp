@@ -83,8 +83,13 @@ std::optional<float> first_baseline(Element& e, LayoutContext& cx) {
 
 namespace {
 
-// Places the in-flow children of a flex container; answers the content size.
-Size layout_flex(Element& e, Opt inner_w, Opt inner_h, Opt avail_w, Opt avail_h, bool perform, LayoutContext& cx) {
+// One flex container's layout, step by step: the in-flow children become items with a
+// hypothetical main size, items break into lines, flexible lengths are resolved per line,
+// cross sizes and line extents follow, then (when performing) items are placed.
+struct FlexLayout {
+    Element& e;
+    LayoutContext& cx;
+    Opt inner_w, inner_h, avail_w, avail_h;
     const Style& s = e.style;
     bool row = is_row(s.flex_direction);
     Opt inner_main = row ? inner_w : inner_h;
@@ -96,41 +101,46 @@ Size layout_flex(Element& e, Opt inner_w, Opt inner_h, Opt avail_w, Opt avail_h,
     AlignItems container_align = s.align_items.value_or(AlignItems::stretch);
 
     std::vector<Item> items;
-    for (auto& c : e.children) {
-        if (!c || c->style.display == Display::none || c->style.position == Position::absolute || c->is_deferred())
-            continue;
-        Item it{c.get(), margins(c->style, inner_w)};
-        const Style& cs = c->style;
-        it.auto_before = (row ? cs.margin.left : cs.margin.top).is_auto();
-        it.auto_after = (row ? cs.margin.right : cs.margin.bottom).is_auto();
-        it.auto_cross_before = (row ? cs.margin.top : cs.margin.left).is_auto();
-        it.auto_cross_after = (row ? cs.margin.bottom : cs.margin.right).is_auto();
-        it.align = cs.align_self.value_or(container_align);
-        if (it.align == AlignItems::baseline && !row) it.align = AlignItems::start;  // no baselines across a column
-        if (it.auto_cross_before || it.auto_cross_after) it.align = AlignItems::start;
-        float m_cross = row ? it.margin.v() : it.margin.h();
-        Opt stretch_cross;
-        if (it.align == AlignItems::stretch && inner_cross && (row ? cs.height : cs.width).is_auto())
-            stretch_cross = std::max(0.f, *inner_cross - m_cross);
-        if (auto b = cs.flex_basis.resolve(inner_main)) {
-            it.basis = *b;
-        } else if (auto m = (row ? cs.width : cs.height).resolve(inner_main)) {
-            it.basis = *m;
-        } else {
-            Frame measure_frame = child_frame;
-            if (row && !measure_frame.width) measure_frame.width = avail_main;
-            if (!row && !measure_frame.width) measure_frame.width = avail_w;
-            Size content = row ? layout_box(*c, std::nullopt, stretch_cross, measure_frame, false, cx)
-                               : layout_box(*c, stretch_cross, std::nullopt, measure_frame, false, cx);
-            it.basis = row ? content.width : content.height;
+    std::vector<std::pair<size_t, size_t>> lines;  // item ranges
+    std::vector<float> line_cross;
+    bool single_line = true;
+    float content_main = 0, content_cross = 0;
+
+    void collect_items() {
+        for (auto& c : e.children) {
+            if (!c || c->style.display == Display::none || c->style.position == Position::absolute || c->is_deferred())
+                continue;
+            Item it{c.get(), margins(c->style, inner_w)};
+            const Style& cs = c->style;
+            it.auto_before = (row ? cs.margin.left : cs.margin.top).is_auto();
+            it.auto_after = (row ? cs.margin.right : cs.margin.bottom).is_auto();
+            it.auto_cross_before = (row ? cs.margin.top : cs.margin.left).is_auto();
+            it.auto_cross_after = (row ? cs.margin.bottom : cs.margin.right).is_auto();
+            it.align = cs.align_self.value_or(container_align);
+            if (it.align == AlignItems::baseline && !row) it.align = AlignItems::start;  // no baselines across a column
+            if (it.auto_cross_before || it.auto_cross_after) it.align = AlignItems::start;
+            float m_cross = row ? it.margin.v() : it.margin.h();
+            Opt stretch_cross;
+            if (it.align == AlignItems::stretch && inner_cross && (row ? cs.height : cs.width).is_auto())
+                stretch_cross = std::max(0.f, *inner_cross - m_cross);
+            if (auto b = cs.flex_basis.resolve(inner_main)) {
+                it.basis = *b;
+            } else if (auto m = (row ? cs.width : cs.height).resolve(inner_main)) {
+                it.basis = *m;
+            } else {
+                Frame measure_frame = child_frame;
+                if (row && !measure_frame.width) measure_frame.width = avail_main;
+                if (!row && !measure_frame.width) measure_frame.width = avail_w;
+                Size content = row ? layout_box(*c, std::nullopt, stretch_cross, measure_frame, false, cx)
+                                   : layout_box(*c, stretch_cross, std::nullopt, measure_frame, false, cx);
+                it.basis = row ? content.width : content.height;
+            }
+            it.main = clamp_size(it.basis, row ? cs.min_width : cs.min_height, row ? cs.max_width : cs.max_height, inner_main);
+            items.push_back(it);
         }
-        it.main = clamp_size(it.basis, row ? cs.min_width : cs.min_height, row ? cs.max_width : cs.max_height, inner_main);
-        items.push_back(it);
     }
 
-    // Break into lines.
-    std::vector<std::pair<size_t, size_t>> lines;
-    {
+    void break_into_lines() {
         size_t start = 0;
         float used = 0;
         for (size_t i = 0; i < items.size(); ++i) {
@@ -145,115 +155,116 @@ Size layout_flex(Element& e, Opt inner_w, Opt inner_h, Opt avail_w, Opt avail_h,
         if (start < items.size() || lines.empty()) lines.emplace_back(start, items.size());
     }
 
-    // Resolve flexible lengths per line.
-    for (auto [a, b] : lines) {
-        if (!inner_main) break;
-        for (int round = 0; round < 4; ++round) {
-            float used = 0, grow = 0, shrink = 0;
-            for (size_t i = a; i < b; ++i) {
-                auto& it = items[i];
-                used += (row ? it.margin.h() : it.margin.v()) + (i > a ? gap_main : 0);
-                used += it.frozen ? it.main : it.basis;
-                if (!it.frozen) {
-                    grow += it.e->style.flex_grow;
-                    shrink += it.e->style.flex_shrink * it.basis;
-                }
-            }
-            float free = *inner_main - used;
-            // Content of a scrolling box keeps its size and overflows instead.
-            if (free < 0 && (row ? s.overflow_x : s.overflow_y) == Overflow::scroll) free = 0;
-            bool growing = free > 0;
-            if ((growing && grow <= 0) || (!growing && shrink <= 0) || free == 0) {
-                for (size_t i = a; i < b; ++i)
-                    if (!items[i].frozen) {
-                        auto& it = items[i];
-                        const Style& cs = it.e->style;
-                        it.main = clamp_size(it.basis, row ? cs.min_width : cs.min_height,
-                                             row ? cs.max_width : cs.max_height, inner_main);
+    void resolve_flexible_lengths() {
+        for (auto [a, b] : lines) {
+            if (!inner_main) break;
+            for (int round = 0; round < 4; ++round) {
+                float used = 0, grow = 0, shrink = 0;
+                for (size_t i = a; i < b; ++i) {
+                    auto& it = items[i];
+                    used += (row ? it.margin.h() : it.margin.v()) + (i > a ? gap_main : 0);
+                    used += it.frozen ? it.main : it.basis;
+                    if (!it.frozen) {
+                        grow += it.e->style.flex_grow;
+                        shrink += it.e->style.flex_shrink * it.basis;
                     }
-                break;
+                }
+                float free = *inner_main - used;
+                // Content of a scrolling box keeps its size and overflows instead.
+                if (free < 0 && (row ? s.overflow_x : s.overflow_y) == Overflow::scroll) free = 0;
+                bool growing = free > 0;
+                if ((growing && grow <= 0) || (!growing && shrink <= 0) || free == 0) {
+                    for (size_t i = a; i < b; ++i)
+                        if (!items[i].frozen) {
+                            auto& it = items[i];
+                            const Style& cs = it.e->style;
+                            it.main = clamp_size(it.basis, row ? cs.min_width : cs.min_height,
+                                                 row ? cs.max_width : cs.max_height, inner_main);
+                        }
+                    break;
+                }
+                bool clamped = false;
+                for (size_t i = a; i < b; ++i) {
+                    auto& it = items[i];
+                    if (it.frozen) continue;
+                    const Style& cs = it.e->style;
+                    float target = growing ? it.basis + free * cs.flex_grow / grow
+                                           : it.basis + free * (cs.flex_shrink * it.basis) / shrink;
+                    float c = clamp_size(target, row ? cs.min_width : cs.min_height, row ? cs.max_width : cs.max_height,
+                                         inner_main);
+                    if (std::abs(c - target) > 0.001f) {
+                        it.frozen = true;
+                        clamped = true;
+                    }
+                    it.main = c;
+                }
+                if (!clamped) break;
             }
-            bool clamped = false;
+        }
+    }
+
+    void size_cross_axes() {
+        single_line = lines.size() == 1;
+        for (auto [a, b] : lines) {
+            float cross = 0;
             for (size_t i = a; i < b; ++i) {
                 auto& it = items[i];
-                if (it.frozen) continue;
                 const Style& cs = it.e->style;
-                float target = growing ? it.basis + free * cs.flex_grow / grow
-                                       : it.basis + free * (cs.flex_shrink * it.basis) / shrink;
-                float c = clamp_size(target, row ? cs.min_width : cs.min_height, row ? cs.max_width : cs.max_height,
-                                     inner_main);
-                if (std::abs(c - target) > 0.001f) {
-                    it.frozen = true;
-                    clamped = true;
+                float m_cross = row ? it.margin.v() : it.margin.h();
+                if (auto v = (row ? cs.height : cs.width).resolve(inner_cross)) {
+                    it.cross = *v;
+                } else if (it.align == AlignItems::stretch && inner_cross && single_line) {
+                    it.cross = std::max(0.f, *inner_cross - m_cross);
+                } else {
+                    Size sz = row ? layout_box(*it.e, it.main, std::nullopt, child_frame, false, cx)
+                                  : layout_box(*it.e, std::nullopt, it.main, Frame{inner_w ? inner_w : avail_w, inner_h}, false, cx);
+                    it.cross = row ? sz.height : sz.width;
                 }
-                it.main = c;
+                it.cross = clamp_size(it.cross, row ? cs.min_height : cs.min_width, row ? cs.max_height : cs.max_width,
+                                      inner_cross);
+                cross = std::max(cross, it.cross + m_cross);
             }
-            if (!clamped) break;
-        }
-    }
-
-    // Cross sizes and line extents.
-    std::vector<float> line_cross;
-    bool single_line = lines.size() == 1;
-    for (auto [a, b] : lines) {
-        float cross = 0;
-        for (size_t i = a; i < b; ++i) {
-            auto& it = items[i];
-            const Style& cs = it.e->style;
-            float m_cross = row ? it.margin.v() : it.margin.h();
-            if (auto v = (row ? cs.height : cs.width).resolve(inner_cross)) {
-                it.cross = *v;
-            } else if (it.align == AlignItems::stretch && inner_cross && single_line) {
-                it.cross = std::max(0.f, *inner_cross - m_cross);
-            } else {
-                Size sz = row ? layout_box(*it.e, it.main, std::nullopt, child_frame, false, cx)
-                              : layout_box(*it.e, std::nullopt, it.main, Frame{inner_w ? inner_w : avail_w, inner_h}, false, cx);
-                it.cross = row ? sz.height : sz.width;
+            // Baseline-aligned items line up their first baselines; an item without text lines
+            // up its bottom edge. Finding a baseline takes a layout of the item.
+            std::optional<float> line_baseline;
+            for (size_t i = a; i < b; ++i) {
+                auto& it = items[i];
+                if (it.align != AlignItems::baseline) continue;
+                layout_box(*it.e, it.main, it.cross, child_frame, true, cx);
+                it.baseline_offset = it.margin.t + first_baseline(*it.e, cx).value_or(it.cross);
+                line_baseline = std::max(line_baseline.value_or(0.f), it.baseline_offset);
             }
-            it.cross = clamp_size(it.cross, row ? cs.min_height : cs.min_width, row ? cs.max_height : cs.max_width,
-                                  inner_cross);
-            cross = std::max(cross, it.cross + m_cross);
-        }
-        // Baseline-aligned items line up their first baselines; an item without text lines
-        // up its bottom edge. Finding a baseline takes a layout of the item.
-        std::optional<float> line_baseline;
-        for (size_t i = a; i < b; ++i) {
-            auto& it = items[i];
-            if (it.align != AlignItems::baseline) continue;
-            layout_box(*it.e, it.main, it.cross, child_frame, true, cx);
-            it.baseline_offset = it.margin.t + first_baseline(*it.e, cx).value_or(it.cross);
-            line_baseline = std::max(line_baseline.value_or(0.f), it.baseline_offset);
-        }
-        for (size_t i = a; i < b && line_baseline; ++i) {
-            auto& it = items[i];
-            if (it.align != AlignItems::baseline) continue;
-            it.baseline_offset = *line_baseline - it.baseline_offset;
-            cross = std::max(cross, it.baseline_offset + it.cross + it.margin.v());
-        }
-        if (single_line && inner_cross) cross = *inner_cross;
-        line_cross.push_back(cross);
-        // Stretch items to the line once it is known.
-        for (size_t i = a; i < b; ++i) {
-            auto& it = items[i];
-            const Style& cs = it.e->style;
-            if (it.align == AlignItems::stretch && (row ? cs.height : cs.width).is_auto())
-                it.cross = clamp_size(cross - (row ? it.margin.v() : it.margin.h()), row ? cs.min_height : cs.min_width,
-                                      row ? cs.max_height : cs.max_width, inner_cross);
+            for (size_t i = a; i < b && line_baseline; ++i) {
+                auto& it = items[i];
+                if (it.align != AlignItems::baseline) continue;
+                it.baseline_offset = *line_baseline - it.baseline_offset;
+                cross = std::max(cross, it.baseline_offset + it.cross + it.margin.v());
+            }
+            if (single_line && inner_cross) cross = *inner_cross;
+            line_cross.push_back(cross);
+            // Stretch items to the line once it is known.
+            for (size_t i = a; i < b; ++i) {
+                auto& it = items[i];
+                const Style& cs = it.e->style;
+                if (it.align == AlignItems::stretch && (row ? cs.height : cs.width).is_auto())
+                    it.cross = clamp_size(cross - (row ? it.margin.v() : it.margin.h()), row ? cs.min_height : cs.min_width,
+                                          row ? cs.max_height : cs.max_width, inner_cross);
+            }
         }
     }
 
-    // Content extent.
-    float content_main = 0, content_cross = 0;
-    for (size_t l = 0; l < lines.size(); ++l) {
-        auto [a, b] = lines[l];
-        float used = 0;
-        for (size_t i = a; i < b; ++i)
-            used += items[i].main + (row ? items[i].margin.h() : items[i].margin.v()) + (i > a ? gap_main : 0);
-        content_main = std::max(content_main, used);
-        content_cross += line_cross[l] + (l > 0 ? gap_cross : 0);
+    void measure_content() {
+        for (size_t l = 0; l < lines.size(); ++l) {
+            auto [a, b] = lines[l];
+            float used = 0;
+            for (size_t i = a; i < b; ++i)
+                used += items[i].main + (row ? items[i].margin.h() : items[i].margin.v()) + (i > a ? gap_main : 0);
+            content_main = std::max(content_main, used);
+            content_cross += line_cross[l] + (l > 0 ? gap_cross : 0);
+        }
     }
 
-    if (perform) {
+    void place_items() {
         float container_main = inner_main.value_or(content_main);
         bool reverse = is_reverse(s.flex_direction);
         float cross_pos = 0;
@@ -315,7 +326,18 @@ Size layout_flex(Element& e, Opt inner_w, Opt inner_h, Opt avail_w, Opt avail_h,
             cross_pos += line_cross[l] + gap_cross;
         }
     }
-    return row ? Size{content_main, content_cross} : Size{content_cross, content_main};
+};
+
+// Places the in-flow children of a flex container; answers the content size.
+Size layout_flex(Element& e, Opt inner_w, Opt inner_h, Opt avail_w, Opt avail_h, bool perform, LayoutContext& cx) {
+    FlexLayout flex{e, cx, inner_w, inner_h, avail_w, avail_h};
+    flex.collect_items();
+    flex.break_into_lines();
+    flex.resolve_flexible_lengths();
+    flex.size_cross_axes();
+    flex.measure_content();
+    if (perform) flex.place_items();
+    return flex.row ? Size{flex.content_main, flex.content_cross} : Size{flex.content_cross, flex.content_main};
 }
 
 void layout_absolute(Element& e, Size box, const Spacing& pb, LayoutContext& cx) {

@@ -130,7 +130,7 @@ TEST(FlexLayoutTest, ScrollingBoxRecordsContentAndOffsetsChildren) {
     scroll.set_offset({0, 0});
     auto build = [&] {
         auto list = box("list").flex_col().h(100).overflow_y_scroll().track_scroll(scroll);
-        for (int i = 0; i < 10; ++i) list.child(div().id(ElementId("row", i)).h(30));
+        for (int i = 0; i < 10; ++i) list = std::move(list).child(div().id(ElementId("row", i)).h(30));
         return AnyElement(box("root").flex_col().child(std::move(list)));
     };
     LayoutContext cx(text, nullptr, nullptr);

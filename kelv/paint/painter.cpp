@@ -161,9 +161,9 @@ void paint_element(Element& e, PaintContext& cx, Bounds clip, std::vector<Deferr
     const Style& s = e.style;
     if (s.display == Display::none || s.opacity <= 0) return;
     cairo_t* cr = cx.cairo();
-    // Skip what lies entirely outside the clip (rows scrolled away), unless it has shadows.
-    bool visible = !e.bounds.intersect(clip).is_empty() || e.bounds.is_empty();
-    if (!visible && s.box_shadows.empty() && !top) {
+    // Skip what lies entirely outside the clip (rows scrolled away, parts not repainted).
+    bool visible = !paint_reach(e, clip).is_empty() || e.bounds.is_empty();
+    if (!visible && !top) {
         // Children of a zero-size or off-clip box can still show (absolute children).
         if (!e.bounds.is_empty()) {
             bool any_absolute = false;
@@ -215,9 +215,31 @@ void rounded_rect_path(cairo_t* cr, Bounds b, Corners<float> r) {
     cairo_close_path(cr);
 }
 
-void paint_tree(Element& root, PaintContext& cx) {
+Bounds paint_reach(const Element& e, Bounds clip) {
+    auto unite = [](Bounds a, Bounds b) {
+        float l = std::min(a.left(), b.left()), t = std::min(a.top(), b.top());
+        float r = std::max(a.right(), b.right()), btm = std::max(a.bottom(), b.bottom());
+        return Bounds{{l, t}, {r - l, btm - t}};
+    };
+    Bounds reach = e.bounds;
+    for (const auto& sh : e.style.box_shadows) {
+        float grow = sh.spread_radius + sh.blur_radius * 1.5f + 1;
+        reach = unite(reach, Bounds{e.bounds.origin + sh.offset - Point{grow, grow},
+                                    {e.bounds.size.width + 2 * grow, e.bounds.size.height + 2 * grow}});
+    }
+    if (e.paints_past_bounds()) {
+        // Glyphs overhang their line a little, and unwrapped text runs on to the right.
+        constexpr float overhang = 4;
+        reach = unite(reach, Bounds{e.bounds.origin - Point{overhang, overhang},
+                                    {std::max(e.bounds.size.width, clip.right() - e.bounds.left()) + 2 * overhang,
+                                     e.bounds.size.height + 2 * overhang}});
+    }
+    return reach.intersect(clip);
+}
+
+void paint_tree(Element& root, PaintContext& cx, std::optional<Bounds> limit) {
     std::vector<Deferred> deferred;
-    Bounds everything{{-1e6f, -1e6f}, {2e6f, 2e6f}};
+    Bounds everything = limit.value_or(Bounds{{-1e6f, -1e6f}, {2e6f, 2e6f}});
     paint_element(root, cx, everything, &deferred, true);
     // Overlays may defer further overlays; paint in priority order, earliest first on ties.
     for (size_t done = 0; done < deferred.size();) {

@@ -12,7 +12,13 @@
 
 namespace kelv {
 
-void paint_tree(Element& root, PaintContext& cx);
+// Paints `root` and its overlays; with `limit`, only elements whose painting reaches into it
+// (the caller clips the Cairo context to the area being repainted).
+void paint_tree(Element& root, PaintContext& cx, std::optional<Bounds> limit = std::nullopt);
+
+// The part of `clip` that painting `e` can touch: its box, its shadows, and text that runs
+// on past the box.
+Bounds paint_reach(const Element& e, Bounds clip);
 
 // Traces a rounded rectangle path.
 void rounded_rect_path(cairo_t* cr, Bounds b, Corners<float> radii);

@@ -52,6 +52,10 @@ struct FrameBuffer {
     int height = 0;
     int stride = 0;  // bytes per row
     const uint8_t* pixels = nullptr;
+    // With `partial`, only the pixels inside `damage` (device pixels, whole numbers) differ
+    // from the previous frame; none at all when it is empty. Otherwise all may differ.
+    bool partial = false;
+    std::vector<Bounds> damage;
 };
 
 // Accessibility tree sent to the platform's accessibility adapter. A node stands for an
@@ -66,6 +70,10 @@ struct AccessibilityNode {
     std::vector<std::string> states;  // the element's own, and "focused"
     Bounds bounds;            // window coordinates
     std::vector<uint64_t> children;
+    // Virtual lists: the number of items of the list, and on an item its 1-based place, so a
+    // screen reader can say "row 5 of 10000" though only the rows in view exist. 0: unset.
+    size_t set_size = 0;
+    size_t position_in_set = 0;
     friend bool operator==(const AccessibilityNode&, const AccessibilityNode&) = default;
 };
 struct AccessibilityTreeUpdate {

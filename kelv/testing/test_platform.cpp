@@ -251,12 +251,20 @@ bool TestPlatformWindow::start_drag_out(std::vector<std::filesystem::path> paths
 }
 
 void TestPlatformWindow::draw(const FrameBuffer& frame) {
+    // Like a display server, take only the damaged pixels when the frame says which they are.
+    bool same_size = frame_width_ == frame.width && frame_height_ == frame.height && !frame_.empty();
+    std::vector<Bounds> whole{Bounds{{0, 0}, {float(frame.width), float(frame.height)}}};
+    const auto& areas = frame.partial && same_size ? frame.damage : whole;
     frame_width_ = frame.width;
     frame_height_ = frame.height;
-    frame_.resize(size_t(frame.width) * frame.height * 4);
-    for (int y = 0; y < frame.height; ++y)
-        std::memcpy(frame_.data() + size_t(y) * frame.width * 4, frame.pixels + size_t(y) * frame.stride,
-                    size_t(frame.width) * 4);
+    frame_.resize(size_t(frame.width) * size_t(frame.height) * 4);
+    for (const auto& a : areas) {
+        int x0 = std::clamp(int(a.left()), 0, frame.width), x1 = std::clamp(int(a.right()), 0, frame.width);
+        int y0 = std::clamp(int(a.top()), 0, frame.height), y1 = std::clamp(int(a.bottom()), 0, frame.height);
+        for (int y = y0; y < y1; ++y)
+            std::memcpy(frame_.data() + (size_t(y) * size_t(frame.width) + size_t(x0)) * 4,
+                        frame.pixels + size_t(y) * size_t(frame.stride) + size_t(x0) * 4, size_t(x1 - x0) * 4);
+    }
     ++frames_drawn_;
 }
 

@@ -23,7 +23,7 @@ struct AccessibilityTest : ::testing::Test {
                     expanded = !expanded;
                     win.refresh();
                 });
-            if (expanded) section.aria_state("expanded");
+            if (expanded) section = std::move(section).aria_state("expanded");
             return div()
                 .size_full()
                 .flex_col()

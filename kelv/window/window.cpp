@@ -44,7 +44,10 @@ Window::Window(App& app, WindowId id, std::unique_ptr<PlatformWindow> platform_w
         if (dirty_ || options.force_render) draw();
     });
     pw.on_input([this](InputEvent e) { return dispatch_event(e); });
-    pw.on_resize([this](Size, float) { refresh(); });
+    pw.on_resize([this](Size, float) {
+        full_repaint_ = true;
+        refresh();
+    });
     pw.on_active_status_change([this](bool) { refresh(); });
     pw.on_close([this] {
         if (closed_) {
@@ -79,6 +82,7 @@ Window::Window(App& app, WindowId id, std::unique_ptr<PlatformWindow> platform_w
 Window::~Window() {
     root_.reset();
     platform_window_.reset();
+    if (surface_) cairo_surface_destroy(surface_);
 }
 
 void Window::expand(AnyElement& e) {
@@ -106,7 +110,9 @@ void Window::after_layout(Element& e) {
 
 void Window::collect(Element& e, Bounds clip, uint64_t parent_gid, size_t index, std::vector<Element*>& deferred) {
     if (e.style.display == Display::none) return;
-    e.global_id = mix(parent_gid, e.element_id ? hash_text(e.element_id->text()) : index + 1);
+    e.global_id = mix(parent_gid, e.element_id ? hash_text(e.element_id->text())
+                                  : e.item_key ? mix(0x6c697374ull, e.item_key)
+                                               : index + 1);
     if (e.element_id) by_id_[e.element_id->text()] = &e;
     if (e.interactivity) {
         auto& i = *e.interactivity;
@@ -151,13 +157,35 @@ void Window::apply_state_styles(Element& e) {
 void Window::draw() {
     dirty_ = false;
     Size size = viewport_size();
+    // Every entity the frame reads (the views, the models they show) is noted, so that a
+    // notify redraws only the windows that showed it.
+    std::vector<uint64_t> reads;
+    app_.begin_frame_reads(&reads);
+    render_tree();
+    layout_frame(size);
+    app_.begin_frame_reads(nullptr);
+    std::sort(reads.begin(), reads.end());
+    reads.erase(std::unique(reads.begin(), reads.end()), reads.end());
+    frame_reads_ = std::move(reads);
+    collect_frame();
+    paint_frame(size);
+    app_.text_system().end_frame();
+    shadows_.end_frame();
+    ++frames_;
+    set_cursor_from_hover();
+    update_accessibility();
+}
+
+void Window::render_tree() {
     AnyElement tree = root_renderer_ ? root_renderer_(*this, app_) : AnyElement(div());
     expand(tree);
     root_ = tree.release();
+}
+
+void Window::layout_frame(Size size) {
     LayoutContext lcx(app_.text_system(), this, &app_);
     layout_tree(*root_, size, lcx);
     after_layout(*root_);
-
     overlay_roots_.clear();
     if (drag_ && drag_->preview) {
         AnyElement preview = drag_->preview(*this, app_);
@@ -171,7 +199,9 @@ void Window::draw() {
             overlay_roots_.push_back(std::move(holder));
         }
     }
+}
 
+void Window::collect_frame() {
     hitboxes_.clear();
     by_id_.clear();
     focusables_.clear();
@@ -189,31 +219,91 @@ void Window::draw() {
                      [](Element* a, Element* b) { return *a->interactivity->tab_index < *b->interactivity->tab_index; });
     update_hover(false);
     apply_state_styles(*root_);
+}
 
+void Window::ensure_surface(int width, int height) {
+    if (surface_ && frame_w_ == width && frame_h_ == height) return;
+    if (surface_) cairo_surface_destroy(surface_);
+    surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    frame_w_ = width;
+    frame_h_ = height;
+    frame_stride_ = cairo_image_surface_get_stride(surface_);
+    full_repaint_ = true;
+}
+
+void Window::shift_pixels(const FrameDamage& damage) {
+    if (!damage.blit_area) return;
+    const PixelRect& a = *damage.blit_area;
+    int dx = damage.blit_dx, dy = damage.blit_dy;
+    cairo_surface_flush(surface_);
+    uint8_t* data = cairo_image_surface_get_data(surface_);
+    // Rows move towards dy; walk against the move so that no source row is overwritten first.
+    int rows = a.height - std::abs(dy), cols = a.width - std::abs(dx);
+    for (int k = 0; k < rows; ++k) {
+        int y = dy > 0 ? a.y + a.height - 1 - k : a.y + k;
+        int src_y = y - dy;
+        uint8_t* dst = data + size_t(y) * size_t(frame_stride_) + size_t(std::max(a.x, a.x + dx)) * 4;
+        const uint8_t* src = data + size_t(src_y) * size_t(frame_stride_) + size_t(std::max(a.x, a.x - dx)) * 4;
+        std::memmove(dst, src, size_t(cols) * 4);
+    }
+    cairo_surface_mark_dirty(surface_);
+}
+
+void Window::paint_frame(Size size) {
     float scale = scale_factor();
     int w = std::max(1, int(std::ceil(size.width * scale))), h = std::max(1, int(std::ceil(size.height * scale)));
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    cairo_t* cr = cairo_create(surface);
-    cairo_scale(cr, scale, scale);
-    cairo_set_source_rgba(cr, 1, 1, 1, 1);
-    cairo_paint(cr);
-    PaintContext pcx(cr, app_.text_system(), svgs_, app_.assets(), &shadows_);
-    paint_tree(*root_, pcx);
-    for (auto& o : overlay_roots_) paint_tree(*o, pcx);
+    ensure_surface(w, h);
+    std::vector<Element*> extra;
+    for (auto& o : overlay_roots_) extra.push_back(o.get());
+    FrameRecord record = FrameRecord::of(*root_, extra);
+    FrameDamage damage;
+    if (full_repaint_) damage.full = true;
+    else damage = compare_frames(last_record_, record, w, h, scale);
+    full_repaint_ = false;
+    last_record_ = std::move(record);
+    shift_pixels(damage);
+
+    cairo_t* cr = cairo_create(surface_);
+    std::optional<Bounds> limit;
+    if (!damage.full) {
+        // Clip to the damage in device pixels; the painter skips what lies outside it.
+        float l = 1e9f, t = 1e9f, r = -1e9f, b = -1e9f;
+        for (const auto& d : damage.rects) {
+            cairo_rectangle(cr, d.x, d.y, d.width, d.height);
+            l = std::min(l, float(d.x));
+            t = std::min(t, float(d.y));
+            r = std::max(r, float(d.x + d.width));
+            b = std::max(b, float(d.y + d.height));
+        }
+        cairo_clip(cr);
+        limit = damage.rects.empty() ? Bounds{} : Bounds{{l / scale, t / scale}, {(r - l) / scale, (b - t) / scale}};
+    }
+    if (damage.full || !damage.rects.empty()) {
+        cairo_scale(cr, scale, scale);
+        cairo_set_source_rgba(cr, 1, 1, 1, 1);
+        cairo_paint(cr);
+        PaintContext pcx(cr, app_.text_system(), svgs_, app_.assets(), &shadows_);
+        paint_tree(*root_, pcx, limit);
+        for (auto& o : overlay_roots_) paint_tree(*o, pcx, limit);
+    }
     cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    frame_w_ = w;
-    frame_h_ = h;
-    frame_stride_ = cairo_image_surface_get_stride(surface);
-    const uint8_t* data = cairo_image_surface_get_data(surface);
-    pixels_.assign(data, data + size_t(frame_stride_) * h);
-    cairo_surface_destroy(surface);
-    platform_window_->draw(FrameBuffer{w, h, frame_stride_, pixels_.data()});
-    app_.text_system().end_frame();
-    shadows_.end_frame();
-    ++frames_;
-    set_cursor_from_hover();
-    update_accessibility();
+    cairo_surface_flush(surface_);
+    present(damage);
+}
+
+void Window::present(const FrameDamage& damage) {
+    last_damage_ = damage;
+    FrameBuffer frame{frame_w_, frame_h_, frame_stride_, cairo_image_surface_get_data(surface_)};
+    frame.partial = !damage.full;
+    if (frame.partial)
+        for (const auto& r : damage.changed_area(frame_w_, frame_h_))
+            frame.damage.push_back(Bounds{{float(r.x), float(r.y)}, {float(r.width), float(r.height)}});
+    platform_window_->draw(frame);
+}
+
+std::span<const uint8_t> Window::frame_pixels() const {
+    if (!surface_) return {};
+    return {cairo_image_surface_get_data(surface_), size_t(frame_stride_) * size_t(frame_h_)};
 }
 
 namespace {
@@ -225,7 +315,7 @@ void add_accessible(Element& e, size_t parent, std::optional<uint64_t> focused,
     if (e.accessibility) {
         const auto& a = *e.accessibility;
         AccessibilityNode node{e.global_id, e.element_id ? e.element_id->text() : "", a.role, a.label, a.value,
-                               a.states, e.bounds, {}};
+                               a.states, e.bounds, {}, a.set_size, a.position_in_set};
         if (focused && e.interactivity && e.interactivity->focus && e.interactivity->focus->id() == *focused)
             node.states.push_back("focused");
         nodes[parent].children.push_back(node.id);
@@ -368,138 +458,155 @@ DispatchEventResult Window::dispatch_event(const InputEvent& event) {
     // from a frame request, never during dispatch.
     std::visit(
         [&](const auto& e) {
-            using T = std::decay_t<decltype(e)>;
-            if constexpr (std::is_same_v<T, MouseMoveEvent>) {
-                mouse_ = e.position;
-                mouse_inside_ = true;
-                modifiers_ = e.modifiers;
-                auto hit = hit_test(e.position);
-                dispatch_mouse(hit, e, &Interactivity::mouse_move);
-                if (press_event_ && !drag_ && pressed_) {
-                    Point d = e.position - press_event_->position;
-                    if (std::abs(d.x) + std::abs(d.y) > 3) {
-                        for (auto& hb : hitboxes_)
-                            if (hb.element->global_id == *pressed_ && hb.element->interactivity->drag_payload) {
-                                auto& i = *hb.element->interactivity;
-                                drag_ = ActiveDrag{*i.drag_payload, i.drag_preview, e.position};
-                                break;
-                            }
-                    }
-                }
-                if (drag_) {
-                    drag_->position = e.position;
-                    refresh();
-                }
-                update_hover(true);
-            } else if constexpr (std::is_same_v<T, MouseExitEvent>) {
-                mouse_inside_ = false;
-                update_hover(true);
-            } else if constexpr (std::is_same_v<T, MouseDownEvent>) {
-                mouse_ = e.position;
-                mouse_inside_ = true;
-                modifiers_ = e.modifiers;
-                auto hit = hit_test(e.position);
-                // Focus goes to the focusable element under the pointer.
-                for (Element* el : hit)
-                    if (el->interactivity->focus) {
-                        focus(*el->interactivity->focus);
-                        break;
-                    }
-                dispatch_mouse(hit, e, &Interactivity::mouse_down);
-                pressed_.reset();
-                press_event_ = e;
-                for (Element* el : hit) {
-                    auto& i = *el->interactivity;
-                    if (!i.click.empty() || i.active_style || i.drag_payload) {
-                        pressed_ = el->global_id;
-                        if (i.active_style) refresh();
-                        break;
-                    }
-                }
-                if (propagate_ && e.button == MouseButton::left && !hit.empty() &&
-                    hit.front()->interactivity->window_drag_area)
-                    platform_window_->start_window_move();
-            } else if constexpr (std::is_same_v<T, MouseUpEvent>) {
-                mouse_ = e.position;
-                modifiers_ = e.modifiers;
-                auto hit = hit_test(e.position);
-                dispatch_mouse(hit, e, &Interactivity::mouse_up);
-                if (drag_) {
-                    auto drag = std::move(*drag_);
-                    drag_.reset();
-                    for (Element* el : hit)
-                        if (has_drop_for(*el, drag.payload.type)) {
-                            for (auto& [type, f] : el->interactivity->drop)
-                                if (type == drag.payload.type) f(drag.payload, *this, app_);
-                            break;
-                        }
-                    refresh();
-                } else if (pressed_ && press_event_ && press_event_->button == e.button) {
-                    for (Element* el : hit)
-                        if (el->global_id == *pressed_) {
-                            ClickEvent click{*press_event_, e};
-                            auto listeners = el->interactivity->click;
-                            for (auto& f : listeners) f(click, *this, app_);
-                            break;
-                        }
-                }
-                if (pressed_) refresh();
-                pressed_.reset();
-                press_event_.reset();
-            } else if constexpr (std::is_same_v<T, ScrollWheelEvent>) {
-                mouse_ = e.position;
-                auto hit = hit_test(e.position);
-                dispatch_mouse(hit, e, &Interactivity::scroll_wheel);
-                if (propagate_) handle_scroll(hit, e);
-            } else if constexpr (std::is_same_v<T, KeyDownEvent>) {
-                auto r = handle_key_down(e);
-                default_prevented_ = r.default_prevented;
-            } else if constexpr (std::is_same_v<T, KeyUpEvent>) {
-                auto path = focus_path();
-                for (auto it = path.rbegin(); it != path.rend() && propagate_; ++it)
-                    if ((*it)->interactivity)
-                        for (auto& [phase, f] : (*it)->interactivity->key_up) f(e, *this, app_);
-            } else if constexpr (std::is_same_v<T, ModifiersChangedEvent>) {
-                modifiers_ = e.modifiers;
-            } else if constexpr (std::is_same_v<T, FileDropEvent>) {
-                std::visit(
-                    [&](const auto& phase) {
-                        using P = std::decay_t<decltype(phase)>;
-                        if constexpr (std::is_same_v<P, FileDropEvent::Entered>) {
-                            external_drag_ = phase.paths;
-                            mouse_ = phase.position;
-                            mouse_inside_ = true;
-                            auto before = hovered_;
-                            update_hover(true);
-                            // Elements that were under the pointer already learn of the drag too.
-                            for (Element* el : hit_test(mouse_))
-                                if (el->interactivity->drop_paths_hover &&
-                                    std::find(before.begin(), before.end(), el->global_id) != before.end())
-                                    el->interactivity->drop_paths_hover(true, *this, app_);
-                            refresh();
-                        } else if constexpr (std::is_same_v<P, FileDropEvent::Pending>) {
-                            mouse_ = phase.position;
-                            update_hover(true);
-                        } else if constexpr (std::is_same_v<P, FileDropEvent::Submitted>) {
-                            if (external_drag_)
-                                for (Element* el : hit_test(phase.position))
-                                    if (el->interactivity->drop_paths) {
-                                        el->interactivity->drop_paths(*external_drag_, *this, app_);
-                                        break;
-                                    }
-                            end_external_drag();
-                        } else {
-                            end_external_drag();
-                            mouse_inside_ = false;  // the drag left the window
-                            update_hover(true);
-                        }
-                    },
-                    e.phase);
-            }
+            if constexpr (requires { handle_input(e); }) handle_input(e);
         },
         event);
     app_.flush_effects();
     return {propagate_, default_prevented_ || !propagate_};
+}
+
+void Window::handle_input(const MouseMoveEvent& e) {
+    mouse_ = e.position;
+    mouse_inside_ = true;
+    modifiers_ = e.modifiers;
+    auto hit = hit_test(e.position);
+    dispatch_mouse(hit, e, &Interactivity::mouse_move);
+    if (press_event_ && !drag_ && pressed_) {
+        Point d = e.position - press_event_->position;
+        if (std::abs(d.x) + std::abs(d.y) > 3) {
+            for (auto& hb : hitboxes_)
+                if (hb.element->global_id == *pressed_ && hb.element->interactivity->drag_payload) {
+                    auto& i = *hb.element->interactivity;
+                    drag_ = ActiveDrag{*i.drag_payload, i.drag_preview, e.position};
+                    break;
+                }
+        }
+    }
+    if (drag_) {
+        drag_->position = e.position;
+        refresh();
+    }
+    update_hover(true);
+}
+
+void Window::handle_input(const MouseExitEvent&) {
+    mouse_inside_ = false;
+    update_hover(true);
+}
+
+void Window::handle_input(const MouseDownEvent& e) {
+    mouse_ = e.position;
+    mouse_inside_ = true;
+    modifiers_ = e.modifiers;
+    auto hit = hit_test(e.position);
+    // Focus goes to the focusable element under the pointer.
+    for (Element* el : hit)
+        if (el->interactivity->focus) {
+            focus(*el->interactivity->focus);
+            break;
+        }
+    dispatch_mouse(hit, e, &Interactivity::mouse_down);
+    pressed_.reset();
+    press_event_ = e;
+    for (Element* el : hit) {
+        auto& i = *el->interactivity;
+        if (!i.click.empty() || i.active_style || i.drag_payload) {
+            pressed_ = el->global_id;
+            if (i.active_style) refresh();
+            break;
+        }
+    }
+    if (propagate_ && e.button == MouseButton::left && !hit.empty() &&
+        hit.front()->interactivity->window_drag_area)
+        platform_window_->start_window_move();
+}
+
+void Window::handle_input(const MouseUpEvent& e) {
+    mouse_ = e.position;
+    modifiers_ = e.modifiers;
+    auto hit = hit_test(e.position);
+    dispatch_mouse(hit, e, &Interactivity::mouse_up);
+    if (drag_) {
+        auto drag = std::move(*drag_);
+        drag_.reset();
+        for (Element* el : hit)
+            if (has_drop_for(*el, drag.payload.type)) {
+                for (auto& [type, f] : el->interactivity->drop)
+                    if (type == drag.payload.type) f(drag.payload, *this, app_);
+                break;
+            }
+        refresh();
+    } else if (pressed_ && press_event_ && press_event_->button == e.button) {
+        for (Element* el : hit)
+            if (el->global_id == *pressed_) {
+                ClickEvent click{*press_event_, e};
+                auto listeners = el->interactivity->click;
+                for (auto& f : listeners) f(click, *this, app_);
+                break;
+            }
+    }
+    if (pressed_) refresh();
+    pressed_.reset();
+    press_event_.reset();
+}
+
+void Window::handle_input(const ScrollWheelEvent& e) {
+    mouse_ = e.position;
+    auto hit = hit_test(e.position);
+    dispatch_mouse(hit, e, &Interactivity::scroll_wheel);
+    if (propagate_) handle_scroll(hit, e);
+}
+
+void Window::handle_input(const KeyDownEvent& e) {
+    auto r = handle_key_down(e);
+    default_prevented_ = r.default_prevented;
+}
+
+void Window::handle_input(const KeyUpEvent& e) {
+    auto path = focus_path();
+    for (auto it = path.rbegin(); it != path.rend() && propagate_; ++it)
+        if ((*it)->interactivity)
+            for (auto& [phase, f] : (*it)->interactivity->key_up) f(e, *this, app_);
+}
+
+void Window::handle_input(const ModifiersChangedEvent& e) {
+    modifiers_ = e.modifiers;
+}
+
+void Window::handle_input(const FileDropEvent& e) {
+    std::visit(
+        [&](const auto& phase) {
+            using P = std::decay_t<decltype(phase)>;
+            if constexpr (std::is_same_v<P, FileDropEvent::Entered>) {
+                external_drag_ = phase.paths;
+                mouse_ = phase.position;
+                mouse_inside_ = true;
+                auto before = hovered_;
+                update_hover(true);
+                // Elements that were under the pointer already learn of the drag too.
+                for (Element* el : hit_test(mouse_))
+                    if (el->interactivity->drop_paths_hover &&
+                        std::find(before.begin(), before.end(), el->global_id) != before.end())
+                        el->interactivity->drop_paths_hover(true, *this, app_);
+                refresh();
+            } else if constexpr (std::is_same_v<P, FileDropEvent::Pending>) {
+                mouse_ = phase.position;
+                update_hover(true);
+            } else if constexpr (std::is_same_v<P, FileDropEvent::Submitted>) {
+                if (external_drag_)
+                    for (Element* el : hit_test(phase.position))
+                        if (el->interactivity->drop_paths) {
+                            el->interactivity->drop_paths(*external_drag_, *this, app_);
+                            break;
+                        }
+                end_external_drag();
+            } else {
+                end_external_drag();
+                mouse_inside_ = false;  // the drag left the window
+                update_hover(true);
+            }
+        },
+        e.phase);
 }
 
 void Window::end_external_drag() {

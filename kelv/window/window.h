@@ -4,10 +4,12 @@
 // the platform's input through the tree: hit testing with occlusion, capture and bubble
 // phases, hover, press and click, focus and key contexts, scrolling, and drag and drop.
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "kelv/element/element.h"
 #include "kelv/paint/paint_context.h"
 #include "kelv/platform/platform_window.h"
+#include "kelv/window/frame_record.h"
 
 namespace kelv {
 
@@ -45,9 +48,18 @@ public:
     // Marks the window for redrawing at the next frame request.
     void refresh() { dirty_ = true; }
     bool needs_redraw() const { return dirty_; }
-    // Renders, lays out and paints now, and hands the frame to the platform window.
+    // Renders, lays out and paints now, and hands the frame to the platform window. Only what
+    // changed since the last frame is painted, into the surface the window keeps.
     void draw();
     int frames_drawn() const { return frames_; }
+    // Whether the last frame read entity `id` (a notify of it then redraws this window).
+    bool read_in_last_frame(uint64_t id) const {
+        return std::binary_search(frame_reads_.begin(), frame_reads_.end(), id);
+    }
+    // Paints the whole of the next frame, whatever changed.
+    void invalidate_pixels() { full_repaint_ = true; }
+    // What the last frame painted again and shifted.
+    const FrameDamage& last_damage() const { return last_damage_; }
 
     // Focus.
     std::optional<uint64_t> focused() const { return focused_; }
@@ -77,7 +89,7 @@ public:
     std::vector<Element*> hit_test(Point p) const;
     bool is_hovered(const Element& e) const;
     bool has_active_drag() const { return drag_.has_value(); }
-    const std::vector<uint8_t>& frame_pixels() const { return pixels_; }
+    std::span<const uint8_t> frame_pixels() const;
     int frame_width() const { return frame_w_; }
     int frame_height() const { return frame_h_; }
     int frame_stride() const { return frame_stride_; }
@@ -99,6 +111,15 @@ private:
         std::function<AnyElement(Window&, App&)> preview;
         Point position;
     };
+    // The steps of a frame.
+    void render_tree();
+    void layout_frame(Size size);
+    void collect_frame();
+    void paint_frame(Size size);
+    void present(const FrameDamage& damage);
+    void ensure_surface(int width, int height);
+    void shift_pixels(const FrameDamage& damage);
+
     void expand(AnyElement& e);
     void after_layout(Element& e);
     void collect(Element& e, Bounds clip, uint64_t parent_gid, size_t index, std::vector<Element*>& deferred);
@@ -108,6 +129,16 @@ private:
     template <class E>
     bool dispatch_mouse(const std::vector<Element*>& hit, const E& event,
                         std::vector<std::pair<DispatchPhase, Listener<E>>> Interactivity::*member);
+    // One step of dispatch_event per kind of input.
+    void handle_input(const MouseMoveEvent& e);
+    void handle_input(const MouseExitEvent& e);
+    void handle_input(const MouseDownEvent& e);
+    void handle_input(const MouseUpEvent& e);
+    void handle_input(const ScrollWheelEvent& e);
+    void handle_input(const KeyDownEvent& e);
+    void handle_input(const KeyUpEvent& e);
+    void handle_input(const ModifiersChangedEvent& e);
+    void handle_input(const FileDropEvent& e);
     DispatchEventResult handle_key_down(const KeyDownEvent& e);
     void update_hover(bool notify_listeners);
     void handle_scroll(const std::vector<Element*>& hit, const ScrollWheelEvent& e);
@@ -143,8 +174,12 @@ private:
     std::optional<CursorStyle> cursor_;
     SvgCache svgs_;
     ShadowCache shadows_;
-    std::vector<uint8_t> pixels_;
+    cairo_surface_t* surface_ = nullptr;  // kept across frames, remade when the size changes
     int frame_w_ = 0, frame_h_ = 0, frame_stride_ = 0;
+    FrameRecord last_record_;
+    bool full_repaint_ = true;
+    FrameDamage last_damage_;
+    std::vector<uint64_t> frame_reads_;  // sorted
     std::move_only_function<void()> closed_;
     AccessibilityTreeUpdate accessibility_;
     bool accessibility_sent_ = false;

@@ -1,0 +1,46 @@
+#pragma once
+// Hashes of what an element paints, compared between frames to find what changed.
+
+#include <bit>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "kelv/element/style.h"
+
+namespace kelv {
+
+class PaintSignature {
+public:
+    PaintSignature& add(uint64_t v) {
+        h_ = (h_ ^ v) * 0x100000001b3ull;
+        h_ ^= h_ >> 29;
+        return *this;
+    }
+    PaintSignature& add(float v) { return add(uint64_t(std::bit_cast<uint32_t>(v))); }
+    PaintSignature& add(bool v) { return add(uint64_t(v ? 1 : 2)); }
+    PaintSignature& add(std::string_view s) {
+        add(uint64_t(s.size()));
+        for (unsigned char c : s) h_ = (h_ ^ c) * 0x100000001b3ull;
+        return *this;
+    }
+    PaintSignature& add(Hsla c) { return add(c.h).add(c.s).add(c.l).add(c.a); }
+    PaintSignature& add(Point p) { return add(p.x).add(p.y); }
+    PaintSignature& add(Size s) { return add(s.width).add(s.height); }
+    template <class T>
+    PaintSignature& add(const std::optional<T>& v) {
+        if (!v) return add(uint64_t(0x9e37));
+        return add(*v);
+    }
+    // The inherited text properties a leaf draws with.
+    PaintSignature& add(const TextStyle& t);
+    // The decoration a box paints itself: background, borders, corners, shadows, opacity
+    // and the clipping of its children.
+    PaintSignature& add_decoration(const Style& s);
+    uint64_t value() const { return h_; }
+
+private:
+    uint64_t h_ = 0xcbf29ce484222325ull;
+};
+
+}  // namespace kelv

@@ -1,0 +1,133 @@
+#include "kelv/element/virtual_list.h"
+
+#include <gtest/gtest.h>
+
+#include "kelv/element/media.h"
+#include "kelv/element/text_input.h"
+#include "kelv/testing/test_app.h"
+
+namespace kelv {
+namespace {
+
+// Every tenth item is a 40 px group heading; the rest are 20 px rows.
+float height_of(size_t i) { return i % 10 == 0 ? 40.f : 20.f; }
+
+TEST(VirtualListTest, ItemsOfMixedHeightsFollowOneAnotherAndOnlyThoseInViewAreBuilt) {
+    TestApp t;
+    VirtualListHandle handle;
+    std::vector<size_t> built;
+    auto w = t.open_window({300, 200}, [&](Window&, App&) {
+        return div().size_full().flex_col().child(
+            virtual_list("items", 10'000,
+                         [&](const ItemPlace& at, Window&, App&) -> AnyElement {
+                             built.push_back(at.index);
+                             return div().id(ElementId("item", at.index)).h(height_of(at.index)).w(at.width);
+                         })
+                .track(handle)
+                .flex_1());
+    });
+    EXPECT_EQ(t.bounds_of(w, "item:0")->size.height, 40);
+    EXPECT_EQ(t.bounds_of(w, "item:1")->origin.y, 40);
+    EXPECT_EQ(t.bounds_of(w, "item:2")->origin.y, 60);
+    EXPECT_EQ(t.bounds_of(w, "item:8")->origin.y, 180) << "past the heading: 40 + 7 x 20";
+    EXPECT_FALSE(t.bounds_of(w, "item:9").has_value()) << "starts at the bottom edge";
+    EXPECT_EQ(t.bounds_of(w, "item:1")->size.width, 300) << "the builder got the list's width";
+    EXPECT_LE(handle.visible_items().second, 11u);
+
+    built.clear();
+    handle.scroll_to_item(5'000);
+    t.window(w).refresh();
+    t.run_until_parked();
+    t.window(w).refresh();  // once measured, the item settles where it belongs
+    t.run_until_parked();
+    auto b = t.bounds_of(w, "item:5000");
+    ASSERT_TRUE(b.has_value());
+    EXPECT_GE(b->origin.y, 0);
+    EXPECT_LE(b->bottom(), 200);
+    EXPECT_LT(built.size(), 40u) << "a jump builds the rows in view, not the rows before";
+    auto& a11y = t.platform_window(w).accessibility_tree();
+    const AccessibilityNode* list = t.platform_window(w).accessibility_node("items");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role, "list");
+    EXPECT_EQ(list->set_size, 10'000u);
+    const AccessibilityNode* item = t.platform_window(w).accessibility_node("item:5000");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->role, "listitem");
+    EXPECT_EQ(item->position_in_set, 5'001u);
+    (void)a11y;
+}
+
+TEST(VirtualGridTest, ColumnsFollowTheWidthInTheSameFrameAsAResize) {
+    TestApp t;
+    VirtualListHandle handle;
+    std::vector<float> widths;
+    auto w = t.open_window({420, 300}, [&](Window&, App&) {
+        widths.clear();
+        return div().size_full().flex_col().child(
+            virtual_grid("icons", 100, {100, 80},
+                         [&](const ItemPlace& at, Window&, App&) -> AnyElement {
+                             widths.push_back(at.width);
+                             return div().id(ElementId("cell", at.index)).child(text(std::to_string(at.index)));
+                         })
+                .track(handle)
+                .gap(10)
+                .flex_1());
+    });
+    EXPECT_EQ(handle.columns(), 3u) << "420 px hold three 100 px cells with 10 px gaps, not four";
+    EXPECT_FLOAT_EQ(t.bounds_of(w, "cell:1")->size.width, (420 - 20) / 3.f);
+    EXPECT_EQ(t.bounds_of(w, "cell:3")->origin.y, 90) << "the second row: 80 + 10";
+
+    t.platform_window(w).simulate_resize({640, 300});
+    t.run_until_parked();
+    EXPECT_EQ(handle.columns(), 5u);
+    ASSERT_FALSE(widths.empty());
+    for (float width : widths) EXPECT_FLOAT_EQ(width, (640 - 40) / 5.f) << "no cell of the new frame was built for the old width";
+    EXPECT_EQ(t.bounds_of(w, "cell:5")->origin.y, 90);
+    EXPECT_EQ(t.platform_window(w).accessibility_node("cell:7")->role, "gridcell");
+}
+
+// A view whose rows hold inputs; the builder reaches the view through its context.
+struct Names {
+    std::vector<TextInputHandle> inputs = std::vector<TextInputHandle>(1000);
+    std::vector<size_t> clicked;
+    VirtualListHandle list;
+
+    AnyElement render(Window&, Context<Names>& cx) {
+        return div().size_full().flex_col().child(
+            virtual_list(cx, "names", inputs.size(), &Names::row).item_height(24).track(list).flex_1());
+    }
+    static AnyElement row(Names& self, const ItemPlace& at, Window&, Context<Names>& cx) {
+        return div()
+            .id(ElementId("row", at.index))
+            .h(24)
+            .on_click(cx.listener<ClickEvent>([i = at.index](Names& v, const ClickEvent&, Window&, Context<Names>&) {
+                v.clicked.push_back(i);
+            }))
+            .child(text_input(self.inputs[at.index]).id(ElementId("input", at.index)).w(200));
+    }
+};
+
+TEST(VirtualListTest, RowsReachTheirViewThroughItsContextAndAFocusedRowKeepsItsKeysOutOfView) {
+    TestApp t;
+    auto names = t.app().new_entity_value(Names{});
+    auto w = t.open_view({300, 200}, names);
+    t.click(w, t.bounds_of(w, "row:2")->origin + Point{250, 10});
+    EXPECT_EQ(names.read(t.app()).clicked, std::vector<size_t>{2});
+
+    t.click_id(w, "input:3");
+    t.type_text(w, "ab");
+    auto& view = names.read(t.app());
+    EXPECT_EQ(view.inputs[3].text(), "ab");
+
+    t.scroll(w, {100, 100}, ScrollDelta::pixels(0, -24 * 500));
+    ASSERT_FALSE(t.bounds_of(w, "row:500") == std::nullopt);
+    EXPECT_TRUE(view.inputs[3].focus_handle().is_focused(t.window(w)));
+    ASSERT_NE(t.window(w).element_by_id("input:3"), nullptr) << "the focused row stays built";
+    t.type_text(w, "cd");
+    EXPECT_EQ(view.inputs[3].text(), "abcd") << "keys typed out of view still arrive";
+    EXPECT_EQ(t.window(w).hit_test(t.window(w).element_by_id("input:3")->bounds.center()).size(), 0u)
+        << "the row out of view takes no clicks";
+}
+
+}  // namespace
+}  // namespace kelv
