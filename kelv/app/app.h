@@ -12,14 +12,14 @@
 #include <unordered_map>
 #include <vector>
 
-#include "kelv/app/action.h"
 #include "kelv/app/entity.h"
 #include "kelv/app/keymap.h"
+#include "kelv/app/platform.h"
 #include "kelv/app/subscription.h"
 #include "kelv/element/element.h"
 #include "kelv/executor/executor.h"
 #include "kelv/paint/paint_context.h"
-#include "kelv/platform/platform.h"
+#include "kelv/platform/action.h"
 
 namespace kelv {
 

@@ -2,6 +2,8 @@
 // The platform interface: everything the framework asks of the operating system's
 // windowing and desktop services. The app holds one Platform and calls it on the main
 // thread only. A Linux implementation lives in linux/; kelv/testing has an in-memory one.
+// It lives beside the app rather than in kelv/platform because it hands out executors,
+// tasks and the text system, which all sit above the platform's plain types.
 
 #include <cstdint>
 #include <expected>
