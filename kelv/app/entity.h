@@ -38,7 +38,7 @@ public:
 
     EntityId id() const { return cell_->id; }
     WeakEntity<T> downgrade() const;
-    const T& read(const App&) const { return *cell_->value; }
+    const T& read(const App& app) const;
     // Calls f(T&, Context<T>&) and answers its result.
     template <class F>
     decltype(auto) update(App& app, F&& f) const;

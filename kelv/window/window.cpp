@@ -149,6 +149,7 @@ void Window::apply_state_styles(Element& e) {
 }
 
 void Window::draw() {
+    app_.check_main_thread("drawing a window");
     dirty_ = false;
     Size size = viewport_size();
     AnyElement tree = root_renderer_ ? root_renderer_(*this, app_) : AnyElement(div());
