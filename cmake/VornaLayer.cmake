@@ -8,7 +8,7 @@
 # layer's CMakeLists to join the build.
 
 # Designated initialisers that leave members at their defaults are the norm here.
-set(VORNA_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+set(VORNA_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers -Werror=unused-result)
 
 function(vorna_apply_flags target)
     target_compile_options(${target} PRIVATE ${VORNA_WARNINGS})

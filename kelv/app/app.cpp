@@ -25,6 +25,7 @@ void App::run(std::function<void(App&)> on_launch) {
 void App::quit() { platform_->quit(); }
 
 void App::notify(EntityId id) {
+    check_main_thread("notifying an entity");
     pending_notifies_.push_back(id);
     if (update_depth_ == 0) flush_effects();
 }

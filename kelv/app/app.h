@@ -12,14 +12,14 @@
 #include <unordered_map>
 #include <vector>
 
-#include "kelv/app/action.h"
 #include "kelv/app/entity.h"
 #include "kelv/app/keymap.h"
+#include "kelv/app/platform.h"
 #include "kelv/app/subscription.h"
 #include "kelv/element/element.h"
 #include "kelv/executor/executor.h"
 #include "kelv/paint/paint_context.h"
-#include "kelv/platform/platform.h"
+#include "kelv/platform/action.h"
 
 namespace kelv {
 
@@ -40,6 +40,8 @@ public:
     ForegroundExecutor& foreground_executor() { return foreground_; }
     BackgroundExecutor& background_executor() { return background_; }
     TextSystem& text_system() { return *text_system_; }
+    // Aborts debug and test builds when called off the main thread (see check_main_thread).
+    void check_main_thread(std::string_view what) const { kelv::check_main_thread(*foreground_.dispatcher(), what); }
 
     // Runs the platform's loop; `on_launch` runs once it is ready.
     void run(std::function<void(App&)> on_launch);
@@ -75,10 +77,10 @@ public:
 
     // --- windows ---
     // Opens a window whose root view is `build(window, app)`'s element renderer.
-    std::expected<WindowId, Error> open_window(WindowOptions options,
+    [[nodiscard]] std::expected<WindowId, Error> open_window(WindowOptions options,
                                                std::function<std::function<AnyElement(Window&, App&)>(Window&, App&)> build);
     template <class V, class F>
-    std::expected<WindowId, Error> open_window_with_view(WindowOptions options, F&& build_view);
+    [[nodiscard]] std::expected<WindowId, Error> open_window_with_view(WindowOptions options, F&& build_view);
     Window* window(WindowId id);
     std::vector<WindowId> windows() const;
     // Closes a window now (as if the platform reported it closed).
@@ -92,7 +94,7 @@ public:
     void register_action();
     std::vector<std::string> registered_actions() const;
     // Builds a registered action by name; `data` is the action's own text form, if it takes one.
-    std::expected<std::unique_ptr<Action>, Error> build_action(std::string_view name, std::string_view data = {}) const;
+    [[nodiscard]] std::expected<std::unique_ptr<Action>, Error> build_action(std::string_view name, std::string_view data = {}) const;
     void bind_keys(std::vector<KeyBinding> bindings);
     void clear_key_bindings() { keymap_.clear(); }
     Keymap& keymap() { return keymap_; }
@@ -233,6 +235,7 @@ private:
 
 template <class T, class F>
 decltype(auto) App::update_entity(const std::shared_ptr<EntityCell<T>>& cell, F&& f) {
+    check_main_thread("updating an entity");
     if (cell->leased || !cell->value) std::abort();  // re-entrant update of one entity is a bug
     cell->leased = true;
     note_read(cell->id);
@@ -251,6 +254,7 @@ decltype(auto) App::update_entity(const std::shared_ptr<EntityCell<T>>& cell, F&
 
 template <class T>
 const T& Entity<T>::read(const App& app) const {
+    app.check_main_thread("reading an entity");
     app.note_read(cell_->id);
     return *cell_->value;
 }
@@ -269,6 +273,7 @@ bool WeakEntity<T>::update(AsyncApp& app, F&& f) const {
 
 template <class T, class F>
 Entity<T> App::new_entity(F&& build) {
+    check_main_thread("creating an entity");
     auto cell = std::make_shared<EntityCell<T>>();
     cell->id = next_entity_++;
     cell->app = this;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <thread>
+
 #include "kelv/element/media.h"
 #include "kelv/testing/test_app.h"
 
@@ -108,6 +112,35 @@ TEST(AppTest, ViewTasksUpdateThroughWeakHandlesAndRedrawTheWindow) {
     auto* status = dynamic_cast<TextElement*>(t.window(w).element_by_id("status"));
     ASSERT_NE(status, nullptr);
     EXPECT_EQ(status->text, "loaded");
+}
+
+TEST(AppDeathTest, MainThreadStateTouchedFromAnotherThreadAborts) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char* what;
+        std::function<void(TestApp&, Entity<Counter>&, WindowId)> touch;
+    } cases[] = {
+        {"updating an entity", [](TestApp& t, Entity<Counter>& c, WindowId) { c.update(t.app(), [](Counter&, Context<Counter>&) {}); }},
+        {"reading an entity", [](TestApp& t, Entity<Counter>& c, WindowId) { (void)c.read(t.app()); }},
+        {"creating an entity", [](TestApp& t, Entity<Counter>&, WindowId) { (void)t.app().new_entity_value(Counter{}); }},
+        {"notifying an entity", [](TestApp& t, Entity<Counter>& c, WindowId) { t.app().notify(c.id()); }},
+        {"drawing a window", [](TestApp& t, Entity<Counter>&, WindowId w) { t.window(w).draw(); }},
+        {"spawning a foreground task",
+         [](TestApp& t, Entity<Counter>&, WindowId) {
+             auto task = t.app().foreground_executor().spawn([]() -> Task<void> { co_return; });
+         }},
+    };
+    for (auto& c : cases) {
+        EXPECT_DEATH(
+            {
+                TestApp t;
+                auto counter = t.app().new_entity_value(Counter{});
+                auto w = t.open_window({10, 10}, [](Window&, App&) { return AnyElement(div()); });
+                std::thread([&] { c.touch(t, counter, w); }).join();
+            },
+            std::string("kelv: ") + c.what + " off the main thread")
+            << c.what;
+    }
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "kelv/app/action.h"
+#include "kelv/platform/action.h"
 #include "kelv/platform/keystroke.h"
 
 namespace kelv {

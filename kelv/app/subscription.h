@@ -1,12 +1,13 @@
 #pragma once
-// A registration that ends when the Subscription is dropped (unless detached).
+// A registration that ends when the Subscription is dropped (unless detached), so one
+// discarded on the spot ends at once: keep it or detach it.
 
 #include <functional>
 #include <utility>
 
 namespace kelv {
 
-class Subscription {
+class [[nodiscard]] Subscription {
 public:
     Subscription() = default;
     explicit Subscription(std::move_only_function<void()> cancel) : cancel_(std::move(cancel)) {}

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "kelv/app/action.h"
+#include "kelv/platform/action.h"
 #include "kelv/element/style.h"
 #include "kelv/platform/input_event.h"
 #include "kelv/platform/keystroke.h"

@@ -8,6 +8,7 @@
 #include "kelv/geometry/geometry.h"
 #include "kelv/paint/color.h"
 #include "kelv/platform/platform_types.h"
+#include "kelv/text/font.h"
 
 namespace kelv {
 
@@ -44,8 +45,6 @@ enum class JustifyContent : uint8_t { start, end, center, space_between, space_a
 enum class Position : uint8_t { relative, absolute };
 enum class Overflow : uint8_t { visible, hidden, scroll };
 enum class Display : uint8_t { flex, none };
-enum class FontWeight : uint16_t { thin = 100, light = 300, normal = 400, medium = 500, semibold = 600, bold = 700, black = 900 };
-enum class TextAlign : uint8_t { left, center, right };
 enum class WhiteSpace : uint8_t { normal, nowrap };
 enum class TextOverflow : uint8_t { clip, ellipsis };
 

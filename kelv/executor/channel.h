@@ -1,8 +1,10 @@
 #pragma once
 // Channels between threads and tasks: one-shot (one value, or Cancelled when the sender is
-// dropped unsent) and unbounded (many values, many senders, one receiver). Receivers are
-// awaited from coroutine tasks; try_recv polls from anywhere.
+// dropped unsent), unbounded (many values, many senders, one receiver) and latest (only the
+// newest value is kept: progress of a long job). Receivers are awaited from coroutine tasks;
+// try_recv polls from anywhere.
 
+#include <atomic>
 #include <coroutine>
 #include <deque>
 #include <expected>
@@ -76,7 +78,7 @@ private:
 };
 
 template <class T>
-class OneshotReceiver {
+class [[nodiscard]] OneshotReceiver {
 public:
     explicit OneshotReceiver(std::shared_ptr<detail::OneshotState<T>> s) : state_(std::move(s)) {}
     OneshotReceiver(OneshotReceiver&&) noexcept = default;
@@ -140,22 +142,22 @@ struct ChannelState {
     std::move_only_function<void()> waiter;
 };
 
-}  // namespace detail
-
-template <class T>
-class UnboundedSender {
+// The sending side of channels with many senders: counts the live senders, so that the
+// last one to go wakes the receiver to see the end.
+template <class State>
+class CountedSender {
 public:
-    explicit UnboundedSender(std::shared_ptr<detail::ChannelState<T>> s) : state_(std::move(s)) {
+    explicit CountedSender(std::shared_ptr<State> s) : state_(std::move(s)) {
         std::lock_guard lock(state_->mutex);
         ++state_->senders;
     }
-    UnboundedSender(const UnboundedSender& o) : UnboundedSender(o.state_) {}
-    UnboundedSender(UnboundedSender&& o) noexcept : state_(std::move(o.state_)) {}
-    UnboundedSender& operator=(UnboundedSender o) noexcept {
+    CountedSender(const CountedSender& o) : CountedSender(o.state_) {}
+    CountedSender(CountedSender&& o) noexcept : state_(std::move(o.state_)) {}
+    CountedSender& operator=(CountedSender o) noexcept {
         std::swap(state_, o.state_);
         return *this;
     }
-    ~UnboundedSender() {
+    ~CountedSender() {
         if (!state_) return;
         std::move_only_function<void()> w;
         {
@@ -165,25 +167,38 @@ public:
         if (w) w();
     }
 
-    // Answers false (the value is dropped) when the receiver is gone.
-    bool send(T value) const {
+protected:
+    // Stores a value through `put` and wakes the receiver; false (nothing stored) when it is gone.
+    template <class Put>
+    bool deliver(Put&& put) const {
         std::move_only_function<void()> w;
         {
             std::lock_guard lock(state_->mutex);
             if (state_->receiver_gone) return false;
-            state_->queue.push_back(std::move(value));
+            put(*state_);
             w = std::move(state_->waiter);
         }
         if (w) w();
         return true;
     }
-    bool is_closed() const {
-        std::lock_guard lock(state_->mutex);
-        return state_->receiver_gone;
-    }
+    std::shared_ptr<State> state_;
+};
 
-private:
-    std::shared_ptr<detail::ChannelState<T>> state_;
+}  // namespace detail
+
+template <class T>
+class UnboundedSender : public detail::CountedSender<detail::ChannelState<T>> {
+public:
+    using detail::CountedSender<detail::ChannelState<T>>::CountedSender;
+
+    // Answers false (the value is dropped) when the receiver is gone.
+    bool send(T value) const {
+        return this->deliver([&](detail::ChannelState<T>& s) { s.queue.push_back(std::move(value)); });
+    }
+    bool is_closed() const {
+        std::lock_guard lock(this->state_->mutex);
+        return this->state_->receiver_gone;
+    }
 };
 
 template <class T>
@@ -244,6 +259,149 @@ template <class T>
 std::pair<UnboundedSender<T>, UnboundedReceiver<T>> unbounded() {
     auto s = std::make_shared<detail::ChannelState<T>>();
     return {UnboundedSender<T>(s), UnboundedReceiver<T>(s)};
+}
+
+// --- latest value ----------------------------------------------------------------------
+// A sender overwrites, the receiver takes the newest value it has not seen yet. A job that
+// reports progress a million times costs the main thread one wake-up per turn it gets, and
+// the screen never shows a value older than one already shown. Typical use, with the job's
+// result awaited together with its progress:
+//   auto [progress, seen] = kelv::latest<size_t>();
+//   auto job = app.background().spawn([progress](std::stop_token stop) { ... progress.send(n); ... });
+//   while (auto n = co_await seen.next_until(job)) show(*n);
+//   auto result = co_await job;
+
+namespace detail {
+
+template <class T>
+struct LatestState {
+    std::mutex mutex;
+    std::optional<T> unseen;
+    size_t senders = 0;
+    bool receiver_gone = false;
+    std::move_only_function<void()> waiter;
+};
+
+// Resumes a coroutine that waits on two sources at once, for whichever comes first.
+class ResumeOnce {
+public:
+    explicit ResumeOnce(std::move_only_function<void()> resume) : resume_(std::move(resume)) {}
+    void fire() {
+        if (!fired_.exchange(true)) resume_();
+    }
+    // Marks it fired without resuming, for a coroutine that goes on without suspending.
+    // Answers false when a resume was already sent: then it must suspend and wait for it.
+    bool disarm() { return !fired_.exchange(true); }
+
+private:
+    std::atomic<bool> fired_{false};
+    std::move_only_function<void()> resume_;
+};
+
+}  // namespace detail
+
+template <class T>
+class LatestSender : public detail::CountedSender<detail::LatestState<T>> {
+public:
+    using detail::CountedSender<detail::LatestState<T>>::CountedSender;
+
+    // Replaces any value the receiver has not taken yet. Answers false when the receiver is gone.
+    bool send(T value) const {
+        return this->deliver([&](detail::LatestState<T>& s) { s.unseen = std::move(value); });
+    }
+};
+
+template <class T>
+class LatestReceiver {
+public:
+    explicit LatestReceiver(std::shared_ptr<detail::LatestState<T>> s) : state_(std::move(s)) {}
+    LatestReceiver(LatestReceiver&&) noexcept = default;
+    LatestReceiver& operator=(LatestReceiver&&) noexcept = default;
+    ~LatestReceiver() {
+        if (!state_) return;
+        std::lock_guard lock(state_->mutex);
+        state_->receiver_gone = true;
+        state_->waiter = nullptr;
+        state_->unseen.reset();
+    }
+
+    // The newest value not taken yet, if any.
+    std::optional<T> try_recv() {
+        std::lock_guard lock(state_->mutex);
+        return take(*state_);
+    }
+
+    // co_await seen.changed(): the newest value once there is one not taken yet; none once
+    // every sender is gone and nothing is left.
+    struct ChangedAwaiter {
+        detail::LatestState<T>& s;
+        bool await_ready() {
+            std::lock_guard lock(s.mutex);
+            return s.unseen || s.senders == 0;
+        }
+        bool await_suspend(std::coroutine_handle<> h) {
+            auto resume = detail::make_resumer(h);
+            std::lock_guard lock(s.mutex);
+            if (s.unseen || s.senders == 0) return false;
+            s.waiter = std::move(resume);
+            return true;
+        }
+        std::optional<T> await_resume() {
+            std::lock_guard lock(s.mutex);
+            return take(s);
+        }
+    };
+    ChangedAwaiter changed() { return ChangedAwaiter{*state_}; }
+
+    // co_await seen.next_until(job): the newest value while `job` runs; none once `job` has
+    // finished, so a loop over it ends when the result is there to await. Senders that are
+    // gone early (the job keeps computing after its last report) just leave the wait to `job`.
+    template <class R>
+    struct UntilAwaiter {
+        detail::LatestState<T>& s;
+        Task<R>& job;
+        bool await_ready() {
+            if (job.is_ready()) return true;
+            std::lock_guard lock(s.mutex);
+            return s.unseen.has_value();
+        }
+        bool await_suspend(std::coroutine_handle<> h) {
+            auto& state = *job.state();
+            if (state.frame && !state.scheduler) detail::start_root(job.state(), detail::current_context().scheduler);
+            auto once = std::make_shared<detail::ResumeOnce>(detail::make_resumer(h));
+            {
+                std::lock_guard lock(s.mutex);
+                if (s.unseen) return false;
+                s.waiter = [once] { once->fire(); };
+            }
+            // A job that is already done means carrying on now, unless a send got in first.
+            if (!state.set_waiter([once] { once->fire(); })) return !once->disarm();
+            return true;
+        }
+        std::optional<T> await_resume() {
+            if (job.is_ready()) return std::nullopt;
+            std::lock_guard lock(s.mutex);
+            return take(s);
+        }
+    };
+    template <class R>
+    UntilAwaiter<R> next_until(Task<R>& job) {
+        return UntilAwaiter<R>{*state_, job};
+    }
+
+private:
+    static std::optional<T> take(detail::LatestState<T>& s) {
+        std::optional<T> v = std::move(s.unseen);
+        s.unseen.reset();
+        return v;
+    }
+    std::shared_ptr<detail::LatestState<T>> state_;
+};
+
+template <class T>
+std::pair<LatestSender<T>, LatestReceiver<T>> latest() {
+    auto s = std::make_shared<detail::LatestState<T>>();
+    return {LatestSender<T>(s), LatestReceiver<T>(s)};
 }
 
 }  // namespace kelv

@@ -2,14 +2,48 @@
 // The two executors the app hands out. Both are cheap handles over the platform dispatcher.
 //   foreground: coroutines on the main thread (views' async work, timers that update views);
 //   background: closures on the worker pool (blocking work), whose results are awaited.
+//
+// Long background work takes a std::stop_token and checks it as it goes, so that dropping
+// its task (or the view task awaiting it) ends the work at once:
+//   auto listing = app.background().spawn([path](std::stop_token stop) {
+//       Rows rows;
+//       for (auto& entry : read_entries(path)) {
+//           if (stop.stop_requested()) break;  // the result of a dropped task is discarded
+//           rows.push_back(entry);
+//       }
+//       return rows;
+//   });
+// Blocking waits can wake on the same request: std::condition_variable_any takes the token,
+// and a std::stop_callback can close what a system call is blocked on.
 
+#include <concepts>
 #include <memory>
+#include <stop_token>
 #include <type_traits>
 
+#include "kelv/executor/main_thread.h"
 #include "kelv/executor/task.h"
 #include "kelv/platform/dispatcher.h"
 
 namespace kelv {
+
+namespace detail {
+
+// What a background closure yields: work(stop_token) or work().
+template <class F>
+struct WorkResult {
+    using type = std::invoke_result_t<F&>;
+};
+template <class F>
+    requires std::invocable<F&, std::stop_token>
+struct WorkResult<F> {
+    using type = std::invoke_result_t<F&, std::stop_token>;
+};
+
+template <class F>
+concept BackgroundWork = std::invocable<F&, std::stop_token> || std::invocable<F&>;
+
+}  // namespace detail
 
 class ForegroundExecutor {
 public:
@@ -18,6 +52,7 @@ public:
     // Starts a coroutine task on the main thread; it runs from the next turn of the loop.
     template <class T>
     Task<T> spawn(Task<T> task) {
+        check_main_thread(*dispatcher_, "spawning a foreground task");
         if (task.state() && task.state()->frame && !task.state()->scheduler)
             detail::start_root(task.state(), scheduler_);
         return task;
@@ -45,19 +80,27 @@ class BackgroundExecutor {
 public:
     explicit BackgroundExecutor(std::shared_ptr<PlatformDispatcher> dispatcher) : dispatcher_(std::move(dispatcher)) {}
 
-    // Runs `work` on a worker thread; the task yields its result. Dropping the task before
-    // the work starts means it never runs; a result that arrives after the drop is discarded.
-    template <class F>
-    auto spawn(F work, Priority priority = Priority::medium) -> Task<std::invoke_result_t<F>> {
-        using R = std::invoke_result_t<F>;
+    // Runs `work` on a worker thread; the task yields its result. `work` may take a
+    // std::stop_token, which is stopped when the task is cancelled or dropped (directly, or
+    // with the coroutine that holds it). Dropping the task before the work starts means it
+    // never runs; a result that arrives after the drop is discarded.
+    template <detail::BackgroundWork F>
+    auto spawn(F work, Priority priority = Priority::medium) -> Task<typename detail::WorkResult<F>::type> {
+        using R = typename detail::WorkResult<F>::type;
         auto state = std::make_shared<detail::TaskState<R>>();
         dispatcher_->dispatch(Runnable([state, work = std::move(work)]() mutable {
                                   if (state->cancelled) return;
+                                  auto call = [&]() -> R {
+                                      if constexpr (std::invocable<F&, std::stop_token>)
+                                          return work(state->stop.get_token());
+                                      else
+                                          return work();
+                                  };
                                   if constexpr (std::is_void_v<R>) {
-                                      work();
+                                      call();
                                       state->complete({});
                                   } else {
-                                      state->complete(work());
+                                      state->complete(call());
                                   }
                               }),
                               priority);

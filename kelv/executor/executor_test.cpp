@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
+#include <semaphore>
 #include <string>
 #include <thread>
 
@@ -140,6 +143,166 @@ TEST_F(ExecutorTest, ReadyTaskAndRefusedMainThreadWork) {
     dispatcher->run_until_parked();
     EXPECT_FALSE(ran);
     EXPECT_FALSE(task.is_ready());
+}
+
+// Background work on real pool threads; main-thread work stays with the test.
+struct StopTest : ::testing::Test {
+    std::shared_ptr<TestDispatcher> dispatcher = std::make_shared<TestDispatcher>(std::make_shared<ThreadPool>(2, "StopTest"));
+    ForegroundExecutor fg{dispatcher};
+    BackgroundExecutor bg{dispatcher};
+};
+
+// A listing too long to finish: it reads rows until it is told to stop.
+struct EndlessListing {
+    std::binary_semaphore started{0};
+    std::atomic<bool> saw_stop{false};
+    auto work() {
+        return [this](std::stop_token stop) {
+            started.release();
+            uint64_t rows = 0;
+            while (!stop.stop_requested()) ++rows;
+            saw_stop = true;
+            return rows;
+        };
+    }
+};
+
+Task<uint64_t> list_then_count(BackgroundExecutor bg, EndlessListing& listing) {
+    uint64_t rows = co_await bg.spawn(listing.work());
+    co_return rows + 1;
+}
+
+TEST_F(StopTest, RunningWorkSeesTheStopOfItsTaskOrOfATaskAwaitingIt) {
+    // Each case starts the listing under some task and answers how that task is let go.
+    using Start = std::function<std::move_only_function<void()>(StopTest&, EndlessListing&, bool& finished)>;
+    struct Case {
+        const char* name;
+        Start start;
+    } cases[] = {
+        {"dropped", [](StopTest& t, EndlessListing& l, bool&) -> std::move_only_function<void()> {
+             auto task = t.bg.spawn(l.work());
+             return [task = std::move(task)]() mutable { task = {}; };
+         }},
+        {"cancelled", [](StopTest& t, EndlessListing& l, bool&) -> std::move_only_function<void()> {
+             auto task = t.bg.spawn(l.work());
+             return [task = std::move(task)]() mutable {
+                 task.cancel();
+                 EXPECT_FALSE(task.is_ready());
+             };
+         }},
+        {"parent dropped", [](StopTest& t, EndlessListing& l, bool& finished) -> std::move_only_function<void()> {
+             auto parent = t.fg.spawn([&t, &l, &finished]() -> Task<void> {
+                 co_await t.bg.spawn(l.work());
+                 finished = true;
+             });
+             return [parent = std::move(parent)]() mutable { parent = {}; };
+         }},
+        {"grandparent cancelled", [](StopTest& t, EndlessListing& l, bool& finished) -> std::move_only_function<void()> {
+             auto grandparent = t.fg.spawn([&t, &l, &finished]() -> Task<void> {
+                 co_await list_then_count(t.bg, l);
+                 finished = true;
+             });
+             return [grandparent = std::move(grandparent)]() mutable { grandparent.cancel(); };
+         }},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EndlessListing listing;
+        bool finished = false;
+        auto let_go = c.start(*this, listing, finished);
+        while (dispatcher->tick()) {}  // foreground tasks start and hand the listing to the pool
+        listing.started.acquire();
+        let_go();
+        dispatcher->run_until_parked();  // returns only once the listing has ended
+        EXPECT_TRUE(listing.saw_stop);
+        EXPECT_FALSE(finished) << "a cancelled coroutine never resumes";
+    }
+}
+
+TEST_F(ExecutorTest, BackgroundClosuresWithAndWithoutAStopToken) {
+    auto plain = bg.spawn([] { return 1; });
+    auto watching = bg.spawn([](std::stop_token stop) { return stop.stop_possible() ? 2 : -2; });
+    bool ran = false;
+    auto nothing = bg.spawn([&](std::stop_token) { ran = true; });
+    dispatcher->run_until_parked();
+    EXPECT_EQ(plain.get(), 1);
+    EXPECT_EQ(watching.get(), 2);
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(nothing.is_ready());
+}
+
+TEST_F(ExecutorTest, ProgressReachesTheScreenWhileTheJobRunsThenTheResult) {
+    auto [progress, seen] = latest<int>();
+    auto job = fg.spawn([this, progress = progress]() -> Task<std::string> {
+        for (int step = 1; step <= 3; ++step) {
+            co_await fg.timer(10ms);
+            progress.send(step);
+        }
+        co_return "done";
+    });
+    std::vector<std::string> screen;
+    auto view = fg.spawn([&, seen = std::move(seen), job = std::move(job)]() mutable -> Task<void> {
+        while (auto step = co_await seen.next_until(job)) screen.push_back(std::to_string(*step));
+        screen.push_back(co_await std::move(job));
+    });
+    dispatcher->run_until_parked();
+    EXPECT_TRUE(screen.empty());
+    dispatcher->advance_clock(10ms);
+    EXPECT_EQ(screen, (std::vector<std::string>{"1"}));
+    dispatcher->advance_clock(10ms);
+    EXPECT_EQ(screen, (std::vector<std::string>{"1", "2"}));
+    // The last report and the result land in one turn: the result wins, the loop ends.
+    dispatcher->advance_clock(10ms);
+    EXPECT_EQ(screen, (std::vector<std::string>{"1", "2", "done"}));
+    EXPECT_TRUE(view.is_ready());
+}
+
+TEST_F(ExecutorTest, ProgressKeepsOnlyTheNewestValueUntilTheSendersAreGone) {
+    auto [progress, seen] = latest<int>();
+    std::vector<int> shown;
+    bool ended = false;
+    auto view = fg.spawn([&, seen = std::move(seen)]() mutable -> Task<void> {
+        while (auto n = co_await seen.changed()) shown.push_back(*n);
+        ended = true;
+    });
+    dispatcher->run_until_parked();
+    std::thread job([progress = progress] {
+        for (int n = 1; n <= 1000; ++n) progress.send(n);
+    });
+    job.join();
+    dispatcher->run_until_parked();
+    EXPECT_EQ(shown, (std::vector<int>{1000}));
+    EXPECT_FALSE(ended);
+    { auto drop = std::move(progress); }
+    dispatcher->run_until_parked();
+    EXPECT_TRUE(ended);
+
+    auto [orphan, gone] = latest<int>();
+    { auto drop = std::move(gone); }
+    EXPECT_FALSE(orphan.send(1)) << "sending to a dropped receiver reports failure";
+}
+
+TEST_F(StopTest, ProgressFromAWorkerWakesTheViewBeforeTheJobEnds) {
+    auto [progress, seen] = latest<int>();
+    std::binary_semaphore go_on{0};
+    auto job = bg.spawn([progress = progress, &go_on](std::stop_token) {
+        progress.send(1);
+        go_on.acquire();
+        progress.send(2);
+        return 7;
+    });
+    std::vector<int> screen;
+    auto view = fg.spawn([&, seen = std::move(seen), job = std::move(job)]() mutable -> Task<void> {
+        while (auto n = co_await seen.next_until(job)) screen.push_back(*n);
+        screen.push_back(co_await std::move(job));
+    });
+    while (screen.empty())
+        if (!dispatcher->tick()) std::this_thread::yield();
+    EXPECT_EQ(screen, (std::vector<int>{1}));
+    go_on.release();
+    dispatcher->run_until_parked();
+    ASSERT_TRUE(view.is_ready());
+    EXPECT_EQ(screen.back(), 7);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #pragma once
 // Tasks: handles to work that finishes later. A Task can be awaited (co_await), detached
-// (runs to the end on its own) or dropped (dropping cancels: the work is not started,
-// or the coroutine is destroyed at its current suspension point).
+// (runs to the end on its own), cancelled or dropped. Dropping cancels: background work
+// that has not started never runs, background work that is running sees a stop request on
+// its std::stop_token, and a coroutine is destroyed at its current suspension point, which
+// drops (and so cancels) whatever tasks it was awaiting or holding.
 //
 // Coroutines returning Task<T> start suspended; an executor's spawn starts them, and
 // co_await of an unstarted Task runs it inline in the awaiting coroutine. Coroutine
@@ -15,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -40,6 +43,7 @@ struct TaskStateBase {
     std::mutex mutex;
     bool done = false;
     std::atomic<bool> cancelled{false};
+    std::stop_source stop;  // what background work watches for the cancel
     std::move_only_function<void()> waiter;  // run once when done
 
     // Coroutine tasks: the frame this state owns, and whether it is executing now.
@@ -58,6 +62,7 @@ struct TaskStateBase {
 
     void cancel() {
         cancelled = true;
+        stop.request_stop();
         {
             std::lock_guard lock(mutex);
             waiter = nullptr;
@@ -167,8 +172,10 @@ struct Cancelled {
     friend bool operator==(Cancelled, Cancelled) = default;
 };
 
+// Discarding a Task cancels its work at once, so a dropped one is almost always a mistake:
+// keep it, await it or detach it.
 template <class T>
-class Task {
+class [[nodiscard]] Task {
 public:
     using promise_type = detail::TaskPromise<T>;
 
@@ -201,6 +208,11 @@ public:
     }
 
     bool valid() const { return state_ != nullptr; }
+    // Cancels the work as dropping would, keeping the handle; a task not finished by then
+    // never becomes ready.
+    void cancel() {
+        if (state_) state_->cancel();
+    }
     bool is_ready() const {
         if (!state_) return false;
         std::lock_guard lock(state_->mutex);

@@ -24,7 +24,7 @@ Bounds paint_reach(const Element& e, Bounds clip);
 void rounded_rect_path(cairo_t* cr, Bounds b, Corners<float> radii);
 
 // Writes premultiplied B G R A pixels (Cairo ARGB32) as a PNG file.
-std::expected<void, Error> write_png(const std::filesystem::path& path, const uint8_t* bgra, int width, int height,
+[[nodiscard]] std::expected<void, Error> write_png(const std::filesystem::path& path, const uint8_t* bgra, int width, int height,
                                      int stride);
 
 }  // namespace kelv

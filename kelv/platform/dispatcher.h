@@ -38,13 +38,13 @@ public:
     // Background work on the worker threads.
     virtual void dispatch(Runnable runnable, Priority priority) = 0;
     // Work for the main thread. Gives the runnable back when the main thread takes no more work.
-    virtual std::optional<Runnable> dispatch_on_main_thread(Runnable runnable, Priority priority) = 0;
+    [[nodiscard]] virtual std::optional<Runnable> dispatch_on_main_thread(Runnable runnable, Priority priority) = 0;
     // Runs the runnable once `delay` has passed, on some background thread of the platform's
     // choosing (a timer thread, or a worker of a pool; a test dispatcher runs it while its
     // clock is advanced). The runnable must not touch main-thread state itself: it posts
     // such work on with dispatch_on_main_thread, as the executors' timers do.
     virtual void dispatch_after(Duration delay, Runnable runnable) = 0;
-    virtual std::optional<Runnable> dispatch_on_main_thread_low(Runnable runnable) {
+    [[nodiscard]] virtual std::optional<Runnable> dispatch_on_main_thread_low(Runnable runnable) {
         return dispatch_on_main_thread(std::move(runnable), Priority::low);
     }
     // Starts a detached thread with real-time scheduling that runs `work` once.

@@ -36,9 +36,9 @@ struct Keystroke {
 
 // Parses one keystroke text such as "ctrl-shift-x", "cmd-s", "alt-enter" or "-" (the minus key).
 // Accepted modifier words: ctrl/control, alt/option, shift, super/cmd/win/platform, fn.
-std::expected<Keystroke, Error> parse_keystroke(std::string_view text);
+[[nodiscard]] std::expected<Keystroke, Error> parse_keystroke(std::string_view text);
 
 // Parses a sequence of keystrokes separated by blanks ("ctrl-k ctrl-s").
-std::expected<std::vector<Keystroke>, Error> parse_keystrokes(std::string_view text);
+[[nodiscard]] std::expected<std::vector<Keystroke>, Error> parse_keystrokes(std::string_view text);
 
 }  // namespace kelv

@@ -5,7 +5,7 @@
 #include <variant>
 #include <vector>
 
-#include "kelv/app/action.h"
+#include "kelv/platform/action.h"
 
 namespace kelv {
 

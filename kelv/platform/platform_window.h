@@ -151,7 +151,7 @@ public:
     virtual void start_window_resize(ResizeEdge edge) = 0;
     // Starts dragging files out to other programs; answers whether a drag started.
     virtual bool start_drag_out(std::vector<std::filesystem::path> paths) = 0;
-    virtual std::expected<void, Error> show() = 0;  // maps the window
+    [[nodiscard]] virtual std::expected<void, Error> show() = 0;  // maps the window
     virtual void play_bell() = 0;
 
     // Drawing: presents a frame painted by the framework.

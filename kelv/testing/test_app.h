@@ -49,7 +49,7 @@ public:
     void drag(WindowId w, Point from, Point to);
 
     std::optional<Bounds> bounds_of(WindowId w, std::string_view id) { return window(w).element_bounds(id); }
-    std::expected<void, Error> write_png(WindowId w, const std::filesystem::path& path);
+    [[nodiscard]] std::expected<void, Error> write_png(WindowId w, const std::filesystem::path& path);
 
 private:
     TestPlatform* platform_;

@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "kelv/app/platform.h"
 #include "kelv/executor/test_dispatcher.h"
-#include "kelv/platform/platform.h"
 
 namespace kelv {
 

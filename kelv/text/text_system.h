@@ -9,8 +9,9 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "kelv/element/style.h"
 #include "kelv/geometry/geometry.h"
+#include "kelv/paint/color.h"
+#include "kelv/text/font.h"
 
 typedef struct _cairo cairo_t;
 

@@ -155,6 +155,7 @@ void Window::apply_state_styles(Element& e) {
 }
 
 void Window::draw() {
+    app_.check_main_thread("drawing a window");
     dirty_ = false;
     Size size = viewport_size();
     // Every entity the frame reads (the views, the models they show) is noted, so that a

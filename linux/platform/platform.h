@@ -12,8 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include "kelv/app/platform.h"
 #include "kelv/executor/task.h"
-#include "kelv/platform/platform.h"
 #include "linux/dispatcher/dispatcher.h"
 #include "linux/event_loop/channel.h"
 #include "linux/event_loop/event_loop.h"

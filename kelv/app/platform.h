@@ -2,6 +2,8 @@
 // The platform interface: everything the framework asks of the operating system's
 // windowing and desktop services. The app holds one Platform and calls it on the main
 // thread only. A Linux implementation lives in linux/; kelv/testing has an in-memory one.
+// It lives beside the app rather than in kelv/platform because it hands out executors,
+// tasks and the text system, which all sit above the platform's plain types.
 
 #include <cstdint>
 #include <expected>
@@ -80,8 +82,8 @@ public:
     virtual void hide_other_apps() = 0;
     virtual void unhide_other_apps() = 0;
     virtual void on_quit(std::move_only_function<void()> callback) = 0;
-    virtual std::expected<std::filesystem::path, Error> app_path() = 0;
-    virtual std::expected<std::filesystem::path, Error> path_for_auxiliary_executable(std::string_view name) = 0;
+    [[nodiscard]] virtual std::expected<std::filesystem::path, Error> app_path() = 0;
+    [[nodiscard]] virtual std::expected<std::filesystem::path, Error> path_for_auxiliary_executable(std::string_view name) = 0;
 
     // Displays and windows.
     virtual std::vector<std::shared_ptr<PlatformDisplay>> displays() = 0;
@@ -89,7 +91,7 @@ public:
     virtual void on_displays_changed(std::move_only_function<void()> callback) = 0;
     virtual std::optional<WindowId> active_window() = 0;
     virtual std::optional<std::vector<WindowId>> window_stack() = 0;  // topmost first
-    virtual std::expected<std::unique_ptr<PlatformWindow>, Error> open_window(WindowId handle,
+    [[nodiscard]] virtual std::expected<std::unique_ptr<PlatformWindow>, Error> open_window(WindowId handle,
                                                                                WindowParams params) = 0;
     virtual OneshotReceiver<std::expected<std::vector<std::string>, Error>> screen_capture_sources() = 0;
 
@@ -135,7 +137,7 @@ public:
     // Clipboard and primary selection.
     virtual std::optional<ClipboardItem> read_from_clipboard() = 0;
     virtual void write_to_clipboard(ClipboardItem item) = 0;
-    virtual std::expected<std::optional<ClipboardItem>, Error> read_from_clipboard_as_result() {
+    [[nodiscard]] virtual std::expected<std::optional<ClipboardItem>, Error> read_from_clipboard_as_result() {
         return read_from_clipboard();
     }
     virtual std::optional<ClipboardItem> read_from_primary() = 0;
