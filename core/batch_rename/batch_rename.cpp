@@ -126,8 +126,10 @@ std::expected<std::vector<RenameStep>, RenameOutcome> plan_rename_steps(const Lo
         if (!fingerprint) return std::unexpected(RenameOutcome::failed(fingerprint.error().display_text()));
         auto identity = fs.identity(items[i]);
         if (!identity) return std::unexpected(RenameOutcome::failed(identity.error().display_text()));
-        steps.push_back({.source = items[i], .target = rename_sibling_path(items[i], new_names[i]),
-                         .fingerprint = std::move(*fingerprint), .identity = std::move(*identity)});
+        steps.push_back({.source = items[i],
+                         .target = rename_sibling_path(items[i], new_names[i]),
+                         .fingerprint = std::move(*fingerprint),
+                         .identity = std::move(*identity)});
     }
     // Renaming a folder first would carry an item of the batch inside it away.
     for (const RenameStep& outer : steps) {

@@ -17,7 +17,8 @@ namespace {
 FsResult<void> check_status(const struct stat& st, std::size_t limit) {
     if (S_ISDIR(st.st_mode)) return os_fail(EISDIR);
     if (!S_ISREG(st.st_mode)) return message_fail(ErrorKind::InvalidInput, fs_text::not_regular_file);
-    if (static_cast<std::uint64_t>(st.st_size) > limit) return message_fail(ErrorKind::InvalidData, file_too_large_text);
+    if (static_cast<std::uint64_t>(st.st_size) > limit)
+        return message_fail(ErrorKind::InvalidData, file_too_large_text);
     return {};
 }
 
@@ -31,7 +32,8 @@ FsResult<std::string> read_regular_file_at(int dir, std::string_view name, std::
     // Looked at before it is opened, so that no device is ever opened; and
     // again on the open descriptor, since the name may lead elsewhere by now.
     struct stat st{};
-    if (::fstatat(dir, c->c_str(), &st, link == FinalLink::refuse ? AT_SYMLINK_NOFOLLOW : 0) != 0) return last_os_fail();
+    if (::fstatat(dir, c->c_str(), &st, link == FinalLink::refuse ? AT_SYMLINK_NOFOLLOW : 0) != 0)
+        return last_os_fail();
     if (link == FinalLink::refuse && S_ISLNK(st.st_mode)) return os_fail(ELOOP);
     if (auto ok = check_status(st, limit); !ok) return std::unexpected(ok.error());
 

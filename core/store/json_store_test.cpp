@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "core/json/json_record.h"
+#include "test_support/child_process.h"
 #include "test_support/temp_folder.h"
 
 namespace vorna::core::json_store_test {
@@ -23,6 +24,7 @@ namespace vorna::core::json_store_test {
 namespace json = vorna::core::json;
 using vorna::testing::read_file;
 using vorna::testing::TempFolderTest;
+using vorna::testing::ends_well_in_forked_child;
 
 struct Shelf {
     std::vector<std::filesystem::path> files;
@@ -167,21 +169,6 @@ TEST_F(JsonStore, LockFileLiesBesideTheStoreAndStays) {
     EXPECT_EQ(read_file(temp / "explorer" / ".index-settings.json.lock"), "");
 }
 
-// Runs body in a child process; true when it ended well within the limit. A
-// read that blocks or never ends shows as a child that has to be killed.
-bool ends_well_in_child(const std::function<bool()>& body) {
-    pid_t child = ::fork();
-    if (child == 0) ::_exit(body() ? 0 : 1);
-    for (int waited_ms = 0; waited_ms < 10'000; waited_ms += 10) {
-        int status = 0;
-        if (::waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        ::usleep(10'000);
-    }
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-    return false;
-}
-
 TEST_F(JsonStore, OnlyRegularFilesOfBoundedSizeAreReadAndNothingWaits) {
     auto fifo = temp / "fifo.json";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -203,7 +190,7 @@ TEST_F(JsonStore, OnlyRegularFilesOfBoundedSizeAreReadAndNothingWaits) {
         {huge, "파일이 너무 큽니다."},
     };
     for (const Case& c : refused) {
-        EXPECT_TRUE(ends_well_in_child([&] {
+        EXPECT_TRUE(ends_well_in_forked_child([&] {
             auto loaded = load_json_file<Shelf>(c.path);
             return !loaded && loaded.error().display_text() == c.error;
         })) << c.path;

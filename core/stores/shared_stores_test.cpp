@@ -31,6 +31,7 @@ namespace vorna::core {
 namespace {
 
 namespace stdfs = std::filesystem;
+using vorna::testing::ends_well_in_forked_child;
 
 constexpr int saves_per_saver = 12;
 
@@ -109,21 +110,6 @@ TEST_F(SharedStores, ManyThreadsAndTwoProcessesKeepEveryChange) {
             << entry.path();
 }
 
-// Runs body in a child process; true when it ended well within the limit. A
-// read that blocks or never ends shows as a child that has to be killed.
-bool ends_well_in_child(const std::function<bool()>& body) {
-    pid_t child = ::fork();
-    if (child == 0) ::_exit(body() ? 0 : 1);
-    for (int waited_ms = 0; waited_ms < 10'000; waited_ms += 10) {
-        int status = 0;
-        if (::waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        ::usleep(10'000);
-    }
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-    return false;
-}
-
 TEST_F(SharedStores, SpecialFilesAtAStorePathAreRefusedWithoutWaiting) {
     const std::vector<std::string> fallback{"/home/u"};
     const std::function<void(const stdfs::path&)> plant[] = {
@@ -140,14 +126,16 @@ TEST_F(SharedStores, SpecialFilesAtAStorePathAreRefusedWithoutWaiting) {
         plant[i](folder / "favorites.json");
         plant[i](folder / "view-state.json");
         plant[i](folder / "tags.json");
-        EXPECT_TRUE(ends_well_in_child([&] { return load_favorites(folder / "favorites.json", fallback) == fallback; }));
-        EXPECT_TRUE(ends_well_in_child([&] { return load_view_state(folder / "view-state.json") == ViewState{}; }));
-        EXPECT_TRUE(ends_well_in_child([&] {
+        EXPECT_TRUE(
+            ends_well_in_forked_child([&] { return load_favorites(folder / "favorites.json", fallback) == fallback; }));
+        EXPECT_TRUE(
+            ends_well_in_forked_child([&] { return load_view_state(folder / "view-state.json") == ViewState{}; }));
+        EXPECT_TRUE(ends_well_in_forked_child([&] {
             auto tags = TagStore::open(folder / "tags.json");
             return tags.snapshot() == TagIndex{};
         }));
         // Saving sets the planted item aside and writes a real store.
-        EXPECT_TRUE(ends_well_in_child([&] {
+        EXPECT_TRUE(ends_well_in_forked_child([&] {
             ::testing::internal::CaptureStderr(); // the set-aside line
             const auto is_folder = [](std::string_view) { return true; };
             bool ok = add_favorite_to_file(folder / "favorites.json", fallback, is_folder, "/new").has_value() &&

@@ -58,6 +58,31 @@ std::optional<Record> read_record_file(int folder, const std::string& name) {
     return std::move(*record);
 }
 
+// Every record file of a journal folder (see JournalStore::load_records).
+LoadedRecords load_records_in(const std::string& folder) {
+    LoadedRecords loaded;
+    auto root = c_text(folder);
+    if (!root) return loaded;
+    const int fd = ::open(root->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return loaded;
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        ::close(fd);
+        return loaded;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (is_record_file_name(entry->d_name)) names.emplace_back(entry->d_name);
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        if (auto record = read_record_file(::dirfd(dir), name)) loaded.records.push_back(std::move(*record));
+        else ++loaded.invalid;
+    }
+    ::closedir(dir);
+    return loaded;
+}
+
 } // namespace
 
 JournalStore::JournalStore(std::string root)
@@ -67,8 +92,13 @@ JournalStore::JournalStore(std::string root)
 JournalStore::RunLock::~RunLock() {
     if (!fd.valid()) return;
     // The run ends cleanly: its lock file goes, while it still is the one we
-    // hold, and only then is the lock let go. A prober that opened it before
-    // finds it free afterwards, which is the truth.
+    // hold and no record of this run is left (a record's run lock lets the
+    // recovery hold that run while it acts on it); only then is the lock let go.
+    const auto slash = path.rfind('/');
+    const std::string root = path.substr(0, slash == std::string::npos ? 0 : slash);
+    const std::string session = path.substr(slash + 1, path.size() - slash - 1 - std::string_view(".lock").size());
+    for (const Record& record : load_records_in(root).records)
+        if (record.run == session) return;
     struct stat held{};
     struct stat named{};
     if (::fstat(fd.get(), &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
@@ -136,29 +166,7 @@ FsResult<void> JournalStore::write_objects(std::string_view id, const std::set<s
     return replace_durably(root_, name + ".objects.tmp", name + ".objects", *text);
 }
 
-LoadedRecords JournalStore::load_records() const {
-    LoadedRecords loaded;
-    auto root = c_text(root_);
-    if (!root) return loaded;
-    const int fd = ::open(root->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return loaded;
-    DIR* dir = ::fdopendir(fd);
-    if (dir == nullptr) {
-        ::close(fd);
-        return loaded;
-    }
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (is_record_file_name(entry->d_name)) names.emplace_back(entry->d_name);
-    }
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names) {
-        if (auto record = read_record_file(::dirfd(dir), name)) loaded.records.push_back(std::move(*record));
-        else ++loaded.invalid;
-    }
-    ::closedir(dir);
-    return loaded;
-}
+LoadedRecords JournalStore::load_records() const { return load_records_in(root_); }
 
 RunLockProbe probe_run_lock(std::string_view root, std::string_view run) {
     auto path = c_text(join_child(root, std::string(run) + ".lock"));

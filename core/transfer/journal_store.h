@@ -17,7 +17,8 @@
 //
 // Run lock: the first write of a store takes an exclusive lock on
 // {session}.lock and keeps it while any copy of the store lives; the last
-// copy removes the file when it goes (a crash leaves it, unlocked). A record whose
+// copy removes the file when it goes and no record of its run is left (a
+// crash leaves it, unlocked). A record whose
 // `run` names a lock that can be taken (or whose lock file is gone) belongs to
 // a program that has ended; see probe_run_lock.
 #pragma once

@@ -176,20 +176,26 @@ TEST_F(JournalStoreTest, RunLockTellsLiveWritersFromEndedOnes) {
         store = JournalStore(root.string());
         EXPECT_FALSE(probe_run_lock(root.string(), first_session).free);
     }
-    // The run ended cleanly: it took its lock file along.
-    EXPECT_EQ(store.load_records().records[0].run, first_session);
-    EXPECT_FALSE(fs::exists(root / (first_session + ".lock")));
-    EXPECT_TRUE(probe_run_lock(root.string(), first_session).free);
-}
-
-TEST_F(JournalStoreTest, AnEndedRunsLeftLockIsHeldByItsProber) {
-    fs::create_directories(root);
-    const auto left = root / "0abc.lock"; // what a crashed run leaves behind
-    { std::ofstream{left}; }
-    const auto ended = probe_run_lock(root.string(), "0abc");
+    // Its record is still there, so its lock file stays for the prober to hold.
+    const auto ended = probe_run_lock(root.string(), store.load_records().records[0].run);
     EXPECT_TRUE(ended.free);
     EXPECT_TRUE(ended.lock.valid()) << "the prober now holds the lock";
-    EXPECT_FALSE(probe_run_lock(root.string(), "0abc").free);
+    EXPECT_FALSE(probe_run_lock(root.string(), first_session).free);
+}
+
+TEST_F(JournalStoreTest, ARunThatEndsWithoutRecordsTakesItsLockFileAlong) {
+    std::string session;
+    {
+        JournalStore run(root.string());
+        session = run.session();
+        ASSERT_TRUE(run.write(record_for("ab")));
+        ASSERT_TRUE(run.write(record_for("cd")));
+        ASSERT_TRUE(run.remove("ab"));
+        ASSERT_TRUE(run.remove("cd"));
+        EXPECT_TRUE(fs::exists(root / (session + ".lock")));
+    }
+    EXPECT_FALSE(fs::exists(root / (session + ".lock")));
+    EXPECT_TRUE(probe_run_lock(root.string(), session).free);
 }
 
 TEST_F(JournalStoreTest, LockFilesNeverFollowAPlantedLink) {

@@ -82,7 +82,8 @@ void check_items(const CrashRoot& root, const core::RecoveryReport& report, Move
         EXPECT_NE(at_destination, ItemState::Damaged);
         EXPECT_EQ(in_trash.damaged, 0);
         EXPECT_TRUE(at_source == ItemState::Complete || at_destination == ItemState::Complete);
-        const int copies = (at_source == ItemState::Complete) + (at_destination == ItemState::Complete) + in_trash.complete;
+        const int copies =
+            (at_source == ItemState::Complete) + (at_destination == ItemState::Complete) + in_trash.complete;
         // A rename moves the one item; a move between devices made one copy.
         EXPECT_EQ(copies, kind == MoveKind::rename ? 1 : 2);
     }
