@@ -147,10 +147,11 @@ TEST_F(SharedStores, SpecialFilesAtAStorePathAreRefusedWithoutWaiting) {
 }
 
 TEST(PathList, DedupOfALongListKeepsFirstSpellingsInOrder) {
-    // Large enough that comparing every entry with every kept one would take minutes.
+    // Large enough that comparing every entry with every kept one would not
+    // end within the test run's time limit (16,000 entries took minutes).
     std::vector<std::string> list;
     std::vector<std::string> expected;
-    for (int i = 0; i < 16'000; ++i) {
+    for (int i = 0; i < 40'000; ++i) {
         list.push_back("/data/folder" + std::to_string(i));
         expected.push_back(list.back());
         list.push_back("/data/folder" + std::to_string(i / 2) + "/"); // a later duplicate
