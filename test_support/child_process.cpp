@@ -124,4 +124,19 @@ ChildResult run_child(const std::vector<std::string>& argv, const ChildOptions& 
     return result;
 }
 
+bool ends_well_in_forked_child(const std::function<bool()>& body, std::chrono::milliseconds time_limit) {
+    const pid_t child = fork();
+    if (child < 0) return false;
+    if (child == 0) _exit(body() ? 0 : 1);
+    const auto deadline = std::chrono::steady_clock::now() + time_limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        if (waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        usleep(10'000);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    return false;
+}
+
 } // namespace vorna::testing

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,5 +28,11 @@ struct ChildOptions {
 
 // argv[0] is looked up on PATH when it has no slash.
 ChildResult run_child(const std::vector<std::string>& argv, const ChildOptions& options = {});
+
+// Runs body in a forked child; true when it returned true and the child
+// ended within the limit. A call that blocks or never ends shows as a child
+// that had to be killed, without holding up the test.
+bool ends_well_in_forked_child(const std::function<bool()>& body,
+                               std::chrono::milliseconds time_limit = std::chrono::seconds(10));
 
 } // namespace vorna::testing

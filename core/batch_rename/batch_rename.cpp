@@ -57,15 +57,24 @@ bool target_taken(const LocalFileSystem& fs, std::string_view item, std::string_
     return !own || *there != *own;
 }
 
+// Whether the item at the path is still the one the step was planned for:
+// a look-alike (same kind, times and size) elsewhere is not.
+static bool same_item(const LocalFileSystem& fs, std::string_view path, const RenameStep& step) {
+    auto print = fs.fingerprint(path);
+    if (!print || *print != step.fingerprint) return false;
+    auto identity = fs.identity(path);
+    return identity && *identity == step.identity;
+}
+
 std::optional<RenameOutcome> check_rename_step(const LocalFileSystem& fs, const RenameStep& step) {
-    auto now = fs.fingerprint(step.source);
-    if (!now || *now != step.fingerprint) return RenameOutcome::changed(step.source);
+    if (!same_item(fs, step.source, step)) return RenameOutcome::changed(step.source);
     if (target_taken(fs, step.source, step.target, step.fingerprint)) return RenameOutcome::in_use(step.target);
     return std::nullopt;
 }
 
 RenameStep reverse_step(const RenameStep& step) {
-    return RenameStep{.source = step.target, .target = step.source, .fingerprint = step.fingerprint};
+    return RenameStep{
+        .source = step.target, .target = step.source, .fingerprint = step.fingerprint, .identity = step.identity};
 }
 
 std::vector<RenameStatus> plan_batch_rename(const LocalFileSystem& fs, const std::vector<std::string>& items,
@@ -115,8 +124,12 @@ std::expected<std::vector<RenameStep>, RenameOutcome> plan_rename_steps(const Lo
         if (new_names[i] == path_file_name(items[i])) continue;
         auto fingerprint = fs.fingerprint(items[i]);
         if (!fingerprint) return std::unexpected(RenameOutcome::failed(fingerprint.error().display_text()));
-        steps.push_back({.source = items[i], .target = rename_sibling_path(items[i], new_names[i]),
-                         .fingerprint = std::move(*fingerprint)});
+        auto identity = fs.identity(items[i]);
+        if (!identity) return std::unexpected(RenameOutcome::failed(identity.error().display_text()));
+        steps.push_back({.source = items[i],
+                         .target = rename_sibling_path(items[i], new_names[i]),
+                         .fingerprint = std::move(*fingerprint),
+                         .identity = std::move(*identity)});
     }
     // Renaming a folder first would carry an item of the batch inside it away.
     for (const RenameStep& outer : steps) {
@@ -156,8 +169,7 @@ RenameRun run_rename_steps(const LocalFileSystem& fs, const std::vector<RenameSt
             break;
         }
         done.push_back(step);
-        auto now = fs.fingerprint(step.target);
-        if (!now || *now != step.fingerprint) {
+        if (!same_item(fs, step.target, step)) {
             stop = RenameOutcome::changed(step.target);
             break;
         }

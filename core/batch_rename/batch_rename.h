@@ -1,9 +1,10 @@
 // Renaming many items of one folder as one unit: either every item gets its
 // new name or, after a failure, the renames already done are taken back in
-// reverse order. Every source is re-identified by its fingerprint just before
-// its rename, and the rename itself never replaces an existing item, so an
-// item changed or a name taken meanwhile stops the run instead of being
-// overwritten.
+// reverse order. Every source is re-identified by its fingerprint and its
+// identity (device and inode) just before its rename, and the rename itself
+// never replaces an existing item, so an item changed, replaced (a folder on
+// its path swapped for a link to a look-alike) or a name taken meanwhile
+// stops the run instead of being overwritten.
 //
 //   auto rows = preview_batch_rename(fs, items, build_rename_ops(find, replacement, prefix, numbering));
 //   auto steps = plan_rename_steps(fs, items, new_names);     // or a RenameOutcome
@@ -35,6 +36,7 @@ struct RenameStep {
     std::string source;
     std::string target;      // the source's sibling with the new name
     std::string fingerprint; // the source's, taken when the step was planned
+    std::string identity;    // the source's device and inode ("dev:ino"), taken then too
     bool operator==(const RenameStep&) const = default;
 };
 

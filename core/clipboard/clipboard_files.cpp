@@ -21,6 +21,11 @@ int hex_value(char c) {
 
 bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
+// "/", an ASCII letter and ":": how the URI of a drive path begins.
+bool starts_like_drive(std::string_view text) {
+    return text.size() > 2 && text[0] == '/' && is_ascii_letter(text[1]) && text[2] == ':';
+}
+
 // Splits at line feeds, dropping one carriage return at the end of each line;
 // a line feed at the very end does not start an empty last line.
 std::vector<std::string_view> split_lines(std::string_view text) {
@@ -50,7 +55,11 @@ std::string encode_copied_files(const ClipboardList& list) {
 std::string file_uri_from_path(std::string_view path) {
     std::string uri = "file://";
     if (!path.starts_with('/')) uri += '/';
-    uri += percent_encode_path(path);
+    std::string encoded = percent_encode_path(path);
+    // "/a:/x" is a POSIX path, not the drive path "a:/x" that "file:///a:/x"
+    // stands for: its colon goes escaped, so it reads back as it was.
+    if (starts_like_drive(path)) encoded.replace(2, 1, "%3A");
+    uri += encoded;
     return uri;
 }
 
@@ -78,6 +87,10 @@ std::optional<std::string> path_from_file_uri(std::string_view uri) {
     rest.remove_prefix(7);
     if (rest.size() > 8 && rest.starts_with("localhost")) rest.remove_prefix(9);
     if (!rest.starts_with('/')) return std::nullopt; // empty, or another host
+    // A drive path has its colon as such and a separator (or nothing) after
+    // it; anything else ("/a:b/file", or a colon that came escaped) is a
+    // POSIX path that stays absolute.
+    const bool drive_form = starts_like_drive(rest);
 
     std::string path;
     path.reserve(rest.size());
@@ -93,7 +106,7 @@ std::optional<std::string> path_from_file_uri(std::string_view uri) {
         i += 2;
     }
     if (!json::is_valid_utf8(path)) return std::nullopt;
-    if (path.size() > 2 && path[0] == '/' && is_ascii_letter(path[1]) && path[2] == ':') path.erase(0, 1);
+    if (drive_form && (path.size() == 3 || path[3] == '/' || path[3] == '\\')) path.erase(0, 1);
     if (path.size() >= 2 && path.ends_with('/')) path.pop_back();
     return path;
 }

@@ -21,7 +21,9 @@ struct ClipboardList {
 // "copy" or "cut", then each path's file URI on a line of its own.
 std::string encode_copied_files(const ClipboardList& list);
 
-// "file://", a "/" when the path does not start with one, then the encoded path.
+// "file://", a "/" when the path does not start with one, then the encoded
+// path; a POSIX path that starts like a drive path ("/a:…") has that colon
+// escaped, so that it is not read back as one.
 std::string file_uri_from_path(std::string_view path);
 
 // Every byte except A-Z, a-z, 0-9 and "-./:_~" as "%" and two upper-case
@@ -29,6 +31,8 @@ std::string file_uri_from_path(std::string_view path);
 std::string percent_encode_path(std::string_view text);
 
 // None for another scheme or host, a bad escape or bytes that are not UTF-8.
+// "/X:" loses its "/" (a drive path) only when that colon stands unescaped
+// and is followed by "/", "\" or nothing.
 std::optional<std::string> path_from_file_uri(std::string_view uri);
 
 // None when the first line is not "copy" or "cut" or no line gives a path.

@@ -42,6 +42,10 @@ TEST(ClipboardFilesTest, DecodesFileUris) {
         {"FILE:///x", std::nullopt},
         {"https://example.org/x", std::nullopt},
         {"file:///C:/Users/", "C:/Users"},
+        {"file:///C:%5CUsers", "C:\\Users"},
+        {"file:///c:", "c:"},
+        {"file:///a:b/file", "/a:b/file"}, // a POSIX folder named "a:b"
+        {"file:///a%3A/file", "/a:/file"},
         {"file:///", "/"},
         {"file:///tmp/", "/tmp"},
         {"file:///a%2", std::nullopt},
@@ -54,7 +58,8 @@ TEST(ClipboardFilesTest, DecodesFileUris) {
     };
     for (const auto& [uri, path] : cases) EXPECT_EQ(path_from_file_uri(uri), path) << uri;
 
-    for (std::string_view path : {"/tmp/a b", "/é/100%/#x?y+z", "/", "/a\nb"})
+    for (std::string_view path : {"/tmp/a b", "/é/100%/#x?y+z", "/", "/a\nb", "/a:b/file", "/a:/file", "/Z:", "C:\\x",
+                                  "C:/Users", "C:"})
         EXPECT_EQ(path_from_file_uri(file_uri_from_path(path)), std::string(path));
 }
 

@@ -22,14 +22,15 @@ bool in_hangul_block(char32_t c) {
 }
 
 // The place of one character in the order. Without the Hangul-first rule it is
-// the code point. With it, Hangul letters move as one block to just below 'A',
-// the first letter: they then precede every other letter, while digits, space
-// and the punctuation below 'A' still precede them. Ranking every character
+// the code point. With it, Hangul letters move as one block to just below 'a',
+// the first letter of the folded (lower-case) text compared here: they then
+// precede every other letter, while digits, space and all the punctuation
+// below 'a' ("_", "[" and "`" too) still precede them. Ranking every character
 // through one key keeps the comparison a strict weak order; comparing pairs
 // case by case ('a' < '①' < '가' < 'a') does not.
 std::uint64_t char_rank(char32_t c, bool hangul_first_on) {
     if (hangul_first_on && in_hangul_block(c) && is_letter(c)) {
-        return (std::uint64_t{'A' - 1} << 32) + 1 + c;
+        return (std::uint64_t{'a' - 1} << 32) + 1 + c;
     }
     return std::uint64_t{c} << 32;
 }

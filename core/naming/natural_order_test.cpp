@@ -79,6 +79,12 @@ TEST(NaturalCompare, HangulFirstFlag) {
         EXPECT_EQ(natural_compare("힣", "Ä"), std::strong_ordering::less);
         EXPECT_EQ(natural_compare("가", "日本"), std::strong_ordering::less);
         EXPECT_EQ(natural_compare("\u3131", "a"), std::strong_ordering::less);
+        // Punctuation below 'a' stays before the Hangul block, as without the flag.
+        for (const char* name : {"_backup", "[draft]", "`x", "^up", "\\x", "]"}) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(natural_compare(name, "가"), std::strong_ordering::less);
+            EXPECT_EQ(natural_compare("힣", name), std::strong_ordering::greater);
+        }
         // Before this was mended: 'a' < '①' < '가' < 'a', a cycle.
         const auto ab = natural_compare("a", "①");
         const auto bc = natural_compare("①", "가");
@@ -100,7 +106,8 @@ TEST(NaturalCompare, FoldedEntryPointMatchesTextEntryPoint) {
 // symbols on both sides of 'A', and full-width forms.
 std::vector<std::string> random_names(std::size_t count, std::mt19937& rng) {
     const std::vector<std::string> alphabet = {"0", "1", "9", "a", "B", "z", "é", "가", "힣", "ㄱ", "①", "_", "!",
-                                               " ", "~", "Ａ", "１", "日", "ß", "Σ", "ς", "\u3000", "-", "."};
+                                               " ", "~", "Ａ", "１", "日", "ß", "Σ", "ς", "\u3000", "-", ".",
+                                               "[", "`"};
     std::uniform_int_distribution<std::size_t> length(0, 5);
     std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
     std::vector<std::string> names;

@@ -2,22 +2,59 @@
 
 #include <vector>
 
+#include "core/path/path.h"
+
 namespace vorna::core {
 namespace {
 
+// How both operations read a path: a drive-letter or UNC path (C:\x, C:/x,
+// \\server\share\x) is separated by "/" and "\\" alike and
+// rooted at its drive or share; any other path by "/" only, absolute when it
+// starts with one. The empty text stands for "/".
+struct PathStyle {
+    bool windows = false;
+    std::string_view separators = "/";
+    char separator = '/';
+};
+
+PathStyle style_of(std::string_view path) {
+    if (is_windows_style_path(path)) return {.windows = true, .separators = "/\\", .separator = '\\'};
+    return {};
+}
+
 struct Normalised {
+    bool windows = false;
     bool absolute = false;
+    std::string root; // the drive or share of a Windows-style path
     std::vector<std::string_view> parts;
 };
 
-Normalised normalise(std::string_view path) {
-    Normalised out;
-    out.absolute = path.starts_with('/');
+// Calls each part of text between separators, empty ones included.
+template <class Visit> void for_each_part(std::string_view text, std::string_view separators, Visit&& visit) {
     std::size_t start = 0;
-    while (start <= path.size()) {
-        auto slash = path.find('/', start);
-        std::string_view part =
-            path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    while (true) {
+        const auto end = text.find_first_of(separators, start);
+        visit(text.substr(start, end == std::string_view::npos ? end : end - start));
+        if (end == std::string_view::npos) return;
+        start = end + 1;
+    }
+}
+
+Normalised normalise(std::string_view path) {
+    if (path.empty()) path = "/";
+    const PathStyle style = style_of(path);
+    Normalised out{.windows = style.windows};
+    if (style.windows) {
+        const std::size_t root = path_root_len(path).value_or(2);
+        out.absolute = true;
+        out.root = std::string(path.substr(0, root));
+        while (!out.root.empty() && is_any_separator(out.root.back())) out.root.pop_back();
+        for (char& c : out.root) c = c == '/' ? '\\' : c;
+        path.remove_prefix(root);
+    } else {
+        out.absolute = path.starts_with('/');
+    }
+    for_each_part(path, style.separators, [&](std::string_view part) {
         if (part == "..") {
             if (!out.parts.empty() && out.parts.back() != "..") {
                 out.parts.pop_back();
@@ -27,37 +64,37 @@ Normalised normalise(std::string_view path) {
         } else if (!part.empty() && part != ".") {
             out.parts.push_back(part);
         }
-        if (slash == std::string_view::npos) break;
-        start = slash + 1;
-    }
+    });
     return out;
 }
 
 bool strictly_inside(const Normalised& path, const Normalised& folder) {
-    if (path.absolute != folder.absolute || path.parts.size() <= folder.parts.size()) return false;
+    if (path.windows != folder.windows || path.absolute != folder.absolute || path.root != folder.root ||
+        path.parts.size() <= folder.parts.size())
+        return false;
     for (std::size_t i = 0; i < folder.parts.size(); ++i)
         if (path.parts[i] != folder.parts[i]) return false;
     return true;
 }
 
-bool has_parent_part(std::string_view component) {
-    std::size_t start = 0;
-    while (true) {
-        auto slash = component.find('/', start);
-        if (component.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start) == "..")
-            return true;
-        if (slash == std::string_view::npos) return false;
-        start = slash + 1;
-    }
+bool has_parent_part(std::string_view component, std::string_view separators) {
+    bool found = false;
+    for_each_part(component, separators, [&](std::string_view part) { found = found || part == ".."; });
+    return found;
+}
+
+// A component that would replace the base rather than go below it.
+bool is_absolute_component(std::string_view component, const PathStyle& style) {
+    if (!style.windows) return component.starts_with('/');
+    return (!component.empty() && is_any_separator(component.front())) || is_windows_style_path(component);
 }
 
 } // namespace
 
 bool path_in_any_folder(std::string_view path, std::span<const std::string> folders) {
-    Normalised normalised_path = normalise(path);
+    const Normalised normalised_path = normalise(path);
     for (const std::string& folder : folders) {
-        Normalised normalised_folder = folder.empty() ? Normalised{true, {}} : normalise(folder);
-        if (strictly_inside(normalised_path, normalised_folder)) return true;
+        if (strictly_inside(normalised_path, normalise(folder))) return true;
     }
     return false;
 }
@@ -68,13 +105,16 @@ std::string PathComponentError::message() const {
 
 std::expected<std::string, PathComponentError> join_path_components(std::string_view base,
                                                                     std::span<const std::string> components) {
+    // Joined the way path_in_any_folder reads the base, so that whatever is
+    // accepted here lies inside the base there: the empty base is "/".
+    const PathStyle style = style_of(base);
     std::string joined(base);
     for (const std::string& component : components) {
-        if (component.starts_with('/'))
+        if (is_absolute_component(component, style))
             return std::unexpected(PathComponentError{PathComponentError::Kind::absolute, component});
-        if (has_parent_part(component))
+        if (has_parent_part(component, style.separators))
             return std::unexpected(PathComponentError{PathComponentError::Kind::parent, component});
-        if (!joined.empty() && !joined.ends_with('/')) joined += '/';
+        if (joined.empty() || style.separators.find(joined.back()) == std::string_view::npos) joined += style.separator;
         joined += component;
     }
     return joined;

@@ -17,7 +17,8 @@ namespace vorna::core {
 // "/a/../x" is not inside "/a" and a folder's sibling "/ab" is not either.
 // Absolute paths match only absolute folders, relative only relative; a path
 // equal to a folder is not inside it; an empty folder text stands for "/".
-// No case folding.
+// Drive-letter and UNC paths are separated by "/" and "\" alike and lie only
+// below folders on the same drive or share. No case folding.
 bool path_in_any_folder(std::string_view path, std::span<const std::string> folders);
 
 struct PathComponentError {
@@ -29,9 +30,12 @@ struct PathComponentError {
     std::string message() const;
 };
 
-// Joins each component onto the base with one "/" between them. A component
-// that is absolute or holds a ".." part is refused rather than allowed to
-// replace or climb out of the base. An empty list gives the base unchanged.
+// Joins each component onto the base with one separator between them ("\"
+// for a drive-letter or UNC base, "/" otherwise; an empty base is "/"). A
+// component that is absolute or holds a ".." part (as the base's style reads
+// them) is refused rather than allowed to replace or climb out of the base.
+// An empty list gives the base unchanged. Whatever is joined lies inside the
+// base as `path_in_any_folder` sees it.
 std::expected<std::string, PathComponentError> join_path_components(std::string_view base,
                                                                     std::span<const std::string> components);
 

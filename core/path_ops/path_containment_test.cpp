@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 namespace vorna::core {
@@ -33,6 +34,12 @@ TEST(PathInAnyFolder, ComparesNormalisedComponents) {
         {"/anything", {""}, true}, // empty folder stands for the root
         {"relative", {""}, false},
         {"/A/b", {"/a"}, false}, // no case folding
+        {"C:\\data\\x", {"C:/data"}, true}, // drive paths: both separators
+        {"C:/data/../x", {"C:\\data"}, false},
+        {"D:\\data\\x", {"C:\\data"}, false},
+        {"/C:/data/x", {"C:\\data"}, false}, // a POSIX folder named "C:" is no drive
+        {"\\\\srv\\share\\x", {"\\\\srv\\share"}, true},
+        {"\\\\srv\\other\\x", {"\\\\srv\\share"}, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(path_in_any_folder(c.path, c.folders), c.inside) << c.path;
@@ -43,7 +50,8 @@ TEST(JoinPathComponents, JoinsPlainComponentsAndRefusesEscapes) {
     EXPECT_EQ(join_path_components("/base", Parts{"one", "two"}), "/base/one/two");
     EXPECT_EQ(join_path_components("/base/", Parts{"one/two"}), "/base/one/two");
     EXPECT_EQ(join_path_components("/base", Parts{}), "/base");
-    EXPECT_EQ(join_path_components("", Parts{"rel"}), "rel");
+    EXPECT_EQ(join_path_components("", Parts{"rel"}), "/rel"); // the empty base is the root
+    EXPECT_EQ(join_path_components("", Parts{}), "");
     EXPECT_EQ(join_path_components("/base", Parts{"..name", "a.."}), "/base/..name/a..");
 
     struct Refused {
@@ -64,6 +72,45 @@ TEST(JoinPathComponents, JoinsPlainComponentsAndRefusesEscapes) {
         EXPECT_EQ(joined.error().component, r.component);
     }
     EXPECT_EQ(join_path_components("/b", Parts{".."}).error().message(), "올바르지 않은 경로 요소: ..");
+}
+
+// Whatever join accepts lies inside its base as path_in_any_folder sees it,
+// and what would climb out or replace the base is refused by join.
+TEST(JoinPathComponents, AgreesWithPathInAnyFolder) {
+    using Parts = std::vector<std::string>;
+    struct Case {
+        std::string base;
+        Parts parts;
+        std::optional<std::string> joined; // none: refused
+    };
+    const Case cases[] = {
+        {"", {"rel"}, "/rel"},
+        {"", {"a/b"}, "/a/b"},
+        {"/", {"etc"}, "/etc"},
+        {"/base", {"x\\..\\y"}, "/base/x\\..\\y"}, // a backslash is part of a POSIX name
+        {"/base", {"C:\\x"}, "/base/C:\\x"},
+        {"C:\\data", {"x"}, "C:\\data\\x"},
+        {"C:\\data\\", {"x/y"}, "C:\\data\\x/y"},
+        {"C:/data", {"x"}, "C:/data\\x"},
+        {"C:", {"x"}, "C:\\x"},
+        {"C:\\data", {"..\\escaped"}, std::nullopt},
+        {"C:\\data", {"a\\..\\..\\b"}, std::nullopt},
+        {"C:\\data", {"D:\\other"}, std::nullopt},
+        {"C:\\data", {"\\root"}, std::nullopt},
+        {"C:\\data", {"/root"}, std::nullopt},
+        {"\\\\srv\\share", {"x"}, "\\\\srv\\share\\x"},
+        {"\\\\srv\\share", {"..\\other"}, std::nullopt},
+        {"", {".."}, std::nullopt},
+        {"", {"/etc"}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.base + " + " + c.parts.front());
+        const auto joined = join_path_components(c.base, c.parts);
+        EXPECT_EQ(joined.has_value(), c.joined.has_value());
+        if (!joined || !c.joined) continue;
+        EXPECT_EQ(*joined, *c.joined);
+        EXPECT_TRUE(path_in_any_folder(*joined, std::vector<std::string>{c.base}));
+    }
 }
 
 } // namespace

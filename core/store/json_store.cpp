@@ -1,12 +1,18 @@
 #include "core/store/json_store.h"
 
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <cstdint>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
 #include <sys/file.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
 
+#include "core/fs/bounded_read.h"
 #include "core/json/utf8.h"
 
 namespace vorna::core {
@@ -14,6 +20,9 @@ namespace {
 
 constexpr std::string_view nul_in_file_name_text = "file name contained an unexpected NUL byte";
 constexpr std::string_view write_zero_text = "failed to write whole buffer";
+constexpr int max_temporary_attempts = 100;
+
+std::atomic<std::uint64_t> temporary_counter{0};
 
 std::unexpected<StoreError> os_failure(int code) { return std::unexpected(StoreError::os(code)); }
 std::unexpected<StoreError> failure(StoreErrorKind kind, std::string_view message) {
@@ -74,36 +83,30 @@ std::expected<void, StoreError> make_store_folder(const std::filesystem::path& p
 
 std::expected<std::optional<std::string>, StoreError> read_store_text(const std::filesystem::path& path) {
     if (has_nul(path)) return failure(StoreErrorKind::invalid_input, nul_in_file_name_text);
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return std::optional<std::string>();
-        return os_failure(errno);
-    }
-    std::string text;
-    char buffer[64 * 1024];
-    while (true) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            int code = errno;
-            ::close(fd);
-            return os_failure(code);
-        }
-        if (got == 0) break;
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    return std::optional<std::string>(std::move(text));
+    // A store may be a link (to a file kept elsewhere), but only a regular
+    // file of sane size is read: a FIFO or device there must not hang us.
+    auto text = read_regular_file(path.native(), max_store_file_size, FinalLink::follow);
+    if (text) return std::optional<std::string>(std::move(*text));
+    if (text.error().code == ENOENT) return std::optional<std::string>();
+    if (text.error().code != 0) return os_failure(text.error().code);
+    return failure(text.error().kind == ErrorKind::InvalidInput ? StoreErrorKind::invalid_input : StoreErrorKind::other,
+                   text.error().message);
 }
 
 std::expected<void, StoreError> write_store_text(const std::filesystem::path& path, std::string_view text) {
     auto place = prepare_folder(path);
     if (!place) return std::unexpected(std::move(place.error()));
-    auto temporary = beside(*place, "." + place->name + "." + std::to_string(::getpid()) + ".tmp");
-
-    // O_NOFOLLOW: a link planted at the temporary name must not redirect the write.
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0) return os_failure(errno);
+    // A temporary of its own for every write, created exclusively: two writes
+    // at once never share one, and nothing already there (a file linked in by
+    // another program, a symbolic link) is ever opened and written through.
+    std::filesystem::path temporary;
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        temporary = beside(*place, "." + place->name + "." + std::to_string(::getpid()) + "." +
+                                       std::to_string(temporary_counter.fetch_add(1)) + ".tmp");
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0 && (errno != EEXIST || attempt + 1 >= max_temporary_attempts)) return os_failure(errno);
+    }
     std::size_t written = 0;
     while (written < text.size()) {
         ssize_t put = ::write(fd, text.data() + written, text.size() - written);
@@ -134,19 +137,66 @@ std::expected<void, StoreError> write_store_text(const std::filesystem::path& pa
     return {};
 }
 
+// Threads of one process wait here for each other: the advisory lock would
+// keep them apart too, but only by polling.
+struct JsonFileLock::ThreadLock {
+    std::mutex mutex;
+    std::condition_variable freed;
+    bool taken = false;
+
+    bool take_before(std::chrono::steady_clock::time_point deadline) {
+        std::unique_lock lock(mutex);
+        if (!freed.wait_until(lock, deadline, [&] { return !taken; })) return false;
+        taken = true;
+        return true;
+    }
+    void give_back() {
+        {
+            std::lock_guard lock(mutex);
+            taken = false;
+        }
+        freed.notify_one();
+    }
+};
+
+namespace {
+
+// The in-process lock of a lock file, made on first use and kept while used.
+std::shared_ptr<JsonFileLock::ThreadLock> thread_lock_of(const std::filesystem::path& lock_path) {
+    static std::mutex registry_mutex;
+    static std::map<std::string, std::weak_ptr<JsonFileLock::ThreadLock>> registry;
+    std::error_code error;
+    auto absolute = std::filesystem::absolute(lock_path, error);
+    const std::string key = (error ? lock_path : absolute).lexically_normal().native();
+    std::lock_guard lock(registry_mutex);
+    std::erase_if(registry, [](const auto& entry) { return entry.second.expired(); });
+    auto& slot = registry[key];
+    auto shared = slot.lock();
+    if (!shared) {
+        shared = std::make_shared<JsonFileLock::ThreadLock>();
+        slot = shared;
+    }
+    return shared;
+}
+
+} // namespace
+
 JsonFileLock& JsonFileLock::operator=(JsonFileLock&& other) noexcept {
     if (this != &other) {
         release();
         fd_ = std::exchange(other.fd_, -1);
+        threads_ = std::move(other.threads_);
     }
     return *this;
 }
 
 void JsonFileLock::release() {
-    if (fd_ < 0) return;
-    ::flock(fd_, LOCK_UN); // closing frees the lock anyway
-    ::close(fd_);
-    fd_ = -1;
+    if (fd_ >= 0) {
+        ::flock(fd_, LOCK_UN); // closing frees the lock anyway
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (threads_) std::exchange(threads_, nullptr)->give_back();
 }
 
 std::expected<JsonFileLock, StoreError> lock_json_file(const std::filesystem::path& path) {
@@ -157,14 +207,23 @@ std::expected<JsonFileLock, StoreError> lock_json_file_within(const std::filesys
                                                               std::chrono::nanoseconds limit) {
     auto place = prepare_folder(path);
     if (!place) return std::unexpected(std::move(place.error()));
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(limit);
     auto lock_path = beside(*place, "." + place->name + ".lock");
-    int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return os_failure(errno);
-    JsonFileLock guard(fd);
-    auto start = std::chrono::steady_clock::now();
+    auto threads = thread_lock_of(lock_path);
+    if (!threads->take_before(deadline)) return failure(StoreErrorKind::other, store_busy_text);
+    // O_NOFOLLOW: a link planted at the lock's name must not make us create a file elsewhere.
+    int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) {
+        int code = errno;
+        threads->give_back();
+        return os_failure(code);
+    }
+    JsonFileLock guard(fd, std::move(threads));
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno != EWOULDBLOCK) return os_failure(errno); // the guard closes the file
-        if (std::chrono::steady_clock::now() - start > limit) return failure(StoreErrorKind::other, store_busy_text);
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return os_failure(errno); // the guard lets go of both
+        if (std::chrono::steady_clock::now() > deadline) return failure(StoreErrorKind::other, store_busy_text);
         std::this_thread::sleep_for(store_lock_retry);
     }
     return guard;

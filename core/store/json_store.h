@@ -1,18 +1,23 @@
 // The store every state file goes through.
 //  - load_json_file: a missing file is nothing, not an error; anything else
-//    that cannot be read or does not read as the record is an error.
+//    that cannot be read or does not read as the record is an error. Only a
+//    regular file (a link to one is followed) of at most 64 MiB is read.
 //  - write_json_file_atomic: writes the record as pretty JSON to a hidden
-//    temporary file beside the store (".name.<pid>.tmp"), flushes it to the
-//    disk and renames it over the store, so a reader sees the old document
-//    or the new one, never a mix. Missing parent folders are made.
+//    temporary file of its own beside the store (".name.<pid>.<n>.tmp", made
+//    exclusively), flushes it to the disk and renames it over the store, so a
+//    reader sees the old document or the new one, never a mix. Missing parent
+//    folders are made.
 //  - lock_json_file: serialises read-modify-write cycles of stores that
-//    several windows change, through an advisory lock on ".name.lock" beside
-//    the store. Hold the guard across load, change and write.
+//    several windows change, between the threads of this process and through
+//    an advisory lock on ".name.lock" beside the store between processes.
+//    Hold the guard across load, change and write.
 #pragma once
 
 #include <chrono>
 #include <expected>
+#include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,8 +30,10 @@ namespace vorna::core {
 
 inline constexpr std::string_view no_store_folder_text = "저장 폴더가 없음";
 inline constexpr std::string_view store_busy_text = "다른 창이 이 파일을 쓰는 중입니다";
+inline constexpr std::size_t max_store_file_size = std::size_t{64} << 20;
 
-// The whole file, or nothing when it does not exist.
+// The whole file, or nothing when it does not exist. Anything but a regular
+// file, or a file over the size limit, is an error, found without waiting.
 std::expected<std::optional<std::string>, StoreError> read_store_text(const std::filesystem::path& path);
 
 // Replaces the store with text by the temporary-file-and-rename steps.
@@ -56,19 +63,28 @@ std::expected<void, StoreError> write_json_file_atomic(const std::filesystem::pa
     return write_store_text(path, *text);
 }
 
-// Owns the open lock file; releasing it (or ending the process) frees the lock.
+// Holds a store's lock: the lock of this process's threads and the advisory
+// lock on the lock file, which other processes see. Releasing it (or ending
+// the process) frees both.
 class JsonFileLock {
 public:
-    explicit JsonFileLock(int fd) : fd_(fd) {}
-    JsonFileLock(JsonFileLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    struct ThreadLock; // the in-process half, shared by every lock of one file
+
+    JsonFileLock(JsonFileLock&& other) noexcept
+        : fd_(std::exchange(other.fd_, -1)), threads_(std::move(other.threads_)) {}
     JsonFileLock& operator=(JsonFileLock&& other) noexcept;
     JsonFileLock(const JsonFileLock&) = delete;
     JsonFileLock& operator=(const JsonFileLock&) = delete;
     ~JsonFileLock() { release(); }
 
 private:
+    friend std::expected<JsonFileLock, StoreError> lock_json_file_within(const std::filesystem::path& path,
+                                                                         std::chrono::nanoseconds limit);
+    JsonFileLock(int fd, std::shared_ptr<ThreadLock> threads) : fd_(fd), threads_(std::move(threads)) {}
     void release();
+
     int fd_ = -1;
+    std::shared_ptr<ThreadLock> threads_;
 };
 
 inline constexpr std::chrono::seconds store_lock_limit{5};

@@ -2,13 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cerrno>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <fstream>
+#include <thread>
+
 #include "core/json/json_record.h"
+#include "test_support/child_process.h"
 #include "test_support/temp_folder.h"
 
 namespace vorna::core::json_store_test {
@@ -16,6 +24,7 @@ namespace vorna::core::json_store_test {
 namespace json = vorna::core::json;
 using vorna::testing::read_file;
 using vorna::testing::TempFolderTest;
+using vorna::testing::ends_well_in_forked_child;
 
 struct Shelf {
     std::vector<std::filesystem::path> files;
@@ -158,6 +167,120 @@ TEST_F(JsonStore, LockFileLiesBesideTheStoreAndStays) {
     EXPECT_EQ(names_in(temp / "explorer"),
               (std::vector<std::string>{".index-settings.json.lock", ".saved-workspaces.json.lock"}));
     EXPECT_EQ(read_file(temp / "explorer" / ".index-settings.json.lock"), "");
+}
+
+TEST_F(JsonStore, OnlyRegularFilesOfBoundedSizeAreReadAndNothingWaits) {
+    auto fifo = temp / "fifo.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto zero = temp / "zero.json";
+    std::filesystem::create_symlink("/dev/zero", zero);
+    auto huge = temp / "huge.json";
+    { std::ofstream{huge}; }
+    std::filesystem::resize_file(huge, max_store_file_size + 1); // sparse: costs no disk
+    auto linked = temp / "linked.json";
+    std::filesystem::create_symlink(temp.write_file("real.json", R"({"limit": 4})"), linked);
+
+    struct Case {
+        std::filesystem::path path;
+        std::string error;
+    };
+    const Case refused[] = {
+        {fifo, "일반 파일이 아닙니다."},
+        {zero, "일반 파일이 아닙니다."},
+        {huge, "파일이 너무 큽니다."},
+    };
+    for (const Case& c : refused) {
+        EXPECT_TRUE(ends_well_in_forked_child([&] {
+            auto loaded = load_json_file<Shelf>(c.path);
+            return !loaded && loaded.error().display_text() == c.error;
+        })) << c.path;
+    }
+    // A link to a regular file is a store kept elsewhere: it is read.
+    auto loaded = load_json_file<Shelf>(linked);
+    ASSERT_TRUE(loaded && *loaded);
+    EXPECT_EQ((*loaded)->limit, 4u);
+}
+
+TEST_F(JsonStore, WritesNeverWriteThroughAnythingPlantedAtATemporaryName) {
+    auto victim = temp.write_file("elsewhere/victim", "precious");
+    auto path = temp / "shelf.json";
+    const std::string pid = std::to_string(::getpid());
+    // The former fixed name, and the first names of this process's own series.
+    std::vector<std::string> planted = {".shelf.json." + pid + ".tmp"};
+    for (int n = 0; n < 40; ++n) planted.push_back(".shelf.json." + pid + "." + std::to_string(n) + ".tmp");
+    for (const auto& name : planted) std::filesystem::create_hard_link(victim, temp / name);
+    std::filesystem::create_symlink(victim, temp / ("." + std::string("shelf.json.") + pid + ".40.tmp"));
+
+    ASSERT_TRUE(write_json_file_atomic(path, Shelf{.files = {"/new"}}).has_value());
+    EXPECT_EQ(read_file(victim), "precious");
+    EXPECT_EQ(std::filesystem::hard_link_count(victim), planted.size() + 1) << "every planted link is still there";
+    auto loaded = load_json_file<Shelf>(path);
+    ASSERT_TRUE(loaded && *loaded);
+    EXPECT_EQ((*loaded)->files, std::vector<std::filesystem::path>{"/new"});
+}
+
+TEST_F(JsonStore, WritesAtOnceFromManyThreadsEachPublishAWholeDocument) {
+    auto path = temp / "explorer" / "shelf.json";
+    std::atomic<bool> done{false};
+    std::atomic<int> failed_writes{0};
+    std::atomic<int> unreadable{0};
+    std::thread reader([&] {
+        while (!done) {
+            auto loaded = load_json_file<Shelf>(path);
+            if (!loaded) ++unreadable;
+        }
+    });
+    std::vector<std::thread> writers;
+    for (std::uint32_t t = 0; t < 8; ++t) {
+        writers.emplace_back([&, t] {
+            for (std::uint32_t i = 0; i < 40; ++i) {
+                // Lengths differ between threads, so a mix of two documents cannot read back.
+                Shelf shelf{.files = std::vector<std::filesystem::path>(t + 1, "/thread/" + std::to_string(t)),
+                            .limit = i};
+                if (!write_json_file_atomic(path, shelf)) ++failed_writes;
+            }
+        });
+    }
+    for (auto& writer : writers) writer.join();
+    done = true;
+    reader.join();
+    EXPECT_EQ(failed_writes, 0);
+    EXPECT_EQ(unreadable, 0);
+    EXPECT_TRUE(load_json_file<Shelf>(path).has_value());
+    EXPECT_EQ(names_in(path.parent_path()), std::vector<std::string>{"shelf.json"}) << "no temporary is left";
+}
+
+TEST_F(JsonStore, LockFilesNeverFollowAPlantedLink) {
+    auto target = temp / "elsewhere" / "made-by-lock";
+    std::filesystem::create_directories(target.parent_path());
+    std::filesystem::create_symlink(target, temp / ".shelf.json.lock");
+    auto locked = lock_json_file_within(temp / "shelf.json", std::chrono::nanoseconds(0));
+    ASSERT_FALSE(locked.has_value());
+    EXPECT_EQ(locked.error(), StoreError::os(ELOOP));
+    EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+TEST_F(JsonStore, LockKeepsThreadsApartAndLetsTheNextOneIn) {
+    auto store = temp / "counter.json";
+    int inside = 0;
+    int most_inside = 0;
+    int rounds = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 25; ++i) {
+                auto guard = lock_json_file(store);
+                ASSERT_TRUE(guard.has_value());
+                // Plain ints: only the lock keeps these consistent (and the sanitiser quiet).
+                most_inside = std::max(most_inside, ++inside);
+                ++rounds;
+                --inside;
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(most_inside, 1);
+    EXPECT_EQ(rounds, 150);
 }
 
 // Exit codes of the forked child below.

@@ -42,10 +42,15 @@ std::vector<std::string> keep_existing_folders(std::vector<std::string>& list, c
 std::expected<FavoritesEdit, StoreError> add_favorite_to_file(const std::filesystem::path& path,
                                                               std::span<const std::string> window_list,
                                                               const IsFolder& is_folder, std::string_view folder) {
+    auto lock = lock_json_file(path);
+    if (!lock) {
+        print_store_failure(favorites_save_failed_text, lock.error());
+        return std::unexpected(std::move(lock.error()));
+    }
     FavoritesEdit edit{.folders = load_favorites(path, window_list)};
     edit.outcome = add_favorite(edit.folders, is_folder, folder);
     if (edit.outcome == AddFavoriteOutcome::Refused) return edit;
-    if (auto written = write_favorites(path, Favorites{edit.folders}); !written) {
+    if (auto written = write_store_keeping_unreadable(*lock, path, Favorites{edit.folders}); !written) {
         print_store_failure(favorites_save_failed_text, written.error());
         return std::unexpected(std::move(written.error()));
     }
@@ -55,9 +60,14 @@ std::expected<FavoritesEdit, StoreError> add_favorite_to_file(const std::filesys
 std::expected<std::vector<std::string>, StoreError> remove_favorite_from_file(const std::filesystem::path& path,
                                                                               std::span<const std::string> window_list,
                                                                               std::string_view folder) {
+    auto lock = lock_json_file(path);
+    if (!lock) {
+        print_store_failure(favorites_save_failed_text, lock.error());
+        return std::unexpected(std::move(lock.error()));
+    }
     auto folders = load_favorites(path, window_list);
     remove_favorite(folders, folder);
-    if (auto written = write_favorites(path, Favorites{folders}); !written) {
+    if (auto written = write_store_keeping_unreadable(*lock, path, Favorites{folders}); !written) {
         print_store_failure(favorites_save_failed_text, written.error());
         return std::unexpected(std::move(written.error()));
     }

@@ -36,7 +36,9 @@ enum class AddFavoriteOutcome : std::uint8_t { AlreadyPresent, Added, Refused };
 // The stored folders without later duplicates, or the fallback without
 // duplicates when the file is missing or does not read. Never an error.
 std::vector<std::string> load_favorites(const std::filesystem::path& path, std::span<const std::string> fallback);
-// Writes the file whole; an unreadable file there is set aside first.
+// Writes the file whole under the store's lock; an unreadable file there is
+// set aside first. A change of what is stored reads and writes in one locked
+// step: `change_store_keeping_unreadable`.
 std::expected<void, StoreError> write_favorites(const std::filesystem::path& path, const Favorites& favorites);
 
 AddFavoriteOutcome add_favorite(std::vector<std::string>& list, const IsFolder& is_folder, std::string_view path);

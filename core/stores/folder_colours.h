@@ -59,7 +59,9 @@ std::expected<std::map<std::string, FolderColor>, json::JsonError> json_read_col
 
 // The record, or an empty one when the file is missing or does not read.
 FolderColors load_folder_colors(const std::filesystem::path& path);
-// Writes the file whole; an unreadable file there is set aside first.
+// Writes the file whole under the store's lock; an unreadable file there is
+// set aside first. A change of what is stored reads and writes in one locked
+// step: `change_store_keeping_unreadable`.
 std::expected<void, StoreError> write_folder_colors(const std::filesystem::path& path, const FolderColors& colors);
 
 } // namespace vorna::core

@@ -27,7 +27,9 @@ inline auto json_form(json::Of<Kept>) {
 
 // The stored list as it stands; empty when the file is missing or does not read.
 std::vector<std::string> load_kept_paths(const std::filesystem::path& path);
-// Writes the file whole; an unreadable file there is set aside first.
+// Writes the file whole under the store's lock; an unreadable file there is
+// set aside first. A change of what is stored reads and writes in one locked
+// step: `change_store_keeping_unreadable`.
 std::expected<void, StoreError> write_kept_paths(const std::filesystem::path& path, const Kept& kept);
 
 // Appends the chosen paths not yet kept (by path key), then drops the oldest

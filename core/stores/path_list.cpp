@@ -1,6 +1,7 @@
 #include "core/stores/path_list.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "core/path/path.h"
 
@@ -51,11 +52,14 @@ bool remove_path(std::vector<std::string>& list, std::string_view path) {
 }
 
 std::vector<std::string> dedup_paths(std::span<const std::string> list) {
+    // Each path once by a key equal exactly when `same_path_text` holds, so a
+    // long list costs one hash look-up per entry rather than a scan.
+    std::unordered_set<std::string> seen;
     std::vector<std::string> kept;
     for (const auto& path : list) {
-        if (std::ranges::none_of(kept, [&](const std::string& k) { return same_path_text(k, path); })) {
-            kept.push_back(path);
-        }
+        std::string trimmed = trim_path_separators(path);
+        std::string key = looks_windows(trimmed) ? "w" + path_key(trimmed) : "p" + trimmed;
+        if (seen.insert(std::move(key)).second) kept.push_back(path);
     }
     return kept;
 }

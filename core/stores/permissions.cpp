@@ -16,11 +16,13 @@ std::expected<void, StoreError> write_permissions(const std::filesystem::path& d
 }
 
 std::expected<void, StoreError> record_access_answer(const std::filesystem::path& data_folder) {
-    auto permissions = load_permissions(data_folder);
-    permissions.full_disk_access_asked = true;
-    auto written = write_permissions(data_folder, permissions);
-    if (!written) print_store_failure(permissions_save_failed_text, written.error());
-    return written;
+    auto written = change_store_keeping_unreadable<Permissions>(
+        data_folder / permissions_file_name, [](Permissions& permissions) { permissions.full_disk_access_asked = true; });
+    if (!written) {
+        print_store_failure(permissions_save_failed_text, written.error());
+        return std::unexpected(std::move(written.error()));
+    }
+    return {};
 }
 
 bool index_completion_notified(const std::optional<std::filesystem::path>& data_folder) {

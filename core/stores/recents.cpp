@@ -27,11 +27,12 @@ std::expected<void, StoreError> save_recents(const std::filesystem::path& path, 
 
 std::expected<void, StoreError> record_recent_visit(const std::filesystem::path& path, std::string_view item,
                                                     double time) {
-    auto recents = load_recents(path);
-    recents.touch(item, time);
-    auto saved = save_recents(path, recents);
-    if (!saved) print_store_failure(recents_save_failed_text, saved.error());
-    return saved;
+    auto saved = change_store_keeping_unreadable<Recents>(path, [&](Recents& recents) { recents.touch(item, time); });
+    if (!saved) {
+        print_store_failure(recents_save_failed_text, saved.error());
+        return std::unexpected(std::move(saved.error()));
+    }
+    return {};
 }
 
 } // namespace vorna::core

@@ -45,7 +45,9 @@ inline auto json_form(json::Of<Recents>) {
 
 // The record, or no items and limit 200 when the file is missing or does not read.
 Recents load_recents(const std::filesystem::path& path);
-// Writes the file whole; an unreadable file there is set aside first.
+// Writes the file whole under the store's lock; an unreadable file there is
+// set aside first. A change of what is stored reads and writes in one locked
+// step: `change_store_keeping_unreadable`.
 std::expected<void, StoreError> save_recents(const std::filesystem::path& path, const Recents& recents);
 
 // Records a visit at the time given: load, touch, save. A failed save is also

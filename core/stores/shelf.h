@@ -25,7 +25,9 @@ inline auto json_form(json::Of<Shelf>) {
 
 // The shelf's list; empty when the file is missing or does not read.
 std::vector<std::string> load_shelf(const std::filesystem::path& path);
-// Writes the file whole; an unreadable file there is set aside first.
+// Writes the file whole under the store's lock; an unreadable file there is
+// set aside first. A change of what is stored reads and writes in one locked
+// step: `change_store_keeping_unreadable`.
 std::expected<void, StoreError> write_shelf(const std::filesystem::path& path, const Shelf& shelf);
 
 } // namespace vorna::core

@@ -32,7 +32,9 @@ inline auto json_form(json::Of<SidebarSettings>) {
 
 // The record, or its defaults when the file is missing or does not read.
 SidebarSettings load_sidebar_settings(const std::filesystem::path& path);
-// Writes the file whole; an unreadable file there is set aside first.
+// Writes the file whole under the store's lock; an unreadable file there is
+// set aside first. A change of what is stored reads and writes in one locked
+// step: `change_store_keeping_unreadable`.
 std::expected<void, StoreError> write_sidebar_settings(const std::filesystem::path& path,
                                                        const SidebarSettings& settings);
 

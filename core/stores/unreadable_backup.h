@@ -29,12 +29,38 @@ template <class T> std::expected<void, StoreError> set_aside_if_unreadable(const
     return {};
 }
 
-// `write_json_file_atomic`, after setting an unreadable file aside. When the
-// file cannot be set aside, nothing is written and that error is returned.
+// `write_json_file_atomic`, after setting an unreadable file aside, for a
+// caller that holds the store's lock. When the file cannot be set aside,
+// nothing is written and that error is returned.
 template <class T>
-std::expected<void, StoreError> write_store_keeping_unreadable(const std::filesystem::path& store, const T& record) {
+std::expected<void, StoreError> write_store_keeping_unreadable(const JsonFileLock&, const std::filesystem::path& store,
+                                                               const T& record) {
     if (auto aside = set_aside_if_unreadable<T>(store); !aside) return aside;
     return write_json_file_atomic(store, record);
+}
+
+// The same under the store's lock, taken here.
+template <class T>
+std::expected<void, StoreError> write_store_keeping_unreadable(const std::filesystem::path& store, const T& record) {
+    auto lock = lock_json_file(store);
+    if (!lock) return std::unexpected(std::move(lock.error()));
+    return write_store_keeping_unreadable(*lock, store, record);
+}
+
+// One read-modify-write of a store that several windows or programs change:
+// under the store's lock, the stored record (its defaults when the file is
+// missing or does not read) is changed and written back, an unreadable file
+// set aside first. Gives the record written.
+template <class T, class Change>
+std::expected<T, StoreError> change_store_keeping_unreadable(const std::filesystem::path& store, Change&& change) {
+    auto lock = lock_json_file(store);
+    if (!lock) return std::unexpected(std::move(lock.error()));
+    auto loaded = load_json_file<T>(store);
+    T record = loaded && *loaded ? std::move(**loaded) : T{};
+    change(record);
+    if (auto written = write_store_keeping_unreadable(*lock, store, record); !written)
+        return std::unexpected(std::move(written.error()));
+    return record;
 }
 
 } // namespace vorna::core

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "core/fs/bounded_read.h"
 #include "core/fs/c_path.h"
 #include "core/fs/work_folder.h"
 #include "core/json/json_writer.h"
@@ -48,26 +49,38 @@ bool is_record_file_name(std::string_view name) {
 }
 
 std::optional<Record> read_record_file(int folder, const std::string& name) {
-    struct stat st{};
-    if (::fstatat(folder, name.c_str(), &st, 0) != 0) return std::nullopt; // follows links
-    if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) >= max_record_file_size) return std::nullopt;
-    UniqueFd fd(::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!fd.valid()) return std::nullopt;
-    std::string text;
-    char buffer[16384];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::nullopt;
-        if (n == 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
-        if (text.size() >= max_record_file_size) return std::nullopt; // grew since it was measured
-    }
-    auto record = transfer_recovery::parse_record(text);
+    auto text = read_regular_file_at(folder, name, max_record_file_size - 1, FinalLink::follow);
+    if (!text) return std::nullopt;
+    auto record = transfer_recovery::parse_record(*text);
     if (!record || !record->is_valid()) return std::nullopt;
     const std::string_view stem = std::string_view(name).substr(0, name.rfind('.'));
     if (!json::is_valid_utf8(stem) || record->id != stem) return std::nullopt;
     return std::move(*record);
+}
+
+// Every record file of a journal folder (see JournalStore::load_records).
+LoadedRecords load_records_in(const std::string& folder) {
+    LoadedRecords loaded;
+    auto root = c_text(folder);
+    if (!root) return loaded;
+    const int fd = ::open(root->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return loaded;
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        ::close(fd);
+        return loaded;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (is_record_file_name(entry->d_name)) names.emplace_back(entry->d_name);
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        if (auto record = read_record_file(::dirfd(dir), name)) loaded.records.push_back(std::move(*record));
+        else ++loaded.invalid;
+    }
+    ::closedir(dir);
+    return loaded;
 }
 
 } // namespace
@@ -75,6 +88,23 @@ std::optional<Record> read_record_file(int folder, const std::string& name) {
 JournalStore::JournalStore(std::string root)
     : root_(std::move(root)), session_(new_work_folder_name().substr(work_folder_prefix.size())),
       run_(std::make_shared<RunLock>()) {}
+
+JournalStore::RunLock::~RunLock() {
+    if (!fd.valid()) return;
+    // The run ends cleanly: its lock file goes, while it still is the one we
+    // hold and no record of this run is left (a record's run lock lets the
+    // recovery hold that run while it acts on it); only then is the lock let go.
+    const auto slash = path.rfind('/');
+    const std::string root = path.substr(0, slash == std::string::npos ? 0 : slash);
+    const std::string session = path.substr(slash + 1, path.size() - slash - 1 - std::string_view(".lock").size());
+    for (const Record& record : load_records_in(root).records)
+        if (record.run == session) return;
+    struct stat held{};
+    struct stat named{};
+    if (::fstat(fd.get(), &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino)
+        ::unlink(path.c_str());
+}
 
 bool JournalStore::holds_run_lock() const {
     std::lock_guard lock(run_->mutex);
@@ -86,7 +116,8 @@ FsResult<void> JournalStore::take_run_lock() const {
     if (run_->fd.valid()) return {};
     auto path = c_text(join_child(root_, session_ + ".lock"));
     if (!path) return std::unexpected(path.error());
-    UniqueFd fd(::open(path->c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+    // O_NOFOLLOW: a link planted at the lock's name must not make us create a file elsewhere.
+    UniqueFd fd(::open(path->c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!fd.valid()) return last_os_fail();
     while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) continue;
@@ -94,6 +125,7 @@ FsResult<void> JournalStore::take_run_lock() const {
         return last_os_fail();
     }
     run_->fd = std::move(fd);
+    run_->path = std::move(*path);
     return {};
 }
 
@@ -134,34 +166,12 @@ FsResult<void> JournalStore::write_objects(std::string_view id, const std::set<s
     return replace_durably(root_, name + ".objects.tmp", name + ".objects", *text);
 }
 
-LoadedRecords JournalStore::load_records() const {
-    LoadedRecords loaded;
-    auto root = c_text(root_);
-    if (!root) return loaded;
-    const int fd = ::open(root->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return loaded;
-    DIR* dir = ::fdopendir(fd);
-    if (dir == nullptr) {
-        ::close(fd);
-        return loaded;
-    }
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (is_record_file_name(entry->d_name)) names.emplace_back(entry->d_name);
-    }
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names) {
-        if (auto record = read_record_file(::dirfd(dir), name)) loaded.records.push_back(std::move(*record));
-        else ++loaded.invalid;
-    }
-    ::closedir(dir);
-    return loaded;
-}
+LoadedRecords JournalStore::load_records() const { return load_records_in(root_); }
 
 RunLockProbe probe_run_lock(std::string_view root, std::string_view run) {
     auto path = c_text(join_child(root, std::string(run) + ".lock"));
     if (!path) return {};
-    UniqueFd fd(::open(path->c_str(), O_RDWR | O_CLOEXEC));
+    UniqueFd fd(::open(path->c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
     if (!fd.valid()) return {.free = errno == ENOENT};
     int rc = 0;
     while ((rc = ::flock(fd.get(), LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {

@@ -16,7 +16,9 @@
 // never a torn one, and a record that rename made visible survives a power cut.
 //
 // Run lock: the first write of a store takes an exclusive lock on
-// {session}.lock and keeps it while any copy of the store lives. A record whose
+// {session}.lock and keeps it while any copy of the store lives; the last
+// copy removes the file when it goes and no record of its run is left (a
+// crash leaves it, unlocked). A record whose
 // `run` names a lock that can be taken (or whose lock file is gone) belongs to
 // a program that has ended; see probe_run_lock.
 #pragma once
@@ -80,6 +82,8 @@ private:
     struct RunLock {
         std::mutex mutex; // serialises the first-write check only
         UniqueFd fd;
+        std::string path; // of the lock file, once fd holds it
+        ~RunLock();       // removes the lock file: the run ended cleanly
     };
 
     FsResult<void> take_run_lock() const;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -175,10 +176,41 @@ TEST_F(JournalStoreTest, RunLockTellsLiveWritersFromEndedOnes) {
         store = JournalStore(root.string());
         EXPECT_FALSE(probe_run_lock(root.string(), first_session).free);
     }
+    // Its record is still there, so its lock file stays for the prober to hold.
     const auto ended = probe_run_lock(root.string(), store.load_records().records[0].run);
     EXPECT_TRUE(ended.free);
     EXPECT_TRUE(ended.lock.valid()) << "the prober now holds the lock";
     EXPECT_FALSE(probe_run_lock(root.string(), first_session).free);
+}
+
+TEST_F(JournalStoreTest, ARunThatEndsWithoutRecordsTakesItsLockFileAlong) {
+    std::string session;
+    {
+        JournalStore run(root.string());
+        session = run.session();
+        ASSERT_TRUE(run.write(record_for("ab")));
+        ASSERT_TRUE(run.write(record_for("cd")));
+        ASSERT_TRUE(run.remove("ab"));
+        ASSERT_TRUE(run.remove("cd"));
+        EXPECT_TRUE(fs::exists(root / (session + ".lock")));
+    }
+    EXPECT_FALSE(fs::exists(root / (session + ".lock")));
+    EXPECT_TRUE(probe_run_lock(root.string(), session).free);
+}
+
+TEST_F(JournalStoreTest, LockFilesNeverFollowAPlantedLink) {
+    fs::create_directories(root);
+    const auto target = root.parent_path() / "elsewhere";
+    fs::create_symlink(target, root / (store.session() + ".lock"));
+    auto refused = store.write(record_for("ab"));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, ELOOP);
+    EXPECT_FALSE(fs::exists(target)) << "no file made where the link pointed";
+    EXPECT_FALSE(fs::exists(root / "ab.json"));
+
+    fs::create_symlink(target, root / "0def.lock");
+    EXPECT_FALSE(probe_run_lock(root.string(), "0def").free) << "a link is not taken for an ended run's lock";
+    EXPECT_FALSE(fs::exists(target));
 }
 
 } // namespace

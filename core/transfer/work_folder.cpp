@@ -18,6 +18,22 @@ constexpr int max_name_attempts = 16;
 
 FsResult<std::string> c_name(std::string_view name) { return c_path(name, fs_text::nul_in_path); }
 
+// A name for an item inside the work folder: one or more plain components
+// joined by '/', so that nothing made through it can land outside ("..",
+// "/", an absolute path and empty components are refused).
+FsResult<std::string> c_inside_name(std::string_view name) {
+    auto c = c_name(name);
+    if (!c) return c;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = name.find('/', start);
+        const std::string_view part = name.substr(start, end == std::string_view::npos ? end : end - start);
+        if (part.empty() || part == "." || part == "..") return message_fail(ErrorKind::InvalidInput, fs_text::unusable_name);
+        if (end == std::string_view::npos) return c;
+        start = end + 1;
+    }
+}
+
 FsResult<UniqueFd> duplicate(int fd) {
     const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
     if (copy < 0) return last_os_fail();
@@ -45,7 +61,8 @@ std::optional<FileIdentity> identity_of_child(const CoreOs& os, int dir, const c
 }
 
 FsResult<void> check_publish_name(std::string_view name) {
-    if (name.empty() || name.find('/') != std::string_view::npos || name.find('\0') != std::string_view::npos)
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos ||
+        name.find('\0') != std::string_view::npos)
         return message_fail(ErrorKind::InvalidInput, fs_text::unusable_name);
     return {};
 }
@@ -163,7 +180,7 @@ FsResult<WorkFolder> WorkFolder::create_in(const DirHandle& target) {
 // ---- Items inside
 
 FsResult<void> WorkFolder::create_dir(std::string_view name) const {
-    auto c = c_name(name);
+    auto c = c_inside_name(name);
     if (!c) return std::unexpected(c.error());
     if (auto made = os_->mkdir_at(work_fd(), c->c_str(), 0777); !made) return made;
     created_->record(std::string(name), CreatedKind::Folder, identity_of_child(*os_, work_fd(), c->c_str()));
@@ -171,7 +188,7 @@ FsResult<void> WorkFolder::create_dir(std::string_view name) const {
 }
 
 FsResult<std::size_t> WorkFolder::create_dirs(std::string_view relative) const {
-    auto whole = c_name(relative);
+    auto whole = c_inside_name(relative);
     if (!whole) return std::unexpected(whole.error());
     auto file_in_the_way = [] { return message_fail(ErrorKind::AlreadyExists, transfer_text::file_in_the_way); };
     if (auto found = os_->kind_at(work_fd(), whole->c_str())) {
@@ -199,7 +216,7 @@ FsResult<std::size_t> WorkFolder::create_dirs(std::string_view relative) const {
 }
 
 FsResult<UniqueFd> WorkFolder::create_file(std::string_view name) const {
-    auto c = c_name(name);
+    auto c = c_inside_name(name);
     if (!c) return std::unexpected(c.error());
     auto fd = os_->open_at(work_fd(), c->c_str(), OpenKind::CreateFile);
     if (!fd) return fd;

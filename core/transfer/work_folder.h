@@ -89,6 +89,9 @@ public:
     WorkFolder& operator=(const WorkFolder&) = delete;
     ~WorkFolder(); // removes what is left, see remove()
 
+    // Names of items inside are plain names or relative paths of plain names
+    // joined by '/'; "..", ".", empty parts and absolute paths are refused
+    // with "사용할 수 없는 이름입니다." before anything is made.
     FsResult<void> create_dir(std::string_view name) const;
     // Makes every missing folder of a '/'-separated path; returns how many it made.
     FsResult<std::size_t> create_dirs(std::string_view relative) const;

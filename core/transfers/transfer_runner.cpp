@@ -230,9 +230,12 @@ void transfer_item(const LocalFileSystem& fs, const PlatformTrash& trash,
 
     if (move) {
         auto fingerprint = fs.fingerprint(item);
+        auto identity = fs.identity(item);
         auto renamed = fs.rename(item, target);
         if (renamed) {
-            if (fingerprint) report.renames.push_back(RenameStep{std::string(item), target, std::move(*fingerprint)});
+            if (fingerprint && identity)
+                report.renames.push_back(
+                    RenameStep{std::string(item), target, std::move(*fingerprint), std::move(*identity)});
             outcome.moved.emplace_back(std::string(item), target);
             outcome.created.push_back(target);
             return;

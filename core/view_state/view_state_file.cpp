@@ -62,6 +62,10 @@ std::expected<void, StoreError> write_view_state_file(const ViewState& state, co
 std::expected<ViewState, StoreError> save_view_state(const std::filesystem::path& path, const ViewState& base,
                                                      const ViewState& live, const RemotePlaceCheck& on_remote_place) {
     auto result = [&]() -> std::expected<ViewState, StoreError> {
+        // Windows of this and other instances save at once: the read, the
+        // merge and the write are one step under the store's lock.
+        auto lock = lock_json_file(path);
+        if (!lock) return std::unexpected(std::move(lock.error()));
         auto current = current_content(path);
         if (!current) return current;
         ViewState merged = ViewState::merge(base, without_remote_folders(live, on_remote_place), std::move(*current));

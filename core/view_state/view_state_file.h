@@ -61,8 +61,8 @@ ViewState load_view_state(const std::filesystem::path& path);
 // Writes the state (pretty, through the atomic store writer).
 std::expected<void, StoreError> write_view_state_file(const ViewState& state, const std::filesystem::path& path);
 
-// One save of a window's view state: read the file again, merge the
-// window's changes since `base` into it, write the result. Folder entries
+// One save of a window's view state, under the store's lock: read the file
+// again, merge the window's changes since `base` into it, write the result. Folder entries
 // of this window that lie on remote places are not written. A file that
 // exists but does not read as a view state is moved aside once, to
 // ".view-state.json.unreadable" beside it, with one line on standard error,

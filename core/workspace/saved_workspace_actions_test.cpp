@@ -64,7 +64,8 @@ TEST_F(SavedWorkspaceActionsTest, SaveUnderNameKeepsTheLocalPlacesInTheFileAndTh
 }
 
 TEST_F(SavedWorkspaceActionsTest, AFailedCycleLeavesFileAndViewCopyAlone) {
-    temp.write_file("explorer/saved-workspaces.json", "{\"items\": 5}");
+    // A file where the store's folder belongs: nothing can be locked, read or written.
+    temp.write_file("explorer", "{\"items\": 5}");
     SavedWorkspaces copy;
     copy.add("Kept", ExplorerWorkspace::make(folder("/a")));
     const SavedWorkspaces before = copy;
@@ -80,7 +81,7 @@ TEST_F(SavedWorkspaceActionsTest, AFailedCycleLeavesFileAndViewCopyAlone) {
     EXPECT_EQ(delete_workspace_failed_title(UiLanguage::English), "Could Not Delete Workspace");
 
     EXPECT_EQ(copy, before);
-    EXPECT_EQ(vorna::testing::read_file(saved_workspaces_path(temp.path())), "{\"items\": 5}");
+    EXPECT_EQ(vorna::testing::read_file(temp / "explorer"), "{\"items\": 5}");
     // The menus fall back to the view's copy while the file cannot be read.
     EXPECT_EQ(current_saved_workspaces(temp.path(), copy), before);
 }

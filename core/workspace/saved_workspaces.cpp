@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/store/json_store.h"
+#include "core/stores/unreadable_backup.h"
 #include "core/naming/white_space.h"
 
 namespace vorna::core {
@@ -65,6 +66,8 @@ std::expected<SavedWorkspaces, StoreError> change_saved_workspaces(const std::fi
                                                                    const std::function<void(SavedWorkspaces&)>& change) {
     auto lock = lock_json_file(path);
     if (!lock) return std::unexpected(std::move(lock.error()));
+    // An unreadable file would fail every later change until mended by hand.
+    if (auto aside = set_aside_if_unreadable<SavedWorkspaces>(path); !aside) return std::unexpected(aside.error());
     auto store = load_saved_workspaces(path);
     if (!store) return std::unexpected(std::move(store.error()));
     change(*store);

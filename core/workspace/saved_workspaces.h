@@ -55,7 +55,9 @@ std::expected<SavedWorkspaces, StoreError> load_saved_workspaces(const std::file
 std::expected<void, StoreError> save_saved_workspaces(const SavedWorkspaces& store, const std::filesystem::path& path);
 
 // One change under the store lock: lock, load, change, save, unlock (also
-// when a step fails). Gives the store as saved.
+// when a step fails). A file that does not read is set aside first, as the
+// other stores do, and the change starts from an empty store. Gives the
+// store as saved.
 std::expected<SavedWorkspaces, StoreError> change_saved_workspaces(const std::filesystem::path& path,
                                                                    const std::function<void(SavedWorkspaces&)>& change);
 

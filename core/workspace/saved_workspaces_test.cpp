@@ -161,11 +161,21 @@ TEST_F(SavedWorkspacesFileTest, SavedWorkspacesFileRoundTripsInItsFixedForm) {
 })");
     EXPECT_EQ(load_saved_workspaces(path), *saved);
 
-    temp.write_file("explorer/saved-workspaces.json", "{\"items\": 5}");
-    const auto broken = change_saved_workspaces(path, [](SavedWorkspaces& store) { store.remove(1); });
-    ASSERT_FALSE(broken);
-    EXPECT_EQ(broken.error().kind, StoreErrorKind::other);
-    EXPECT_EQ(read_file(path), "{\"items\": 5}"); // left as it was
+}
+
+TEST_F(SavedWorkspacesFileTest, AnUnreadableFileIsSetAsideAndTheChangeGoesOn) {
+    const auto path = saved_workspaces_path(temp.path());
+    for (const std::string_view broken : {"{\"items\": 5}", "{\"items\": [], \"next_id\": 2}\n{"}) {
+        temp.write_file("explorer/saved-workspaces.json", broken);
+        const auto changed = change_saved_workspaces(
+            path, [](SavedWorkspaces& store) { store.add("New", ExplorerWorkspace::make(folder("/n"))); });
+        ASSERT_TRUE(changed) << changed.error().display_text();
+        EXPECT_EQ(changed->names(), std::vector<std::string>{"New"});
+        EXPECT_EQ(load_saved_workspaces(path), *changed);
+        const auto backup = temp / "explorer" / ".saved-workspaces.json.unreadable";
+        EXPECT_EQ(read_file(backup), broken); // the user's bytes, kept
+        std::filesystem::remove(backup);
+    }
 }
 
 // The body of each racing child process; it runs only when the parent test

@@ -55,7 +55,10 @@ std::expected<void, StoreError> save_workspace_file(const ExplorerWorkspace& wor
     if (!data_folder) return {};
     const std::filesystem::path path = *data_folder / "explorer" / "workspace.json";
     std::expected<void, StoreError> result;
-    if (const auto stored = workspace_for_file(workspace, on_remote_place)) {
+    // Windows save at once; the lock keeps one window's delete from racing another's write.
+    if (auto lock = lock_json_file(path); !lock) {
+        result = std::unexpected(std::move(lock.error()));
+    } else if (const auto stored = workspace_for_file(workspace, on_remote_place)) {
         result = write_workspace_file(*stored, path);
     } else if (std::error_code error; !std::filesystem::remove(path, error) && error) {
         result = std::unexpected(StoreError::os(error.value()));

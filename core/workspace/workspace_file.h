@@ -27,8 +27,8 @@ std::optional<ExplorerWorkspace> workspace_for_file(const ExplorerWorkspace& wor
 std::expected<void, StoreError> write_workspace_file(const ExplorerWorkspace& workspace,
                                                      const std::filesystem::path& path);
 
-// The window's save: writes <data folder>/explorer/workspace.json, or deletes
-// it when nothing can be stored. Without a data folder nothing happens. A
+// The window's save, under the store's lock: writes
+// <data folder>/explorer/workspace.json, or deletes it when nothing can be stored. Without a data folder nothing happens. A
 // failure is also reported on one line of standard error.
 std::expected<void, StoreError> save_workspace_file(const ExplorerWorkspace& workspace,
                                                     const std::optional<std::filesystem::path>& data_folder,

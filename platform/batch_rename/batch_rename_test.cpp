@@ -25,6 +25,13 @@ class WatchedOs final : public platform::LinuxCoreOs {
 public:
     mutable std::vector<std::string> renames;
     std::function<std::optional<int>(std::string_view to)> before_rename;
+    bool keeps_birth_times = true; // false: as on file systems that record none
+
+    FsResult<EntryMetadata> stat_at(int dir, const std::string& name) const override {
+        auto metadata = LinuxCoreOs::stat_at(dir, name);
+        if (metadata && !keeps_birth_times) metadata->created.reset();
+        return metadata;
+    }
 
     FsResult<void> rename_at(int from_dir, const char* from, int to_dir, const char* to,
                              bool no_replace) const override {
@@ -120,6 +127,28 @@ TEST_F(BatchRenameTest, BatchRunsAndIsUndone) {
     ASSERT_TRUE(undo_rename_steps(disk, steps).ok());
     EXPECT_EQ(names_on_disk(), originals);
     EXPECT_EQ(os.renames, (std::vector<std::string>{"n5.txt>a5.txt", "n4.txt>a4.txt", "n3.txt>a3.txt", "n1.txt>a1.txt"}));
+}
+
+TEST_F(BatchRenameTest, AFolderSwappedForALinkToALookAlikeStopsTheRun) {
+    // Without birth times, a copy with the same size and modification time
+    // has the same fingerprint as the planned item; only its identity differs.
+    os.keeps_birth_times = false;
+    const auto planned_file = temp.write_file("d/box/f.txt", "1");
+    const std::vector<std::string> box_items = {planned_file.string()};
+    auto steps = plan_rename_steps(disk, box_items, {"g.txt"});
+    ASSERT_TRUE(steps);
+
+    stdfs::rename(temp / "d/box", temp / "d/box-real");
+    const auto decoy = temp.write_file("d/decoy/f.txt", "1");
+    stdfs::last_write_time(decoy, stdfs::last_write_time(temp / "d/box-real/f.txt"));
+    stdfs::create_directory_symlink(temp / "d/decoy", temp / "d/box");
+    ASSERT_EQ(disk.fingerprint(planned_file.string()), (*steps)[0].fingerprint) << "the look-alike passes that check";
+
+    const RenameRun run = run_checked_rename_steps(disk, *steps);
+    ASSERT_FALSE(run.ok());
+    EXPECT_EQ(run.outcome->kind, RenameOutcome::Kind::Changed);
+    EXPECT_TRUE(stdfs::exists(decoy)) << "nothing renamed in the other folder";
+    EXPECT_TRUE(os.renames.empty());
 }
 
 TEST_F(BatchRenameTest, FailureInTheMiddleTakesBackEveryRenameAlreadyDone) {

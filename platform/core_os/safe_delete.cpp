@@ -22,6 +22,8 @@ core::FsResult<DeleteOutcome> unlink_outcome(int dir, const char* name, int flag
     return core::last_os_fail();
 }
 
+core::FsResult<DeleteOutcome> delete_entry(int dir, const char* name, std::uint64_t context, const EntryCheck& check);
+
 core::FsResult<DeleteOutcome> delete_folder(int dir, const char* name, const struct stat& before) {
     const int raw = ::openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (raw < 0) {
@@ -41,7 +43,8 @@ core::FsResult<DeleteOutcome> delete_folder(int dir, const char* name, const str
     for (const auto& child : *names) {
         if (child.find('\0') != std::string::npos)
             return core::message_fail(ErrorKind::InvalidData, core::fs_text::nul_in_name);
-        auto outcome = safe_delete_at(folder.get(), child.c_str(), 1, accept_all);
+        // Names read from the folder itself: one component each, whatever bytes they hold.
+        auto outcome = delete_entry(folder.get(), child.c_str(), 1, accept_all);
         if (!outcome) return outcome;
         if (*outcome == DeleteOutcome::Changed)
             return core::message_fail(ErrorKind::Other, delete_text::changed_inside);
@@ -57,10 +60,7 @@ core::FsResult<DeleteOutcome> delete_folder(int dir, const char* name, const str
     return unlink_outcome(dir, name, AT_REMOVEDIR);
 }
 
-} // namespace
-
-core::FsResult<DeleteOutcome> safe_delete_at(int dir, const char* name, std::uint64_t context,
-                                             const EntryCheck& check) {
+core::FsResult<DeleteOutcome> delete_entry(int dir, const char* name, std::uint64_t context, const EntryCheck& check) {
     struct stat before{};
     if (::fstatat(dir, name, &before, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT) return DeleteOutcome::Gone;
@@ -69,6 +69,15 @@ core::FsResult<DeleteOutcome> safe_delete_at(int dir, const char* name, std::uin
     if (!check(context, before)) return DeleteOutcome::Changed;
     if (!S_ISDIR(before.st_mode)) return unlink_outcome(dir, name, 0);
     return delete_folder(dir, name, before);
+}
+
+} // namespace
+
+core::FsResult<DeleteOutcome> safe_delete_at(int dir, const char* name, std::uint64_t context,
+                                             const EntryCheck& check) {
+    // A name with a path in it could reach anything ("../x", "/x", "..").
+    if (auto plain = check_name_has_no_path(name); !plain) return std::unexpected(plain.error());
+    return delete_entry(dir, name, context, check);
 }
 
 core::FsResult<void> remove_created_entry(int dir, const char* name, core::FileIdentity expected,

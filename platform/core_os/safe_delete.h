@@ -24,6 +24,7 @@ enum class DeleteOutcome {
 // means; the context is the caller's own value, handed back unchanged.
 using EntryCheck = std::function<bool(std::uint64_t context, const struct stat&)>;
 
+// The name must be one plain component (see check_name_has_no_path).
 // Children are deleted with context 1 and a check that accepts everything.
 core::FsResult<DeleteOutcome> safe_delete_at(int dir, const char* name, std::uint64_t context,
                                              const EntryCheck& check);

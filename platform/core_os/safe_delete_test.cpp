@@ -30,6 +30,21 @@ TEST_F(SafeDeleteTest, DeletesATreeAndReportsAMissingEntryAsGone) {
     EXPECT_EQ(*safe_delete_at(dir.get(), "tree", 0, accept), DeleteOutcome::Gone);
 }
 
+TEST_F(SafeDeleteTest, NamesWithAPathAreRefusedAndNothingIsDeleted) {
+    temp.write_file("inner/victim", "keep");
+    const UniqueFd inner(::open((temp / "inner").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const std::string absolute = (temp / "inner" / "victim").string();
+    for (const char* name : {"../inner", "..", ".", "", absolute.c_str(), "a/b"}) {
+        auto outcome = safe_delete_at(inner.get(), name, 0, accept);
+        ASSERT_FALSE(outcome) << name;
+        EXPECT_EQ(outcome.error().message, delete_text::name_has_path) << name;
+    }
+    EXPECT_TRUE(fs::exists(temp / "inner" / "victim"));
+    // Children of a deleted folder may hold any bytes a name can.
+    temp.write_file("odd/a:b\\c", "x");
+    EXPECT_EQ(*safe_delete_at(dir.get(), "odd", 0, accept), DeleteOutcome::Deleted);
+}
+
 TEST_F(SafeDeleteTest, ALinkToAFolderIsRemovedWithoutTouchingItsTarget) {
     temp.write_file("target/keep.txt", "keep");
     fs::create_directory_symlink(temp / "target", temp / "link");

@@ -128,6 +128,24 @@ TEST_F(WorkFolderTest, CreateDirsCountsNewFoldersAndRefusesFilesInTheWay) {
         EXPECT_EQ(work->create_dirs(path).error().message, transfer_text::file_in_the_way) << path;
 }
 
+TEST_F(WorkFolderTest, NamesThatCouldReachOutsideAreRefusedBeforeAnythingIsMade) {
+    auto work = make();
+    ASSERT_TRUE(work);
+    const std::string outside = temp.make_folder("outside").string();
+    const std::vector<std::string> names = {"..", ".", "/", "", "../escaped", "a/../../escaped", outside + "/escaped",
+                                            "a//b", "a/", "./a"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(work->create_file(name).error().message, fs_text::unusable_name);
+        EXPECT_EQ(work->create_dir(name).error().message, fs_text::unusable_name);
+        EXPECT_EQ(work->create_dirs(name).error().message, fs_text::unusable_name);
+    }
+    EXPECT_TRUE(work->created().empty());
+    EXPECT_TRUE(names_in(outside).empty());
+    EXPECT_EQ(names_in(target), std::vector<std::string>{work->name()});
+    EXPECT_EQ(work->publish_as("x", "..").error().message, fs_text::unusable_name);
+}
+
 TEST_F(WorkFolderTest, ReplacedFolderInsideIsLeftAlone) {
     std::string kept;
     {
