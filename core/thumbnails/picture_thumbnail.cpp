@@ -5,7 +5,7 @@
 #include "core/picture/orientation.h"
 #include "core/picture/picture_decoder.h"
 #include "core/picture/scale_pixels.h"
-#include "core/thumbnails/bounded_file_read.h"
+#include "core/fs/bounded_read.h"
 
 namespace vorna::core {
 
@@ -51,8 +51,8 @@ ThumbnailImage apply_orientation(const ThumbnailImage& image, int orientation) {
 
 std::expected<ThumbnailImage, std::string> render_picture_thumbnail(std::string_view path, std::uint32_t size) {
     // The file itself may be as large as a decoded picture may be.
-    auto file = read_regular_file(path, picture_decoder_limit, FollowLinks::yes);
-    if (!file) return std::unexpected(std::move(file.error()));
+    auto file = read_regular_file(path, picture_decoder_limit, FinalLink::follow);
+    if (!file) return std::unexpected(file.error().display_text());
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(file->data()), file->size());
     const int orientation = recorded_orientation(bytes);
     const PictureLimits limits{.extra_bytes_per_pixel = orientation == 1 ? 0u : 4u};

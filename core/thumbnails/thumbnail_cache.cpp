@@ -18,7 +18,7 @@
 #include "core/fs/unique_fd.h"
 #include "core/path/path.h"
 #include "core/picture/png_reader.h"
-#include "core/thumbnails/bounded_file_read.h"
+#include "core/fs/bounded_read.h"
 #include "core/thumbnails/ensure_folder.h"
 #include "core/thumbnails/picture_thumbnail.h"
 
@@ -134,7 +134,7 @@ std::optional<ThumbnailImage> load_cached_thumbnail(std::string_view cache_folde
     const std::string path = join_child(cache_folder, fmt::format("{}.png", key));
     if (path.find('\0') != std::string::npos) return std::nullopt;
     // A link, FIFO or device planted at the name is neither followed nor waited on.
-    const auto data = read_regular_file(path, max_cache_file_bytes, FollowLinks::no);
+    const auto data = read_regular_file(path, max_cache_file_bytes, FinalLink::refuse);
     if (!data) return std::nullopt;
     auto image = decode_cached_png(*data);
     if (!image) ::unlink(path.c_str());
