@@ -1,7 +1,7 @@
 #include "core/clipboard/clipboard_files.h"
 
 #include "core/naming/white_space.h"
-#include "core/json/utf8.h"
+#include "base/utf8.h"
 
 namespace vorna::core {
 
@@ -92,7 +92,7 @@ std::optional<std::string> path_from_file_uri(std::string_view uri) {
         path += static_cast<char>(high * 16 + low);
         i += 2;
     }
-    if (!json::is_valid_utf8(path)) return std::nullopt;
+    if (!base::is_valid_utf8(path)) return std::nullopt;
     if (path.size() > 2 && path[0] == '/' && is_ascii_letter(path[1]) && path[2] == ':') path.erase(0, 1);
     if (path.size() >= 2 && path.ends_with('/')) path.pop_back();
     return path;

@@ -15,7 +15,7 @@
 
 #include "core/fs/c_path.h"
 #include "core/fs/fs_error.h"
-#include "core/fs/unique_fd.h"
+#include "base/unique_fd.h"
 
 namespace vorna::core {
 
@@ -102,7 +102,7 @@ bool is_webp(std::string_view file) {
 std::expected<std::string, std::string> read_picture_file(std::string_view path) {
     auto text = c_path(path);
     if (!text) return std::unexpected(text.error().display_text());
-    UniqueFd fd(::open(text->c_str(), O_RDONLY | O_CLOEXEC));
+    base::UniqueFd fd(::open(text->c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.valid()) return std::unexpected(FsError::last_os().display_text());
     std::string data;
     std::string buffer(1 << 16, '\0');

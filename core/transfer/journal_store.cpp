@@ -12,7 +12,7 @@
 #include "core/fs/c_path.h"
 #include "core/fs/work_folder.h"
 #include "core/json/json_writer.h"
-#include "core/json/utf8.h"
+#include "base/utf8.h"
 
 namespace vorna::core {
 
@@ -51,7 +51,7 @@ std::optional<Record> read_record_file(int folder, const std::string& name) {
     struct stat st{};
     if (::fstatat(folder, name.c_str(), &st, 0) != 0) return std::nullopt; // follows links
     if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) >= max_record_file_size) return std::nullopt;
-    UniqueFd fd(::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    base::UniqueFd fd(::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!fd.valid()) return std::nullopt;
     std::string text;
     char buffer[16384];
@@ -66,7 +66,7 @@ std::optional<Record> read_record_file(int folder, const std::string& name) {
     auto record = transfer_recovery::parse_record(text);
     if (!record || !record->is_valid()) return std::nullopt;
     const std::string_view stem = std::string_view(name).substr(0, name.rfind('.'));
-    if (!json::is_valid_utf8(stem) || record->id != stem) return std::nullopt;
+    if (!base::is_valid_utf8(stem) || record->id != stem) return std::nullopt;
     return std::move(*record);
 }
 
@@ -86,7 +86,7 @@ FsResult<void> JournalStore::take_run_lock() const {
     if (run_->fd.valid()) return {};
     auto path = c_text(join_child(root_, session_ + ".lock"));
     if (!path) return std::unexpected(path.error());
-    UniqueFd fd(::open(path->c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+    base::UniqueFd fd(::open(path->c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
     if (!fd.valid()) return last_os_fail();
     while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) continue;
@@ -161,7 +161,7 @@ LoadedRecords JournalStore::load_records() const {
 RunLockProbe probe_run_lock(std::string_view root, std::string_view run) {
     auto path = c_text(join_child(root, std::string(run) + ".lock"));
     if (!path) return {};
-    UniqueFd fd(::open(path->c_str(), O_RDWR | O_CLOEXEC));
+    base::UniqueFd fd(::open(path->c_str(), O_RDWR | O_CLOEXEC));
     if (!fd.valid()) return {.free = errno == ENOENT};
     int rc = 0;
     while ((rc = ::flock(fd.get(), LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {

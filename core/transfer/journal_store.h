@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "core/fs/fs_error.h"
-#include "core/fs/unique_fd.h"
+#include "base/unique_fd.h"
 #include "core/transfer/durable_write.h"
 #include "core/transfer/recovery_record.h"
 
@@ -79,7 +79,7 @@ public:
 private:
     struct RunLock {
         std::mutex mutex; // serialises the first-write check only
-        UniqueFd fd;
+        base::UniqueFd fd;
     };
 
     FsResult<void> take_run_lock() const;
@@ -94,7 +94,7 @@ private:
 // lock comes along; keep it while acting on that run's records.
 struct RunLockProbe {
     bool free = false;
-    UniqueFd lock;
+    base::UniqueFd lock;
 };
 RunLockProbe probe_run_lock(std::string_view root, std::string_view run);
 
