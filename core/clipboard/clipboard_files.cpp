@@ -1,7 +1,7 @@
 #include "core/clipboard/clipboard_files.h"
 
 #include "core/naming/white_space.h"
-#include "core/json/utf8.h"
+#include "base/utf8.h"
 
 namespace vorna::core {
 
@@ -105,7 +105,7 @@ std::optional<std::string> path_from_file_uri(std::string_view uri) {
         path += static_cast<char>(high * 16 + low);
         i += 2;
     }
-    if (!json::is_valid_utf8(path)) return std::nullopt;
+    if (!base::is_valid_utf8(path)) return std::nullopt;
     if (drive_form && (path.size() == 3 || path[3] == '/' || path[3] == '\\')) path.erase(0, 1);
     if (path.size() >= 2 && path.ends_with('/')) path.pop_back();
     return path;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numeric>
 
-#include "core/json/utf8.h"
+#include "base/utf8.h"
 #include "core/naming/fold.h"
 #include "core/naming/natural_order.h"
 #include "core/naming/unicode.h"
@@ -105,7 +105,7 @@ void append_folded(std::string_view text, std::vector<char32_t>& out) {
     // A folded text is valid UTF-8: the fold decodes whatever it is given.
     for (std::size_t at = 0; at < folded.size();) {
         char32_t code = 0;
-        const std::size_t length = json::decode_utf8(folded, at, code);
+        const std::size_t length = base::decode_utf8(folded, at, code);
         out.push_back(length == 0 ? char32_t{0xFFFD} : code);
         at += length == 0 ? 1 : length;
     }

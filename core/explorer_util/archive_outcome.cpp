@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/path/path.h"
-#include "core/text/utf8.h"
+#include "base/utf8.h"
 
 namespace vorna::core {
 
@@ -15,7 +15,7 @@ constexpr TextId unsafe_entries_skipped = 473; // "{n} unsafe paths or links wer
 
 ArchiveOutcome archive_outcome(std::string_view output_path, std::uint64_t skipped_unsafe,
                                std::string_view fallback_folder) {
-    std::string output = utf8_lossy(output_path);
+    std::string output = base::utf8_lossy(output_path);
     ArchiveOutcome outcome;
     outcome.refresh_folder = path_parent(output).value_or(std::string(fallback_folder));
     outcome.select.push_back(std::move(output));

@@ -7,7 +7,7 @@
 #include <cerrno>
 
 #include "core/fs/c_path.h"
-#include "core/fs/unique_fd.h"
+#include "base/unique_fd.h"
 
 namespace vorna::core {
 
@@ -37,7 +37,7 @@ FsResult<std::string> read_regular_file_at(int dir, std::string_view name, std::
     if (link == FinalLink::refuse && S_ISLNK(st.st_mode)) return os_fail(ELOOP);
     if (auto ok = check_status(st, limit); !ok) return std::unexpected(ok.error());
 
-    UniqueFd fd(::openat(dir, c->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | no_follow));
+    base::UniqueFd fd(::openat(dir, c->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | no_follow));
     if (!fd.valid()) return last_os_fail();
     if (::fstat(fd.get(), &st) != 0) return last_os_fail();
     if (auto ok = check_status(st, limit); !ok) return std::unexpected(ok.error());

@@ -17,7 +17,7 @@
 #include "core/fs/parallel_items.h"
 #include "core/fs/read_dir.h"
 #include "core/fs/rename.h"
-#include "core/fs/unique_fd.h"
+#include "base/unique_fd.h"
 #include "core/fs/work_folder.h"
 #include "core/fs/xattrs.h"
 
@@ -80,7 +80,7 @@ class Stager {
     // The file `name` of the folder `from_dir` becomes `to_name` in `to_dir`
     // (names may be whole paths with the current folder).
     FsResult<void> copy_file(int from_dir, const std::string& name, int to_dir, const std::string& to_name) {
-        UniqueFd in(::openat(from_dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        base::UniqueFd in(::openat(from_dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         if (!in.valid()) return errno == ELOOP ? unsupported_kind() : last_os_fail();
         struct stat st {};
         if (::fstat(in.get(), &st) != 0) return last_os_fail();
@@ -102,7 +102,7 @@ class Stager {
     // The bytes, then the user attributes while the owner may still write,
     // then the source's permission bits.
     FsResult<void> write_staged(int in, mode_t mode) {
-        UniqueFd out(::openat(folder_.get(), staged_name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+        base::UniqueFd out(::openat(folder_.get(), staged_name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
         if (!out.valid()) return last_os_fail();
         if (auto sent = send_all(out.get(), in); !sent) return sent;
         auto attributes = read_user_xattrs_of(in);
@@ -115,7 +115,7 @@ class Stager {
     const CoreOs& os_;
     const std::string& parent_;
     std::optional<std::string> path_;
-    UniqueFd folder_;
+    base::UniqueFd folder_;
 };
 
 // The folders made at the target (first: source, second: target), in the

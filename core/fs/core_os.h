@@ -12,7 +12,7 @@
 
 #include "core/fs/fs_error.h"
 #include "core/fs/item_kind.h"
-#include "core/fs/unique_fd.h"
+#include "base/unique_fd.h"
 
 namespace vorna::core {
 
@@ -31,7 +31,7 @@ struct ChildEntry {
 struct FolderHandle {
     std::string text;
     FileIdentity identity;
-    UniqueFd fd;
+    base::UniqueFd fd;
 };
 
 struct LinkTarget {
@@ -55,16 +55,16 @@ public:
     virtual FsResult<FsItemKind> kind_of_fd(int fd) const = 0;
     virtual FsResult<FileIdentity> identity_of_fd(int fd) const = 0;
     // A folder at the path, not following a final link.
-    virtual FsResult<UniqueFd> open_path(const std::string& path) const = 0;
-    virtual FsResult<UniqueFd> open_dir_at(int dir, const std::string& name) const = 0;
-    virtual FsResult<UniqueFd> open_file_at(int dir, const std::string& name) const = 0;
+    virtual FsResult<base::UniqueFd> open_path(const std::string& path) const = 0;
+    virtual FsResult<base::UniqueFd> open_dir_at(int dir, const std::string& name) const = 0;
+    virtual FsResult<base::UniqueFd> open_file_at(int dir, const std::string& name) const = 0;
     virtual FsResult<std::string> read_link_at(int dir, const std::string& name) const = 0;
     // Raw names of a folder's entries without "." and "..", in the order the
     // file system gives them.
     virtual FsResult<std::vector<std::string>> list_fd(int fd) const = 0;
     virtual FsResult<EntryMetadata> stat_at(int dir, const std::string& name) const = 0;
     // Like open_path, but a final link is followed.
-    virtual FsResult<UniqueFd> open_dir_path(const std::string& path) const = 0;
+    virtual FsResult<base::UniqueFd> open_dir_path(const std::string& path) const = 0;
     virtual FsResult<std::string> path_of_fd(int fd) const = 0;
     virtual FsResult<std::vector<ChildEntry>> list_fd_entries(int fd) const = 0;
     virtual FsResult<FolderHandle> open_folder_handle(const std::string& path) const = 0;
@@ -74,7 +74,7 @@ public:
     // The identity of a child folder; none for a link; NotADirectory otherwise.
     virtual FsResult<std::optional<FileIdentity>> identity_at(int dir, const std::string& name) const = 0;
     // Turns a (path-only) handle into a listable descriptor; the handle is consumed.
-    virtual FsResult<UniqueFd> dup_dir(FolderHandle handle) const = 0;
+    virtual FsResult<base::UniqueFd> dup_dir(FolderHandle handle) const = 0;
     // Vanished names are skipped; any other failure fails the whole call.
     virtual FsResult<std::vector<ChildEntry>> stat_children(int dir, const std::vector<std::string>& names) const = 0;
     virtual FsResult<std::vector<std::string>> list_fd_names(int fd) const = 0;
@@ -84,8 +84,8 @@ public:
     virtual FsResult<bool> same_mode_and_xattrs(int a, int b) const = 0;
     virtual FsResult<bool> same_xattrs(int a, int b) const = 0;
     // A folder at the path, following links.
-    virtual FsResult<UniqueFd> open_path_checked(const std::string& path) const = 0;
-    virtual FsResult<UniqueFd> open_at(int dir, const char* name, OpenKind kind) const = 0;
+    virtual FsResult<base::UniqueFd> open_path_checked(const std::string& path) const = 0;
+    virtual FsResult<base::UniqueFd> open_at(int dir, const char* name, OpenKind kind) const = 0;
     virtual FsResult<std::pair<FsItemKind, FileIdentity>> kind_at(int dir, const char* name) const = 0;
     virtual FsResult<void> mkdir_at(int dir, const char* name, std::uint32_t mode) const = 0;
     virtual FsResult<void> unlink_at(int dir, const char* name, bool remove_folder) const = 0;

@@ -30,7 +30,7 @@ FsResult<DirHandle> DirHandle::open(const CoreOs& os, std::string path) {
     return DirHandle(std::move(path), os, *identity, std::move(*fd));
 }
 
-FsResult<DirHandle> DirHandle::from_fd(const CoreOs& os, UniqueFd fd, std::string path) {
+FsResult<DirHandle> DirHandle::from_fd(const CoreOs& os, base::UniqueFd fd, std::string path) {
     auto identity = os.identity_of_fd(fd.get());
     if (!identity) return std::unexpected(identity.error());
     auto kind = os.kind_of_fd(fd.get());
@@ -157,7 +157,7 @@ FsResult<bool> same_tree_as_child(std::string_view path, const DirHandle& handle
         auto copy = handle.open_child_file(name);
         if (!copy) return std::unexpected(copy.error());
         if (copy->identity != m->identity()) return fs_fail(item_changed_error());
-        UniqueFd source(::open(c->c_str(), O_RDONLY | O_CLOEXEC));
+        base::UniqueFd source(::open(c->c_str(), O_RDONLY | O_CLOEXEC));
         if (!source.valid()) return last_os_fail();
         struct stat sa{}, sb{};
         if (::fstat(source.get(), &sa) != 0 || ::fstat(copy->fd.get(), &sb) != 0) return last_os_fail();
@@ -179,7 +179,7 @@ std::optional<FileIdentity> staged_entry_identity(const OpenedWorkDir& work, std
 }
 
 FsResult<bool> staged_tree_matches_source(const OpenedWorkDir& work, std::string_view source, std::string_view name) {
-    UniqueFd copy(::fcntl(work.work.get(), F_DUPFD_CLOEXEC, 3));
+    base::UniqueFd copy(::fcntl(work.work.get(), F_DUPFD_CLOEXEC, 3));
     if (!copy.valid()) return last_os_fail();
     auto identity = work.os->identity_of_fd(copy.get());
     if (!identity) return std::unexpected(identity.error());
@@ -199,11 +199,11 @@ FsResult<void> publish_from_work_dir(const CoreOs& os, int destination, int work
     return renameat_no_replace(os, work, std::string(name), destination, std::string(target_name));
 }
 
-FsResult<UniqueFd> open_at_raw(int dir, std::string_view name, int flags) {
+FsResult<base::UniqueFd> open_at_raw(int dir, std::string_view name, int flags) {
     if (name.find('\0') != name.npos) return message_fail(ErrorKind::InvalidInput, fs_text::nul_in_name);
     const int fd = ::openat(dir, std::string(name).c_str(), flags | O_CLOEXEC);
     if (fd < 0) return last_os_fail();
-    return UniqueFd(fd);
+    return base::UniqueFd(fd);
 }
 
 } // namespace vorna::core

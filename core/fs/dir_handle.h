@@ -18,7 +18,7 @@ namespace vorna::core {
 using TreeManifest = std::vector<std::pair<std::string, std::string>>;
 
 struct OpenedFile {
-    UniqueFd fd; // read-only, non-blocking, opened without following links
+    base::UniqueFd fd; // read-only, non-blocking, opened without following links
     FileIdentity identity;
 };
 
@@ -26,7 +26,7 @@ class DirHandle {
 public:
     static FsResult<DirHandle> open(const CoreOs& os, std::string path);
     // Takes the descriptor over; it is closed on failure.
-    static FsResult<DirHandle> from_fd(const CoreOs& os, UniqueFd fd, std::string path);
+    static FsResult<DirHandle> from_fd(const CoreOs& os, base::UniqueFd fd, std::string path);
 
     FsResult<DirHandle> open_child_dir(std::string_view name) const;
     FsResult<OpenedFile> open_child_file(std::string_view name) const;
@@ -40,13 +40,13 @@ public:
     int fd() const { return fd_.get(); }
 
 private:
-    DirHandle(std::string path, const CoreOs& os, FileIdentity identity, UniqueFd fd)
+    DirHandle(std::string path, const CoreOs& os, FileIdentity identity, base::UniqueFd fd)
         : path_(std::move(path)), os_(&os), identity_(identity), fd_(std::move(fd)) {}
 
     std::string path_; // as reached; for messages and child paths only
     const CoreOs* os_;
     FileIdentity identity_;
-    UniqueFd fd_;
+    base::UniqueFd fd_;
 };
 
 // A plain child name: not empty, not "." or "..", no '/' and no NUL.
@@ -61,8 +61,8 @@ struct OpenedWorkDir {
     const CoreOs* os = nullptr;
     std::string name;
     FileIdentity identity;
-    UniqueFd parent; // the folder that holds the work folder
-    UniqueFd work;
+    base::UniqueFd parent; // the folder that holds the work folder
+    base::UniqueFd work;
 };
 
 std::optional<FileIdentity> staged_entry_identity(const OpenedWorkDir& work, std::string_view name);
@@ -71,7 +71,7 @@ FsResult<void> publish_from_work_dir(const CoreOs& os, int destination, int work
                                      std::string_view target_name);
 
 // openat with close-on-exec added.
-FsResult<UniqueFd> open_at_raw(int dir, std::string_view name, int flags);
+FsResult<base::UniqueFd> open_at_raw(int dir, std::string_view name, int flags);
 
 FsError item_changed_error();
 

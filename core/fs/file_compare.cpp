@@ -9,7 +9,7 @@
 #include <span>
 
 #include "core/fs/c_path.h"
-#include "core/fs/unique_fd.h"
+#include "base/unique_fd.h"
 
 namespace vorna::core {
 
@@ -49,9 +49,9 @@ FsResult<bool> files_same_content(std::string_view a, std::string_view b) {
     if (!pa) return std::unexpected(pa.error());
     auto pb = c_path(b);
     if (!pb) return std::unexpected(pb.error());
-    UniqueFd fa(::open(pa->c_str(), O_RDONLY | O_CLOEXEC));
+    base::UniqueFd fa(::open(pa->c_str(), O_RDONLY | O_CLOEXEC));
     if (!fa.valid()) return last_os_fail();
-    UniqueFd fb(::open(pb->c_str(), O_RDONLY | O_CLOEXEC));
+    base::UniqueFd fb(::open(pb->c_str(), O_RDONLY | O_CLOEXEC));
     if (!fb.valid()) return last_os_fail();
     return fds_same_content(fa.get(), fb.get());
 }

@@ -19,7 +19,7 @@ inline constexpr int max_links_per_resolution = 40;
 
 struct FolderChainEntry {
     FileIdentity identity;
-    UniqueFd fd; // path-only where the system allows it
+    base::UniqueFd fd; // path-only where the system allows it
 };
 
 struct FolderChain {

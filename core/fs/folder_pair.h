@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/fs/fs_error.h"
-#include "core/fs/unique_fd.h"
+#include "base/unique_fd.h"
 
 namespace vorna::core {
 
@@ -33,8 +33,8 @@ public:
 
 private:
     std::size_t index_ = std::numeric_limits<std::size_t>::max();
-    UniqueFd first_;
-    UniqueFd second_;
+    base::UniqueFd first_;
+    base::UniqueFd second_;
 };
 
 } // namespace vorna::core

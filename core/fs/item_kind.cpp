@@ -1,6 +1,6 @@
 #include "core/fs/item_kind.h"
 
-#include "core/text/utf8.h"
+#include "base/utf8.h"
 
 #include <sys/stat.h>
 
@@ -55,6 +55,6 @@ std::string fingerprint_text(FsItemKind kind, std::optional<double> created, std
 std::string EntryMetadata::fingerprint() const { return fingerprint_text(kind, created, modified, size); }
 
 
-std::string lossy_utf8(std::string_view bytes) { return utf8_lossy(bytes); }
+std::string lossy_utf8(std::string_view bytes) { return base::utf8_lossy(bytes); }
 
 } // namespace vorna::core

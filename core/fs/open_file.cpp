@@ -30,7 +30,7 @@ std::vector<std::string_view> path_names(std::string_view path) {
 }
 
 // Keeps the descriptor when it is a regular file; closes it otherwise.
-FsResult<OpenRegularFile> accept_regular(UniqueFd fd) {
+FsResult<OpenRegularFile> accept_regular(base::UniqueFd fd) {
     struct stat st{};
     if (::fstat(fd.get(), &st) != 0) return last_os_fail();
     if (!S_ISREG(st.st_mode)) return message_fail(ErrorKind::InvalidInput, fs_text::not_regular_file);
@@ -44,7 +44,7 @@ FsResult<OpenRegularFile> accept_regular(UniqueFd fd) {
 }
 
 // A folder reached from an open one by name, never through a link.
-FsResult<UniqueFd> open_folder_step(int dir, std::string_view name) {
+FsResult<base::UniqueFd> open_folder_step(int dir, std::string_view name) {
     auto next = open_at_raw(dir, name, O_PATH | O_DIRECTORY | O_NOFOLLOW);
     if (!next && next.error().code == EINVAL) next = open_at_raw(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
     if (!next) return next;
@@ -64,7 +64,7 @@ FsResult<OpenRegularFile> open_regular_file(std::string_view path) {
     if (!c) return std::unexpected(c.error());
     const int fd = ::open(c->c_str(), file_flags | O_CLOEXEC);
     if (fd < 0) return last_os_fail();
-    return accept_regular(UniqueFd(fd));
+    return accept_regular(base::UniqueFd(fd));
 }
 
 FsResult<OpenRegularFile> open_file_within(std::string_view root, std::string_view path) {
@@ -86,7 +86,7 @@ FsResult<OpenRegularFile> open_file_within(std::string_view root, std::string_vi
 
     const int top = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (top < 0) return last_os_fail();
-    UniqueFd folder(top);
+    base::UniqueFd folder(top);
     for (std::size_t i = 0; i + 1 < names.size(); ++i) {
         auto next = open_folder_step(folder.get(), names[i]);
         if (!next) return std::unexpected(next.error());

@@ -7,12 +7,12 @@
 
 #include "core/fs/fs_error.h"
 #include "core/fs/item_kind.h"
-#include "core/fs/unique_fd.h"
+#include "base/unique_fd.h"
 
 namespace vorna::core {
 
 struct OpenRegularFile {
-    UniqueFd fd;           // read-only, non-blocking, close-on-exec
+    base::UniqueFd fd;           // read-only, non-blocking, close-on-exec
     EntryMetadata metadata; // of the open descriptor; no birth time
 };
 

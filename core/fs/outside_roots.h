@@ -12,7 +12,7 @@ namespace vorna::core {
 
 struct OpenedFolder {
     const CoreOs* os = nullptr;
-    UniqueFd fd; // a listable folder descriptor
+    base::UniqueFd fd; // a listable folder descriptor
 
     // The folder's entries without the left-out names (byte for byte).
     FsResult<std::vector<FsEntry>> list_entries_except(const std::vector<std::string>& left_out) const;

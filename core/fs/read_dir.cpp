@@ -13,7 +13,7 @@
 
 #include "core/fs/c_path.h"
 #include "core/fs/parallel_items.h"
-#include "core/fs/unique_fd.h"
+#include "base/unique_fd.h"
 
 namespace vorna::core {
 
@@ -39,10 +39,10 @@ struct RawName {
 
 bool is_dot_name(std::string_view name) { return name == "." || name == ".."; }
 
-FsResult<UniqueFd> open_folder(std::string_view folder) {
+FsResult<base::UniqueFd> open_folder(std::string_view folder) {
     auto path = c_path(folder);
     if (!path) return std::unexpected(path.error());
-    UniqueFd dir(::open(path->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    base::UniqueFd dir(::open(path->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir.valid()) return last_os_fail();
     return dir;
 }
@@ -50,7 +50,7 @@ FsResult<UniqueFd> open_folder(std::string_view folder) {
 // Calls visit(folder descriptor, entry) for each entry but "." and "..", in
 // the kernel's order, until a call fails.
 template <typename Visit>
-FsResult<void> for_each_dirent_of(const UniqueFd& dir, Visit visit) {
+FsResult<void> for_each_dirent_of(const base::UniqueFd& dir, Visit visit) {
     // Not value-initialised: the kernel writes what is read.
     const std::unique_ptr<char[]> buffer(new char[batch_bytes]);
     for (;;) {

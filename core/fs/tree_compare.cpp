@@ -12,7 +12,7 @@
 #include "core/fs/folder_pair.h"
 #include "core/fs/parallel_items.h"
 #include "core/fs/read_dir.h"
-#include "core/fs/unique_fd.h"
+#include "base/unique_fd.h"
 #include "core/fs/xattrs.h"
 
 namespace vorna::core {
@@ -22,9 +22,9 @@ namespace {
 // Two open regular files of equal size, contents and user attributes.
 FsResult<bool> same_file(int a_dir, const std::string& a_name, int b_dir, const std::string& b_name) {
     constexpr int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    UniqueFd a(::openat(a_dir, a_name.c_str(), flags));
+    base::UniqueFd a(::openat(a_dir, a_name.c_str(), flags));
     if (!a.valid()) return last_os_fail();
-    UniqueFd b(::openat(b_dir, b_name.c_str(), flags));
+    base::UniqueFd b(::openat(b_dir, b_name.c_str(), flags));
     if (!b.valid()) return last_os_fail();
     struct stat sa {
     }, sb{};

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "core/json/utf8.h"
+#include "base/utf8.h"
 
 namespace vorna::core::json {
 namespace {
@@ -199,7 +199,7 @@ private:
             if (byte < 0x20) return fail("control character (\\u0000-\\u001F) found while parsing a string");
             if (byte >= 0x80) {
                 char32_t code = 0;
-                std::size_t length = decode_utf8(text_, at_, code);
+                std::size_t length = base::decode_utf8(text_, at_, code);
                 if (length == 0) return fail("invalid unicode code point");
                 out.append(text_, at_, length);
                 at_ += length;
@@ -232,7 +232,7 @@ private:
                     if (low < 0xDC00 || low > 0xDFFF) return fail_at("lone leading surrogate in hex escape", at_ - 1);
                     code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
                 }
-                append_utf8(out, code);
+                base::append_utf8(out, code);
                 break;
             }
             default: return fail_at("invalid escape", at_ - 1);

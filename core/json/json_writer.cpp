@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/json/number_text.h"
-#include "core/json/utf8.h"
+#include "base/utf8.h"
 
 namespace vorna::core::json {
 
@@ -94,7 +94,7 @@ void JsonWriter::floating(float value) {
 }
 
 void JsonWriter::string(std::string_view text, std::string_view invalid_message) {
-    if (!is_valid_utf8(text)) fail(std::string(invalid_message));
+    if (!base::is_valid_utf8(text)) fail(std::string(invalid_message));
     before_value();
     append_json_string(out_, text);
 }

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "core/entry/listing_filter.h"
-#include "core/json/utf8.h"
+#include "base/utf8.h"
 #include "core/naming/fold.h"
 #include "core/naming/unicode.h"
 #include "core/path/path.h"
@@ -115,14 +115,14 @@ std::string first_letter_of(const Entry& entry) {
         static constexpr char32_t initials[19] = {0x3131, 0x3132, 0x3134, 0x3137, 0x3138, 0x3139, 0x3141,
                                                   0x3142, 0x3143, 0x3145, 0x3146, 0x3147, 0x3148, 0x3149,
                                                   0x314A, 0x314B, 0x314C, 0x314D, 0x314E};
-        json::append_utf8(letter, initials[(c - 0xAC00) / 588]);
+        base::append_utf8(letter, initials[(c - 0xAC00) / 588]);
     } else if (c < 0x80 && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) {
         letter.push_back(static_cast<char>(c >= 'a' ? c - 'a' + 'A' : c));
     } else if (c >= 0x80 && is_letter(c)) {
         std::string single;
-        json::append_utf8(single, c);
+        base::append_utf8(single, c);
         const std::vector<char32_t> upper = to_code_points(upper_case(single));
-        json::append_utf8(letter, upper.empty() ? c : upper.front());
+        base::append_utf8(letter, upper.empty() ? c : upper.front());
     } else {
         letter = "#";
     }
@@ -445,7 +445,7 @@ bool View::select_by_typing(std::string_view typed) {
                                                                  [&](char32_t c) { return c == query_points[0]; });
     if (repeated) {
         query.clear();
-        json::append_utf8(query, query_points[0]);
+        base::append_utf8(query, query_points[0]);
     }
     const bool single = repeated || query_points.size() == 1;
     const std::size_t count = row_key_order_.size();

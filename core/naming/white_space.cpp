@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/json/utf8.h"
+#include "base/utf8.h"
 #include "core/naming/unicode.h"
 
 namespace vorna::core {
@@ -13,7 +13,7 @@ constexpr std::size_t name_length_limit = 60;
 
 std::string encode(const std::vector<char32_t>& code_points, std::size_t begin, std::size_t end) {
     std::string out;
-    for (std::size_t i = begin; i < end; ++i) json::append_utf8(out, code_points[i]);
+    for (std::size_t i = begin; i < end; ++i) base::append_utf8(out, code_points[i]);
     return out;
 }
 

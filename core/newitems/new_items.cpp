@@ -142,7 +142,7 @@ std::expected<std::string, std::string> create_new_item_file(const CoreOs& os, U
     auto path = c_path(template_path);
     if (!path) return std::unexpected(create_error_text(language, path.error()));
     // Non-blocking, so that a FIFO given as a template cannot hang the open.
-    UniqueFd source(::open(path->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    base::UniqueFd source(::open(path->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!source.valid()) return std::unexpected(create_error_text(language, FsError::last_os()));
     struct stat st{};
     if (::fstat(source.get(), &st) != 0) return std::unexpected(create_error_text(language, FsError::last_os()));

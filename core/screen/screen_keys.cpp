@@ -4,7 +4,7 @@
 #include <array>
 #include <utility>
 
-#include "core/json/utf8.h"
+#include "base/utf8.h"
 #include "core/path/path.h"
 #include "core/screen/screen.h"
 
@@ -104,11 +104,11 @@ void type_ahead(TabView& tab_view, double time, char32_t c) {
     if (!is_printable(c)) return;
     if (time - tab_view.type_ahead_time > type_ahead_pause) tab_view.type_ahead.clear();
     tab_view.type_ahead_time = time;
-    json::append_utf8(tab_view.type_ahead, c);
+    base::append_utf8(tab_view.type_ahead, c);
     if (tab_view.view.select_by_typing(tab_view.type_ahead) || character_count(tab_view.type_ahead) < 2) return;
     // Nothing starts with what was typed so far: the new character starts a new search.
     tab_view.type_ahead.clear();
-    json::append_utf8(tab_view.type_ahead, c);
+    base::append_utf8(tab_view.type_ahead, c);
     tab_view.view.select_by_typing(tab_view.type_ahead);
 }
 

@@ -1,5 +1,7 @@
 #include "core/shortcuts/key_names.h"
 
+#include "base/utf8.h"
+
 #include <algorithm>
 #include <array>
 
@@ -39,16 +41,8 @@ bool contains(auto const& list, std::string_view name) {
 
 bool is_single_character(std::string_view text) {
     if (text.empty()) return false;
-    auto lead = static_cast<unsigned char>(text[0]);
-    std::size_t length = lead < 0x80           ? 1
-                         : (lead >> 5) == 0x6  ? 2
-                         : (lead >> 4) == 0xE  ? 3
-                         : (lead >> 3) == 0x1E ? 4
-                                               : 0;
-    if (length == 0 || text.size() != length) return false;
-    for (std::size_t i = 1; i < length; ++i)
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return false;
-    return true;
+    char32_t code = 0;
+    return base::decode_utf8(text, 0, code) == text.size();
 }
 
 bool is_shortcut_key_name(std::string_view name) {

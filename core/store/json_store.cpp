@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "core/fs/bounded_read.h"
-#include "core/json/utf8.h"
+#include "base/utf8.h"
 
 namespace vorna::core {
 namespace {
@@ -47,7 +47,7 @@ std::optional<StorePlace> place_of(const std::filesystem::path& path) {
         place.folder = slash == 0 ? "/" : text.substr(0, slash);
         place.name = text.substr(slash + 1);
     }
-    if (place.name == "." || place.name == ".." || !json::is_valid_utf8(place.name)) place.name = "data";
+    if (place.name == "." || place.name == ".." || !base::is_valid_utf8(place.name)) place.name = "data";
     return place;
 }
 

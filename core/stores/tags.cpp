@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/json/utf8.h"
+#include "base/utf8.h"
 #include "core/naming/fold.h"
 #include "core/naming/unicode.h"
 #include "core/path/path.h"
@@ -16,8 +16,6 @@ std::string tag_form(std::string_view name) {
     std::erase(folded, ' ');
     return folded;
 }
-
-bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 std::string_view without_trailing_separators(std::string_view path) {
     auto end = path.find_last_not_of("/\\");
@@ -36,16 +34,16 @@ std::string_view trim_tag(std::string_view name) {
     std::size_t start = 0;
     while (start < name.size()) {
         char32_t code = 0;
-        auto length = json::decode_utf8(name, start, code);
+        auto length = base::decode_utf8(name, start, code);
         if (length == 0 || !is_white_space(code)) break;
         start += length;
     }
     std::size_t end = name.size();
     while (end > start) {
         auto begin = end - 1;
-        while (begin > start && is_continuation_byte(name[begin])) --begin;
+        while (begin > start && base::is_continuation_byte(name[begin])) --begin;
         char32_t code = 0;
-        auto length = json::decode_utf8(name, begin, code);
+        auto length = base::decode_utf8(name, begin, code);
         if (length != end - begin || !is_white_space(code)) break;
         end = begin;
     }
@@ -86,7 +84,7 @@ void TagIndex::move_entries(std::string_view old_path, std::string_view new_path
         if (old_base.empty()) {
             rest = stored;
         } else if (old_base.size() <= stored.size() &&
-                   (old_base.size() == stored.size() || !is_continuation_byte(stored[old_base.size()]))) {
+                   (old_base.size() == stored.size() || !base::is_continuation_byte(stored[old_base.size()]))) {
             rest = stored.substr(old_base.size());
         }
         auto moved_path = new_base + std::string(rest);

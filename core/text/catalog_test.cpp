@@ -1,6 +1,6 @@
 #include "core/text/catalog_gen_location.h"
 #include "core/text/ui_text.h"
-#include "core/text/utf8.h"
+#include "base/utf8.h"
 
 #include "test_support/child_process.h"
 #include "test_support/temp_folder.h"
@@ -47,7 +47,7 @@ TEST(Catalog, EveryTextIsPresentValidAndHasTheKoreanPlaceholders) {
         for (std::uint8_t language = 0; language < ui_language_count; ++language) {
             const std::string_view text = ui_text(UiLanguage{language}, id);
             EXPECT_FALSE(text.empty()) << "id " << id << " language " << int(language);
-            EXPECT_EQ(utf8_lossy(text), text) << "id " << id << " language " << int(language);
+            EXPECT_EQ(base::utf8_lossy(text), text) << "id " << id << " language " << int(language);
             EXPECT_EQ(placeholder_names(text), korean) << "id " << id << " language " << int(language);
         }
     }

@@ -2,17 +2,17 @@
 
 #include <fmt/format.h>
 
-#include "core/json/utf8.h"
+#include "base/utf8.h"
 
 namespace vorna::core {
-using json::decode_utf8;
+using base::decode_utf8;
 
 void append_debug_quoted(std::string& out, std::string_view text) {
     out += '"';
     std::size_t i = 0;
     while (i < text.size()) {
         char32_t code = 0;
-        std::size_t length = decode_utf8(text, i, code);
+        std::size_t length = base::decode_utf8(text, i, code);
         if (length == 0) {
             out += "\uFFFD";
             ++i;

@@ -2,7 +2,7 @@
 
 #include "core/text/placeholders.h"
 #include "core/text/ui_text.h"
-#include "core/text/utf8.h"
+#include "base/utf8.h"
 
 namespace vorna::core {
 
@@ -58,10 +58,10 @@ LocalizedMessage LocalizedMessage::with_warning(std::string text) const& {
 }
 
 LocalizedMessage LocalizedMessage::with_display(std::string_view name, std::string_view path) && {
-    return appended(std::move(*this), name, utf8_lossy(path));
+    return appended(std::move(*this), name, base::utf8_lossy(path));
 }
 LocalizedMessage LocalizedMessage::with_display(std::string_view name, std::string_view path) const& {
-    return appended(*this, name, utf8_lossy(path));
+    return appended(*this, name, base::utf8_lossy(path));
 }
 
 std::string LocalizedMessage::render(UiLanguage language) const {

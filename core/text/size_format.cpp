@@ -1,5 +1,7 @@
 #include "core/text/size_format.h"
 
+#include "base/utf8.h"
+
 #include <fmt/format.h>
 
 #include <string_view>
@@ -7,24 +9,6 @@
 namespace vorna::core {
 
 namespace {
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
 
 std::string small_size(UiLanguage language, std::uint64_t bytes) {
     const fmt::format_int digits(bytes);
@@ -53,7 +37,7 @@ std::string format_grouped_number(std::uint64_t number, char32_t separator) {
     out.reserve(text.size() + (text.size() - 1) / 3 * 3);
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (i > 0 && (text.size() - i) % 3 == 0) {
-            append_utf8(out, separator);
+            base::append_utf8(out, separator);
         }
         out.push_back(text[i]);
     }

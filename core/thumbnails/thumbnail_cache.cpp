@@ -15,7 +15,7 @@
 
 #include "core/fs/c_path.h"
 #include "core/fs/item_kind.h"
-#include "core/fs/unique_fd.h"
+#include "base/unique_fd.h"
 #include "core/path/path.h"
 #include "core/picture/png_reader.h"
 #include "core/fs/bounded_read.h"
@@ -90,9 +90,9 @@ TemporaryNames& temporary_names() {
     return names;
 }
 
-FsResult<UniqueFd> create_temporary(const std::string& path) {
+FsResult<base::UniqueFd> create_temporary(const std::string& path) {
     const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-    UniqueFd fd(::open(path.c_str(), flags, 0666));
+    base::UniqueFd fd(::open(path.c_str(), flags, 0666));
     if (!fd.valid() && errno == EEXIST && ::unlink(path.c_str()) == 0) fd.reset(::open(path.c_str(), flags, 0666));
     if (!fd.valid()) return last_os_fail();
     return fd;

@@ -10,7 +10,7 @@
 #include <cerrno>
 
 #include "core/fs/c_path.h"
-#include "core/fs/unique_fd.h"
+#include "base/unique_fd.h"
 
 namespace vorna::core {
 
@@ -29,7 +29,7 @@ FsResult<void> fsync_retrying(int fd) {
 void sync_dir(std::string_view path) {
     auto c = c_text(path);
     if (!c) return;
-    UniqueFd fd(::open(c->c_str(), O_RDONLY | O_CLOEXEC));
+    base::UniqueFd fd(::open(c->c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.valid()) return;
     while (::fsync(fd.get()) != 0 && errno == EINTR) {
     }
@@ -64,7 +64,7 @@ FsResult<void> replace_durably(const std::string& root, const std::string& tempo
     auto target = c_text(join_child(root, final_name));
     if (!target) return std::unexpected(target.error());
     {
-        UniqueFd fd(::open(tmp->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
+        base::UniqueFd fd(::open(tmp->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
         if (!fd.valid()) return last_os_fail();
         if (auto written = write_all(fd.get(), bytes); !written) return written;
         if (auto synced = fsync_retrying(fd.get()); !synced) return synced;
@@ -87,7 +87,7 @@ FsResult<void> sync_tree_at(int dir, const char* name) {
     const int fd = ::openat(dir, name, flags);
     if (fd < 0) return last_os_fail();
     if (!S_ISDIR(st.st_mode)) {
-        UniqueFd file(fd);
+        base::UniqueFd file(fd);
         return fsync_retrying(file.get());
     }
     DIR* folder = ::fdopendir(fd);
@@ -119,7 +119,7 @@ FsResult<void> sync_tree(const std::string& path) {
     // about what a single fsync does, where one fsync per file costs a disk
     // round trip each. syncfs reports write-back errors, so nothing is vouched
     // for that did not reach the disk.
-    UniqueFd folder(::open(c->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_DIRECTORY));
+    base::UniqueFd folder(::open(c->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_DIRECTORY));
     if (folder.get() < 0) return last_os_fail();
     while (::syncfs(folder.get()) != 0) {
         if (errno != EINTR) return last_os_fail();

@@ -13,7 +13,7 @@
 #include "core/fs/c_path.h"
 #include "core/fs/work_folder.h"
 #include "core/json/json_writer.h"
-#include "core/json/utf8.h"
+#include "base/utf8.h"
 
 namespace vorna::core {
 
@@ -54,7 +54,7 @@ std::optional<Record> read_record_file(int folder, const std::string& name) {
     auto record = transfer_recovery::parse_record(*text);
     if (!record || !record->is_valid()) return std::nullopt;
     const std::string_view stem = std::string_view(name).substr(0, name.rfind('.'));
-    if (!json::is_valid_utf8(stem) || record->id != stem) return std::nullopt;
+    if (!base::is_valid_utf8(stem) || record->id != stem) return std::nullopt;
     return std::move(*record);
 }
 
@@ -117,7 +117,7 @@ FsResult<void> JournalStore::take_run_lock() const {
     auto path = c_text(join_child(root_, session_ + ".lock"));
     if (!path) return std::unexpected(path.error());
     // O_NOFOLLOW: a link planted at the lock's name must not make us create a file elsewhere.
-    UniqueFd fd(::open(path->c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    base::UniqueFd fd(::open(path->c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!fd.valid()) return last_os_fail();
     while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) continue;
@@ -171,7 +171,7 @@ LoadedRecords JournalStore::load_records() const { return load_records_in(root_)
 RunLockProbe probe_run_lock(std::string_view root, std::string_view run) {
     auto path = c_text(join_child(root, std::string(run) + ".lock"));
     if (!path) return {};
-    UniqueFd fd(::open(path->c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+    base::UniqueFd fd(::open(path->c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
     if (!fd.valid()) return {.free = errno == ENOENT};
     int rc = 0;
     while ((rc = ::flock(fd.get(), LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {

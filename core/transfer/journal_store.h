@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "core/fs/fs_error.h"
-#include "core/fs/unique_fd.h"
+#include "base/unique_fd.h"
 #include "core/transfer/durable_write.h"
 #include "core/transfer/recovery_record.h"
 
@@ -81,7 +81,7 @@ public:
 private:
     struct RunLock {
         std::mutex mutex; // serialises the first-write check only
-        UniqueFd fd;
+        base::UniqueFd fd;
         std::string path; // of the lock file, once fd holds it
         ~RunLock();       // removes the lock file: the run ended cleanly
     };
@@ -98,7 +98,7 @@ private:
 // lock comes along; keep it while acting on that run's records.
 struct RunLockProbe {
     bool free = false;
-    UniqueFd lock;
+    base::UniqueFd lock;
 };
 RunLockProbe probe_run_lock(std::string_view root, std::string_view run);
 

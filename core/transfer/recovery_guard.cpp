@@ -3,7 +3,7 @@
 #include "core/fs/path_text.h"
 #include "core/fs/c_path.h"
 #include "core/fs/work_folder.h"
-#include "core/json/utf8.h"
+#include "base/utf8.h"
 #include "core/transfer/durable_write.h"
 
 namespace vorna::core {
@@ -20,7 +20,7 @@ FsResult<RecoveryGuard> RecoveryGuard::begin(const LocalFileSystem& fs, std::sha
     if (!work) return std::unexpected(work.error());
 
     auto [parent, stage_name] = split_last_component(*work);
-    if (!json::is_valid_utf8(stage_name)) stage_name.clear();
+    if (!base::is_valid_utf8(stage_name)) stage_name.clear();
     Record record;
     record.version = 1;
     record.stage_name = stage_name;

@@ -15,7 +15,7 @@
 #include "core/path/path.h"
 #include "core/text/placeholders.h"
 #include "core/text/ui_text.h"
-#include "core/text/utf8.h"
+#include "base/utf8.h"
 #include "core/transfer/durable_write.h"
 #include "core/transfer/source_item.h"
 
@@ -174,7 +174,7 @@ void recover_record(const LocalFileSystem& fs, const JournalStore& store, const 
     const SetAside aside = put_back_set_aside_original(fs, record);
     if (aside == SetAside::Held) {
         // The record stays, so that every start shows where the original is.
-        report.held.push_back(utf8_lossy(*set_aside_folder(record)));
+        report.held.push_back(base::utf8_lossy(*set_aside_folder(record)));
         return;
     }
     const std::size_t left = report.originals_left.size();
@@ -182,7 +182,7 @@ void recover_record(const LocalFileSystem& fs, const JournalStore& store, const 
     recover_record_steps(fs, store, record, report);
     if (aside == SetAside::PutBack && report.originals_left.size() == left &&
         report.move_unconfirmed.size() == unconfirmed) {
-        report.originals_left.push_back(utf8_lossy(record.source));
+        report.originals_left.push_back(base::utf8_lossy(record.source));
     }
 }
 
@@ -202,7 +202,7 @@ void recover_record_steps(const LocalFileSystem& fs, const JournalStore& store, 
         // Nothing left to finish, as long as the folder itself is still there
         // to prove that the work folder is really gone.
         if (fs.item_kind(record.folder)) (void)store.remove(record.id);
-        else report.held.push_back(utf8_lossy(work));
+        else report.held.push_back(base::utf8_lossy(work));
         return;
     }
     if (kind && *kind == FsItemKind::Folder) {
@@ -211,7 +211,7 @@ void recover_record_steps(const LocalFileSystem& fs, const JournalStore& store, 
             return;
         }
     }
-    report.held.push_back(utf8_lossy(work));
+    report.held.push_back(base::utf8_lossy(work));
 }
 
 bool is_hex_stem(std::string_view stem) { return !stem.empty() && !transfer_recovery::has_non_hex_digit(stem); }
@@ -259,7 +259,7 @@ void remove_orphan_object_lists(const LocalFileSystem& fs, const JournalStore& s
 FsResult<std::optional<std::string>> read_object_list(const JournalStore& store, std::string_view id) {
     auto path = c_path(join_child(store.root(), std::string(id) + ".objects"));
     if (!path) return std::unexpected(path.error());
-    UniqueFd fd(::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    base::UniqueFd fd(::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     if (!fd.valid()) return last_os_fail();
     std::string text;
     char buffer[16384];
@@ -310,7 +310,7 @@ void finish_recovered_record(const LocalFileSystem& fs, const JournalStore& stor
                              RecoveryReport& report, bool check_move) {
     const std::string work = work_path(record);
     const std::string target = target_path(record);
-    const std::string target_text = utf8_lossy(target);
+    const std::string target_text = base::utf8_lossy(target);
     const bool source_present = fs.exists(record.source);
 
     if (check_move && record.moving && source_present) {
@@ -348,7 +348,7 @@ void finish_recovered_record(const LocalFileSystem& fs, const JournalStore& stor
     (void)store.remove(record.id);
     if (top_only) report.top_only.push_back(target_text);
     report.finished.push_back(target_text);
-    if (source_present && record.moving) report.originals_left.push_back(utf8_lossy(record.source));
+    if (source_present && record.moving) report.originals_left.push_back(base::utf8_lossy(record.source));
 }
 
 RecoveryReport recover_interrupted_transfers(const LocalFileSystem& fs, const JournalStore& store,

@@ -34,10 +34,10 @@ FsResult<std::string> c_inside_name(std::string_view name) {
     }
 }
 
-FsResult<UniqueFd> duplicate(int fd) {
+FsResult<base::UniqueFd> duplicate(int fd) {
     const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
     if (copy < 0) return last_os_fail();
-    return UniqueFd(copy);
+    return base::UniqueFd(copy);
 }
 
 // Identity of the item at a path, following a final link or not.
@@ -128,7 +128,7 @@ std::vector<CreatedItem> CreatedItems::snapshot() const {
 
 // ---- Creation
 
-FsResult<WorkFolder> WorkFolder::create(const CoreOs& os, UniqueFd target, std::string target_path,
+FsResult<WorkFolder> WorkFolder::create(const CoreOs& os, base::UniqueFd target, std::string target_path,
                                         std::string_view wanted) {
     auto target_identity = os.identity_of_fd(target.get());
     if (!target_identity) return std::unexpected(target_identity.error());
@@ -215,7 +215,7 @@ FsResult<std::size_t> WorkFolder::create_dirs(std::string_view relative) const {
     return made_count;
 }
 
-FsResult<UniqueFd> WorkFolder::create_file(std::string_view name) const {
+FsResult<base::UniqueFd> WorkFolder::create_file(std::string_view name) const {
     auto c = c_inside_name(name);
     if (!c) return std::unexpected(c.error());
     auto fd = os_->open_at(work_fd(), c->c_str(), OpenKind::CreateFile);
@@ -226,7 +226,7 @@ FsResult<UniqueFd> WorkFolder::create_file(std::string_view name) const {
     return fd;
 }
 
-FsResult<UniqueFd> WorkFolder::open_file(std::string_view name) const {
+FsResult<base::UniqueFd> WorkFolder::open_file(std::string_view name) const {
     auto c = c_name(name);
     if (!c) return std::unexpected(c.error());
     return os_->open_at(work_fd(), c->c_str(), OpenKind::ReadFile);
@@ -318,7 +318,7 @@ FsResult<PublishedItem> WorkFolder::publish_as(std::string_view source, std::str
 
 // ---- The end
 
-FsResult<std::pair<UniqueFd, std::string>>
+FsResult<std::pair<base::UniqueFd, std::string>>
 WorkFolder::open_parent_checked(std::string_view relative, const std::map<std::string, FileIdentity>& expected) const {
     const std::size_t slash = relative.rfind('/');
     const std::string_view parent = slash == std::string_view::npos ? std::string_view() : relative.substr(0, slash);
@@ -326,7 +326,7 @@ WorkFolder::open_parent_checked(std::string_view relative, const std::map<std::s
 
     auto current = duplicate(work_fd());
     if (!current) return std::unexpected(current.error());
-    UniqueFd fd = std::move(*current);
+    base::UniqueFd fd = std::move(*current);
     std::size_t start = 0;
     while (!parent.empty() && start <= parent.size()) {
         std::size_t end = parent.find('/', start);

@@ -79,7 +79,7 @@ public:
     // Takes the target descriptor over (closed on failure). With a wanted name (a
     // work-folder name chosen beforehand, e.g. one a journal record already
     // names) the folder gets exactly that name or is not made.
-    static FsResult<WorkFolder> create(const CoreOs& os, UniqueFd target, std::string target_path,
+    static FsResult<WorkFolder> create(const CoreOs& os, base::UniqueFd target, std::string target_path,
                                        std::string_view wanted = {});
     static FsResult<WorkFolder> create_in(const DirHandle& target);
 
@@ -96,8 +96,8 @@ public:
     // Makes every missing folder of a '/'-separated path; returns how many it made.
     FsResult<std::size_t> create_dirs(std::string_view relative) const;
     // A new file, created exclusively; write-only, owned by the caller.
-    FsResult<UniqueFd> create_file(std::string_view name) const;
-    FsResult<UniqueFd> open_file(std::string_view name) const;
+    FsResult<base::UniqueFd> create_file(std::string_view name) const;
+    FsResult<base::UniqueFd> open_file(std::string_view name) const;
     bool contains(std::string_view name) const;
 
     FsResult<DirHandle> dir_handle() const;
@@ -116,7 +116,7 @@ public:
     FsResult<std::string> locate_published(std::string_view name, FileIdentity item) const;
     // The folder that holds a created item, each step checked against the
     // expected identities; returns its descriptor and the leaf name.
-    FsResult<std::pair<UniqueFd, std::string>>
+    FsResult<std::pair<base::UniqueFd, std::string>>
     open_parent_checked(std::string_view relative, const std::map<std::string, FileIdentity>& expected) const;
 
     const CoreOs& os() const { return *os_; }
@@ -130,7 +130,7 @@ public:
 
 private:
     WorkFolder(const CoreOs& os, std::string target_path, std::string name, FileIdentity work_identity,
-               FileIdentity target_identity, UniqueFd target, UniqueFd work)
+               FileIdentity target_identity, base::UniqueFd target, base::UniqueFd work)
         : target_path_(std::move(target_path)), os_(&os), name_(std::move(name)), work_identity_(work_identity),
           target_identity_(target_identity), created_(std::make_unique<CreatedItems>()),
           target_fd_(std::move(target)), work_fd_(std::move(work)) {}
@@ -148,8 +148,8 @@ private:
     FileIdentity work_identity_;
     FileIdentity target_identity_;
     std::unique_ptr<CreatedItems> created_;
-    UniqueFd target_fd_;
-    UniqueFd work_fd_; // invalid only in a moved-from work folder
+    base::UniqueFd target_fd_;
+    base::UniqueFd work_fd_; // invalid only in a moved-from work folder
 };
 
 // "{stem} ({n}){extension}", the extension being the last '.' and what follows

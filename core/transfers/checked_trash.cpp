@@ -66,7 +66,7 @@ std::optional<TransferIssue> trash_checked_item(const LocalFileSystem& fs, const
     const int copy = ::fcntl(folder->fd(), F_DUPFD_CLOEXEC, 0);
     if (copy < 0) return unrecorded(FsError::last_os());
     std::optional<WorkFolder> work;
-    if (auto made = WorkFolder::create(folder->os(), UniqueFd(copy), folder->path(), work_name)) {
+    if (auto made = WorkFolder::create(folder->os(), base::UniqueFd(copy), folder->path(), work_name)) {
         work.emplace(std::move(*made));
     } else {
         return unrecorded(made.error());

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/path/path.h"
-#include "core/text/utf8.h"
+#include "base/utf8.h"
 #include "core/transfer/recovery_guard.h"
 #include "core/transfer/work_folder.h"
 #include "core/transfers/checked_trash.h"
@@ -42,7 +42,7 @@ bool same_folder(std::string_view item, std::string_view destination) {
     return parent && path_key(*parent) == path_key(destination);
 }
 
-std::string path_text(std::string_view path) { return utf8_lossy(path); }
+std::string path_text(std::string_view path) { return base::utf8_lossy(path); }
 
 // Steps 8 and on of an item: the copy through a work folder, and for a move
 // the original's way to the Trash. The guard ends when this returns.

@@ -5,7 +5,7 @@
 #include "core/fs/path_text.h"
 #include "core/fs/work_folder.h"
 #include "core/path/path.h"
-#include "core/text/utf8.h"
+#include "base/utf8.h"
 #include "core/transfer/source_item.h"
 #include "core/transfers/checked_trash.h"
 #include "core/transfers/rename_undo.h"
@@ -59,8 +59,8 @@ void clean_up_work_folders(const LocalFileSystem& fs, const std::string& copy, s
 void hold_aside(const trash_result::KeptAside& kept, const std::optional<TreeManifest>& manifest,
                 const std::optional<std::string>& original, std::vector<PendingCopy>& pending_copies,
                 std::vector<HeldAside>& held_aside) {
-    held_aside.push_back(HeldAside{utf8_lossy(kept.work_folder), kept.prefix});
-    pending_copies.push_back(PendingCopy{utf8_lossy(kept.held_path), manifest, original});
+    held_aside.push_back(HeldAside{base::utf8_lossy(kept.work_folder), kept.prefix});
+    pending_copies.push_back(PendingCopy{base::utf8_lossy(kept.held_path), manifest, original});
 }
 
 // Keeps the elements whose flag is set, in their order.

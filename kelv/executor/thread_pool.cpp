@@ -1,6 +1,7 @@
 #include "kelv/executor/thread_pool.h"
 
-#include <pthread.h>
+#include "base/thread_name.h"
+
 
 #include <algorithm>
 #include <condition_variable>
@@ -72,16 +73,6 @@ size_t queue_index(Priority p) {
 
 }  // namespace
 
-std::string thread_name_for(std::string_view name) {
-    constexpr size_t limit = 15;  // the kernel keeps 16 bytes with the terminating zero
-    if (name.size() <= limit) return std::string(name);
-    size_t cut = limit;
-    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xc0) == 0x80) --cut;
-    return std::string(name.substr(0, cut));
-}
-
-void set_thread_name(std::string_view name) { pthread_setname_np(pthread_self(), thread_name_for(name).c_str()); }
-
 size_t ThreadPool::default_thread_count() { return std::max<size_t>(2, std::thread::hardware_concurrency()); }
 
 ThreadPool::ThreadPool(size_t threads, std::string_view name) : state_(std::make_shared<State>()) {
@@ -90,11 +81,11 @@ ThreadPool::ThreadPool(size_t threads, std::string_view name) : state_(std::make
     std::string prefix(name);
     for (size_t i = 0; i < threads; ++i)
         workers_.emplace_back([state = state_, thread_name = prefix + "-" + std::to_string(i)] {
-            set_thread_name(thread_name);
+            vorna::base::set_thread_name(thread_name);
             state->work();
         });
     timer_ = std::thread([state = state_, thread_name = prefix + "-timer"] {
-        set_thread_name(thread_name);
+        vorna::base::set_thread_name(thread_name);
         state->time();
     });
 }

@@ -15,11 +15,6 @@
 
 namespace kelv {
 
-// Names the calling thread; names over 15 bytes keep their start (whole UTF-8 characters).
-void set_thread_name(std::string_view name);
-// The name `set_thread_name` gives for `name`.
-std::string thread_name_for(std::string_view name);
-
 class ThreadPool {
 public:
     // Starts `threads` workers named "<name>-0", "<name>-1", … (at least one) and the timer

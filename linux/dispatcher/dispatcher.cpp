@@ -1,5 +1,7 @@
 #include "linux/dispatcher/dispatcher.h"
 
+#include "base/thread_name.h"
+
 #include "kelv/executor/thread_pool.h"
 
 #include <pthread.h>
@@ -26,7 +28,7 @@ void start_detached(Body body) {
 }
 
 void run_worker(std::size_t index, PriorityReceiver<Runnable> receiver) {
-    set_thread_name("Worker-" + std::to_string(index));
+    vorna::base::set_thread_name("Worker-" + std::to_string(index));
     while (auto runnable = receiver.receive()) {
         runnable->run();
     }
@@ -50,7 +52,7 @@ void on_timer_after(const LoopHandle& loop, const LoopSignal& signal, TimerAfter
 }
 
 void run_timer_thread(ChannelReceiver<TimerAfter> receiver) {
-    set_thread_name("Timer");
+    vorna::base::set_thread_name("Timer");
     auto loop = EventLoop::create();
     if (!loop) {
         log(LogLevel::error, dispatcher_log_target, "Failed to initialize timer loop!");

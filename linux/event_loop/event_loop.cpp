@@ -9,20 +9,20 @@
 #include <unordered_map>
 #include <utility>
 
-#include "linux/event_loop/unique_fd.h"
+#include "base/unique_fd.h"
 
 namespace kelv::linux_platform {
 
 struct Source {
     int fd = -1;
-    UniqueFd timer_fd; // set for timers only
+    vorna::base::UniqueFd timer_fd; // set for timers only
     FdCallback on_ready;
     TimerCallback on_timer;
     std::optional<Instant> deadline;
 };
 
 struct LoopState {
-    UniqueFd epoll;
+    vorna::base::UniqueFd epoll;
     std::unordered_map<std::uint64_t, std::shared_ptr<Source>> sources;
     std::deque<IdleCallback> idles;
     std::uint64_t next_id = 1;
@@ -93,7 +93,7 @@ std::expected<RegistrationToken, std::string> LoopHandle::insert_timer(std::opti
     if (!state) {
         return std::unexpected(std::string("the event loop is gone"));
     }
-    UniqueFd timer(::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK));
+    vorna::base::UniqueFd timer(::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK));
     if (!timer) {
         return std::unexpected(errno_text(errno));
     }
@@ -150,7 +150,7 @@ std::optional<Instant> LoopHandle::timer_deadline(RegistrationToken token) const
 }
 
 std::expected<std::unique_ptr<EventLoop>, std::string> EventLoop::create() {
-    UniqueFd epoll(::epoll_create1(EPOLL_CLOEXEC));
+    vorna::base::UniqueFd epoll(::epoll_create1(EPOLL_CLOEXEC));
     if (!epoll) {
         return std::unexpected(errno_text(errno));
     }

@@ -17,7 +17,7 @@ void add_to_counter(int fd, std::uint64_t value) {
 } // namespace
 
 struct PingSender::Side {
-    std::shared_ptr<UniqueFd> fd;
+    std::shared_ptr<vorna::base::UniqueFd> fd;
     ~Side() { add_to_counter(fd->get(), 1); }
 };
 
@@ -54,7 +54,7 @@ std::expected<std::pair<PingSender, PingReceiver>, std::string> make_ping() {
     if (fd < 0) {
         return std::unexpected(errno_text(errno));
     }
-    auto shared = std::make_shared<UniqueFd>(fd);
+    auto shared = std::make_shared<vorna::base::UniqueFd>(fd);
     auto side = std::make_shared<PingSender::Side>(shared);
     return std::pair{PingSender(std::move(side)), PingReceiver(std::move(shared))};
 }

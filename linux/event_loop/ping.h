@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "linux/event_loop/unique_fd.h"
+#include "base/unique_fd.h"
 
 namespace kelv::linux_platform {
 
@@ -42,8 +42,8 @@ public:
     static bool senders_closed(std::uint64_t counter) { return (counter & 1) != 0; }
 
 private:
-    explicit PingReceiver(std::shared_ptr<UniqueFd> fd) : fd_(std::move(fd)) {}
-    std::shared_ptr<UniqueFd> fd_;
+    explicit PingReceiver(std::shared_ptr<vorna::base::UniqueFd> fd) : fd_(std::move(fd)) {}
+    std::shared_ptr<vorna::base::UniqueFd> fd_;
     friend std::expected<std::pair<PingSender, PingReceiver>, std::string> make_ping();
 };
 

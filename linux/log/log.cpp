@@ -2,48 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
-#include <utility>
 
 namespace kelv::linux_platform {
-namespace {
-
-std::mutex sink_mutex;
-
-LogSink& current_sink() {
-    static LogSink sink;
-    return sink;
-}
-
-} // namespace
-
-std::string_view log_level_name(LogLevel level) {
-    switch (level) {
-    case LogLevel::error: return "ERROR";
-    case LogLevel::warn: return "WARN";
-    case LogLevel::info: return "INFO";
-    case LogLevel::debug: return "DEBUG";
-    case LogLevel::trace: return "TRACE";
-    }
-    return "?";
-}
-
-void log(LogLevel level, std::string_view target, std::string_view message) {
-    std::lock_guard lock(sink_mutex);
-    if (const auto& sink = current_sink()) {
-        sink(level, target, message);
-        return;
-    }
-    const auto name = log_level_name(level);
-    std::fprintf(stderr, "[%.*s %.*s] %.*s\n", static_cast<int>(name.size()), name.data(),
-                 static_cast<int>(target.size()), target.data(), static_cast<int>(message.size()),
-                 message.data());
-}
-
-LogSink set_log_sink(LogSink sink) {
-    std::lock_guard lock(sink_mutex);
-    return std::exchange(current_sink(), std::move(sink));
-}
 
 void stop_program(std::string_view message) {
     std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());

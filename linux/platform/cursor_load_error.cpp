@@ -4,13 +4,13 @@
 #include <string>
 
 #include "linux/log/log.h"
-#include "linux/platform/utf8.h"
+#include "base/utf8.h"
 
 namespace kelv::linux_platform {
 
 void log_cursor_load_error(kelv::Error error) {
     std::string message = error.chain();
-    if (const char* path = std::getenv("XCURSOR_PATH"); path != nullptr && is_valid_utf8(path)) {
+    if (const char* path = std::getenv("XCURSOR_PATH"); path != nullptr && vorna::base::is_valid_utf8(path)) {
         message += "\ncursor icon loading may be failing if XCURSOR_PATH environment variable is invalid. "
                    "XCURSOR_PATH overrides the default icon search. Its current value is '";
         message += path;

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <string>
 
-#include "linux/event_loop/unique_fd.h"
+#include "base/unique_fd.h"
 #include "linux/log/log.h"
 
 namespace kelv::linux_platform {
@@ -19,7 +19,7 @@ bool is_space(char c) {
 }
 
 std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    vorna::base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd) {
         return std::nullopt;
     }

@@ -42,7 +42,7 @@ std::string duration_text(std::chrono::nanoseconds duration) {
     return std::to_string(nanos) + "ns";
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> read_pipe_with_timeout(UniqueFd fd,
+std::expected<std::vector<std::uint8_t>, std::string> read_pipe_with_timeout(vorna::base::UniqueFd fd,
                                                                              std::chrono::milliseconds timeout) {
     int non_blocking = 1;
     if (::ioctl(fd.get(), FIONBIO, &non_blocking) < 0) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "linux/event_loop/unique_fd.h"
+#include "base/unique_fd.h"
 
 namespace kelv::linux_platform {
 
@@ -18,7 +18,7 @@ inline constexpr std::chrono::milliseconds pipe_read_timeout{4000};
 // The bytes up to end of file. The time-out bounds each wait for data, not
 // the whole read. The descriptor is closed on every path.
 std::expected<std::vector<std::uint8_t>, std::string>
-read_pipe_with_timeout(UniqueFd fd, std::chrono::milliseconds timeout = pipe_read_timeout);
+read_pipe_with_timeout(vorna::base::UniqueFd fd, std::chrono::milliseconds timeout = pipe_read_timeout);
 
 // A duration written the short way: "4s", "1.5s", "250ms", "20µs", "7ns".
 std::string duration_text(std::chrono::nanoseconds duration);

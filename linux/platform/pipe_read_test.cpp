@@ -18,14 +18,14 @@ namespace {
 using namespace std::chrono_literals;
 
 struct Pipe {
-    UniqueFd read;
-    UniqueFd write;
+    vorna::base::UniqueFd read;
+    vorna::base::UniqueFd write;
 };
 
 Pipe make_pipe() {
     int fds[2];
     EXPECT_EQ(::pipe2(fds, O_CLOEXEC), 0);
-    return {UniqueFd(fds[0]), UniqueFd(fds[1])};
+    return {vorna::base::UniqueFd(fds[0]), vorna::base::UniqueFd(fds[1])};
 }
 
 bool is_open(int fd) {
@@ -104,7 +104,7 @@ TEST(PipeReadTest, TimeOutBoundsEachWaitNotTheWholeRead) {
 }
 
 TEST(PipeReadTest, DescriptorThatCannotBeReadGivesTheSystemError) {
-    auto bytes = read_pipe_with_timeout(UniqueFd(-1));
+    auto bytes = read_pipe_with_timeout(vorna::base::UniqueFd(-1));
     ASSERT_FALSE(bytes);
     EXPECT_EQ(bytes.error(), "Bad file descriptor (os error 9)");
 }

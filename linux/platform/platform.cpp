@@ -10,7 +10,7 @@
 #include "kelv/text/text_system.h"
 #include "linux/log/log.h"
 #include "linux/platform/restart.h"
-#include "linux/platform/utf8.h"
+#include "base/utf8.h"
 
 namespace kelv::linux_platform {
 namespace {
@@ -40,7 +40,7 @@ std::optional<std::string> environment_value(const char* name) {
 // environment so that programs started later do not inherit them.
 StartupHandover take_startup_environment() {
     StartupHandover handover;
-    if (auto token = environment_value("XDG_ACTIVATION_TOKEN"); token && !token->empty() && is_valid_utf8(*token)) {
+    if (auto token = environment_value("XDG_ACTIVATION_TOKEN"); token && !token->empty() && vorna::base::is_valid_utf8(*token)) {
         handover.activation_token = std::move(token);
     }
     ::unsetenv("XDG_ACTIVATION_TOKEN");
@@ -54,7 +54,7 @@ StartupHandover take_startup_environment() {
         std::int32_t fd = -1;
         auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), fd);
         const bool parsed = !digits.empty() && error == std::errc() && end == digits.data() + digits.size() &&
-                            is_valid_utf8(*socket) && !(socket->starts_with("+-"));
+                            vorna::base::is_valid_utf8(*socket) && !(socket->starts_with("+-"));
         if (!parsed || fd < 0) {
             log(LogLevel::error, wayland_client_log_target,
                 "ignoring WAYLAND_SOCKET=" + quote_escaped(*socket) + ", which is not a file descriptor");
@@ -64,7 +64,7 @@ StartupHandover take_startup_environment() {
                 log(LogLevel::error, wayland_client_log_target,
                     "ignoring WAYLAND_SOCKET=" + std::to_string(fd) + ": " + errno_text(errno));
             } else {
-                handover.wayland_socket = UniqueFd(fd);
+                handover.wayland_socket = vorna::base::UniqueFd(fd);
             }
         }
     }

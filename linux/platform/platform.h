@@ -17,7 +17,7 @@
 #include "linux/dispatcher/dispatcher.h"
 #include "linux/event_loop/channel.h"
 #include "linux/event_loop/event_loop.h"
-#include "linux/event_loop/unique_fd.h"
+#include "base/unique_fd.h"
 #include "linux/headless/headless_window.h"
 #include "linux/platform/display_mode.h"
 
@@ -76,7 +76,7 @@ struct LinuxClient {
 // Start-up information taken out of the environment before any thread starts.
 struct StartupHandover {
     std::optional<std::string> activation_token;
-    UniqueFd wayland_socket;
+    vorna::base::UniqueFd wayland_socket;
 };
 
 // Connects the Wayland (use_x11 false) or X11 client named by the environment.

@@ -34,10 +34,10 @@ FileIdentity identity_of(const struct stat& st) {
     return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
-FsResult<UniqueFd> open_fd(int dir, const char* name, int flags, mode_t mode = 0) {
+FsResult<base::UniqueFd> open_fd(int dir, const char* name, int flags, mode_t mode = 0) {
     const int fd = ::openat(dir, name, flags | O_CLOEXEC, mode);
     if (fd < 0) return core::last_os_fail();
-    return UniqueFd(fd);
+    return base::UniqueFd(fd);
 }
 
 FsResult<struct stat> lstat_at(int dir, const char* name) {
@@ -119,19 +119,19 @@ FsResult<FileIdentity> LinuxCoreOs::identity_of_fd(int fd) const {
     return identity_of(*st);
 }
 
-FsResult<UniqueFd> LinuxCoreOs::open_path(const std::string& path) const {
+FsResult<base::UniqueFd> LinuxCoreOs::open_path(const std::string& path) const {
     auto c = c_text(path, fs_text::nul_in_file_name);
     if (!c) return std::unexpected(c.error());
     return open_fd(AT_FDCWD, c->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
 }
 
-FsResult<UniqueFd> LinuxCoreOs::open_dir_at(int dir, const std::string& name) const {
+FsResult<base::UniqueFd> LinuxCoreOs::open_dir_at(int dir, const std::string& name) const {
     auto c = c_text(name, fs_text::unusable_name);
     if (!c) return std::unexpected(c.error());
     return open_fd(dir, c->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
 }
 
-FsResult<UniqueFd> LinuxCoreOs::open_file_at(int dir, const std::string& name) const {
+FsResult<base::UniqueFd> LinuxCoreOs::open_file_at(int dir, const std::string& name) const {
     auto c = c_text(name, fs_text::unusable_name);
     if (!c) return std::unexpected(c.error());
     return open_fd(dir, c->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
@@ -178,7 +178,7 @@ FsResult<EntryMetadata> LinuxCoreOs::stat_at(int dir, const std::string& name) c
                          .kind = core::kind_from_mode(st->st_mode)};
 }
 
-FsResult<UniqueFd> LinuxCoreOs::open_dir_path(const std::string& path) const {
+FsResult<base::UniqueFd> LinuxCoreOs::open_dir_path(const std::string& path) const {
     auto c = c_text(path, fs_text::nul_in_file_name);
     if (!c) return std::unexpected(c.error());
     return open_fd(AT_FDCWD, c->c_str(), O_RDONLY | O_DIRECTORY);
@@ -256,7 +256,7 @@ FsResult<std::optional<FileIdentity>> LinuxCoreOs::identity_at(int dir, const st
     }
 }
 
-FsResult<UniqueFd> LinuxCoreOs::dup_dir(FolderHandle handle) const {
+FsResult<base::UniqueFd> LinuxCoreOs::dup_dir(FolderHandle handle) const {
     return open_fd(handle.fd.get(), ".", O_RDONLY | O_DIRECTORY);
 }
 
@@ -328,7 +328,7 @@ FsResult<bool> LinuxCoreOs::same_xattrs(int a, int b) const {
     return *la == *lb;
 }
 
-FsResult<UniqueFd> LinuxCoreOs::open_path_checked(const std::string& path) const {
+FsResult<base::UniqueFd> LinuxCoreOs::open_path_checked(const std::string& path) const {
     auto c = c_text(path, fs_text::nul_in_path);
     if (!c) return std::unexpected(c.error());
     auto fd = open_fd(AT_FDCWD, c->c_str(), O_PATH | O_DIRECTORY);
@@ -336,7 +336,7 @@ FsResult<UniqueFd> LinuxCoreOs::open_path_checked(const std::string& path) const
     return fd;
 }
 
-FsResult<UniqueFd> LinuxCoreOs::open_at(int dir, const char* name, OpenKind kind) const {
+FsResult<base::UniqueFd> LinuxCoreOs::open_at(int dir, const char* name, OpenKind kind) const {
     switch (kind) {
     case OpenKind::Folder: return open_fd(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
     case OpenKind::FolderPathOnly: return open_fd(dir, name, O_PATH | O_DIRECTORY | O_NOFOLLOW);

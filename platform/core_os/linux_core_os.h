@@ -17,7 +17,7 @@ using core::FolderHandle;
 using core::FsItemKind;
 using core::FsResult;
 using core::OpenKind;
-using core::UniqueFd;
+using base::UniqueFd;
 
 class LinuxCoreOs : public core::CoreOs {
 public:
@@ -25,27 +25,27 @@ public:
     std::uint64_t zero() const override { return 0; }
     FsResult<FsItemKind> kind_of_fd(int fd) const override;
     FsResult<FileIdentity> identity_of_fd(int fd) const override;
-    FsResult<UniqueFd> open_path(const std::string& path) const override;
-    FsResult<UniqueFd> open_dir_at(int dir, const std::string& name) const override;
-    FsResult<UniqueFd> open_file_at(int dir, const std::string& name) const override;
+    FsResult<base::UniqueFd> open_path(const std::string& path) const override;
+    FsResult<base::UniqueFd> open_dir_at(int dir, const std::string& name) const override;
+    FsResult<base::UniqueFd> open_file_at(int dir, const std::string& name) const override;
     FsResult<std::string> read_link_at(int dir, const std::string& name) const override;
     FsResult<std::vector<std::string>> list_fd(int fd) const override;
     FsResult<EntryMetadata> stat_at(int dir, const std::string& name) const override;
-    FsResult<UniqueFd> open_dir_path(const std::string& path) const override;
+    FsResult<base::UniqueFd> open_dir_path(const std::string& path) const override;
     FsResult<std::string> path_of_fd(int fd) const override;
     FsResult<std::vector<ChildEntry>> list_fd_entries(int fd) const override;
     FsResult<FolderHandle> open_folder_handle(const std::string& path) const override;
     FsResult<ChildOrLink> open_child_checked(int dir, const std::string& name) const override;
     FsResult<std::optional<FileIdentity>> identity_at(int dir, const std::string& name) const override;
-    FsResult<UniqueFd> dup_dir(FolderHandle handle) const override;
+    FsResult<base::UniqueFd> dup_dir(FolderHandle handle) const override;
     FsResult<std::vector<ChildEntry>> stat_children(int dir, const std::vector<std::string>& names) const override;
     FsResult<std::vector<std::string>> list_fd_names(int fd) const override { return list_fd(fd); }
     FsResult<void> copy_data(int source, int target) const override;
     FsResult<void> copy_attributes(int source, int target) const override;
     FsResult<bool> same_mode_and_xattrs(int a, int b) const override;
     FsResult<bool> same_xattrs(int a, int b) const override;
-    FsResult<UniqueFd> open_path_checked(const std::string& path) const override;
-    FsResult<UniqueFd> open_at(int dir, const char* name, OpenKind kind) const override;
+    FsResult<base::UniqueFd> open_path_checked(const std::string& path) const override;
+    FsResult<base::UniqueFd> open_at(int dir, const char* name, OpenKind kind) const override;
     FsResult<std::pair<FsItemKind, FileIdentity>> kind_at(int dir, const char* name) const override;
     FsResult<void> mkdir_at(int dir, const char* name, std::uint32_t mode) const override;
     FsResult<void> unlink_at(int dir, const char* name, bool remove_folder) const override;

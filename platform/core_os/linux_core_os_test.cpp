@@ -20,7 +20,7 @@ using core::ErrorKind;
 
 class LinuxCoreOsTest : public vorna::testing::TempFolderTest {
 protected:
-    UniqueFd open_temp() const { return std::move(*os.open_path(temp.path())); }
+    base::UniqueFd open_temp() const { return std::move(*os.open_path(temp.path())); }
     LinuxCoreOs os;
 };
 
@@ -139,7 +139,7 @@ TEST_F(LinuxCoreOsTest, CopyDataCarriesBytesAttributesAndModeEvenWhenEmpty) {
             ASSERT_EQ(::setxattr(source.c_str(), "user.tag", "red", 3, 0), 0);
         }
         ::chmod(source.c_str(), 0640);
-        UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+        base::UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
         auto dir = open_temp();
         auto out = os.open_at(dir.get(), "target", OpenKind::CreateFile);
         ASSERT_TRUE(out);
@@ -149,7 +149,7 @@ TEST_F(LinuxCoreOsTest, CopyDataCarriesBytesAttributesAndModeEvenWhenEmpty) {
         ::stat((temp / "target").c_str(), &st);
         EXPECT_EQ(st.st_mode & 07777, 0640u);
         if (xattrs) {
-            UniqueFd again(::open((temp / "target").c_str(), O_RDONLY | O_CLOEXEC));
+            base::UniqueFd again(::open((temp / "target").c_str(), O_RDONLY | O_CLOEXEC));
             EXPECT_TRUE(*os.same_xattrs(in.get(), again.get()));
         }
         fs::remove(temp / "target");

@@ -32,7 +32,7 @@ core::FsResult<DeleteOutcome> delete_folder(int dir, const char* name, const str
         if (errno == ENOTDIR || errno == ELOOP) return DeleteOutcome::Changed;
         return core::last_os_fail();
     }
-    core::UniqueFd folder(raw);
+    base::UniqueFd folder(raw);
     struct stat opened{};
     if (::fstat(folder.get(), &opened) != 0) return core::last_os_fail();
     if (!same_identity(opened, before)) return DeleteOutcome::Changed;
@@ -92,12 +92,12 @@ core::FsResult<void> remove_created_entry(int dir, const char* name, core::FileI
     return {};
 }
 
-core::FsResult<OpenedSubfolder> open_subfolder_nofollow(std::string name, core::UniqueFd parent) {
+core::FsResult<OpenedSubfolder> open_subfolder_nofollow(std::string name, base::UniqueFd parent) {
     if (name.find('\0') != std::string::npos)
         return core::message_fail(ErrorKind::InvalidInput, core::fs_text::unusable_name);
     const int raw = ::openat(parent.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (raw < 0) return core::last_os_fail();
-    core::UniqueFd fd(raw);
+    base::UniqueFd fd(raw);
     auto st = stat_of_fd(fd.get());
     if (!st) return std::unexpected(st.error());
     return OpenedSubfolder{.name = std::move(name),

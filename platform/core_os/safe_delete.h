@@ -38,12 +38,12 @@ struct OpenedSubfolder {
     std::string name;
     std::vector<std::string> created; // filled by the caller
     core::FileIdentity identity;
-    core::UniqueFd fd;
-    core::UniqueFd parent;
+    base::UniqueFd fd;
+    base::UniqueFd parent;
 };
 
 // Opens a named subfolder without following links; takes over the parent descriptor.
-core::FsResult<OpenedSubfolder> open_subfolder_nofollow(std::string name, core::UniqueFd parent);
+core::FsResult<OpenedSubfolder> open_subfolder_nofollow(std::string name, base::UniqueFd parent);
 
 // Accepts one plain file-name component only.
 core::FsResult<void> check_name_has_no_path(std::string_view text);

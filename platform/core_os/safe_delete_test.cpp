@@ -12,13 +12,13 @@ namespace vorna::platform {
 namespace {
 
 namespace fs = std::filesystem;
-using core::UniqueFd;
+using base::UniqueFd;
 
 class SafeDeleteTest : public vorna::testing::TempFolderTest {
 protected:
-    void SetUp() override { dir = UniqueFd(::open(temp.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); }
+    void SetUp() override { dir = base::UniqueFd(::open(temp.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); }
     static bool accept(std::uint64_t, const struct stat&) { return true; }
-    UniqueFd dir;
+    base::UniqueFd dir;
 };
 
 TEST_F(SafeDeleteTest, DeletesATreeAndReportsAMissingEntryAsGone) {
@@ -32,7 +32,7 @@ TEST_F(SafeDeleteTest, DeletesATreeAndReportsAMissingEntryAsGone) {
 
 TEST_F(SafeDeleteTest, NamesWithAPathAreRefusedAndNothingIsDeleted) {
     temp.write_file("inner/victim", "keep");
-    const UniqueFd inner(::open((temp / "inner").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const base::UniqueFd inner(::open((temp / "inner").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     const std::string absolute = (temp / "inner" / "victim").string();
     for (const char* name : {"../inner", "..", ".", "", absolute.c_str(), "a/b"}) {
         auto outcome = safe_delete_at(inner.get(), name, 0, accept);
@@ -133,7 +133,7 @@ TEST_F(SafeDeleteTest, RemoveCreatedEntryChecksIdentityAndType) {
 TEST_F(SafeDeleteTest, OpenSubfolderRefusesLinks) {
     temp.make_folder("models");
     fs::create_directory_symlink(temp / "models", temp / "link");
-    auto parent = [&] { return UniqueFd(::open(temp.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); };
+    auto parent = [&] { return base::UniqueFd(::open(temp.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); };
     auto opened = open_subfolder_nofollow("models", parent());
     ASSERT_TRUE(opened);
     EXPECT_EQ(opened->name, "models");

@@ -5,7 +5,7 @@
 
 #include <utility>
 
-namespace vorna::core {
+namespace vorna::base {
 
 class UniqueFd {
 public:
@@ -22,7 +22,8 @@ public:
 
     int get() const { return fd_; }
     bool valid() const { return fd_ >= 0; }
-    int release() { return std::exchange(fd_, -1); }
+    explicit operator bool() const { return fd_ >= 0; }
+    [[nodiscard]] int release() { return std::exchange(fd_, -1); }
     void reset(int fd = -1) {
         if (fd_ >= 0) ::close(fd_);
         fd_ = fd;
@@ -32,4 +33,4 @@ private:
     int fd_ = -1;
 };
 
-} // namespace vorna::core
+} // namespace vorna::base

@@ -1,0 +1,49 @@
+// The error every layer reports for a failed system call or a refused input:
+// the kind of the failure, and either the operating system's error number or
+// a fixed message.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vorna::base {
+
+enum class ErrorKind {
+    NotFound,
+    PermissionDenied,
+    AlreadyExists,
+    InvalidInput,
+    InvalidData,
+    NotADirectory,
+    IsADirectory,
+    DirectoryNotEmpty,
+    CrossesDevices,
+    Unsupported,
+    WriteZero,
+    Interrupted,
+    ReadOnlyFilesystem,
+    FilesystemLoop,
+    StorageFull,
+    Other,
+};
+
+struct OsError {
+    ErrorKind kind = ErrorKind::Other;
+    int code = 0;        // errno, or 0 when the error carries no system code
+    std::string message; // fixed text, empty for system errors and bare kinds
+
+    static OsError os(int errno_value);
+    static OsError last_os();
+    static OsError with_message(ErrorKind kind, std::string_view message);
+    static OsError bare(ErrorKind kind) { return OsError{.kind = kind}; }
+
+    // The fixed message, the system's description with its number ("No such
+    // file or directory (os error 2)"), or the kind's own description.
+    std::string display_text() const;
+    bool operator==(const OsError&) const = default;
+};
+
+ErrorKind error_kind_of_errno(int errno_value);
+std::string_view error_kind_description(ErrorKind kind);
+
+} // namespace vorna::base

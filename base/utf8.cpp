@@ -1,0 +1,203 @@
+#include "base/utf8.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/utext.h>
+
+#include <memory>
+
+namespace vorna::base {
+
+std::size_t decode_utf8(std::string_view text, std::size_t at, char32_t& code) {
+    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    unsigned char lead = byte(at);
+    std::size_t length = 0;
+    char32_t minimum = 0;
+    if (lead < 0x80) {
+        code = lead;
+        return 1;
+    } else if ((lead & 0xE0) == 0xC0) {
+        length = 2, code = lead & 0x1F, minimum = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3, code = lead & 0x0F, minimum = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4, code = lead & 0x07, minimum = 0x10000;
+    } else {
+        return 0;
+    }
+    if (at + length > text.size()) return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(at + k) & 0xC0) != 0x80) return 0;
+        code = (code << 6) | (byte(at + k) & 0x3F);
+    }
+    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    return length;
+}
+
+bool is_valid_utf8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        char32_t code = 0;
+        std::size_t length = decode_utf8(text, i, code);
+        if (length == 0) return false;
+        i += length;
+    }
+    return true;
+}
+
+void append_utf8(std::string& out, char32_t code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+namespace {
+
+constexpr std::string_view replacement = "\xEF\xBF\xBD";
+
+// Length of the valid sequence that starts at `pos`, or the length of the
+// invalid prefix (at least 1) to replace, returned negated. Each maximal
+// invalid prefix becomes one replacement character.
+long sequence_length(std::string_view bytes, std::size_t pos) {
+    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
+    const unsigned char lead = at(pos);
+    if (lead < 0x80) return 1;
+    long length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return -1;
+    }
+    for (long k = 1; k < length; ++k) {
+        const std::size_t index = pos + static_cast<std::size_t>(k);
+        if (index >= bytes.size() || at(index) < low || at(index) > high) return -k;
+        low = 0x80;
+        high = 0xBF;
+    }
+    return length;
+}
+
+} // namespace
+
+std::string utf8_lossy(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        const long length = sequence_length(bytes, pos);
+        if (length > 0) {
+            out.append(bytes.substr(pos, static_cast<std::size_t>(length)));
+            pos += static_cast<std::size_t>(length);
+        } else {
+            out.append(replacement);
+            pos += static_cast<std::size_t>(-length);
+        }
+    }
+    return out;
+}
+
+std::size_t previous_char_boundary(std::string_view text, std::size_t at) {
+    if (at > text.size()) at = text.size();
+    if (at == 0) return 0;
+    --at;
+    while (at > 0 && is_continuation_byte(text[at])) --at;
+    return at;
+}
+
+std::size_t next_char_boundary(std::string_view text, std::size_t at) {
+    if (at >= text.size()) return text.size();
+    ++at;
+    while (at < text.size() && is_continuation_byte(text[at])) ++at;
+    return at;
+}
+
+std::size_t char_count(std::string_view text) {
+    std::size_t count = 0;
+    for (char byte : text)
+        if (!is_continuation_byte(byte)) ++count;
+    return count;
+}
+
+std::string_view cut_at_byte_limit(std::string_view text, std::size_t limit) {
+    if (text.size() <= limit) return text;
+    std::size_t cut = limit;
+    while (cut > 0 && is_continuation_byte(text[cut])) --cut;
+    return text.substr(0, cut);
+}
+
+namespace {
+
+struct BreakIteratorCloser {
+    void operator()(icu::BreakIterator* iterator) const { delete iterator; }
+};
+
+// Runs `step` over a character break iterator set on the text; falls back to
+// character steps when ICU cannot give one.
+template <class Step, class Fallback>
+std::size_t with_grapheme_iterator(std::string_view text, Step step, Fallback fallback) {
+    UErrorCode status = U_ZERO_ERROR;
+    UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+    if (U_FAILURE(status)) return fallback();
+    std::unique_ptr<icu::BreakIterator, BreakIteratorCloser> iterator(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status) || !iterator) {
+        utext_close(utext);
+        return fallback();
+    }
+    iterator->setText(utext, status);
+    std::size_t answer = U_FAILURE(status) ? fallback() : step(*iterator);
+    utext_close(utext);
+    return answer;
+}
+
+} // namespace
+
+std::size_t previous_grapheme_boundary(std::string_view text, std::size_t at) {
+    if (at > text.size()) at = text.size();
+    if (at == 0) return 0;
+    return with_grapheme_iterator(
+        text,
+        [&](icu::BreakIterator& iterator) {
+            int32_t found = iterator.preceding(static_cast<int32_t>(at));
+            return found == icu::BreakIterator::DONE ? std::size_t{0} : static_cast<std::size_t>(found);
+        },
+        [&] { return previous_char_boundary(text, at); });
+}
+
+std::size_t next_grapheme_boundary(std::string_view text, std::size_t at) {
+    if (at >= text.size()) return text.size();
+    return with_grapheme_iterator(
+        text,
+        [&](icu::BreakIterator& iterator) {
+            int32_t found = iterator.following(static_cast<int32_t>(at));
+            return found == icu::BreakIterator::DONE ? text.size() : static_cast<std::size_t>(found);
+        },
+        [&] { return next_char_boundary(text, at); });
+}
+
+} // namespace vorna::base

@@ -1,0 +1,43 @@
+// UTF-8 as every layer handles it: strict validation and decoding (overlong
+// forms, surrogates and values above U+10FFFF are invalid), encoding, the
+// lossy repair of bytes from outside, steps by character and by grapheme
+// cluster, and cutting a text at a byte limit without splitting a character.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace vorna::base {
+
+// Decodes the character that starts at text[at]; returns its length in bytes,
+// or 0 when the bytes there are not a valid sequence.
+std::size_t decode_utf8(std::string_view text, std::size_t at, char32_t& code);
+
+bool is_valid_utf8(std::string_view text);
+
+// Appends the UTF-8 bytes of a Unicode scalar value.
+void append_utf8(std::string& out, char32_t code);
+
+// `bytes` as UTF-8 text: every maximal invalid subsequence becomes one U+FFFD.
+std::string utf8_lossy(std::string_view bytes);
+
+inline bool is_continuation_byte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+// The start of the character before `at` (0 at the start), and the end of the
+// character at `at` (the size at the end), stepping over continuation bytes.
+std::size_t previous_char_boundary(std::string_view text, std::size_t at);
+std::size_t next_char_boundary(std::string_view text, std::size_t at);
+
+// Number of characters (lead bytes) in the text.
+std::size_t char_count(std::string_view text);
+
+// The longest prefix of at most `limit` bytes that does not end inside a character.
+std::string_view cut_at_byte_limit(std::string_view text, std::size_t limit);
+
+// Grapheme-cluster steps (combining marks, decomposed Hangul, emoji sequences
+// stay whole): the boundary before and after the byte offset `at`.
+std::size_t previous_grapheme_boundary(std::string_view text, std::size_t at);
+std::size_t next_grapheme_boundary(std::string_view text, std::size_t at);
+
+} // namespace vorna::base

@@ -1,0 +1,66 @@
+#include "base/utf8.h"
+
+#include <gtest/gtest.h>
+
+namespace vorna::base {
+namespace {
+
+TEST(Utf8Lossy, ReplacesEachMaximalInvalidSequence) {
+    const struct {
+        std::string_view bytes;
+        std::string_view expected;
+    } cases[] = {
+        {"plain/폴더", "plain/폴더"},
+        {"a\xFF" "b", "a\uFFFD" "b"},
+        {"\xE2\x82", "\uFFFD"},                 // truncated three-byte sequence: one replacement
+        {"\xE2\x82" "A", "\uFFFD" "A"},         // the byte that breaks it is kept
+        {"\xC0\xAF", "\uFFFD\uFFFD"},           // overlong form
+        {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"}, // surrogate
+        {"\xF4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(utf8_lossy(c.bytes), c.expected);
+        EXPECT_TRUE(is_valid_utf8(utf8_lossy(c.bytes)));
+    }
+}
+
+TEST(Utf8, StrictValidationAndRoundTrip) {
+    for (std::string_view bad : {"\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82", "\x80"})
+        EXPECT_FALSE(is_valid_utf8(bad)) << bad;
+    std::string text;
+    for (char32_t code : {U'a', U'é', U'한', U'😀'}) append_utf8(text, code);
+    EXPECT_EQ(text, "aé한😀");
+    char32_t code = 0;
+    EXPECT_EQ(decode_utf8(text, 3, code), 3u);
+    EXPECT_EQ(code, U'한');
+    EXPECT_EQ(char_count(text), 4u);
+}
+
+TEST(Utf8, CutsAtAByteLimitWithoutSplittingACharacter) {
+    EXPECT_EQ(cut_at_byte_limit("Worker-한글", 8), "Worker-");
+    EXPECT_EQ(cut_at_byte_limit("Worker-한글", 10), "Worker-한");
+    EXPECT_EQ(cut_at_byte_limit("short", 15), "short");
+}
+
+TEST(Utf8, GraphemeStepsKeepClustersWhole) {
+    const struct {
+        std::string_view text;
+        std::size_t first_cluster_end;
+    } cases[] = {
+        {"e\u0301x", 3},                         // e + combining acute
+        {"\u1100\u1161\u11A8x", 9},              // decomposed Hangul syllable
+        {"\U0001F469\u200D\U0001F4BBx", 11},     // woman + ZWJ + laptop
+        {"ab", 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(next_grapheme_boundary(c.text, 0), c.first_cluster_end) << c.text;
+        EXPECT_EQ(previous_grapheme_boundary(c.text, c.first_cluster_end), 0u) << c.text;
+        EXPECT_EQ(previous_grapheme_boundary(c.text, c.text.size()), c.first_cluster_end) << c.text;
+    }
+    EXPECT_EQ(next_char_boundary("한a", 0), 3u);
+    EXPECT_EQ(previous_char_boundary("한a", 3), 0u);
+}
+
+} // namespace
+} // namespace vorna::base
