@@ -2,9 +2,12 @@
 
 #include <cairo.h>
 
+#include <algorithm>
+
 #include "kelv/app/app.h"
 #include "kelv/element/paint_signature.h"
 #include "kelv/element/word_boundary.h"
+#include "base/utf8.h"
 #include "kelv/layout/layout_context.h"
 #include "kelv/paint/paint_context.h"
 #include "kelv/window/window.h"
@@ -13,19 +16,7 @@ namespace kelv {
 
 namespace {
 
-size_t next_char(const std::string& s, size_t i) {
-    if (i >= s.size()) return s.size();
-    ++i;
-    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xc0) == 0x80) ++i;
-    return i;
-}
-
-size_t char_count(std::string_view s, size_t end) {
-    size_t n = 0;
-    for (size_t i = 0; i < end && i < s.size(); ++i)
-        if ((static_cast<unsigned char>(s[i]) & 0xc0) != 0x80) ++n;
-    return n;
-}
+size_t char_count(std::string_view s, size_t end) { return vorna::base::char_count(s.substr(0, std::min(end, s.size()))); }
 
 const char* const kBullet = "\xe2\x80\xa2";  // U+2022
 
@@ -184,7 +175,7 @@ void move_to(TextInputState& s, size_t to, bool extend) {
 void move_by_character(TextInputState& s, bool forward, bool extend) {
     auto sel = s.selection();
     if (!extend && !sel.empty()) return move_to(s, forward ? sel.end : sel.start, false);
-    move_to(s, forward ? next_grapheme(s.text, s.head) : previous_grapheme(s.text, s.head), extend);
+    move_to(s, forward ? vorna::base::next_grapheme_boundary(s.text, s.head) : vorna::base::previous_grapheme_boundary(s.text, s.head), extend);
 }
 
 // A masked input has no words to reveal: word moves go to the ends.
@@ -196,13 +187,13 @@ void move_by_word(TextInputState& s, bool forward, bool extend) {
 
 void delete_backward(TextInputState& s, bool word, Window& w) {
     auto sel = s.selection();
-    if (sel.empty()) sel.start = word && !s.masked ? previous_word_start(s.text, sel.end) : previous_grapheme(s.text, sel.end);
+    if (sel.empty()) sel.start = word && !s.masked ? previous_word_start(s.text, sel.end) : vorna::base::previous_grapheme_boundary(s.text, sel.end);
     s.replace(sel, "", w);
 }
 
 void delete_forward(TextInputState& s, bool word, Window& w) {
     auto sel = s.selection();
-    if (sel.empty()) sel.end = word && !s.masked ? next_word_end(s.text, sel.start) : next_grapheme(s.text, sel.start);
+    if (sel.empty()) sel.end = word && !s.masked ? next_word_end(s.text, sel.start) : vorna::base::next_grapheme_boundary(s.text, sel.start);
     s.replace(sel, "", w);
 }
 
@@ -397,7 +388,7 @@ size_t TextInput::to_display_index(size_t text_index) const {
 size_t TextInput::to_text_index(size_t display_index) const {
     if (!masked) return std::min(display_index, state->text.size());
     size_t chars = display_index / 3, i = 0;
-    while (chars-- > 0 && i < state->text.size()) i = next_char(state->text, i);
+    while (chars-- > 0 && i < state->text.size()) i = vorna::base::next_char_boundary(state->text, i);
     return i;
 }
 

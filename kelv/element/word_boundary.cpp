@@ -1,11 +1,10 @@
 #include "kelv/element/word_boundary.h"
 
 #include <glib.h>
-#include <unicode/ubrk.h>
-#include <unicode/utext.h>
+
+#include "base/utf8.h"
 
 #include <algorithm>
-#include <optional>
 
 namespace kelv {
 
@@ -28,7 +27,7 @@ gunichar char_at(std::string_view text, size_t at, size_t& next) {
 // The start of the character that ends at `at`.
 size_t char_before(std::string_view text, size_t at) {
     size_t start = at - 1;
-    while (start > 0 && at - start < 4 && (static_cast<unsigned char>(text[start]) & 0xc0) == 0x80) --start;
+    while (start > 0 && at - start < 4 && vorna::base::is_continuation_byte(text[start])) --start;
     size_t next;
     char_at(text, start, next);
     return next == at ? start : at - 1;
@@ -59,41 +58,6 @@ size_t next_word_end(std::string_view text, size_t at) {
         at = next;
     }
     return std::min(at, text.size());
-}
-
-namespace {
-
-// Runs ICU's character break iterator over the text in place; none when ICU refuses it.
-template <class Step>
-std::optional<size_t> grapheme_step(std::string_view text, size_t at, Step step) {
-    UErrorCode status = U_ZERO_ERROR;
-    UText* ut = utext_openUTF8(nullptr, text.data(), int64_t(text.size()), &status);
-    UBreakIterator* it = ubrk_open(UBRK_CHARACTER, nullptr, nullptr, 0, &status);
-    std::optional<size_t> out;
-    if (U_SUCCESS(status)) {
-        ubrk_setUText(it, ut, &status);
-        if (U_SUCCESS(status)) {
-            int32_t r = step(it, int32_t(at));
-            out = r == UBRK_DONE ? std::nullopt : std::optional(size_t(r));
-        }
-    }
-    if (it) ubrk_close(it);
-    if (ut) utext_close(ut);
-    return out;
-}
-
-}  // namespace
-
-size_t previous_grapheme(std::string_view text, size_t at) {
-    at = std::min(at, text.size());
-    if (at == 0) return 0;
-    return grapheme_step(text, at, [](UBreakIterator* it, int32_t from) { return ubrk_preceding(it, from); }).value_or(0);
-}
-
-size_t next_grapheme(std::string_view text, size_t at) {
-    if (at >= text.size()) return text.size();
-    return grapheme_step(text, at, [](UBreakIterator* it, int32_t from) { return ubrk_following(it, from); })
-        .value_or(text.size());
 }
 
 }  // namespace kelv

@@ -1,5 +1,7 @@
 #include "kelv/testing/test_app.h"
 
+#include "base/utf8.h"
+
 #include <cstdlib>
 
 #include "kelv/paint/painter.h"
@@ -95,11 +97,7 @@ DispatchEventResult TestApp::key(WindowId w, std::string_view keystroke) {
 void TestApp::type_text(WindowId w, std::string_view text) {
     // Each character as one key press carrying its text (UTF-8 sequences stay whole).
     for (size_t i = 0; i < text.size();) {
-        size_t len = 1;
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c >= 0xf0) len = 4;
-        else if (c >= 0xe0) len = 3;
-        else if (c >= 0xc0) len = 2;
+        size_t len = vorna::base::next_char_boundary(text, i) - i;
         std::string ch(text.substr(i, len));
         Keystroke k{ch == " " ? "space" : ch, ch, {}};
         platform_window(w).simulate_input(KeyDownEvent{k, false, false});
