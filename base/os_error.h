@@ -40,6 +40,7 @@ struct OsError {
     // The fixed message, the system's description with its number ("No such
     // file or directory (os error 2)"), or the kind's own description.
     std::string display_text() const;
+    bool is_not_found() const { return kind == ErrorKind::NotFound; }
     bool operator==(const OsError&) const = default;
 };
 

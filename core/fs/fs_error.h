@@ -6,45 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "base/os_error.h"
+
 namespace vorna::core {
 
-enum class ErrorKind {
-    NotFound,
-    PermissionDenied,
-    AlreadyExists,
-    InvalidInput,
-    InvalidData,
-    NotADirectory,
-    IsADirectory,
-    DirectoryNotEmpty,
-    CrossesDevices,
-    Unsupported,
-    WriteZero,
-    Interrupted,
-    ReadOnlyFilesystem,
-    FilesystemLoop,
-    StorageFull,
-    Other,
-};
-
-struct FsError {
-    ErrorKind kind = ErrorKind::Other;
-    int code = 0;        // errno, or 0 when the error carries no system code
-    std::string message; // fixed text, empty for system errors and bare kinds
-
-    static FsError os(int errno_value);
-    static FsError last_os();
-    static FsError with_message(ErrorKind kind, std::string_view message);
-    static FsError bare(ErrorKind kind) { return FsError{.kind = kind}; }
-
-    // The text shown inside the callers' messages: the fixed message, the
-    // system's description with its number, or the kind's own description.
-    std::string display_text() const;
-    bool operator==(const FsError&) const = default;
-};
-
-ErrorKind error_kind_of_errno(int errno_value);
-std::string_view error_kind_description(ErrorKind kind);
+using ErrorKind = base::ErrorKind;
+using FsError = base::OsError;
+using base::error_kind_description;
+using base::error_kind_of_errno;
 
 template <class T> using FsResult = std::expected<T, FsError>;
 
@@ -55,7 +24,7 @@ inline std::unexpected<FsError> message_fail(ErrorKind kind, std::string_view me
     return std::unexpected(FsError::with_message(kind, message));
 }
 
-inline bool is_not_found_error(const FsError& error) { return error.kind == ErrorKind::NotFound; }
+inline bool is_not_found_error(const FsError& error) { return error.is_not_found(); }
 template <class T> bool is_not_found_error(const FsResult<T>& result) {
     return !result.has_value() && is_not_found_error(result.error());
 }

@@ -25,7 +25,7 @@ constexpr int max_temporary_attempts = 100;
 std::atomic<std::uint64_t> temporary_counter{0};
 
 std::unexpected<StoreError> os_failure(int code) { return std::unexpected(StoreError::os(code)); }
-std::unexpected<StoreError> failure(StoreErrorKind kind, std::string_view message) {
+std::unexpected<StoreError> failure(ErrorKind kind, std::string_view message) {
     return std::unexpected(StoreError::with_message(kind, message));
 }
 
@@ -59,8 +59,8 @@ bool has_nul(const std::filesystem::path& path) { return path.native().find('\0'
 
 std::expected<StorePlace, StoreError> prepare_folder(const std::filesystem::path& path) {
     auto place = place_of(path);
-    if (!place) return failure(StoreErrorKind::other, no_store_folder_text);
-    if (has_nul(path)) return failure(StoreErrorKind::invalid_input, nul_in_file_name_text);
+    if (!place) return failure(ErrorKind::Other, no_store_folder_text);
+    if (has_nul(path)) return failure(ErrorKind::InvalidInput, nul_in_file_name_text);
     if (!place->folder.empty()) {
         std::error_code error;
         std::filesystem::create_directories(place->folder, error);
@@ -72,7 +72,7 @@ std::expected<StorePlace, StoreError> prepare_folder(const std::filesystem::path
 } // namespace
 
 StoreError json_store_error(const json::JsonError& error) {
-    return StoreError::with_message(StoreErrorKind::other, error.text());
+    return StoreError::with_message(ErrorKind::Other, error.text());
 }
 
 std::expected<void, StoreError> make_store_folder(const std::filesystem::path& path) {
@@ -82,14 +82,14 @@ std::expected<void, StoreError> make_store_folder(const std::filesystem::path& p
 }
 
 std::expected<std::optional<std::string>, StoreError> read_store_text(const std::filesystem::path& path) {
-    if (has_nul(path)) return failure(StoreErrorKind::invalid_input, nul_in_file_name_text);
+    if (has_nul(path)) return failure(ErrorKind::InvalidInput, nul_in_file_name_text);
     // A store may be a link (to a file kept elsewhere), but only a regular
     // file of sane size is read: a FIFO or device there must not hang us.
     auto text = read_regular_file(path.native(), max_store_file_size, FinalLink::follow);
     if (text) return std::optional<std::string>(std::move(*text));
     if (text.error().code == ENOENT) return std::optional<std::string>();
     if (text.error().code != 0) return os_failure(text.error().code);
-    return failure(text.error().kind == ErrorKind::InvalidInput ? StoreErrorKind::invalid_input : StoreErrorKind::other,
+    return failure(text.error().kind == ErrorKind::InvalidInput ? ErrorKind::InvalidInput : ErrorKind::Other,
                    text.error().message);
 }
 
@@ -116,7 +116,7 @@ std::expected<void, StoreError> write_store_text(const std::filesystem::path& pa
             ::close(fd);
             // A half-written temporary is useless and would sit beside the store for good.
             ::unlink(temporary.c_str());
-            if (put == 0) return failure(StoreErrorKind::write_zero, write_zero_text);
+            if (put == 0) return failure(ErrorKind::WriteZero, write_zero_text);
             return os_failure(code);
         }
         written += static_cast<std::size_t>(put);
@@ -211,7 +211,7 @@ std::expected<JsonFileLock, StoreError> lock_json_file_within(const std::filesys
         std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(limit);
     auto lock_path = beside(*place, "." + place->name + ".lock");
     auto threads = thread_lock_of(lock_path);
-    if (!threads->take_before(deadline)) return failure(StoreErrorKind::other, store_busy_text);
+    if (!threads->take_before(deadline)) return failure(ErrorKind::Other, store_busy_text);
     // O_NOFOLLOW: a link planted at the lock's name must not make us create a file elsewhere.
     int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) {
@@ -223,7 +223,7 @@ std::expected<JsonFileLock, StoreError> lock_json_file_within(const std::filesys
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) continue;
         if (errno != EWOULDBLOCK) return os_failure(errno); // the guard lets go of both
-        if (std::chrono::steady_clock::now() > deadline) return failure(StoreErrorKind::other, store_busy_text);
+        if (std::chrono::steady_clock::now() > deadline) return failure(ErrorKind::Other, store_busy_text);
         std::this_thread::sleep_for(store_lock_retry);
     }
     return guard;

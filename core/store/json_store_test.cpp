@@ -67,7 +67,7 @@ TEST_F(JsonStore, LoadGivesNothingForAMissingFileAndErrorsForBadOnes) {
         auto path = temp.write_file("bad.json", c.content);
         auto loaded = load_json_file<Shelf>(path);
         ASSERT_FALSE(loaded.has_value()) << c.content;
-        EXPECT_EQ(loaded.error().kind, StoreErrorKind::other);
+        EXPECT_EQ(loaded.error().kind, ErrorKind::Other);
         EXPECT_EQ(loaded.error().display_text(), c.error);
     }
 
@@ -96,7 +96,7 @@ TEST_F(JsonStore, WriteWithoutAParentFolderFails) {
     for (const char* path : {"/", "", "///"}) {
         auto written = write_json_file_atomic(path, Shelf{});
         ASSERT_FALSE(written.has_value()) << path;
-        EXPECT_EQ(written.error(), StoreError::with_message(StoreErrorKind::other, "저장 폴더가 없음"));
+        EXPECT_EQ(written.error(), StoreError::with_message(ErrorKind::Other, "저장 폴더가 없음"));
         auto locked = lock_json_file(path);
         ASSERT_FALSE(locked.has_value());
         EXPECT_EQ(locked.error().display_text(), "저장 폴더가 없음");
@@ -104,7 +104,7 @@ TEST_F(JsonStore, WriteWithoutAParentFolderFails) {
     auto with_nul = write_json_file_atomic(temp.path().native() + std::string("/a\0b/shelf.json", 15), Shelf{});
     ASSERT_FALSE(with_nul.has_value());
     EXPECT_EQ(with_nul.error(),
-              StoreError::with_message(StoreErrorKind::invalid_input, "file name contained an unexpected NUL byte"));
+              StoreError::with_message(ErrorKind::InvalidInput, "file name contained an unexpected NUL byte"));
     EXPECT_TRUE(names_in(temp.path()).empty());
 }
 
@@ -161,7 +161,7 @@ TEST_F(JsonStore, LockFileLiesBesideTheStoreAndStays) {
         // A second holder in the same process is refused.
         auto second = lock_json_file_within(store, std::chrono::milliseconds(60));
         ASSERT_FALSE(second.has_value());
-        EXPECT_EQ(second.error(), StoreError::with_message(StoreErrorKind::other, "다른 창이 이 파일을 쓰는 중입니다"));
+        EXPECT_EQ(second.error(), StoreError::with_message(ErrorKind::Other, "다른 창이 이 파일을 쓰는 중입니다"));
     }
     EXPECT_TRUE(lock_json_file_within(store, std::chrono::nanoseconds(0)).has_value());
     EXPECT_EQ(names_in(temp / "explorer"),
