@@ -75,6 +75,10 @@ endif()
 # folder's batch n / VORNA_UNITY_BATCH_SIZE.
 function(vorna_unity_batches target)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+    # Inside a batch every source is an included file, so the compiler takes a
+    # file-local type reaching a header's template (a coroutine frame holding a
+    # test's lambda) for a header's own and warns; that warning means nothing here.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
     get_target_property(sources ${target} SOURCES)
     list(SORT sources)
     foreach(source IN LISTS sources)
