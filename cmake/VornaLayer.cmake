@@ -2,7 +2,9 @@
 #
 # Makes the library target NAME from every .cpp below the calling folder
 # except tests (*_test.cpp), and, when there are tests, the test executable
-# NAME_tests registered with CTest. A subfolder may add build steps of its own
+# NAME_tests registered with CTest. Crash tests (*_crash_test.cpp) kill and
+# recover many times over and take the longest, so they build into their own
+# executable NAME_crash_tests whose tests CTest starts first, beside the rest. A subfolder may add build steps of its own
 # (generated sources, system libraries) in a file named build.cmake; those are
 # included after the target exists, so topics never edit this file or their
 # layer's CMakeLists to join the build.
@@ -28,8 +30,11 @@ function(vorna_layer name)
     file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS ${dir}/*.cpp)
     set(sources "")
     set(tests "")
+    set(crash_tests "")
     foreach(src IN LISTS all_sources)
-        if(src MATCHES "_test\\.cpp$")
+        if(src MATCHES "_crash_test\\.cpp$")
+            list(APPEND crash_tests ${src})
+        elseif(src MATCHES "_test\\.cpp$")
             list(APPEND tests ${src})
         elseif(NOT src MATCHES "/main\\.cpp$")
             list(APPEND sources ${src})
@@ -41,6 +46,7 @@ function(vorna_layer name)
         target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
         target_link_libraries(${name} PUBLIC ${ARG_DEPS})
         vorna_apply_flags(${name})
+        vorna_speed_up(${name} CODE)
     else()
         # A layer with no code yet still exists, so the dependency graph is real.
         add_library(${name} INTERFACE)
@@ -63,11 +69,25 @@ function(vorna_layer name)
     endforeach()
 
     if(VORNA_TESTS AND tests)
-        add_executable(${name}_tests ${tests})
-        target_link_libraries(${name}_tests PRIVATE ${name} vorna_test_support GTest::gtest GTest::gmock
-                                                    GTest::gtest_main)
-        vorna_apply_flags(${name}_tests)
-        gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                             PROPERTIES ENVIRONMENT "VORNA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+        vorna_test_executable(${name}_tests ${name} 0 ${tests})
     endif()
+    if(VORNA_TESTS AND crash_tests)
+        vorna_test_executable(${name}_crash_tests ${name} 1000 ${crash_tests})
+    endif()
+endfunction()
+
+# vorna_test_executable(TARGET LIBRARY COST sources...): a GoogleTest
+# executable over LIBRARY. A COST above 0 makes CTest start its tests before
+# any cheaper one, even on a fresh clone that has no timings of its own yet.
+function(vorna_test_executable target library cost)
+    add_executable(${target} ${ARGN})
+    target_link_libraries(${target} PRIVATE ${library} vorna_test_support GTest::gtest GTest::gmock
+                                            GTest::gtest_main)
+    vorna_apply_flags(${target})
+    vorna_speed_up(${target} TESTS)
+    set(properties ENVIRONMENT "VORNA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    if(cost GREATER 0)
+        list(APPEND properties COST ${cost})
+    endif()
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()

@@ -1,0 +1,128 @@
+# What keeps the test build cheap as the code grows (scripts/ci-time measures it):
+#
+# - Unity builds: each library and test executable compiles the sources of one
+#   folder together, in batches of at most VORNA_UNITY_BATCH_SIZE files, so the
+#   headers they share are parsed once a batch. Batches never cross a folder: a
+#   file added in one topic cannot change what another topic's files compile
+#   with. A source that cannot share a batch (a file-local name that another
+#   file of its folder, or a header, uses too; a macro it defines) is listed in
+#   its layer's CMakeLists.txt:
+#       vorna_build_alone(folder/thing.cpp folder/thing_test.cpp)
+# - Precompiled headers: one for the libraries (the standard library and
+#   libfmt) and one for the test executables (the same plus GoogleTest), each
+#   built once and reused by every target of its kind.
+# - A faster linker (mold, else lld) where one is installed.
+# - Test sources (and test_support) compile with VORNA_TEST_OPTIMIZATION (-Og):
+#   assertions and fixtures gain little from -O1 and cost most of its time; the
+#   code under test keeps the configuration's level.
+#
+# vorna_speed_up(target CODE|TESTS) applies the first two to a target.
+
+set(VORNA_UNITY_BATCH_SIZE 8 CACHE STRING "Sources compiled together in one unity batch; 0 builds each alone")
+option(VORNA_PRECOMPILE_HEADERS "Precompile the standard library, libfmt and GoogleTest headers" ON)
+set(VORNA_TEST_OPTIMIZATION "-Og" CACHE STRING "Optimisation of test sources; the code under test keeps the configuration's")
+set(VORNA_LINKER "auto" CACHE STRING "Linker the compiler is told to use: auto (mold, else lld), mold, lld, bfd, gold")
+
+if(VORNA_LINKER STREQUAL "auto")
+    find_program(VORNA_MOLD mold)
+    find_program(VORNA_LLD ld.lld)
+    if(VORNA_MOLD)
+        set(vorna_linker mold)
+    elseif(VORNA_LLD)
+        set(vorna_linker lld)
+    else()
+        set(vorna_linker "")
+    endif()
+else()
+    set(vorna_linker ${VORNA_LINKER})
+endif()
+if(vorna_linker)
+    add_link_options(-fuse-ld=${vorna_linker})
+endif()
+
+# The headers most sources include; precompiling more than the common set makes
+# every file pay for loading what it does not use.
+set(VORNA_PCH_CODE_HEADERS
+    <algorithm> <array> <cerrno> <chrono> <cstdint> <cstring> <expected> <filesystem> <functional> <map>
+    <memory> <mutex> <optional> <set> <span> <string> <string_view> <system_error> <unordered_map>
+    <utility> <variant> <vector> <fmt/format.h>)
+set(VORNA_PCH_TEST_HEADERS ${VORNA_PCH_CODE_HEADERS} <gtest/gtest.h>)
+
+# The targets the precompiled headers are built in: an empty source with the
+# flags of the targets that reuse them (a header built with other flags is
+# silently ignored, so the flags must stay the same).
+function(vorna_make_pch_target name)
+    set(anchor ${PROJECT_BINARY_DIR}/generated/${name}.cpp)
+    file(CONFIGURE OUTPUT ${anchor} CONTENT "// Anchor of the ${name} precompiled header.\n")
+    add_library(${name} OBJECT ${anchor})
+    target_precompile_headers(${name} PRIVATE ${ARGN})
+    target_link_libraries(${name} PRIVATE fmt::fmt)
+    target_compile_options(${name} PRIVATE -pthread)
+    vorna_apply_flags(${name})
+endfunction()
+
+if(VORNA_PRECOMPILE_HEADERS)
+    find_package(fmt REQUIRED)
+    vorna_make_pch_target(vorna_pch_code ${VORNA_PCH_CODE_HEADERS})
+    if(VORNA_TESTS)
+        vorna_make_pch_target(vorna_pch_tests ${VORNA_PCH_TEST_HEADERS})
+        target_link_libraries(vorna_pch_tests PRIVATE GTest::gtest)
+        target_compile_options(vorna_pch_tests PRIVATE ${VORNA_TEST_OPTIMIZATION})
+    endif()
+endif()
+
+# Batches by folder: the n-th source of a folder (in name order) joins that
+# folder's batch n / VORNA_UNITY_BATCH_SIZE.
+function(vorna_unity_batches target)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+    # Inside a batch every source is an included file, so the compiler takes a
+    # file-local type reaching a header's template (a coroutine frame holding a
+    # test's lambda) for a header's own and warns; that warning means nothing here.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    get_target_property(sources ${target} SOURCES)
+    list(SORT sources)
+    foreach(source IN LISTS sources)
+        get_filename_component(source ${source} ABSOLUTE)
+        get_filename_component(folder ${source} DIRECTORY)
+        file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${folder})
+        string(MAKE_C_IDENTIFIER "${folder}" key)
+        if(NOT DEFINED count_${key})
+            set(count_${key} 0)
+        endif()
+        math(EXPR batch "${count_${key}} / ${VORNA_UNITY_BATCH_SIZE}")
+        math(EXPR count_${key} "${count_${key}} + 1")
+        set_source_files_properties(${source} PROPERTIES UNITY_GROUP "${key}_${batch}")
+    endforeach()
+endfunction()
+
+function(vorna_speed_up target kind)
+    if(kind STREQUAL "TESTS")
+        target_compile_options(${target} PRIVATE ${VORNA_TEST_OPTIMIZATION})
+    endif()
+    if(VORNA_UNITY_BATCH_SIZE GREATER 0)
+        vorna_unity_batches(${target})
+    endif()
+    if(VORNA_PRECOMPILE_HEADERS)
+        # The header holds libfmt as its definitions shaped it; a target that
+        # does not use libfmt itself still needs them for the header to apply.
+        # Likewise -pthread (_REENTRANT), which some system libraries' flags add.
+        target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:fmt::fmt,INTERFACE_COMPILE_DEFINITIONS>)
+        target_compile_options(${target} PRIVATE -pthread)
+        if(kind STREQUAL "TESTS")
+            target_precompile_headers(${target} REUSE_FROM vorna_pch_tests)
+        else()
+            target_precompile_headers(${target} REUSE_FROM vorna_pch_code)
+        endif()
+    endif()
+endfunction()
+
+# vorna_build_alone(source...): sources, relative to the calling folder, that
+# compile on their own rather than in a unity batch.
+function(vorna_build_alone)
+    foreach(source IN LISTS ARGN)
+        if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${source})
+            message(WARNING "vorna_build_alone: ${CMAKE_CURRENT_SOURCE_DIR}/${source} is gone; drop it from the list")
+        endif()
+        set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endforeach()
+endfunction()
