@@ -9,7 +9,7 @@ namespace vorna::core {
 
 namespace {
 
-constexpr std::size_t header_size = 14;
+constexpr std::size_t qoi_header_size = 14;
 constexpr std::size_t end_marker_size = 8;
 // The longest run one byte can encode.
 constexpr std::uint64_t longest_run = 62;
@@ -23,7 +23,7 @@ std::size_t slot_of(const Pixel& p) {
 } // namespace
 
 bool is_qoi(std::span<const std::uint8_t> file) {
-    return file.size() >= header_size && std::memcmp(file.data(), "qoif", 4) == 0;
+    return file.size() >= qoi_header_size && std::memcmp(file.data(), "qoif", 4) == 0;
 }
 
 PictureResult decode_qoi(std::span<const std::uint8_t> file, const PictureLimits& limits) {
@@ -36,14 +36,14 @@ PictureResult decode_qoi(std::span<const std::uint8_t> file, const PictureLimits
         return std::unexpected(std::move(*refused));
     // Before allocating: a byte encodes at most a run of 62 pixels.
     const std::uint64_t pixels = width * height;
-    const std::size_t data_end = file.size() >= header_size + end_marker_size ? file.size() - end_marker_size : 0;
-    if (data_end < header_size || (data_end - header_size) * longest_run < pixels)
+    const std::size_t data_end = file.size() >= qoi_header_size + end_marker_size ? file.size() - end_marker_size : 0;
+    if (data_end < qoi_header_size || (data_end - qoi_header_size) * longest_run < pixels)
         return damaged_picture("QOI", "the pixel data ends early");
 
     DecodedPicture picture = blank_picture(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
     std::array<Pixel, 64> seen{};
     Pixel pixel{0, 0, 0, 255};
-    std::size_t at = header_size;
+    std::size_t at = qoi_header_size;
     std::uint64_t run = 0;
     for (std::uint64_t i = 0; i < pixels; ++i) {
         if (run > 0) {

@@ -10,7 +10,7 @@ namespace {
 
 using bytes::u16_le;
 
-constexpr std::size_t header_size = 18;
+constexpr std::size_t tga_header_size = 18;
 
 struct Header {
     unsigned id_length = 0;
@@ -68,7 +68,7 @@ void colour_of(const std::uint8_t* in, unsigned bits, bool has_alpha, std::uint8
 } // namespace
 
 bool looks_like_tga(std::span<const std::uint8_t> file) {
-    if (file.size() < header_size) return false;
+    if (file.size() < tga_header_size) return false;
     const unsigned map_type = file[1];
     const unsigned type = file[2];
     if (map_type > 1 || (type != 1 && type != 2 && type != 3 && type != 9 && type != 10 && type != 11)) return false;
@@ -83,7 +83,7 @@ bool looks_like_tga(std::span<const std::uint8_t> file) {
 PictureResult decode_tga(std::span<const std::uint8_t> file, const PictureLimits& limits) {
     if (!looks_like_tga(file)) return damaged_picture("TGA", "not a TGA header we can read");
     const Header header = read_header(file);
-    const std::size_t map_at = header_size + header.id_length;
+    const std::size_t map_at = tga_header_size + header.id_length;
     const std::size_t map_entry = header.colour_mapped ? (header.map_bits + 7) / 8 : 0;
     // A colour map may be present in a true-colour file too; it is skipped.
     const std::size_t map_bytes = file[1] == 1 ? std::size_t{header.map_length} * ((header.map_bits + 7) / 8) : 0;
