@@ -1,4 +1,4 @@
-# vorna_layer(NAME [DEPS lib...])
+# vorna_layer(NAME [DEPS lib...] [TEST_DEPS lib...])
 #
 # Makes the library target NAME from every .cpp below the calling folder
 # except tests (*_test.cpp), and, when there are tests, the test executable
@@ -7,7 +7,9 @@
 # executable NAME_crash_tests whose tests CTest starts first, beside the rest. A subfolder may add build steps of its own
 # (generated sources, system libraries) in a file named build.cmake; those are
 # included after the target exists, so topics never edit this file or their
-# layer's CMakeLists to join the build.
+# layer's CMakeLists to join the build. TEST_DEPS are linked into the test
+# executables only (fixtures, a real implementation of an interface the layer
+# declares).
 
 # Designated initialisers that leave members at their defaults are the norm here.
 set(VORNA_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers -Werror=unused-result)
@@ -25,7 +27,7 @@ function(vorna_apply_flags target)
 endfunction()
 
 function(vorna_layer name)
-    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
     set(dir ${CMAKE_CURRENT_SOURCE_DIR})
     file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS ${dir}/*.cpp)
     set(sources "")
@@ -70,9 +72,11 @@ function(vorna_layer name)
 
     if(VORNA_TESTS AND tests)
         vorna_test_executable(${name}_tests ${name} 0 ${tests})
+        target_link_libraries(${name}_tests PRIVATE ${ARG_TEST_DEPS})
     endif()
     if(VORNA_TESTS AND crash_tests)
         vorna_test_executable(${name}_crash_tests ${name} 1000 ${crash_tests})
+        target_link_libraries(${name}_crash_tests PRIVATE ${ARG_TEST_DEPS})
     endif()
 endfunction()
 

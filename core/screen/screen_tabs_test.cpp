@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/screen/screen.h"
-#include "core/screen/screen_test_harness.h"
+#include "testing/screen_test_harness.h"
 
 namespace vorna::core {
 namespace {

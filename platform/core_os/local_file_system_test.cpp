@@ -14,7 +14,7 @@
 #include "core/fs/folder_chain.h"
 #include "core/fs/folder_listing.h"
 #include "core/fs/rename.h"
-#include "platform/core_os/fault_core_os.h"
+#include "testing/fault_core_os.h"
 #include "test_support/temp_folder.h"
 
 namespace vorna::core {
@@ -22,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::LinuxCoreOs;
-using platform::testing::FaultCoreOs;
+using vorna::testing::FaultCoreOs;
 
 class DiskFileSystemTest : public vorna::testing::TempFolderTest {
 protected:

@@ -13,11 +13,11 @@
 
 #include "core/transfers/transfer_runner.h"
 #include "core/transfers/transfer_undo.h"
-#include "platform/transfers/crash_loop.h"
-#include "platform/transfers/folder_trash.h"
-#include "platform/transfers/hooked_file_system.h"
+#include "testing/crash_loop.h"
+#include "testing/folder_trash.h"
+#include "testing/hooked_file_system.h"
 
-namespace vorna::platform::testing {
+namespace vorna::testing {
 namespace {
 
 namespace stdfs = std::filesystem;
@@ -110,4 +110,4 @@ TEST(MoveUndoCrash, AnUndoOfAMoveAcrossDevicesKilledAtAnyStepLosesNothing) {
 }
 
 } // namespace
-} // namespace vorna::platform::testing
+} // namespace vorna::testing

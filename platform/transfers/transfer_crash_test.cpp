@@ -14,11 +14,11 @@
 #include <gtest/gtest.h>
 
 #include "core/transfers/transfer_runner.h"
-#include "platform/transfers/crash_loop.h"
-#include "platform/transfers/folder_trash.h"
-#include "platform/transfers/hooked_file_system.h"
+#include "testing/crash_loop.h"
+#include "testing/folder_trash.h"
+#include "testing/hooked_file_system.h"
 
-namespace vorna::platform::testing {
+namespace vorna::testing {
 namespace {
 
 namespace stdfs = std::filesystem;
@@ -33,7 +33,7 @@ void prepare(const CrashRoot& root) {
 
 // Runs the transfer; `step` runs before every change it makes.
 void run_transfer(const CrashRoot& root, bool move, const Step& step) {
-    LinuxCoreOs os;
+    RealCoreOs os;
     HookedFileSystem fs(os);
     FolderTrash trash(root / "trash");
     const std::string source_folder = root / "src/";
@@ -99,4 +99,4 @@ TEST(TransferCrash, AMoveKilledAtAnyStepIsFinishedOrHeldByTheRecovery) { crash_a
 TEST(TransferCrash, ACopyKilledAtAnyStepLeavesTheSourceAndAWholeOrNoCopy) { crash_and_recover(false); }
 
 } // namespace
-} // namespace vorna::platform::testing
+} // namespace vorna::testing

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/transfers/transfer_fixture.h"
+#include "testing/transfer_fixture.h"
 
-namespace vorna::platform::testing {
+namespace vorna::testing {
 namespace {
 
 using core::ConflictAnswer;
@@ -123,4 +123,4 @@ TEST_F(TransferHubTest, ASnapshotReturnsWhileAJobRuns) {
 }
 
 } // namespace
-} // namespace vorna::platform::testing
+} // namespace vorna::testing

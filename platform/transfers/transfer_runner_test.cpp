@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "core/transfers/checked_trash.h"
-#include "platform/transfers/transfer_fixture.h"
+#include "testing/transfer_fixture.h"
 
-namespace vorna::platform::testing {
+namespace vorna::testing {
 namespace {
 
 using core::ConflictChoice;
@@ -277,4 +277,4 @@ TEST_F(TransferRunnerTest, ListsNestedConflictingAndTransferredItemsAndFoldersTo
 }
 
 } // namespace
-} // namespace vorna::platform::testing
+} // namespace vorna::testing

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/transfers/transfer_fixture.h"
+#include "testing/transfer_fixture.h"
 
-namespace vorna::platform::testing {
+namespace vorna::testing {
 namespace {
 
 using core::ConflictChoice;
@@ -168,4 +168,4 @@ TEST_F(TransferUndoTest, APendingCopyGoesLaterAndItsWorkFolderWithIt) {
 }
 
 } // namespace
-} // namespace vorna::platform::testing
+} // namespace vorna::testing

@@ -14,7 +14,7 @@
 #include "core/path/path.h"
 #include "core/transfers/platform_trash.h"
 
-namespace vorna::platform::testing {
+namespace vorna::testing {
 
 class FolderTrash : public core::PlatformTrash {
 public:
@@ -67,4 +67,4 @@ private:
     std::string folder_;
 };
 
-} // namespace vorna::platform::testing
+} // namespace vorna::testing

@@ -15,12 +15,12 @@
 #include "core/transfers/transfer_runner.h"
 #include "core/transfers/transfer_undo.h"
 #include "core/transfers/tree_manifest.h"
-#include "platform/core_os/linux_core_os.h"
-#include "platform/transfers/folder_trash.h"
-#include "platform/transfers/hooked_file_system.h"
 #include "test_support/temp_folder.h"
+#include "testing/folder_trash.h"
+#include "testing/hooked_file_system.h"
+#include "testing/real_core_os.h"
 
-namespace vorna::platform::testing {
+namespace vorna::testing {
 
 class TransferFixture : public vorna::testing::TempFolderTest {
 protected:
@@ -60,7 +60,7 @@ protected:
         return journal->load_records().records.size();
     }
 
-    LinuxCoreOs os;
+    RealCoreOs os;
     HookedFileSystem fs;
     FolderTrash trash;
     std::shared_ptr<core::JournalStore> journal;
@@ -70,4 +70,4 @@ protected:
 // The issue's text in English, for readable expectations.
 inline std::string english(const core::TransferIssue& issue) { return issue.render(core::UiLanguage::English); }
 
-} // namespace vorna::platform::testing
+} // namespace vorna::testing

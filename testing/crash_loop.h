@@ -22,10 +22,10 @@
 #include "core/fs/local_file_system.h"
 #include "core/transfer/journal_store.h"
 #include "core/transfer/recovery_run.h"
-#include "platform/core_os/linux_core_os.h"
 #include "test_support/temp_folder.h"
+#include "testing/real_core_os.h"
 
-namespace vorna::platform::testing {
+namespace vorna::testing {
 
 using Step = std::function<void()>;
 
@@ -71,18 +71,18 @@ private:
 
 // The system calls that change something, each after a step; for code that
 // works on folder descriptors rather than through the file-system interface.
-class CountingCoreOs final : public LinuxCoreOs {
+class CountingCoreOs final : public RealCoreOs {
 public:
     explicit CountingCoreOs(Step step) : step_(std::move(step)) {}
     core::FsResult<void> mkdir_at(int dir, const char* name, std::uint32_t mode) const override {
-        return step_(), LinuxCoreOs::mkdir_at(dir, name, mode);
+        return step_(), RealCoreOs::mkdir_at(dir, name, mode);
     }
     core::FsResult<void> unlink_at(int dir, const char* name, bool remove_folder) const override {
-        return step_(), LinuxCoreOs::unlink_at(dir, name, remove_folder);
+        return step_(), RealCoreOs::unlink_at(dir, name, remove_folder);
     }
     core::FsResult<void> rename_at(int from_dir, const char* from, int to_dir, const char* to,
                                    bool no_replace) const override {
-        return step_(), LinuxCoreOs::rename_at(from_dir, from, to_dir, to, no_replace);
+        return step_(), RealCoreOs::rename_at(from_dir, from, to_dir, to, no_replace);
     }
 
 private:
@@ -195,7 +195,7 @@ inline void kill_at_every_step(const CrashSteps& steps) {
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
 
-        LinuxCoreOs os;
+        RealCoreOs os;
         core::DiskFileSystem fs(os);
         const core::JournalStore store(root / "journal");
         const auto report = core::recover_interrupted_transfers(fs, store, core::AllowAllPaths{});
@@ -204,4 +204,4 @@ inline void kill_at_every_step(const CrashSteps& steps) {
     }
 }
 
-} // namespace vorna::platform::testing
+} // namespace vorna::testing

@@ -9,7 +9,7 @@
 
 #include "core/fs/local_file_system.h"
 
-namespace vorna::platform::testing {
+namespace vorna::testing {
 
 class HookedFileSystem final : public core::LocalFileSystem {
 public:
@@ -106,4 +106,4 @@ private:
     core::DiskFileSystem disk_;
 };
 
-} // namespace vorna::platform::testing
+} // namespace vorna::testing

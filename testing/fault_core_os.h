@@ -7,11 +7,11 @@
 #include <functional>
 #include <optional>
 
-#include "platform/core_os/linux_core_os.h"
+#include "testing/real_core_os.h"
 
-namespace vorna::platform::testing {
+namespace vorna::testing {
 
-class FaultCoreOs : public LinuxCoreOs {
+class FaultCoreOs : public RealCoreOs {
 public:
     std::optional<int> no_replace_errno; // the kernel refuses the no-replace rename with this
     std::optional<int> plain_errno;      // the plain rename fails with this
@@ -27,8 +27,8 @@ public:
             if (before_failure) before_failure();
             return core::os_fail(*fault);
         }
-        return LinuxCoreOs::rename_at(from_dir, from, to_dir, to, no_replace);
+        return RealCoreOs::rename_at(from_dir, from, to_dir, to, no_replace);
     }
 };
 
-} // namespace vorna::platform::testing
+} // namespace vorna::testing
