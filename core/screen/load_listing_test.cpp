@@ -3,15 +3,15 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/core_os/linux_core_os.h"
 #include "test_support/temp_folder.h"
+#include "testing/real_core_os.h"
 
 namespace vorna::core {
 namespace {
 
 class LoadListingTest : public vorna::testing::TempFolderTest {
 protected:
-    platform::LinuxCoreOs os;
+    vorna::testing::RealCoreOs os;
     DiskFileSystem disk{os};
 
     std::optional<ScreenCommand> run(ScreenEffect effect, int language = 1) {

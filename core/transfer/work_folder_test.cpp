@@ -11,17 +11,17 @@
 #include <gtest/gtest.h>
 
 #include "core/fs/work_folder.h"
-#include "platform/core_os/linux_core_os.h"
 #include "test_support/temp_folder.h"
+#include "testing/real_core_os.h"
 
 namespace vorna::core {
 namespace {
 
 namespace stdfs = std::filesystem;
-using platform::LinuxCoreOs;
+using vorna::testing::RealCoreOs;
 
 // The real system with hooks where a test plays "another process".
-class HookedCoreOs : public LinuxCoreOs {
+class HookedCoreOs : public RealCoreOs {
 public:
     std::optional<std::uint32_t> work_folder_mode; // mkdir of the work folder ends with these bits
     bool keeps_no_ownership = false;
@@ -30,23 +30,23 @@ public:
     bool current_path_unknown = false;
 
     FsResult<void> mkdir_at(int dir, const char* name, std::uint32_t mode) const override {
-        auto made = LinuxCoreOs::mkdir_at(dir, name, mode);
+        auto made = RealCoreOs::mkdir_at(dir, name, mode);
         if (made && work_folder_mode && is_work_folder_name(name)) ::fchmodat(dir, name, *work_folder_mode, 0);
         return made;
     }
-    bool fs_type(int fd) const override { return keeps_no_ownership || LinuxCoreOs::fs_type(fd); }
+    bool fs_type(int fd) const override { return keeps_no_ownership || RealCoreOs::fs_type(fd); }
     FsResult<void> prepare_work_folder(int parent, int work) const override {
         if (on_prepare) on_prepare(work);
-        return LinuxCoreOs::prepare_work_folder(parent, work);
+        return RealCoreOs::prepare_work_folder(parent, work);
     }
     FsResult<std::string> path_of_fd(int fd) const override {
         if (current_path_unknown) return os_fail(ENOENT);
-        return LinuxCoreOs::path_of_fd(fd);
+        return RealCoreOs::path_of_fd(fd);
     }
     FsResult<void> rename_at(int from_dir, const char* from, int to_dir, const char* to,
                              bool no_replace) const override {
         if (auto hook = std::exchange(before_rename, nullptr)) hook();
-        return LinuxCoreOs::rename_at(from_dir, from, to_dir, to, no_replace);
+        return RealCoreOs::rename_at(from_dir, from, to_dir, to, no_replace);
     }
 };
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/core_os/linux_core_os.h"
 #include "test_support/temp_folder.h"
+#include "testing/real_core_os.h"
 
 namespace vorna::core {
 namespace {
@@ -15,7 +15,7 @@ namespace stdfs = std::filesystem;
 class PutBackTest : public vorna::testing::TempFolderTest {
 protected:
     std::string folder = temp.make_folder("folder").string();
-    platform::LinuxCoreOs os;
+    vorna::testing::RealCoreOs os;
     DiskFileSystem disk{os};
 
     // An item moved aside into a work folder beside it, as before the Trash takes it.

@@ -13,8 +13,8 @@
 #include "core/fs/work_folder.h"
 #include "core/transfer/recovery_guard.h"
 #include "core/transfers/checked_trash.h"
-#include "platform/core_os/linux_core_os.h"
 #include "test_support/temp_folder.h"
+#include "testing/real_core_os.h"
 
 namespace vorna::core {
 namespace {
@@ -88,7 +88,7 @@ class RecoveryRunTest : public vorna::testing::TempFolderTest {
 protected:
     std::string destination = temp.make_folder("dest").string();
     std::string root = (temp / "journal").string();
-    platform::LinuxCoreOs os;
+    vorna::testing::RealCoreOs os;
     DiskFileSystem disk{os};
 
     // A small tree to transfer: a file and a folder with a file.

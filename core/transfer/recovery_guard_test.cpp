@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/core_os/linux_core_os.h"
 #include "test_support/temp_folder.h"
+#include "testing/real_core_os.h"
 
 namespace vorna::core {
 namespace {
@@ -27,7 +27,7 @@ protected:
     std::string source = temp.write_file("source/a.txt", "content").string();
     std::string destination = temp.make_folder("dest").string();
     std::string root = (temp / "journal").string();
-    platform::LinuxCoreOs os;
+    vorna::testing::RealCoreOs os;
     DiskFileSystem disk{os};
     std::shared_ptr<JournalStore> journal = std::make_shared<JournalStore>(root);
 

@@ -4,15 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/core_os/linux_core_os.h"
 #include "test_support/temp_folder.h"
+#include "testing/real_core_os.h"
 
 namespace vorna::core {
 namespace {
 
 class LocationListingTest : public vorna::testing::TempFolderTest {
 protected:
-    platform::LinuxCoreOs os;
+    vorna::testing::RealCoreOs os;
     DiskFileSystem disk{os};
 };
 

@@ -21,13 +21,13 @@ namespace vorna::core {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::LinuxCoreOs;
+using vorna::testing::RealCoreOs;
 using vorna::testing::FaultCoreOs;
 
 class DiskFileSystemTest : public vorna::testing::TempFolderTest {
 protected:
     std::string at(std::string_view relative) const { return (temp / relative).string(); }
-    LinuxCoreOs os;
+    RealCoreOs os;
     DiskFileSystem disk{os};
 };
 

@@ -10,14 +10,14 @@
 
 #include "core/fs/work_folder.h"
 #include "core/newitems/blank_packages.h"
-#include "platform/core_os/linux_core_os.h"
 #include "test_support/temp_folder.h"
+#include "testing/real_core_os.h"
 
 namespace vorna::core {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::LinuxCoreOs;
+using vorna::testing::RealCoreOs;
 using vorna::testing::read_file;
 
 constexpr UiLanguage all_languages[] = {UiLanguage::Korean,  UiLanguage::English, UiLanguage::Japanese,
@@ -36,7 +36,7 @@ protected:
         std::sort(found.begin(), found.end());
         return found;
     }
-    LinuxCoreOs os;
+    RealCoreOs os;
 };
 
 TEST_F(NewItemsTest, DocumentsGetTheirContentAndTheNextFreeName) {

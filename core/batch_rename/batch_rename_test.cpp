@@ -10,25 +10,26 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/core_os/linux_core_os.h"
 #include "test_support/temp_folder.h"
+#include "testing/real_core_os.h"
 
 namespace vorna::core {
 namespace {
 
 namespace stdfs = std::filesystem;
 using S = RenameStatus;
+using vorna::testing::RealCoreOs;
 
 // The real CoreOs, with every kernel rename logged as "from>to" (file names)
 // and a hook that may act first or make it fail with an errno.
-class WatchedOs final : public platform::LinuxCoreOs {
+class WatchedOs final : public RealCoreOs {
 public:
     mutable std::vector<std::string> renames;
     std::function<std::optional<int>(std::string_view to)> before_rename;
     bool keeps_birth_times = true; // false: as on file systems that record none
 
     FsResult<EntryMetadata> stat_at(int dir, const std::string& name) const override {
-        auto metadata = LinuxCoreOs::stat_at(dir, name);
+        auto metadata = RealCoreOs::stat_at(dir, name);
         if (metadata && !keeps_birth_times) metadata->created.reset();
         return metadata;
     }
@@ -41,7 +42,7 @@ public:
             if (auto fault = before_rename(to_name)) return os_fail(*fault);
         }
         renames.push_back(from_name + ">" + to_name);
-        return LinuxCoreOs::rename_at(from_dir, from, to_dir, to, no_replace);
+        return RealCoreOs::rename_at(from_dir, from, to_dir, to, no_replace);
     }
 };
 
