@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/picture/test_pictures.h"
+#include "testing/test_pictures.h"
 
 namespace vorna::core {
 namespace {

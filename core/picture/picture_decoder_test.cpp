@@ -8,7 +8,7 @@
 #include "core/picture/gif_reader.h"
 #include "core/picture/jpeg_reader.h"
 #include "core/picture/png_reader.h"
-#include "core/picture/test_pictures.h"
+#include "testing/test_pictures.h"
 
 namespace vorna::core {
 namespace {

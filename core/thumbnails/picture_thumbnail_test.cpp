@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/picture/test_pictures.h"
 #include "test_support/temp_folder.h"
+#include "testing/test_pictures.h"
 
 namespace vorna::core {
 namespace {
