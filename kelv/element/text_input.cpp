@@ -120,32 +120,30 @@ void TextInputState::replace(TextRange range, std::string_view replacement, Wind
     if (on_change) on_change(text, window, window.app());
 }
 
-bool TextInputState::undo(Window& window) {
-    if (undo_stack.empty()) return false;
-    redo_stack.push_back({text, anchor, head});
-    auto step = std::move(undo_stack.back());
-    undo_stack.pop_back();
-    text = std::move(step.text);
-    anchor = step.anchor;
-    head = step.head;
-    typing = false;
-    marked.reset();
-    if (on_change) on_change(text, window, window.app());
+namespace {
+
+// Undo and redo are one step in opposite directions: the current text goes onto
+// `to`, the newest step of `from` becomes the text.
+bool step_between(TextInputState& s, std::vector<TextInputState::Snapshot>& from,
+                  std::vector<TextInputState::Snapshot>& to, Window& window) {
+    if (from.empty()) return false;
+    to.push_back({s.text, s.anchor, s.head});
+    auto step = std::move(from.back());
+    from.pop_back();
+    s.text = std::move(step.text);
+    s.anchor = step.anchor;
+    s.head = step.head;
+    s.typing = false;
+    s.marked.reset();
+    if (s.on_change) s.on_change(s.text, window, window.app());
     return true;
 }
 
-bool TextInputState::redo(Window& window) {
-    if (redo_stack.empty()) return false;
-    undo_stack.push_back({text, anchor, head});
-    auto step = std::move(redo_stack.back());
-    redo_stack.pop_back();
-    text = std::move(step.text);
-    anchor = step.anchor;
-    head = step.head;
-    typing = false;
-    if (on_change) on_change(text, window, window.app());
-    return true;
-}
+}  // namespace
+
+bool TextInputState::undo(Window& window) { return step_between(*this, undo_stack, redo_stack, window); }
+
+bool TextInputState::redo(Window& window) { return step_between(*this, redo_stack, undo_stack, window); }
 
 void TextInputHandle::set_text(std::string text) {
     state_->text = std::move(text);
