@@ -1,16 +1,12 @@
 #include "core/clipboard/clipboard_files.h"
 
 #include "core/naming/white_space.h"
+#include "core/path/percent_encoding.h"
 #include "base/utf8.h"
 
 namespace vorna::core {
 
 namespace {
-
-bool copied_as_is(unsigned char byte) {
-    return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
-           byte == '-' || byte == '.' || byte == '/' || byte == ':' || byte == '_' || byte == '~';
-}
 
 int hex_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -63,22 +59,7 @@ std::string file_uri_from_path(std::string_view path) {
     return uri;
 }
 
-std::string percent_encode_path(std::string_view text) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (copied_as_is(byte)) {
-            out += c;
-        } else {
-            out += '%';
-            out += digits[byte >> 4];
-            out += digits[byte & 0x0F];
-        }
-    }
-    return out;
-}
+std::string percent_encode_path(std::string_view text) { return percent_encode(text, "-./:_~"); }
 
 std::optional<std::string> path_from_file_uri(std::string_view uri) {
     const std::string trimmed = trim_white_space(uri);

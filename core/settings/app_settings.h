@@ -36,6 +36,11 @@ struct SearchSite {
     std::string prefix;
     std::string name;
     std::string url;
+
+    static SearchSite make(std::string_view prefix, std::string_view name, std::string_view url) {
+        return {std::string(prefix), std::string(name), std::string(url)};
+    }
+
     friend bool operator==(const SearchSite&, const SearchSite&) = default;
 };
 
@@ -53,6 +58,14 @@ struct Settings {
     std::vector<SearchSite> search_sites = default_search_sites();
     Language language = Language::system;
     Theme theme = Theme::system;
+
+    // The UI language a run starts with: an override of exactly "ko", "en",
+    // "ja", "es", "fr" or "de" (the VORNA_LANG value; anything else is
+    // ignored), else the chosen language, else for "system" the locale's
+    // (`language_from_code`), else Korean when there is no locale.
+    UiLanguage resolve_language(std::optional<std::string_view> override_code,
+                                std::optional<std::string_view> locale) const;
+
     friend bool operator==(const Settings&, const Settings&) = default;
 };
 

@@ -15,18 +15,38 @@ void Recents::touch(std::string_view path, double time) {
     if (items.size() > keep) items.resize(keep);
 }
 
+void Recents::retain(const std::function<bool(std::string_view path)>& keep) {
+    std::erase_if(items, [&](const Recent& item) { return !keep(item.path); });
+}
+
 Recents load_recents(const std::filesystem::path& path) {
     auto loaded = load_json_file<Recents>(path);
     if (loaded && *loaded) return std::move(**loaded);
     return {};
 }
 
+namespace {
+
+// The list is never written to a bare file name, which would land in
+// whatever folder the program was started from.
+std::expected<void, StoreError> check_recents_folder(const std::filesystem::path& path) {
+    if (path.has_parent_path()) return {};
+    return std::unexpected(StoreError::with_message(ErrorKind::Other, no_store_folder_text));
+}
+
+} // namespace
+
 std::expected<void, StoreError> save_recents(const std::filesystem::path& path, const Recents& recents) {
+    if (auto folder = check_recents_folder(path); !folder) return folder;
     return write_store_keeping_unreadable(path, recents);
 }
 
 std::expected<void, StoreError> record_recent_visit(const std::filesystem::path& path, std::string_view item,
                                                     double time) {
+    if (auto folder = check_recents_folder(path); !folder) {
+        print_store_failure(recents_save_failed_text, folder.error());
+        return folder;
+    }
     auto saved = change_store_keeping_unreadable<Recents>(path, [&](Recents& recents) { recents.touch(item, time); });
     if (!saved) {
         print_store_failure(recents_save_failed_text, saved.error());

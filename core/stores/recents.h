@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,9 @@ struct Recents {
     // path (by path key) and keeps at most `limit` items (one when it is 0).
     void touch(std::string_view path, double time);
 
+    // Keeps the items whose path the predicate accepts, in their order.
+    void retain(const std::function<bool(std::string_view path)>& keep);
+
     bool operator==(const Recents&) const = default;
 };
 
@@ -46,7 +50,8 @@ inline auto json_form(json::Of<Recents>) {
 // The record, or no items and limit 200 when the file is missing or does not read.
 Recents load_recents(const std::filesystem::path& path);
 // Writes the file whole under the store's lock; an unreadable file there is
-// set aside first. A change of what is stored reads and writes in one locked
+// set aside first. A path without a folder (a bare file name, a root) fails
+// with "저장 폴더가 없음". A change of what is stored reads and writes in one locked
 // step: `change_store_keeping_unreadable`.
 std::expected<void, StoreError> save_recents(const std::filesystem::path& path, const Recents& recents);
 

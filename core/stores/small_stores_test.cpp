@@ -109,6 +109,58 @@ TEST_F(SmallStores, OtherFormsAreRead) {
     EXPECT_TRUE(load_shelf(shelf).empty());
 }
 
+TEST(Recents, VisitsStayNewestFirstAndDistinctByPathKey) {
+    using Paths = std::vector<std::string>;
+    auto paths = [](const Recents& recents) {
+        Paths out;
+        for (const Recent& item : recents.items) out.push_back(item.path);
+        return out;
+    };
+    Recents recents{.items = {{"a", 1}, {"b", 2}, {"c", 3}}, .limit = 3};
+    recents.touch("b", 4);
+    EXPECT_EQ(paths(recents), (Paths{"b", "a", "c"}));
+    recents.touch("d", 5);
+    EXPECT_EQ(paths(recents), (Paths{"d", "b", "a"}));
+
+    Recents posix;
+    posix.touch("/home/me/Doc", 1);
+    posix.touch("/home/me/doc", 2);
+    EXPECT_EQ(paths(posix), (Paths{"/home/me/doc", "/home/me/Doc"}));
+    posix.touch("/home/me/Doc/", 3); // the same item spelled with a trailing separator
+    EXPECT_EQ(paths(posix), (Paths{"/home/me/Doc/", "/home/me/doc"}));
+
+    // Every earlier item of the same key goes, not only the first.
+    Recents doubled{.items = {{"C:\\Doc", 1}, {"/x", 2}, {"c:/doc", 3}}};
+    doubled.touch("C:/DOC", 4);
+    EXPECT_EQ(paths(doubled), (Paths{"C:/DOC", "/x"}));
+
+    Recents kept{.items = {{"/a", 1}, {"/gone", 2}, {"/b", 3}, {"/gone/x", 4}}};
+    kept.retain([](std::string_view path) { return !path.starts_with("/gone"); });
+    EXPECT_EQ(paths(kept), (Paths{"/a", "/b"}));
+    kept.retain([](std::string_view) { return false; });
+    EXPECT_TRUE(kept.items.empty());
+}
+
+TEST_F(SmallStores, RecentsKeepTheirStoredLimit) {
+    auto path = temp.write_file("recents.json", R"({"limit": 3})");
+    EXPECT_EQ(load_recents(path), (Recents{.items = {}, .limit = 3}));
+    // More items than the limit load unchanged; the next visit cuts them.
+    temp.write_file("recents.json", R"({"items": [["/a", 1], ["/b", 2], ["/c", 3]], "limit": 1})");
+    EXPECT_EQ(load_recents(path).items.size(), 3U);
+    ASSERT_TRUE(record_recent_visit(path, "/d", 4));
+    EXPECT_EQ(load_recents(path), (Recents{.items = {{"/d", 4}}, .limit = 1}));
+
+    // A bare file name has no folder to save in; nothing lands in the current folder.
+    auto saved = save_recents("recents.json", Recents{});
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error().display_text(), "저장 폴더가 없음");
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(record_recent_visit("recents.json", "/a", 1));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "최근 항목을 기록하지 못함: 저장 폴더가 없음\n");
+    EXPECT_FALSE(std::filesystem::exists("recents.json"));
+    EXPECT_FALSE(std::filesystem::exists(".recents.json.lock"));
+}
+
 TEST(Recents, TouchPutsTheVisitFirstOnceWithinTheLimit) {
     Recents recents{.items = {{"/a", 1}, {"C:\\Docs", 2}, {"/b", 3}}, .limit = 3};
     recents.touch("c:/docs", 9);

@@ -1,0 +1,47 @@
+#include "core/path/percent_encoding.h"
+
+#include <gtest/gtest.h>
+
+namespace vorna::core {
+namespace {
+
+// Decodes %XX groups; the reverse of the encoding, to show nothing is lost.
+std::string percent_decode(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+TEST(PercentEncoding, ComponentsKeepOnlyUnreservedBytes) {
+    using namespace std::string_view_literals;
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"a b/c~d", "a%20b%2Fc~d"},
+        {"AZaz09-._~", "AZaz09-._~"},
+        {"100%", "100%25"},
+        {"%25", "%2525"},
+        {"?#[]@!$&'()*+,;=:", "%3F%23%5B%5D%40%21%24%26%27%28%29%2A%2B%2C%3B%3D%3A"},
+        {"한", "%ED%95%9C"}, // three groups for one syllable
+        {"é\x7f", "%C3%A9%7F"},
+        {"\0\n"sv, "%00%0A"},
+        {"", ""},
+    };
+    for (const auto& [text, encoded] : cases) {
+        EXPECT_EQ(percent_encode_component(text), encoded) << text;
+        EXPECT_EQ(percent_decode(percent_encode_component(text)), text) << text;
+    }
+}
+
+TEST(PercentEncoding, CallersChooseTheirExtraBytes) {
+    EXPECT_EQ(percent_encode("/a b:c/~", "/:~"), "/a%20b:c/~");
+    EXPECT_EQ(percent_encode("\xc3\xa9", "\xc3\xa9"), "%C3%A9"); // only ASCII bytes can be kept
+}
+
+} // namespace
+} // namespace vorna::core
