@@ -57,8 +57,10 @@ std::string join_words(const KeyCombination& c, std::array<std::string_view, 4> 
 }
 
 // The lenient parser takes every key either vocabulary knows, so that a
-// combination read from a binding text can be written as settings text and
-// read back unchanged.
+// combination of a named key read from a binding text (pageup, return) can be
+// written as settings text and read back unchanged. Single punctuation keys
+// ("[") have no settings spelling: a recorded shortcut is checked by reading
+// its text back before it is kept.
 bool lenient_key_accepted(std::string_view key) {
     return is_shortcut_key_name(key) || is_named_shortcut_key(key);
 }

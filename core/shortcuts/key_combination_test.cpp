@@ -24,7 +24,8 @@ TEST(KeyNames, TwoVocabularies) {
         {"enter", true, false},  {"escape", true, false},   {"backspace", true, false}, {"return", false, true},
         {"delete", false, true}, {"pageup", false, true},   {"pagedown", false, true},  {"forwarddelete", false, true},
         {"plus", false, true},   {"space", true, true},     {"up", true, true},         {"", false, false},
-        {"[", true, false},      {"\xc3\xa9", true, false}, {" ", false, false},        {"ab", false, false},
+        {"[", false, false},     {"\xc3\xa9", false, false}, {" ", false, false},       {"ab", false, false},
+        {"A", true, false},      {"Z", true, false},        {"bracketleft", true, false}, {"f24", true, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(is_shortcut_key_name(c.name), c.global) << c.name;
@@ -46,7 +47,9 @@ TEST(KeyCombination, LenientParser) {
         {"opt+option+x", combo("x", false, true, false, false)},
         {"command+meta+win+space", combo("space", false, false, false, true)},
         {"shift+cmd+n", combo("n", false, false, true, true)},
-        {"super+[", combo("[", false, false, false, true)},
+        {"super+bracketleft", combo("bracketleft", false, false, false, true)},
+        {"super+[", std::nullopt},
+        {"super+\xc3\xa9", std::nullopt},
         {"alt+forwarddelete", combo("forwarddelete", false, true, false, false)},
         {"control+f21", combo("f21", true, false, false, false)},
         {"a", std::nullopt},
@@ -123,11 +126,11 @@ TEST(KeyCombination, TextFormsAndLabels) {
     }
 }
 
-// Every combination a binding text can hold is written in both spellings and
-// reads back the same through the parser of each spelling.
+// Combinations of letters, digits and named keys are written in both
+// spellings and read back the same through the parser of each spelling.
 TEST(KeyCombination, WrittenFormsReadBack) {
     const std::string_view binding_texts[] = {
-        "cmd+n", "cmd+[", "cmd+]",     "alt+left",   "cmd+shift+g",   "return",   "space",
+        "cmd+n", "alt+left",  "cmd+shift+g",   "return",   "space",
         "f2",    "f5",    "alt+cmd+v", "cmd+delete", "forwarddelete", "cmd+plus", "ctrl+alt+shift+cmd+pagedown"};
     for (std::string_view text : binding_texts) {
         auto combination = split_shortcut_text(text);
@@ -139,13 +142,17 @@ TEST(KeyCombination, WrittenFormsReadBack) {
         }
     }
     const std::string_view settings_texts[] = {
-        "control+shift+n", "super", "shift+a", "alt+enter", "control+alt+shift+super+f24", "super+\xc3\xa9"};
+        "control+shift+n", "super", "shift+a", "alt+enter", "control+alt+shift+super+f24", "super+bracketright"};
     for (std::string_view text : settings_texts) {
         auto combination = parse_key_combination(text);
         ASSERT_TRUE(combination) << text;
         EXPECT_EQ(parse_key_combination(combination->to_text()), combination) << text;
         EXPECT_EQ(parse_key_combination(format_key_combination(*combination)), combination) << text;
     }
+    // Punctuation keys of a binding have no settings spelling: "[" is no key name there.
+    auto bracket = split_shortcut_text("cmd+[");
+    ASSERT_TRUE(bracket);
+    EXPECT_EQ(parse_key_combination(bracket->to_text()), std::nullopt);
 }
 
 } // namespace

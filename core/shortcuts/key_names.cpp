@@ -46,11 +46,9 @@ bool is_single_character(std::string_view text) {
 }
 
 bool is_shortcut_key_name(std::string_view name) {
-    // Any single character (not only ASCII letters and digits) is accepted so
-    // that texts written with punctuation keys such as "[" read back.
-    if (is_single_character(name)) {
-        auto first = static_cast<unsigned char>(name[0]);
-        return first >= 0x80 || (first > ' ' && first < 0x7F);
+    if (name.size() == 1) {
+        const char c = name[0];
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
     }
     return is_function_key(name, 24) || contains(global_key_names, name);
 }

@@ -7,8 +7,9 @@
 
 namespace vorna::core {
 
-// Keys of the global-shortcut texts: one character, "f1" to "f24", or a name
-// of the list (up, tab, enter, escape, backspace, bracketleft, ...).
+// Keys of the global-shortcut texts: one ASCII letter or digit, "f1" to "f24",
+// or a name of the list (up, tab, enter, escape, backspace, bracketleft, ...).
+// Punctuation keys go by their names there ("bracketleft", not "[").
 bool is_shortcut_key_name(std::string_view name);
 
 // Named keys of the explorer's bindings: up, down, left, right, home, end,
