@@ -32,8 +32,7 @@ AboutInfo about_info(UiLanguage language, std::string_view version, std::uint64_
     const AboutTexts& texts = about_texts[index < about_texts.size() ? index : 0];
     const std::string build_text = fmt::format("{}", build);
     AboutInfo info{
-        .version_line =
-            fill_placeholders(texts.version_template, {{"version", version}, {"build", build_text}}),
+        .version_line = fill_placeholders(texts.version_template, {{"version", version}, {"build", build_text}}),
         .title = std::string(texts.title),
         .product = std::string(product_name),
     };

@@ -13,9 +13,9 @@ namespace vorna::core {
 inline constexpr std::string_view product_name = "Vorna";
 
 struct AboutInfo {
-    std::string version_line; // "Version 1.2.0 (345)" in the language
-    std::string title;        // the window title
-    std::string product;      // always "Vorna"
+    std::string version_line;             // "Version 1.2.0 (345)" in the language
+    std::string title;                    // the window title
+    std::string product;                  // always "Vorna"
     std::optional<std::string> dev_label; // only for a development build
     bool operator==(const AboutInfo&) const = default;
 };

@@ -22,8 +22,8 @@ TEST(About, TextsPerLanguageAndBuild) {
     };
     for (const Case& c : cases) {
         const AboutInfo development = about_info(c.language, "1.4.2", 20260317, true);
-        EXPECT_EQ(development, (AboutInfo{std::string(c.version_line), std::string(c.title), "Vorna",
-                                          std::string(c.dev_label)}));
+        EXPECT_EQ(development,
+                  (AboutInfo{std::string(c.version_line), std::string(c.title), "Vorna", std::string(c.dev_label)}));
         const AboutInfo release = about_info(c.language, "1.4.2", 20260317, false);
         EXPECT_EQ(release.dev_label, std::nullopt);
         EXPECT_EQ(release.version_line, c.version_line);
@@ -32,8 +32,7 @@ TEST(About, TextsPerLanguageAndBuild) {
 
 TEST(About, BuildNumbersAreWrittenWhole) {
     EXPECT_EQ(about_info(UiLanguage::English, "0.1.0", 0, false).version_line, "Version 0.1.0 (0)");
-    EXPECT_EQ(about_info(UiLanguage::English, "2", UINT64_MAX, false).version_line,
-              "Version 2 (18446744073709551615)");
+    EXPECT_EQ(about_info(UiLanguage::English, "2", UINT64_MAX, false).version_line, "Version 2 (18446744073709551615)");
     // A version text that looks like a placeholder is not filled again.
     EXPECT_EQ(about_info(UiLanguage::English, "{build}", 7, false).version_line, "Version {build} (7)");
 }

@@ -37,7 +37,8 @@ TEST(AppMenu, MenusPerPlatformStyle) {
                   "Move Items Here=15 - Select All=16\n" +
                   rest);
     EXPECT_EQ(outline(app_menu_model(PlatformStyle::mac)),
-              file + "Edit: Undo File Operation=19 - Copy Files=13 Paste Files=14 Move Items Here=15 - Select All=16\n" +
+              file +
+                  "Edit: Undo File Operation=19 - Copy Files=13 Paste Files=14 Move Items Here=15 - Select All=16\n" +
                   rest);
     EXPECT_EQ(outline(app_menu_model(PlatformStyle::windows)),
               file + "Edit: Undo File Operation=19 - Cut Files=12 Copy Files=13 Paste Files=14 - Select All=16\n" +
@@ -49,7 +50,8 @@ TEST(AppMenu, MenusPerPlatformStyle) {
 
 TEST(AppMenu, TitlesInKorean) {
     std::vector<std::string_view> titles;
-    for (const Menu& menu : app_menu_model(PlatformStyle::linux)) titles.push_back(ui_text(UiLanguage::Korean, menu.title));
+    for (const Menu& menu : app_menu_model(PlatformStyle::linux))
+        titles.push_back(ui_text(UiLanguage::Korean, menu.title));
     EXPECT_EQ(titles, (std::vector<std::string_view>{"파일", "편집", "파일 작업", "탐색"}));
     EXPECT_EQ(MenuEntry{}.text, 65535);
 }

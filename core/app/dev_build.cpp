@@ -29,10 +29,8 @@ bool starts_with_components(const std::filesystem::path& path, const std::filesy
 
 } // namespace
 
-bool in_installed_location(const std::filesystem::path& executable,
-                           const std::optional<std::filesystem::path>& home) {
-    static constexpr std::array<std::string_view, 5> roots{"/usr", "/opt", "/snap", "/var/lib/flatpak",
-                                                           "/nix/store"};
+bool in_installed_location(const std::filesystem::path& executable, const std::optional<std::filesystem::path>& home) {
+    static constexpr std::array<std::string_view, 5> roots{"/usr", "/opt", "/snap", "/var/lib/flatpak", "/nix/store"};
     for (std::string_view root : roots)
         if (starts_with_components(executable, std::filesystem::path(root))) return true;
     return home && starts_with_components(executable, *home / ".local");

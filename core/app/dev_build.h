@@ -15,8 +15,7 @@ bool is_dev_build(const std::filesystem::path& executable, const std::optional<s
 
 // True when the path starts, component by component, with /usr, /opt, /snap,
 // /var/lib/flatpak, /nix/store or, with a home folder, home/.local.
-bool in_installed_location(const std::filesystem::path& executable,
-                           const std::optional<std::filesystem::path>& home);
+bool in_installed_location(const std::filesystem::path& executable, const std::optional<std::filesystem::path>& home);
 
 // The answer for this process, decided on first use from the executable's
 // resolved location and HOME (unset or empty counts as none) and kept for the

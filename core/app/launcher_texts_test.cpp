@@ -26,14 +26,16 @@ TEST(LauncherTexts, MediaPlayerRowsInEveryLanguage) {
          {"맞은 구간 {range}", "Matched segment {range}", "一致した区間 {range}", "Tramo coincidente {range}",
           "Passage trouvé {range}", "Gefundener Abschnitt {range}"}},
         {91,
-         {"소리 출력 장치를 열 수 없습니다.", "The audio output device cannot be opened.", "音声出力デバイスを開けません。",
-          "No se puede abrir el dispositivo de salida de audio.", "Impossible d'ouvrir la sortie audio.",
-          "Das Audioausgabegerät kann nicht geöffnet werden."}},
-        {94, {"색인 설정", "Index settings", "インデックス設定", "Ajustes del índice", "Réglages de l'index",
-              "Index-Einstellungen"}},
+         {"소리 출력 장치를 열 수 없습니다.", "The audio output device cannot be opened.",
+          "音声出力デバイスを開けません。", "No se puede abrir el dispositivo de salida de audio.",
+          "Impossible d'ouvrir la sortie audio.", "Das Audioausgabegerät kann nicht geöffnet werden."}},
+        {94,
+         {"색인 설정", "Index settings", "インデックス設定", "Ajustes del índice", "Réglages de l'index",
+          "Index-Einstellungen"}},
     };
     for (const Case& c : cases)
-        for (std::size_t l = 0; l < 6; ++l) EXPECT_EQ(launcher_text(all_languages[l], c.id), c.texts[l]) << int(c.id);
+        for (std::size_t l = 0; l < 6; ++l)
+            EXPECT_EQ(launcher_text(all_languages[l], c.id), c.texts[l]) << int(c.id);
 }
 
 TEST(LauncherTexts, EnglishLauncherRowsAsGiven) {
@@ -46,7 +48,8 @@ TEST(LauncherTexts, EnglishLauncherRowsAsGiven) {
         {78, "No text to preview"},
         {79, "Media playback"},
     };
-    for (const auto& [id, text] : cases) EXPECT_EQ(launcher_text(UiLanguage::English, id), text);
+    for (const auto& [id, text] : cases)
+        EXPECT_EQ(launcher_text(UiLanguage::English, id), text);
 }
 
 // Every row is filled in every language with valid UTF-8, and a translation

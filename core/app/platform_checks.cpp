@@ -5,7 +5,9 @@
 namespace vorna::core {
 namespace {
 
-bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_ascii_letter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 // One line of a text, without its line end, and where the next one starts.
 struct Line {
@@ -38,9 +40,12 @@ bool is_application_file(PlatformStyle style, std::string_view name, bool is_fol
     if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) return false;
     const std::string extension = ascii_lower(name.substr(dot + 1));
     switch (style) {
-    case PlatformStyle::mac: return extension == "app";
-    case PlatformStyle::windows: return !is_folder && (extension == "exe" || extension == "lnk");
-    case PlatformStyle::linux: return !is_folder && extension == "desktop";
+    case PlatformStyle::mac:
+        return extension == "app";
+    case PlatformStyle::windows:
+        return !is_folder && (extension == "exe" || extension == "lnk");
+    case PlatformStyle::linux:
+        return !is_folder && extension == "desktop";
     }
     return false;
 }

@@ -17,14 +17,22 @@ TEST(PlatformChecks, ApplicationFilesPerPlatform) {
         bool application;
     };
     const Case cases[] = {
-        {mac, "Tool.app", true, true},       {mac, "Tool.APP", false, true},
-        {mac, ".app", true, false},          {mac, "Tool.app.", true, false},
-        {mac, "Tool", true, false},          {mac, "Tool.exe", false, false},
-        {windows, "setup.exe", false, true}, {windows, "Setup.EXE", false, true},
-        {windows, "link.lnk", false, true},  {windows, "setup.exe", true, false},
-        {windows, "setup.app", false, false}, {linux, "files.desktop", false, true},
-        {linux, "files.desktop", true, false}, {linux, ".desktop", false, false},
-        {linux, "files.exe", false, false},  {linux, "", false, false},
+        {mac, "Tool.app", true, true},
+        {mac, "Tool.APP", false, true},
+        {mac, ".app", true, false},
+        {mac, "Tool.app.", true, false},
+        {mac, "Tool", true, false},
+        {mac, "Tool.exe", false, false},
+        {windows, "setup.exe", false, true},
+        {windows, "Setup.EXE", false, true},
+        {windows, "link.lnk", false, true},
+        {windows, "setup.exe", true, false},
+        {windows, "setup.app", false, false},
+        {linux, "files.desktop", false, true},
+        {linux, "files.desktop", true, false},
+        {linux, ".desktop", false, false},
+        {linux, "files.exe", false, false},
+        {linux, "", false, false},
         {linux, "a.tar.desktop", false, true},
     };
     for (const Case& c : cases)
@@ -55,7 +63,8 @@ TEST(PlatformChecks, AbsoluteLocalPaths) {
         {"file:///home/me", false},
         {"/home/\0me"sv, false},
     };
-    for (const auto& [text, absolute] : cases) EXPECT_EQ(is_absolute_local_path(text), absolute) << text;
+    for (const auto& [text, absolute] : cases)
+        EXPECT_EQ(is_absolute_local_path(text), absolute) << text;
 }
 
 TEST(PlatformChecks, LocalPathOfGioInfoOutput) {
@@ -70,7 +79,8 @@ TEST(PlatformChecks, LocalPathOfGioInfoOutput) {
         {"Local path: /x\n", std::nullopt},
         {"", std::nullopt},
     };
-    for (const auto& [output, path] : cases) EXPECT_EQ(local_path_from_gio_info(output), path) << output;
+    for (const auto& [output, path] : cases)
+        EXPECT_EQ(local_path_from_gio_info(output), path) << output;
 }
 
 TEST(PlatformChecks, QuestionsOfGioMount) {
@@ -81,8 +91,8 @@ TEST(PlatformChecks, QuestionsOfGioMount) {
         // Two prompts on one line read as the first: callers pass what came since their last answer.
         {"User [me]: Domain [WORKGROUP]: ", user},
         {"Authentication Required\nDomain [WORKGROUP]:", domain},
-        {"Domain [WORKGROUP]:\n", domain},      // a final line end starts no empty line
-        {"Password: \t", password},             // trailing white space is ignored
+        {"Domain [WORKGROUP]:\n", domain}, // a final line end starts no empty line
+        {"Password: \t", password},        // trailing white space is ignored
         {"Password:\r\n", password},
         {"Choice:", choice},
         {"Enter password:", std::nullopt},
@@ -94,7 +104,8 @@ TEST(PlatformChecks, QuestionsOfGioMount) {
         {"", std::nullopt},
         {"User:\nPassword: ", password},
     };
-    for (const auto& [output, kind] : cases) EXPECT_EQ(gio_mount_prompt_kind(output), kind) << output;
+    for (const auto& [output, kind] : cases)
+        EXPECT_EQ(gio_mount_prompt_kind(output), kind) << output;
 }
 
 // Output of the desktop's own gio tool, where it is installed.

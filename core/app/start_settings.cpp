@@ -27,9 +27,12 @@ StartTheme theme_from_settings(const std::optional<std::filesystem::path>& data_
     if (override_theme == "dark") return StartTheme::dark;
     if (override_theme == "light") return StartTheme::light;
     switch (settings.theme) {
-    case Theme::light: return StartTheme::light;
-    case Theme::dark: return StartTheme::dark;
-    case Theme::system: return StartTheme::follow_desktop;
+    case Theme::light:
+        return StartTheme::light;
+    case Theme::dark:
+        return StartTheme::dark;
+    case Theme::system:
+        return StartTheme::follow_desktop;
     }
     return StartTheme::follow_desktop;
 }

@@ -11,7 +11,7 @@ namespace {
 using vorna::testing::TempFolderTest;
 
 class StartSettings : public TempFolderTest {
-protected:
+  protected:
     // The data folder with settings.json holding `text`, or with none.
     std::filesystem::path data_folder(std::optional<std::string_view> text) {
         if (text) temp.write_file("settings.json", *text);

@@ -8,8 +8,8 @@ std::string percent_encode(std::string_view text, std::string_view kept_bytes) {
     out.reserve(text.size());
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        const bool alphanumeric = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-                                  (byte >= '0' && byte <= '9');
+        const bool alphanumeric =
+            (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9');
         if (alphanumeric || (byte < 0x80 && kept_bytes.find(c) != std::string_view::npos)) {
             out += c;
         } else {
@@ -21,6 +21,8 @@ std::string percent_encode(std::string_view text, std::string_view kept_bytes) {
     return out;
 }
 
-std::string percent_encode_component(std::string_view text) { return percent_encode(text, "-._~"); }
+std::string percent_encode_component(std::string_view text) {
+    return percent_encode(text, "-._~");
+}
 
 } // namespace vorna::core

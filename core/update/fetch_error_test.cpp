@@ -14,7 +14,8 @@ TEST(FetchError, DisplayTexts) {
         {{FetchError::Other{"curl: (6) Could not resolve host"}}, "curl: (6) Could not resolve host"},
         {{FetchError::Other{""}}, ""},
     };
-    for (const auto& [error, text] : cases) EXPECT_EQ(error.to_text(), text);
+    for (const auto& [error, text] : cases)
+        EXPECT_EQ(error.to_text(), text);
 }
 
 } // namespace
