@@ -152,7 +152,8 @@ TEST(DispatcherTest, DelayedRunnablesRunInDeadlineOrderOnTheTimerThread) {
     std::vector<int> order;
     std::vector<std::chrono::steady_clock::duration> waited;
     const auto start = std::chrono::steady_clock::now();
-    for (int ms : {30, 10, 20}) {
+    // Delays 100 ms apart, so a loaded machine that stalls between the three calls keeps the order.
+    for (int ms : {300, 100, 200}) {
         main.dispatcher->dispatch_after(std::chrono::milliseconds(ms), Runnable([&, ms] {
                                             std::lock_guard lock(mutex);
                                             order.push_back(ms);
@@ -163,7 +164,7 @@ TEST(DispatcherTest, DelayedRunnablesRunInDeadlineOrderOnTheTimerThread) {
         std::lock_guard lock(mutex);
         return order.size() == 3;
     }));
-    EXPECT_EQ(order, (std::vector<int>{10, 20, 30}));
+    EXPECT_EQ(order, (std::vector<int>{100, 200, 300}));
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_GE(waited[i], std::chrono::milliseconds(order[i])) << "ran before its delay";
     }
