@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "kelv/element/media.h"
-#include "kelv/element/uniform_list.h"
+#include "kelv/element/virtual_list.h"
 #include "kelv/testing/test_app.h"
 
 namespace {
@@ -37,10 +37,8 @@ kelv::AnyElement listing_window(size_t rows) {
     return div().size_full().flex_col().text_size(13).text_color(rgb(0x202124)).child(
         div().h(32).flex_row().items_center().px(8).bg(rgb(0xeceff3)).border_b(1).border_color(rgb(0xd0d4da))
             .child(text("Name").flex_1()).child(text("Size").w(90)).child(text("Modified").w(140)).child(text("Kind").w(120)))
-        .child(uniform_list("listing", rows, [](size_t first, size_t end, Window&, App&) {
-                   std::vector<AnyElement> out;
-                   for (size_t i = first; i < end; ++i) out.push_back(listing_row(i));
-                   return out;
+        .child(virtual_list("listing", rows, [](const ItemPlace& at, Window&, App&) -> AnyElement {
+                   return listing_row(at.index);
                })
                    .item_height(20)
                    .flex_1());
@@ -79,14 +77,10 @@ void BM_ListSelect3840x2160(benchmark::State& state) {
     size_t selected = 0;
     auto w = t.open_window({3840, 2160}, [&selected](Window&, App&) {
         return div().size_full().flex_col().text_size(13).child(
-            uniform_list("listing", 100'000, [&selected](size_t first, size_t end, Window&, App&) {
-                std::vector<AnyElement> out;
-                for (size_t i = first; i < end; ++i) {
-                    auto row = listing_row(i);
-                    if (i == selected) row = std::move(row).bg(rgb(0x3b82f6));
-                    out.push_back(std::move(row));
-                }
-                return out;
+            virtual_list("listing", 100'000, [&selected](const ItemPlace& at, Window&, App&) -> AnyElement {
+                auto row = listing_row(at.index);
+                if (at.index == selected) row = std::move(row).bg(rgb(0x3b82f6));
+                return row;
             })
                 .item_height(20)
                 .flex_1());
@@ -115,10 +109,8 @@ void BM_ListFrame1280x800(benchmark::State& state) {
         return div().size_full().flex_col().text_size(13).text_color(rgb(0x202124)).child(
             div().h(32).flex_row().items_center().px(8).bg(rgb(0xeceff3)).border_b(1).border_color(rgb(0xd0d4da))
                 .child(text("Name").flex_1()).child(text("Size").w(90)).child(text("Modified").w(140)).child(text("Kind").w(120)))
-            .child(uniform_list("listing", 40, [](size_t first, size_t end, Window&, App&) {
-                       std::vector<AnyElement> rows;
-                       for (size_t i = first; i < end; ++i) rows.push_back(listing_row(i));
-                       return rows;
+            .child(virtual_list("listing", 40, [](const ItemPlace& at, Window&, App&) -> AnyElement {
+                       return listing_row(at.index);
                    })
                        .item_height(20)
                        .flex_1());

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "kelv/element/style.h"
+#include "kelv/layout/style.h"
 
 namespace kelv {
 

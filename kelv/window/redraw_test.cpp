@@ -6,7 +6,7 @@
 
 #include "kelv/element/media.h"
 #include "kelv/element/overlay.h"
-#include "kelv/element/uniform_list.h"
+#include "kelv/element/virtual_list.h"
 #include "kelv/testing/test_app.h"
 
 namespace kelv {
@@ -57,10 +57,9 @@ struct Scene {
     size_t marked = 3;
     bool menu = false;
     AnyElement render(Window&, App&) {
-        auto list = uniform_list("rows", 1000, [this](size_t first, size_t end, Window&, App&) {
-                        std::vector<AnyElement> rows;
-                        for (size_t i = first; i < end; ++i)
-                            rows.push_back(div()
+        auto list = virtual_list("rows", 1000, [this](const ItemPlace& at, Window&, App&) -> AnyElement {
+                        size_t i = at.index;
+                        return div()
                                                .id(ElementId("row", i))
                                                .h(20)
                                                .px(4)
@@ -68,8 +67,7 @@ struct Scene {
                                                .bg(i == marked ? rgb(0x3b82f6) : i % 2 ? rgb(0xf4f5f7) : rgb(0xffffff))
                                                .hover([](Style& s) { s.background = rgb(0xdde6f5); })
                                                .child(text("Row " + std::to_string(i) + " 보고서").flex_1().truncate())
-                                               .child(text(std::to_string(i * 7) + " KB").w(60)));
-                        return rows;
+                                               .child(text(std::to_string(i * 7) + " KB").w(60));
                     })
                         .item_height(20)
                         .track_scroll(scroll)
