@@ -234,19 +234,9 @@ void Window::ensure_surface(int width, int height) {
 
 void Window::shift_pixels(const FrameDamage& damage) {
     if (!damage.blit_area) return;
-    const PixelRect& a = *damage.blit_area;
-    int dx = damage.blit_dx, dy = damage.blit_dy;
     cairo_surface_flush(surface_);
-    uint8_t* data = cairo_image_surface_get_data(surface_);
-    // Rows move towards dy; walk against the move so that no source row is overwritten first.
-    int rows = a.height - std::abs(dy), cols = a.width - std::abs(dx);
-    for (int k = 0; k < rows; ++k) {
-        int y = dy > 0 ? a.y + a.height - 1 - k : a.y + k;
-        int src_y = y - dy;
-        uint8_t* dst = data + size_t(y) * size_t(frame_stride_) + size_t(std::max(a.x, a.x + dx)) * 4;
-        const uint8_t* src = data + size_t(src_y) * size_t(frame_stride_) + size_t(std::max(a.x, a.x - dx)) * 4;
-        std::memmove(dst, src, size_t(cols) * 4);
-    }
+    move_pixels_within(cairo_image_surface_get_data(surface_), frame_stride_, *damage.blit_area, damage.blit_dx,
+                       damage.blit_dy);
     cairo_surface_mark_dirty(surface_);
 }
 
@@ -296,9 +286,15 @@ void Window::present(const FrameDamage& damage) {
     last_damage_ = damage;
     FrameBuffer frame{frame_w_, frame_h_, frame_stride_, cairo_image_surface_get_data(surface_)};
     frame.partial = !damage.full;
-    if (frame.partial)
-        for (const auto& r : damage.changed_area(frame_w_, frame_h_))
-            frame.damage.push_back(Bounds{{float(r.x), float(r.y)}, {float(r.width), float(r.height)}});
+    auto bounds_of = [](const PixelRect& r) { return Bounds{{float(r.x), float(r.y)}, {float(r.width), float(r.height)}}; };
+    if (frame.partial) {
+        for (const auto& r : damage.changed_area(frame_w_, frame_h_)) frame.damage.push_back(bounds_of(r));
+        for (const auto& r : damage.rects) frame.painted.push_back(bounds_of(r));
+        if (damage.blit_area) {
+            frame.moved_area = bounds_of(*damage.blit_area);
+            frame.moved_by = {float(damage.blit_dx), float(damage.blit_dy)};
+        }
+    }
     platform_window_->draw(frame);
 }
 
