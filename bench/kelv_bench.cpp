@@ -1,7 +1,8 @@
 // Frames of a window showing a list of text cells with icons, the shape of a file listing:
 // one full frame of a 40-row list at 1280x800; a wheel scroll followed by the frame it
-// causes in a 100,000-row list at 1920x1080 and 3840x2160; and a selection moving by one
-// row at 3840x2160.
+// causes in a 100,000-row list at 1920x1080 and 3840x2160 (at 4K also without the test
+// platform's copy of the frame, which a display server makes on its side); and a selection
+// moving by one row at 3840x2160.
 #include <benchmark/benchmark.h>
 
 #include "kelv/element/media.h"
@@ -45,11 +46,12 @@ kelv::AnyElement listing_window(size_t rows) {
 }
 
 // Three wheel lines down per frame, turning back at either end of the list.
-void scroll_and_redraw(benchmark::State& state, kelv::Size size) {
+void scroll_and_redraw(benchmark::State& state, kelv::Size size, bool presenter_copies = true) {
     kelv::TestApp t;
     t.app().set_asset_loader([](std::string_view) { return std::optional<std::string>(kIcon); });
     auto w = t.open_window(size, [](kelv::Window&, kelv::App&) { return listing_window(100'000); });
     auto& pw = t.platform_window(w);
+    pw.keep_frames(presenter_copies);
     kelv::Point at{size.width / 2, size.height / 2};
     auto& window = t.window(w);
     float direction = -3;
@@ -98,8 +100,10 @@ BENCHMARK(BM_ListSelect3840x2160)->Unit(benchmark::kMillisecond);
 
 void BM_ListScroll1920x1080(benchmark::State& state) { scroll_and_redraw(state, {1920, 1080}); }
 void BM_ListScroll3840x2160(benchmark::State& state) { scroll_and_redraw(state, {3840, 2160}); }
+void BM_ListScrollFrameworkOnly3840x2160(benchmark::State& state) { scroll_and_redraw(state, {3840, 2160}, false); }
 BENCHMARK(BM_ListScroll1920x1080)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListScroll3840x2160)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListScrollFrameworkOnly3840x2160)->Unit(benchmark::kMillisecond);
 
 void BM_ListFrame1280x800(benchmark::State& state) {
     kelv::TestApp t;

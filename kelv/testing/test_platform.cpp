@@ -251,6 +251,8 @@ bool TestPlatformWindow::start_drag_out(std::vector<std::filesystem::path> paths
 }
 
 void TestPlatformWindow::draw(const FrameBuffer& frame) {
+    ++frames_drawn_;
+    if (!keep_frames_) return;
     // Like a display server that keeps the last frame: moved pixels are copied on this side
     // and only the painted ones are taken from the frame.
     bool same_size = frame_width_ == frame.width && frame_height_ == frame.height && !frame_.empty();
@@ -272,7 +274,6 @@ void TestPlatformWindow::draw(const FrameBuffer& frame) {
             std::memcpy(frame_.data() + (size_t(y) * size_t(frame.width) + size_t(x0)) * 4,
                         frame.pixels + size_t(y) * size_t(frame.stride) + size_t(x0) * 4, size_t(x1 - x0) * 4);
     }
-    ++frames_drawn_;
 }
 
 }  // namespace kelv

@@ -153,3 +153,44 @@ TEST(RedrawTest, PartialFramesShiftScrolledRowsAndMatchAFullRepaint) {
 
 }  // namespace
 }  // namespace kelv
+
+namespace kelv {
+namespace {
+
+// A canvas is painted again when what it names as its inputs changes, and not when only
+// something beside it does; one without inputs is painted on every frame.
+TEST(RedrawTest, ACanvasRepaintsWhenItsInputsChange) {
+    TestApp t;
+    int painted_with = 0, painted_without = 0;
+    size_t level = 1, label = 0;
+    auto w = t.open_window({200, 100}, [&](Window&, App&) {
+        auto bar = [](size_t of, int& count) {
+            return [of, &count](Bounds b, CanvasPainter& p) {
+                ++count;
+                p.fill_rect({b.origin, {b.size.width * float(of) / 4, b.size.height}}, rgb(0x2060d0));
+            };
+        };
+        return div().size_full().flex_col().gap(10).bg(rgb(0xffffff))
+            .child(canvas(bar(level, painted_with)).depends_on(level).h(20).w(100))
+            .child(text("label " + std::to_string(label)).h(20))
+            .child(canvas(bar(level, painted_without)).h(20).w(100));
+    });
+    auto& win = t.window(w);
+    ASSERT_EQ(painted_with, 1);
+    ASSERT_EQ(painted_without, 1);
+
+    label = 1;  // only the text beside the canvases changes
+    win.refresh();
+    t.run_until_parked();
+    EXPECT_EQ(painted_with, 1);
+    EXPECT_EQ(painted_without, 2);
+
+    level = 3;
+    win.refresh();
+    t.run_until_parked();
+    EXPECT_EQ(painted_with, 2);
+    expect_same_as_full_repaint(t, w, "the bar grew");
+}
+
+}  // namespace
+}  // namespace kelv
