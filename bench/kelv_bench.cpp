@@ -1,11 +1,12 @@
 // Frames of a window showing a list of text cells with icons, the shape of a file listing:
 // one full frame of a 40-row list at 1280x800; a wheel scroll followed by the frame it
-// causes in a 100,000-row list at 1920x1080 and 3840x2160; and a selection moving by one
-// row at 3840x2160.
+// causes in a 100,000-row list at 1920x1080 and 3840x2160 (at 4K also without the test
+// platform's copy of the frame, which a display server makes on its side); and a selection
+// moving by one row at 3840x2160.
 #include <benchmark/benchmark.h>
 
 #include "kelv/element/media.h"
-#include "kelv/element/uniform_list.h"
+#include "kelv/element/virtual_list.h"
 #include "kelv/testing/test_app.h"
 
 namespace {
@@ -37,21 +38,20 @@ kelv::AnyElement listing_window(size_t rows) {
     return div().size_full().flex_col().text_size(13).text_color(rgb(0x202124)).child(
         div().h(32).flex_row().items_center().px(8).bg(rgb(0xeceff3)).border_b(1).border_color(rgb(0xd0d4da))
             .child(text("Name").flex_1()).child(text("Size").w(90)).child(text("Modified").w(140)).child(text("Kind").w(120)))
-        .child(uniform_list("listing", rows, [](size_t first, size_t end, Window&, App&) {
-                   std::vector<AnyElement> out;
-                   for (size_t i = first; i < end; ++i) out.push_back(listing_row(i));
-                   return out;
+        .child(virtual_list("listing", rows, [](const ItemPlace& at, Window&, App&) -> AnyElement {
+                   return listing_row(at.index);
                })
                    .item_height(20)
                    .flex_1());
 }
 
 // Three wheel lines down per frame, turning back at either end of the list.
-void scroll_and_redraw(benchmark::State& state, kelv::Size size) {
+void scroll_and_redraw(benchmark::State& state, kelv::Size size, bool presenter_copies = true) {
     kelv::TestApp t;
     t.app().set_asset_loader([](std::string_view) { return std::optional<std::string>(kIcon); });
     auto w = t.open_window(size, [](kelv::Window&, kelv::App&) { return listing_window(100'000); });
     auto& pw = t.platform_window(w);
+    pw.keep_frames(presenter_copies);
     kelv::Point at{size.width / 2, size.height / 2};
     auto& window = t.window(w);
     float direction = -3;
@@ -79,14 +79,10 @@ void BM_ListSelect3840x2160(benchmark::State& state) {
     size_t selected = 0;
     auto w = t.open_window({3840, 2160}, [&selected](Window&, App&) {
         return div().size_full().flex_col().text_size(13).child(
-            uniform_list("listing", 100'000, [&selected](size_t first, size_t end, Window&, App&) {
-                std::vector<AnyElement> out;
-                for (size_t i = first; i < end; ++i) {
-                    auto row = listing_row(i);
-                    if (i == selected) row = std::move(row).bg(rgb(0x3b82f6));
-                    out.push_back(std::move(row));
-                }
-                return out;
+            virtual_list("listing", 100'000, [&selected](const ItemPlace& at, Window&, App&) -> AnyElement {
+                auto row = listing_row(at.index);
+                if (at.index == selected) row = std::move(row).bg(rgb(0x3b82f6));
+                return row;
             })
                 .item_height(20)
                 .flex_1());
@@ -104,8 +100,10 @@ BENCHMARK(BM_ListSelect3840x2160)->Unit(benchmark::kMillisecond);
 
 void BM_ListScroll1920x1080(benchmark::State& state) { scroll_and_redraw(state, {1920, 1080}); }
 void BM_ListScroll3840x2160(benchmark::State& state) { scroll_and_redraw(state, {3840, 2160}); }
+void BM_ListScrollFrameworkOnly3840x2160(benchmark::State& state) { scroll_and_redraw(state, {3840, 2160}, false); }
 BENCHMARK(BM_ListScroll1920x1080)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListScroll3840x2160)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListScrollFrameworkOnly3840x2160)->Unit(benchmark::kMillisecond);
 
 void BM_ListFrame1280x800(benchmark::State& state) {
     kelv::TestApp t;
@@ -115,10 +113,8 @@ void BM_ListFrame1280x800(benchmark::State& state) {
         return div().size_full().flex_col().text_size(13).text_color(rgb(0x202124)).child(
             div().h(32).flex_row().items_center().px(8).bg(rgb(0xeceff3)).border_b(1).border_color(rgb(0xd0d4da))
                 .child(text("Name").flex_1()).child(text("Size").w(90)).child(text("Modified").w(140)).child(text("Kind").w(120)))
-            .child(uniform_list("listing", 40, [](size_t first, size_t end, Window&, App&) {
-                       std::vector<AnyElement> rows;
-                       for (size_t i = first; i < end; ++i) rows.push_back(listing_row(i));
-                       return rows;
+            .child(virtual_list("listing", 40, [](const ItemPlace& at, Window&, App&) -> AnyElement {
+                       return listing_row(at.index);
                    })
                        .item_height(20)
                        .flex_1());

@@ -1,5 +1,6 @@
 #include "kelv/app/app.h"
 
+#include "kelv/app/text_input_keys.h"
 #include "kelv/text/text_system.h"
 #include "kelv/window/window.h"
 
@@ -9,7 +10,9 @@ App::App(std::unique_ptr<Platform> platform)
     : platform_(std::move(platform)),
       foreground_(platform_->foreground_executor()),
       background_(platform_->background_executor()),
-      text_system_(platform_->text_system()) {}
+      text_system_(platform_->text_system()) {
+    bind_text_input_keys(*this);
+}
 
 App::~App() {
     // Windows first: their trees hold listeners that refer to entities and the app.
@@ -67,7 +70,7 @@ std::expected<WindowId, Error> App::open_window(
     WindowId id{next_window_++};
     auto pw = platform_->open_window(id, options.params);
     if (!pw) return std::unexpected(pw.error());
-    auto window = std::make_unique<Window>(*this, id, std::move(*pw));
+    auto window = std::make_unique<Window>(*this, *this, id, std::move(*pw));
     Window& w = *window;
     windows_.push_back(std::move(window));
     w.on_closed([this, id] { window_closed(id); });

@@ -13,13 +13,14 @@
 #include <vector>
 
 #include "kelv/app/entity.h"
-#include "kelv/app/keymap.h"
 #include "kelv/app/platform.h"
 #include "kelv/app/subscription.h"
 #include "kelv/element/element.h"
 #include "kelv/executor/executor.h"
 #include "kelv/paint/paint_context.h"
 #include "kelv/platform/action.h"
+#include "kelv/window/keymap.h"
+#include "kelv/window/window_host.h"
 
 namespace kelv {
 
@@ -29,7 +30,7 @@ struct WindowOptions {
     WindowParams params;
 };
 
-class App {
+class App : public WindowHost {
 public:
     explicit App(std::unique_ptr<Platform> platform);
     ~App();
@@ -37,11 +38,11 @@ public:
     App& operator=(const App&) = delete;
 
     Platform& platform() { return *platform_; }
-    ForegroundExecutor& foreground_executor() { return foreground_; }
+    ForegroundExecutor& foreground_executor() override { return foreground_; }
     BackgroundExecutor& background_executor() { return background_; }
-    TextSystem& text_system() { return *text_system_; }
+    TextSystem& text_system() override { return *text_system_; }
     // Aborts debug and test builds when called off the main thread (see check_main_thread).
-    void check_main_thread(std::string_view what) const { kelv::check_main_thread(*foreground_.dispatcher(), what); }
+    void check_main_thread(std::string_view what) const override { kelv::check_main_thread(*foreground_.dispatcher(), what); }
 
     // Runs the platform's loop; `on_launch` runs once it is ready.
     void run(std::function<void(App&)> on_launch);
@@ -81,7 +82,7 @@ public:
                                                std::function<std::function<AnyElement(Window&, App&)>(Window&, App&)> build);
     template <class V, class F>
     [[nodiscard]] std::expected<WindowId, Error> open_window_with_view(WindowOptions options, F&& build_view);
-    Window* window(WindowId id);
+    Window* window(WindowId id) override;
     std::vector<WindowId> windows() const;
     // Closes a window now (as if the platform reported it closed).
     void close_window(WindowId id);
@@ -97,33 +98,36 @@ public:
     [[nodiscard]] std::expected<std::unique_ptr<Action>, Error> build_action(std::string_view name, std::string_view data = {}) const;
     void bind_keys(std::vector<KeyBinding> bindings);
     void clear_key_bindings() { keymap_.clear(); }
-    Keymap& keymap() { return keymap_; }
+    Keymap& keymap() override { return keymap_; }
     // App-level handler, run when no element on the focus path handled the action.
     template <class A>
     void on_action(std::function<void(const A&, App&)> f) {
         global_actions_[typeid(A)].push_back([f = std::move(f)](const Action& a, App& app) { f(static_cast<const A&>(a), app); });
     }
-    bool dispatch_global_action(const Action& action);
+    bool dispatch_global_action(const Action& action) override;
     bool has_global_action_handler(const Action& action) const { return global_actions_.contains(action.type()); }
     void set_menus(std::vector<Menu> menus) { platform_->set_menus(std::move(menus)); }
 
     // --- assets ---
     void set_asset_loader(AssetLoader loader) { assets_ = std::move(loader); }
-    const AssetLoader& assets() const { return assets_; }
+    const AssetLoader& assets() const override { return assets_; }
 
     // Internal: entity bookkeeping used by handles.
     template <class T, class F>
     decltype(auto) update_entity(const std::shared_ptr<EntityCell<T>>& cell, F&& f);
-    void flush_effects();
+    void flush_effects() override;
     // While a window draws, the entities its frame reads (updates or reads through handles)
     // are noted in `reads`, so that a later notify redraws only the windows that showed them.
-    void begin_frame_reads(std::vector<EntityId>* reads) { frame_reads_ = reads; }
+    void begin_frame_reads(std::vector<EntityId>* reads) override { frame_reads_ = reads; }
     void note_read(EntityId id) const {
         if (frame_reads_) frame_reads_->push_back(id);
     }
 
 private:
-    friend class Window;
+    // What windows ask of the platform through the app.
+    void set_cursor_style(CursorStyle style) override { platform_->set_cursor_style(style); }
+    std::optional<ClipboardItem> read_from_clipboard() override { return platform_->read_from_clipboard(); }
+    void write_to_clipboard(ClipboardItem item) override { platform_->write_to_clipboard(std::move(item)); }
     void window_closed(WindowId id);
 
     std::unique_ptr<Platform> platform_;

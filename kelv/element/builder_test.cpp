@@ -5,7 +5,7 @@
 #include "kelv/element/media.h"
 #include "kelv/element/overlay.h"
 #include "kelv/element/text_input.h"
-#include "kelv/element/uniform_list.h"
+#include "kelv/element/virtual_list.h"
 
 namespace kelv {
 namespace {
@@ -53,10 +53,10 @@ TEST(BuilderTest, ReassigningAnElementFromItsOwnChainKeepsItsContents) {
     EXPECT_EQ(in.placeholder_text, "File name");
     EXPECT_TRUE(in.interactivity->focus.has_value());
 
-    UniformList l = uniform_list("rows", 10, [](size_t, size_t, Window&, App&) { return std::vector<AnyElement>{}; });
+    VirtualList l = virtual_list("rows", 10, [](const ItemPlace&, Window&, App&) { return AnyElement{}; });
     l = std::move(l).item_height(20).flex_1();
     EXPECT_EQ(l.item_count, 10u);
-    EXPECT_TRUE(l.build_rows);
+    EXPECT_TRUE(l.build_item);
     EXPECT_EQ(l.element_id->text(), "rows");
 
     Deferred f = deferred(text("menu"));

@@ -3,45 +3,43 @@
 #include "kelv/element/media.h"
 #include "kelv/element/overlay.h"
 #include "kelv/element/text_input.h"
-#include "kelv/element/uniform_list.h"
+#include "kelv/element/virtual_list.h"
 #include "kelv/testing/test_app.h"
 #include "test_support/temp_folder.h"
 
 namespace kelv {
 namespace {
 
-TEST(UniformListTest, BuildsOnlyVisibleRowsOfAHundredThousand) {
+TEST(VirtualListTest, RowsOfOneHeightBuildOnlyThoseInViewOfAHundredThousand) {
     TestApp t;
-    std::vector<std::pair<size_t, size_t>> requests;
-    ScrollHandle scroll;
+    std::vector<size_t> built;
+    VirtualListHandle list;
     auto w = t.open_window({300, 200}, [&](Window&, App&) {
+        built.clear();
         return div().size_full().flex_col().child(
-            uniform_list("rows", 100'000,
-                         [&](size_t first, size_t end, Window&, App&) {
-                             requests.emplace_back(first, end);
-                             std::vector<AnyElement> rows;
-                             for (size_t i = first; i < end; ++i)
-                                 rows.push_back(div().id(ElementId("row", i)).h(20).child(text("row " + std::to_string(i))));
-                             return rows;
+            virtual_list("rows", 100'000,
+                         [&](const ItemPlace& at, Window&, App&) -> AnyElement {
+                             built.push_back(at.index);
+                             return div().id(ElementId("row", at.index)).h(20).child(text("row " + std::to_string(at.index)));
                          })
-                .track_scroll(scroll)
+                .item_height(20)
+                .track(list)
                 .flex_1());
     });
-    ASSERT_FALSE(requests.empty());
-    auto [first, end] = requests.back();
-    EXPECT_EQ(first, 0u);
-    EXPECT_LE(end - first, 12u) << "200 px of 20 px rows, plus one";
-    EXPECT_EQ(scroll.content_size().height, 2'000'000.f);
+    ASSERT_FALSE(built.empty());
+    EXPECT_EQ(built.front(), 0u);
+    EXPECT_LE(built.size(), 12u) << "200 px of 20 px rows, plus one";
+    EXPECT_EQ(list.scroll().content_size().height, 2'000'000.f);
     EXPECT_EQ(t.bounds_of(w, "row:3")->origin.y, 60);
 
-    scroll.scroll_to_item(50'000);
+    list.scroll_to_item(50'000);
     t.window(w).refresh();
     t.run_until_parked();
     auto b = t.bounds_of(w, "row:50000");
     ASSERT_TRUE(b.has_value());
     EXPECT_GE(b->top(), 0);
     EXPECT_LE(b->bottom(), 200);
-    EXPECT_LE(requests.back().second - requests.back().first, 12u);
+    EXPECT_LE(built.size(), 12u);
 
     t.scroll(w, {100, 100}, ScrollDelta::pixels(0, -40));
     auto after = t.bounds_of(w, "row:50000");

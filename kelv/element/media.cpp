@@ -198,6 +198,9 @@ void Canvas::paint_content(PaintContext& cx) {
     if (!painter) return;
     CanvasPainter p(cx);
     cairo_save(cx.cairo());
+    // Drawing stays inside the canvas, so a repaint of it touches nothing around it.
+    cairo_rectangle(cx.cairo(), bounds.origin.x, bounds.origin.y, bounds.size.width, bounds.size.height);
+    cairo_clip(cx.cairo());
     painter(bounds, p);
     cairo_restore(cx.cairo());
 }

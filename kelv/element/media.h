@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kelv/element/element.h"
+#include "kelv/element/paint_signature.h"
 
 namespace kelv {
 
@@ -99,9 +100,20 @@ class Canvas : public Element, public Styled<Canvas>, public InteractiveElement<
 public:
     using Styled<Canvas>::self;
     std::function<void(Bounds, CanvasPainter&)> painter;
+    std::optional<uint64_t> inputs;  // what the drawing depends on, summed up
+
+    // Names what the callback's drawing depends on besides the canvas's bounds: the canvas
+    // is then painted again only when these values (or its place) change. A canvas without
+    // them is painted on every frame, since its callback cannot be compared.
+    template <class... T>
+    Canvas depends_on(const T&... values) && {
+        PaintSignature sig;
+        (sig.add(values), ...);
+        inputs = sig.value();
+        return self();
+    }
     void paint_content(PaintContext& cx) override;
-    std::optional<uint64_t> content_signature() const override { return std::nullopt; }
-    bool paints_past_bounds() const override { return true; }
+    std::optional<uint64_t> content_signature() const override { return inputs; }
 };
 Canvas canvas(std::function<void(Bounds, CanvasPainter&)> paint);
 

@@ -1,7 +1,7 @@
 #include "kelv/element/overlay.h"
 
 #include "kelv/layout/flex.h"
-#include "kelv/window/window.h"
+#include "kelv/element/element_host.h"
 
 namespace kelv {
 
@@ -25,8 +25,8 @@ void translate_tree(Element& e, Point delta) {
         if (c) translate_tree(*c, delta);
 }
 
-void Anchored::after_layout(Window& window) {
-    Size area = window.viewport_size();
+void Anchored::after_layout(ElementHost& host) {
+    Size area = host.viewport_size();
     for (auto& c : children) {
         if (!c) continue;
         Size sz = c->bounds.size;

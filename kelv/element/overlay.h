@@ -26,7 +26,7 @@ public:
     Anchored anchor_corner(AnchorCorner c) && { anchor = c; return std::move(*this); }
     Anchored child(AnyElement c) && { children.push_back(std::move(c)); return std::move(*this); }
     bool layout_children(LayoutContext& cx) override;
-    void after_layout(Window& window) override;
+    void after_layout(ElementHost& host) override;
 };
 Anchored anchored();
 

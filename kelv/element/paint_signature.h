@@ -2,11 +2,12 @@
 // Hashes of what an element paints, compared between frames to find what changed.
 
 #include <bit>
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
-#include "kelv/element/style.h"
+#include "kelv/layout/style.h"
 
 namespace kelv {
 
@@ -17,6 +18,8 @@ public:
         h_ ^= h_ >> 29;
         return *this;
     }
+    template <std::integral T>
+    PaintSignature& add(T v) { return add(uint64_t(v)); }
     PaintSignature& add(float v) { return add(uint64_t(std::bit_cast<uint32_t>(v))); }
     PaintSignature& add(bool v) { return add(uint64_t(v ? 1 : 2)); }
     PaintSignature& add(std::string_view s) {

@@ -4,13 +4,12 @@
 
 #include <algorithm>
 
-#include "kelv/app/app.h"
+#include "kelv/element/element_host.h"
 #include "kelv/element/paint_signature.h"
 #include "kelv/element/word_boundary.h"
 #include "base/utf8.h"
 #include "kelv/layout/layout_context.h"
 #include "kelv/paint/paint_context.h"
-#include "kelv/window/window.h"
 
 namespace kelv {
 
@@ -36,7 +35,7 @@ std::string one_line(std::string_view text) {
 // The platform's input-method handler for one text input.
 class InputHandler : public TextInputHandler {
 public:
-    explicit InputHandler(std::weak_ptr<TextInputState> s, Window* w) : state_(std::move(s)), window_(w) {}
+    explicit InputHandler(std::weak_ptr<TextInputState> s, ElementHost* host) : state_(std::move(s)), host_(host) {}
     std::optional<TextRange> selected_text_range() override {
         auto s = state_.lock();
         return s ? std::optional(s->selection()) : std::nullopt;
@@ -57,8 +56,8 @@ public:
         // Committing a composition completes the undo step its start opened.
         bool committing = s->marked.has_value();
         s->marked.reset();
-        s->replace(r, text, *window_, committing);
-        window_->refresh();
+        s->replace(r, text, host_->window(), committing);
+        host_->refresh();
     }
     void replace_and_mark_text_in_range(std::optional<TextRange> range, std::string_view text,
                                         std::optional<TextRange> selection) override {
@@ -75,12 +74,12 @@ public:
         s->anchor = s->head = r.start + text.size();
         s->marked = text.empty() ? std::nullopt : std::optional(TextRange{r.start, r.start + text.size()});
         if (selection) s->anchor = s->head = std::min(s->text.size(), r.start + selection->end);
-        window_->refresh();
+        host_->refresh();
     }
     void unmark_text() override {
         if (auto s = state_.lock()) {
             s->marked.reset();
-            window_->refresh();
+            host_->refresh();
         }
     }
     std::optional<Bounds> bounds_for_range(TextRange range) override {
@@ -90,7 +89,7 @@ public:
 
 private:
     std::weak_ptr<TextInputState> state_;
-    Window* window_;
+    ElementHost* host_;
 };
 
 }  // namespace
@@ -117,7 +116,7 @@ void TextInputState::replace(TextRange range, std::string_view replacement, Wind
     redo_stack.clear();
     text.replace(range.start, range.end - range.start, replacement);
     anchor = head = range.start + replacement.size();
-    if (on_change) on_change(text, window, window.app());
+    if (on_change) on_change(text, window, element_host(window).app());
 }
 
 namespace {
@@ -135,7 +134,7 @@ bool step_between(TextInputState& s, std::vector<TextInputState::Snapshot>& from
     s.head = step.head;
     s.typing = false;
     s.marked.reset();
-    if (s.on_change) s.on_change(s.text, window, window.app());
+    if (s.on_change) s.on_change(s.text, window, element_host(window).app());
     return true;
 }
 
@@ -196,20 +195,20 @@ void delete_forward(TextInputState& s, bool word, Window& w) {
 }
 
 // A masked input keeps its text off the clipboard.
-void copy_selection(TextInputState& s, App& app) {
+void copy_selection(TextInputState& s, Window& w) {
     auto sel = s.selection();
     if (s.masked || sel.empty()) return;
-    app.platform().write_to_clipboard(ClipboardItem::text(s.text.substr(sel.start, sel.end - sel.start)));
+    element_host(w).write_to_clipboard(ClipboardItem::text(s.text.substr(sel.start, sel.end - sel.start)));
 }
 
-void cut_selection(TextInputState& s, Window& w, App& app) {
+void cut_selection(TextInputState& s, Window& w) {
     if (s.masked) return;
-    copy_selection(s, app);
+    copy_selection(s, w);
     s.replace(s.selection(), "", w);
 }
 
-void paste(TextInputState& s, Window& w, App& app) {
-    auto item = app.platform().read_from_clipboard();
+void paste(TextInputState& s, Window& w) {
+    auto item = element_host(w).read_from_clipboard();
     auto text = item ? item->text() : std::nullopt;
     if (text) s.replace(s.selection(), one_line(*text), w);
 }
@@ -221,7 +220,7 @@ void on_edit(Interactivity& i, const std::weak_ptr<TextInputState>& weak, Step s
         auto s = weak.lock();
         if (!s || !s->focus.is_focused(w)) return;
         step(*s, w, app);
-        w.refresh();
+        element_host(w).refresh();
     });
 }
 
@@ -247,9 +246,9 @@ void add_editing_actions(Interactivity& i, const std::weak_ptr<TextInputState>& 
     on_edit<act::Delete>(i, weak, [](S& s, Window& w, App&) { delete_forward(s, false, w); });
     on_edit<act::DeleteWordLeft>(i, weak, [](S& s, Window& w, App&) { delete_backward(s, true, w); });
     on_edit<act::DeleteWordRight>(i, weak, [](S& s, Window& w, App&) { delete_forward(s, true, w); });
-    on_edit<act::Copy>(i, weak, [](S& s, Window&, App& app) { copy_selection(s, app); });
-    on_edit<act::Cut>(i, weak, [](S& s, Window& w, App& app) { cut_selection(s, w, app); });
-    on_edit<act::Paste>(i, weak, [](S& s, Window& w, App& app) { paste(s, w, app); });
+    on_edit<act::Copy>(i, weak, [](S& s, Window& w, App&) { copy_selection(s, w); });
+    on_edit<act::Cut>(i, weak, [](S& s, Window& w, App&) { cut_selection(s, w); });
+    on_edit<act::Paste>(i, weak, [](S& s, Window& w, App&) { paste(s, w); });
     on_edit<act::Undo>(i, weak, [](S& s, Window& w, App&) { s.undo(w); });
     on_edit<act::Redo>(i, weak, [](S& s, Window& w, App&) { s.redo(w); });
     on_edit<act::Submit>(i, weak, [](S& s, Window& w, App& app) {
@@ -257,68 +256,7 @@ void add_editing_actions(Interactivity& i, const std::weak_ptr<TextInputState>& 
     });
 }
 
-struct TextInputKeysBound {};
-
 }  // namespace
-
-void bind_text_input_keys(App& app) {
-    if (app.has_global<TextInputKeysBound>()) return;
-    app.set_global(TextInputKeysBound{});
-    app.register_action<act::MoveLeft>();
-    app.register_action<act::MoveRight>();
-    app.register_action<act::SelectLeft>();
-    app.register_action<act::SelectRight>();
-    app.register_action<act::WordLeft>();
-    app.register_action<act::WordRight>();
-    app.register_action<act::SelectWordLeft>();
-    app.register_action<act::SelectWordRight>();
-    app.register_action<act::Home>();
-    app.register_action<act::End>();
-    app.register_action<act::SelectHome>();
-    app.register_action<act::SelectEnd>();
-    app.register_action<act::SelectAll>();
-    app.register_action<act::Backspace>();
-    app.register_action<act::Delete>();
-    app.register_action<act::DeleteWordLeft>();
-    app.register_action<act::DeleteWordRight>();
-    app.register_action<act::Copy>();
-    app.register_action<act::Cut>();
-    app.register_action<act::Paste>();
-    app.register_action<act::Undo>();
-    app.register_action<act::Redo>();
-    app.register_action<act::Submit>();
-    const std::string c = "TextInput";
-    app.bind_keys({
-        KeyBinding::make("left", act::MoveLeft{}, c),
-        KeyBinding::make("right", act::MoveRight{}, c),
-        KeyBinding::make("shift-left", act::SelectLeft{}, c),
-        KeyBinding::make("shift-right", act::SelectRight{}, c),
-        KeyBinding::make("ctrl-left", act::WordLeft{}, c),
-        KeyBinding::make("ctrl-right", act::WordRight{}, c),
-        KeyBinding::make("ctrl-shift-left", act::SelectWordLeft{}, c),
-        KeyBinding::make("ctrl-shift-right", act::SelectWordRight{}, c),
-        KeyBinding::make("home", act::Home{}, c),
-        KeyBinding::make("end", act::End{}, c),
-        KeyBinding::make("shift-home", act::SelectHome{}, c),
-        KeyBinding::make("shift-end", act::SelectEnd{}, c),
-        KeyBinding::make("ctrl-a", act::SelectAll{}, c),
-        KeyBinding::make("backspace", act::Backspace{}, c),
-        KeyBinding::make("shift-backspace", act::Backspace{}, c),
-        KeyBinding::make("delete", act::Delete{}, c),
-        KeyBinding::make("ctrl-backspace", act::DeleteWordLeft{}, c),
-        KeyBinding::make("ctrl-delete", act::DeleteWordRight{}, c),
-        KeyBinding::make("ctrl-c", act::Copy{}, c),
-        KeyBinding::make("ctrl-insert", act::Copy{}, c),
-        KeyBinding::make("ctrl-x", act::Cut{}, c),
-        KeyBinding::make("shift-delete", act::Cut{}, c),
-        KeyBinding::make("ctrl-v", act::Paste{}, c),
-        KeyBinding::make("shift-insert", act::Paste{}, c),
-        KeyBinding::make("ctrl-z", act::Undo{}, c),
-        KeyBinding::make("ctrl-shift-z", act::Redo{}, c),
-        KeyBinding::make("ctrl-y", act::Redo{}, c),
-        KeyBinding::make("enter", act::Submit{}, c),
-    });
-}
 
 std::optional<uint64_t> TextInput::content_signature() const {
     PaintSignature sig;
@@ -347,14 +285,15 @@ TextInput::TextInput(TextInputHandle handle) : state(handle.state()) {
             static_cast<unsigned char>((*k.key_char)[0]) < 0x20)
             return;
         s->replace(s->selection(), *k.key_char, w, true);
-        w.stop_propagation();
-        w.refresh();
+        element_host(w).stop_propagation();
+        element_host(w).refresh();
     });
     i.mouse_down.emplace_back(DispatchPhase::bubble, [this_state = weak](const MouseDownEvent& e, Window& w, App&) {
         auto s = this_state.lock();
         if (!s) return;
         // Find the element drawing this state to map the position to a text offset.
-        for (auto& hb : w.hitboxes()) {
+        auto& host = element_host(w);
+        for (auto& hb : host.hitboxes()) {
             auto* input = dynamic_cast<TextInput*>(hb.element);
             if (!input || input->state != s || !input->shaped) continue;
             Bounds box = input->text_origin_box();
@@ -366,7 +305,7 @@ TextInput::TextInput(TextInputHandle handle) : state(handle.state()) {
                 s->anchor = 0;
                 s->head = s->text.size();
             }
-            w.refresh();
+            host.refresh();
             break;
         }
     });
@@ -410,21 +349,20 @@ Bounds TextInput::text_origin_box() const {
     return {bounds.origin + Point{l, t}, {bounds.size.width - l - r, bounds.size.height - t - b}};
 }
 
-void TextInput::after_layout(Window& window) {
-    bind_text_input_keys(window.app());
-    bool focused = state->focus.is_focused(window);
+void TextInput::after_layout(ElementHost& host) {
+    bool focused = state->focus.is_focused(host.window());
     if (focused != state->was_focused) {
         state->was_focused = focused;
-        if (focused) window.set_text_input_handler(std::make_unique<InputHandler>(state, &window));
-        else (void)window.platform_window().take_input_handler();
+        if (focused) host.set_text_input_handler(std::make_unique<InputHandler>(state, &host));
+        else (void)host.platform_window().take_input_handler();
         state->reported_caret.reset();
-        if (state->on_focus_change) state->on_focus_change(focused, window, window.app());
+        if (state->on_focus_change) state->on_focus_change(focused, host.window(), host.app());
     }
     // Shaped here rather than in paint, so that the caret's place is known to the platform
     // (the input method's candidate window) and to the handler before anything is drawn.
     Bounds box = text_origin_box();
     std::string shown = display_text();
-    shaped = window.app().text_system().layout(shown.empty() ? placeholder_text : shown,
+    shaped = host.text_system().layout(shown.empty() ? placeholder_text : shown,
                                                 LayoutContext::font_for(resolved_text), TextOptions{.wrap = false});
     state->layout = shaped;
     state->layout_origin = {box.origin.x, box.origin.y + (box.size.height - shaped->size().height) / 2};
@@ -432,7 +370,7 @@ void TextInput::after_layout(Window& window) {
     if (focused) {
         auto caret = state->bounds_for_range({state->head, state->head});
         if (caret && caret != state->reported_caret) {
-            window.platform_window().update_ime_position(*caret);
+            host.platform_window().update_ime_position(*caret);
             state->reported_caret = caret;
         }
     }

@@ -2,8 +2,8 @@
 // A single-line text input. The view keeps a TextInputHandle (text, selection, focus,
 // callbacks) and renders text_input(handle) each frame. While focused, the input takes
 // typed text and input-method text (the composition is shown underlined until committed);
-// its editing keys are actions bound in the "TextInput" key context (see
-// bind_text_input_keys), so they can be bound to other keys. Carets move and delete by
+// its editing keys are actions bound in the "TextInput" key context (the app binds the usual
+// keys when it starts, see kelv/app/text_input_keys.h), so they can be bound to other keys. Carets move and delete by
 // user-perceived characters, ctrl by words; edits can be undone and redone; a masked input
 // keeps its text off the clipboard and hides its words.
 
@@ -48,10 +48,6 @@ KELV_TEXT_INPUT_ACTION(Redo, "Redo");
 KELV_TEXT_INPUT_ACTION(Submit, "Submit");
 }  // namespace text_input_actions
 #undef KELV_TEXT_INPUT_ACTION
-
-// Registers the editing actions and binds their usual keys in the "TextInput" context. The
-// first text input drawn does this when the app has not; bindings added afterwards win.
-void bind_text_input_keys(App& app);
 
 using TextCallback = std::function<void(const std::string& text, Window&, App&)>;
 
@@ -130,7 +126,7 @@ public:
     bool has_intrinsic_size() const override { return true; }
     Size measure(std::optional<float> width, LayoutContext& cx) override;
     std::optional<float> baseline(LayoutContext& cx) override;
-    void after_layout(Window& window) override;
+    void after_layout(ElementHost& host) override;
     void paint_content(PaintContext& cx) override;
     std::string display_text() const;
     // Byte offset in the real text for a byte offset in the displayed text.

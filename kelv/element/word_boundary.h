@@ -1,6 +1,8 @@
 #pragma once
-// Word moves in a line of UTF-8 text (character steps are base's grapheme steps). A word
-// is a run of letters, digits and underscores (any script); everything else separates words.
+// Word moves in a line of UTF-8 text (character steps are base's grapheme steps). Words
+// follow ICU's word rules (so "don't", "1,234.5" and a run of Hangul syllables are one word
+// each, ideographs split by dictionary); emoji count as words, white space and punctuation
+// separate them, and a full stop between letters ends a word (a file name's extension).
 
 #include <cstddef>
 #include <string_view>

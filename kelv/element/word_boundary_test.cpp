@@ -31,6 +31,43 @@ TEST(WordBoundaryTest, MovesOverSeparatorsThenOneWord) {
     }
 }
 
+// Where ICU's word rules matter: apostrophes and number separators inside a word,
+// Hangul composed and decomposed, emoji sequences stepped over whole, and a file name's
+// extension as a word of its own.
+TEST(WordBoundaryTest, FollowsTheWordRulesOfEachScript) {
+    struct Case {
+        const char* what;
+        std::string text;
+        size_t at, previous, next;
+    } cases[] = {
+        {"apostrophe", "don't stop", 0, 0, 5},
+        {"apostrophe", "don't stop", 10, 6, 10},
+        {"apostrophe", "don't stop", 6, 0, 10},
+        {"curly apostrophe", "don\u2019t stop", 0, 0, 7},
+        {"curly apostrophe", "don\u2019t stop", 12, 8, 12},
+        {"thousands and decimals", "1,234.56 KB", 0, 0, 8},
+        {"thousands and decimals", "1,234.56 KB", 9, 0, 11},
+        {"version", "v2.0 final", 0, 0, 4},
+        {"extension", "report.txt", 10, 7, 10},
+        {"extension", "report.txt", 0, 0, 6},
+        {"extension", "report.txt", 6, 0, 10},
+        {"sentence end", "done. next", 0, 0, 4},
+        {"Hangul", "안녕하세요 세계", 22, 16, 22},
+        {"Hangul", "안녕하세요 세계", 0, 0, 15},
+        {"decomposed Hangul", "\u1112\u1161\u11ab\u1100\u1173\u11af ok", 0, 0, 18},
+        {"decomposed Hangul", "\u1112\u1161\u11ab\u1100\u1173\u11af ok", 21, 19, 21},
+        {"emoji with skin tone", "a \U0001F44D\U0001F3FD b", 1, 0, 10},
+        {"emoji with skin tone", "a \U0001F44D\U0001F3FD b", 11, 2, 12},
+        {"ZWJ family", "hi \U0001F468\u200d\U0001F469\u200d\U0001F467", 2, 0, 21},
+        {"ZWJ family", "hi \U0001F468\u200d\U0001F469\u200d\U0001F467", 21, 3, 21},
+        {"flag", "\U0001F1F0\U0001F1F7 go", 0, 0, 8},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(previous_word_start(c.text, c.at), c.previous) << c.what << " @" << c.at;
+        EXPECT_EQ(next_word_end(c.text, c.at), c.next) << c.what << " @" << c.at;
+    }
+}
+
 TEST(WordBoundaryTest, InvalidBytesSeparateWordsWithoutBreakingMovement) {
     std::string text = "ab\xff\xfe" "cd";
     EXPECT_EQ(previous_word_start(text, text.size()), 4u);

@@ -8,7 +8,7 @@
 // scrolling boxes whose content extent is recorded for their scroll state. A flex item's
 // automatic minimum size is 0, so text shrinks (and ellipsizes) instead of overflowing.
 
-#include "kelv/element/element.h"
+#include "kelv/layout/element_tree.h"
 #include "kelv/layout/layout_context.h"
 
 namespace kelv {

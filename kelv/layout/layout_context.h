@@ -1,7 +1,7 @@
 #pragma once
 // What the layout needs besides the element tree.
 
-#include "kelv/element/style.h"
+#include "kelv/layout/style.h"
 #include "kelv/text/text_system.h"
 
 namespace kelv {

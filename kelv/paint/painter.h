@@ -6,7 +6,7 @@
 #include <expected>
 #include <filesystem>
 
-#include "kelv/element/element.h"
+#include "kelv/layout/element_tree.h"
 #include "kelv/paint/paint_context.h"
 #include "kelv/platform/error.h"
 

@@ -56,6 +56,13 @@ struct FrameBuffer {
     // from the previous frame; none at all when it is empty. Otherwise all may differ.
     bool partial = false;
     std::vector<Bounds> damage;
+    // How a partial frame came about, for presenters that keep the previous frame on their
+    // side: the pixels inside `moved_area` moved by `moved_by` within it (a scroll; what
+    // leaves the area is gone), then the `painted` areas were painted anew. Such a presenter
+    // copies the moved pixels itself and takes only the painted ones from `pixels`.
+    std::optional<Bounds> moved_area;
+    Point moved_by;
+    std::vector<Bounds> painted;
 };
 
 // Accessibility tree sent to the platform's accessibility adapter. A node stands for an

@@ -251,10 +251,19 @@ bool TestPlatformWindow::start_drag_out(std::vector<std::filesystem::path> paths
 }
 
 void TestPlatformWindow::draw(const FrameBuffer& frame) {
-    // Like a display server, take only the damaged pixels when the frame says which they are.
+    ++frames_drawn_;
+    if (!keep_frames_) return;
+    // Like a display server that keeps the last frame: moved pixels are copied on this side
+    // and only the painted ones are taken from the frame.
     bool same_size = frame_width_ == frame.width && frame_height_ == frame.height && !frame_.empty();
     std::vector<Bounds> whole{Bounds{{0, 0}, {float(frame.width), float(frame.height)}}};
-    const auto& areas = frame.partial && same_size ? frame.damage : whole;
+    const auto& areas = frame.partial && same_size ? frame.painted : whole;
+    if (frame.partial && same_size && frame.moved_area) {
+        const Bounds& m = *frame.moved_area;
+        move_pixels_within(frame_.data(), frame.width * 4,
+                           PixelRect{int(m.left()), int(m.top()), int(m.size.width), int(m.size.height)},
+                           int(frame.moved_by.x), int(frame.moved_by.y));
+    }
     frame_width_ = frame.width;
     frame_height_ = frame.height;
     frame_.resize(size_t(frame.width) * size_t(frame.height) * 4);
@@ -265,7 +274,6 @@ void TestPlatformWindow::draw(const FrameBuffer& frame) {
             std::memcpy(frame_.data() + (size_t(y) * size_t(frame.width) + size_t(x0)) * 4,
                         frame.pixels + size_t(y) * size_t(frame.stride) + size_t(x0) * 4, size_t(x1 - x0) * 4);
     }
-    ++frames_drawn_;
 }
 
 }  // namespace kelv

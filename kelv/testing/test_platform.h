@@ -153,6 +153,9 @@ public:
     int frame_width() const { return frame_width_; }
     int frame_height() const { return frame_height_; }
     int frames_drawn() const { return frames_drawn_; }
+    // Off: frames are counted but not copied, as when a presenter reads the window's own
+    // pixels in shared memory; benchmarks use it to time the framework's side alone.
+    void keep_frames(bool keep) { keep_frames_ = keep; }
 
     Bounds bounds() const override { return bounds_; }
     bool is_maximized() const override { return false; }
@@ -243,6 +246,7 @@ private:
     int frame_width_ = 0;
     int frame_height_ = 0;
     int frames_drawn_ = 0;
+    bool keep_frames_ = true;
     int window_moves_ = 0;
     std::vector<std::filesystem::path> dragged_out_;
     AccessibilityTreeUpdate accessibility_;

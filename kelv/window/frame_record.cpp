@@ -151,6 +151,19 @@ const PaintRecord* FrameRecord::find(uint64_t id) const {
     return i ? &records_[*i] : nullptr;
 }
 
+void move_pixels_within(uint8_t* pixels, int stride, const PixelRect& a, int dx, int dy) {
+    int rows = a.height - std::abs(dy), cols = a.width - std::abs(dx);
+    if (rows <= 0 || cols <= 0) return;
+    // Rows move towards dy; walk against the move so that no source row is overwritten first.
+    for (int k = 0; k < rows; ++k) {
+        int y = dy > 0 ? a.y + a.height - 1 - k : a.y + k;
+        int src_y = y - dy;
+        uint8_t* dst = pixels + size_t(y) * size_t(stride) + size_t(std::max(a.x, a.x + dx)) * 4;
+        const uint8_t* src = pixels + size_t(src_y) * size_t(stride) + size_t(std::max(a.x, a.x - dx)) * 4;
+        std::memmove(dst, src, size_t(cols) * 4);
+    }
+}
+
 std::vector<PixelRect> FrameDamage::changed_area(int width, int height) const {
     if (full) return {{0, 0, width, height}};
     std::vector<PixelRect> out = rects;

@@ -60,6 +60,10 @@ struct FrameDamage {
     std::vector<PixelRect> changed_area(int width, int height) const;
 };
 
+// Moves the pixels of `area` by (`dx`, `dy`) inside it, in a B G R A frame of `stride` bytes
+// per row; what the move uncovers keeps its old pixels.
+void move_pixels_within(uint8_t* pixels, int stride, const PixelRect& area, int dx, int dy);
+
 // What must be done to the pixels of `before` (of `width` x `height` device pixels at
 // `scale`) so that they show `after`.
 FrameDamage compare_frames(const FrameRecord& before, const FrameRecord& after, int width, int height, float scale);

@@ -6,7 +6,7 @@
 
 #include "kelv/element/media.h"
 #include "kelv/element/overlay.h"
-#include "kelv/element/uniform_list.h"
+#include "kelv/element/virtual_list.h"
 #include "kelv/testing/test_app.h"
 
 namespace kelv {
@@ -57,10 +57,9 @@ struct Scene {
     size_t marked = 3;
     bool menu = false;
     AnyElement render(Window&, App&) {
-        auto list = uniform_list("rows", 1000, [this](size_t first, size_t end, Window&, App&) {
-                        std::vector<AnyElement> rows;
-                        for (size_t i = first; i < end; ++i)
-                            rows.push_back(div()
+        auto list = virtual_list("rows", 1000, [this](const ItemPlace& at, Window&, App&) -> AnyElement {
+                        size_t i = at.index;
+                        return div()
                                                .id(ElementId("row", i))
                                                .h(20)
                                                .px(4)
@@ -68,8 +67,7 @@ struct Scene {
                                                .bg(i == marked ? rgb(0x3b82f6) : i % 2 ? rgb(0xf4f5f7) : rgb(0xffffff))
                                                .hover([](Style& s) { s.background = rgb(0xdde6f5); })
                                                .child(text("Row " + std::to_string(i) + " 보고서").flex_1().truncate())
-                                               .child(text(std::to_string(i * 7) + " KB").w(60)));
-                        return rows;
+                                               .child(text(std::to_string(i * 7) + " KB").w(60));
                     })
                         .item_height(20)
                         .track_scroll(scroll)
@@ -151,6 +149,47 @@ TEST(RedrawTest, PartialFramesShiftScrolledRowsAndMatchAFullRepaint) {
     win.refresh();
     t.run_until_parked();
     EXPECT_TRUE(win.last_damage().empty()) << "nothing changed, nothing painted";
+}
+
+}  // namespace
+}  // namespace kelv
+
+namespace kelv {
+namespace {
+
+// A canvas is painted again when what it names as its inputs changes, and not when only
+// something beside it does; one without inputs is painted on every frame.
+TEST(RedrawTest, ACanvasRepaintsWhenItsInputsChange) {
+    TestApp t;
+    int painted_with = 0, painted_without = 0;
+    size_t level = 1, label = 0;
+    auto w = t.open_window({200, 100}, [&](Window&, App&) {
+        auto bar = [](size_t of, int& count) {
+            return [of, &count](Bounds b, CanvasPainter& p) {
+                ++count;
+                p.fill_rect({b.origin, {b.size.width * float(of) / 4, b.size.height}}, rgb(0x2060d0));
+            };
+        };
+        return div().size_full().flex_col().gap(10).bg(rgb(0xffffff))
+            .child(canvas(bar(level, painted_with)).depends_on(level).h(20).w(100))
+            .child(text("label " + std::to_string(label)).h(20))
+            .child(canvas(bar(level, painted_without)).h(20).w(100));
+    });
+    auto& win = t.window(w);
+    ASSERT_EQ(painted_with, 1);
+    ASSERT_EQ(painted_without, 1);
+
+    label = 1;  // only the text beside the canvases changes
+    win.refresh();
+    t.run_until_parked();
+    EXPECT_EQ(painted_with, 1);
+    EXPECT_EQ(painted_without, 2);
+
+    level = 3;
+    win.refresh();
+    t.run_until_parked();
+    EXPECT_EQ(painted_with, 2);
+    expect_same_as_full_repaint(t, w, "the bar grew");
 }
 
 }  // namespace

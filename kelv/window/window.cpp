@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "kelv/app/app.h"
 #include "kelv/layout/flex.h"
 #include "kelv/paint/painter.h"
 
@@ -36,9 +35,10 @@ bool has_drop_for(const Element& e, std::type_index type) {
 bool FocusHandle::is_focused(const Window& window) const { return window.is_focused(id()); }
 bool FocusHandle::contains_focused(const Window& window) const { return window.contains_focused(id()); }
 void FocusHandle::focus(Window& window) const { window.focus(*this); }
+ElementHost& element_host(Window& window) { return window; }
 
-Window::Window(App& app, WindowId id, std::unique_ptr<PlatformWindow> platform_window)
-    : app_(app), id_(id), platform_window_(std::move(platform_window)) {
+Window::Window(App& app, WindowHost& host, WindowId id, std::unique_ptr<PlatformWindow> platform_window)
+    : app_(app), host_(host), id_(id), platform_window_(std::move(platform_window)) {
     auto& pw = *platform_window_;
     pw.on_request_frame([this](FrameRequestOptions options) {
         if (dirty_ || options.force_render) draw();
@@ -58,9 +58,9 @@ Window::Window(App& app, WindowId id, std::unique_ptr<PlatformWindow> platform_w
     });
     // The adapter may call from its own thread: the work goes to the main thread, and finds
     // the window by id in case it closed meanwhile.
-    auto on_main = [app = &app_, id, fg = app_.foreground_executor()](std::move_only_function<void(Window&)> f) {
-        fg.post([app, id, f = std::move(f)]() mutable {
-            if (Window* w = app->window(id)) f(*w);
+    auto on_main = [host = &host_, id, fg = host_.foreground_executor()](std::move_only_function<void(Window&)> f) {
+        fg.post([host, id, f = std::move(f)]() mutable {
+            if (Window* w = host->window(id)) f(*w);
         });
     };
     pw.create_accessibility_adapter(AccessibilityHandlers{
@@ -155,22 +155,22 @@ void Window::apply_state_styles(Element& e) {
 }
 
 void Window::draw() {
-    app_.check_main_thread("drawing a window");
+    host_.check_main_thread("drawing a window");
     dirty_ = false;
     Size size = viewport_size();
     // Every entity the frame reads (the views, the models they show) is noted, so that a
     // notify redraws only the windows that showed it.
     std::vector<uint64_t> reads;
-    app_.begin_frame_reads(&reads);
+    host_.begin_frame_reads(&reads);
     render_tree();
     layout_frame(size);
-    app_.begin_frame_reads(nullptr);
+    host_.begin_frame_reads(nullptr);
     std::sort(reads.begin(), reads.end());
     reads.erase(std::unique(reads.begin(), reads.end()), reads.end());
     frame_reads_ = std::move(reads);
     collect_frame();
     paint_frame(size);
-    app_.text_system().end_frame();
+    host_.text_system().end_frame();
     shadows_.end_frame();
     ++frames_;
     set_cursor_from_hover();
@@ -184,7 +184,7 @@ void Window::render_tree() {
 }
 
 void Window::layout_frame(Size size) {
-    LayoutContext lcx(app_.text_system(), this, &app_);
+    LayoutContext lcx(host_.text_system(), this, &app_);
     layout_tree(*root_, size, lcx);
     after_layout(*root_);
     overlay_roots_.clear();
@@ -234,19 +234,9 @@ void Window::ensure_surface(int width, int height) {
 
 void Window::shift_pixels(const FrameDamage& damage) {
     if (!damage.blit_area) return;
-    const PixelRect& a = *damage.blit_area;
-    int dx = damage.blit_dx, dy = damage.blit_dy;
     cairo_surface_flush(surface_);
-    uint8_t* data = cairo_image_surface_get_data(surface_);
-    // Rows move towards dy; walk against the move so that no source row is overwritten first.
-    int rows = a.height - std::abs(dy), cols = a.width - std::abs(dx);
-    for (int k = 0; k < rows; ++k) {
-        int y = dy > 0 ? a.y + a.height - 1 - k : a.y + k;
-        int src_y = y - dy;
-        uint8_t* dst = data + size_t(y) * size_t(frame_stride_) + size_t(std::max(a.x, a.x + dx)) * 4;
-        const uint8_t* src = data + size_t(src_y) * size_t(frame_stride_) + size_t(std::max(a.x, a.x - dx)) * 4;
-        std::memmove(dst, src, size_t(cols) * 4);
-    }
+    move_pixels_within(cairo_image_surface_get_data(surface_), frame_stride_, *damage.blit_area, damage.blit_dx,
+                       damage.blit_dy);
     cairo_surface_mark_dirty(surface_);
 }
 
@@ -283,7 +273,7 @@ void Window::paint_frame(Size size) {
         cairo_scale(cr, scale, scale);
         cairo_set_source_rgba(cr, 1, 1, 1, 1);
         cairo_paint(cr);
-        PaintContext pcx(cr, app_.text_system(), svgs_, app_.assets(), &shadows_);
+        PaintContext pcx(cr, host_.text_system(), svgs_, host_.assets(), &shadows_);
         paint_tree(*root_, pcx, limit);
         for (auto& o : overlay_roots_) paint_tree(*o, pcx, limit);
     }
@@ -296,9 +286,15 @@ void Window::present(const FrameDamage& damage) {
     last_damage_ = damage;
     FrameBuffer frame{frame_w_, frame_h_, frame_stride_, cairo_image_surface_get_data(surface_)};
     frame.partial = !damage.full;
-    if (frame.partial)
-        for (const auto& r : damage.changed_area(frame_w_, frame_h_))
-            frame.damage.push_back(Bounds{{float(r.x), float(r.y)}, {float(r.width), float(r.height)}});
+    auto bounds_of = [](const PixelRect& r) { return Bounds{{float(r.x), float(r.y)}, {float(r.width), float(r.height)}}; };
+    if (frame.partial) {
+        for (const auto& r : damage.changed_area(frame_w_, frame_h_)) frame.damage.push_back(bounds_of(r));
+        for (const auto& r : damage.rects) frame.painted.push_back(bounds_of(r));
+        if (damage.blit_area) {
+            frame.moved_area = bounds_of(*damage.blit_area);
+            frame.moved_by = {float(damage.blit_dx), float(damage.blit_dy)};
+        }
+    }
     platform_window_->draw(frame);
 }
 
@@ -379,7 +375,7 @@ bool Window::perform_accessibility_action(uint64_t node, std::string_view action
         ClickEvent click{MouseDownEvent{MouseButton::left, at, {}, 1, false}, MouseUpEvent{MouseButton::left, at, {}, 1}};
         auto listeners = i.click;
         for (auto& f : listeners) f(click, *this, app_);
-        app_.flush_effects();
+        host_.flush_effects();
         return true;
     }
     return false;
@@ -435,7 +431,7 @@ void Window::set_cursor_from_hover() {
 found:
     if (cursor_ != style) {
         cursor_ = style;
-        app_.platform().set_cursor_style(style);
+        host_.set_cursor_style(style);
     }
 }
 
@@ -462,7 +458,7 @@ DispatchEventResult Window::dispatch_event(const InputEvent& event) {
             if constexpr (requires { handle_input(e); }) handle_input(e);
         },
         event);
-    app_.flush_effects();
+    host_.flush_effects();
     return {propagate_, default_prevented_ || !propagate_};
 }
 
@@ -707,11 +703,11 @@ bool Window::dispatch_action(const Action& action) {
         for (auto& [type, f] : (*it)->interactivity->actions)
             if (type == action.type()) {
                 f(action, *this, app_);
-                app_.flush_effects();
+                host_.flush_effects();
                 return true;
             }
     }
-    return app_.dispatch_global_action(action);
+    return host_.dispatch_global_action(action);
 }
 
 DispatchEventResult Window::handle_key_down(const KeyDownEvent& e) {
@@ -727,11 +723,11 @@ DispatchEventResult Window::handle_key_down(const KeyDownEvent& e) {
     for (Element* el : path)
         if (el->interactivity && !el->interactivity->key_context.empty()) contexts.push_back(el->interactivity->key_context);
     pending_keystrokes_.push_back(e.keystroke);
-    auto match = app_.keymap().match(pending_keystrokes_, contexts);
+    auto match = host_.keymap().match(pending_keystrokes_, contexts);
     if (match.complete.empty() && !match.pending && pending_keystrokes_.size() > 1) {
         // A broken sequence: try the last keystroke alone.
         pending_keystrokes_ = {e.keystroke};
-        match = app_.keymap().match(pending_keystrokes_, contexts);
+        match = host_.keymap().match(pending_keystrokes_, contexts);
     }
     for (const KeyBinding* b : match.complete) {
         if (dispatch_action(*b->action)) {

@@ -15,38 +15,37 @@
 #include <vector>
 
 #include "kelv/element/element.h"
+#include "kelv/element/element_host.h"
 #include "kelv/paint/paint_context.h"
 #include "kelv/platform/platform_window.h"
 #include "kelv/window/frame_record.h"
+#include "kelv/window/window_host.h"
 
 namespace kelv {
 
 class App;
 
-struct Hitbox {
-    Element* element;
-    Bounds bounds;  // clipped to the scrolling and hidden boxes around it
-};
-
-class Window {
+class Window final : public ElementHost {
 public:
     using RootRenderer = std::function<AnyElement(Window&, App&)>;
-    Window(App& app, WindowId id, std::unique_ptr<PlatformWindow> platform_window);
+    // `host` is `app` seen through what a window needs of it; listeners receive `app`.
+    Window(App& app, WindowHost& host, WindowId id, std::unique_ptr<PlatformWindow> platform_window);
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
     void set_root(RootRenderer root) { root_renderer_ = std::move(root); refresh(); }
 
     WindowId id() const { return id_; }
-    App& app() { return app_; }
-    PlatformWindow& platform_window() { return *platform_window_; }
-    Size viewport_size() const { return platform_window_->content_size(); }
+    Window& window() override { return *this; }
+    App& app() override { return app_; }
+    PlatformWindow& platform_window() override { return *platform_window_; }
+    Size viewport_size() const override { return platform_window_->content_size(); }
     float scale_factor() const { return platform_window_->scale_factor(); }
     Point mouse_position() const { return mouse_; }
     Modifiers modifiers() const { return modifiers_; }
 
     // Marks the window for redrawing at the next frame request.
-    void refresh() { dirty_ = true; }
+    void refresh() override { dirty_ = true; }
     bool needs_redraw() const { return dirty_; }
     // Renders, lays out and paints now, and hands the frame to the platform window. Only what
     // changed since the last frame is painted, into the surface the window keeps.
@@ -73,7 +72,7 @@ public:
     std::vector<std::string> key_context_path() const;
 
     // Event control for listeners of the event being dispatched.
-    void stop_propagation() { propagate_ = false; }
+    void stop_propagation() override { propagate_ = false; }
     void prevent_default() { default_prevented_ = true; }
 
     DispatchEventResult dispatch_event(const InputEvent& event);
@@ -84,7 +83,7 @@ public:
     std::optional<Bounds> element_bounds(std::string_view id) const;
     Element* element_by_id(std::string_view id) const;
     Element* root_element() const { return root_.get(); }
-    const std::vector<Hitbox>& hitboxes() const { return hitboxes_; }
+    const std::vector<Hitbox>& hitboxes() const override { return hitboxes_; }
     // Elements under `p`, topmost first, down to the first occluding one.
     std::vector<Element*> hit_test(Point p) const;
     bool is_hovered(const Element& e) const;
@@ -103,7 +102,10 @@ public:
     // Lets the app react to the platform closing the window.
     void on_closed(std::move_only_function<void()> f) { closed_ = std::move(f); }
     // Text input elements install the platform's input-method handler while focused.
-    void set_text_input_handler(std::unique_ptr<TextInputHandler> handler);
+    void set_text_input_handler(std::unique_ptr<TextInputHandler> handler) override;
+    TextSystem& text_system() override { return host_.text_system(); }
+    std::optional<ClipboardItem> read_from_clipboard() override { return host_.read_from_clipboard(); }
+    void write_to_clipboard(ClipboardItem item) override { host_.write_to_clipboard(std::move(item)); }
 
 private:
     struct ActiveDrag {
@@ -148,6 +150,7 @@ private:
     Element* element_by_global_id(uint64_t id) const;
 
     App& app_;
+    WindowHost& host_;
     WindowId id_;
     std::unique_ptr<PlatformWindow> platform_window_;
     RootRenderer root_renderer_;

@@ -1,4 +1,4 @@
-#include "kelv/app/keymap.h"
+#include "kelv/window/keymap.h"
 
 #include <algorithm>
 #include <cstdlib>
