@@ -128,8 +128,10 @@ void report_in_another_window(kelv::App& app, SharedHub& hub, const QueuedMessag
 void ExplorerView::start_listing_task(core::ScreenEffect effect, Cx& cx) {
     cx.spawn([weak = cx.weak_entity(), fs = services.fs, language = language(),
               effect = std::move(effect)](kelv::AsyncApp& app) -> kelv::Task<void> {
-          std::optional<core::ScreenCommand> result = co_await app.background().spawn(
+          // Named first: a temporary task in a co_await expression is destroyed twice by g++ 12.
+          kelv::Task<std::optional<core::ScreenCommand>> result_job = app.background().spawn(
               [fs, language, effect] { return core::run_load_listing(static_cast<int>(language), *fs, effect); });
+          std::optional<core::ScreenCommand> result = co_await result_job;
           if (!result) co_return;
           weak.update(app.app(), [&](ExplorerView& view, Cx& cx) { view.on_listing(std::move(*result), cx); });
       }).detach();
@@ -151,11 +153,12 @@ void ExplorerView::on_listing(core::ScreenCommand result, Cx& cx) {
 void ExplorerView::start_undo_task(Cx& cx) {
     auto work = std::make_shared<FileWorkGuard>();
     cx.spawn([weak = cx.weak_entity(), hub = hub, work, language = language()](kelv::AsyncApp& app) -> kelv::Task<void> {
-          core::UndoResult result = co_await app.background().spawn([hub, work] {
+          kelv::Task<core::UndoResult> result_job = app.background().spawn([hub, work] {
               core::UndoResult undone = hub->transfers->undo();
               work->release();
               return undone;
           });
+          core::UndoResult result = co_await result_job;
           const UndoReport report = undo_report(result, language);
           const bool shown = weak.update(app.app(), [&](ExplorerView& view, Cx& cx) {
               if (report.message) view.show_message(report.message->title, report.message->detail, cx);
@@ -171,11 +174,12 @@ void ExplorerView::start_file_operation_task(core::FileOperation operation, Cx& 
     const core::OperationKind kind = operation.kind;
     cx.spawn([weak = cx.weak_entity(), hub = hub, work, kind, language = language(), folders = std::move(folders),
               operation = std::move(operation)](kelv::AsyncApp& app) mutable -> kelv::Task<void> {
-          core::TransferOutcome outcome = co_await app.background().spawn([hub, work, operation] {
+          kelv::Task<core::TransferOutcome> outcome_job = app.background().spawn([hub, work, operation] {
               core::TransferOutcome done = hub->transfers->run_job(core::TransferJob{.operation = operation});
               work->release();
               return done;
           });
+          core::TransferOutcome outcome = co_await outcome_job;
           const bool shown = weak.update(app.app(), [&](ExplorerView& view, Cx& cx) {
               if (view.running_operations > 0) --view.running_operations;
               view.apply_operation_outcome(outcome, kind, std::move(folders), cx);
@@ -209,7 +213,7 @@ void ExplorerView::start_transfer_task(core::FileOperation operation, Cx& cx) {
     auto work = std::make_shared<FileWorkGuard>();
     cx.spawn([weak = cx.weak_entity(), hub = hub, work, claimed, kind = operation.kind, language = language(),
               folders = folders_of_transfer(operation)](kelv::AsyncApp& app) mutable -> kelv::Task<void> {
-          std::vector<core::TransferOutcome> outcomes = co_await app.background().spawn([hub, work, claimed] {
+          kelv::Task<std::vector<core::TransferOutcome>> outcomes_job = app.background().spawn([hub, work, claimed] {
               std::vector<core::TransferOutcome> done = hub->transfers->run_rows();
               if (claimed) {
                   hub->with_ledger([&](CutPasteLedger& ledger) {
@@ -224,6 +228,7 @@ void ExplorerView::start_transfer_task(core::FileOperation operation, Cx& cx) {
               work->release();
               return done;
           });
+          std::vector<core::TransferOutcome> outcomes = co_await outcomes_job;
           const bool shown = weak.update(app.app(), [&](ExplorerView& view, Cx& cx) {
               for (const core::TransferOutcome& outcome : outcomes) view.apply_operation_outcome(outcome, kind, folders, cx);
           });
@@ -254,11 +259,12 @@ void ExplorerView::start_recovery_task(Cx& cx) {
     std::string folder = core::transfer_recovery_folder(services.data_folder->string());
     cx.spawn([weak = cx.weak_entity(), fs = services.fs, language = language(),
               folder = std::move(folder)](kelv::AsyncApp& app) -> kelv::Task<void> {
-          std::optional<std::string> text = co_await app.background().spawn([fs, language, folder] {
+          kelv::Task<std::optional<std::string>> text_job = app.background().spawn([fs, language, folder] {
               const core::JournalStore store(folder);
               const core::RecoveryReport report = core::recover_interrupted_transfers(*fs, store, core::AllowAllPaths{});
               return core::recovery_report_text(report, language);
           });
+          std::optional<std::string> text = co_await text_job;
           if (!text) co_return;
           weak.update(app.app(), [&](ExplorerView& view, Cx& cx) {
               view.present_message(std::string(core::ui_text(language, text_interrupted_transfers)), std::move(*text),

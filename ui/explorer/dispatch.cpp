@@ -2,12 +2,15 @@
 // brings the window's clipboard in line with the system's file clipboard,
 // so that it pastes what was last copied or cut in any program, and keeps
 // the shared cut-and-paste ledger up to date. The system clipboard is read
-// on the background executor and given up on after two seconds: a clipboard
-// tool that hangs never freezes the window.
+// off the main thread and given up on after two seconds: a clipboard tool
+// that hangs never freezes the window.
 #include <sys/stat.h>
 
 #include <chrono>
+#include <stop_token>
+#include <thread>
 
+#include "base/thread_name.h"
 #include "kelv/executor/channel.h"
 #include "ui/explorer/explorer_view.h"
 
@@ -51,15 +54,19 @@ void ExplorerView::dispatch(core::ScreenCommand command, Cx& cx) {
               command = std::move(command)](kelv::AsyncApp& app) mutable -> kelv::Task<void> {
           // Whichever comes first: the clipboard's answer, or the end of the wait.
           auto [sender, receiver] = kelv::unbounded<std::optional<ClipboardRead>>();
-          kelv::Task<void> read = app.background().spawn(
-              [clipboard, sender](std::stop_token stop) { sender.send(clipboard->read(stop)); });
-          kelv::Task<void> limit = app.foreground().spawn(
-              [app, sender]() mutable -> kelv::Task<void> {
-                  co_await app.timer(clipboard_read_limit);
-                  sender.send(std::nullopt);
-              });
+          std::stop_source give_up;
+          // A thread of its own: a clipboard tool that hangs holds only this
+          // thread, never one of the shared background workers.
+          std::thread([clipboard, sender, stop = give_up.get_token()] {
+              base::set_thread_name("vorna-clip-read");
+              sender.send(clipboard->read(stop));
+          }).detach();
+          kelv::Task<void> limit = app.foreground().spawn([app, sender]() mutable -> kelv::Task<void> {
+              co_await app.timer(clipboard_read_limit);
+              sender.send(std::nullopt);
+          });
           std::optional<std::optional<ClipboardRead>> first = co_await receiver.recv();
-          read.cancel(); // the tool is given up on
+          give_up.request_stop();
           limit.cancel();
           std::optional<ClipboardRead> answer = first ? std::move(*first) : std::nullopt;
           weak.update(app.app(), [&](ExplorerView& view, Cx& cx) {

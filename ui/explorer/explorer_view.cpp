@@ -102,6 +102,7 @@ ExplorerView ExplorerView::make(Start start, ExplorerServices services, Cx& cx) 
     }
     view.window_id = start.window;
     view.services = std::move(services);
+    if (!view.services.on_remote_place) view.services.on_remote_place = [](const core::Location&) { return false; };
 
     // Transfers an earlier run left unfinished are finished or held once per
     // process, at its first window; scripted runs leave them alone.
