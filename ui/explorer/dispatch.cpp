@@ -50,6 +50,7 @@ void ExplorerView::dispatch(core::ScreenCommand command, Cx& cx) {
                      cx);
         return;
     }
+    ++pastes_waiting;
     cx.spawn([weak = cx.weak_entity(), clipboard = services.file_clipboard,
               command = std::move(command)](kelv::AsyncApp& app) mutable -> kelv::Task<void> {
           // Whichever comes first: the clipboard's answer, or the end of the wait.
@@ -70,6 +71,7 @@ void ExplorerView::dispatch(core::ScreenCommand command, Cx& cx) {
           limit.cancel();
           std::optional<ClipboardRead> answer = first ? std::move(*first) : std::nullopt;
           weak.update(app.app(), [&](ExplorerView& view, Cx& cx) {
+              --view.pastes_waiting;
               view.finish_paste(std::move(command), std::move(answer), cx);
           });
       }).detach();

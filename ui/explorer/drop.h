@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kelv/app/entity.h"
 #include "kelv/element/element.h"
 #include "kelv/paint/color.h"
 

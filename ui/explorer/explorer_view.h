@@ -101,6 +101,7 @@ struct ExplorerView {
     std::shared_ptr<const core::TagsByPathKey> listing_tags = std::make_shared<core::TagsByPathKey>();
     bool clipboard_matches_system = false;
     bool clipboard_from_system = false;
+    std::uint64_t pastes_waiting = 0; // pastes waiting for the system clipboard's answer
 
     // ---- reading the state
     // The focused pane's snapshot; the workspace always has one.
