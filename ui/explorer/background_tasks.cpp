@@ -143,7 +143,9 @@ void ExplorerView::on_listing(core::ScreenCommand result, Cx& cx) {
         auto tags = std::make_shared<core::TagsByPathKey>(listing_tags->size() > listing_tags_limit
                                                               ? core::TagsByPathKey{}
                                                               : *listing_tags);
-        for (const core::Entry& entry : loaded->entries) tags->erase(core::path_key(entry.path));
+        if (!tags->empty()) {
+            for (const core::Entry& entry : loaded->entries) tags->erase(core::path_key(entry.path));
+        }
         for (const auto& [key, names] : loaded->tags) tags->insert_or_assign(key, names);
         listing_tags = std::move(tags);
     }
