@@ -162,4 +162,21 @@ std::string shortcut_label(const KeyCombination& combination) {
     return out;
 }
 
+std::optional<KeyCombination> KeyCombination::from_keystroke(std::string_view key, bool control, bool alt,
+                                                             bool shift) {
+    static constexpr std::array<std::string_view, 6> no_combination = {"escape", "alt",      "shift",
+                                                                       "control", "platform", "function"};
+    for (std::string_view name : no_combination)
+        if (key == name) return std::nullopt;
+    std::string stored(key);
+    if (key == "delete") {
+        stored = "forwarddelete";
+    } else if (key == "backspace") {
+        stored = "delete";
+    } else if (key == "enter") {
+        stored = "return";
+    }
+    return KeyCombination{.key = std::move(stored), .ctrl = false, .alt = alt, .shift = shift, .cmd = control};
+}
+
 } // namespace vorna::core

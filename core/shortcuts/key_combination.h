@@ -25,6 +25,13 @@ struct KeyCombination {
     // then the key when not empty, joined by "+".
     std::string to_text() const;
 
+    // A key press as the explorer compares it with its bindings: Control sets
+    // cmd (never ctrl), Alt sets alt, Shift sets shift; Super and Function are
+    // not represented. "delete" is stored as "forwarddelete", "backspace" as
+    // "delete" and "enter" as "return". Escape and the modifier keys
+    // themselves ("alt", "shift", "control", "platform", "function") give none.
+    static std::optional<KeyCombination> from_keystroke(std::string_view key, bool control, bool alt, bool shift);
+
     friend bool operator==(const KeyCombination&, const KeyCombination&) = default;
 };
 

@@ -27,13 +27,6 @@ Location folder_of_key(const std::string& key) {
     return Location{Location::Folder{std::move(path)}};
 }
 
-ViewState without_remote_folders(ViewState state, const RemotePlaceCheck& on_remote_place) {
-    if (!on_remote_place) return state;
-    std::erase_if(state.folders, [&](const auto& item) { return on_remote_place(folder_of_key(item.first)); });
-    std::erase_if(state.hierarchy_widths, [&](const auto& item) { return on_remote_place(folder_of_key(item.first)); });
-    return state;
-}
-
 // What the file holds now, sanitised; the defaults when it is missing.
 std::expected<ViewState, StoreError> current_content(const std::filesystem::path& path) {
     auto text = read_store_text(path);
@@ -48,6 +41,25 @@ std::expected<ViewState, StoreError> current_content(const std::filesystem::path
 }
 
 } // namespace
+
+std::pair<ViewState, ViewState> split_remote_view_entries(const ViewState& state,
+                                                          const RemotePlaceCheck& on_remote_place) {
+    std::pair<ViewState, ViewState> parts{state, ViewState{}};
+    if (!on_remote_place) return parts;
+    auto move_remote = [&](auto& kept, auto& remote) {
+        for (auto it = kept.begin(); it != kept.end();) {
+            if (on_remote_place(folder_of_key(it->first))) {
+                remote.insert_or_assign(it->first, it->second);
+                it = kept.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    };
+    move_remote(parts.first.folders, parts.second.folders);
+    move_remote(parts.first.hierarchy_widths, parts.second.hierarchy_widths);
+    return parts;
+}
 
 ViewState load_view_state(const std::filesystem::path& path) {
     auto loaded = load_json_file<ViewState>(path);
@@ -68,7 +80,7 @@ std::expected<ViewState, StoreError> save_view_state(const std::filesystem::path
         if (!lock) return std::unexpected(std::move(lock.error()));
         auto current = current_content(path);
         if (!current) return current;
-        ViewState merged = ViewState::merge(base, without_remote_folders(live, on_remote_place), std::move(*current));
+        ViewState merged = ViewState::merge(base, split_remote_view_entries(live, on_remote_place).first, std::move(*current));
         if (auto written = write_view_state_file(merged, path); !written) return std::unexpected(written.error());
         return merged;
     }();

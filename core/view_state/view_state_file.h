@@ -7,6 +7,7 @@
 #include <expected>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "core/json/json_record.h"
 #include "core/store/store_error.h"
@@ -53,6 +54,12 @@ inline auto json_form(json::Of<ViewState>) {
                                    json::field("widths", &ViewState::widths, json::record_default),
                                    json::field("hierarchyWidths", &ViewState::hierarchy_widths, json::record_default));
 }
+
+// The state split in two: a copy without the folder entries (settings and
+// hierarchy widths) that lie on remote places, and a default state holding
+// just those entries. Only the two per-folder maps are examined.
+std::pair<ViewState, ViewState> split_remote_view_entries(const ViewState& state,
+                                                          const RemotePlaceCheck& on_remote_place);
 
 // The state a new window starts from: the file sanitised, or the defaults
 // when it is missing or unreadable.

@@ -1,0 +1,109 @@
+// The explorer window's own cost on top of its reducer: a listing of a large
+// folder arriving and the frame after it, and a Down key to the frame after
+// it. Beside each, the reducer doing the same work alone
+// (BM_ScreenApplyNewPlace in screen_bench.cpp, and BM_ScreenKeyDown here).
+#include <benchmark/benchmark.h>
+
+#include <fmt/format.h>
+
+#include "bench/sample_folder.h"
+#include "core/fs/local_file_system.h"
+#include "kelv/testing/test_app.h"
+#include "kelv/window/window.h"
+#include "platform/core_os/linux_core_os.h"
+#include "ui/explorer/explorer_view.h"
+
+namespace {
+
+using namespace vorna;
+
+core::Location folder(const std::string& path) { return core::Location{core::Location::Folder{path}}; }
+
+struct Disk {
+    platform::LinuxCoreOs os;
+    core::DiskFileSystem fs{os};
+};
+
+// A window on the test platform showing a folder that is not on disk; its
+// listings are handed in by the benchmark.
+struct BenchWindow {
+    kelv::TestApp t;
+    kelv::Entity<ui::ExplorerView> view;
+    kelv::WindowId window{};
+
+    BenchWindow() {
+        auto disk = std::make_shared<Disk>();
+        ui::ExplorerServices services;
+        services.fs = std::shared_ptr<const core::LocalFileSystem>(disk, &disk->fs);
+        view = t.app().new_entity<ui::ExplorerView>([&](ui::ExplorerView::Cx& cx) {
+            return ui::ExplorerView::make({.folder = "/nonexistent-bench/big0"}, services, cx);
+        });
+        window = t.open_view({1280, 800}, view);
+        t.run_until_parked();
+    }
+
+    // Moves to a place and answers its listing request with the entries.
+    void show(const std::string& place, std::vector<core::Entry> entries) {
+        view.update(t.app(), [&](ui::ExplorerView& v, ui::ExplorerView::Cx& cx) {
+            v.on_listing(next_listing(v, place, std::move(entries)), cx);
+        });
+        t.run_until_parked();
+    }
+
+    static core::ScreenCommand next_listing(ui::ExplorerView& v, const std::string& place, std::vector<core::Entry> entries) {
+        core::ScreenEffects effects = v.screen.update({core::ScreenCommand::Navigate{folder(place)}});
+        v.screen.sync_views();
+        for (const core::ScreenEffect& effect : effects) {
+            if (const auto* request = std::get_if<core::ScreenEffect::LoadListing>(&effect.value)) {
+                return {core::ScreenCommand::ListingLoaded{std::move(entries), {}, request->tab_id, request->token}};
+            }
+        }
+        std::abort();
+    }
+};
+
+void BM_ExplorerViewListingToFrame(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    const std::vector<core::Entry> entries[2] = {bench::sample_folder_entries("/nonexistent-bench/big0", count),
+                                                 bench::sample_folder_entries("/nonexistent-bench/big1", count)};
+    BenchWindow w;
+    std::size_t next = 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        core::ScreenCommand loaded{};
+        w.view.update(w.t.app(), [&](ui::ExplorerView& v, ui::ExplorerView::Cx&) {
+            loaded = BenchWindow::next_listing(v, fmt::format("/nonexistent-bench/big{}", next), entries[next]);
+        });
+        state.ResumeTiming();
+        w.view.update(w.t.app(), [&](ui::ExplorerView& v, ui::ExplorerView::Cx& cx) { v.on_listing(std::move(loaded), cx); });
+        w.t.run_until_parked(); // the frame
+        next = 1 - next;
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_ExplorerViewDownKeyToFrame(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    BenchWindow w;
+    w.show("/nonexistent-bench/big", bench::sample_folder_entries("/nonexistent-bench/big", count));
+    w.t.key(w.window, "home");
+    for (auto _ : state) w.t.key(w.window, "down");
+}
+
+void BM_ScreenKeyDown(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    auto [screen, initial] = core::Screen::make(core::ExplorerWorkspace::make(folder("/big")), core::ViewState{}, std::nullopt);
+    const auto& request = std::get<core::ScreenEffect::LoadListing>(initial.front().value);
+    screen.update({core::ScreenCommand::ListingLoaded{bench::sample_folder_entries("/big", count), {}, request.tab_id,
+                                                      request.token}});
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(screen.update({core::ScreenCommand::KeyPressed{.key = core::NamedKey::down}}));
+        screen.sync_views();
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_ExplorerViewListingToFrame)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExplorerViewDownKeyToFrame)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScreenKeyDown)->Arg(100'000)->Unit(benchmark::kMillisecond);

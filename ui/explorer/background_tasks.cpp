@@ -1,0 +1,278 @@
+// The view's background work: listings, Undo, file operations, copies and
+// moves, and the recovery of transfers an earlier run left unfinished. Each
+// task copies what it needs, runs one closure on the background executor and
+// comes back through the view's weak handle; a closed window drops the
+// result (what the work changed on disk stays changed).
+#include <cstdio>
+
+#include "core/path/path.h"
+#include "core/screen/load_listing.h"
+#include "core/text/placeholders.h"
+#include "core/text/ui_text.h"
+#include "core/transfer/recovery_run.h"
+#include "core/transfers/transfer_runner.h"
+#include "ui/explorer/explorer_view.h"
+
+namespace vorna::ui {
+
+namespace {
+
+constexpr core::TextId text_and_more = 193;
+constexpr core::TextId text_attention = 230;
+constexpr core::TextId text_undo_partly = 236;
+constexpr core::TextId text_undo_counts = 237;
+constexpr core::TextId text_undo_attention = 238;
+constexpr core::TextId text_undo_failed = 239;
+constexpr core::TextId text_interrupted_transfers = 452;
+
+// A listing map above this size is emptied before the next listing fills it.
+constexpr std::size_t listing_tags_limit = 50'000;
+constexpr std::size_t failure_lines = 6;
+
+std::string join_lines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        if (!text.empty()) text += '\n';
+        text += line;
+    }
+    return text;
+}
+
+core::TextId failure_title(core::OperationKind kind) {
+    switch (kind) {
+    case core::OperationKind::Copy:
+        return 234;
+    case core::OperationKind::Move:
+        return 235;
+    case core::OperationKind::Duplicate:
+        return 233;
+    case core::OperationKind::BatchRename:
+        return 232;
+    case core::OperationKind::Trash:
+    case core::OperationKind::CheckedTrash:
+        return 231;
+    }
+    return 230;
+}
+
+// The folders a copy or move changes: the destination and, for a move, the sources' folders.
+std::vector<std::string> folders_of_transfer(const core::FileOperation& operation) {
+    std::vector<std::string> folders{operation.destination};
+    if (operation.kind == core::OperationKind::Move) {
+        for (const std::string& item : operation.items) {
+            if (auto parent = core::path_parent(item)) core::add_unique_paths(folders, std::span(&*parent, 1));
+        }
+    }
+    return folders;
+}
+
+// The message for a finished operation's failed items and items needing
+// attention: one line per item, at most six, then how many more.
+std::optional<QueuedMessage> failure_report(const core::TransferOutcome& outcome, core::OperationKind kind,
+                                            core::UiLanguage language) {
+    std::vector<std::pair<std::string, core::TransferIssue>> report = outcome.failures;
+    report.insert(report.end(), outcome.notices.begin(), outcome.notices.end());
+    if (report.empty()) return std::nullopt;
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < report.size() && i < failure_lines; ++i) {
+        lines.push_back(std::string(core::path_file_name(report[i].first)) + ": " + report[i].second.render(language));
+    }
+    if (report.size() > failure_lines) {
+        const std::string more = std::to_string(report.size() - failure_lines);
+        lines.push_back(core::fill_placeholders(core::ui_text(language, text_and_more), {{"n", more}}));
+    }
+    const core::TextId title = outcome.failures.empty() ? text_attention : failure_title(kind);
+    return QueuedMessage{std::string(core::ui_text(language, title)), join_lines(lines)};
+}
+
+// What an Undo reports, and whether the listing reloads afterwards.
+struct UndoReport {
+    std::optional<QueuedMessage> message;
+    bool refresh = false;
+};
+
+UndoReport undo_report(const core::UndoResult& result, core::UiLanguage language) {
+    if (std::holds_alternative<core::NothingToUndo>(result)) return {};
+    if (const auto* issue = std::get_if<core::TransferIssue>(&result)) {
+        return {QueuedMessage{std::string(core::ui_text(language, text_undo_failed)), issue->render(language)}, false};
+    }
+    const auto& outcome = std::get<core::UndoOutcome>(result);
+    const std::string notes = join_lines(outcome.warnings);
+    if (outcome.left > 0) {
+        const std::string restored = std::to_string(outcome.done);
+        const std::string remaining = std::to_string(outcome.left);
+        std::string detail = core::fill_placeholders(core::ui_text(language, text_undo_counts),
+                                                     {{"restored", restored}, {"remaining", remaining}});
+        if (!notes.empty()) detail += "\n" + notes;
+        return {QueuedMessage{std::string(core::ui_text(language, text_undo_partly)), std::move(detail)}, true};
+    }
+    if (!notes.empty()) return {QueuedMessage{std::string(core::ui_text(language, text_undo_attention)), notes}, true};
+    return {std::nullopt, true};
+}
+
+// A failure of work whose window has closed still reaches the user: in the
+// first explorer window still open, or, with none, on standard error.
+void report_in_another_window(kelv::App& app, SharedHub& hub, const QueuedMessage& message) {
+    for (const kelv::WeakEntity<ExplorerView>& view : hub.live_views()) {
+        if (view.update(app, [&](ExplorerView& other, ExplorerView::Cx& cx) {
+                other.present_message(message.title, message.detail, cx);
+            })) {
+            return;
+        }
+    }
+    std::fprintf(stderr, "%s: %s\n", message.title.c_str(), message.detail.c_str());
+}
+
+} // namespace
+
+void ExplorerView::start_listing_task(core::ScreenEffect effect, Cx& cx) {
+    cx.spawn([weak = cx.weak_entity(), fs = services.fs, language = language(),
+              effect = std::move(effect)](kelv::AsyncApp& app) -> kelv::Task<void> {
+          // Named first: a temporary task in a co_await expression is destroyed twice by g++ 12.
+          kelv::Task<std::optional<core::ScreenCommand>> result_job = app.background().spawn(
+              [fs, language, effect] { return core::run_load_listing(static_cast<int>(language), *fs, effect); });
+          std::optional<core::ScreenCommand> result = co_await result_job;
+          if (!result) co_return;
+          weak.update(app.app(), [&](ExplorerView& view, Cx& cx) { view.on_listing(std::move(*result), cx); });
+      }).detach();
+}
+
+void ExplorerView::on_listing(core::ScreenCommand result, Cx& cx) {
+    if (const auto* loaded = std::get_if<core::ScreenCommand::ListingLoaded>(&result.value)) {
+        // A listing element being drawn may still hold the old map: change a copy.
+        auto tags = std::make_shared<core::TagsByPathKey>(listing_tags->size() > listing_tags_limit
+                                                              ? core::TagsByPathKey{}
+                                                              : *listing_tags);
+        if (!tags->empty()) {
+            for (const core::Entry& entry : loaded->entries) tags->erase(core::path_key(entry.path));
+        }
+        for (const auto& [key, names] : loaded->tags) tags->insert_or_assign(key, names);
+        listing_tags = std::move(tags);
+    }
+    dispatch(std::move(result), cx);
+}
+
+void ExplorerView::start_undo_task(Cx& cx) {
+    auto work = std::make_shared<FileWorkGuard>();
+    cx.spawn([weak = cx.weak_entity(), hub = hub, work, language = language()](kelv::AsyncApp& app) -> kelv::Task<void> {
+          kelv::Task<core::UndoResult> result_job = app.background().spawn([hub, work] {
+              core::UndoResult undone = hub->transfers->undo();
+              work->release();
+              return undone;
+          });
+          core::UndoResult result = co_await result_job;
+          const UndoReport report = undo_report(result, language);
+          const bool shown = weak.update(app.app(), [&](ExplorerView& view, Cx& cx) {
+              if (report.message) view.show_message(report.message->title, report.message->detail, cx);
+              if (report.refresh) view.dispatch({core::ScreenCommand::Refresh{}}, cx);
+          });
+          if (!shown && report.message) report_in_another_window(app.app(), *hub, *report.message);
+      }).detach();
+}
+
+void ExplorerView::start_file_operation_task(core::FileOperation operation, Cx& cx) {
+    auto work = std::make_shared<FileWorkGuard>();
+    std::vector<std::string> folders = core::refresh_folders_for(operation);
+    const core::OperationKind kind = operation.kind;
+    cx.spawn([weak = cx.weak_entity(), hub = hub, work, kind, language = language(), folders = std::move(folders),
+              operation = std::move(operation)](kelv::AsyncApp& app) mutable -> kelv::Task<void> {
+          kelv::Task<core::TransferOutcome> outcome_job = app.background().spawn([hub, work, operation] {
+              core::TransferOutcome done = hub->transfers->run_job(core::TransferJob{.operation = operation});
+              work->release();
+              return done;
+          });
+          core::TransferOutcome outcome = co_await outcome_job;
+          const bool shown = weak.update(app.app(), [&](ExplorerView& view, Cx& cx) {
+              if (view.running_operations > 0) --view.running_operations;
+              view.apply_operation_outcome(outcome, kind, std::move(folders), cx);
+          });
+          if (!shown) {
+              if (auto message = failure_report(outcome, kind, language)) report_in_another_window(app.app(), *hub, *message);
+          }
+      }).detach();
+}
+
+void ExplorerView::start_transfer_task(core::FileOperation operation, Cx& cx) {
+    const bool move = operation.kind == core::OperationKind::Move;
+    // The move of a pasted cut claims the cut's ledger entry, so that its paths
+    // count as pasted once the move is done.
+    std::optional<PendingCut> claimed;
+    if (move) {
+        claimed = hub->with_ledger([&](CutPasteLedger& ledger) -> std::optional<PendingCut> {
+            for (PendingCut& entry : ledger.pending) {
+                if (entry.view_id == view_id && !entry.claimed && entry.paths == operation.items) {
+                    entry.claimed = true;
+                    return entry;
+                }
+            }
+            return std::nullopt;
+        });
+    }
+    std::vector<std::optional<std::string>> names(operation.items.size());
+    for (std::size_t i = 0; i < operation.names.size() && i < names.size(); ++i) names[i] = operation.names[i];
+    (void)hub->transfers->enqueue(operation.items, names, operation.destination, move, operation.conflict);
+
+    auto work = std::make_shared<FileWorkGuard>();
+    cx.spawn([weak = cx.weak_entity(), hub = hub, work, claimed, kind = operation.kind, language = language(),
+              folders = folders_of_transfer(operation)](kelv::AsyncApp& app) mutable -> kelv::Task<void> {
+          kelv::Task<std::vector<core::TransferOutcome>> outcomes_job = app.background().spawn([hub, work, claimed] {
+              std::vector<core::TransferOutcome> done = hub->transfers->run_rows();
+              if (claimed) {
+                  hub->with_ledger([&](CutPasteLedger& ledger) {
+                      for (const core::TransferOutcome& outcome : done) {
+                          for (const auto& [from, to] : outcome.moved) ledger.consumed.push_back(from);
+                      }
+                      ledger.own_stamp = claimed->stamp;
+                      std::erase_if(ledger.pending,
+                                    [&](const PendingCut& entry) { return entry.number == claimed->number; });
+                  });
+              }
+              work->release();
+              return done;
+          });
+          std::vector<core::TransferOutcome> outcomes = co_await outcomes_job;
+          const bool shown = weak.update(app.app(), [&](ExplorerView& view, Cx& cx) {
+              for (const core::TransferOutcome& outcome : outcomes) view.apply_operation_outcome(outcome, kind, folders, cx);
+          });
+          if (!shown) {
+              for (const core::TransferOutcome& outcome : outcomes) {
+                  if (auto message = failure_report(outcome, kind, language)) {
+                      report_in_another_window(app.app(), *hub, *message);
+                  }
+              }
+          }
+      }).detach();
+}
+
+void ExplorerView::apply_operation_outcome(const std::optional<core::TransferOutcome>& outcome,
+                                           core::OperationKind kind, std::vector<std::string> folders, Cx& cx) {
+    if (!outcome) return;
+    if (auto message = failure_report(*outcome, kind, language())) present_message(message->title, message->detail, cx);
+    const bool trash = kind == core::OperationKind::Trash || kind == core::OperationKind::CheckedTrash;
+    std::vector<std::string> removed;
+    for (const auto& [from, to] : outcome->moved) removed.push_back(from);
+    dispatch({core::ScreenCommand::OperationFinished{trash ? std::vector<std::string>{} : outcome->created,
+                                                     std::move(folders), std::move(removed)}},
+             cx);
+}
+
+void ExplorerView::start_recovery_task(Cx& cx) {
+    if (!services.data_folder) return;
+    std::string folder = core::transfer_recovery_folder(services.data_folder->string());
+    cx.spawn([weak = cx.weak_entity(), fs = services.fs, language = language(),
+              folder = std::move(folder)](kelv::AsyncApp& app) -> kelv::Task<void> {
+          kelv::Task<std::optional<std::string>> text_job = app.background().spawn([fs, language, folder] {
+              const core::JournalStore store(folder);
+              const core::RecoveryReport report = core::recover_interrupted_transfers(*fs, store, core::AllowAllPaths{});
+              return core::recovery_report_text(report, language);
+          });
+          std::optional<std::string> text = co_await text_job;
+          if (!text) co_return;
+          weak.update(app.app(), [&](ExplorerView& view, Cx& cx) {
+              view.present_message(std::string(core::ui_text(language, text_interrupted_transfers)), std::move(*text),
+                                   cx);
+          });
+      }).detach();
+}
+
+} // namespace vorna::ui

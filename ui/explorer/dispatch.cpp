@@ -1,0 +1,188 @@
+// The one road from a user action to the window's reducer. A paste first
+// brings the window's clipboard in line with the system's file clipboard,
+// so that it pastes what was last copied or cut in any program, and keeps
+// the shared cut-and-paste ledger up to date. The system clipboard is read
+// off the main thread and given up on after two seconds: a clipboard tool
+// that hangs never freezes the window.
+#include <sys/stat.h>
+
+#include <chrono>
+#include <stop_token>
+#include <thread>
+
+#include "base/thread_name.h"
+#include "kelv/executor/channel.h"
+#include "ui/explorer/explorer_view.h"
+
+namespace vorna::ui {
+
+namespace {
+
+using ClipboardRead = std::expected<core::FileClipboardContent, core::FileClipboardError>;
+
+constexpr auto clipboard_read_limit = std::chrono::seconds(2);
+
+char32_t ascii_lower(char32_t c) { return c >= U'A' && c <= U'Z' ? c - U'A' + U'a' : c; }
+
+bool is_paste(const core::ScreenCommand& command) {
+    if (std::holds_alternative<core::ScreenCommand::Paste>(command.value)) return true;
+    const auto* key = std::get_if<core::ScreenCommand::KeyPressed>(&command.value);
+    if (key == nullptr || !key->control || key->alt) return false;
+    const auto* c = std::get_if<char32_t>(&key->key);
+    return c != nullptr && ascii_lower(*c) == U'v';
+}
+
+bool exists_following_links(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+} // namespace
+
+void ExplorerView::dispatch(core::ScreenCommand command, Cx& cx) {
+    if (!is_paste(command)) {
+        run_reducer(std::move(command), cx);
+        return;
+    }
+    if (!services.file_clipboard) {
+        finish_paste(std::move(command),
+                     ClipboardRead(std::unexpected(core::FileClipboardError{core::FileClipboardError::Kind::Unsupported, {}})),
+                     cx);
+        return;
+    }
+    ++pastes_waiting;
+    cx.spawn([weak = cx.weak_entity(), clipboard = services.file_clipboard,
+              command = std::move(command)](kelv::AsyncApp& app) mutable -> kelv::Task<void> {
+          // Whichever comes first: the clipboard's answer, or the end of the wait.
+          auto [sender, receiver] = kelv::unbounded<std::optional<ClipboardRead>>();
+          std::stop_source give_up;
+          // A thread of its own: a clipboard tool that hangs holds only this
+          // thread, never one of the shared background workers.
+          std::thread([clipboard, sender, stop = give_up.get_token()] {
+              base::set_thread_name("vorna-clip-read");
+              sender.send(clipboard->read(stop));
+          }).detach();
+          kelv::Task<void> limit = app.foreground().spawn([app, sender]() mutable -> kelv::Task<void> {
+              co_await app.timer(clipboard_read_limit);
+              sender.send(std::nullopt);
+          });
+          std::optional<std::optional<ClipboardRead>> first = co_await receiver.recv();
+          give_up.request_stop();
+          limit.cancel();
+          std::optional<ClipboardRead> answer = first ? std::move(*first) : std::nullopt;
+          weak.update(app.app(), [&](ExplorerView& view, Cx& cx) {
+              --view.pastes_waiting;
+              view.finish_paste(std::move(command), std::move(answer), cx);
+          });
+      }).detach();
+}
+
+void ExplorerView::finish_paste(core::ScreenCommand command, std::optional<ClipboardRead> read, Cx& cx) {
+    const std::optional<core::ClipboardList> reducer_clipboard = screen.clipboard;
+    auto set_clipboard = [&](std::vector<std::string> paths, bool cut) {
+        (void)screen.update({core::ScreenCommand::SetClipboard{std::move(paths), cut}});
+        screen.sync_views();
+    };
+
+    // A read that did not answer in time failed like any other read.
+    if (!read) read = std::unexpected(core::FileClipboardError{core::FileClipboardError::Kind::Other, "timed out"});
+
+    if (read->has_value()) {
+        const std::optional<std::uint64_t> stamp = (*read)->stamp;
+        hub->with_ledger([&](CutPasteLedger& ledger) {
+            ledger.last_read_stamp = stamp;
+            if (stamp && ledger.own_stamp && *ledger.own_stamp != *stamp) ledger.forget_consumed_and_own_stamp();
+        });
+    }
+    const core::FileClipboardError* error = nullptr;
+    if (!read->has_value()) {
+        error = &read->error();
+    } else if (!(*read)->files.has_value()) {
+        error = &(*read)->files.error();
+    }
+
+    if (error != nullptr) {
+        if (error->kind == core::FileClipboardError::Kind::Unsupported) {
+            hub->with_ledger([](CutPasteLedger& ledger) { ledger.last_read_stamp.reset(); });
+            if (clipboard_from_system && reducer_clipboard) {
+                clipboard_from_system = false;
+                set_clipboard({}, false);
+            }
+        } else if (reducer_clipboard) {
+            return; // what the user last copied is unknown: paste nothing, change nothing
+        }
+    } else if (const std::optional<core::ClipboardList>& files = *(*read)->files; !files) {
+        hub->with_ledger([](CutPasteLedger& ledger) { ledger.forget_consumed_and_own_stamp(); });
+        if (reducer_clipboard && clipboard_matches_system) {
+            clipboard_matches_system = false;
+            clipboard_from_system = false;
+            set_clipboard({}, false);
+        }
+    } else {
+        std::vector<std::string> consumed;
+        if (!files->cut) {
+            hub->with_ledger([](CutPasteLedger& ledger) { ledger.forget_consumed_and_own_stamp(); });
+        } else {
+            consumed = hub->with_ledger([](CutPasteLedger& ledger) { return ledger.consumed; });
+        }
+        std::vector<std::string> fresh;
+        for (const std::string& path : files->paths) {
+            if (std::find(consumed.begin(), consumed.end(), path) == consumed.end()) fresh.push_back(path);
+        }
+        if (!files->paths.empty() && fresh.empty()) {
+            // Every item of this cut was pasted once already.
+            if (reducer_clipboard) {
+                set_clipboard({}, false);
+                clipboard_from_system = false;
+            }
+        } else {
+            std::erase_if(fresh, [](const std::string& path) { return !exists_following_links(path); });
+            if (fresh.empty()) {
+                if (reducer_clipboard) {
+                    set_clipboard({}, files->cut);
+                    clipboard_matches_system = false;
+                    clipboard_from_system = false;
+                } else {
+                    clipboard_matches_system = false;
+                }
+            } else if (reducer_clipboard && reducer_clipboard->paths == fresh && reducer_clipboard->cut == files->cut) {
+                clipboard_matches_system = true;
+            } else {
+                set_clipboard(std::move(fresh), files->cut);
+                clipboard_matches_system = true;
+                clipboard_from_system = true;
+            }
+        }
+    }
+
+    // A cut about to be pasted is registered, so that the move it starts can
+    // claim it and mark its paths consumed once they arrived.
+    if (screen.clipboard && screen.clipboard->cut) {
+        hub->with_ledger([&](CutPasteLedger& ledger) {
+            ledger.remove_view_entries(view_id);
+            ledger.pending.push_back(PendingCut{.stamp = ledger.last_read_stamp,
+                                                .paths = screen.clipboard->paths,
+                                                .number = ledger.counter++,
+                                                .view_id = view_id});
+        });
+    }
+
+    core::ScreenEffects effects = screen.update(std::move(command));
+    screen.sync_views();
+    for (core::ScreenEffect& effect : effects) apply_effect(std::move(effect), cx);
+
+    // While the conflict question is open its entry stays; the sheet removes it.
+    if (!(sheet && sheet->is<sheet::NameConflict>())) {
+        hub->with_ledger([&](CutPasteLedger& ledger) { ledger.remove_view_entries(view_id); });
+    }
+    cx.notify();
+}
+
+void ExplorerView::run_reducer(core::ScreenCommand command, Cx& cx) {
+    core::ScreenEffects effects = screen.update(std::move(command));
+    screen.sync_views();
+    for (core::ScreenEffect& effect : effects) apply_effect(std::move(effect), cx);
+    cx.notify();
+}
+
+} // namespace vorna::ui

@@ -1,0 +1,349 @@
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "test_support/temp_folder.h"
+#include "testing/folder_trash.h"
+#include "ui/explorer/drop.h"
+#include "ui/explorer/explorer_test_harness.h"
+
+namespace vorna::ui {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ExplorerHarness;
+using vorna::testing::TempFolder;
+
+// The system clipboard of a test: answers at once, or holds its answer until
+// released (or until the reader gives up on it).
+class ClipboardDouble : public core::FileClipboard {
+public:
+    std::expected<core::FileClipboardContent, core::FileClipboardError> read(std::stop_token stop) const override {
+        std::unique_lock lock(mutex_);
+        ++reads;
+        if (hold) {
+            changed_.wait(lock, stop, [&] { return released; });
+            if (!released) {
+                gave_up = true;
+                return std::unexpected(core::FileClipboardError{core::FileClipboardError::Kind::Other, "stopped"});
+            }
+        }
+        return core::FileClipboardContent{stamp, files};
+    }
+    std::expected<void, std::string> write(const core::ClipboardList& list) const override {
+        std::lock_guard lock(mutex_);
+        files = list;
+        ++stamp;
+        return {};
+    }
+    void set(std::optional<core::ClipboardList> list) {
+        std::lock_guard lock(mutex_);
+        files = std::move(list);
+        ++stamp;
+    }
+    void release() {
+        std::lock_guard lock(mutex_);
+        released = true;
+        changed_.notify_all();
+    }
+    bool was_given_up() const {
+        std::lock_guard lock(mutex_);
+        return gave_up;
+    }
+
+    bool hold = false;
+
+private:
+    mutable std::mutex mutex_;
+    mutable std::condition_variable_any changed_;
+    mutable std::optional<core::ClipboardList> files;
+    mutable std::uint64_t stamp = 1;
+    mutable int reads = 0;
+    mutable bool gave_up = false;
+    bool released = false;
+};
+
+// Runs the window until the condition holds; the clipboard answers from a thread of its own.
+template <class P>
+bool settle(ExplorerHarness& h, P done) {
+    for (int i = 0; i < 3000; ++i) {
+        h.t.run_until_parked();
+        if (done()) return true;
+        std::this_thread::sleep_for(1ms);
+    }
+    return false;
+}
+
+std::vector<std::string> names_in(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class ExplorerDispatchTest : public ::testing::Test {
+protected:
+    TempFolder temp;
+    std::filesystem::path source = temp.make_folder("source");
+    std::filesystem::path target = temp.make_folder("target");
+    std::shared_ptr<ClipboardDouble> clipboard = std::make_shared<ClipboardDouble>();
+
+    void SetUp() override {
+        temp.write_file("source/a.txt", "a");
+        temp.write_file("source/b.txt", "b");
+    }
+    std::string at(const char* name) const { return (source / name).string(); }
+};
+
+TEST_F(ExplorerDispatchTest, APasteAdoptsTheFilesCopiedInAnotherProgramThatStillExist) {
+    ExplorerHarness h(temp / "data");
+    h.services.file_clipboard = clipboard;
+    auto view = h.open(target.string());
+    clipboard->set(core::ClipboardList{{at("a.txt"), at("gone.txt"), at("b.txt")}, false});
+    h.t.key(h.last_window, "ctrl-v");
+    ASSERT_TRUE(settle(h, [&] { return names_in(target).size() == 2; }));
+    EXPECT_EQ(names_in(target), (std::vector<std::string>{"a.txt", "b.txt"}));
+    EXPECT_EQ(h.read(view).screen.clipboard, (core::ClipboardList{{at("a.txt"), at("b.txt")}, false}));
+    EXPECT_TRUE(h.read(view).clipboard_from_system);
+    EXPECT_TRUE(h.read(view).clipboard_matches_system);
+    EXPECT_EQ(names_in(source), (std::vector<std::string>{"a.txt", "b.txt"})) << "a copy leaves the sources";
+}
+
+TEST_F(ExplorerDispatchTest, TheSameListIsKeptAndTheSameFilesInAnotherOrderReplaceIt) {
+    ExplorerHarness h(temp / "data");
+    h.services.file_clipboard = clipboard;
+    auto view = h.open(source.string());
+    h.t.key(h.last_window, "ctrl-a");
+    h.t.key(h.last_window, "ctrl-c");
+    ASSERT_EQ(h.read(view).screen.clipboard, (core::ClipboardList{{at("a.txt"), at("b.txt")}, false}));
+    h.dispatch(view, {core::ScreenCommand::Navigate{core::Location{core::Location::Folder{target.string()}}}});
+
+    h.t.key(h.last_window, "ctrl-v");
+    ASSERT_TRUE(settle(h, [&] { return names_in(target).size() == 2; }));
+    EXPECT_TRUE(h.read(view).clipboard_matches_system);
+    EXPECT_FALSE(h.read(view).clipboard_from_system) << "the window's own list was kept";
+
+    clipboard->set(core::ClipboardList{{at("b.txt"), at("a.txt")}, false});
+    // The reducer's own paste key: Control+V, Shift or not (the window's keys reach it by the shortcut).
+    h.dispatch(view, {core::ScreenCommand::KeyPressed{.key = U'V', .shift = true, .control = true}});
+    ASSERT_TRUE(settle(h, [&] { return names_in(target).size() == 4; })) << "Control+Shift+V pastes too";
+    EXPECT_EQ(h.read(view).screen.clipboard, (core::ClipboardList{{at("b.txt"), at("a.txt")}, false}));
+    EXPECT_TRUE(h.read(view).clipboard_from_system);
+}
+
+TEST_F(ExplorerDispatchTest, ACutPastedOnceIsNotPastedASecondTime) {
+    ExplorerHarness h(temp / "data");
+    h.services.file_clipboard = clipboard;
+    auto view = h.open(source.string());
+    h.t.key(h.last_window, "ctrl-a");
+    h.t.key(h.last_window, "ctrl-x");
+    h.dispatch(view, {core::ScreenCommand::Navigate{core::Location{core::Location::Folder{target.string()}}}});
+    h.t.key(h.last_window, "ctrl-v");
+    ASSERT_TRUE(settle(h, [&] { return names_in(target).size() == 2; }));
+    EXPECT_TRUE(names_in(source).empty()) << "moved";
+
+    // The system clipboard still lists the two cut paths; recreate one of them.
+    temp.write_file("source/a.txt", "new a");
+    const auto other = temp.make_folder("other");
+    h.dispatch(view, {core::ScreenCommand::Navigate{core::Location{core::Location::Folder{other.string()}}}});
+    h.t.key(h.last_window, "ctrl-v");
+    ASSERT_TRUE(settle(h, [&] { return h.read(view).pastes_waiting == 0; }));
+    EXPECT_FALSE(h.read(view).screen.clipboard.has_value());
+    EXPECT_TRUE(names_in(other).empty()) << "every path of the cut was pasted once already";
+    EXPECT_TRUE(h.read(view).hub->with_ledger([](CutPasteLedger& ledger) { return ledger.pending.empty(); }));
+}
+
+TEST_F(ExplorerDispatchTest, AClipboardThatNeverAnswersIsGivenUpOnAfterTwoSecondsWithoutFreezingTheWindow) {
+    ExplorerHarness h(temp / "data");
+    h.services.file_clipboard = clipboard;
+    auto view = h.open(source.string());
+    h.t.key(h.last_window, "ctrl-a");
+    h.t.key(h.last_window, "ctrl-c");
+    h.dispatch(view, {core::ScreenCommand::Navigate{core::Location{core::Location::Folder{target.string()}}}});
+    clipboard->hold = true;
+
+    h.t.key(h.last_window, "ctrl-v");
+    h.t.key(h.last_window, "ctrl-t");
+    EXPECT_EQ(h.read(view).screen.workspace.panes[0].tabs.size(), 2u) << "the window keeps working meanwhile";
+    h.t.advance_clock(1900ms);
+    EXPECT_FALSE(clipboard->was_given_up());
+    h.t.advance_clock(200ms);
+    ASSERT_TRUE(settle(h, [&] { return clipboard->was_given_up(); }));
+    EXPECT_TRUE(names_in(target).empty()) << "with a clipboard of its own, the window pastes nothing it cannot confirm";
+    EXPECT_TRUE(h.read(view).screen.clipboard.has_value()) << "and changes nothing";
+}
+
+TEST_F(ExplorerDispatchTest, ALateAnswerWithinTheLimitIsPasted) {
+    ExplorerHarness h(temp / "data");
+    h.services.file_clipboard = clipboard;
+    auto view = h.open(target.string());
+    clipboard->set(core::ClipboardList{{at("a.txt")}, false});
+    clipboard->hold = true;
+    h.t.key(h.last_window, "ctrl-v");
+    h.t.advance_clock(1500ms);
+    clipboard->release();
+    ASSERT_TRUE(settle(h, [&] { return names_in(target).size() == 1; }));
+    EXPECT_EQ(h.read(view).screen.clipboard, (core::ClipboardList{{at("a.txt")}, false}));
+}
+
+TEST_F(ExplorerDispatchTest, WithoutAFileClipboardTheWindowsOwnCopyStillPastes) {
+    ExplorerHarness h(temp / "data");
+    auto view = h.open(source.string());
+    h.t.key(h.last_window, "ctrl-a");
+    h.t.key(h.last_window, "ctrl-c");
+    EXPECT_FALSE(h.read(view).clipboard_matches_system);
+    h.dispatch(view, {core::ScreenCommand::Navigate{core::Location{core::Location::Folder{target.string()}}}});
+    h.t.key(h.last_window, "ctrl-v");
+    EXPECT_EQ(names_in(target), (std::vector<std::string>{"a.txt", "b.txt"}));
+
+    // Pasting a copy with the move-here action moves it instead.
+    const auto other = temp.make_folder("other");
+    h.dispatch(view, {core::ScreenCommand::Navigate{core::Location{core::Location::Folder{other.string()}}}});
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.move_here(cx); });
+    EXPECT_EQ(names_in(other), (std::vector<std::string>{"a.txt", "b.txt"}));
+    EXPECT_TRUE(names_in(source).empty());
+    EXPECT_FALSE(h.read(view).pending_operation.has_value());
+}
+
+// ---- undo and file operations --------------------------------------------------------
+
+TEST_F(ExplorerDispatchTest, UndoOutcomesNothingToUndoRestoredAndRefused) {
+    ExplorerHarness h(temp / "data");
+    h.services.trash = std::make_shared<vorna::testing::FolderTrash>(temp.make_folder("trash").string());
+    auto view = h.open(source.string());
+    h.t.key(h.last_window, "ctrl-z");
+    EXPECT_FALSE(h.read(view).sheet.has_value()) << "nothing to undo: no message";
+
+    h.t.key(h.last_window, "a");
+    h.t.key(h.last_window, "delete");
+    EXPECT_EQ(names_in(source), std::vector<std::string>{"b.txt"});
+    EXPECT_EQ(h.row_names(view), std::vector<std::string>{"b.txt"}) << "the folder was reloaded";
+    EXPECT_EQ(h.read(view).running_operations, 0u);
+    h.t.key(h.last_window, "ctrl-z");
+    EXPECT_EQ(names_in(source), (std::vector<std::string>{"a.txt", "b.txt"}));
+    EXPECT_FALSE(h.read(view).sheet.has_value()) << "a full undo shows nothing";
+    EXPECT_EQ(h.row_names(view), (std::vector<std::string>{"a.txt", "b.txt"})) << "and reloads";
+
+    // The item's place is taken again: Undo replaces nothing and says so.
+    h.t.key(h.last_window, "a");
+    h.t.key(h.last_window, "delete");
+    temp.write_file("source/a.txt", "someone else's");
+    h.t.key(h.last_window, "ctrl-z");
+    ASSERT_TRUE(h.read(view).sheet.has_value());
+    const auto& message = std::get<sheet::Message>(h.read(view).sheet->value);
+    EXPECT_TRUE(message.title == "Could not undo" || message.title == "Some items could not be undone")
+        << message.title;
+    EXPECT_EQ(vorna::testing::read_file(source / "a.txt"), "someone else's");
+    EXPECT_EQ(running_file_operations().load(), 0u);
+}
+
+TEST_F(ExplorerDispatchTest, TheMoveToTheTrashIsDisabledWithoutATrash) {
+    ExplorerHarness h(temp / "data");
+    auto view = h.open(source.string());
+    h.t.key(h.last_window, "a");
+    h.t.key(h.last_window, "delete");
+    EXPECT_EQ(names_in(source), (std::vector<std::string>{"a.txt", "b.txt"}));
+    EXPECT_FALSE(h.read(view).sheet.has_value());
+}
+
+TEST_F(ExplorerDispatchTest, AFailureOfAClosedWindowIsReportedInTheFirstLiveWindowOrOnStandardError) {
+    ExplorerHarness h(temp / "data");
+    h.services.trash = std::make_shared<vorna::testing::FolderTrash>(temp.make_folder("trash").string());
+    auto survivor = h.open(target.string());
+    const kelv::WindowId survivor_window = h.last_window;
+    for (bool with_survivor : {true, false}) {
+        SCOPED_TRACE(with_survivor);
+        std::optional<kelv::Entity<ExplorerView>> closing = h.open(source.string());
+        closing->update(h.t.app(), [&](ExplorerView& v, ExplorerView::Cx& cx) {
+            v.run_file_operation(core::FileOperation{.kind = core::OperationKind::Trash, .items = {at("missing.txt")}},
+                                 cx);
+        });
+        h.t.app().close_window(h.last_window);
+        closing.reset();
+        if (!with_survivor) {
+            h.t.app().close_window(survivor_window);
+            survivor = {};
+        }
+        ::testing::internal::CaptureStderr();
+        h.t.run_until_parked();
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        if (with_survivor) {
+            ASSERT_TRUE(h.read(survivor).sheet.has_value());
+            EXPECT_EQ(std::get<sheet::Message>(h.read(survivor).sheet->value).title,
+                      "Could not move the items to the Trash");
+            EXPECT_EQ(printed, "");
+        } else {
+            EXPECT_NE(printed.find("Could not move the items to the Trash: missing.txt: "), std::string::npos) << printed;
+        }
+    }
+}
+
+TEST_F(ExplorerDispatchTest, ClosingTheLastTabClosesTheViewsOwnWindowEvenWhenAnotherIsActive) {
+    ExplorerHarness h(temp / "data");
+    auto first = h.open(source.string());
+    const kelv::WindowId first_window = h.last_window;
+    auto second = h.open(target.string());
+    h.dispatch(first, {core::ScreenCommand::CloseTab{.pane = 0, .tab = 0}});
+    EXPECT_EQ(h.t.app().window(first_window), nullptr);
+    EXPECT_NE(h.t.app().window(h.last_window), nullptr);
+}
+
+// ---- drops -------------------------------------------------------------------------
+
+TEST_F(ExplorerDispatchTest, DropsPlanNumberedNamesLeaveOutWhatCannotMoveAndCopyFromOtherPrograms) {
+    temp.write_file("source/x", "1");
+    temp.write_file("elsewhere/x", "2");
+    temp.make_folder("source/folder/sub");
+    std::filesystem::create_symlink(temp / "nowhere", target / "link.txt");
+    ExplorerHarness h(temp / "data");
+    auto view = h.open(source.string());
+    auto drop = [&](std::vector<std::string> paths, const std::filesystem::path& to, bool other_app, bool control) {
+        h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { v.drop_paths(paths, to.string(), other_app, control, cx); });
+    };
+
+    drop({at("a.txt")}, source, false, false);
+    EXPECT_EQ(names_in(source), (std::vector<std::string>{"a.txt", "b.txt", "folder", "x"})) << "already there";
+    drop({at("a.txt")}, source, false, true);
+    drop({at("a.txt")}, source, false, true);
+    EXPECT_EQ(names_in(source), (std::vector<std::string>{"a (2).txt", "a (3).txt", "a.txt", "b.txt", "folder", "x"}));
+
+    drop({at("folder"), at("x")}, source / "folder/sub", false, false);
+    EXPECT_TRUE(std::filesystem::exists(source / "folder/sub/x")) << "the other item still moves";
+    EXPECT_TRUE(std::filesystem::exists(source / "folder")) << "a folder never goes into itself";
+
+    drop({(source / "folder/sub/x").string(), (temp / "elsewhere/x").string(), at("b.txt")}, target, true, false);
+    EXPECT_EQ(names_in(target), (std::vector<std::string>{"b.txt", "link.txt", "x", "x (2)"}));
+    EXPECT_TRUE(std::filesystem::exists(source / "b.txt")) << "items from another program are copied";
+
+    drop({at("a.txt")}, target, false, true);
+    EXPECT_TRUE(std::filesystem::exists(target / "a.txt"));
+    temp.write_file("source/link.txt", "l");
+    drop({at("link.txt")}, target, false, true);
+    EXPECT_TRUE(std::filesystem::exists(target / "link (2).txt")) << "a dangling link's name is taken";
+    EXPECT_TRUE(std::filesystem::is_symlink(target / "link.txt"));
+}
+
+TEST_F(ExplorerDispatchTest, AnItemWhoseDeviceCannotBeReadIsCopiedNotMoved) {
+    ExplorerHarness h(temp / "data");
+    auto view = h.open(source.string());
+    h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
+        v.drop_paths({"no/such/place.txt"}, target.string(), false, false, cx);
+    });
+    const core::RowsSnapshot rows = h.read(view).hub->transfers->snapshot();
+    ASSERT_EQ(rows.rows.size(), 1u);
+    EXPECT_EQ(rows.rows[0].source, "no/such/place.txt");
+    EXPECT_FALSE(rows.rows[0].move) << "planned as a copy, so a failed probe can never remove an original";
+}
+
+TEST(ExplorerDropNames, NumberedNamesKeepTheExtension) {
+    EXPECT_EQ(numbered_name("a.txt", 2), "a (2).txt");
+    EXPECT_EQ(numbered_name(".bashrc", 2), ".bashrc (2)");
+    EXPECT_EQ(numbered_name("name.", 3), "name. (3)");
+    EXPECT_EQ(numbered_name("archive.tar.gz", 2), "archive.tar (2).gz");
+    EXPECT_EQ(numbered_name("x", 10), "x (10)");
+}
+
+} // namespace
+} // namespace vorna::ui

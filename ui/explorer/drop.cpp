@@ -1,0 +1,102 @@
+#include "ui/explorer/drop.h"
+
+#include <sys/stat.h>
+
+#include "core/path/path.h"
+#include "kelv/window/window.h"
+#include "ui/explorer/explorer_view.h"
+
+namespace vorna::ui {
+
+namespace {
+
+// The device of the item, or of its nearest existing ancestor; none when
+// nothing on the way can be read.
+std::optional<dev_t> device_of(std::string path) {
+    while (true) {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) == 0) return info.st_dev;
+        std::optional<std::string> parent = core::path_parent(path);
+        if (!parent || *parent == path) return std::nullopt;
+        path = std::move(*parent);
+    }
+}
+
+} // namespace
+
+bool target_name_taken(std::string_view destination, std::string_view name, const std::vector<std::string>& planned_keys) {
+    const std::string target = core::join_path(destination, name);
+    struct stat info {};
+    if (::lstat(target.c_str(), &info) == 0) return true;
+    const std::string key = core::path_key(target);
+    return std::find(planned_keys.begin(), planned_keys.end(), key) != planned_keys.end();
+}
+
+std::string numbered_name(std::string_view name, unsigned n) {
+    const std::size_t dot = name.rfind('.');
+    const bool has_extension = dot != std::string_view::npos && dot != 0 && dot + 1 != name.size();
+    const std::string_view stem = has_extension ? name.substr(0, dot) : name;
+    const std::string_view extension = has_extension ? name.substr(dot) : std::string_view{};
+    return std::string(stem) + " (" + std::to_string(n) + ")" + std::string(extension);
+}
+
+void ExplorerView::drop_paths(const std::vector<std::string>& paths, const std::string& destination,
+                              bool from_other_app, bool control_held, Cx& cx) {
+    const bool copy_all = from_other_app || control_held;
+    const std::optional<dev_t> destination_device = copy_all ? std::nullopt : device_of(destination);
+    const std::string destination_key = core::path_key(destination);
+
+    core::FileOperation moves{.kind = core::OperationKind::Move, .destination = destination};
+    core::FileOperation copies{.kind = core::OperationKind::Copy, .destination = destination};
+    std::vector<std::string> planned_keys;
+    for (const std::string& path : paths) {
+        bool copy = copy_all;
+        if (!copy) {
+            // Only a move within one known device is safe to plan; when either
+            // device cannot be read the item is copied, so a failed probe can
+            // never cost the user the original.
+            const std::optional<dev_t> source_device = device_of(path);
+            copy = !source_device || !destination_device || *source_device != *destination_device;
+        }
+        if (core::path_key_within(destination, path)) continue; // into itself
+        if (!copy) {
+            const std::optional<std::string> parent = core::path_parent(path);
+            if (parent && core::path_key(*parent) == destination_key) continue; // already there
+        }
+        const std::string_view name = core::path_file_name(path);
+        std::string chosen(name);
+        for (unsigned n = 2; target_name_taken(destination, chosen, planned_keys); ++n) chosen = numbered_name(name, n);
+        planned_keys.push_back(core::path_key(core::join_path(destination, chosen)));
+        core::FileOperation& operation = copy ? copies : moves;
+        operation.items.push_back(path);
+        operation.names.push_back(std::move(chosen));
+    }
+    if (!moves.items.empty()) run_file_operation(std::move(moves), cx);
+    if (!copies.items.empty()) run_file_operation(std::move(copies), cx);
+    cx.notify();
+}
+
+kelv::Div attach_drop_target(kelv::Div element, kelv::WeakEntity<ExplorerView> view, std::string folder,
+                             kelv::Hsla highlight) {
+    auto lit = [highlight](kelv::Style& style) { style.background = highlight; };
+    return std::move(element)
+        .drag_over<DraggedItems>(lit)
+        .drag_over_paths(lit)
+        .on_drop<DraggedItems>([view, folder](const DraggedItems& items, kelv::Window& window, kelv::App& app) {
+            view.update(app, [&](ExplorerView& v, ExplorerView::Cx& cx) {
+                v.drop_paths(items.paths, folder, false, window.modifiers().control, cx);
+            });
+            window.stop_propagation();
+        })
+        .on_drop_paths([view, folder](const std::vector<std::filesystem::path>& dropped, kelv::Window& window,
+                                      kelv::App& app) {
+            std::vector<std::string> paths;
+            for (const std::filesystem::path& path : dropped) paths.push_back(path.string());
+            view.update(app, [&](ExplorerView& v, ExplorerView::Cx& cx) {
+                v.drop_paths(paths, folder, true, window.modifiers().control, cx);
+            });
+            window.stop_propagation();
+        });
+}
+
+} // namespace vorna::ui

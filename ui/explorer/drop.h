@@ -1,0 +1,41 @@
+// Items dropped on a folder: rows dragged inside the program, or files
+// dragged in from another program. The drop is planned at once (no question
+// is asked): items that would go into themselves or are already there are
+// left out, names that are taken get a number, and at most two transfers
+// start, the moves first, then the copies.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kelv/app/entity.h"
+#include "kelv/element/element.h"
+#include "kelv/paint/color.h"
+
+namespace vorna::ui {
+
+struct ExplorerView;
+
+// The payload of rows dragged inside the program.
+struct DraggedItems {
+    std::vector<std::string> paths;
+};
+
+// Whether a name is taken in the destination: something is there (a link
+// counts as itself, dangling or not, so a drop never plans an item over an
+// existing entry), or an earlier item of the same drop was given that
+// destination (compared by path key).
+bool target_name_taken(std::string_view destination, std::string_view name, const std::vector<std::string>& planned_keys);
+
+// "name (n).ext": the stem, " (", n, ")", then the extension from the last
+// "."; a name whose last "." is its first or last character has none.
+std::string numbered_name(std::string_view name, unsigned n);
+
+// Makes the element a drop target for the folder: highlighted while items or
+// outside files are dragged over it; a drop hands the paths to the view's
+// `drop_paths` (outside files are always copied) and goes no further.
+kelv::Div attach_drop_target(kelv::Div element, kelv::WeakEntity<ExplorerView> view, std::string folder,
+                             kelv::Hsla highlight);
+
+} // namespace vorna::ui

@@ -1,0 +1,157 @@
+// The effect executor: where a reducer decision becomes a side effect. It
+// runs on the main thread inside its caller; anything slow is handed to a
+// background task (background_tasks.cpp). Effects are independent: a failure
+// in one is reported and never keeps the next from running.
+#include <chrono>
+#include <cstdio>
+
+#include "base/utf8.h"
+#include "core/explorer_util/wall_clock.h"
+#include "core/path/path.h"
+#include "core/stores/recents.h"
+#include "core/text/ui_text.h"
+#include "ui/explorer/explorer_view.h"
+
+namespace vorna::ui {
+
+namespace {
+
+constexpr core::TextId text_cannot_open = 194;
+
+bool is_copy_or_move(core::OperationKind kind) {
+    return kind == core::OperationKind::Copy || kind == core::OperationKind::Move;
+}
+
+} // namespace
+
+void ExplorerView::apply_effect(core::ScreenEffect effect, Cx& cx) {
+    std::visit(
+        [&](auto&& e) {
+            using E = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<E, core::ScreenEffect::LoadListing> ||
+                          std::is_same_v<E, core::ScreenEffect::LoadChildren>) {
+                start_listing_task(core::ScreenEffect{std::move(e)}, cx);
+            } else if constexpr (std::is_same_v<E, core::ScreenEffect::OpenFile>) {
+                open_item(e.path, cx);
+            } else if constexpr (std::is_same_v<E, core::FileOperation>) {
+                core::FileOperation operation = std::move(e);
+                if (std::optional<PendingOperation> pending = std::exchange(pending_operation, std::nullopt);
+                    pending && is_copy_or_move(operation.kind)) {
+                    if (operation.kind == core::OperationKind::Copy) operation.kind = pending->kind;
+                    if (pending->destination) operation.destination = *pending->destination;
+                }
+                if (is_copy_or_move(operation.kind) && operation.conflict == core::ConflictChoice::None) {
+                    operation.conflict = core::ConflictChoice::KeepBoth;
+                    // Items whose name is taken in the destination are asked about first;
+                    // sources already in the destination only ever get numbered copies.
+                    std::vector<std::string> clashing;
+                    for (const std::string& item : operation.items) {
+                        const std::optional<std::string> parent = core::path_parent(item);
+                        if (parent && core::path_key(*parent) == core::path_key(operation.destination)) continue;
+                        if (services.fs->exists(core::join_path(operation.destination, core::path_file_name(item)))) {
+                            clashing.push_back(item);
+                        }
+                    }
+                    if (!clashing.empty()) {
+                        open_sheet(Sheet{sheet::NameConflict{std::move(clashing), std::move(operation)}}, cx);
+                        return;
+                    }
+                }
+                run_file_operation(std::move(operation), cx);
+            } else if constexpr (std::is_same_v<E, core::ScreenEffect::Undo>) {
+                start_undo_task(cx);
+            } else if constexpr (std::is_same_v<E, core::ScreenEffect::SetSystemClipboard>) {
+                set_system_clipboard(std::move(e), cx);
+            } else if constexpr (std::is_same_v<E, core::ScreenEffect::ConfirmDeletePermanently>) {
+                confirm_delete_permanently(e.paths, cx);
+            } else if constexpr (std::is_same_v<E, core::ScreenEffect::PersistWorkspace>) {
+                persist_workspace();
+            } else if constexpr (std::is_same_v<E, core::ScreenEffect::PersistViewState>) {
+                persist_view_state(cx);
+            } else if constexpr (std::is_same_v<E, core::ScreenEffect::CloseWindow>) {
+                // This view's own window, which may not be the active one; after
+                // the current update, and nothing when it has gone meanwhile.
+                if (!window_id) return;
+                cx.app().foreground_executor().post([app = &cx.app(), id = *window_id] {
+                    if (app->window(id) != nullptr) app->close_window(id);
+                });
+            }
+        },
+        std::move(effect.value));
+}
+
+void ExplorerView::run_file_operation(core::FileOperation operation, Cx& cx) {
+    if (is_copy_or_move(operation.kind)) {
+        start_transfer_task(std::move(operation), cx);
+        return;
+    }
+    const bool needs_trash =
+        operation.kind == core::OperationKind::Trash || operation.kind == core::OperationKind::CheckedTrash;
+    if (needs_trash && !services.trash) return; // moving to the Trash is disabled until the Trash is handed in
+    ++running_operations;
+    start_file_operation_task(std::move(operation), cx);
+}
+
+void ExplorerView::move_here(Cx& cx) {
+    pending_operation = PendingOperation{core::OperationKind::Move, std::nullopt};
+    dispatch({core::ScreenCommand::Paste{}}, cx);
+    pending_operation.reset();
+}
+
+void ExplorerView::adopt_session(ParkedSession session, Cx& cx) {
+    const char* home = std::getenv("HOME");
+    std::optional<std::string> home_folder;
+    if (home != nullptr && *home != '\0') home_folder = base::utf8_lossy(home);
+    auto [made, effects] = core::Screen::make(std::move(session.workspace), screen.view_state, home_folder);
+    made.utc_offset = utc_offset_seconds;
+    for (auto& [id, tab_view] : made.views) tab_view.view.utc_offset = utc_offset_seconds;
+    screen = std::move(made);
+    for (core::ScreenEffect& effect : effects) apply_effect(std::move(effect), cx);
+    cx.notify();
+}
+
+void ExplorerView::open_item(const std::string& path, Cx& cx) {
+    if (!services.open_item) return; // opening items is disabled until the desktop services are handed in
+    if (auto opened = services.open_item(path); !opened) {
+        show_message(std::string(core::ui_text(language(), text_cannot_open)), path + "\n" + opened.error(), cx);
+        return;
+    }
+    record_recent(path);
+}
+
+void ExplorerView::record_recent(const std::string& path) {
+    if (recents_path) (void)core::record_recent_visit(*recents_path, path, core::now_unix_secs());
+}
+
+void ExplorerView::set_system_clipboard(core::ScreenEffect::SetSystemClipboard effect, Cx& cx) {
+    clipboard_from_system = false;
+    std::expected<void, std::string> written =
+        services.file_clipboard ? services.file_clipboard->write(core::ClipboardList{std::move(effect.paths), effect.cut})
+                                : std::unexpected(std::string("no file clipboard on this system"));
+    if (!written) {
+        clipboard_matches_system = false;
+        std::fprintf(stderr, "파일을 시스템 클립보드에 두지 못함: %s\n", written.error().c_str());
+    } else {
+        hub->with_ledger([](CutPasteLedger& ledger) { ledger.forget_consumed_and_own_stamp(); });
+        clipboard_matches_system = true;
+    }
+    cx.notify();
+}
+
+void ExplorerView::confirm_delete_permanently(const std::vector<std::string>& paths, Cx& cx) {
+    const core::PaneSnapshot pane = focused_pane();
+    std::vector<std::string> found;
+    for (const std::string& path : paths) {
+        for (const core::RowSnapshot& row : pane.rows) {
+            const auto* entry = std::get_if<core::Entry>(&row.row);
+            if (entry != nullptr && entry->path == path) {
+                found.push_back(path);
+                break;
+            }
+        }
+    }
+    if (found.empty()) return;
+    open_sheet(Sheet{sheet::DeletePermanently{std::move(found)}}, cx);
+}
+
+} // namespace vorna::ui

@@ -1,0 +1,45 @@
+// What an explorer window is given by the program that opens it: where its
+// state files live, its language, and the services of the layers below.
+// A service that is missing leaves the commands that need it disabled.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/clipboard/file_clipboard.h"
+#include "core/fs/local_file_system.h"
+#include "core/text/ui_language.h"
+#include "core/transfers/platform_trash.h"
+#include "core/workspace/remote_place_check.h"
+
+namespace kelv {
+class App;
+}
+
+namespace vorna::ui {
+
+// Opens an item with the desktop's default application; the error's text
+// when that cannot be started.
+using OpenItem = std::function<std::expected<void, std::string>(const std::string& path)>;
+
+struct ExplorerServices {
+    std::optional<std::filesystem::path> data_folder; // none: defaults, nothing saved
+    core::UiLanguage language = core::UiLanguage::Korean;
+    std::shared_ptr<const core::LocalFileSystem> fs; // required
+    std::shared_ptr<const core::FileClipboard> file_clipboard; // none: the window's own clipboard only
+    std::shared_ptr<const core::PlatformTrash> trash;          // none: moving to the Trash is disabled
+    OpenItem open_item;                                        // none: opening items is disabled
+    core::RemotePlaceCheck on_remote_place;                    // none: no place is remote
+};
+
+// Application global: opens a new explorer window, at a folder or at the
+// default start folder. Set by the program's start-up.
+struct OpenWindowCallback {
+    std::function<void(kelv::App&, std::optional<std::string> folder)> open;
+};
+
+} // namespace vorna::ui

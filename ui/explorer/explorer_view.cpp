@@ -1,0 +1,129 @@
+// Construction of a window's view from its start folder (or a parked
+// session) and the state files of the data folder. No missing or broken
+// file stops a window from opening or is reported: each store has a default.
+#include "ui/explorer/explorer_view.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string_view>
+
+#include "base/utf8.h"
+#include "core/explorer/standard_places.h"
+#include "core/shortcuts/shortcuts_file.h"
+#include "core/stores/favourites.h"
+#include "core/stores/shelf.h"
+#include "core/stores/sidebar.h"
+#include "core/text/date_format.h"
+#include "core/view_state/view_state_file.h"
+
+namespace vorna::ui {
+
+namespace {
+
+// HOME when set and not empty, invalid UTF-8 replaced.
+std::optional<std::string> home_from_environment() {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || *home == '\0') return std::nullopt;
+    return base::utf8_lossy(home);
+}
+
+bool is_folder_itself(std::string_view path) {
+    struct stat info {};
+    return ::lstat(std::string(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Marks that the first window of the process has opened.
+struct FirstWindowOpened {};
+
+} // namespace
+
+ExplorerView ExplorerView::make(Start start, ExplorerServices services, Cx& cx) {
+    ExplorerView view;
+    const std::optional<std::string> home = home_from_environment();
+    const std::optional<std::filesystem::path> explorer_folder =
+        services.data_folder ? std::optional(*services.data_folder / "explorer") : std::nullopt;
+
+    // The workspace: a parked session's, else one tab at the start folder.
+    core::ExplorerWorkspace workspace;
+    if (std::optional<ParkedSession> parked = Parked::take_first(cx.app())) {
+        workspace = std::move(parked->workspace);
+    } else {
+        std::string folder = start.folder ? *start.folder : home.value_or("/");
+        workspace = core::ExplorerWorkspace::make(core::Location{core::Location::Folder{std::move(folder)}});
+    }
+
+    core::ViewState view_state =
+        explorer_folder ? core::load_view_state(*explorer_folder / "view-state.json") : core::ViewState{};
+
+    const auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+    view.utc_offset_seconds = core::local_utc_offset(now.count());
+    view.current_year = core::local_year(now.count());
+    view.base_view_state = view_state;
+
+    auto [screen, first_effects] = core::Screen::make(std::move(workspace), std::move(view_state), home);
+    view.screen = std::move(screen);
+    view.screen.utc_offset = view.utc_offset_seconds;
+    for (auto& [id, tab_view] : view.screen.views) tab_view.view.utc_offset = view.utc_offset_seconds;
+
+    view.home_folder = home.value_or("/");
+    if (explorer_folder) {
+        std::vector<std::string> defaults;
+        if (home) {
+            for (const core::PlaceItem& item : core::home_folder_items(is_folder_itself, *home)) defaults.push_back(item.path);
+        }
+        view.favorite_paths = core::load_favorites(*explorer_folder / "favorites.json", defaults);
+        std::erase_if(view.favorite_paths, [](const std::string& path) { return !is_folder_itself(path); });
+        view.shortcuts = core::load_shortcuts_or_default(*explorer_folder / "shortcuts.json");
+        view.recents_path = *explorer_folder / "recents.json";
+        if (auto saved = core::load_saved_workspaces(*explorer_folder / "saved-workspaces.json")) {
+            view.saved_workspaces = std::move(*saved);
+        }
+        view.shelf_files = core::load_shelf(*explorer_folder / "shelf.json");
+        const core::SidebarSettings sidebar = core::load_sidebar_settings(*explorer_folder / "sidebar.json");
+        view.sidebar_width = core::clamp_sidebar_width(sidebar.width);
+        view.collapsed_sections = core::split_collapsed_sections(sidebar.collapsed);
+    } else if (home) {
+        for (const core::PlaceItem& item : core::home_folder_items(is_folder_itself, *home)) {
+            view.favorite_paths.push_back(item.path);
+        }
+    }
+
+    // Every window of the process shares one hub; the first one makes it.
+    if (!cx.app().has_global<HubGlobal>()) {
+        cx.app().set_global(HubGlobal{make_shared_hub(services.fs, services.trash, services.data_folder)});
+    }
+    view.hub = cx.app().global<HubGlobal>().hub;
+    view.view_id = cx.entity_id();
+    {
+        std::lock_guard lock(view.hub->registry_mutex);
+        view.hub->registry.push_back(RegisteredView{view.view_id, cx.weak_entity()});
+    }
+    view.window_id = start.window;
+    view.services = std::move(services);
+    if (!view.services.on_remote_place) view.services.on_remote_place = [](const core::Location&) { return false; };
+
+    // Transfers an earlier run left unfinished are finished or held once per
+    // process, at its first window; scripted runs leave them alone.
+    if (!cx.app().has_global<FirstWindowOpened>()) {
+        cx.app().set_global(FirstWindowOpened{});
+        if (std::getenv("VORNA_UI_SCRIPT") == nullptr) view.start_recovery_task(cx);
+    }
+
+    for (core::ScreenEffect& effect : first_effects) view.apply_effect(std::move(effect), cx);
+    return view;
+}
+
+core::PaneSnapshot ExplorerView::focused_pane() const {
+    core::ScreenSnapshot snapshot = screen.pane_snapshots();
+    for (core::PaneSnapshot& pane : snapshot.panes) {
+        if (pane.focused) return std::move(pane);
+    }
+    std::fprintf(stderr, "칸이 하나는 있다\n");
+    std::abort();
+}
+
+std::optional<std::string> ExplorerView::focused_folder() const { return screen.active_folder_path(); }
+
+} // namespace vorna::ui

@@ -1,0 +1,177 @@
+// The view of one explorer window: it owns the window's screen state (the
+// reducer), its sheet and waiting messages, the settings read from the state
+// files, and its place in the process's transfer hub. Every user action
+// becomes a `ScreenCommand` for `dispatch`; the reducer's effects are carried
+// out by `apply_effect`; slow work runs on the background executor and comes
+// back through the view's weak handle. Main thread only.
+//
+// The methods live in one file per topic: explorer_view.cpp (construction),
+// dispatch.cpp, effects.cpp, saving.cpp, background_tasks.cpp,
+// sheets_actions.cpp, messages_actions.cpp, keyboard.cpp, root_layout.cpp,
+// launch_requests.cpp and drop.cpp.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/entry/listing_sort.h"
+#include "core/screen/screen.h"
+#include "core/shortcuts/shortcut_model.h"
+#include "core/workspace/saved_workspaces.h"
+#include "kelv/app/app.h"
+#include "ui/explorer/explorer_services.h"
+#include "ui/explorer/hub_global.h"
+#include "ui/explorer/launch_requests.h"
+#include "ui/explorer/messages.h"
+#include "ui/explorer/parked_sessions.h"
+#include "ui/explorer/sheets.h"
+
+namespace vorna::ui {
+
+// A paste turned into a move, or sent to another folder, for one dispatch.
+struct PendingOperation {
+    core::OperationKind kind = core::OperationKind::Move;
+    std::optional<std::string> destination;
+};
+
+// The four requests a shortcut leaves for the end of its key event.
+enum class DeferredRequest : std::uint8_t { address = 0, search = 1, quick_look = 2, tag_editor = 3 };
+
+struct ExplorerView {
+    using Cx = kelv::Context<ExplorerView>;
+
+    // ---- construction
+    struct Start {
+        std::optional<std::string> folder; // absolute; none: the home folder
+        std::optional<kelv::WindowId> window;
+    };
+    static ExplorerView make(Start start, ExplorerServices services, Cx& cx);
+
+    // ---- workspace and dates
+    core::Screen screen;
+    std::optional<core::ViewState> base_view_state;
+    std::int64_t utc_offset_seconds = 0;
+    std::int64_t current_year = 1970;
+
+    // ---- identity and shared services
+    std::uint64_t view_id = 0;
+    std::optional<kelv::WindowId> window_id;
+    std::shared_ptr<SharedHub> hub;
+    ExplorerServices services;
+
+    // ---- paths and stores read at construction
+    std::string home_folder = "/";
+    std::optional<std::filesystem::path> recents_path;
+    std::vector<std::string> favorite_paths;
+    core::Shortcuts shortcuts;
+    core::SavedWorkspaces saved_workspaces;
+    float sidebar_width = 224;
+    std::set<std::string> collapsed_sections;
+    bool sidebar_collapsed = false;
+    std::vector<std::string> shelf_files;
+
+    // ---- sheet, messages, notice
+    std::optional<Sheet> sheet;
+    std::optional<std::string> sheet_error;
+    bool sheet_opened = false;
+    bool refocus_after_sheet = false;
+    bool rename_numbering = false;
+    MessageQueue pending_messages;
+    std::optional<std::string> notice;
+    std::uint64_t notice_generation = 0;
+
+    // ---- focus and chrome
+    kelv::FocusHandle focus_handle;
+    std::array<bool, 4> deferred_focus{};
+    bool address_editing = false;
+    bool search_focused = false;
+    bool scroll_to_selection = false;
+    kelv::ScrollHandle listing_scroll;
+    std::uint64_t render_count = 0;
+
+    // ---- effects
+    std::optional<PendingOperation> pending_operation;
+    std::uint64_t running_operations = 0;
+    std::shared_ptr<const core::TagsByPathKey> listing_tags = std::make_shared<core::TagsByPathKey>();
+    bool clipboard_matches_system = false;
+    bool clipboard_from_system = false;
+    std::uint64_t pastes_waiting = 0; // pastes waiting for the system clipboard's answer
+
+    // ---- reading the state
+    // The focused pane's snapshot; the workspace always has one.
+    core::PaneSnapshot focused_pane() const;
+    std::optional<std::string> focused_folder() const;
+    core::UiLanguage language() const { return services.language; }
+
+    // ---- dispatch (dispatch.cpp)
+    void dispatch(core::ScreenCommand command, Cx& cx);
+    // A paste after the system clipboard was read (or given up on).
+    void finish_paste(core::ScreenCommand command, std::optional<std::expected<core::FileClipboardContent, core::FileClipboardError>> read,
+                      Cx& cx);
+    void run_reducer(core::ScreenCommand command, Cx& cx);
+
+    // ---- effects (effects.cpp)
+    void apply_effect(core::ScreenEffect effect, Cx& cx);
+    void run_file_operation(core::FileOperation operation, Cx& cx);
+    void move_here(Cx& cx);
+    void adopt_session(ParkedSession session, Cx& cx);
+    void open_item(const std::string& path, Cx& cx);
+    void set_system_clipboard(core::ScreenEffect::SetSystemClipboard effect, Cx& cx);
+    void record_recent(const std::string& path);
+    void confirm_delete_permanently(const std::vector<std::string>& paths, Cx& cx);
+    // Reports failed items of a finished operation and hands it back to the reducer.
+    void apply_operation_outcome(const std::optional<core::TransferOutcome>& outcome, core::OperationKind kind,
+                                 std::vector<std::string> folders, Cx& cx);
+
+    // ---- saving (saving.cpp)
+    void persist_workspace();
+    void persist_view_state(Cx& cx);
+
+    // ---- background tasks (background_tasks.cpp)
+    void start_listing_task(core::ScreenEffect effect, Cx& cx);
+    void on_listing(core::ScreenCommand result, Cx& cx);
+    void start_undo_task(Cx& cx);
+    void start_file_operation_task(core::FileOperation operation, Cx& cx);
+    void start_transfer_task(core::FileOperation operation, Cx& cx);
+    void start_recovery_task(Cx& cx);
+
+    // ---- sheets (sheets_actions.cpp)
+    void open_sheet(Sheet new_sheet, Cx& cx);
+    void close_sheet(Cx& cx);
+    void confirm_sheet(Cx& cx);
+
+    // ---- messages (messages_actions.cpp)
+    void show_message(std::string title, std::string detail, Cx& cx);
+    void present_message(std::string title, std::string detail, Cx& cx);
+    void show_notice(std::string text, Cx& cx);
+    // The sheet layer: with no sheet open, the oldest waiting message opens.
+    void open_waiting_message(Cx& cx);
+
+    // ---- keyboard (keyboard.cpp)
+    void on_key_down(const kelv::KeyDownEvent& event, kelv::Window& window, Cx& cx);
+    void handle_listing_key(const kelv::Keystroke& keystroke, Cx& cx);
+    bool perform_shortcut(core::ShortcutAction action, Cx& cx);
+    void run_deferred_requests(kelv::Window& window, Cx& cx);
+    void begin_rename(Cx& cx);
+    void open_quick_look(Cx& cx);
+    void scroll_to_cursor_row();
+
+    // ---- root layout (root_layout.cpp)
+    kelv::AnyElement render(kelv::Window& window, Cx& cx);
+
+    // ---- launch requests (launch_requests.cpp)
+    void open_launch_request(const LaunchRequest& request, Cx& cx);
+    void apply_launch_request(const LaunchRequest& request, Cx& cx);
+
+    // ---- drops (drop.cpp)
+    void drop_paths(const std::vector<std::string>& paths, const std::string& destination, bool from_other_app,
+                    bool control_held, Cx& cx);
+};
+
+} // namespace vorna::ui

@@ -1,0 +1,119 @@
+// What all explorer windows of the process share: the transfer hub (its
+// queue, jobs and Undo history), the registry of open views, and the
+// cut-and-paste ledger that keeps a cut pasted once from being pasted again.
+// The first window creates it as an application global; each part has its
+// own lock, taken briefly and never two at once.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/transfer/journal_store.h"
+#include "core/transfers/transfer_hub.h"
+#include "kelv/app/entity.h"
+
+namespace vorna::ui {
+
+struct ExplorerView;
+
+// A cut waiting to be pasted from one window.
+struct PendingCut {
+    std::optional<std::uint64_t> stamp; // the clipboard's change stamp when the paste began
+    std::vector<std::string> paths;
+    std::uint64_t number = 0;
+    std::uint64_t view_id = 0;
+    bool claimed = false; // a queued move owns it now
+};
+
+struct CutPasteLedger {
+    std::optional<std::uint64_t> own_stamp;       // the clipboard's stamp after this program's last cut paste
+    std::optional<std::uint64_t> last_read_stamp; // the stamp the last paste read
+    std::vector<std::string> consumed;            // paths a completed cut paste already moved
+    std::vector<PendingCut> pending;
+    std::uint64_t counter = 0;
+
+    void forget_consumed_and_own_stamp() {
+        consumed.clear();
+        own_stamp.reset();
+    }
+    // Drops the view's unclaimed entries, keeping the others in order.
+    void remove_view_entries(std::uint64_t view_id);
+};
+
+struct RegisteredView {
+    std::uint64_t view_id = 0;
+    kelv::WeakEntity<ExplorerView> view;
+};
+
+struct SharedHub {
+    // Held for the hub, which keeps references to them.
+    std::shared_ptr<const core::LocalFileSystem> fs;
+    std::shared_ptr<const core::PlatformTrash> trash;
+    std::shared_ptr<const core::JournalStore> journal;
+    std::unique_ptr<core::TransferHub> transfers;
+
+    std::mutex registry_mutex;
+    std::vector<RegisteredView> registry;
+
+    std::mutex ledger_mutex;
+    CutPasteLedger ledger;
+
+    template <class F>
+    auto with_ledger(F&& f) {
+        std::lock_guard lock(ledger_mutex);
+        return f(ledger);
+    }
+    // The views still alive, oldest first.
+    std::vector<kelv::WeakEntity<ExplorerView>> live_views();
+};
+
+// The application global.
+struct HubGlobal {
+    std::shared_ptr<SharedHub> hub;
+};
+
+// A Trash that refuses everything: stands in until the platform's Trash is
+// handed in, so that nothing is ever deleted in its place.
+class UnavailableTrash final : public core::PlatformTrash {
+public:
+    core::TrashResult<core::TrashTicket> trash(std::string_view path) const override;
+    core::TrashResult<core::TrashTicket> trash_from(std::string_view path, std::string_view original) const override;
+    core::FsResult<void> restore(const core::TrashTicket& ticket) const override;
+};
+
+// The hub of the process, made from the first window's services.
+std::shared_ptr<SharedHub> make_shared_hub(std::shared_ptr<const core::LocalFileSystem> fs,
+                                           std::shared_ptr<const core::PlatformTrash> trash,
+                                           const std::optional<std::filesystem::path>& data_folder);
+
+// Background file work in progress in the whole process: undos, file
+// operations and transfers. The self-update waits for it to reach zero.
+std::atomic<std::uint64_t>& running_file_operations();
+
+// Counts one piece of background file work while it lives.
+class FileWorkGuard {
+public:
+    FileWorkGuard() { running_file_operations().fetch_add(1); }
+    ~FileWorkGuard() {
+        if (active_) running_file_operations().fetch_sub(1);
+    }
+    FileWorkGuard(FileWorkGuard&& other) noexcept : active_(std::exchange(other.active_, false)) {}
+    FileWorkGuard(const FileWorkGuard&) = delete;
+    FileWorkGuard& operator=(const FileWorkGuard&) = delete;
+    FileWorkGuard& operator=(FileWorkGuard&&) = delete;
+    void release() {
+        if (std::exchange(active_, false)) running_file_operations().fetch_sub(1);
+    }
+
+private:
+    bool active_ = true;
+};
+
+} // namespace vorna::ui

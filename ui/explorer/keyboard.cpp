@@ -1,0 +1,227 @@
+// Every key that reaches an explorer window arrives at one listener on the
+// window's root. It decides in a fixed order who gets the key: a focused text
+// field, the open sheet, and finally the listing, whose keys first pass
+// through the user's shortcuts; what no shortcut claims goes to the reducer
+// as a key press. Shortcut actions that need the window (focusing a field,
+// Quick Look, the tag editor) are noted and run at the end of the key event.
+#include <chrono>
+
+#include "base/utf8.h"
+#include "core/explorer_util/wall_clock.h"
+#include "core/path/path.h"
+#include "core/shortcuts/key_combination.h"
+#include "ui/explorer/explorer_view.h"
+#include "ui/explorer/keyboard.h"
+
+namespace vorna::ui {
+
+namespace {
+
+bool is_control_character(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
+
+} // namespace
+
+std::optional<core::KeyCombination> combination_of(const kelv::Keystroke& keystroke) {
+    const kelv::Modifiers& m = keystroke.modifiers;
+    return core::KeyCombination::from_keystroke(keystroke.key, m.control, m.alt, m.shift);
+}
+
+std::optional<core::ScreenKey> listing_key(const kelv::Keystroke& keystroke) {
+    const std::optional<core::NamedKey> named = core::named_key_from_name(keystroke.key);
+    if (keystroke.modifiers.control) {
+        if (named) return *named;
+        return std::nullopt;
+    }
+    if (named) return *named;
+    if (keystroke.modifiers.alt || !keystroke.key_char || keystroke.key_char->empty()) return std::nullopt;
+    char32_t c = 0;
+    base::decode_utf8(*keystroke.key_char, 0, c);
+    if (is_control_character(c)) return std::nullopt;
+    return c;
+}
+
+void ExplorerView::on_key_down(const kelv::KeyDownEvent& event, kelv::Window& window, Cx& cx) {
+    const kelv::Keystroke& keystroke = event.keystroke;
+    const std::string& key = keystroke.key;
+
+    if ((address_editing || search_focused) && !focus_handle.is_focused(window)) {
+        // The text field owns the key; Escape leaves the search field.
+        if (key == "escape" && search_focused) focus_handle.focus(window);
+    } else if (sheet) {
+        if (key == "escape") {
+            close_sheet(cx);
+        } else if (key == "space" && sheet->is<sheet::QuickLook>()) {
+            close_sheet(cx);
+        } else if (key == "enter" && (sheet->is<sheet::NameConflict>() || sheet->is<sheet::Message>())) {
+            confirm_sheet(cx);
+        }
+    } else {
+        handle_listing_key(keystroke, cx);
+    }
+    run_deferred_requests(window, cx);
+}
+
+void ExplorerView::handle_listing_key(const kelv::Keystroke& keystroke, Cx& cx) {
+    const std::string& key = keystroke.key;
+    const kelv::Modifiers& held = keystroke.modifiers;
+    const auto tab_view = screen.views.find(screen.focused_tab_id());
+    const bool renaming_inline = tab_view != screen.views.end() && tab_view->second.rename.has_value();
+
+    if (!renaming_inline) {
+        const std::optional<core::KeyCombination> combination = combination_of(keystroke);
+        if (combination && combination->cmd && combination->alt && !combination->shift && combination->key == "l") {
+            sidebar_collapsed = !sidebar_collapsed;
+            cx.notify();
+            return;
+        }
+        if (combination) {
+            const core::ShortcutAction action = core::action_for_combination(shortcuts, *combination);
+            if (action != core::ShortcutAction::none && perform_shortcut(action, cx)) return;
+        }
+        const bool plain_menu_key = combination && combination->key == "menu" && !combination->cmd &&
+                                    !combination->alt && !combination->shift;
+        const bool shift_f10 = combination && combination->key == "f10" && combination->shift && !combination->cmd &&
+                               !combination->alt;
+        if (plain_menu_key || shift_f10) return; // the context menu opens from here once it exists
+        if (key == "f2" && !held.any()) {
+            begin_rename(cx);
+            return;
+        }
+    }
+
+    if (held.control && key == "r") {
+        dispatch({core::ScreenCommand::Refresh{}}, cx);
+        return;
+    }
+    if (held.control && key == "." && held.shift) {
+        dispatch({core::ScreenCommand::ToggleHidden{}}, cx);
+        return;
+    }
+    const std::optional<core::ScreenKey> value = listing_key(keystroke);
+    if (!value) return;
+    dispatch({core::ScreenCommand::KeyPressed{.time = core::now_unix_secs(),
+                                              .key = *value,
+                                              .shift = held.shift,
+                                              .control = held.control,
+                                              .alt = held.alt}},
+             cx);
+    scroll_to_cursor_row();
+}
+
+bool ExplorerView::perform_shortcut(core::ShortcutAction action, Cx& cx) {
+    using core::ShortcutAction;
+    using core::ScreenCommand;
+    const bool has_selection = !screen.active_tab_snapshot().empty();
+    switch (action) {
+    case ShortcutAction::newWindow:
+        if (auto* callback = cx.app().try_global<OpenWindowCallback>(); callback && callback->open) {
+            callback->open(cx.app(), focused_folder());
+        }
+        break;
+    case ShortcutAction::newTab:
+        dispatch({ScreenCommand::NewTab{}}, cx);
+        break;
+    case ShortcutAction::closeTab: {
+        const std::uint64_t pane = screen.workspace.active_pane;
+        dispatch({ScreenCommand::CloseTab{.pane = pane, .tab = screen.workspace.panes[pane].active}}, cx);
+        break;
+    }
+    case ShortcutAction::back:
+        dispatch({ScreenCommand::GoBack{}}, cx);
+        break;
+    case ShortcutAction::forward:
+        dispatch({ScreenCommand::GoForward{}}, cx);
+        break;
+    case ShortcutAction::up:
+        dispatch({ScreenCommand::GoUp{}}, cx);
+        break;
+    case ShortcutAction::address:
+        deferred_focus[static_cast<std::size_t>(DeferredRequest::address)] = true;
+        break;
+    case ShortcutAction::search:
+        deferred_focus[static_cast<std::size_t>(DeferredRequest::search)] = true;
+        break;
+    case ShortcutAction::refresh:
+        dispatch({ScreenCommand::Refresh{}}, cx);
+        break;
+    case ShortcutAction::open:
+        if (!has_selection) return false;
+        dispatch({ScreenCommand::KeyPressed{.time = core::now_unix_secs(), .key = core::NamedKey::enter}}, cx);
+        break;
+    case ShortcutAction::preview:
+        if (!has_selection) return false;
+        deferred_focus[static_cast<std::size_t>(DeferredRequest::quick_look)] = true;
+        break;
+    case ShortcutAction::rename:
+        if (!has_selection) return false;
+        begin_rename(cx);
+        break;
+    case ShortcutAction::cut:
+        dispatch({ScreenCommand::Cut{}}, cx);
+        break;
+    case ShortcutAction::copy:
+        dispatch({ScreenCommand::Copy{}}, cx);
+        break;
+    case ShortcutAction::paste:
+        dispatch({ScreenCommand::Paste{}}, cx);
+        break;
+    case ShortcutAction::moveHere:
+        move_here(cx);
+        break;
+    case ShortcutAction::selectAll:
+        dispatch({ScreenCommand::KeyPressed{.time = core::now_unix_secs(), .key = U'a', .control = true}}, cx);
+        break;
+    case ShortcutAction::newFolder:
+        if (focused_folder()) open_sheet(Sheet{sheet::NewFolder{}}, cx);
+        break;
+    case ShortcutAction::trash:
+        dispatch({ScreenCommand::DeleteSelection{}}, cx);
+        break;
+    case ShortcutAction::undoTrash:
+        dispatch({ScreenCommand::Undo{}}, cx);
+        break;
+    case ShortcutAction::addTags:
+        deferred_focus[static_cast<std::size_t>(DeferredRequest::tag_editor)] = true;
+        break;
+    default:
+        return false; // the application's own actions are not the view's
+    }
+    cx.notify();
+    return true;
+}
+
+void ExplorerView::run_deferred_requests(kelv::Window&, Cx& cx) {
+    const std::array<bool, 4> requests = std::exchange(deferred_focus, {});
+    // The address and search fields take focus here once the chrome draws them.
+    if (requests[static_cast<std::size_t>(DeferredRequest::quick_look)]) open_quick_look(cx);
+    if (requests[static_cast<std::size_t>(DeferredRequest::tag_editor)]) {
+        std::vector<std::string> paths = screen.active_tab_snapshot();
+        if (!paths.empty()) open_sheet(Sheet{sheet::Tags{std::move(paths)}}, cx);
+    }
+}
+
+void ExplorerView::begin_rename(Cx& cx) {
+    std::vector<std::string> paths = screen.active_tab_snapshot();
+    if (paths.empty() || !focused_folder()) return;
+    for (const std::string& path : paths) {
+        // A file-system root has no name to change.
+        if (core::path_root_len(path) == path.size()) return;
+    }
+    open_sheet(Sheet{sheet::Rename{std::move(paths)}}, cx);
+}
+
+void ExplorerView::open_quick_look(Cx& cx) {
+    std::vector<std::string> paths = screen.active_tab_snapshot();
+    if (paths.empty()) return;
+    open_sheet(Sheet{sheet::QuickLook{std::move(paths.front())}}, cx);
+}
+
+void ExplorerView::scroll_to_cursor_row() {
+    const std::uint64_t tab = screen.focused_tab_id();
+    if (!screen.view_is_current(tab)) return;
+    const auto found = screen.views.find(tab);
+    if (found == screen.views.end()) return;
+    if (std::optional<std::size_t> row = found->second.view.cursor_row_index()) listing_scroll.scroll_to_item(*row);
+}
+
+} // namespace vorna::ui

@@ -1,0 +1,32 @@
+// Messages waiting behind an open sheet: at most four, oldest first; a fifth
+// drops the oldest.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <optional>
+#include <string>
+
+namespace vorna::ui {
+
+struct QueuedMessage {
+    std::string title;
+    std::string detail;
+    bool operator==(const QueuedMessage&) const = default;
+};
+
+inline constexpr std::size_t message_queue_limit = 4;
+
+class MessageQueue {
+public:
+    // The message to show now: the given one when no sheet is open and none
+    // waits; otherwise it is queued and, with no sheet open, the oldest comes out.
+    std::optional<QueuedMessage> push_or_pop(QueuedMessage message, bool sheet_open);
+    std::optional<QueuedMessage> pop();
+    const std::deque<QueuedMessage>& waiting() const { return messages_; }
+
+private:
+    std::deque<QueuedMessage> messages_;
+};
+
+} // namespace vorna::ui

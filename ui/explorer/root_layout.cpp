@@ -1,0 +1,71 @@
+// The window's root element. It carries the "Explorer" key context and the
+// view's key listener; the chrome, the panes, the sidebar and the inspector
+// take their regions in it as they are built, and the sheet overlay draws
+// the sheet held in the view. Until then the body is empty.
+#include "kelv/element/media.h"
+#include "kelv/paint/color.h"
+#include "kelv/window/window.h"
+#include "ui/explorer/explorer_view.h"
+
+namespace vorna::ui {
+
+namespace {
+
+const kelv::Hsla background = kelv::rgb(0xFFFFFF);
+const kelv::Hsla text_colour = kelv::rgb(0x1F2328);
+const kelv::Hsla notice_background = kelv::rgb(0x24292F);
+const kelv::Hsla notice_text = kelv::rgb(0xFFFFFF);
+
+} // namespace
+
+kelv::AnyElement ExplorerView::render(kelv::Window& window, Cx& cx) {
+    ++render_count;
+    window_id = window.id();
+    open_waiting_message(cx);
+
+    // A revealed item scrolls into view once its folder has loaded.
+    if (scroll_to_selection) {
+        const auto tab_view = screen.views.find(screen.focused_tab_id());
+        if (tab_view == screen.views.end() || !tab_view->second.loading) {
+            scroll_to_selection = false;
+            const core::PaneSnapshot pane = focused_pane();
+            for (std::size_t row = 0; row < pane.rows.size(); ++row) {
+                if (pane.rows[row].selected && std::holds_alternative<core::Entry>(pane.rows[row].row)) {
+                    listing_scroll.scroll_to_item(row);
+                    break;
+                }
+            }
+        }
+    }
+
+    auto body = kelv::div().id("explorer-body").flex_1().min_h(kelv::px(0)).w_full().flex_row();
+    auto root = kelv::div()
+                    .id("explorer")
+                    .role("group")
+                    .key_context("Explorer")
+                    .track_focus(focus_handle)
+                    .size_full()
+                    .flex_col()
+                    .relative_position()
+                    .overflow_hidden()
+                    .bg(background)
+                    .text_color(text_colour)
+                    .on_key_down(cx.listener(&ExplorerView::on_key_down))
+                    .child(std::move(body));
+    if (notice) {
+        root = std::move(root).child(kelv::div()
+                                         .id("notice")
+                                         .absolute()
+                                         .bottom(kelv::px(44))
+                                         .left(kelv::px(16))
+                                         .px(kelv::px(12))
+                                         .py(kelv::px(6))
+                                         .rounded(6)
+                                         .bg(notice_background)
+                                         .text_color(notice_text)
+                                         .child(kelv::text(*notice)));
+    }
+    return root;
+}
+
+} // namespace vorna::ui

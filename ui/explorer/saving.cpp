@@ -1,0 +1,33 @@
+// The two state files a window writes whenever its reducer asks:
+// workspace.json (its panes, tabs and histories) and view-state.json (how
+// each folder is shown). Nothing on a remote place is written. The view
+// state is merged with the file on disk, so that settings other windows
+// saved meanwhile survive; settings of remote places stay in memory.
+#include "core/view_state/view_state_file.h"
+#include "core/workspace/workspace_file.h"
+#include "ui/explorer/explorer_view.h"
+
+namespace vorna::ui {
+
+void ExplorerView::persist_workspace() {
+    // Failures are printed on standard error by the store; nothing in the window.
+    (void)core::save_workspace_file(screen.workspace, services.data_folder, services.on_remote_place);
+}
+
+void ExplorerView::persist_view_state(Cx& cx) {
+    if (!services.data_folder) return;
+    const std::filesystem::path path = *services.data_folder / "explorer" / "view-state.json";
+    const core::ViewState& base = base_view_state ? *base_view_state : screen.view_state;
+    std::expected<core::ViewState, core::StoreError> saved =
+        core::save_view_state(path, base, screen.view_state, services.on_remote_place);
+    if (!saved) return; // the store printed why; the next save tries again from the same base
+    core::ViewState remote = core::split_remote_view_entries(screen.view_state, services.on_remote_place).second;
+    for (auto& [key, settings] : remote.folders) saved->folders.insert_or_assign(key, settings);
+    for (auto& [key, width] : remote.hierarchy_widths) saved->hierarchy_widths.insert_or_assign(key, width);
+    screen.view_state = *saved;
+    base_view_state = std::move(*saved);
+    screen.reapply_view_settings();
+    cx.notify();
+}
+
+} // namespace vorna::ui

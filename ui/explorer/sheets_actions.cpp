@@ -1,0 +1,51 @@
+// Opening, closing and confirming the window's one sheet. How each sheet is
+// drawn belongs to the overlay host; the confirm actions of sheets whose
+// models belong to other parts of the program are theirs to add, and until
+// then confirming such a sheet keeps it as it is.
+#include "ui/explorer/explorer_view.h"
+
+namespace vorna::ui {
+
+void ExplorerView::open_sheet(Sheet new_sheet, Cx& cx) {
+    sheet = std::move(new_sheet);
+    sheet_opened = true;
+    rename_numbering = false;
+    sheet_error.reset();
+    cx.notify();
+}
+
+void ExplorerView::close_sheet(Cx& cx) {
+    if (sheet && sheet->is<sheet::NameConflict>()) {
+        hub->with_ledger([&](CutPasteLedger& ledger) { ledger.remove_view_entries(view_id); });
+    }
+    const bool was_tags = sheet && sheet->is<sheet::Tags>();
+    sheet.reset();
+    sheet_opened = false;
+    refocus_after_sheet = true;
+    cx.notify();
+    // Tags may have changed: reload, keeping the selection.
+    if (was_tags) dispatch({core::ScreenCommand::Refresh{}}, cx);
+}
+
+void ExplorerView::confirm_sheet(Cx& cx) {
+    if (!sheet) return;
+    Sheet taken = std::move(*sheet);
+    sheet.reset();
+    if (auto* conflict = std::get_if<sheet::NameConflict>(&taken.value)) {
+        core::FileOperation operation = std::move(conflict->operation);
+        close_sheet(cx);
+        if (operation.kind == core::OperationKind::Copy || operation.kind == core::OperationKind::Move) {
+            operation.conflict = core::ConflictChoice::KeepBoth;
+        }
+        run_file_operation(std::move(operation), cx);
+        return;
+    }
+    if (taken.is<sheet::Message>() || taken.is<sheet::Transfers>() || taken.is<sheet::SimilarFiles>()) {
+        sheet = std::move(taken); // closed through close_sheet, which also restores focus
+        close_sheet(cx);
+        return;
+    }
+    sheet = std::move(taken); // kept unchanged
+}
+
+} // namespace vorna::ui
