@@ -25,6 +25,7 @@
 #include "core/shortcuts/shortcut_model.h"
 #include "core/workspace/saved_workspaces.h"
 #include "kelv/app/app.h"
+#include "kelv/element/virtual_list.h"
 #include "ui/explorer/explorer_services.h"
 #include "ui/explorer/hub_global.h"
 #include "ui/explorer/launch_requests.h"
@@ -92,7 +93,7 @@ struct ExplorerView {
     bool address_editing = false;
     bool search_focused = false;
     bool scroll_to_selection = false;
-    kelv::ScrollHandle listing_scroll;
+    kelv::VirtualListHandle listing_scroll;
     std::uint64_t render_count = 0;
 
     // ---- effects
