@@ -1,4 +1,4 @@
-# vorna_layer(NAME [DEPS lib...] [TEST_DEPS lib...])
+# vorna_layer(NAME [FOLDERS folder...] [DEPS lib...] [TEST_DEPS lib...])
 #
 # Makes the library target NAME from every .cpp below the calling folder
 # except tests (*_test.cpp), and, when there are tests, the test executable
@@ -9,7 +9,9 @@
 # included after the target exists, so topics never edit this file or their
 # layer's CMakeLists to join the build. TEST_DEPS are linked into the test
 # executables only (fixtures, a real implementation of an interface the layer
-# declares).
+# declares). With FOLDERS, only those subfolders of the calling folder make
+# the library, so a layer can be cut into several libraries, each with its own
+# tests (core is).
 
 # Designated initialisers that leave members at their defaults are the norm here.
 set(VORNA_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers -Werror=unused-result)
@@ -27,9 +29,19 @@ function(vorna_apply_flags target)
 endfunction()
 
 function(vorna_layer name)
-    cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "FOLDERS;DEPS;TEST_DEPS" ${ARGN})
     set(dir ${CMAKE_CURRENT_SOURCE_DIR})
-    file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+    set(roots ${dir})
+    if(ARG_FOLDERS)
+        list(TRANSFORM ARG_FOLDERS PREPEND ${dir}/ OUTPUT_VARIABLE roots)
+        foreach(root IN LISTS roots)
+            if(NOT IS_DIRECTORY ${root})
+                message(FATAL_ERROR "vorna_layer(${name}): there is no folder ${root}")
+            endif()
+        endforeach()
+    endif()
+    list(TRANSFORM roots APPEND /*.cpp OUTPUT_VARIABLE source_patterns)
+    file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS ${source_patterns})
     set(sources "")
     set(tests "")
     set(crash_tests "")
@@ -63,7 +75,8 @@ function(vorna_layer name)
         endif()
     endif()
 
-    file(GLOB_RECURSE build_steps CONFIGURE_DEPENDS ${dir}/build.cmake)
+    list(TRANSFORM roots APPEND /build.cmake OUTPUT_VARIABLE step_patterns)
+    file(GLOB_RECURSE build_steps CONFIGURE_DEPENDS ${step_patterns})
     list(SORT build_steps)
     foreach(step IN LISTS build_steps)
         set(VORNA_LAYER_TARGET ${name})

@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "core/json/number_text.h"
 #include "core/text/debug_form.h"
+#include "core/text/number_text.h"
 
 namespace vorna::core::json {
 

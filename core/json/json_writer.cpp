@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "core/json/number_text.h"
 #include "base/utf8.h"
+#include "core/text/number_text.h"
 
 namespace vorna::core::json {
 

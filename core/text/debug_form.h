@@ -23,7 +23,7 @@
 #include <tuple>
 #include <utility>
 
-#include "core/json/number_text.h"
+#include "core/text/number_text.h"
 
 namespace vorna::core {
 
@@ -66,9 +66,9 @@ template <class T> void append_debug(std::string& out, const T& value) {
         out += std::to_string(value);
     } else if constexpr (std::floating_point<T>) {
         if constexpr (std::same_as<T, float>) {
-            json::append_float(out, value);
+            append_float(out, value);
         } else {
-            json::append_float(out, static_cast<double>(value));
+            append_float(out, static_cast<double>(value));
         }
     } else if constexpr (TextLike<T>) {
         append_debug_quoted(out, std::string_view(value));

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace vorna::core::json {
+namespace vorna::core {
 
 // Plain notation from 1e-5 up to below 1e16 (224.0, 0.5, 0.00001), exponent
 // notation outside (1e16, 1.5e-7). Non-finite values give "NaN", "inf" and
@@ -17,4 +17,4 @@ void append_float(std::string& out, float value);
 std::string float_text(double value);
 std::string float_text(float value);
 
-} // namespace vorna::core::json
+} // namespace vorna::core

@@ -1,11 +1,11 @@
-#include "core/json/number_text.h"
+#include "core/text/number_text.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
 
-namespace vorna::core::json {
+namespace vorna::core {
 namespace {
 
 template <class F> void append_shortest(std::string& out, F value) {
@@ -78,4 +78,4 @@ std::string float_text(float value) {
     return out;
 }
 
-} // namespace vorna::core::json
+} // namespace vorna::core
