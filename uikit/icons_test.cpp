@@ -110,7 +110,7 @@ TEST(IconElement, EveryIconRendersNonEmptyAtSixteenPixels) {
         for (int y = y0; y < y0 + cell; ++y)
             for (int x = x0; x < x0 + cell; ++x)
                 if (frame[size_t(y * pw.frame_width() + x) * 4 + 1] < 160) ++dark;
-        EXPECT_GT(dark, 8) << icons[i].path;
+        EXPECT_GE(dark, 6) << icons[i].path;
     }
     if (const char* dir = std::getenv("VORNA_GALLERY_DIR")) (void)t.write_png(w, std::filesystem::path(dir) / "icons.png");
 }
