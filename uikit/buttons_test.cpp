@@ -8,7 +8,7 @@
 namespace vorna::uikit {
 namespace {
 
-const Palette light = Palette::for_mode(false);
+const Palette button_palette = Palette::for_mode(false);
 
 struct ButtonsTest : ::testing::Test {
     std::unique_ptr<kelv::TestApp> app = std::make_unique<kelv::TestApp>();
@@ -52,10 +52,10 @@ TEST_F(ButtonsTest, DisabledButtonsIgnoreClicksAndLoseCursorAndHover) {
         bool enabled = c.enabled;
         open([this, kind, enabled]() -> kelv::AnyElement {
             if (kind == "icon")
-                return icon_button({.on_click = counting_handler(), .icon = "x", .id = "b", .enabled = enabled}, light);
+                return icon_button({.on_click = counting_handler(), .icon = "x", .id = "b", .enabled = enabled}, button_palette);
             if (kind == "primary")
-                return primary_button({.on_click = counting_handler(), .id = "b", .label = "Save", .enabled = enabled}, light);
-            return secondary_button({.on_click = counting_handler(), .id = "b", .label = "Cancel", .enabled = enabled}, light);
+                return primary_button({.on_click = counting_handler(), .id = "b", .label = "Save", .enabled = enabled}, button_palette);
+            return secondary_button({.on_click = counting_handler(), .id = "b", .label = "Cancel", .enabled = enabled}, button_palette);
         });
         auto before = el("b").style.background;
         hover("b");
@@ -73,19 +73,19 @@ TEST_F(ButtonsTest, DisabledButtonsIgnoreClicksAndLoseCursorAndHover) {
 TEST_F(ButtonsTest, SelectedIconButtonIsTintedWithoutHoverOrPressedLooks) {
     bool enabled = true;
     open([&] {
-        return icon_button({.icon = "star", .id = "b", .color = rgb_hex(0xFF0000), .selected = true, .enabled = enabled}, light);
+        return icon_button({.icon = "star", .id = "b", .color = rgb_hex(0xFF0000), .selected = true, .enabled = enabled}, button_palette);
     });
     auto svg_color = [&] { return *el("b").children[0]->style.text.color; };
-    EXPECT_EQ(el("b").style.background, hsla(light.accent_soft));
-    EXPECT_EQ(svg_color(), hsla(light.accent)) << "the accent wins over the custom colour";
+    EXPECT_EQ(el("b").style.background, hsla(button_palette.accent_soft));
+    EXPECT_EQ(svg_color(), hsla(button_palette.accent)) << "the accent wins over the custom colour";
     hover("b");
     app->mouse_down(w, app->bounds_of(w, "b")->center());
-    EXPECT_EQ(el("b").style.background, hsla(light.accent_soft)) << "no hover or pressed look";
+    EXPECT_EQ(el("b").style.background, hsla(button_palette.accent_soft)) << "no hover or pressed look";
     app->mouse_up(w, app->bounds_of(w, "b")->center());
     enabled = false;
     app->window(w).refresh();
     app->run_until_parked();
-    EXPECT_EQ(el("b").style.background, hsla(light.accent_soft));
+    EXPECT_EQ(el("b").style.background, hsla(button_palette.accent_soft));
     EXPECT_FLOAT_EQ(el("b").style.opacity, 0.32f);
 }
 
@@ -93,11 +93,11 @@ TEST_F(ButtonsTest, IconButtonColoursAndAccessibleNames) {
     open([&] {
         return kelv::AnyElement(kelv::div()
                                     .flex_row()
-                                    .child(icon_button({.icon = "x", .id = "plain", .width = 24, .height = 20}, light))
-                                    .child(icon_button({.icon = "x", .id = "named", .label = "Close", .color = rgb_hex(0x00FF00)}, light)));
+                                    .child(icon_button({.icon = "x", .id = "plain", .width = 24, .height = 20}, button_palette))
+                                    .child(icon_button({.icon = "x", .id = "named", .label = "Close", .color = rgb_hex(0x00FF00)}, button_palette)));
     });
     EXPECT_EQ(app->bounds_of(w, "plain")->size, (kelv::Size{24, 20}));
-    EXPECT_EQ(*el("plain").children[0]->style.text.color, hsla(light.text_secondary));
+    EXPECT_EQ(*el("plain").children[0]->style.text.color, hsla(button_palette.text_secondary));
     EXPECT_EQ(*el("named").children[0]->style.text.color, hsla(rgb_hex(0x00FF00)));
     EXPECT_FALSE(el("plain").style.background);
     auto* plain = app->platform_window(w).accessibility_node("plain");
@@ -113,13 +113,13 @@ TEST_F(ButtonsTest, PrimaryButtonLooksChildrenAndPressedShade) {
             kelv::div()
                 .flex_col()
                 .gap(4)
-                .child(primary_button({.id = "bare", .label = "OK"}, light))
-                .child(primary_button({.leading = icon("plus", 12, light.on_primary),
-                                       .trailing = icon("chevron-down", 12, light.on_primary),
+                .child(primary_button({.id = "bare", .label = "OK"}, button_palette))
+                .child(primary_button({.leading = icon("plus", 12, button_palette.on_primary),
+                                       .trailing = icon("chevron-down", 12, button_palette.on_primary),
                                        .id = "both",
                                        .label = "New"},
-                                      light))
-                .child(primary_button({.id = "off", .label = "OK", .enabled = false}, light)));
+                                      button_palette))
+                .child(primary_button({.id = "off", .label = "OK", .enabled = false}, button_palette)));
     });
     EXPECT_EQ(el("bare").children.size(), 1u);
     auto& both = el("both");
@@ -131,11 +131,11 @@ TEST_F(ButtonsTest, PrimaryButtonLooksChildrenAndPressedShade) {
     EXPECT_EQ(*el("bare").style.text.font_weight, kelv::FontWeight::medium);
 
     hover("bare");
-    EXPECT_EQ(el("bare").style.background, hsla(light.primary_hover));
+    EXPECT_EQ(el("bare").style.background, hsla(button_palette.primary_hover));
     app->mouse_down(w, app->bounds_of(w, "bare")->center());
     auto pressed = el("bare").style.background->to_rgba();
-    EXPECT_NEAR(pressed.g, light.primary.g * 0.88f, 1e-4);
-    EXPECT_NEAR(pressed.b, light.primary.b * 0.88f, 1e-4);
+    EXPECT_NEAR(pressed.g, button_palette.primary.g * 0.88f, 1e-4);
+    EXPECT_NEAR(pressed.b, button_palette.primary.b * 0.88f, 1e-4);
 }
 
 TEST_F(ButtonsTest, WidthsFullOrFromContentAndLabelsStayOnOneLine) {
@@ -146,9 +146,9 @@ TEST_F(ButtonsTest, WidthsFullOrFromContentAndLabelsStayOnOneLine) {
                     .w(120)
                     .flex_col()
                     .items_start()
-                    .child(primary_button({.id = "full", .label = "Go", .full_width = true}, light))
+                    .child(primary_button({.id = "full", .label = "Go", .full_width = true}, button_palette))
                     .child(kelv::div().w(60).flex_row().child(
-                        secondary_button({.id = "long", .label = "A label far wider than its row", .danger = true}, light))));
+                        secondary_button({.id = "long", .label = "A label far wider than its row", .danger = true}, button_palette))));
         },
         {400, 100});
     EXPECT_FLOAT_EQ(app->bounds_of(w, "full")->size.width, 120);
@@ -156,12 +156,12 @@ TEST_F(ButtonsTest, WidthsFullOrFromContentAndLabelsStayOnOneLine) {
     EXPECT_GT(long_button.size.width, 60) << "never shrinks below its content in a row";
     EXPECT_FLOAT_EQ(long_button.size.height, 30);
     EXPECT_LT(el("long").children[0]->bounds.size.height, 20) << "one line";
-    EXPECT_EQ(*el("long").style.text.color, hsla(light.danger));
+    EXPECT_EQ(*el("long").style.text.color, hsla(button_palette.danger));
     EXPECT_EQ(el("long").style.box_shadows.size(), 1u);
 }
 
 TEST_F(ButtonsTest, DisabledSecondaryButtonKeepsItsShadow) {
-    open([&] { return secondary_button({.id = "b", .label = "Later", .enabled = false}, light); });
+    open([&] { return secondary_button({.id = "b", .label = "Later", .enabled = false}, button_palette); });
     EXPECT_EQ(el("b").style.box_shadows.size(), 1u);
     EXPECT_FLOAT_EQ(el("b").style.opacity, 0.32f);
 }

@@ -61,7 +61,8 @@ kelv::AnyElement dialog_card(DialogCardParams params, kelv::AnyElement header_tr
         .flex_col()
         .bg(hsla(p.background))
         .child(std::move(header))
-        .child(div().flex_1().px(20).pb(16).child(std::move(body)))
+        // A column, so the body spans the card's width.
+        .child(div().flex_1().flex_col().px(20).pb(16).child(std::move(body)))
         .child(std::move(footer));
 }
 
