@@ -23,7 +23,9 @@ kelv::AnyElement status_pill(std::string label, Rgba color) {
         .items_center()
         .px(7)
         .rounded(9999)
-        .bg(hsla(with_alpha(color, 0.13f)))
+        // 0.13 of the colour's own alpha: an opaque colour gives 0.13, a transparent one
+        // draws nothing at all.
+        .bg(hsla(with_alpha(color, color.a * 0.13f)))
         .text_size(11)
         .font_weight(FontWeight::semibold)
         .text_color(hsla(color))

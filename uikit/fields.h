@@ -14,7 +14,8 @@ namespace vorna::uikit {
 kelv::AnyElement text_field(const kelv::TextInputHandle& input, bool focused, std::string placeholder,
                             const Palette& palette, float height);
 
-// A small fully rounded label in `color` (its background at alpha 0.13); it never wraps.
+// A small fully rounded label in `color`, its background the colour at 0.13 of its alpha;
+// it never wraps.
 kelv::AnyElement status_pill(std::string text, Rgba color);
 
 // A label 92 px wide ("name") and its value ("value") filling the rest; both wrap and start
