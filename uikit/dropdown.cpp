@@ -9,7 +9,7 @@ namespace vorna::uikit {
 namespace {
 
 bool selectable(const DropdownItem& item) {
-    const auto* entry = std::get_if<DropdownEntry>(&item);
+    const auto* entry = std::get_if<DropdownItem::Item>(&item.value);
     return entry && entry->enabled;
 }
 
@@ -23,7 +23,7 @@ kelv::AnyElement checkbox(bool checked, const Palette& p) {
         .child(icon("check", 9, p.on_primary));
 }
 
-kelv::AnyElement entry_row(const DropdownEntry& e, size_t index, bool highlighted, const MenuSelectHandler& on_select,
+kelv::AnyElement entry_row(const DropdownItem::Item& e, size_t index, bool highlighted, const MenuSelectHandler& on_select,
                            const Palette& p) {
     using namespace kelv;
     const Rgba color = e.danger ? p.danger : highlighted ? p.accent : p.text;
@@ -111,9 +111,9 @@ kelv::Div dropdown_menu(const std::vector<DropdownItem>& items, std::optional<si
                               BoxShadow{hsla(Rgba{0, 0, 0, 0.06f}), {0, 1}, 3, 0}});
     for (size_t i = 0; i < items.size(); ++i) {
         const auto& item = items[i];
-        if (std::holds_alternative<DropdownSeparator>(item)) {
+        if (std::holds_alternative<DropdownItem::Separator>(item.value)) {
             panel = std::move(panel).child(div().flex_none().px(6).py(4).child(divider(p)));
-        } else if (const auto* h = std::get_if<DropdownHeader>(&item)) {
+        } else if (const auto* h = std::get_if<DropdownItem::Header>(&item.value)) {
             panel = std::move(panel).child(div()
                                                .h(26)
                                                .flex_none()
@@ -125,7 +125,7 @@ kelv::Div dropdown_menu(const std::vector<DropdownItem>& items, std::optional<si
                                                .text_color(hsla(p.text_faint))
                                                .child(text(h->text)));
         } else {
-            panel = std::move(panel).child(entry_row(std::get<DropdownEntry>(item), i, highlighted == i, on_select, p));
+            panel = std::move(panel).child(entry_row(std::get<DropdownItem::Item>(item.value), i, highlighted == i, on_select, p));
         }
     }
     return panel;

@@ -31,21 +31,28 @@ struct SelectButtonParams {
 
 kelv::AnyElement select_button(SelectButtonParams params, const Palette& palette);
 
-struct DropdownHeader {
-    std::string text;
+// One entry of a menu: a small heading, a padded rule, or a selectable row.
+struct DropdownItem {
+    struct Header {
+        std::string text;
+    };
+    struct Separator {};
+    struct Item {
+        std::string id;  // the owner's key; the row's element id is "dropdown:" + id
+        std::string label;
+        std::optional<std::string> detail;
+        std::optional<std::string> icon;
+        bool checked = false;
+        bool enabled = true;
+        bool danger = false;
+        bool checkable = false;
+    };
+    std::variant<Header, Separator, Item> value;
+
+    DropdownItem(Header h) : value(std::move(h)) {}
+    DropdownItem(Separator s) : value(s) {}
+    DropdownItem(Item i) : value(std::move(i)) {}
 };
-struct DropdownSeparator {};
-struct DropdownEntry {
-    std::string id;  // the owner's key; the row's element id is "dropdown:" + id
-    std::string label;
-    std::optional<std::string> detail;
-    std::optional<std::string> icon;
-    bool checked = false;
-    bool enabled = true;
-    bool danger = false;
-    bool checkable = false;
-};
-using DropdownItem = std::variant<DropdownHeader, DropdownSeparator, DropdownEntry>;
 
 // Called with the index of the clicked item in the item list.
 using MenuSelectHandler =

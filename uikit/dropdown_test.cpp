@@ -10,13 +10,13 @@ namespace {
 const Palette menu_palette = Palette::for_mode(false);
 
 DropdownItem entry(std::string id, bool enabled = true) {
-    return DropdownEntry{.id = id, .label = "Item " + id, .enabled = enabled};
+    return DropdownItem::Item{.id = id, .label = "Item " + id, .enabled = enabled};
 }
 
 TEST(MenuStepHighlight, EveryStepCase) {
     // 0 header, 1 a, 2 separator, 3 b (disabled), 4 c, 5 d, 6 separator
-    const std::vector<DropdownItem> items = {DropdownHeader{"Sort"}, entry("a"),      DropdownSeparator{}, entry("b", false),
-                                             entry("c"),             entry("d"),      DropdownSeparator{}};
+    const std::vector<DropdownItem> items = {DropdownItem::Header{"Sort"}, entry("a"),      DropdownItem::Separator{}, entry("b", false),
+                                             entry("c"),             entry("d"),      DropdownItem::Separator{}};
     using S = MenuStep;
     const struct {
         std::optional<size_t> current;
@@ -33,7 +33,7 @@ TEST(MenuStepHighlight, EveryStepCase) {
         EXPECT_EQ(menu_step_highlight(items, c.current, c.step), c.want)
             << "from " << (c.current ? std::to_string(*c.current) : "none") << " step " << int(c.step);
 
-    const std::vector<DropdownItem> nothing = {DropdownHeader{"x"}, DropdownSeparator{}, entry("off", false)};
+    const std::vector<DropdownItem> nothing = {DropdownItem::Header{"x"}, DropdownItem::Separator{}, entry("off", false)};
     for (auto step : {S::Previous, S::Next, S::First, S::Last}) {
         EXPECT_EQ(menu_step_highlight(nothing, std::nullopt, step), std::nullopt);
         EXPECT_EQ(menu_step_highlight(nothing, 2, step), std::nullopt);
@@ -62,7 +62,7 @@ struct DropdownTest : ::testing::Test {
 };
 
 TEST_F(DropdownTest, ClicksReachTheOwnerAsTheItemIndexOnlyFromEnabledItems) {
-    open({DropdownHeader{"View"}, entry("icons"), DropdownSeparator{}, entry("list", false), entry("columns")}, std::nullopt);
+    open({DropdownItem::Header{"View"}, entry("icons"), DropdownItem::Separator{}, entry("list", false), entry("columns")}, std::nullopt);
     t.click_id(w, "dropdown:columns");
     t.click_id(w, "dropdown:list");
     t.click_id(w, "dropdown:icons");
@@ -86,11 +86,11 @@ TEST_F(DropdownTest, ClicksReachTheOwnerAsTheItemIndexOnlyFromEnabledItems) {
 
 TEST_F(DropdownTest, HighlightDangerCheckAndCheckboxLooks) {
     std::string long_label(200, 'w');
-    open({DropdownEntry{.id = "danger", .label = "Delete", .danger = true},
-          DropdownEntry{.id = "off", .label = "Off", .icon = "copy", .enabled = false},
-          DropdownEntry{.id = "check", .label = "Hidden files", .icon = "eye", .checked = true, .checkable = true},
-          DropdownEntry{.id = "mark", .label = "By name", .detail = "Ctrl+1", .icon = "list", .checked = true},
-          DropdownEntry{.id = "long", .label = long_label}},
+    open({DropdownItem::Item{.id = "danger", .label = "Delete", .danger = true},
+          DropdownItem::Item{.id = "off", .label = "Off", .icon = "copy", .enabled = false},
+          DropdownItem::Item{.id = "check", .label = "Hidden files", .icon = "eye", .checked = true, .checkable = true},
+          DropdownItem::Item{.id = "mark", .label = "By name", .detail = "Ctrl+1", .icon = "list", .checked = true},
+          DropdownItem::Item{.id = "long", .label = long_label}},
          0);
     auto& danger = el("dropdown:danger");
     EXPECT_EQ(danger.style.background, hsla(menu_palette.accent_soft));

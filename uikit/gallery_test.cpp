@@ -60,13 +60,13 @@ kelv::AnyElement gallery(const Palette& p, const kelv::TextInputHandle& input, c
                       .child(value_row({id("row"), 1}, "Size", "1.2 MB", p));
 
     std::vector<DropdownItem> items = {
-        DropdownHeader{"Sort by"},
-        DropdownEntry{.id = "name", .label = "Name", .icon = "list", .checked = true},
-        DropdownEntry{.id = "date", .label = "Date modified", .detail = "Ctrl+2"},
-        DropdownEntry{.id = "hidden", .label = "Show hidden files", .checked = true, .checkable = true},
-        DropdownSeparator{},
-        DropdownEntry{.id = "off", .label = "Unavailable", .enabled = false},
-        DropdownEntry{.id = "trash", .label = "Move to Trash", .icon = "trash-2", .danger = true},
+        DropdownItem::Header{"Sort by"},
+        DropdownItem::Item{.id = "name", .label = "Name", .icon = "list", .checked = true},
+        DropdownItem::Item{.id = "date", .label = "Date modified", .detail = "Ctrl+2"},
+        DropdownItem::Item{.id = "hidden", .label = "Show hidden files", .checked = true, .checkable = true},
+        DropdownItem::Separator{},
+        DropdownItem::Item{.id = "off", .label = "Unavailable", .enabled = false},
+        DropdownItem::Item{.id = "trash", .label = "Move to Trash", .icon = "trash-2", .danger = true},
     };
     auto menu = dropdown_menu_element(items, 2, menu_select_handler({}), 200, p);
 
