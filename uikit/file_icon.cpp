@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <unordered_map>
+
+#include <fmt/format.h>
 
 #include "core/naming/unicode.h"
 #include "kelv/element/media.h"
@@ -139,16 +142,62 @@ void paint_shape(cairo_t* cr, kelv::Point at, const MarkShape& shape) {
         shape);
 }
 
-kelv::Div glyph_box(float size, std::function<void(kelv::Bounds, cairo_t*)> paint) {
+// Painted glyphs by everything that decides their pixels (kind colours, size, device
+// scale): a listing shows the same few glyphs many times, and copying a small picture costs
+// far less than filling its paths again. Main thread only, like all painting.
+class GlyphCache {
+public:
+    ~GlyphCache() { clear(); }
+    cairo_surface_t* get(const std::string& key, int width, int height, double scale,
+                         const std::function<void(cairo_t*)>& paint) {
+        if (auto it = surfaces_.find(key); it != surfaces_.end()) return it->second;
+        if (surfaces_.size() >= max_entries) clear();  // glyph sizes changed; start over
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        cairo_surface_set_device_scale(s, scale, scale);
+        cairo_t* cr = cairo_create(s);
+        paint(cr);
+        cairo_destroy(cr);
+        surfaces_.emplace(key, s);
+        return s;
+    }
+
+private:
+    static constexpr size_t max_entries = 256;
+    void clear() {
+        for (auto& [k, s] : surfaces_) cairo_surface_destroy(s);
+        surfaces_.clear();
+    }
+    std::unordered_map<std::string, cairo_surface_t*> surfaces_;
+};
+
+GlyphCache& glyph_cache() {
+    static GlyphCache cache;
+    return cache;
+}
+
+// A size × size box whose canvas paints the glyph; `key` names what decides its pixels.
+kelv::Div glyph_box(float size, std::string key, std::function<void(kelv::Bounds, cairo_t*)> paint) {
     return kelv::div().size(size).flex_none().child(
-        kelv::canvas([paint = std::move(paint)](kelv::Bounds b, kelv::CanvasPainter& p) {
+        kelv::canvas([size, key = std::move(key), paint = std::move(paint)](kelv::Bounds b, kelv::CanvasPainter& p) {
             cairo_t* cr = p.context().cairo();
+            double scale = 1, unused = 0;
+            cairo_user_to_device_distance(cr, &scale, &unused);
+            int px = int(std::ceil(double(size) * scale));
+            if (px <= 0) return;
+            cairo_surface_t* s = glyph_cache().get(fmt::format("{} {} {}", key, size, scale), px, px, scale, [&](cairo_t* g) {
+                cairo_new_path(g);
+                paint(kelv::Bounds{{0, 0}, {size, size}}, g);
+            });
+            // Placed on whole device pixels, so the copy stays sharp.
+            double x = std::round(b.origin.x * scale) / scale, y = std::round(b.origin.y * scale) / scale;
             cairo_save(cr);
-            cairo_new_path(cr);
-            paint(b, cr);
+            cairo_set_source_surface(cr, s, x, y);
+            cairo_paint(cr);
             cairo_restore(cr);
         }).size_full());
 }
+
+std::string color_key(Rgba c) { return fmt::format("{:.4f},{:.4f},{:.4f},{:.4f}", c.r, c.g, c.b, c.a); }
 
 }  // namespace
 
@@ -283,7 +332,7 @@ kelv::AnyElement folder_glyph(const Palette& palette, std::optional<Rgba> folder
     const Rgba front = folder_color.value_or(palette.folder);
     const Rgba back = folder_color ? scale_rgb(*folder_color, 0.78f) : palette.folder_back;
     const auto g = folder_glyph_geometry(size);
-    return glyph_box(size, [front, back, g](kelv::Bounds b, cairo_t* cr) {
+    return glyph_box(size, "folder " + color_key(front) + " " + color_key(back), [front, back, g](kelv::Bounds b, cairo_t* cr) {
         const kelv::Point at = b.origin;
         set_rgba(cr, back);
         rounded(cr, at, g.back, std::min(g.radius, std::min(g.back.w, g.back.h) / 2));
@@ -307,7 +356,7 @@ kelv::AnyElement file_glyph(FileKind kind, const Palette& palette, float size) {
     const GlyphMark m = kind_mark(kind);
     std::vector<MarkShape> shapes;
     if (g.mark) shapes = build_kind_mark(m, *g.mark, size);
-    auto box = glyph_box(size, [c, g, shapes](kelv::Bounds b, cairo_t* cr) {
+    auto box = glyph_box(size, fmt::format("file {} {}", int(m.kind), color_key(c)), [c, g, shapes](kelv::Bounds b, cairo_t* cr) {
         const float x0 = b.origin.x + g.x0, y0 = b.origin.y + g.y0, w = g.w, h = g.h, r = g.radius, f = g.fold;
         // The page: rounded corners but the top right, which the fold cuts off.
         cairo_move_to(cr, x0, y0 + r);
