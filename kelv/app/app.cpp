@@ -2,9 +2,12 @@
 
 #include "kelv/app/text_input_keys.h"
 #include "kelv/text/text_system.h"
+#include "kelv/paint/theme.h"
 #include "kelv/window/window.h"
 
 namespace kelv {
+
+const Theme* App::theme() { return try_global<Theme>(); }
 
 App::App(std::unique_ptr<Platform> platform)
     : platform_(std::move(platform)),

@@ -41,6 +41,7 @@ public:
     ForegroundExecutor& foreground_executor() override { return foreground_; }
     BackgroundExecutor& background_executor() { return background_; }
     TextSystem& text_system() override { return *text_system_; }
+    const Theme* theme() override;
     // Aborts debug and test builds when called off the main thread (see check_main_thread).
     void check_main_thread(std::string_view what) const override { kelv::check_main_thread(*foreground_.dispatcher(), what); }
 

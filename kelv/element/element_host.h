@@ -13,6 +13,7 @@
 namespace kelv {
 
 class TextSystem;
+struct Theme;
 
 // An element that takes pointer input, with its bounds clipped to the scrolling and hidden
 // boxes around it.
@@ -36,6 +37,8 @@ public:
     // Text input elements install the platform's input-method handler while focused.
     virtual void set_text_input_handler(std::unique_ptr<TextInputHandler> handler) = 0;
     virtual TextSystem& text_system() = 0;
+    // The app's theme, or null when the program installed none.
+    virtual const Theme* theme() = 0;
     virtual std::optional<ClipboardItem> read_from_clipboard() = 0;
     virtual void write_to_clipboard(ClipboardItem item) = 0;
 

@@ -10,6 +10,7 @@
 #include "base/utf8.h"
 #include "kelv/layout/layout_context.h"
 #include "kelv/paint/paint_context.h"
+#include "kelv/paint/theme.h"
 
 namespace kelv {
 
@@ -263,7 +264,7 @@ std::optional<uint64_t> TextInput::content_signature() const {
     sig.add(std::string_view(state->text)).add(std::string_view(placeholder_text)).add(resolved_text);
     sig.add(uint64_t(state->anchor)).add(uint64_t(state->head)).add(state->was_focused).add(masked);
     sig.add(uint64_t(state->marked ? state->marked->start + 1 : 0)).add(uint64_t(state->marked ? state->marked->end : 0));
-    return sig.add(placeholder_color).add(selection_color).value();
+    return sig.add(placeholder_color).add(selection_color).add(caret_color).value();
 }
 
 TextInput::TextInput(TextInputHandle handle) : state(handle.state()) {
@@ -350,6 +351,11 @@ Bounds TextInput::text_origin_box() const {
 }
 
 void TextInput::after_layout(ElementHost& host) {
+    if (const Theme* theme = host.theme()) {
+        placeholder_color = theme->muted_foreground;
+        selection_color = theme->selection;
+        caret_color = theme->caret;
+    }
     bool focused = state->focus.is_focused(host.window());
     if (focused != state->was_focused) {
         state->was_focused = focused;
@@ -406,7 +412,7 @@ void TextInput::paint_content(PaintContext& cx) {
     }
     if (state->was_focused) {
         Bounds caret = empty ? Bounds{{0, 0}, {1, shaped->size().height}} : shaped->caret_bounds(to_display_index(state->head));
-        auto c = resolved_text.color.value_or(black()).to_rgba();
+        auto c = caret_color.value_or(resolved_text.color.value_or(black())).to_rgba();
         cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
         cairo_rectangle(cr, origin.x + caret.origin.x, origin.y + caret.origin.y, 1, caret.size.height);
         cairo_fill(cr);

@@ -114,6 +114,7 @@ public:
     bool masked = false;
     Hsla placeholder_color = hsla(0, 0, 0.5f, 1);
     Hsla selection_color = hsla(0.6f, 0.8f, 0.6f, 0.4f);
+    std::optional<Hsla> caret_color;  // none: the text colour
 
     TextInput placeholder(std::string p) && { placeholder_text = std::move(p); return self(); }
     // Masked text shows (and tells assistive programs) one bullet per character.

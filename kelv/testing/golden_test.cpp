@@ -5,7 +5,6 @@
 //
 // To write the pictures anew after a deliberate change: KELV_UPDATE_GOLDEN=1 kelv_tests.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,26 +12,12 @@
 
 #include "kelv/element/media.h"
 #include "kelv/element/text_input.h"
+#include "kelv/testing/png_reader.h"
 #include "kelv/testing/test_app.h"
 #include "test_support/temp_folder.h"
 
 namespace kelv {
 namespace {
-
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgba;
-};
-
-std::optional<Picture> read_png(const std::filesystem::path& path) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return std::nullopt;
-    image.format = PNG_FORMAT_RGBA;
-    Picture p{int(image.width), int(image.height), std::vector<uint8_t>(PNG_IMAGE_SIZE(image))};
-    if (!png_image_finish_read(&image, nullptr, p.rgba.data(), 0, nullptr)) return std::nullopt;
-    return p;
-}
 
 std::filesystem::path golden_folder() {
     const char* source = std::getenv("VORNA_SOURCE_DIR");

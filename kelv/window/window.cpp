@@ -7,6 +7,7 @@
 
 #include "kelv/layout/flex.h"
 #include "kelv/paint/painter.h"
+#include "kelv/paint/theme.h"
 
 namespace kelv {
 
@@ -181,6 +182,9 @@ void Window::render_tree() {
     AnyElement tree = root_renderer_ ? root_renderer_(*this, app_) : AnyElement(div());
     expand(tree);
     root_ = tree.release();
+    // Text the views leave unstyled takes the theme's size and colour.
+    if (const auto* theme = host_.theme())
+        root_->style.text.inherit(TextStyle{.font_size = theme->font_size, .color = theme->foreground});
 }
 
 void Window::layout_frame(Size size) {
@@ -271,7 +275,9 @@ void Window::paint_frame(Size size) {
     }
     if (damage.full || !damage.rects.empty()) {
         cairo_scale(cr, scale, scale);
-        cairo_set_source_rgba(cr, 1, 1, 1, 1);
+        const auto* theme = host_.theme();
+        auto clear = theme ? theme->background.to_rgba() : Rgba{1, 1, 1, 1};
+        cairo_set_source_rgba(cr, clear.r, clear.g, clear.b, clear.a);
         cairo_paint(cr);
         PaintContext pcx(cr, host_.text_system(), svgs_, host_.assets(), &shadows_);
         paint_tree(*root_, pcx, limit);

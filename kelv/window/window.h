@@ -104,6 +104,7 @@ public:
     // Text input elements install the platform's input-method handler while focused.
     void set_text_input_handler(std::unique_ptr<TextInputHandler> handler) override;
     TextSystem& text_system() override { return host_.text_system(); }
+    const Theme* theme() override { return host_.theme(); }
     std::optional<ClipboardItem> read_from_clipboard() override { return host_.read_from_clipboard(); }
     void write_to_clipboard(ClipboardItem item) override { host_.write_to_clipboard(std::move(item)); }
 

@@ -17,6 +17,7 @@
 namespace kelv {
 
 class Window;
+struct Theme;
 
 class WindowHost {
 public:
@@ -24,6 +25,8 @@ public:
     virtual void check_main_thread(std::string_view what) const = 0;
     virtual ForegroundExecutor& foreground_executor() = 0;
     virtual TextSystem& text_system() = 0;
+    // The theme global, or null when the program installed none.
+    virtual const Theme* theme() = 0;
     virtual const AssetLoader& assets() const = 0;
     virtual Keymap& keymap() = 0;
     // Runs the app-level handler of an action no element on the focus path handled.

@@ -1,0 +1,163 @@
+// Build-time tool: embeds the UI kit's line icons. Reads the ordered list of icon names,
+// checks every named SVG document and writes a C++ source holding the table of asset paths
+// and document bytes. It refuses the set, and so fails the build, when a named document is
+// missing, does not parse as SVG, draws without `currentColor` (the framework tints icons by
+// colour), uses an element other than svg, path, line, polyline, rect and circle, or when
+// the folder holds a document the list does not name.
+//
+//   icon_gen LIST FOLDER OUTPUT
+//
+// List: one icon name a line; the document of `name` is FOLDER/name.svg and its asset path
+// is "vorna/icons/name.svg".
+
+#include <librsvg/rsvg.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr std::string_view allowed_elements[] = {"svg", "path", "line", "polyline", "rect", "circle"};
+
+std::string read_all(const std::filesystem::path& path, bool& ok) {
+    std::ifstream in(path, std::ios::binary);
+    ok = bool(in);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Every element name in the document ("<name" not followed by "/", "?" or "!").
+std::vector<std::string> element_names(std::string_view doc) {
+    std::vector<std::string> names;
+    for (size_t at = doc.find('<'); at != std::string_view::npos; at = doc.find('<', at + 1)) {
+        size_t i = at + 1;
+        if (i >= doc.size() || doc[i] == '/' || doc[i] == '?' || doc[i] == '!') continue;
+        size_t end = i;
+        while (end < doc.size() && (std::isalnum(static_cast<unsigned char>(doc[end])) || doc[end] == '-' || doc[end] == ':'))
+            ++end;
+        names.emplace_back(doc.substr(i, end - i));
+    }
+    return names;
+}
+
+std::string check(std::string_view name, const std::string& doc) {
+    GError* error = nullptr;
+    RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(doc.data()), doc.size(), &error);
+    if (!handle) {
+        std::string why = error ? error->message : "unknown error";
+        if (error) g_error_free(error);
+        return "does not parse as SVG: " + why;
+    }
+    g_object_unref(handle);
+    if (doc.find("currentColor") == std::string::npos) return "does not use currentColor";
+    for (const auto& element : element_names(doc)) {
+        bool allowed = false;
+        for (auto a : allowed_elements) allowed = allowed || element == a;
+        if (!allowed) return "uses the element <" + element + ">";
+    }
+    (void)name;
+    return {};
+}
+
+// A C string literal of the bytes: printable ASCII as is, everything else as three-digit
+// octal escapes (which cannot run on into the next character).
+std::string literal(std::string_view bytes) {
+    std::string out = "\"";
+    for (unsigned char c : bytes) {
+        if (c == '"' || c == '\\' || c < 0x20 || c >= 0x7f) {
+            char esc[5];
+            std::snprintf(esc, sizeof esc, "\\%03o", c);
+            out += esc;
+        } else {
+            out += char(c);
+        }
+    }
+    return out + "\"";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::cerr << "usage: icon_gen LIST FOLDER OUTPUT\n";
+        return 2;
+    }
+    const std::filesystem::path list_path = argv[1], folder = argv[2], output = argv[3];
+    bool ok = false;
+    std::string list = read_all(list_path, ok);
+    if (!ok) {
+        std::cerr << list_path.string() << ": cannot be read\n";
+        return 1;
+    }
+    std::vector<std::string> names;
+    std::set<std::string> seen;
+    int problems = 0;
+    std::istringstream lines(list);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty()) continue;
+        if (!seen.insert(line).second) {
+            std::cerr << list_path.string() << ": " << line << " is listed twice\n";
+            ++problems;
+        }
+        names.push_back(line);
+    }
+    std::vector<std::string> docs;
+    for (const auto& name : names) {
+        auto path = folder / (name + ".svg");
+        bool found = false;
+        std::string doc = read_all(path, found);
+        if (!found) {
+            std::cerr << path.string() << ": missing\n";
+            ++problems;
+        } else if (auto why = check(name, doc); !why.empty()) {
+            std::cerr << path.string() << ": " << why << '\n';
+            ++problems;
+        }
+        docs.push_back(std::move(doc));
+    }
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        if (entry.path().extension() != ".svg") continue;
+        if (!seen.contains(entry.path().stem().string())) {
+            std::cerr << entry.path().string() << ": not in " << list_path.filename().string() << '\n';
+            ++problems;
+        }
+    }
+    if (problems > 0) {
+        std::filesystem::remove(output, ec);
+        return 1;
+    }
+
+    std::ostringstream code;
+    code << "// Generated by icon_gen from the UI kit's icon folder; do not edit.\n"
+         << "#include \"uikit/icons.h\"\n\n"
+         << "namespace vorna::uikit {\n\nnamespace {\n\nconstexpr IconEntry entries[] = {\n";
+    for (size_t i = 0; i < names.size(); ++i)
+        code << "    {" << literal("vorna/icons/" + names[i] + ".svg") << ", std::string_view(" << literal(docs[i])
+             << ", " << docs[i].size() << ")},\n";
+    code << "};\n\n}  // namespace\n\nstd::span<const IconEntry> embedded_icons() { return entries; }\n\n"
+         << "}  // namespace vorna::uikit\n";
+    std::string tmp = output.string() + ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary);
+        out << code.str();
+        if (!out) {
+            std::cerr << output.string() << ": cannot be written\n";
+            return 1;
+        }
+    }
+    std::filesystem::rename(tmp, output, ec);
+    if (ec) {
+        std::cerr << output.string() << ": " << ec.message() << '\n';
+        return 1;
+    }
+    return 0;
+}

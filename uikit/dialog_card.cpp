@@ -1,0 +1,69 @@
+#include "uikit/dialog_card.h"
+
+#include "kelv/element/media.h"
+#include "uikit/frames.h"
+#include "uikit/icons.h"
+
+namespace vorna::uikit {
+
+kelv::AnyElement icon_badge(std::string_view icon_name, Rgba color, float size) {
+    return kelv::div()
+        .size(size)
+        .flex_none()
+        .flex()
+        .items_center()
+        .justify_center()
+        .rounded(0.28f * size)
+        .bg(hsla(with_alpha(color, 0.13f)))
+        .border(1)
+        .border_color(hsla(with_alpha(color, 0.18f)))
+        .child(icon(icon_name, 0.44f * size, color));
+}
+
+kelv::AnyElement dialog_card(DialogCardParams params, kelv::AnyElement header_trailing, kelv::AnyElement body,
+                             std::vector<kelv::AnyElement> footer_leading, std::vector<kelv::AnyElement> footer_trailing,
+                             const Palette& p) {
+    using namespace kelv;
+    auto titles = div().flex_1().min_w(0).flex_col().gap(2).child(
+        div().text_size(15).font_weight(FontWeight::semibold).text_color(hsla(p.text)).child(text(std::move(params.title))));
+    if (params.message)
+        titles = std::move(titles).child(div()
+                                             .text_size(12)
+                                             .text_color(hsla(p.text_secondary))
+                                             .overflow_hidden()
+                                             .truncate()
+                                             .child(text(std::move(*params.message))));
+    auto header = div()
+                      .flex_row()
+                      .items_center()
+                      .gap(12)
+                      .px(20)
+                      .pt(18)
+                      .pb(14)
+                      .child(icon_badge(params.icon, params.badge_color.value_or(p.accent), 36))
+                      .child(std::move(titles))
+                      .child(std::move(header_trailing));
+    auto footer = div()
+                      .relative_position()
+                      .h(54)
+                      .w_full()
+                      .flex_row()
+                      .items_center()
+                      .gap(8)
+                      .px(20)
+                      .bg(hsla(p.surface))
+                      .child(div().absolute().top(0).left(0).right(0).child(divider(p)))
+                      .children_from(std::move(footer_leading))
+                      .child(div().flex_1())
+                      .children_from(std::move(footer_trailing));
+    return div()
+        .w(params.width)
+        .flex_col()
+        .bg(hsla(p.background))
+        .child(std::move(header))
+        // A column, so the body spans the card's width.
+        .child(div().flex_1().flex_col().px(20).pb(16).child(std::move(body)))
+        .child(std::move(footer));
+}
+
+}  // namespace vorna::uikit

@@ -1,0 +1,30 @@
+#pragma once
+// The frame the program's sheets and dialogs share: a header with an icon badge, a title and
+// an optional one-line message, the caller's body, and a footer bar for the caller's buttons.
+// The card lays out and colours only; it has no listeners of its own.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kelv/element/element.h"
+#include "uikit/palette.h"
+
+namespace vorna::uikit {
+
+struct DialogCardParams {
+    std::string title;
+    std::optional<std::string> message;  // one line, cut with "…"
+    std::string icon;
+    std::optional<Rgba> badge_color;  // none: Palette accent
+    float width = 420;
+};
+
+kelv::AnyElement dialog_card(DialogCardParams params, kelv::AnyElement header_trailing, kelv::AnyElement body,
+                             std::vector<kelv::AnyElement> footer_leading, std::vector<kelv::AnyElement> footer_trailing,
+                             const Palette& palette);
+
+// A rounded square tile tinted with `color` holding the icon in that colour.
+kelv::AnyElement icon_badge(std::string_view icon_name, Rgba color, float size);
+
+}  // namespace vorna::uikit

@@ -1,0 +1,173 @@
+#include "uikit/dropdown.h"
+
+#include "kelv/element/media.h"
+#include "uikit/frames.h"
+#include "uikit/icons.h"
+
+namespace vorna::uikit {
+
+namespace {
+
+bool selectable(const DropdownItem& item) {
+    const auto* entry = std::get_if<DropdownItem::Item>(&item.value);
+    return entry && entry->enabled;
+}
+
+kelv::AnyElement checkbox(bool checked, const Palette& p) {
+    using namespace kelv;
+    auto box = div().size(14).flex_none().flex().items_center().justify_center().rounded(4).border(1);
+    if (!checked) return std::move(box).border_color(hsla(p.border));
+    return std::move(box)
+        .bg(hsla(p.primary))
+        .border_color(hsla(p.primary))
+        .child(icon("check", 9, p.on_primary));
+}
+
+kelv::AnyElement entry_row(const DropdownItem::Item& e, size_t index, bool highlighted, const MenuSelectHandler& on_select,
+                           const Palette& p) {
+    using namespace kelv;
+    const Rgba color = e.danger ? p.danger : highlighted ? p.accent : p.text;
+    auto row = div()
+                   .id("dropdown:" + e.id)
+                   .role(e.checkable ? "menuitemcheckbox" : "menuitem")
+                   .aria_label(e.label)
+                   .h(28)
+                   .flex_none()
+                   .flex_row()
+                   .items_center()
+                   .gap(8)
+                   .px(9)
+                   .rounded(6)
+                   .text_size(13)
+                   .text_color(hsla(color));
+    if (e.checkable && e.checked) row = std::move(row).aria_state("checked");
+    if (highlighted) row = std::move(row).bg(hsla(p.accent_soft)).aria_state("current");
+    if (e.enabled) {
+        row = std::move(row).cursor_pointer().on_click(
+            [on_select, index](const ClickEvent& ev, Window& w, App& app) {
+                if (on_select) (*on_select)(index, ev, w, app);
+            });
+        if (!highlighted) row = std::move(row).hover([c = hsla(p.hover)](Style& s) { s.background = c; });
+    } else {
+        row = std::move(row).opacity(disabled_opacity);
+    }
+    AnyElement lead;
+    if (e.checkable) lead = checkbox(e.checked, p);
+    else if (e.icon) lead = icon(*e.icon, 14, highlighted ? p.accent : p.text_secondary);
+    row = std::move(row)
+              .child(div().w(18).flex_none().flex().items_center().justify_center().child(std::move(lead)))
+              .child(div().flex_1().min_w(0).overflow_hidden().truncate().child(text(e.label)));
+    if (e.detail) row = std::move(row).child(div().text_size(12).text_color(hsla(p.text_faint)).child(text(*e.detail)));
+    if (e.checked && !e.checkable) row = std::move(row).child(icon("check", 11, p.accent));
+    return row;
+}
+
+}  // namespace
+
+MenuSelectHandler menu_select_handler(std::function<void(size_t, const kelv::ClickEvent&, kelv::Window&, kelv::App&)> f) {
+    return std::make_shared<const std::function<void(size_t, const kelv::ClickEvent&, kelv::Window&, kelv::App&)>>(std::move(f));
+}
+
+kelv::AnyElement select_button(SelectButtonParams s, const Palette& p) {
+    using namespace kelv;
+    const Rgba color = s.open ? p.accent : p.text;
+    auto box = div()
+                   .id(std::move(s.id))
+                   .h(s.height)
+                   .flex_none()
+                   .flex_row()
+                   .items_center()
+                   .gap(6)
+                   .px(10)
+                   .rounded(8)
+                   .text_size(13)
+                   .text_color(hsla(color))
+                   .whitespace_nowrap();
+    if (s.open) box = std::move(box).bg(hsla(p.accent_soft)).border(1).border_color(hsla(p.accent_border));
+    else if (s.filled) box = std::move(box).bg(hsla(p.control)).border(1).border_color(hsla(p.border));
+    if (s.enabled && !s.open) box = std::move(box).hover([c = hsla(p.hover)](Style& st) { st.background = c; });
+    if (s.enabled) box = std::move(box).active([c = hsla(p.pressed)](Style& st) { st.background = c; });
+    else box = std::move(box).opacity(disabled_opacity);
+    if (s.leading_icon) box = std::move(box).child(icon(*s.leading_icon, 14, color));
+    box = std::move(box).child(text(s.label));
+    if (s.chevron) box = std::move(box).child(icon("chevron-down", 10, s.open ? p.accent : p.text_secondary));
+    return clickable(std::move(box), std::move(s.label), s.enabled, std::move(s.on_click));
+}
+
+kelv::Div dropdown_menu(const std::vector<DropdownItem>& items, std::optional<size_t> highlighted,
+                        MenuSelectHandler on_select, float width, Palette p) {
+    using namespace kelv;
+    auto panel = div()
+                     .id("dropdown-menu")
+                     .role("menu")
+                     .w(width)
+                     .flex_col()
+                     .p(5)
+                     .rounded(10)
+                     .bg(hsla(p.elevated))
+                     .border(1)
+                     .border_color(hsla(p.border))
+                     .shadow({BoxShadow{hsla(Rgba{0, 0, 0, 0.16f}), {0, 8}, 28, 0},
+                              BoxShadow{hsla(Rgba{0, 0, 0, 0.06f}), {0, 1}, 3, 0}});
+    for (size_t i = 0; i < items.size(); ++i) {
+        const auto& item = items[i];
+        if (std::holds_alternative<DropdownItem::Separator>(item.value)) {
+            panel = std::move(panel).child(div().flex_none().px(6).py(4).child(divider(p)));
+        } else if (const auto* h = std::get_if<DropdownItem::Header>(&item.value)) {
+            panel = std::move(panel).child(div()
+                                               .h(26)
+                                               .flex_none()
+                                               .flex_row()
+                                               .items_center()
+                                               .px(9)
+                                               .text_size(11)
+                                               .font_weight(FontWeight::semibold)
+                                               .text_color(hsla(p.text_faint))
+                                               .child(text(h->text)));
+        } else {
+            panel = std::move(panel).child(entry_row(std::get<DropdownItem::Item>(item.value), i, highlighted == i, on_select, p));
+        }
+    }
+    return panel;
+}
+
+kelv::AnyElement dropdown_menu_element(const std::vector<DropdownItem>& items, std::optional<size_t> highlighted,
+                                       MenuSelectHandler on_select, float width, Palette palette) {
+    return dropdown_menu(items, highlighted, std::move(on_select), width, palette);
+}
+
+kelv::AnyElement scrolling_dropdown_menu(const std::vector<DropdownItem>& items, std::optional<size_t> highlighted,
+                                         const kelv::ScrollHandle& scroll, float width, float max_height,
+                                         MenuSelectHandler on_select, Palette palette) {
+    return dropdown_menu(items, highlighted, std::move(on_select), width, palette)
+        .max_h(max_height)
+        .overflow_y_scroll()
+        .track_scroll(scroll);
+}
+
+std::optional<size_t> menu_step_highlight(const std::vector<DropdownItem>& items, std::optional<size_t> current,
+                                          MenuStep step) {
+    std::vector<size_t> choices;
+    for (size_t i = 0; i < items.size(); ++i)
+        if (selectable(items[i])) choices.push_back(i);
+    if (choices.empty()) return std::nullopt;
+    switch (step) {
+        case MenuStep::First: return choices.front();
+        case MenuStep::Last: return choices.back();
+        case MenuStep::Previous: {
+            if (!current) return choices.back();
+            for (auto it = choices.rbegin(); it != choices.rend(); ++it)
+                if (*it < *current) return *it;
+            return current;
+        }
+        case MenuStep::Next: {
+            if (!current) return choices.front();
+            for (size_t c : choices)
+                if (c > *current) return c;
+            return current;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace vorna::uikit

@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "kelv/element/media.h"
+#include "kelv/testing/test_app.h"
+#include "test_support/child_process.h"
+#include "test_support/temp_folder.h"
+#include "uikit/icon_gen_location.h"
+#include "uikit/icons.h"
+
+namespace vorna::uikit {
+namespace {
+
+std::vector<std::string> names_of(const std::vector<std::string>& paths) {
+    std::vector<std::string> out;
+    for (const auto& p : paths) out.push_back(p.substr(12, p.size() - 16));
+    return out;
+}
+
+TEST(IconAssets, ServesTheSetInTableOrderAndFallsThroughForOtherPaths) {
+    std::vector<std::string> asked;
+    IconAssets assets(
+        [&](std::string_view path) -> std::optional<std::string> {
+            asked.emplace_back(path);
+            if (path == "kit/close.svg") return std::string("<svg/>");
+            return std::nullopt;
+        },
+        [](std::string_view prefix) {
+            std::vector<std::string> kit;
+            for (std::string p : {"kit/close.svg", "vorna/icons/zz-kit.svg"})
+                if (p.starts_with(prefix)) kit.push_back(p);
+            return kit;
+        });
+    ASSERT_EQ(embedded_icons().size(), 82u);
+    auto check = assets.load("vorna/icons/check.svg");
+    ASSERT_TRUE(check);
+    EXPECT_EQ(*check, *IconAssets::find("vorna/icons/check.svg"));
+    EXPECT_NE(check->find("<svg"), std::string::npos);
+    // The bytes of the set are the program image's own.
+    EXPECT_EQ(IconAssets::find("vorna/icons/check.svg")->data(), IconAssets::find("vorna/icons/check.svg")->data());
+    EXPECT_TRUE(asked.empty());
+
+    EXPECT_FALSE(assets.load("vorna/icons/Check.svg"));
+    EXPECT_FALSE(assets.load("vorna/icons/check.svg "));
+    EXPECT_EQ(assets.load("kit/close.svg"), "<svg/>");
+    EXPECT_EQ(asked, (std::vector<std::string>{"vorna/icons/Check.svg", "vorna/icons/check.svg ", "kit/close.svg"}));
+    asked.clear();
+    EXPECT_FALSE(assets.load(""));
+    EXPECT_TRUE(asked.empty()) << "an empty path is not handed on";
+
+    auto all = assets.list("vorna/icons/");
+    ASSERT_EQ(all.size(), 83u);
+    EXPECT_EQ(all[0], "vorna/icons/airplay.svg");
+    EXPECT_EQ(all[52], "vorna/icons/monitor.svg");
+    EXPECT_EQ(all[53], "vorna/icons/map-pin.svg") << "the table's own order, not sorted";
+    EXPECT_EQ(all[81], "vorna/icons/zap.svg");
+    EXPECT_EQ(all[82], "vorna/icons/zz-kit.svg") << "the kit's paths come after the set";
+    EXPECT_EQ(names_of(assets.list("vorna/icons/arrow-")),
+              (std::vector<std::string>{"arrow-down", "arrow-down-to-line", "arrow-left", "arrow-right", "arrow-up",
+                                        "arrow-up-down"}));
+    auto everything = assets.list("");
+    ASSERT_EQ(everything.size(), 84u);
+    EXPECT_EQ(everything[82], "kit/close.svg");
+    EXPECT_TRUE(IconAssets().list("nothing/").empty());
+}
+
+// The three drawing styles, by the root element's attributes.
+TEST(IconAssets, EveryDocumentIsMonochromeInOneOfTheThreeStyles) {
+    const std::set<std::string> filled = {"app-window", "calculator", "clock-counter-clockwise", "equals", "file",
+                                          "folder",     "globe",      "magnifying-glass",        "x"};
+    const std::set<std::string> heavy = {"bookmark-plus", "file-text", "hard-drive", "heart",
+                                         "link",          "settings",  "star",       "zap"};
+    for (const auto& e : embedded_icons()) {
+        std::string name(e.path.substr(12, e.path.size() - 16));
+        std::string root(e.bytes.substr(0, e.bytes.find('>')));
+        if (filled.contains(name)) {
+            EXPECT_NE(root.find(R"(viewBox="0 0 256 256" fill="currentColor")"), std::string::npos) << name;
+        } else {
+            EXPECT_NE(root.find(R"(viewBox="0 0 24 24" fill="none" stroke="currentColor")"), std::string::npos) << name;
+            EXPECT_NE(root.find(heavy.contains(name) ? R"(stroke-width="2")" : R"(stroke-width="1.75")"),
+                      std::string::npos)
+                << name;
+            EXPECT_EQ(root.find(R"(width="24" height="24")") != std::string::npos, heavy.contains(name)) << name;
+            EXPECT_NE(root.find(R"(stroke-linecap="round" stroke-linejoin="round")"), std::string::npos) << name;
+        }
+    }
+}
+
+// Each icon drawn at 16 px in a cell of its own must colour some pixels of that cell.
+TEST(IconElement, EveryIconRendersNonEmptyAtSixteenPixels) {
+    kelv::TestApp t;
+    install_icon_assets(t.app());
+    const auto icons = embedded_icons();
+    const int per_row = 10, cell = 20;
+    auto w = t.open_window({float(per_row * cell), float((icons.size() + per_row - 1) / per_row * cell)},
+                           [&](kelv::Window&, kelv::App&) {
+                               auto grid = kelv::div().size_full().flex_row().flex_wrap();
+                               for (const auto& e : icons) {
+                                   std::string name(e.path.substr(12, e.path.size() - 16));
+                                   grid = std::move(grid).child(kelv::div().size(float(cell)).p(2).child(
+                                       icon(name, 16, rgb_hex(0x000000))));
+                               }
+                               return kelv::AnyElement(std::move(grid));
+                           });
+    auto& pw = t.platform_window(w);
+    const auto& frame = pw.last_frame();
+    for (size_t i = 0; i < icons.size(); ++i) {
+        int x0 = int(i % per_row) * cell, y0 = int(i / per_row) * cell, dark = 0;
+        for (int y = y0; y < y0 + cell; ++y)
+            for (int x = x0; x < x0 + cell; ++x)
+                if (frame[size_t(y * pw.frame_width() + x) * 4 + 1] < 160) ++dark;
+        EXPECT_GE(dark, 6) << icons[i].path;
+    }
+    if (const char* dir = std::getenv("VORNA_GALLERY_DIR")) (void)t.write_png(w, std::filesystem::path(dir) / "icons.png");
+}
+
+TEST(IconElement, IsAnSvgOfTheGivenSizeAndColourWithoutIdOrListeners) {
+    auto e = icon("check", 14, rgb_hex(0x0B7D70, 0.5f));
+    auto* svg = dynamic_cast<kelv::Svg*>(e.get());
+    ASSERT_NE(svg, nullptr);
+    EXPECT_EQ(svg->source, "vorna/icons/check.svg");
+    EXPECT_EQ(svg->style.width, kelv::Length::px(14));
+    EXPECT_EQ(svg->style.height, kelv::Length::px(14));
+    EXPECT_FLOAT_EQ(svg->style.text.color->a, 0.5f);
+    EXPECT_FALSE(svg->element_id);
+    EXPECT_FALSE(svg->interactivity);
+    EXPECT_EQ(dynamic_cast<kelv::Svg*>(icon("x", 0, {}).get())->style.width, kelv::Length::px(0));
+}
+
+class IconGenerator : public vorna::testing::TempFolderTest {
+protected:
+    vorna::testing::ChildResult generate(const std::string& list, const std::map<std::string, std::string>& docs) {
+        std::filesystem::create_directories(temp.path() / "icons");
+        std::ofstream(temp.path() / "icons.txt") << list;
+        for (const auto& [name, doc] : docs) std::ofstream(temp.path() / "icons" / (name + ".svg")) << doc;
+        return vorna::testing::run_child(
+            {VORNA_ICON_GEN, (temp.path() / "icons.txt").string(), (temp.path() / "icons").string(), output().string()});
+    }
+    std::filesystem::path output() const { return temp.path() / "table.cpp"; }
+};
+
+constexpr const char* good = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" stroke="currentColor"><line x1="1" y1="1" x2="9" y2="9"/></svg>)";
+
+TEST_F(IconGenerator, EmbedsAGoodSetInListOrder) {
+    auto r = generate("b\na\n", {{"a", good}, {"b", good}});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::ifstream in(output());
+    std::string code((std::istreambuf_iterator<char>(in)), {});
+    auto b = code.find("\"vorna/icons/b.svg\""), a = code.find("\"vorna/icons/a.svg\"");
+    ASSERT_NE(a, std::string::npos);
+    EXPECT_LT(b, a);
+    EXPECT_NE(code.find("\\042currentColor\\042"), std::string::npos) << "quotes are escaped";
+}
+
+TEST_F(IconGenerator, RefusesABrokenSetAndWritesNothing) {
+    const struct {
+        const char* what;
+        std::string list;
+        std::map<std::string, std::string> docs;
+        const char* message;
+    } cases[] = {
+        {"missing document", "a\nb\n", {{"a", good}}, "b.svg: missing"},
+        {"not SVG", "a\n", {{"a", "<svg currentColor"}}, "does not parse"},
+        {"no currentColor", "a\n", {{"a", R"(<svg xmlns="http://www.w3.org/2000/svg" stroke="black"/>)"}}, "currentColor"},
+        {"foreign element",
+         "a\n",
+         {{"a", R"(<svg xmlns="http://www.w3.org/2000/svg" fill="currentColor"><text>A</text></svg>)"}},
+         "<text>"},
+        {"unlisted document", "a\n", {{"a", good}, {"extra", good}}, "extra.svg: not in"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(temp.path() / "icons");
+        std::filesystem::remove(output());
+        auto r = generate(c.list, c.docs);
+        EXPECT_EQ(r.exit_code, 1) << c.what;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << ": " << r.err;
+        EXPECT_FALSE(std::filesystem::exists(output())) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace vorna::uikit
