@@ -211,9 +211,13 @@ std::optional<InstanceMessage> receive_instance_message(int listener_fd) {
         if (got <= 0) break;
         message.append(buffer, static_cast<std::size_t>(got));
     }
+    return decode_instance_message(message);
+}
+
+std::optional<InstanceMessage> decode_instance_message(std::string_view message) {
     if (message.empty() || message.front() != message_marker) return std::nullopt;
     InstanceMessage received;
-    std::string_view rest = std::string_view(message).substr(1);
+    const std::string_view rest = message.substr(1);
     if (!rest.empty() && rest.size() <= longest_instance_payload && base::is_valid_utf8(rest)) {
         received.payload = std::string(rest);
     }

@@ -84,6 +84,11 @@ struct InstanceMessage {
     bool operator==(const InstanceMessage&) const = default;
 };
 
+// A message as read from a connection: the marker byte 0x01 and a payload
+// of 1 to 32768 bytes of UTF-8 (else the payload counts as absent); none
+// without the marker.
+std::optional<InstanceMessage> decode_instance_message(std::string_view message);
+
 // Accepts one connection on the listener and reads its message; none when the
 // peer is not this user's, the message lacks the marker, or reading failed.
 std::optional<InstanceMessage> receive_instance_message(int listener_fd);
