@@ -250,10 +250,12 @@ TEST_F(SingleInstance, PeersOfAnotherUserAreRefused) {
         address.sun_family = AF_UNIX;
         std::memcpy(address.sun_path, socket_path.data(), socket_path.size());
         if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return false;
+        // The listener may already have dropped the connection; whether the
+        // bytes went out does not matter, only that they are never taken.
         const char message[] = "\x01open:/planted";
-        const bool sent = ::send(fd, message, sizeof message - 1, MSG_NOSIGNAL) == sizeof message - 1;
+        (void)::send(fd, message, sizeof message - 1, MSG_NOSIGNAL);
         ::close(fd);
-        return sent;
+        return true;
     }));
     EXPECT_EQ(inbox.wait_first(500ms), std::nullopt);
 

@@ -94,6 +94,9 @@ TEST(StopSequenceChild, Run) {
     const char* mode = std::getenv("VORNA_TEST_STOP_MODE");
     if (!mode) GTEST_SKIP() << "runs as a child of the stop-sequence tests";
     const std::string m = mode;
+    // A shell ignores SIGINT for the jobs it starts in the background, and
+    // ignored dispositions are inherited; this child starts from the defaults.
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP}) ::signal(sig, SIG_DFL);
     if (m == "term") {
         start_stop_signals(child_deadline(), quit_by_saying);
         ::kill(::getpid(), SIGTERM);
