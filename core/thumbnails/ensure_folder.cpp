@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
+#include <mutex>
 
 #include "core/fs/c_path.h"
 
@@ -30,13 +32,30 @@ FsResult<void> make_folders(const std::string& path) {
     return last_os_fail();
 }
 
+// Set once and never freed, so a reader needs no lock.
+std::atomic<const FolderGuard*> installed_guard{nullptr};
+
 } // namespace
 
-FsResult<void> ensure_folder(std::string_view path) {
+FsResult<void> ensure_folder_plainly(std::string_view path) {
     auto text = c_path(path);
     if (!text) return std::unexpected(text.error());
     if (text->empty()) return os_fail(ENOENT);
     return make_folders(*text);
+}
+
+FsResult<void> ensure_folder(std::string_view path) {
+    if (const FolderGuard* guard = installed_guard.load(std::memory_order_acquire)) {
+        if (auto guarded = (*guard)(path)) return std::move(*guarded);
+    }
+    return ensure_folder_plainly(path);
+}
+
+void set_folder_guard(FolderGuard guard) {
+    static std::once_flag once;
+    std::call_once(once, [&] {
+        installed_guard.store(new FolderGuard(std::move(guard)), std::memory_order_release);
+    });
 }
 
 } // namespace vorna::core
