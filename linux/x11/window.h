@@ -124,6 +124,9 @@ public:
 
     const std::shared_ptr<X11WindowState>& state() const { return state_; }
     xcb_window_t x_window() const { return state_->x_window; }
+    std::optional<ShmPresenter::Path> presenter_path() const {
+        return state_->presenter ? std::optional(state_->presenter->path()) : std::nullopt;
+    }
 
     kelv::Bounds bounds() const override { return state_->bounds; }
     bool is_maximized() const override { return state_->is_maximized(); }
