@@ -1,10 +1,13 @@
 #include "linux/platform/client_sources.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/epoll.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 
 namespace kelv::linux_platform {
 
@@ -31,10 +34,39 @@ std::chrono::nanoseconds key_repeat_interval(std::uint32_t rate) {
     return std::chrono::nanoseconds(1'000'000'000 / rate);
 }
 
+namespace {
+
+// A reader that closes its end early must not end the program: SIGPIPE is
+// held back for this write, and one it raised is taken off the thread.
+ssize_t write_without_sigpipe(int fd, const std::uint8_t* data, std::size_t size) {
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, &previous);
+    const bool was_pending = [] {
+        sigset_t pending;
+        sigpending(&pending);
+        return sigismember(&pending, SIGPIPE) == 1;
+    }();
+    const auto written = ::write(fd, data, size);
+    const int saved = errno;
+    if (written < 0 && saved == EPIPE && !was_pending) {
+        const timespec no_wait{0, 0};
+        while (sigtimedwait(&pipe_signal, nullptr, &no_wait) < 0 && errno == EINTR) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    errno = saved;
+    return written;
+}
+
+} // namespace
+
 PostAction on_clipboard_writable(ClipboardWriteSource& source) {
     while (true) {
         const std::size_t rest = source.data.size() - source.written;
-        const auto n = ::write(source.pipe.get(), source.data.data() + source.written, rest);
+        const auto n = write_without_sigpipe(source.pipe.get(), source.data.data() + source.written, rest);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;

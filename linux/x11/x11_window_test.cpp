@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+
+#include <cstring>
+#include <fstream>
+#include <map>
 #include <xcb/xcb.h>
 
 #include "kelv/element/media.h"
+#include "test_support/temp_folder.h"
 #include "testing/x11_app.h"
 
 namespace kelv::linux_platform {
@@ -253,6 +258,165 @@ TEST_F(X11WindowTest, ARequestOnADestroyedWindowReportsItsContextThenBadWindow) 
             EXPECT_TRUE(shown.error().chain().starts_with("X11 MapWindow failed.: BadWindow")) << shown.error().chain();
         }
     });
+}
+
+// A drag source of our own on a second connection, speaking XDND the way
+// other programs do: it owns XdndSelection and answers the drop target's
+// request for text/uri-list.
+class XdndTestSource {
+public:
+    XdndTestSource(const std::string& display, std::string uri_list) : uri_list_(std::move(uri_list)) {
+        c_ = xcb_connect(display.c_str(), nullptr);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        window_ = xcb_generate_id(c_);
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        for (auto name : {"XdndEnter", "XdndPosition", "XdndStatus", "XdndDrop", "XdndFinished", "XdndSelection",
+                          "XdndActionCopy", "text/uri-list", "XdndLeave"}) {
+            auto* reply = xcb_intern_atom_reply(
+                c_, xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+            atoms_[name] = reply->atom;
+            std::free(reply);
+        }
+        xcb_set_selection_owner(c_, window_, atoms_["XdndSelection"], XCB_CURRENT_TIME);
+        xcb_flush(c_);
+    }
+    ~XdndTestSource() { xcb_disconnect(c_); }
+
+    void send(xcb_window_t target, const char* type, std::array<std::uint32_t, 4> rest) {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = target;
+        message.type = atoms_[type];
+        message.data.data32[0] = window_;
+        std::copy(rest.begin(), rest.end(), &message.data.data32[1]);
+        xcb_send_event(c_, 0, target, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+        xcb_flush(c_);
+    }
+    void enter(xcb_window_t target) { send(target, "XdndEnter", {5u << 24, atoms_["text/uri-list"], 0, 0}); }
+    void position(xcb_window_t target, int root_x, int root_y) {
+        send(target, "XdndPosition", {0, static_cast<std::uint32_t>(root_x << 16 | root_y), 0, atoms_["XdndActionCopy"]});
+    }
+    void drop(xcb_window_t target) { send(target, "XdndDrop", {0, 0, 0, 0}); }
+
+    // Answers what came in; gives the statuses (accept bit, action) and whether the drop finished.
+    void pump() {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
+            const auto type = event->response_type & 0x7f;
+            if (type == XCB_SELECTION_REQUEST) {
+                const auto* request = reinterpret_cast<const xcb_selection_request_event_t*>(event);
+                xcb_change_property(c_, XCB_PROP_MODE_REPLACE, request->requestor, request->property, request->target,
+                                    8, static_cast<std::uint32_t>(uri_list_.size()), uri_list_.data());
+                xcb_selection_notify_event_t notify{};
+                notify.response_type = XCB_SELECTION_NOTIFY;
+                notify.requestor = request->requestor;
+                notify.selection = request->selection;
+                notify.target = request->target;
+                notify.property = request->property;
+                notify.time = request->time;
+                xcb_send_event(c_, 0, request->requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
+                xcb_flush(c_);
+                ++data_requests;
+            } else if (type == XCB_CLIENT_MESSAGE) {
+                const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
+                if (message->type == atoms_["XdndStatus"]) {
+                    statuses.push_back({message->data.data32[1] & 1, message->data.data32[4]});
+                } else if (message->type == atoms_["XdndFinished"]) {
+                    finished = true;
+                }
+            }
+            std::free(event);
+        }
+    }
+    xcb_atom_t atom(const char* name) { return atoms_[name]; }
+
+    int data_requests = 0;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> statuses;
+    bool finished = false;
+
+private:
+    xcb_connection_t* c_ = nullptr;
+    xcb_window_t window_ = 0;
+    std::string uri_list_;
+    std::map<std::string, xcb_atom_t> atoms_;
+};
+
+TEST_F(X11WindowTest, AnXdndDropFromAnotherClientDeliversThePaths) {
+    std::vector<std::filesystem::path> dropped;
+    run_x11_app(display(), [&](kelv::App& app) -> kelv::Task<void> {
+        auto id = open_view(app, window_at(200, 100), [&] {
+            return kelv::div().id("root").size_full().on_drop_paths(
+                [&](const std::vector<std::filesystem::path>& paths, kelv::Window&, kelv::App&) { dropped = paths; });
+        });
+        if (!id) co_return;
+        EXPECT_TRUE(co_await wait_until(app, [&] { return app.window(*id)->frames_drawn() > 0; }));
+        const xcb_window_t target = x11_window(app, *id).x_window();
+        EXPECT_TRUE(xdotool(display(), {"mousemove", "--window", id_text(app, *id), "30", "30"}));
+        XdndTestSource source(display(), "file:///tmp/one.txt\r\nfile:///tmp/with%20space\r\n");
+        source.enter(target);
+        source.position(target, 70, 60);
+        EXPECT_TRUE(co_await wait_until(app, [&] {
+            source.pump();
+            return !source.statuses.empty() && source.data_requests == 1;
+        }));
+        source.drop(target);
+        EXPECT_TRUE(co_await wait_until(app, [&] {
+            source.pump();
+            return source.finished;
+        }));
+        EXPECT_TRUE(co_await wait_until(app, [&] { return !dropped.empty(); }));
+        if (!source.statuses.empty()) {
+            EXPECT_EQ(source.statuses[0], (std::pair<std::uint32_t, std::uint32_t>{1, source.atom("XdndActionCopy")}));
+        }
+    });
+    EXPECT_EQ(dropped, (std::vector<std::filesystem::path>{"/tmp/one.txt", "/tmp/with space"}));
+}
+
+TEST_F(X11WindowTest, ASourceWithoutUriListIsNotAccepted) {
+    run_x11_app(display(), [&](kelv::App& app) -> kelv::Task<void> {
+        auto id = open_view(app, window_at(200, 100), two_halves);
+        if (!id) co_return;
+        EXPECT_TRUE(co_await wait_until(app, [&] { return app.window(*id)->frames_drawn() > 0; }));
+        const xcb_window_t target = x11_window(app, *id).x_window();
+        XdndTestSource source(display(), "plain words");
+        // Offers only UTF8_STRING.
+        source.send(target, "XdndEnter", {5u << 24, x11_window(app, *id).state()->atoms.UTF8_STRING, 0, 0});
+        source.position(target, 60, 50);
+        EXPECT_TRUE(co_await wait_until(app, [&] {
+            source.pump();
+            return !source.statuses.empty();
+        }));
+        if (!source.statuses.empty()) {
+            EXPECT_EQ(source.statuses[0].first, 0u) << "text is asked for but never accepted as a drop";
+        }
+        source.send(target, "XdndLeave", {0, 0, 0, 0});
+        co_await pause(app, 50ms);
+    });
+}
+
+TEST_F(X11WindowTest, TheAccessibilityTreeIsWrittenWhereTheVariableSays) {
+    vorna::testing::TempFolder folder;
+    ::setenv("KELV_ACCESSIBILITY_DUMP", folder.path().c_str(), 1);
+    std::filesystem::path dump;
+    run_x11_app(display(), [&](kelv::App& app) -> kelv::Task<void> {
+        auto id = open_view(app, window_at(200, 100), [] {
+            return kelv::div().id("root").size_full().child(
+                kelv::div().id("save").size(40).role("button").aria_label("Save \"now\""));
+        });
+        if (!id) co_return;
+        dump = folder.path() / ("window-" + std::to_string(id->value) + ".json");
+        EXPECT_TRUE(co_await wait_until(app, [&] { return std::filesystem::exists(dump); }));
+    });
+    ::unsetenv("KELV_ACCESSIBILITY_DUMP");
+    std::ifstream in(dump);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(R"("element_id":"save","role":"button","label":"Save \"now\"")"), std::string::npos) << text;
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        ++files;
+    }
+    EXPECT_EQ(files, 1u) << "no temporary file is left behind";
 }
 
 TEST(X11ServerLossTest, KillingTheServerEndsTheLoopWithTheConnectionErrorAndTearsDownCleanly) {
