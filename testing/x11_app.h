@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,22 @@ struct LoggedLines {
     }
     std::vector<std::string> lines;
     kelv::linux_platform::LogSink previous;
+};
+
+// A test suite that shares one private X server among its tests.
+class XvfbSuite : public ::testing::Test {
+protected:
+    static void start_server(Xvfb::Options options) {
+        auto started = Xvfb::start(options);
+        ASSERT_TRUE(started) << started.error();
+        server() = std::make_unique<Xvfb>(std::move(*started));
+    }
+    static void TearDownTestSuite() { server().reset(); }
+    static const std::string& display() { return server()->display(); }
+    static std::unique_ptr<Xvfb>& server() {
+        static std::unique_ptr<Xvfb> shared;
+        return shared;
+    }
 };
 
 struct AppOptions {
@@ -78,6 +95,7 @@ inline void run_x11_app(const std::string& display, std::function<kelv::Task<voi
     });
 }
 
+// Polls `condition` from the main loop, which keeps handling X events meanwhile.
 inline kelv::Task<bool> wait_until(kelv::App& app, std::function<bool()> condition,
                                    std::chrono::milliseconds limit = std::chrono::seconds(5)) {
     const auto deadline = std::chrono::steady_clock::now() + limit;

@@ -21,18 +21,6 @@
 namespace kelv::linux_platform {
 namespace {
 
-const xcb_screen_t* screen_of(xcb_connection_t* connection, int index) {
-    const xcb_setup_t* setup = xcb_get_setup(connection);
-    if (index < 0 || index >= xcb_setup_roots_length(setup)) {
-        return nullptr;
-    }
-    auto screens = xcb_setup_roots_iterator(setup);
-    for (int i = 0; i < index; ++i) {
-        xcb_screen_next(&screens);
-    }
-    return screens.data;
-}
-
 // The keymap the server uses, or, when it cannot be read, the library's
 // default names; without either there is no keyboard to run with.
 std::expected<std::pair<XkbKeymap, XkbState>, kelv::Error> read_server_keymap(xkb_context* context,
@@ -119,7 +107,7 @@ std::expected<std::shared_ptr<X11Client>, kelv::Error> X11Client::connect(std::s
     }
     client->atoms_ = *atoms;
 
-    const xcb_screen_t* first_screen = screen_of(raw, 0);
+    const xcb_screen_t* first_screen = screen_at(raw, 0);
     const bool compositor = first_screen != nullptr && detect_compositor(raw, first_screen->root, 0);
     const bool frame_extents = first_screen != nullptr &&
                                gtk_frame_extents_supported(raw, atoms->_NET_SUPPORTED, atoms->_GTK_FRAME_EXTENTS,
@@ -160,7 +148,7 @@ std::expected<std::shared_ptr<X11Client>, kelv::Error> X11Client::connect(std::s
     client->compose_ = create_xkb_compose_state(client->xkb_context_.get());
     client->layout_name_ = xkb_layout_name(client->xkb_state_.get());
 
-    client->resources_ = xcb_xrm_database_from_resource_manager(raw, const_cast<xcb_screen_t*>(screen_of(raw, screen)));
+    client->resources_ = xcb_xrm_database_from_resource_manager(raw, const_cast<xcb_screen_t*>(screen_at(raw, screen)));
     if (client->resources_ == nullptr) {
         // A server without resources has an empty database.
         client->resources_ = xcb_xrm_database_from_string("");
@@ -340,7 +328,7 @@ std::optional<kelv::WindowId> X11Client::active_window() const {
 }
 
 std::optional<std::vector<kelv::WindowId>> X11Client::window_stack() const {
-    const xcb_screen_t* screen = screen_of(connection_.get(), screen_index_);
+    const xcb_screen_t* screen = screen_at(connection_.get(), screen_index_);
     if (screen == nullptr) {
         return std::nullopt;
     }

@@ -60,6 +60,18 @@ std::expected<void, kelv::Error> check_x11_request(xcb_connection_t* connection,
     return {};
 }
 
+const xcb_screen_t* screen_at(xcb_connection_t* connection, int index) {
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    if (index < 0 || index >= xcb_setup_roots_length(setup)) {
+        return nullptr;
+    }
+    auto screens = xcb_setup_roots_iterator(setup);
+    for (int i = 0; i < index; ++i) {
+        xcb_screen_next(&screens);
+    }
+    return screens.data;
+}
+
 bool is_x11_error(const xcb_generic_event_t& event) { return event.response_type == 0; }
 
 std::int32_t saturate_to_i32(double value) {

@@ -57,6 +57,9 @@ x11_reply(xcb_connection_t* connection, Cookie cookie,
     return reply;
 }
 
+// The screen of the connection's setup at `index`; null when there is none.
+const xcb_screen_t* screen_at(xcb_connection_t* connection, int index);
+
 // An X11 error found by polling events (a request whose reply was not waited for).
 bool is_x11_error(const xcb_generic_event_t& event);
 

@@ -98,15 +98,11 @@ std::optional<float> xft_dpi_scale_factor(xcb_xrm_database_t* database) {
 }
 
 std::optional<float> randr_scale_factor(xcb_connection_t* connection, int screen_index) {
-    const xcb_setup_t* setup = xcb_get_setup(connection);
-    if (screen_index < 0 || screen_index >= xcb_setup_roots_length(setup)) {
+    const xcb_screen_t* screen = screen_at(connection, screen_index);
+    if (screen == nullptr) {
         return std::nullopt;
     }
-    auto screens = xcb_setup_roots_iterator(setup);
-    for (int i = 0; i < screen_index; ++i) {
-        xcb_screen_next(&screens);
-    }
-    const xcb_window_t root = screens.data->root;
+    const xcb_window_t root = screen->root;
     const auto* extension = xcb_get_extension_data(connection, &xcb_randr_id);
     if (extension == nullptr || !extension->present) {
         return std::nullopt;

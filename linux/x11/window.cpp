@@ -51,18 +51,6 @@ VisualChoice choose_visual(const xcb_screen_t& screen) {
     return {screen.root_visual, screen.root_depth, false};
 }
 
-const xcb_screen_t* screen_at(xcb_connection_t* connection, int index) {
-    const xcb_setup_t* setup = xcb_get_setup(connection);
-    if (index < 0 || index >= xcb_setup_roots_length(setup)) {
-        return nullptr;
-    }
-    auto screens = xcb_setup_roots_iterator(setup);
-    for (int i = 0; i < index; ++i) {
-        xcb_screen_next(&screens);
-    }
-    return screens.data;
-}
-
 std::expected<void, kelv::Error> change_property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
                                                  xcb_atom_t type, std::uint8_t format, std::uint32_t count,
                                                  const void* data, std::string_view failure) {

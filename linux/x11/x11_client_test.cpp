@@ -11,17 +11,9 @@
 namespace kelv::linux_platform {
 namespace {
 
-class X11StartupTest : public ::testing::Test {
+class X11StartupTest : public vorna::testing::XvfbSuite {
 protected:
-    static void SetUpTestSuite() {
-        auto started = vorna::testing::Xvfb::start({.width = 640, .height = 480});
-        ASSERT_TRUE(started) << started.error();
-        server_ = new vorna::testing::Xvfb(std::move(*started));
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
+    static void SetUpTestSuite() { start_server({.width = 640, .height = 480}); }
     void SetUp() override { ::unsetenv(scale_factor_variable); }
     void TearDown() override { ::unsetenv(scale_factor_variable); }
 
@@ -30,12 +22,10 @@ protected:
         return X11Client::connect(platform.common(), platform.loop_handle(), {.display = std::move(display)});
     }
     static void set_resources(const std::string& text) {
-        auto merged = vorna::testing::run_child({"xrdb", "-display", server_->display(), "-load", "-"}, {.input = text});
+        auto merged = vorna::testing::run_child({"xrdb", "-display", display(), "-load", "-"}, {.input = text});
         ASSERT_EQ(merged.exit_code, 0) << merged.err;
     }
-    static vorna::testing::Xvfb* server_;
 };
-vorna::testing::Xvfb* X11StartupTest::server_ = nullptr;
 
 TEST_F(X11StartupTest, ConnectFailsWithTheDisplaysFault) {
     struct Case {
@@ -58,7 +48,7 @@ TEST_F(X11StartupTest, ConnectFailsWithTheDisplaysFault) {
 
 TEST_F(X11StartupTest, AFreshClientHasNoWindowsAndKnowsTheScreen) {
     vorna::testing::LoggedLines logged;
-    auto client = connect(server_->display());
+    auto client = connect(display());
     ASSERT_TRUE(client) << client.error().chain();
     EXPECT_FALSE((*client)->has_open_windows());
     EXPECT_EQ((*client)->active_window(), std::nullopt);
@@ -96,7 +86,7 @@ TEST_F(X11StartupTest, ScaleFactorComesFromTheVariableThenXftDpiThenRandr) {
         } else {
             ::unsetenv(scale_factor_variable);
         }
-        auto client = connect(server_->display());
+        auto client = connect(display());
         ASSERT_TRUE(client) << client.error().chain();
         EXPECT_FLOAT_EQ((*client)->scale_factor(), c.scale) << (c.variable ? c.variable : "(unset)") << " " << c.resources;
     }
@@ -110,7 +100,7 @@ TEST_F(X11StartupTest, ABadScaleVariableStopsStartUp) {
         EXPECT_EXIT(
             {
                 ::setenv(scale_factor_variable, value, 1);
-                (void)connect(server_->display());
+                (void)connect(display());
                 std::exit(0);
             },
             ::testing::ExitedWithCode(70),

@@ -24,24 +24,13 @@ using vorna::testing::wait_until;
 using vorna::testing::x11_window;
 using vorna::testing::xdotool;
 
-class X11WindowTest : public ::testing::Test {
+class X11WindowTest : public vorna::testing::XvfbSuite {
 protected:
-    static void SetUpTestSuite() {
-        auto started = vorna::testing::Xvfb::start({.width = 1024, .height = 768});
-        ASSERT_TRUE(started) << started.error();
-        server_ = new vorna::testing::Xvfb(std::move(*started));
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
-    static const std::string& display() { return server_->display(); }
+    static void SetUpTestSuite() { start_server({.width = 1024, .height = 768}); }
     static std::string id_text(kelv::App& app, kelv::WindowId id) {
         return std::to_string(x11_window(app, id).x_window());
     }
-    static vorna::testing::Xvfb* server_;
 };
-vorna::testing::Xvfb* X11WindowTest::server_ = nullptr;
 
 constexpr std::uint32_t red = 0xd02020;
 constexpr std::uint32_t blue = 0x2040c0;
