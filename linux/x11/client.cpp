@@ -175,13 +175,8 @@ X11Client::~X11Client() {
             loop_.remove(*entry.refresh_timer);
         }
     }
-    auto entries = std::move(windows_);
+    // The windows themselves belong to the framework, which drops them in its own time.
     windows_.clear();
-    for (auto& [id, entry] : entries) {
-        if (auto window = entry.window.lock()) {
-            window->destroy();
-        }
-    }
     if (common_) {
         common_->after_task_hook.reset();
     }
@@ -263,7 +258,8 @@ std::expected<std::unique_ptr<kelv::PlatformWindow>, kelv::Error> X11Client::ope
                          .client_decorations_possible = client_decorations_possible_,
                          .pinch_gestures = gesture_support_,
                          .appearance = common_->appearance,
-                         .allow_shm = allow_shm_};
+                         .allow_shm = allow_shm_,
+                         .foreground = common_->foreground_executor};
     auto created = X11Window::create(handle, params, setup, id, std::move(parent));
     if (!created) {
         return std::unexpected(created.error());

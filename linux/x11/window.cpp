@@ -155,6 +155,7 @@ X11Window::create(kelv::WindowId handle, const kelv::WindowParams& params, const
     state->client_decorations_possible = setup.client_decorations_possible;
     state->appearance = setup.appearance;
     state->title = params.title.value_or(std::string());
+    state->foreground = setup.foreground;
 
     const X11Atoms& atoms = setup.atoms;
     auto set_up = [&]() -> std::expected<void, kelv::Error> {
@@ -347,7 +348,7 @@ void X11WindowState::destroy() {
     if (sync_counter != 0) {
         xcb_sync_destroy_counter(c, sync_counter);
     }
-    auto gone = check_x11_request(c, xcb_destroy_window_checked(c, x_window), "X11 DestroyWindow failed.");
+    auto gone = check_x11_request(c, xcb_destroy_window_checked(c, x_window), "X11 DestroyWindow failure.");
     if (!gone && xcb_connection_has_error(c) == 0) {
         log(LogLevel::error, x11_window_log_target, gone.error().chain());
     }
@@ -356,6 +357,16 @@ void X11WindowState::destroy() {
     }
     (void)x11_flush(c);
     callbacks = {};
+    if (!children.empty() && foreground) {
+        foreground->post([weak_client = client, dialogs = children] {
+            auto owner = weak_client.lock();
+            for (xcb_window_t id : dialogs) {
+                if (auto dialog = owner ? owner->window(id) : nullptr) {
+                    dialog->close_with_children();
+                }
+            }
+        });
+    }
 }
 
 void X11WindowState::handle_input(kelv::InputEvent event) {

@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 
+#include "kelv/executor/executor.h"
 #include "kelv/platform/platform_window.h"
 #include "linux/x11/atoms.h"
 #include "linux/x11/connection.h"
@@ -49,6 +50,7 @@ struct X11WindowSetup {
     bool pinch_gestures = false;
     kelv::WindowAppearance appearance = kelv::WindowAppearance::light;
     bool allow_shm = true;
+    std::optional<kelv::ForegroundExecutor> foreground;
 };
 
 struct X11WindowState : std::enable_shared_from_this<X11WindowState> {
@@ -87,6 +89,7 @@ struct X11WindowState : std::enable_shared_from_this<X11WindowState> {
     std::string title;
     X11WindowCallbacks callbacks;
     std::optional<kelv::AccessibilityTreeUpdate> accessibility_tree;
+    std::optional<kelv::ForegroundExecutor> foreground;
 
     bool blocked_by_modal_child() const { return !children.empty(); }
     bool is_maximized() const { return !hidden && maximized_vertical && maximized_horizontal; }
@@ -110,7 +113,10 @@ struct X11WindowState : std::enable_shared_from_this<X11WindowState> {
     void commit_text(std::string_view text);
     void set_preedit(std::string_view text);
     void clear_preedit();
-    // Destroys the server window and leaves the client's registry. Idempotent.
+    // Destroys the server window and leaves the client's registry; dialogs
+    // still open over it are closed from a later main-thread task. Its own
+    // callbacks are not called any more: the framework has let go of the
+    // window they belong to. Idempotent.
     void destroy();
 };
 

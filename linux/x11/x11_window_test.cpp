@@ -222,10 +222,19 @@ TEST_F(X11WindowTest, ADialogBlocksItsParentsInputUntilItCloses) {
         EXPECT_TRUE(xdotool(display(), {"mousemove", "--window", id_text(app, *parent), "60", "60", "click", "1"}));
         co_await pause(app, 150ms);
         EXPECT_EQ(parent_clicks, 0) << "the modal dialog blocks its parent";
-        // Closing the parent closes the dialog first.
+        // Once the dialog is gone, the parent takes input again.
         app.close_window(*dialog);
         EXPECT_TRUE(xdotool(display(), {"mousemove", "--window", id_text(app, *parent), "61", "61", "click", "1"}));
         EXPECT_TRUE(co_await wait_until(app, [&] { return parent_clicks == 1; }));
+
+        // Dropping a window with a dialog open over it closes the dialog too.
+        auto second = open_view(app, {.params = {.bounds = {{600, 400}, {120, 80}}, .kind = kelv::WindowKind::dialog,
+                                                 .parent = *parent}},
+                                two_halves);
+        EXPECT_TRUE(second);
+        EXPECT_EQ(app.windows().size(), 2u);
+        app.close_window(*parent);
+        EXPECT_TRUE(co_await wait_until(app, [&] { return app.windows().empty(); }));
     });
 }
 
