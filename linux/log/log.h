@@ -18,6 +18,7 @@ inline constexpr std::string_view platform_log_target = "kelv_linux::linux::plat
 inline constexpr std::string_view dispatcher_log_target = "kelv_linux::linux::dispatcher";
 inline constexpr std::string_view wayland_client_log_target = "kelv_linux::linux::wayland::client";
 inline constexpr std::string_view x11_client_log_target = "kelv_linux::linux::x11::client";
+inline constexpr std::string_view x11_window_log_target = "kelv_linux::linux::x11::window";
 
 // Reports a condition that leaves no usable platform, then ends the process.
 [[noreturn]] void stop_program(std::string_view message);

@@ -12,7 +12,9 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "base/unique_fd.h"
 #include "kelv/platform/input_event.h"
 #include "linux/event_loop/event_loop.h"
 #include "linux/event_loop/ping.h"
@@ -129,5 +131,24 @@ std::expected<PostAction, std::string> on_frame_ping(const std::weak_ptr<Client>
     }
     return PingReceiver::senders_closed(counter) ? PostAction::remove : PostAction::keep;
 }
+
+// One paste of our Wayland selection into another program: the data goes
+// into the pipe it handed over, as much per wake-up as the pipe takes. The
+// source owns the pipe; removing the source closes it, and the reader sees
+// the end of the data.
+struct ClipboardWriteSource {
+    vorna::base::UniqueFd pipe; // non-blocking write end
+    std::vector<std::uint8_t> data;
+    std::size_t written = 0;
+};
+
+// Writes the rest; `remove` once everything is written or the reader is gone.
+// An interrupted write is tried again rather than cutting the paste short.
+PostAction on_clipboard_writable(ClipboardWriteSource& source);
+
+// Makes the pipe non-blocking and watches it for writability until the paste ends.
+std::expected<RegistrationToken, std::string> insert_clipboard_write_source(const LoopHandle& loop,
+                                                                            vorna::base::UniqueFd pipe,
+                                                                            std::vector<std::uint8_t> data);
 
 } // namespace kelv::linux_platform

@@ -1,5 +1,8 @@
 #include "linux/platform/client_sources.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -205,6 +208,72 @@ TEST(ClientSourcesTest, FramePingWakesWaitingWindowsUntilEverySenderIsGone) {
     ASSERT_TRUE((*loop)->dispatch(1s));
     EXPECT_EQ(waiting->frames.size(), 1u);
     EXPECT_FALSE((*loop)->handle().contains(*token));
+}
+
+struct PastePipe {
+    vorna::base::UniqueFd read_end;
+    vorna::base::UniqueFd write_end;
+    PastePipe() {
+        int fds[2];
+        EXPECT_EQ(::pipe2(fds, O_CLOEXEC | O_NONBLOCK), 0);
+        read_end = vorna::base::UniqueFd(fds[0]);
+        write_end = vorna::base::UniqueFd(fds[1]);
+    }
+    std::string drain() const {
+        std::string out;
+        char buffer[65536];
+        ssize_t n = 0;
+        while ((n = ::read(read_end.get(), buffer, sizeof buffer)) > 0) {
+            out.append(buffer, static_cast<std::size_t>(n));
+        }
+        return out;
+    }
+};
+
+TEST(ClipboardWriteSourceTest, APasteLargerThanThePipeResumesWhereItStopped) {
+    PastePipe pipe;
+    std::vector<std::uint8_t> data(1 << 20);
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        data[i] = static_cast<std::uint8_t>(i * 7);
+    }
+    ClipboardWriteSource source{std::move(pipe.write_end), data, 0};
+    std::string received;
+    int wake_ups = 0;
+    PostAction action = PostAction::keep;
+    while (action == PostAction::keep && wake_ups < 1000) {
+        action = on_clipboard_writable(source);
+        ++wake_ups;
+        received += pipe.drain();
+    }
+    EXPECT_EQ(action, PostAction::remove);
+    EXPECT_GT(wake_ups, 1);
+    EXPECT_EQ(received, std::string(data.begin(), data.end()));
+}
+
+TEST(ClipboardWriteSourceTest, AnEmptyPasteEndsAtOnceAndAClosedReaderEndsItWithoutASignal) {
+    PastePipe empty;
+    ClipboardWriteSource nothing{std::move(empty.write_end), {}, 0};
+    EXPECT_EQ(on_clipboard_writable(nothing), PostAction::remove);
+
+    PastePipe closed;
+    closed.read_end.reset();
+    ClipboardWriteSource orphan{std::move(closed.write_end), std::vector<std::uint8_t>(10, 'x'), 0};
+    // SIGPIPE's default would end this test program.
+    EXPECT_EQ(on_clipboard_writable(orphan), PostAction::remove);
+    EXPECT_EQ(orphan.written, 0u);
+}
+
+TEST(ClipboardWriteSourceTest, TheLoopClosesThePipeWhenThePasteIsDone) {
+    auto loop = EventLoop::create();
+    ASSERT_TRUE(loop);
+    PastePipe pipe;
+    auto token = insert_clipboard_write_source((*loop)->handle(), std::move(pipe.write_end), {'h', 'i'});
+    ASSERT_TRUE(token) << token.error();
+    ASSERT_TRUE((*loop)->dispatch(std::chrono::milliseconds(100)));
+    EXPECT_FALSE((*loop)->handle().contains(*token));
+    EXPECT_EQ(pipe.drain(), "hi");
+    char byte = 0;
+    EXPECT_EQ(::read(pipe.read_end.get(), &byte, 1), 0) << "the reader sees the end of the data";
 }
 
 } // namespace

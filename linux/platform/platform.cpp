@@ -10,6 +10,7 @@
 #include "kelv/text/text_system.h"
 #include "linux/log/log.h"
 #include "linux/platform/restart.h"
+#include "linux/x11/client.h"
 #include "base/utf8.h"
 
 namespace kelv::linux_platform {
@@ -394,18 +395,31 @@ std::expected<std::filesystem::path, kelv::Error> LinuxPlatform::path_for_auxili
 }
 
 // Displays, focus and stacking come from the windowed clients; the headless client has none.
-std::vector<std::shared_ptr<kelv::PlatformDisplay>> LinuxPlatform::displays() { return {}; }
-std::shared_ptr<kelv::PlatformDisplay> LinuxPlatform::primary_display() { return nullptr; }
+std::vector<std::shared_ptr<kelv::PlatformDisplay>> LinuxPlatform::displays() {
+    return client_.display ? client_.display->displays() : std::vector<std::shared_ptr<kelv::PlatformDisplay>>{};
+}
+std::shared_ptr<kelv::PlatformDisplay> LinuxPlatform::primary_display() {
+    return client_.display ? client_.display->primary_display() : nullptr;
+}
 void LinuxPlatform::on_displays_changed(std::move_only_function<void()> callback) {
     common_->on_displays_changed = std::move(callback);
 }
-std::optional<kelv::WindowId> LinuxPlatform::active_window() { return std::nullopt; }
-std::optional<std::vector<kelv::WindowId>> LinuxPlatform::window_stack() { return std::nullopt; }
+std::optional<kelv::WindowId> LinuxPlatform::active_window() {
+    return client_.display ? client_.display->active_window() : std::nullopt;
+}
+std::optional<std::vector<kelv::WindowId>> LinuxPlatform::window_stack() {
+    return client_.display ? client_.display->window_stack() : std::nullopt;
+}
 
-std::expected<std::unique_ptr<kelv::PlatformWindow>, kelv::Error> LinuxPlatform::open_window(kelv::WindowId,
+std::expected<std::unique_ptr<kelv::PlatformWindow>, kelv::Error> LinuxPlatform::open_window(kelv::WindowId handle,
                                                                                               kelv::WindowParams params) {
     if (client_.kind != ClientKind::headless) {
-        return std::unexpected(kelv::Error{"this display client cannot open windows yet", {}});
+        if (!client_.display) {
+            return std::unexpected(kelv::Error{"this display client cannot open windows yet", {}});
+        }
+        // A window's constructor may use the platform; the client stays alive meanwhile.
+        auto display = client_.display;
+        return display->open_window(handle, std::move(params));
     }
     return std::make_unique<HeadlessWindow>(client_.headless, params.bounds);
 }
@@ -519,7 +533,15 @@ void LinuxPlatform::on_keyboard_layout_changed(std::move_only_function<void()> c
 }
 
 std::unique_ptr<kelv::Platform> current_platform(bool headless) {
-    return std::make_unique<LinuxPlatform>(windowing_modes_for(headless, std::getenv("JYX_HEADLESS") != nullptr));
+    auto platform =
+        std::make_unique<LinuxPlatform>(windowing_modes_for(headless, std::getenv("JYX_HEADLESS") != nullptr));
+    LinuxPlatform* owner = platform.get();
+    platform->set_display_connector([owner](bool use_x11, const kelv::DisplayEnvironment& environment,
+                                            StartupHandover handover) {
+        return connect_display_client(owner->common(), owner->loop_handle(), use_x11, environment,
+                                      std::move(handover));
+    });
+    return platform;
 }
 
 } // namespace kelv::linux_platform

@@ -56,6 +56,15 @@ public:
     // The keyboard-focused window: X11 answers at once; Wayland exports the
     // surface when the task is awaited, so the task holds no borrow of the client.
     virtual DialogParent dialog_parent() const = 0;
+    // Windows and displays; a client that has none keeps these answers.
+    virtual std::expected<std::unique_ptr<kelv::PlatformWindow>, kelv::Error> open_window(kelv::WindowId,
+                                                                                           kelv::WindowParams) {
+        return std::unexpected(kelv::Error{"this display client cannot open windows yet", {}});
+    }
+    virtual std::vector<std::shared_ptr<kelv::PlatformDisplay>> displays() const { return {}; }
+    virtual std::shared_ptr<kelv::PlatformDisplay> primary_display() const { return nullptr; }
+    virtual std::optional<kelv::WindowId> active_window() const { return std::nullopt; }
+    virtual std::optional<std::vector<kelv::WindowId>> window_stack() const { return std::nullopt; }
 };
 
 enum class ClientKind : std::uint8_t { headless = 0, wayland = 1, x11 = 2 };

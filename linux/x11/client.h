@@ -1,0 +1,162 @@
+// The X11 display client: one connection to an X server, the windows opened
+// on it, and the keyboard, pointer and drag-and-drop state the event handler
+// keeps. Lives on the main thread; event sources, timers and windows hold it
+// weakly and do nothing once it is gone.
+#pragma once
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_xrm.h>
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "linux/event_loop/event_loop.h"
+#include "linux/keyboard/keyboard.h"
+#include "linux/platform/platform.h"
+#include "linux/x11/atoms.h"
+#include "linux/x11/connection.h"
+#include "linux/x11/pointer.h"
+#include "linux/x11/window.h"
+
+namespace kelv::linux_platform {
+
+// A screen of the connection; its bounds are logical pixels.
+class X11Display : public kelv::PlatformDisplay {
+public:
+    X11Display(int screen_index, kelv::Bounds bounds) : screen_index_(screen_index), bounds_(bounds) {}
+    kelv::DisplayId id() const override { return kelv::DisplayId{static_cast<std::uint32_t>(screen_index_)}; }
+    std::optional<std::array<std::uint8_t, 16>> uuid() const override { return std::array<std::uint8_t, 16>{}; }
+    kelv::Bounds bounds() const override { return bounds_; }
+
+private:
+    int screen_index_;
+    kelv::Bounds bounds_;
+};
+
+// What the window registry knows of each window besides the window itself.
+struct X11WindowEntry {
+    std::weak_ptr<X11WindowState> window;
+    bool mapped = false;
+    std::uint8_t visibility = 0; // 0 unobscured, 1 partially, 2 fully obscured
+    std::optional<std::chrono::nanoseconds> refresh_interval;
+    std::optional<RegistrationToken> refresh_timer;
+};
+
+// The drop target's side of one incoming XDND drag.
+struct XdndTarget {
+    xcb_window_t source = 0;
+    xcb_atom_t type = 0;
+    kelv::Point position;
+    bool data_requested = false;
+};
+
+struct X11ExtensionBases {
+    std::uint8_t xkb_first_event = 0;
+    std::uint8_t xinput_opcode = 0;
+};
+
+class X11Client : public DisplayClient, public std::enable_shared_from_this<X11Client> {
+public:
+    // Connects to the display the environment names and registers the connection in the loop.
+    static std::expected<std::shared_ptr<X11Client>, kelv::Error>
+    connect(std::shared_ptr<LinuxCommon> common, LoopHandle loop, const kelv::DisplayEnvironment& environment,
+            bool allow_shm = true);
+    ~X11Client() override;
+    X11Client(const X11Client&) = delete;
+    X11Client& operator=(const X11Client&) = delete;
+
+    // DisplayClient
+    bool has_open_windows() const override;
+    kelv::DisplayEnvironment display_environment() const override { return environment_; }
+    std::string keyboard_layout_name() const override { return layout_name_; }
+    DialogParent dialog_parent() const override;
+    std::expected<std::unique_ptr<kelv::PlatformWindow>, kelv::Error> open_window(kelv::WindowId handle,
+                                                                                   kelv::WindowParams params) override;
+    std::vector<std::shared_ptr<kelv::PlatformDisplay>> displays() const override;
+    std::shared_ptr<kelv::PlatformDisplay> primary_display() const override;
+    std::optional<kelv::WindowId> active_window() const override;
+    std::optional<std::vector<kelv::WindowId>> window_stack() const override;
+
+    // Drains and handles every queued event; fails only on a broken connection.
+    std::expected<void, kelv::Error> process_events();
+    void handle_event(const xcb_generic_event_t& event);
+
+    std::shared_ptr<X11WindowState> window(xcb_window_t id) const;
+    // Called when a window is destroyed.
+    void forget_window(xcb_window_t id);
+    // Starts or stops the window's frame timer after a map or visibility change.
+    void update_window_visibility(xcb_window_t id);
+
+    xcb_connection_t* connection() const { return connection_.get(); }
+    const X11Atoms& atoms() const { return atoms_; }
+    float scale_factor() const { return scale_factor_; }
+    kelv::Modifiers current_modifiers() const { return modifiers_; }
+    bool capslock() const { return capslock_; }
+    bool uses_shm() const { return allow_shm_; }
+
+private:
+    X11Client() = default;
+    std::expected<void, kelv::Error> register_event_sources();
+    void deliver(xcb_window_t id, kelv::InputEvent event);
+
+    void handle_key(const xcb_key_press_event_t& event, bool press);
+    void handle_xkb_event(const xcb_generic_event_t& event);
+    void handle_xinput_event(const xcb_ge_generic_event_t& event);
+    void handle_configure(const xcb_configure_notify_event_t& event);
+    void handle_property(const xcb_property_notify_event_t& event);
+    void handle_client_message(const xcb_client_message_event_t& event);
+    void handle_selection_notify(const xcb_selection_notify_event_t& event);
+    void set_visibility(xcb_window_t id, std::optional<bool> mapped, std::optional<std::uint8_t> visibility);
+    void update_keyboard_layout();
+    void rebuild_keymap();
+
+    std::shared_ptr<LinuxCommon> common_;
+    LoopHandle loop_;
+    kelv::DisplayEnvironment environment_;
+    XcbConnection connection_;
+    int screen_index_ = 0;
+    X11Atoms atoms_{};
+    X11ExtensionBases extensions_;
+    xcb_xrm_database_t* resources_ = nullptr;
+    float scale_factor_ = 1.0f;
+    bool gesture_support_ = false;
+    bool client_decorations_possible_ = false;
+    bool allow_shm_ = true;
+    std::vector<RegistrationToken> event_sources_;
+
+    std::map<xcb_window_t, X11WindowEntry> windows_;
+    std::optional<xcb_window_t> keyboard_focus_;
+    std::optional<xcb_window_t> mouse_focus_;
+
+    XkbContext xkb_context_;
+    XkbState xkb_state_;
+    std::int32_t keyboard_device_ = 0;
+    std::optional<XkbComposeState> compose_;
+    std::optional<std::string> pending_compose_text_;
+    std::string layout_name_;
+    kelv::Modifiers modifiers_;
+    bool capslock_ = false;
+    kelv::Modifiers reported_modifiers_;
+    bool reported_capslock_ = false;
+
+    ClickCounter clicks_;
+    float last_pinch_scale_ = 1.0f;
+    ScrollDevices scroll_devices_;
+    std::uint32_t last_input_time_ = 0;
+    XdndTarget drop_target_;
+};
+
+// The display connector the platform installs: X11 for use_x11, and, while
+// no Wayland client is built in, X11 too when the environment also names an X display.
+std::expected<LinuxClient, kelv::Error> connect_display_client(const std::shared_ptr<LinuxCommon>& common,
+                                                               const LoopHandle& loop, bool use_x11,
+                                                               const kelv::DisplayEnvironment& environment,
+                                                               StartupHandover handover);
+
+} // namespace kelv::linux_platform

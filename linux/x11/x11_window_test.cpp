@@ -1,0 +1,439 @@
+// A kelv app in real windows on Xvfb: what it draws is what the server
+// shows, resizes and closes come from outside as a window manager sends
+// them, and input arrives through xdotool's XTEST events.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <xcb/xcb.h>
+
+#include "kelv/element/media.h"
+#include "test_support/temp_folder.h"
+#include "testing/x11_app.h"
+
+namespace kelv::linux_platform {
+namespace {
+
+using namespace std::chrono_literals;
+using vorna::testing::pause;
+using vorna::testing::run_x11_app;
+using vorna::testing::wait_until;
+using vorna::testing::x11_window;
+using vorna::testing::xdotool;
+
+class X11WindowTest : public vorna::testing::XvfbSuite {
+protected:
+    static void SetUpTestSuite() { start_server({.width = 1024, .height = 768}); }
+    static std::string id_text(kelv::App& app, kelv::WindowId id) {
+        return std::to_string(x11_window(app, id).x_window());
+    }
+};
+
+constexpr std::uint32_t red = 0xd02020;
+constexpr std::uint32_t blue = 0x2040c0;
+
+// Two halves of known colours, whatever the size.
+kelv::AnyElement two_halves() {
+    return kelv::div()
+        .id("root")
+        .size_full()
+        .flex_row()
+        .child(kelv::div().id("left").w(kelv::relative(0.5f)).h_full().bg(kelv::rgb(red)))
+        .child(kelv::div().id("right").w(kelv::relative(0.5f)).h_full().bg(kelv::rgb(blue)));
+}
+
+kelv::WindowOptions window_at(float width, float height, kelv::WindowKind kind = kelv::WindowKind::normal,
+                              std::optional<kelv::WindowId> parent = std::nullopt) {
+    return {.params = {.bounds = {{40, 30}, {width, height}}, .title = std::string("kelv test"), .kind = kind,
+                       .parent = parent}};
+}
+
+std::expected<kelv::WindowId, kelv::Error> open_view(kelv::App& app, kelv::WindowOptions options,
+                                                     std::function<kelv::AnyElement()> view) {
+    return app.open_window(std::move(options), [view = std::move(view)](kelv::Window&, kelv::App&) {
+        return [view](kelv::Window&, kelv::App&) { return view(); };
+    });
+}
+
+// Every pixel the server shows equals the frame kelv painted.
+::testing::AssertionResult server_shows_frame(const std::string& display, kelv::App& app, kelv::WindowId id) {
+    auto* window = app.window(id);
+    auto grabbed = vorna::testing::grab_window(display, x11_window(app, id).x_window());
+    if (!grabbed) {
+        return ::testing::AssertionFailure() << grabbed.error();
+    }
+    if (grabbed->width != window->frame_width() || grabbed->height != window->frame_height()) {
+        return ::testing::AssertionFailure() << "server " << grabbed->width << "x" << grabbed->height << ", frame "
+                                             << window->frame_width() << "x" << window->frame_height();
+    }
+    const auto pixels = window->frame_pixels();
+    const auto stride = pixels.size() / static_cast<std::size_t>(window->frame_height());
+    for (int y = 0; y < grabbed->height; ++y) {
+        for (int x = 0; x < grabbed->width; ++x) {
+            const std::uint8_t* p = &pixels[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * 4];
+            const std::uint32_t painted =
+                static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[0];
+            if (grabbed->rgb(x, y) != painted) {
+                return ::testing::AssertionFailure() << "pixel " << x << "," << y << ": server " << std::hex
+                                                     << grabbed->rgb(x, y) << ", frame " << painted;
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(X11WindowTest, DrawsResizesAndClosesOnlyWhenAllowed) {
+    for (const bool shm : {true, false}) {
+        SCOPED_TRACE(shm ? "MIT-SHM" : "PutImage");
+        run_x11_app(
+            display(),
+            [&](kelv::App& app) -> kelv::Task<void> {
+                auto id = open_view(app, window_at(200, 100), two_halves);
+                EXPECT_TRUE(id) << (id ? "" : id.error().chain());
+                if (!id) co_return;
+                EXPECT_EQ(app.platform().display_backend_name(), "X11");
+                auto& window = x11_window(app, *id);
+                EXPECT_EQ(window.presenter_path(), shm ? ShmPresenter::Path::shm : ShmPresenter::Path::put_image);
+                EXPECT_TRUE(co_await wait_until(app, [&] { return app.window(*id)->frames_drawn() > 0; }));
+                EXPECT_TRUE(server_shows_frame(display(), app, *id));
+                auto grabbed = vorna::testing::grab_window(display(), window.x_window());
+                EXPECT_TRUE(grabbed && grabbed->rgb(50, 50) == red && grabbed->rgb(150, 50) == blue);
+
+                // A resize from outside, as a window manager makes it.
+                EXPECT_TRUE(xdotool(display(), {"windowsize", id_text(app, *id), "300", "150"}));
+                EXPECT_TRUE(co_await wait_until(app, [&] {
+                    return app.window(*id)->viewport_size() == kelv::Size{300, 150} &&
+                           app.window(*id)->frame_width() == 300 && app.window(*id)->frame_height() == 150;
+                }));
+                co_await pause(app, 50ms);
+                EXPECT_TRUE(server_shows_frame(display(), app, *id));
+
+                // Asked to close, the window stays while the app says no.
+                bool allow = false;
+                int asked = 0;
+                window.on_should_close([&] {
+                    ++asked;
+                    return allow;
+                });
+                const auto x_window = window.x_window();
+                EXPECT_TRUE(vorna::testing::send_delete_window(display(), x_window));
+                EXPECT_TRUE(co_await wait_until(app, [&] { return asked == 1; }));
+                co_await pause(app, 50ms);
+                EXPECT_EQ(app.windows().size(), 1u);
+                allow = true;
+                EXPECT_TRUE(vorna::testing::send_delete_window(display(), x_window));
+                EXPECT_TRUE(co_await wait_until(app, [&] { return app.windows().empty(); }));
+                auto shown = vorna::testing::mapped_top_level_windows(display());
+                EXPECT_TRUE(shown && shown->empty()) << "the X window is gone too";
+            },
+            {.allow_shm = shm});
+    }
+}
+
+struct Save : kelv::ActionBase<Save> {
+    static constexpr std::string_view action_name = "test::Save";
+};
+
+TEST_F(X11WindowTest, KeysReachBindingsAndKeyListeners) {
+    int saves = 0;
+    std::vector<std::string> keys;
+    std::vector<std::optional<std::string>> typed;
+    kelv::FocusHandle focus;
+    run_x11_app(display(), [&](kelv::App& app) -> kelv::Task<void> {
+        app.register_action<Save>();
+        app.bind_keys({kelv::KeyBinding::make("ctrl-s", Save{})});
+        app.on_action<Save>([&](const Save&, kelv::App&) { ++saves; });
+        auto id = open_view(app, window_at(200, 100), [&] {
+            return kelv::div().id("root").size_full().track_focus(focus).on_key_down(
+                [&](const kelv::KeyDownEvent& e, kelv::Window&, kelv::App&) {
+                    keys.push_back(e.keystroke.text());
+                    typed.push_back(e.keystroke.key_char);
+                });
+        });
+        if (!id) co_return;
+        EXPECT_TRUE(co_await wait_until(app, [&] { return app.window(*id)->frames_drawn() > 0; }));
+        focus.focus(*app.window(*id));
+        EXPECT_TRUE(xdotool(display(), {"windowfocus", "--sync", id_text(app, *id)}));
+        EXPECT_TRUE(xdotool(display(), {"key", "--delay", "30", "ctrl+s", "a", "shift+a", "Return", "F5", "Shift_L",
+                                        "ctrl+shift+Left"}));
+        EXPECT_TRUE(co_await wait_until(app, [&] { return keys.size() >= 5; }));
+        co_await pause(app, 100ms);
+    });
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(keys, (std::vector<std::string>{"a", "shift-a", "enter", "f5", "ctrl-shift-left"}))
+        << "Shift alone gives no key event";
+    ASSERT_GE(typed.size(), 2u);
+    EXPECT_EQ(typed[0], "a");
+    EXPECT_EQ(typed[1], "A");
+}
+
+TEST_F(X11WindowTest, ClicksCountAndTheWheelScrollsSidewaysWithShift) {
+    std::vector<int> counts;
+    std::vector<kelv::Point> scrolls;
+    run_x11_app(display(), [&](kelv::App& app) -> kelv::Task<void> {
+        auto id = open_view(app, window_at(200, 100), [&] {
+            return kelv::div()
+                .id("root")
+                .size_full()
+                .on_mouse_down(kelv::MouseButton::left,
+                               [&](const kelv::MouseDownEvent& e, kelv::Window&, kelv::App&) {
+                                   counts.push_back(e.click_count);
+                               })
+                .on_scroll_wheel([&](const kelv::ScrollWheelEvent& e, kelv::Window&, kelv::App&) {
+                    scrolls.push_back(e.delta.delta);
+                });
+        });
+        if (!id) co_return;
+        EXPECT_TRUE(co_await wait_until(app, [&] { return app.window(*id)->frames_drawn() > 0; }));
+        EXPECT_TRUE(xdotool(display(), {"mousemove", "--window", id_text(app, *id), "50", "50"}));
+        EXPECT_TRUE(xdotool(display(), {"click", "--repeat", "3", "--delay", "60", "1"}));
+        EXPECT_TRUE(co_await wait_until(app, [&] { return counts.size() == 3; }));
+        co_await pause(app, 450ms);
+        EXPECT_TRUE(xdotool(display(), {"click", "1"}));
+        EXPECT_TRUE(co_await wait_until(app, [&] { return counts.size() == 4; }));
+
+        EXPECT_TRUE(xdotool(display(), {"click", "4"}));
+        EXPECT_TRUE(xdotool(display(), {"keydown", "shift", "click", "4", "keyup", "shift"}));
+        EXPECT_TRUE(xdotool(display(), {"click", "5"}));
+        EXPECT_TRUE(co_await wait_until(app, [&] { return scrolls.size() == 3; }));
+    });
+    EXPECT_EQ(counts, (std::vector<int>{1, 2, 3, 1}));
+    EXPECT_EQ(scrolls, (std::vector<kelv::Point>{{0, 3}, {3, 0}, {0, -3}}));
+}
+
+TEST_F(X11WindowTest, ADialogBlocksItsParentsInputUntilItCloses) {
+    int parent_clicks = 0;
+    run_x11_app(display(), [&](kelv::App& app) -> kelv::Task<void> {
+        auto parent = open_view(app, window_at(300, 200), [&] {
+            return kelv::div().id("root").size_full().bg(kelv::rgb(red)).on_mouse_down(
+                kelv::MouseButton::left, [&](const kelv::MouseDownEvent&, kelv::Window&, kelv::App&) { ++parent_clicks; });
+        });
+        if (!parent) co_return;
+        auto dialog = open_view(app, {.params = {.bounds = {{600, 400}, {120, 80}}, .kind = kelv::WindowKind::dialog,
+                                                 .parent = *parent}},
+                                two_halves);
+        if (!dialog) co_return;
+        EXPECT_TRUE(co_await wait_until(app, [&] {
+            return app.window(*parent)->frames_drawn() > 0 && app.window(*dialog)->frames_drawn() > 0;
+        }));
+        EXPECT_TRUE(xdotool(display(), {"mousemove", "--window", id_text(app, *parent), "60", "60", "click", "1"}));
+        co_await pause(app, 150ms);
+        EXPECT_EQ(parent_clicks, 0) << "the modal dialog blocks its parent";
+        // Once the dialog is gone, the parent takes input again.
+        app.close_window(*dialog);
+        EXPECT_TRUE(xdotool(display(), {"mousemove", "--window", id_text(app, *parent), "61", "61", "click", "1"}));
+        EXPECT_TRUE(co_await wait_until(app, [&] { return parent_clicks == 1; }));
+
+        // Dropping a window with a dialog open over it closes the dialog too.
+        auto second = open_view(app, {.params = {.bounds = {{600, 400}, {120, 80}}, .kind = kelv::WindowKind::dialog,
+                                                 .parent = *parent}},
+                                two_halves);
+        EXPECT_TRUE(second);
+        EXPECT_EQ(app.windows().size(), 2u);
+        app.close_window(*parent);
+        EXPECT_TRUE(co_await wait_until(app, [&] { return app.windows().empty(); }));
+    });
+}
+
+TEST_F(X11WindowTest, ARequestOnADestroyedWindowReportsItsContextThenBadWindow) {
+    run_x11_app(display(), [&](kelv::App& app) -> kelv::Task<void> {
+        auto id = open_view(app, {.params = {.bounds = {{0, 0}, {50, 50}}, .show = false}}, two_halves);
+        if (!id) co_return;
+        // Another client destroys it behind our back.
+        xcb_connection_t* other = xcb_connect(display().c_str(), nullptr);
+        xcb_destroy_window(other, x11_window(app, *id).x_window());
+        xcb_flush(other);
+        xcb_disconnect(other);
+        co_await pause(app, 50ms);
+        auto shown = x11_window(app, *id).show();
+        EXPECT_FALSE(shown);
+        if (!shown) {
+            EXPECT_EQ(shown.error().message, "X11 MapWindow failed.");
+            EXPECT_EQ(shown.error().causes.size(), 1u);
+            EXPECT_TRUE(shown.error().chain().starts_with("X11 MapWindow failed.: BadWindow")) << shown.error().chain();
+        }
+    });
+}
+
+// A drag source of our own on a second connection, speaking XDND the way
+// other programs do: it owns XdndSelection and answers the drop target's
+// request for text/uri-list.
+class XdndTestSource {
+public:
+    XdndTestSource(const std::string& display, std::string uri_list) : uri_list_(std::move(uri_list)) {
+        c_ = xcb_connect(display.c_str(), nullptr);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        window_ = xcb_generate_id(c_);
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        for (auto name : {"XdndEnter", "XdndPosition", "XdndStatus", "XdndDrop", "XdndFinished", "XdndSelection",
+                          "XdndActionCopy", "text/uri-list", "XdndLeave"}) {
+            auto* reply = xcb_intern_atom_reply(
+                c_, xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+            atoms_[name] = reply->atom;
+            std::free(reply);
+        }
+        xcb_set_selection_owner(c_, window_, atoms_["XdndSelection"], XCB_CURRENT_TIME);
+        xcb_flush(c_);
+    }
+    ~XdndTestSource() { xcb_disconnect(c_); }
+
+    void send(xcb_window_t target, const char* type, std::array<std::uint32_t, 4> rest) {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = target;
+        message.type = atoms_[type];
+        message.data.data32[0] = window_;
+        std::copy(rest.begin(), rest.end(), &message.data.data32[1]);
+        xcb_send_event(c_, 0, target, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+        xcb_flush(c_);
+    }
+    void enter(xcb_window_t target) { send(target, "XdndEnter", {5u << 24, atoms_["text/uri-list"], 0, 0}); }
+    void position(xcb_window_t target, int root_x, int root_y) {
+        send(target, "XdndPosition", {0, static_cast<std::uint32_t>(root_x << 16 | root_y), 0, atoms_["XdndActionCopy"]});
+    }
+    void drop(xcb_window_t target) { send(target, "XdndDrop", {0, 0, 0, 0}); }
+
+    // Answers what came in; gives the statuses (accept bit, action) and whether the drop finished.
+    void pump() {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
+            const auto type = event->response_type & 0x7f;
+            if (type == XCB_SELECTION_REQUEST) {
+                const auto* request = reinterpret_cast<const xcb_selection_request_event_t*>(event);
+                xcb_change_property(c_, XCB_PROP_MODE_REPLACE, request->requestor, request->property, request->target,
+                                    8, static_cast<std::uint32_t>(uri_list_.size()), uri_list_.data());
+                xcb_selection_notify_event_t notify{};
+                notify.response_type = XCB_SELECTION_NOTIFY;
+                notify.requestor = request->requestor;
+                notify.selection = request->selection;
+                notify.target = request->target;
+                notify.property = request->property;
+                notify.time = request->time;
+                xcb_send_event(c_, 0, request->requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
+                xcb_flush(c_);
+                ++data_requests;
+            } else if (type == XCB_CLIENT_MESSAGE) {
+                const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
+                if (message->type == atoms_["XdndStatus"]) {
+                    statuses.push_back({message->data.data32[1] & 1, message->data.data32[4]});
+                } else if (message->type == atoms_["XdndFinished"]) {
+                    finished = true;
+                }
+            }
+            std::free(event);
+        }
+    }
+    xcb_atom_t atom(const char* name) { return atoms_[name]; }
+
+    int data_requests = 0;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> statuses;
+    bool finished = false;
+
+private:
+    xcb_connection_t* c_ = nullptr;
+    xcb_window_t window_ = 0;
+    std::string uri_list_;
+    std::map<std::string, xcb_atom_t> atoms_;
+};
+
+TEST_F(X11WindowTest, AnXdndDropFromAnotherClientDeliversThePaths) {
+    std::vector<std::filesystem::path> dropped;
+    run_x11_app(display(), [&](kelv::App& app) -> kelv::Task<void> {
+        auto id = open_view(app, window_at(200, 100), [&] {
+            return kelv::div().id("root").size_full().on_drop_paths(
+                [&](const std::vector<std::filesystem::path>& paths, kelv::Window&, kelv::App&) { dropped = paths; });
+        });
+        if (!id) co_return;
+        EXPECT_TRUE(co_await wait_until(app, [&] { return app.window(*id)->frames_drawn() > 0; }));
+        const xcb_window_t target = x11_window(app, *id).x_window();
+        EXPECT_TRUE(xdotool(display(), {"mousemove", "--window", id_text(app, *id), "30", "30"}));
+        XdndTestSource source(display(), "file:///tmp/one.txt\r\nfile:///tmp/with%20space\r\n");
+        source.enter(target);
+        source.position(target, 70, 60);
+        EXPECT_TRUE(co_await wait_until(app, [&] {
+            source.pump();
+            return !source.statuses.empty() && source.data_requests == 1;
+        }));
+        source.drop(target);
+        EXPECT_TRUE(co_await wait_until(app, [&] {
+            source.pump();
+            return source.finished;
+        }));
+        EXPECT_TRUE(co_await wait_until(app, [&] { return !dropped.empty(); }));
+        if (!source.statuses.empty()) {
+            EXPECT_EQ(source.statuses[0], (std::pair<std::uint32_t, std::uint32_t>{1, source.atom("XdndActionCopy")}));
+        }
+    });
+    EXPECT_EQ(dropped, (std::vector<std::filesystem::path>{"/tmp/one.txt", "/tmp/with space"}));
+}
+
+TEST_F(X11WindowTest, ASourceWithoutUriListIsNotAccepted) {
+    run_x11_app(display(), [&](kelv::App& app) -> kelv::Task<void> {
+        auto id = open_view(app, window_at(200, 100), two_halves);
+        if (!id) co_return;
+        EXPECT_TRUE(co_await wait_until(app, [&] { return app.window(*id)->frames_drawn() > 0; }));
+        const xcb_window_t target = x11_window(app, *id).x_window();
+        XdndTestSource source(display(), "plain words");
+        // Offers only UTF8_STRING.
+        source.send(target, "XdndEnter", {5u << 24, x11_window(app, *id).state()->atoms.UTF8_STRING, 0, 0});
+        source.position(target, 60, 50);
+        EXPECT_TRUE(co_await wait_until(app, [&] {
+            source.pump();
+            return !source.statuses.empty();
+        }));
+        if (!source.statuses.empty()) {
+            EXPECT_EQ(source.statuses[0].first, 0u) << "text is asked for but never accepted as a drop";
+        }
+        source.send(target, "XdndLeave", {0, 0, 0, 0});
+        co_await pause(app, 50ms);
+    });
+}
+
+TEST_F(X11WindowTest, TheAccessibilityTreeIsWrittenWhereTheVariableSays) {
+    vorna::testing::TempFolder folder;
+    ::setenv("KELV_ACCESSIBILITY_DUMP", folder.path().c_str(), 1);
+    std::filesystem::path dump;
+    run_x11_app(display(), [&](kelv::App& app) -> kelv::Task<void> {
+        auto id = open_view(app, window_at(200, 100), [] {
+            return kelv::div().id("root").size_full().child(
+                kelv::div().id("save").size(40).role("button").aria_label("Save \"now\""));
+        });
+        if (!id) co_return;
+        dump = folder.path() / ("window-" + std::to_string(id->value) + ".json");
+        EXPECT_TRUE(co_await wait_until(app, [&] { return std::filesystem::exists(dump); }));
+    });
+    ::unsetenv("KELV_ACCESSIBILITY_DUMP");
+    std::ifstream in(dump);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(R"("element_id":"save","role":"button","label":"Save \"now\"")"), std::string::npos) << text;
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        ++files;
+    }
+    EXPECT_EQ(files, 1u) << "no temporary file is left behind";
+}
+
+TEST(X11ServerLossTest, KillingTheServerEndsTheLoopWithTheConnectionErrorAndTearsDownCleanly) {
+    auto server = vorna::testing::Xvfb::start({.width = 320, .height = 240});
+    ASSERT_TRUE(server) << server.error();
+    vorna::testing::LoggedLines logged;
+    bool drawn = false;
+    run_x11_app(server->display(), [&](kelv::App& app) -> kelv::Task<void> {
+        auto id = open_view(app, window_at(100, 100), two_halves);
+        if (!id) co_return;
+        drawn = co_await wait_until(app, [&] { return app.window(*id)->frames_drawn() > 0; });
+        ::kill(server->pid(), SIGKILL);
+        // The connection source fails the loop; the script never gets further.
+        co_await pause(app, 10s);
+        ADD_FAILURE() << "the loop went on after the server died";
+    });
+    EXPECT_TRUE(drawn);
+    EXPECT_TRUE(logged.contains("X11 connection: IOError")) << ::testing::PrintToString(logged.lines);
+}
+
+} // namespace
+} // namespace kelv::linux_platform
