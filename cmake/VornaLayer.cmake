@@ -94,8 +94,10 @@ function(vorna_layer name)
 endfunction()
 
 # vorna_test_executable(TARGET LIBRARY COST sources...): a GoogleTest
-# executable over LIBRARY. A COST above 0 makes CTest start its tests before
-# any cheaper one, even on a fresh clone that has no timings of its own yet.
+# executable over LIBRARY, registered with CTest an entry per folder of its
+# tests (vorna_test_groups). A COST above 0 registers an entry per test instead
+# and makes CTest start them before any cheaper one, even on a fresh clone that
+# has no timings of its own yet.
 function(vorna_test_executable target library cost)
     add_executable(${target} ${ARGN})
     target_link_libraries(${target} PRIVATE ${library} vorna_test_support GTest::gtest GTest::gmock
@@ -105,6 +107,8 @@ function(vorna_test_executable target library cost)
     set(properties ENVIRONMENT "VORNA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
     if(cost GREATER 0)
         list(APPEND properties COST ${cost})
+        vorna_test_groups(${target} EACH_TEST PROPERTIES ${properties})
+    else()
+        vorna_test_groups(${target} PROPERTIES ${properties})
     endif()
-    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "kelv/app/app.h"
@@ -67,11 +68,14 @@ TEST(HeadlessAppTest, AppThroughThePlatformEntryOpensAWindowDrawsAFrameAndQuits)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // Present with the empty value is enough; no display server is named, so
     // a windowed client would have nothing to connect to either way.
+    // The tests of an executable share one process: put the variable back as it was.
+    const char* saved = std::getenv("JYX_HEADLESS");
+    const std::optional<std::string> original = saved ? std::optional<std::string>(saved) : std::nullopt;
     ::setenv("JYX_HEADLESS", "", 1);
     EXPECT_EXIT(run_headless_app_and_exit(), ::testing::ExitedWithCode(0),
                 "^modes=WindowingModes\\(HEADLESS\\) backend=headless frames=1 size=320x200 root=laid out "
                 "corner=96,64,32 quit_callbacks=1 logged=\\[\\]");
-    ::unsetenv("JYX_HEADLESS");
+    original ? ::setenv("JYX_HEADLESS", original->c_str(), 1) : ::unsetenv("JYX_HEADLESS");
 }
 
 } // namespace

@@ -1,0 +1,83 @@
+# Run by CTest (see VornaTestGroups.cmake) with these set:
+#   vorna_test_executable   the GoogleTest executable
+#   vorna_test_source_dir   the source tree, to name folders relative to it
+#   vorna_test_binary_dir   the build tree, where the compiler ran
+#   vorna_test_group_by     folder (an entry per folder of test sources) or test
+#   vorna_test_properties   CTest properties of every entry
+#   vorna_test_list_base    where the test list (.json) and the entries (.cmake) go
+#
+# Lists the executable's tests with their source files (GoogleTest's JSON list)
+# and adds one CTest entry per group. The entries are cached until the
+# executable or this script changes.
+cmake_policy(VERSION 3.25)
+
+set(list_json "${vorna_test_list_base}_tests.json")
+set(entries "${vorna_test_list_base}_entries.cmake")
+get_filename_component(target_name "${vorna_test_executable}" NAME)
+
+if(NOT EXISTS "${vorna_test_executable}")
+    # Not built: an entry that fails and says so, rather than a silently missing group.
+    add_test("${target_name}_NOT_BUILT" "${target_name}_NOT_BUILT")
+    return()
+endif()
+
+if(NOT EXISTS "${entries}" OR NOT "${entries}" IS_NEWER_THAN "${vorna_test_executable}"
+   OR NOT "${entries}" IS_NEWER_THAN "${CMAKE_CURRENT_LIST_FILE}")
+    file(REMOVE "${list_json}")
+    execute_process(COMMAND "${vorna_test_executable}" --gtest_list_tests "--gtest_output=json:${list_json}"
+                    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output TIMEOUT 60)
+    if(NOT result EQUAL 0 OR NOT EXISTS "${list_json}")
+        message(FATAL_ERROR "Listing the tests of ${vorna_test_executable} failed (${result}):\n${output}")
+    endif()
+    file(READ "${list_json}" listing)
+
+    # group name -> GoogleTest filter patterns, in order of first appearance.
+    set(groups "")
+    string(JSON suite_count LENGTH "${listing}" testsuites)
+    if(suite_count GREATER 0)
+        math(EXPR last_suite "${suite_count} - 1")
+        foreach(i RANGE ${last_suite})
+            string(JSON suite GET "${listing}" testsuites ${i})
+            string(JSON suite_name GET "${suite}" name)
+            string(JSON test_count LENGTH "${suite}" testsuite)
+            if(test_count EQUAL 0)
+                continue()
+            endif()
+            if(vorna_test_group_by STREQUAL "test")
+                math(EXPR last_test "${test_count} - 1")
+                foreach(j RANGE ${last_test})
+                    string(JSON test_name GET "${suite}" testsuite ${j} name)
+                    set(group "${suite_name}.${test_name}")
+                    list(APPEND groups "${group}")
+                    set(patterns_${group} "${suite_name}.${test_name}")
+                endforeach()
+            else()
+                # A suite runs whole in the group of its first test's folder.
+                string(JSON file GET "${suite}" testsuite 0 file)
+                # Relative when the compiler cache rewrote it: then from the build folder.
+                get_filename_component(file "${file}" ABSOLUTE BASE_DIR "${vorna_test_binary_dir}")
+                get_filename_component(folder "${file}" DIRECTORY)
+                file(RELATIVE_PATH group "${vorna_test_source_dir}" "${folder}")
+                if(NOT DEFINED patterns_${group})
+                    list(APPEND groups "${group}")
+                endif()
+                list(APPEND patterns_${group} "${suite_name}.*")
+            endif()
+        endforeach()
+    endif()
+
+    set(content "# Written by vorna_list_test_groups.cmake from ${list_json}\n")
+    foreach(group IN LISTS groups)
+        list(JOIN patterns_${group} ":" filter)
+        string(APPEND content "add_test([==[${group}]==] [==[${vorna_test_executable}]==] "
+                              "[==[--gtest_filter=${filter}]==])\n"
+                              "list(APPEND vorna_test_entries [==[${group}]==])\n")
+    endforeach()
+    file(WRITE "${entries}" "${content}")
+endif()
+
+set(vorna_test_entries "")
+include("${entries}")
+if(vorna_test_entries AND vorna_test_properties)
+    set_tests_properties(${vorna_test_entries} PROPERTIES ${vorna_test_properties})
+endif()
