@@ -1,0 +1,155 @@
+#include "platform/app_env/clipboard_text.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+#include "base/os_error.h"
+#include "base/unique_fd.h"
+
+extern char** environ;
+
+namespace vorna::platform {
+
+namespace {
+
+// One way to reach the clipboard: the program (looked up on PATH) and its
+// arguments, argv[0] included.
+using ClipboardCommand = std::vector<std::string>;
+
+bool env_is_set(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+std::string os_error_text(int error) { return base::OsError::os(error).display_text(); }
+
+// Starts the program with input as its standard input and /dev/null for its
+// output: the copy of it that stays behind to serve the selection holds
+// whatever it inherits, so nothing of ours reaches it. Gives the pid, or the
+// start's errno (ENOENT when the program is not on PATH).
+std::expected<pid_t, int> start_clipboard_command(const ClipboardCommand& command, int input) {
+    std::vector<char*> argv;
+    for (const auto& argument : command) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+
+    // Our threads' blocked signals are no business of a long-lived server.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &pipe_signal);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    pid_t pid = -1;
+    const int error = ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) return std::unexpected(error);
+    return pid;
+}
+
+// Writes all of text; a reader that went away gives EPIPE, never SIGPIPE
+// (the stream is a socket, so the write itself can say so).
+std::expected<void, int> send_to_clipboard_program(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t sent = ::send(fd, text.data(), text.size(), MSG_NOSIGNAL);
+        if (sent < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(errno);
+        }
+        text.remove_prefix(static_cast<std::size_t>(sent));
+    }
+    return {};
+}
+
+std::expected<int, int> wait_for_clipboard_program(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return std::unexpected(errno);
+    }
+    return status;
+}
+
+} // namespace
+
+std::expected<void, std::string> copy_text_to_clipboard(std::string_view text) {
+    std::vector<ClipboardCommand> commands;
+    std::string missing;
+    if (env_is_set("WAYLAND_DISPLAY")) {
+        // Named plainly: left to guess, wl-copy would sniff the content and
+        // could offer a text that looks like markup as something else.
+        commands.push_back({"wl-copy", "--type", "text/plain;charset=utf-8"});
+        missing = "wl-copy was not found on PATH";
+    } else if (env_is_set("DISPLAY")) {
+        commands.push_back({"xclip", "-selection", "clipboard"});
+        commands.push_back({"xsel", "--clipboard", "--input"});
+        missing = "neither xclip nor xsel was found on PATH";
+    } else {
+        return std::unexpected(std::string("no display to copy to: neither WAYLAND_DISPLAY nor DISPLAY is set"));
+    }
+
+    // A socket pair rather than a pipe, so that a program that ends before
+    // reading everything fails the write with EPIPE instead of raising
+    // SIGPIPE in this process.
+    int ends[2] = {-1, -1};
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+        return std::unexpected("cannot make the stream to the clipboard program: " + os_error_text(errno));
+    }
+    base::UniqueFd ours(ends[0]);
+    base::UniqueFd theirs(ends[1]);
+
+    const ClipboardCommand* started = nullptr;
+    pid_t pid = -1;
+    for (const auto& command : commands) {
+        auto spawned = start_clipboard_command(command, theirs.get());
+        if (spawned) {
+            started = &command;
+            pid = *spawned;
+            break;
+        }
+        if (spawned.error() != ENOENT) {
+            return std::unexpected("cannot start " + command[0] + ": " + os_error_text(spawned.error()));
+        }
+    }
+    if (started == nullptr) return std::unexpected(missing);
+    const std::string& name = (*started)[0];
+
+    // Only the child may hold the reading end, or it would never see the end
+    // of the text.
+    theirs.reset();
+    const auto written = send_to_clipboard_program(ours.get(), text);
+    ours.reset();
+
+    const auto status = wait_for_clipboard_program(pid);
+    if (!status) return std::unexpected("cannot wait for " + name + ": " + os_error_text(status.error()));
+    // The exit says more than a broken stream, so it comes first.
+    if (WIFSIGNALED(*status)) {
+        return std::unexpected(name + " was ended by signal " + std::to_string(WTERMSIG(*status)));
+    }
+    if (WIFEXITED(*status) && WEXITSTATUS(*status) != 0) {
+        return std::unexpected(name + " failed with exit status " + std::to_string(WEXITSTATUS(*status)));
+    }
+    if (!written) return std::unexpected("cannot write the text to " + name + ": " + os_error_text(written.error()));
+    return {};
+}
+
+} // namespace vorna::platform
