@@ -107,6 +107,19 @@ void invoke_stored_callback(std::move_only_function<Signature>& slot, Args&&... 
     }
 }
 
+// Invokes a stored callback with the slot empty while it runs and always puts
+// it back afterwards: a callback stored during the call is dropped.
+template <class Signature, class... Args>
+void invoke_and_restore_callback(std::move_only_function<Signature>& slot, Args&&... args) {
+    auto taken = std::move(slot);
+    slot = nullptr;
+    if (!taken) {
+        return;
+    }
+    taken(std::forward<Args>(args)...);
+    slot = std::move(taken);
+}
+
 struct LinuxCommon {
     kelv::BackgroundExecutor background_executor;
     kelv::ForegroundExecutor foreground_executor;

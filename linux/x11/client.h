@@ -19,6 +19,7 @@
 #include "linux/event_loop/event_loop.h"
 #include "linux/keyboard/keyboard.h"
 #include "linux/platform/platform.h"
+#include "linux/platform/portal_setting_event.h"
 #include "linux/x11/atoms.h"
 #include "linux/x11/connection.h"
 #include "linux/x11/pointer.h"
@@ -87,6 +88,13 @@ public:
     std::expected<void, kelv::Error> process_events();
     void handle_event(const xcb_generic_event_t& event);
 
+    // The portal settings source's callback: follows the desktop's colour
+    // scheme and window button layout; the cursor settings read from the X
+    // resources at start and the text scaling factor stay as they are. A null
+    // event is the channel's closed notice; nothing happens for it, nor once
+    // the client is gone.
+    static void handle_portal_setting(const std::weak_ptr<X11Client>& client, const PortalSettingEvent* event);
+
     std::shared_ptr<X11WindowState> window(xcb_window_t id) const;
     // Called when a window is destroyed.
     void forget_window(xcb_window_t id);
@@ -114,6 +122,9 @@ private:
     void handle_selection_notify(const xcb_selection_notify_event_t& event);
     void set_visibility(xcb_window_t id, std::optional<bool> mapped, std::optional<std::uint8_t> visibility);
     void update_keyboard_layout();
+    void apply_appearance(kelv::WindowAppearance appearance);
+    void apply_button_layout(const std::string& text);
+    std::vector<std::shared_ptr<X11WindowState>> live_windows() const;
     void rebuild_keymap();
 
     std::shared_ptr<LinuxCommon> common_;
