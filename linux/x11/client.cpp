@@ -293,26 +293,43 @@ void X11Client::forget_window(xcb_window_t id) {
     }
 }
 
+std::expected<std::shared_ptr<X11Display>, kelv::Error> X11Display::make(xcb_connection_t* connection,
+                                                                           std::size_t screen_index,
+                                                                           float scale_factor) {
+    std::size_t index = 0;
+    for (auto it = xcb_setup_roots_iterator(xcb_get_setup(connection)); it.rem > 0; xcb_screen_next(&it), ++index) {
+        if (index == screen_index) {
+            return std::make_shared<X11Display>(
+                screen_index, kelv::Bounds{{0, 0},
+                                           {static_cast<float>(it.data->width_in_pixels) / scale_factor,
+                                            static_cast<float>(it.data->height_in_pixels) / scale_factor}});
+        }
+    }
+    return std::unexpected(kelv::Error{fmt::format("No screen found with index {}", screen_index), {}});
+}
+
 std::vector<std::shared_ptr<kelv::PlatformDisplay>> X11Client::displays() const {
     std::vector<std::shared_ptr<kelv::PlatformDisplay>> all;
-    const xcb_setup_t* setup = xcb_get_setup(connection_.get());
-    int index = 0;
-    for (auto it = xcb_setup_roots_iterator(setup); it.rem > 0; xcb_screen_next(&it), ++index) {
-        all.push_back(std::make_shared<X11Display>(
-            index, kelv::Bounds{{0, 0},
-                                {static_cast<float>(it.data->width_in_pixels) / scale_factor_,
-                                 static_cast<float>(it.data->height_in_pixels) / scale_factor_}}));
+    const int screens = xcb_setup_roots_length(xcb_get_setup(connection_.get()));
+    for (int index = 0; index < screens; ++index) {
+        if (auto display = X11Display::make(connection_.get(), static_cast<std::size_t>(index), scale_factor_)) {
+            all.push_back(std::move(*display));
+        }
     }
     return all;
 }
 
 std::shared_ptr<kelv::PlatformDisplay> X11Client::primary_display() const {
-    auto all = displays();
-    if (screen_index_ < 0 || static_cast<std::size_t>(screen_index_) >= all.size()) {
+    if (screen_index_ < 0) {
         log(LogLevel::error, x11_client_log_target, fmt::format("No screen found with index {}", screen_index_));
         return nullptr;
     }
-    return all[static_cast<std::size_t>(screen_index_)];
+    auto display = X11Display::make(connection_.get(), static_cast<std::size_t>(screen_index_), scale_factor_);
+    if (!display) {
+        log(LogLevel::error, x11_client_log_target, display.error().chain());
+        return nullptr;
+    }
+    return std::move(*display);
 }
 
 std::optional<kelv::WindowId> X11Client::active_window() const {

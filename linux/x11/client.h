@@ -30,14 +30,21 @@ namespace kelv::linux_platform {
 // A screen of the connection; its bounds are logical pixels.
 class X11Display : public kelv::PlatformDisplay {
 public:
-    X11Display(int screen_index, kelv::Bounds bounds) : screen_index_(screen_index), bounds_(bounds) {}
-    kelv::DisplayId id() const override { return kelv::DisplayId{static_cast<std::uint32_t>(screen_index_)}; }
-    std::optional<std::array<std::uint8_t, 16>> uuid() const override { return std::array<std::uint8_t, 16>{}; }
+    // The record of screen `screen_index`: origin 0,0, the screen's pixel size divided by the
+    // scale factor, an all-zero uuid; "No screen found with index N" past the last screen.
+    static std::expected<std::shared_ptr<X11Display>, kelv::Error> make(xcb_connection_t* connection,
+                                                                         std::size_t screen_index, float scale_factor);
+
+    X11Display(std::size_t x_screen_index, kelv::Bounds bounds) : x_screen_index_(x_screen_index), bounds_(bounds) {}
+    kelv::DisplayId id() const override { return kelv::DisplayId{static_cast<std::uint32_t>(x_screen_index_)}; }
+    std::optional<std::array<std::uint8_t, 16>> uuid() const override { return uuid_; }
     kelv::Bounds bounds() const override { return bounds_; }
+    std::size_t x_screen_index() const { return x_screen_index_; }
 
 private:
-    int screen_index_;
+    std::size_t x_screen_index_;
     kelv::Bounds bounds_;
+    std::array<std::uint8_t, 16> uuid_{};
 };
 
 // What the window registry knows of each window besides the window itself.

@@ -57,6 +57,14 @@ TEST_F(X11StartupTest, AFreshClientHasNoWindowsAndKnowsTheScreen) {
     ASSERT_NE(display, nullptr);
     EXPECT_EQ(display->bounds(), (kelv::Bounds{{0, 0}, {640, 480}}));
     EXPECT_EQ((*client)->displays().size(), 1u);
+    auto second = X11Display::make((*client)->connection(), 1, 1.0f);
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.error().chain(), "No screen found with index 1");
+    auto halved = X11Display::make((*client)->connection(), 0, 2.0f);
+    ASSERT_TRUE(halved) << halved.error().chain();
+    EXPECT_EQ((*halved)->bounds(), (kelv::Bounds{{0, 0}, {320, 240}}));
+    EXPECT_EQ((*halved)->x_screen_index(), 0u);
+    EXPECT_EQ((*halved)->uuid(), (std::array<std::uint8_t, 16>{}));
     // XA_ATOM is the client's own atom, not the predefined ATOM (4).
     EXPECT_NE((*client)->atoms().XA_ATOM, 4u);
     EXPECT_TRUE(logged.contains("x11: compositor present: false, gtk_frame_extents_supported: false"));
