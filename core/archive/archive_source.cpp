@@ -33,6 +33,7 @@ FsResult<std::size_t> FileSource::read_at(std::uint64_t offset, std::span<std::u
 FsResult<std::size_t> MemorySource::read_at(std::uint64_t offset, std::span<std::uint8_t> into) {
     if (offset >= bytes_.size()) return 0;
     const std::size_t n = std::min<std::uint64_t>(into.size(), bytes_.size() - offset);
+    if (n == 0) return 0;
     std::memcpy(into.data(), bytes_.data() + offset, n);
     return n;
 }
