@@ -45,6 +45,8 @@ std::string_view error_kind_description(ErrorKind kind) {
     case ErrorKind::ReadOnlyFilesystem: return "read-only filesystem or storage medium";
     case ErrorKind::FilesystemLoop: return "filesystem loop or indirection limit";
     case ErrorKind::StorageFull: return "no storage space";
+    case ErrorKind::UnexpectedEof: return "unexpected end of file";
+    case ErrorKind::OutOfMemory: return "out of memory";
     case ErrorKind::Other: return "other error";
     }
     return "other error";

@@ -24,6 +24,8 @@ enum class ErrorKind {
     ReadOnlyFilesystem,
     FilesystemLoop,
     StorageFull,
+    UnexpectedEof,
+    OutOfMemory,
     Other,
 };
 

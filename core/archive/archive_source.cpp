@@ -1,0 +1,54 @@
+#include "core/archive/archive_source.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+namespace vorna::core {
+
+FsResult<std::uint64_t> FileSource::length() {
+    struct stat st{};
+    if (::fstat(fd_, &st) != 0) return last_os_fail();
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+FsResult<std::size_t> FileSource::read_at(std::uint64_t offset, std::span<std::uint8_t> into) {
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return os_fail(EINVAL);
+    std::size_t done = 0;
+    while (done < into.size()) {
+        const ssize_t n = ::pread(fd_, into.data() + done, into.size() - done, static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return last_os_fail();
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+FsResult<std::size_t> MemorySource::read_at(std::uint64_t offset, std::span<std::uint8_t> into) {
+    if (offset >= bytes_.size()) return 0;
+    const std::size_t n = std::min<std::uint64_t>(into.size(), bytes_.size() - offset);
+    if (n == 0) return 0;
+    std::memcpy(into.data(), bytes_.data() + offset, n);
+    return n;
+}
+
+FsResult<void> read_exact_at(ArchiveSource& source, std::uint64_t offset, std::span<std::uint8_t> into) {
+    auto n = source.read_at(offset, into);
+    if (!n) return std::unexpected(n.error());
+    if (*n < into.size()) return message_fail(ErrorKind::UnexpectedEof, "failed to fill whole buffer");
+    return {};
+}
+
+FsError invalid_data_text(std::string_view message) { return FsError::with_message(ErrorKind::InvalidData, message); }
+
+FsError unexpected_eof_text(std::string_view message) {
+    return FsError::with_message(ErrorKind::UnexpectedEof, message);
+}
+
+} // namespace vorna::core

@@ -1,0 +1,33 @@
+#include "core/archive/legacy_archive.h"
+
+#include <limits>
+
+namespace vorna::core {
+
+FsResult<std::vector<LegacyMember>> read_legacy_archive(ArchiveFormat format, ArchiveSource& source) {
+    switch (format) {
+    case archive_format::ar: return read_ar_archive(source);
+    case archive_format::cpio: return read_cpio_archive(source);
+    case archive_format::xar: return read_xar_archive(source);
+    default: return fs_fail(invalid_data_text(legacy_text::unsupported));
+    }
+}
+
+std::optional<std::uint64_t> parse_unsigned(std::string_view text, unsigned base) {
+    if (text.starts_with('+')) text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    std::uint64_t value = 0;
+    for (const char c : text) {
+        unsigned digit = 0;
+        if (c >= '0' && c <= '9') digit = static_cast<unsigned>(c - '0');
+        else if (c >= 'a' && c <= 'f') digit = static_cast<unsigned>(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F') digit = static_cast<unsigned>(c - 'A' + 10);
+        else return std::nullopt;
+        if (digit >= base) return std::nullopt;
+        if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / base) return std::nullopt;
+        value = value * base + digit;
+    }
+    return value;
+}
+
+} // namespace vorna::core
