@@ -108,19 +108,8 @@ IndexResult<SharedContentIndex> open_content_index(const std::string& base_folde
     return index;
 }
 
-template <typename Unit>
-auto ContentIndex::with_write_txn(const std::atomic<bool>& stopped, Unit&& unit)
-    -> decltype(unit(std::declval<IndexTxn&>())) {
-    std::lock_guard lock(mutex_);
-    if (auto begun = execute(connection_, "BEGIN IMMEDIATE"); !begun) return std::unexpected(begun.error());
-    IndexTxn txn(connection_);
-    // Checked after the write lock is taken, so a refused writer also waits
-    // its turn and never slips in between another's statements.
-    if (stopped.load()) return std::unexpected(IndexError::sqlite(SQLITE_CANTOPEN, std::string(index_service_stopped)));
-    auto result = unit(txn);
-    if (!result) return result;
-    if (auto committed = txn.commit(); !committed) return std::unexpected(committed.error());
-    return result;
+IndexError index_service_stopped_error() {
+    return IndexError::sqlite(SQLITE_CANTOPEN, std::string(index_service_stopped));
 }
 
 IndexResult<bool> ContentIndex::with_write_txn_store(const std::atomic<bool>& stopped, std::string_view path,

@@ -21,6 +21,7 @@
 #include "content/index/index_records.h"
 #include "content/index/index_txn.h"
 #include "content/sqlite/connection.h"
+#include "content/sqlite/statement.h"
 
 namespace vorna::content {
 
@@ -100,14 +101,33 @@ public:
         return f(connection_);
     }
 
-private:
+    // The steps every write transaction follows, for units of work of their
+    // own: unit(IndexTxn&) returns an IndexResult.
     template <typename Unit>
     auto with_write_txn(const std::atomic<bool>& stopped, Unit&& unit) -> decltype(unit(std::declval<IndexTxn&>()));
 
+private:
     std::mutex mutex_;
     Connection connection_;
     std::string database_path_;
 };
+
+IndexError index_service_stopped_error();
+
+template <typename Unit>
+auto ContentIndex::with_write_txn(const std::atomic<bool>& stopped, Unit&& unit)
+    -> decltype(unit(std::declval<IndexTxn&>())) {
+    std::lock_guard lock(mutex_);
+    if (auto begun = execute(connection_, "BEGIN IMMEDIATE"); !begun) return std::unexpected(begun.error());
+    IndexTxn txn(connection_);
+    // Checked after the write lock is taken, so a refused writer also waits
+    // its turn like any other.
+    if (stopped.load()) return std::unexpected(index_service_stopped_error());
+    auto result = unit(txn);
+    if (!result) return result;
+    if (auto committed = txn.commit(); !committed) return std::unexpected(committed.error());
+    return result;
+}
 
 IndexResult<std::int64_t> count_indexed_files_under(ContentIndex& index, std::optional<std::string_view> folder);
 
