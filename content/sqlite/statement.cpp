@@ -54,7 +54,9 @@ IndexResult<void> Statement::bind_all(std::span<const SqlValue> values) {
             rc = sqlite3_bind_text64(stmt_, at, text->data(), text->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
         } else {
             const auto& blob = std::get<SqlBlob>(value);
-            rc = sqlite3_bind_blob64(stmt_, at, blob.data(), blob.size(), SQLITE_TRANSIENT);
+            // A null pointer would bind NULL; an empty blob stays a blob.
+            rc = blob.empty() ? sqlite3_bind_zeroblob(stmt_, at, 0)
+                              : sqlite3_bind_blob64(stmt_, at, blob.data(), blob.size(), SQLITE_TRANSIENT);
         }
         if (rc != SQLITE_OK) return std::unexpected(connection_->error_of(rc));
     }
