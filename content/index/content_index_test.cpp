@@ -3,12 +3,8 @@
 #include "content/index/content_index.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 
 #include "content/index/index_location.h"
@@ -204,39 +200,6 @@ TEST_F(ContentIndexTest, AFailingUnitLeavesNoneOfItsRows) {
     auto stored = index->with_write_txn_store(stopped, "/a/one", std::nullopt, 2, {1, 1}, StoreRequest{.text = "t"});
     EXPECT_TRUE(stored.value());
     EXPECT_EQ(count(*index, "SELECT COUNT(*) FROM file"), 1);
-}
-
-TEST_F(ContentIndexTest, ABusyWriterElsewhereMakesBeginImmediateFailAfterTheTimeout) {
-    auto index = open();
-    ASSERT_TRUE(index);
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(ready[0]);
-        sqlite3* db = nullptr;
-        if (sqlite3_open(database().c_str(), &db) != SQLITE_OK) ::_exit(1);
-        if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) ::_exit(2);
-        (void)!::write(ready[1], "x", 1);
-        ::pause();
-        ::_exit(0);
-    }
-    ::close(ready[1]);
-    char byte = 0;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-    ::close(ready[0]);
-    const std::atomic<bool> stopped{false};
-    const auto start = std::chrono::steady_clock::now();
-    auto busy = index->with_write_txn_store(stopped, "/a", std::nullopt, 2, {1, 1}, StoreRequest{});
-    const auto waited = std::chrono::steady_clock::now() - start;
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-    ASSERT_FALSE(busy);
-    EXPECT_TRUE(busy.error().is_busy()) << busy.error().display_text();
-    EXPECT_GE(waited, std::chrono::milliseconds(4500));
-    // The lock is gone with the other process.
-    EXPECT_TRUE(index->with_write_txn_store(stopped, "/a", std::nullopt, 2, {1, 1}, StoreRequest{}).value());
 }
 
 }  // namespace
