@@ -14,6 +14,7 @@
 
 #include "content/index/bigrams.h"
 #include "content/index/content_index.h"
+#include "test_support/child_process.h"
 #include "test_support/temp_folder.h"
 
 extern char** environ;
@@ -168,6 +169,21 @@ TEST_F(OtherProcessTest, ABusyWriterElsewhereMakesBeginImmediateFailAfterTheTime
     EXPECT_GE(waited, std::chrono::milliseconds(4500));
     // The lock is gone with the other process.
     EXPECT_TRUE(index->with_write_txn_store(stopped, "/a", std::nullopt, 2, {1, 1}, StoreRequest{}).value());
+}
+
+// The open checks the side files again while its connection is open; that
+// check must not release the connection's locks (closing any descriptor of a
+// file drops all of a process's record locks on it), or another program could
+// take the database as unused and switch it out of WAL under us.
+TEST_F(OtherProcessTest, TheOpenKeepsItsLocksOnTheDatabase) {
+    auto index = open();
+    ASSERT_TRUE(index);
+    ASSERT_TRUE(index->set_meta("k", "v"));
+    const auto result =
+        testing::run_child({"sqlite3", "-cmd", ".timeout 100", database(), "PRAGMA journal_mode=DELETE;"});
+    EXPECT_TRUE(fs::exists(database() + "-wal"));
+    EXPECT_EQ(result.out.find("delete"), std::string::npos) << result.out << result.err;
+    EXPECT_EQ(*index->meta_value("k"), std::optional<std::string>("v"));
 }
 
 }  // namespace
