@@ -85,6 +85,8 @@ std::expected<void, OsError> check_side_file(const std::string& path) {
 
 }  // namespace
 
+std::string scratch_base(std::string_view fallback) { return std::string(fallback); }
+
 std::array<std::string, 3> index_side_files(std::string_view database_path) {
     const std::string db(database_path);
     return {db + "-wal", db + "-shm", db + "-journal"};

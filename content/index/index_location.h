@@ -22,4 +22,8 @@ std::expected<std::string, base::OsError> content_index_path(const std::string& 
 // The database path followed by "-wal", "-shm" and "-journal".
 std::array<std::string, 3> index_side_files(std::string_view database_path);
 
+// The base folder for scratch files of the local engines: the fallback its
+// caller passes (the system temporary folder), unchanged.
+std::string scratch_base(std::string_view fallback);
+
 }  // namespace vorna::content
