@@ -4,6 +4,8 @@
 //   vorna-jobs list DIR                    the listing the views show, sorted by name; prints the count
 //   vorna-jobs natsort                     names on standard input, one a line, in the listing's order
 //   vorna-jobs copy SRC DST [--no-journal] SRC copied into the folder DST through the transfer runner
+//   vorna-jobs list-archive FILE           every member of an ISO, ar, cpio or xar archive through our
+//                                          readers, kept when its name is safe; prints the count
 // the floor a listing is measured against:
 //   vorna-jobs floor-list DIR              getdents64 and statx of each entry, nothing kept; prints the count
 // and two fixture builders for the timing script:
@@ -30,9 +32,14 @@
 #include <vector>
 
 #include "bench/realistic_names.h"
+#include "core/archive/archive_names.h"
+#include "core/archive/archive_source.h"
+#include "core/archive/iso_reader.h"
+#include "core/archive/legacy_archive.h"
 #include "core/entry/listing_sort.h"
 #include "core/fs/folder_listing.h"
 #include "core/fs/local_file_system.h"
+#include "core/fs/open_file.h"
 #include "core/listing/listing_view.h"
 #include "bench/no_trash.h"
 #include "core/transfer/journal_store.h"
@@ -57,6 +64,37 @@ int list_job(Args args) {
     vorna::core::View view;
     view.replace_entries(std::move(*entries));
     std::printf("%zu\n", view.entry_row_count());
+    return 0;
+}
+
+// The members as the archive view gets them: read by the format's reader,
+// each name through sanitize_entry_path.
+template <class Member> std::size_t safe_member_count(const std::vector<Member>& members) {
+    return static_cast<std::size_t>(std::ranges::count_if(
+        members, [](const Member& member) { return vorna::core::sanitize_entry_path(member.path).has_value(); }));
+}
+
+int list_archive_job(Args args) {
+    namespace format = vorna::core::archive_format;
+    if (args.size() != 1) return usage_error("list-archive FILE");
+    const vorna::core::ArchiveFormat kind = vorna::core::archive_format_of(args[0]);
+    if (kind != format::iso && kind != format::ar && kind != format::cpio && kind != format::xar) {
+        return usage_error("list-archive reads .iso, .ar, .cpio and .xar files");
+    }
+    auto file = vorna::core::open_regular_file(args[0]);
+    if (!file) return usage_error(file.error().display_text());
+    vorna::core::FileSource source(file->fd.get());
+    std::size_t count = 0;
+    if (kind == format::iso) {
+        auto members = vorna::core::read_iso9660(source);
+        if (!members) return usage_error(members.error().display_text());
+        count = safe_member_count(*members);
+    } else {
+        auto members = vorna::core::read_legacy_archive(kind, source);
+        if (!members) return usage_error(members.error().display_text());
+        count = safe_member_count(*members);
+    }
+    std::printf("%zu\n", count);
     return 0;
 }
 
@@ -183,6 +221,7 @@ constexpr Job jobs[] = {
     {"list", list_job},
     {"natsort", natsort_job},
     {"copy", copy_job},
+    {"list-archive", list_archive_job},
     {"floor-list", floor_list_job},
     {"sample-names", sample_names_job},
     {"sample-folder", sample_folder_job},
@@ -192,7 +231,7 @@ constexpr Job jobs[] = {
 
 int main(int argc, char** argv) {
     const std::vector<std::string_view> args(argv + 1, argv + argc);
-    if (args.empty()) return usage_error("a job: list, natsort, copy, floor-list, sample-names, sample-folder");
+    if (args.empty()) return usage_error("a job: list, natsort, copy, list-archive, floor-list, sample-names, sample-folder");
     for (const Job& job : jobs) {
         if (job.name != args[0]) continue;
         const int status = job.run(Args(args).subspan(1));
