@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -15,7 +16,31 @@ FsResult<std::uint64_t> FileSource::length() {
     return static_cast<std::uint64_t>(st.st_size);
 }
 
+namespace {
+constexpr std::size_t read_ahead_size = 64 * 1024;
+}
+
 FsResult<std::size_t> FileSource::read_at(std::uint64_t offset, std::span<std::uint8_t> into) {
+    if (into.size() >= read_ahead_size) return read_file(offset, into);
+    const bool inside = offset >= window_start_ && offset - window_start_ + into.size() <= window_length_;
+    if (!inside) {
+        window_.resize(read_ahead_size);
+        auto filled = read_file(offset, window_);
+        if (!filled) {
+            window_length_ = 0;
+            return std::unexpected(filled.error());
+        }
+        window_start_ = offset;
+        window_length_ = *filled;
+    }
+    // Past the end of the data the window is short, and so is the read.
+    const std::uint64_t from = offset - window_start_;
+    const std::size_t n = from >= window_length_ ? 0 : std::min<std::size_t>(into.size(), window_length_ - from);
+    if (n > 0) std::memcpy(into.data(), window_.data() + from, n);
+    return n;
+}
+
+FsResult<std::size_t> FileSource::read_file(std::uint64_t offset, std::span<std::uint8_t> into) {
     if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return os_fail(EINVAL);
     std::size_t done = 0;
     while (done < into.size()) {

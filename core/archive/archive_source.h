@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "base/unique_fd.h"
 #include "core/fs/fs_error.h"
@@ -20,6 +21,8 @@ public:
     virtual FsResult<std::size_t> read_at(std::uint64_t offset, std::span<std::uint8_t> into) = 0;
 };
 
+// Small reads (headers, names) are served from a read-ahead window, so a
+// listing costs one system call per window rather than several per member.
 class FileSource final : public ArchiveSource {
 public:
     explicit FileSource(int fd) : fd_(fd) {} // not owned
@@ -27,7 +30,12 @@ public:
     FsResult<std::size_t> read_at(std::uint64_t offset, std::span<std::uint8_t> into) override;
 
 private:
+    FsResult<std::size_t> read_file(std::uint64_t offset, std::span<std::uint8_t> into);
+
     int fd_;
+    std::vector<std::uint8_t> window_;
+    std::uint64_t window_start_ = 0;
+    std::size_t window_length_ = 0;
 };
 
 class MemorySource final : public ArchiveSource {

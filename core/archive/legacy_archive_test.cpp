@@ -298,3 +298,38 @@ TEST_F(LegacyToolFixtures, CpioOfEveryAsciiVariant) {
 
 } // namespace
 } // namespace vorna::core
+
+namespace vorna::core {
+namespace {
+
+class FileSourceReads : public vorna::testing::TempFolderTest {};
+
+// Small reads come from a read-ahead window: reads that start, end or straddle its
+// edges and the end of the file give exactly the file's bytes, as a large read does.
+TEST_F(FileSourceReads, SmallAndLargeReadsGiveTheFilesBytes) {
+    std::string bytes(200'003, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7919) >> 3);
+    temp.write_file("data", bytes);
+    const base::UniqueFd fd(::open((temp / "data").c_str(), O_RDONLY | O_CLOEXEC));
+    FileSource source(fd.get());
+    struct Read {
+        std::uint64_t offset;
+        std::size_t size;
+    };
+    const Read reads[] = {{0, 110},        {65'530, 12},     {65'536, 1},       {10, 65'536},
+                          {131'000, 2'000}, {199'990, 100},  {200'003, 5},      {250'000, 8},
+                          {5, 3},          {131'071, 70'000}, {65'535, 65'537}, {199'000, 4'000}};
+    for (const Read& r : reads) {
+        std::vector<std::uint8_t> got(r.size);
+        auto n = source.read_at(r.offset, got);
+        ASSERT_TRUE(n) << r.offset;
+        const std::size_t want = r.offset >= bytes.size() ? 0 : std::min(r.size, bytes.size() - r.offset);
+        ASSERT_EQ(*n, want) << r.offset << "+" << r.size;
+        EXPECT_EQ(std::string(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(want)),
+                  bytes.substr(std::min<std::size_t>(r.offset, bytes.size()), want))
+            << r.offset << "+" << r.size;
+    }
+}
+
+} // namespace
+} // namespace vorna::core
