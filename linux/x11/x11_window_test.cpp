@@ -245,7 +245,8 @@ TEST_F(X11WindowTest, ARequestOnADestroyedWindowReportsItsContextThenBadWindow) 
         // Another client destroys it behind our back.
         xcb_connection_t* other = xcb_connect(display().c_str(), nullptr);
         xcb_destroy_window(other, x11_window(app, *id).x_window());
-        xcb_flush(other);
+        // A round trip: the server has carried out the destroy before our request comes.
+        std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
         xcb_disconnect(other);
         co_await pause(app, 50ms);
         auto shown = x11_window(app, *id).show();
