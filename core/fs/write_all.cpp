@@ -1,5 +1,6 @@
 #include "core/fs/write_all.h"
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,17 @@ namespace vorna::core {
 FsResult<void> write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return last_os_fail();
+        if (n == 0) return message_fail(ErrorKind::WriteZero, fs_text::write_zero);
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return {};
+}
+
+FsResult<void> send_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return last_os_fail();
         if (n == 0) return message_fail(ErrorKind::WriteZero, fs_text::write_zero);

@@ -1,4 +1,4 @@
-// Writes a whole buffer to a descriptor, retrying short and interrupted writes.
+// Writes a whole buffer to a descriptor or socket, retrying short and interrupted writes.
 #pragma once
 
 #include <string_view>
@@ -10,5 +10,9 @@ namespace vorna::core {
 // A write that makes no progress fails with the "write zero" error rather than
 // spinning.
 FsResult<void> write_all(int fd, std::string_view bytes);
+
+// The same for a socket, sent with MSG_NOSIGNAL: a peer that went away gives
+// EPIPE instead of a SIGPIPE that would end the program.
+FsResult<void> send_all(int fd, std::string_view bytes);
 
 } // namespace vorna::core

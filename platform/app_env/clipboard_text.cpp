@@ -13,6 +13,7 @@
 
 #include "base/os_error.h"
 #include "base/unique_fd.h"
+#include "core/fs/write_all.h"
 
 extern char** environ;
 
@@ -69,18 +70,6 @@ std::expected<pid_t, int> start_clipboard_command(const ClipboardCommand& comman
 
 // Writes all of text; a reader that went away gives EPIPE, never SIGPIPE
 // (the stream is a socket, so the write itself can say so).
-std::expected<void, int> send_to_clipboard_program(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t sent = ::send(fd, text.data(), text.size(), MSG_NOSIGNAL);
-        if (sent < 0) {
-            if (errno == EINTR) continue;
-            return std::unexpected(errno);
-        }
-        text.remove_prefix(static_cast<std::size_t>(sent));
-    }
-    return {};
-}
-
 std::expected<int, int> wait_for_clipboard_program(pid_t pid) {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
@@ -136,7 +125,7 @@ std::expected<void, std::string> copy_text_to_clipboard(std::string_view text) {
     // Only the child may hold the reading end, or it would never see the end
     // of the text.
     theirs.reset();
-    const auto written = send_to_clipboard_program(ours.get(), text);
+    const auto written = core::send_all(ours.get(), text);
     ours.reset();
 
     const auto status = wait_for_clipboard_program(pid);
@@ -148,7 +137,7 @@ std::expected<void, std::string> copy_text_to_clipboard(std::string_view text) {
     if (WIFEXITED(*status) && WEXITSTATUS(*status) != 0) {
         return std::unexpected(name + " failed with exit status " + std::to_string(WEXITSTATUS(*status)));
     }
-    if (!written) return std::unexpected("cannot write the text to " + name + ": " + os_error_text(written.error()));
+    if (!written) return std::unexpected("cannot write the text to " + name + ": " + written.error().display_text());
     return {};
 }
 

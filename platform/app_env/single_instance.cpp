@@ -19,6 +19,7 @@
 
 #include "base/thread_name.h"
 #include "base/utf8.h"
+#include "core/fs/write_all.h"
 #include "platform/app_env/data_folder.h"
 #include "platform/app_env/private_folders.h"
 
@@ -78,16 +79,6 @@ std::optional<Primary> listen_at(const fs::path& folder, std::string_view name, 
     if (::bind(listener.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) return std::nullopt;
     if (::listen(listener.get(), SOMAXCONN) != 0) return std::nullopt;
     return Primary{.listener = std::move(listener), .socket_path = path, .lock = std::move(lock)};
-}
-
-bool send_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR) continue;
-        if (sent <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(sent));
-    }
-    return true;
 }
 
 } // namespace
@@ -160,7 +151,7 @@ bool connect_and_send(const fs::path& folder, std::string_view name, std::string
     set_time_limit(socket.get(), SO_SNDTIMEO);
     std::string message(1, message_marker);
     message += payload;
-    const bool sent = send_all(socket.get(), message);
+    const bool sent = core::send_all(socket.get(), message).has_value();
     ::shutdown(socket.get(), SHUT_WR);
     return sent;
 }
