@@ -25,12 +25,7 @@ fuzz: setup
 	@JOBS=$(JOBS) scripts/fuzz-smoke --seconds $(FUZZ_SECONDS)
 
 bench: build
-	@missing=$$(for p in $$(cat scripts/bench-packages.txt); do \
-		dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
-	if [ -n "$$missing" ]; then \
-		sudo=""; [ "$$(id -u)" -eq 0 ] || sudo=sudo; \
-		$$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$missing >/dev/null; \
-	fi
+	@scripts/setup scripts/bench-packages.txt
 	build/release/bench/vorna_bench
 	bench/side_by_side build/release/bench/vorna-jobs
 

@@ -177,6 +177,8 @@ GlyphCache& glyph_cache() {
 
 // A size × size box whose canvas paints the glyph; `key` names what decides its pixels.
 kelv::Div glyph_box(float size, std::string key, std::function<void(kelv::Bounds, cairo_t*)> paint) {
+    // The key also tells the canvas when it must repaint: a glyph whose key is unchanged keeps its pixels.
+    std::string signature = key;
     return kelv::div().size(size).flex_none().child(
         kelv::canvas([size, key = std::move(key), paint = std::move(paint)](kelv::Bounds b, kelv::CanvasPainter& p) {
             cairo_t* cr = p.context().cairo();
@@ -194,7 +196,7 @@ kelv::Div glyph_box(float size, std::string key, std::function<void(kelv::Bounds
             cairo_set_source_surface(cr, s, x, y);
             cairo_paint(cr);
             cairo_restore(cr);
-        }).size_full());
+        }).depends_on(std::string_view(signature)).size_full());
 }
 
 std::string color_key(Rgba c) { return fmt::format("{:.4f},{:.4f},{:.4f},{:.4f}", c.r, c.g, c.b, c.a); }

@@ -21,10 +21,9 @@ void redraw_all(kelv::App& app) {
 
 void install_theme_from_palette(const Palette& p, kelv::App& app) {
     app.check_main_thread("installing the theme");
-    if (!app.has_global<kelv::Theme>()) app.set_global(kelv::Theme::for_mode(kelv::ThemeMode::light));
-    auto& t = app.global<kelv::Theme>();
     // Every role starts from the framework's value for the mode, whether or not it changed.
-    t.apply_mode(p.dark ? kelv::ThemeMode::dark : kelv::ThemeMode::light);
+    app.set_global(kelv::Theme::for_mode(p.dark ? kelv::ThemeMode::dark : kelv::ThemeMode::light));
+    auto& t = app.global<kelv::Theme>();
 
     t.background = hsla(p.background);
     t.border = hsla(p.border);

@@ -65,13 +65,14 @@ public:
         auto s = state_.lock();
         if (!s) return;
         TextRange r = range ? *range : (s->marked ? *s->marked : s->selection());
+        r.end = std::min(r.end, s->text.size());
+        r.start = std::min(r.start, r.end);
         // The composition replaces itself in place; its start opens one undo step.
         if (!s->marked) {
-            s->undo_stack.push_back({s->text, s->anchor, s->head});
-            s->redo_stack.clear();
+            s->open_undo_step();
             s->typing = true;
         }
-        s->text.replace(r.start, std::min(r.end, s->text.size()) - r.start, text);
+        s->text.replace(r.start, r.end - r.start, text);
         s->anchor = s->head = r.start + text.size();
         s->marked = text.empty() ? std::nullopt : std::optional(TextRange{r.start, r.start + text.size()});
         if (selection) s->anchor = s->head = std::min(s->text.size(), r.start + selection->end);
@@ -104,15 +105,18 @@ std::optional<Bounds> TextInputState::bounds_for_range(TextRange range) const {
     return out;
 }
 
+void TextInputState::open_undo_step() {
+    constexpr size_t kUndoSteps = 100;
+    undo_stack.push_back({text, anchor, head});
+    if (undo_stack.size() > kUndoSteps) undo_stack.erase(undo_stack.begin());
+    redo_stack.clear();
+}
+
 void TextInputState::replace(TextRange range, std::string_view replacement, Window& window, bool typed) {
     range.end = std::min(range.end, text.size());
     range.start = std::min(range.start, range.end);
     if (range.empty() && replacement.empty()) return;
-    if (!(typed && typing)) {
-        constexpr size_t kUndoSteps = 100;
-        undo_stack.push_back({text, anchor, head});
-        if (undo_stack.size() > kUndoSteps) undo_stack.erase(undo_stack.begin());
-    }
+    if (!(typed && typing)) open_undo_step();
     typing = typed;
     redo_stack.clear();
     text.replace(range.start, range.end - range.start, replacement);

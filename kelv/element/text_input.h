@@ -82,6 +82,8 @@ struct TextInputState {
     TextRange selection() const { return {std::min(anchor, head), std::max(anchor, head)}; }
     // Replaces `range` with `replacement`, leaves the caret after it, keeps the step for
     // undo (`typed` joins it to a run of typing) and reports the change.
+    // Keeps the text before a change as one undo step (at most 100 kept) and forgets redo.
+    void open_undo_step();
     void replace(TextRange range, std::string_view replacement, Window& window, bool typed = false);
     bool undo(Window& window);
     bool redo(Window& window);

@@ -30,7 +30,7 @@ std::move_only_function<void()> make_resumer(std::coroutine_handle<> handle) {
     if (!cx.root || !cx.scheduler) std::abort();  // awaiting outside of a spawned task
     return [root = cx.root, scheduler = cx.scheduler, handle]() {
         scheduler->schedule(Runnable([root, handle] {
-            if (root->cancelled || !root->frame) return;
+            if (root->cancelled() || !root->frame) return;
             run_root(root, handle);
         }));
     };
@@ -41,14 +41,14 @@ void run_root(const std::shared_ptr<TaskStateBase>& root, std::coroutine_handle<
     root->running = true;
     handle.resume();
     root->running = false;
-    if (root->cancelled && root->frame) root->destroy_frame();
+    if (root->cancelled() && root->frame) root->destroy_frame();
     current_context() = std::move(saved);
 }
 
 void start_root(std::shared_ptr<TaskStateBase> state, std::shared_ptr<Scheduler> scheduler) {
     state->scheduler = scheduler;
     scheduler->schedule(Runnable([state] {
-        if (state->cancelled || !state->frame) return;
+        if (state->cancelled() || !state->frame) return;
         run_root(state, state->frame);
     }));
 }

@@ -89,7 +89,7 @@ public:
         using R = typename detail::WorkResult<F>::type;
         auto state = std::make_shared<detail::TaskState<R>>();
         dispatcher_->dispatch(Runnable([state, work = std::move(work)]() mutable {
-                                  if (state->cancelled) return;
+                                  if (state->cancelled()) return;
                                   auto call = [&]() -> R {
                                       if constexpr (std::invocable<F&, std::stop_token>)
                                           return work(state->stop.get_token());

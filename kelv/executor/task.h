@@ -42,8 +42,7 @@ public:
 struct TaskStateBase {
     std::mutex mutex;
     bool done = false;
-    std::atomic<bool> cancelled{false};
-    std::stop_source stop;  // what background work watches for the cancel
+    std::stop_source stop;  // stopped by the cancel; what background work watches
     std::move_only_function<void()> waiter;  // run once when done
 
     // Coroutine tasks: the frame this state owns, and whether it is executing now.
@@ -60,8 +59,9 @@ struct TaskStateBase {
         }
     }
 
+    bool cancelled() const { return stop.stop_requested(); }
+
     void cancel() {
-        cancelled = true;
         stop.request_stop();
         {
             std::lock_guard lock(mutex);
@@ -91,7 +91,7 @@ struct TaskState : TaskStateBase {
         std::move_only_function<void()> w;
         {
             std::lock_guard lock(mutex);
-            if (done || cancelled) return;
+            if (done || cancelled()) return;
             value.emplace(std::move(v));
             done = true;
             w = std::move(waiter);
@@ -134,7 +134,7 @@ struct PromiseBase {
             std::move_only_function<void()> w;
             {
                 std::lock_guard lock(state->mutex);
-                state->done = !state->cancelled;
+                state->done = !state->cancelled();
                 if (state->done) w = std::move(state->waiter);
             }
             // The result lives in the state, so the frame can go now.

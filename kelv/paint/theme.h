@@ -52,8 +52,6 @@ struct Theme {
 
     // The framework's own configuration for a mode.
     static Theme for_mode(ThemeMode mode);
-    // Switches to `mode` and resets every role and size to that mode's configuration.
-    void apply_mode(ThemeMode m) { *this = for_mode(m); }
     bool is_dark() const { return mode == ThemeMode::dark; }
 };
 

@@ -1,5 +1,7 @@
 #include "linux/x11/client.h"
 
+#include <climits>
+
 #include <sys/epoll.h>
 #include <unistd.h>
 
@@ -296,16 +298,15 @@ void X11Client::forget_window(xcb_window_t id) {
 std::expected<std::shared_ptr<X11Display>, kelv::Error> X11Display::make(xcb_connection_t* connection,
                                                                            std::size_t screen_index,
                                                                            float scale_factor) {
-    std::size_t index = 0;
-    for (auto it = xcb_setup_roots_iterator(xcb_get_setup(connection)); it.rem > 0; xcb_screen_next(&it), ++index) {
-        if (index == screen_index) {
-            return std::make_shared<X11Display>(
-                screen_index, kelv::Bounds{{0, 0},
-                                           {static_cast<float>(it.data->width_in_pixels) / scale_factor,
-                                            static_cast<float>(it.data->height_in_pixels) / scale_factor}});
-        }
+    const xcb_screen_t* screen =
+        screen_index <= static_cast<std::size_t>(INT_MAX) ? screen_at(connection, static_cast<int>(screen_index)) : nullptr;
+    if (screen == nullptr) {
+        return std::unexpected(kelv::Error{fmt::format("No screen found with index {}", screen_index), {}});
     }
-    return std::unexpected(kelv::Error{fmt::format("No screen found with index {}", screen_index), {}});
+    return std::make_shared<X11Display>(screen_index,
+                                        kelv::Bounds{{0, 0},
+                                                     {static_cast<float>(screen->width_in_pixels) / scale_factor,
+                                                      static_cast<float>(screen->height_in_pixels) / scale_factor}});
 }
 
 std::vector<std::shared_ptr<kelv::PlatformDisplay>> X11Client::displays() const {

@@ -1,5 +1,7 @@
 #include "platform/app_env/data_folder.h"
 
+#include "core/app/dev_build.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,7 +58,14 @@ bool development_build() {
     std::lock_guard lock(state.mutex);
     if (!state.answer) {
         const auto executable = running_executable();
-        state.answer = !executable || !state.check || state.check(*executable, nonempty_env("HOME"));
+        const std::optional<std::string> home = nonempty_env("HOME");
+        if (!executable) {
+            state.answer = true;
+        } else if (state.check) {
+            state.answer = state.check(*executable, home);
+        } else {
+            state.answer = core::is_dev_build(*executable, home ? std::optional<fs::path>(*home) : std::nullopt);
+        }
     }
     return *state.answer;
 }

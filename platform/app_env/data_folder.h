@@ -19,13 +19,13 @@ namespace vorna::platform {
 using DevBuildCheck =
     std::function<bool(const std::filesystem::path& executable, const std::optional<std::string>& home)>;
 
-// Start-up hands in the check before anything asks for the data folder; only
-// the first call counts.
+// Replaces core's `is_dev_build` as the check (tests do); only the first call
+// counts, and only before anything asked for the data folder.
 void set_dev_build_check(DevBuildCheck check);
 
 // The development-build flag, computed once on first use and then fixed: true
-// when the running executable's path cannot be found, or when no check was
-// handed in (the development data never touches a released install's).
+// when the running executable's path cannot be found (the development data
+// never touches a released install's), else core's `is_dev_build` of it.
 bool development_build();
 
 // An environment variable's value; none when it is unset. `nonempty_env`

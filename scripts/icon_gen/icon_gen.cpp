@@ -48,7 +48,7 @@ std::vector<std::string> element_names(std::string_view doc) {
     return names;
 }
 
-std::string check(std::string_view name, const std::string& doc) {
+std::string check(const std::string& doc) {
     GError* error = nullptr;
     RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(doc.data()), doc.size(), &error);
     if (!handle) {
@@ -63,7 +63,6 @@ std::string check(std::string_view name, const std::string& doc) {
         for (auto a : allowed_elements) allowed = allowed || element == a;
         if (!allowed) return "uses the element <" + element + ">";
     }
-    (void)name;
     return {};
 }
 
@@ -117,7 +116,7 @@ int main(int argc, char** argv) {
         if (!found) {
             std::cerr << path.string() << ": missing\n";
             ++problems;
-        } else if (auto why = check(name, doc); !why.empty()) {
+        } else if (auto why = check(doc); !why.empty()) {
             std::cerr << path.string() << ": " << why << '\n';
             ++problems;
         }

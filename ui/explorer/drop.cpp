@@ -32,14 +32,6 @@ bool target_name_taken(std::string_view destination, std::string_view name, cons
     return std::find(planned_keys.begin(), planned_keys.end(), key) != planned_keys.end();
 }
 
-std::string numbered_name(std::string_view name, unsigned n) {
-    const std::size_t dot = name.rfind('.');
-    const bool has_extension = dot != std::string_view::npos && dot != 0 && dot + 1 != name.size();
-    const std::string_view stem = has_extension ? name.substr(0, dot) : name;
-    const std::string_view extension = has_extension ? name.substr(dot) : std::string_view{};
-    return std::string(stem) + " (" + std::to_string(n) + ")" + std::string(extension);
-}
-
 void ExplorerView::drop_paths(const std::vector<std::string>& paths, const std::string& destination,
                               bool from_other_app, bool control_held, Cx& cx) {
     const bool copy_all = from_other_app || control_held;

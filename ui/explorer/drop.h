@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/transfer/work_folder.h"
 #include "kelv/app/entity.h"
 #include "kelv/element/element.h"
 #include "kelv/paint/color.h"
@@ -28,9 +29,8 @@ struct DraggedItems {
 // destination (compared by path key).
 bool target_name_taken(std::string_view destination, std::string_view name, const std::vector<std::string>& planned_keys);
 
-// "name (n).ext": the stem, " (", n, ")", then the extension from the last
-// "."; a name whose last "." is its first or last character has none.
-std::string numbered_name(std::string_view name, unsigned n);
+// A drop numbers a taken name the way transfers do: "name (n).ext".
+using core::numbered_name;
 
 // Makes the element a drop target for the folder: highlighted while items or
 // outside files are dragged over it; a drop hands the paths to the view's
