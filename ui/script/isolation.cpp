@@ -128,6 +128,9 @@ std::vector<std::string> real_data_folders() {
 std::expected<void, std::string> check_data_folder_at_start(const std::string& data, const std::string& temp,
                                                             const std::string& resolved_temp) {
     if (!exists_following_links(data)) {
+        // A dangling link is no new folder: whoever makes its target later
+        // decides where the run's data would go.
+        if (is_link(data)) return wrapped(text::data_is_link);
         // Not there yet: start-up makes it later, inside a folder that must
         // already lie below the temporary folder.
         auto parent = resolve(split_at_last_slash(data).folder);

@@ -241,6 +241,8 @@ TEST_F(IsolationTest, ScriptIsolationChecksInOrder) {
          "{tmp}/start", refused + "데이터 폴더가 비어 있지 않습니다(새 폴더만 허용)"},
         {"data a link", {"dir:{tmp}/real", "link:{tmp}/data->real"}, none, "{tmp}/data", "{tmp}/start",
          refused + "VORNA_DATA_DIR가 링크입니다"},
+        {"data a dangling link", {"dir:{tmp}/start", "link:{tmp}/data->start/data"}, none, "{tmp}/data",
+         "{tmp}/start", refused + "VORNA_DATA_DIR가 링크입니다"},
         {"data the temporary folder", {}, none, "{tmp}", "{tmp}/start",
          refused + "VORNA_DATA_DIR가 시스템 임시 폴더 아래의 시험용 폴더가 아닙니다"},
         {"data a real data folder", {"dir:{tmp}/xdg/vorna"}, none, "{tmp}/xdg/vorna", "{tmp}/start",
