@@ -1,7 +1,10 @@
 // The real program on a private X server: it opens its window, takes keys,
 // hands a second launch's request to the running instance, and ends as the
 // stop rules say. Driven from outside with xdotool, as a user would.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -64,6 +67,9 @@ protected:
                                "VORNA_LOG=" + log_file().string(),
                                "KELV_ACCESSIBILITY_DUMP=" + (temp / "dumps").string(),
                                "VORNA_LANG=en",
+                               // The leak check at exit takes seconds on a loaded machine, long
+                               // enough for the 5 s stop deadline to end the process first.
+                               "ASAN_OPTIONS=detect_leaks=0",
                                "TMPDIR=" + temp.path().string()};
         for (auto& e : extra) o.extra_environment.push_back(std::move(e));
         return o;
@@ -185,6 +191,29 @@ TEST_F(ExplorerOnX11, ATerminationSignalQuits) {
     auto ended = program.wait(10s);
     EXPECT_EQ(ended.exit_code, 0) << output();
     EXPECT_NE(read_text(log_file()).find("[instance] stop Signal(15) quit\n"), std::string::npos);
+}
+
+TEST_F(ExplorerOnX11, TheLaunchersExitQuitsWhenNothingHoldsTheProgram) {
+    // The launcher's end of the lifeline pipe stays here; the program inherits the other end.
+    int lifeline[2];
+    ASSERT_EQ(::pipe(lifeline), 0);
+    ::fcntl(lifeline[1], F_SETFD, FD_CLOEXEC);
+    struct stat pipe_status {};
+    ASSERT_EQ(::fstat(lifeline[0], &pipe_status), 0);
+    const std::string description = std::to_string(::getpid()) + ":" + std::to_string(lifeline[0]) + ":" +
+                                    std::to_string(pipe_status.st_dev) + ":" + std::to_string(pipe_status.st_ino) + ":" +
+                                    std::to_string(pipe_status.st_ctim.tv_sec) + ":" +
+                                    std::to_string(pipe_status.st_ctim.tv_nsec);
+    RunningChild program = launch({start.string()}, {"VORNA_LAUNCHER_LIFELINE=" + description});
+    ::close(lifeline[0]);
+    ASSERT_TRUE(window_of(program.pid())) << output();
+
+    ::close(lifeline[1]);
+    auto ended = program.wait(10s);
+    EXPECT_EQ(ended.exit_code, 0) << output();
+    const std::string log = read_text(log_file());
+    EXPECT_EQ(log.find("[instance] stop watch launcher=None"), std::string::npos) << log;
+    EXPECT_NE(log.find("[instance] stop LauncherExited Quit\n"), std::string::npos) << log;
 }
 
 } // namespace
