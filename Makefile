@@ -28,6 +28,7 @@ bench: build
 	@scripts/setup scripts/bench-packages.txt
 	build/release/bench/vorna_bench
 	bench/side_by_side build/release/bench/vorna-jobs
+	bench/first_window build/release
 
 clean:
 	rm -rf build

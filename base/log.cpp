@@ -33,6 +33,8 @@ void log(LogLevel level, std::string_view target, std::string_view message) {
         sink(level, target, message);
         return;
     }
+    // Standard error is the user's console: the detail levels stay out of it.
+    if (level == LogLevel::debug || level == LogLevel::trace) return;
     const auto name = log_level_name(level);
     std::fprintf(stderr, "[%.*s %.*s] %.*s\n", static_cast<int>(name.size()), name.data(),
                  static_cast<int>(target.size()), target.data(), static_cast<int>(message.size()),

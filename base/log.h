@@ -1,6 +1,7 @@
-// A tiny logger: one line per message on standard error, tagged with a level
-// and the module's target. Tests swap in a sink of their own to see what was
-// logged.
+// A tiny logger: one line per message on standard error (errors, warnings and
+// information; debug and trace lines only reach an installed sink), tagged with
+// a level and the module's target. Tests swap in a sink of their own to see
+// what was logged.
 #pragma once
 
 #include <functional>

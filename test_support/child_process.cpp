@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 extern char** environ;
 
@@ -28,6 +29,25 @@ struct Pipe {
     }
 };
 
+// Ours with the options' entries replacing or adding theirs.
+std::vector<std::string> child_environment(const ChildOptions& options) {
+    std::vector<std::string> env_storage;
+    for (char** e = environ; *e != nullptr; ++e) env_storage.emplace_back(*e);
+    for (const auto& extra : options.extra_environment) {
+        auto name = extra.substr(0, extra.find('=') + 1);
+        std::erase_if(env_storage, [&](const std::string& e) { return e.starts_with(name); });
+        env_storage.push_back(extra);
+    }
+    return env_storage;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& texts) {
+    std::vector<char*> result;
+    for (auto& t : texts) result.push_back(t.data());
+    result.push_back(nullptr);
+    return result;
+}
+
 void close_fd(int& fd) {
     if (fd >= 0) close(fd);
     fd = -1;
@@ -43,20 +63,11 @@ ChildResult run_child(const std::vector<std::string>& argv, const ChildOptions& 
         return result;
     }
 
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
+    std::vector<std::string> arg_storage = argv;
+    std::vector<char*> args = pointers(arg_storage);
 
-    std::vector<std::string> env_storage;
-    for (char** e = environ; *e != nullptr; ++e) env_storage.emplace_back(*e);
-    for (const auto& extra : options.extra_environment) {
-        auto name = extra.substr(0, extra.find('=') + 1);
-        std::erase_if(env_storage, [&](const std::string& e) { return e.starts_with(name); });
-        env_storage.push_back(extra);
-    }
-    std::vector<char*> env;
-    for (auto& e : env_storage) env.push_back(e.data());
-    env.push_back(nullptr);
+    std::vector<std::string> env_storage = child_environment(options);
+    std::vector<char*> env = pointers(env_storage);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -122,6 +133,53 @@ ChildResult run_child(const std::vector<std::string>& argv, const ChildOptions& 
     if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
     return result;
+}
+
+RunningChild RunningChild::start(const std::vector<std::string>& argv, const ChildOptions& options,
+                                 const std::string& output_file) {
+    std::vector<std::string> arg_storage = argv;
+    std::vector<char*> args = pointers(arg_storage);
+    std::vector<std::string> env_storage = child_environment(options);
+    std::vector<char*> env = pointers(env_storage);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, output_file.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (options.working_folder) posix_spawn_file_actions_addchdir_np(&actions, options.working_folder->c_str());
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return RunningChild(rc == 0 ? pid : -1);
+}
+
+RunningChild::RunningChild(RunningChild&& other) noexcept : pid_(std::exchange(other.pid_, -1)) {}
+
+RunningChild::~RunningChild() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
+ChildResult RunningChild::wait(std::chrono::milliseconds limit) {
+    ChildResult result;
+    if (pid_ <= 0) return result;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+            if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+            return result;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            result.timed_out = true;
+            return result;
+        }
+        usleep(10'000);
+    }
 }
 
 bool ends_well_in_forked_child(const std::function<bool()>& body, std::chrono::milliseconds time_limit) {

@@ -3,6 +3,8 @@
 // process that races for a lock); no shell is involved.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -28,6 +30,29 @@ struct ChildOptions {
 
 // argv[0] is looked up on PATH when it has no slash.
 ChildResult run_child(const std::vector<std::string>& argv, const ChildOptions& options = {});
+
+// A program left running while the test drives it (an application under
+// test); its standard output and error go to a file. Killed and reaped when
+// the object goes, if it still runs.
+class RunningChild {
+public:
+    static RunningChild start(const std::vector<std::string>& argv, const ChildOptions& options,
+                              const std::string& output_file);
+    RunningChild(RunningChild&& other) noexcept;
+    RunningChild& operator=(RunningChild&&) = delete;
+    RunningChild(const RunningChild&) = delete;
+    RunningChild& operator=(const RunningChild&) = delete;
+    ~RunningChild();
+
+    pid_t pid() const { return pid_; } // -1 when it could not be started
+    // Waits for the end; the result has no exit code and no signal when the
+    // limit ran out (the child still runs).
+    ChildResult wait(std::chrono::milliseconds limit);
+
+private:
+    explicit RunningChild(pid_t pid) : pid_(pid) {}
+    pid_t pid_ = -1;
+};
 
 // Runs body in a forked child; true when it returned true and the child
 // ended within the limit. A call that blocks or never ends shows as a child

@@ -2,13 +2,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ui/shell/start_up.h"
+
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("vorna-explorer %s\n", VORNA_VERSION);
-            return 0;
-        }
+    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("vorna-explorer %s\n", VORNA_VERSION);
+        return 0;
     }
-    std::fprintf(stderr, "vorna-explorer: cannot open a window yet\n");
-    return 1;
+    return vorna::ui::run_explorer(argc, argv);
 }

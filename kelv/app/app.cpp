@@ -102,6 +102,8 @@ void App::window_closed(WindowId id) {
     auto closing = std::move(*it);
     windows_.erase(it);
     closing.reset();
+    auto observers = window_closed_observers_;
+    for (auto& observer : observers) observer(*this, id);
     if (windows_.empty() && last_window_closed_) {
         auto hook = std::move(last_window_closed_);
         last_window_closed_ = nullptr;

@@ -50,6 +50,8 @@ public:
     void quit();
     // Called when the last window has closed (the app decides whether to quit).
     void on_last_window_closed(std::function<void(App&)> hook) { last_window_closed_ = std::move(hook); }
+    // Called after every window has closed and left the window list, for the whole run.
+    void on_window_closed(std::function<void(App&, WindowId)> observer) { window_closed_observers_.push_back(std::move(observer)); }
 
     // --- entities ---
     template <class T, class F>
@@ -153,6 +155,7 @@ private:
     Keymap keymap_;
     AssetLoader assets_;
     std::function<void(App&)> last_window_closed_;
+    std::vector<std::function<void(App&, WindowId)>> window_closed_observers_;
 };
 
 // What a task sees of the app: it may outlive views, so it reaches entities by weak handles.

@@ -194,6 +194,16 @@ X11Window::create(kelv::WindowId handle, const kelv::WindowParams& params, const
                 return done;
             }
         }
+        if (params.app_id) {
+            // WM_CLASS holds the instance and the class name, each ending in NUL.
+            std::string value = *params.app_id + '\0' + *params.app_id + '\0';
+            if (auto done = change_property(c, id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                                            static_cast<std::uint32_t>(value.size()), value.data(),
+                                            "X11 ChangeProperty8 for WM_CLASS failed.");
+                !done) {
+                return done;
+            }
+        }
         if (params.kind == kelv::WindowKind::popup) {
             if (auto done = change_property(c, id, atoms._NET_WM_WINDOW_TYPE, XCB_ATOM_ATOM, 32, 1,
                                             &atoms._NET_WM_WINDOW_TYPE_NOTIFICATION,

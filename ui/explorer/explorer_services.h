@@ -38,7 +38,7 @@ struct ExplorerServices {
 
 // Application global: opens a new explorer window, at a folder or at the
 // default start folder. Set by the program's start-up.
-struct OpenWindowCallback {
+struct WindowOpener {
     std::function<void(kelv::App&, std::optional<std::string> folder)> open;
 };
 

@@ -158,6 +158,9 @@ struct ExplorerView {
     void on_key_down(const kelv::KeyDownEvent& event, kelv::Window& window, Cx& cx);
     void handle_listing_key(const kelv::Keystroke& keystroke, Cx& cx);
     bool perform_shortcut(core::ShortcutAction action, Cx& cx);
+    // A menu item's command: the view's own commands run as their keys would;
+    // the search panel, About, Settings and Check for Updates go to the app.
+    void dispatch_app_command(std::string_view id, kelv::Window& window, Cx& cx);
     void run_deferred_requests(kelv::Window& window, Cx& cx);
     void begin_rename(Cx& cx);
     void open_quick_look(Cx& cx);

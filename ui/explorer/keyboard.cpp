@@ -10,12 +10,17 @@
 #include "core/explorer_util/wall_clock.h"
 #include "core/path/path.h"
 #include "core/shortcuts/key_combination.h"
+#include "core/text/ui_text.h"
+#include "platform/app_env/panel_commands.h"
+#include "ui/explorer/app_actions.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/explorer/keyboard.h"
 
 namespace vorna::ui {
 
 namespace {
+
+constexpr core::TextId cannot_open_global_search_text = 175;
 
 bool is_control_character(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
 
@@ -114,8 +119,9 @@ bool ExplorerView::perform_shortcut(core::ShortcutAction action, Cx& cx) {
     const bool has_selection = !screen.active_tab_snapshot().empty();
     switch (action) {
     case ShortcutAction::newWindow:
-        if (auto* callback = cx.app().try_global<OpenWindowCallback>(); callback && callback->open) {
-            callback->open(cx.app(), focused_folder());
+        if (auto* opener = cx.app().try_global<WindowOpener>(); opener && opener->open) {
+            auto open = opener->open; // the call may open windows and change globals
+            open(cx.app(), focused_folder());
         }
         break;
     case ShortcutAction::newTab:
@@ -188,6 +194,25 @@ bool ExplorerView::perform_shortcut(core::ShortcutAction action, Cx& cx) {
     }
     cx.notify();
     return true;
+}
+
+void ExplorerView::dispatch_app_command(std::string_view id, kelv::Window& window, Cx& cx) {
+    using core::ShortcutAction;
+    const ShortcutAction action = core::shortcut_action_from_name(id);
+    switch (action) {
+    case ShortcutAction::none: return;
+    case ShortcutAction::globalSearch:
+        if (auto started = platform::launch_panel_process(); !started) {
+            show_message(std::string(core::ui_text(language(), cannot_open_global_search_text)), started.error().message, cx);
+        }
+        return;
+    case ShortcutAction::about: cx.app().dispatch_global_action(actions::About{}); return;
+    case ShortcutAction::settings: cx.app().dispatch_global_action(actions::Settings{}); return;
+    case ShortcutAction::checkUpdates: cx.app().dispatch_global_action(actions::CheckUpdates{}); return;
+    default: break;
+    }
+    (void)perform_shortcut(action, cx);
+    run_deferred_requests(window, cx);
 }
 
 void ExplorerView::run_deferred_requests(kelv::Window&, Cx& cx) {

@@ -2,6 +2,10 @@
 // start, or from a second launch of the program handed to a window that is
 // already open (which shows the path in a new tab).
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
 
 #include "ui/explorer/explorer_view.h"
 
@@ -16,6 +20,56 @@ std::optional<bool> is_folder(const std::string& path) {
 }
 
 } // namespace
+
+LaunchRequest LaunchRequest::parse(std::string_view text) {
+    constexpr std::string_view reveal = "reveal:";
+    constexpr std::string_view open = "open:";
+    if (text.size() > reveal.size() && text.starts_with(reveal) && text[reveal.size()] == '/') {
+        return {Kind::Reveal, std::string(text.substr(reveal.size()))};
+    }
+    if (text.size() > open.size() && text.starts_with(open) && text[open.size()] == '/') {
+        return {Kind::Open, std::string(text.substr(open.size()))};
+    }
+    return {Kind::Plain, std::string(text)};
+}
+
+std::string LaunchRequest::to_message() const {
+    switch (kind) {
+    case Kind::Reveal: return "reveal:" + path;
+    case Kind::Open: return "open:" + path;
+    case Kind::Plain: break;
+    }
+    return path;
+}
+
+std::optional<LaunchRequest> LaunchRequest::into_absolute() const {
+    if (path.empty()) return std::nullopt;
+    std::string joined = path;
+    if (joined.front() != '/') {
+        std::vector<char> buffer(4096);
+        while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+            if (errno != ERANGE || buffer.size() > (1u << 20)) return std::nullopt;
+            buffer.resize(buffer.size() * 2);
+        }
+        joined = std::string(buffer.data()) + "/" + joined;
+    }
+    // Exactly two leading slashes are a name of their own and stay.
+    std::string result = joined.starts_with("//") && !joined.starts_with("///") ? "/" : "";
+    std::size_t start = 0;
+    while (start < joined.size()) {
+        std::size_t end = joined.find('/', start);
+        if (end == std::string::npos) end = joined.size();
+        const std::string_view component(joined.data() + start, end - start);
+        if (!component.empty() && component != ".") {
+            result += '/';
+            result += component;
+        }
+        start = end + 1;
+    }
+    if (result.empty() || result == "/") result = joined.starts_with("//") && !joined.starts_with("///") ? "//" : "/";
+    else if (joined.back() == '/') result += '/';
+    return LaunchRequest{kind, std::move(result)};
+}
 
 void ExplorerView::open_launch_request(const LaunchRequest& request, Cx& cx) {
     scroll_to_selection = true;

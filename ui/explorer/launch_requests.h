@@ -4,15 +4,27 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace vorna::ui {
 
 struct LaunchRequest {
     enum class Kind : std::uint8_t { Plain = 0, Reveal = 1, Open = 2 };
     Kind kind = Kind::Plain;
-    std::string path; // absolute
+    std::string path; // absolute once it reaches a window
     bool operator==(const LaunchRequest&) const = default;
+
+    // "reveal:/p" and "open:/p" (the path must begin with "/"); any other
+    // text, "reveal:docs" and "" included, is a plain path. Never fails.
+    static LaunchRequest parse(std::string_view text);
+    // The text form a second launch sends: the inverse of `parse`.
+    std::string to_message() const;
+    // The same request with its path made absolute against the working folder,
+    // lexically: "." and repeated "/" go, ".." and a trailing "/" stay. None
+    // for an empty path or when the working folder cannot be read.
+    std::optional<LaunchRequest> into_absolute() const;
 };
 
 } // namespace vorna::ui

@@ -5,6 +5,7 @@
 #include "kelv/element/media.h"
 #include "kelv/paint/color.h"
 #include "kelv/window/window.h"
+#include "ui/explorer/app_actions.h"
 #include "ui/explorer/explorer_view.h"
 
 namespace vorna::ui {
@@ -51,6 +52,10 @@ kelv::AnyElement ExplorerView::render(kelv::Window& window, Cx& cx) {
                     .bg(background)
                     .text_color(text_colour)
                     .on_key_down(cx.listener(&ExplorerView::on_key_down))
+                    .on_action<actions::AppCommand>(cx.listener<actions::AppCommand>(
+                        [](ExplorerView& view, const actions::AppCommand& command, kelv::Window& window, Cx& cx) {
+                            view.dispatch_app_command(command.id, window, cx);
+                        }))
                     .child(std::move(body));
     if (notice) {
         root = std::move(root).child(kelv::div()

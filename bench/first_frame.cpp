@@ -1,0 +1,188 @@
+// Launch to a settled first frame, the same rule for every program: the time
+// from starting the process until its first mapped top-level window shows
+// pixels that then stay unchanged for 100 ms (the moment of the last change
+// counts), with the process's peak resident memory at that point. Each
+// program runs several times on one private Xvfb; medians are printed.
+//
+//   first-frame RUNS LABEL "PROGRAM ARG..." [LABEL "PROGRAM ARG..." ...]
+//
+// Arguments are split at blanks (no shell); each process is ended after its run.
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "bench/private_x_server.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+std::vector<std::string> split(const std::string& text) {
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string word; in >> word;) words.push_back(word);
+    return words;
+}
+
+pid_t start(const std::vector<std::string>& words, const std::string& display) {
+    std::vector<std::string> storage = words;
+    std::vector<char*> argv;
+    for (auto& w : storage) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env_storage;
+    for (char** e = environ; *e != nullptr; ++e) {
+        if (!std::string_view(*e).starts_with("DISPLAY=")) env_storage.emplace_back(*e);
+    }
+    env_storage.push_back("DISPLAY=" + display);
+    std::vector<char*> env;
+    for (auto& e : env_storage) env.push_back(e.data());
+    env.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), env.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+void stop(pid_t pid) {
+    ::kill(pid, SIGTERM);
+    for (int i = 0; i < 200; ++i) {
+        if (::waitpid(pid, nullptr, WNOHANG) == pid) return;
+        std::this_thread::sleep_for(10ms);
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
+// Peak resident set of the process, in KiB (VmHWM).
+long peak_rss_kib(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+    }
+    return 0;
+}
+
+std::set<xcb_window_t> mapped_top_levels(xcb_connection_t* c, xcb_window_t root) {
+    std::set<xcb_window_t> mapped;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+    if (tree == nullptr) return mapped;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+        auto* attributes = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
+        if (attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
+            attributes->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT) {
+            mapped.insert(children[i]);
+        }
+        std::free(attributes);
+    }
+    std::free(tree);
+    return mapped;
+}
+
+// A hash of the window's pixels; none while it cannot be read.
+std::optional<std::size_t> pixel_hash(xcb_connection_t* c, xcb_window_t window) {
+    auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+    if (geometry == nullptr) return std::nullopt;
+    const auto width = geometry->width;
+    const auto height = geometry->height;
+    std::free(geometry);
+    auto* image = xcb_get_image_reply(
+        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, width, height, ~0u), nullptr);
+    if (image == nullptr) return std::nullopt;
+    const std::string_view bytes(reinterpret_cast<const char*>(xcb_get_image_data(image)),
+                                 static_cast<std::size_t>(xcb_get_image_data_length(image)));
+    const std::size_t hash = std::hash<std::string_view>{}(bytes) ^ (std::size_t{width} << 16 | height);
+    std::free(image);
+    return hash;
+}
+
+struct Run {
+    double milliseconds = 0;
+    long rss_kib = 0;
+};
+
+std::optional<Run> one_run(const std::vector<std::string>& words, const std::string& display) {
+    xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+    if (xcb_connection_has_error(c) != 0) return std::nullopt;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const std::set<xcb_window_t> before = mapped_top_levels(c, root);
+    const auto began = Clock::now();
+    const pid_t pid = start(words, display);
+    std::optional<Run> result;
+    std::optional<std::size_t> last_hash;
+    Clock::time_point last_change{};
+    while (pid > 0 && Clock::now() - began < 30s) {
+        std::this_thread::sleep_for(5ms);
+        std::optional<xcb_window_t> window;
+        for (xcb_window_t w : mapped_top_levels(c, root)) {
+            if (!before.contains(w)) window = w;
+        }
+        if (!window) continue;
+        const std::optional<std::size_t> hash = pixel_hash(c, *window);
+        if (!hash) continue;
+        const auto now = Clock::now();
+        if (hash != last_hash) {
+            last_hash = hash;
+            last_change = now;
+        } else if (now - last_change >= 100ms) {
+            result = Run{std::chrono::duration<double, std::milli>(last_change - began).count(), peak_rss_kib(pid)};
+            break;
+        }
+    }
+    if (pid > 0) stop(pid);
+    xcb_disconnect(c);
+    return result;
+}
+
+template <class T>
+T median(std::vector<T> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4 || (argc - 2) % 2 != 0) {
+        std::fprintf(stderr, "usage: first-frame RUNS LABEL \"PROGRAM ARG...\" [LABEL \"PROGRAM ARG...\" ...]\n");
+        return 2;
+    }
+    const int runs = std::max(1, std::atoi(argv[1]));
+    vorna::bench::PrivateXServer server;
+    if (!server.display()) {
+        std::fprintf(stderr, "first-frame: Xvfb did not start\n");
+        return 1;
+    }
+    std::printf("%-36s %12s %12s\n", "program", "median ms", "peak RSS MiB");
+    for (int i = 2; i + 1 < argc; i += 2) {
+        const std::vector<std::string> words = split(argv[i + 1]);
+        std::vector<double> times;
+        std::vector<long> rss;
+        (void)one_run(words, *server.display()); // warm-up: caches and fonts
+        for (int r = 0; r < runs; ++r) {
+            if (auto run = one_run(words, *server.display())) {
+                times.push_back(run->milliseconds);
+                rss.push_back(run->rss_kib);
+            }
+        }
+        if (times.empty()) {
+            std::printf("%-36s %12s\n", argv[i], "no window");
+            continue;
+        }
+        std::printf("%-36s %12.1f %12.1f\n", argv[i], median(times), static_cast<double>(median(rss)) / 1024.0);
+    }
+    return 0;
+}

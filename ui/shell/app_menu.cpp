@@ -1,0 +1,62 @@
+#include "ui/shell/app_menu.h"
+
+#include "core/app/about.h"
+#include "core/app/app_menu.h"
+#include "core/text/ui_text.h"
+#include "ui/explorer/app_actions.h"
+
+namespace vorna::ui {
+
+namespace {
+
+core::PlatformStyle menu_style(core::ShortcutProfile profile) {
+    switch (profile) {
+    case core::ShortcutProfile::mac: return core::PlatformStyle::mac;
+    case core::ShortcutProfile::windows: return core::PlatformStyle::windows;
+    case core::ShortcutProfile::custom: break;
+    }
+    return core::PlatformStyle::linux; // every clipboard item
+}
+
+kelv::Menu application_menu(core::UiLanguage language) {
+    auto text = [language](core::TextId id) { return std::string(core::ui_text(language, id)); };
+    using kelv::MenuItem;
+    kelv::Menu menu{std::string(core::product_name), {}};
+    menu.items = {
+        MenuItem::action(text(176), actions::About{}),
+        MenuItem::action(text(178), actions::CheckUpdates{}),
+        MenuItem::separator(),
+        MenuItem::action(text(177), actions::Settings{}),
+        MenuItem::separator(),
+        MenuItem::system_menu(text(179), kelv::SystemMenuKind::services),
+        MenuItem::separator(),
+        MenuItem::action(text(180), actions::Hide{}),
+        MenuItem::action(text(181), actions::HideOthers{}),
+        MenuItem::action(text(182), actions::ShowAll{}),
+        MenuItem::separator(),
+        MenuItem::action(text(163), actions::Quit{}),
+    };
+    return menu;
+}
+
+} // namespace
+
+std::vector<kelv::Menu> build_app_menus(core::UiLanguage language, core::ShortcutProfile profile) {
+    std::vector<kelv::Menu> menus{application_menu(language)};
+    for (const core::Menu& model : core::app_menu_model(menu_style(profile))) {
+        kelv::Menu menu{std::string(core::ui_text(language, model.title)), {}};
+        for (const core::MenuEntry& entry : model.entries) {
+            if (entry.is_separator()) {
+                menu.items.push_back(kelv::MenuItem::separator());
+                continue;
+            }
+            const auto action = static_cast<core::ShortcutAction>(entry.command);
+            menu.items.push_back(kelv::MenuItem::action(std::string(core::ui_text(language, entry.text)),
+                                                        actions::AppCommand{core::shortcut_action_name(action)}));
+        }
+        menus.push_back(std::move(menu));
+    }
+    return menus;
+}
+
+} // namespace vorna::ui

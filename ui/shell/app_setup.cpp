@@ -1,0 +1,147 @@
+#include "ui/shell/app_setup.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/shortcuts/shortcuts_file.h"
+#include "core/text/debug_form.h"
+#include "core/text/ui_text.h"
+#include "platform/app_env/data_folder.h"
+#include "platform/app_env/instance_log.h"
+#include "platform/app_env/panel_commands.h"
+#include "ui/explorer/app_actions.h"
+#include "ui/explorer/explorer_view.h"
+#include "ui/shell/about_window.h"
+#include "ui/shell/app_menu.h"
+#include "ui/shell/background_tasks.h"
+#include "ui/shell/last_window.h"
+#include "ui/shell/windows.h"
+
+namespace vorna::ui {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr core::TextId cannot_open_settings_text = 183;
+constexpr core::TextId settings_not_delivered_text = 184;
+constexpr auto stop_deadline = std::chrono::seconds(5);
+
+core::ShortcutProfile shortcut_profile() {
+    const std::optional<std::filesystem::path> data = platform::data_folder();
+    if (!data) return core::ShortcutProfile::windows;
+    return core::load_shortcuts_or_default(*data / "explorer" / "shortcuts.json").profile;
+}
+
+// The updater's quit request: quits once file work has ended, or after 12 s.
+void spawn_quit_request_listener(kelv::App& app, kelv::UnboundedReceiver<bool> requests) {
+    app.foreground_executor()
+        .spawn([&app, requests = std::move(requests)]() mutable -> kelv::Task<void> {
+            if (!co_await requests.recv()) co_return;
+            for (int waited = 0; waited < 120 && !no_pending_work(); ++waited) {
+                co_await app.foreground_executor().timer(100ms);
+            }
+            quit_app(app);
+        })
+        .detach();
+}
+
+void start_stop_pipeline(kelv::App& app, std::optional<platform::LauncherLifeline> lifeline) {
+    auto channel = kelv::unbounded<StopReason>();
+    kelv::UnboundedSender<StopReason> sender = std::move(channel.first);
+    std::optional<int> fd;
+    if (lifeline) fd = lifeline->fd.get();
+    platform::instance_log("stop watch launcher=" + core::debug_form(fd));
+    platform::start_stop_signals(stop_deadline, [sender](int signal) {
+        (void)sender.send(StopReason{StopReason::Tag::Signal, signal});
+    });
+    if (lifeline) {
+        platform::start_lifeline_watcher(std::move(*lifeline), stop_deadline, [sender] {
+            (void)sender.send(StopReason{StopReason::Tag::LauncherExited, 0});
+        });
+    }
+    spawn_stop_task(app, std::move(channel.second));
+}
+
+} // namespace
+
+void register_app_actions(kelv::App& app) {
+    app.register_action<actions::AppCommand>();
+    app.register_action<actions::Quit>();
+    app.register_action<actions::HideOthers>();
+    app.register_action<actions::ShowAll>();
+    app.register_action<actions::About>();
+    app.register_action<actions::Settings>();
+    app.register_action<actions::CheckUpdates>();
+    app.register_action<actions::Hide>();
+}
+
+void open_settings(kelv::App& app) {
+    const AboutHost* host = app.try_global<AboutHost>();
+    const core::UiLanguage language = host != nullptr ? host->language : core::UiLanguage::Korean;
+    app.foreground_executor()
+        .spawn([&app, language]() -> kelv::Task<void> {
+            std::expected<void, platform::PanelError> sent =
+                co_await app.background_executor().spawn([] { return platform::open_panel_settings(); });
+            if (sent) co_return;
+            std::fprintf(stderr, "설정 창을 열 수 없음: %s\n", sent.error().message.c_str());
+            std::string title(core::ui_text(language, cannot_open_settings_text));
+            std::string message = std::string(core::ui_text(language, settings_not_delivered_text)) + "\n" + sent.error().message;
+            const std::vector<ViewEntry> views = live_views(app);
+            if (!views.empty()) {
+                if (auto view = views.front().view.upgrade()) {
+                    view->update(app, [&](ExplorerView& v, ExplorerView::Cx& cx) { v.show_message(title, message, cx); });
+                    co_return;
+                }
+            }
+            open_message_window(app, std::move(title), std::move(message));
+        })
+        .detach();
+}
+
+void setup_application(kelv::App& app, std::shared_ptr<AppRunContext> context) {
+    // The program's own rule decides what happens when windows close.
+    app.on_window_closed([](kelv::App& app, kelv::WindowId closed) { last_window_closed(app, closed); });
+    app.on_action<actions::Quit>([](const actions::Quit&, kelv::App& app) {
+        (void)platform::send_panel_quit();
+        quit_app(app);
+    });
+    const core::ShortcutProfile profile = shortcut_profile();
+    app.set_global(AboutHost{.about = std::nullopt, .language = context->language});
+    app.on_action<actions::About>([](const actions::About&, kelv::App& app) { open_about_window(app); });
+    app.on_action<actions::Settings>([](const actions::Settings&, kelv::App& app) { open_settings(app); });
+    // The update window comes with the updater; until then the request has nothing to show.
+    app.on_action<actions::CheckUpdates>([](const actions::CheckUpdates&, kelv::App&) {});
+    app.on_action<actions::Hide>([](const actions::Hide&, kelv::App& app) { app.platform().hide(); });
+    app.on_action<actions::HideOthers>([](const actions::HideOthers&, kelv::App& app) { app.platform().hide_other_apps(); });
+    app.on_action<actions::ShowAll>([](const actions::ShowAll&, kelv::App& app) { app.platform().unhide_other_apps(); });
+    app.set_menus(build_app_menus(context->language, profile));
+
+    const ExplorerServices services = context->services;
+    app.set_global(WindowOpener{[services](kelv::App& app, std::optional<std::string> folder) {
+        (void)open_root_window(app, std::move(folder), services, false);
+    }});
+
+    const bool scripted = std::getenv("VORNA_UI_SCRIPT") != nullptr;
+    const bool opened = open_root_window(app, context->start_location, services, scripted);
+    if (opened && context->initial_request) {
+        const std::vector<ViewEntry> views = live_views(app);
+        if (!views.empty()) {
+            if (auto view = views.front().view.upgrade()) {
+                view->update(app, [&](ExplorerView& v, ExplorerView::Cx& cx) {
+                    v.open_launch_request(*context->initial_request, cx);
+                });
+            }
+        }
+    }
+
+    spawn_launch_request_task(app, std::move(context->launch_requests), services);
+    spawn_message_task(app, std::move(context->messages), services);
+    start_stop_pipeline(app, std::move(context->lifeline));
+    spawn_onboarding_poll_task(app);
+    spawn_quit_request_listener(app, std::move(context->quit_requests));
+    spawn_theme_follow_task(app);
+}
+
+} // namespace vorna::ui

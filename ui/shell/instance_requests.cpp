@@ -1,0 +1,95 @@
+#include "ui/shell/instance_requests.h"
+
+#include <sys/stat.h>
+
+#include "core/clipboard/clipboard_files.h"
+#include "core/text/debug_form.h"
+#include "platform/app_env/instance_log.h"
+#include "ui/explorer/explorer_view.h"
+#include "ui/shell/launch.h"
+#include "ui/shell/last_window.h"
+#include "ui/shell/windows.h"
+
+namespace vorna::ui {
+
+namespace {
+
+bool exists(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+} // namespace
+
+void handle_instance_payload(const platform::InstanceMessage& message,
+                             const kelv::UnboundedSender<std::optional<std::string>>& messages,
+                             const kelv::UnboundedSender<bool>& quit_notifier) {
+    std::optional<std::string> payload = message.payload;
+    if (message.quit) payload = std::string(platform::quit_message_payload);
+    platform::instance_log("second instance signal received payload=" + core::debug_form(payload));
+    if (message.quit) {
+        (void)quit_notifier.send(true);
+        return;
+    }
+    (void)messages.send(std::move(payload));
+}
+
+void handle_instance_request(std::optional<std::string> message, const ExplorerServices& services, kelv::App& app) {
+    if (message == "cmd:quit") {
+        quit_app(app);
+        return;
+    }
+    if (message == "cmd:index") {
+        // With no window open, one opens for the request.
+        if (live_views(app).empty()) (void)open_root_window(app, std::nullopt, services, false);
+        return;
+    }
+    std::optional<LaunchRequest> request;
+    if (message) {
+        LaunchRequest parsed = LaunchRequest::parse(*message);
+        if (exists(parsed.path)) request = std::move(parsed);
+    }
+
+    const std::vector<ViewEntry> views = live_views(app);
+    if (!views.empty()) {
+        if (request) {
+            if (auto view = views.front().view.upgrade()) {
+                view->update(app, [&](ExplorerView& v, ExplorerView::Cx& cx) { v.apply_launch_request(*request, cx); });
+            }
+        }
+        if (!app.has_global<DeferredPlacement>()) app.set_global(DeferredPlacement{});
+        const ScriptWindow* script = app.try_global<ScriptWindow>();
+        for (const ViewEntry& entry : live_explorer_windows(app)) {
+            if (script != nullptr && script->window == entry.window) continue;
+            remove_deferred_placement(app, entry.window);
+        }
+        app.platform().activate(true);
+        if (kelv::Window* window = app.window(views.front().window)) window->platform_window().activate();
+        return;
+    }
+
+    const std::optional<StartTarget> target = resolve_start_target(request);
+    const bool opened = open_root_window(app, target ? std::optional(target->folder) : std::nullopt, services, false);
+    if (opened && target && target->request) {
+        const std::vector<ViewEntry> now = live_views(app);
+        if (!now.empty()) {
+            if (auto view = now.front().view.upgrade()) {
+                view->update(app, [&](ExplorerView& v, ExplorerView::Cx& cx) { v.open_launch_request(*target->request, cx); });
+            }
+        }
+    }
+}
+
+void queue_open_urls(const std::vector<std::string>& urls, const kelv::UnboundedSender<LaunchRequest>& requests) {
+    std::vector<LaunchRequest> built;
+    for (const std::string& url : urls) {
+        std::optional<std::string> path = core::path_from_file_uri(url);
+        if (!path) continue;
+        struct stat info {};
+        const bool folder = ::stat(path->c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+        built.push_back({folder ? LaunchRequest::Kind::Plain : LaunchRequest::Kind::Reveal, std::move(*path)});
+    }
+    for (LaunchRequest& request : built) (void)requests.send(std::move(request));
+}
+
+} // namespace vorna::ui

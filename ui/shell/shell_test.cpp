@@ -1,0 +1,257 @@
+// The shell's rules and small pieces, on the kelv test platform and real folders.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <fstream>
+
+#include "kelv/testing/test_app.h"
+#include "platform/app_env/instance_log.h"
+#include "test_support/temp_folder.h"
+#include "ui/explorer/app_actions.h"
+#include "ui/explorer/explorer_test_harness.h"
+#include "ui/shell/about_window.h"
+#include "ui/shell/app_menu.h"
+#include "ui/shell/app_setup.h"
+#include "ui/shell/background_tasks.h"
+#include "ui/shell/instance_requests.h"
+#include "ui/shell/last_window.h"
+#include "ui/shell/launch.h"
+#include "ui/shell/windows.h"
+
+namespace vorna::ui {
+namespace {
+
+using Kind = LaunchRequest::Kind;
+using vorna::testing::TempFolderTest;
+
+TEST(LaunchRequestText, ParsesTheThreeForms) {
+    const struct {
+        std::string text;
+        LaunchRequest expected;
+    } cases[] = {
+        {"reveal:/tmp/a", {Kind::Reveal, "/tmp/a"}},
+        {"reveal:tmp/a", {Kind::Plain, "reveal:tmp/a"}},
+        {"reveal:", {Kind::Plain, "reveal:"}},
+        {"open:/", {Kind::Open, "/"}},
+        {"open:", {Kind::Plain, "open:"}},
+        {"/d/f.txt", {Kind::Plain, "/d/f.txt"}},
+        {"", {Kind::Plain, ""}},
+    };
+    for (const auto& c : cases) {
+        const LaunchRequest parsed = LaunchRequest::parse(c.text);
+        EXPECT_EQ(parsed, c.expected) << c.text;
+        EXPECT_EQ(parsed.to_message(), c.text) << "the text form goes back to what was parsed";
+    }
+}
+
+TEST(LaunchRequestText, MakesPathsAbsoluteLexically) {
+    vorna::testing::TempFolder folder;
+    const std::string cwd = folder.path().string();
+    char* previous = ::getcwd(nullptr, 0);
+    ASSERT_EQ(::chdir(cwd.c_str()), 0);
+    const struct {
+        std::string path;
+        std::optional<std::string> expected;
+    } cases[] = {
+        {"docs/../x", cwd + "/docs/../x"},
+        {"./a//b/.", cwd + "/a/b"},
+        {"/a/b/", "/a/b/"},
+        {"//server/x", "//server/x"},
+        {"///a", "/a"},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::optional<LaunchRequest> absolute = LaunchRequest{Kind::Reveal, c.path}.into_absolute();
+        EXPECT_EQ(absolute ? std::optional(absolute->path) : std::nullopt, c.expected) << c.path;
+        if (absolute) {
+            EXPECT_EQ(absolute->kind, Kind::Reveal);
+        }
+    }
+    ASSERT_EQ(::chdir(previous), 0);
+    std::free(previous);
+}
+
+TEST_F(TempFolderTest, StartTargetsOpenFoldersAndRevealEverythingElse) {
+    const std::string folder = temp.make_folder("d").string();
+    const std::string file = temp.write_file("d/f.txt", "x").string();
+    const struct {
+        std::optional<LaunchRequest> request;
+        std::optional<StartTarget> expected;
+    } cases[] = {
+        {LaunchRequest{Kind::Plain, folder}, StartTarget{folder, std::nullopt}},
+        {LaunchRequest{Kind::Plain, file}, StartTarget{folder, LaunchRequest{Kind::Reveal, file}}},
+        {LaunchRequest{Kind::Open, file}, StartTarget{folder, LaunchRequest{Kind::Open, file}}},
+        {LaunchRequest{Kind::Reveal, folder + "/missing"}, StartTarget{folder, LaunchRequest{Kind::Reveal, folder + "/missing"}}},
+        {LaunchRequest{Kind::Plain, folder + "/gone/x"}, std::nullopt},
+        {std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(resolve_start_target(c.request), c.expected);
+}
+
+TEST_F(TempFolderTest, ALaunchRequestIsKeptOnlyWhenItsPathExists) {
+    const std::string file = temp.write_file("f.txt", "x").string();
+    const char* with_file[] = {"vorna-explorer", nullptr};
+    std::string reveal = "reveal:" + file;
+    with_file[1] = reveal.c_str();
+    EXPECT_EQ(launch_request_from_args(2, with_file), (LaunchRequest{Kind::Reveal, file}));
+    std::string missing = "open:" + file + ".missing";
+    with_file[1] = missing.c_str();
+    EXPECT_EQ(launch_request_from_args(2, with_file), std::nullopt);
+
+    testing::ScopedEnv start("VORNA_EXPLORER_START", file);
+    const char* bare[] = {"vorna-explorer"};
+    EXPECT_EQ(launch_request_from_args(1, bare), (LaunchRequest{Kind::Plain, file}));
+}
+
+TEST(RunLanguage, FollowsOnlyAnExactCodeOrTheLocale) {
+    testing::ScopedEnv data("VORNA_DATA_DIR", "/nonexistent-data");
+    testing::ScopedEnv all("LC_ALL", std::nullopt);
+    testing::ScopedEnv messages("LC_MESSAGES", std::nullopt);
+    const struct {
+        std::optional<std::string> lang;
+        std::optional<std::string> locale;
+        core::UiLanguage expected;
+    } cases[] = {
+        {"en", std::nullopt, core::UiLanguage::English},
+        {"EN", "de_DE.UTF-8", core::UiLanguage::German},
+        {"en_US", "ja_JP.UTF-8", core::UiLanguage::Japanese},
+        {std::nullopt, std::nullopt, core::UiLanguage::Korean},
+        {std::nullopt, "C.UTF-8", core::UiLanguage::Korean},
+    };
+    for (const auto& c : cases) {
+        testing::ScopedEnv lang("VORNA_LANG", c.lang);
+        testing::ScopedEnv locale("LANG", c.locale);
+        EXPECT_EQ(run_language(), c.expected) << c.lang.value_or("-") << " " << c.locale.value_or("-");
+    }
+}
+
+TEST(LastWindowRule, QuitOnCloseValues) {
+    const struct {
+        std::optional<std::string_view> value;
+        bool scripted;
+        bool expected;
+    } cases[] = {
+        {std::nullopt, false, false}, {std::nullopt, true, true}, {"", false, false}, {"", true, false},
+        {"0", true, false},           {"1", false, true},         {"x", false, true}, {"no", false, true},
+        {"00", false, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(quit_on_close(c.value, c.scripted), c.expected) << c.value.value_or("(absent)") << " " << c.scripted;
+    }
+}
+
+TEST(StopRules, TheLauncherExitStaysWaitsOrQuits) {
+    EXPECT_EQ(decide_launcher_stop(true, 3), StopDecision::Stay);
+    EXPECT_EQ(decide_launcher_stop(false, 1), StopDecision::Wait);
+    EXPECT_EQ(decide_launcher_stop(false, 0), StopDecision::Quit);
+    EXPECT_EQ(stop_reason_text({StopReason::Tag::Signal, 15}), "Signal(15)");
+    EXPECT_EQ(stop_reason_text({StopReason::Tag::LauncherExited, 0}), "LauncherExited");
+}
+
+TEST(AppMenus, TheEditMenuFollowsTheShortcutProfile) {
+    auto edit_ids = [](core::ShortcutProfile profile) {
+        std::vector<std::string> ids;
+        const std::vector<kelv::Menu> menus = build_app_menus(core::UiLanguage::English, profile);
+        EXPECT_EQ(menus.size(), 5u);
+        for (const kelv::MenuItem& item : menus.at(2).items) {
+            const auto* action = std::get_if<kelv::MenuItem::ActionItem>(&item.item);
+            ids.push_back(action ? std::string(action->action.as<actions::AppCommand>()->id) : "-");
+        }
+        return ids;
+    };
+    using P = core::ShortcutProfile;
+    EXPECT_EQ(edit_ids(P::mac), (std::vector<std::string>{"undoTrash", "-", "copy", "paste", "moveHere", "-", "selectAll"}));
+    EXPECT_EQ(edit_ids(P::windows), (std::vector<std::string>{"undoTrash", "-", "cut", "copy", "paste", "-", "selectAll"}));
+    EXPECT_EQ(edit_ids(P::custom).size(), 8u);
+
+    const kelv::Menu app_menu = build_app_menus(core::UiLanguage::English, P::windows).front();
+    EXPECT_EQ(app_menu.name, "Vorna");
+    ASSERT_EQ(app_menu.items.size(), 12u);
+    EXPECT_EQ(std::count_if(app_menu.items.begin(), app_menu.items.end(),
+                            [](const kelv::MenuItem& i) { return std::holds_alternative<kelv::MenuItem::Separator>(i.item); }),
+              4);
+}
+
+TEST(AppActions, UnitActionsBuildFromAnyDataButTheMenuCommandNever) {
+    kelv::TestApp t;
+    register_app_actions(t.app());
+    EXPECT_TRUE(t.app().build_action("vorna_explorer_app::Settings", "null"));
+    auto command = t.app().build_action("vorna_explorer_menu::AppCommand", "{}");
+    ASSERT_FALSE(command);
+    EXPECT_EQ(command.error().message, "vorna_explorer_menu::AppCommand cannot be built from JSON");
+}
+
+TEST(AboutWindow, OpensOnceAndAgainAfterItsClose) {
+    kelv::TestApp t;
+    open_about_window(t.app());
+    EXPECT_TRUE(t.app().windows().empty()) << "nothing without the host";
+    t.app().set_global(AboutHost{.about = std::nullopt, .language = core::UiLanguage::English});
+    open_about_window(t.app());
+    open_about_window(t.app());
+    t.run_until_parked();
+    ASSERT_EQ(t.app().windows().size(), 1u);
+    const kelv::WindowId first = t.app().windows().front();
+    t.app().close_window(first); // closed as the window manager would: the record stays
+    open_about_window(t.app());
+    t.run_until_parked();
+    ASSERT_EQ(t.app().windows().size(), 1u);
+    EXPECT_NE(t.app().windows().front(), first);
+}
+
+TEST_F(TempFolderTest, OpenUrlsBecomeRequestsInOrder) {
+    const std::string folder = temp.make_folder("a b").string();
+    const std::string file = temp.write_file("a b/f.txt", "x").string();
+    auto [sender, receiver] = kelv::unbounded<LaunchRequest>();
+    queue_open_urls({"file://" + temp.path().string() + "/a%20b", "https://example.com/x", "file://localhost" + file,
+                     "file://" + temp.path().string() + "/missing"},
+                    sender);
+    std::vector<LaunchRequest> got;
+    while (auto r = receiver.try_recv()) got.push_back(*r);
+    EXPECT_EQ(got, (std::vector<LaunchRequest>{{Kind::Plain, folder},
+                                               {Kind::Reveal, file},
+                                               {Kind::Reveal, temp.path().string() + "/missing"}}));
+}
+
+TEST_F(TempFolderTest, ASecondLaunchsRequestOpensATabInTheFirstWindow) {
+    testing::ExplorerHarness h(temp.make_folder("data"));
+    const std::string folder = temp.make_folder("d").string();
+    const std::string file = temp.write_file("d/f.txt", "x").string();
+    kelv::Entity<ExplorerView> view = h.open(temp.path().string());
+    h.t.app().set_global(Views{{{h.last_window, view.downgrade()}}});
+
+    handle_instance_request("reveal:" + file, h.services, h.t.app());
+    h.t.run_until_parked();
+    EXPECT_EQ(h.read(view).screen.workspace.panes.front().tabs.size(), 2u);
+    EXPECT_EQ(h.read(view).focused_folder(), folder);
+
+    handle_instance_request("open:" + folder + "/missing", h.services, h.t.app());
+    handle_instance_request(std::nullopt, h.services, h.t.app());
+    h.t.run_until_parked();
+    EXPECT_EQ(h.read(view).screen.workspace.panes.front().tabs.size(), 2u) << "a missing path opens no tab";
+
+    handle_instance_request("cmd:quit", h.services, h.t.app());
+    EXPECT_TRUE(h.t.platform().quit_requested());
+}
+
+TEST_F(TempFolderTest, TheInstanceLogAppendsLinesOnlyWhereTheVariableSays) {
+    {
+        testing::ScopedEnv unset("VORNA_LOG", std::nullopt);
+        platform::instance_log("nothing");
+    }
+    {
+        testing::ScopedEnv missing("VORNA_LOG", (temp / "no-folder" / "log").string());
+        platform::instance_log("nothing");
+        EXPECT_FALSE(std::filesystem::exists(temp / "no-folder"));
+    }
+    const std::string file = temp.write_file("log", "earlier\n").string();
+    testing::ScopedEnv log("VORNA_LOG", file);
+    platform::instance_log("a");
+    platform::instance_log("");
+    std::ifstream in(file);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "earlier\n[instance] a\n[instance] \n");
+}
+
+} // namespace
+} // namespace vorna::ui

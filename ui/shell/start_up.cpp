@@ -1,0 +1,128 @@
+#include "ui/shell/start_up.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <variant>
+
+#include "base/utf8.h"
+#include "core/fs/local_file_system.h"
+#include "core/naming/natural_order.h"
+#include "linux/platform/platform.h"
+#include "platform/app_env/data_folder.h"
+#include "platform/app_env/instance_log.h"
+#include "platform/app_env/private_folders.h"
+#include "platform/app_env/single_instance.h"
+#include "platform/core_os/linux_core_os.h"
+#include "uikit/icons.h"
+#include "ui/script/isolation.h"
+#include "ui/shell/app_setup.h"
+#include "ui/shell/instance_requests.h"
+#include "ui/shell/launch.h"
+
+namespace vorna::ui {
+
+namespace {
+
+// The file system every explorer window works on.
+std::shared_ptr<const core::LocalFileSystem> disk_file_system() {
+    struct Disk {
+        platform::LinuxCoreOs os;
+        core::DiskFileSystem fs{os};
+    };
+    auto disk = std::make_shared<Disk>();
+    return std::shared_ptr<const core::LocalFileSystem>(disk, &disk->fs);
+}
+
+void prepare_data_folders() {
+    platform::install_data_folder_guard();
+    if (auto data = platform::data_folder()) (void)platform::secure_data_subfolder(*data / "thumbs");
+}
+
+void check_isolation_of_scripted_run(const std::optional<StartTarget>& target) {
+    const char* script = std::getenv("VORNA_UI_SCRIPT");
+    if (script == nullptr || !base::is_valid_utf8(script)) return;
+    if (!ui_script_requires_isolation(script)) return;
+    std::optional<std::string> folder;
+    if (target) folder = target->folder;
+    if (auto checked = check_script_isolation(folder); !checked) refuse_scripted_run(checked.error());
+}
+
+} // namespace
+
+int run_explorer(int argc, const char* const* argv) {
+    std::optional<platform::LauncherLifeline> lifeline = platform::read_launcher_lifeline();
+
+    check_isolation_of_scripted_run(resolve_start_target(launch_request_from_args(argc, argv)));
+
+    prepare_data_folders();
+
+    const std::optional<LaunchRequest> request = launch_request_from_args(argc, argv);
+    const std::optional<StartTarget> target = resolve_start_target(request);
+    std::string message;
+    if (request) {
+        if (std::optional<LaunchRequest> absolute = request->into_absolute()) message = absolute->to_message();
+    }
+
+    const std::optional<std::filesystem::path> data = platform::data_folder();
+    auto message_channel = kelv::unbounded<std::optional<std::string>>();
+    auto quit_channel = kelv::unbounded<bool>();
+    platform::SingleInstanceOutcome instance =
+        platform::acquire_single_instance(platform::single_instance_dir(), platform::InstanceRole::explorer, data, message);
+    std::unique_ptr<platform::SingleInstanceListener> listener;
+    std::filesystem::path socket_path;
+    base::UniqueFd instance_lock;
+    if (const auto* forwarded = std::get_if<platform::Forwarded>(&instance)) {
+        platform::instance_log(std::string("explorer: already running, notified=") + (forwarded->delivered ? "true" : "false") +
+                               ", exiting");
+        return 0;
+    }
+    if (auto* primary = std::get_if<platform::Primary>(&instance)) {
+        socket_path = primary->socket_path;
+        instance_lock = std::move(primary->lock);
+        listener = std::make_unique<platform::SingleInstanceListener>(
+            std::move(primary->listener),
+            [messages = message_channel.first, quit = quit_channel.first](platform::InstanceMessage received) {
+                handle_instance_payload(received, messages, quit);
+            });
+    }
+    // Without a listener nothing feeds the message channel: it is closed.
+    {
+        auto drop = std::move(message_channel.first);
+    }
+
+    const core::UiLanguage language = run_language();
+    const core::StartTheme theme = theme_from_environment();
+    core::set_hangul_first(settings_language() == core::UiLanguage::Korean);
+
+    auto requests = kelv::unbounded<LaunchRequest>();
+    auto context = std::make_shared<AppRunContext>(AppRunContext{
+        .initial_request = target ? target->request : std::nullopt,
+        .start_location = target ? std::optional(target->folder) : std::nullopt,
+        .services = ExplorerServices{.data_folder = data, .language = settings_language(), .fs = disk_file_system()},
+        .launch_requests = std::move(requests.second),
+        .messages = std::move(message_channel.second),
+        .quit_requests = std::move(quit_channel.second),
+        .lifeline = std::move(lifeline),
+        .theme = theme,
+        .language = language,
+    });
+    {
+        auto drop = std::move(quit_channel.first);
+    }
+
+    kelv::App app(kelv::linux_platform::current_platform(false));
+    uikit::install_icon_assets(app);
+    register_app_actions(app);
+    app.platform().on_open_urls([sender = std::move(requests.first)](std::vector<std::string> urls) {
+        queue_open_urls(urls, sender);
+    });
+    app.run([context](kelv::App& app) { setup_application(app, context); });
+
+    listener.reset();
+    if (!socket_path.empty()) ::unlink(socket_path.c_str());
+    return 0;
+}
+
+} // namespace vorna::ui

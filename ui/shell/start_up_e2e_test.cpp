@@ -1,0 +1,220 @@
+// The real program on a private X server: it opens its window, takes keys,
+// hands a second launch's request to the running instance, and ends as the
+// stop rules say. Driven from outside with xdotool, as a user would.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "core/json/json_reader.h"
+#include "core/workspace/workspace_json.h"
+#include "test_support/child_process.h"
+#include "test_support/temp_folder.h"
+#include "test_support/xvfb.h"
+
+namespace vorna::ui {
+namespace {
+
+using namespace std::chrono_literals;
+using vorna::testing::ChildOptions;
+using vorna::testing::RunningChild;
+using vorna::testing::run_child;
+
+std::string read_text(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 15s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
+class ExplorerOnX11 : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        auto started = vorna::testing::Xvfb::start({.width = 1600, .height = 1000});
+        ASSERT_TRUE(started) << started.error();
+        server = std::make_unique<vorna::testing::Xvfb>(std::move(*started));
+    }
+    static void TearDownTestSuite() { server.reset(); }
+
+    void SetUp() override {
+        std::filesystem::create_directories(temp / "home");
+        std::filesystem::create_directories(start / "inner");
+        std::ofstream(start / "note.txt") << "hello";
+        std::filesystem::create_directories(temp / "dumps");
+    }
+
+    ChildOptions options(std::vector<std::string> extra = {}) const {
+        ChildOptions o;
+        o.extra_environment = {"DISPLAY=" + server->display(),
+                               "HOME=" + (temp / "home").string(),
+                               "VORNA_DATA_DIR=" + (temp / "data").string(),
+                               "VORNA_LOG=" + log_file().string(),
+                               "KELV_ACCESSIBILITY_DUMP=" + (temp / "dumps").string(),
+                               "VORNA_LANG=en",
+                               // The leak check at exit takes seconds on a loaded machine, long
+                               // enough for the 5 s stop deadline to end the process first.
+                               "ASAN_OPTIONS=detect_leaks=0",
+                               "TMPDIR=" + temp.path().string()};
+        for (auto& e : extra) o.extra_environment.push_back(std::move(e));
+        return o;
+    }
+    std::filesystem::path log_file() const { return temp / "instance.log"; }
+    std::string output() const { return read_text(temp / "output.txt"); }
+
+    RunningChild launch(std::vector<std::string> arguments, std::vector<std::string> extra = {}) {
+        arguments.insert(arguments.begin(), VORNA_EXPLORER_PATH);
+        return RunningChild::start(arguments, options(std::move(extra)), (temp / "output.txt").string());
+    }
+
+    // The program's mapped window, found by its process id.
+    std::optional<std::uint32_t> window_of(pid_t pid) {
+        std::optional<std::uint32_t> found;
+        eventually([&] {
+            auto r = run_child({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)},
+                               {.extra_environment = {"DISPLAY=" + server->display()}});
+            if (r.exit_code != 0 || r.out.empty()) return false;
+            found = static_cast<std::uint32_t>(std::stoul(r.out));
+            return true;
+        });
+        return found;
+    }
+
+    std::string xprop(std::uint32_t window, const std::string& property) {
+        return run_child({"xprop", "-id", std::to_string(window), property},
+                         {.extra_environment = {"DISPLAY=" + server->display()}})
+            .out;
+    }
+
+    bool xdotool(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), "xdotool");
+        return run_child(arguments, {.extra_environment = {"DISPLAY=" + server->display()}}).exit_code == 0;
+    }
+
+    // The panes of the saved workspace.json (the program writes it and never reads it back).
+    std::optional<std::vector<core::Pane>> saved_panes() {
+        auto value = core::json::parse_json_value(read_text(temp / "data" / "explorer" / "workspace.json"));
+        if (!value || value->find("panes") == nullptr) return std::nullopt;
+        auto panes = core::json::read_json<std::vector<core::Pane>>(*value->find("panes"));
+        if (!panes || panes->empty()) return std::nullopt;
+        return *panes;
+    }
+
+    static std::string current_folder(const core::Pane& pane) {
+        const auto* folder = std::get_if<core::Location::Folder>(&pane.tabs.at(pane.active).current().place);
+        return folder ? folder->path : std::string();
+    }
+
+    static inline std::unique_ptr<vorna::testing::Xvfb> server;
+    vorna::testing::TempFolder temp;
+    std::filesystem::path start = temp / "start";
+};
+
+TEST_F(ExplorerOnX11, OpensItsWindowTakesKeysAndTakesOverASecondLaunch) {
+    RunningChild program = launch({(start / "inner").string()});
+    ASSERT_GT(program.pid(), 0);
+
+    // A first run: no indexed folder and no search panel beside the program, yet the window opens.
+    const std::optional<std::uint32_t> window = window_of(program.pid());
+    ASSERT_TRUE(window) << output();
+    EXPECT_NE(xprop(*window, "WM_CLASS").find("\"net.quorvantelis.vorna.explorer\""), std::string::npos);
+    EXPECT_NE(xprop(*window, "_NET_WM_NAME").find("\"Vorna Explorer\""), std::string::npos);
+
+    // What the window shows: its accessibility tree, and the frame it presented.
+    std::string dump;
+    EXPECT_TRUE(eventually([&] {
+        for (const auto& entry : std::filesystem::directory_iterator(temp / "dumps")) dump = read_text(entry.path());
+        return dump.find("\"element_id\":\"explorer\"") != std::string::npos;
+    })) << dump;
+    std::optional<vorna::testing::GrabbedImage> image;
+    EXPECT_TRUE(eventually([&] {
+        auto grabbed = vorna::testing::grab_window(server->display(), *window);
+        if (grabbed) image = std::move(*grabbed);
+        return image && image->rgb(image->width / 2, image->height / 2) == 0xFFFFFF;
+    })) << "the window never showed its white background";
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 1180);
+    EXPECT_EQ(image->height, 760);
+    if (const char* shots = std::getenv("VORNA_TEST_SCREENSHOTS")) {
+        (void)vorna::testing::write_png(std::filesystem::path(shots) / "explorer-first-window.png", *image);
+    }
+
+    // Alt+Up goes to the enclosing folder, and the window saves where it is.
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", std::to_string(*window)}));
+    ASSERT_TRUE(xdotool({"key", "alt+Up"}));
+    EXPECT_TRUE(eventually([&] {
+        auto panes = saved_panes();
+        return panes && current_folder(panes->front()) == start.string();
+    })) << read_text(temp / "data" / "explorer" / "workspace.json");
+
+    // A second launch hands its request over and ends; the window gets a tab for it.
+    auto second = run_child({VORNA_EXPLORER_PATH, "reveal:" + (start / "note.txt").string()}, options());
+    EXPECT_EQ(second.exit_code, 0) << second.err;
+    EXPECT_TRUE(eventually([&] {
+        auto panes = saved_panes();
+        return panes && panes->front().tabs.size() == 2;
+    })) << read_text(temp / "data" / "explorer" / "workspace.json");
+
+    // Closing the window as a window manager would ends the program.
+    ASSERT_TRUE(vorna::testing::send_delete_window(server->display(), *window));
+    auto ended = program.wait(10s);
+    EXPECT_EQ(ended.exit_code, 0) << output();
+
+    const std::string log = read_text(log_file());
+    EXPECT_NE(log.find("[instance] stop watch launcher=None\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("[instance] explorer: already running, notified=true, exiting\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("[instance] second instance signal received payload=Some(\"reveal:" + (start / "note.txt").string() +
+                       "\")\n"),
+              std::string::npos)
+        << log;
+}
+
+TEST_F(ExplorerOnX11, ATerminationSignalQuits) {
+    RunningChild program = launch({start.string()}, {"VORNA_QUIT_ON_CLOSE=0"});
+    ASSERT_TRUE(window_of(program.pid())) << output();
+    ::kill(program.pid(), SIGTERM);
+    auto ended = program.wait(10s);
+    EXPECT_EQ(ended.exit_code, 0) << output();
+    EXPECT_NE(read_text(log_file()).find("[instance] stop Signal(15) quit\n"), std::string::npos);
+}
+
+TEST_F(ExplorerOnX11, TheLaunchersExitQuitsWhenNothingHoldsTheProgram) {
+    // The launcher's end of the lifeline pipe stays here; the program inherits the other end.
+    int lifeline[2];
+    ASSERT_EQ(::pipe(lifeline), 0);
+    ::fcntl(lifeline[1], F_SETFD, FD_CLOEXEC);
+    struct stat pipe_status {};
+    ASSERT_EQ(::fstat(lifeline[0], &pipe_status), 0);
+    const std::string description = std::to_string(::getpid()) + ":" + std::to_string(lifeline[0]) + ":" +
+                                    std::to_string(pipe_status.st_dev) + ":" + std::to_string(pipe_status.st_ino) + ":" +
+                                    std::to_string(pipe_status.st_ctim.tv_sec) + ":" +
+                                    std::to_string(pipe_status.st_ctim.tv_nsec);
+    RunningChild program = launch({start.string()}, {"VORNA_LAUNCHER_LIFELINE=" + description});
+    ::close(lifeline[0]);
+    ASSERT_TRUE(window_of(program.pid())) << output();
+
+    ::close(lifeline[1]);
+    auto ended = program.wait(10s);
+    EXPECT_EQ(ended.exit_code, 0) << output();
+    const std::string log = read_text(log_file());
+    EXPECT_EQ(log.find("[instance] stop watch launcher=None"), std::string::npos) << log;
+    EXPECT_NE(log.find("[instance] stop LauncherExited Quit\n"), std::string::npos) << log;
+}
+
+} // namespace
+} // namespace vorna::ui
