@@ -41,6 +41,7 @@ struct FirstWindowOpened {};
 
 ExplorerView ExplorerView::make(Start start, ExplorerServices services, Cx& cx) {
     ExplorerView view;
+    view.palette = start.palette;
     const std::optional<std::string> home = home_from_environment();
     const std::optional<std::filesystem::path> explorer_folder =
         services.data_folder ? std::optional(*services.data_folder / "explorer") : std::nullopt;

@@ -8,7 +8,7 @@
 // The methods live in one file per topic: explorer_view.cpp (construction),
 // dispatch.cpp, effects.cpp, saving.cpp, background_tasks.cpp,
 // sheets_actions.cpp, messages_actions.cpp, keyboard.cpp, root_layout.cpp,
-// launch_requests.cpp and drop.cpp.
+// launch_requests.cpp and drop.cpp; the window's chrome in ui/chrome.
 #pragma once
 
 #include <array>
@@ -26,6 +26,7 @@
 #include "core/workspace/saved_workspaces.h"
 #include "kelv/app/app.h"
 #include "kelv/element/virtual_list.h"
+#include "uikit/palette.h"
 #include "ui/explorer/explorer_services.h"
 #include "ui/explorer/hub_global.h"
 #include "ui/explorer/launch_requests.h"
@@ -51,6 +52,7 @@ struct ExplorerView {
     struct Start {
         std::optional<std::string> folder; // absolute; none: the home folder
         std::optional<kelv::WindowId> window;
+        uikit::Palette palette = uikit::Palette::for_mode(false);
     };
     static ExplorerView make(Start start, ExplorerServices services, Cx& cx);
 
@@ -88,7 +90,11 @@ struct ExplorerView {
     std::uint64_t notice_generation = 0;
 
     // ---- focus and chrome
+    uikit::Palette palette = uikit::Palette::for_mode(false);
     kelv::FocusHandle focus_handle;
+    std::array<kelv::FocusHandle, 3> window_button_focus; // minimise, maximise, close
+    std::optional<std::uint64_t> hovered_tab;
+    std::shared_ptr<float> tab_strip_width = std::make_shared<float>(0.f); // as last laid out; 0 before
     std::array<bool, 4> deferred_focus{};
     bool address_editing = false;
     bool search_focused = false;
@@ -168,6 +174,11 @@ struct ExplorerView {
 
     // ---- root layout (root_layout.cpp)
     kelv::AnyElement render(kelv::Window& window, Cx& cx);
+
+    // ---- chrome (ui/chrome: title_bar.cpp, tab_strip.cpp)
+    // None when the window system draws the window's frame.
+    std::optional<kelv::AnyElement> render_title_bar(kelv::Window& window, Cx& cx);
+    kelv::AnyElement render_tab_strip(const core::PaneSnapshot& pane, kelv::Window& window, Cx& cx);
 
     // ---- launch requests (launch_requests.cpp)
     void open_launch_request(const LaunchRequest& request, Cx& cx);

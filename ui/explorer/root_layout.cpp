@@ -1,7 +1,8 @@
 // The window's root element. It carries the "Explorer" key context and the
-// view's key listener; the chrome, the panes, the sidebar and the inspector
-// take their regions in it as they are built, and the sheet overlay draws
-// the sheet held in the view. Until then the body is empty.
+// view's key listener. From the top: the title bar (when the program draws
+// the window's frame), the tab strip, then the body, where the navigation
+// bar, the panes, the sidebar and the status bar take their regions as they
+// are built; the sheet overlay draws the sheet held in the view.
 #include "kelv/element/media.h"
 #include "kelv/paint/color.h"
 #include "kelv/window/window.h"
@@ -12,8 +13,6 @@ namespace vorna::ui {
 
 namespace {
 
-const kelv::Hsla background = kelv::rgb(0xFFFFFF);
-const kelv::Hsla text_colour = kelv::rgb(0x1F2328);
 const kelv::Hsla notice_background = kelv::rgb(0x24292F);
 const kelv::Hsla notice_text = kelv::rgb(0xFFFFFF);
 
@@ -39,6 +38,7 @@ kelv::AnyElement ExplorerView::render(kelv::Window& window, Cx& cx) {
         }
     }
 
+    const core::PaneSnapshot pane = focused_pane();
     auto body = kelv::div().id("explorer-body").flex_1().min_h(kelv::px(0)).w_full().flex_row();
     auto root = kelv::div()
                     .id("explorer")
@@ -49,14 +49,15 @@ kelv::AnyElement ExplorerView::render(kelv::Window& window, Cx& cx) {
                     .flex_col()
                     .relative_position()
                     .overflow_hidden()
-                    .bg(background)
-                    .text_color(text_colour)
+                    .bg(uikit::hsla(palette.background))
+                    .text_color(uikit::hsla(palette.text))
                     .on_key_down(cx.listener(&ExplorerView::on_key_down))
                     .on_action<actions::AppCommand>(cx.listener<actions::AppCommand>(
                         [](ExplorerView& view, const actions::AppCommand& command, kelv::Window& window, Cx& cx) {
                             view.dispatch_app_command(command.id, window, cx);
-                        }))
-                    .child(std::move(body));
+                        }));
+    if (std::optional<kelv::AnyElement> title_bar = render_title_bar(window, cx)) root = std::move(root).child(std::move(*title_bar));
+    root = std::move(root).child(render_tab_strip(pane, window, cx)).child(std::move(body));
     if (notice) {
         root = std::move(root).child(kelv::div()
                                          .id("notice")
