@@ -21,11 +21,11 @@ std::string batch_path(int batch, int file) {
     return "/crash/b" + std::to_string(batch) + "/f" + std::to_string(file);
 }
 
-// Writes batch after batch, each in one transaction, for ever.
+// Writes batch after batch, each in one transaction, for ever; tells the
+// parent once the first batch is in, so every kill falls among later batches.
 [[noreturn]] void write_batches(const std::string& base, int first_batch, int ready_fd) {
     auto index = open_content_index(base);
     if (!index) ::_exit(3);
-    (void)!::write(ready_fd, "x", 1);
     const std::atomic<bool> stopped{false};
     for (int batch = first_batch;; ++batch) {
         auto written = (*index)->with_write_txn(stopped, [&](IndexTxn& txn) -> IndexResult<bool> {
@@ -39,6 +39,7 @@ std::string batch_path(int batch, int file) {
             return true;
         });
         if (!written) ::_exit(4);
+        if (batch == first_batch) (void)!::write(ready_fd, "x", 1);
     }
 }
 
@@ -95,8 +96,8 @@ TEST(IndexCrash, KilledWritersLeaveWholeBatchesAndAnIntactIndex) {
         });
         if (HasFailure()) return;
     }
-    // The kills fell while batches were being written, not before the first.
-    EXPECT_GT(next_batch, 50);
+    // Every round got at least its first batch in before the kill.
+    EXPECT_GE(next_batch, 50);
     RecordProperty("batches", next_batch);
 }
 
