@@ -181,14 +181,14 @@ public:
     std::string title() const override { return title_; }
     void set_app_id(std::string_view app_id) override { app_id_ = std::string(app_id); }
     void set_background_appearance(WindowBackgroundAppearance a) override { background_ = a; }
-    void minimize() override {}
-    void zoom() override {}
+    void minimize() override { ++minimizes_; }
+    void zoom() override { ++zooms_; }
     void toggle_fullscreen() override { fullscreen_ = !fullscreen_; }
     bool is_fullscreen() const override { return fullscreen_; }
     WindowBounds inner_window_bounds() const override { return window_bounds(); }
     void request_decorations(DecorationsRequest) override {}
-    WindowDecorations window_decorations() const override { return {}; }
-    WindowControls window_controls() const override { return {}; }
+    WindowDecorations window_decorations() const override { return decorations_; }
+    WindowControls window_controls() const override { return controls_; }
     void set_client_inset(float) override {}
     void show_window_menu(Point) override {}
     void start_window_move() override { ++window_moves_; }
@@ -225,10 +225,21 @@ public:
     void simulate_accessibility_action(uint64_t node, std::string action);
     const std::vector<std::filesystem::path>& dragged_out() const { return dragged_out_; }
     int window_moves() const { return window_moves_; }
+    int minimizes() const { return minimizes_; }
+    int zooms() const { return zooms_; }
+    // What the window reports of its frame: server-side with every control by default.
+    void set_decorations(WindowDecorations decorations, WindowControls controls) {
+        decorations_ = decorations;
+        controls_ = controls;
+    }
     std::optional<Bounds> ime_position() const { return ime_position_; }
 
 private:
     TestPlatform& platform_;
+    WindowDecorations decorations_;
+    WindowControls controls_;
+    int minimizes_ = 0;
+    int zooms_ = 0;
     WindowId id_;
     Bounds bounds_;
     std::string title_;

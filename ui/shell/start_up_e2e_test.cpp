@@ -115,6 +115,36 @@ protected:
         return *panes;
     }
 
+    // The centre of an element, from the window's accessibility dump.
+    std::optional<std::pair<int, int>> element_centre(const std::string& element_id) {
+        for (const auto& entry : std::filesystem::directory_iterator(temp / "dumps")) {
+            auto dump = core::json::parse_json_value(read_text(entry.path()));
+            if (!dump || dump->find("nodes") == nullptr) continue;
+            for (const auto& node : dump->find("nodes")->as_array()) {
+                const auto* id = node.find("element_id");
+                if (id == nullptr || !id->is_string() || id->as_string() != element_id) continue;
+                const auto& b = node.find("bounds")->as_array();
+                return std::pair{static_cast<int>(b[0].as_double() + b[2].as_double() / 2),
+                                 static_cast<int>(b[1].as_double() + b[3].as_double() / 2)};
+            }
+        }
+        return std::nullopt;
+    }
+
+    // How many tabs the strip shows, from the accessibility dump.
+    int shown_tabs() {
+        int tabs = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(temp / "dumps")) {
+            auto dump = core::json::parse_json_value(read_text(entry.path()));
+            if (!dump || dump->find("nodes") == nullptr) continue;
+            for (const auto& node : dump->find("nodes")->as_array()) {
+                const auto* role = node.find("role");
+                if (role != nullptr && role->is_string() && role->as_string() == "tab") ++tabs;
+            }
+        }
+        return tabs;
+    }
+
     static std::string current_folder(const core::Pane& pane) {
         const auto* folder = std::get_if<core::Location::Folder>(&pane.tabs.at(pane.active).current().place);
         return folder ? folder->path : std::string();
@@ -162,13 +192,24 @@ TEST_F(ExplorerOnX11, OpensItsWindowTakesKeysAndTakesOverASecondLaunch) {
         return panes && current_folder(panes->front()) == start.string();
     })) << read_text(temp / "data" / "explorer" / "workspace.json");
 
+    // The new-tab button of the tab strip, clicked with the pointer.
+    std::optional<std::pair<int, int>> new_tab;
+    ASSERT_TRUE(eventually([&] { return (new_tab = element_centre("tab:new")).has_value(); }));
+    ASSERT_TRUE(xdotool({"mousemove", "--window", std::to_string(*window), std::to_string(new_tab->first),
+                         std::to_string(new_tab->second), "click", "1"}));
+    EXPECT_TRUE(eventually([&] {
+        auto panes = saved_panes();
+        return panes && panes->front().tabs.size() == 2;
+    })) << read_text(temp / "data" / "explorer" / "workspace.json");
+
     // A second launch hands its request over and ends; the window gets a tab for it.
     auto second = run_child({VORNA_EXPLORER_PATH, "reveal:" + (start / "note.txt").string()}, options());
     EXPECT_EQ(second.exit_code, 0) << second.err;
     EXPECT_TRUE(eventually([&] {
         auto panes = saved_panes();
-        return panes && panes->front().tabs.size() == 2;
+        return panes && panes->front().tabs.size() == 3;
     })) << read_text(temp / "data" / "explorer" / "workspace.json");
+    EXPECT_TRUE(eventually([&] { return shown_tabs() == 3; })) << "the strip shows the third tab";
 
     // Closing the window as a window manager would ends the program.
     ASSERT_TRUE(vorna::testing::send_delete_window(server->display(), *window));
@@ -182,6 +223,18 @@ TEST_F(ExplorerOnX11, OpensItsWindowTakesKeysAndTakesOverASecondLaunch) {
                        "\")\n"),
               std::string::npos)
         << log;
+}
+
+TEST_F(ExplorerOnX11, AScriptedRunThatIsNotIsolatedEndsBeforeAnyWindow) {
+    const std::filesystem::path scenario = temp / "scenario.json";
+    std::ofstream(scenario) << R"({"steps": [{"op": "require_isolated"}]})";
+    // The start folder holds files: a scripted run may delete in it, so it must be empty.
+    auto run = run_child({VORNA_EXPLORER_PATH, start.string()},
+                         options({"VORNA_UI_SCRIPT=" + scenario.string(), "VORNA_UI_RESULT=" + (temp / "result.json").string()}));
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.err, "VORNA_UI_SCRIPT: 격리 확인 실패: 시작 폴더가 비어 있지 않습니다\n");
+    EXPECT_NE(read_text(temp / "result.json").find("\"ok\": false"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(temp / "data")) << "nothing of the program's data is made";
 }
 
 TEST_F(ExplorerOnX11, ATerminationSignalQuits) {
