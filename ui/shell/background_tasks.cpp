@@ -198,7 +198,12 @@ void spawn_theme_follow_task(kelv::App& app) {
                 const uikit::Palette palette = uikit::Palette::for_mode(theme_is_dark(app, now));
                 uikit::install_theme_from_palette(palette, app);
                 for (const ViewEntry& entry : live_views(app)) {
-                    if (auto view = entry.view.upgrade()) view->update(app, [](ExplorerView&, ExplorerView::Cx& cx) { cx.notify(); });
+                    if (auto view = entry.view.upgrade()) {
+                        view->update(app, [&](ExplorerView& v, ExplorerView::Cx& cx) {
+                            v.palette = palette;
+                            cx.notify();
+                        });
+                    }
                 }
                 for (kelv::WindowId window : app.windows()) {
                     if (kelv::Window* w = app.window(window)) w->refresh();

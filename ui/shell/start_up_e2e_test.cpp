@@ -237,9 +237,17 @@ TEST_F(ExplorerOnX11, AScriptedRunThatIsNotIsolatedEndsBeforeAnyWindow) {
     EXPECT_FALSE(std::filesystem::exists(temp / "data")) << "nothing of the program's data is made";
 }
 
-TEST_F(ExplorerOnX11, ATerminationSignalQuits) {
-    RunningChild program = launch({start.string()}, {"VORNA_QUIT_ON_CLOSE=0"});
-    ASSERT_TRUE(window_of(program.pid())) << output();
+TEST_F(ExplorerOnX11, ATerminationSignalQuitsADarkWindow) {
+    RunningChild program = launch({start.string()}, {"VORNA_QUIT_ON_CLOSE=0", "VORNA_THEME=dark"});
+    const std::optional<std::uint32_t> window = window_of(program.pid());
+    ASSERT_TRUE(window) << output();
+    // VORNA_THEME=dark: the window draws with the dark palette.
+    EXPECT_TRUE(eventually([&] {
+        auto image = vorna::testing::grab_window(server->display(), *window);
+        if (!image) return false;
+        const std::uint32_t centre = image->rgb(image->width / 2, image->height / 2);
+        return (centre >> 16) < 0x40 && ((centre >> 8) & 0xFF) < 0x40 && (centre & 0xFF) < 0x40;
+    }));
     ::kill(program.pid(), SIGTERM);
     auto ended = program.wait(10s);
     EXPECT_EQ(ended.exit_code, 0) << output();

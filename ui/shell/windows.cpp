@@ -64,7 +64,7 @@ bool open_root_window(kelv::App& app, std::optional<std::string> start, const Ex
     std::optional<kelv::WeakEntity<ExplorerView>> weak_view;
     auto opened = app.open_window_with_view<ExplorerView>(std::move(options), [&](kelv::Window& window, kelv::App& app) {
         kelv::Entity<ExplorerView> view = app.new_entity<ExplorerView>([&](ExplorerView::Cx& cx) {
-            return ExplorerView::make({.folder = std::move(start), .window = window.id()}, services, cx);
+            return ExplorerView::make({.folder = std::move(start), .window = window.id(), .palette = palette}, services, cx);
         });
         weak_view = view.downgrade();
         return view;
