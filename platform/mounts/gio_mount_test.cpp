@@ -4,13 +4,19 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <fstream>
 
 #include <gtest/gtest.h>
 
+#include "core/remote/connect_model.h"
+#include "platform/mounts/remote_service.h"
 #include "test_support/child_process.h"
 #include "test_support/scoped_env.h"
 #include "test_support/temp_folder.h"
+
+namespace vorna::core {
+inline void PrintTo(const RemoteError& error, std::ostream* out) { *out << error.to_message().render(UiLanguage{1}); }
+inline void PrintTo(const ConnectOutcome& outcome, std::ostream* out) { *out << "outcome " << outcome.outcome.index(); }
+} // namespace vorna::core
 
 namespace vorna::platform {
 namespace {
@@ -184,6 +190,26 @@ TEST_F(FakeGio, Eject) {
     EXPECT_TRUE(process_gone("pid"));
 }
 
+// A window's whole connection: the sheet's address, the mount in the
+// background with the typed credentials, the folder to open and the server
+// remembered for the next time.
+TEST_F(FakeGio, ConnectToServerOpensTheMountedFolderAndRemembersTheServer) {
+    temp.make_folder("mnt");
+    install("printf 'User: '; read u; printf 'Password: '; read p", info_path("mnt"));
+    core::ConnectedPlaces places;
+    const auto store = temp / "explorer" / "recent-servers.json";
+    core::RemoteDialog dialog(store, places);
+    const RemoteService service(limits);
+
+    const auto request = dialog.set_address("smb://nas/media", service.guest_connection_supported());
+    ASSERT_TRUE(request);
+    auto result = service.mount_and_locate(request->server, credentials());
+    EXPECT_EQ(dialog.finish_connect(*request, result),
+              core::ConnectOutcome{core::ConnectOutcome::Open{(temp / "mnt").string()}});
+    EXPECT_EQ(read_file(store), "[\"smb://nas/media\"]");
+    EXPECT_EQ(core::RemoteDialog(store, places).recent_servers, std::vector<std::string>{"smb://nas/media"});
+}
+
 // The real gio against a private session bus: a server that cannot be
 // mounted gives gio's own account, and nothing waits past the deadline.
 class RealGio : public vorna::testing::TempFolderTest {
@@ -225,6 +251,3 @@ TEST_F(RealGio, AServerThatCannotBeMountedFailsWithGiosAccount) {
 } // namespace
 } // namespace vorna::platform
 
-namespace vorna::core {
-inline void PrintTo(const RemoteError& error, std::ostream* out) { *out << error.to_message().render(UiLanguage{1}); }
-} // namespace vorna::core
