@@ -64,7 +64,7 @@ std::optional<std::string> read_table(std::string_view table_path, base::OsError
         return std::nullopt;
     }
     if (!base::is_valid_utf8(*text)) {
-        if (error) *error = base::OsError::with_message(base::ErrorKind::InvalidData, "stream did not contain valid UTF-8");
+        if (error) *error = base::OsError::with_message(base::ErrorKind::InvalidData, "the mount table is not UTF-8 text");
         return std::nullopt;
     }
     return std::move(*text);
