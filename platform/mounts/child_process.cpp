@@ -1,0 +1,213 @@
+#include "platform/mounts/child_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "core/fs/write_all.h"
+
+extern char** environ;
+
+namespace vorna::platform {
+
+namespace {
+
+using base::OsError;
+using base::UniqueFd;
+
+// What one captured stream keeps; the rest is read and dropped so that the
+// child never blocks on a full pipe.
+constexpr std::size_t captured_stream_limit = std::size_t{1} << 20;
+constexpr auto reap_after_kill = std::chrono::seconds(2);
+
+std::vector<std::string> child_environment(const std::vector<std::string>& overrides) {
+    std::vector<std::string> entries;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const std::string_view text(*entry);
+        bool replaced = false;
+        for (const auto& override_entry : overrides) {
+            const auto name = std::string_view(override_entry).substr(0, override_entry.find('=') + 1);
+            replaced = replaced || text.starts_with(name);
+        }
+        if (!replaced) entries.emplace_back(text);
+    }
+    entries.insert(entries.end(), overrides.begin(), overrides.end());
+    return entries;
+}
+
+std::vector<char*> c_list(std::vector<std::string>& texts) {
+    std::vector<char*> list;
+    for (auto& text : texts) list.push_back(text.data());
+    list.push_back(nullptr);
+    return list;
+}
+
+} // namespace
+
+int poll_timeout(Deadline deadline) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return 0;
+    return static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), 60'000));
+}
+
+std::expected<ChildProcess, OsError> ChildProcess::start(const ChildStart& start) {
+    if (start.argv.empty()) return std::unexpected(OsError::os(EINVAL));
+    int input_ends[2] = {-1, -1};
+    int output_ends[2] = {-1, -1};
+    int error_ends[2] = {-1, -1};
+    if (start.with_input && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, input_ends) != 0)
+        return std::unexpected(OsError::last_os());
+    UniqueFd input_ours(input_ends[0]), input_theirs(input_ends[1]);
+    if (::pipe2(output_ends, O_CLOEXEC) != 0) return std::unexpected(OsError::last_os());
+    UniqueFd output_ours(output_ends[0]), output_theirs(output_ends[1]);
+    if (::pipe2(error_ends, O_CLOEXEC) != 0) return std::unexpected(OsError::last_os());
+    UniqueFd error_ours(error_ends[0]), error_theirs(error_ends[1]);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (start.with_input) {
+        posix_spawn_file_actions_adddup2(&actions, input_theirs.get(), 0);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    }
+    posix_spawn_file_actions_adddup2(&actions, output_theirs.get(), 1);
+    posix_spawn_file_actions_adddup2(&actions, error_theirs.get(), 2);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+
+    // The child starts with no blocked signals and the default SIGPIPE,
+    // whatever this thread has.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    std::vector<std::string> argv = start.argv;
+    std::vector<std::string> environment = child_environment(start.environment);
+    auto argv_list = c_list(argv);
+    auto environment_list = c_list(environment);
+    pid_t pid = -1;
+    const int spawned =
+        ::posix_spawnp(&pid, argv_list[0], &actions, &attributes, argv_list.data(), environment_list.data());
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return std::unexpected(OsError::os(spawned));
+
+    ChildProcess child;
+    child.pid_ = pid;
+    child.status_.reset();
+    child.pidfd_.reset(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    child.input_ = std::move(input_ours);
+    child.output_ = std::move(output_ours);
+    child.error_ = std::move(error_ours);
+    return child;
+}
+
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)), status_(other.status_), pidfd_(std::move(other.pidfd_)),
+      input_(std::move(other.input_)), output_(std::move(other.output_)), error_(std::move(other.error_)) {}
+
+ChildProcess::~ChildProcess() {
+    if (pid_ > 0 && !status_) kill_and_reap();
+}
+
+std::expected<void, OsError> ChildProcess::write_input(std::string_view bytes) {
+    if (!input_) return std::unexpected(OsError::os(EBADF));
+    return core::send_all(input_.get(), bytes);
+}
+
+std::optional<int> ChildProcess::wait_until(Deadline deadline) {
+    if (status_ || pid_ <= 0) return status_;
+    for (;;) {
+        int status = 0;
+        const pid_t ended = ::waitpid(pid_, &status, WNOHANG);
+        if (ended == pid_ || (ended < 0 && errno == ECHILD)) {
+            // ECHILD: someone else reaped it; there is no status to give.
+            status_ = ended == pid_ ? status : -1;
+            pidfd_.reset();
+            return status_;
+        }
+        if (ended < 0 && errno != EINTR) return std::nullopt;
+        const int timeout = poll_timeout(deadline);
+        if (timeout == 0) return std::nullopt;
+        if (pidfd_) {
+            pollfd wait{.fd = pidfd_.get(), .events = POLLIN, .revents = 0};
+            ::poll(&wait, 1, timeout);
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(timeout, 10)));
+        }
+    }
+}
+
+void ChildProcess::kill_and_reap() {
+    if (pid_ <= 0 || status_) return;
+    ::kill(pid_, SIGKILL);
+    if (wait_until(std::chrono::steady_clock::now() + reap_after_kill)) return;
+    try {
+        std::thread([pid = pid_] {
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to spare: the zombie stays until the program ends.
+    }
+    status_ = -1;
+    pidfd_.reset();
+}
+
+bool read_some(UniqueFd& fd, std::string& into, std::size_t max_bytes) {
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer, std::min(max_bytes, sizeof buffer));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            fd.reset();
+            return false;
+        }
+        into.append(buffer, static_cast<std::size_t>(n));
+        return true;
+    }
+}
+
+std::expected<CapturedRun, OsError> run_captured(const ChildStart& start, Deadline deadline) {
+    auto child = ChildProcess::start(start);
+    if (!child) return std::unexpected(std::move(child.error()));
+    CapturedRun run;
+    std::string chunk;
+    while (child->output() || child->error()) {
+        pollfd streams[2] = {{.fd = child->output().get(), .events = POLLIN, .revents = 0},
+                             {.fd = child->error().get(), .events = POLLIN, .revents = 0}};
+        const int timeout = poll_timeout(deadline);
+        if (timeout == 0) break;
+        if (::poll(streams, 2, timeout) < 0 && errno != EINTR) break;
+        std::string* targets[2] = {&run.output, &run.error};
+        base::UniqueFd* fds[2] = {&child->output(), &child->error()};
+        for (int i = 0; i < 2; ++i) {
+            if (streams[i].fd < 0 || streams[i].revents == 0) continue;
+            chunk.clear();
+            if (read_some(*fds[i], chunk, 4096) && targets[i]->size() < captured_stream_limit)
+                targets[i]->append(chunk, 0, captured_stream_limit - targets[i]->size());
+        }
+    }
+    run.status = child->wait_until(deadline);
+    if (!run.status) child->kill_and_reap();
+    return run;
+}
+
+} // namespace vorna::platform

@@ -1,0 +1,97 @@
+// What the kernel's mount table says: the storage volumes with their sizes,
+// the mounted network file systems, the mount points of removable volumes and
+// whether a path may be ejected. The table is read afresh on every call.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/os_error.h"
+
+namespace vorna::platform {
+
+inline constexpr std::string_view proc_mounts_path = "/proc/mounts";
+
+struct StorageVolume {
+    std::string name; // see volume_name
+    std::string path; // the decoded mount point
+    std::uint64_t total_bytes = 0;
+    std::uint64_t available_bytes = 0; // what an unprivileged user may still use
+    bool operator==(const StorageVolume&) const = default;
+};
+
+struct NetworkMount {
+    std::string name;
+    std::string path;
+    bool is_webdav = false; // the type is "davfs"
+    bool operator==(const NetworkMount&) const = default;
+};
+
+// A mount-point field with the kernel's four escapes ("\040" space, "\011"
+// tab, "\012" line feed, "\134" backslash) turned back into their characters,
+// in one pass: "\134040" is a backslash followed by "040".
+std::string decode_mount_field(std::string_view field);
+
+// The last component of a mount point; the whole mount point when there is
+// none ("/") or it is "." or "..".
+std::string volume_name(std::string_view mount_point);
+
+// The lines of mount-table text, one at a time ("\r\n" ends a line too).
+class MountTableLines {
+public:
+    explicit MountTableLines(std::string_view text) : rest_(text) {}
+    std::optional<std::string_view> next();
+
+private:
+    std::string_view rest_;
+    bool done_ = false;
+};
+
+// Consumes lines up to the next one of a network type (nfs, nfs4, cifs, smb3,
+// davfs, fuse.sshfs) and gives its record; none at the end of the text.
+std::optional<NetworkMount> next_network_mount(MountTableLines& lines);
+
+// Consumes lines up to the next one whose decoded mount point starts with
+// "/media/", "/mnt/" or "/run/media/", whatever its type, and gives it.
+std::optional<std::string> next_removable_mount_point(MountTableLines& lines);
+
+// The mount points of the kept storage types (ext4, btrfs, vfat, nfs, ...),
+// decoded, in table order, each once (the first line wins).
+std::vector<std::string> storage_mount_points(std::string_view table);
+
+struct VolumeSize {
+    std::uint64_t total_bytes = 0;
+    std::uint64_t available_bytes = 0;
+};
+// Reads a volume's size; none when it cannot. The default asks statvfs.
+using VolumeSizeProbe = std::function<std::optional<VolumeSize>(const std::string& path)>;
+std::optional<VolumeSize> statvfs_size(const std::string& path);
+
+struct VolumeListing {
+    std::string table_path{proc_mounts_path};
+    VolumeSizeProbe probe = statvfs_size;
+    // A share that no longer answers can hang its size query for good: all the
+    // queries run beside the caller, and a volume not answered by then is left out.
+    std::chrono::milliseconds size_limit{2000};
+};
+
+// The storage volumes with their sizes, in table order; volumes whose size
+// cannot be read are left out. Fails only when the table cannot be read as
+// UTF-8 text.
+std::expected<std::vector<StorageVolume>, base::OsError> list_storage_volumes(const VolumeListing& listing = {});
+
+// The mounted network file systems in table order (duplicates kept); an
+// unreadable table gives none.
+std::vector<NetworkMount> list_network_mounts(std::string_view table_path = proc_mounts_path);
+
+// Whether a path may be ejected: never "/"; always below "/media/" and
+// "/run/media/"; otherwise only the exact mount point of a network mount.
+bool can_eject(std::string_view path, std::string_view table_path = proc_mounts_path);
+
+} // namespace vorna::platform
