@@ -6,6 +6,8 @@
 //   vorna-jobs copy SRC DST [--no-journal] SRC copied into the folder DST through the transfer runner
 //   vorna-jobs list-archive FILE           every member of an ISO, ar, cpio or xar archive through our
 //                                          readers, kept when its name is safe; prints the count
+//   vorna-jobs walk-scope                  paths on standard input, one a line, each walked in the
+//                                          scope over the remote mount table; prints where each leads
 // the floor a listing is measured against:
 //   vorna-jobs floor-list DIR              getdents64 and statx of each entry, nothing kept; prints the count
 // and two fixture builders for the timing script:
@@ -41,6 +43,8 @@
 #include "core/fs/local_file_system.h"
 #include "core/fs/open_file.h"
 #include "core/listing/listing_view.h"
+#include "core/scope/mount_table.h"
+#include "core/scope/scope_walk.h"
 #include "bench/no_trash.h"
 #include "core/transfer/journal_store.h"
 #include "core/transfers/transfer_runner.h"
@@ -96,6 +100,30 @@ int list_archive_job(Args args) {
     }
     std::printf("%zu\n", count);
     return 0;
+}
+
+int walk_scope_job(Args args) {
+    if (!args.empty()) return usage_error("walk-scope takes no arguments");
+    std::string input;
+    char chunk[1 << 16];
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, stdin)) > 0;) input.append(chunk, got);
+    const vorna::core::RealScope scope = vorna::core::RealScope::standard(vorna::core::read_mount_points());
+    std::string out;
+    int status = 0;
+    for (std::size_t at = 0; at < input.size();) {
+        const std::size_t end = std::min(input.find('\n', at), input.size());
+        const std::string_view path(input.data() + at, end - at);
+        at = end + 1;
+        const auto walked = vorna::core::walk_scope_folders(scope, path, {});
+        if (!walked.outcome.is_real()) {
+            status = 1;
+            continue;
+        }
+        out += walked.outcome.path;
+        out += '\n';
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return status;
 }
 
 int natsort_job(Args args) {
@@ -220,6 +248,7 @@ struct Job {
 constexpr Job jobs[] = {
     {"list", list_job},
     {"natsort", natsort_job},
+    {"walk-scope", walk_scope_job},
     {"copy", copy_job},
     {"list-archive", list_archive_job},
     {"floor-list", floor_list_job},
@@ -231,7 +260,7 @@ constexpr Job jobs[] = {
 
 int main(int argc, char** argv) {
     const std::vector<std::string_view> args(argv + 1, argv + argc);
-    if (args.empty()) return usage_error("a job: list, natsort, copy, list-archive, floor-list, sample-names, sample-folder");
+    if (args.empty()) return usage_error("a job: list, natsort, walk-scope, copy, list-archive, floor-list, sample-names, sample-folder");
     for (const Job& job : jobs) {
         if (job.name != args[0]) continue;
         const int status = job.run(Args(args).subspan(1));

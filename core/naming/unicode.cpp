@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <cstring>
+#include <cstdlib>
 
 #include <unicode/locid.h>
+#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
@@ -40,6 +42,47 @@ std::string lower_case(std::string_view text) {
     u.toLower(icu::Locale::getRoot());
     u.toUTF8String(out);
     return out;
+}
+
+namespace {
+
+icu::UnicodeString from_utf8(std::string_view text) {
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+}
+
+std::string to_utf8(const icu::UnicodeString& text) {
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+std::string normalized(std::string_view text, const icu::Normalizer2* (*instance)(UErrorCode&)) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* normalizer = instance(status);
+    // The normalisation data is built into the ICU data library.
+    if (U_FAILURE(status)) std::abort();
+    const icu::UnicodeString result = normalizer->normalize(from_utf8(text), status);
+    if (U_FAILURE(status)) std::abort();
+    return to_utf8(result);
+}
+
+}  // namespace
+
+std::string nfc_text(std::string_view text) {
+    if (is_ascii(text)) return std::string(text);
+    return normalized(text, &icu::Normalizer2::getNFCInstance);
+}
+
+std::string nfd_text(std::string_view text) {
+    if (is_ascii(text)) return std::string(text);
+    return normalized(text, &icu::Normalizer2::getNFDInstance);
+}
+
+std::string case_folded(std::string_view text) {
+    if (is_ascii(text)) return ascii_lower(text);
+    icu::UnicodeString u = from_utf8(text);
+    u.foldCase(U_FOLD_CASE_DEFAULT);
+    return to_utf8(u);
 }
 
 std::vector<char32_t> to_code_points(std::string_view text) {

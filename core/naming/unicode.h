@@ -16,6 +16,12 @@ std::string ascii_lower(std::string_view text);
 // end of a word becomes the final small sigma).
 std::string lower_case(std::string_view text);
 
+// Unicode normalisation forms C and D, and full case folding (root locale,
+// the default mappings). Invalid UTF-8 sequences become U+FFFD.
+std::string nfc_text(std::string_view text);
+std::string nfd_text(std::string_view text);
+std::string case_folded(std::string_view text);
+
 // The code points of a UTF-8 text; an invalid sequence reads as U+FFFD.
 std::vector<char32_t> to_code_points(std::string_view text);
 

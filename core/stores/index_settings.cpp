@@ -3,7 +3,8 @@
 #include <algorithm>
 
 #include "core/store/json_store.h"
-#include "core/stores/path_list.h"
+#include "core/scope/path_forms.h"
+#include "core/scope/root_lists.h"
 
 namespace vorna::core {
 

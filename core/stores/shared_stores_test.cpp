@@ -20,7 +20,8 @@
 
 #include "core/store/json_store.h"
 #include "core/stores/favourites.h"
-#include "core/stores/path_list.h"
+#include "core/scope/path_forms.h"
+#include "core/scope/root_lists.h"
 #include "core/stores/recents.h"
 #include "core/stores/tag_store.h"
 #include "core/view_state/view_state_file.h"

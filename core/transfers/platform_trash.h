@@ -37,7 +37,17 @@ struct TrashError {
     std::variant<std::monostate, TrashedWithWarning, TrashedWithoutRecord> payload;
 
     static TrashError plain(FsError error) { return TrashError{std::move(error), {}}; }
-    std::string display_text() const { return error.display_text(); }
+    // The item's place inside the Trash, when the payload names one.
+    const std::string* location() const {
+        if (const auto* warned = std::get_if<TrashedWithWarning>(&payload)) return &warned->location;
+        if (const auto* unrecorded = std::get_if<TrashedWithoutRecord>(&payload)) return &unrecorded->location;
+        return nullptr;
+    }
+    // The error's message, then where the item went when that is known.
+    std::string display_text() const {
+        const std::string* place = location();
+        return place ? error.display_text() + " 휴지통 안 위치: " + *place : error.display_text();
+    }
     bool operator==(const TrashError&) const = default;
 };
 

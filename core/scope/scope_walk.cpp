@@ -1,0 +1,276 @@
+#include "core/scope/scope_walk.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <deque>
+
+#include "base/utf8.h"
+#include "core/path/path.h"
+#include "core/scope/exclusions.h"
+#include "core/scope/path_forms.h"
+#include "core/scope/path_resolution.h"
+
+namespace vorna::core {
+
+namespace {
+
+struct EntryIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool is_folder = false;
+};
+
+// The identity of "/", taken once per process.
+const std::optional<EntryIdentity>& root_identity() {
+    static const std::optional<EntryIdentity> identity = []() -> std::optional<EntryIdentity> {
+        struct stat st{};
+        if (::lstat("/", &st) != 0) return std::nullopt;
+        return EntryIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), true};
+    }();
+    return identity;
+}
+
+std::string child_of(std::string_view folder, std::string_view name) {
+    std::string out(folder);
+    if (out.empty() || out.back() != '/') out.push_back('/');
+    out.append(name);
+    return out;
+}
+
+std::string parent_of(std::string_view folder) {
+    const std::size_t slash = folder.rfind('/');
+    if (slash == std::string_view::npos || slash == 0) return "/";
+    return std::string(folder.substr(0, slash));
+}
+
+bool within_stop_root(const RealScope& scope, std::string_view folder, std::span<const std::string> stop_roots) {
+    if (stop_roots.empty()) return false;
+    const std::string text = base::utf8_lossy(folder);
+    return scope.within_any_root(text, stop_roots);
+}
+
+// The path rewritten onto the mount point's own letter case, when the walk
+// crossed into the mount at a text that folds to the mount point.
+std::optional<std::string> rebased_on_mount(const MountCrossing& record) {
+    if (!record.entered || !record.crossing || !record.full) return std::nullopt;
+    const std::string& crossing = *record.crossing;
+    const std::string& full = *record.full;
+    if (fold_path_case(record.mount_point) != fold_path_case(crossing) || !full.starts_with(crossing))
+        return std::nullopt;
+    std::string_view rest = std::string_view(full).substr(crossing.size());
+    while (rest.starts_with('/')) rest.remove_prefix(1);
+    std::string out = rest.empty() ? record.mount_point : child_of(record.mount_point, rest);
+    while (!out.empty() && out.back() == '/') out.pop_back();
+    return out.empty() ? "/" : out;
+}
+
+ScopeWalkResult finished(WalkOutcome outcome, const std::optional<EntryIdentity>& identity,
+                         const MountCrossing& record) {
+    ScopeWalkResult result;
+    if (outcome.is_real() && identity) {
+        result.has_identity = true;
+        result.device = identity->device;
+        result.inode = identity->inode;
+        result.is_folder = identity->is_folder;
+    }
+    result.outcome = std::move(outcome);
+    result.entered_mount = record.entered;
+    result.rebased = rebased_on_mount(record);
+    return result;
+}
+
+std::vector<std::string> non_empty(std::span<const std::string> folders) {
+    std::vector<std::string> kept;
+    for (const std::string& folder : folders)
+        if (!folder.empty()) kept.push_back(folder);
+    return kept;
+}
+
+ScopeCheckResult check_in_scope(const RealScope& scope, std::span<const std::string> folders, std::string_view path) {
+    if (path.empty() || path.front() != '/' || path.find('\0') != std::string_view::npos) return {};
+    // An empty entry would hold every path and so exclude everything.
+    const std::vector<std::string> excluded = non_empty(folders);
+    const ScopeWalkResult walked = walk_scope_folders(scope, path, excluded);
+    if (walked.entered_mount) return {ScopeCheck::Excluded, std::nullopt};
+    switch (walked.outcome.kind) {
+    case WalkOutcome::Kind::Reached:
+    case WalkOutcome::Kind::Stopped: return {ScopeCheck::Excluded, std::nullopt};
+    case WalkOutcome::Kind::Failed: return {ScopeCheck::Unreadable, std::nullopt};
+    case WalkOutcome::Kind::Real: break;
+    }
+    for (const std::string& folder : excluded)
+        if (path_within(walked.outcome.path, folder)) return {ScopeCheck::Excluded, std::nullopt};
+    return {ScopeCheck::InScope, walked.outcome.path};
+}
+
+RealScope file_system_scope(const LocalFileSystem& fs, std::span<const std::string> mounts) {
+    return RealScope(
+        std::vector<std::string>(mounts.begin(), mounts.end()),
+        [&fs](std::string_view folder) { return !fs.timed_probe(folder, std::chrono::seconds(2)); },
+        [&fs](std::string_view folder) { return std::optional<NameSet>(fs.read_dir_names(folder)); });
+}
+
+} // namespace
+
+std::vector<std::string> walk_components(std::string_view path) {
+    std::vector<std::string> parts = standard_components(path);
+    if (path.ends_with('/') || path.ends_with("/.")) parts.emplace_back(".");
+    return parts;
+}
+
+void join_component_stack(std::string_view reached, std::span<const std::string> pending, MountCrossing& record) {
+    std::string full(reached);
+    for (const std::string& part : pending) {
+        if (part == "..") return;
+        if (part == "/") {
+            full = "/";
+        } else if (part != ".") {
+            full = child_of(full, part);
+        }
+    }
+    record.crossing = std::string(reached);
+    record.full = std::move(full);
+}
+
+ScopeWalkResult walk_scope_folders(const RealScope& scope, std::string_view path,
+                                   std::span<const std::string> stop_roots) {
+    MountCrossing record;
+    if (path.empty() || path.front() != '/' || path.find('\0') != std::string_view::npos)
+        return finished(WalkOutcome::failed(), std::nullopt, record);
+
+    const std::vector<std::string> first = walk_components(path);
+    std::deque<std::string> pending(first.begin(), first.end());
+    std::string current = "/";
+    std::vector<EntryIdentity> stack;
+    std::optional<EntryIdentity> identity;
+    int links = 0;
+
+    const auto crossed = [&](std::string_view reached) {
+        join_component_stack(reached, std::vector<std::string>(pending.begin(), pending.end()), record);
+        return finished(WalkOutcome::stopped(), std::nullopt, record);
+    };
+
+    while (!pending.empty()) {
+        const std::string part = std::move(pending.front());
+        pending.pop_front();
+        if (part.empty()) continue;
+        if (part == "/") {
+            current = "/";
+            stack.clear();
+            if (scope.root_containing("/", record)) return crossed("/");
+            identity = root_identity();
+        } else if (part == ".") {
+            if (!stack.empty() && !stack.back().is_folder) return finished(WalkOutcome::failed(), std::nullopt, record);
+        } else if (part == "..") {
+            if (!stack.empty() && !stack.back().is_folder) return finished(WalkOutcome::failed(), std::nullopt, record);
+            current = parent_of(current);
+            if (!stack.empty()) stack.pop_back();
+            identity = stack.empty() ? root_identity() : std::optional<EntryIdentity>(stack.back());
+        } else {
+            if (within_stop_root(scope, current, stop_roots)) return finished(WalkOutcome::reached(), std::nullopt, record);
+            if (!scope.may_enter(current)) return finished(WalkOutcome::stopped(), std::nullopt, record);
+            std::string next = child_of(current, part);
+            if (scope.root_containing(next, record)) return crossed(next);
+            struct stat st{};
+            if (::lstat(next.c_str(), &st) != 0) return finished(WalkOutcome::failed(), std::nullopt, record);
+            if (S_ISLNK(st.st_mode)) {
+                auto target = read_link_text(next);
+                if (!target || ++links > max_followed_links)
+                    return finished(WalkOutcome::failed(), std::nullopt, record);
+                // A relative target goes on from the link's folder, an
+                // absolute one starts again at "/".
+                const std::vector<std::string> parts = walk_components(*target);
+                pending.insert(pending.begin(), parts.begin(), parts.end());
+                continue;
+            }
+            stack.push_back({static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                             S_ISDIR(st.st_mode)});
+            identity = stack.back();
+            current = std::move(next);
+        }
+    }
+    if (within_stop_root(scope, current, stop_roots)) return finished(WalkOutcome::reached(), std::nullopt, record);
+    return finished(WalkOutcome::real(base::utf8_lossy(current)), identity, record);
+}
+
+bool RealScope::same_real_entry(std::string_view a, std::string_view b) const {
+    const ScopeWalkResult first = walk_scope_folders(*this, a, {});
+    if (!first.has_identity) return false;
+    const ScopeWalkResult second = walk_scope_folders(*this, b, {});
+    return second.has_identity && first.device == second.device && first.inode == second.inode;
+}
+
+bool RealScope::within_any_root(std::string_view path, std::span<const std::string> roots) const {
+    const SameEntry same = [this](std::string_view x, std::string_view y) { return same_real_entry(x, y); };
+    for (const std::string& root : roots)
+        if (path_within_root_by(path, root, same)) return true;
+    return false;
+}
+
+bool RealScope::distinct_in_real_folder(std::string_view folder, std::string_view a, std::string_view b,
+                                        std::span<const std::string> skip_roots) const {
+    const ScopeWalkResult walked = walk_scope_folders(*this, folder, skip_roots);
+    if (!walked.outcome.is_real() || walked.entered_mount || !walked.is_folder) return false;
+    const std::string& real = walked.outcome.path;
+    for (const std::string& skip : skip_roots)
+        if (path_within(real, skip)) return false;
+    return may_enter(real) && lists_both_names(real, a, b);
+}
+
+bool RealScope::is_under_root(std::string_view path, std::string_view root,
+                              std::span<const std::string> skip_roots) const {
+    if (path_within(trimmed_native_path(path), trimmed_native_path(root))) return true;
+    if (mounts.empty()) return false;
+    const DistinctNames in_real_folder = [&](std::string_view folder, std::string_view a, std::string_view b) {
+        return distinct_in_real_folder(folder, a, b, skip_roots);
+    };
+    for (const std::string& mount : mounts) {
+        if (!path_within_root(root, mount, in_real_folder)) continue;
+        // Below a remote mount two spellings are one entry; elsewhere the
+        // real folder decides.
+        const DistinctNames distinct = [&](std::string_view folder, std::string_view a, std::string_view b) {
+            for (const std::string& other : mounts)
+                if (path_within_root(folder, other, in_real_folder)) return false;
+            return distinct_in_real_folder(folder, a, b, skip_roots);
+        };
+        return path_within_root(path, root, distinct);
+    }
+    return false;
+}
+
+ScopeVerdict RealScope::classify(std::string_view path, std::span<const std::string> covered) const {
+    const ScopeWalkResult walked = walk_scope_folders(*this, path, covered);
+    if (walked.entered_mount) return ScopeVerdict::RemoteMount;
+    const auto by_text = [&] { return may_enter(path) ? ScopeVerdict::Inside : ScopeVerdict::Outside; };
+    switch (walked.outcome.kind) {
+    case WalkOutcome::Kind::Reached: return ScopeVerdict::Covered;
+    case WalkOutcome::Kind::Stopped: return ScopeVerdict::Outside;
+    case WalkOutcome::Kind::Failed: return by_text();
+    case WalkOutcome::Kind::Real: break;
+    }
+    for (const std::string& folder : covered)
+        if (path_within(walked.outcome.path, folder)) return ScopeVerdict::Covered;
+    if (!may_enter(walked.outcome.path)) return ScopeVerdict::Outside;
+    return by_text();
+}
+
+ScopeVerdict classify_with_file_system(const LocalFileSystem& fs, std::span<const std::string> covered,
+                                       std::span<const std::string> mounts, std::string_view path) {
+    const RealScope scope = file_system_scope(fs, mounts);
+    return scope.classify(path, covered);
+}
+
+ScopeCheckResult walk_scope_once(const LocalFileSystem& fs, std::span<const std::string> folders,
+                                 std::span<const std::string> mounts, std::string_view path) {
+    const RealScope scope = file_system_scope(fs, mounts);
+    return check_in_scope(scope, folders, path);
+}
+
+std::uint8_t ScopeWalker::walk(std::span<const std::string> exclusion_entries, std::string_view path) const {
+    const RealScope scope = RealScope::standard(mounts);
+    const SearchExclusions exclusions = SearchExclusions::compile(exclusion_entries);
+    return static_cast<std::uint8_t>(check_in_scope(scope, exclusions.folders, path).check);
+}
+
+} // namespace vorna::core
