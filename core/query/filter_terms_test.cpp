@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace vorna::core {
-namespace {
+namespace filter_terms_test {
 
 using Term = FilterTerm;
 
@@ -118,5 +118,5 @@ TEST(FilterTerms, CategoriesAndSpacelessContainment) {
     EXPECT_FALSE(contains_ignoring_spaces("My Report.pdf", "port x"));
 }
 
-}  // namespace
+}  // namespace filter_terms_test
 }  // namespace vorna::core

@@ -7,7 +7,7 @@
 #include "core/naming/unicode.h"
 
 namespace vorna::core {
-namespace {
+namespace natural_phrases_test {
 
 // Wednesday 13 March 2024, 21:00 in Seoul.
 constexpr double now = 1710331200;
@@ -132,5 +132,5 @@ TEST(NaturalPhrases, TermsOfRandomTextsLieInsideAndNeverOverlap) {
     }
 }
 
-}  // namespace
+}  // namespace natural_phrases_test
 }  // namespace vorna::core

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace vorna::core {
-namespace {
+namespace query_words_test {
 
 TEST(QueryWords, PlainTermsAndKindFilters) {
     const std::string text = "report KIND:Pdf \"tax 2023\" size:>100 kind: kind:image";
@@ -27,5 +27,5 @@ TEST(QueryWords, KindCaptionNamesTheLowestKindAndCountsTheRest) {
     EXPECT_EQ(kind_filter_caption(0x8000, UiLanguage::Korean), std::nullopt);
 }
 
-}  // namespace
+}  // namespace query_words_test
 }  // namespace vorna::core

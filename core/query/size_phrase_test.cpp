@@ -10,7 +10,7 @@ void PrintTo(const PhraseMatch& match, std::ostream* out) {
     *out << match.token << " up to " << match.end;
 }
 
-namespace {
+namespace size_phrase_test {
 
 std::optional<PhraseMatch> size_phrase(std::string_view text, std::size_t start = 0) {
     const std::vector<char32_t> points = to_code_points(text);
@@ -64,5 +64,5 @@ TEST(SizePhrase, AmountsAndPositionsCountCharacters) {
     EXPECT_EQ(parse_size_amount(points, points.size()), std::nullopt);
 }
 
-}  // namespace
+}  // namespace size_phrase_test
 }  // namespace vorna::core
