@@ -85,7 +85,7 @@ FilterTerm modified_range_term(std::string_view value) {
     return {FilterTerm::ModifiedRange{.start = numbers[0], .end = numbers[1]}};
 }
 
-}  // namespace
+} // namespace
 
 const std::vector<std::string>& ItemTags::get() {
     if (!tags_) tags_ = lookup_ ? lookup_(path_) : std::vector<std::string>();
@@ -147,4 +147,4 @@ bool contains_ignoring_spaces(std::string_view text, std::string_view query) {
     return folded_without_spaces(text).find(wanted) != std::string::npos;
 }
 
-}  // namespace vorna::core
+} // namespace vorna::core

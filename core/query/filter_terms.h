@@ -21,11 +21,11 @@ using TagLookup = std::function<std::vector<std::string>(std::string_view path)>
 // The tags of one item, asked of the lookup the first time a test needs them
 // and kept for the rest of that item's tests.
 class ItemTags {
-public:
+  public:
     ItemTags(const TagLookup& lookup, std::string_view path) : lookup_(lookup), path_(path) {}
     const std::vector<std::string>& get();
 
-private:
+  private:
     const TagLookup& lookup_;
     std::string_view path_;
     std::optional<std::vector<std::string>> tags_;
@@ -87,4 +87,4 @@ std::uint8_t is_filter_token(std::string_view word);
 // never contained.
 bool contains_ignoring_spaces(std::string_view text, std::string_view query);
 
-}  // namespace vorna::core
+} // namespace vorna::core

@@ -49,7 +49,8 @@ TEST(FilterTerms, ParsesEachKeyAndRefusesWhatDoesNotRead) {
         {"colour:red", {Term::Unrecognized{}}},
         {"size", {Term::Unrecognized{}}},
     };
-    for (const auto& [word, expected] : table) EXPECT_EQ(parse_filter_tokens(word), expected) << word;
+    for (const auto& [word, expected] : table)
+        EXPECT_EQ(parse_filter_tokens(word), expected) << word;
 }
 
 TEST(FilterTerms, MatchItemsByTheirFields) {
@@ -108,7 +109,8 @@ TEST(FilterTerms, CategoriesAndSpacelessContainment) {
     const std::vector<std::pair<std::string, int>> categories = {
         {"size:>1", 2}, {"MODIFIED:3", 1}, {"modified-range:1:2", 1}, {"Tag:x", 3}, {"kind:pdf", 0}, {"report", 0},
     };
-    for (const auto& [word, category] : categories) EXPECT_EQ(is_filter_token(word), category) << word;
+    for (const auto& [word, category] : categories)
+        EXPECT_EQ(is_filter_token(word), category) << word;
 
     EXPECT_TRUE(contains_ignoring_spaces("My Report.pdf", "my rep"));
     EXPECT_TRUE(contains_ignoring_spaces("회의 자료", "회의자료"));
@@ -118,5 +120,5 @@ TEST(FilterTerms, CategoriesAndSpacelessContainment) {
     EXPECT_FALSE(contains_ignoring_spaces("My Report.pdf", "port x"));
 }
 
-}  // namespace filter_terms_test
-}  // namespace vorna::core
+} // namespace filter_terms_test
+} // namespace vorna::core

@@ -18,11 +18,11 @@ struct KindWord {
 
 // Longer forms first where one word begins another ("videos" before "video").
 constexpr std::array<KindWord, 19> kind_words = {{
-    {U"동영상", "video"},     {U"영상", "video"},     {U"비디오", "video"},   {U"videos", "video"},
-    {U"video", "video"},      {U"사진", "image"},     {U"이미지", "image"},   {U"photos", "image"},
-    {U"photo", "image"},      {U"images", "image"},   {U"image", "image"},    {U"오디오", "audio"},
-    {U"음성", "audio"},       {U"audio", "audio"},    {U"문서", "document"},  {U"documents", "document"},
-    {U"document", "document"}, {U"pdfs", "pdf"},      {U"pdf", "pdf"},
+    {U"동영상", "video"},      {U"영상", "video"},   {U"비디오", "video"},  {U"videos", "video"},
+    {U"video", "video"},       {U"사진", "image"},   {U"이미지", "image"},  {U"photos", "image"},
+    {U"photo", "image"},       {U"images", "image"}, {U"image", "image"},   {U"오디오", "audio"},
+    {U"음성", "audio"},        {U"audio", "audio"},  {U"문서", "document"}, {U"documents", "document"},
+    {U"document", "document"}, {U"pdfs", "pdf"},     {U"pdf", "pdf"},
 }};
 
 // At least one white-space character, and the position after the run.
@@ -79,7 +79,7 @@ std::optional<std::size_t> filter_word_end(QueryPoints points, std::size_t posit
     return at;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<WeekRange> last_week_range(std::int32_t utc_offset, double now) {
     const double day = std::floor((now + utc_offset) / 86400.0);
@@ -201,8 +201,8 @@ std::vector<NaturalTerm> parse_natural_query_terms(std::string_view text, std::i
         [&](QueryPoints p, std::size_t at) { return match_last_week_phrase(p, at, utc_offset, now); }, false);
     if (!explicit_kind) scan_query_phrases(points, terms, protected_spans, match_kind_word, false);
 
-    std::stable_sort(terms.begin(), terms.end(),
-                     [](const NaturalTerm& a, const NaturalTerm& b) { return a.start < b.start; });
+    // Terms never overlap, so no two share a start and any sort is stable.
+    std::sort(terms.begin(), terms.end(), [](const NaturalTerm& a, const NaturalTerm& b) { return a.start < b.start; });
     return terms;
 }
 
@@ -217,7 +217,8 @@ std::vector<std::string> words_without_phrases(std::string_view text, std::span<
         points.insert(points.begin() + static_cast<std::ptrdiff_t>(term->start), U' ');
     }
     std::vector<std::string> words = split_query_terms(points_text(points, 0, points.size()));
-    for (const NaturalTerm& term : terms) words.push_back(term.token);
+    for (const NaturalTerm& term : terms)
+        words.push_back(term.token);
     return words;
 }
 
@@ -225,4 +226,4 @@ std::vector<std::string> parse_natural_search(std::string_view text, std::int32_
     return words_without_phrases(text, parse_natural_query_terms(text, utc_offset, now));
 }
 
-}  // namespace vorna::core
+} // namespace vorna::core

@@ -82,4 +82,4 @@ std::vector<std::string> words_without_phrases(std::string_view text, std::span<
 // `words_without_phrases` of the text and its phrases.
 std::vector<std::string> parse_natural_search(std::string_view text, std::int32_t utc_offset, double now);
 
-}  // namespace vorna::core
+} // namespace vorna::core

@@ -72,7 +72,8 @@ TEST(NaturalPhrases, LastWeekIsTheLocalCalendarWeekBeforeThisOne) {
         // Before 1970 the days count down through zero.
         {-43200, 0, {-864000, -259200}},
     };
-    for (const Case& c : table) EXPECT_EQ(last_week_range(c.offset, c.now), c.expected) << c.now;
+    for (const Case& c : table)
+        EXPECT_EQ(last_week_range(c.offset, c.now), c.expected) << c.now;
     EXPECT_EQ(last_week_range(0, std::nan("")), std::nullopt);
     EXPECT_EQ(last_week_range(0, 1e300), std::nullopt);
 }
@@ -112,14 +113,16 @@ TEST(NaturalPhrases, WordBoundaries) {
 // every term lies inside the text, in start order, and no two overlap.
 TEST(NaturalPhrases, TermsOfRandomTextsLieInsideAndNeverOverlap) {
     const std::vector<std::string> pieces = {
-        "지난주", "지난", "주", "last", "week", "from", " ", "  ", "\"", "kind:", "tag:", "size:", "10", "1.5",
-        "mb", "KB", "이상", "보다", "큰", "bigger", "than", "사진", "videos", "pdf", "x", "_", "\u3000", "é", "\xff",
+        "지난주", "지난",  "주",     "last", "week", "from", " ",      "  ",   "\"",   "kind:",
+        "tag:",   "size:", "10",     "1.5",  "mb",   "KB",   "이상",   "보다", "큰",   "bigger",
+        "than",   "사진",  "videos", "pdf",  "x",    "_",    "\u3000", "é",    "\xff",
     };
     std::mt19937 random(7);
     for (int round = 0; round < 2000; ++round) {
         std::string text;
         const int count = static_cast<int>(random() % 12);
-        for (int i = 0; i < count; ++i) text += pieces[random() % pieces.size()];
+        for (int i = 0; i < count; ++i)
+            text += pieces[random() % pieces.size()];
         const std::size_t length = to_code_points(text).size();
         const std::vector<NaturalTerm> terms = parse_natural_query_terms(text, seoul, now);
         for (std::size_t i = 0; i < terms.size(); ++i) {
@@ -132,5 +135,5 @@ TEST(NaturalPhrases, TermsOfRandomTextsLieInsideAndNeverOverlap) {
     }
 }
 
-}  // namespace natural_phrases_test
-}  // namespace vorna::core
+} // namespace natural_phrases_test
+} // namespace vorna::core

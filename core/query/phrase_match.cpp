@@ -15,7 +15,7 @@ char32_t lowered(char32_t c) {
     return c;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<std::size_t> match_phrase_at(QueryPoints points, std::size_t start, std::u32string_view phrase) {
     if (start > points.size() || points.size() - start < phrase.size()) return std::nullopt;
@@ -26,7 +26,8 @@ std::optional<std::size_t> match_phrase_at(QueryPoints points, std::size_t start
 }
 
 std::size_t skip_white_space(QueryPoints points, std::size_t position) {
-    while (position < points.size() && is_white_space(points[position])) ++position;
+    while (position < points.size() && is_white_space(points[position]))
+        ++position;
     return position;
 }
 
@@ -52,8 +53,9 @@ bool is_word_boundary_at(QueryPoints points, std::size_t position) {
 
 std::string points_text(QueryPoints points, std::size_t start, std::size_t end) {
     std::string text;
-    for (std::size_t i = start; i < end && i < points.size(); ++i) base::append_utf8(text, points[i]);
+    for (std::size_t i = start; i < end && i < points.size(); ++i)
+        base::append_utf8(text, points[i]);
     return text;
 }
 
-}  // namespace vorna::core
+} // namespace vorna::core

@@ -44,4 +44,4 @@ bool is_query_alphanumeric(char32_t c);
 // The characters from `start` to `end` as UTF-8.
 std::string points_text(QueryPoints points, std::size_t start, std::size_t end);
 
-}  // namespace vorna::core
+} // namespace vorna::core

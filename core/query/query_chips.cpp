@@ -20,7 +20,8 @@ std::string collapse_white_space(QueryPoints points, std::string_view dropped_wo
             continue;
         }
         const std::size_t start = i;
-        while (i < points.size() && !is_white_space(points[i])) ++i;
+        while (i < points.size() && !is_white_space(points[i]))
+            ++i;
         const std::string word = points_text(points, start, i);
         if (!dropped_word.empty() && word == dropped_word) continue;
         if (!out.empty()) out.push_back(' ');
@@ -38,7 +39,7 @@ void cut(std::vector<char32_t>& points, const CharSpan& span) {
                  points.begin() + static_cast<std::ptrdiff_t>(span.end));
 }
 
-}  // namespace
+} // namespace
 
 std::string query_plain_text(std::string_view text, std::span<const QueryChip> chips) {
     std::vector<char32_t> points = to_code_points(text);
@@ -63,4 +64,4 @@ std::string remove_query_chip(std::string_view text, const QueryChip& chip) {
     return collapse_white_space(points, chip.token);
 }
 
-}  // namespace vorna::core
+} // namespace vorna::core

@@ -11,8 +11,8 @@
 namespace vorna::core {
 
 enum class ChipKind : std::uint8_t {
-    FilterWord = 0,  // a filter word as typed; `token` is the word
-    Phrase = 1,      // a recognised phrase; `span` says where it stands
+    FilterWord = 0, // a filter word as typed; `token` is the word
+    Phrase = 1,     // a recognised phrase; `span` says where it stands
 };
 
 struct QueryChip {
@@ -34,4 +34,4 @@ std::string query_plain_text(std::string_view text, std::span<const QueryChip> c
 // every white-space separated word equal to its token.
 std::string remove_query_chip(std::string_view text, const QueryChip& chip);
 
-}  // namespace vorna::core
+} // namespace vorna::core

@@ -23,7 +23,7 @@ constexpr std::array<KindLabels, 8> kind_labels = {{
     {"압축 파일", "Archives", "圧縮ファイル", "Comprimidos", "Archives", "Archive"},
 }};
 
-}  // namespace
+} // namespace
 
 std::vector<std::string> query_plain_terms(std::string_view text) {
     std::vector<std::string> plain;
@@ -51,10 +51,13 @@ std::optional<std::string> kind_filter_caption(KindSet kinds, UiLanguage languag
     if (further == 0) return caption;
     const std::string count = std::to_string(further);
     switch (language) {
-        case UiLanguage::Korean: return caption + " 외 " + count;
-        case UiLanguage::Japanese: return caption + " ほか" + count + "件";
-        default: return caption + " +" + count;
+    case UiLanguage::Korean:
+        return caption + " 외 " + count;
+    case UiLanguage::Japanese:
+        return caption + " ほか" + count + "件";
+    default:
+        return caption + " +" + count;
     }
 }
 
-}  // namespace vorna::core
+} // namespace vorna::core

@@ -30,4 +30,4 @@ std::vector<std::string> query_kind_filters(std::string_view text);
 // none when no kind is selected.
 std::optional<std::string> kind_filter_caption(KindSet kinds, UiLanguage language);
 
-}  // namespace vorna::core
+} // namespace vorna::core

@@ -27,5 +27,5 @@ TEST(QueryWords, KindCaptionNamesTheLowestKindAndCountsTheRest) {
     EXPECT_EQ(kind_filter_caption(0x8000, UiLanguage::Korean), std::nullopt);
 }
 
-}  // namespace query_words_test
-}  // namespace vorna::core
+} // namespace query_words_test
+} // namespace vorna::core

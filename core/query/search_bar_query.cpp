@@ -14,7 +14,7 @@ namespace {
 
 constexpr TextId result_count_text = 701;
 
-}  // namespace
+} // namespace
 
 SearchBarQuery SearchBarQuery::parse(std::string_view text, std::int32_t utc_offset, double now) {
     SearchBarQuery query;
@@ -36,8 +36,8 @@ SearchBarQuery SearchBarQuery::parse(std::string_view text, std::int32_t utc_off
         }
         query.filters.push_back(parse_filter_tokens(word));
         const auto phrase_end = query.chips.begin() + static_cast<std::ptrdiff_t>(phrase_chips);
-        const bool shown = std::any_of(query.chips.begin(), phrase_end,
-                                       [&](const QueryChip& chip) { return chip.token == word; });
+        const bool shown =
+            std::any_of(query.chips.begin(), phrase_end, [&](const QueryChip& chip) { return chip.token == word; });
         if (!shown) {
             query.chips.push_back(
                 {.kind = ChipKind::FilterWord, .label = word, .token = word, .category = is_filter_token(word)});
@@ -76,4 +76,4 @@ std::optional<std::string> search_result_count_label(std::optional<std::size_t> 
     return fill_placeholders(ui_text(language, result_count_text), {{"n", std::to_string(*result_count)}});
 }
 
-}  // namespace vorna::core
+} // namespace vorna::core

@@ -47,4 +47,4 @@ struct SearchBarQuery {
 // search is shown.
 std::optional<std::string> search_result_count_label(std::optional<std::size_t> result_count, UiLanguage language);
 
-}  // namespace vorna::core
+} // namespace vorna::core

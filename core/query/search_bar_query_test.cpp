@@ -7,7 +7,7 @@
 namespace vorna::core {
 namespace search_bar_query_test {
 
-constexpr double now = 1710331200;  // Wednesday 13 March 2024
+constexpr double now = 1710331200; // Wednesday 13 March 2024
 constexpr std::int32_t seoul = 9 * 3600;
 
 SearchBarQuery parse(std::string_view text) {
@@ -45,7 +45,7 @@ TEST(SearchBarQuery, KindSelectionNeverStartsASearchAlone) {
 // A small folder: names, sizes, times and tags chosen so that each case
 // below turns on one rule.
 class SearchBarItems : public ::testing::Test {
-protected:
+  protected:
     SearchBarItems() {
         add("/f/Quarterly Report.pdf", 2'000'000, now - 86400, {"Work", "세금 신고"});
         add("/f/holiday.JPG", 5'000, now - 30 * 86400, {"family trip"});
@@ -108,7 +108,7 @@ TEST(QueryChips, RemovingChipsAndThePlainText) {
     EXPECT_EQ(remove_query_chip(" tag:work report\ttag:work  TAG:work", tag_chip), "report TAG:work");
 
     const SearchBarQuery query = parse("사진 지난주  report kind:pdf");
-    ASSERT_EQ(query.chips.size(), 2u);  // the explicit kind word turns kind words off
+    ASSERT_EQ(query.chips.size(), 2u); // the explicit kind word turns kind words off
     EXPECT_EQ(query.chips[0], (QueryChip{ChipKind::Phrase, {3, 6}, "지난주", query.chips[0].token, 1}));
     EXPECT_EQ(query_plain_text(query.query_text, query.chips), "사진 report kind:pdf");
     EXPECT_EQ(remove_query_chip(query.query_text, query.chips[0]), "사진 report kind:pdf");
@@ -143,5 +143,5 @@ TEST(SearchBarQuery, ResultCountLabel) {
     EXPECT_EQ(search_result_count_label(std::nullopt, UiLanguage::English), std::nullopt);
 }
 
-}  // namespace search_bar_query_test
-}  // namespace vorna::core
+} // namespace search_bar_query_test
+} // namespace vorna::core

@@ -39,4 +39,4 @@ void SearchQuery::add_kind_term(KindSet kinds) {
     terms.push_back({FilterTerm::Kind{std::move(*names)}});
 }
 
-}  // namespace vorna::core
+} // namespace vorna::core

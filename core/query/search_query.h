@@ -38,4 +38,4 @@ struct SearchQuery {
     bool operator==(const SearchQuery&) const = default;
 };
 
-}  // namespace vorna::core
+} // namespace vorna::core

@@ -5,7 +5,7 @@
 namespace vorna::core {
 namespace search_query_test {
 
-constexpr double now = 1710331200;  // Wednesday 13 March 2024
+constexpr double now = 1710331200; // Wednesday 13 March 2024
 constexpr std::int32_t seoul = 9 * 3600;
 
 TEST(SearchQuery, FoldsWordsAndKeepsFilterWordsInOrder) {
@@ -29,8 +29,7 @@ TEST(SearchQuery, KindSelectionJoinsOnlyAQueryWithContent) {
     EXPECT_TRUE(kinds.has_content());
     kinds.add_kind_term(0);
     kinds.add_kind_term(4 | 8 | 0x100);
-    EXPECT_EQ(kinds.terms,
-              (std::vector<FilterTerm>{{FilterTerm::Kind{"image"}}, {FilterTerm::Kind{"document|pdf"}}}));
+    EXPECT_EQ(kinds.terms, (std::vector<FilterTerm>{{FilterTerm::Kind{"image"}}, {FilterTerm::Kind{"document|pdf"}}}));
 }
 
 TEST(SearchQuery, MatchesTermsWithTagsFetchedOnce) {
@@ -50,5 +49,5 @@ TEST(SearchQuery, MatchesTermsWithTagsFetchedOnce) {
     EXPECT_TRUE(SearchQuery::parse("pdf bigger than 4kb", seoul, now).matches_terms(item, lookup, now));
 }
 
-}  // namespace search_query_test
-}  // namespace vorna::core
+} // namespace search_query_test
+} // namespace vorna::core

@@ -49,10 +49,18 @@ std::string size_token(Comparison comparison, double bytes) {
     const auto ceil = static_cast<std::int64_t>(std::ceil(bytes));
     std::int64_t bound = 0;
     switch (comparison) {
-        case Comparison::Greater: bound = floor; break;
-        case Comparison::Less: bound = ceil; break;
-        case Comparison::AtLeast: bound = ceil - 1; break;
-        case Comparison::AtMost: bound = floor + 1; break;
+    case Comparison::Greater:
+        bound = floor;
+        break;
+    case Comparison::Less:
+        bound = ceil;
+        break;
+    case Comparison::AtLeast:
+        bound = ceil - 1;
+        break;
+    case Comparison::AtMost:
+        bound = floor + 1;
+        break;
     }
     const bool less = comparison == Comparison::Less || comparison == Comparison::AtMost;
     return std::string("size:") + (less ? "<" : ">") + std::to_string(bound);
@@ -97,17 +105,19 @@ std::optional<PhraseMatch> english_order(QueryPoints points, std::size_t start) 
     return std::nullopt;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<SizeAmount> parse_size_amount(QueryPoints points, std::size_t position) {
     std::size_t at = position;
     std::string number;
-    while (at < points.size() && is_ascii_digit(points[at])) number.push_back(static_cast<char>(points[at++]));
+    while (at < points.size() && is_ascii_digit(points[at]))
+        number.push_back(static_cast<char>(points[at++]));
     if (number.empty()) return std::nullopt;
     if (at + 1 < points.size() && points[at] == '.' && is_ascii_digit(points[at + 1])) {
         number.push_back('.');
         ++at;
-        while (at < points.size() && is_ascii_digit(points[at])) number.push_back(static_cast<char>(points[at++]));
+        while (at < points.size() && is_ascii_digit(points[at]))
+            number.push_back(static_cast<char>(points[at++]));
     }
     double value = 0;
     const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
@@ -134,4 +144,4 @@ std::optional<PhraseMatch> match_size_phrase(QueryPoints points, std::size_t sta
     return english_order(points, start);
 }
 
-}  // namespace vorna::core
+} // namespace vorna::core

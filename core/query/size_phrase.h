@@ -27,4 +27,4 @@ std::optional<SizeAmount> parse_size_amount(QueryPoints points, std::size_t posi
 // finite or at least 9e18 bytes give nothing.
 std::optional<PhraseMatch> match_size_phrase(QueryPoints points, std::size_t start);
 
-}  // namespace vorna::core
+} // namespace vorna::core

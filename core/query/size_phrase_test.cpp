@@ -21,7 +21,7 @@ TEST(SizePhrase, RewritesKoreanAndEnglishComparisons) {
     struct Case {
         std::string text;
         std::string token;
-        std::size_t end;  // in characters
+        std::size_t end; // in characters
     };
     const std::vector<Case> table = {
         {"1.5 KB 이상", "size:>1499", 9},
@@ -64,5 +64,5 @@ TEST(SizePhrase, AmountsAndPositionsCountCharacters) {
     EXPECT_EQ(parse_size_amount(points, points.size()), std::nullopt);
 }
 
-}  // namespace size_phrase_test
-}  // namespace vorna::core
+} // namespace size_phrase_test
+} // namespace vorna::core
