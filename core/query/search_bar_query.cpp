@@ -53,12 +53,25 @@ void SearchBarQuery::add_kind_term(KindSet kinds) {
 }
 
 bool SearchBarQuery::matches_item(const Entry& item, const TagLookup& tags, double now) const {
+    // The outcome is the conjunction of every word and filter, so the order is
+    // free: the filters that read only the entry go first, and most items of
+    // a large folder are refused before their name is folded or their tags
+    // are asked for.
     ItemTags item_tags(tags, item.path);
+    const auto holds = [&](const FilterTerm& filter) { return filter.matches(item, item_tags, now); };
+    const auto reads_tags = [](const FilterTerm& filter) {
+        return std::holds_alternative<FilterTerm::Tag>(filter.value);
+    };
+    for (const FilterTerm& filter : filters) {
+        if (!reads_tags(filter) && !holds(filter)) return false;
+    }
     if (!words.empty()) {
         const std::string name = fold_text(item.name);
         for (std::size_t i = 0; i < words.size(); ++i) {
             // A record put together by hand may lack the folded forms.
-            const std::string folded = i < folded_words.size() ? folded_words[i] : fold_text(words[i]);
+            std::string unfolded_word;
+            const std::string& folded =
+                i < folded_words.size() ? folded_words[i] : (unfolded_word = fold_text(words[i]));
             if (name.find(folded) != std::string::npos) continue;
             const std::vector<std::string>& item_tag_names = item_tags.get();
             const bool in_tag = std::any_of(item_tag_names.begin(), item_tag_names.end(), [&](const std::string& tag) {
@@ -67,8 +80,10 @@ bool SearchBarQuery::matches_item(const Entry& item, const TagLookup& tags, doub
             if (!in_tag) return false;
         }
     }
-    return std::all_of(filters.begin(), filters.end(),
-                       [&](const FilterTerm& filter) { return filter.matches(item, item_tags, now); });
+    for (const FilterTerm& filter : filters) {
+        if (reads_tags(filter) && !holds(filter)) return false;
+    }
+    return true;
 }
 
 std::optional<std::string> search_result_count_label(std::optional<std::size_t> result_count, UiLanguage language) {
