@@ -17,10 +17,6 @@ bool is_digit(char32_t c) {
     return c >= '0' && c <= '9';
 }
 
-bool in_hangul_block(char32_t c) {
-    return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x3130 && c <= 0x318F) || (c >= 0xAC00 && c <= 0xD7A3);
-}
-
 // The place of one character in the order. Without the Hangul-first rule it is
 // the code point. With it, Hangul letters move as one block to just below 'a',
 // the first letter of the folded (lower-case) text compared here: they then
@@ -29,7 +25,7 @@ bool in_hangul_block(char32_t c) {
 // through one key keeps the comparison a strict weak order; comparing pairs
 // case by case ('a' < '①' < '가' < 'a') does not.
 std::uint64_t char_rank(char32_t c, bool hangul_first_on) {
-    if (hangul_first_on && in_hangul_block(c) && is_letter(c)) {
+    if (hangul_first_on && is_hangul(c) && is_letter(c)) {
         return (std::uint64_t{'a' - 1} << 32) + 1 + c;
     }
     return std::uint64_t{c} << 32;

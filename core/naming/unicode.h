@@ -31,4 +31,8 @@ bool is_white_space(char32_t c);
 // An ASCII letter, or a code point from U+00AA upward with the Alphabetic property.
 bool is_letter(char32_t c);
 
+// A Hangul syllable (U+AC00 to U+D7A3), a jamo (U+1100 to U+11FF) or a
+// compatibility jamo (U+3130 to U+318F).
+bool is_hangul(char32_t c);
+
 }  // namespace vorna::core
