@@ -53,7 +53,7 @@ uikit::Palette current_palette(kelv::App& app) {
 } // namespace
 
 kelv::AnyElement AboutWindow::render(kelv::Window& window, kelv::Context<AboutWindow>& cx) {
-    window.platform_window().set_title(title);
+    if (window.platform_window().title() != title) window.platform_window().set_title(title);
     auto body_box = kelv::div().text_size(13).text_color(uikit::hsla(palette.text_secondary));
     if (note) body_box = std::move(body_box).child(kelv::div().child(kelv::text(*note)));
 
