@@ -21,20 +21,10 @@ constexpr core::TextId close_text = 188;
 constexpr std::string_view running_version = VORNA_VERSION;
 constexpr std::uint64_t running_build = 0;
 
-kelv::Bounds centred(kelv::App& app, kelv::Size size) {
-    kelv::Bounds bounds{{0, 0}, size};
-    if (auto display = app.platform().primary_display()) {
-        const kelv::Bounds screen = display->bounds();
-        bounds.origin = {screen.origin.x + (screen.size.width - size.width) / 2,
-                         screen.origin.y + (screen.size.height - size.height) / 2};
-    }
-    return bounds;
-}
-
 std::optional<kelv::WindowId> open_card_window(kelv::App& app, AboutWindow content, kelv::Size size,
                                                std::optional<kelv::WeakEntity<AboutWindow>>* weak_out) {
     kelv::WindowOptions options;
-    options.params.bounds = centred(app, size);
+    options.params.bounds = centred_bounds(app, size);
     options.params.title = content.title;
     options.params.app_id = std::string(about_app_id);
     auto opened = app.open_window_with_view<AboutWindow>(std::move(options), [&](kelv::Window&, kelv::App& app) {
@@ -53,7 +43,7 @@ uikit::Palette current_palette(kelv::App& app) {
 } // namespace
 
 kelv::AnyElement AboutWindow::render(kelv::Window& window, kelv::Context<AboutWindow>& cx) {
-    window.platform_window().set_title(title);
+    if (window.platform_window().title() != title) window.platform_window().set_title(title);
     auto body_box = kelv::div().text_size(13).text_color(uikit::hsla(palette.text_secondary));
     if (note) body_box = std::move(body_box).child(kelv::div().child(kelv::text(*note)));
 

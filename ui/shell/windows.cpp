@@ -22,20 +22,19 @@ constexpr core::TextId explorer_title_text = 572;
 constexpr kelv::Size explorer_size{1180, 760};
 constexpr kelv::Size explorer_min_size{690, 420};
 
-kelv::Bounds explorer_bounds(kelv::App& app, bool scripted) {
-    if (scripted) return {{30000, 30000}, explorer_size};
-    kelv::Bounds bounds{{0, 0}, explorer_size};
-    if (auto display = app.platform().primary_display()) {
-        const kelv::Bounds screen = display->bounds();
-        bounds.origin = {screen.origin.x + (screen.size.width - explorer_size.width) / 2,
-                         screen.origin.y + (screen.size.height - explorer_size.height) / 2};
-    }
-    return bounds;
-}
-
 bool window_open(kelv::App& app, kelv::WindowId window) { return app.window(window) != nullptr; }
 
 } // namespace
+
+kelv::Bounds centred_bounds(kelv::App& app, kelv::Size size) {
+    kelv::Bounds bounds{{0, 0}, size};
+    if (auto display = app.platform().primary_display()) {
+        const kelv::Bounds screen = display->bounds();
+        bounds.origin = {screen.origin.x + (screen.size.width - size.width) / 2,
+                         screen.origin.y + (screen.size.height - size.height) / 2};
+    }
+    return bounds;
+}
 
 bool theme_is_dark(kelv::App& app, core::StartTheme theme) {
     switch (theme) {
@@ -55,7 +54,7 @@ bool open_root_window(kelv::App& app, std::optional<std::string> start, const Ex
     uikit::install_theme_from_palette(palette, app);
 
     kelv::WindowOptions options;
-    options.params.bounds = explorer_bounds(app, scripted);
+    options.params.bounds = scripted ? kelv::Bounds{{30000, 30000}, explorer_size} : centred_bounds(app, explorer_size);
     options.params.min_size = explorer_min_size;
     options.params.focus = !scripted;
     options.params.app_id = std::string(explorer_app_id);

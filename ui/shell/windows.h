@@ -56,6 +56,9 @@ void remove_deferred_placement(kelv::App& app, kelv::WindowId window);
 // window opens instead of waiting for a panel that never comes.
 bool request_onboarding_gate(kelv::App& app, bool force);
 
+// A window of this size centred on the main display.
+kelv::Bounds centred_bounds(kelv::App& app, kelv::Size size);
+
 // The dark flag for a theme choice: "follow the desktop" asks the platform.
 bool theme_is_dark(kelv::App& app, core::StartTheme theme);
 
