@@ -21,17 +21,6 @@ void not_implemented(std::string_view operation) {
         std::string(operation) + " is not implemented on Linux, ignoring the call");
 }
 
-std::string quote_escaped(std::string_view text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-        }
-        out += c;
-    }
-    return out + "\"";
-}
-
 std::optional<std::string> environment_value(const char* name) {
     const char* value = std::getenv(name);
     return value ? std::optional<std::string>(value) : std::nullopt;
@@ -146,6 +135,7 @@ LinuxPlatform::LinuxPlatform(WindowingModes modes) : client_(LinuxClient::new_he
         .loop_signal = event_loop_->signal(),
         .power_events = power->first,
     });
+    common_->notifications = std::make_shared<SystemNotifications>(common_->foreground_executor);
 
     std::weak_ptr<LinuxCommon> weak_common = common_;
     auto registered = register_main_thread_queue(
@@ -489,8 +479,12 @@ void LinuxPlatform::set_dormant_callback(int index, std::move_only_function<void
 }
 
 void LinuxPlatform::set_stored_text(std::string_view text) { common_->stored_text = std::string(text); }
-void LinuxPlatform::show_notification(kelv::NotificationRequest) {}
-void LinuxPlatform::on_notification_action(std::move_only_function<void(kelv::NotificationActivation)>) {}
+void LinuxPlatform::show_notification(kelv::NotificationRequest request) {
+    common_->notifications->show(request, common_->stored_text);
+}
+void LinuxPlatform::on_notification_action(std::move_only_function<void(kelv::NotificationActivation)> callback) {
+    common_->notifications->on_activation(std::move(callback));
+}
 
 // The headless client has no cursor; it counts as visible.
 void LinuxPlatform::set_cursor_style(kelv::CursorStyle) {}
