@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <chrono>
 #include <functional>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -15,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/thread_name.h"
 #include "linux/dbus/bus.h"
 #include "linux/log/log.h"
 #include "linux/platform/platform.h"
@@ -118,6 +122,22 @@ protected:
 private:
     std::unique_ptr<kelv::linux_platform::BusThread> thread_;
 };
+
+// How many threads of this process carry `name` (as the kernel keeps it).
+inline int threads_named(std::string_view name) {
+    int count = 0;
+    if (DIR* tasks = ::opendir("/proc/self/task")) {
+        while (dirent* entry = ::readdir(tasks)) {
+            std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+            std::string line;
+            if (entry->d_name[0] != '.' && std::getline(comm, line) && line == vorna::base::thread_name_for(name)) {
+                ++count;
+            }
+        }
+        ::closedir(tasks);
+    }
+    return count;
+}
 
 // Runs a headless platform whose launch starts `script` on the main thread; the
 // loop ends when the script does, or after `limit` with a test failure.

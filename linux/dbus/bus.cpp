@@ -55,6 +55,11 @@ void BusThread::post(Work work) {
 
 void BusThread::on_disconnect(std::move_only_function<void()> hook) { disconnect_hooks_.push_back(std::move(hook)); }
 
+bool BusThread::stopping() {
+    std::lock_guard lock(mutex_);
+    return stopping_;
+}
+
 void BusThread::disconnect() {
     auto hooks = std::move(disconnect_hooks_);
     disconnect_hooks_.clear();

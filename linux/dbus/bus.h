@@ -48,6 +48,9 @@ public:
     // On the thread: `hook` runs before the connection goes (it broke, or the
     // thread stops), the place to drop proxies and subscriptions made on it.
     void on_disconnect(std::move_only_function<void()> hook);
+    // True once the thread is being stopped: a disconnect hook then sees the
+    // owner going away rather than the bus.
+    bool stopping();
 
 private:
     void run();

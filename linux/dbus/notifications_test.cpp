@@ -2,11 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
-#include <fstream>
-
-#include "base/thread_name.h"
 #include "linux/platform/platform.h"
 #include "linux/platform/restart.h"
 #include "testing/dbus_services.h"
@@ -17,6 +12,7 @@ namespace {
 using vorna::testing::FakeService;
 using vorna::testing::PrivateBuses;
 using vorna::testing::SharedLog;
+using vorna::testing::threads_named;
 using vorna::testing::wait_for;
 
 constexpr const char* interface_name = "org.freedesktop.Notifications";
@@ -73,21 +69,6 @@ private:
 
 kelv::NotificationRequest request(std::string id, std::vector<kelv::NotificationAction> actions = {}) {
     return {std::move(actions), std::move(id), "summary", "body"};
-}
-
-int threads_named(std::string_view name) {
-    int count = 0;
-    if (DIR* tasks = ::opendir("/proc/self/task")) {
-        while (dirent* entry = ::readdir(tasks)) {
-            std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
-            std::string line;
-            if (entry->d_name[0] != '.' && std::getline(comm, line) && line == vorna::base::thread_name_for(name)) {
-                ++count;
-            }
-        }
-        ::closedir(tasks);
-    }
-    return count;
 }
 
 TEST(NotificationMessageTest, ActionsAreDefaultThenOneGeneratedKeyPerButton) {

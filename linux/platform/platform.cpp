@@ -455,13 +455,23 @@ void LinuxPlatform::open_with_system(const std::filesystem::path&) {}
 void LinuxPlatform::set_menus(std::vector<kelv::Menu> menus) { common_->menus = std::move(menus); }
 std::vector<kelv::Menu> LinuxPlatform::menus() { return common_->menus; }
 
+namespace {
+void ensure_sleep_wake_watcher(LinuxCommon& common) {
+    if (common.sleep_watcher_started) {
+        return;
+    }
+    common.sleep_watcher_started = true;
+    common.sleep_wake_watcher = std::make_unique<SleepWakeWatcher>(common.power_events);
+}
+} // namespace
+
 void LinuxPlatform::on_system_will_sleep(std::move_only_function<void()> callback) {
     common_->on_system_will_sleep = std::move(callback);
-    common_->sleep_watcher_started = true;
+    ensure_sleep_wake_watcher(*common_);
 }
 void LinuxPlatform::on_system_did_wake(std::move_only_function<void()> callback) {
     common_->on_system_did_wake = std::move(callback);
-    common_->sleep_watcher_started = true;
+    ensure_sleep_wake_watcher(*common_);
 }
 kelv::Task<std::expected<std::unique_ptr<kelv::IdleSleepGuard>, kelv::Error>>
 LinuxPlatform::prevent_idle_sleep(std::string) {
@@ -471,6 +481,9 @@ LinuxPlatform::prevent_idle_sleep(std::string) {
 kelv::PowerMode LinuxPlatform::power_mode() { return common_->power_mode; }
 void LinuxPlatform::on_power_mode_changed(std::move_only_function<void()> callback) {
     common_->on_power_mode_changed = std::move(callback);
+    if (!common_->power_mode_monitor) {
+        common_->power_mode_monitor = std::make_unique<PowerModeMonitor>(common_->power_events);
+    }
 }
 void LinuxPlatform::set_dormant_callback(int index, std::move_only_function<void()> callback) {
     if (index >= 0 && index < static_cast<int>(common_->dormant.size())) {

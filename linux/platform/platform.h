@@ -15,6 +15,8 @@
 #include "kelv/app/platform.h"
 #include "kelv/executor/task.h"
 #include "linux/dbus/notifications.h"
+#include "linux/dbus/power_profiles.h"
+#include "linux/dbus/sleep_wake.h"
 #include "linux/dispatcher/dispatcher.h"
 #include "linux/event_loop/channel.h"
 #include "linux/event_loop/event_loop.h"
@@ -24,12 +26,6 @@
 #include "linux/platform/stored_callback.h"
 
 namespace kelv::linux_platform {
-
-struct SystemPowerEvent {
-    enum class Kind : std::uint8_t { will_sleep, did_wake, power_mode_changed };
-    Kind kind = Kind::will_sleep;
-    kelv::PowerMode mode = kelv::PowerMode::undetermined; // for power_mode_changed
-};
 
 // The window a portal dialog belongs to: an X11 window id, or a Wayland
 // surface handle exported for the portal.
@@ -103,6 +99,9 @@ struct LinuxCommon {
     std::vector<kelv::Menu> menus;
     std::optional<std::string> stored_text;
     std::shared_ptr<SystemNotifications> notifications;
+    // Started by the first registration of their callbacks, never restarted.
+    std::unique_ptr<SleepWakeWatcher> sleep_wake_watcher;
+    std::unique_ptr<PowerModeMonitor> power_mode_monitor;
 
     std::move_only_function<void(std::vector<std::string>)> on_open_urls;
     std::move_only_function<void()> on_quit;
