@@ -112,6 +112,14 @@ public:
         });
         return done.get_future().get();
     }
+    // Runs `work` on the service's thread later, without waiting (from inside a handler).
+    void later(std::function<void(sdbus::IConnection&)> work) {
+        thread_->post([work = std::move(work)](const kelv::linux_platform::BusThread::Connection& connection) {
+            if (connection) {
+                work(**connection);
+            }
+        });
+    }
     // Registers `hook` to drop the service's objects with its connection.
     void on_disconnect(std::move_only_function<void()> hook) { thread_->on_disconnect(std::move(hook)); }
 

@@ -53,6 +53,26 @@ void BusThread::post(Work work) {
     (void)!::write(wake_.get(), &one, sizeof one);
 }
 
+void BusThread::run_or_post(Work work) {
+    if (std::this_thread::get_id() == thread_.get_id()) {
+        run_work(work);
+    } else {
+        post(std::move(work));
+    }
+}
+
+void BusThread::run_work(Work& work) {
+    if (!connection_) {
+        auto connected = connect_bus(kind_);
+        if (!connected) {
+            work(std::unexpected(connected.error()));
+            return;
+        }
+        connection_ = std::move(*connected);
+    }
+    work(connection_.get());
+}
+
 void BusThread::on_disconnect(std::move_only_function<void()> hook) { disconnect_hooks_.push_back(std::move(hook)); }
 
 bool BusThread::stopping() {
@@ -78,21 +98,15 @@ void BusThread::run() {
             work.swap(queue_);
             stopping = stopping_;
         }
+        // Work posted before the stop still runs: a release sent just before
+        // its owner goes must reach the bus.
+        for (auto& item : work) {
+            run_work(item);
+        }
+        work.clear();
         if (stopping) {
             break;
         }
-        for (auto& item : work) {
-            if (!connection_) {
-                auto connected = connect_bus(kind_);
-                if (!connected) {
-                    item(std::unexpected(connected.error()));
-                    continue;
-                }
-                connection_ = std::move(*connected);
-            }
-            item(connection_.get());
-        }
-        work.clear();
 
         pollfd fds[2] = {{wake_.get(), POLLIN, 0}, {-1, 0, 0}};
         int timeout = -1;

@@ -45,15 +45,19 @@ public:
     // Runs `work` on the thread with the connection, connecting first when there
     // is none; when connecting fails, `work` gets the error (the next work tries again).
     void post(Work work);
+    // Runs `work` at once when called on the thread itself, else posts it.
+    void run_or_post(Work work);
     // On the thread: `hook` runs before the connection goes (it broke, or the
     // thread stops), the place to drop proxies and subscriptions made on it.
     void on_disconnect(std::move_only_function<void()> hook);
     // True once the thread is being stopped: a disconnect hook then sees the
     // owner going away rather than the bus.
     bool stopping();
+    std::thread::id id() const { return thread_.get_id(); }
 
 private:
     void run();
+    void run_work(Work& work);
     void disconnect();
 
     BusKind kind_;

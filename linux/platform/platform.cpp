@@ -136,6 +136,8 @@ LinuxPlatform::LinuxPlatform(WindowingModes modes) : client_(LinuxClient::new_he
         .power_events = power->first,
     });
     common_->notifications = std::make_shared<SystemNotifications>(common_->foreground_executor);
+    common_->idle_sleep_inhibitor =
+        std::make_shared<IdleSleepInhibitor>(common_->foreground_executor, common_->background_executor);
 
     std::weak_ptr<LinuxCommon> weak_common = common_;
     auto registered = register_main_thread_queue(
@@ -474,9 +476,8 @@ void LinuxPlatform::on_system_did_wake(std::move_only_function<void()> callback)
     ensure_sleep_wake_watcher(*common_);
 }
 kelv::Task<std::expected<std::unique_ptr<kelv::IdleSleepGuard>, kelv::Error>>
-LinuxPlatform::prevent_idle_sleep(std::string) {
-    return kelv::Task<std::expected<std::unique_ptr<kelv::IdleSleepGuard>, kelv::Error>>::ready(
-        std::unexpected(kelv::Error{"Idle sleep prevention portal is unavailable", {}}));
+LinuxPlatform::prevent_idle_sleep(std::string reason) {
+    return common_->idle_sleep_inhibitor->prevent_idle_sleep(std::move(reason));
 }
 kelv::PowerMode LinuxPlatform::power_mode() { return common_->power_mode; }
 void LinuxPlatform::on_power_mode_changed(std::move_only_function<void()> callback) {

@@ -14,6 +14,7 @@
 
 #include "kelv/app/platform.h"
 #include "kelv/executor/task.h"
+#include "linux/dbus/idle_inhibit.h"
 #include "linux/dbus/notifications.h"
 #include "linux/dbus/power_profiles.h"
 #include "linux/dbus/sleep_wake.h"
@@ -102,6 +103,7 @@ struct LinuxCommon {
     // Started by the first registration of their callbacks, never restarted.
     std::unique_ptr<SleepWakeWatcher> sleep_wake_watcher;
     std::unique_ptr<PowerModeMonitor> power_mode_monitor;
+    std::shared_ptr<IdleSleepInhibitor> idle_sleep_inhibitor;
 
     std::move_only_function<void(std::vector<std::string>)> on_open_urls;
     std::move_only_function<void()> on_quit;
