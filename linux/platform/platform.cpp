@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "kelv/text/text_system.h"
+#include "linux/dbus/keyring.h"
 #include "linux/log/log.h"
 #include "linux/platform/restart.h"
 #include "linux/x11/client.h"
@@ -511,20 +512,20 @@ void LinuxPlatform::write_to_clipboard(kelv::ClipboardItem) {}
 std::optional<kelv::ClipboardItem> LinuxPlatform::read_from_primary() { return std::nullopt; }
 void LinuxPlatform::write_to_primary(kelv::ClipboardItem) {}
 
-namespace {
-const kelv::Error keyring_unavailable{"no Secret Service keyring is available", {}};
+// Each call copies its arguments into a task of its own on the background
+// executor; the keyring calls block there, never on the main thread.
+kelv::Task<std::expected<void, kelv::Error>> LinuxPlatform::write_credentials(std::string url, std::string username,
+                                                                              std::vector<uint8_t> password) {
+    return common_->background_executor.spawn(
+        [url = std::move(url), username = std::move(username), password = std::move(password)] {
+            return write_keyring_credentials(url, username, password);
+        });
 }
-
-kelv::Task<std::expected<void, kelv::Error>> LinuxPlatform::write_credentials(std::string, std::string,
-                                                                              std::vector<uint8_t>) {
-    return kelv::Task<std::expected<void, kelv::Error>>::ready(std::unexpected(keyring_unavailable));
+kelv::Task<std::expected<std::optional<kelv::Credentials>, kelv::Error>> LinuxPlatform::read_credentials(std::string url) {
+    return common_->background_executor.spawn([url = std::move(url)] { return read_keyring_credentials(url); });
 }
-kelv::Task<std::expected<std::optional<kelv::Credentials>, kelv::Error>> LinuxPlatform::read_credentials(std::string) {
-    return kelv::Task<std::expected<std::optional<kelv::Credentials>, kelv::Error>>::ready(
-        std::unexpected(keyring_unavailable));
-}
-kelv::Task<std::expected<void, kelv::Error>> LinuxPlatform::delete_credentials(std::string) {
-    return kelv::Task<std::expected<void, kelv::Error>>::ready(std::unexpected(keyring_unavailable));
+kelv::Task<std::expected<void, kelv::Error>> LinuxPlatform::delete_credentials(std::string url) {
+    return common_->background_executor.spawn([url = std::move(url)] { return delete_keyring_credentials(url); });
 }
 
 std::unique_ptr<kelv::PlatformKeyboardLayout> LinuxPlatform::keyboard_layout() {
