@@ -9,6 +9,7 @@
 
 #include "kelv/text/text_system.h"
 #include "linux/dbus/keyring.h"
+#include "linux/portal/opening.h"
 #include "linux/log/log.h"
 #include "linux/platform/restart.h"
 #include "linux/x11/client.h"
@@ -429,9 +430,13 @@ void LinuxPlatform::on_text_scaling_factor_changed(std::move_only_function<void(
     common_->on_text_scaling_factor_changed = std::move(callback);
 }
 
-// Opening goes through the desktop portal and opener programs, which a
-// headless client does not use.
-void LinuxPlatform::open_url(std::string_view) {}
+// Opening goes through the opener programs and the desktop portal, with the
+// asking client's display; a headless client opens no URL or folder.
+void LinuxPlatform::open_url(std::string_view url) {
+    if (auto environment = client_.display_environment()) {
+        spawn_open_uri(common_->background_executor, std::string(url), std::nullopt, std::move(environment));
+    }
+}
 void LinuxPlatform::on_open_urls(std::move_only_function<void(std::vector<std::string>)> callback) {
     common_->on_open_urls = std::move(callback);
 }
@@ -452,8 +457,14 @@ kelv::OneshotReceiver<kelv::NewPathResult> LinuxPlatform::prompt_for_new_path(st
                                                                              std::optional<std::string>) {
     return answered<kelv::NewPathResult>(std::unexpected(file_picker_unavailable_error));
 }
-void LinuxPlatform::reveal_path(const std::filesystem::path&) {}
-void LinuxPlatform::open_with_system(const std::filesystem::path&) {}
+void LinuxPlatform::reveal_path(const std::filesystem::path& path) {
+    if (auto environment = client_.display_environment()) {
+        spawn_reveal_path(common_->background_executor, path, std::nullopt, std::move(environment));
+    }
+}
+void LinuxPlatform::open_with_system(const std::filesystem::path& path) {
+    spawn_xdg_open_path(common_->background_executor, path, client_.display_environment());
+}
 
 void LinuxPlatform::set_menus(std::vector<kelv::Menu> menus) { common_->menus = std::move(menus); }
 std::vector<kelv::Menu> LinuxPlatform::menus() { return common_->menus; }

@@ -8,14 +8,15 @@
 
 #include "linux/dbus/bus.h"
 #include "linux/log/log.h"
+#include "linux/portal/portal_names.h"
 
 namespace kelv::linux_platform {
 namespace {
 
 constexpr std::string_view portal_log_target = "kelv_linux::linux::xdg_desktop_portal";
-constexpr const char* portal_service = "org.freedesktop.portal.Desktop";
-constexpr const char* portal_path = "/org/freedesktop/portal/desktop";
 constexpr const char* settings_interface = "org.freedesktop.portal.Settings";
+// A portal that does not answer a read within this is taken not to have the setting.
+constexpr auto read_time_limit = std::chrono::seconds(5);
 
 enum class Setting { color_scheme, cursor_theme, cursor_size, button_layout, text_scale };
 
@@ -113,8 +114,11 @@ struct PortalSettingsListener::Watch {
         for (const auto& watched : read_order) {
             sdbus::Variant value;
             try {
-                portal->callMethod("Read").onInterface(settings_interface).withArguments(
-                    std::string(watched.name_space), std::string(watched.key)).storeResultsTo(value);
+                portal->callMethod("Read")
+                    .onInterface(settings_interface)
+                    .withTimeout(read_time_limit)
+                    .withArguments(std::string(watched.name_space), std::string(watched.key))
+                    .storeResultsTo(value);
                 if (value.containsValueOfType<sdbus::Variant>()) {
                     value = value.get<sdbus::Variant>();
                 }
