@@ -4,6 +4,7 @@
 
 #include "base/log.h"
 
+#include <string>
 #include <string_view>
 
 namespace kelv::linux_platform {
@@ -19,6 +20,11 @@ inline constexpr std::string_view dispatcher_log_target = "kelv_linux::linux::di
 inline constexpr std::string_view wayland_client_log_target = "kelv_linux::linux::wayland::client";
 inline constexpr std::string_view x11_client_log_target = "kelv_linux::linux::x11::client";
 inline constexpr std::string_view x11_window_log_target = "kelv_linux::linux::x11::window";
+inline constexpr std::string_view system_notifications_log_target = "kelv_linux::linux::system_notifications";
+inline constexpr std::string_view power_log_target = "kelv_linux::linux::power";
+
+// A value as log lines quote it: in double quotes, with quotes and backslashes escaped.
+std::string quote_escaped(std::string_view text);
 
 // Reports a condition that leaves no usable platform, then ends the process.
 [[noreturn]] void stop_program(std::string_view message);

@@ -8,6 +8,8 @@
 #include <cstdlib>
 
 #include "kelv/text/text_system.h"
+#include "linux/dbus/keyring.h"
+#include "linux/portal/opening.h"
 #include "linux/log/log.h"
 #include "linux/platform/restart.h"
 #include "linux/x11/client.h"
@@ -19,17 +21,6 @@ namespace {
 void not_implemented(std::string_view operation) {
     log(LogLevel::info, platform_log_target,
         std::string(operation) + " is not implemented on Linux, ignoring the call");
-}
-
-std::string quote_escaped(std::string_view text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-        }
-        out += c;
-    }
-    return out + "\"";
 }
 
 std::optional<std::string> environment_value(const char* name) {
@@ -146,6 +137,9 @@ LinuxPlatform::LinuxPlatform(WindowingModes modes) : client_(LinuxClient::new_he
         .loop_signal = event_loop_->signal(),
         .power_events = power->first,
     });
+    common_->notifications = std::make_shared<SystemNotifications>(common_->foreground_executor);
+    common_->idle_sleep_inhibitor =
+        std::make_shared<IdleSleepInhibitor>(common_->foreground_executor, common_->background_executor);
 
     std::weak_ptr<LinuxCommon> weak_common = common_;
     auto registered = register_main_thread_queue(
@@ -436,9 +430,13 @@ void LinuxPlatform::on_text_scaling_factor_changed(std::move_only_function<void(
     common_->on_text_scaling_factor_changed = std::move(callback);
 }
 
-// Opening goes through the desktop portal and opener programs, which a
-// headless client does not use.
-void LinuxPlatform::open_url(std::string_view) {}
+// Opening goes through the opener programs and the desktop portal, with the
+// asking client's display; a headless client opens no URL or folder.
+void LinuxPlatform::open_url(std::string_view url) {
+    if (auto environment = client_.display_environment()) {
+        spawn_open_uri(common_->background_executor, std::string(url), std::nullopt, std::move(environment));
+    }
+}
 void LinuxPlatform::on_open_urls(std::move_only_function<void(std::vector<std::string>)> callback) {
     common_->on_open_urls = std::move(callback);
 }
@@ -459,28 +457,46 @@ kelv::OneshotReceiver<kelv::NewPathResult> LinuxPlatform::prompt_for_new_path(st
                                                                              std::optional<std::string>) {
     return answered<kelv::NewPathResult>(std::unexpected(file_picker_unavailable_error));
 }
-void LinuxPlatform::reveal_path(const std::filesystem::path&) {}
-void LinuxPlatform::open_with_system(const std::filesystem::path&) {}
+void LinuxPlatform::reveal_path(const std::filesystem::path& path) {
+    if (auto environment = client_.display_environment()) {
+        spawn_reveal_path(common_->background_executor, path, std::nullopt, std::move(environment));
+    }
+}
+void LinuxPlatform::open_with_system(const std::filesystem::path& path) {
+    spawn_xdg_open_path(common_->background_executor, path, client_.display_environment());
+}
 
 void LinuxPlatform::set_menus(std::vector<kelv::Menu> menus) { common_->menus = std::move(menus); }
 std::vector<kelv::Menu> LinuxPlatform::menus() { return common_->menus; }
 
+namespace {
+void ensure_sleep_wake_watcher(LinuxCommon& common) {
+    if (common.sleep_watcher_started) {
+        return;
+    }
+    common.sleep_watcher_started = true;
+    common.sleep_wake_watcher = std::make_unique<SleepWakeWatcher>(common.power_events);
+}
+} // namespace
+
 void LinuxPlatform::on_system_will_sleep(std::move_only_function<void()> callback) {
     common_->on_system_will_sleep = std::move(callback);
-    common_->sleep_watcher_started = true;
+    ensure_sleep_wake_watcher(*common_);
 }
 void LinuxPlatform::on_system_did_wake(std::move_only_function<void()> callback) {
     common_->on_system_did_wake = std::move(callback);
-    common_->sleep_watcher_started = true;
+    ensure_sleep_wake_watcher(*common_);
 }
 kelv::Task<std::expected<std::unique_ptr<kelv::IdleSleepGuard>, kelv::Error>>
-LinuxPlatform::prevent_idle_sleep(std::string) {
-    return kelv::Task<std::expected<std::unique_ptr<kelv::IdleSleepGuard>, kelv::Error>>::ready(
-        std::unexpected(kelv::Error{"Idle sleep prevention portal is unavailable", {}}));
+LinuxPlatform::prevent_idle_sleep(std::string reason) {
+    return common_->idle_sleep_inhibitor->prevent_idle_sleep(std::move(reason));
 }
 kelv::PowerMode LinuxPlatform::power_mode() { return common_->power_mode; }
 void LinuxPlatform::on_power_mode_changed(std::move_only_function<void()> callback) {
     common_->on_power_mode_changed = std::move(callback);
+    if (!common_->power_mode_monitor) {
+        common_->power_mode_monitor = std::make_unique<PowerModeMonitor>(common_->power_events);
+    }
 }
 void LinuxPlatform::set_dormant_callback(int index, std::move_only_function<void()> callback) {
     if (index >= 0 && index < static_cast<int>(common_->dormant.size())) {
@@ -489,8 +505,12 @@ void LinuxPlatform::set_dormant_callback(int index, std::move_only_function<void
 }
 
 void LinuxPlatform::set_stored_text(std::string_view text) { common_->stored_text = std::string(text); }
-void LinuxPlatform::show_notification(kelv::NotificationRequest) {}
-void LinuxPlatform::on_notification_action(std::move_only_function<void(kelv::NotificationActivation)>) {}
+void LinuxPlatform::show_notification(kelv::NotificationRequest request) {
+    common_->notifications->show(request, common_->stored_text);
+}
+void LinuxPlatform::on_notification_action(std::move_only_function<void(kelv::NotificationActivation)> callback) {
+    common_->notifications->on_activation(std::move(callback));
+}
 
 // The headless client has no cursor; it counts as visible.
 void LinuxPlatform::set_cursor_style(kelv::CursorStyle) {}
@@ -503,20 +523,20 @@ void LinuxPlatform::write_to_clipboard(kelv::ClipboardItem) {}
 std::optional<kelv::ClipboardItem> LinuxPlatform::read_from_primary() { return std::nullopt; }
 void LinuxPlatform::write_to_primary(kelv::ClipboardItem) {}
 
-namespace {
-const kelv::Error keyring_unavailable{"no Secret Service keyring is available", {}};
+// Each call copies its arguments into a task of its own on the background
+// executor; the keyring calls block there, never on the main thread.
+kelv::Task<std::expected<void, kelv::Error>> LinuxPlatform::write_credentials(std::string url, std::string username,
+                                                                              std::vector<uint8_t> password) {
+    return common_->background_executor.spawn(
+        [url = std::move(url), username = std::move(username), password = std::move(password)] {
+            return write_keyring_credentials(url, username, password);
+        });
 }
-
-kelv::Task<std::expected<void, kelv::Error>> LinuxPlatform::write_credentials(std::string, std::string,
-                                                                              std::vector<uint8_t>) {
-    return kelv::Task<std::expected<void, kelv::Error>>::ready(std::unexpected(keyring_unavailable));
+kelv::Task<std::expected<std::optional<kelv::Credentials>, kelv::Error>> LinuxPlatform::read_credentials(std::string url) {
+    return common_->background_executor.spawn([url = std::move(url)] { return read_keyring_credentials(url); });
 }
-kelv::Task<std::expected<std::optional<kelv::Credentials>, kelv::Error>> LinuxPlatform::read_credentials(std::string) {
-    return kelv::Task<std::expected<std::optional<kelv::Credentials>, kelv::Error>>::ready(
-        std::unexpected(keyring_unavailable));
-}
-kelv::Task<std::expected<void, kelv::Error>> LinuxPlatform::delete_credentials(std::string) {
-    return kelv::Task<std::expected<void, kelv::Error>>::ready(std::unexpected(keyring_unavailable));
+kelv::Task<std::expected<void, kelv::Error>> LinuxPlatform::delete_credentials(std::string url) {
+    return common_->background_executor.spawn([url = std::move(url)] { return delete_keyring_credentials(url); });
 }
 
 std::unique_ptr<kelv::PlatformKeyboardLayout> LinuxPlatform::keyboard_layout() {

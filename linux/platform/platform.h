@@ -14,20 +14,19 @@
 
 #include "kelv/app/platform.h"
 #include "kelv/executor/task.h"
+#include "linux/dbus/idle_inhibit.h"
+#include "linux/dbus/notifications.h"
+#include "linux/dbus/power_profiles.h"
+#include "linux/dbus/sleep_wake.h"
 #include "linux/dispatcher/dispatcher.h"
 #include "linux/event_loop/channel.h"
 #include "linux/event_loop/event_loop.h"
 #include "base/unique_fd.h"
 #include "linux/headless/headless_window.h"
 #include "linux/platform/display_mode.h"
+#include "linux/platform/stored_callback.h"
 
 namespace kelv::linux_platform {
-
-struct SystemPowerEvent {
-    enum class Kind : std::uint8_t { will_sleep, did_wake, power_mode_changed };
-    Kind kind = Kind::will_sleep;
-    kelv::PowerMode mode = kelv::PowerMode::undetermined; // for power_mode_changed
-};
 
 // The window a portal dialog belongs to: an X11 window id, or a Wayland
 // surface handle exported for the portal.
@@ -92,34 +91,6 @@ struct StartupHandover {
 using DisplayConnector = std::function<std::expected<LinuxClient, kelv::Error>(
     bool use_x11, const kelv::DisplayEnvironment& environment, StartupHandover handover)>;
 
-// Invokes a stored callback with the slot empty while it runs, so it may
-// store a replacement; the taken callback goes back only if it did not.
-template <class Signature, class... Args>
-void invoke_stored_callback(std::move_only_function<Signature>& slot, Args&&... args) {
-    auto taken = std::move(slot);
-    slot = nullptr;
-    if (!taken) {
-        return;
-    }
-    taken(std::forward<Args>(args)...);
-    if (!slot) {
-        slot = std::move(taken);
-    }
-}
-
-// Invokes a stored callback with the slot empty while it runs and always puts
-// it back afterwards: a callback stored during the call is dropped.
-template <class Signature, class... Args>
-void invoke_and_restore_callback(std::move_only_function<Signature>& slot, Args&&... args) {
-    auto taken = std::move(slot);
-    slot = nullptr;
-    if (!taken) {
-        return;
-    }
-    taken(std::forward<Args>(args)...);
-    slot = std::move(taken);
-}
-
 struct LinuxCommon {
     kelv::BackgroundExecutor background_executor;
     kelv::ForegroundExecutor foreground_executor;
@@ -128,6 +99,11 @@ struct LinuxCommon {
     ChannelSender<SystemPowerEvent> power_events;
     std::vector<kelv::Menu> menus;
     std::optional<std::string> stored_text;
+    std::shared_ptr<SystemNotifications> notifications;
+    // Started by the first registration of their callbacks, never restarted.
+    std::unique_ptr<SleepWakeWatcher> sleep_wake_watcher;
+    std::unique_ptr<PowerModeMonitor> power_mode_monitor;
+    std::shared_ptr<IdleSleepInhibitor> idle_sleep_inhibitor;
 
     std::move_only_function<void(std::vector<std::string>)> on_open_urls;
     std::move_only_function<void()> on_quit;

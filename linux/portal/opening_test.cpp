@@ -1,0 +1,169 @@
+#include "linux/portal/opening.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <thread>
+
+#include "linux/platform/platform.h"
+#include "test_support/temp_folder.h"
+#include "testing/dbus_services.h"
+
+namespace kelv::linux_platform {
+namespace {
+
+using namespace std::chrono_literals;
+using vorna::testing::FakeService;
+using vorna::testing::read_file;
+
+TEST(CheckUriTest, ASchemeBeforeTheFirstColonIsNeeded) {
+    const std::pair<std::string_view, std::optional<std::string>> cases[] = {
+        {"https://example.com", std::nullopt},
+        {"mailto:someone@example.com", std::nullopt},
+        {"", "URI cannot be empty"},
+        {":x", "URI must contain a scheme (e.g., file:, http:)"},
+        {"x", "URI must contain a scheme (e.g., file:, http:)"},
+        {"example.com", "URI must contain a scheme (e.g., file:, http:)"},
+    };
+    for (const auto& [text, failure] : cases) {
+        auto checked = check_uri(text);
+        EXPECT_EQ(checked ? std::nullopt : std::optional<std::string>(checked.error()), failure) << text;
+    }
+}
+
+TEST(ChildEnvironmentTest, TheClientsDisplayReplacesOursAndATokenIsAddedOnlyWhenGiven) {
+    vorna::testing::ScopedEnv env;
+    env.set("WAYLAND_DISPLAY", "wayland-9").set("DISPLAY", ":9").set("XDG_RUNTIME_DIR", "/run/ours");
+    const kelv::DisplayEnvironment x11{.display = ":1", .xdg_runtime_dir = "/run/user/1"};
+    auto has = [](const std::vector<std::string>& environment, std::string_view prefix) {
+        return std::ranges::count_if(environment, [&](const std::string& entry) { return entry.starts_with(prefix); });
+    };
+    const auto child = child_environment(x11, std::nullopt);
+    EXPECT_EQ(has(child, "WAYLAND_DISPLAY="), 0);
+    EXPECT_EQ(has(child, "DISPLAY=:1"), 1);
+    EXPECT_EQ(has(child, "DISPLAY="), 1);
+    EXPECT_EQ(has(child, "XDG_RUNTIME_DIR=/run/user/1"), 1);
+    EXPECT_EQ(has(child, "XDG_ACTIVATION_TOKEN="), 0);
+
+    const auto with_token = child_environment(std::nullopt, "token-1");
+    EXPECT_EQ(has(with_token, "DISPLAY=:9"), 1);
+    EXPECT_EQ(has(with_token, "XDG_ACTIVATION_TOKEN=token-1"), 1);
+}
+
+// The six opener programs, first on PATH, each recording its arguments (and
+// DISPLAY) and exiting with the status the test chose.
+class FakeOpenersTest : public vorna::testing::TempFolderTest {
+protected:
+    void install(std::map<std::string, int> statuses) {
+        for (const char* name : {"xdg-open", "gio", "gnome-open", "kde-open6", "kde-open5", "kde-open"}) {
+            const int status = statuses.contains(name) ? statuses.at(name) : 1;
+            const auto script = temp.write_file(
+                std::string("bin/") + name,
+                "#!/bin/sh\nprintf '%s\\n' \"" + std::string(name) + " $* DISPLAY=$DISPLAY\" >> '" +
+                    (temp / "calls").string() + "'\nexit " + std::to_string(status) + "\n");
+            ::chmod(script.c_str(), 0755);
+        }
+        env.set("PATH", (temp / "bin").string() + ":" + std::getenv("PATH"));
+    }
+    std::string calls() const { return read_file(temp / "calls"); }
+    bool wait_for_calls(std::size_t lines) const {
+        for (int i = 0; i < 500; ++i) {
+            if (static_cast<std::size_t>(std::ranges::count(calls(), '\n')) >= lines) {
+                return true;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+    vorna::testing::ScopedEnv env;
+    vorna::testing::SharedLog log;
+};
+
+TEST_F(FakeOpenersTest, OpenersRunInOrderUntilOneSucceeds) {
+    const kelv::DisplayEnvironment x11{.display = ":3"};
+    install({{"xdg-open", 4}, {"gio", 0}});
+    EXPECT_TRUE(run_opener_commands("https://example.com", std::nullopt, x11));
+    EXPECT_EQ(calls(), "xdg-open https://example.com DISPLAY=:3\ngio open https://example.com DISPLAY=:3\n");
+    EXPECT_TRUE(log.contains("ERROR kelv_linux::linux::platform Command xdg-open exited with status: 4"));
+}
+
+TEST_F(FakeOpenersTest, WhenEveryOpenerFailsThePortalOpensTheUrl) {
+    vorna::testing::PrivateBuses buses;
+    ASSERT_TRUE(buses.ok());
+    install({});
+    struct Portal : FakeService {
+        std::mutex mutex;
+        std::vector<std::string> uris;
+        std::unique_ptr<sdbus::IObject> object;
+        Portal() : FakeService(BusKind::session) {
+            on_bus([this](sdbus::IConnection& connection) {
+                object = sdbus::createObject(connection, "/org/freedesktop/portal/desktop");
+                object->registerMethod("OpenURI").onInterface("org.freedesktop.portal.OpenURI").implementedAs(
+                    [this](std::string, std::string uri, std::map<std::string, sdbus::Variant>) {
+                        std::lock_guard lock(mutex);
+                        uris.push_back(uri);
+                        return sdbus::ObjectPath("/org/freedesktop/portal/desktop/request/x/y");
+                    });
+                object->finishRegistration();
+                connection.requestName("org.freedesktop.portal.Desktop");
+            });
+            on_disconnect([this] { object.reset(); });
+        }
+        ~Portal() override { stop(); }
+        std::vector<std::string> seen() {
+            std::lock_guard lock(mutex);
+            return uris;
+        }
+    } portal;
+    LinuxPlatform platform{WindowingModes{WindowingModes::headless}};
+    spawn_open_uri(platform.background_executor(), "https://example.com/page", std::nullopt,
+                   kelv::DisplayEnvironment{.display = ":3"});
+    for (int i = 0; i < 500 && portal.seen().empty(); ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(portal.seen(), (std::vector<std::string>{"https://example.com/page"}));
+    EXPECT_EQ(std::ranges::count(calls(), '\n'), 6);
+    EXPECT_NE(calls().find("kde-open -- https://example.com/page"), std::string::npos);
+}
+
+TEST_F(FakeOpenersTest, RevealingWithoutAPortalOpensTheFolderOrTheFilesFolder) {
+    vorna::testing::PrivateBuses buses; // no portal: OpenDirectory fails
+    ASSERT_TRUE(buses.ok());
+    install({{"xdg-open", 0}});
+    const auto folder = temp.make_folder("-folder");
+    const auto file = temp.write_file("-folder/file.txt", "x");
+    LinuxPlatform platform{WindowingModes{WindowingModes::headless}};
+    const kelv::DisplayEnvironment x11{.display = ":3"};
+    spawn_reveal_path(platform.background_executor(), folder, std::nullopt, x11);
+    ASSERT_TRUE(wait_for_calls(1));
+    spawn_reveal_path(platform.background_executor(), file, std::nullopt, x11);
+    ASSERT_TRUE(wait_for_calls(2));
+    spawn_reveal_path(platform.background_executor(), temp / "missing", std::nullopt, x11);
+    for (int i = 0; i < 200 && !log.contains("missing"); ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(calls(), "xdg-open " + folder.string() + " DISPLAY=:3\nxdg-open " + folder.string() + " DISPLAY=:3\n");
+    EXPECT_TRUE(log.contains("Failed to open with dbus: "));
+    EXPECT_TRUE(log.contains("missing"));
+}
+
+TEST_F(FakeOpenersTest, HeadlessOpenWithSystemRunsXdgOpenWithAnAbsolutePathAndOurDisplay) {
+    install({{"xdg-open", 0}});
+    env.set("DISPLAY", ":7");
+    const auto folder = temp.make_folder("work");
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    LinuxPlatform platform{WindowingModes{WindowingModes::headless}};
+    vorna::testing::run_platform_script(platform, [&]() -> kelv::Task<void> {
+        platform.open_with_system("-report.pdf");
+        platform.open_url("https://example.com"); // headless: nothing
+        co_await vorna::testing::wait_for(platform.foreground_executor(), [&] { return !calls().empty(); });
+        co_await platform.foreground_executor().timer(200ms);
+    });
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(calls(), "xdg-open " + (folder / "-report.pdf").string() + " DISPLAY=:7\n");
+}
+
+} // namespace
+} // namespace kelv::linux_platform

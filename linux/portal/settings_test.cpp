@@ -1,0 +1,188 @@
+#include "linux/portal/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <map>
+#include <thread>
+
+#include "linux/platform/platform.h"
+#include "testing/dbus_services.h"
+
+namespace kelv::linux_platform {
+namespace {
+
+using namespace std::chrono_literals;
+using vorna::testing::FakeService;
+
+constexpr const char* settings_interface = "org.freedesktop.portal.Settings";
+
+// The portal's Settings: Read answers from a table (nested in a second
+// variant, as the portal does); a key it lacks is an error. Changes are sent by the test.
+class FakeSettingsPortal : public FakeService {
+public:
+    using Values = std::map<std::pair<std::string, std::string>, sdbus::Variant>;
+
+    explicit FakeSettingsPortal(Values values) : FakeService(BusKind::session), values_(std::move(values)) {
+        on_bus([this](sdbus::IConnection& connection) {
+            object_ = sdbus::createObject(connection, "/org/freedesktop/portal/desktop");
+            object_->registerMethod("Read").onInterface(settings_interface).implementedAs(
+                [this](const std::string& name_space, const std::string& key) {
+                    auto found = values_.find({name_space, key});
+                    if (found == values_.end()) {
+                        throw sdbus::Error("org.freedesktop.portal.Error.NotFound", "no such setting");
+                    }
+                    return sdbus::Variant(found->second);
+                });
+            object_->finishRegistration();
+            connection.requestName("org.freedesktop.portal.Desktop");
+        });
+        on_disconnect([this] { object_.reset(); });
+    }
+    ~FakeSettingsPortal() override { stop(); }
+
+    template <class T>
+    void change(const std::string& name_space, const std::string& key, T value) {
+        on_bus([&](sdbus::IConnection&) {
+            auto signal = object_->createSignal(settings_interface, "SettingChanged");
+            signal << name_space << key << sdbus::Variant(value);
+            object_->emitSignal(signal);
+        });
+    }
+
+private:
+    Values values_;
+    std::unique_ptr<sdbus::IObject> object_;
+};
+
+std::string describe(const PortalSettingEvent& event) {
+    return std::visit(
+        [](const auto& setting) -> std::string {
+            using S = std::decay_t<decltype(setting)>;
+            if constexpr (std::is_same_v<S, PortalSettingEvent::Appearance>) {
+                return setting.value == kelv::WindowAppearance::dark ? "dark" : "light";
+            } else if constexpr (std::is_same_v<S, PortalSettingEvent::CursorThemeName>) {
+                return "theme " + setting.name;
+            } else if constexpr (std::is_same_v<S, PortalSettingEvent::CursorSizeValue>) {
+                return "size " + std::to_string(setting.size);
+            } else if constexpr (std::is_same_v<S, PortalSettingEvent::ButtonLayoutText>) {
+                return "layout " + setting.text;
+            } else {
+                return fmt::format("scale {}", setting.factor);
+            }
+        },
+        event.setting);
+}
+
+class PortalSettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(buses.ok());
+        auto channel = make_channel<PortalSettingEvent>();
+        ASSERT_TRUE(channel);
+        sender.emplace(std::move(channel->first));
+        receiver.emplace(std::move(channel->second));
+    }
+    // The events that arrive within `quiet` of each other.
+    std::vector<std::string> events(std::chrono::milliseconds quiet = 300ms) {
+        std::vector<std::string> seen;
+        auto deadline = std::chrono::steady_clock::now() + quiet;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (auto event = receiver->try_receive()) {
+                seen.push_back(describe(*event));
+                deadline = std::chrono::steady_clock::now() + quiet;
+            } else {
+                std::this_thread::sleep_for(5ms);
+            }
+        }
+        return seen;
+    }
+    vorna::testing::PrivateBuses buses;
+    vorna::testing::SharedLog log;
+    std::optional<ChannelSender<PortalSettingEvent>> sender;
+    std::optional<ChannelReceiver<PortalSettingEvent>> receiver;
+};
+
+TEST(PortalSettingValuesTest, ColourSchemesAndTextScales) {
+    EXPECT_EQ(appearance_from_color_scheme(1), kelv::WindowAppearance::dark);
+    for (std::uint32_t scheme : {0u, 2u, 7u}) {
+        EXPECT_EQ(appearance_from_color_scheme(scheme), kelv::WindowAppearance::light) << scheme;
+    }
+    const std::pair<double, std::optional<float>> scales[] = {
+        {1.25, 1.25f}, {0.25, 0.5f}, {4.0, 3.0f}, {0.0, std::nullopt}, {-1.0, std::nullopt},
+        {std::numeric_limits<double>::infinity(), std::nullopt}, {std::nan(""), std::nullopt},
+    };
+    for (const auto& [factor, scale] : scales) {
+        EXPECT_EQ(text_scale_from(factor), scale) << factor;
+    }
+}
+
+TEST_F(PortalSettingsTest, InitialValuesComeInOrderAndChangesAsSent) {
+    FakeSettingsPortal portal({
+        {{"org.freedesktop.appearance", "color-scheme"}, sdbus::Variant(std::uint32_t{1})},
+        {{"org.gnome.desktop.interface", "cursor-theme"}, sdbus::Variant(std::string("Adwaita"))},
+        {{"org.gnome.desktop.interface", "cursor-size"}, sdbus::Variant(std::int32_t{-5})},
+        // No button layout: its read fails and is skipped.
+        {{"org.gnome.desktop.interface", "text-scaling-factor"}, sdbus::Variant(1.25)},
+    });
+    PortalSettingsListener listener(*sender);
+    EXPECT_EQ(events(), (std::vector<std::string>{"dark", "theme Adwaita", "size -5", "scale 1.25"}));
+
+    // The colour scheme is followed last: once a change of it arrives, all are followed.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        portal.change("org.freedesktop.appearance", "color-scheme", std::uint32_t{7});
+        if (!events(50ms).empty()) {
+            break;
+        }
+    }
+    events();
+    const std::string interface = "org.gnome.desktop.interface";
+    for (std::uint32_t scheme : {0u, 1u, 2u, 7u}) {
+        portal.change("org.freedesktop.appearance", "color-scheme", scheme);
+    }
+    for (double factor : {1.25, 0.25, 4.0, 0.0, -1.0, std::numeric_limits<double>::infinity(), std::nan("")}) {
+        portal.change(interface, "text-scaling-factor", factor);
+    }
+    portal.change("org.freedesktop.appearance", "color-scheme", std::string("dark")); // skipped
+    portal.change("org.freedesktop.appearance", "color-scheme", std::uint32_t{1});
+    portal.change(interface, "cursor-size", std::string("big")); // stops following the cursor size
+    portal.change(interface, "cursor-size", std::int32_t{48});
+    portal.change(interface, "cursor-theme", std::string("Breeze"));
+    portal.change("org.gnome.desktop.wm.preferences", "button-layout", std::string("close:"));
+    EXPECT_EQ(events(), (std::vector<std::string>{"light", "dark", "light", "light", "scale 1.25", "scale 0.5",
+                                                  "scale 3", "dark", "theme Breeze", "layout close:"}));
+}
+
+TEST_F(PortalSettingsTest, WithoutAPortalNothingArrivesAndNothingIsLoggedAboveDebug) {
+    PortalSettingsListener listener(*sender);
+    EXPECT_TRUE(events(500ms).empty());
+    for (const auto& line : log.lines()) {
+        EXPECT_TRUE(line.starts_with("DEBUG")) << line;
+    }
+}
+
+TEST_F(PortalSettingsTest, TheEventSourceHandsTheEventsToItsCallbackOnTheMainLoop) {
+    FakeSettingsPortal portal({{{"org.freedesktop.appearance", "color-scheme"}, sdbus::Variant(std::uint32_t{1})},
+                               {{"org.gnome.desktop.wm.preferences", "button-layout"},
+                                sdbus::Variant(std::string("close,minimize:"))}});
+    LinuxPlatform platform{WindowingModes{WindowingModes::headless}};
+    std::vector<std::string> seen;
+    bool on_main_thread = true;
+    const auto main_thread = std::this_thread::get_id();
+    vorna::testing::run_platform_script(platform, [&]() -> kelv::Task<void> {
+        auto source = XDPEventSource::create(platform.loop_handle(), [&](const PortalSettingEvent* event) {
+            on_main_thread = on_main_thread && std::this_thread::get_id() == main_thread;
+            if (event != nullptr) {
+                seen.push_back(describe(*event));
+            }
+        });
+        EXPECT_TRUE(source);
+        co_await vorna::testing::wait_for(platform.foreground_executor(), [&] { return seen.size() >= 2; });
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"dark", "layout close,minimize:"}));
+    EXPECT_TRUE(on_main_thread);
+}
+
+} // namespace
+} // namespace kelv::linux_platform
