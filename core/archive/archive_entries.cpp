@@ -1,0 +1,174 @@
+#include "core/archive/archive_entries.h"
+
+#include <array>
+
+#include "base/unique_fd.h"
+#include "core/archive/archive_source.h"
+#include "core/archive/iso_reader.h"
+#include "core/archive/legacy_archive.h"
+#include "core/archive/member_data.h"
+#include "core/archive/tar_archive.h"
+
+namespace vorna::core {
+
+namespace {
+
+using Kind = ArchiveError::Kind;
+constexpr std::size_t copy_size = 8192;
+
+std::unexpected<ArchiveError> fail(Kind kind) { return std::unexpected(ArchiveError::of(kind)); }
+
+std::expected<base::UniqueFd, ArchiveError> open_walked_archive(std::string_view path) {
+    auto fd = open_archive_file(path);
+    if (!fd) return std::unexpected(ArchiveError::from_io(fd.error()));
+    return std::move(*fd);
+}
+
+// Counts members and asks the visitor; every format goes through it.
+class MemberSteps {
+public:
+    MemberSteps(ExtractBudget& budget, const MemberVisitor& visitor) : budget_(budget), visitor_(visitor) {}
+
+    std::expected<MemberAction, ArchiveError> visit(std::uint64_t index, const MemberInfo& member) {
+        if (++count_ > budget_.limits.max_entries) return fail(Kind::TooManyItems);
+        MemberAction action = visitor_(index, member);
+        if (auto* error = std::get_if<ArchiveError>(&action)) return std::unexpected(std::move(*error));
+        return action;
+    }
+
+private:
+    ExtractBudget& budget_;
+    const MemberVisitor& visitor_;
+    std::uint64_t count_ = 0;
+};
+
+
+// Copies until the data ends; a failure is the read's or the write's error.
+FsResult<std::uint64_t> copy_member(ByteReader& data, LimitedWriter& writer) {
+    std::array<std::uint8_t, copy_size> buffer{};
+    std::uint64_t copied = 0;
+    while (true) {
+        auto n = data.read(buffer);
+        if (!n) {
+            if (n.error().kind == ErrorKind::Interrupted) continue;
+            return std::unexpected(n.error());
+        }
+        if (*n == 0) return copied;
+        auto wrote = writer.write(std::span(buffer).first(*n));
+        if (!wrote) return std::unexpected(wrote.error());
+        copied += *n;
+    }
+}
+
+std::expected<void, ArchiveError> finish_walk(const ExtractBudget& budget) {
+    if (budget.cancel && budget.cancel->load()) return fail(Kind::Cancelled);
+    return {};
+}
+
+// Steps 1 of every member of the formats that walk a member list.
+std::optional<std::expected<void, ArchiveError>> before_member(ExtractBudget& budget) {
+    if (budget.cancel && budget.cancel->load()) return fail(Kind::Cancelled);
+    if (budget.stop) return finish_walk(budget);
+    return std::nullopt;
+}
+
+std::expected<void, ArchiveError> read_tar_entries(std::string_view archive, ArchiveFormat format,
+                                                   ExtractBudget& budget, const MemberVisitor& visitor) {
+    MemberSteps steps(budget, visitor);
+    auto walked = read_tar_archive(
+        archive, format, budget.input_counter, budget.cancel, [&] { return budget.stop; },
+        [&](std::uint64_t index, const MemberInfo& member, ByteReader& data,
+            LimitState& limits) -> std::expected<void, ArchiveError> {
+            auto action = steps.visit(index, member);
+            if (!action) return std::unexpected(action.error());
+            auto* writer = std::get_if<std::unique_ptr<LimitedWriter>>(&*action);
+            if (!writer) return {};
+            auto copied = copy_member(data, **writer);
+            writer->reset();
+            if (!copied) {
+                if (budget.recorded_error) return std::unexpected(budget.take_limit_error(copied.error()));
+                return std::unexpected(limits.take_limit_error(copied.error()));
+            }
+            if (*copied < member.size)
+                return std::unexpected(ArchiveError::unreadable_because(std::string(tar_text::member_cut)));
+            return {};
+        });
+    if (!walked) return walked;
+    return finish_walk(budget);
+}
+
+std::expected<void, ArchiveError> read_iso_entries(std::string_view archive, ExtractBudget& budget,
+                                                   const MemberVisitor& visitor) {
+    auto fd = open_walked_archive(archive);
+    if (!fd) return std::unexpected(fd.error());
+    FileSource source(fd->get());
+    auto members = read_iso9660(source);
+    if (!members) return std::unexpected(ArchiveError::unreadable(members.error()));
+    MemberSteps steps(budget, visitor);
+    for (std::uint64_t index = 0; index < members->size(); ++index) {
+        if (auto ended = before_member(budget)) return *ended;
+        const IsoMember& iso = (*members)[index];
+        const MemberInfo member{.modified = iso.modified, .path = iso.path, .size = iso.size, .is_dir = iso.is_dir,
+                                .is_file = !iso.is_dir, .encrypted = false};
+        auto action = steps.visit(index, member);
+        if (!action) return std::unexpected(action.error());
+        auto* writer = std::get_if<std::unique_ptr<LimitedWriter>>(&*action);
+        if (!writer) continue;
+        SourceRangeReader data(source, iso.extent * iso_block_size, iso.size);
+        auto copied = copy_member(data, **writer);
+        FsResult<void> result;
+        if (!copied) result = std::unexpected(copied.error());
+        else if (*copied < iso.size) result = fs_fail(unexpected_eof_text(entry_text::iso_cut));
+        writer->reset();
+        if (!result) return std::unexpected(budget.take_limit_error(result.error()));
+    }
+    return finish_walk(budget);
+}
+
+std::expected<void, ArchiveError> read_legacy_entries(std::string_view archive, ArchiveFormat format,
+                                                      ExtractBudget& budget, const MemberVisitor& visitor) {
+    auto fd = open_walked_archive(archive);
+    if (!fd) return std::unexpected(fd.error());
+    FileSource source(fd->get());
+    auto members = read_legacy_archive(format, source);
+    if (!members) return std::unexpected(ArchiveError::unreadable(members.error()));
+    MemberSteps steps(budget, visitor);
+    for (std::uint64_t index = 0; index < members->size(); ++index) {
+        if (auto ended = before_member(budget)) return *ended;
+        const LegacyMember& legacy = (*members)[index];
+        const MemberInfo member{.modified = legacy.modified, .path = legacy.path, .size = legacy.size,
+                                .is_dir = legacy.is_dir, .is_file = legacy.is_file, .encrypted = false};
+        auto action = steps.visit(index, member);
+        if (!action) return std::unexpected(action.error());
+        auto* writer = std::get_if<std::unique_ptr<LimitedWriter>>(&*action);
+        if (!writer) continue;
+        auto copied = copy_legacy_entry_data(source, legacy, **writer);
+        writer->reset();
+        if (!copied) return std::unexpected(budget.take_limit_error(copied.error()));
+    }
+    return finish_walk(budget);
+}
+
+} // namespace
+
+std::expected<void, ArchiveError> read_archive_entries(std::string_view archive, ArchiveFormat format,
+                                                       const std::optional<std::string>& password,
+                                                       ExtractBudget& budget, const MemberVisitor& visitor) {
+    (void)password;
+    switch (format) {
+    case archive_format::tar:
+    case archive_format::tar_gz:
+    case archive_format::tar_bz2:
+    case archive_format::tar_xz:
+    case archive_format::tar_zst:
+    case archive_format::tar_lzma:
+    case archive_format::tar_z: return read_tar_entries(archive, format, budget, visitor);
+    case archive_format::iso: return read_iso_entries(archive, budget, visitor);
+    case archive_format::ar:
+    case archive_format::cpio:
+    case archive_format::xar: return read_legacy_entries(archive, format, budget, visitor);
+    default: return fail(Kind::UnsupportedFormat);
+    }
+}
+
+} // namespace vorna::core
