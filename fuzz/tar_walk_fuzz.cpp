@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "core/archive/bzip2_reader.h"
-#include "core/archive/gzip_reader.h"
+#include "core/archive/inflate_reader.h"
 #include "core/archive/lzma_reader.h"
 #include "core/archive/member_data.h"
 #include "core/archive/tar_archive.h"
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     switch (data[0] % 6) {
     case 0: walk(bytes); break;
     case 1: {
-        vorna::core::GzipReader gzip(bytes);
+        vorna::core::InflateReader gzip(bytes, vorna::core::InflateReader::Framing::GzipMembers);
         walk(gzip);
         break;
     }

@@ -8,6 +8,7 @@
 #include "core/archive/legacy_archive.h"
 #include "core/archive/member_data.h"
 #include "core/archive/tar_archive.h"
+#include "core/archive/zip_archive.h"
 
 namespace vorna::core {
 
@@ -149,13 +150,43 @@ std::expected<void, ArchiveError> read_legacy_entries(std::string_view archive, 
     return finish_walk(budget);
 }
 
+std::expected<void, ArchiveError> read_zip_entries(std::string_view archive,
+                                                   const std::optional<std::string>& password,
+                                                   ExtractBudget& budget, const MemberVisitor& visitor) {
+    auto zip = open_zip_archive(archive);
+    if (!zip) return std::unexpected(zip.error());
+    MemberSteps steps(budget, visitor);
+    for (std::uint64_t index = 0; index < zip->members.size(); ++index) {
+        if (auto ended = before_member(budget)) return *ended;
+        const ZipMember& stored = zip->members[index];
+        auto action = steps.visit(index, zip_member_info(stored));
+        if (!action) return std::unexpected(action.error());
+        auto* writer = std::get_if<std::unique_ptr<LimitedWriter>>(&*action);
+        if (!writer) continue;
+        if (stored.encrypted() && !password) {
+            writer->reset();
+            return fail(Kind::PasswordRequired);
+        }
+        auto data = open_zip_member(*zip->source, stored, stored.encrypted() ? password : std::nullopt);
+        if (!data) {
+            writer->reset();
+            if (data.error().password_refused) return fail(password ? Kind::WrongPassword : Kind::PasswordRequired);
+            return std::unexpected(ArchiveError::from_zip(data.error().error));
+        }
+        auto copied = copy_member(**data, **writer);
+        writer->reset();
+        if (!copied) return std::unexpected(budget.take_limit_error(copied.error()));
+    }
+    return finish_walk(budget);
+}
+
 } // namespace
 
 std::expected<void, ArchiveError> read_archive_entries(std::string_view archive, ArchiveFormat format,
                                                        const std::optional<std::string>& password,
                                                        ExtractBudget& budget, const MemberVisitor& visitor) {
-    (void)password;
     switch (format) {
+    case archive_format::zip: return read_zip_entries(archive, password, budget, visitor);
     case archive_format::tar:
     case archive_format::tar_gz:
     case archive_format::tar_bz2:

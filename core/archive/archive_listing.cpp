@@ -8,6 +8,7 @@
 #include "core/archive/iso_reader.h"
 #include "core/archive/legacy_archive.h"
 #include "core/archive/tar_archive.h"
+#include "core/archive/zip_archive.h"
 #include "core/naming/unicode.h"
 
 namespace vorna::core {
@@ -72,6 +73,17 @@ std::expected<void, ArchiveError> list_tar(std::string_view path, ArchiveFormat 
                                 if (cancelled(cancel)) return std::unexpected(ArchiveError::of(Kind::Cancelled));
                                 return collector.offer(index, member);
                             });
+}
+
+std::expected<void, ArchiveError> list_zip(std::string_view path, const CancelFlag& cancel,
+                                           ListingCollector& collector) {
+    auto archive = open_zip_archive(path);
+    if (!archive) return std::unexpected(archive.error());
+    for (std::uint64_t index = 0; index < archive->members.size(); ++index) {
+        if (cancelled(cancel)) return std::unexpected(ArchiveError::of(Kind::Cancelled));
+        if (auto offered = collector.offer(index, zip_member_info(archive->members[index])); !offered) return offered;
+    }
+    return {};
 }
 
 } // namespace
@@ -173,6 +185,7 @@ std::expected<ArchiveListing, ArchiveError> list_archive(std::string_view path,
     ListingCollector collector;
     std::expected<void, ArchiveError> read;
     switch (format) {
+    case archive_format::zip: read = list_zip(path, cancel, collector); break;
     case archive_format::tar:
     case archive_format::tar_gz:
     case archive_format::tar_bz2:

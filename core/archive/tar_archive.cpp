@@ -9,7 +9,7 @@
 #include "base/utf8.h"
 #include "core/archive/archive_source.h"
 #include "core/archive/bzip2_reader.h"
-#include "core/archive/gzip_reader.h"
+#include "core/archive/inflate_reader.h"
 #include "core/archive/lzma_reader.h"
 #include "core/archive/member_data.h"
 #include "core/archive/unix_compress.h"
@@ -285,7 +285,7 @@ std::expected<void, ArchiveError> read_tar_archive(std::string_view path, Archiv
     const std::uint64_t memory_limit = limits.decoder_memory_kib * 1024;
     std::unique_ptr<ByteReader> layer;
     switch (format) {
-    case archive_format::tar_gz: layer = std::make_unique<GzipReader>(buffered); break;
+    case archive_format::tar_gz: layer = std::make_unique<InflateReader>(buffered, InflateReader::Framing::GzipMembers); break;
     case archive_format::tar_bz2: layer = std::make_unique<Bzip2Reader>(buffered); break;
     case archive_format::tar_xz: {
         auto xz = LzmaReader::open_xz(buffered, memory_limit);

@@ -1,16 +1,16 @@
-#include "core/archive/gzip_reader.h"
+#include "core/archive/inflate_reader.h"
 
 namespace vorna::core {
 
-GzipReader::GzipReader(ByteReader& source) : input_(source) {
-    ready_ = inflateInit2(&stream_, 16 + MAX_WBITS) == Z_OK;
+InflateReader::InflateReader(ByteReader& source, Framing framing) : input_(source), framing_(framing) {
+    ready_ = inflateInit2(&stream_, framing == Framing::GzipMembers ? 16 + MAX_WBITS : -MAX_WBITS) == Z_OK;
 }
 
-GzipReader::~GzipReader() {
+InflateReader::~InflateReader() {
     if (ready_) inflateEnd(&stream_);
 }
 
-FsResult<std::size_t> GzipReader::read(std::span<std::uint8_t> into) {
+FsResult<std::size_t> InflateReader::read(std::span<std::uint8_t> into) {
     if (!ready_) return message_fail(ErrorKind::OutOfMemory, "out of memory");
     if (ended_ || into.empty()) return 0;
     while (true) {
@@ -18,7 +18,7 @@ FsResult<std::size_t> GzipReader::read(std::span<std::uint8_t> into) {
         if (!inside_member_) {
             // A further member must begin with the gzip magic byte; anything
             // else after a complete member is trailing padding.
-            if (!first_member_ && (input_.exhausted() || input_.next()[0] != 0x1F)) {
+            if (!first_member_ && (framing_ == Framing::Raw || input_.exhausted() || input_.next()[0] != 0x1F)) {
                 ended_ = true;
                 return 0;
             }
@@ -38,7 +38,7 @@ FsResult<std::size_t> GzipReader::read(std::span<std::uint8_t> into) {
             inside_member_ = false;
             first_member_ = false;
         } else if (status != Z_OK && status != Z_BUF_ERROR) {
-            return message_fail(ErrorKind::InvalidData, stream_.msg ? stream_.msg : "gzip 데이터가 올바르지 않음");
+            return message_fail(ErrorKind::InvalidData, stream_.msg ? stream_.msg : "Deflate 데이터가 올바르지 않음");
         }
         if (produced > 0) return produced;
         if (inside_member_ && input_.exhausted()) return message_fail(ErrorKind::UnexpectedEof, compressed_data_cut);
