@@ -7,6 +7,7 @@
 #include "core/archive/archive_source.h"
 #include "core/archive/iso_reader.h"
 #include "core/archive/legacy_archive.h"
+#include "core/archive/sevenz_archive.h"
 #include "core/archive/tar_archive.h"
 #include "core/archive/zip_archive.h"
 #include "core/naming/unicode.h"
@@ -82,6 +83,22 @@ std::expected<void, ArchiveError> list_zip(std::string_view path, const CancelFl
     for (std::uint64_t index = 0; index < archive->members.size(); ++index) {
         if (cancelled(cancel)) return std::unexpected(ArchiveError::of(Kind::Cancelled));
         if (auto offered = collector.offer(index, zip_member_info(archive->members[index])); !offered) return offered;
+    }
+    return {};
+}
+
+std::expected<void, ArchiveError> list_7z(std::string_view path, const std::optional<std::string>& password,
+                                          const CancelFlag& cancel, ListingCollector& collector) {
+    auto fd = open_listed_archive(path);
+    if (!fd) return std::unexpected(fd.error());
+    FileSource source(fd->get());
+    auto archive = read_sevenz_archive(source, password);
+    if (!archive) return std::unexpected(ArchiveError::from_7z(archive.error(), password.has_value()));
+    for (std::uint64_t index = 0; index < archive->files.size(); ++index) {
+        if (cancelled(cancel)) return std::unexpected(ArchiveError::of(Kind::Cancelled));
+        const SevenZipFile& file = archive->files[index];
+        if (file.is_anti) continue;
+        if (auto offered = collector.offer(index, sevenz_member_info(*archive, file)); !offered) return offered;
     }
     return {};
 }
@@ -180,12 +197,12 @@ std::vector<const ArchiveEntry*> ArchiveListing::entries_in(std::string_view fol
 std::expected<ArchiveListing, ArchiveError> list_archive(std::string_view path,
                                                          const std::optional<std::string>& password,
                                                          const CancelFlag& cancel) {
-    (void)password;
     const ArchiveFormat format = archive_format_of(path);
     ListingCollector collector;
     std::expected<void, ArchiveError> read;
     switch (format) {
     case archive_format::zip: read = list_zip(path, cancel, collector); break;
+    case archive_format::seven_z: read = list_7z(path, password, cancel, collector); break;
     case archive_format::tar:
     case archive_format::tar_gz:
     case archive_format::tar_bz2:
