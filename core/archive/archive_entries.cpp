@@ -10,6 +10,7 @@
 #include "core/archive/iso_reader.h"
 #include "core/archive/legacy_archive.h"
 #include "core/archive/member_data.h"
+#include "core/archive/rar_archive.h"
 #include "core/archive/sevenz_archive.h"
 #include "core/archive/tar_archive.h"
 #include "core/archive/zip_archive.h"
@@ -213,6 +214,41 @@ private:
     bool checked_ = false;
 };
 
+// Skipped RAR members are decoded too (solid streams need it), and charged.
+std::expected<void, ArchiveError> read_rar_entries(std::string_view archive, ExtractBudget& budget,
+                                                   const MemberVisitor& visitor) {
+    MemberSteps steps(budget, visitor);
+    auto walked = read_rar_archive(
+        archive, budget.cancel, [&] { return budget.stop; },
+        [&](std::uint64_t index, const MemberInfo& member, ByteReader& data) -> std::expected<void, ArchiveError> {
+            auto action = steps.visit(index, member);
+            if (!action) return std::unexpected(action.error());
+            auto* writer = std::get_if<std::unique_ptr<LimitedWriter>>(&*action);
+            if (!writer) {
+                // Encrypted data cannot be decoded; the reader steps over it.
+                if (member.encrypted) return {};
+                std::array<std::uint8_t, copy_size> buffer{};
+                while (true) {
+                    auto n = data.read(buffer);
+                    if (!n) return std::unexpected(budget.take_limit_error(n.error()));
+                    if (*n == 0) return {};
+                    if (auto charged = budget.charge(*n); !charged)
+                        return std::unexpected(budget.take_limit_error(charged.error()));
+                }
+            }
+            if (member.encrypted) {
+                writer->reset();
+                return fail(Kind::EncryptedUnsupported);
+            }
+            auto copied = copy_member(data, **writer);
+            writer->reset();
+            if (!copied) return std::unexpected(budget.take_limit_error(copied.error()));
+            return {};
+        });
+    if (!walked) return walked;
+    return finish_walk(budget);
+}
+
 class SevenZipWalk {
 public:
     SevenZipWalk(const std::optional<std::string>& password, ExtractBudget& budget, const MemberVisitor& visitor)
@@ -335,6 +371,7 @@ std::expected<void, ArchiveError> read_archive_entries(std::string_view archive,
     switch (format) {
     case archive_format::zip: return read_zip_entries(archive, password, budget, visitor);
     case archive_format::seven_z: return SevenZipWalk(password, budget, visitor).run(archive);
+    case archive_format::rar: return read_rar_entries(archive, budget, visitor);
     case archive_format::tar:
     case archive_format::tar_gz:
     case archive_format::tar_bz2:

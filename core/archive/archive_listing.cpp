@@ -7,6 +7,7 @@
 #include "core/archive/archive_source.h"
 #include "core/archive/iso_reader.h"
 #include "core/archive/legacy_archive.h"
+#include "core/archive/rar_archive.h"
 #include "core/archive/sevenz_archive.h"
 #include "core/archive/tar_archive.h"
 #include "core/archive/zip_archive.h"
@@ -101,6 +102,14 @@ std::expected<void, ArchiveError> list_7z(std::string_view path, const std::opti
         if (auto offered = collector.offer(index, sevenz_member_info(*archive, file)); !offered) return offered;
     }
     return {};
+}
+
+std::expected<void, ArchiveError> list_rar(std::string_view path, const CancelFlag& cancel,
+                                           ListingCollector& collector) {
+    return read_rar_archive(path, cancel, nullptr,
+                            [&](std::uint64_t index, const MemberInfo& member, ByteReader&) {
+                                return collector.offer(index, member);
+                            });
 }
 
 } // namespace
@@ -203,6 +212,7 @@ std::expected<ArchiveListing, ArchiveError> list_archive(std::string_view path,
     switch (format) {
     case archive_format::zip: read = list_zip(path, cancel, collector); break;
     case archive_format::seven_z: read = list_7z(path, password, cancel, collector); break;
+    case archive_format::rar: read = list_rar(path, cancel, collector); break;
     case archive_format::tar:
     case archive_format::tar_gz:
     case archive_format::tar_bz2:
