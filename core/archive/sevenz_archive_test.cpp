@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/archive/archive_test_tree.h"
+#include "testing/archive_tree.h"
 #include "core/archive/byte_fields.h"
 
 namespace vorna::core {

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "core/archive/archive_test_tree.h"
+#include "testing/archive_tree.h"
 #include "core/archive/unix_compress.h"
 
 namespace vorna::core {

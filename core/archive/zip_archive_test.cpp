@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/archive/archive_test_tree.h"
+#include "testing/archive_tree.h"
 
 namespace vorna::core {
 namespace {
