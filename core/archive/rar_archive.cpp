@@ -42,7 +42,7 @@ RarError library_error(archive* a, bool at_first_header) {
 std::optional<std::int64_t> member_time(archive* a, archive_entry* entry) {
     if (!archive_entry_mtime_is_set(entry)) return std::nullopt;
     const time_t stored = archive_entry_mtime(entry);
-    if (archive_format(a) == ARCHIVE_FORMAT_RAR_V5) {
+    if (::archive_format(a) == ARCHIVE_FORMAT_RAR_V5) {
         if (stored < 0) return std::nullopt;
         return static_cast<std::int64_t>(stored);
     }

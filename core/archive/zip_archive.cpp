@@ -9,6 +9,7 @@
 #include "base/utf8.h"
 #include "core/archive/bzip2_reader.h"
 #include "core/archive/byte_fields.h"
+#include "core/archive/deflate64_reader.h"
 #include "core/archive/inflate_reader.h"
 #include "core/archive/lzma_reader.h"
 #include "core/archive/member_data.h"
@@ -308,6 +309,7 @@ open_zip_member(ArchiveSource& source, const ZipMember& member, const std::optio
     switch (method) {
     case 0: break;
     case 8: decoder = std::make_unique<InflateReader>(plain, InflateReader::Framing::Raw); break;
+    case 9: decoder = std::make_unique<Deflate64Reader>(plain); break;
     case 12: decoder = std::make_unique<Bzip2Reader>(plain); break;
     case 93: {
         auto zstd = ZstdReader::open(plain);

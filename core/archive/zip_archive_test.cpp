@@ -52,6 +52,8 @@ TEST_F(ZipArchives, EveryMethodAndCipherGivesTheTreeBack) {
     const Case cases[] = {
         {"deflate.zip", with_items({"zip", "-qr", path("deflate.zip")}), std::nullopt},
         {"stored.zip", with_items({"zip", "-qr0", path("stored.zip")}), std::nullopt},
+        {"deflate64.zip", with_items({"7zz", "a", "-bd", "-tzip", "-mm=Deflate64", "-mx9", path("deflate64.zip")}),
+         std::nullopt},
         {"bzip2.zip", with_items({"7zz", "a", "-bd", "-tzip", "-mm=BZip2", path("bzip2.zip")}), std::nullopt},
         {"zipcrypto.zip", with_items({"zip", "-qr", "-P", "s3cret", path("zipcrypto.zip")}), "s3cret"},
         {"aes256.zip", with_items({"7zz", "a", "-bd", "-tzip", "-mem=AES256", "-ps3cret", path("aes256.zip")}), "s3cret"},
