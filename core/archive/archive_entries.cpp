@@ -368,17 +368,11 @@ private:
 std::expected<void, ArchiveError> read_archive_entries(std::string_view archive, ArchiveFormat format,
                                                        const std::optional<std::string>& password,
                                                        ExtractBudget& budget, const MemberVisitor& visitor) {
+    if (is_tar_format(format)) return read_tar_entries(archive, format, budget, visitor);
     switch (format) {
     case archive_format::zip: return read_zip_entries(archive, password, budget, visitor);
     case archive_format::seven_z: return SevenZipWalk(password, budget, visitor).run(archive);
     case archive_format::rar: return read_rar_entries(archive, budget, visitor);
-    case archive_format::tar:
-    case archive_format::tar_gz:
-    case archive_format::tar_bz2:
-    case archive_format::tar_xz:
-    case archive_format::tar_zst:
-    case archive_format::tar_lzma:
-    case archive_format::tar_z: return read_tar_entries(archive, format, budget, visitor);
     case archive_format::iso: return read_iso_entries(archive, budget, visitor);
     case archive_format::ar:
     case archive_format::cpio:

@@ -209,17 +209,14 @@ std::expected<ArchiveListing, ArchiveError> list_archive(std::string_view path,
     const ArchiveFormat format = archive_format_of(path);
     ListingCollector collector;
     std::expected<void, ArchiveError> read;
+    if (is_tar_format(format)) {
+        if (auto walked = list_tar(path, format, cancel, collector); !walked) return std::unexpected(walked.error());
+        return collector.finish();
+    }
     switch (format) {
     case archive_format::zip: read = list_zip(path, cancel, collector); break;
     case archive_format::seven_z: read = list_7z(path, password, cancel, collector); break;
     case archive_format::rar: read = list_rar(path, cancel, collector); break;
-    case archive_format::tar:
-    case archive_format::tar_gz:
-    case archive_format::tar_bz2:
-    case archive_format::tar_xz:
-    case archive_format::tar_zst:
-    case archive_format::tar_lzma:
-    case archive_format::tar_z: read = list_tar(path, format, cancel, collector); break;
     case archive_format::iso:
     case archive_format::ar:
     case archive_format::cpio:

@@ -55,6 +55,31 @@ private:
     bool ended_ = false;
 };
 
+// Reads until the span is full or the data ends; the count read. Interrupted
+// reads are repeated.
+inline FsResult<std::size_t> read_up_to(ByteReader& source, std::span<std::uint8_t> into) {
+    std::size_t got = 0;
+    while (got < into.size()) {
+        auto n = source.read(into.subspan(got));
+        if (!n) {
+            if (n.error().kind == ErrorKind::Interrupted) continue;
+            return std::unexpected(n.error());
+        }
+        if (*n == 0) break;
+        got += *n;
+    }
+    return got;
+}
+
+// Exactly the span's size; data that ends first fails with kind
+// UnexpectedEof and the text "failed to fill whole buffer".
+inline FsResult<void> read_full(ByteReader& source, std::span<std::uint8_t> into) {
+    auto got = read_up_to(source, into);
+    if (!got) return std::unexpected(got.error());
+    if (*got < into.size()) return message_fail(ErrorKind::UnexpectedEof, "failed to fill whole buffer");
+    return {};
+}
+
 // The text every decoding reader gives when its compressed data stops early.
 inline constexpr std::string_view compressed_data_cut = "압축된 내용이 잘려 있음";
 

@@ -13,16 +13,7 @@ FsResult<std::unique_ptr<LzmaReader>> LzmaReader::open_xz(ByteReader& source, st
 
 FsResult<std::unique_ptr<LzmaReader>> LzmaReader::open_lzma_alone(ByteReader& source, std::uint64_t memory_limit) {
     std::array<std::uint8_t, 13> header{};
-    std::size_t got = 0;
-    while (got < header.size()) {
-        auto n = source.read(std::span(header).subspan(got));
-        if (!n) {
-            if (n.error().kind == ErrorKind::Interrupted) continue;
-            return std::unexpected(n.error());
-        }
-        if (*n == 0) return message_fail(ErrorKind::UnexpectedEof, "failed to fill whole buffer");
-        got += *n;
-    }
+    if (auto read = read_full(source, header); !read) return std::unexpected(read.error());
     lzma_filter filters[2] = {{.id = LZMA_FILTER_LZMA1, .options = nullptr},
                               {.id = LZMA_VLI_UNKNOWN, .options = nullptr}};
     if (lzma_properties_decode(&filters[0], nullptr, header.data(), 5) != LZMA_OK)

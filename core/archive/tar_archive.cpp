@@ -9,6 +9,7 @@
 #include "base/utf8.h"
 #include "core/archive/archive_source.h"
 #include "core/archive/bzip2_reader.h"
+#include "core/archive/decoder_input.h"
 #include "core/archive/inflate_reader.h"
 #include "core/archive/lzma_reader.h"
 #include "core/archive/member_data.h"
@@ -147,19 +148,10 @@ MemberInfo member_info_of(const TarHeader& header) {
 } // namespace
 
 FsResult<bool> TarStream::read_block(std::span<std::uint8_t, tar_block> block) {
-    std::size_t got = 0;
-    while (got < block.size()) {
-        auto n = source_.read(block.subspan(got));
-        if (!n) {
-            if (n.error().kind == ErrorKind::Interrupted) continue;
-            return std::unexpected(n.error());
-        }
-        if (*n == 0) {
-            if (got == 0) return false;
-            return fs_fail(unexpected_eof_text(tar_text::cut_header));
-        }
-        got += *n;
-    }
+    auto got = read_up_to(source_, block);
+    if (!got) return std::unexpected(got.error());
+    if (*got == 0) return false;
+    if (*got < block.size()) return fs_fail(unexpected_eof_text(tar_text::cut_header));
     return true;
 }
 
@@ -275,7 +267,7 @@ std::expected<void, ArchiveError> read_tar_archive(std::string_view path, Archiv
                      .recorded_error = std::nullopt};
     auto fd = open_archive_file(path);
     if (!fd) return std::unexpected(ArchiveError::from_io(fd.error()));
-    if (format < archive_format::tar || format > archive_format::tar_z)
+    if (!is_tar_format(format))
         return std::unexpected(ArchiveError::of(ArchiveError::Kind::UnsupportedFormat));
 
     FileSource file(fd->get());

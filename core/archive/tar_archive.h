@@ -59,6 +59,11 @@ private:
     std::uint64_t padding_ = 0;
 };
 
+// Plain tar and its compressed forms (format codes 1 to 7).
+inline bool is_tar_format(ArchiveFormat format) {
+    return format >= archive_format::tar && format <= archive_format::tar_z;
+}
+
 using TarStopTest = std::function<bool()>;
 // Gets the member's index, what is known of it, a reader of its data and the
 // walk's limit state (for mapping its own read errors).

@@ -1,5 +1,7 @@
 #include "core/archive/zip_crypto.h"
 
+#include "core/archive/decoder_input.h"
+
 #include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <zlib.h>
@@ -10,19 +12,6 @@ namespace vorna::core {
 
 namespace {
 
-FsResult<void> read_full(ByteReader& source, std::span<std::uint8_t> into) {
-    std::size_t got = 0;
-    while (got < into.size()) {
-        auto n = source.read(into.subspan(got));
-        if (!n) {
-            if (n.error().kind == ErrorKind::Interrupted) continue;
-            return std::unexpected(n.error());
-        }
-        if (*n == 0) return message_fail(ErrorKind::UnexpectedEof, "failed to fill whole buffer");
-        got += *n;
-    }
-    return {};
-}
 
 std::uint32_t crc_step(std::uint32_t crc, std::uint8_t byte) {
     return static_cast<std::uint32_t>(get_crc_table()[(crc ^ byte) & 0xFF]) ^ (crc >> 8);

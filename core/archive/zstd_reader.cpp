@@ -22,16 +22,9 @@ FsResult<std::unique_ptr<ZstdReader>> ZstdReader::open(ByteReader& source) {
     std::unique_ptr<ZstdReader> reader(new ZstdReader(source));
     // The longest frame header is 18 bytes; fewer are read when the data is shorter.
     std::array<std::uint8_t, ZSTD_FRAMEHEADERSIZE_MAX> head{};
-    std::size_t got = 0;
-    while (got < head.size()) {
-        auto n = source.read(std::span(head).subspan(got));
-        if (!n) {
-            if (n.error().kind == ErrorKind::Interrupted) continue;
-            return std::unexpected(n.error());
-        }
-        if (*n == 0) break;
-        got += *n;
-    }
+    auto read = read_up_to(source, head);
+    if (!read) return std::unexpected(read.error());
+    const std::size_t got = *read;
     ZSTD_frameHeader header{};
     const std::size_t status = ZSTD_getFrameHeader(&header, head.data(), got);
     if (ZSTD_isError(status)) return fs_fail(zstd_failure(status));
