@@ -189,8 +189,10 @@ FsResult<std::string> TarStream::read_long_text(std::uint64_t size) {
 }
 
 FsResult<std::optional<TarHeader>> TarStream::next() {
-    if (data_left_ + padding_ > 0) {
-        auto skipped = skip(data_left_ + padding_);
+    if (data_left_ > 0 || padding_ > 0) {
+        // Two steps: a size near the largest number would overflow the sum.
+        auto skipped = skip(data_left_);
+        if (skipped) skipped = skip(padding_);
         data_left_ = padding_ = 0;
         // Data cut short between members: the archive simply ends there.
         if (!skipped) {
