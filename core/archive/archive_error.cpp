@@ -34,6 +34,40 @@ ArchiveError ArchiveError::from_read_error(const FsError& error) {
     }
 }
 
+ArchiveError ArchiveError::from_zip(const ZipError& error) {
+    switch (error.kind) {
+    case ZipError::Kind::Io: return from_io(error.io);
+    case ZipError::Kind::UnsupportedArchive: return of(Kind::UnsupportedFormat);
+    case ZipError::Kind::Invalid: break;
+    }
+    return unreadable_because(error.text);
+}
+
+ArchiveError ArchiveError::from_7z(const SevenZipError& error, bool password_given) {
+    switch (error.kind) {
+    case SevenZipError::Kind::Io: return from_io(error.io);
+    case SevenZipError::Kind::MemoryLimit: return of(Kind::SizeLimit);
+    case SevenZipError::Kind::PasswordRequired: return of(Kind::PasswordRequired);
+    case SevenZipError::Kind::MaybeBadPassword:
+        return of(password_given ? Kind::WrongPassword : Kind::PasswordRequired);
+    case SevenZipError::Kind::Other: break;
+    }
+    return unreadable_because(error.text);
+}
+
+ArchiveError ArchiveError::from_rar(const RarError& error) {
+    switch (error.kind) {
+    case RarError::Kind::Io: return from_io(error.io);
+    case RarError::Kind::NotRar: return of(Kind::UnsupportedFormat);
+    case RarError::Kind::EncryptedData:
+    case RarError::Kind::EncryptedHeaders: return of(Kind::EncryptedUnsupported);
+    case RarError::Kind::LimitExceeded: return of(Kind::SizeLimit);
+    case RarError::Kind::OtherUnsupported:
+    case RarError::Kind::Other: break;
+    }
+    return unreadable_because(error.text);
+}
+
 std::string ArchiveError::message(UiLanguage language) const {
     if (kind == Kind::Io) return text;
     const std::string_view catalog_text = ui_text(language, message_ids[static_cast<std::size_t>(kind)]);

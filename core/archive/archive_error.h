@@ -10,6 +10,28 @@
 
 namespace vorna::core {
 
+// Failures of the ZIP, 7z and RAR readers, before they become ArchiveErrors.
+struct ZipError {
+    enum class Kind : std::uint8_t { Io, UnsupportedArchive, Invalid };
+    Kind kind = Kind::Invalid;
+    FsError io;       // Io
+    std::string text; // the others
+};
+
+struct SevenZipError {
+    enum class Kind : std::uint8_t { Io, MemoryLimit, PasswordRequired, MaybeBadPassword, Other };
+    Kind kind = Kind::Other;
+    FsError io;
+    std::string text;
+};
+
+struct RarError {
+    enum class Kind : std::uint8_t { Io, NotRar, EncryptedData, EncryptedHeaders, OtherUnsupported, LimitExceeded, Other };
+    Kind kind = Kind::Other;
+    FsError io;
+    std::string text;
+};
+
 struct ArchiveError {
     enum class Kind : std::uint8_t {
         Cancelled = 0,
@@ -45,6 +67,14 @@ struct ArchiveError {
     // For errors out of a reader stack with limits: damaged or cut-off data is
     // Unreadable, running out of memory is SizeLimit, the rest as from_io.
     static ArchiveError from_read_error(const FsError& error);
+
+    // An unsupported archive is UnsupportedFormat; other reader errors are
+    // Unreadable with the reader's text.
+    static ArchiveError from_zip(const ZipError& error);
+    // A possibly wrong password is WrongPassword only when one was given.
+    static ArchiveError from_7z(const SevenZipError& error, bool password_given);
+    // Encrypted data or headers are EncryptedUnsupported; the reader's limits SizeLimit.
+    static ArchiveError from_rar(const RarError& error);
 
     std::string message(UiLanguage language) const;
 

@@ -1,5 +1,6 @@
 #include "core/archive/archive_source.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+
+#include "core/fs/c_path.h"
 
 namespace vorna::core {
 
@@ -68,6 +71,14 @@ FsResult<void> read_exact_at(ArchiveSource& source, std::uint64_t offset, std::s
     if (!n) return std::unexpected(n.error());
     if (*n < into.size()) return message_fail(ErrorKind::UnexpectedEof, "failed to fill whole buffer");
     return {};
+}
+
+FsResult<base::UniqueFd> open_archive_file(std::string_view path) {
+    auto name = c_path(path);
+    if (!name) return std::unexpected(name.error());
+    base::UniqueFd fd(::open(name->c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) return last_os_fail();
+    return fd;
 }
 
 FsError invalid_data_text(std::string_view message) { return FsError::with_message(ErrorKind::InvalidData, message); }

@@ -54,6 +54,10 @@ private:
 // UnexpectedEof and the text "failed to fill whole buffer".
 FsResult<void> read_exact_at(ArchiveSource& source, std::uint64_t offset, std::span<std::uint8_t> into);
 
+// Opens an archive file for reading; a NUL byte in the path fails before any
+// system call.
+FsResult<base::UniqueFd> open_archive_file(std::string_view path);
+
 // I/O errors carrying a reader's fixed text.
 FsError invalid_data_text(std::string_view message);
 FsError unexpected_eof_text(std::string_view message);

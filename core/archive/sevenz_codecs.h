@@ -1,0 +1,66 @@
+// The coders of a 7z block (folder) as readers: Copy, LZMA and LZMA2 with the
+// branch filters and Delta before them (liblzma's raw decoders under our
+// memory limit), and 7z AES-256 (SHA-256 key stretching, CBC).
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/archive/archive_limits.h"
+
+namespace vorna::core {
+
+struct SevenZipCoder {
+    std::vector<std::uint8_t> id;
+    std::vector<std::uint8_t> properties;
+    std::uint64_t in_streams = 1;
+    std::uint64_t out_streams = 1;
+};
+
+namespace sevenz_method {
+inline const std::vector<std::uint8_t> copy = {0x00};
+inline const std::vector<std::uint8_t> lzma = {0x03, 0x01, 0x01};
+inline const std::vector<std::uint8_t> lzma2 = {0x21};
+inline const std::vector<std::uint8_t> aes = {0x06, 0xF1, 0x07, 0x01};
+} // namespace sevenz_method
+
+// A decoding failure of a block; memory_limit when a dictionary asks more
+// than allowed, password when the block is encrypted and none was given.
+struct SevenZipCodecFailure {
+    enum class Kind : std::uint8_t { Unsupported, MemoryLimit, PasswordRequired, Broken };
+    Kind kind = Kind::Broken;
+    std::string text;
+};
+
+// Builds the reader of one chain of single-stream coders, listed from the
+// one that gives the block's output down to the one that reads the packed
+// bytes, each with the size it puts out.
+class SevenZipChain {
+public:
+    struct Link {
+        const SevenZipCoder* coder;
+        std::uint64_t unpack_size;
+    };
+    static std::expected<std::unique_ptr<ByteReader>, SevenZipCodecFailure>
+    open(ByteReader& packed, const std::vector<Link>& chain, const std::optional<std::string>& password,
+         std::uint64_t memory_limit, std::vector<std::unique_ptr<ByteReader>>& keep);
+};
+
+// The 7z AES key: SHA-256 over 2^power rounds of salt, UTF-16LE password and
+// round number.
+std::vector<std::uint8_t> sevenz_aes_key(std::span<const std::uint8_t> salt, std::string_view password,
+                                         unsigned power);
+
+namespace sevenz_text {
+inline constexpr std::string_view unsupported_method = "지원하지 않는 7z 압축 방식";
+inline constexpr std::string_view bad_properties = "7z 압축 속성이 올바르지 않음";
+inline constexpr std::string_view data_error = "7z 데이터가 올바르지 않음";
+} // namespace sevenz_text
+
+} // namespace vorna::core

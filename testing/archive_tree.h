@@ -1,0 +1,98 @@
+// The small tree every archive format's tests pack with a real tool and read
+// back: the listing it must give, and a walk that reads every file member.
+#pragma once
+
+#include <fcntl.h>
+
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/archive/archive_entries.h"
+#include "core/archive/archive_listing.h"
+#include "test_support/child_process.h"
+#include "test_support/temp_folder.h"
+
+namespace vorna::core {
+// Failures show the error's English message.
+inline void PrintTo(const ArchiveError& error, std::ostream* out) {
+    *out << static_cast<int>(error.kind) << " " << error.message(UiLanguage::English);
+}
+} // namespace vorna::core
+
+namespace vorna::core::archive_test {
+
+// 20000 bytes that no compressor shrinks to nothing and that span several
+// 8192-byte copy pieces.
+inline std::string spread_bytes(std::size_t size) {
+    std::string bytes(size, '\0');
+    std::uint32_t state = 12345;
+    for (auto& byte : bytes) {
+        state = state * 1103515245 + 12345;
+        byte = static_cast<char>(state >> 24);
+    }
+    return bytes;
+}
+
+inline const std::map<std::string, std::string>& tree_files() {
+    static const std::map<std::string, std::string> files = {{"docs/readme.txt", "hello archive\n"},
+                                                             {"docs/deep/data.bin", spread_bytes(20000)},
+                                                             {"empty.txt", ""},
+                                                             {"top.txt", "top"}};
+    return files;
+}
+
+// Writes the tree into folder "tree" of the temporary folder.
+inline void write_tree(const vorna::testing::TempFolder& temp) {
+    for (const auto& [path, content] : tree_files()) temp.write_file("tree/" + path, content);
+}
+
+using Row = std::tuple<std::string, std::uint64_t, bool, bool>; // path, size, folder, file
+
+inline std::vector<Row> rows_of(const ArchiveListing& listing) {
+    std::vector<Row> rows;
+    for (const auto& e : listing.entries) rows.emplace_back(e.path, e.size, e.is_dir, e.is_file);
+    return rows;
+}
+
+inline std::vector<Row> tree_rows() {
+    return {{"docs", 0, true, false},           {"docs/deep", 0, true, false},
+            {"docs/deep/data.bin", 20000, false, true}, {"docs/readme.txt", 14, false, true},
+            {"empty.txt", 0, false, true},      {"top.txt", 3, false, true}};
+}
+
+// Runs a tool in the tree folder; fails the test when it does not succeed.
+inline void run_in_tree(const vorna::testing::TempFolder& temp, const std::vector<std::string>& argv) {
+    const auto result = vorna::testing::run_child(
+        argv, {.time_limit = std::chrono::seconds(60), .input = {}, .extra_environment = {},
+               .working_folder = (temp / "tree").string()});
+    ASSERT_EQ(result.exit_code, 0) << argv[0] << ": " << result.err;
+}
+
+// Reads every file member into memory through the entry backend, each
+// written to a file of its own first.
+inline std::expected<std::map<std::string, std::string>, ArchiveError>
+read_every_file(const vorna::testing::TempFolder& temp, const std::string& archive, ArchiveFormat format,
+                const std::optional<std::string>& password, ExtractBudget& budget) {
+    std::map<std::string, std::string> contents;
+    std::vector<std::pair<std::string, std::filesystem::path>> written;
+    const auto out = temp.make_folder("out-" + std::to_string(std::rand()));
+    auto walked = read_archive_entries(archive, format, password, budget,
+                                       [&](std::uint64_t index, const MemberInfo& member) -> MemberAction {
+                                           if (!member.is_file) return SkipMember{};
+                                           const auto target = out / std::to_string(index);
+                                           base::UniqueFd fd(::open(target.c_str(),
+                                                                    O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+                                           written.emplace_back(member.path, target);
+                                           return std::make_unique<LimitedWriter>(budget, std::move(fd),
+                                                                                  member.modified);
+                                       });
+    if (!walked) return std::unexpected(walked.error());
+    for (const auto& [path, file] : written) contents[path] = vorna::testing::read_file(file);
+    return contents;
+}
+
+} // namespace vorna::core::archive_test
