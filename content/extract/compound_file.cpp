@@ -64,7 +64,8 @@ std::optional<CompoundFile> CompoundFile::parse(std::string bytes) {
     for (std::uint32_t location : fat_locations) {
         if (location >= file.sector_count_) return std::nullopt;
         const std::size_t base = (std::size_t{location} + 1) * file.sector_size_;
-        for (std::size_t i = 0; i < per_sector; ++i) file.fat_.push_back(core::le32(bytes_of(bytes), base + 4 * i));
+        for (std::size_t i = 0; i < per_sector; ++i)
+            file.fat_.push_back(core::le32(bytes_of(bytes), base + 4 * i));
     }
     file.bytes_ = std::move(bytes);
 
@@ -83,13 +84,17 @@ std::optional<CompoundFile> CompoundFile::parse(std::string bytes) {
                 if (unit == 0) break;
                 name16 += unit;
             }
-            for (char16_t unit : name16) base::append_utf8(entry.name, (unit >= 0xD800 && unit <= 0xDFFF) ? U'\uFFFD' : unit);
+            for (char16_t unit : name16)
+                base::append_utf8(entry.name, (unit >= 0xD800 && unit <= 0xDFFF) ? U'\uFFFD' : unit);
             entry.type = static_cast<std::uint8_t>(raw[0x42]);
             entry.left = core::le32(bytes_of(raw), 0x44);
             entry.right = core::le32(bytes_of(raw), 0x48);
             entry.child = core::le32(bytes_of(raw), 0x4C);
             entry.start = core::le32(bytes_of(raw), 0x74);
-            entry.size = sector_shift == 9 ? core::le32(bytes_of(raw), 0x78) : (core::le32(bytes_of(raw), 0x78) | (std::uint64_t{core::le32(bytes_of(raw), 0x7C)} << 32));
+            entry.size =
+                sector_shift == 9
+                    ? core::le32(bytes_of(raw), 0x78)
+                    : (core::le32(bytes_of(raw), 0x78) | (std::uint64_t{core::le32(bytes_of(raw), 0x7C)} << 32));
             file.entries_.push_back(std::move(entry));
         }
     }
@@ -101,7 +106,8 @@ std::optional<CompoundFile> CompoundFile::parse(std::string bytes) {
         if (!mini_fat_chain) return std::nullopt;
         for (std::uint32_t sector : *mini_fat_chain) {
             const std::size_t base = (std::size_t{sector} + 1) * file.sector_size_;
-            for (std::size_t i = 0; i < per_sector; ++i) file.mini_fat_.push_back(core::le32(bytes_of(file.bytes_), base + 4 * i));
+            for (std::size_t i = 0; i < per_sector; ++i)
+                file.mini_fat_.push_back(core::le32(bytes_of(file.bytes_), base + 4 * i));
         }
         const auto& root = file.entries_[0];
         auto mini_stream = file.read_chain(root.start, root.size, file.bytes_.size());
@@ -117,8 +123,7 @@ std::optional<std::vector<std::uint32_t>> CompoundFile::chain(const std::vector<
     std::uint32_t at = start;
     while (at != end_of_chain) {
         // A chain longer than the table has sectors must run in a loop.
-        if (at >= table.size() || at >= sector_count_ || sectors.size() >= table.size() ||
-            sectors.size() >= max_length)
+        if (at >= table.size() || at >= sector_count_ || sectors.size() >= table.size() || sectors.size() >= max_length)
             return std::nullopt;
         sectors.push_back(at);
         at = table[at];
@@ -155,7 +160,8 @@ std::optional<std::string> CompoundFile::read_mini_chain(std::uint32_t start, st
         if (at >= mini_fat_.size() || ++steps > mini_fat_.size()) return std::nullopt;
         const std::size_t base = std::size_t{at} * mini_sector_size_;
         if (base + mini_sector_size_ > mini_stream_.size()) return std::nullopt;
-        out.append(mini_stream_, base, std::min<std::size_t>(mini_sector_size_, static_cast<std::size_t>(want) - out.size()));
+        out.append(mini_stream_, base,
+                   std::min<std::size_t>(mini_sector_size_, static_cast<std::size_t>(want) - out.size()));
         at = mini_fat_[at];
     }
     return out;

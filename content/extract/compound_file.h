@@ -19,7 +19,7 @@ struct CompoundChild {
 };
 
 class CompoundFile {
-public:
+  public:
     // Nothing for a bad signature, inconsistent sector tables or a
     // truncated file.
     static std::optional<CompoundFile> parse(std::string bytes);
@@ -32,7 +32,7 @@ public:
     // it is missing or its chain is damaged.
     std::optional<std::string> read_stream(std::string_view path, std::size_t limit) const;
 
-private:
+  private:
     struct DirectoryEntry {
         std::string name;
         std::uint8_t type = 0; // 1 storage, 2 stream, 5 root

@@ -15,7 +15,8 @@ namespace {
 // The last component of a path, or nothing when the path ends in no
 // ordinary name ("..", ".", a bare root, the empty path).
 std::optional<std::string_view> final_name(std::string_view path) {
-    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    while (path.size() > 1 && path.back() == '/')
+        path.remove_suffix(1);
     const auto slash = path.rfind('/');
     const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
     if (name.empty() || name == "." || name == "..") return std::nullopt;

@@ -40,7 +40,8 @@ TEST(IndexKind, KindsOfNames) {
         {"a.", std::nullopt},
         {"Ä.TXT", IndexKind::plain_text},
     };
-    for (const auto& c : cases) EXPECT_EQ(index_kind_of_name(c.name), c.kind) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(index_kind_of_name(c.name), c.kind) << c.name;
 }
 
 TEST(FinishExtractedText, BlankIsNothingAndLongTextIsCutByCharacters) {
@@ -49,15 +50,20 @@ TEST(FinishExtractedText, BlankIsNothingAndLongTextIsCutByCharacters) {
     EXPECT_EQ(finish_extracted_text("  a  b \n"), "  a  b \n");
 
     std::string long_text;
-    for (int i = 0; i < 70'000; ++i) long_text += "가";
+    for (int i = 0; i < 70'000; ++i)
+        long_text += "가";
     const auto cut = finish_extracted_text(long_text);
     ASSERT_TRUE(cut);
     EXPECT_EQ(cut->size(), 64'000u * 3); // whole three-byte characters, never a split one
 }
 
 // A descriptor of a fresh file; the test checks afterwards that extraction closed it.
-int open_fixture(const std::filesystem::path& path) { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }
-bool is_open(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
+int open_fixture(const std::filesystem::path& path) {
+    return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+}
+bool is_open(int fd) {
+    return ::fcntl(fd, F_GETFD) != -1;
+}
 
 class ExtractText : public TempFolderTest {};
 
@@ -118,7 +124,8 @@ TEST(RtfToText, Conversions) {
         {"line\r\nbreaks", "linebreaks"},
         {"a\\'zzb", "ab"},
     };
-    for (const auto& c : cases) EXPECT_EQ(rtf_to_text(c.rtf), c.text) << c.rtf;
+    for (const auto& c : cases)
+        EXPECT_EQ(rtf_to_text(c.rtf), c.text) << c.rtf;
     // Literal UTF-8 without a byte order mark is read as EUC-KR: never the original text.
     EXPECT_NE(rtf_to_text("\xED\x95\x9C"), "한");
 }
@@ -130,11 +137,17 @@ TEST(DecodePendingBytes, MarksAndTheWebRulesOfEucKr) {
     };
     const Case cases[] = {
         {"\xC7\xD1", "한"},
-        {"\x81\x41", "갂"},                 // a syllable of the extended rows
-        {"\xC7" "C", "\uFFFD" "C"},         // no character: the ASCII byte is read again
-        {"\x80" "a\xFF", "\uFFFD" "a\uFFFD"},
-        {"\xC9\xA1", "\uFFFD"},             // the user-defined rows have no characters
-        {"\xB0", "\uFFFD"},                 // a lead byte at the end
+        {"\x81\x41", "갂"}, // a syllable of the extended rows
+        {"\xC7"
+         "C",
+         "\uFFFD"
+         "C"}, // no character: the ASCII byte is read again
+        {"\x80"
+         "a\xFF",
+         "\uFFFD"
+         "a\uFFFD"},
+        {"\xC9\xA1", "\uFFFD"}, // the user-defined rows have no characters
+        {"\xB0", "\uFFFD"},     // a lead byte at the end
         {"\xFF\xFE\x5C\xD5", "한"},
         {"\xFE\xFF\xD5\x5C", "한"},
         {"\xFF\xFE\x3D\xD8\x00\xDE"sv, "😀"},

@@ -4,14 +4,13 @@
 #include <vector>
 
 #include "base/utf8.h"
-#include "content/extract/fd_read.h"
-#include "core/archive/byte_fields.h"
 #include "content/extract/compound_file.h"
 #include "content/extract/extracted_text.h"
 #include "content/extract/fd_read.h"
 #include "content/extract/package_text.h"
 #include "content/extract/xml_text.h"
 #include "content/extract/zip_package.h"
+#include "core/archive/byte_fields.h"
 
 namespace vorna::content {
 

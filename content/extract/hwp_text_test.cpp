@@ -17,7 +17,8 @@ namespace {
 using testing::TempFolderTest;
 
 void put32(std::string& bytes, std::size_t at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 void put16(std::string& bytes, std::size_t at, std::uint16_t value) {
     bytes[at] = static_cast<char>(value & 0xFF);
@@ -65,13 +66,15 @@ std::string build_compound_file(const std::vector<CfbStream>& streams, bool loop
             return;
         }
         std::size_t at = entries[parent].child;
-        while (entries[at].right != 0xFFFFFFFF) at = entries[at].right;
+        while (entries[at].right != 0xFFFFFFFF)
+            at = entries[at].right;
         entries[at].right = static_cast<std::uint32_t>(id);
     };
     for (const auto& stream : streams) {
         std::size_t parent = 0;
         if (!stream.storage.empty()) {
-            auto found = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.name == stream.storage; });
+            auto found =
+                std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.name == stream.storage; });
             if (found == entries.end()) {
                 entries.push_back({stream.storage, 1});
                 add_child(0, entries.size() - 1);
@@ -83,7 +86,8 @@ std::string build_compound_file(const std::vector<CfbStream>& streams, bool loop
         entry.size = static_cast<std::uint32_t>(stream.data.size());
         if (stream.data.size() < 4096) {
             entry.start = static_cast<std::uint32_t>(mini_stream.size() / 64);
-            for (std::size_t at = 0; at < stream.data.size(); at += 64) mini_fat.push_back(static_cast<std::uint32_t>(mini_fat.size() + 1));
+            for (std::size_t at = 0; at < stream.data.size(); at += 64)
+                mini_fat.push_back(static_cast<std::uint32_t>(mini_fat.size() + 1));
             if (!stream.data.empty()) mini_fat.back() = end;
             std::string padded = stream.data;
             padded.resize((padded.size() + 63) / 64 * 64, '\0');
@@ -97,14 +101,16 @@ std::string build_compound_file(const std::vector<CfbStream>& streams, bool loop
     entries[0].size = static_cast<std::uint32_t>(mini_stream.size());
     entries[0].start = allocate(mini_stream);
     std::string mini_fat_bytes(mini_fat.size() * 4, '\0');
-    for (std::size_t i = 0; i < mini_fat.size(); ++i) put32(mini_fat_bytes, 4 * i, mini_fat[i]);
+    for (std::size_t i = 0; i < mini_fat.size(); ++i)
+        put32(mini_fat_bytes, 4 * i, mini_fat[i]);
     const std::uint32_t mini_fat_start = allocate(mini_fat_bytes);
 
     std::string directory(entries.size() * 128, '\0');
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const std::size_t base = i * 128;
         const auto& e = entries[i];
-        for (std::size_t k = 0; k < e.name.size(); ++k) put16(directory, base + 2 * k, static_cast<unsigned char>(e.name[k]));
+        for (std::size_t k = 0; k < e.name.size(); ++k)
+            put16(directory, base + 2 * k, static_cast<unsigned char>(e.name[k]));
         put16(directory, base + 0x40, static_cast<std::uint16_t>((e.name.size() + 1) * 2));
         directory[base + 0x42] = static_cast<char>(e.type);
         put32(directory, base + 0x44, 0xFFFFFFFF);
@@ -121,7 +127,8 @@ std::string build_compound_file(const std::vector<CfbStream>& streams, bool loop
     fat.push_back(0xFFFFFFFD);
     EXPECT_LE(fat.size(), 128u);
     fat.resize(128, 0xFFFFFFFF);
-    for (std::size_t i = 0; i < 128; ++i) put32(sectors[fat_sector], 4 * i, fat[i]);
+    for (std::size_t i = 0; i < 128; ++i)
+        put32(sectors[fat_sector], 4 * i, fat[i]);
 
     std::string header(512, '\0');
     header.replace(0, 8, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
@@ -136,9 +143,11 @@ std::string build_compound_file(const std::vector<CfbStream>& streams, bool loop
     put32(header, 0x3C, mini_fat.empty() ? end : mini_fat_start);
     put32(header, 0x40, mini_fat.empty() ? 0 : static_cast<std::uint32_t>((mini_fat_bytes.size() + 511) / 512));
     put32(header, 0x44, end);
-    for (std::size_t i = 0; i < 109; ++i) put32(header, 0x4C + 4 * i, i == 0 ? fat_sector : 0xFFFFFFFF);
+    for (std::size_t i = 0; i < 109; ++i)
+        put32(header, 0x4C + 4 * i, i == 0 ? fat_sector : 0xFFFFFFFF);
     std::string file = header;
-    for (const auto& sector : sectors) file += sector;
+    for (const auto& sector : sectors)
+        file += sector;
     return file;
 }
 
@@ -181,7 +190,8 @@ std::string file_header(std::uint32_t properties) {
 }
 
 TEST(HwpSectionText, ControlCodesAndRecordBounds) {
-    const std::u16string paragraph = u"a\u0009" u"1234567b\u000Ac\u0001xxxxxxxd\U0001F600\u000D";
+    const std::u16string paragraph = u"a\u0009"
+                                     u"1234567b\u000Ac\u0001xxxxxxxd\U0001F600\u000D";
     const std::string section = record(66, "header") + record(67, utf16le(paragraph)) +
                                 record(67, utf16le(u"long"), true) + record(67, utf16le(u"odd") + "x");
     EXPECT_EQ(hwp_section_text(section), "ab\ncd\uFFFD\uFFFD\n\nlong\nodd\n");
@@ -191,7 +201,7 @@ TEST(HwpSectionText, ControlCodesAndRecordBounds) {
 }
 
 class HwpText : public TempFolderTest {
-protected:
+  protected:
     std::optional<std::string> extract(std::string_view name, const std::string& bytes) {
         const auto path = temp.write_file(name, bytes);
         return extract_text(path.string(), base::UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)));
@@ -206,7 +216,8 @@ TEST_F(HwpText, CompressedSectionsInNaturalOrder) {
         std::u16string paragraph = i == 3 ? std::u16string(3000, u'x') : u"section " + std::u16string(1, u'0' + i % 10);
         streams.push_back({"BodyText", "Section" + std::to_string(i), deflate_raw(record(67, utf16le(paragraph)))});
     }
-    for (int i = 0; i <= 11; ++i) expected += i == 3 ? std::string(3000, 'x') + "\n" : "section " + std::to_string(i % 10) + "\n";
+    for (int i = 0; i <= 11; ++i)
+        expected += i == 3 ? std::string(3000, 'x') + "\n" : "section " + std::to_string(i % 10) + "\n";
     EXPECT_EQ(extract("doc.hwp", build_compound_file(streams)), expected);
     // A binary document under a name of the package form gives nothing.
     EXPECT_EQ(extract("doc.hwpx", build_compound_file(streams)), std::nullopt);
@@ -233,12 +244,11 @@ TEST_F(HwpText, PackageFormSectionsInOrder) {
     temp.write_file("x/Contents/section10.xml", "<hs:sec><hp:t>열</hp:t></hs:sec>");
     temp.write_file("x/Contents/section2.xml", "<hs:sec><hp:t>둘</hp:t></hs:sec>");
     temp.write_file("x/Contents/header.xml", "<hh:head>no</hh:head>");
-    const auto result = vorna::testing::run_child({"zip", "-q", "-r", "../doc.hwpx", "."},
-                                                  {.working_folder = (temp / "x").string()});
+    const auto result =
+        vorna::testing::run_child({"zip", "-q", "-r", "../doc.hwpx", "."}, {.working_folder = (temp / "x").string()});
     ASSERT_EQ(result.exit_code, 0) << result.err;
     const auto path = temp / "doc.hwpx";
-    EXPECT_EQ(extract_text(path.string(), base::UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC))),
-              "둘  \n열  \n");
+    EXPECT_EQ(extract_text(path.string(), base::UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC))), "둘  \n열  \n");
     EXPECT_EQ(extract("zip.hwpx", "not a zip"), std::nullopt);
 }
 

@@ -11,16 +11,15 @@ namespace vorna::content {
 namespace {
 
 constexpr std::array<std::string_view, 44> plain_text_extensions = {
-    "txt", "text", "md",  "markdown", "csv", "tsv", "log",  "json",   "jsonl", "yaml", "yml",
-    "toml", "ini", "rst", "tex",      "srt", "vtt", "eml",  "ics",    "swift", "py",   "js",
-    "jsx", "ts",   "tsx", "vue",      "svelte", "css", "scss", "go",  "rs",    "java", "kt",
-    "c",   "cc",   "cpp", "h",        "hpp", "cs",  "rb",   "php",    "sh",    "zsh",  "sql"};
+    "txt",  "text", "md",  "markdown", "csv",    "tsv", "log",  "json", "jsonl", "yaml", "yml",
+    "toml", "ini",  "rst", "tex",      "srt",    "vtt", "eml",  "ics",  "swift", "py",   "js",
+    "jsx",  "ts",   "tsx", "vue",      "svelte", "css", "scss", "go",   "rs",    "java", "kt",
+    "c",    "cc",   "cpp", "h",        "hpp",    "cs",  "rb",   "php",  "sh",    "zsh",  "sql"};
 constexpr std::array<std::string_view, 4> markup_extensions = {"htm", "html", "xml", "svg"};
-constexpr std::array<std::string_view, 12> package_extensions = {
-    "odt", "ods", "odp", "key", "docx", "docm", "xlsx", "xlsm", "pptx", "pptm", "pages", "numbers"};
+constexpr std::array<std::string_view, 12> package_extensions = {"odt",  "ods",  "odp",  "key",  "docx",  "docm",
+                                                                 "xlsx", "xlsm", "pptx", "pptm", "pages", "numbers"};
 
-template <std::size_t N>
-bool listed(const std::array<std::string_view, N>& list, std::string_view extension) {
+template <std::size_t N> bool listed(const std::array<std::string_view, N>& list, std::string_view extension) {
     return std::find(list.begin(), list.end(), extension) != list.end();
 }
 
@@ -42,7 +41,8 @@ std::optional<IndexKind> index_kind_of_name(std::string_view name) {
     const std::string_view ext = extension;
     if (ext.size() == 4) {
         if (ext == "hwpx") return IndexKind::hwp_document;
-        if (ext == "jpeg" || ext == "heic" || ext == "heif" || ext == "webp" || ext == "tiff") return IndexKind::picture;
+        if (ext == "jpeg" || ext == "heic" || ext == "heif" || ext == "webp" || ext == "tiff")
+            return IndexKind::picture;
         if (ext == "aiff" || ext == "aifc" || ext == "flac" || ext == "opus") return IndexKind::sound;
         if (ext == "mpeg" || ext == "webm") return IndexKind::video;
     } else if (ext.size() == 3) {

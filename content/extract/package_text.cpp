@@ -12,13 +12,21 @@ namespace vorna::content {
 
 namespace {
 
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_ascii_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 using EntryFilter = bool (*)(std::string_view name);
 
-bool open_document_entry(std::string_view name) { return name == "content.xml"; }
-bool keynote_entry(std::string_view name) { return name == "index.apxl"; }
-bool pages_entry(std::string_view name) { return name == "index.xml"; }
+bool open_document_entry(std::string_view name) {
+    return name == "content.xml";
+}
+bool keynote_entry(std::string_view name) {
+    return name == "index.apxl";
+}
+bool pages_entry(std::string_view name) {
+    return name == "index.xml";
+}
 bool word_entry(std::string_view name) {
     return name == "word/document.xml" || name.starts_with("word/header") || name.starts_with("word/footnotes");
 }
@@ -51,7 +59,8 @@ std::string natural_name_key(std::string_view name) {
             continue;
         }
         std::size_t end = at;
-        while (end < name.size() && is_ascii_digit(name[end])) ++end;
+        while (end < name.size() && is_ascii_digit(name[end]))
+            ++end;
         const std::size_t run = end - at;
         if (run < 8) key.append(8 - run, '0');
         key.append(name.substr(at, run));
@@ -63,9 +72,11 @@ std::string natural_name_key(std::string_view name) {
 void sort_by_natural_key(std::vector<std::string>& names) {
     std::vector<std::pair<std::string, std::string>> keyed;
     keyed.reserve(names.size());
-    for (auto& name : names) keyed.emplace_back(natural_name_key(name), std::move(name));
+    for (auto& name : names)
+        keyed.emplace_back(natural_name_key(name), std::move(name));
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (std::size_t i = 0; i < names.size(); ++i) names[i] = std::move(keyed[i].second);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        names[i] = std::move(keyed[i].second);
 }
 
 std::optional<std::string> extract_package_text(std::string_view extension, base::UniqueFd fd) {

@@ -31,18 +31,18 @@ TEST(XmlText, CharacterDataReferencesAndDamage) {
         {"<a x=\"1\" y='2'>v</a>", "v "},
         {"<a x=1>v</a>", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(xml_text(c.xml, 64'000), c.text) << c.xml;
+    for (const auto& c : cases)
+        EXPECT_EQ(xml_text(c.xml, 64'000), c.text) << c.xml;
     EXPECT_EQ(xml_text("<a>one</a><b>two</b><c>three</c>", 4), "one ");
 }
 
 TEST(SheetXmlText, SharedStringIndexesAreLeftOut) {
-    const std::string_view sheet =
-        "<x:worksheet xmlns:x=\"s\"><x:sheetData><x:row>"
-        "<x:c r=\"A1\" x:t=\"s\"><x:v>7</x:v></x:c>"
-        "<x:c r=\"B1\" t=\"str\"><x:f>A1</x:f><x:v>formula</x:v></x:c>"
-        "<x:c r=\"C1\"><x:v>42</x:v></x:c>"
-        "<x:c r=\"D1\" t=\"inlineStr\"><x:is><x:t>inline</x:t></x:is></x:c>"
-        "<x:c r=\"E1\"/></x:row></x:sheetData></x:worksheet>";
+    const std::string_view sheet = "<x:worksheet xmlns:x=\"s\"><x:sheetData><x:row>"
+                                   "<x:c r=\"A1\" x:t=\"s\"><x:v>7</x:v></x:c>"
+                                   "<x:c r=\"B1\" t=\"str\"><x:f>A1</x:f><x:v>formula</x:v></x:c>"
+                                   "<x:c r=\"C1\"><x:v>42</x:v></x:c>"
+                                   "<x:c r=\"D1\" t=\"inlineStr\"><x:is><x:t>inline</x:t></x:is></x:c>"
+                                   "<x:c r=\"E1\"/></x:row></x:sheetData></x:worksheet>";
     EXPECT_EQ(sheet_xml_text(sheet, 64'000), " formula 42 inline ");
 }
 
@@ -62,7 +62,7 @@ void zip_folder(const std::filesystem::path& folder, const std::filesystem::path
 }
 
 class PackageText : public TempFolderTest {
-protected:
+  protected:
     std::optional<std::string> extract(const std::filesystem::path& path) {
         return extract_text(path.string(), base::UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)));
     }

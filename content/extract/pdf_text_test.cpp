@@ -42,7 +42,7 @@ void write_pdf(const std::filesystem::path& path, const std::vector<std::string>
 }
 
 class PdfText : public TempFolderTest {
-protected:
+  protected:
     std::optional<std::string> extract(const std::filesystem::path& path) {
         return extract_pdf_text(base::UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)));
     }
@@ -61,8 +61,8 @@ TEST_F(PdfText, PagesInOrderKoreanAndLatin) {
 
 TEST_F(PdfText, EmptyPasswordEncryptionIsOpenedAndAUserPasswordIsNot) {
     write_pdf(temp / "plain.pdf", {"secret words"});
-    const auto open_run = vorna::testing::run_child({"qpdf", "--encrypt", "", "owner", "256", "--",
-                                                     (temp / "plain.pdf").string(), (temp / "open.pdf").string()});
+    const auto open_run = vorna::testing::run_child(
+        {"qpdf", "--encrypt", "", "owner", "256", "--", (temp / "plain.pdf").string(), (temp / "open.pdf").string()});
     ASSERT_EQ(open_run.exit_code, 0) << open_run.err;
     const auto locked_run = vorna::testing::run_child({"qpdf", "--encrypt", "user", "owner", "256", "--",
                                                        (temp / "plain.pdf").string(), (temp / "locked.pdf").string()});

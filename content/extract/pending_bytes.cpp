@@ -87,7 +87,8 @@ void append_euc_kr(std::string_view bytes, std::string& out) {
         }
         const auto trail = static_cast<unsigned char>(bytes[i + 1]);
         char16_t c = 0;
-        if (trail >= first_trail && trail <= 0xFE) c = table.code[(lead - first_lead) * row_length + (trail - first_trail)];
+        if (trail >= first_trail && trail <= 0xFE)
+            c = table.code[(lead - first_lead) * row_length + (trail - first_trail)];
         if (c != 0) {
             base::append_utf8(out, c);
             ++i;

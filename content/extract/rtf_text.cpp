@@ -14,11 +14,15 @@ namespace vorna::content {
 
 namespace {
 
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_ascii_letter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 bool is_skipped_destination(std::string_view word) {
-    constexpr std::array<std::string_view, 10> words = {"info",   "pict",     "header",    "footer",    "object",
+    constexpr std::array<std::string_view, 10> words = {"info",    "pict",     "header",    "footer",    "object",
                                                         "fonttbl", "colortbl", "themedata", "datastore", "stylesheet"};
     for (auto w : words)
         if (w == word) return true;
@@ -33,7 +37,7 @@ int hex_value(char c) {
 }
 
 class RtfReader {
-public:
+  public:
     explicit RtfReader(std::string_view bytes) : in_(bytes) {}
 
     std::string run() {
@@ -65,8 +69,10 @@ public:
                 } else if (!is_ascii_letter(next)) {
                     flush();
                     if (!skip_) {
-                        if (next == '\\' || next == '{' || next == '}') out_ += next;
-                        else if (next == '~') out_ += ' ';
+                        if (next == '\\' || next == '{' || next == '}')
+                            out_ += next;
+                        else if (next == '~')
+                            out_ += ' ';
                     }
                     at += 2;
                 } else {
@@ -81,7 +87,7 @@ public:
         return std::move(out_);
     }
 
-private:
+  private:
     void flush() { decode_pending_bytes(pending_, out_); }
 
     void hex_escape(char high, char low) {
@@ -110,13 +116,15 @@ private:
     // its parameter and one delimiting space.
     std::size_t control_word(std::size_t at) {
         const std::size_t word_start = at;
-        while (at < in_.size() && is_ascii_letter(in_[at])) ++at;
+        while (at < in_.size() && is_ascii_letter(in_[at]))
+            ++at;
         const std::string_view word = in_.substr(word_start, at - word_start);
         std::optional<std::int32_t> parameter;
         std::size_t digits_start = at;
         if (digits_start < in_.size() && in_[digits_start] == '-') ++digits_start;
         std::size_t digits_end = digits_start;
-        while (digits_end < in_.size() && is_digit(in_[digits_end])) ++digits_end;
+        while (digits_end < in_.size() && is_digit(in_[digits_end]))
+            ++digits_end;
         if (digits_end > digits_start) {
             std::int32_t value = 0;
             const auto [ptr, ec] = std::from_chars(in_.data() + at, in_.data() + digits_end, value);
@@ -153,6 +161,8 @@ private:
 
 } // namespace
 
-std::string rtf_to_text(std::string_view bytes) { return RtfReader(bytes).run(); }
+std::string rtf_to_text(std::string_view bytes) {
+    return RtfReader(bytes).run();
+}
 
 } // namespace vorna::content

@@ -49,11 +49,16 @@ void append_xml_reference(std::string_view name, std::string& out) {
         base::append_utf8(out, static_cast<char32_t>(value));
         return;
     }
-    if (name == "lt") out += '<';
-    else if (name == "gt") out += '>';
-    else if (name == "amp") out += '&';
-    else if (name == "apos") out += '\'';
-    else if (name == "quot") out += '"';
+    if (name == "lt")
+        out += '<';
+    else if (name == "gt")
+        out += '>';
+    else if (name == "amp")
+        out += '&';
+    else if (name == "apos")
+        out += '\'';
+    else if (name == "quot")
+        out += '"';
 }
 
 std::string xml_text(std::string_view xml, std::size_t char_limit) {
@@ -63,8 +68,10 @@ std::string xml_text(std::string_view xml, std::size_t char_limit) {
     while (chars < char_limit) {
         const XmlEvent event = tokenizer.next();
         if (event.kind == XmlEventKind::end || event.kind == XmlEventKind::error) break;
-        if (event.kind == XmlEventKind::end_tag) append_counted(out, chars, " ");
-        else append_character_data(event, out, chars);
+        if (event.kind == XmlEventKind::end_tag)
+            append_counted(out, chars, " ");
+        else
+            append_character_data(event, out, chars);
     }
     return out;
 }

@@ -4,9 +4,13 @@ namespace vorna::content {
 
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
-bool ends_name(char c) { return is_space(c) || c == '/' || c == '>' || c == '=' || c == '<' || c == '"' || c == '\''; }
+bool ends_name(char c) {
+    return is_space(c) || c == '/' || c == '>' || c == '=' || c == '<' || c == '"' || c == '\'';
+}
 
 } // namespace
 
@@ -59,8 +63,10 @@ XmlEvent XmlTokenizer::markup() {
         int depth = 0;
         for (std::size_t i = at_ + 2; i < in_.size(); ++i) {
             const char c = in_[i];
-            if (c == '[') ++depth;
-            else if (c == ']') --depth;
+            if (c == '[')
+                ++depth;
+            else if (c == ']')
+                --depth;
             else if (c == '>' && depth <= 0) {
                 at_ = i + 1;
                 return XmlEvent{XmlEventKind::other, {}, {}};
@@ -76,12 +82,14 @@ XmlEvent XmlTokenizer::tag() {
     const bool closing = i < in_.size() && in_[i] == '/';
     if (closing) ++i;
     const std::size_t name_start = i;
-    while (i < in_.size() && !ends_name(in_[i])) ++i;
+    while (i < in_.size() && !ends_name(in_[i]))
+        ++i;
     const std::string_view name = in_.substr(name_start, i - name_start);
     if (name.empty()) return fail();
 
     if (closing) {
-        while (i < in_.size() && is_space(in_[i])) ++i;
+        while (i < in_.size() && is_space(in_[i]))
+            ++i;
         if (i >= in_.size() || in_[i] != '>') return fail();
         if (open_.empty() || open_.back() != name) return fail();
         open_.pop_back();
@@ -92,7 +100,8 @@ XmlEvent XmlTokenizer::tag() {
     XmlEvent event{XmlEventKind::start_tag, name, {}};
     while (true) {
         const std::size_t before_space = i;
-        while (i < in_.size() && is_space(in_[i])) ++i;
+        while (i < in_.size() && is_space(in_[i]))
+            ++i;
         if (i >= in_.size()) return fail();
         if (in_[i] == '>') {
             open_.push_back(name);
@@ -107,13 +116,16 @@ XmlEvent XmlTokenizer::tag() {
         }
         if (i == before_space) return fail(); // attributes are separated by white space
         const std::size_t attribute_start = i;
-        while (i < in_.size() && !ends_name(in_[i])) ++i;
+        while (i < in_.size() && !ends_name(in_[i]))
+            ++i;
         const std::string_view attribute = in_.substr(attribute_start, i - attribute_start);
         if (attribute.empty()) return fail();
-        while (i < in_.size() && is_space(in_[i])) ++i;
+        while (i < in_.size() && is_space(in_[i]))
+            ++i;
         if (i >= in_.size() || in_[i] != '=') return fail();
         ++i;
-        while (i < in_.size() && is_space(in_[i])) ++i;
+        while (i < in_.size() && is_space(in_[i]))
+            ++i;
         if (i >= in_.size() || (in_[i] != '"' && in_[i] != '\'')) return fail();
         const char quote = in_[i];
         const auto close = in_.find(quote, i + 1);

@@ -36,12 +36,12 @@ struct XmlEvent {
 };
 
 class XmlTokenizer {
-public:
+  public:
     explicit XmlTokenizer(std::string_view input) : in_(input) {}
 
     XmlEvent next();
 
-private:
+  private:
     XmlEvent fail();
     XmlEvent markup();
     XmlEvent tag();

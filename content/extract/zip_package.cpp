@@ -7,7 +7,6 @@
 #include "base/utf8.h"
 #include "content/extract/fd_read.h"
 #include "core/archive/byte_fields.h"
-#include "content/extract/fd_read.h"
 
 namespace vorna::content {
 
@@ -80,7 +79,8 @@ std::optional<ZipPackage> ZipPackage::open(int fd) {
     package.file_size_ = *size;
     std::size_t at = 0;
     for (std::uint16_t i = 0; i < count; ++i) {
-        if (directory->size() - at < central_header_size || core::le32(bytes_of(*directory), at) != 0x02014b50) return std::nullopt;
+        if (directory->size() - at < central_header_size || core::le32(bytes_of(*directory), at) != 0x02014b50)
+            return std::nullopt;
         Member member;
         member.flags = core::le16(bytes_of(*directory), at + 8);
         member.method = core::le16(bytes_of(*directory), at + 10);
@@ -102,7 +102,8 @@ std::optional<ZipPackage> ZipPackage::open(int fd) {
 std::vector<std::string> ZipPackage::list_entry_names() const {
     std::vector<std::string> names;
     names.reserve(members_.size());
-    for (const auto& member : members_) names.push_back(member.name);
+    for (const auto& member : members_)
+        names.push_back(member.name);
     return names;
 }
 
@@ -117,8 +118,8 @@ std::optional<std::string> ZipPackage::read_member(const Member& member, std::si
     if (member.method != 0 && member.method != 8) return std::nullopt;
     const auto local = read_exactly_at(fd_, member.local_header_offset, local_header_size);
     if (!local || core::le32(bytes_of(*local), 0) != 0x04034b50) return std::nullopt;
-    const std::uint64_t data_at =
-        member.local_header_offset + local_header_size + core::le16(bytes_of(*local), 26) + core::le16(bytes_of(*local), 28);
+    const std::uint64_t data_at = member.local_header_offset + local_header_size + core::le16(bytes_of(*local), 26) +
+                                  core::le16(bytes_of(*local), 28);
     if (data_at > file_size_ || member.compressed_size > file_size_ - data_at) return std::nullopt;
     if (member.method == 0) {
         const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(member.compressed_size, limit));

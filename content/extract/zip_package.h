@@ -15,7 +15,7 @@ namespace vorna::content {
 inline constexpr std::size_t package_entry_read_limit = 16 * 1024 * 1024;
 
 class ZipPackage {
-public:
+  public:
     // Reads the central directory of the archive in `fd`, which stays the
     // caller's and must outlive the package. Nothing when it is not a ZIP
     // archive this reader understands.
@@ -30,7 +30,7 @@ public:
     std::optional<std::string> read_entry_capped(std::string_view name,
                                                  std::size_t limit = package_entry_read_limit) const;
 
-private:
+  private:
     struct Member {
         std::string name;
         std::uint16_t flags = 0;
