@@ -238,6 +238,11 @@ TEST_F(HwpText, ProtectedDamagedAndLoopingFilesGiveNothing) {
     std::string truncated = build_compound_file(plain);
     truncated.resize(truncated.size() - 600);
     EXPECT_EQ(extract("cut.hwp", truncated), std::nullopt);
+    // Past 64 MiB the file is not even opened as a container.
+    std::string oversized = build_compound_file(plain);
+    const auto huge = temp.write_file("huge.hwp", oversized);
+    ASSERT_EQ(::truncate(huge.c_str(), 64 * 1024 * 1024 + 1), 0);
+    EXPECT_EQ(extract_text(huge.string(), base::UniqueFd(::open(huge.c_str(), O_RDONLY | O_CLOEXEC))), std::nullopt);
 }
 
 TEST_F(HwpText, PackageFormSectionsInOrder) {
