@@ -1,0 +1,86 @@
+#include "content/extract/pdf_text.h"
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "test_support/child_process.h"
+#include "test_support/temp_folder.h"
+
+namespace vorna::content {
+namespace {
+
+using testing::TempFolderTest;
+
+// One page per text, drawn with a CJK-capable font so the Korean words are
+// embedded with their character map.
+void draw_pdf(const std::filesystem::path& path, const std::vector<std::string>& pages) {
+    cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), 400, 200);
+    cairo_t* cr = cairo_create(surface);
+    cairo_select_font_face(cr, "Noto Sans CJK KR", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, 18);
+    for (const auto& text : pages) {
+        cairo_move_to(cr, 20, 60);
+        cairo_show_text(cr, text.c_str());
+        cairo_show_page(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    cairo_surface_destroy(surface);
+}
+
+// Drawn in a forked child: the font caches Cairo keeps for the life of a
+// process stay out of this one.
+void write_pdf(const std::filesystem::path& path, const std::vector<std::string>& pages) {
+    ASSERT_TRUE(vorna::testing::ends_well_in_forked_child([&] {
+        draw_pdf(path, pages);
+        return true;
+    }));
+}
+
+class PdfText : public TempFolderTest {
+  protected:
+    std::optional<std::string> extract(const std::filesystem::path& path) {
+        return extract_pdf_text(base::UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)));
+    }
+};
+
+TEST_F(PdfText, PagesInOrderKoreanAndLatin) {
+    write_pdf(temp / "two.pdf", {"첫 페이지 hello", "second 두번째"});
+    const auto text = extract(temp / "two.pdf");
+    ASSERT_TRUE(text);
+    const auto first = text->find("첫 페이지 hello");
+    const auto second = text->find("second 두번째");
+    EXPECT_NE(first, std::string::npos) << *text;
+    EXPECT_NE(second, std::string::npos) << *text;
+    EXPECT_LT(first, second);
+}
+
+TEST_F(PdfText, EmptyPasswordEncryptionIsOpenedAndAUserPasswordIsNot) {
+    write_pdf(temp / "plain.pdf", {"secret words"});
+    const auto open_run = vorna::testing::run_child(
+        {"qpdf", "--encrypt", "", "owner", "256", "--", (temp / "plain.pdf").string(), (temp / "open.pdf").string()});
+    ASSERT_EQ(open_run.exit_code, 0) << open_run.err;
+    const auto locked_run = vorna::testing::run_child({"qpdf", "--encrypt", "user", "owner", "256", "--",
+                                                       (temp / "plain.pdf").string(), (temp / "locked.pdf").string()});
+    ASSERT_EQ(locked_run.exit_code, 0) << locked_run.err;
+    const auto text = extract(temp / "open.pdf");
+    ASSERT_TRUE(text);
+    EXPECT_NE(text->find("secret words"), std::string::npos);
+    EXPECT_EQ(extract(temp / "locked.pdf"), std::nullopt);
+}
+
+TEST_F(PdfText, OversizedDamagedAndBlankGiveNothing) {
+    const auto huge = temp.write_file("huge.pdf", "%PDF-1.4\n");
+    ASSERT_EQ(::truncate(huge.c_str(), 64 * 1024 * 1024 + 1), 0);
+    EXPECT_EQ(extract(huge), std::nullopt);
+    EXPECT_EQ(extract(temp.write_file("bad.pdf", "%PDF-1.7\n1 0 obj garbage")), std::nullopt);
+    write_pdf(temp / "blank.pdf", {" "});
+    EXPECT_EQ(extract(temp / "blank.pdf"), std::nullopt);
+}
+
+} // namespace
+} // namespace vorna::content
