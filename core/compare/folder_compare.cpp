@@ -243,7 +243,9 @@ SyncResult<ScannedTree> scan_tree(const DirHandle& root) {
 
 SyncResult<std::string> content_digest(int fd, std::uint64_t expected_size) {
     static constexpr std::size_t chunk = 65536;
-    std::array<unsigned char, chunk> buffer{};
+    // One zero-filled buffer per thread, not per file: a tree of many small
+    // files would otherwise spend its time clearing it.
+    thread_local std::array<unsigned char, chunk> buffer{};
     std::uint64_t h1 = 0xcbf29ce484222325ULL;
     std::uint64_t h2 = 0x84222325cbf29ce4ULL;
     std::uint64_t total = 0;

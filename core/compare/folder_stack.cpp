@@ -28,7 +28,23 @@ SyncResult<const DirHandle*> FolderStack::top() {
     std::optional<DirHandle> passing;
     const DirHandle* at = root_;
     for (std::size_t i = 0; i < frames_.size(); ++i) {
-        auto child = at->open_child_dir(frames_[i].name);
+        FsResult<DirHandle> child = [&]() -> FsResult<DirHandle> {
+            if (i + 1 >= keep_from) return at->open_child_dir(frames_[i].name);
+            // Folders only passed through get no path text: in a deep tree
+            // building it at every level would cost more than the walk.
+            if (auto checked = check_child_name(frames_[i].name); !checked) return std::unexpected(checked.error());
+            auto fd = at->os().open_dir_at(at->fd(), frames_[i].name);
+            if (!fd) return std::unexpected(fd.error());
+            std::string path;
+            if (i + 2 == keep_from) {
+                path = root_->path();
+                for (std::size_t j = 0; j <= i; ++j) {
+                    if (!path.ends_with('/')) path += '/';
+                    path += frames_[j].name;
+                }
+            }
+            return DirHandle::from_fd(at->os(), std::move(*fd), std::move(path));
+        }();
         if (!child) return std::unexpected(sync_error_from_io(std::move(child.error())));
         if (child->identity() != frames_[i].identity) return sync_fail(SyncError::Kind::Changed);
         if (i >= keep_from) {
