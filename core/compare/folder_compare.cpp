@@ -10,6 +10,7 @@
 
 #include "base/utf8.h"
 #include "core/compare/folder_stack.h"
+#include "core/fs/parallel_items.h"
 #include "core/fs/work_folder.h"
 #include "core/path/path.h"
 
@@ -31,12 +32,54 @@ SyncResult<std::vector<std::string>> sorted_names(const DirHandle& dir) {
     return std::move(*names);
 }
 
+// A regular file of an open folder read completely: metadata, contents and
+// metadata again. None for anything else, which the walk reads in turn.
+using ReadAhead = std::optional<SyncResult<SyncEntry>>;
+
+ReadAhead read_file_ahead(const DirHandle& dir, const std::string& name) {
+    if (is_work_folder_name(name) || !base::is_valid_utf8(name)) return std::nullopt;
+    auto first = dir.child_metadata(name);
+    if (!first || first->kind != ItemKind::File) return std::nullopt;
+    auto fd = dir.os().open_file_at(dir.fd(), name);
+    if (!fd) return io_fail(std::move(fd.error()));
+    struct stat st{};
+    if (::fstat(fd->get(), &st) != 0) return read_fail(FsError::last_os());
+    if (!S_ISREG(st.st_mode)) return io_fail(FsError::with_message(ErrorKind::InvalidInput, fs_text::not_regular_file));
+    const FileIdentity opened{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    if (opened != first->identity()) return sync_fail(SyncError::Kind::Changed);
+    auto digest = content_digest(fd->get(), first->size);
+    if (!digest) return std::unexpected(digest.error());
+    fd->reset();
+    auto second = dir.child_metadata(name);
+    if (!second) return io_fail(std::move(second.error()));
+    SyncEntry entry{.fingerprint = first->fingerprint(), .digest = std::move(*digest), .identity = first->identity(),
+                    .size = first->size, .kind = ItemKind::File};
+    if (second->fingerprint() != entry.fingerprint) return sync_fail(SyncError::Kind::Changed);
+    return entry;
+}
+
+// The files of a folder are read on a few threads at once: with many small
+// files the walk would otherwise wait on one system call after another.
+// Their results are taken up in name order, so the answer, and the first
+// failure reported, are those of a walk one item at a time.
+std::vector<ReadAhead> read_files_ahead(const DirHandle& dir, const std::vector<std::string>& names) {
+    std::vector<ReadAhead> results(names.size());
+    if (names.size() < 2) return results;
+    (void)check_items_in_parallel(names.size(), parallel_worker_count(names.size()),
+                                  [&](unsigned, std::size_t index) -> FsResult<bool> {
+                                      results[index] = read_file_ahead(dir, names[index]);
+                                      return true;
+                                  });
+    return results;
+}
+
 // A folder entered by the walk whose children are being read.
 struct OpenFolderEntry {
     std::string name;
     std::string rel;
     SyncEntry entry;
     std::vector<std::string> names;
+    std::vector<ReadAhead> files;
     std::size_t next = 0;
 };
 
@@ -74,8 +117,10 @@ public:
             if (child->identity() != first->identity()) return sync_fail(SyncError::Kind::Changed);
             auto names = sorted_names(*child);
             if (!names) return std::unexpected(names.error());
+            std::vector<ReadAhead> files = read_files_ahead(*child, *names);
             folders_.push(std::string(name), std::move(*child));
-            open_.push_back(OpenFolderEntry{std::string(name), std::move(rel), std::move(entry), std::move(*names)});
+            open_.push_back(OpenFolderEntry{std::string(name), std::move(rel), std::move(entry), std::move(*names),
+                                            std::move(files)});
             return {};
         }
         case ItemKind::Link: {
@@ -100,13 +145,11 @@ public:
         while (!open_.empty()) {
             OpenFolderEntry& current = open_.back();
             if (current.next < current.names.size()) {
-                const std::string name = current.names[current.next++];
+                const std::size_t index = current.next++;
+                const std::string name = current.names[index];
                 std::string rel = child_key(current.rel, name);
-                if (is_work_folder_name(name)) {
-                    excluded_->push_back(std::move(rel));
-                    continue;
-                }
-                if (auto visited = visit(name, std::move(rel)); !visited) return visited;
+                if (auto visited = take(name, std::move(rel), std::move(current.files[index])); !visited)
+                    return visited;
                 continue;
             }
             OpenFolderEntry done = std::move(current);
@@ -117,6 +160,18 @@ public:
             if (auto finished = finish(**parent, done.name, std::move(done.rel), std::move(done.entry)); !finished)
                 return finished;
         }
+        return {};
+    }
+
+    // One name of the current folder, read ahead or now.
+    SyncResult<void> take(const std::string& name, std::string rel, ReadAhead ahead) {
+        if (is_work_folder_name(name)) {
+            excluded_->push_back(std::move(rel));
+            return {};
+        }
+        if (!ahead) return visit(name, std::move(rel));
+        if (!*ahead) return std::unexpected(std::move(ahead->error()));
+        (*map_)[std::move(rel)] = std::move(**ahead);
         return {};
     }
 
@@ -208,14 +263,11 @@ SyncResult<void> scan_folder(const DirHandle& dir, std::string_view parent, Tree
                              std::vector<std::string>& excluded) {
     auto names = sorted_names(dir);
     if (!names) return std::unexpected(names.error());
+    std::vector<ReadAhead> files = read_files_ahead(dir, *names);
     TreeWalk walk(dir, map, excluded);
-    for (const std::string& name : *names) {
-        std::string rel = child_key(parent, name);
-        if (is_work_folder_name(name)) {
-            excluded.push_back(std::move(rel));
-            continue;
-        }
-        if (auto visited = walk.visit(name, std::move(rel)); !visited) return visited;
+    for (std::size_t i = 0; i < names->size(); ++i) {
+        const std::string& name = (*names)[i];
+        if (auto taken = walk.take(name, child_key(parent, name), std::move(files[i])); !taken) return taken;
         if (auto drained = walk.drain(); !drained) return drained;
     }
     return {};
