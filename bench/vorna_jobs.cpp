@@ -4,6 +4,8 @@
 //   vorna-jobs list DIR                    the listing the views show, sorted by name; prints the count
 //   vorna-jobs natsort                     names on standard input, one a line, in the listing's order
 //   vorna-jobs copy SRC DST [--no-journal] SRC copied into the folder DST through the transfer runner
+//   vorna-jobs compare LEFT RIGHT          the folder comparison of the compare-and-sync tool, digests and
+//                                          all; prints the number of rows and of differing rows
 //   vorna-jobs list-archive FILE           every member of an ISO, ar, cpio or xar archive through our
 //                                          readers, kept when its name is safe; prints the count
 //   vorna-jobs walk-scope                  paths on standard input, one a line, each walked in the
@@ -13,6 +15,8 @@
 // and two fixture builders for the timing script:
 //   vorna-jobs sample-names COUNT          COUNT distinct realistic file names, one a line
 //   vorna-jobs sample-folder DIR COUNT     a new folder DIR with COUNT empty files of those names
+//   vorna-jobs sample-trees DIR COUNT      new folders DIR/left and DIR/right, each with COUNT small files in
+//                                          folders of 1,000, equal but for every hundredth file
 // With VORNA_JOBS_MEMORY set, a job ends by printing its peak resident memory
 // to standard error.
 #include <fcntl.h>
@@ -35,6 +39,7 @@
 
 #include "bench/realistic_names.h"
 #include "core/archive/archive_names.h"
+#include "core/compare/folder_compare.h"
 #include "core/archive/archive_source.h"
 #include "core/archive/iso_reader.h"
 #include "core/archive/legacy_archive.h"
@@ -240,6 +245,44 @@ int sample_folder_job(Args args) {
     return 0;
 }
 
+int compare_job(Args args) {
+    if (args.size() != 2) return usage_error("compare LEFT RIGHT");
+    vorna::platform::LinuxCoreOs os;
+    vorna::core::DiskFileSystem fs(os);
+    auto result = vorna::core::compare_folders(fs, args[0], args[1]);
+    if (!result) {
+        const std::string text = result.error().to_message().render(vorna::core::UiLanguage::English);
+        return usage_error(text);
+    }
+    const auto differing = std::ranges::count_if(
+        result->rows, [](const vorna::core::SyncRow& row) { return row.kind != vorna::core::RowKind::Same; });
+    std::printf("%zu rows, %td differing\n", result->rows.size(), differing);
+    return 0;
+}
+
+int sample_trees_job(Args args) {
+    if (args.size() != 2) return usage_error("sample-trees DIR COUNT");
+    const std::string root(args[0]);
+    const std::size_t count = std::stoul(std::string(args[1]));
+    if (::mkdir(root.c_str(), 0755) != 0) return usage_error("cannot create the folder (it must be new)");
+    for (const char* side : {"left", "right"}) {
+        const std::string top = root + "/" + side;
+        ::mkdir(top.c_str(), 0755);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::string folder = top + "/part" + std::to_string(i / 1000);
+            if (i % 1000 == 0) ::mkdir(folder.c_str(), 0755);
+            std::string content = "sample file " + std::to_string(i) + " " + std::string(150 + i % 200, 'x') + "\n";
+            if (i % 100 == 7 && side[0] == 'r') content[0] = 'S'; // same size, other bytes
+            const std::string path = folder + "/file" + std::to_string(i) + ".txt";
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (fd < 0 || ::write(fd, content.data(), content.size()) != static_cast<ssize_t>(content.size()))
+                return usage_error("cannot write a file");
+            ::close(fd);
+        }
+    }
+    return 0;
+}
+
 struct Job {
     std::string_view name;
     int (*run)(Args);
@@ -250,17 +293,19 @@ constexpr Job jobs[] = {
     {"natsort", natsort_job},
     {"walk-scope", walk_scope_job},
     {"copy", copy_job},
+    {"compare", compare_job},
     {"list-archive", list_archive_job},
     {"floor-list", floor_list_job},
     {"sample-names", sample_names_job},
     {"sample-folder", sample_folder_job},
+    {"sample-trees", sample_trees_job},
 };
 
 } // namespace
 
 int main(int argc, char** argv) {
     const std::vector<std::string_view> args(argv + 1, argv + argc);
-    if (args.empty()) return usage_error("a job: list, natsort, walk-scope, copy, list-archive, floor-list, sample-names, sample-folder");
+    if (args.empty()) return usage_error("a job: list, natsort, walk-scope, copy, compare, list-archive, floor-list, sample-names, sample-folder, sample-trees");
     for (const Job& job : jobs) {
         if (job.name != args[0]) continue;
         const int status = job.run(Args(args).subspan(1));

@@ -1,0 +1,250 @@
+// Folder comparison over real trees: rows, digests, work folders, refusals,
+// items that change while they are read, and a very deep tree read with few
+// descriptors.
+#include "core/compare/folder_compare.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "core/fs/work_folder.h"
+#include "test_support/temp_folder.h"
+#include "testing/real_core_os.h"
+
+namespace vorna::testing {
+namespace {
+
+namespace stdfs = std::filesystem;
+using core::RowKind;
+using core::SyncError;
+using core::SyncRow;
+
+// A CoreOs that can act on the disk at chosen moments of a comparison.
+class MeddlingCoreOs final : public RealCoreOs {
+public:
+    std::function<void(const std::string& name)> on_open_file;
+    std::function<void(int fd)> on_list;
+
+    core::FsResult<base::UniqueFd> open_file_at(int dir, const std::string& name) const override {
+        if (on_open_file) on_open_file(name);
+        return RealCoreOs::open_file_at(dir, name);
+    }
+    core::FsResult<std::vector<std::string>> list_fd(int fd) const override {
+        if (on_list) on_list(fd);
+        return RealCoreOs::list_fd(fd);
+    }
+};
+
+class FolderCompareTest : public TempFolderTest {
+protected:
+    FolderCompareTest() : fs(os) {}
+    std::string path(std::string_view relative) const { return (temp / relative).string(); }
+    core::SyncResult<core::CompareResult> compare(std::string_view left = "L", std::string_view right = "R") const {
+        return core::compare_folders(fs, path(left), path(right));
+    }
+
+    MeddlingCoreOs os;
+    core::DiskFileSystem fs;
+};
+
+SyncError::Kind kind_of(const core::SyncResult<core::CompareResult>& result) {
+    return result ? SyncError::Kind::Stopped : result.error().kind; // Stopped: never from a comparison
+}
+
+TEST_F(FolderCompareTest, MergesBothTreesIntoOrderedRows) {
+    temp.write_file("L/same.txt", "same");
+    temp.write_file("R/same.txt", "same");
+    temp.write_file("L/touched.txt", "bytes");
+    temp.write_file("R/touched.txt", "bytes");
+    stdfs::last_write_time(temp / "R/touched.txt", stdfs::file_time_type::clock::now() - std::chrono::hours(5));
+    temp.write_file("L/both/inner.txt", "x"); // equal folders give no row of their own
+    temp.write_file("R/both/inner.txt", "y");
+    temp.write_file("L/only_left/deep/a.txt", "a");
+    temp.write_file("R/only_right.txt", "r");
+    temp.write_file("L/shape", "a file");
+    temp.write_file("R/shape/child.txt", "in a folder");
+    stdfs::create_symlink("target", temp / "L/link");
+    stdfs::create_symlink("target", temp / "R/link");
+    temp.write_file("R/linked/plain.txt", "p");
+    stdfs::create_symlink("elsewhere", temp / "R/linked/sub-link");
+    temp.make_folder("L/weird");
+    temp.make_folder("R/weird");
+    std::ofstream(temp / "L/weird/bad\xff name") << "not UTF-8";
+    ASSERT_EQ(::mkfifo(path("L/pipe").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(path("R/pipe").c_str(), 0600), 0);
+
+    auto result = compare();
+    ASSERT_TRUE(result) << result.error().to_message().render(core::UiLanguage::English);
+    const std::vector<SyncRow> expected = {
+        {"both/inner.txt", false, false, RowKind::Differs},
+        {"link", false, false, RowKind::Same},
+        {"linked", true, true, RowKind::RightOnly},
+        {"only_left", true, false, RowKind::LeftOnly},
+        {"only_right.txt", false, false, RowKind::RightOnly},
+        {"pipe", false, false, RowKind::Same},
+        {"same.txt", false, false, RowKind::Same},
+        {"shape", true, false, RowKind::Differs},
+        {"touched.txt", false, false, RowKind::Same},
+        {"weird/bad\xff name", false, true, RowKind::LeftOnly},
+    };
+    EXPECT_EQ(result->rows, expected);
+    EXPECT_EQ(result->left, path("L"));
+    EXPECT_EQ(result->left_entries.at("weird/bad\xff name").kind, core::ItemKind::Other);
+    EXPECT_EQ(result->left_entries.at("same.txt").digest, result->right_entries.at("same.txt").digest);
+    EXPECT_EQ(result->left_entries.at("link").digest, "target");
+    EXPECT_EQ(result->left_entries.at("only_left/deep/a.txt").size, 1u);
+    EXPECT_EQ(result->left_entries.at("").kind, core::ItemKind::Folder);
+}
+
+TEST_F(FolderCompareTest, WorkFoldersAreLeftOutAndRefusedAsRoots) {
+    const std::string work = core::new_work_folder_name();
+    temp.write_file("L/a.txt", "a");
+    temp.write_file("L/" + work + "/half.txt", "staged");
+    temp.write_file("R/sub/" + work + "/x", "staged");
+    temp.make_folder("L/sub");
+
+    auto result = compare();
+    ASSERT_TRUE(result);
+    using Excluded = std::vector<std::pair<std::uint8_t, std::string>>;
+    EXPECT_EQ(result->excluded_work_folders, (Excluded{{0, work}, {1, "sub/" + work}}));
+    EXPECT_EQ(result->rows, (std::vector<SyncRow>{{"a.txt", false, false, RowKind::LeftOnly}}));
+
+    temp.make_folder("W/" + work + "/inside");
+    EXPECT_EQ(kind_of(compare("W/" + work + "/inside", "R")), SyncError::Kind::InsideWorkFolder);
+}
+
+TEST_F(FolderCompareTest, RefusesPairsThatAreNotTwoSeparateFolders) {
+    temp.write_file("L/inner/file.txt", "f");
+    temp.make_folder("R");
+    const struct {
+        const char* left;
+        const char* right;
+        SyncError::Kind kind;
+    } cases[] = {
+        {"L", "L", SyncError::Kind::InvalidPair},
+        {"L", "L/inner", SyncError::Kind::InvalidPair},
+        {"L/inner", "L", SyncError::Kind::InvalidPair},
+        {"L", "L/inner/file.txt", SyncError::Kind::InvalidPair},
+        {"L", "missing", SyncError::Kind::ReadFailed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.left) + " / " + c.right);
+        EXPECT_EQ(kind_of(compare(c.left, c.right)), c.kind);
+    }
+    // A link to the folder itself is the folder itself.
+    stdfs::create_directory_symlink(temp / "L", temp / "alias");
+    EXPECT_EQ(kind_of(compare("L", "alias")), SyncError::Kind::InvalidPair);
+}
+
+TEST_F(FolderCompareTest, ItemsChangingWhileReadFailAsChanged) {
+    temp.write_file("L/grows.txt", "start");
+    temp.make_folder("R");
+    os.on_open_file = [&](const std::string& name) {
+        if (name == "grows.txt") std::ofstream(temp / "L/grows.txt", std::ios::app) << " and more";
+    };
+    EXPECT_EQ(kind_of(compare()), SyncError::Kind::Changed);
+
+    os.on_open_file = nullptr;
+    temp.make_folder("L/busy");
+    // Listing L/busy adds a file to it, which changes its times.
+    struct stat busy{};
+    ASSERT_EQ(::stat(path("L/busy").c_str(), &busy), 0);
+    os.on_list = [&](int fd) {
+        struct stat st{};
+        if (::fstat(fd, &st) == 0 && st.st_ino == busy.st_ino) std::ofstream(temp / "L/busy/new.txt") << "n";
+    };
+    EXPECT_EQ(kind_of(compare()), SyncError::Kind::Changed);
+}
+
+TEST(ContentDigest, TwoHashesOverEveryByteAndTheExpectedSize) {
+    TempFolder temp;
+    const struct {
+        std::string content;
+        std::string digest;
+    } cases[] = {
+        {"", "cbf29ce48422232584222325cbf29ce4"},
+        {"a", "af63dc4c8601ec8c63116e97c98a9bc5"},
+        {"hello", "a430d84680aabd0be258878ee03db9ea"},
+    };
+    for (const auto& c : cases) {
+        const auto file = temp.write_file("f", c.content);
+        base::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+        EXPECT_EQ(core::content_digest(fd.get(), c.content.size()), c.digest);
+    }
+    // Two full buffers and a bit: the hash runs across buffer boundaries.
+    const std::string big(2 * 65536 + 3, 'z');
+    const auto file = temp.write_file("big", big);
+    base::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    EXPECT_EQ(core::content_digest(fd.get(), big.size() + 1).error().kind, SyncError::Kind::Changed);
+}
+
+// A descriptor-at-a-time walk: builds a chain of `depth` folders named "d".
+int make_chain(const std::string& root, int depth) {
+    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int i = 0; i < depth && fd >= 0; ++i) {
+        ::mkdirat(fd, "d", 0755);
+        const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+    }
+    return fd;
+}
+
+// Moves every `piece`-th level of a chain beside `top`, leaving short chains.
+void cut_chain(const std::string& top, std::string chain, int depth, int piece) {
+    const int top_fd = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (; depth > piece; depth -= piece) {
+        const int fd = make_chain(chain, piece - 1); // only opens: every level exists
+        static int cuts = 0;
+        const std::string name = "cut-" + std::to_string(cuts++);
+        ::renameat(fd, "d", top_fd, name.c_str());
+        ::close(fd);
+        chain = top + "/" + name;
+    }
+    ::close(top_fd);
+}
+
+TEST_F(FolderCompareTest, ATreeThousandsDeepIsReadUnderALowDescriptorLimit) {
+    constexpr int depth = 2000;
+    temp.make_folder("L");
+    temp.make_folder("R");
+    for (const char* side : {"L", "R"}) {
+        const int bottom = make_chain(path(side), depth);
+        ASSERT_GE(bottom, 0);
+        const int file = ::openat(bottom, "end.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_EQ(::write(file, side, 1), 1);
+        ::close(file);
+        ::close(bottom);
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit low{64, 64};
+        if (::setrlimit(RLIMIT_NOFILE, &low) != 0) ::_exit(3);
+        auto result = compare();
+        if (!result) ::_exit(result.error().kind == SyncError::Kind::ReadFailed ? 4 : 5);
+        std::string end;
+        for (int i = 0; i < depth; ++i) end += "d/";
+        end += "end.txt";
+        const bool one_row = result->rows.size() == 1 && result->rows[0].path == end &&
+                             result->rows[0].kind == RowKind::Differs && result->left_entries.size() == depth + 2u;
+        ::_exit(one_row ? 0 : 6);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // The clean-up holds a descriptor per level: hand it short pieces.
+    for (const char* side : {"L", "R"}) cut_chain(path(""), path(side), depth, 200);
+}
+
+} // namespace
+} // namespace vorna::testing

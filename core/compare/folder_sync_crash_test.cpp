@@ -1,0 +1,130 @@
+// A sync run killed at any step, then recovered at the next start, damages
+// nothing and leaves no duplicate: a forked child syncs 200 files both ways
+// and is killed with SIGKILL just before its n-th change (a file-system
+// change or a journal write), for every n. After the recovery every item is
+// whole at its own side and absent or whole at the other, and a new
+// comparison sees nothing but items still missing on one side.
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/compare/folder_sync.h"
+#include "testing/crash_loop.h"
+
+namespace vorna::testing {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+// 100 files a side: two folders of 49 and two single files.
+std::vector<CrashItem> side_items(const std::string& prefix) {
+    return {{prefix + "-folder0", 49}, {prefix + "-folder1", 49}, {prefix + "-file0", 0}, {prefix + "-file1", 0}};
+}
+const std::vector<CrashItem> left_items = side_items("l");
+const std::vector<CrashItem> right_items = side_items("r");
+
+// Every change of a sync run: folders made, files created, renames, removals.
+class SyncStepCoreOs final : public RealCoreOs {
+public:
+    explicit SyncStepCoreOs(Step step) : step_(std::move(step)) {}
+    core::FsResult<void> mkdir_at(int dir, const char* name, std::uint32_t mode) const override {
+        return step_(), RealCoreOs::mkdir_at(dir, name, mode);
+    }
+    core::FsResult<void> unlink_at(int dir, const char* name, bool remove_folder) const override {
+        return step_(), RealCoreOs::unlink_at(dir, name, remove_folder);
+    }
+    core::FsResult<void> rename_at(int from_dir, const char* from, int to_dir, const char* to,
+                                   bool no_replace) const override {
+        return step_(), RealCoreOs::rename_at(from_dir, from, to_dir, to, no_replace);
+    }
+    core::FsResult<base::UniqueFd> open_at(int dir, const char* name, core::OpenKind kind) const override {
+        if (kind == core::OpenKind::CreateFile) step_();
+        return RealCoreOs::open_at(dir, name, kind);
+    }
+    // The kills are under test here, not the copy loop: a small reused
+    // buffer keeps the sanitizer build from clearing a large one per file.
+    core::FsResult<void> copy_data(int source, int target) const override {
+        step_();
+        char buffer[4096];
+        for (;;) {
+            const ssize_t got = ::read(source, buffer, sizeof buffer);
+            if (got < 0) return core::last_os_fail();
+            if (got == 0) break;
+            if (::write(target, buffer, static_cast<std::size_t>(got)) != got) return core::last_os_fail();
+        }
+        return RealCoreOs::copy_attributes(source, target);
+    }
+
+private:
+    Step step_;
+};
+
+void prepare(const CrashRoot& root) {
+    stdfs::create_directory(root / "L");
+    stdfs::create_directory(root / "R");
+    for (const CrashItem& item : left_items) write_crash_item(root / ("L/" + item.name), item);
+    for (const CrashItem& item : right_items) write_crash_item(root / ("R/" + item.name), item);
+}
+
+void run_sync(const CrashRoot& root, const Step& step) {
+    SyncStepCoreOs os(step);
+    core::DiskFileSystem fs(os);
+    auto comparison = core::compare_folders(fs, root / "L", root / "R");
+    if (!comparison) return;
+    (void)core::apply_sync(fs, nullptr, *comparison, core::SyncDirection::BothWays, {},
+                           std::make_shared<CountingJournal>(root / "journal", step));
+}
+
+std::set<std::string> visible_names(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : stdfs::directory_iterator(folder)) {
+        std::string name = entry.path().filename().string();
+        if (!name.starts_with(".vorna-work-")) names.insert(std::move(name));
+    }
+    return names;
+}
+
+void check_after_recovery(const CrashRoot& root) {
+    for (const auto& [own, other, items] : {std::tuple{"L/", "R/", &left_items}, std::tuple{"R/", "L/", &right_items}}) {
+        for (const CrashItem& item : *items) {
+            SCOPED_TRACE(item.name);
+            EXPECT_EQ(crash_item_state(root / (own + item.name), item), ItemState::Complete);
+            EXPECT_NE(crash_item_state(root / (other + item.name), item), ItemState::Damaged);
+        }
+    }
+    // Whatever the recovery finished or held, a new comparison finds only
+    // items missing on one side: no conflict, no second copy, no stray name.
+    RealCoreOs os;
+    core::DiskFileSystem fs(os);
+    auto comparison = core::compare_folders(fs, root / "L", root / "R");
+    ASSERT_TRUE(comparison) << comparison.error().to_message().render(core::UiLanguage::English);
+    std::set<std::string> expected;
+    for (const auto* items : {&left_items, &right_items}) {
+        for (const CrashItem& item : *items) expected.insert(item.name);
+    }
+    for (const core::SyncRow& row : comparison->rows) {
+        SCOPED_TRACE(row.path);
+        const bool one_sided = row.kind == core::RowKind::LeftOnly || row.kind == core::RowKind::RightOnly;
+        const std::string top = row.path.substr(0, row.path.find('/'));
+        EXPECT_TRUE(expected.contains(top) && (row.kind == core::RowKind::Same || (one_sided && top == row.path)));
+    }
+    std::set<std::string> seen = visible_names(root / "L");
+    seen.merge(visible_names(root / "R"));
+    EXPECT_EQ(seen, expected);
+}
+
+TEST(FolderSyncCrash, ASyncKilledAtAnyStepLeavesEveryItemOnceAndWhole) {
+    kill_at_every_step({.prepare = prepare,
+                        .run = run_sync,
+                        .check = [](const CrashRoot& root, const core::RecoveryReport&) { check_after_recovery(root); }});
+}
+
+} // namespace
+} // namespace vorna::testing

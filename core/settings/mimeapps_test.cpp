@@ -1,0 +1,91 @@
+// mimeapps.list editing, desktop-id comparison and file URLs.
+#include "core/settings/mimeapps.h"
+
+#include <gtest/gtest.h>
+
+namespace vorna::core {
+namespace {
+
+constexpr std::string_view dir = "inode/directory";
+
+TEST(Mimeapps, FindsTheValueOnlyInsideTheDefaultApplicationsGroups) {
+    const struct {
+        std::string_view text;
+        std::optional<std::string> value;
+    } cases[] = {
+        {"[Added Associations]\ninode/directory=other.desktop;\n", std::nullopt},
+        {"[Default Applications]\n  inode/directory  =  a.desktop;  \r\n", "a.desktop;"},
+        {"inode/directory=outside.desktop\n[Default Applications]\n", std::nullopt},
+        {"[Default Applications]\ninode/directory=\n", std::nullopt},
+        {"[Default Applications]\ntext/plain=t.desktop\n[Other]\n[Default Applications]\ninode/directory=b.desktop=x\n",
+         "b.desktop=x"},
+        {"[default applications]\ninode/directory=a.desktop\n", std::nullopt},
+        {"# comment\n[Default Applications]\n# inode/directory=no\ninode/directory=first\ninode/directory=second\n",
+         "first"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(mimeapps_find_line(c.text, dir), c.value);
+    }
+}
+
+TEST(Mimeapps, SetsOrRemovesTheKeyInTheFirstGroupAndKeepsEveryOtherLine) {
+    const struct {
+        std::string_view text;
+        std::optional<std::string> value;
+        std::string_view expected;
+    } cases[] = {
+        {"", "v.desktop", "[Default Applications]\ninode/directory=v.desktop\n"},
+        {"[Added Associations]\nx=y", "v", "[Added Associations]\nx=y\n\n[Default Applications]\ninode/directory=v\n"},
+        {"# keep me\r\n[Default Applications]\r\ntext/plain=t\r\n", std::nullopt,
+         "# keep me\n[Default Applications]\ntext/plain=t\n"},
+        {"[Default Applications]\n inode/directory = a;\ninode/directory=b\nz=1\n", "c",
+         "[Default Applications]\ninode/directory=c\nz=1\n"},
+        {"[Default Applications]\ninode/directory=a\n# note\ninode/directory=b\n", std::nullopt,
+         "[Default Applications]\n# note\n"},
+        {"[Default Applications]\ntext/plain=t\n\n[Other]\nk=v\n", "n",
+         "[Default Applications]\ntext/plain=t\ninode/directory=n\n\n[Other]\nk=v\n"},
+        {"[Default Applications]\na=1\n[Default Applications]\ninode/directory=old\n", "new",
+         "[Default Applications]\na=1\ninode/directory=new\n[Default Applications]\ninode/directory=old\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(mimeapps_set_default(c.text, dir, c.value), c.expected);
+    }
+}
+
+TEST(Mimeapps, DesktopIdsCompareNormalised) {
+    EXPECT_TRUE(desktop_ids_equal("Foo.desktop;", "foo.desktop"));
+    EXPECT_TRUE(desktop_ids_equal(std::nullopt, ";"));
+    EXPECT_TRUE(desktop_ids_equal(std::nullopt, std::nullopt));
+    EXPECT_FALSE(desktop_ids_equal(std::nullopt, "a.desktop"));
+    EXPECT_FALSE(desktop_ids_equal("a.desktop", "a.desktop.x"));
+}
+
+TEST(FileUrl, GivesLocalPathsOnly) {
+    const struct {
+        std::string_view url;
+        std::optional<std::string> path;
+    } cases[] = {
+        {"file:///home/a%20b/", "/home/a b"},
+        {"file://localhost/tmp", "/tmp"},
+        {"file://localhost", std::nullopt},
+        {"file://server/share", std::nullopt},
+        {"file:///", "/"},
+        {"file:///C:/Data/", "C:/Data"},
+        {"FILE:///x", std::nullopt},
+        {"file:///a%2", std::nullopt},
+        {"file:///a%zz", std::nullopt},
+        {"file:///a%ff", std::nullopt},      // not UTF-8
+        {"file:///a%00b", std::nullopt},     // a NUL would cut the path
+        {"file:///a%2500", "/a%00"},         // an encoded "%" stays text
+        {"file:///a+b%+41", "/a+b\x04" "1"}, // "+4" is one number
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(file_url_to_path(c.url), c.path);
+    }
+}
+
+} // namespace
+} // namespace vorna::core
