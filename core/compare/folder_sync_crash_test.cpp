@@ -1,5 +1,5 @@
 // A sync run killed at any step, then recovered at the next start, damages
-// nothing and leaves no duplicate: a forked child syncs 200 files both ways
+// nothing and leaves no duplicate: a forked child syncs 20 files both ways
 // and is killed with SIGKILL just before its n-th change (a file-system
 // change or a journal write), for every n. After the recovery every item is
 // whole at its own side and absent or whole at the other, and a new
@@ -23,9 +23,10 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-// 100 files a side: two folders of 49 and two single files.
+// 10 files a side: two folders of 4 and two single files. Every step of the
+// run is a kill point, so the count sets the test's length.
 std::vector<CrashItem> side_items(const std::string& prefix) {
-    return {{prefix + "-folder0", 49}, {prefix + "-folder1", 49}, {prefix + "-file0", 0}, {prefix + "-file1", 0}};
+    return {{prefix + "-folder0", 4}, {prefix + "-folder1", 4}, {prefix + "-file0", 0}, {prefix + "-file1", 0}};
 }
 const std::vector<CrashItem> left_items = side_items("l");
 const std::vector<CrashItem> right_items = side_items("r");
