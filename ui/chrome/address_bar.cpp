@@ -37,16 +37,15 @@ std::string_view trim_unicode_space(std::string_view text) {
     std::size_t start = 0;
     while (start < text.size()) {
         char32_t c = 0;
-        const std::size_t next = base::decode_utf8(text, start, c);
-        if (!is_unicode_space(c)) break;
-        start = next;
+        const std::size_t length = base::decode_utf8(text, start, c);
+        if (length == 0 || !is_unicode_space(c)) break;
+        start += length;
     }
     std::size_t end = text.size();
     while (end > start) {
         const std::size_t previous = base::previous_char_boundary(text, end);
         char32_t c = 0;
-        base::decode_utf8(text, previous, c);
-        if (!is_unicode_space(c)) break;
+        if (base::decode_utf8(text, previous, c) == 0 || !is_unicode_space(c)) break;
         end = previous;
     }
     return text.substr(start, end - start);

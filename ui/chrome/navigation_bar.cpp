@@ -139,7 +139,10 @@ kelv::AnyElement ExplorerView::render_navigation_bar(const core::PaneSnapshot& p
         input_area = std::move(input_area).child(
             kelv::text_input(*search_input).id("search:input").w_full().placeholder(search_placeholder));
     }
+    // Ids keep the row's controls the same elements while the focus ring
+    // comes and goes around them.
     auto row = kelv::div()
+                   .id("search:row")
                    .w_full()
                    .mr(-5)
                    .flex_row()
@@ -161,7 +164,7 @@ kelv::AnyElement ExplorerView::render_navigation_bar(const core::PaneSnapshot& p
                                                     })));
     }
     row = std::move(row).child(render_command_menu(CommandMenu::search_mode, std::move(scope), pane, 210, window, cx));
-    auto search_box = kelv::div().w(310).min_w(190).max_w(340).flex_grow(0).flex_shrink().child(
+    auto search_box = kelv::div().id("search").w(310).min_w(190).max_w(340).flex_grow(0).flex_shrink().child(
         uikit::input_frame(search_focused, 32.f, palette, std::move(row)));
 
     return kelv::div()
