@@ -1,123 +1,404 @@
-// The title bar and the tab strip on the kelv test platform over real folders.
+// The window chrome on the kelv test platform: real folders, clicks by
+// element id, keys through the real dispatch path, the accessibility tree.
 #include <gtest/gtest.h>
 
 #include "kelv/window/window.h"
 #include "test_support/temp_folder.h"
-#include "ui/chrome/place_labels.h"
-#include "ui/chrome/tab_strip.h"
+#include "ui/chrome/address_bar.h"
+#include "ui/chrome/command_menus.h"
+#include "ui/chrome/overlay_layers.h"
+#include "ui/chrome/status_bar.h"
 #include "ui/explorer/explorer_test_harness.h"
 
 namespace vorna::ui {
 namespace {
 
-using vorna::testing::TempFolderTest;
+using testing::ExplorerHarness;
+using testing::ScopedEnv;
+using vorna::testing::TempFolder;
 
-TEST(TabStrip, TabWidthsStayBetweenTheirBounds) {
-    const struct {
-        float strip;
-        std::size_t tabs;
-        float width;
-    } cases[] = {
-        {1100, 3, 220}, // (1032 - 14) / 3 is above the maximum
-        {0, 3, 220},    // before the first layout the strip counts as 1100 wide
-        {300, 10, 34},  // (232 - 14) / 10 is below the minimum
-        {1100, 0, 220}, // no tabs: divisor 1
-        {700, 4, (700 - 42 - 26 - 14) / 4.f},
-    };
-    for (const auto& c : cases) EXPECT_FLOAT_EQ(tab_width(c.strip, c.tabs), c.width) << c.strip << " " << c.tabs;
-    EXPECT_FLOAT_EQ(tabs_available_width(300), 232);
-    EXPECT_FLOAT_EQ(tabs_available_width(50), 0);
-}
-
-TEST(PlaceLabels, FoldersAndPlacesByTheirTitles) {
-    using core::Location;
-    const std::optional<std::string_view> home = "/home/u";
-    const auto en = core::UiLanguage::English;
-    EXPECT_EQ(folder_display_name(en, "/home/u", home), "Home");
-    EXPECT_EQ(folder_display_name(en, "/home/u/", home), "Home");
-    EXPECT_EQ(folder_display_name(core::UiLanguage::Korean, "/home/u", home), "홈");
-    EXPECT_EQ(folder_display_name(en, "/home/u/Documents", home), "Documents");
-    EXPECT_EQ(folder_display_name(en, "/srv/Documents", home), "Documents");
-    EXPECT_EQ(folder_display_name(en, "/", home), "/");
-    EXPECT_EQ(folder_display_name(en, "/a/b", std::nullopt), "b");
-    EXPECT_EQ(location_title(en, Location{Location::Trash{}}, home), "Trash");
-    EXPECT_EQ(location_title(en, Location{Location::Tag{"red"}}, home), "red");
-}
-
-class ChromeTest : public TempFolderTest {
+class ChromeTest : public ::testing::Test {
 protected:
-    testing::ExplorerHarness h{temp.make_folder("data")};
+    TempFolder temp;
+    std::filesystem::path home = temp.make_folder("home");
+    ScopedEnv home_env{"HOME", home.string()};
+    ExplorerHarness h{temp / "data"};
 
-    std::vector<std::string> tab_titles(kelv::WindowId window) {
-        std::vector<std::string> titles;
-        for (const auto& node : h.t.platform_window(window).accessibility_tree().nodes) {
-            if (node.role == "tab") titles.push_back(node.label);
+    const kelv::AccessibilityNode* node(std::string_view id) {
+        for (const kelv::AccessibilityNode& n : h.t.window(h.last_window).accessibility_tree().nodes) {
+            if (n.element_id == id) return &n;
         }
-        return titles;
+        return nullptr;
     }
-    bool has(kelv::WindowId window, std::string_view id) { return h.t.bounds_of(window, id).has_value(); }
+    bool shown(std::string_view id) { return h.t.bounds_of(h.last_window, id).has_value(); }
+    void click(std::string_view id) { h.t.click_id(h.last_window, id); }
+    void key(std::string_view stroke) { h.t.key(h.last_window, stroke); }
 };
 
-TEST_F(ChromeTest, TheTitleBarShowsOnlyWhenTheProgramDrawsTheFrame) {
-    kelv::Entity<ExplorerView> view = h.open(temp.path().string());
-    const kelv::WindowId window = h.last_window;
-    EXPECT_FALSE(has(window, "csd-titlebar")) << "the window system draws the frame";
-    EXPECT_TRUE(has(window, "tabs"));
-
-    auto& platform_window = h.t.platform_window(window);
-    auto redraw = [&] {
-        h.t.window(window).refresh();
-        h.t.run_until_parked();
+TEST(AddressText, TypedPathsExpandTheHomeFolderOnlyForATildeAloneOrBeforeASeparator) {
+    struct Case {
+        std::string_view typed;
+        std::optional<std::string_view> home;
+        std::string expected;
     };
-    platform_window.set_decorations({.kind = kelv::WindowDecorations::Kind::client}, {.maximize = false, .minimize = false});
-    redraw();
-    EXPECT_TRUE(has(window, "csd-close"));
-    EXPECT_FALSE(has(window, "csd-min"));
-    EXPECT_FALSE(has(window, "csd-max"));
-
-    platform_window.set_decorations({.kind = kelv::WindowDecorations::Kind::client}, {});
-    redraw();
-    h.t.click_id(window, "csd-min");
-    h.t.click_id(window, "csd-max");
-    EXPECT_EQ(platform_window.minimizes(), 1);
-    EXPECT_EQ(platform_window.zooms(), 1);
-    EXPECT_EQ(platform_window.window_moves(), 0) << "a press on a button never moves the window";
-
-    const kelv::Bounds bar = *h.t.bounds_of(window, "csd-titlebar");
-    const kelv::Point on_title{bar.left() + 20, bar.top() + 10};
-    h.t.mouse_down(window, on_title);
-    h.t.mouse_up(window, on_title);
-    EXPECT_EQ(platform_window.window_moves(), 1);
-    h.t.mouse_down(window, on_title, kelv::MouseButton::left, 2);
-    EXPECT_EQ(platform_window.zooms(), 2);
-
-    h.t.click_id(window, "csd-close");
-    EXPECT_EQ(h.t.app().window(window), nullptr);
-    (void)view;
+    const Case cases[] = {
+        {"  ~/Documents \t", "/home/u", "/home/u/Documents"},
+        {"~", "/home/u", "/home/u"},
+        {"~\\x", "/home/u", "/home/u\\x"},
+        {"~bob/x", "/home/u", "~bob/x"},
+        {"~/x", std::nullopt, "~/x"},
+        {"\u3000/tmp/a b\u00a0", "/home/u", "/tmp/a b"},
+        {" \t ", "/home/u", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(expand_typed_path(c.typed, c.home), c.expected) << c.typed;
 }
 
-TEST_F(ChromeTest, TabsOpenSelectAndClose) {
-    const std::string folder = temp.make_folder("projects").string();
-    kelv::Entity<ExplorerView> view = h.open(folder);
-    const kelv::WindowId window = h.last_window;
-    EXPECT_EQ(tab_titles(window), (std::vector<std::string>{"projects"}));
+TEST_F(ChromeTest, BackForwardUpFollowTheTabsHistoryAndDimmedButtonsSendNothing) {
+    const auto deep = temp.make_folder("home/a/b");
+    auto view = h.open(deep.string());
+    click("nav:back");
+    EXPECT_EQ(h.location(view), deep.string()) << "a new window has no history";
+    click("nav:up");
+    EXPECT_EQ(h.location(view), (home / "a").string());
+    click("nav:back");
+    EXPECT_EQ(h.location(view), deep.string());
+    click("nav:forward");
+    EXPECT_EQ(h.location(view), (home / "a").string());
 
-    // A single tab has no close button, even under the pointer.
-    const std::uint64_t first = h.read(view).screen.workspace.panes[0].tabs[0].id;
-    h.t.mouse_move(window, h.t.bounds_of(window, "tab:" + std::to_string(first))->center());
-    EXPECT_FALSE(has(window, "tab:" + std::to_string(first) + ":close"));
+    click("tab:new");
+    ASSERT_EQ(h.read(view).focused_pane().tabs.size(), 2u);
+    const std::string before = h.location(view);
+    click("nav:back");
+    EXPECT_EQ(h.location(view), before) << "nav:back is dimmed in a new tab";
+    EXPECT_FALSE(h.read(view).focused_pane().can_go_back);
 
-    h.t.click_id(window, "tab:new");
-    ASSERT_EQ(h.read(view).screen.workspace.panes[0].tabs.size(), 2u);
-    EXPECT_EQ(h.read(view).screen.workspace.panes[0].active, 1u);
+    h.dispatch(view, {core::ScreenCommand::Navigate{core::Location{core::Location::Folder{"/"}}}});
+    click("nav:up");
+    EXPECT_EQ(h.location(view), "/");
+    h.dispatch(view, {core::ScreenCommand::Navigate{core::Location{core::Location::Trash{}}}});
+    EXPECT_FALSE(h.read(view).focused_pane().has_parent);
+}
 
-    h.t.click_id(window, "tab:" + std::to_string(first) + ":label");
-    EXPECT_EQ(h.read(view).screen.workspace.panes[0].active, 0u);
+TEST_F(ChromeTest, CrumbsCountFromTheRootAndSkipTheFoldersAboveHome) {
+    const auto deep = temp.make_folder("home/Documents/x");
+    auto view = h.open(deep.string());
+    // "/", "Home", "Documents", "x": the folders between the root and home are left out.
+    ASSERT_NE(node("crumb:3"), nullptr);
+    EXPECT_EQ(node("crumb:0")->label, "/");
+    EXPECT_EQ(node("crumb:1")->label, "Home");
+    EXPECT_EQ(node("crumb:2")->label, "Documents");
+    EXPECT_EQ(node("crumb:3")->label, "Edit folder path: x");
+    EXPECT_EQ(node("crumb:4"), nullptr);
+    EXPECT_TRUE(shown("address:ancestors"));
+    EXPECT_TRUE(shown("address:copy"));
 
-    h.t.mouse_move(window, h.t.bounds_of(window, "tab:" + std::to_string(first))->center());
-    ASSERT_TRUE(has(window, "tab:" + std::to_string(first) + ":close"));
-    h.t.click_id(window, "tab:" + std::to_string(first) + ":close");
-    EXPECT_EQ(h.read(view).screen.workspace.panes[0].tabs.size(), 1u);
+    click("crumb:1");
+    EXPECT_EQ(h.location(view), home.string());
+
+    h.dispatch(view, {core::ScreenCommand::Navigate{core::Location{core::Location::Folder{"/"}}}});
+    ASSERT_NE(node("crumb:0"), nullptr);
+    EXPECT_EQ(node("crumb:0")->label, "Edit folder path: /");
+    EXPECT_FALSE(shown("crumb:1"));
+    EXPECT_FALSE(shown("address:ancestors")) << "the root has only the plain folder glyph";
+
+    h.dispatch(view, {core::ScreenCommand::Navigate{core::Location{core::Location::Recent{}}}});
+    EXPECT_FALSE(shown("crumb:0"));
+    EXPECT_FALSE(shown("address:copy"));
+    click("address:blank");
+    EXPECT_FALSE(h.read(view).address_editing) << "text mode is for folders only";
+}
+
+TEST_F(ChromeTest, AddressTextModeNavigatesOnEnterAndLeavesOnEscapeBlankOrFocusLoss) {
+    const auto documents = temp.make_folder("home/Documents");
+    const auto start = temp.make_folder("start");
+    auto view = h.open(start.string());
+
+    click("address:blank");
+    ASSERT_TRUE(h.read(view).address_editing);
+    EXPECT_EQ(h.read(view).address_input->text(), start.string());
+    EXPECT_EQ(h.read(view).address_input->selection().end, start.string().size()) << "the whole path is selected";
+    h.t.type_text(h.last_window, "  ~/Documents  ");
+    key("enter");
+    EXPECT_FALSE(h.read(view).address_editing);
+    EXPECT_EQ(h.location(view), documents.string());
+    EXPECT_TRUE(h.read(view).focus_handle.is_focused(h.t.window(h.last_window)));
+
+    click(std::string("crumb:") + std::to_string(h.read(view).focused_pane().hierarchy.size() - 1));
+    ASSERT_TRUE(h.read(view).address_editing);
+    h.t.type_text(h.last_window, "   ");
+    key("enter");
+    EXPECT_FALSE(h.read(view).address_editing);
+    EXPECT_EQ(h.location(view), documents.string()) << "a blank address only leaves text mode";
+
+    click("address:blank");
+    key("escape");
+    EXPECT_FALSE(h.read(view).address_editing);
+    EXPECT_TRUE(h.read(view).focus_handle.is_focused(h.t.window(h.last_window)));
+    EXPECT_EQ(h.location(view), documents.string());
+
+    click("address:blank");
+    h.t.type_text(h.last_window, "/nowhere");
+    click("search:input");
+    EXPECT_FALSE(h.read(view).address_editing) << "focus loss leaves text mode";
+    EXPECT_EQ(h.location(view), documents.string()) << "and drops what was typed";
+}
+
+TEST_F(ChromeTest, SortMenuHighlightsTheCurrentKeyReversesItAndStopsAtTheEnds) {
+    auto view = h.open(temp.make_folder("start").string());
+    click("cmd:sort");
+    ASSERT_EQ(h.read(view).open_menu, CommandMenu::sort);
+    EXPECT_EQ(h.read(view).menu_highlight, 1u) << "the checked key, after the header";
+    key("up");
+    EXPECT_EQ(h.read(view).menu_highlight, 1u) << "no wrap at the first item";
+    key("end");
+    EXPECT_EQ(h.read(view).menu_highlight, 5u);
+    key("down");
+    EXPECT_EQ(h.read(view).menu_highlight, 5u) << "no wrap at the last item";
+
+    click("dropdown:sort:name");
+    EXPECT_EQ(h.read(view).open_menu, CommandMenu::none);
+    EXPECT_FALSE(h.read(view).focused_pane().settings.ascending) << "the current key again reverses";
+    const auto items = command_menu_items(CommandMenu::sort, h.read(view).focused_pane(), h.read(view).command_menu_inputs());
+    const auto& name = std::get<uikit::DropdownItem::Item>(items[1].value);
+    EXPECT_TRUE(name.checked);
+    EXPECT_EQ(name.detail, "Descending");
+
+    click("cmd:sort");
+    key("down");
+    key("enter");
+    EXPECT_EQ(h.read(view).focused_pane().settings.sort_key, core::ListColumn::modified);
+    EXPECT_TRUE(h.read(view).focused_pane().settings.ascending) << "a new key starts ascending";
+
+    click("cmd:sort");
+    key("escape");
+    EXPECT_EQ(h.read(view).open_menu, CommandMenu::none);
+    EXPECT_TRUE(h.read(view).focus_handle.is_focused(h.t.window(h.last_window)));
+}
+
+TEST_F(ChromeTest, ViewMenuShowsColumnsOnlyForTheListAndAColumnToggleKeepsItOpen) {
+    auto view = h.open(temp.make_folder("start").string());
+    click("cmd:view");
+    ASSERT_TRUE(shown("dropdown:column:size"));
+    const bool size_shown = std::ranges::count(h.read(view).focused_pane().visible_columns, core::ListColumn::size) > 0;
+    click("dropdown:column:size");
+    EXPECT_EQ(h.read(view).open_menu, CommandMenu::view) << "a column toggle keeps the menu open";
+    EXPECT_NE(std::ranges::count(h.read(view).focused_pane().visible_columns, core::ListColumn::size) > 0, size_shown);
+
+    click("dropdown:view:icons");
+    EXPECT_EQ(h.read(view).open_menu, CommandMenu::none);
+    EXPECT_EQ(h.read(view).focused_pane().settings.mode, core::ViewMode::icons);
+    click("cmd:view");
+    EXPECT_FALSE(shown("dropdown:column:size"));
+
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx&) { v.storage_view = true; });
+    const auto items = command_menu_items(CommandMenu::view, h.read(view).focused_pane(), h.read(view).command_menu_inputs());
+    for (const auto& item : items) {
+        if (const auto* i = std::get_if<uikit::DropdownItem::Item>(&item.value); i && i->id != "view:shared") {
+            EXPECT_FALSE(i->checked) << i->id << ": no mode is checked while the storage view shows";
+        }
+    }
+    click("dropdown:view:details");
+    EXPECT_FALSE(h.read(view).storage_view) << "choosing a mode leaves the storage view";
+}
+
+std::vector<std::string> item_ids(const std::vector<uikit::DropdownItem>& items) {
+    std::vector<std::string> ids;
+    for (const auto& item : items) {
+        if (const auto* i = std::get_if<uikit::DropdownItem::Item>(&item.value)) ids.push_back(i->id);
+    }
+    return ids;
+}
+
+TEST(CommandMenus, AncestorsListTheRootFirstAndTheParentLast) {
+    struct Case {
+        std::string folder;
+        std::vector<std::string> crumbs;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"/a", {"/", "/a"}, {"go:/"}},
+        {"/", {"/"}, {}},
+        {"/srv/x/y", {"/", "/srv", "/srv/x", "/srv/x/y"}, {"go:/", "go:/srv", "go:/srv/x"}},
+        // Crumbs in home leave the folders above it out; the root still comes first.
+        {"/home/u/x", {"/", "/home/u", "/home/u/x"}, {"go:/", "go:/home/u"}},
+        {"/home/u/x", {"/home/u", "/home/u/x"}, {"go:/", "go:/home/u"}},
+    };
+    for (const Case& c : cases) {
+        core::PaneSnapshot pane;
+        pane.location = core::Location{core::Location::Folder{c.folder}};
+        pane.hierarchy = c.crumbs;
+        EXPECT_EQ(item_ids(command_menu_items(CommandMenu::ancestors, pane, {})), c.expected) << c.folder;
+    }
+}
+
+TEST(CommandMenus, SearchModeLeavesAppsAndFoldersOutWhileContentsAreSearched) {
+    const core::PaneSnapshot pane;
+    const std::vector<std::string> by_name =
+        item_ids(command_menu_items(CommandMenu::search_mode, pane, {.content_search = false, .kind_filter = 0b10000}));
+    EXPECT_EQ(by_name, (std::vector<std::string>{"scope:name", "scope:content", "kind:all", "kind:app", "kind:folder",
+                                                 "kind:document", "kind:pdf", "kind:image", "kind:video", "kind:audio",
+                                                 "kind:archive", "scope:index"}));
+    const auto content = command_menu_items(CommandMenu::search_mode, pane, {.content_search = true});
+    EXPECT_EQ(std::ranges::count(item_ids(content), "kind:app"), 0);
+    EXPECT_EQ(std::ranges::count(item_ids(content), "kind:folder"), 0);
+    EXPECT_EQ(opening_highlight(content), 2u) << "the checked scope";
+    EXPECT_EQ(search_kind_label(core::UiLanguage::English, 0b11000), "PDF, Photos");
+    EXPECT_EQ(search_kind_label(core::UiLanguage::English, 0), std::nullopt);
+}
+
+TEST_F(ChromeTest, SearchFieldFiltersTheListingAndTheModeButtonNamesTheKinds) {
+    const auto start = temp.make_folder("start");
+    temp.write_file("start/alpha.txt", "a");
+    temp.write_file("start/beta.pdf", "b");
+    auto view = h.open(start.string());
+    EXPECT_FALSE(shown("search:clear"));
+    click("search:input");
+    h.t.type_text(h.last_window, "alp");
+    EXPECT_EQ(h.read(view).focused_pane().filter, "alp");
+    EXPECT_EQ(h.row_names(view), std::vector<std::string>{"alpha.txt"});
+    ASSERT_TRUE(shown("search:clear"));
+    click("search:clear"); // while the field has the focus: the ring goes as the click lands
+    EXPECT_EQ(h.read(view).focused_pane().filter, "");
+    EXPECT_EQ(h.read(view).search_input->text(), "");
+    EXPECT_FALSE(shown("search:clear"));
+
+    EXPECT_EQ(node("search:scope")->label, "Search mode: Name");
+    click("search:scope");
+    click("dropdown:kind:pdf");
+    EXPECT_EQ(h.read(view).open_menu, CommandMenu::search_mode) << "a kind toggle keeps the menu open";
+    EXPECT_EQ(h.read(view).kind_filter, 0b1000);
+    click("dropdown:scope:content");
+    EXPECT_EQ(h.read(view).open_menu, CommandMenu::none);
+    EXPECT_EQ(node("search:scope")->label, "Search mode: Content, PDF");
+    EXPECT_EQ(h.read(view).search_placeholder, "Search file contents");
+}
+
+TEST_F(ChromeTest, CommandBarTogglesSidebarAndInfoAndItsContextMenuLayerClosesOnAPressOutside) {
+    auto view = h.open(temp.make_folder("start").string());
+    const bool collapsed = h.read(view).sidebar_collapsed;
+    click("cmd:sidebar");
+    EXPECT_NE(h.read(view).sidebar_collapsed, collapsed);
+    click("cmd:info");
+    EXPECT_TRUE(h.read(view).info_panel_visible);
+
+    click("cmd:layout");
+    ASSERT_TRUE(shown("context-menu-layer"));
+    // A right press outside the menu only closes it.
+    h.t.mouse_down(h.last_window, {5, 590}, kelv::MouseButton::right);
+    h.t.mouse_up(h.last_window, {5, 590}, kelv::MouseButton::right);
+    EXPECT_FALSE(h.read(view).context_menu.has_value());
+    click("cmd:layout");
+    click("dropdown:1");
+    EXPECT_FALSE(h.read(view).context_menu.has_value());
+    EXPECT_NE(h.read(view).screen.workspace.layout, core::PaneLayout(core::PaneLayout::single));
+}
+
+TEST_F(ChromeTest, ArchiveCardsStackAboveTheStatusBarAndSkipTheJobsTheProgressSheetShows) {
+    auto view = h.open(temp.make_folder("start").string());
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) {
+        v.archive_jobs = {{.id = 1, .title = "a.zip", .fraction = 0.1},
+                          {.id = 2, .title = "b.7z", .fraction = 0.5, .reports_to_sheet = true},
+                          {.id = 3, .title = "c.tar", .fraction = 0.9}};
+        cx.notify();
+    });
+    const auto first = h.t.bounds_of(h.last_window, "archive-progress:1");
+    const auto second = h.t.bounds_of(h.last_window, "archive-progress:2");
+    const auto third = h.t.bounds_of(h.last_window, "archive-progress:3");
+    ASSERT_TRUE(first && second && third);
+    EXPECT_FLOAT_EQ(third->bottom(), 600 - 44);
+    EXPECT_FLOAT_EQ(third->right(), 800 - 16);
+    EXPECT_FLOAT_EQ(second->top() - first->bottom(), 8);
+
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.open_sheet(Sheet{sheet::ArchiveProgress{}}, cx); });
+    EXPECT_TRUE(shown("archive-progress:1"));
+    EXPECT_FALSE(shown("archive-progress:2"));
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) {
+        v.close_sheet(cx);
+        v.archive_jobs.clear();
+        cx.notify();
+    });
+    EXPECT_FALSE(shown("archive-progress-layer"));
+}
+
+TEST_F(ChromeTest, AccessQuestionSpeaksTheViewsLanguageAndTheUpdateGateCoversIt) {
+    h.services.language = core::UiLanguage::Japanese;
+    auto pending = std::make_shared<bool>(true);
+    auto answers = std::make_shared<std::vector<bool>>();
+    h.t.app().set_global(AccessQuestion{.pending = [pending] { return *pending; },
+                                        .answer = [answers](bool later, kelv::App&) { answers->push_back(later); }});
+    auto running = std::make_shared<std::uint64_t>(99);
+    auto opened = std::make_shared<int>(0);
+    h.t.app().set_global(Updates{.snapshot =
+                                     [running] {
+                                         return UpdateSnapshot{.has_policy_address = true,
+                                                               .policy = UpdatePolicy{.latest_version = "2.4.0",
+                                                                                      .latest_build = 120,
+                                                                                      .min_supported_build = 100,
+                                                                                      .update_type = "optional"},
+                                                               .running_build = *running};
+                                     },
+                                 .language = core::UiLanguage::English,
+                                 .open_update_window = [opened](kelv::App&) { ++*opened; }});
+    auto view = h.open(temp.make_folder("start").string());
+    ASSERT_TRUE(shown("update-gate"));
+    EXPECT_EQ(h.t.bounds_of(h.last_window, "update-gate")->size, (kelv::Size{800, 600}));
+    ASSERT_NE(node("update-gate-show"), nullptr);
+    EXPECT_EQ(node("update-gate-show")->label, "View Update");
+    click("access-later");
+    EXPECT_TRUE(answers->empty()) << "the gate blocks the question under it";
+    click("update-gate-show");
+    EXPECT_EQ(*opened, 1);
+
+    *running = 100;
+    h.update(view, [](ExplorerView&, ExplorerView::Cx& cx) { cx.notify(); });
+    EXPECT_FALSE(shown("update-gate"));
+    ASSERT_NE(node("access-later"), nullptr);
+    EXPECT_EQ(node("access-later")->label, "あとで");
+    EXPECT_EQ(node("access-open")->label, "システム設定を開く");
+    click("access-later");
+    EXPECT_EQ(*answers, std::vector<bool>{true});
+}
+
+TEST(UpdateGate, RequiredBelowTheLatestBuildWhenForcedElseBelowTheLowestSupported) {
+    struct Case {
+        const char* type;
+        std::uint64_t running;
+        bool address, policy, required;
+    };
+    const Case cases[] = {
+        {"optional", 99, true, true, true},  {"optional", 100, true, true, false}, {"force", 119, true, true, true},
+        {"force", 120, true, true, false},   {"optional", 1, false, true, false},  {"force", 1, true, false, false},
+    };
+    for (const Case& c : cases) {
+        UpdateSnapshot snapshot{.has_policy_address = c.address, .running_build = c.running};
+        if (c.policy) snapshot.policy = UpdatePolicy{.latest_build = 120, .min_supported_build = 100, .update_type = c.type};
+        EXPECT_EQ(is_update_required(snapshot), c.required) << c.type << " " << c.running;
+    }
+}
+
+TEST_F(ChromeTest, StatusBarCountsItemsAndItsSliderSetsTheTileSizeInSteps) {
+    EXPECT_EQ(tile_size_at(0, 10, 100), 90);
+    EXPECT_EQ(tile_size_at(500, 10, 100), 260);
+    EXPECT_EQ(tile_size_at(60, 10, 100), 180) << "175 rounds to the step";
+    EXPECT_EQ(tile_size_at(60, 10, 0), core::default_tile_size);
+
+    const auto start = temp.make_folder("start");
+    temp.write_file("start/a.txt", "12345");
+    temp.write_file("start/b.txt", "x");
+    auto view = h.open(start.string());
+    EXPECT_EQ(status_counts_text(core::UiLanguage::English, h.read(view).focused_pane()), "2 items");
+    h.dispatch(view, {core::ScreenCommand::SelectRow{.index = 0}});
+    EXPECT_EQ(status_counts_text(core::UiLanguage::English, h.read(view).focused_pane()), "2 items · 1 selected, 5 bytes");
+
+    const auto track = h.t.bounds_of(h.last_window, "status:tile-size");
+    ASSERT_TRUE(track);
+    const kelv::Point right_end{track->right() - 1, track->top() + track->size.height / 2};
+    h.t.mouse_down(h.last_window, right_end);
+    h.t.mouse_up(h.last_window, right_end);
+    EXPECT_EQ(h.read(view).focused_pane().settings.tile_size, 260);
+    EXPECT_EQ(node("status:tile-size")->value, "260");
+    click("status:view:gallery");
+    EXPECT_EQ(h.read(view).focused_pane().settings.mode, core::ViewMode::gallery);
 }
 
 } // namespace

@@ -1,7 +1,12 @@
 #include "ui/chrome/place_labels.h"
 
+#include <cstdlib>
+
+#include "base/utf8.h"
 #include "core/explorer/standard_places.h"
 #include "core/path/path.h"
+#include "core/stores/path_list.h"
+#include "core/text/placeholders.h"
 #include "core/text/ui_text.h"
 
 namespace vorna::ui {
@@ -12,18 +17,31 @@ constexpr core::TextId home_text = 51;
 constexpr core::TextId recents_text = 55;
 constexpr core::TextId shared_text = 56;
 constexpr core::TextId trash_text = 57;
+constexpr core::TextId name_column_text = 99;
+constexpr core::TextId search_contents_text = 136;
+constexpr core::TextId search_place_long_text = 137;
+constexpr core::TextId search_place_short_text = 138;
+constexpr core::TextId search_list_text = 139;
+constexpr std::size_t placeholder_long_limit = 36;
 
-std::string_view trim_trailing_separators(std::string_view path) {
-    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+constexpr std::array<std::string_view, 10> column_keys = {
+    "", "modified", "kind", "size", "created", "lastUsed", "added", "version", "description", "tags"};
+
+std::string_view trim_separators(std::string_view path) {
+    while (!path.empty() && (path.back() == '/' || path.back() == '\\')) path.remove_suffix(1);
     return path;
 }
 
 } // namespace
 
+std::optional<std::string> home_dir() {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || *home == '\0') return std::nullopt;
+    return base::utf8_lossy(home);
+}
+
 std::string folder_display_name(core::UiLanguage language, std::string_view path, std::optional<std::string_view> home) {
-    if (home && trim_trailing_separators(path) == trim_trailing_separators(*home)) {
-        return std::string(core::ui_text(language, home_text));
-    }
+    if (home && paths_equal_trimmed(path, *home)) return std::string(core::ui_text(language, home_text));
     if (home && core::standard_folder_ko_name(path, home)) {
         if (auto title = core::standard_folder_title(language, core::path_file_name(path))) return std::string(*title);
     }
@@ -49,6 +67,96 @@ std::string location_title(core::UiLanguage language, const core::Location& loca
             }
         },
         location.place);
+}
+
+std::string search_field_placeholder(core::UiLanguage language, const core::Location& location,
+                                     std::optional<std::string_view> home, bool content_mode) {
+    const bool folder = std::holds_alternative<core::Location::Folder>(location.place);
+    if (folder && content_mode) return std::string(core::ui_text(language, search_contents_text));
+    if (!folder) return std::string(core::ui_text(language, search_list_text));
+    const std::string place = location_title(language, location, home);
+    std::string long_form = core::fill_placeholders(core::ui_text(language, search_place_long_text), {{"place", place}});
+    if (base::char_count(long_form) <= placeholder_long_limit) return long_form;
+    return core::fill_placeholders(core::ui_text(language, search_place_short_text), {{"place", place}});
+}
+
+bool paths_equal_trimmed(std::string_view a, std::string_view b) { return trim_separators(a) == trim_separators(b); }
+
+const std::array<ViewModeInfo, 6>& view_mode_table() {
+    static const std::array<ViewModeInfo, 6> table = {{
+        {"details", 110, 111, core::ViewMode::details, "list"},
+        {"list", 112, 113, core::ViewMode::list, "list"},
+        {"icons", 114, 115, core::ViewMode::icons, "layout-grid"},
+        {"gallery", 116, 117, core::ViewMode::gallery, "image"},
+        {"columns", 122, 123, core::ViewMode::columns, "columns-3"},
+        {"grouped", 124, 125, core::ViewMode::grouped, "rows-2"},
+    }};
+    return table;
+}
+
+const std::array<SortKeyInfo, 5>& sort_key_table() {
+    static const std::array<SortKeyInfo, 5> table = {{
+        {core::ListColumn::name, "name"},
+        {core::ListColumn::modified, "modified"},
+        {core::ListColumn::kind, "kind"},
+        {core::ListColumn::size, "size"},
+        {core::ListColumn::created, "created"},
+    }};
+    return table;
+}
+
+std::optional<core::ListColumn> parse_column_key(std::string_view key) {
+    for (std::size_t i = 1; i < column_keys.size(); ++i) {
+        if (column_keys[i] == key) return static_cast<core::ListColumn>(i);
+    }
+    return std::nullopt;
+}
+
+std::string_view column_key(core::ListColumn column) { return column_keys.at(static_cast<std::size_t>(column)); }
+
+core::TextId column_label(core::ListColumn column) {
+    return static_cast<core::TextId>(name_column_text + static_cast<core::TextId>(column));
+}
+
+std::optional<core::ScreenCommand> parse_menu_command(std::string_view id) {
+    using core::ScreenCommand;
+    if (id.starts_with("go:")) {
+        return ScreenCommand{ScreenCommand::Navigate{core::Location{core::Location::Folder{std::string(id.substr(3))}}}};
+    }
+    if (id.size() < 5) return std::nullopt;
+    if (id.starts_with("sort:")) {
+        for (const SortKeyInfo& info : sort_key_table()) {
+            if (id.substr(5) == info.key) return ScreenCommand{ScreenCommand::SortBy{info.column}};
+        }
+        return std::nullopt;
+    }
+    if (id == "view:shared") return ScreenCommand{ScreenCommand::ToggleSharedView{}};
+    if (id.starts_with("column:")) {
+        if (auto column = parse_column_key(id.substr(7))) return ScreenCommand{ScreenCommand::ToggleColumn{*column}};
+        return std::nullopt;
+    }
+    if (id.starts_with("view:")) {
+        for (const ViewModeInfo& info : view_mode_table()) {
+            if (id.substr(5) == info.name) return ScreenCommand{ScreenCommand::SetViewMode{info.mode}};
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<FavoriteItem> build_favorite_items(std::span<const std::string> favorites,
+                                               std::span<const FavoriteItem> built_in) {
+    std::vector<FavoriteItem> items;
+    items.reserve(favorites.size());
+    for (const std::string& path : favorites) {
+        const auto match = std::find_if(built_in.begin(), built_in.end(),
+                                        [&](const FavoriteItem& item) { return core::same_path_text(item.path, path); });
+        if (match != built_in.end()) {
+            items.push_back(*match);
+        } else {
+            items.push_back({std::string(core::path_file_name(path)), path, "folder"});
+        }
+    }
+    return items;
 }
 
 } // namespace vorna::ui

@@ -26,12 +26,6 @@ constexpr float drag_area_minimum = 26;
 constexpr float row_padding = 7;
 constexpr float unmeasured_width = 1100;
 
-std::optional<std::string> environment_home() {
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || *home == '\0') return std::nullopt;
-    return std::string(home);
-}
-
 // The raised shape of the active tab: rounded top corners at the tab's
 // edges, flaring out into its neighbours along the bottom.
 kelv::AnyElement active_tab_shape(const uikit::Palette& palette) {
@@ -102,7 +96,7 @@ kelv::AnyElement ExplorerView::render_tab_strip(const core::PaneSnapshot& pane, 
     const float available = tabs_available_width(*tab_strip_width);
     const float divisor = n == 0 ? 1.f : static_cast<float>(n);
     const std::uint64_t active_pane = screen.workspace.active_pane;
-    const std::optional<std::string> home = environment_home();
+    const std::optional<std::string> home = home_dir();
     const core::UiLanguage lang = language();
 
     auto row = kelv::div()

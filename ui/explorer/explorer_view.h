@@ -26,7 +26,11 @@
 #include "core/workspace/saved_workspaces.h"
 #include "kelv/app/app.h"
 #include "kelv/element/virtual_list.h"
+#include "kelv/element/text_input.h"
 #include "uikit/palette.h"
+#include "ui/chrome/command_menus.h"
+#include "ui/chrome/overlay_layers.h"
+#include "ui/chrome/status_bar.h"
 #include "ui/explorer/explorer_services.h"
 #include "ui/explorer/hub_global.h"
 #include "ui/explorer/launch_requests.h"
@@ -101,6 +105,26 @@ struct ExplorerView {
     bool scroll_to_selection = false;
     kelv::VirtualListHandle listing_scroll;
     std::uint64_t render_count = 0;
+
+    // ---- chrome: menus, fields, bars and overlay sources (ui/chrome)
+    CommandMenu open_menu = CommandMenu::none;
+    std::optional<std::size_t> menu_highlight;
+    kelv::ScrollHandle menu_scroll;
+    float menu_max_height = 0;
+    std::optional<kelv::FocusHandle> menu_focus;
+    std::optional<kelv::TextInputHandle> address_input;
+    std::optional<kelv::TextInputHandle> search_input;
+    std::string search_text;        // the field's text as last seen
+    std::string search_placeholder; // as last applied to the field
+    bool content_search = false;
+    core::KindSet kind_filter = 0;
+    bool storage_view = false;
+    bool info_panel_visible = false;
+    bool command_bar_hidden = false;
+    std::shared_ptr<std::int32_t> command_bar_cell = std::make_shared<std::int32_t>(0);
+    std::shared_ptr<TileSliderCell> tile_slider = std::make_shared<TileSliderCell>();
+    std::optional<ContextMenu> context_menu;
+    std::vector<ArchiveJob> archive_jobs;
 
     // ---- effects
     std::optional<PendingOperation> pending_operation;
@@ -179,6 +203,33 @@ struct ExplorerView {
     // None when the window system draws the window's frame.
     std::optional<kelv::AnyElement> render_title_bar(kelv::Window& window, Cx& cx);
     kelv::AnyElement render_tab_strip(const core::PaneSnapshot& pane, kelv::Window& window, Cx& cx);
+    // navigation_bar.cpp, address_bar.cpp, command_bar.cpp, status_bar.cpp
+    kelv::AnyElement render_navigation_bar(const core::PaneSnapshot& pane, kelv::Window& window, Cx& cx);
+    kelv::AnyElement render_address_bar(const core::PaneSnapshot& pane, kelv::Window& window, Cx& cx);
+    std::optional<kelv::AnyElement> render_command_bar(const core::PaneSnapshot& pane, kelv::Window& window, Cx& cx);
+    kelv::AnyElement render_status_bar(const core::PaneSnapshot& pane, kelv::Window& window, Cx& cx);
+    // Creates the search field when missing and gives it the placeholder.
+    void refresh_search_field(std::string placeholder, kelv::Window& window, Cx& cx);
+    void clear_search(Cx& cx);
+    // Text mode of the address bar, for a folder only: its path, all selected.
+    void focus_text_input(kelv::Window& window, Cx& cx);
+    void submit_address(kelv::Window& window, Cx& cx);
+    // command_menus.cpp
+    CommandMenuInputs command_menu_inputs() const;
+    void toggle_command_menu(CommandMenu menu, kelv::Window& window, Cx& cx);
+    void close_command_menu(kelv::Window& window, Cx& cx);
+    void activate_menu_item(CommandMenu menu, std::size_t index, kelv::Window& window, Cx& cx);
+    void on_menu_key_down(const kelv::KeyDownEvent& event, kelv::Window& window, Cx& cx);
+    void select_search_option(std::string_view key, Cx& cx);
+    // Wraps the button; adds the menu under it while that menu is open.
+    kelv::AnyElement render_command_menu(CommandMenu menu, kelv::AnyElement button, const core::PaneSnapshot& pane,
+                                         float width, kelv::Window& window, Cx& cx);
+    // overlay_layers.cpp
+    void open_chrome_context_menu(ContextMenuTarget target, kelv::Point position, Cx& cx);
+    void close_context_menu(Cx& cx);
+    void activate_context_menu_item(std::size_t index, kelv::Window& window, Cx& cx);
+    // The layers over the content, bottom first.
+    std::vector<kelv::AnyElement> render_overlay_layers(kelv::Window& window, Cx& cx);
 
     // ---- launch requests (launch_requests.cpp)
     void open_launch_request(const LaunchRequest& request, Cx& cx);

@@ -215,9 +215,13 @@ void ExplorerView::dispatch_app_command(std::string_view id, kelv::Window& windo
     run_deferred_requests(window, cx);
 }
 
-void ExplorerView::run_deferred_requests(kelv::Window&, Cx& cx) {
+void ExplorerView::run_deferred_requests(kelv::Window& window, Cx& cx) {
     const std::array<bool, 4> requests = std::exchange(deferred_focus, {});
-    // The address and search fields take focus here once the chrome draws them.
+    if (requests[static_cast<std::size_t>(DeferredRequest::address)]) focus_text_input(window, cx);
+    if (requests[static_cast<std::size_t>(DeferredRequest::search)] && search_input) {
+        search_input->focus_handle().focus(window);
+        search_input->select_all();
+    }
     if (requests[static_cast<std::size_t>(DeferredRequest::quick_look)]) open_quick_look(cx);
     if (requests[static_cast<std::size_t>(DeferredRequest::tag_editor)]) {
         std::vector<std::string> paths = screen.active_tab_snapshot();

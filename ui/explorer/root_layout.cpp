@@ -1,11 +1,13 @@
 // The window's root element. It carries the "Explorer" key context and the
 // view's key listener. From the top: the title bar (when the program draws
-// the window's frame), the tab strip, then the body, where the navigation
-// bar, the panes, the sidebar and the status bar take their regions as they
-// are built; the sheet overlay draws the sheet held in the view.
+// the window's frame), the tab strip, the navigation bar, the command bar,
+// a divider, then the body: the sidebar and the main column, whose content
+// row holds the panes and ends with the status bar. The overlay layers come
+// last so that they are painted over everything.
 #include "kelv/element/media.h"
 #include "kelv/paint/color.h"
 #include "kelv/window/window.h"
+#include "uikit/frames.h"
 #include "ui/explorer/app_actions.h"
 #include "ui/explorer/explorer_view.h"
 
@@ -39,7 +41,23 @@ kelv::AnyElement ExplorerView::render(kelv::Window& window, Cx& cx) {
     }
 
     const core::PaneSnapshot pane = focused_pane();
-    auto body = kelv::div().id("explorer-body").flex_1().min_h(kelv::px(0)).w_full().flex_row();
+    auto main_column = kelv::div()
+                           .id("explorer-main")
+                           .flex_1()
+                           .min_w(0)
+                           .h_full()
+                           .flex_col()
+                           .child(kelv::div().id("explorer-content").flex_1().min_w(0).min_h(0).flex_row())
+                           .child(uikit::divider(palette))
+                           .child(render_status_bar(pane, window, cx));
+    auto body = kelv::div()
+                    .id("explorer-body")
+                    .flex_1()
+                    .min_h(kelv::px(0))
+                    .w_full()
+                    .flex_row()
+                    .child(kelv::div().w(1).h_full().flex_none().bg(uikit::hsla(palette.separator)))
+                    .child(std::move(main_column));
     auto root = kelv::div()
                     .id("explorer")
                     .role("group")
@@ -57,7 +75,11 @@ kelv::AnyElement ExplorerView::render(kelv::Window& window, Cx& cx) {
                             view.dispatch_app_command(command.id, window, cx);
                         }));
     if (std::optional<kelv::AnyElement> title_bar = render_title_bar(window, cx)) root = std::move(root).child(std::move(*title_bar));
-    root = std::move(root).child(render_tab_strip(pane, window, cx)).child(std::move(body));
+    root = std::move(root).child(render_tab_strip(pane, window, cx)).child(render_navigation_bar(pane, window, cx));
+    if (std::optional<kelv::AnyElement> command_bar = render_command_bar(pane, window, cx)) {
+        root = std::move(root).child(std::move(*command_bar));
+    }
+    root = std::move(root).child(uikit::divider(palette)).child(std::move(body));
     if (notice) {
         root = std::move(root).child(kelv::div()
                                          .id("notice")
@@ -71,6 +93,7 @@ kelv::AnyElement ExplorerView::render(kelv::Window& window, Cx& cx) {
                                          .text_color(notice_text)
                                          .child(kelv::text(*notice)));
     }
+    for (kelv::AnyElement& layer : render_overlay_layers(window, cx)) root = std::move(root).child(std::move(layer));
     return root;
 }
 

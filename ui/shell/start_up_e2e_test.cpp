@@ -237,6 +237,107 @@ TEST_F(ExplorerOnX11, AScriptedRunThatIsNotIsolatedEndsBeforeAnyWindow) {
     EXPECT_FALSE(std::filesystem::exists(temp / "data")) << "nothing of the program's data is made";
 }
 
+// One node of the window's accessibility dump.
+struct DumpNode {
+    std::string element_id, role, label;
+    double x = 0, y = 0, width = 0, height = 0;
+};
+
+std::vector<DumpNode> dump_nodes(const std::string& dump) {
+    std::vector<DumpNode> nodes;
+    auto value = core::json::parse_json_value(dump);
+    if (!value || value->find("nodes") == nullptr) return nodes;
+    for (const core::json::JsonValue& node : value->find("nodes")->as_array()) {
+        const auto& bounds = node.find("bounds")->as_array();
+        nodes.push_back({node.find("element_id")->as_string(), node.find("role")->as_string(),
+                         node.find("label")->as_string(), bounds.at(0).as_double(), bounds.at(1).as_double(),
+                         bounds.at(2).as_double(), bounds.at(3).as_double()});
+    }
+    return nodes;
+}
+
+TEST_F(ExplorerOnX11, TheChromeOpensATabTakesATypedPathAndGoesBack) {
+    std::filesystem::create_directories(temp / "home" / "Documents" / "typed here");
+    RunningChild program = launch({(start / "inner").string()});
+    const std::optional<std::uint32_t> window = window_of(program.pid());
+    ASSERT_TRUE(window) << output();
+    const std::string window_id = std::to_string(*window);
+
+    // The latest dump, once it holds what `ready` asks for.
+    std::vector<DumpNode> nodes;
+    const auto wait_for_dump = [&](const std::function<bool(const std::vector<DumpNode>&)>& ready) {
+        return eventually([&] {
+            for (const auto& entry : std::filesystem::directory_iterator(temp / "dumps")) {
+                nodes = dump_nodes(read_text(entry.path()));
+            }
+            return ready(nodes);
+        });
+    };
+    const auto find = [&](const std::function<bool(const DumpNode&)>& match) -> std::optional<DumpNode> {
+        for (const DumpNode& node : nodes) {
+            if (match(node)) return node;
+        }
+        return std::nullopt;
+    };
+    const auto by_id = [](std::string id) { return [id](const DumpNode& node) { return node.element_id == id; }; };
+    const auto click_at = [&](const DumpNode& node) {
+        return xdotool({"mousemove", "--window", window_id, std::to_string(static_cast<int>(node.x + node.width / 2)),
+                        std::to_string(static_cast<int>(node.y + node.height / 2))}) &&
+               xdotool({"click", "1"});
+    };
+    const auto tab_count = [](const std::vector<DumpNode>& list) {
+        return std::ranges::count_if(list, [](const DumpNode& node) { return node.role == "tab"; });
+    };
+    const auto saved_folder = [&] {
+        auto panes = saved_panes();
+        return panes ? current_folder(panes->front()) : std::string();
+    };
+
+    ASSERT_TRUE(wait_for_dump([&](const auto&) { return find(by_id("tab:new")) && find(by_id("nav:back")); }));
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window_id}));
+    ASSERT_TRUE(click_at(*find(by_id("tab:new"))));
+    ASSERT_TRUE(wait_for_dump([&](const auto& list) { return tab_count(list) == 2; }));
+    ASSERT_TRUE(eventually([&] {
+        auto panes = saved_panes();
+        return panes && panes->front().tabs.size() == 2;
+    })) << read_text(temp / "data" / "explorer" / "workspace.json");
+    const std::string new_tab_folder = saved_folder();
+
+    // The current folder's crumb turns the address bar into a text field.
+    const auto current_crumb = [](const DumpNode& node) { return node.label.starts_with("Edit folder path: "); };
+    ASSERT_TRUE(wait_for_dump([&](const auto&) { return find(current_crumb).has_value(); }));
+    ASSERT_TRUE(click_at(*find(current_crumb)));
+    ASSERT_TRUE(wait_for_dump([&](const auto&) { return find(by_id("address:input")).has_value(); }));
+    ASSERT_TRUE(xdotool({"type", "--delay", "5", " ~/Documents/typed here "}));
+    ASSERT_TRUE(xdotool({"key", "Return"}));
+    const std::string typed = (temp / "home" / "Documents" / "typed here").string();
+    EXPECT_TRUE(eventually([&] { return saved_folder() == typed; }))
+        << read_text(temp / "data" / "explorer" / "workspace.json");
+    ASSERT_TRUE(wait_for_dump([&](const auto&) {
+        const auto crumb = find(current_crumb);
+        return crumb && crumb->label == "Edit folder path: typed here";
+    }));
+    EXPECT_TRUE(find([](const DumpNode& node) { return node.label == "Documents"; })) << "the crumbs follow";
+
+    std::optional<vorna::testing::GrabbedImage> image;
+    if (auto grabbed = vorna::testing::grab_window(server->display(), *window)) image = std::move(*grabbed);
+    if (const char* shots = std::getenv("VORNA_TEST_SCREENSHOTS"); shots != nullptr && image) {
+        (void)vorna::testing::write_png(std::filesystem::path(shots) / "explorer-chrome.png", *image);
+    }
+
+    ASSERT_TRUE(click_at(*find(by_id("nav:back"))));
+    EXPECT_TRUE(eventually([&] { return saved_folder() == new_tab_folder; }))
+        << read_text(temp / "data" / "explorer" / "workspace.json");
+    auto panes = saved_panes();
+    ASSERT_TRUE(panes);
+    EXPECT_EQ(panes->front().tabs.size(), 2u);
+    EXPECT_EQ(current_folder(core::Pane{.tabs = {panes->front().tabs.front()}, .active = 0}), (start / "inner").string())
+        << "the first tab stays where it was";
+
+    ASSERT_TRUE(vorna::testing::send_delete_window(server->display(), *window));
+    EXPECT_EQ(program.wait(10s).exit_code, 0) << output();
+}
+
 TEST_F(ExplorerOnX11, ATerminationSignalQuitsADarkWindow) {
     RunningChild program = launch({start.string()}, {"VORNA_QUIT_ON_CLOSE=0", "VORNA_THEME=dark"});
     const std::optional<std::uint32_t> window = window_of(program.pid());

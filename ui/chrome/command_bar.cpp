@@ -1,0 +1,148 @@
+// The command bar under the navigation bar: the sidebar toggle, the New menu,
+// the clipboard and rename/trash commands on the left; Sort By, View,
+// the pane layout, More and the Info panel toggle on the right.
+#include "core/menus/explorer_menus.h"
+#include "core/text/ui_text.h"
+#include "kelv/window/window.h"
+#include "uikit/buttons.h"
+#include "uikit/dropdown.h"
+#include "ui/chrome/command_menus.h"
+#include "ui/chrome/overlay_layers.h"
+#include "ui/explorer/explorer_view.h"
+
+namespace vorna::ui {
+
+namespace {
+
+namespace command_text {
+constexpr core::TextId paste = 14;
+constexpr core::TextId move_to_trash = 17;
+constexpr core::TextId rename = 20;
+constexpr core::TextId cut = 29;
+constexpr core::TextId copy = 30;
+constexpr core::TextId folder_tree = 72;
+constexpr core::TextId new_item = 73;
+constexpr core::TextId info = 90;
+constexpr core::TextId more = 92;
+constexpr core::TextId sort_by = 96;
+constexpr core::TextId view = 109;
+constexpr core::TextId split_view = 89;
+} // namespace command_text
+
+using ViewAction = std::function<void(ExplorerView&, const kelv::ClickEvent&, kelv::Window&, ExplorerView::Cx&)>;
+
+kelv::AnyElement command_button(const uikit::Palette& palette, std::string id, std::string icon, std::string label,
+                                bool enabled, bool selected, kelv::WeakEntity<ExplorerView> weak, ViewAction action) {
+    return uikit::icon_button(
+        {.on_click = uikit::click_handler(
+             [weak, action = std::move(action)](const kelv::ClickEvent& event, kelv::Window& window, kelv::App& app) {
+                 weak.update(app, [&](ExplorerView& view, ExplorerView::Cx& cx) { action(view, event, window, cx); });
+             }),
+         .icon = std::move(icon),
+         .id = std::move(id),
+         .label = std::move(label),
+         .width = 30,
+         .height = 28,
+         .icon_size = 15,
+         .selected = selected,
+         .enabled = enabled},
+        palette);
+}
+
+ViewAction send(core::ScreenCommand command) {
+    return [command](ExplorerView& view, const kelv::ClickEvent&, kelv::Window&, ExplorerView::Cx& cx) {
+        view.dispatch(command, cx);
+    };
+}
+
+ViewAction open_context_menu_at_button(ContextMenuTarget target) {
+    return [target](ExplorerView& view, const kelv::ClickEvent& event, kelv::Window&, ExplorerView::Cx& cx) {
+        view.open_chrome_context_menu(target, event.position(), cx);
+    };
+}
+
+} // namespace
+
+std::optional<kelv::AnyElement> ExplorerView::render_command_bar(const core::PaneSnapshot& pane, kelv::Window& window,
+                                                                 Cx& cx) {
+    if (command_bar_hidden) return std::nullopt;
+    const core::UiLanguage lang = language();
+    const auto text_of = [lang](core::TextId id) { return std::string(core::ui_text(lang, id)); };
+    const kelv::WeakEntity<ExplorerView> weak = cx.weak_entity();
+    const bool in_folder = std::holds_alternative<core::Location::Folder>(pane.location.place);
+    const bool has_selection = pane.selected_count > 0;
+    const bool can_paste = in_folder && screen.clipboard.has_value();
+
+    auto toggle_menu = [](CommandMenu menu) {
+        return [menu](ExplorerView& view, const kelv::ClickEvent&, kelv::Window& window, Cx& cx) {
+            view.toggle_command_menu(menu, window, cx);
+        };
+    };
+
+    auto left = kelv::div().flex_row().items_center().gap(2).flex_none();
+    left = std::move(left)
+               .child(command_button(palette, "cmd:sidebar", "panel-left", text_of(command_text::folder_tree), true,
+                                     !sidebar_collapsed, weak,
+                                     [](ExplorerView& view, const kelv::ClickEvent&, kelv::Window&, Cx& cx) {
+                                         view.sidebar_collapsed = !view.sidebar_collapsed;
+                                         cx.notify();
+                                     }))
+               .child(command_button(palette, "cmd:new", "plus", text_of(command_text::new_item), in_folder, false, weak,
+                                     open_context_menu_at_button(ContextMenuTarget::NewItemMenu)))
+               .child(command_button(palette, "edit:cut", "scissors", text_of(command_text::cut),
+                                     in_folder && has_selection, false, weak, send({core::ScreenCommand::Cut{}})))
+               .child(command_button(palette, "edit:copy", "copy", text_of(command_text::copy), has_selection, false, weak,
+                                     send({core::ScreenCommand::Copy{}})))
+               .child(command_button(palette, "edit:paste", "clipboard-paste", text_of(command_text::paste), can_paste, false,
+                                     weak, send({core::ScreenCommand::Paste{}})))
+               .child(command_button(palette, "edit:rename", "pencil", text_of(command_text::rename),
+                                     in_folder && has_selection, false, weak,
+                                     [](ExplorerView& view, const kelv::ClickEvent&, kelv::Window&, Cx& cx) {
+                                         view.begin_rename(cx);
+                                     }))
+               .child(command_button(palette, "edit:trash", "trash-2", text_of(command_text::move_to_trash),
+                                     in_folder && has_selection && services.trash != nullptr, false, weak,
+                                     send({core::ScreenCommand::DeleteSelection{}})));
+
+    auto right = kelv::div().flex_row().items_center().gap(2).flex_none();
+    right = std::move(right)
+                .child(render_command_menu(CommandMenu::sort,
+                                           command_button(palette, "cmd:sort", "arrow-up-down", text_of(command_text::sort_by),
+                                                          true, open_menu == CommandMenu::sort, weak,
+                                                          toggle_menu(CommandMenu::sort)),
+                                           pane, 230, window, cx))
+                .child(render_command_menu(CommandMenu::view,
+                                           command_button(palette, "cmd:view", "layout-grid", text_of(command_text::view),
+                                                          true, open_menu == CommandMenu::view, weak,
+                                                          toggle_menu(CommandMenu::view)),
+                                           pane, 250, window, cx))
+                .child(command_button(palette, "cmd:layout", "columns-2", text_of(command_text::split_view), true, false,
+                                      weak, open_context_menu_at_button(ContextMenuTarget::LayoutMenu)))
+                .child(command_button(palette, "cmd:more", "ellipsis", text_of(command_text::more), true, false, weak,
+                                      open_context_menu_at_button(ContextMenuTarget::MoreMenu)))
+                .child(command_button(palette, "cmd:info", "panel-right", text_of(command_text::info), true,
+                                      info_panel_visible, weak,
+                                      [](ExplorerView& view, const kelv::ClickEvent&, kelv::Window&, Cx& cx) {
+                                          view.info_panel_visible = !view.info_panel_visible;
+                                          cx.notify();
+                                      }));
+
+    // The cell the bar's elements share with the view (the value changes only
+    // through the bar's own callbacks).
+    (void)command_bar_cell;
+    return kelv::div()
+        .id("command-bar")
+        .role("toolbar")
+        .w_full()
+        .h(40)
+        .flex_none()
+        .px(10)
+        .flex_row()
+        .items_center()
+        .justify_between()
+        .bg(uikit::hsla(palette.surface))
+        .child(std::move(left))
+        .child(std::move(right));
+}
+
+} // namespace vorna::ui

@@ -1,0 +1,309 @@
+#include "ui/chrome/command_menus.h"
+
+#include <array>
+#include <string>
+
+#include "core/path/path.h"
+#include "core/text/ui_text.h"
+#include "kelv/element/overlay.h"
+#include "kelv/window/window.h"
+#include "ui/chrome/place_labels.h"
+#include "ui/explorer/explorer_view.h"
+
+namespace vorna::ui {
+
+namespace {
+
+namespace menu_text {
+constexpr core::TextId columns_to_show = 75;
+constexpr core::TextId sort_by = 96;
+constexpr core::TextId ascending = 97;
+constexpr core::TextId descending = 98;
+constexpr core::TextId view = 109;
+constexpr core::TextId apply_to_all = 126;
+constexpr core::TextId search_mode = 127;
+constexpr core::TextId by_name = 128;
+constexpr core::TextId kind = 129;
+constexpr core::TextId by_content = 130;
+constexpr core::TextId index_settings = 131;
+} // namespace menu_text
+
+// The kind filter's entries, by bit; their labels are not catalog texts.
+struct KindEntry {
+    std::string_view key;
+    std::array<std::string_view, 6> label; // ko en ja es fr de
+};
+constexpr std::array<std::string_view, 6> all_kinds_label = {"전체", "All", "すべて", "Todo", "Tout", "Alle"};
+constexpr std::array<KindEntry, 8> kind_entries = {{
+    {"kind:app", {"앱", "Apps", "アプリ", "Apps", "Apps", "Apps"}},
+    {"kind:folder", {"폴더", "Folders", "フォルダ", "Carpetas", "Dossiers", "Ordner"}},
+    {"kind:document", {"문서", "Documents", "書類", "Documentos", "Documents", "Dokumente"}},
+    {"kind:pdf", {"PDF", "PDF", "PDF", "PDF", "PDF", "PDF"}},
+    {"kind:image", {"사진", "Photos", "写真", "Fotos", "Photos", "Fotos"}},
+    {"kind:video", {"동영상", "Videos", "ビデオ", "Vídeos", "Vidéos", "Videos"}},
+    {"kind:audio", {"오디오", "Audio", "オーディオ", "Audio", "Audio", "Audio"}},
+    {"kind:archive", {"압축 파일", "Archives", "圧縮ファイル", "Comprimidos", "Archives", "Archive"}},
+}};
+
+std::size_t language_index(core::UiLanguage language) { return static_cast<std::size_t>(language); }
+
+std::string menu_text_of(core::UiLanguage language, core::TextId id) { return std::string(core::ui_text(language, id)); }
+
+uikit::DropdownItem::Item menu_item(std::string key, std::string label) {
+    return uikit::DropdownItem::Item{.id = std::move(key), .label = std::move(label)};
+}
+
+void add_sort_items(std::vector<uikit::DropdownItem>& items, const core::PaneSnapshot& pane, core::UiLanguage language) {
+    items.emplace_back(uikit::DropdownItem::Header{menu_text_of(language, menu_text::sort_by)});
+    for (const SortKeyInfo& info : sort_key_table()) {
+        auto item = menu_item("sort:" + std::string(info.key), menu_text_of(language, column_label(info.column)));
+        item.checked = pane.settings.sort_key == info.column && !pane.recent_order;
+        if (item.checked) {
+            item.detail = menu_text_of(language, pane.settings.ascending ? menu_text::ascending : menu_text::descending);
+        }
+        items.emplace_back(std::move(item));
+    }
+}
+
+void add_view_items(std::vector<uikit::DropdownItem>& items, const core::PaneSnapshot& pane,
+                    const CommandMenuInputs& inputs) {
+    const core::UiLanguage language = inputs.language;
+    items.emplace_back(uikit::DropdownItem::Header{menu_text_of(language, menu_text::view)});
+    for (const ViewModeInfo& info : view_mode_table()) {
+        auto item = menu_item("view:" + std::string(info.name), menu_text_of(language, info.short_label));
+        item.icon = std::string(info.icon);
+        item.checked = pane.settings.mode == info.mode && !inputs.storage_view;
+        items.emplace_back(std::move(item));
+    }
+    items.emplace_back(uikit::DropdownItem::Separator{});
+    auto shared = menu_item("view:shared", menu_text_of(language, menu_text::apply_to_all));
+    shared.icon = "rows-2";
+    shared.checked = inputs.shared_view;
+    items.emplace_back(std::move(shared));
+    if (pane.settings.mode != core::ViewMode::details || inputs.storage_view) return;
+    items.emplace_back(uikit::DropdownItem::Header{menu_text_of(language, menu_text::columns_to_show)});
+    for (auto value = static_cast<std::uint8_t>(core::ListColumn::modified);
+         value <= static_cast<std::uint8_t>(core::ListColumn::tags); ++value) {
+        const auto column = static_cast<core::ListColumn>(value);
+        auto item = menu_item("column:" + std::string(column_key(column)), menu_text_of(language, column_label(column)));
+        item.checked = std::ranges::find(pane.visible_columns, column) != pane.visible_columns.end();
+        items.emplace_back(std::move(item));
+    }
+}
+
+void add_ancestor_items(std::vector<uikit::DropdownItem>& items, const core::PaneSnapshot& pane,
+                        core::UiLanguage language) {
+    const auto* folder = std::get_if<core::Location::Folder>(&pane.location.place);
+    if (folder == nullptr || pane.hierarchy.empty()) return;
+    std::vector<std::string> paths(pane.hierarchy.begin(), pane.hierarchy.end() - 1);
+    std::string top = folder->path;
+    while (std::optional<std::string> parent = core::path_parent(top)) top = std::move(*parent);
+    if (!paths_equal_trimmed(pane.hierarchy.front(), top)) paths.insert(paths.begin(), top);
+    const std::optional<std::string> home = home_dir();
+    for (const std::string& path : paths) {
+        auto item = menu_item("go:" + path, folder_display_name(language, path, home));
+        item.icon = "folder";
+        items.emplace_back(std::move(item));
+    }
+}
+
+void add_search_mode_items(std::vector<uikit::DropdownItem>& items, const CommandMenuInputs& inputs) {
+    const core::UiLanguage language = inputs.language;
+    items.emplace_back(uikit::DropdownItem::Header{menu_text_of(language, menu_text::search_mode)});
+    auto by_name = menu_item("scope:name", menu_text_of(language, menu_text::by_name));
+    by_name.checked = !inputs.content_search;
+    items.emplace_back(std::move(by_name));
+    auto by_content = menu_item("scope:content", menu_text_of(language, menu_text::by_content));
+    by_content.checked = inputs.content_search;
+    items.emplace_back(std::move(by_content));
+    items.emplace_back(uikit::DropdownItem::Separator{});
+    items.emplace_back(uikit::DropdownItem::Header{menu_text_of(language, menu_text::kind)});
+    auto all = menu_item("kind:all", std::string(all_kinds_label[language_index(language)]));
+    all.checkable = true;
+    all.checked = inputs.kind_filter == 0;
+    items.emplace_back(std::move(all));
+    for (std::size_t bit = 0; bit < kind_entries.size(); ++bit) {
+        // Apps and folders have no contents to search.
+        if (inputs.content_search && bit < 2) continue;
+        auto item = menu_item(std::string(kind_entries[bit].key),
+                              std::string(kind_entries[bit].label[language_index(language)]));
+        item.checkable = true;
+        item.checked = (inputs.kind_filter & (1u << bit)) != 0;
+        items.emplace_back(std::move(item));
+    }
+    items.emplace_back(uikit::DropdownItem::Separator{});
+    items.emplace_back(menu_item("scope:index", menu_text_of(language, menu_text::index_settings)));
+}
+
+const uikit::DropdownItem::Item* item_at(const std::vector<uikit::DropdownItem>& items, std::size_t index) {
+    if (index >= items.size()) return nullptr;
+    const auto* item = std::get_if<uikit::DropdownItem::Item>(&items[index].value);
+    return item != nullptr && item->enabled ? item : nullptr;
+}
+
+} // namespace
+
+std::vector<uikit::DropdownItem> command_menu_items(CommandMenu menu, const core::PaneSnapshot& pane,
+                                                    const CommandMenuInputs& inputs) {
+    std::vector<uikit::DropdownItem> items;
+    switch (menu) {
+    case CommandMenu::sort: add_sort_items(items, pane, inputs.language); break;
+    case CommandMenu::view: add_view_items(items, pane, inputs); break;
+    case CommandMenu::ancestors: add_ancestor_items(items, pane, inputs.language); break;
+    case CommandMenu::search_mode: add_search_mode_items(items, inputs); break;
+    case CommandMenu::none: break;
+    }
+    return items;
+}
+
+std::optional<std::size_t> opening_highlight(const std::vector<uikit::DropdownItem>& items) {
+    std::optional<std::size_t> first_enabled;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const uikit::DropdownItem::Item* item = item_at(items, i);
+        if (item == nullptr) continue;
+        if (item->checked) return i;
+        if (!first_enabled) first_enabled = i;
+    }
+    return first_enabled;
+}
+
+std::optional<std::string> search_kind_label(core::UiLanguage language, core::KindSet kinds) {
+    std::string label;
+    for (std::size_t bit = 0; bit < kind_entries.size(); ++bit) {
+        if ((kinds & (1u << bit)) == 0) continue;
+        if (!label.empty()) label += ", ";
+        label += kind_entries[bit].label[language_index(language)];
+    }
+    if (label.empty()) return std::nullopt;
+    return label;
+}
+
+CommandMenuInputs ExplorerView::command_menu_inputs() const {
+    return {.language = language(),
+            .storage_view = storage_view,
+            .shared_view = screen.view_state.shared,
+            .content_search = content_search,
+            .kind_filter = kind_filter};
+}
+
+void ExplorerView::toggle_command_menu(CommandMenu menu, kelv::Window& window, Cx& cx) {
+    if (open_menu == menu) {
+        close_command_menu(window, cx);
+        return;
+    }
+    menu_highlight = opening_highlight(command_menu_items(menu, focused_pane(), command_menu_inputs()));
+    open_menu = menu;
+    menu_scroll = kelv::ScrollHandle();
+    menu_max_height = window.viewport_size().height - 16;
+    if (!menu_focus) menu_focus.emplace();
+    menu_focus->focus(window);
+    cx.notify();
+}
+
+void ExplorerView::close_command_menu(kelv::Window& window, Cx& cx) {
+    open_menu = CommandMenu::none;
+    focus_handle.focus(window);
+    cx.notify();
+}
+
+void ExplorerView::activate_menu_item(CommandMenu menu, std::size_t index, kelv::Window& window, Cx& cx) {
+    const std::vector<uikit::DropdownItem> items = command_menu_items(menu, focused_pane(), command_menu_inputs());
+    const uikit::DropdownItem::Item* item = item_at(items, index);
+    if (item == nullptr) return;
+    const std::string key = item->id;
+    if (key.starts_with("column:")) {
+        if (auto command = parse_menu_command(key)) dispatch(std::move(*command), cx);
+        return;
+    }
+    if (key.starts_with("kind:")) {
+        menu_highlight = index;
+        select_search_option(key, cx);
+        return;
+    }
+    close_command_menu(window, cx);
+    if (key.starts_with("scope:")) {
+        select_search_option(key, cx);
+        focus_handle.focus(window);
+        return;
+    }
+    if (std::optional<core::ScreenCommand> command = parse_menu_command(key)) {
+        if (std::holds_alternative<core::ScreenCommand::SetViewMode>(command->value)) storage_view = false;
+        dispatch(std::move(*command), cx);
+    }
+}
+
+void ExplorerView::select_search_option(std::string_view key, Cx& cx) {
+    if (key == "scope:name" || key == "scope:content") {
+        content_search = key == "scope:content";
+        // Apps and folders are not offered while contents are searched.
+        if (content_search) kind_filter &= static_cast<core::KindSet>(~0b11u);
+    } else if (key == "kind:all") {
+        kind_filter = 0;
+    } else {
+        for (std::size_t bit = 0; bit < kind_entries.size(); ++bit) {
+            if (kind_entries[bit].key == key) kind_filter ^= static_cast<core::KindSet>(1u << bit);
+        }
+    }
+    // Until searches run, the field filters the listing, kinds included.
+    if (key.starts_with("kind:") || key.starts_with("scope:")) {
+        dispatch({core::ScreenCommand::SetKindFilter{kind_filter}}, cx);
+    }
+    cx.notify();
+}
+
+void ExplorerView::on_menu_key_down(const kelv::KeyDownEvent& event, kelv::Window& window, Cx& cx) {
+    const CommandMenu menu = open_menu;
+    if (menu == CommandMenu::none) return;
+    const std::string& key = event.keystroke.key;
+    const std::vector<uikit::DropdownItem> items = command_menu_items(menu, focused_pane(), command_menu_inputs());
+    if (key == "up" || key == "down" || key == "home" || key == "end") {
+        const uikit::MenuStep step = key == "up"     ? uikit::MenuStep::Previous
+                                     : key == "down" ? uikit::MenuStep::Next
+                                     : key == "home" ? uikit::MenuStep::First
+                                                     : uikit::MenuStep::Last;
+        menu_highlight = uikit::menu_step_highlight(items, menu_highlight, step);
+    } else if (key == "enter" || key == "space") {
+        if (menu_highlight) activate_menu_item(menu, *menu_highlight, window, cx);
+    } else if (key == "escape" || key == "tab") {
+        close_command_menu(window, cx);
+    } else {
+        return;
+    }
+    window.stop_propagation();
+    cx.notify();
+}
+
+kelv::AnyElement ExplorerView::render_command_menu(CommandMenu menu, kelv::AnyElement button, const core::PaneSnapshot& pane,
+                                                   float width, kelv::Window&, Cx& cx) {
+    auto container = kelv::div().relative_position().flex_none().child(std::move(button));
+    if (open_menu != menu) return container;
+    if (!menu_focus) menu_focus.emplace();
+    auto backdrop = kelv::div()
+                        .id("menu-backdrop")
+                        .absolute()
+                        .left(-5000)
+                        .top(-5000)
+                        .w(10000)
+                        .h(10000)
+                        .occlude()
+                        .on_mouse_down(kelv::MouseButton::left,
+                                       cx.listener<kelv::MouseDownEvent>([](ExplorerView& view, const kelv::MouseDownEvent&,
+                                                                            kelv::Window& window, Cx& cx) {
+                                           view.close_command_menu(window, cx);
+                                       }));
+    auto on_select = uikit::menu_select_handler(
+        [weak = cx.weak_entity(), menu](std::size_t index, const kelv::ClickEvent&, kelv::Window& window, kelv::App& app) {
+            weak.update(app, [&](ExplorerView& view, Cx& cx) { view.activate_menu_item(menu, index, window, cx); });
+        });
+    auto panel = kelv::div().occlude().mt(4).child(uikit::scrolling_dropdown_menu(
+        command_menu_items(menu, pane, command_menu_inputs()), menu_highlight, menu_scroll, width,
+        std::max(menu_max_height, 48.f), std::move(on_select), palette));
+    return std::move(container)
+        .track_focus(*menu_focus)
+        .on_key_down(cx.listener(&ExplorerView::on_menu_key_down))
+        .child(kelv::deferred(std::move(backdrop)).with_priority(9))
+        .child(kelv::div().absolute().top(kelv::relative(1)).left(0).child(
+            kelv::deferred(kelv::anchored().child(std::move(panel))).with_priority(10)));
+}
+
+} // namespace vorna::ui

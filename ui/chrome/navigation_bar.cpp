@@ -1,0 +1,189 @@
+// The row under the tab strip: Back/Forward, Up/Reload, the address bar and
+// the search box with its search-mode button. It acts on the focused pane and
+// keeps nothing between renders. Until searches run, the search field
+// filters the focused tab's listing.
+#include "core/text/ui_text.h"
+#include "kelv/element/media.h"
+#include "kelv/element/text_input.h"
+#include "kelv/window/window.h"
+#include "uikit/buttons.h"
+#include "uikit/frames.h"
+#include "uikit/icons.h"
+#include "ui/chrome/command_menus.h"
+#include "ui/chrome/place_labels.h"
+#include "ui/explorer/explorer_view.h"
+
+namespace vorna::ui {
+
+namespace {
+
+namespace navigation_text {
+constexpr core::TextId reload = 39;
+constexpr core::TextId back = 68;
+constexpr core::TextId forward = 69;
+constexpr core::TextId enclosing_folder = 70;
+constexpr core::TextId navigation = 71;
+constexpr core::TextId mode_name = 132;
+constexpr core::TextId mode_content = 133;
+constexpr core::TextId mode_name_label = 134;
+constexpr core::TextId mode_content_label = 135;
+constexpr core::TextId clear_search = 140;
+} // namespace navigation_text
+
+kelv::AnyElement nav_button(const uikit::Palette& palette, std::string id, std::string icon, std::string tooltip,
+                            bool enabled, core::ScreenCommand command, kelv::WeakEntity<ExplorerView> weak) {
+    return uikit::icon_button(
+        {.on_click = uikit::click_handler([weak, command](const kelv::ClickEvent&, kelv::Window&, kelv::App& app) {
+             weak.update(app, [&](ExplorerView& view, ExplorerView::Cx& cx) { view.dispatch(command, cx); });
+         }),
+         .icon = std::move(icon),
+         .id = std::move(id),
+         .label = std::move(tooltip),
+         .width = 28,
+         .height = 26,
+         .icon_size = 14,
+         .enabled = enabled},
+        palette);
+}
+
+} // namespace
+
+void ExplorerView::refresh_search_field(std::string placeholder, kelv::Window&, Cx& cx) {
+    if (!search_input) {
+        search_input.emplace();
+        search_input->on_change([weak = cx.weak_entity()](const std::string& text, kelv::Window&, kelv::App& app) {
+            weak.update(app, [&](ExplorerView& view, Cx& cx) {
+                if (text == view.search_text) return;
+                view.search_text = text;
+                view.dispatch({core::ScreenCommand::SetFilterText{text}}, cx);
+            });
+        });
+        search_input->on_focus_change([weak = cx.weak_entity()](bool focused, kelv::Window&, kelv::App& app) {
+            weak.update(app, [&](ExplorerView& view, Cx& cx) {
+                view.search_focused = focused;
+                cx.notify();
+            });
+        });
+    }
+    search_placeholder = std::move(placeholder);
+}
+
+void ExplorerView::clear_search(Cx& cx) {
+    if (search_input) {
+        search_text.clear();
+        search_input->set_text("");
+    }
+    cx.notify();
+    dispatch({core::ScreenCommand::SetFilterText{""}}, cx);
+}
+
+kelv::AnyElement ExplorerView::render_navigation_bar(const core::PaneSnapshot& pane, kelv::Window& window, Cx& cx) {
+    const core::UiLanguage lang = language();
+    const auto text_of = [lang](core::TextId id) { return std::string(core::ui_text(lang, id)); };
+    std::string placeholder = search_field_placeholder(lang, pane.location, home_dir(), content_search);
+    // The field follows the pane: a new place or mode brings a new placeholder.
+    if (!search_input || placeholder != search_placeholder) refresh_search_field(std::move(placeholder), window, cx);
+    // A tab switch shows that tab's filter in the field.
+    if (search_input && pane.filter != search_text && !search_focused) {
+        search_text = pane.filter;
+        search_input->set_text(pane.filter);
+    }
+
+    const kelv::WeakEntity<ExplorerView> weak = cx.weak_entity();
+    std::vector<kelv::AnyElement> history;
+    history.push_back(nav_button(palette, "nav:back", "chevron-left", text_of(navigation_text::back), pane.can_go_back,
+                                 {core::ScreenCommand::GoBack{}}, weak));
+    history.push_back(nav_button(palette, "nav:forward", "chevron-right", text_of(navigation_text::forward),
+                                 pane.can_go_forward, {core::ScreenCommand::GoForward{}}, weak));
+    std::vector<kelv::AnyElement> places;
+    places.push_back(nav_button(palette, "nav:up", "arrow-up", text_of(navigation_text::enclosing_folder), pane.has_parent,
+                                {core::ScreenCommand::GoUp{}}, weak));
+    places.push_back(nav_button(palette, "nav:reload", "rotate-cw", text_of(navigation_text::reload), true,
+                                {core::ScreenCommand::Refresh{}}, weak));
+
+    // The search-mode button.
+    std::string mode = text_of(content_search ? navigation_text::mode_content : navigation_text::mode_name);
+    std::string mode_label =
+        text_of(content_search ? navigation_text::mode_content_label : navigation_text::mode_name_label);
+    if (std::optional<std::string> kinds = search_kind_label(lang, kind_filter)) {
+        mode += ", " + *kinds;
+        mode_label += ", " + *kinds;
+    }
+    const bool open = open_menu == CommandMenu::search_mode;
+    const uikit::Rgba mode_color = open ? palette.accent : palette.text_secondary;
+    auto scope = uikit::clickable(kelv::div()
+                                      .id("search:scope")
+                                      .h(22)
+                                      .px(7)
+                                      .flex_none()
+                                      .flex_row()
+                                      .items_center()
+                                      .gap(3)
+                                      .rounded(6)
+                                      .whitespace_nowrap()
+                                      .text_size(11)
+                                      .font_weight(kelv::FontWeight::semibold)
+                                      .bg(uikit::hsla(open ? palette.accent_soft : palette.hover))
+                                      .text_color(uikit::hsla(mode_color))
+                                      .child(kelv::text(mode))
+                                      .child(uikit::icon("chevron-down", 7, mode_color)),
+                                  mode_label, true,
+                                  uikit::click_handler([weak](const kelv::ClickEvent&, kelv::Window& window, kelv::App& app) {
+                                      weak.update(app, [&](ExplorerView& view, Cx& cx) {
+                                          view.toggle_command_menu(CommandMenu::search_mode, window, cx);
+                                      });
+                                  }));
+
+    auto input_area = kelv::div().flex_1().min_w(0);
+    if (search_input) {
+        input_area = std::move(input_area).child(
+            kelv::text_input(*search_input).id("search:input").w_full().placeholder(search_placeholder));
+    }
+    // Ids keep the row's controls the same elements while the focus ring
+    // comes and goes around them.
+    auto row = kelv::div()
+                   .id("search:row")
+                   .w_full()
+                   .mr(-5)
+                   .flex_row()
+                   .items_center()
+                   .gap(7)
+                   .child(uikit::icon("search", 13, search_focused ? palette.accent : palette.text_faint))
+                   .child(std::move(input_area));
+    if (!pane.filter.empty() || !search_text.empty()) {
+        row = std::move(row).child(uikit::clickable(kelv::div()
+                                                        .id("search:clear")
+                                                        .flex_none()
+                                                        .child(uikit::icon("circle-x", 12, palette.text_faint)),
+                                                    text_of(navigation_text::clear_search), true,
+                                                    uikit::click_handler([weak](const kelv::ClickEvent&, kelv::Window&,
+                                                                                kelv::App& app) {
+                                                        weak.update(app, [](ExplorerView& view, Cx& cx) {
+                                                            view.clear_search(cx);
+                                                        });
+                                                    })));
+    }
+    row = std::move(row).child(render_command_menu(CommandMenu::search_mode, std::move(scope), pane, 210, window, cx));
+    auto search_box = kelv::div().id("search").w(310).min_w(190).max_w(340).flex_grow(0).flex_shrink().child(
+        uikit::input_frame(search_focused, 32.f, palette, std::move(row)));
+
+    return kelv::div()
+        .id("navigation")
+        .role("toolbar")
+        .aria_label(text_of(navigation_text::navigation))
+        .relative_position()
+        .w_full()
+        .h(48)
+        .flex_none()
+        .px(12)
+        .flex_row()
+        .items_center()
+        .gap(8)
+        .bg(uikit::hsla(palette.surface))
+        .child(uikit::segmented_button_group(std::move(history), palette, 32))
+        .child(uikit::segmented_button_group(std::move(places), palette, 32))
+        .child(render_address_bar(pane, window, cx))
+        .child(std::move(search_box));
+}
+
+} // namespace vorna::ui

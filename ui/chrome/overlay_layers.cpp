@@ -1,0 +1,378 @@
+#include "ui/chrome/overlay_layers.h"
+
+#include <array>
+
+#include "core/menus/explorer_menus.h"
+#include "core/text/placeholders.h"
+#include "kelv/app/app.h"
+#include "kelv/element/media.h"
+#include "kelv/element/overlay.h"
+#include "kelv/window/window.h"
+#include "uikit/buttons.h"
+#include "uikit/dialog_card.h"
+#include "uikit/icons.h"
+#include "ui/explorer/explorer_view.h"
+
+namespace vorna::ui {
+
+namespace {
+
+using LanguageTexts = std::array<std::string_view, 6>; // ko en ja es fr de
+
+constexpr std::array<LanguageTexts, 9> access_texts = {{
+    {"전체 디스크 접근 권한을 켜시겠습니까?", "Turn on Full Disk Access?", "フルディスクアクセスをオンにしますか？",
+     "¿Activar el acceso total al disco?", "Activer l'accès complet au disque ?", "Festplattenvollzugriff aktivieren?"},
+    {"선택 사항이며, 켜지 않아도 Vorna를 사용할 수 있습니다.", "Optional. Vorna works without it.",
+     "任意の設定です。オンにしなくてもVornaは使えます。", "Es opcional. Vorna funciona sin él.",
+     "Facultatif. Vorna fonctionne sans cet accès.", "Optional. Vorna funktioniert auch ohne ihn."},
+    {"폴더마다 묻지 않음", "No prompt for each folder", "フォルダごとの確認なし", "Sin preguntar por cada carpeta",
+     "Aucune demande pour chaque dossier", "Keine Nachfrage für jeden Ordner"},
+    {"데스크탑, 문서, 다운로드 같은 폴더를 읽을 때 macOS가 따로 묻지 않습니다.",
+     "macOS does not ask separately when Vorna reads Desktop, Documents or Downloads.",
+     "デスクトップ、書類、ダウンロードなどのフォルダを読み取るとき、macOSが個別に確認しません。",
+     "macOS no pregunta por separado cuando Vorna lee Escritorio, Documentos o Descargas.",
+     "macOS ne demande pas d'autorisation séparée quand Vorna lit Bureau, Documents ou Téléchargements.",
+     "macOS fragt nicht einzeln nach, wenn Vorna Schreibtisch, Dokumente oder Downloads liest."},
+    {"보호된 폴더도 내용 검색", "Search protected folders too", "保護されたフォルダも内容で検索",
+     "Buscar también en carpetas protegidas", "Rechercher aussi dans les dossiers protégés",
+     "Auch geschützte Ordner durchsuchen"},
+    {"접근을 허용하지 않아 색인에서 빠지는 폴더가 줄어듭니다.",
+     "Fewer folders are left out of the index because access was not allowed.",
+     "アクセスが許可されずにインデックスから外れるフォルダが減ります。",
+     "Quedan menos carpetas fuera del índice por no haber permitido el acceso.",
+     "Moins de dossiers restent hors de l'index faute d'accès autorisé.",
+     "Weniger Ordner bleiben im Index außen vor, weil der Zugriff nicht erlaubt wurde."},
+    {"시스템 설정의 목록에서 Vorna를 켠 뒤 Vorna를 다시 열면 적용됩니다.",
+     "Turn on Vorna in the System Settings list, then open Vorna again.",
+     "システム設定のリストでVornaをオンにしてから、Vornaを開き直すと反映されます。",
+     "Activa Vorna en la lista de Ajustes del Sistema y vuelve a abrir Vorna para aplicar el cambio.",
+     "Activez Vorna dans la liste des Réglages Système, puis rouvrez Vorna pour appliquer le changement.",
+     "Aktivieren Sie Vorna in der Liste der Systemeinstellungen und öffnen Sie Vorna danach erneut."},
+    {"나중에", "Later", "あとで", "Más tarde", "Plus tard", "Später"},
+    {"시스템 설정 열기", "Open System Settings", "システム設定を開く", "Abrir Ajustes del Sistema",
+     "Ouvrir Réglages Système", "Systemeinstellungen öffnen"},
+}};
+
+constexpr std::array<LanguageTexts, 6> gate_texts = {{
+    {"업데이트 필요", "Update Required", "アップデートが必要です", "Actualización necesaria", "Mise à jour requise",
+     "Update erforderlich"},
+    {"계속 사용하려면 Vorna를 최신 버전으로 업데이트하십시오.", "Update Vorna to the latest version to keep using it.",
+     "使用を続けるには、Vornaを最新バージョンにアップデートしてください。",
+     "Actualiza Vorna a la última versión para seguir usándolo.",
+     "Mettez Vorna à jour vers la dernière version pour continuer à l'utiliser.",
+     "Aktualisieren Sie Vorna auf die neueste Version, um es weiter zu verwenden."},
+    {"Vorna {v} 업데이트 사용 가능", "Vorna {v} update available", "Vorna {v}のアップデートがあります",
+     "Actualización de Vorna {v} disponible", "Mise à jour de Vorna {v} disponible", "Vorna-Update {v} verfügbar"},
+    {"업데이트 보기", "View Update", "アップデートを表示", "Ver actualización", "Afficher la mise à jour",
+     "Update ansehen"},
+    {"다시 확인", "Check Again", "再確認", "Comprobar de nuevo", "Vérifier à nouveau", "Erneut prüfen"},
+    {"업데이트 정책을 확인하지 못했습니다. 인터넷 연결을 확인한 뒤 다시 시도하십시오.",
+     "Could not check the update policy. Check your internet connection and try again.",
+     "アップデートのポリシーを確認できませんでした。インターネット接続を確認して、もう一度お試しください。",
+     "No se ha podido comprobar la política de actualizaciones. Comprueba tu conexión a internet e inténtalo de nuevo.",
+     "La vérification de la politique de mise à jour a échoué. Vérifiez votre connexion à Internet et réessayez.",
+     "Die Update-Richtlinie konnte nicht geprüft werden. Prüfen Sie Ihre Internetverbindung und versuchen Sie es erneut."},
+}};
+
+std::string text_string(std::string_view text) { return std::string(text); }
+
+kelv::AnyElement archive_progress_card(const uikit::Palette& palette, const ArchiveJob& job) {
+    const float fraction = static_cast<float>(std::clamp(job.fraction, 0.0, 1.0));
+    return kelv::div()
+        .id("archive-progress:" + std::to_string(job.id))
+        .w(280)
+        .p(12)
+        .flex_col()
+        .gap(8)
+        .rounded(10)
+        .bg(uikit::hsla(palette.elevated))
+        .border(1)
+        .border_color(uikit::hsla(palette.border))
+        .occlude()
+        .child(kelv::div().text_size(12).truncate().text_color(uikit::hsla(palette.text)).child(kelv::text(job.title)))
+        .child(kelv::div().w_full().h(4).rounded(2).bg(uikit::hsla(palette.muted)).child(
+            kelv::div().h_full().w(kelv::relative(fraction)).rounded(2).bg(uikit::hsla(palette.accent))));
+}
+
+kelv::AnyElement access_question_row(const uikit::Palette& palette, std::string_view icon, std::string_view title,
+                                     std::string_view detail) {
+    return kelv::div()
+        .flex_row()
+        .gap(10)
+        .child(uikit::icon(icon, 16, palette.accent))
+        .child(kelv::div()
+                   .flex_1()
+                   .min_w(0)
+                   .flex_col()
+                   .gap(2)
+                   .child(kelv::div().text_size(13).font_weight(kelv::FontWeight::semibold).text_color(uikit::hsla(palette.text)).child(
+                       kelv::text(text_string(title))))
+                   .child(kelv::div().text_size(12).text_color(uikit::hsla(palette.text_secondary)).child(
+                       kelv::text(text_string(detail)))));
+}
+
+} // namespace
+
+std::vector<uikit::DropdownItem> context_menu_items(const std::vector<core::ContextMenuItem>& items) {
+    std::vector<uikit::DropdownItem> entries;
+    entries.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const core::ContextMenuItem& item = items[i];
+        switch (item.label.kind) {
+        case core::MenuLabel::Header: entries.emplace_back(uikit::DropdownItem::Header{item.label.text}); break;
+        case core::MenuLabel::Separator: entries.emplace_back(uikit::DropdownItem::Separator{}); break;
+        case core::MenuLabel::Item:
+            entries.emplace_back(uikit::DropdownItem::Item{.id = std::to_string(i),
+                                                           .label = item.label.text,
+                                                           .checked = item.checked,
+                                                           .enabled = item.enabled,
+                                                           .danger = item.destructive});
+            break;
+        }
+    }
+    return entries;
+}
+
+bool is_update_required(const UpdateSnapshot& snapshot) {
+    if (!snapshot.has_policy_address || !snapshot.policy) return false;
+    const UpdatePolicy& policy = *snapshot.policy;
+    const std::uint64_t floor = policy.update_type == "force" ? policy.latest_build : policy.min_supported_build;
+    return snapshot.running_build < floor;
+}
+
+std::string_view access_question_text(core::UiLanguage language, AccessText text) {
+    return access_texts.at(static_cast<std::size_t>(text)).at(static_cast<std::size_t>(language));
+}
+
+std::string_view update_gate_text(core::UiLanguage language, GateText text) {
+    return gate_texts.at(static_cast<std::size_t>(text)).at(static_cast<std::size_t>(language));
+}
+
+std::optional<kelv::AnyElement> archive_progress_layer(const std::vector<ArchiveJob>& jobs, bool progress_sheet_open,
+                                                       const uikit::Palette& palette) {
+    auto layer = kelv::div().id("archive-progress-layer").absolute().right(16).bottom(44).flex_col().gap(8);
+    bool any = false;
+    for (const ArchiveJob& job : jobs) {
+        if (progress_sheet_open && job.reports_to_sheet) continue;
+        layer = std::move(layer).child(archive_progress_card(palette, job));
+        any = true;
+    }
+    if (!any) return std::nullopt;
+    return layer;
+}
+
+std::optional<kelv::AnyElement> access_question_layer(kelv::App& app, core::UiLanguage language,
+                                                      const uikit::Palette& palette) {
+    const AccessQuestion* question = app.try_global<AccessQuestion>();
+    if (question == nullptr || !question->pending || !question->pending()) return std::nullopt;
+    const auto text = [language](AccessText t) { return text_string(access_question_text(language, t)); };
+    auto answer = [](bool later) {
+        return uikit::click_handler([later](const kelv::ClickEvent&, kelv::Window&, kelv::App& app) {
+            if (const AccessQuestion* q = app.try_global<AccessQuestion>(); q != nullptr && q->answer) q->answer(later, app);
+        });
+    };
+    auto body = kelv::div()
+                    .id("access-question")
+                    .flex_col()
+                    .gap(12)
+                    .child(access_question_row(palette, "folder", access_question_text(language, AccessText::row1_title),
+                                               access_question_text(language, AccessText::row1_detail)))
+                    .child(access_question_row(palette, "search", access_question_text(language, AccessText::row2_title),
+                                               access_question_text(language, AccessText::row2_detail)))
+                    .child(kelv::div()
+                               .p(12)
+                               .rounded(10)
+                               .bg(uikit::hsla(palette.elevated))
+                               .text_size(12)
+                               .text_color(uikit::hsla(palette.text))
+                               .child(kelv::text(text(AccessText::note))));
+    std::vector<kelv::AnyElement> buttons;
+    buttons.push_back(uikit::secondary_button(
+        {.on_click = answer(true), .id = "access-later", .label = text(AccessText::later), .height = 28}, palette));
+    buttons.push_back(uikit::primary_button(
+        {.on_click = answer(false), .id = "access-open", .label = text(AccessText::open), .height = 28}, palette));
+    auto card = uikit::dialog_card({.title = text(AccessText::title),
+                                    .message = text(AccessText::message),
+                                    .icon = "info",
+                                    .width = 520},
+                                   kelv::div(), std::move(body), {}, std::move(buttons), palette);
+    auto frame = kelv::div()
+                     .rounded(14)
+                     .overflow_hidden()
+                     .border(1)
+                     .border_color(uikit::hsla(palette.border))
+                     .shadow({kelv::BoxShadow{.color = kelv::hsla(0, 0, 0, 0.06f), .offset = {0, 2}, .blur_radius = 12}})
+                     .child(std::move(card));
+    return kelv::div()
+        .id("access-scrim")
+        .absolute()
+        .top(0)
+        .left(0)
+        .size_full()
+        .flex()
+        .items_center()
+        .justify_center()
+        .occlude()
+        .bg(kelv::hsla(0, 0, 0, 89.f / 255.f))
+        .child(std::move(frame));
+}
+
+std::optional<kelv::AnyElement> update_gate_layer(kelv::App& app, const uikit::Palette& palette) {
+    const Updates* updates = app.try_global<Updates>();
+    if (updates == nullptr || !updates->snapshot) return std::nullopt;
+    const UpdateSnapshot snapshot = updates->snapshot();
+    if (!is_update_required(snapshot)) return std::nullopt;
+    const core::UiLanguage language = updates->language;
+    const auto text = [language](GateText t) { return text_string(update_gate_text(language, t)); };
+    auto card = kelv::div()
+                    .w(440)
+                    .flex_col()
+                    .items_center()
+                    .gap(14)
+                    .p(32)
+                    .child(uikit::icon_badge("arrow-down-to-line", palette.accent, 48))
+                    .child(kelv::div().text_size(15).font_weight(kelv::FontWeight::semibold).text_color(uikit::hsla(palette.text)).child(
+                        kelv::text(text(GateText::title))))
+                    .child(kelv::div().text_size(13).text_center().text_color(uikit::hsla(palette.text_secondary)).child(
+                        kelv::text(text(GateText::message))))
+                    .child(kelv::div().id("update-gate-version").text_size(12).text_color(uikit::hsla(palette.text)).child(
+                        kelv::text(core::fill_placeholders(update_gate_text(language, GateText::version),
+                                                           {{"v", snapshot.policy->latest_version}}))))
+                    .child(uikit::primary_button(
+                        {.on_click = uikit::click_handler([](const kelv::ClickEvent&, kelv::Window&, kelv::App& app) {
+                             if (const Updates* u = app.try_global<Updates>(); u != nullptr && u->open_update_window) {
+                                 u->open_update_window(app);
+                             }
+                         }),
+                         .id = "update-gate-show",
+                         .label = text(GateText::show),
+                         .height = 28},
+                        palette))
+                    .child(uikit::clickable(
+                        kelv::div()
+                            .id("update-gate-recheck")
+                            .h(24)
+                            .flex_none()
+                            .flex()
+                            .items_center()
+                            .px(6)
+                            .rounded(6)
+                            .hover([c = uikit::hsla(palette.hover)](kelv::Style& s) { s.background = c; })
+                            .active([c = uikit::hsla(palette.pressed)](kelv::Style& s) { s.background = c; })
+                            .text_size(12)
+                            .font_weight(kelv::FontWeight::medium)
+                            .text_color(uikit::hsla(palette.accent))
+                            .whitespace_nowrap()
+                            .child(kelv::text(text(GateText::recheck))),
+                        text(GateText::recheck), true,
+                        uikit::click_handler([](const kelv::ClickEvent&, kelv::Window&, kelv::App& app) {
+                            if (const Updates* u = app.try_global<Updates>(); u != nullptr && u->refresh_update_policy) {
+                                u->refresh_update_policy(app);
+                            }
+                        })));
+    if (snapshot.policy_check_failed && !snapshot.policy_checked) {
+        card = std::move(card).child(kelv::div().text_size(11).text_center().text_color(uikit::hsla(palette.text_secondary)).child(
+            kelv::text(text(GateText::failure))));
+    }
+    return kelv::div()
+        .id("update-gate")
+        .absolute()
+        .top(0)
+        .left(0)
+        .size_full()
+        .flex()
+        .items_center()
+        .justify_center()
+        .occlude()
+        .bg(uikit::hsla(palette.chrome))
+        .child(std::move(card));
+}
+
+void ExplorerView::open_chrome_context_menu(ContextMenuTarget target, kelv::Point position, Cx& cx) {
+    const core::PaneSnapshot pane = focused_pane();
+    const bool in_folder = std::holds_alternative<core::Location::Folder>(pane.location.place);
+    std::vector<core::ContextMenuItem> items;
+    switch (target) {
+    case ContextMenuTarget::NewItemMenu: items = core::new_item_menu_items(language(), in_folder); break;
+    case ContextMenuTarget::LayoutMenu: items = core::layout_menu_items(language(), screen.workspace.layout); break;
+    case ContextMenuTarget::MoreMenu:
+        items = core::folder_menu_items(language(), {.can_paste = in_folder && screen.clipboard.has_value(),
+                                                     .no_folder = !in_folder});
+        break;
+    }
+    context_menu = ContextMenu{.items = std::move(items), .highlighted = std::nullopt, .position = position, .target = target};
+    cx.notify();
+}
+
+void ExplorerView::close_context_menu(Cx& cx) {
+    context_menu.reset();
+    cx.notify();
+}
+
+void ExplorerView::activate_context_menu_item(std::size_t index, kelv::Window& window, Cx& cx) {
+    if (!context_menu || index >= context_menu->items.size()) return;
+    const core::ContextMenuItem item = context_menu->items[index];
+    if (item.label.kind != core::MenuLabel::Item || !item.enabled) return;
+    context_menu.reset();
+    focus_handle.focus(window);
+    cx.notify();
+    // The commands the chrome's own menus offer that the reducer carries out.
+    using Code = core::ContextCommand::Code;
+    switch (item.command.code) {
+    case Code::SetLayout:
+        dispatch({core::ScreenCommand::SetLayout{core::PaneLayout(static_cast<core::PaneLayout::Kind>(item.command.first))}}, cx);
+        break;
+    case Code::ToggleColumn:
+        dispatch({core::ScreenCommand::ToggleColumn{static_cast<core::ListColumn>(item.command.first)}}, cx);
+        break;
+    case Code::Reload: dispatch({core::ScreenCommand::Refresh{}}, cx); break;
+    case Code::PasteItems: dispatch({core::ScreenCommand::Paste{}}, cx); break;
+    case Code::NewFolder: open_sheet(Sheet{sheet::NewFolder{}}, cx); break;
+    case Code::SaveWorkspace: open_sheet(Sheet{sheet::SaveWorkspace{}}, cx); break;
+    case Code::ConnectToServer: open_sheet(Sheet{sheet::ConnectToServer{}}, cx); break;
+    default: break;
+    }
+}
+
+std::vector<kelv::AnyElement> ExplorerView::render_overlay_layers(kelv::Window&, Cx& cx) {
+    std::vector<kelv::AnyElement> layers;
+    if (context_menu) {
+        auto on_select = uikit::menu_select_handler(
+            [weak = cx.weak_entity()](std::size_t index, const kelv::ClickEvent&, kelv::Window& window, kelv::App& app) {
+                weak.update(app, [&](ExplorerView& view, Cx& cx) { view.activate_context_menu_item(index, window, cx); });
+            });
+        auto stop = [](const kelv::MouseDownEvent&, kelv::Window& window, kelv::App&) { window.stop_propagation(); };
+        auto close = cx.listener<kelv::MouseDownEvent>(
+            [](ExplorerView& view, const kelv::MouseDownEvent& event, kelv::Window& window, Cx& cx) {
+                if (event.button != kelv::MouseButton::left && event.button != kelv::MouseButton::right) return;
+                view.close_context_menu(cx);
+                view.focus_handle.focus(window);
+            });
+        auto menu = kelv::div()
+                        .id("context-menu")
+                        .on_mouse_down(kelv::MouseButton::left, stop)
+                        .on_mouse_down(kelv::MouseButton::right, stop)
+                        .child(uikit::dropdown_menu_element(context_menu_items(context_menu->items),
+                                                            context_menu->highlighted, std::move(on_select), 250, palette));
+        layers.push_back(kelv::div()
+                             .id("context-menu-layer")
+                             .absolute()
+                             .top(0)
+                             .left(0)
+                             .size_full()
+                             .occlude()
+                             .on_any_mouse_down(std::move(close))
+                             .child(kelv::deferred(kelv::anchored().at(context_menu->position).child(std::move(menu)))));
+    }
+    if (std::optional<kelv::AnyElement> cards =
+            archive_progress_layer(archive_jobs, sheet && sheet->is<sheet::ArchiveProgress>(), palette)) {
+        layers.push_back(std::move(*cards));
+    }
+    if (std::optional<kelv::AnyElement> question = access_question_layer(cx.app(), language(), palette)) {
+        layers.push_back(std::move(*question));
+    }
+    if (std::optional<kelv::AnyElement> gate = update_gate_layer(cx.app(), palette)) layers.push_back(std::move(*gate));
+    return layers;
+}
+
+} // namespace vorna::ui

@@ -1,0 +1,93 @@
+// The layers over an explorer window's content, from the bottom: the open
+// context menu, the sheet, the archive progress cards, the folder-access
+// question and the update gate. Each exists only while its source says so.
+// The sources of the last three are application globals that the archive,
+// search and update parts of the program fill in.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/menus/context_menu_item.h"
+#include "core/text/ui_language.h"
+#include "kelv/element/element.h"
+#include "uikit/dropdown.h"
+#include "uikit/palette.h"
+
+namespace kelv {
+class App;
+}
+
+namespace vorna::ui {
+
+// What a chrome button opened a context menu for.
+enum class ContextMenuTarget : std::uint8_t { NewItemMenu = 0, LayoutMenu = 1, MoreMenu = 2 };
+
+struct ContextMenu {
+    std::vector<core::ContextMenuItem> items;
+    std::optional<std::size_t> highlighted;
+    kelv::Point position; // window coordinates of the point it was asked for
+    ContextMenuTarget target = ContextMenuTarget::MoreMenu;
+};
+
+std::vector<uikit::DropdownItem> context_menu_items(const std::vector<core::ContextMenuItem>& items);
+
+// One running archive job as its progress card shows it.
+struct ArchiveJob {
+    std::uint64_t id = 0;
+    std::string title;
+    double fraction = 0; // 0..1
+    bool reports_to_sheet = false; // the archive progress sheet shows it
+};
+
+struct UpdatePolicy {
+    std::string latest_version;
+    std::uint64_t latest_build = 0;
+    std::uint64_t min_supported_build = 0;
+    std::string update_type; // "force" or another text
+};
+
+struct UpdateSnapshot {
+    bool has_policy_address = false;
+    std::optional<UpdatePolicy> policy;
+    std::uint64_t running_build = 0;
+    bool policy_checked = false;      // first status flag
+    bool policy_check_failed = false; // second status flag
+};
+
+// The running build is below the latest build of a forced update, else
+// below the lowest supported one.
+bool is_update_required(const UpdateSnapshot& snapshot);
+
+// Application global of the updater: its state and the gate's two actions.
+struct Updates {
+    std::function<UpdateSnapshot()> snapshot;
+    core::UiLanguage language = core::UiLanguage::Korean;
+    std::function<void(kelv::App&)> open_update_window;
+    std::function<void(kelv::App&)> refresh_update_policy;
+};
+
+// Application global of the folder-access question, process-wide.
+struct AccessQuestion {
+    std::function<bool()> pending;
+    std::function<void(bool later, kelv::App&)> answer;
+};
+
+enum class AccessText : std::uint8_t { title, message, row1_title, row1_detail, row2_title, row2_detail, note, later, open };
+enum class GateText : std::uint8_t { title, message, version, show, recheck, failure };
+std::string_view access_question_text(core::UiLanguage language, AccessText text);
+std::string_view update_gate_text(core::UiLanguage language, GateText text);
+
+// The cards of the jobs not shown by an open archive progress sheet; none
+// when no job is left.
+std::optional<kelv::AnyElement> archive_progress_layer(const std::vector<ArchiveJob>& jobs, bool progress_sheet_open,
+                                                       const uikit::Palette& palette);
+std::optional<kelv::AnyElement> access_question_layer(kelv::App& app, core::UiLanguage language,
+                                                      const uikit::Palette& palette);
+std::optional<kelv::AnyElement> update_gate_layer(kelv::App& app, const uikit::Palette& palette);
+
+} // namespace vorna::ui

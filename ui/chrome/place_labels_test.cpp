@@ -1,0 +1,126 @@
+#include "ui/chrome/place_labels.h"
+
+#include <gtest/gtest.h>
+
+#include "core/text/ui_text.h"
+#include "ui/chrome/folder_color_store.h"
+
+namespace vorna::ui {
+namespace {
+
+using core::Location;
+using core::UiLanguage;
+
+Location folder(std::string path) { return Location{Location::Folder{std::move(path)}}; }
+
+TEST(PlaceLabels, FolderDisplayNamesFollowTheHomeFolderAndItsStandardFolders) {
+    struct Case {
+        const char* path;
+        std::optional<std::string_view> home;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"/", "/home/u", "/"},
+        {"/home/u/", "/home/u", "Home"},
+        {"/home/u", "/home/u//", "Home"},
+        {"/home/u/Music", "/home/u", "Music"},
+        {"/home/u/music", "/home/u", "music"},
+        {"/home/u/Projects/Music", "/home/u", "Music"},
+        {"/home/u", std::nullopt, "u"},
+        {"/home/u/Desktop", std::nullopt, "Desktop"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(folder_display_name(UiLanguage::English, c.path, c.home), c.expected) << c.path;
+    }
+    EXPECT_EQ(folder_display_name(UiLanguage::Korean, "/home/u/Music", "/home/u"), core::ui_text(UiLanguage::Korean, 62));
+    EXPECT_EQ(location_title(UiLanguage::English, Location{Location::Tag{"Trash"}}, "/home/u"), "Trash");
+    EXPECT_EQ(location_title(UiLanguage::English, Location{Location::Recent{}}, "/home/u"), "Recents");
+}
+
+TEST(PlaceLabels, SearchPlaceholderSwitchesToTheShortFormPastThirtySixCharacters) {
+    // "Search {place}, e.g. last week PDF" is 27 characters besides the place: a
+    // name of 9 characters makes 36, one of 10 makes 37. Hangul counts per character.
+    const std::string nine = "가나다라마바사아자"; // 9 characters, 27 bytes
+    EXPECT_EQ(search_field_placeholder(UiLanguage::English, folder("/p/" + nine), std::nullopt, false),
+              "Search " + nine + ", e.g. last week PDF");
+    EXPECT_EQ(search_field_placeholder(UiLanguage::English, folder("/p/" + nine + "x"), std::nullopt, false),
+              "Search " + nine + "x");
+    EXPECT_EQ(search_field_placeholder(UiLanguage::English, folder("/p"), std::nullopt, true), "Search file contents");
+    for (bool content : {false, true}) {
+        EXPECT_EQ(search_field_placeholder(UiLanguage::English, Location{Location::Trash{}}, std::nullopt, content),
+                  "Search this list");
+    }
+}
+
+TEST(PlaceLabels, PathsEqualTrimmedIgnoresEveryTrailingSeparator) {
+    EXPECT_TRUE(paths_equal_trimmed("/", "//"));
+    EXPECT_TRUE(paths_equal_trimmed("/", ""));
+    EXPECT_TRUE(paths_equal_trimmed("/a/b\\/", "/a/b"));
+    EXPECT_FALSE(paths_equal_trimmed("/a/b", "/a/B"));
+    EXPECT_FALSE(paths_equal_trimmed("/a//b", "/a/b"));
+}
+
+TEST(PlaceLabels, TablesAreIndexedByTheirValues) {
+    for (std::size_t i = 0; i < view_mode_table().size(); ++i) {
+        EXPECT_EQ(static_cast<std::size_t>(view_mode_table()[i].mode), i);
+    }
+    EXPECT_EQ(view_mode_table()[0].name, "details");
+    EXPECT_EQ(core::ui_text(UiLanguage::English, view_mode_table()[0].short_label), "List");
+    EXPECT_EQ(core::ui_text(UiLanguage::English, view_mode_table()[1].short_label), "Simple List");
+    for (const SortKeyInfo& info : sort_key_table()) {
+        EXPECT_EQ(parse_column_key(info.key).value_or(core::ListColumn::name), info.column) << info.key;
+    }
+    EXPECT_EQ(core::ui_text(UiLanguage::English, column_label(core::ListColumn::tags)), "Tags");
+}
+
+TEST(PlaceLabels, MenuIdsMapToReducerCommandsExactly) {
+    using C = core::ScreenCommand;
+    struct Case {
+        std::string_view id;
+        std::optional<std::size_t> command; // index of the alternative
+    };
+    const Case cases[] = {
+        {"go:/a b", C{C::Navigate{}}.value.index()},
+        {"go:", C{C::Navigate{}}.value.index()},
+        {"sort:size", C{C::SortBy{}}.value.index()},
+        {"view:shared", C{C::ToggleSharedView{}}.value.index()},
+        {"view:grouped", C{C::SetViewMode{}}.value.index()},
+        {"column:lastUsed", C{C::ToggleColumn{}}.value.index()},
+        {"go", std::nullopt},
+        {"view:", std::nullopt},
+        {"view:Details", std::nullopt},
+        {"sort:Name", std::nullopt},
+        {"sort:tags", std::nullopt},
+        {"column:name", std::nullopt},
+        {"column:", std::nullopt},
+        {"kind:pdf", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::optional<C> command = parse_menu_command(c.id);
+        EXPECT_EQ(command ? std::optional<std::size_t>(command->value.index()) : std::nullopt, c.command) << c.id;
+    }
+    EXPECT_EQ(std::get<C::Navigate>(parse_menu_command("go:/a b")->value).location, folder("/a b"));
+    EXPECT_EQ(std::get<C::SortBy>(parse_menu_command("sort:created")->value).key, core::ListColumn::created);
+    EXPECT_EQ(std::get<C::SetViewMode>(parse_menu_command("view:gallery")->value).mode, core::ViewMode::gallery);
+    EXPECT_EQ(std::get<C::ToggleColumn>(parse_menu_command("column:tags")->value).column, core::ListColumn::tags);
+}
+
+TEST(PlaceLabels, FavoriteItemsTakeTheBuiltInItemOrTheFolderName) {
+    const std::vector<FavoriteItem> built_in = {{"홈", "/home/u", "home"}, {"문서", "/home/u/Documents", "documents"}};
+    const std::vector<std::string> favorites = {"/home/u/", "/data/Work", "/data/Work", "/"};
+    const std::vector<FavoriteItem> expected = {
+        {"홈", "/home/u", "home"}, {"Work", "/data/Work", "folder"}, {"Work", "/data/Work", "folder"}, {"", "/", "folder"}};
+    EXPECT_EQ(build_favorite_items(favorites, built_in), expected);
+}
+
+TEST(FolderColorStore, LooksUpByPathKeyAndSeesUpdates) {
+    FolderColorStore store;
+    EXPECT_EQ(store.color_of("/a"), std::nullopt);
+    store.update([](core::FolderColors& colors) { colors.set_label("/a/", core::FolderColor::red); });
+    EXPECT_EQ(store.color_of("/a"), core::FolderColor::red);
+    store.update([](core::FolderColors& colors) { colors.remove_label("/a", true); });
+    EXPECT_EQ(store.color_of("/a"), std::nullopt);
+}
+
+} // namespace
+} // namespace vorna::ui

@@ -1,0 +1,156 @@
+// The status bar at the bottom of the main column: the item and selection
+// counts on the left, the view-mode buttons and the tile-size slider on the
+// right.
+#include <cmath>
+
+#include "core/text/placeholders.h"
+#include "core/text/size_format.h"
+#include "core/text/ui_text.h"
+#include "kelv/element/media.h"
+#include "kelv/window/window.h"
+#include "uikit/buttons.h"
+#include "uikit/frames.h"
+#include "ui/chrome/place_labels.h"
+#include "ui/chrome/status_bar.h"
+#include "ui/explorer/explorer_view.h"
+
+namespace vorna::ui {
+
+namespace {
+
+namespace status_text {
+constexpr core::TextId thumbnail_size = 118;
+constexpr core::TextId items = 156;
+constexpr core::TextId selected = 157;
+constexpr core::TextId selected_with_size = 158;
+constexpr core::TextId status = 161;
+} // namespace status_text
+
+constexpr float slider_width = 96;
+
+} // namespace
+
+double tile_size_at(float x, float track_left, float track_width) {
+    if (track_width <= 0) return core::default_tile_size;
+    const double fraction = std::clamp((x - track_left) / track_width, 0.f, 1.f);
+    const double raw = core::min_tile_size + fraction * (core::max_tile_size - core::min_tile_size);
+    return std::clamp(std::round(raw / tile_size_step) * tile_size_step, core::min_tile_size, core::max_tile_size);
+}
+
+std::string status_counts_text(core::UiLanguage language, const core::PaneSnapshot& pane) {
+    std::string text = core::fill_placeholders(core::ui_text(language, status_text::items),
+                                               {{"n", std::to_string(pane.entry_count)}});
+    if (pane.selected_count == 0) return text;
+    text += " · ";
+    if (pane.selected_size > 0) {
+        text += core::fill_placeholders(core::ui_text(language, status_text::selected_with_size),
+                                        {{"n", std::to_string(pane.selected_count)},
+                                         {"size", core::format_byte_size(language, pane.selected_size)}});
+    } else {
+        text += core::fill_placeholders(core::ui_text(language, status_text::selected),
+                                        {{"n", std::to_string(pane.selected_count)}});
+    }
+    return text;
+}
+
+kelv::AnyElement ExplorerView::render_status_bar(const core::PaneSnapshot& pane, kelv::Window&, Cx& cx) {
+    const core::UiLanguage lang = language();
+    const kelv::WeakEntity<ExplorerView> weak = cx.weak_entity();
+
+    std::vector<kelv::AnyElement> modes;
+    for (const ViewModeInfo& info : view_mode_table()) {
+        const core::ScreenCommand command{core::ScreenCommand::SetViewMode{info.mode}};
+        modes.push_back(uikit::icon_button(
+            {.on_click = uikit::click_handler([weak, command](const kelv::ClickEvent&, kelv::Window&, kelv::App& app) {
+                 weak.update(app, [&](ExplorerView& view, Cx& cx) {
+                     view.storage_view = false;
+                     view.dispatch(command, cx);
+                 });
+             }),
+             .icon = std::string(info.icon),
+             .id = "status:view:" + std::string(info.name),
+             .label = std::string(core::ui_text(lang, info.long_label)),
+             .width = 24,
+             .height = 20,
+             .icon_size = 12,
+             .selected = pane.settings.mode == info.mode && !storage_view},
+            palette));
+    }
+
+    // The slider: a track with a knob; a press sets the size at once, moves
+    // with the button held follow it and the release stores it.
+    const double tile = pane.settings.tile_size;
+    const float fraction = static_cast<float>((tile - core::min_tile_size) / (core::max_tile_size - core::min_tile_size));
+    auto set_from = [cell = tile_slider](ExplorerView& view, float x, bool persist, Cx& cx) {
+        view.dispatch({core::ScreenCommand::SetTileSize{tile_size_at(x, cell->track_left, cell->track_width), persist}}, cx);
+    };
+    auto probe = kelv::canvas([cell = tile_slider](kelv::Bounds b, kelv::CanvasPainter&) {
+                     cell->track_left = b.left();
+                     cell->track_width = b.size.width;
+                 })
+                     .absolute()
+                     .inset(0);
+    auto slider = kelv::div()
+                      .id("status:tile-size")
+                      .role("slider")
+                      .aria_label(std::string(core::ui_text(lang, status_text::thumbnail_size)))
+                      .aria_value(std::to_string(static_cast<int>(tile)))
+                      .relative_position()
+                      .w(slider_width)
+                      .h(16)
+                      .flex_none()
+                      .flex()
+                      .items_center()
+                      .cursor_pointer()
+                      .child(std::move(probe))
+                      .child(kelv::div().w_full().h(3).rounded(2).bg(uikit::hsla(palette.muted)))
+                      .child(kelv::div()
+                                 .absolute()
+                                 .top(2)
+                                 .left(kelv::px(fraction * (slider_width - 12)))
+                                 .w(12)
+                                 .h(12)
+                                 .rounded(6)
+                                 .bg(uikit::hsla(palette.surface))
+                                 .border(1)
+                                 .border_color(uikit::hsla(palette.border)))
+                      .on_mouse_down(kelv::MouseButton::left,
+                                     cx.listener<kelv::MouseDownEvent>([set_from](ExplorerView& view, const kelv::MouseDownEvent& e,
+                                                                                  kelv::Window&, Cx& cx) {
+                                         view.tile_slider->dragging = true;
+                                         set_from(view, e.position.x, false, cx);
+                                     }))
+                      .on_mouse_move(cx.listener<kelv::MouseMoveEvent>(
+                          [set_from](ExplorerView& view, const kelv::MouseMoveEvent& e, kelv::Window&, Cx& cx) {
+                              if (view.tile_slider->dragging && e.pressed_button == kelv::MouseButton::left) {
+                                  set_from(view, e.position.x, false, cx);
+                              }
+                          }))
+                      .on_mouse_up(kelv::MouseButton::left,
+                                   cx.listener<kelv::MouseUpEvent>([set_from](ExplorerView& view, const kelv::MouseUpEvent& e,
+                                                                              kelv::Window&, Cx& cx) {
+                                       if (!view.tile_slider->dragging) return;
+                                       view.tile_slider->dragging = false;
+                                       set_from(view, e.position.x, true, cx);
+                                   }));
+
+    return kelv::div()
+        .id("status")
+        .role("toolbar")
+        .aria_label(std::string(core::ui_text(lang, status_text::status)))
+        .w_full()
+        .h(28)
+        .flex_none()
+        .px(12)
+        .flex_row()
+        .items_center()
+        .gap(10)
+        .bg(uikit::hsla(palette.surface))
+        .text_size(11.5f)
+        .text_color(uikit::hsla(palette.text_secondary))
+        .child(kelv::div().id("status:counts").flex_1().min_w(0).truncate().child(kelv::text(status_counts_text(lang, pane))))
+        .child(uikit::segmented_button_group(std::move(modes), palette, 22))
+        .child(std::move(slider));
+}
+
+} // namespace vorna::ui
