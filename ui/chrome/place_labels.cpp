@@ -5,7 +5,7 @@
 #include "base/utf8.h"
 #include "core/explorer/standard_places.h"
 #include "core/path/path.h"
-#include "core/stores/path_list.h"
+#include "core/scope/path_forms.h"
 #include "core/text/placeholders.h"
 #include "core/text/ui_text.h"
 
