@@ -269,8 +269,12 @@ ScopeCheckResult walk_scope_once(const LocalFileSystem& fs, std::span<const std:
 
 std::uint8_t ScopeWalker::walk(std::span<const std::string> exclusion_entries, std::string_view path) const {
     const RealScope scope = RealScope::standard(mounts);
-    const SearchExclusions exclusions = SearchExclusions::compile(exclusion_entries);
-    return static_cast<std::uint8_t>(check_in_scope(scope, exclusions.folders, path).check);
+    // Only the folder entries count here; compiling the name patterns for every path would be wasted.
+    std::vector<std::string> folders;
+    for (const std::string& entry : exclusion_entries) {
+        if (!entry.empty() && !is_exclusion_pattern(entry)) folders.push_back(entry);
+    }
+    return static_cast<std::uint8_t>(check_in_scope(scope, folders, path).check);
 }
 
 } // namespace vorna::core

@@ -9,12 +9,11 @@
 
 #include "linux/dbus/bus.h"
 #include "linux/log/log.h"
+#include "linux/portal/portal_names.h"
 
 namespace kelv::linux_platform {
 namespace {
 
-constexpr const char* portal_service = "org.freedesktop.portal.Desktop";
-constexpr const char* portal_path = "/org/freedesktop/portal/desktop";
 constexpr const char* inhibit_interface = "org.freedesktop.portal.Inhibit";
 constexpr const char* request_interface = "org.freedesktop.portal.Request";
 constexpr std::uint32_t inhibit_suspend = 4;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "linux/dbus/bus.h"
+#include "linux/platform/stored_callback.h"
 #include "linux/log/log.h"
 #include "linux/platform/restart.h"
 
@@ -31,15 +32,7 @@ kelv::Task<void> deliver_notification_activations(
     std::shared_ptr<std::move_only_function<void(kelv::NotificationActivation)>> cell,
     kelv::UnboundedReceiver<kelv::NotificationActivation> receiver) {
     while (auto activation = co_await receiver.recv()) {
-        auto callback = std::move(*cell);
-        *cell = nullptr;
-        if (!callback) {
-            continue;
-        }
-        callback(std::move(*activation));
-        if (!*cell) {
-            *cell = std::move(callback);
-        }
+        invoke_stored_callback(*cell, std::move(*activation));
     }
 }
 

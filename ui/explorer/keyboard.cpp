@@ -202,9 +202,15 @@ void ExplorerView::dispatch_app_command(std::string_view id, kelv::Window& windo
     switch (action) {
     case ShortcutAction::none: return;
     case ShortcutAction::globalSearch:
-        if (auto started = platform::launch_panel_process(); !started) {
-            show_message(std::string(core::ui_text(language(), cannot_open_global_search_text)), started.error().message, cx);
-        }
+        // Starting the panel watches it for a moment: off the main thread.
+        cx.spawn([weak = cx.weak_entity()](kelv::AsyncApp& app) -> kelv::Task<void> {
+              auto started = co_await app.background().spawn([] { return platform::launch_panel_process(); });
+              if (started) co_return;
+              weak.update(app.app(), [&](ExplorerView& view, Cx& cx) {
+                  view.show_message(std::string(core::ui_text(view.language(), cannot_open_global_search_text)),
+                                    started.error().message, cx);
+              });
+          }).detach();
         return;
     case ShortcutAction::about: cx.app().dispatch_global_action(actions::About{}); return;
     case ShortcutAction::settings: cx.app().dispatch_global_action(actions::Settings{}); return;

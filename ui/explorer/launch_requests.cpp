@@ -2,24 +2,17 @@
 // start, or from a second launch of the program handed to a window that is
 // already open (which shows the path in a new tab).
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <vector>
-
+#include "core/fs/path_text.h"
 #include "ui/explorer/explorer_view.h"
 
 namespace vorna::ui {
 
-namespace {
-
-std::optional<bool> is_folder(const std::string& path) {
+std::optional<bool> path_is_folder(const std::string& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return std::nullopt;
     return S_ISDIR(info.st_mode);
 }
-
-} // namespace
 
 LaunchRequest LaunchRequest::parse(std::string_view text) {
     constexpr std::string_view reveal = "reveal:";
@@ -43,32 +36,9 @@ std::string LaunchRequest::to_message() const {
 }
 
 std::optional<LaunchRequest> LaunchRequest::into_absolute() const {
-    if (path.empty()) return std::nullopt;
-    std::string joined = path;
-    if (joined.front() != '/') {
-        std::vector<char> buffer(4096);
-        while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
-            if (errno != ERANGE || buffer.size() > (1u << 20)) return std::nullopt;
-            buffer.resize(buffer.size() * 2);
-        }
-        joined = std::string(buffer.data()) + "/" + joined;
-    }
-    // Exactly two leading slashes are a name of their own and stay.
-    std::string result = joined.starts_with("//") && !joined.starts_with("///") ? "/" : "";
-    std::size_t start = 0;
-    while (start < joined.size()) {
-        std::size_t end = joined.find('/', start);
-        if (end == std::string::npos) end = joined.size();
-        const std::string_view component(joined.data() + start, end - start);
-        if (!component.empty() && component != ".") {
-            result += '/';
-            result += component;
-        }
-        start = end + 1;
-    }
-    if (result.empty() || result == "/") result = joined.starts_with("//") && !joined.starts_with("///") ? "//" : "/";
-    else if (joined.back() == '/') result += '/';
-    return LaunchRequest{kind, std::move(result)};
+    std::string absolute = core::absolute_path_text(path);
+    if (!absolute.starts_with('/')) return std::nullopt; // empty, or the working folder unreadable
+    return LaunchRequest{kind, std::move(absolute)};
 }
 
 void ExplorerView::open_launch_request(const LaunchRequest& request, Cx& cx) {
@@ -78,7 +48,7 @@ void ExplorerView::open_launch_request(const LaunchRequest& request, Cx& cx) {
 }
 
 void ExplorerView::apply_launch_request(const LaunchRequest& request, Cx& cx) {
-    const std::optional<bool> folder = is_folder(request.path);
+    const std::optional<bool> folder = path_is_folder(request.path);
     if (!folder) return; // gone, or cannot be inspected: the window keeps its tabs
     dispatch({core::ScreenCommand::NewTab{}}, cx);
     if (request.kind != LaunchRequest::Kind::Plain) {

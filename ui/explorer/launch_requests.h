@@ -27,4 +27,8 @@ struct LaunchRequest {
     std::optional<LaunchRequest> into_absolute() const;
 };
 
+// Whether the path names a folder (links followed); none when it cannot be
+// inspected, a missing path included.
+std::optional<bool> path_is_folder(const std::string& path);
+
 } // namespace vorna::ui

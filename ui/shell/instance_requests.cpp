@@ -1,8 +1,6 @@
 #include "ui/shell/instance_requests.h"
 
-#include <sys/stat.h>
-
-#include "core/clipboard/clipboard_files.h"
+#include "core/settings/mimeapps.h"
 #include "core/text/debug_form.h"
 #include "platform/app_env/instance_log.h"
 #include "ui/explorer/explorer_view.h"
@@ -11,15 +9,6 @@
 #include "ui/shell/windows.h"
 
 namespace vorna::ui {
-
-namespace {
-
-bool exists(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
-}
-
-} // namespace
 
 void handle_instance_payload(const platform::InstanceMessage& message,
                              const kelv::UnboundedSender<std::optional<std::string>>& messages,
@@ -47,7 +36,7 @@ void handle_instance_request(std::optional<std::string> message, const ExplorerS
     std::optional<LaunchRequest> request;
     if (message) {
         LaunchRequest parsed = LaunchRequest::parse(*message);
-        if (exists(parsed.path)) request = std::move(parsed);
+        if (path_is_folder(parsed.path)) request = std::move(parsed); // it exists
     }
 
     const std::vector<ViewEntry> views = live_views(app);
@@ -83,10 +72,9 @@ void handle_instance_request(std::optional<std::string> message, const ExplorerS
 void queue_open_urls(const std::vector<std::string>& urls, const kelv::UnboundedSender<LaunchRequest>& requests) {
     std::vector<LaunchRequest> built;
     for (const std::string& url : urls) {
-        std::optional<std::string> path = core::path_from_file_uri(url);
+        std::optional<std::string> path = core::file_url_to_path(url);
         if (!path) continue;
-        struct stat info {};
-        const bool folder = ::stat(path->c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+        const bool folder = path_is_folder(*path).value_or(false);
         built.push_back({folder ? LaunchRequest::Kind::Plain : LaunchRequest::Kind::Reveal, std::move(*path)});
     }
     for (LaunchRequest& request : built) (void)requests.send(std::move(request));

@@ -1,7 +1,5 @@
 #include "ui/shell/launch.h"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <filesystem>
 
@@ -17,12 +15,6 @@ std::optional<std::string> utf8_env(const char* name) {
     const char* value = std::getenv(name);
     if (value == nullptr || !base::is_valid_utf8(value)) return std::nullopt;
     return std::string(value);
-}
-
-std::optional<bool> is_folder(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-    return S_ISDIR(info.st_mode);
 }
 
 std::optional<std::string> parent_of(const std::string& path) {
@@ -46,7 +38,7 @@ std::optional<LaunchRequest> launch_request_from_args(int argc, const char* cons
     }
     if (!text) return std::nullopt;
     LaunchRequest request = LaunchRequest::parse(*text);
-    if (!is_folder(request.path)) return std::nullopt;
+    if (!path_is_folder(request.path)) return std::nullopt;
     return request;
 }
 
@@ -54,11 +46,11 @@ std::optional<StartTarget> resolve_start_target(const std::optional<LaunchReques
     if (!request) return std::nullopt;
     std::optional<LaunchRequest> absolute = request->into_absolute();
     if (!absolute) return std::nullopt;
-    if (absolute->kind == LaunchRequest::Kind::Plain && is_folder(absolute->path).value_or(false)) {
+    if (absolute->kind == LaunchRequest::Kind::Plain && path_is_folder(absolute->path).value_or(false)) {
         return StartTarget{absolute->path, std::nullopt};
     }
     std::optional<std::string> parent = parent_of(absolute->path);
-    if (!parent || !is_folder(*parent).value_or(false)) return std::nullopt;
+    if (!parent || !path_is_folder(*parent).value_or(false)) return std::nullopt;
     if (absolute->kind == LaunchRequest::Kind::Plain) absolute->kind = LaunchRequest::Kind::Reveal;
     return StartTarget{*parent, std::move(absolute)};
 }

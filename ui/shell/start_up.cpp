@@ -94,13 +94,14 @@ int run_explorer(int argc, const char* const* argv) {
 
     const core::UiLanguage language = run_language();
     const core::StartTheme theme = theme_from_environment();
-    core::set_hangul_first(settings_language() == core::UiLanguage::Korean);
+    const core::UiLanguage window_language = settings_language();
+    core::set_hangul_first(window_language == core::UiLanguage::Korean);
 
     auto requests = kelv::unbounded<LaunchRequest>();
     auto context = std::make_shared<AppRunContext>(AppRunContext{
         .initial_request = target ? target->request : std::nullopt,
         .start_location = target ? std::optional(target->folder) : std::nullopt,
-        .services = ExplorerServices{.data_folder = data, .language = settings_language(), .fs = disk_file_system()},
+        .services = ExplorerServices{.data_folder = data, .language = window_language, .fs = disk_file_system()},
         .launch_requests = std::move(requests.second),
         .messages = std::move(message_channel.second),
         .quit_requests = std::move(quit_channel.second),
