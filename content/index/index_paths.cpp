@@ -1,8 +1,5 @@
 #include "content/index/index_paths.h"
 
-#include <unicode/normalizer2.h>
-#include <unicode/unistr.h>
-
 #include "core/naming/unicode.h"
 #include "core/path/path.h"
 
@@ -10,23 +7,12 @@ namespace vorna::content {
 
 namespace {
 
-std::string nfc(const std::string& text) {
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* normalizer = icu::Normalizer2::getNFCInstance(status);
-    if (U_FAILURE(status)) return text;
-    const icu::UnicodeString normalized = normalizer->normalize(icu::UnicodeString::fromUTF8(text), status);
-    if (U_FAILURE(status)) return text;
-    std::string out;
-    normalized.toUTF8String(out);
-    return out;
-}
-
 char separator_of(std::string_view native) { return core::is_windows_style_path(native) ? '\\' : '/'; }
 
 }  // namespace
 
 std::string normalize_index_path(std::string_view path) {
-    return core::lower_case(nfc(core::collapse_separators(core::native_path(path))));
+    return core::lower_case(core::nfc_text(core::collapse_separators(core::native_path(path))));
 }
 
 bool index_paths_equal(std::string_view a, std::string_view b) {

@@ -19,5 +19,8 @@ inline std::uint32_t le16(std::span<const std::uint8_t> data, std::uint64_t at) 
 inline std::uint32_t le32(std::span<const std::uint8_t> data, std::uint64_t at) {
     return le16(data, at) | (le16(data, at + 2) << 16);
 }
+inline std::uint64_t le64(std::span<const std::uint8_t> data, std::uint64_t at) {
+    return std::uint64_t{le32(data, at)} | (std::uint64_t{le32(data, at + 4)} << 32);
+}
 
 } // namespace vorna::core

@@ -482,8 +482,8 @@ std::expected<SevenZipArchive, SevenZipError> read_sevenz_archive(ArchiveSource&
     static constexpr std::uint8_t signature[6] = {'7', 'z', 0xBC, 0xAF, 0x27, 0x1C};
     if (std::memcmp(start.data(), signature, 6) != 0) return broken(sevenz_text::not_7z);
     if (crc_of(std::span(start).subspan(12, 20)) != le32(start, 8)) return broken();
-    const std::uint64_t next_offset = le32(start, 12) | (std::uint64_t{le32(start, 16)} << 32);
-    const std::uint64_t next_size = le32(start, 20) | (std::uint64_t{le32(start, 24)} << 32);
+    const std::uint64_t next_offset = le64(start, 12);
+    const std::uint64_t next_size = le64(start, 20);
     if (next_size > sevenz_header_limit) return broken(sevenz_text::header_too_big);
     if (next_offset > *length || 32 + next_offset + next_size > *length) return broken();
     SevenZipArchive archive;

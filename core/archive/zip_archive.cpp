@@ -29,10 +29,6 @@ constexpr std::size_t end_length = 22;
 constexpr std::size_t central_length = 46;
 constexpr std::size_t local_length = 30;
 
-std::uint64_t le64(std::span<const std::uint8_t> data, std::uint64_t at) {
-    return std::uint64_t{le32(data, at)} | (std::uint64_t{le32(data, at + 4)} << 32);
-}
-
 std::unexpected<ZipError> invalid(std::string_view text) {
     return std::unexpected(ZipError{.kind = ZipError::Kind::Invalid, .io = {}, .text = std::string(text)});
 }

@@ -42,6 +42,11 @@ std::vector<std::string> query_kind_filters(std::string_view text) {
     return kinds;
 }
 
+std::string_view kind_label(std::size_t bit, UiLanguage language) {
+    if (bit >= kind_labels.size()) return {};
+    return kind_labels[bit][static_cast<std::size_t>(language)];
+}
+
 std::optional<std::string> kind_filter_caption(KindSet kinds, UiLanguage language) {
     const unsigned named = kinds & 0xFFu;
     if (named == 0) return std::nullopt;

@@ -30,4 +30,8 @@ std::vector<std::string> query_kind_filters(std::string_view text);
 // none when no kind is selected.
 std::optional<std::string> kind_filter_caption(KindSet kinds, UiLanguage language);
 
+// The label of one kind of the filter, by its bit (0 apps ... 7 archives);
+// empty past the eight.
+std::string_view kind_label(std::size_t bit, UiLanguage language);
+
 } // namespace vorna::core

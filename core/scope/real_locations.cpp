@@ -156,13 +156,8 @@ WalkOutcome walk_with_mounts(std::string_view path, std::span<const std::string>
 
 std::vector<std::string> rebased_roots_with_mounts(std::string_view path, const WalkOutcome& outcome,
                                                    std::span<const std::string> roots) {
-    switch (outcome.kind) {
-    case WalkOutcome::Kind::Stopped:
-    case WalkOutcome::Kind::Failed: return {};
-    case WalkOutcome::Kind::Reached: return {std::string(path)};
-    case WalkOutcome::Kind::Real: break;
-    }
-    return rebase_onto_root(path, outcome.path, roots, &same_real_entry_with_mounts);
+    // One scope for all the comparisons: the mount table read once, the listings cached.
+    return RealScope::standard(read_mount_points()).rebased_roots(path, outcome, roots);
 }
 
 std::vector<std::string> absolute_roots_walk(std::string_view path, std::span<const std::string> roots) {

@@ -471,10 +471,9 @@ std::vector<kelv::Menu> LinuxPlatform::menus() { return common_->menus; }
 
 namespace {
 void ensure_sleep_wake_watcher(LinuxCommon& common) {
-    if (common.sleep_watcher_started) {
+    if (common.sleep_wake_watcher) {
         return;
     }
-    common.sleep_watcher_started = true;
     common.sleep_wake_watcher = std::make_unique<SleepWakeWatcher>(common.power_events);
 }
 } // namespace

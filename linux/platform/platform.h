@@ -120,7 +120,6 @@ struct LinuxCommon {
     float text_scaling_factor = 1.0f;
     kelv::WindowButtonLayout button_layout;
     bool flag = false;
-    bool sleep_watcher_started = false;
     kelv::WindowAppearance appearance = kelv::WindowAppearance::light;
     kelv::PowerMode power_mode = kelv::PowerMode::undetermined;
 };

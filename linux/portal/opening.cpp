@@ -77,6 +77,12 @@ std::expected<pid_t, std::string> start_child(const std::vector<std::string>& ar
 // Waits for the child at most `limit`; a child still running then is left to
 // run and reaped by a thread of its own whenever it ends.
 std::expected<ChildExit, std::string> wait_child(pid_t pid, std::chrono::milliseconds limit) {
+    const auto left_running = [&]() -> std::expected<ChildExit, std::string> {
+        std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
+        return std::unexpected(std::string("it did not end within ") + std::to_string(limit.count()) + " ms");
+    };
+    int status = 0;
+    pid_t waited = -1;
     vorna::base::UniqueFd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
     if (pidfd) {
         pollfd ready{pidfd.get(), POLLIN, 0};
@@ -84,16 +90,19 @@ std::expected<ChildExit, std::string> wait_child(pid_t pid, std::chrono::millise
         do {
             polled = ::poll(&ready, 1, static_cast<int>(limit.count()));
         } while (polled < 0 && errno == EINTR);
-        if (polled == 0) {
-            std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
-            return std::unexpected(std::string("it did not end within ") + std::to_string(limit.count()) + " ms");
+        if (polled == 0) return left_running();
+    } else {
+        // Without a process descriptor the limit is kept by asking now and then.
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while ((waited = ::waitpid(pid, &status, WNOHANG)) == 0 || (waited < 0 && errno == EINTR)) {
+            if (std::chrono::steady_clock::now() >= deadline) return left_running();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
-    int status = 0;
-    pid_t waited = -1;
-    do {
+    while (waited <= 0) {
         waited = ::waitpid(pid, &status, 0);
-    } while (waited < 0 && errno == EINTR);
+        if (waited < 0 && errno != EINTR) break;
+    }
     if (waited < 0) {
         return std::unexpected(errno_text(errno));
     }

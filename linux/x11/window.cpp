@@ -18,6 +18,15 @@
 namespace kelv::linux_platform {
 namespace {
 
+// WM_CLASS holds the instance and the class name, each ending in NUL.
+std::string wm_class_value(std::string_view app_id) {
+    std::string value(app_id);
+    value += '\0';
+    value += app_id;
+    value += '\0';
+    return value;
+}
+
 struct VisualChoice {
     xcb_visualid_t visual = 0;
     std::uint8_t depth = 0;
@@ -195,8 +204,7 @@ X11Window::create(kelv::WindowId handle, const kelv::WindowParams& params, const
             }
         }
         if (params.app_id) {
-            // WM_CLASS holds the instance and the class name, each ending in NUL.
-            std::string value = *params.app_id + '\0' + *params.app_id + '\0';
+            const std::string value = wm_class_value(*params.app_id);
             if (auto done = change_property(c, id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
                                             static_cast<std::uint32_t>(value.size()), value.data(),
                                             "X11 ChangeProperty8 for WM_CLASS failed.");
@@ -667,10 +675,7 @@ void X11Window::set_title(std::string_view title) {
 }
 
 void X11Window::set_app_id(std::string_view app_id) {
-    std::string value(app_id);
-    value += '\0';
-    value += app_id;
-    value += '\0';
+    const std::string value = wm_class_value(app_id);
     auto done = change_property(state_->connection.get(), state_->x_window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
                                 static_cast<std::uint32_t>(value.size()), value.data(),
                                 "X11 ChangeProperty8 for WM_CLASS failed.");

@@ -149,11 +149,9 @@ core::MountResult mount_and_locate(const core::RemoteServer& server,
     core::MountOutcome outcome{.folders = std::vector<std::string>{}};
     for (auto& path : *mounted) {
         struct stat st{};
-        if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) outcome.folders->push_back(std::move(path));
-    }
-    if (!outcome.folders->empty()) {
-        struct stat st{};
-        if (::stat(outcome.folders->front().c_str(), &st) == 0) outcome.device = static_cast<std::uint64_t>(st.st_dev);
+        if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+        if (outcome.folders->empty()) outcome.device = static_cast<std::uint64_t>(st.st_dev);
+        outcome.folders->push_back(std::move(path));
     }
     return outcome;
 }

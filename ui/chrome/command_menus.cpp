@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/path/path.h"
+#include "core/query/query_words.h"
 #include "core/text/ui_text.h"
 #include "kelv/element/overlay.h"
 #include "kelv/window/window.h"
@@ -28,22 +29,10 @@ constexpr core::TextId by_content = 130;
 constexpr core::TextId index_settings = 131;
 } // namespace menu_text
 
-// The kind filter's entries, by bit; their labels are not catalog texts.
-struct KindEntry {
-    std::string_view key;
-    std::array<std::string_view, 6> label; // ko en ja es fr de
-};
+// The kind filter's keys, by bit; their labels come from the query words.
 constexpr std::array<std::string_view, 6> all_kinds_label = {"전체", "All", "すべて", "Todo", "Tout", "Alle"};
-constexpr std::array<KindEntry, 8> kind_entries = {{
-    {"kind:app", {"앱", "Apps", "アプリ", "Apps", "Apps", "Apps"}},
-    {"kind:folder", {"폴더", "Folders", "フォルダ", "Carpetas", "Dossiers", "Ordner"}},
-    {"kind:document", {"문서", "Documents", "書類", "Documentos", "Documents", "Dokumente"}},
-    {"kind:pdf", {"PDF", "PDF", "PDF", "PDF", "PDF", "PDF"}},
-    {"kind:image", {"사진", "Photos", "写真", "Fotos", "Photos", "Fotos"}},
-    {"kind:video", {"동영상", "Videos", "ビデオ", "Vídeos", "Vidéos", "Videos"}},
-    {"kind:audio", {"오디오", "Audio", "オーディオ", "Audio", "Audio", "Audio"}},
-    {"kind:archive", {"압축 파일", "Archives", "圧縮ファイル", "Comprimidos", "Archives", "Archive"}},
-}};
+constexpr std::array<std::string_view, 8> kind_keys = {"kind:app",   "kind:folder", "kind:document", "kind:pdf",
+                                                      "kind:image", "kind:video",  "kind:audio",    "kind:archive"};
 
 std::size_t language_index(core::UiLanguage language) { return static_cast<std::size_t>(language); }
 
@@ -122,11 +111,10 @@ void add_search_mode_items(std::vector<uikit::DropdownItem>& items, const Comman
     all.checkable = true;
     all.checked = inputs.kind_filter == 0;
     items.emplace_back(std::move(all));
-    for (std::size_t bit = 0; bit < kind_entries.size(); ++bit) {
+    for (std::size_t bit = 0; bit < kind_keys.size(); ++bit) {
         // Apps and folders have no contents to search.
         if (inputs.content_search && bit < 2) continue;
-        auto item = menu_item(std::string(kind_entries[bit].key),
-                              std::string(kind_entries[bit].label[language_index(language)]));
+        auto item = menu_item(std::string(kind_keys[bit]), std::string(core::kind_label(bit, language)));
         item.checkable = true;
         item.checked = (inputs.kind_filter & (1u << bit)) != 0;
         items.emplace_back(std::move(item));
@@ -169,10 +157,10 @@ std::optional<std::size_t> opening_highlight(const std::vector<uikit::DropdownIt
 
 std::optional<std::string> search_kind_label(core::UiLanguage language, core::KindSet kinds) {
     std::string label;
-    for (std::size_t bit = 0; bit < kind_entries.size(); ++bit) {
+    for (std::size_t bit = 0; bit < kind_keys.size(); ++bit) {
         if ((kinds & (1u << bit)) == 0) continue;
         if (!label.empty()) label += ", ";
-        label += kind_entries[bit].label[language_index(language)];
+        label += core::kind_label(bit, language);
     }
     if (label.empty()) return std::nullopt;
     return label;
@@ -240,8 +228,8 @@ void ExplorerView::select_search_option(std::string_view key, Cx& cx) {
     } else if (key == "kind:all") {
         kind_filter = 0;
     } else {
-        for (std::size_t bit = 0; bit < kind_entries.size(); ++bit) {
-            if (kind_entries[bit].key == key) kind_filter ^= static_cast<core::KindSet>(1u << bit);
+        for (std::size_t bit = 0; bit < kind_keys.size(); ++bit) {
+            if (kind_keys[bit] == key) kind_filter ^= static_cast<core::KindSet>(1u << bit);
         }
     }
     // Until searches run, the field filters the listing, kinds included.
