@@ -146,6 +146,25 @@ struct Deferred {
 
 void paint_element(Element& e, PaintContext& cx, Bounds clip, std::vector<Deferred>* deferred, bool top);
 
+// Everything an element and its descendants may paint inside `clip`; deferred
+// children paint later, outside this element's painting.
+Bounds subtree_reach(const Element& e, Bounds clip) {
+    Bounds reach = paint_reach(e, clip);
+    for (const auto& c : e.children) {
+        if (!c || c->is_deferred() || c->style.display == Display::none) continue;
+        const Bounds child = subtree_reach(*c, clip);
+        if (child.is_empty()) continue;
+        if (reach.is_empty()) {
+            reach = child;
+            continue;
+        }
+        const float l = std::min(reach.left(), child.left()), t = std::min(reach.top(), child.top());
+        const float r = std::max(reach.right(), child.right()), b = std::max(reach.bottom(), child.bottom());
+        reach = Bounds{{l, t}, {r - l, b - t}};
+    }
+    return reach;
+}
+
 void paint_children(Element& e, PaintContext& cx, Bounds clip, std::vector<Deferred>* deferred) {
     for (auto& c : e.children) {
         if (!c) continue;
@@ -173,7 +192,17 @@ void paint_element(Element& e, PaintContext& cx, Bounds clip, std::vector<Deferr
         }
     }
     bool group = s.opacity < 1;
-    if (group) cairo_push_group(cr);
+    if (group) {
+        // A group's surface takes the size of the current clip, which is the
+        // whole window unless narrowed: clip to what this subtree can paint
+        // so a dimmed button does not allocate and clear a window-sized
+        // buffer on every frame.
+        const Bounds reach = subtree_reach(e, clip);
+        cairo_save(cr);
+        cairo_rectangle(cr, reach.origin.x, reach.origin.y, reach.size.width, reach.size.height);
+        cairo_clip(cr);
+        cairo_push_group(cr);
+    }
     for (const auto& sh : s.box_shadows) paint_shadow(cr, e, sh, cx.shadows());
     if (s.background && !s.background->is_transparent()) {
         if (has_radius(s.corner_radii)) rounded_rect_path(cr, e.bounds, fit_radii(s.corner_radii, e.bounds.size));
@@ -200,6 +229,7 @@ void paint_element(Element& e, PaintContext& cx, Bounds clip, std::vector<Deferr
     if (group) {
         cairo_pop_group_to_source(cr);
         cairo_paint_with_alpha(cr, s.opacity);
+        cairo_restore(cr);
     }
 }
 

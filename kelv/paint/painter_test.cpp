@@ -55,5 +55,25 @@ TEST_F(ShadowTest, ASharpShadowIsOffsetAndSpread) {
     EXPECT_EQ(green(140, 140), 255);
 }
 
+
+// A translucent element is painted through a group clipped to what its
+// subtree reaches: its own box, and children placed outside it.
+TEST(OpacityGroupTest, PaintsTheWholeSubtreeAtTheGivenOpacity) {
+    TestApp t;
+    const WindowId w = t.open_window({200, 200}, [](Window&, App&) {
+        return div().size_full().bg(rgb(0xffffff)).child(
+            div().absolute().left(20).top(20).size(40).bg(rgb(0x000000)).opacity(0.5f).child(
+                div().absolute().left(100).top(100).size(20).bg(rgb(0x000000))));
+    });
+    auto green = [&](int x, int y) {
+        auto& win = t.window(w);
+        return int(win.frame_pixels()[size_t(y) * win.frame_stride() + size_t(x) * 4 + 1]);
+    };
+    EXPECT_NEAR(green(40, 40), 128, 2) << "the box itself, half covered";
+    EXPECT_NEAR(green(130, 130), 128, 2) << "a child far outside the box still shows";
+    EXPECT_EQ(green(90, 90), 255) << "nothing between them";
+    EXPECT_EQ(green(10, 10), 255);
+}
+
 }  // namespace
 }  // namespace kelv
