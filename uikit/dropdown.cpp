@@ -8,6 +8,19 @@ namespace vorna::uikit {
 
 namespace {
 
+// Row heights of the menu panel; the scroll step below relies on them.
+constexpr float panel_padding = 5;
+constexpr float item_height = 28;
+constexpr float header_height = 26;
+constexpr float separator_padding = 4; // above and below the 1 px rule
+constexpr float separator_height = 2 * separator_padding + 1;
+
+float row_height(const DropdownItem& item) {
+    if (std::holds_alternative<DropdownItem::Separator>(item.value)) return separator_height;
+    if (std::holds_alternative<DropdownItem::Header>(item.value)) return header_height;
+    return item_height;
+}
+
 bool selectable(const DropdownItem& item) {
     const auto* entry = std::get_if<DropdownItem::Item>(&item.value);
     return entry && entry->enabled;
@@ -31,7 +44,7 @@ kelv::AnyElement entry_row(const DropdownItem::Item& e, size_t index, bool highl
                    .id("dropdown:" + e.id)
                    .role(e.checkable ? "menuitemcheckbox" : "menuitem")
                    .aria_label(e.label)
-                   .h(28)
+                   .h(item_height)
                    .flex_none()
                    .flex_row()
                    .items_center()
@@ -102,7 +115,7 @@ kelv::Div dropdown_menu(const std::vector<DropdownItem>& items, std::optional<si
                      .role("menu")
                      .w(width)
                      .flex_col()
-                     .p(5)
+                     .p(panel_padding)
                      .rounded(10)
                      .bg(hsla(p.elevated))
                      .border(1)
@@ -112,10 +125,10 @@ kelv::Div dropdown_menu(const std::vector<DropdownItem>& items, std::optional<si
     for (size_t i = 0; i < items.size(); ++i) {
         const auto& item = items[i];
         if (std::holds_alternative<DropdownItem::Separator>(item.value)) {
-            panel = std::move(panel).child(div().flex_none().px(6).py(4).child(divider(p)));
+            panel = std::move(panel).child(div().flex_none().px(6).py(separator_padding).child(divider(p)));
         } else if (const auto* h = std::get_if<DropdownItem::Header>(&item.value)) {
             panel = std::move(panel).child(div()
-                                               .h(26)
+                                               .h(header_height)
                                                .flex_none()
                                                .flex_row()
                                                .items_center()
@@ -168,6 +181,29 @@ std::optional<size_t> menu_step_highlight(const std::vector<DropdownItem>& items
         }
     }
     return std::nullopt;
+}
+
+}  // namespace vorna::uikit
+
+namespace vorna::uikit {
+
+void scroll_menu_to_entry(const std::vector<DropdownItem>& items, size_t index, const kelv::ScrollHandle& scroll) {
+    if (index >= items.size()) return;
+    const float viewport = scroll.viewport().height;
+    if (viewport <= 0) return; // not laid out yet: the first frame shows the top, where a new highlight starts
+    float top = panel_padding;
+    bool first_choice = true; // then the headings above it come into view too
+    for (size_t i = 0; i < index; ++i) {
+        top += row_height(items[i]);
+        if (selectable(items[i])) first_choice = false;
+    }
+    const float bottom = top + row_height(items[index]);
+    kelv::ScrollHandle handle = scroll;
+    const kelv::Point offset = handle.offset();
+    // Keep the panel's padding in view at the ends, so the first and last rows do not sit on the edge.
+    if (first_choice) handle.set_offset({offset.x, 0});
+    else if (top - panel_padding < offset.y) handle.set_offset({offset.x, top - panel_padding});
+    else if (bottom + panel_padding > offset.y + viewport) handle.set_offset({offset.x, bottom + panel_padding - viewport});
 }
 
 }  // namespace vorna::uikit

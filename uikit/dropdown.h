@@ -69,6 +69,9 @@ kelv::AnyElement scrolling_dropdown_menu(const std::vector<DropdownItem>& items,
                                          const kelv::ScrollHandle& scroll, float width, float max_height,
                                          MenuSelectHandler on_select, Palette palette);
 
+// Scrolls a scrolling menu just enough that the entry at `index` is wholly in view.
+void scroll_menu_to_entry(const std::vector<DropdownItem>& items, size_t index, const kelv::ScrollHandle& scroll);
+
 enum class MenuStep : uint8_t { Previous = 0, Next = 1, First = 2, Last = 3 };
 
 // The highlight after a keyboard step over the enabled items; it never wraps around.

@@ -194,5 +194,38 @@ TEST(SelectButton, ColoursByStateAndDisabledLooks) {
     }
 }
 
+
+// Keyboard steps through a menu taller than its panel keep the highlight in view.
+TEST(ScrollMenuToEntry, BringsTheEntryIntoViewAndBackToTheTop) {
+    kelv::TestApp t;
+    install_icon_assets(t.app());
+    std::vector<DropdownItem> items = {DropdownItem::Header{"Group"}};
+    for (int i = 0; i < 20; ++i) {
+        items.push_back(entry(std::to_string(i)));
+        if (i % 5 == 4) items.push_back(DropdownItem::Separator{});
+    }
+    kelv::ScrollHandle scroll;
+    const kelv::WindowId w = t.open_window({400, 400}, [&](kelv::Window&, kelv::App&) {
+        return kelv::AnyElement(kelv::div().p(10).flex_col().items_start().child(
+            scrolling_dropdown_menu(items, std::nullopt, scroll, 200, 150, nullptr, menu_palette)));
+    });
+    const auto panel = *t.bounds_of(w, "dropdown-menu");
+    auto in_view = [&](const std::string& id) {
+        const auto row = *t.bounds_of(w, "dropdown:" + id);
+        return row.top() >= panel.top() && row.bottom() <= panel.bottom();
+    };
+    const std::size_t last = items.size() - 2; // the entry before the last separator
+    EXPECT_FALSE(in_view("19"));
+    for (std::size_t index : {last, std::size_t{1}, std::size_t{13}}) {
+        const auto& id = std::get<DropdownItem::Item>(items[index].value).id;
+        scroll_menu_to_entry(items, index, scroll);
+        t.window(w).refresh();
+        t.run_until_parked();
+        EXPECT_TRUE(in_view(id)) << id;
+    }
+    scroll_menu_to_entry(items, 1, scroll);
+    EXPECT_EQ(scroll.offset().y, 0) << "the first entry brings the heading above it into view";
+}
+
 }  // namespace
 }  // namespace vorna::uikit

@@ -250,6 +250,7 @@ void ExplorerView::on_menu_key_down(const kelv::KeyDownEvent& event, kelv::Windo
                                      : key == "home" ? uikit::MenuStep::First
                                                      : uikit::MenuStep::Last;
         menu_highlight = uikit::menu_step_highlight(items, menu_highlight, step);
+        if (menu_highlight) uikit::scroll_menu_to_entry(items, *menu_highlight, menu_scroll);
     } else if (key == "enter" || key == "space") {
         if (menu_highlight) activate_menu_item(menu, *menu_highlight, window, cx);
     } else if (key == "escape" || key == "tab") {
