@@ -24,4 +24,13 @@ IndexResult<ScanReport> remove_indexed_path(ContentIndex& index, const std::atom
     return report;
 }
 
+IndexResult<ScanReport> remove_indexed_file(ContentIndex& index, const std::atomic<bool>& stopped,
+                                            std::string_view path) {
+    auto removed = index.with_write_txn(stopped, [&](IndexTxn& txn) { return txn.remove_file(path); });
+    if (!removed) return std::unexpected(removed.error());
+    ScanReport report;
+    report.removed = *removed ? 1 : 0;
+    return report;
+}
+
 } // namespace vorna::content

@@ -18,4 +18,9 @@ IndexResult<ScanReport> remove_indexed_path(ContentIndex& index, const std::atom
                                             std::string_view root, std::span<const std::string> skip_mounts,
                                             std::string_view path);
 
+// Takes out the file row of exactly this path, if the index holds one (a
+// file that has become a folder): 0 or 1 in `removed`.
+IndexResult<ScanReport> remove_indexed_file(ContentIndex& index, const std::atomic<bool>& stopped,
+                                            std::string_view path);
+
 } // namespace vorna::content

@@ -167,7 +167,14 @@ IndexResult<ScanReport> rescan_paths(const IndexerContext& context, std::string_
         }
 
         IndexResult<ScanReport> sub = ScanReport{};
-        switch (core::walk_scope_once(*context.fs, excluded_folders, skip_mounts, path).check) {
+        core::ScopeCheck scope_check = core::walk_scope_once(*context.fs, excluded_folders, skip_mounts, path).check;
+        // The scope walk cannot examine a path that is gone; that path is
+        // what the steps below remove.
+        if (scope_check == core::ScopeCheck::Unreadable) {
+            const auto status = link_status(path);
+            if (!status && is_missing_error(status.error())) scope_check = core::ScopeCheck::InScope;
+        }
+        switch (scope_check) {
         case core::ScopeCheck::Unreadable:
         case core::ScopeCheck::Invalid:
             report.skipped += 1;
@@ -201,7 +208,13 @@ IndexResult<ScanReport> rescan_paths(const IndexerContext& context, std::string_
                 if (is_missing_error(status.error())) sub = remove(path);
                 else sub = ScanReport{.skipped = 1};
             } else if (S_ISDIR(status->st_mode)) {
-                sub = scan_folder(context, root, path, options, cancel, progress);
+                // A file that became a folder leaves its own row behind, which
+                // the folder's scan (of what lies below it) would not see.
+                sub = remove_indexed_file(*context.index, context.stopped_flag(), path);
+                if (!sub) return std::unexpected(sub.error());
+                auto scanned = scan_folder(context, root, path, options, cancel, progress);
+                if (!scanned) return std::unexpected(scanned.error());
+                sub->merge(*scanned);
             } else {
                 sub = rescan_file(context, root, *canonical, path, skip_mounts, cancel);
             }
