@@ -15,6 +15,7 @@
 #include "content/extract/scratch_folder.h"
 #include "core/fs/open_file.h"
 #include "core/path/path.h"
+#include "core/scope/path_resolution.h"
 
 namespace vorna::content {
 namespace {
@@ -29,25 +30,10 @@ struct Untouched {};
 struct Empty {};
 using Slot = std::variant<Untouched, Empty, FileExtraction>;
 
-// The path's components as the platform counts them: the leading "/" is
-// one, empty and "." components are not counted.
-std::vector<std::string_view> components_of(std::string_view path) {
-    std::vector<std::string_view> parts;
-    if (path.starts_with('/')) parts.push_back("/");
-    std::size_t at = 0;
-    while (at <= path.size()) {
-        const std::size_t end = std::min(path.find('/', at), path.size());
-        const std::string_view part = path.substr(at, end - at);
-        if (!part.empty() && part != ".") parts.push_back(part);
-        at = end + 1;
-    }
-    return parts;
-}
-
 std::optional<std::string> path_below_canonical(std::string_view canonical_root, std::string_view root,
                                                 std::string_view path) {
-    const auto root_parts = components_of(root);
-    const auto parts = components_of(path);
+    const auto root_parts = core::standard_components(root);
+    const auto parts = core::standard_components(path);
     if (parts.size() <= root_parts.size()) return std::nullopt;
     std::string joined(canonical_root);
     for (std::size_t i = root_parts.size(); i < parts.size(); ++i) joined = core::join_path(joined, parts[i]);
