@@ -21,86 +21,17 @@
 
 #include "content/extract/extracted_text.h"
 #include "content/extract/pdf_text.h"
+#include "bench/sample_documents.h"
 
 extern char** environ;
 
 namespace {
 
+using vorna::bench::prose;
+using vorna::bench::write_pdf;
+using vorna::bench::zip_archive;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-std::string prose(std::mt19937& rng, std::size_t bytes) {
-    static const std::vector<std::string> words = {"report",  "quarterly", "budget",   "meeting",  "notes",
-                                                   "project", "invoice",   "contract", "schedule", "analysis"};
-    std::string text;
-    while (text.size() < bytes)
-        text += words[rng() % words.size()] + " ";
-    return text;
-}
-
-void put(std::string& out, std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i)
-        out += static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-// A ZIP archive of deflated members, as office programs write them.
-std::string zip_archive(const std::vector<std::pair<std::string, std::string>>& members) {
-    std::string out;
-    std::string directory;
-    for (const auto& [name, data] : members) {
-        z_stream stream{};
-        deflateInit2(&stream, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-        std::string packed(deflateBound(&stream, data.size()), '\0');
-        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-        stream.avail_in = static_cast<uInt>(data.size());
-        stream.next_out = reinterpret_cast<Bytef*>(packed.data());
-        stream.avail_out = static_cast<uInt>(packed.size());
-        deflate(&stream, Z_FINISH);
-        packed.resize(stream.total_out);
-        deflateEnd(&stream);
-        const auto crc = static_cast<std::uint32_t>(
-            crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
-        const auto offset = static_cast<std::uint32_t>(out.size());
-        out += "PK\3\4";
-        put(out, 20, 2), put(out, 0, 2), put(out, 8, 2), put(out, 0, 4), put(out, crc, 4);
-        put(out, static_cast<std::uint32_t>(packed.size()), 4), put(out, static_cast<std::uint32_t>(data.size()), 4);
-        put(out, static_cast<std::uint32_t>(name.size()), 2), put(out, 0, 2);
-        out += name + packed;
-        directory += "PK\1\2";
-        put(directory, 20, 2), put(directory, 20, 2), put(directory, 0, 2), put(directory, 8, 2);
-        put(directory, 0, 4), put(directory, crc, 4);
-        put(directory, static_cast<std::uint32_t>(packed.size()), 4);
-        put(directory, static_cast<std::uint32_t>(data.size()), 4);
-        put(directory, static_cast<std::uint32_t>(name.size()), 2);
-        put(directory, 0, 2), put(directory, 0, 2), put(directory, 0, 2), put(directory, 0, 2), put(directory, 0, 4);
-        put(directory, offset, 4);
-        directory += name;
-    }
-    const auto directory_offset = static_cast<std::uint32_t>(out.size());
-    out += directory;
-    out += "PK\5\6";
-    put(out, 0, 4), put(out, static_cast<std::uint32_t>(members.size()), 2);
-    put(out, static_cast<std::uint32_t>(members.size()), 2);
-    put(out, static_cast<std::uint32_t>(directory.size()), 4), put(out, directory_offset, 4), put(out, 0, 2);
-    return out;
-}
-
-void write_pdf(const fs::path& path, const std::vector<std::string>& pages) {
-    cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), 595, 842);
-    cairo_t* cr = cairo_create(surface);
-    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, 10);
-    for (const auto& page : pages) {
-        for (std::size_t line = 0; line * 90 < page.size(); ++line) {
-            cairo_move_to(cr, 30, 40 + 12.0 * static_cast<double>(line));
-            cairo_show_text(cr, page.substr(line * 90, 90).c_str());
-        }
-        cairo_show_page(cr);
-    }
-    cairo_destroy(cr);
-    cairo_surface_finish(surface);
-    cairo_surface_destroy(surface);
-}
 
 struct Corpus {
     fs::path folder;
