@@ -1,5 +1,6 @@
 #include "core/explorer_util/archive_task.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <filesystem>

@@ -251,10 +251,16 @@ TEST_F(ZipCreation, FilePastFourGibIsStoredWithZip64) {
     ASSERT_EQ(::truncate(big.c_str(), (std::int64_t{4} << 30) + 4096), 0);
     auto made = compress({(temp / "src").string()}, "big");
     ASSERT_TRUE(made) << made.error().message(UiLanguage::English);
-    for (const std::vector<std::string>& check : {std::vector<std::string>{"unzip", "-tqq", *made},
-                                                  std::vector<std::string>{"7zz", "t", "-bd", *made}}) {
-        const auto result = run_child(check, {.time_limit = std::chrono::minutes(5)});
-        EXPECT_EQ(result.exit_code, 0) << check[0] << result.out << result.err;
+    // Both peers inflate the 4 GiB at once, each in its own process.
+    std::vector<std::pair<std::string, vorna::testing::RunningChild>> checks;
+    for (const std::vector<std::string>& check : {std::vector<std::string>{"/usr/bin/unzip", "-tqq", *made},
+                                                  std::vector<std::string>{"/usr/bin/7zz", "t", "-bd", *made}}) {
+        const std::string tool = fs::path(check[0]).filename();
+        checks.emplace_back(tool, vorna::testing::RunningChild::start(check, {}, (temp / tool).string()));
+    }
+    for (auto& [tool, child] : checks) {
+        const auto result = child.wait(std::chrono::minutes(5));
+        EXPECT_EQ(result.exit_code, 0) << tool << vorna::testing::read_file(temp / tool);
     }
     auto zip = open_zip_archive(*made);
     ASSERT_TRUE(zip);
