@@ -15,7 +15,36 @@ std::int64_t days_from_civil(std::int64_t year, unsigned month, unsigned day) {
     return era * 146097 + day_of_era - 719468;
 }
 
+struct CivilDate {
+    std::int64_t year;
+    unsigned month;
+    unsigned day;
+};
+
+// The inverse of days_from_civil.
+CivilDate civil_from_days(std::int64_t days) {
+    days += 719468;
+    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const std::int64_t day_of_era = days - era * 146097;
+    const std::int64_t year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+    const std::int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+    const std::int64_t shifted_month = (5 * day_of_year + 2) / 153;
+    const auto day = static_cast<unsigned>(day_of_year - (153 * shifted_month + 2) / 5 + 1);
+    const auto month = static_cast<unsigned>(shifted_month < 10 ? shifted_month + 3 : shifted_month - 9);
+    return {year_of_era + era * 400 + (month <= 2 ? 1 : 0), month, day};
+}
+
 } // namespace
+
+DosDateTime dos_time_from_unix(std::optional<std::int64_t> seconds) {
+    constexpr DosDateTime earliest{.date = (1 << 5) | 1, .time = 0};
+    if (!seconds || *seconds < 0) return earliest;
+    const CivilDate date = civil_from_days(*seconds / 86400);
+    if (date.year < 1980 || date.year > 2107) return earliest;
+    const std::int64_t of_day = *seconds % 86400;
+    return {.date = static_cast<std::uint16_t>(((date.year - 1980) << 9) | (date.month << 5) | date.day),
+            .time = static_cast<std::uint16_t>(((of_day / 3600) << 11) | (((of_day / 60) % 60) << 5) | ((of_day % 60) / 2))};
+}
 
 std::optional<std::int64_t> unix_time_from_civil(std::int32_t year, std::uint8_t month, std::uint8_t day,
                                                  std::uint8_t hour, std::uint8_t minute, std::uint8_t second) {

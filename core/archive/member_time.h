@@ -20,4 +20,9 @@ struct DosDateTime {
 // A ZIP member's recorded DOS time, read as UTC.
 std::optional<std::int64_t> zip_member_time(std::optional<DosDateTime> recorded);
 
+// The DOS date and time (UTC, even seconds rounded down) a new ZIP member
+// records; no time, one before 1970 or one outside 1980..2107 gives
+// 1980-01-01 00:00:00.
+DosDateTime dos_time_from_unix(std::optional<std::int64_t> seconds);
+
 } // namespace vorna::core

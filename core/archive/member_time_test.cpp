@@ -25,5 +25,21 @@ TEST(MemberTime, DosDateAndTime) {
     EXPECT_EQ(zip_member_time(std::nullopt), std::nullopt);
 }
 
+TEST(MemberTime, NewMembersGetDosTimesThatReadBack) {
+    // Even seconds, leap days and the last representable year read back exactly.
+    for (std::int64_t seconds : {std::int64_t{315532800}, std::int64_t{951825600}, std::int64_t{1710505840},
+                                 *unix_time_from_civil(2107, 12, 31, 23, 59, 58)})
+        EXPECT_EQ(zip_member_time(dos_time_from_unix(seconds)), seconds) << seconds;
+    EXPECT_EQ(zip_member_time(dos_time_from_unix(1710505841)), 1710505840); // odd seconds round down
+
+    const DosDateTime earliest{.date = 0x21, .time = 0};
+    for (std::optional<std::int64_t> outside : {std::optional<std::int64_t>{}, std::optional<std::int64_t>{-1},
+                                                std::optional<std::int64_t>{157766400},   // 1975
+                                                unix_time_from_civil(2108, 1, 1, 0, 0, 0)}) {
+        const DosDateTime got = dos_time_from_unix(outside);
+        EXPECT_EQ(std::pair(got.date, got.time), std::pair(earliest.date, earliest.time));
+    }
+}
+
 } // namespace
 } // namespace vorna::core

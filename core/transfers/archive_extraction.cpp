@@ -1,0 +1,310 @@
+#include "core/transfers/archive_extraction.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "base/utf8.h"
+#include "core/archive/apple_double.h"
+#include "core/archive/archive_entries.h"
+#include "core/archive/archive_listing.h"
+#include "core/archive/archive_names.h"
+#include "core/archive/archive_source.h"
+#include "core/archive/tar_archive.h"
+#include "core/transfer/work_folder.h"
+
+namespace vorna::core {
+
+namespace {
+
+using Kind = ArchiveError::Kind;
+
+constexpr std::uint64_t extract_budget_bytes = 4294967296;     // 4 GiB
+constexpr std::uint64_t max_created_items = 400000;
+constexpr std::uint64_t max_created_path_bytes = 67108864;     // 64 MiB
+constexpr std::uint64_t max_companion_bytes = 268435456;       // 256 MiB
+constexpr std::string_view root_folder = "root";
+constexpr std::string_view single_file = "data";
+
+std::unexpected<ArchiveError> extract_fail(Kind kind) { return std::unexpected(ArchiveError::of(kind)); }
+std::unexpected<ArchiveError> extract_io_fail(const FsError& error) {
+    return std::unexpected(ArchiveError::from_io(error));
+}
+bool extract_cancelled(const CancelFlag& cancel) { return cancel && cancel->load(); }
+
+bool is_mac_metadata_path(std::string_view path) { return path == "__MACOSX" || path.starts_with("__MACOSX/"); }
+
+std::string join_inside(std::string_view folder, std::string_view name) {
+    std::string joined(folder);
+    if (name.empty()) return joined;
+    if (!joined.empty()) joined += '/';
+    joined += name;
+    return joined;
+}
+
+// The progress total and input counter of a tar-family archive: its file size
+// (at least 1), with the bytes read from it counted as they go.
+std::expected<void, ArchiveError> count_tar_input(std::string_view archive, ExtractBudget& budget) {
+    auto fd = open_archive_file(archive);
+    if (!fd) return extract_io_fail(fd.error());
+    struct stat st{};
+    if (::fstat(fd->get(), &st) != 0) return extract_io_fail(FsError::last_os());
+    budget.progress_total = std::max<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), 1);
+    budget.input_counter = std::make_shared<std::atomic<std::uint64_t>>(0);
+    return {};
+}
+
+std::expected<WorkFolder, ArchiveError> work_folder_in(const CoreOs& os, std::string_view destination) {
+    auto target = os.open_path_checked(std::string(destination));
+    if (!target) return extract_io_fail(target.error());
+    auto work = WorkFolder::create(os, std::move(*target), std::string(destination));
+    if (!work) return extract_io_fail(work.error());
+    return std::move(*work);
+}
+
+std::expected<std::string, ArchiveError> placed_path(const FsResult<PublishedItem>& published) {
+    if (!published) return extract_io_fail(published.error());
+    if (!published->path) return extract_io_fail(*published->unconfirmed_location);
+    return *published->path;
+}
+
+struct Companion {
+    std::string member_path; // the member's safe path
+    std::string place;       // the file made for it, inside the work folder
+};
+
+// The per-member decisions of a whole-archive extraction and its counters.
+class MemberExtraction {
+public:
+    MemberExtraction(const WorkFolder& work, ExtractBudget& budget, const ExtractOptions& options)
+        : work_(work), budget_(budget), options_(options) {}
+
+    MemberAction visit(const MemberInfo& member) {
+        const auto safe = sanitize_entry_path(member.path);
+        if (!safe) {
+            ++unsafe_skipped_;
+            return SkipMember{};
+        }
+        if (is_mac_metadata_path(*safe)) return SkipMember{};
+        if (member.is_dir) {
+            if (auto made = make_folders(*safe); !made) return made.error();
+            return SkipMember{};
+        }
+        if (!member.is_file) {
+            ++unsafe_skipped_;
+            return SkipMember{};
+        }
+        if (member.encrypted && !options_.password) return ArchiveError::of(Kind::PasswordRequired);
+
+        const std::size_t slash = safe->rfind('/');
+        const std::string parent = slash == std::string::npos ? std::string() : safe->substr(0, slash);
+        const std::string file_name = slash == std::string::npos ? *safe : safe->substr(slash + 1);
+        if (!parent.empty())
+            if (auto made = make_folders(parent); !made) return made.error();
+        if (auto charged = charge(1, 0); !charged) return charged.error();
+        auto assigned = assign_extract_names(work_, handed_out_, join_inside(root_folder, parent), file_name);
+        if (!assigned) return assigned.error();
+        if (file_name.starts_with("._") && file_name.size() > 2) {
+            if (auto charged = charge(0, safe->size()); !charged) return charged.error();
+            companions_.push_back({*safe, assigned->path});
+        }
+        budget_.current_name = *safe;
+        return std::make_unique<LimitedWriter>(budget_, std::move(assigned->file),
+                                               options_.keep_times ? member.modified : std::nullopt);
+    }
+
+    std::uint64_t unsafe_skipped() const { return unsafe_skipped_; }
+    const std::vector<Companion>& companions() const { return companions_; }
+
+private:
+    std::expected<void, ArchiveError> make_folders(const std::string& path) {
+        auto made = work_.create_dirs(join_inside(root_folder, path));
+        if (!made) return extract_io_fail(made.error());
+        return charge(*made, *made * path.size());
+    }
+
+    std::expected<void, ArchiveError> charge(std::uint64_t items, std::uint64_t path_bytes) {
+        items_ += items;
+        path_bytes_ += path_bytes;
+        if (items_ > max_created_items || path_bytes_ > max_created_path_bytes) return extract_fail(Kind::TooManyItems);
+        return {};
+    }
+
+    const WorkFolder& work_;
+    ExtractBudget& budget_;
+    const ExtractOptions& options_;
+    std::set<std::string> handed_out_;
+    std::vector<Companion> companions_;
+    std::uint64_t unsafe_skipped_ = 0;
+    std::uint64_t items_ = 0;
+    std::uint64_t path_bytes_ = 0;
+};
+
+// Deletes each recorded companion that is a well-formed AppleDouble file
+// describing an item this extraction wrote; every other one stays a file.
+std::expected<void, ArchiveError> drop_apple_double_companions(const WorkFolder& work,
+                                                               const std::vector<Companion>& companions,
+                                                               const CancelFlag& cancel) {
+    for (const Companion& companion : companions) {
+        if (extract_cancelled(cancel)) return extract_fail(Kind::Cancelled);
+        const auto target = apple_double_target(companion.member_path);
+        if (!target || !work.contains(join_inside(root_folder, *target))) continue;
+        auto fd = work.open_file(companion.place);
+        if (!fd) return extract_io_fail(fd.error());
+        struct stat st{};
+        if (::fstat(fd->get(), &st) != 0) return extract_io_fail(FsError::last_os());
+        if (static_cast<std::uint64_t>(st.st_size) > max_companion_bytes) continue;
+        std::vector<std::uint8_t> content;
+        content.reserve(static_cast<std::size_t>(st.st_size));
+        std::uint8_t buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd->get(), buffer, sizeof buffer);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return extract_io_fail(FsError::last_os());
+            }
+            if (n == 0) break;
+            content.insert(content.end(), buffer, buffer + n);
+            if (content.size() > max_companion_bytes) break;
+        }
+        if (content.size() > max_companion_bytes || !is_well_formed_apple_double(content)) continue;
+        if (auto removed = work.os().unlink_at(work.work_fd(), companion.place.c_str(), false); !removed)
+            return extract_io_fail(removed.error());
+    }
+    return {};
+}
+
+// Moves the finished "root", or its single item, into the destination.
+std::expected<std::string, ArchiveError> place_result(const WorkFolder& work, bool one_top_level,
+                                                      const std::string& folder_name) {
+    if (one_top_level) {
+        auto root = work.os().open_at(work.work_fd(), std::string(root_folder).c_str(), OpenKind::Folder);
+        if (!root) return extract_io_fail(root.error());
+        auto names = work.os().list_fd(root->get());
+        if (!names) return extract_io_fail(names.error());
+        if (names->size() == 1 && base::is_valid_utf8(names->front()))
+            return placed_path(work.publish_unique(join_inside(root_folder, names->front()), names->front()));
+    }
+    return placed_path(work.publish_unique(root_folder, folder_name));
+}
+
+} // namespace
+
+std::expected<AssignedFile, ArchiveError> assign_extract_names(const WorkFolder& work, std::set<std::string>& handed_out,
+                                                               std::string_view folder, std::string_view wanted) {
+    const auto taken = [&](const std::string& name) {
+        return handed_out.contains(name) || work.contains(join_inside(folder, name));
+    };
+    for (;;) {
+        std::string candidate(wanted);
+        for (std::uint64_t n = 2; taken(candidate); ++n) candidate = numbered_name(wanted, n);
+        if (!handed_out.insert(candidate).second) return extract_fail(Kind::OverlappingPaths);
+        const std::string path = join_inside(folder, candidate);
+        auto file = work.create_file(path);
+        if (file) return AssignedFile{.file = std::move(*file), .path = path};
+        // Made by someone else since it was checked: it now counts as taken.
+        if (file.error().kind != ErrorKind::AlreadyExists) return extract_io_fail(file.error());
+    }
+}
+
+std::expected<ExtractResult, ArchiveError> extract_archive(const CoreOs& os, std::string_view archive,
+                                                           std::string_view destination, bool one_top_level,
+                                                           const ExtractOptions& options, const CancelFlag& cancel,
+                                                           const ProgressSink& progress) {
+    const ArchiveFormat format = archive_format_of(archive);
+    if (format == archive_format::none) return extract_fail(Kind::UnsupportedFormat);
+
+    ExtractBudget budget;
+    budget.cancel = cancel ? cancel : budget.cancel;
+    budget.output_budget = extract_budget_bytes;
+    budget.skip_budget = extract_budget_bytes;
+    budget.progress_sink = progress;
+    if (is_tar_format(format)) {
+        if (auto counted = count_tar_input(archive, budget); !counted) return std::unexpected(counted.error());
+    } else {
+        // Everything else is listed first: the declared sizes must fit the budget.
+        auto listing = list_archive(archive, options.password, budget.cancel);
+        if (!listing) return std::unexpected(listing.error());
+        std::uint64_t total = 0;
+        for (const ArchiveEntry& entry : listing->entries) {
+            if (!entry.is_file || entry.hidden) continue;
+            if (entry.size > extract_budget_bytes - total) return extract_fail(Kind::SizeLimit);
+            total += entry.size;
+        }
+        budget.progress_total = total;
+    }
+
+    std::string folder_name = archive_stem(archive);
+    if (!is_safe_item_name(folder_name)) folder_name = std::string(fallback_extract_folder_name);
+
+    auto work = work_folder_in(os, destination);
+    if (!work) return std::unexpected(work.error());
+    if (auto made = work->create_dir(root_folder); !made) return extract_io_fail(made.error());
+
+    budget.report();
+    MemberExtraction members(*work, budget, options);
+    auto walked = read_archive_entries(archive, format, options.password, budget,
+                                       [&](std::uint64_t, const MemberInfo& member) { return members.visit(member); });
+    if (!walked) return std::unexpected(walked.error());
+    if (auto dropped = drop_apple_double_companions(*work, members.companions(), budget.cancel); !dropped)
+        return std::unexpected(dropped.error());
+    if (extract_cancelled(budget.cancel)) return extract_fail(Kind::Cancelled);
+
+    auto placed = place_result(*work, one_top_level, folder_name);
+    if (!placed) return std::unexpected(placed.error());
+    return ExtractResult{.path = std::move(*placed), .unsafe_skipped = members.unsafe_skipped()};
+}
+
+std::expected<std::string, ArchiveError> extract_archive_entry(const CoreOs& os, std::string_view archive,
+                                                               std::string_view entry, std::string_view destination,
+                                                               const ExtractOptions& options, const CancelFlag& cancel,
+                                                               const ProgressSink& progress) {
+    const ArchiveFormat format = archive_format_of(archive);
+    if (format == archive_format::none) return extract_fail(Kind::UnsupportedFormat);
+    const auto wanted = sanitize_entry_path(entry);
+    if (!wanted || is_mac_metadata_path(*wanted)) return extract_fail(Kind::NotFound);
+    const std::size_t slash = wanted->rfind('/');
+    const std::string file_name = slash == std::string::npos ? *wanted : wanted->substr(slash + 1);
+
+    ExtractBudget budget;
+    budget.cancel = cancel ? cancel : budget.cancel;
+    budget.output_budget = 0;
+    budget.skip_budget = extract_budget_bytes;
+    budget.progress_sink = progress;
+    budget.wanted_path = *wanted;
+    if (is_tar_format(format))
+        if (auto counted = count_tar_input(archive, budget); !counted) return std::unexpected(counted.error());
+
+    auto work = work_folder_in(os, destination);
+    if (!work) return std::unexpected(work.error());
+
+    bool found = false;
+    bool seen_not_file = false;
+    auto walked = read_archive_entries(
+        archive, format, options.password, budget, [&](std::uint64_t, const MemberInfo& member) -> MemberAction {
+            if (sanitize_entry_path(member.path) != *wanted) return SkipMember{};
+            if (member.is_dir || !member.is_file) {
+                seen_not_file = true;
+                return SkipMember{};
+            }
+            if (member.encrypted && !options.password) return ArchiveError::of(Kind::PasswordRequired);
+            if (member.size > extract_budget_bytes) return ArchiveError::of(Kind::SizeLimit);
+            budget.output_budget = member.size;
+            if (!budget.input_counter) budget.progress_total = member.size;
+            auto file = work->create_file(single_file);
+            if (!file) return ArchiveError::from_io(file.error());
+            budget.current_name = *wanted;
+            found = true;
+            budget.stop = true;
+            return std::make_unique<LimitedWriter>(budget, std::move(*file),
+                                                   options.keep_times ? member.modified : std::nullopt);
+        });
+    if (!walked) return std::unexpected(walked.error());
+    if (!found) return extract_fail(seen_not_file ? Kind::NotAFile : Kind::NotFound);
+    if (extract_cancelled(budget.cancel)) return extract_fail(Kind::Cancelled);
+    return placed_path(work->publish_unique(single_file, file_name));
+}
+
+} // namespace vorna::core

@@ -1,0 +1,312 @@
+#include "core/transfers/archive_extraction.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "core/archive/zip_writer.h"
+#include "core/transfer/work_folder.h"
+#include "testing/archive_tree.h"
+#include "testing/real_core_os.h"
+
+namespace vorna::core {
+namespace {
+
+namespace fs = std::filesystem;
+using Kind = ArchiveError::Kind;
+
+struct ZipMemberSpec {
+    std::string name;
+    std::string content;
+    std::uint32_t mode = 0644; // 0120777 makes a link member whose content is its target
+};
+
+// Everything below a folder: files as their content, folders as "/", links as "-> target".
+std::map<std::string, std::string> extracted_tree(const fs::path& root) {
+    std::map<std::string, std::string> seen;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const std::string name = fs::relative(entry.path(), root).string();
+        if (entry.is_symlink()) seen[name] = "-> " + fs::read_symlink(entry.path()).string();
+        else if (entry.is_directory()) seen[name] = "/";
+        else seen[name] = vorna::testing::read_file(entry.path());
+    }
+    return seen;
+}
+
+// A well-formed AppleDouble companion: header and one empty Finder entry.
+std::string apple_double_companion() {
+    std::string data(38 + 32, '\0');
+    const char head[] = {0x00, 0x05, 0x16, 0x07, 0x00, 0x02, 0x00, 0x00};
+    std::copy(std::begin(head), std::end(head), data.begin());
+    data[25] = 1;  // one entry
+    data[29] = 9;  // Finder information
+    data[33] = 38; // at 38
+    data[37] = 32; // 32 bytes
+    return data;
+}
+
+class ArchiveExtraction : public vorna::testing::TempFolderTest {
+protected:
+    void SetUp() override { fs::create_directory(dest()); }
+    fs::path dest() const { return temp / "dest"; }
+
+    std::string zip_of(const std::string& name, const std::vector<ZipMemberSpec>& members) {
+        const std::string path = (temp / name).string();
+        base::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+        ZipWriter zip(fd.get());
+        for (const ZipMemberSpec& m : members) {
+            if (m.name.ends_with('/')) {
+                EXPECT_TRUE(zip.add_folder(m.name, dos_time_from_unix(0), 040755));
+                continue;
+            }
+            EXPECT_TRUE(zip.start_file(m.name, dos_time_from_unix(1700000000), m.mode, false));
+            EXPECT_TRUE(zip.write(std::span(reinterpret_cast<const std::uint8_t*>(m.content.data()), m.content.size())));
+        }
+        EXPECT_TRUE(zip.finish());
+        EXPECT_TRUE(zip.flush());
+        return path;
+    }
+
+    // Rewrites the declared size of every member in the central directory.
+    void declare_size(const std::string& path, std::uint32_t size) {
+        std::string bytes = vorna::testing::read_file(path);
+        for (std::size_t at = bytes.find("PK\x01\x02"); at != std::string::npos; at = bytes.find("PK\x01\x02", at + 4))
+            for (int i = 0; i < 4; ++i) bytes[at + 24 + i] = static_cast<char>(size >> (8 * i));
+        temp.write_file(fs::relative(path, temp.path()).string(), bytes);
+    }
+
+    std::expected<ExtractResult, ArchiveError> extract(const std::string& archive, bool one_top_level = false,
+                                                       const ProgressSink& progress = {},
+                                                       std::optional<std::string> password = std::nullopt) {
+        return extract_archive(os, archive, dest().string(), one_top_level, {.password = password, .keep_times = true},
+                               cancel, progress);
+    }
+    std::expected<std::string, ArchiveError> extract_one(const std::string& archive, const std::string& entry) {
+        return extract_archive_entry(os, archive, entry, dest().string(), {.password = {}, .keep_times = true}, cancel,
+                                     {});
+    }
+
+    std::vector<std::string> dest_names() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dest())) names.push_back(e.path().filename().string());
+        std::ranges::sort(names);
+        return names;
+    }
+
+    vorna::testing::RealCoreOs os;
+    CancelFlag cancel = std::make_shared<std::atomic<bool>>(false);
+};
+
+// Names that climb out, absolute names, links (also one that a later member
+// would go through): nothing lands outside, every one of them is counted.
+TEST_F(ArchiveExtraction, ZipSlipCorpusStaysInsideAndIsCounted) {
+    temp.make_folder("outside");
+    const std::string climb = "../../" + fs::relative(temp / "outside", dest()).string() + "/x";
+    const std::string archive = zip_of("slip.zip", {{"../../x", "up"},
+                                                    {climb, "up to outside"},
+                                                    {"/etc/x", "absolute"},
+                                                    {"a/../../b", "inner climb"},
+                                                    {"C:/x", "drive"},
+                                                    {"root-link", "/", 0120777},
+                                                    {"lnk", (temp / "outside").string(), 0120777},
+                                                    {"ok/good.txt", "good"}});
+    auto result = extract(archive);
+    ASSERT_TRUE(result) << result.error().message(UiLanguage::English);
+    EXPECT_EQ(result->unsafe_skipped, 7u);
+    EXPECT_EQ(result->path, (dest() / "slip").string());
+    EXPECT_EQ(extracted_tree(dest()), (std::map<std::string, std::string>{
+                                   {"slip", "/"}, {"slip/ok", "/"}, {"slip/ok/good.txt", "good"}}));
+    EXPECT_TRUE(fs::is_empty(temp / "outside"));
+    EXPECT_FALSE(fs::exists(temp / "x"));
+
+    // A ZIP is listed first: a file under a link member is refused as a whole.
+    const std::string through = zip_of("through.zip", {{"lnk", (temp / "outside").string(), 0120777},
+                                                       {"lnk/evil", "through the link"}});
+    EXPECT_EQ(extract(through), std::unexpected(ArchiveError::of(Kind::OverlappingPaths)));
+    EXPECT_TRUE(fs::is_empty(temp / "outside"));
+    EXPECT_EQ(dest_names(), std::vector<std::string>{"slip"});
+}
+
+// The same attack through tar: a link member, then a file member under it.
+TEST_F(ArchiveExtraction, TarLinkThenFileThroughItStaysInside) {
+    temp.make_folder("outside");
+    temp.make_folder("tree");
+    fs::create_symlink(temp / "outside", temp / "tree/lnk");
+    archive_test::run_in_tree(temp, {"tar", "-cf", (temp / "attack.tar").string(), "lnk"});
+    fs::remove(temp / "tree/lnk");
+    temp.write_file("tree/lnk/evil", "evil");
+    archive_test::run_in_tree(temp, {"tar", "-rf", (temp / "attack.tar").string(), "lnk/evil"});
+    temp.write_file("tree/x", "x");
+    archive_test::run_in_tree(temp, {"tar", "-rPf", (temp / "attack.tar").string(), "--transform", "s,^,../../,", "x"});
+
+    auto result = extract((temp / "attack.tar").string());
+    ASSERT_TRUE(result) << result.error().message(UiLanguage::English);
+    EXPECT_EQ(result->unsafe_skipped, 2u);
+    EXPECT_EQ(extracted_tree(dest()), (std::map<std::string, std::string>{
+                                   {"attack", "/"}, {"attack/lnk", "/"}, {"attack/lnk/evil", "evil"}}));
+    EXPECT_TRUE(fs::is_empty(temp / "outside"));
+}
+
+// Every reader's format goes through the same extraction: the small tree
+// packed by the real tools comes out whole, with the members' times.
+TEST_F(ArchiveExtraction, EveryFormatExtractsTheTree) {
+    archive_test::write_tree(temp);
+    for (const auto& entry : fs::recursive_directory_iterator(temp / "tree")) {
+        const timespec times[2] = {{.tv_sec = 1600000000, .tv_nsec = 0}, {.tv_sec = 1600000000, .tv_nsec = 0}};
+        ::utimensat(AT_FDCWD, entry.path().c_str(), times, 0);
+    }
+    const std::pair<std::string, std::vector<std::string>> packs[] = {
+        {"t.zip", {"zip", "-qr", "../t.zip", "."}},
+        {"t.tar.gz", {"tar", "-czf", "../t.tar.gz", "docs", "empty.txt", "top.txt"}},
+        {"t.tar.zst", {"tar", "--zstd", "-cf", "../t.tar.zst", "docs", "empty.txt", "top.txt"}},
+        {"t.7z", {"7zz", "a", "-bd", "../t.7z", "docs", "empty.txt", "top.txt"}},
+        {"t.iso", {"xorriso", "-as", "mkisofs", "-quiet", "-R", "-J", "-o", "../t.iso", "."}},
+    };
+    std::map<std::string, std::string> expected;
+    for (const auto& [path, content] : archive_test::tree_files()) expected[path] = content;
+    expected["docs"] = expected["docs/deep"] = "/";
+    for (const auto& [name, argv] : packs) {
+        archive_test::run_in_tree(temp, argv);
+        fs::remove_all(dest());
+        fs::create_directory(dest());
+        auto result = extract((temp / name).string());
+        ASSERT_TRUE(result) << name << ": " << result.error().message(UiLanguage::English);
+        EXPECT_EQ(result->unsafe_skipped, 0u) << name;
+        const fs::path placed(result->path);
+        EXPECT_EQ(extracted_tree(placed), expected) << name;
+        struct stat st{};
+        ::stat((placed / "top.txt").c_str(), &st);
+        EXPECT_EQ(st.st_mtime, 1600000000) << name;
+    }
+}
+
+TEST_F(ArchiveExtraction, RepeatedTarPathsGetNumberedNames) {
+    temp.write_file("tree/a.txt", "first a");
+    temp.write_file("tree/README", "first readme");
+    temp.write_file("tree/.profile", "first profile");
+    archive_test::run_in_tree(temp, {"tar", "-cf", (temp / "dup.tar").string(), "a.txt", "README", ".profile"});
+    temp.write_file("tree/a.txt", "second a");
+    temp.write_file("tree/README", "second readme");
+    temp.write_file("tree/.profile", "second profile");
+    archive_test::run_in_tree(temp, {"tar", "-rf", (temp / "dup.tar").string(), "a.txt", "README", ".profile"});
+    auto result = extract((temp / "dup.tar").string());
+    ASSERT_TRUE(result);
+    EXPECT_EQ(extracted_tree(result->path), (std::map<std::string, std::string>{{".profile", "first profile"},
+                                                                         {".profile (2)", "second profile"},
+                                                                         {"README", "first readme"},
+                                                                         {"README (2)", "second readme"},
+                                                                         {"a (2).txt", "second a"},
+                                                                         {"a.txt", "first a"}}));
+}
+
+TEST_F(ArchiveExtraction, AppleDoubleCompanionsAndMacMetadata) {
+    const std::string archive = zip_of("mac.zip", {{"a.txt", "a"},
+                                                   {"._a.txt", apple_double_companion()},
+                                                   {"b.txt", "b"},
+                                                   {"._b.txt", "not an AppleDouble file"},
+                                                   {"._orphan", apple_double_companion()},
+                                                   {"__MACOSX/._a.txt", apple_double_companion()},
+                                                   {"__MACOSX/x/y", "y"}});
+    auto result = extract(archive);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->unsafe_skipped, 0u);
+    auto seen = extracted_tree(result->path);
+    EXPECT_EQ((std::vector<std::string>{seen.begin()->first, std::next(seen.begin())->first,
+                                        std::next(seen.begin(), 2)->first, std::next(seen.begin(), 3)->first}),
+              (std::vector<std::string>{"._b.txt", "._orphan", "a.txt", "b.txt"}));
+    EXPECT_EQ(seen.size(), 4u);
+}
+
+TEST_F(ArchiveExtraction, PlacingTheResult) {
+    // A taken folder name is numbered; "one top level" places a single item itself.
+    const std::string photos = zip_of("Photos.zip", {{"Photos/", ""}, {"Photos/1.jpg", "jpg"}});
+    fs::create_directory(dest() / "Photos");
+    EXPECT_EQ(extract(photos).value().path, (dest() / "Photos (2)").string());
+    EXPECT_EQ(extract(photos, true).value().path, (dest() / "Photos (3)").string());
+    EXPECT_EQ(vorna::testing::read_file(dest() / "Photos (3)/1.jpg"), "jpg");
+
+    const std::string single = zip_of("report.zip", {{"report.txt", "r"}});
+    EXPECT_EQ(extract(single, true).value().path, (dest() / "report.txt").string());
+    const std::string two = zip_of("two.zip", {{"x", "x"}, {"y", "y"}});
+    EXPECT_EQ(extract(two, true).value().path, (dest() / "two").string());
+    // A stem that is no safe name gives the fixed folder name.
+    const std::string dots = zip_of("..zip", {{"x", "x"}});
+    EXPECT_EQ(extract(dots).value().path, (dest() / fallback_extract_folder_name).string());
+    EXPECT_EQ(dest_names(), (std::vector<std::string>{"Photos", "Photos (2)", "Photos (3)", "report.txt", "two",
+                                                      std::string(fallback_extract_folder_name)}));
+}
+
+TEST_F(ArchiveExtraction, OneMember) {
+    const std::string archive = zip_of("one.zip", {{"dir/", ""}, {"dir/file.txt", "file"}, {"dir/link", "x", 0120777}});
+    temp.write_file("dest/file.txt", "taken");
+    EXPECT_EQ(extract_one(archive, "dir/file.txt"), (dest() / "file (2).txt").string());
+    EXPECT_EQ(vorna::testing::read_file(dest() / "file (2).txt"), "file");
+    const std::pair<std::string, Kind> refused[] = {{"dir", Kind::NotAFile},      {"dir/link", Kind::NotAFile},
+                                                    {"dir/none", Kind::NotFound}, {"../dir/file.txt", Kind::NotFound},
+                                                    {"__MACOSX/x", Kind::NotFound}};
+    for (const auto& [entry, kind] : refused)
+        EXPECT_EQ(extract_one(archive, entry), std::unexpected(ArchiveError::of(kind))) << entry;
+
+    const auto zipped = vorna::testing::run_child({"zip", "-q", "-P", "secret", (temp / "locked.zip").string(), "x"},
+                                                  {.working_folder = temp.write_file("tree/x", "x").parent_path().string()});
+    ASSERT_EQ(zipped.exit_code, 0) << zipped.err;
+    EXPECT_EQ(extract_one((temp / "locked.zip").string(), "x"), std::unexpected(ArchiveError::of(Kind::PasswordRequired)));
+    EXPECT_EQ(extract((temp / "locked.zip").string()), std::unexpected(ArchiveError::of(Kind::PasswordRequired)));
+    EXPECT_EQ(dest_names(), (std::vector<std::string>{"file (2).txt", "file.txt"}));
+}
+
+// Sizes past the limits end the task before anything is written; data past
+// the size a member declares stops at the limit too.
+TEST_F(ArchiveExtraction, SizeLimits) {
+    const std::string declared_huge = zip_of("huge.zip", {{"a", "a"}, {"b", "b"}});
+    declare_size(declared_huge, 0xFFFFFFF0);
+    EXPECT_EQ(extract(declared_huge), std::unexpected(ArchiveError::of(Kind::SizeLimit)));
+
+    const std::string bomb = zip_of("bomb.zip", {{"zeros", std::string(1 << 20, '\0')}});
+    declare_size(bomb, 100);
+    EXPECT_EQ(extract_one(bomb, "zeros"), std::unexpected(ArchiveError::of(Kind::SizeLimit)));
+    EXPECT_TRUE(dest_names().empty());
+}
+
+TEST_F(ArchiveExtraction, CancelMidFileLeavesTheDestinationAsItWas) {
+    temp.write_file("dest/kept.txt", "kept");
+    temp.write_file("tree/big.bin", archive_test::spread_bytes(2 << 20));
+    temp.write_file("tree/after.txt", "after");
+    for (const char* name : {"c.tar.gz", "c.zip"}) {
+        const std::string archive = (temp / name).string();
+        archive_test::run_in_tree(temp, std::string(name).ends_with(".zip")
+                                            ? std::vector<std::string>{"zip", "-q", archive, "big.bin", "after.txt"}
+                                            : std::vector<std::string>{"tar", "-czf", archive, "big.bin", "after.txt"});
+        cancel->store(false);
+        int reports = 0;
+        auto result = extract(archive, false, [&](const ProgressReport& report) {
+            if (report.name == "big.bin" && ++reports == 3) cancel->store(true);
+        });
+        EXPECT_EQ(result, std::unexpected(ArchiveError::of(Kind::Cancelled))) << name;
+        EXPECT_EQ(dest_names(), std::vector<std::string>{"kept.txt"}) << name;
+    }
+}
+
+TEST_F(ArchiveExtraction, AssignedNamesSkipTakenAndHandedOutNames) {
+    auto target = os.open_path_checked(dest().string());
+    ASSERT_TRUE(target);
+    auto work = WorkFolder::create(os, std::move(*target), dest().string());
+    ASSERT_TRUE(work);
+    ASSERT_TRUE(work->create_dirs("root/d"));
+    ASSERT_TRUE(work->create_file("root/d/n.tar.gz"));
+    std::set<std::string> handed_out;
+    std::vector<std::string> paths;
+    for (const char* wanted : {"n.tar.gz", "n.tar.gz", "x.", "x."}) {
+        auto assigned = assign_extract_names(*work, handed_out, "root/d", wanted);
+        ASSERT_TRUE(assigned);
+        paths.push_back(assigned->path);
+    }
+    EXPECT_EQ(paths, (std::vector<std::string>{"root/d/n.tar (2).gz", "root/d/n.tar (3).gz", "root/d/x.",
+                                               "root/d/x. (2)"}));
+}
+
+} // namespace
+} // namespace vorna::core
