@@ -25,6 +25,12 @@ std::vector<std::string> missing_from(std::span<const std::string> from, std::sp
     return missing;
 }
 
+ExclusionsByForm split_by_form(std::span<const std::string> entries) {
+    ExclusionsByForm split;
+    for (const auto& entry : entries) (is_folder_path_entry(entry) ? split.folders : split.patterns).push_back(entry);
+    return split;
+}
+
 void merge_switch(bool& file, bool base, bool current) {
     if (current != base) file = current;
 }
@@ -56,15 +62,10 @@ std::vector<std::string> IndexSettings::exclusion_list() const {
     return all;
 }
 
-ExclusionsByForm IndexSettings::exclusions_by_form() const {
-    ExclusionsByForm split;
-    for (const auto& entry : exclusion_list()) (is_folder_path_entry(entry) ? split.folders : split.patterns).push_back(entry);
-    return split;
-}
+ExclusionsByForm IndexSettings::exclusions_by_form() const { return split_by_form(exclusion_list()); }
 
 std::size_t IndexSettings::set_exclusions(std::span<const std::string> entries) {
-    ExclusionsByForm split;
-    for (const auto& entry : entries) (is_folder_path_entry(entry) ? split.folders : split.patterns).push_back(entry);
+    ExclusionsByForm split = split_by_form(entries);
     excluded = std::move(split.folders);
     patterns = std::move(split.patterns);
     return excluded.size();
