@@ -21,6 +21,11 @@ std::string_view without_trailing_slashes(std::string_view text) {
     return text;
 }
 
+std::string_view without_trailing_separators(std::string_view text) {
+    const auto end = text.find_last_not_of("/\\");
+    return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
+}
+
 std::string trim_path_separators(std::string_view path) {
     if (path.empty()) return {};
     if (is_windows_style_path(path)) {

@@ -42,6 +42,8 @@ std::vector<std::string> path_components(std::string_view path);
 
 // The text without any trailing "/" (so "/" gives "").
 std::string_view without_trailing_slashes(std::string_view text);
+// The text without any trailing "/" or "\" (so "/" and "\\" give "").
+std::string_view without_trailing_separators(std::string_view text);
 
 // What follows base in path when path is base or lies below it ("" when
 // equal, else a text starting with "/"); trailing "/" of both ignored, so the

@@ -1,11 +1,17 @@
 #include "core/stores/index_progress.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
+#include <ctime>
 #include <system_error>
 
 #include <fmt/format.h>
 
+#include "core/fs/bounded_read.h"
+#include "core/scope/path_forms.h"
+#include "core/store/json_store.h"
 #include "core/text/placeholders.h"
 
 namespace vorna::core {
@@ -36,6 +42,31 @@ std::uint64_t* counter_of(FolderProgress& progress, std::string_view key) {
 
 std::uint64_t counter_value(const FolderProgress& progress, std::string_view key) {
     return *counter_of(const_cast<FolderProgress&>(progress), key);
+}
+
+using LanguageTexts = std::array<std::string_view, 6>;
+
+// The headline of an index card for a running folder, and its progress line
+// when there is no current item.
+constexpr LanguageTexts indexing_count_texts = {"색인 중 · {done}/{total}",    "Indexing · {done}/{total}",
+                                                "インデックス中 · {done}/{total}", "Indexando · {done}/{total}",
+                                                "Indexation · {done}/{total}", "Indizierung · {done}/{total}"};
+
+// Lower ranks show more activity and win a merge.
+int merge_rank(ProgressState state) {
+    switch (state) {
+    case ProgressState::indexing: return 0;
+    case ProgressState::scanning:
+    case ProgressState::finding: return 1;
+    case ProgressState::waiting: return 2;
+    case ProgressState::paused: return 3;
+    case ProgressState::done: return 4;
+    }
+    return 4;
+}
+
+std::uint64_t age_ms(std::uint64_t now_ms, std::uint64_t updated_ms) {
+    return now_ms > updated_ms ? now_ms - updated_ms : 0;
 }
 
 template <class N> std::optional<N> canonical_number(std::string_view text) {
@@ -139,20 +170,120 @@ std::optional<ProgressFileName> parse_progress_file_name(std::string_view name) 
     return ProgressFileName{*pid, *number};
 }
 
-std::vector<ProgressFileEntry> list_progress_files(const std::filesystem::path& folder) {
-    std::vector<ProgressFileEntry> found;
+std::uint64_t next_progress_window_number() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
+std::optional<ProgressFileRef> next_progress_file(std::filesystem::directory_iterator& entries) {
     std::error_code error;
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        auto name = parse_progress_file_name(it->path().filename().string());
+    for (std::filesystem::directory_iterator end; entries != end; entries.increment(error)) {
+        if (error) break;
+        const auto& entry = *entries;
+        auto name = parse_progress_file_name(entry.path().filename().string());
         if (!name) continue;
         std::error_code stat_error;
-        auto status = it->symlink_status(stat_error);
+        const auto status = entry.symlink_status(stat_error);
         if (stat_error || !std::filesystem::is_regular_file(status)) continue;
-        auto size = it->file_size(stat_error);
+        const auto size = entry.file_size(stat_error);
         if (stat_error || size > max_progress_file_size) continue;
-        found.push_back({it->path(), name->pid});
+        ProgressFileRef found{entry.path(), name->pid};
+        entries.increment(error);
+        if (error) entries = {};
+        return found;
+    }
+    entries = {};
+    return std::nullopt;
+}
+
+std::vector<ProgressFileRef> list_progress_files(const std::filesystem::path& folder) {
+    std::vector<ProgressFileRef> found;
+    std::error_code error;
+    std::filesystem::directory_iterator entries(folder, error);
+    if (error) return found;
+    while (auto next = next_progress_file(entries)) found.push_back(std::move(*next));
+    std::ranges::sort(found, [](const ProgressFileRef& a, const ProgressFileRef& b) {
+        if (a.path != b.path) return a.path < b.path;
+        return a.pid < b.pid;
+    });
+    return found;
+}
+
+std::size_t count_progress_files(const std::filesystem::path& folder) { return list_progress_files(folder).size(); }
+
+std::optional<ProgressFile> load_progress_file(const std::filesystem::path& path) {
+    auto text = read_regular_file(path.native(), max_progress_file_size, FinalLink::refuse);
+    if (!text) return std::nullopt;
+    auto record = json::from_json_slice<ProgressFile>(*text);
+    if (!record) return std::nullopt;
+    return std::move(*record);
+}
+
+std::expected<void, StoreError> write_progress_file(const ProgressFile& record, const std::filesystem::path& path) {
+    return write_json_file_atomic(path, record);
+}
+
+ProgressRefresh refresh_progress_file(const std::filesystem::path& path, std::span<const ProgressFolder> folders,
+                                      std::uint64_t since_last_write_ms, std::uint64_t now_ms) {
+    const bool unfinished = std::ranges::any_of(
+        folders, [](const ProgressFolder& folder) { return folder.progress.state != ProgressState::done; });
+    const std::uint64_t threshold = unfinished ? progress_refresh_busy_ms : progress_refresh_idle_ms;
+    if (since_last_write_ms < threshold) return {.written = false, .result = {}};
+    const ProgressFile record{.updated_ms = now_ms, .folders = {folders.begin(), folders.end()}};
+    return {.written = true, .result = write_progress_file(record, path)};
+}
+
+void prune_progress_files(const std::filesystem::path& folder, std::uint64_t now_ms, std::uint64_t max_age_ms,
+                          std::uint32_t own_pid) {
+    for (const auto& file : list_progress_files(folder)) {
+        if (file.pid == own_pid) continue;
+        const auto record = load_progress_file(file.path);
+        if (!record || age_ms(now_ms, record->updated_ms) <= max_age_ms) continue;
+        std::error_code ignored;
+        std::filesystem::remove(file.path, ignored);
+    }
+}
+
+std::uint64_t now_millis() {
+    timespec now{};
+    if (::clock_gettime(CLOCK_REALTIME, &now) != 0 || now.tv_sec < 0) return 0;
+    return static_cast<std::uint64_t>(now.tv_sec) * 1000 + static_cast<std::uint64_t>(now.tv_nsec) / 1'000'000;
+}
+
+ProgressByFolder progress_for_roots(const ProgressFile& file, std::span<const std::string> roots,
+                                    std::uint64_t now_ms) {
+    const bool fresh = age_ms(now_ms, file.updated_ms) <= progress_fresh_ms;
+    ProgressByFolder found;
+    for (const auto& root : roots) {
+        const auto entry = std::ranges::find_if(
+            file.folders, [&](const ProgressFolder& folder) { return path_text_eq(folder.path, root); });
+        if (entry == file.folders.end()) continue;
+        if (fresh || entry->progress.state == ProgressState::done) found.insert_or_assign(root, entry->progress);
     }
     return found;
+}
+
+ProgressByFolder merged_folder_progress(const std::filesystem::path& folder, std::span<const std::string> roots,
+                                        std::uint64_t now_ms) {
+    struct Kept {
+        FolderProgress progress;
+        std::uint64_t updated_ms = 0;
+    };
+    std::map<std::string, Kept> kept;
+    for (const auto& ref : list_progress_files(folder)) {
+        const ProgressFile file = load_progress_file(ref.path).value_or(ProgressFile{});
+        for (auto& [root, progress] : progress_for_roots(file, roots, now_ms)) {
+            auto [at, inserted] = kept.try_emplace(root, Kept{progress, file.updated_ms});
+            if (inserted) continue;
+            const int rank = merge_rank(progress.state);
+            const int kept_rank = merge_rank(at->second.progress.state);
+            if (rank < kept_rank || (rank == kept_rank && at->second.updated_ms < file.updated_ms))
+                at->second = Kept{std::move(progress), file.updated_ms};
+        }
+    }
+    ProgressByFolder merged;
+    for (auto& [root, entry] : kept) merged.emplace(root, std::move(entry.progress));
+    return merged;
 }
 
 std::string index_update_text(UiLanguage language, std::uint64_t read) {
@@ -185,9 +316,6 @@ std::string folder_progress_text(const FolderProgress& progress, UiLanguage lang
         "색인 중 · {done}/{total} · {current}",    "Indexing · {done}/{total} · {current}",
         "インデックス中 · {done}/{total} · {current}", "Indexando · {done}/{total} · {current}",
         "Indexation · {done}/{total} · {current}", "Indizierung · {done}/{total} · {current}"};
-    static constexpr Texts indexing = {"색인 중 · {done}/{total}",    "Indexing · {done}/{total}",
-                                       "インデックス中 · {done}/{total}", "Indexando · {done}/{total}",
-                                       "Indexation · {done}/{total}", "Indizierung · {done}/{total}"};
     const auto lang = static_cast<std::size_t>(language);
     switch (progress.state) {
     case ProgressState::waiting: return std::string(waiting.at(lang));
@@ -198,12 +326,30 @@ std::string folder_progress_text(const FolderProgress& progress, UiLanguage lang
     case ProgressState::indexing: {
         auto done_text = fmt::format("{}", progress.done);
         auto total_text = fmt::format("{}", progress.total);
-        const auto& text = progress.current.empty() ? indexing : indexing_current;
+        const auto& text = progress.current.empty() ? indexing_count_texts : indexing_current;
         return fill_placeholders(text.at(lang),
                                  {{"done", done_text}, {"total", total_text}, {"current", progress.current}});
     }
     }
     return {};
+}
+
+std::optional<std::string> folder_progress_detail(UiLanguage language, std::string_view headline,
+                                                  const FolderProgress& progress) {
+    static constexpr LanguageTexts paused_headlines = {"색인 일시 정지",          "Indexing paused",
+                                                       "インデックスを一時停止中", "Indexación en pausa",
+                                                       "Indexation en pause",     "Indizierung angehalten"};
+    const auto lang = static_cast<std::size_t>(language);
+    std::string line = folder_progress_text(progress, language);
+    if ((progress.state == ProgressState::paused && headline == paused_headlines.at(lang)) || headline == line)
+        return std::nullopt;
+    if (progress.state == ProgressState::indexing && !progress.current.empty()) {
+        const std::string count = fill_placeholders(
+            indexing_count_texts.at(lang),
+            {{"done", fmt::format("{}", progress.done)}, {"total", fmt::format("{}", progress.total)}});
+        if (headline == count) return progress.current;
+    }
+    return line;
 }
 
 } // namespace vorna::core

@@ -6,6 +6,7 @@
 #include "core/naming/fold.h"
 #include "core/naming/unicode.h"
 #include "core/path/path.h"
+#include "core/scope/path_forms.h"
 
 namespace vorna::core {
 
@@ -15,11 +16,6 @@ std::string tag_form(std::string_view name) {
     auto folded = fold_text(name);
     std::erase(folded, ' ');
     return folded;
-}
-
-std::string_view without_trailing_separators(std::string_view path) {
-    auto end = path.find_last_not_of("/\\");
-    return end == std::string_view::npos ? std::string_view() : path.substr(0, end + 1);
 }
 
 } // namespace
