@@ -21,6 +21,7 @@
 #include "linux/platform/platform.h"
 #include "linux/platform/portal_setting_event.h"
 #include "linux/x11/atoms.h"
+#include "linux/x11/clipboard.h"
 #include "linux/x11/connection.h"
 #include "linux/x11/pointer.h"
 #include "linux/x11/window.h"
@@ -90,6 +91,10 @@ public:
     std::shared_ptr<kelv::PlatformDisplay> primary_display() const override;
     std::optional<kelv::WindowId> active_window() const override;
     std::optional<std::vector<kelv::WindowId>> window_stack() const override;
+    std::optional<kelv::ClipboardItem> read_from_clipboard() override;
+    void write_to_clipboard(kelv::ClipboardItem item) override;
+    std::optional<kelv::ClipboardItem> read_from_primary() override;
+    void write_to_primary(kelv::ClipboardItem item) override;
 
     // Drains and handles every queued event; fails only on a broken connection.
     std::expected<void, kelv::Error> process_events();
@@ -168,6 +173,11 @@ private:
     ScrollDevices scroll_devices_;
     std::uint32_t last_input_time_ = 0;
     XdndTarget drop_target_;
+
+    // Shared with every X11 client alive; the last handle hands the data to the clipboard manager.
+    std::optional<X11Clipboard> clipboard_;
+    // What this client last wrote to CLIPBOARD, whole; other programs see only its text.
+    std::optional<kelv::ClipboardItem> last_clipboard_item_;
 };
 
 // The display connector the platform installs: X11 for use_x11, and, while
