@@ -23,6 +23,7 @@
 #include "linux/x11/atoms.h"
 #include "linux/x11/clipboard.h"
 #include "linux/x11/connection.h"
+#include "linux/x11/drag_source.h"
 #include "linux/x11/pointer.h"
 #include "linux/x11/window.h"
 
@@ -113,6 +114,17 @@ public:
     // Starts or stops the window's frame timer after a map or visibility change.
     void update_window_visibility(xcb_window_t id);
 
+    // Dragging files out of a window (drag_source.cpp). A drag starts only while button 1 is held.
+    bool start_xdnd_drag(xcb_window_t source, const std::vector<std::filesystem::path>& paths);
+    void update_drag_position(std::int16_t x, std::int16_t y, std::uint32_t time);
+    void handle_drag_release(std::uint32_t time);
+    // True for every XdndStatus and XdndFinished, which are then handled.
+    bool handle_xdnd_source_message(const xcb_client_message_event_t& event);
+    void answer_xdnd_selection_request(const xcb_selection_request_event_t& request);
+    void apply_drag_step(XdndStep step);
+    static void on_xdnd_answer_timeout(const std::weak_ptr<X11Client>& client, std::uint64_t drag_id);
+    const std::optional<XdndDrag>& outgoing_drag() const { return drag_; }
+
     xcb_connection_t* connection() const { return connection_.get(); }
     const X11Atoms& atoms() const { return atoms_; }
     float scale_factor() const { return scale_factor_; }
@@ -137,6 +149,7 @@ private:
     void apply_appearance(kelv::WindowAppearance appearance);
     void apply_button_layout(const std::string& text);
     std::vector<std::shared_ptr<X11WindowState>> live_windows() const;
+    xcb_window_t root_window() const;
     void rebuild_keymap();
 
     std::shared_ptr<LinuxCommon> common_;
@@ -173,6 +186,10 @@ private:
     ScrollDevices scroll_devices_;
     std::uint32_t last_input_time_ = 0;
     XdndTarget drop_target_;
+    std::optional<XdndDrag> drag_;
+    std::uint64_t drag_counter_ = 0;
+    // The drag the answer timer was last armed for.
+    std::optional<std::uint64_t> answer_timer_mark_;
 
     // Shared with every X11 client alive; the last handle hands the data to the clipboard manager.
     std::optional<X11Clipboard> clipboard_;

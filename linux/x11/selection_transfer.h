@@ -19,6 +19,7 @@
 
 #include "kelv/platform/clipboard.h"
 #include "linux/x11/connection.h"
+#include "linux/x11/selection_data.h"
 
 namespace kelv::linux_platform {
 
@@ -31,30 +32,11 @@ inline constexpr std::chrono::milliseconds incr_chunk_gap{10};
 // The most a read takes from another program.
 inline constexpr std::size_t clipboard_read_cap = std::size_t{64} << 20;
 
-struct ClipboardError {
-    enum class Kind : std::uint8_t { NotAvailable, Occupied, ConversionFailed, Other };
-    Kind kind = Kind::Other;
-    std::string description; // for Other
-
-    static ClipboardError other(std::string description) { return {Kind::Other, std::move(description)}; }
-    static ClipboardError from(const kelv::Error& error) { return other(error.chain()); }
-    std::string text() const;
-    friend bool operator==(const ClipboardError&, const ClipboardError&) = default;
-};
-
 inline constexpr std::array<std::string_view, 24> clipboard_atom_names = {
     "CLIPBOARD", "PRIMARY", "SECONDARY", "CLIPBOARD_MANAGER", "SAVE_TARGETS", "TARGETS", "ATOM", "INCR",
     "UTF8_STRING", "text/plain;charset=utf-8", "text/plain;charset=UTF-8", "STRING", "TEXT", "text/plain",
     "image/png", "image/jpeg", "image/webp", "image/gif", "image/svg+xml", "image/bmp", "image/tiff", "image/ico",
     "image/x-portable-anymap", "_VORNA_SELECTION_TRANSFER"};
-
-// The formats a read accepts, in order of preference: nine pictures (their
-// position is the picture's ImageFormat), then six kinds of text.
-enum class ReadFormat : std::uint8_t {
-    png, jpeg, webp, gif, svg, bmp, tiff, ico, pnm,
-    utf8_string, text_plain_utf8, text_plain_UTF8, string, text, text_plain
-};
-inline constexpr std::size_t read_format_count = 15;
 
 struct ClipboardAtoms {
     xcb_atom_t CLIPBOARD, PRIMARY, SECONDARY, CLIPBOARD_MANAGER, SAVE_TARGETS, TARGETS, ATOM, INCR, UTF8_STRING,
@@ -95,15 +77,8 @@ convert_selection(const ClipboardConnection& reader, const ClipboardAtoms& atoms
                   xcb_atom_t target, std::chrono::steady_clock::time_point deadline,
                   std::chrono::milliseconds chunk_gap = incr_chunk_gap);
 
-// The atoms of a TARGETS answer (32-bit values; a trailing partial value is dropped).
-std::vector<xcb_atom_t> parse_targets(std::span<const std::uint8_t> bytes);
 // The first accepted format, in order of preference, that `targets` lists.
 std::optional<ReadFormat> pick_read_format(const ClipboardAtoms& atoms, std::span<const xcb_atom_t> targets);
-
-// The clipboard item of bytes in an accepted format: a picture with its id,
-// STRING read as Latin-1, any other text only when it is valid UTF-8.
-std::expected<kelv::ClipboardItem, ClipboardError> decode_selection_bytes(ReadFormat format,
-                                                                          std::vector<std::uint8_t> bytes);
 
 // An atom's name for a log line; "FAILED-TO-GET-THE-ATOM-NAME" when it cannot be had.
 std::string atom_name_for_log(xcb_connection_t* connection, xcb_atom_t atom);

@@ -245,6 +245,32 @@ TEST_F(X11ClipboardTest, WithoutAManagerTheHandOverTimesOutAndANewContextStarts)
     EXPECT_EQ(peer({"xclip", "-o", "-selection", "clipboard"}).out, "again");
 }
 
+TEST_F(X11ClipboardTest, ThePlatformKeepsTheWholeItemWhileItOwnsTheClipboard) {
+    const std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G'};
+    const ClipboardItem picture{{ClipboardImage{ImageFormat::png, png, image_id(png)}}};
+    const ClipboardItem annotated{{ClipboardString{"annotated", "metadata"}}};
+    const ClipboardItem paths{{ExternalPaths{{"/a b", "/c"}}}};
+    vorna::testing::run_x11_app(display(), [&](kelv::App& app) -> kelv::Task<void> {
+        auto& platform = app.platform();
+        // Others see an item's text only: none for a picture, the paths one a line.
+        platform.write_to_clipboard(picture);
+        EXPECT_EQ(platform.read_from_clipboard(), picture);
+        EXPECT_EQ(peer({"xclip", "-o", "-selection", "clipboard"}).out, "");
+        platform.write_to_clipboard(paths);
+        EXPECT_EQ(peer({"xclip", "-o", "-selection", "clipboard"}).out, "/a b\n/c");
+        platform.write_to_clipboard(annotated);
+        EXPECT_EQ(platform.read_from_clipboard(), annotated);
+        // The primary selection keeps the text alone.
+        platform.write_to_primary(annotated);
+        EXPECT_EQ(platform.read_from_primary(), ClipboardItem::text("annotated"));
+        {
+            TestSelectionOwner theirs(display(), "CLIPBOARD", {.formats = {{"UTF8_STRING", bytes_of("theirs")}}});
+            EXPECT_EQ(platform.read_from_clipboard(), ClipboardItem::text("theirs"));
+        }
+        co_return;
+    });
+}
+
 TEST(ClipboardDecodingTest, FormatsMapToItemsAndTargetsParse) {
     const std::vector<std::uint8_t> gif{'G', 'I', 'F'};
     auto picture = decode_selection_bytes(ReadFormat::gif, gif);
