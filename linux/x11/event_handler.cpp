@@ -253,6 +253,7 @@ void X11Client::handle_xinput_event(const xcb_ge_generic_event_t& generic) {
     switch (generic.event_type) {
     case XCB_INPUT_BUTTON_PRESS: {
         const auto& event = reinterpret_cast<const xcb_input_button_press_event_t&>(generic);
+        last_input_time_ = event.time; // a drag started by this press owns XdndSelection from then on
         auto target = window(event.event);
         if (!target) {
             return;
