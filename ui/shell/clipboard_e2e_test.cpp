@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/x11_selection_peers.h"
-#include "ui/shell/explorer_on_x11.h"
+#include "testing/explorer_on_x11.h"
 
 namespace vorna::ui {
 namespace {

@@ -18,7 +18,7 @@
 #include "test_support/child_process.h"
 #include "test_support/temp_folder.h"
 #include "test_support/xvfb.h"
-#include "ui/shell/explorer_on_x11.h"
+#include "testing/explorer_on_x11.h"
 
 namespace vorna::ui {
 namespace {
