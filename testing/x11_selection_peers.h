@@ -51,9 +51,11 @@ public:
         std::free(reply);
         return atom;
     }
+    // Returns once the server has made us the owner, so that a request from
+    // another connection cannot reach the previous owner.
     void own(xcb_atom_t selection) {
         xcb_set_selection_owner(c(), peer_.window, selection, XCB_CURRENT_TIME);
-        xcb_flush(c());
+        std::free(xcb_get_selection_owner_reply(c(), xcb_get_selection_owner(c(), selection), nullptr));
     }
 
 protected:
