@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -21,14 +22,18 @@
 
 namespace vorna::testing {
 
+// Log lines may come from any thread (the clipboard's server and hand-over
+// threads log too): read them through contains() or snapshot() while those run.
 struct LoggedLines {
     LoggedLines() {
         previous = kelv::linux_platform::set_log_sink([this](kelv::linux_platform::LogLevel level, std::string_view target, std::string_view message) {
+            std::lock_guard guard(lock);
             lines.push_back(std::string(kelv::linux_platform::log_level_name(level)) + " " + std::string(target) + " " + std::string(message));
         });
     }
     ~LoggedLines() { kelv::linux_platform::set_log_sink(std::move(previous)); }
     bool contains(std::string_view text) const {
+        std::lock_guard guard(lock);
         for (const auto& line : lines) {
             if (line.find(text) != std::string::npos) {
                 return true;
@@ -36,8 +41,13 @@ struct LoggedLines {
         }
         return false;
     }
+    std::vector<std::string> snapshot() const {
+        std::lock_guard guard(lock);
+        return lines;
+    }
     std::vector<std::string> lines;
     kelv::linux_platform::LogSink previous;
+    mutable std::mutex lock;
 };
 
 // A test suite that shares one private X server among its tests.

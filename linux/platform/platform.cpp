@@ -13,6 +13,7 @@
 #include "linux/log/log.h"
 #include "linux/platform/restart.h"
 #include "linux/x11/client.h"
+#include "linux/x11/clipboard.h"
 #include "base/utf8.h"
 
 namespace kelv::linux_platform {
@@ -173,6 +174,7 @@ LinuxPlatform::LinuxPlatform(WindowingModes modes) : client_(LinuxClient::new_he
 LinuxPlatform::~LinuxPlatform() {
     // The real client is torn down the normal way, and the framework hears of it.
     set_client(LinuxClient::new_headless());
+    wait_for_clipboard_handover();
     event_loop_.reset();
 }
 
@@ -257,6 +259,8 @@ void LinuxPlatform::run(std::move_only_function<void()> on_launch) {
         on_quit();
     }
     loop.reset();
+    // Clients dropped while running may still be handing their clipboard over.
+    wait_for_clipboard_handover();
 }
 
 void LinuxPlatform::quit() { common_->loop_signal.stop(); }
@@ -517,10 +521,22 @@ void LinuxPlatform::hide_cursor_until_mouse_moves() {}
 bool LinuxPlatform::is_cursor_visible() { return true; }
 
 // The clipboard belongs to the windowed clients; headless has none.
-std::optional<kelv::ClipboardItem> LinuxPlatform::read_from_clipboard() { return std::nullopt; }
-void LinuxPlatform::write_to_clipboard(kelv::ClipboardItem) {}
-std::optional<kelv::ClipboardItem> LinuxPlatform::read_from_primary() { return std::nullopt; }
-void LinuxPlatform::write_to_primary(kelv::ClipboardItem) {}
+std::optional<kelv::ClipboardItem> LinuxPlatform::read_from_clipboard() {
+    return client_.display ? client_.display->read_from_clipboard() : std::nullopt;
+}
+void LinuxPlatform::write_to_clipboard(kelv::ClipboardItem item) {
+    if (client_.display) {
+        client_.display->write_to_clipboard(std::move(item));
+    }
+}
+std::optional<kelv::ClipboardItem> LinuxPlatform::read_from_primary() {
+    return client_.display ? client_.display->read_from_primary() : std::nullopt;
+}
+void LinuxPlatform::write_to_primary(kelv::ClipboardItem item) {
+    if (client_.display) {
+        client_.display->write_to_primary(std::move(item));
+    }
+}
 
 // Each call copies its arguments into a task of its own on the background
 // executor; the keyring calls block there, never on the main thread.

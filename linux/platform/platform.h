@@ -64,6 +64,11 @@ public:
     virtual std::shared_ptr<kelv::PlatformDisplay> primary_display() const { return nullptr; }
     virtual std::optional<kelv::WindowId> active_window() const { return std::nullopt; }
     virtual std::optional<std::vector<kelv::WindowId>> window_stack() const { return std::nullopt; }
+    // The clipboard and the primary selection; a client without them reads none and drops writes.
+    virtual std::optional<kelv::ClipboardItem> read_from_clipboard() { return std::nullopt; }
+    virtual void write_to_clipboard(kelv::ClipboardItem) {}
+    virtual std::optional<kelv::ClipboardItem> read_from_primary() { return std::nullopt; }
+    virtual void write_to_primary(kelv::ClipboardItem) {}
 };
 
 enum class ClientKind : std::uint8_t { headless = 0, wayland = 1, x11 = 2 };

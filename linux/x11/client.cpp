@@ -159,6 +159,11 @@ std::expected<std::shared_ptr<X11Client>, kelv::Error> X11Client::connect(std::s
         return std::unexpected(kelv::Error{"Failed to create resource database", {"xcb-xrm could not allocate it"}});
     }
     client->scale_factor_ = x11_scale_factor(raw, client->resources_, screen);
+    auto clipboard = X11Clipboard::create(name);
+    if (!clipboard) {
+        return std::unexpected(kelv::Error{"Failed to initialize clipboard", {clipboard.error().text()}});
+    }
+    client->clipboard_ = std::move(*clipboard);
 
     if (auto registered = client->register_event_sources(); !registered) {
         return std::unexpected(registered.error());
@@ -362,6 +367,68 @@ std::optional<std::vector<kelv::WindowId>> X11Client::window_stack() const {
         }
     }
     return stack;
+}
+
+namespace {
+
+// What other programs get of an item: its texts joined, or without any
+// text, its paths one a line.
+std::string clipboard_text(const kelv::ClipboardItem& item) {
+    std::string texts;
+    std::string paths;
+    bool has_text = false;
+    for (const auto& entry : item.entries) {
+        if (const auto* text = std::get_if<kelv::ClipboardString>(&entry)) {
+            texts += text->text;
+            has_text = true;
+        } else if (const auto* external = std::get_if<kelv::ExternalPaths>(&entry)) {
+            for (const auto& path : external->paths) {
+                paths += paths.empty() ? "" : "\n";
+                paths += path.native();
+            }
+        }
+    }
+    return has_text ? texts : paths;
+}
+
+} // namespace
+
+std::optional<kelv::ClipboardItem> X11Client::read_from_clipboard() {
+    if (auto owner = clipboard_->is_owner(SelectionKind::clipboard); owner && *owner) {
+        return last_clipboard_item_;
+    }
+    auto item = clipboard_->read_item(SelectionKind::clipboard);
+    if (!item) {
+        log(LogLevel::error, x11_client_log_target,
+            "X11: Failed to read from clipboard (clipboard): " + item.error().text());
+        return std::nullopt;
+    }
+    return std::move(*item);
+}
+
+void X11Client::write_to_clipboard(kelv::ClipboardItem item) {
+    if (auto written = clipboard_->write_text(clipboard_text(item), SelectionKind::clipboard); !written) {
+        log(LogLevel::error, x11_client_log_target,
+            "X11: Failed to write to clipboard (clipboard): " + written.error().text());
+    }
+    last_clipboard_item_ = std::move(item);
+}
+
+std::optional<kelv::ClipboardItem> X11Client::read_from_primary() {
+    auto item = clipboard_->read_item(SelectionKind::primary);
+    if (!item) {
+        log(LogLevel::error, x11_client_log_target,
+            "X11: Failed to read from clipboard (primary): " + item.error().text());
+        return std::nullopt;
+    }
+    return std::move(*item);
+}
+
+void X11Client::write_to_primary(kelv::ClipboardItem item) {
+    if (auto written = clipboard_->write_text(clipboard_text(item), SelectionKind::primary); !written) {
+        log(LogLevel::error, x11_client_log_target,
+            "X11 Failed to write to clipboard (primary): " + written.error().text());
+    }
 }
 
 std::expected<void, kelv::Error> X11Client::process_events() {

@@ -21,7 +21,9 @@
 #include "linux/platform/platform.h"
 #include "linux/platform/portal_setting_event.h"
 #include "linux/x11/atoms.h"
+#include "linux/x11/clipboard.h"
 #include "linux/x11/connection.h"
+#include "linux/x11/drag_source.h"
 #include "linux/x11/pointer.h"
 #include "linux/x11/window.h"
 
@@ -90,6 +92,10 @@ public:
     std::shared_ptr<kelv::PlatformDisplay> primary_display() const override;
     std::optional<kelv::WindowId> active_window() const override;
     std::optional<std::vector<kelv::WindowId>> window_stack() const override;
+    std::optional<kelv::ClipboardItem> read_from_clipboard() override;
+    void write_to_clipboard(kelv::ClipboardItem item) override;
+    std::optional<kelv::ClipboardItem> read_from_primary() override;
+    void write_to_primary(kelv::ClipboardItem item) override;
 
     // Drains and handles every queued event; fails only on a broken connection.
     std::expected<void, kelv::Error> process_events();
@@ -107,6 +113,17 @@ public:
     void forget_window(xcb_window_t id);
     // Starts or stops the window's frame timer after a map or visibility change.
     void update_window_visibility(xcb_window_t id);
+
+    // Dragging files out of a window (drag_source.cpp). A drag starts only while button 1 is held.
+    bool start_xdnd_drag(xcb_window_t source, const std::vector<std::filesystem::path>& paths);
+    void update_drag_position(std::int16_t x, std::int16_t y, std::uint32_t time);
+    void handle_drag_release(std::uint32_t time);
+    // True for every XdndStatus and XdndFinished, which are then handled.
+    bool handle_xdnd_source_message(const xcb_client_message_event_t& event);
+    void answer_xdnd_selection_request(const xcb_selection_request_event_t& request);
+    void apply_drag_step(XdndStep step);
+    static void on_xdnd_answer_timeout(const std::weak_ptr<X11Client>& client, std::uint64_t drag_id);
+    const std::optional<XdndDrag>& outgoing_drag() const { return drag_; }
 
     xcb_connection_t* connection() const { return connection_.get(); }
     const X11Atoms& atoms() const { return atoms_; }
@@ -132,6 +149,7 @@ private:
     void apply_appearance(kelv::WindowAppearance appearance);
     void apply_button_layout(const std::string& text);
     std::vector<std::shared_ptr<X11WindowState>> live_windows() const;
+    xcb_window_t root_window() const;
     void rebuild_keymap();
 
     std::shared_ptr<LinuxCommon> common_;
@@ -168,6 +186,15 @@ private:
     ScrollDevices scroll_devices_;
     std::uint32_t last_input_time_ = 0;
     XdndTarget drop_target_;
+    std::optional<XdndDrag> drag_;
+    std::uint64_t drag_counter_ = 0;
+    // The drag the answer timer was last armed for.
+    std::optional<std::uint64_t> answer_timer_mark_;
+
+    // Shared with every X11 client alive; the last handle hands the data to the clipboard manager.
+    std::optional<X11Clipboard> clipboard_;
+    // What this client last wrote to CLIPBOARD, whole; other programs see only its text.
+    std::optional<kelv::ClipboardItem> last_clipboard_item_;
 };
 
 // The display connector the platform installs: X11 for use_x11, and, while

@@ -97,15 +97,21 @@ void X11Client::handle_event(const xcb_generic_event_t& event) {
         return;
     }
     case XCB_PROPERTY_NOTIFY: handle_property(reinterpret_cast<const xcb_property_notify_event_t&>(event)); return;
-    case XCB_CLIENT_MESSAGE: handle_client_message(reinterpret_cast<const xcb_client_message_event_t&>(event)); return;
+    case XCB_CLIENT_MESSAGE: {
+        const auto& message = reinterpret_cast<const xcb_client_message_event_t&>(event);
+        if (!handle_xdnd_source_message(message)) {
+            handle_client_message(message);
+        }
+        return;
+    }
     case XCB_SELECTION_NOTIFY:
         handle_selection_notify(reinterpret_cast<const xcb_selection_notify_event_t&>(event));
         return;
     case XCB_SELECTION_REQUEST: {
-        // No outgoing drag exists yet: every request for the drag selection is refused.
+        // CLIPBOARD and PRIMARY are served by the clipboard's own connection.
         const auto& request = reinterpret_cast<const xcb_selection_request_event_t&>(event);
         if (request.selection == atoms_.XdndSelection) {
-            refuse_selection_request(connection_.get(), request);
+            answer_xdnd_selection_request(request);
         }
         return;
     }
@@ -247,6 +253,7 @@ void X11Client::handle_xinput_event(const xcb_ge_generic_event_t& generic) {
     switch (generic.event_type) {
     case XCB_INPUT_BUTTON_PRESS: {
         const auto& event = reinterpret_cast<const xcb_input_button_press_event_t&>(generic);
+        last_input_time_ = event.time; // a drag started by this press owns XdndSelection from then on
         auto target = window(event.event);
         if (!target) {
             return;
@@ -278,6 +285,11 @@ void X11Client::handle_xinput_event(const xcb_ge_generic_event_t& generic) {
     }
     case XCB_INPUT_BUTTON_RELEASE: {
         const auto& event = reinterpret_cast<const xcb_input_button_release_event_t&>(generic);
+        last_input_time_ = event.time;
+        if (drag_ && drag_->phase == XdndPhase::Dragging && event.event == drag_->source_window && event.detail == 1) {
+            handle_drag_release(event.time);
+            return;
+        }
         auto target = window(event.event);
         if (!target) {
             return;
@@ -292,6 +304,11 @@ void X11Client::handle_xinput_event(const xcb_ge_generic_event_t& generic) {
     case XCB_INPUT_MOTION: {
         const auto& event = reinterpret_cast<const xcb_input_motion_event_t&>(generic);
         last_input_time_ = event.time;
+        if (drag_ && drag_->phase == XdndPhase::Dragging && event.event == drag_->source_window) {
+            update_drag_position(static_cast<std::int16_t>(event.root_x >> 16),
+                                 static_cast<std::int16_t>(event.root_y >> 16), event.time);
+            return;
+        }
         auto target = window(event.event);
         if (!target) {
             return;

@@ -814,6 +814,11 @@ std::expected<void, kelv::Error> X11Window::show() {
     return {};
 }
 
+bool X11Window::start_drag_out(std::vector<std::filesystem::path> paths) {
+    auto client = state_->client.lock();
+    return client && client->start_xdnd_drag(state_->x_window, paths);
+}
+
 void X11Window::play_bell() {
     xcb_bell(state_->connection.get(), 0);
     (void)x11_flush(state_->connection.get());

@@ -176,8 +176,8 @@ public:
     void show_window_menu(kelv::Point position) override;
     void start_window_move() override;
     void start_window_resize(kelv::ResizeEdge edge) override;
-    // The outgoing drag comes with the X11 clipboard.
-    bool start_drag_out(std::vector<std::filesystem::path>) override { return false; }
+    // An XDND drag of the paths, while the left button is held on this window.
+    bool start_drag_out(std::vector<std::filesystem::path> paths) override;
     std::expected<void, kelv::Error> show() override;
     void play_bell() override;
 

@@ -394,6 +394,41 @@ TEST_F(X11WindowTest, ASourceWithoutUriListIsNotAccepted) {
     });
 }
 
+// Our own second window is the drop target: it speaks XDND as any other program would.
+TEST_F(X11WindowTest, FilesDraggedOutOfOneWindowDropOnAnother) {
+    std::vector<std::filesystem::path> dropped;
+    run_x11_app(display(), [&](kelv::App& app) -> kelv::Task<void> {
+        auto source = open_view(app, window_at(200, 100), two_halves);
+        auto right = window_at(200, 100);
+        right.params.bounds.origin = {400, 30};
+        auto target = open_view(app, right, [&] {
+            return kelv::div().id("root").size_full().on_drop_paths(
+                [&](const std::vector<std::filesystem::path>& paths, kelv::Window&, kelv::App&) { dropped = paths; });
+        });
+        if (!source || !target) co_return;
+        EXPECT_TRUE(co_await wait_until(app, [&] {
+            return app.window(*source)->frames_drawn() > 0 && app.window(*target)->frames_drawn() > 0;
+        }));
+        auto client = x11_window(app, *source).state()->client.lock();
+        // Without the button held there is nothing to drag.
+        EXPECT_FALSE(x11_window(app, *source).start_drag_out({"/tmp/out one.txt"}));
+        EXPECT_TRUE(xdotool(display(), {"mousemove", "--window", id_text(app, *source), "30", "30"}));
+        EXPECT_TRUE(xdotool(display(), {"mousedown", "1"}));
+        co_await pause(app, 100ms);
+        EXPECT_FALSE(x11_window(app, *source).start_drag_out({"relative"})) << "no path can be a file URL";
+        EXPECT_TRUE(x11_window(app, *source).start_drag_out({"/tmp/out one.txt", "/tmp/two"}));
+        EXPECT_TRUE(xdotool(display(), {"mousemove", "--window", id_text(app, *target), "50", "50"}));
+        co_await pause(app, 150ms);
+        EXPECT_TRUE(xdotool(display(), {"mousemove", "--window", id_text(app, *target), "60", "50"}));
+        EXPECT_TRUE(co_await wait_until(app, [&] {
+            return client->outgoing_drag() && client->outgoing_drag()->acceptance == XdndAcceptance::accepted;
+        }));
+        EXPECT_TRUE(xdotool(display(), {"mouseup", "1"}));
+        EXPECT_TRUE(co_await wait_until(app, [&] { return !dropped.empty() && !client->outgoing_drag(); }));
+    });
+    EXPECT_EQ(dropped, (std::vector<std::filesystem::path>{"/tmp/out one.txt", "/tmp/two"}));
+}
+
 TEST_F(X11WindowTest, TheAccessibilityTreeIsWrittenWhereTheVariableSays) {
     vorna::testing::TempFolder folder;
     ::setenv("KELV_ACCESSIBILITY_DUMP", folder.path().c_str(), 1);

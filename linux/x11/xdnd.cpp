@@ -147,16 +147,4 @@ std::vector<std::filesystem::path> parse_xdnd_uri_list(std::string_view text) {
     return paths;
 }
 
-void refuse_selection_request(xcb_connection_t* connection, const xcb_selection_request_event_t& request) {
-    xcb_selection_notify_event_t notify{};
-    notify.response_type = XCB_SELECTION_NOTIFY;
-    notify.time = request.time;
-    notify.requestor = request.requestor;
-    notify.selection = request.selection;
-    notify.target = request.target;
-    notify.property = XCB_ATOM_NONE;
-    xcb_send_event(connection, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
-    (void)x11_flush(connection);
-}
-
 } // namespace kelv::linux_platform

@@ -27,7 +27,4 @@ void xdnd_send_finished(xcb_connection_t* connection, const X11Atoms& atoms, xcb
 // Local paths of the file URLs of a text/uri-list, in order; other lines are logged and skipped.
 std::vector<std::filesystem::path> parse_xdnd_uri_list(std::string_view text);
 
-// The answer to a selection request we cannot serve: property None.
-void refuse_selection_request(xcb_connection_t* connection, const xcb_selection_request_event_t& request);
-
 } // namespace kelv::linux_platform

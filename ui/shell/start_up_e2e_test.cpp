@@ -18,6 +18,7 @@
 #include "test_support/child_process.h"
 #include "test_support/temp_folder.h"
 #include "test_support/xvfb.h"
+#include "testing/explorer_on_x11.h"
 
 namespace vorna::ui {
 namespace {
@@ -26,134 +27,7 @@ using namespace std::chrono_literals;
 using vorna::testing::ChildOptions;
 using vorna::testing::RunningChild;
 using vorna::testing::run_child;
-
-std::string read_text(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 15s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
-}
-
-class ExplorerOnX11 : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        auto started = vorna::testing::Xvfb::start({.width = 1600, .height = 1000});
-        ASSERT_TRUE(started) << started.error();
-        server = std::make_unique<vorna::testing::Xvfb>(std::move(*started));
-    }
-    static void TearDownTestSuite() { server.reset(); }
-
-    void SetUp() override {
-        std::filesystem::create_directories(temp / "home");
-        std::filesystem::create_directories(start / "inner");
-        std::ofstream(start / "note.txt") << "hello";
-        std::filesystem::create_directories(temp / "dumps");
-    }
-
-    ChildOptions options(std::vector<std::string> extra = {}) const {
-        ChildOptions o;
-        o.extra_environment = {"DISPLAY=" + server->display(),
-                               "HOME=" + (temp / "home").string(),
-                               "VORNA_DATA_DIR=" + (temp / "data").string(),
-                               "VORNA_LOG=" + log_file().string(),
-                               "KELV_ACCESSIBILITY_DUMP=" + (temp / "dumps").string(),
-                               "VORNA_LANG=en",
-                               // The leak check at exit takes seconds on a loaded machine, long
-                               // enough for the 5 s stop deadline to end the process first.
-                               "ASAN_OPTIONS=detect_leaks=0",
-                               "TMPDIR=" + temp.path().string()};
-        for (auto& e : extra) o.extra_environment.push_back(std::move(e));
-        return o;
-    }
-    std::filesystem::path log_file() const { return temp / "instance.log"; }
-    std::string output() const { return read_text(temp / "output.txt"); }
-
-    RunningChild launch(std::vector<std::string> arguments, std::vector<std::string> extra = {}) {
-        arguments.insert(arguments.begin(), VORNA_EXPLORER_PATH);
-        return RunningChild::start(arguments, options(std::move(extra)), (temp / "output.txt").string());
-    }
-
-    // The program's mapped window, found by its process id.
-    std::optional<std::uint32_t> window_of(pid_t pid) {
-        std::optional<std::uint32_t> found;
-        eventually([&] {
-            auto r = run_child({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)},
-                               {.extra_environment = {"DISPLAY=" + server->display()}});
-            if (r.exit_code != 0 || r.out.empty()) return false;
-            found = static_cast<std::uint32_t>(std::stoul(r.out));
-            return true;
-        });
-        return found;
-    }
-
-    std::string xprop(std::uint32_t window, const std::string& property) {
-        return run_child({"xprop", "-id", std::to_string(window), property},
-                         {.extra_environment = {"DISPLAY=" + server->display()}})
-            .out;
-    }
-
-    bool xdotool(std::vector<std::string> arguments) {
-        arguments.insert(arguments.begin(), "xdotool");
-        return run_child(arguments, {.extra_environment = {"DISPLAY=" + server->display()}}).exit_code == 0;
-    }
-
-    // The panes of the saved workspace.json (the program writes it and never reads it back).
-    std::optional<std::vector<core::Pane>> saved_panes() {
-        auto value = core::json::parse_json_value(read_text(temp / "data" / "explorer" / "workspace.json"));
-        if (!value || value->find("panes") == nullptr) return std::nullopt;
-        auto panes = core::json::read_json<std::vector<core::Pane>>(*value->find("panes"));
-        if (!panes || panes->empty()) return std::nullopt;
-        return *panes;
-    }
-
-    // The centre of an element, from the window's accessibility dump.
-    std::optional<std::pair<int, int>> element_centre(const std::string& element_id) {
-        for (const auto& entry : std::filesystem::directory_iterator(temp / "dumps")) {
-            auto dump = core::json::parse_json_value(read_text(entry.path()));
-            if (!dump || dump->find("nodes") == nullptr) continue;
-            for (const auto& node : dump->find("nodes")->as_array()) {
-                const auto* id = node.find("element_id");
-                if (id == nullptr || !id->is_string() || id->as_string() != element_id) continue;
-                const auto& b = node.find("bounds")->as_array();
-                return std::pair{static_cast<int>(b[0].as_double() + b[2].as_double() / 2),
-                                 static_cast<int>(b[1].as_double() + b[3].as_double() / 2)};
-            }
-        }
-        return std::nullopt;
-    }
-
-    // How many tabs the strip shows, from the accessibility dump.
-    int shown_tabs() {
-        int tabs = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(temp / "dumps")) {
-            auto dump = core::json::parse_json_value(read_text(entry.path()));
-            if (!dump || dump->find("nodes") == nullptr) continue;
-            for (const auto& node : dump->find("nodes")->as_array()) {
-                const auto* role = node.find("role");
-                if (role != nullptr && role->is_string() && role->as_string() == "tab") ++tabs;
-            }
-        }
-        return tabs;
-    }
-
-    static std::string current_folder(const core::Pane& pane) {
-        const auto* folder = std::get_if<core::Location::Folder>(&pane.tabs.at(pane.active).current().place);
-        return folder ? folder->path : std::string();
-    }
-
-    static inline std::unique_ptr<vorna::testing::Xvfb> server;
-    vorna::testing::TempFolder temp;
-    std::filesystem::path start = temp / "start";
-};
+using namespace vorna::ui::e2e;
 
 TEST_F(ExplorerOnX11, OpensItsWindowTakesKeysAndTakesOverASecondLaunch) {
     RunningChild program = launch({(start / "inner").string()});
@@ -235,25 +109,6 @@ TEST_F(ExplorerOnX11, AScriptedRunThatIsNotIsolatedEndsBeforeAnyWindow) {
     EXPECT_EQ(run.err, "VORNA_UI_SCRIPT: 격리 확인 실패: 시작 폴더가 비어 있지 않습니다\n");
     EXPECT_NE(read_text(temp / "result.json").find("\"ok\": false"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(temp / "data")) << "nothing of the program's data is made";
-}
-
-// One node of the window's accessibility dump.
-struct DumpNode {
-    std::string element_id, role, label;
-    double x = 0, y = 0, width = 0, height = 0;
-};
-
-std::vector<DumpNode> dump_nodes(const std::string& dump) {
-    std::vector<DumpNode> nodes;
-    auto value = core::json::parse_json_value(dump);
-    if (!value || value->find("nodes") == nullptr) return nodes;
-    for (const core::json::JsonValue& node : value->find("nodes")->as_array()) {
-        const auto& bounds = node.find("bounds")->as_array();
-        nodes.push_back({node.find("element_id")->as_string(), node.find("role")->as_string(),
-                         node.find("label")->as_string(), bounds.at(0).as_double(), bounds.at(1).as_double(),
-                         bounds.at(2).as_double(), bounds.at(3).as_double()});
-    }
-    return nodes;
 }
 
 TEST_F(ExplorerOnX11, TheChromeOpensATabTakesATypedPathAndGoesBack) {
