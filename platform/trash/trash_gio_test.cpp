@@ -4,7 +4,7 @@
 
 #include "platform/trash/trash_browser.h"
 #include "platform/trash/trash_mover.h"
-#include "platform/trash/trash_test_support.h"
+#include "testing/trash_home.h"
 #include "test_support/child_process.h"
 
 namespace vorna::platform {

@@ -53,6 +53,7 @@ TEST(TrashInfo, OriginsAreDecodedOnceAndVolumeOriginsStayOnTheVolume) {
     const Case cases[] = {
         {"/home/u/My%20File.txt", home, "/home/u/My File.txt"},
         {"/home/u/%2541", home, "/home/u/%41"},            // decoded once only
+        {"/C:/x", home, "/C:/x"},                         // no drive letters here
         {"docs/a.txt", home, std::nullopt},                // relative in the home trash
         {"docs/a.txt", volume, "/media/usb/docs/a.txt"},
         {"/media/usb/docs/a.txt", volume, "/media/usb/docs/a.txt"},

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/trash/trash_test_support.h"
+#include "testing/trash_home.h"
 
 namespace vorna::platform {
 namespace {
