@@ -15,6 +15,8 @@
 #include "platform/app_env/private_folders.h"
 #include "platform/app_env/single_instance.h"
 #include "platform/core_os/linux_core_os.h"
+#include "platform/trash/trash_browser.h"
+#include "platform/trash/trash_mover.h"
 #include "uikit/icons.h"
 #include "ui/script/isolation.h"
 #include "ui/shell/app_setup.h"
@@ -101,7 +103,11 @@ int run_explorer(int argc, const char* const* argv) {
     auto context = std::make_shared<AppRunContext>(AppRunContext{
         .initial_request = target ? target->request : std::nullopt,
         .start_location = target ? std::optional(target->folder) : std::nullopt,
-        .services = ExplorerServices{.data_folder = data, .language = window_language, .fs = disk_file_system()},
+        .services = ExplorerServices{.data_folder = data,
+                                     .language = window_language,
+                                     .fs = disk_file_system(),
+                                     .trash = std::make_shared<platform::TrashMover>(),
+                                     .trash_source = std::make_shared<platform::TrashBrowser>()},
         .launch_requests = std::move(requests.second),
         .messages = std::move(message_channel.second),
         .quit_requests = std::move(quit_channel.second),

@@ -1,0 +1,187 @@
+#include "platform/trash/trash_browser.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "base/unique_fd.h"
+#include "base/utf8.h"
+#include "core/fs/rename.h"
+#include "core/path/path.h"
+#include "platform/core_os/safe_delete.h"
+#include "platform/trash/trash_folders.h"
+#include "platform/trash/trash_info.h"
+#include "platform/trash/trash_origins.h"
+
+namespace vorna::platform {
+
+namespace {
+
+using core::FsError;
+using core::FsResult;
+
+std::unexpected<FsError> other(std::string_view message) {
+    return core::message_fail(core::ErrorKind::Other, message);
+}
+
+// The names of an open folder in the order it is read; the descriptor is
+// taken over.
+FsResult<std::vector<std::string>> read_names(base::UniqueFd folder) {
+    DIR* stream = ::fdopendir(folder.get());
+    if (stream == nullptr) return core::last_os_fail();
+    (void)folder.release();
+    std::vector<std::string> names;
+    while (true) {
+        errno = 0;
+        const dirent* entry = ::readdir(stream);
+        if (entry == nullptr) break;
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    ::closedir(stream);
+    return names;
+}
+
+std::optional<struct stat> lstat_at(int folder, const std::string& name) {
+    struct stat st {};
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    return st;
+}
+
+TrashEntry entry_of(const TrashDir& dir, int files, int info, const std::string& name) {
+    TrashEntry entry;
+    entry.path = core::join_path(dir.files, name);
+    const auto st = lstat_at(files, name);
+    if (info >= 0) {
+        if (auto record = read_trash_info_at(info, name)) {
+            if (auto value = trash_info_value(*record, "Path")) entry.original_path = trash_origin_from_value(*value, dir.top);
+            if (auto value = trash_info_value(*record, "DeletionDate")) entry.deleted_at = trash_deletion_time(*value);
+        }
+    }
+    if (!entry.deleted_at && st) entry.deleted_at = static_cast<double>(st->st_ctim.tv_sec);
+    const std::string_view origin_name = entry.original_path ? core::path_file_name(*entry.original_path) : "";
+    entry.name = origin_name.empty() ? name : base::utf8_lossy(origin_name);
+    if (st) entry.identity = trash_identity(*st);
+    return entry;
+}
+
+base::UniqueFd open_folder(const std::string& path) {
+    return base::UniqueFd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// Drops the info record of the item `name` of a trash folder; a record that
+// cannot be removed stays, which the listing tolerates.
+void remove_info_record(const TrashDir& dir, std::string_view name) {
+    std::vector<TrashStep> steps = dir.steps;
+    steps.back() = TrashStep{"info", StepRule::Owned};
+    auto info = open_trash_steps(dir.base, steps);
+    if (!info) return;
+    const std::string record = std::string(name) + std::string(trash_info_suffix);
+    if (record.find('\0') == std::string::npos) (void)::unlinkat(info->get(), record.c_str(), 0);
+}
+
+// On a volume, the folders between its top and the origin must be real
+// folders of that volume: a link planted there could lead anywhere.
+bool stays_on_volume(const std::string& top, std::string_view origin) {
+    const auto parent = core::path_parent(origin);
+    if (!parent) return false;
+    std::string walked = top;
+    std::string_view rest = std::string_view(*parent).substr(std::min(parent->size(), top.size()));
+    while (!rest.empty()) {
+        const std::size_t end = std::min(rest.find('/'), rest.size());
+        const std::string_view part = rest.substr(0, end);
+        rest.remove_prefix(std::min(rest.size(), end + 1));
+        if (part.empty() || part == ".") continue;
+        walked = core::join_path(walked, part);
+        struct stat st {};
+        if (::lstat(walked.c_str(), &st) != 0) return errno == ENOENT;
+        if (!S_ISDIR(st.st_mode)) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string trash_identity(const struct stat& st) {
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_ctim.tv_sec) +
+           "." + std::to_string(st.st_ctim.tv_nsec);
+}
+
+TrashBrowser::TrashBrowser() : volumes_([] { return removable_mount_points(); }) {}
+
+FsResult<std::vector<TrashEntry>> TrashBrowser::list() const {
+    std::vector<TrashEntry> entries;
+    for (const TrashDir& dir : find_trash_dirs(volumes_())) {
+        base::UniqueFd files = open_folder(dir.files);
+        if (files.get() < 0) {
+            if (!dir.top && errno != ENOENT) return core::last_os_fail();
+            continue;
+        }
+        const int files_fd = files.get();
+        base::UniqueFd keep_files(::fcntl(files_fd, F_DUPFD_CLOEXEC, 0));
+        auto names = read_names(std::move(files));
+        if (!names) {
+            if (!dir.top && !core::is_not_found_error(names.error())) return std::unexpected(names.error());
+            continue;
+        }
+        const base::UniqueFd info = open_folder(dir.info);
+        for (const std::string& name : *names) {
+            if (!base::is_valid_utf8(name) || name == ".DS_Store" || name == ".localized") continue;
+            if (!base::is_valid_utf8(dir.files)) continue;
+            entries.push_back(entry_of(dir, keep_files.get(), info.get(), name));
+        }
+    }
+    return entries;
+}
+
+FsResult<void> TrashBrowser::restore(const TrashEntry& entry) const {
+    const auto dir = trash_dir_of_item(entry.path, volumes_());
+    if (!dir) return other(trash_text::not_in_trash);
+    if (!entry.original_path) return other(trash_text::origin_unknown);
+    const std::string& origin = *entry.original_path;
+    // The origin came from a record anyone who can write to the volume may
+    // have planted: it has to lie on that volume.
+    if (!origin_within_trash_volume(origin, dir->top) || (dir->top && !stays_on_volume(*dir->top, origin))) {
+        return other(trash_text::origin_unknown);
+    }
+    if (auto parent = core::path_parent(origin); parent && !parent->empty()) {
+        if (auto made = make_missing_folders(*parent); !made) return made;
+    }
+    if (auto moved = core::rename_no_replace(trash_core_os(), entry.path, origin); !moved) return moved;
+    remove_info_record(*dir, core::path_file_name(entry.path));
+    (void)forget_trash_origin(entry.path);
+    return {};
+}
+
+FsResult<void> TrashBrowser::delete_permanently(const TrashEntry& entry) const {
+    const auto dir = trash_dir_of_item(entry.path, volumes_());
+    if (!dir) return other(trash_text::not_in_trash);
+    if (!entry.identity || entry.identity->empty()) return other(trash_text::item_changed);
+    const std::string_view name = core::path_file_name(entry.path);
+    if (name.empty() || name != core::path_last_component(entry.path) || name == "." || name == "..") {
+        return other(trash_text::not_in_trash);
+    }
+    const std::string leaf(name);
+    if (leaf.find('\0') != std::string::npos) {
+        return core::message_fail(core::ErrorKind::InvalidInput, core::fs_text::nul_in_path);
+    }
+    auto files = open_trash_steps(dir->base, dir->steps);
+    if (!files) return std::unexpected(files.error());
+    const std::string& expected = *entry.identity;
+    auto outcome = safe_delete_at(files->get(), leaf.c_str(), 0,
+                                  [&](std::uint64_t, const struct stat& st) { return trash_identity(st) == expected; });
+    if (!outcome) return std::unexpected(outcome.error());
+    switch (*outcome) {
+    case DeleteOutcome::Deleted:
+        remove_info_record(*dir, leaf);
+        (void)forget_trash_origin(entry.path);
+        return {};
+    case DeleteOutcome::Gone: return {};
+    case DeleteOutcome::Changed: return other(trash_text::item_changed);
+    }
+    return {};
+}
+
+} // namespace vorna::platform

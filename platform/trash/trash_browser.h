@@ -1,0 +1,44 @@
+// The Trash location's view of the trash: every usable trash folder listed
+// from its info records, items put back without replacing anything, and
+// items deleted for good only while they are still the item that was listed.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/transfers/trash_source.h"
+
+namespace vorna::platform {
+
+using TrashEntry = core::TrashItem;
+
+namespace trash_text {
+inline constexpr std::string_view not_in_trash = "휴지통의 항목이 아닙니다.";
+inline constexpr std::string_view origin_unknown = "원래 위치를 알 수 없어 되돌릴 수 없습니다.";
+inline constexpr std::string_view item_changed = "휴지통의 항목이 바뀌어 삭제하지 않았습니다.";
+} // namespace trash_text
+
+// The removable-volume mount points whose trash folders count.
+using TrashVolumes = std::function<std::vector<std::string>()>;
+
+// Device, inode and status-change time: "dev:ino:sec.nsec".
+std::string trash_identity(const struct stat& st);
+
+class TrashBrowser final : public core::TrashSource {
+public:
+    TrashBrowser(); // the volumes of the kernel's mount table
+    explicit TrashBrowser(TrashVolumes volumes) : volumes_(std::move(volumes)) {}
+
+    core::FsResult<std::vector<TrashEntry>> list() const override;
+    core::FsResult<void> restore(const TrashEntry& entry) const override;
+    core::FsResult<void> delete_permanently(const TrashEntry& entry) const override;
+
+private:
+    TrashVolumes volumes_;
+};
+
+} // namespace vorna::platform

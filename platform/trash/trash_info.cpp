@@ -1,0 +1,136 @@
+#include "platform/trash/trash_info.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include "base/unique_fd.h"
+#include "core/clipboard/clipboard_files.h"
+#include "core/path/path.h"
+#include "core/remote/remote_address.h"
+
+namespace vorna::platform {
+
+namespace {
+
+bool has_dot_dot(std::string_view path) {
+    std::size_t at = 0;
+    while (at <= path.size()) {
+        const std::size_t end = std::min(path.find('/', at), path.size());
+        if (path.substr(at, end - at) == "..") return true;
+        at = end + 1;
+    }
+    return false;
+}
+
+std::string_view trim(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+bool same_fields(const std::tm& a, const std::tm& b) {
+    return a.tm_year == b.tm_year && a.tm_mon == b.tm_mon && a.tm_mday == b.tm_mday && a.tm_hour == b.tm_hour &&
+           a.tm_min == b.tm_min && a.tm_sec == b.tm_sec;
+}
+
+} // namespace
+
+std::string trash_info_text(std::string_view origin, std::time_t deleted) {
+    std::tm local{};
+    ::localtime_r(&deleted, &local);
+    char date[64];
+    std::snprintf(date, sizeof date, "%04d-%02d-%02dT%02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    return "[Trash Info]\nPath=" + core::percent_encode_path(origin) + "\nDeletionDate=" + date + "\n";
+}
+
+std::optional<std::string> read_trash_info_at(int info_folder, std::string_view name) {
+    const std::string file = std::string(name) + std::string(trash_info_suffix);
+    if (file.find('\0') != std::string::npos) return std::nullopt;
+    // Non-blocking, so a planted FIFO cannot hold the listing up.
+    base::UniqueFd fd(::openat(info_folder, file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0) return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    if (static_cast<std::uint64_t>(st.st_size) > max_trash_info_size) return std::nullopt;
+    std::string text(max_trash_info_size + 1, '\0');
+    std::size_t got = 0;
+    while (got < text.size()) {
+        const ssize_t n = ::read(fd.get(), text.data() + got, text.size() - got);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    // A file that grew past the limit after the size check counts as too large.
+    if (got > max_trash_info_size) return std::nullopt;
+    text.resize(got);
+    return text;
+}
+
+std::optional<std::string_view> trash_info_value(std::string_view text, std::string_view key) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        std::string_view line = text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+        if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+        if (line.size() > key.size() && line.starts_with(key) && line[key.size()] == '=') {
+            return line.substr(key.size() + 1);
+        }
+        if (end == std::string_view::npos) break;
+        at = end + 1;
+    }
+    return std::nullopt;
+}
+
+bool origin_within_trash_volume(std::string_view origin, const std::optional<std::string>& top) {
+    if (!origin.starts_with('/')) return false;
+    if (!top) return true;
+    return !has_dot_dot(origin) && core::path_within(origin, *top);
+}
+
+std::optional<std::string> trash_origin_from_value(std::string_view value, const std::optional<std::string>& top) {
+    auto decoded = core::percent_decode(value);
+    if (!decoded || decoded->find('\0') != std::string::npos) return std::nullopt;
+    std::string origin;
+    if (decoded->starts_with('/')) {
+        origin = std::move(*decoded);
+    } else {
+        if (!top || has_dot_dot(*decoded)) return std::nullopt;
+        const std::string_view relative = *decoded;
+        origin = relative.empty() ? *top : core::join_path(*top, relative);
+    }
+    if (!origin_within_trash_volume(origin, top)) return std::nullopt;
+    return origin;
+}
+
+std::optional<double> trash_deletion_time(std::string_view value) {
+    const std::string text(trim(value));
+    std::tm wanted{};
+    const char* end = ::strptime(text.c_str(), "%Y-%m-%dT%H:%M:%S", &wanted);
+    if (!end || *end != '\0') return std::nullopt;
+    std::optional<std::time_t> earliest;
+    // Try the moment as standard and as summer time: a repeated hour has two
+    // valid readings, a skipped hour none.
+    for (int dst : {0, 1}) {
+        std::tm attempt = wanted;
+        attempt.tm_isdst = dst;
+        const std::time_t at = ::mktime(&attempt);
+        if (at == static_cast<std::time_t>(-1) && !same_fields(attempt, wanted)) continue;
+        std::tm back{};
+        if (!::localtime_r(&at, &back) || !same_fields(back, wanted)) continue;
+        if (!earliest || at < *earliest) earliest = at;
+    }
+    if (!earliest) return std::nullopt;
+    return static_cast<double>(*earliest);
+}
+
+} // namespace vorna::platform

@@ -1,0 +1,175 @@
+#include "platform/trash/trash_mover.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+
+#include "base/unique_fd.h"
+#include "base/utf8.h"
+#include "core/fs/rename.h"
+#include "core/path/path.h"
+#include "platform/trash/trash_folders.h"
+#include "platform/trash/trash_info.h"
+
+namespace vorna::platform {
+
+namespace {
+
+using core::FsError;
+using core::FsResult;
+using core::TrashError;
+
+std::unexpected<TrashError> plain(FsError error) { return std::unexpected(TrashError::plain(std::move(error))); }
+std::unexpected<TrashError> plain_errno() { return plain(FsError::last_os()); }
+
+std::string candidate_name(std::string_view name, int n) {
+    return n == 0 ? std::string(name) : std::string(name) + "." + std::to_string(n);
+}
+
+FsResult<core::FileIdentity> identity_at(int folder, const std::string& name) {
+    struct stat st {};
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return core::last_os_fail();
+    return core::FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+bool write_all(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Where the kernel says the item now lies, when that is still the item moved.
+std::optional<std::string> verified_place(int files, const std::string& candidate, core::FileIdentity moved) {
+    auto folder = trash_core_os().path_of_fd(files);
+    if (!folder) return std::nullopt;
+    std::string place = core::join_path(*folder, candidate);
+    if (!base::is_valid_utf8(place)) return std::nullopt;
+    struct stat st {};
+    if (::lstat(place.c_str(), &st) != 0) return std::nullopt;
+    if (core::FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)} != moved) {
+        return std::nullopt;
+    }
+    auto inside = identity_at(files, candidate);
+    if (!inside || *inside != moved) return std::nullopt;
+    return place;
+}
+
+} // namespace
+
+FsResult<std::string> trash_canonical_path(std::string_view path) {
+    const std::string_view name = core::path_file_name(path);
+    const std::string_view last = core::path_last_component(path);
+    if (name.empty() || last != name || name == "." || name == "..") {
+        return core::message_fail(core::ErrorKind::InvalidInput, trash_text::no_name);
+    }
+    std::string parent = core::path_parent(path).value_or("");
+    if (parent.empty()) parent = ".";
+    if (parent.find('\0') != std::string::npos) {
+        return core::message_fail(core::ErrorKind::InvalidInput, core::fs_text::nul_in_file_name);
+    }
+    char resolved[PATH_MAX];
+    if (::realpath(parent.c_str(), resolved) == nullptr) return core::last_os_fail();
+    std::string canonical = core::join_path(resolved, name);
+    if (!base::is_valid_utf8(canonical)) {
+        return core::message_fail(core::ErrorKind::InvalidData, trash_text::name_not_utf8);
+    }
+    return canonical;
+}
+
+TrashMover::TrashMover() : home_trash_(home_trash_dir()) {}
+
+core::TrashResult<core::TrashTicket> TrashMover::trash_as(std::string_view item_path, std::string_view origin_path) const {
+    auto item = trash_canonical_path(item_path);
+    if (!item) return plain(item.error());
+    auto origin = trash_canonical_path(origin_path);
+    if (!origin) return plain(origin.error());
+
+    const std::string name(core::path_file_name(*item));
+    if (name.find('\0') != std::string::npos) return plain(nul_in_path_error());
+    const std::string parent_path = core::path_parent(*item).value_or("/");
+    base::UniqueFd parent(::open(parent_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (parent.get() < 0) return plain_errno();
+    if (auto exists = identity_at(parent.get(), name); !exists) return plain(exists.error());
+
+    if (auto above = core::path_parent(home_trash_); above && !above->empty()) {
+        if (auto made = make_missing_folders(*above); !made) return plain(made.error());
+    }
+    auto trash = open_or_create_trash_folder(AT_FDCWD, home_trash_, home_trash_);
+    if (!trash) return plain(trash.error());
+    auto files = open_or_create_trash_folder(trash->get(), "files", core::join_path(home_trash_, "files"));
+    if (!files) return plain(files.error());
+    auto info = open_or_create_trash_folder(trash->get(), "info", core::join_path(home_trash_, "info"));
+    if (!info) return plain(info.error());
+
+    const std::string display(core::path_file_name(*origin));
+    const std::string record = trash_info_text(*origin, std::time(nullptr));
+
+    for (int n = 0; n < trash_name_candidates; ++n) {
+        const std::string candidate = candidate_name(display, n);
+        const std::string info_name = candidate + std::string(trash_info_suffix);
+        if (info_name.find('\0') != std::string::npos) return plain(nul_in_path_error());
+        base::UniqueFd info_file(::openat(info->get(), info_name.c_str(),
+                                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (info_file.get() < 0) {
+            if (errno == EEXIST) continue;
+            return plain_errno();
+        }
+        const auto drop_info = [&] { (void)::unlinkat(info->get(), info_name.c_str(), 0); };
+        if (!write_all(info_file.get(), record) || ::fsync(info_file.get()) != 0) {
+            const FsError error = errno ? FsError::last_os() : FsError::os(EIO);
+            drop_info();
+            return plain(error);
+        }
+        info_file.reset();
+        auto moved = identity_at(parent.get(), name);
+        if (!moved) {
+            drop_info();
+            return plain(moved.error());
+        }
+        if (auto renamed = core::renameat_no_replace(trash_core_os(), parent.get(), name, files->get(), candidate);
+            !renamed) {
+            drop_info();
+            if (renamed.error().kind == core::ErrorKind::AlreadyExists) continue;
+            if (renamed.error().kind == core::ErrorKind::CrossesDevices) {
+                return plain(FsError::with_message(core::ErrorKind::CrossesDevices, trash_text::other_device));
+            }
+            return plain(renamed.error());
+        }
+        auto place = verified_place(files->get(), candidate, *moved);
+        if (!place) {
+            const std::string shown = base::utf8_lossy(core::join_path(core::join_path(home_trash_, "files"), candidate));
+            return std::unexpected(TrashError{
+                FsError::with_message(core::ErrorKind::Other, core::transfer_text::trashed_without_record),
+                core::TrashedWithoutRecord{shown, ""}});
+        }
+        return core::TrashTicket{base::utf8_lossy(*origin), std::move(*place)};
+    }
+    return plain(FsError::with_message(core::ErrorKind::Other, trash_text::too_many_same_names));
+}
+
+FsResult<void> TrashMover::put_back(const core::TrashTicket& ticket) const {
+    if (auto parent = core::path_parent(ticket.original_path); parent && !parent->empty()) {
+        if (auto made = make_missing_folders(*parent); !made) return made;
+    }
+    if (auto moved = core::rename_no_replace(trash_core_os(), ticket.trash_path, ticket.original_path); !moved) return moved;
+    const auto files = core::path_parent(ticket.trash_path);
+    const auto trash = files ? core::path_parent(*files) : std::nullopt;
+    if (trash && !trash->empty()) {
+        const std::string record = core::join_path(core::join_path(*trash, "info"),
+                                                    std::string(core::path_file_name(ticket.trash_path)) +
+                                                        std::string(trash_info_suffix));
+        (void)::unlink(record.c_str());
+    }
+    return {};
+}
+
+} // namespace vorna::platform
