@@ -57,6 +57,9 @@ private:
         report_.skipped_folders.emplace_back(folder);
     }
     bool resolve_exclusions();
+    std::optional<std::string> real_location_of(const std::string& folder) const;
+    ScopeVerdict child_verdict(const std::string& path, const std::optional<std::string>& folder_real,
+                               std::string_view name) const;
     std::optional<std::vector<FsEntry>> list(const std::string& folder, bool is_start);
     void listing_failed(const std::string& folder, bool is_start, const FsError& error);
     // False when the walk ends.
@@ -80,6 +83,8 @@ private:
     // found while resolving them on disk.
     std::vector<std::string> folders_;
     std::deque<std::string> queue_;
+    // Where the start folder really lies, when its walk from the root got there.
+    std::optional<std::string> start_real_;
     FolderSearchReport report_;
 };
 
@@ -135,6 +140,7 @@ bool SearchWalk::resolve_exclusions() {
     std::vector<std::string> stop_roots = folders_;
     stop_roots.insert(stop_roots.end(), report_.extra_excluded.begin(), report_.extra_excluded.end());
     const ScopeWalkResult walked = walk_scope_folders(scope_, start_, stop_roots);
+    if (walked.outcome.is_real() && !walked.entered_mount) start_real_ = walked.outcome.path;
     for (std::string& root : scope_.rebased_roots(start_, walked.outcome, stop_roots)) {
         if (std::ranges::find(report_.extra_excluded, root) == report_.extra_excluded.end())
             report_.extra_excluded.push_back(std::move(root));
@@ -189,7 +195,35 @@ void SearchWalk::listing_failed(const std::string& folder, bool is_start, const 
     if (is_start) report_.first_error = listing_error_text(0, error);
 }
 
+// The walk enters only folders that are no links, so a folder's real
+// location is the start's real location with the same names below it.
+std::optional<std::string> SearchWalk::real_location_of(const std::string& folder) const {
+    if (!start_real_ || !folder.starts_with(start_)) return std::nullopt;
+    std::string_view below = std::string_view(folder).substr(start_.size());
+    while (below.starts_with('/')) below.remove_prefix(1);
+    return below.empty() ? *start_real_ : join_path(*start_real_, below);
+}
+
+// The verdict a walk from the root would give a child that is no link: the
+// walk would pass its folder, just found inside the scope, and add one plain
+// name. So only the child's own place is judged, without a system call for
+// each component of its path.
+ScopeVerdict SearchWalk::child_verdict(const std::string& path, const std::optional<std::string>& folder_real,
+                                       std::string_view name) const {
+    if (!folder_real) return scope_.classify(path, folders_);
+    const std::string real = join_path(*folder_real, name);
+    if (!mounts_.empty()) {
+        MountCrossing crossing;
+        if (scope_.root_containing(real, crossing)) return ScopeVerdict::RemoteMount;
+    }
+    if (!folders_.empty() && (scope_.within_any_root(real, folders_) || within_any_folder(real, folders_)))
+        return ScopeVerdict::Covered;
+    if (!scope_.may_enter(real) || !scope_.may_enter(path)) return ScopeVerdict::Outside;
+    return ScopeVerdict::Inside;
+}
+
 bool SearchWalk::visit_children(const std::string& folder, std::vector<FsEntry>& children) {
+    const std::optional<std::string> folder_real = real_location_of(folder);
     for (FsEntry& child : children) {
         if (cancelled()) {
             report_.stop = SearchStop::Cancelled;
@@ -227,7 +261,7 @@ bool SearchWalk::visit_children(const std::string& folder, std::vector<FsEntry>&
         if (enter && !folders_.empty() && scope_.within_any_root(path, folders_)) continue;
         if (!is_file && !rules_.empty() && rules_.is_excluded(pattern_base_, path)) continue;
 
-        if (!verdict) verdict = scope_.classify(path, folders_);
+        if (!verdict) verdict = child_verdict(path, folder_real, child.name);
         switch (*verdict) {
         case ScopeVerdict::Inside:
             if (enter) {

@@ -231,6 +231,21 @@ TEST_F(FolderSearchTest, ExcludedFoldersAndPatternsAreNeitherHandedOnNorEntered)
     }
 }
 
+TEST_F(FolderSearchTest, AStartFolderReachedThroughALinkKeepsTheExclusionsOfItsRealPlace) {
+    temp.write_file("data/visible/a.txt", "x");
+    temp.write_file("data/secret/b.txt", "x");
+    temp.write_file("data/Secret2/c.txt", "x");
+    fs::create_directory_symlink(temp / "data", temp / "via-link");
+    FolderSearchOptions opts = options();
+    opts.excluded = {(temp / "data/secret").string(), (temp / "data/Secret2").string()};
+    const FolderSearchReport report = walk(temp / "via-link", opts);
+    EXPECT_EQ(sink.by_relative_path(temp / "via-link"),
+              (std::map<std::string, bool>{{"visible", false}, {"visible/a.txt", true}}));
+    EXPECT_EQ(report.extra_excluded, (std::vector<std::string>{(temp / "via-link/secret").string(),
+                                                               (temp / "via-link/Secret2").string()}));
+    EXPECT_EQ(report.errors, 0u);
+}
+
 TEST_F(FolderSearchTest, RemoteMountPointsInsideTheFolderAreLeftOut) {
     temp.write_file("root/local/a.txt", "x");
     temp.write_file("root/remote/b.txt", "x");
