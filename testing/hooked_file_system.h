@@ -24,6 +24,9 @@ public:
     // Runs before every operation that changes something (a crash test
     // counts them).
     std::function<void()> before_change;
+    // Runs before each listing of a folder (in any of its three forms); an
+    // error returned fails that listing.
+    std::function<std::optional<core::FsError>(std::string_view folder)> before_list;
 
     core::FsResult<void> rename(std::string_view from, std::string_view to) const override {
         step();
@@ -56,15 +59,18 @@ public:
     bool exists(std::string_view path) const override { return disk_.exists(path); }
     core::FsResult<std::string> fingerprint(std::string_view path) const override { return disk_.fingerprint(path); }
     core::FsResult<std::vector<core::FsEntry>> read_dir(std::string_view folder) const override {
+        if (auto error = listing_fault(folder)) return std::unexpected(*error);
         return disk_.read_dir(folder);
     }
     core::FsResult<std::optional<std::vector<core::FsEntry>>>
     read_dir_outside_roots(const std::vector<std::string>& roots, std::string_view folder) const override {
+        if (auto error = listing_fault(folder)) return std::unexpected(*error);
         return disk_.read_dir_outside_roots(roots, folder);
     }
     core::FsResult<std::optional<std::vector<core::FsEntry>>>
     read_dir_filtered(const std::vector<std::string>& roots, std::string_view folder,
                       const std::vector<std::string>& left_out) const override {
+        if (auto error = listing_fault(folder)) return std::unexpected(*error);
         return disk_.read_dir_filtered(roots, folder, left_out);
     }
     core::FsResult<std::string> canonicalize(std::string_view path) const override { return disk_.canonicalize(path); }
@@ -101,6 +107,9 @@ public:
 private:
     void step() const {
         if (before_change) before_change();
+    }
+    std::optional<core::FsError> listing_fault(std::string_view folder) const {
+        return before_list ? before_list(folder) : std::nullopt;
     }
 
     core::DiskFileSystem disk_;

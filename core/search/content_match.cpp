@@ -1,0 +1,211 @@
+#include "core/search/content_match.h"
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+#include "base/utf8.h"
+#include "core/naming/fold.h"
+#include "core/naming/unicode.h"
+
+namespace vorna::core {
+
+namespace {
+
+using Chars = std::vector<char32_t>;
+
+constexpr char32_t form_feed = U'\f';
+// Short ASCII terms ("cat") must stand alone; longer ones match inside words.
+constexpr std::size_t standalone_term_length = 4;
+// Between two words of a phrase at most this many characters, none of them
+// a letter or digit.
+constexpr std::size_t phrase_gap_limit = 3;
+
+bool is_alphanumeric(char32_t c) {
+    if (c < 0x80) return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9');
+    const auto code = static_cast<UChar32>(c);
+    return u_hasBinaryProperty(code, UCHAR_ALPHABETIC) || (U_GET_GC_MASK(code) & U_GC_N_MASK) != 0;
+}
+
+// The non-empty runs between white space, joined with one space.
+void append_collapsed(std::span<const char32_t> text, Chars& out) {
+    bool space_pending = false;
+    for (const char32_t c : text) {
+        if (is_white_space(c)) {
+            space_pending = !out.empty();
+            continue;
+        }
+        if (space_pending) out.push_back(U' ');
+        space_pending = false;
+        out.push_back(c);
+    }
+}
+
+std::string utf8_of(std::span<const char32_t> chars) {
+    std::string out;
+    out.reserve(chars.size());
+    for (const char32_t c : chars) base::append_utf8(out, c);
+    return out;
+}
+
+// The collapsed text, and for paged text where each non-empty page starts
+// in it with its number.
+struct CollapsedText {
+    Chars chars;
+    std::vector<std::pair<std::size_t, std::uint32_t>> pages;
+};
+
+CollapsedText collapse_pages(std::string_view text) {
+    const Chars all = to_code_points(text);
+    CollapsedText collapsed;
+    if (std::ranges::find(all, form_feed) == all.end()) {
+        append_collapsed(all, collapsed.chars);
+        return collapsed;
+    }
+    std::uint32_t page = 1;
+    auto from = all.begin();
+    for (;;) {
+        const auto end = std::find(from, all.end(), form_feed);
+        Chars piece;
+        append_collapsed(std::span(from, end), piece);
+        if (!piece.empty()) {
+            if (!collapsed.chars.empty()) collapsed.chars.push_back(U' ');
+            collapsed.pages.emplace_back(collapsed.chars.size(), page);
+            collapsed.chars.insert(collapsed.chars.end(), piece.begin(), piece.end());
+        }
+        if (end == all.end()) break;
+        if (page < std::numeric_limits<std::uint32_t>::max()) ++page;
+        from = end + 1;
+    }
+    return collapsed;
+}
+
+// The folded characters, each with the index of the collapsed character it came from.
+struct FoldedText {
+    Chars chars;
+    std::vector<std::size_t> origin;
+};
+
+FoldedText fold_chars(const Chars& collapsed) {
+    FoldedText folded;
+    folded.chars.reserve(collapsed.size());
+    folded.origin.reserve(collapsed.size());
+    std::string one;
+    for (std::size_t i = 0; i < collapsed.size(); ++i) {
+        const char32_t c = collapsed[i];
+        if (c < 0x80) {
+            folded.chars.push_back(c >= U'A' && c <= U'Z' ? c - U'A' + U'a' : c);
+            folded.origin.push_back(i);
+            continue;
+        }
+        one.clear();
+        base::append_utf8(one, c);
+        for (const char32_t f : to_code_points(fold_text(one))) {
+            folded.chars.push_back(is_white_space(f) ? U' ' : f);
+            folded.origin.push_back(i);
+        }
+    }
+    return folded;
+}
+
+class TermFinder {
+public:
+    explicit TermFinder(const Chars& text) : text_(text) {}
+
+    bool occurs_at(const Chars& term, std::size_t at) const {
+        return at + term.size() <= text_.size() && std::equal(term.begin(), term.end(), text_.begin() + at);
+    }
+    bool stands_alone(std::size_t at, std::size_t length) const {
+        return (at == 0 || !is_alphanumeric(text_[at - 1])) &&
+               (at + length >= text_.size() || !is_alphanumeric(text_[at + length]));
+    }
+    static bool must_stand_alone(const Chars& term) {
+        return term.size() < standalone_term_length && std::ranges::all_of(term, [](char32_t c) { return c < 0x80; });
+    }
+    // The first occurrence at or after `from`, under the stand-alone rule when it applies.
+    std::optional<std::size_t> find(const Chars& term, std::size_t from) const {
+        const bool alone = must_stand_alone(term);
+        for (auto at = text_.begin() + static_cast<std::ptrdiff_t>(std::min(from, text_.size()));;) {
+            at = std::search(at, text_.end(), term.begin(), term.end());
+            if (at == text_.end()) return std::nullopt;
+            const auto index = static_cast<std::size_t>(at - text_.begin());
+            if (!alone || stands_alone(index, term.size())) return index;
+            ++at;
+        }
+    }
+    // The words from `next` on follow one another from `at`, each right
+    // after the one before or after a short gap of no letters or digits.
+    bool follows(std::span<const Chars> words, std::size_t at) const {
+        if (words.empty()) return true;
+        for (std::size_t gap = 0; gap <= phrase_gap_limit && at + gap <= text_.size(); ++gap) {
+            if (gap > 0 && is_alphanumeric(text_[at + gap - 1])) break;
+            if (occurs_at(words.front(), at + gap) && follows(words.subspan(1), at + gap + words.front().size()))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    const Chars& text_;
+};
+
+bool is_phrase(const TermFinder& finder, std::span<const std::string> words) {
+    if (words.size() < 2 || words.front().empty()) return false;
+    std::vector<Chars> chars;
+    chars.reserve(words.size());
+    for (const std::string& word : words) chars.push_back(to_code_points(word));
+    for (std::optional<std::size_t> at = finder.find(chars.front(), 0); at; at = finder.find(chars.front(), *at + 1)) {
+        if (finder.follows(std::span(chars).subspan(1), *at + chars.front().size())) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::string normalize_extracted_text(std::string_view text) {
+    Chars collapsed;
+    append_collapsed(to_code_points(text), collapsed);
+    if (collapsed.size() > snippet_char_limit) collapsed.resize(snippet_char_limit);
+    return utf8_of(collapsed);
+}
+
+std::optional<ContentMatch> content_match_snippets(std::span<const std::string> terms,
+                                                   std::span<const std::string> words, std::string_view text) {
+    if (terms.empty()) return std::nullopt;
+    const CollapsedText collapsed = collapse_pages(text);
+    const FoldedText folded = fold_chars(collapsed.chars);
+    const TermFinder finder(folded.chars);
+
+    ContentMatch match;
+    std::size_t first_match = folded.chars.size();
+    for (const std::string& term_text : terms) {
+        const Chars term = to_code_points(term_text);
+        if (term.empty() || term.size() > folded.chars.size()) return std::nullopt;
+        std::optional<std::size_t> at = finder.find(term, 0);
+        if (!at) return std::nullopt;
+        first_match = std::min(first_match, *at);
+        for (; at; at = finder.find(term, *at + term.size())) ++match.hits;
+    }
+    match.phrase = is_phrase(finder, words);
+
+    const std::size_t position = folded.origin[first_match];
+    for (const auto& [start, page] : collapsed.pages) {
+        if (start > position) break;
+        match.page = page;
+    }
+    std::size_t start = 0;
+    if (position > snippet_lead_chars) {
+        start = position - snippet_lead_chars;
+        const auto space = std::find(collapsed.chars.begin() + static_cast<std::ptrdiff_t>(start),
+                                     collapsed.chars.begin() + static_cast<std::ptrdiff_t>(position), U' ');
+        if (space != collapsed.chars.begin() + static_cast<std::ptrdiff_t>(position))
+            start = static_cast<std::size_t>(space - collapsed.chars.begin()) + 1;
+    }
+    const std::size_t length = std::min(snippet_char_limit, collapsed.chars.size() - start);
+    match.snippet = utf8_of(std::span(collapsed.chars).subspan(start, length));
+    return match;
+}
+
+} // namespace vorna::core

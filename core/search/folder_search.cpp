@@ -1,0 +1,317 @@
+#include "core/search/folder_search.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <deque>
+
+#include "core/fs/folder_listing.h"
+#include "core/naming/unicode.h"
+#include "core/path/path.h"
+#include "core/scope/exclusions.h"
+#include "core/scope/real_locations.h"
+#include "core/scope/real_scope.h"
+#include "core/scope/root_lists.h"
+#include "core/scope/scope_walk.h"
+#include "core/text/kind_names.h"
+
+namespace vorna::core {
+
+namespace {
+
+constexpr std::array<std::string_view, 21> package_extensions = {
+    "app",     "xpc",   "key",       "kext",     "rtfd",       "mpkg",        "appex",
+    "saver",   "pages", "bundle",    "plugin",   "numbers",    "prefpane",    "framework",
+    "xcodeproj", "tvlibrary", "xcarchive", "playground", "xcworkspace", "musiclibrary", "photoslibrary"};
+
+// The time the file system is given to say whether a folder is to be kept out.
+constexpr std::chrono::seconds folder_probe_limit{2};
+
+bool within_any_folder(std::string_view path, std::span<const std::string> folders) {
+    return std::ranges::any_of(folders, [&](const std::string& folder) { return path_within(path, folder); });
+}
+
+bool is_missing_kind(ErrorKind kind) { return kind == ErrorKind::NotFound || kind == ErrorKind::NotADirectory; }
+
+// One walk's state: the report it builds and the scope it asks.
+class SearchWalk {
+public:
+    SearchWalk(const LocalFileSystem& fs, std::string_view start, const FolderSearchOptions& options,
+               const std::atomic<bool>& cancel, FolderSearchObserver& observer, std::span<const std::string> mounts,
+               FolderSearchSink& sink)
+        : fs_(fs), start_(start), options_(options), cancel_(cancel), observer_(observer), mounts_(mounts),
+          sink_(sink), pattern_base_(options.pattern_base ? *options.pattern_base : std::string(start)),
+          scope_(std::vector<std::string>(mounts.begin(), mounts.end()),
+                 [&fs](std::string_view folder) { return !fs.timed_probe(folder, folder_probe_limit); },
+                 [&fs](std::string_view folder) { return std::optional<NameSet>(fs.read_dir_names(folder)); }) {}
+
+    FolderSearchReport run();
+
+private:
+    bool cancelled() const { return cancel_.load(std::memory_order_acquire); }
+    bool inside(std::string_view path) const { return scope_.classify(path, folders_) == ScopeVerdict::Inside; }
+    void skip_folder(std::string_view folder, bool count_error) {
+        if (count_error) ++report_.errors;
+        report_.skipped_folders.emplace_back(folder);
+    }
+    bool resolve_exclusions();
+    std::optional<std::string> real_location_of(const std::string& folder) const;
+    ScopeVerdict child_verdict(const std::string& path, const std::optional<std::string>& folder_real,
+                               std::string_view name) const;
+    std::optional<std::vector<FsEntry>> list(const std::string& folder, bool is_start);
+    void listing_failed(const std::string& folder, bool is_start, const FsError& error);
+    // False when the walk ends.
+    bool visit_children(const std::string& folder, std::vector<FsEntry>& children);
+    FolderSearchReport end(SearchStop stop) {
+        report_.stop = stop;
+        return std::move(report_);
+    }
+
+    const LocalFileSystem& fs_;
+    std::string start_;
+    const FolderSearchOptions& options_;
+    const std::atomic<bool>& cancel_;
+    FolderSearchObserver& observer_;
+    std::span<const std::string> mounts_;
+    FolderSearchSink& sink_;
+    std::string pattern_base_;
+    RealScope scope_;
+    ExcludeRules rules_;
+    // The excluded folders: the absolute entries of the options, then those
+    // found while resolving them on disk.
+    std::vector<std::string> folders_;
+    std::deque<std::string> queue_;
+    // Where the start folder really lies, when its walk from the root got there.
+    std::optional<std::string> start_real_;
+    FolderSearchReport report_;
+};
+
+FolderSearchReport SearchWalk::run() {
+    if (cancelled()) return end(SearchStop::Cancelled);
+    SearchExclusions exclusions = SearchExclusions::compile(options_.excluded);
+    rules_ = std::move(exclusions.rules);
+    folders_ = std::move(exclusions.folders);
+    if (!rules_.empty() && rules_.is_excluded(pattern_base_, start_)) return end(SearchStop::Exhausted);
+
+    ExclusionFilter filter(
+        start_, {}, std::vector<std::string>(mounts_.begin(), mounts_.end()),
+        [folders = folders_](std::string_view path) { return within_any_folder(path, folders); },
+        [this](std::string_view path) { return fs_.timed_probe(path, folder_probe_limit); });
+    switch (filter.verdict(start_)) {
+    case ExclusionVerdict::Excluded: return end(SearchStop::Exhausted);
+    case ExclusionVerdict::Skipped: skip_folder(start_, false); return end(SearchStop::Exhausted);
+    case ExclusionVerdict::Blocked: skip_folder(start_, true); return end(SearchStop::Exhausted);
+    case ExclusionVerdict::Included: break;
+    }
+    if (!resolve_exclusions()) return end(SearchStop::Exhausted);
+
+    queue_.push_back(start_);
+    bool is_start = true;
+    while (!queue_.empty()) {
+        const std::string folder = std::move(queue_.front());
+        queue_.pop_front();
+        const bool first = std::exchange(is_start, false);
+        if (cancelled()) return end(SearchStop::Cancelled);
+        // Only the blocked verdict keeps a folder out here: exclusions were
+        // applied when the folder was met as a child.
+        if (filter.verdict(folder) == ExclusionVerdict::Blocked || !inside(folder)) {
+            skip_folder(folder, true);
+            continue;
+        }
+        std::optional<std::vector<FsEntry>> children = list(folder, first);
+        if (!children) continue;
+        if (!inside(folder)) {
+            skip_folder(folder, true);
+            continue;
+        }
+        if (first) report_.start_listed = true;
+        if (!visit_children(folder, *children)) return std::move(report_);
+    }
+    return end(SearchStop::Exhausted);
+}
+
+// Links among the excluded folders are followed to where they lead, and
+// excluded folders reached through links inside the start folder are written
+// under the start folder, so that no spelling of them is walked.
+bool SearchWalk::resolve_exclusions() {
+    report_.extra_excluded = scope_.linked_root_targets(folders_);
+    std::vector<std::string> stop_roots = folders_;
+    stop_roots.insert(stop_roots.end(), report_.extra_excluded.begin(), report_.extra_excluded.end());
+    const ScopeWalkResult walked = walk_scope_folders(scope_, start_, stop_roots);
+    if (walked.outcome.is_real() && !walked.entered_mount) start_real_ = walked.outcome.path;
+    for (std::string& root : scope_.rebased_roots(start_, walked.outcome, stop_roots)) {
+        if (std::ranges::find(report_.extra_excluded, root) == report_.extra_excluded.end())
+            report_.extra_excluded.push_back(std::move(root));
+    }
+    folders_.insert(folders_.end(), report_.extra_excluded.begin(), report_.extra_excluded.end());
+    return !within_any_folder(start_, folders_);
+}
+
+std::optional<std::vector<FsEntry>> SearchWalk::list(const std::string& folder, bool is_start) {
+    // Remote mount points directly inside the folder are left out by name,
+    // excluded folders by where they lie.
+    const std::vector<std::string> mount_names =
+        mounts_.empty() ? std::vector<std::string>{} : direct_child_names(folder, mounts_);
+    const std::vector<std::string> local_folders = mounts_.empty() ? folders_ : drop_remote_folders(fs_, folders_, mounts_);
+    FsResult<std::optional<std::vector<FsEntry>>> listed;
+    if (!mount_names.empty()) {
+        listed = fs_.read_dir_filtered(local_folders, folder, mount_names);
+    } else if (!local_folders.empty()) {
+        listed = fs_.read_dir_outside_roots(local_folders, folder);
+    } else if (auto plain = fs_.read_dir(folder)) {
+        listed = std::optional<std::vector<FsEntry>>(std::move(*plain));
+    } else {
+        listed = std::unexpected(std::move(plain.error()));
+    }
+    if (!listed) {
+        listing_failed(folder, is_start, listed.error());
+        return std::nullopt;
+    }
+    if (!*listed) skip_folder(folder, true);
+    return std::move(*listed);
+}
+
+void SearchWalk::listing_failed(const std::string& folder, bool is_start, const FsError& error) {
+    ++report_.errors;
+    if (is_permission_denied_message(error.display_text())) {
+        report_.denied_folders.push_back(folder);
+        skip_folder(folder, false);
+        return;
+    }
+    // An error of the file-system layer's own (no system error number) on the
+    // start folder comes from the exclusions, not from the folder.
+    if (!inside(folder) || (is_start && !folders_.empty() && error.code == 0)) {
+        skip_folder(folder, false);
+        return;
+    }
+    bool gone = false;
+    if (is_missing_kind(error.kind)) {
+        const FsResult<FsItemKind> kind = fs_.item_kind(folder);
+        gone = !kind && is_missing_kind(kind.error().kind);
+    }
+    if (!gone) skip_folder(folder, false);
+    if (is_start) report_.first_error = listing_error_text(0, error);
+}
+
+// The walk enters only folders that are no links, so a folder's real
+// location is the start's real location with the same names below it.
+std::optional<std::string> SearchWalk::real_location_of(const std::string& folder) const {
+    if (!start_real_ || !folder.starts_with(start_)) return std::nullopt;
+    std::string_view below = std::string_view(folder).substr(start_.size());
+    while (below.starts_with('/')) below.remove_prefix(1);
+    return below.empty() ? *start_real_ : join_path(*start_real_, below);
+}
+
+// The verdict a walk from the root would give a child that is no link: the
+// walk would pass its folder, just found inside the scope, and add one plain
+// name. So only the child's own place is judged, without a system call for
+// each component of its path.
+ScopeVerdict SearchWalk::child_verdict(const std::string& path, const std::optional<std::string>& folder_real,
+                                       std::string_view name) const {
+    if (!folder_real) return scope_.classify(path, folders_);
+    const std::string real = join_path(*folder_real, name);
+    if (!mounts_.empty()) {
+        MountCrossing crossing;
+        if (scope_.root_containing(real, crossing)) return ScopeVerdict::RemoteMount;
+    }
+    if (!folders_.empty() && (scope_.within_any_root(real, folders_) || within_any_folder(real, folders_)))
+        return ScopeVerdict::Covered;
+    if (!scope_.may_enter(real) || !scope_.may_enter(path)) return ScopeVerdict::Outside;
+    return ScopeVerdict::Inside;
+}
+
+bool SearchWalk::visit_children(const std::string& folder, std::vector<FsEntry>& children) {
+    const std::optional<std::string> folder_real = real_location_of(folder);
+    for (FsEntry& child : children) {
+        if (cancelled()) {
+            report_.stop = SearchStop::Cancelled;
+            return false;
+        }
+        std::string path = join_path(folder, child.name);
+        bool is_file = true;
+        bool enter = false;
+        std::optional<std::uint64_t> size = child.size;
+        std::optional<ScopeVerdict> verdict;
+        if (child.kind == FsItemKind::Folder) {
+            is_file = false;
+            size.reset();
+            enter = !is_package_folder_name(child.name);
+        } else if (child.kind == FsItemKind::Link) {
+            // A link is never entered; inside the scope its target decides
+            // whether it shows as a folder, and gives a file its size.
+            verdict = scope_.classify(path, folders_);
+            struct stat target{};
+            if (*verdict == ScopeVerdict::Inside && ::stat(path.c_str(), &target) == 0) {
+                is_file = !S_ISDIR(target.st_mode);
+                size = is_file ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(target.st_size))
+                               : std::nullopt;
+            }
+        }
+
+        Entry entry = Entry::make(path, is_file);
+        entry.kind_label = kind_text_id(child.name, is_file);
+        entry.size = size;
+        entry.modified = child.modified;
+        entry.hidden = entry.hidden || child.hidden;
+
+        if (entry.hidden && !options_.show_hidden) continue;
+        if (within_any_folder(path, folders_)) continue;
+        if (enter && !folders_.empty() && scope_.within_any_root(path, folders_)) continue;
+        if (!is_file && !rules_.empty() && rules_.is_excluded(pattern_base_, path)) continue;
+
+        if (!verdict) verdict = child_verdict(path, folder_real, child.name);
+        switch (*verdict) {
+        case ScopeVerdict::Inside:
+            if (enter) {
+                if (observer_.skip_folder(entry)) continue;
+                queue_.push_back(path);
+            }
+            ++report_.visited;
+            if (sink_.take(std::move(entry))) {
+                report_.stop = SearchStop::SinkStopped;
+                return false;
+            }
+            if (report_.visited >= options_.max_visited) {
+                report_.stop = SearchStop::VisitLimit;
+                return false;
+            }
+            continue;
+        case ScopeVerdict::Covered:
+        case ScopeVerdict::RemoteMount:
+        case ScopeVerdict::Outside: break;
+        }
+        // A child outside the scope may mean the folder itself has left it.
+        if (!inside(folder)) {
+            skip_folder(folder, true);
+            return true;
+        }
+        if (*verdict == ScopeVerdict::RemoteMount) skip_folder(path, false);
+        else if (*verdict == ScopeVerdict::Outside) skip_folder(path, true);
+    }
+    return true;
+}
+
+} // namespace
+
+bool is_package_folder_name(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return false;
+    const std::string extension = lower_case(name.substr(dot + 1));
+    return std::ranges::find(package_extensions, extension) != package_extensions.end();
+}
+
+bool is_permission_denied_message(std::string_view text) {
+    const std::string lowered = ascii_lower(text);
+    return lowered.find("operation not permitted") != std::string::npos ||
+           lowered.find("os error 1)") != std::string::npos;
+}
+
+FolderSearchReport search_folders(const LocalFileSystem& fs, std::string_view start, const FolderSearchOptions& options,
+                                  const std::atomic<bool>& cancel, FolderSearchObserver& observer,
+                                  std::span<const std::string> mounts, FolderSearchSink& sink) {
+    return SearchWalk(fs, start, options, cancel, observer, mounts, sink).run();
+}
+
+} // namespace vorna::core

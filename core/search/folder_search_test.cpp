@@ -1,0 +1,341 @@
+#include "core/search/folder_search.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "testing/hooked_file_system.h"
+#include "testing/real_core_os.h"
+#include "test_support/child_process.h"
+#include "test_support/temp_folder.h"
+
+namespace vorna::core {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Keeps what the walk hands on, in order; can stop the walk or set the
+// cancel flag at a chosen item.
+class RecordingSink final : public FolderSearchSink {
+public:
+    std::vector<Entry> items;
+    std::optional<std::size_t> stop_at;
+    std::optional<std::size_t> cancel_at;
+    std::atomic<bool>* cancel = nullptr;
+
+    bool take(Entry entry) override {
+        items.push_back(std::move(entry));
+        if (cancel_at && items.size() == *cancel_at) cancel->store(true, std::memory_order_release);
+        return stop_at && items.size() == *stop_at;
+    }
+
+    // Path below the start folder -> is_file.
+    std::map<std::string, bool> by_relative_path(const fs::path& start) const {
+        std::map<std::string, bool> out;
+        for (const Entry& item : items) out[fs::path(item.path).lexically_relative(start).string()] = item.is_file;
+        return out;
+    }
+};
+
+class FolderSearchTest : public testing::TempFolderTest {
+protected:
+    testing::RealCoreOs os;
+    testing::HookedFileSystem files{os};
+    std::atomic<bool> cancel{false};
+    EnterEveryFolder every_folder;
+    RecordingSink sink;
+
+    FolderSearchOptions options(bool show_hidden = false) {
+        return {.max_hits = 5000, .max_visited = 300000, .show_hidden = show_hidden};
+    }
+    FolderSearchReport walk(const fs::path& start, const FolderSearchOptions& opts,
+                            std::span<const std::string> mounts = {}) {
+        return search_folders(files, start.string(), opts, cancel, every_folder, mounts, sink);
+    }
+    fs::path root() const { return temp / "root"; }
+
+    // A tree with the items a real home folder holds that the walk must not
+    // enter: hidden and package folders, links, a dangling link, a FIFO.
+    void make_tree() const {
+        temp.write_file("root/top.txt", "t");
+        temp.write_file("root/a/b/deep.txt", "d");
+        temp.write_file("root/.git/config", "c");
+        temp.write_file("root/.app/inner.txt", "i");
+        temp.write_file("root/Photos.photoslibrary/database.db", "p");
+        temp.write_file("root/Talk.KEY/index.xml", "k");
+        temp.write_file("root/target/file.txt", "f");
+        fs::create_directory_symlink(root() / "target", root() / "link-to-folder");
+        fs::create_symlink(root() / "missing", root() / "dangling");
+        fs::create_symlink(root() / "top.txt", root() / "link-to-file");
+        ASSERT_EQ(::mkfifo((root() / "pipe").c_str(), 0600), 0);
+    }
+};
+
+TEST_F(FolderSearchTest, WalksBreadthFirstAndEntersOnlyOrdinaryFolders) {
+    make_tree();
+    struct Case {
+        bool show_hidden;
+        std::map<std::string, bool> expected; // relative path -> is_file
+    };
+    const std::map<std::string, bool> shown_always = {
+        {"top.txt", true},
+        {"a", false},
+        {"a/b", false},
+        {"a/b/deep.txt", true},
+        // Packages are handed on but not entered.
+        {"Photos.photoslibrary", false},
+        {"Talk.KEY", false},
+        {"target", false},
+        {"target/file.txt", true},
+        // A link to a folder shows as a folder and is not followed; a
+        // dangling link and a FIFO are files.
+        {"link-to-folder", false},
+        {"dangling", true},
+        {"link-to-file", true},
+        {"pipe", true},
+    };
+    std::map<std::string, bool> with_hidden = shown_always;
+    with_hidden.insert({{".git", false}, {".git/config", true}, {".app", false}, {".app/inner.txt", true}});
+    for (const Case& c : {Case{false, shown_always}, Case{true, with_hidden}}) {
+        sink.items.clear();
+        const FolderSearchReport report = walk(root(), options(c.show_hidden));
+        EXPECT_EQ(sink.by_relative_path(root()), c.expected) << "show_hidden " << c.show_hidden;
+        EXPECT_EQ(report.visited, c.expected.size());
+        EXPECT_EQ(report.stop, SearchStop::Exhausted);
+        EXPECT_TRUE(report.start_listed);
+        EXPECT_EQ(report.errors, 0u);
+        EXPECT_FALSE(report.first_error);
+        // Breadth first: no item is handed on before one that lies less deep.
+        std::size_t depth = 0;
+        for (const Entry& item : sink.items) {
+            const auto relative = fs::path(item.path).lexically_relative(root());
+            const std::size_t item_depth = static_cast<std::size_t>(std::distance(relative.begin(), relative.end()));
+            EXPECT_GE(item_depth, depth) << item.path;
+            depth = item_depth;
+        }
+    }
+}
+
+TEST_F(FolderSearchTest, EntriesCarryKindSizeAndTheLinkTargetsSize) {
+    temp.write_file("root/five.txt", "12345");
+    fs::create_symlink(root() / "five.txt", root() / "alias");
+    walk(root(), options());
+    ASSERT_EQ(sink.items.size(), 2u);
+    for (const Entry& item : sink.items) {
+        EXPECT_TRUE(item.is_file);
+        EXPECT_EQ(item.size, 5u) << item.name;
+        EXPECT_TRUE(item.modified) << item.name;
+        EXPECT_NE(item.kind_label, 0) << item.name;
+        EXPECT_EQ(item.path, (root() / item.name).string());
+    }
+}
+
+TEST_F(FolderSearchTest, PackageFolderNamesGoByTheirLastExtension) {
+    struct Case {
+        std::string_view name;
+        bool package;
+    };
+    for (const Case& c : {Case{"Photos.photoslibrary", true}, Case{"Talk.KEY", true}, Case{"My.App", true},
+                          Case{"x.Framework", true}, Case{".app", false}, Case{"app", false}, Case{"a.app.d", false},
+                          Case{"notes.txt", false}, Case{"x.", false}}) {
+        EXPECT_EQ(is_package_folder_name(c.name), c.package) << c.name;
+    }
+}
+
+TEST_F(FolderSearchTest, PermissionDenialIsRecognisedByItsText) {
+    struct Case {
+        std::string_view text;
+        bool denied;
+    };
+    for (const Case& c : {Case{"Operation not permitted (os error 1)", true}, Case{"OPERATION NOT PERMITTED", true},
+                          Case{"Permission denied (os error 13)", false}, Case{"Bad file (os error 10)", false},
+                          Case{"x (OS Error 1)", true}, Case{"", false}}) {
+        EXPECT_EQ(is_permission_denied_message(c.text), c.denied) << c.text;
+    }
+}
+
+TEST_F(FolderSearchTest, TheThreeEndsOfAWalk) {
+    for (int i = 0; i < 4; ++i) temp.write_file("root/f" + std::to_string(i) + ".txt", "x");
+    temp.write_file("root/sub/later.txt", "x");
+
+    // The sink stops the walk.
+    sink.stop_at = 2;
+    FolderSearchReport report = walk(root(), options());
+    EXPECT_EQ(report.stop, SearchStop::SinkStopped);
+    EXPECT_EQ(report.visited, 2u);
+
+    // The visit limit ends the walk right after the last counted item, with
+    // folders still queued.
+    sink = {};
+    FolderSearchOptions limited = options();
+    limited.max_visited = 5;
+    report = walk(root(), limited);
+    EXPECT_EQ(report.stop, SearchStop::VisitLimit);
+    EXPECT_EQ(report.visited, 5u);
+    EXPECT_EQ(sink.items.size(), 5u);
+
+    // The cancel flag set while the folder is being read ends the walk
+    // before the next child, with the counts so far.
+    sink = {};
+    sink.cancel = &cancel;
+    sink.cancel_at = 1;
+    report = walk(root(), options());
+    EXPECT_EQ(report.stop, SearchStop::Cancelled);
+    EXPECT_EQ(report.visited, 1u);
+    EXPECT_EQ(sink.items.size(), 1u);
+    EXPECT_TRUE(report.start_listed);
+
+    // Already cancelled: nothing is looked at.
+    sink = {};
+    report = walk(root(), options());
+    EXPECT_EQ(report, (FolderSearchReport{.stop = SearchStop::Cancelled}));
+    EXPECT_TRUE(sink.items.empty());
+}
+
+TEST_F(FolderSearchTest, ExcludedFoldersAndPatternsAreNeitherHandedOnNorEntered) {
+    temp.write_file("root/keep/a.txt", "x");
+    temp.write_file("root/skip/b.txt", "x");
+    temp.write_file("root/app/node_modules/pkg/c.txt", "x");
+    temp.write_file("root/app/node_modules.txt", "x");
+    temp.write_file("root/elsewhere/d.txt", "x");
+    // An excluded link leads into the walk: its target is excluded too.
+    temp.write_file("root/data/e.txt", "x");
+    fs::create_directory_symlink(root() / "data", temp / "data-link");
+
+    FolderSearchOptions opts = options();
+    opts.excluded = {(root() / "skip").string(), "node_modules", (temp / "data-link").string()};
+    const FolderSearchReport report = walk(root(), opts);
+    EXPECT_EQ(sink.by_relative_path(root()), (std::map<std::string, bool>{{"keep", false},
+                                                                          {"keep/a.txt", true},
+                                                                          {"app", false},
+                                                                          {"app/node_modules.txt", true},
+                                                                          {"elsewhere", false},
+                                                                          {"elsewhere/d.txt", true}}));
+    EXPECT_EQ(report.extra_excluded, std::vector<std::string>{(root() / "data").string()});
+    EXPECT_EQ(report.errors, 0u);
+
+    // A start folder inside an excluded folder, or matched by a pattern
+    // below the pattern base, gives an empty report.
+    for (const std::vector<std::string>& excluded :
+         {std::vector<std::string>{root().string()}, std::vector<std::string>{"root"}}) {
+        sink = {};
+        opts.excluded = excluded;
+        opts.pattern_base = temp.path().string();
+        EXPECT_EQ(walk(root() / "keep", opts), FolderSearchReport{}) << excluded[0];
+        EXPECT_TRUE(sink.items.empty());
+    }
+}
+
+TEST_F(FolderSearchTest, AStartFolderReachedThroughALinkKeepsTheExclusionsOfItsRealPlace) {
+    temp.write_file("data/visible/a.txt", "x");
+    temp.write_file("data/secret/b.txt", "x");
+    temp.write_file("data/Secret2/c.txt", "x");
+    fs::create_directory_symlink(temp / "data", temp / "via-link");
+    FolderSearchOptions opts = options();
+    opts.excluded = {(temp / "data/secret").string(), (temp / "data/Secret2").string()};
+    const FolderSearchReport report = walk(temp / "via-link", opts);
+    EXPECT_EQ(sink.by_relative_path(temp / "via-link"),
+              (std::map<std::string, bool>{{"visible", false}, {"visible/a.txt", true}}));
+    EXPECT_EQ(report.extra_excluded, (std::vector<std::string>{(temp / "via-link/secret").string(),
+                                                               (temp / "via-link/Secret2").string()}));
+    EXPECT_EQ(report.errors, 0u);
+}
+
+TEST_F(FolderSearchTest, RemoteMountPointsInsideTheFolderAreLeftOut) {
+    temp.write_file("root/local/a.txt", "x");
+    temp.write_file("root/remote/b.txt", "x");
+    const std::vector<std::string> mounts = {(root() / "remote").string()};
+    walk(root(), options(), mounts);
+    EXPECT_EQ(sink.by_relative_path(root()), (std::map<std::string, bool>{{"local", false}, {"local/a.txt", true}}));
+}
+
+TEST_F(FolderSearchTest, StartFolderFailuresGiveTheirMessageOrLandInTheDeniedList) {
+    temp.write_file("root/a.txt", "x");
+    temp.write_file("plain-file", "x");
+    struct Case {
+        std::string name;
+        fs::path start;
+        std::optional<FsError> fault;
+        bool remove_before_listing = false;
+        std::optional<std::string> first_error;
+        std::vector<std::string> skipped;
+        std::vector<std::string> denied;
+    };
+    const std::string start = root().string();
+    const std::vector<Case> cases = {
+        {"vanished before listing", root(), std::nullopt, true, "폴더를 찾을 수 없습니다.", {}, {}},
+        {"never there", temp / "missing", std::nullopt, false, "폴더를 찾을 수 없습니다.", {}, {}},
+        {"operation not permitted", root(), FsError::os(EPERM), false, std::nullopt, {start}, {start}},
+        {"permission denied", root(), FsError::os(EACCES), false, "이 폴더를 열 권한이 없습니다.", {start}, {}},
+        {"a file", temp / "plain-file", std::nullopt, false,
+         "폴더를 읽을 수 없습니다. (Not a directory (os error 20))", {(temp / "plain-file").string()}, {}},
+        {"input/output error", root(), FsError::os(EIO), false,
+         "폴더를 읽을 수 없습니다. (Input/output error (os error 5))", {start}, {}},
+    };
+    for (const Case& c : cases) {
+        sink = {};
+        files.before_list = [&](std::string_view folder) -> std::optional<FsError> {
+            if (c.remove_before_listing && folder == start) fs::remove_all(root());
+            return c.fault;
+        };
+        const FolderSearchReport report = walk(c.start, options());
+        EXPECT_EQ(report.first_error, c.first_error) << c.name;
+        EXPECT_EQ(report.skipped_folders, c.skipped) << c.name;
+        EXPECT_EQ(report.denied_folders, c.denied) << c.name;
+        EXPECT_EQ(report.errors, 1u) << c.name;
+        EXPECT_FALSE(report.start_listed) << c.name;
+        EXPECT_TRUE(sink.items.empty()) << c.name;
+        if (c.remove_before_listing) temp.write_file("root/a.txt", "x");
+    }
+}
+
+TEST_F(FolderSearchTest, DeeperListingFailuresOnlyCount) {
+    temp.write_file("root/denied/a.txt", "x");
+    temp.write_file("root/broken/b.txt", "x");
+    temp.write_file("root/fine/c.txt", "x");
+    const std::string denied = (root() / "denied").string();
+    const std::string broken = (root() / "broken").string();
+    files.before_list = [&](std::string_view folder) -> std::optional<FsError> {
+        if (folder == denied) return FsError::os(EPERM);
+        if (folder == broken) return FsError::os(EIO);
+        return std::nullopt;
+    };
+    const FolderSearchReport report = walk(root(), options());
+    EXPECT_FALSE(report.first_error);
+    EXPECT_EQ(report.denied_folders, std::vector<std::string>{denied});
+    std::vector<std::string> skipped = report.skipped_folders;
+    std::ranges::sort(skipped);
+    EXPECT_EQ(skipped, (std::vector<std::string>{broken, denied}));
+    EXPECT_EQ(report.errors, 2u);
+    EXPECT_TRUE(sink.by_relative_path(root()).contains("fine/c.txt"));
+    EXPECT_EQ(report.visited, 4u); // the three folders and fine/c.txt
+}
+
+// A folder the user may not read, on the real file system. Root reads
+// everything, so the walk then runs in a child that has given up root.
+TEST_F(FolderSearchTest, AnUnreadableFolderIsSkippedAndTheWalkGoesOn) {
+    temp.write_file("root/locked/secret.txt", "x");
+    temp.write_file("root/open/visible.txt", "x");
+    ASSERT_EQ(::chmod(temp.path().c_str(), 0755), 0);
+    for (const char* folder : {"root", "root/open"}) ASSERT_EQ(::chmod((temp / folder).c_str(), 0755), 0);
+    ASSERT_EQ(::chmod((temp / "root/open/visible.txt").c_str(), 0644), 0);
+    ASSERT_EQ(::chmod((temp / "root/locked").c_str(), 0), 0);
+    const bool ok = testing::ends_well_in_forked_child([&] {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return false;
+        const FolderSearchReport report = walk(root(), options());
+        const std::string locked = (root() / "locked").string();
+        return report.skipped_folders == std::vector<std::string>{locked} && report.denied_folders.empty() &&
+               report.errors == 1 && !report.first_error && sink.by_relative_path(root()).contains("open/visible.txt") &&
+               !sink.by_relative_path(root()).contains("locked/secret.txt");
+    });
+    ASSERT_EQ(::chmod((temp / "root/locked").c_str(), 0700), 0);
+    EXPECT_TRUE(ok);
+}
+
+} // namespace
+} // namespace vorna::core
