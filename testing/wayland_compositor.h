@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <future>
@@ -72,7 +73,7 @@ public:
             announce_on_thread(global);
         }
         wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        wl_event_loop_add_fd(loop_, wake_, WL_EVENT_READABLE, &TestCompositor::on_wake, this);
+        wake_source_ = wl_event_loop_add_fd(loop_, wake_, WL_EVENT_READABLE, &TestCompositor::on_wake, this);
         thread_ = std::thread([this] {
             while (!stop_) {
                 wl_event_loop_dispatch(loop_, 50);
@@ -84,6 +85,7 @@ public:
         stop_ = true;
         post([] {});
         thread_.join();
+        wl_event_source_remove(wake_source_);
         wl_display_destroy_clients(display_);
         wl_display_destroy(display_);
         ::close(wake_);
@@ -125,6 +127,17 @@ public:
             }
         }
         return found;
+    }
+    // Waits (up to five seconds) until `count` requests start with `prefix`; for
+    // requests of a client that has just gone, which the compositor reads in its own time.
+    bool wait_for_requests(std::string_view prefix, std::size_t count) const {
+        for (int tries = 0; tries < 1000; ++tries) {
+            if (requests_named(prefix).size() >= count) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
     }
     void clear_requests() {
         std::lock_guard lock(mutex_);
@@ -205,11 +218,11 @@ private:
             announced = copy.get();
             raised_.push_back(std::move(copy));
         }
-        records_.push_back(std::make_unique<GlobalRecord>(GlobalRecord{this, interface}));
-        auto* made = wl_global_create(display_, announced, static_cast<int>(global.version), records_.back().get(),
-                                      &TestCompositor::bind);
         // The library numbers globals 1, 2, 3, ... in creation order.
         const std::uint32_t name = ++global_count_;
+        records_.push_back(std::make_unique<GlobalRecord>(GlobalRecord{this, interface, name}));
+        auto* made = wl_global_create(display_, announced, static_cast<int>(global.version), records_.back().get(),
+                                      &TestCompositor::bind);
         globals_[name] = made;
         return name;
     }
@@ -217,10 +230,16 @@ private:
     struct GlobalRecord {
         TestCompositor* self = nullptr;
         const wl_interface* interface = nullptr;
+        std::uint32_t name = 0;
     };
 
     static void bind(wl_client* client, void* data, std::uint32_t version, std::uint32_t id) {
         auto* record = static_cast<GlobalRecord*>(data);
+        {
+            std::lock_guard lock(record->self->mutex_);
+            record->self->requests_.push_back("wl_registry.bind " + std::to_string(record->name) + " \"" +
+                                              record->interface->name + "\" " + std::to_string(version));
+        }
         record->self->make_resource(client, record->interface, version, id);
     }
 
@@ -317,6 +336,7 @@ private:
     wl_display* display_ = nullptr;
     wl_event_loop* loop_ = nullptr;
     int wake_ = -1;
+    wl_event_source* wake_source_ = nullptr;
     std::thread thread_;
     std::atomic<bool> stop_{false};
     mutable std::mutex mutex_;
