@@ -194,6 +194,9 @@ WaylandClient::~WaylandClient() {
     // Handles held elsewhere (the framework, a pending task) keep their window
     // and release its objects when they let go; the connection stays open until then.
     windows_.clear();
+    if (pointer_ != nullptr) {
+        wl_pointer_release(pointer_);
+    }
     if (common_) {
         common_->after_task_hook.reset();
     }
@@ -219,6 +222,7 @@ WaylandClient::~WaylandClient() {
 void WaylandClient::bind_seat(std::uint32_t name, std::uint32_t version) {
     seat_version_ = bound_version(seat_global_spec(), version);
     seat_ = static_cast<wl_seat*>(wl_registry_bind(registry_, name, &wl_seat_interface, seat_version_));
+    listen_to_seat();
 }
 
 void WaylandClient::bind_output(std::uint32_t name, std::uint32_t version) {
@@ -336,6 +340,9 @@ void WaylandClient::schedule_frame_retry(std::uint32_t surface_id) {
 
 void WaylandClient::forget_window(std::uint32_t surface_id) {
     windows_.erase(surface_id);
+    if (pointer_focus_ == surface_id) {
+        pointer_focus_.reset();
+    }
     if (keyboard_focus_ == surface_id) {
         keyboard_focus_.reset();
     }
@@ -353,6 +360,11 @@ void WaylandClient::handle_registry_global(std::uint32_t name, std::string_view 
             return;
         }
         // Requests that name a seat ask the client for it, so they never use the released one.
+        if (pointer_ != nullptr) {
+            wl_pointer_release(pointer_);
+            pointer_ = nullptr;
+            handle_pointer_leave();
+        }
         if (seat_ != nullptr) {
             wl_seat_release(seat_);
         }

@@ -20,6 +20,7 @@
 #include "linux/wayland/window.h"
 
 struct wl_output;
+struct wl_pointer;
 struct wl_registry;
 struct wl_seat;
 
@@ -84,12 +85,20 @@ public:
     void handle_output_name(wl_output* output, const char* name);
     void handle_output_done(wl_output* output);
 
+    // The seat's pointer (see pointer.h).
+    void handle_seat_capabilities(std::uint32_t capabilities);
+    void handle_pointer_enter(std::uint32_t serial, std::uint32_t surface_id, kelv::Point position);
+    void handle_pointer_leave();
+    void handle_pointer_motion(kelv::Point position);
+    void handle_pointer_button(std::uint32_t serial, std::uint32_t code, bool pressed);
+
 private:
     WaylandClient() = default;
     void bind_output(std::uint32_t name, std::uint32_t version);
     void bind_seat(std::uint32_t name, std::uint32_t version);
     InProgressOutput* in_progress(wl_output* output);
     void notify_displays_changed();
+    void listen_to_seat();
 
     std::shared_ptr<LinuxCommon> common_;
     LoopHandle loop_;
@@ -117,6 +126,11 @@ private:
 
     std::map<std::uint32_t, std::shared_ptr<WaylandWindowState>> windows_;
     std::optional<std::uint32_t> keyboard_focus_;
+    wl_pointer* pointer_ = nullptr;
+    std::optional<std::uint32_t> pointer_focus_;
+    kelv::Point pointer_position_;
+    std::optional<kelv::MouseButton> pressed_button_;
+    std::uint32_t last_pointer_serial_ = 0;
 };
 
 // The platform's display connector for Wayland.
