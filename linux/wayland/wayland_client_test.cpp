@@ -328,6 +328,34 @@ TEST_F(WaylandClientTest, CloseRunsChildrenFirstAndOnlyOnce) {
     EXPECT_EQ(closed, (std::vector<std::string>{"dialog", "parent"}));
 }
 
+TEST_F(WaylandClientTest, BlurredBackgroundThroughTheBackgroundEffectProtocol) {
+    auto globals = usual_globals();
+    globals.push_back({"ext_background_effect_manager_v1", 1});
+    globals.push_back({"org_kde_kwin_blur_manager", 1}); // the background effect protocol is preferred
+    start_compositor(globals);
+    auto client = connect();
+    ASSERT_TRUE(client);
+    auto window = open(**client, {.bounds = {{0, 0}, {400, 300}}});
+    compositor_->run([&] { compositor_->configure_toplevel(0, 0, {}, 1); });
+    sync(*client);
+    compositor_->clear_requests();
+
+    window->set_background_appearance(kelv::WindowBackgroundAppearance::blurred);
+    window->set_background_appearance(kelv::WindowBackgroundAppearance::blurred);
+    sync(*client);
+    EXPECT_EQ(compositor_->requests_named("ext_background_effect_manager_v1.get_background_effect").size(), 1u);
+    EXPECT_EQ(compositor_->requests_named("ext_background_effect_surface_v1.set_blur_region @wl_region").size(), 2u);
+    EXPECT_TRUE(contains(compositor_->requests(), "wl_region.add 0 0 400 300"));
+    EXPECT_TRUE(compositor_->requests_named("org_kde_kwin_blur").empty());
+
+    compositor_->clear_requests();
+    window->set_background_appearance(kelv::WindowBackgroundAppearance::opaque);
+    sync(*client);
+    EXPECT_EQ(compositor_->requests_named("ext_background_effect_surface_v1.destroy").size(), 1u);
+    // Client-drawn decorations leave nothing opaque.
+    EXPECT_TRUE(contains(compositor_->requests(), "wl_surface.set_opaque_region null"));
+}
+
 TEST_F(WaylandClientTest, WindowHeldPastTheClientsTeardownReleasesItsOwnObjects) {
     start_compositor(usual_globals());
     auto client = connect();

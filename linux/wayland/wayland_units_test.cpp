@@ -4,12 +4,17 @@
 // does to a window's size and geometry.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
+
 #include <wayland-client-protocol.h>
 
+#include "linux/wayland/blur.h"
 #include "linux/wayland/configure.h"
 #include "linux/wayland/connection.h"
 #include "linux/wayland/globals.h"
 #include "linux/wayland/outputs.h"
+#include "linux/wayland/positioner.h"
 
 namespace kelv::linux_platform {
 namespace {
@@ -278,6 +283,68 @@ TEST(WaylandConfigureTest, WholeNumbersForTheProtocol) {
     EXPECT_EQ(truncate_to_i32(1e20f), std::numeric_limits<std::int32_t>::max());
     EXPECT_EQ(truncate_to_u32(-5.0f), 0u);
     EXPECT_EQ(truncate_to_u32(1e20f), std::numeric_limits<std::uint32_t>::max());
+}
+
+} // namespace
+} // namespace kelv::linux_platform
+
+namespace kelv::linux_platform {
+namespace {
+
+TEST(WaylandPositionerTest, AnchorRectangleStaysInsideTheParentGeometry) {
+    struct Case {
+        kelv::Bounds anchor;
+        kelv::Bounds parent; // the parent's window geometry
+        kelv::Size popup;
+        std::array<std::int32_t, 6> expected; // size w, h, anchor x, y, w, h
+    };
+    const Case cases[] = {
+        {{{50, 40}, {0, 0}}, {{10, 10}, {300, 200}}, {120, 80}, {120, 80, 40, 30, 1, 1}}, // inset 10
+        {{{900, 20}, {40, 10}}, {{0, 0}, {300, 200}}, {10, 10}, {10, 10, 299, 20, 1, 10}}, // far right
+        {{{-30, -5}, {20, 20}}, {{0, 0}, {300, 200}}, {10, 10}, {10, 10, 0, 0, 1, 15}},    // negative
+        {{{5, 5}, {10, 10}}, {{0, 0}, {300, 200}}, {0, 0}, {1, 1, 5, 5, 10, 10}},          // empty popup
+        {{{5, 5}, {10, 10}}, {}, {50, 50}, {50, 50, 0, 0, 1, 1}},                           // no parent
+    };
+    for (const auto& c : cases) {
+        const auto v = popup_positioner_values({c.anchor}, c.parent, c.popup.width, c.popup.height);
+        EXPECT_EQ((std::array{v.width, v.height, v.anchor_x, v.anchor_y, v.anchor_width, v.anchor_height}), c.expected)
+            << c.anchor.origin.x << "," << c.anchor.origin.y;
+    }
+}
+
+TEST(WaylandPositionerTest, PassesPlacementValuesThrough) {
+    PopupPlacement placement{{{0, 0}, {10, 10}}, {3.9f, -2.5f}, 0xff, 8, 2};
+    const auto v = popup_positioner_values(placement, {{0, 0}, {100, 100}}, 10, 10);
+    EXPECT_EQ(v.constraint_adjustment, 63u);
+    EXPECT_EQ(v.anchor, 8u);
+    EXPECT_EQ(v.gravity, 2u);
+    EXPECT_EQ(v.offset_x, 3);
+    EXPECT_EQ(v.offset_y, -2);
+}
+
+} // namespace
+} // namespace kelv::linux_platform
+
+namespace kelv::linux_platform {
+namespace {
+
+TEST(WaylandBlurTest, RoundedRegionRows) {
+    const GeometryRect area{0, 0, 20, 10};
+    EXPECT_EQ(rounded_blur_rects(area, {0, 0, 0, 0}), (std::vector<GeometryRect>{area}));
+    EXPECT_EQ(rounded_blur_rects(area, {2, 2, 2, 2}),
+              (std::vector<GeometryRect>{{1, 0, 18, 1}, {0, 1, 20, 1}, {1, 9, 18, 1}, {0, 8, 20, 1}, {0, 2, 20, 6}}));
+    // Only the top corners rounded, one of them negative (taken as 0).
+    EXPECT_EQ(rounded_blur_rects({10, 5, 20, 10}, {2, -3, 0, 0}),
+              (std::vector<GeometryRect>{{11, 5, 19, 1}, {10, 6, 20, 1}, {10, 7, 20, 8}}));
+    // Radii are limited to half the height: the bands meet and no middle is left.
+    const auto rows = rounded_blur_rects(area, {100, 100, 100, 100});
+    EXPECT_EQ(rows.size(), 10u);
+    EXPECT_TRUE(std::ranges::all_of(rows, [](const GeometryRect& r) { return r.height == 1 && r.width > 0; }));
+}
+
+TEST(WaylandBlurTest, EffectGeometryNeverNegative) {
+    EXPECT_EQ(effect_geometry({820, 620}, {}, 10), (GeometryRect{10, 10, 800, 600}));
+    EXPECT_EQ(effect_geometry({10, 10}, {}, 10), (GeometryRect{10, 10, 0, 0}));
 }
 
 } // namespace

@@ -8,7 +8,10 @@
 #include "linux/log/log.h"
 #include "linux/platform/client_sources.h"
 #include "linux/platform/stored_callback.h"
+#include "linux/wayland/blur.h"
 #include "linux/wayland/client.h"
+#include "linux/wayland/protocols/blur-client.h"
+#include "linux/wayland/protocols/ext-background-effect-v1-client.h"
 #include "linux/wayland/protocols/fractional-scale-v1-client.h"
 #include "linux/wayland/protocols/viewporter-client.h"
 #include "linux/wayland/protocols/xdg-activation-v1-client.h"
@@ -160,6 +163,7 @@ void WaylandWindowState::handle_configure(std::uint32_t serial) {
     xdg_surface_ack_configure(shell_surface, serial);
     const auto geometry = geometry_request(bounds.size, tiling, effective_inset());
     xdg_surface_set_window_geometry(shell_surface, geometry.x, geometry.y, geometry.width, geometry.height);
+    update_surface_effects(*this);
     if (frame_state_value == FrameState::fresh) {
         frame(false);
     } else {
@@ -190,6 +194,7 @@ void WaylandWindowState::apply_size_and_scale(std::optional<kelv::Size> size, st
         // Without a viewport the compositor knows only whole scales.
         wl_surface_set_buffer_scale(surface, std::max(1, round_to_i32(scale_factor)));
     }
+    update_surface_effects(*this);
 }
 
 void WaylandWindowState::request_redraw() {
@@ -388,6 +393,7 @@ void WaylandWindowState::set_decoration_mode(std::uint32_t mode) {
     }
     decorations = mode == decoration_mode_client ? DecorationMode::client : DecorationMode::server;
     invoke_and_restore_callback(callbacks.appearance);
+    update_surface_effects(*this);
     request_redraw();
 }
 
@@ -398,6 +404,14 @@ void WaylandWindowState::release_objects() {
     released = true;
     frame_state_value = FrameState::idle;
     buffers.reset();
+    if (kde_blur != nullptr) {
+        org_kde_kwin_blur_release(kde_blur);
+        kde_blur = nullptr;
+    }
+    if (background_effect != nullptr) {
+        ext_background_effect_surface_v1_destroy(background_effect);
+        background_effect = nullptr;
+    }
     if (frame_callback != nullptr) {
         wl_callback_destroy(frame_callback);
     }
@@ -461,6 +475,8 @@ WaylandWindow::create(kelv::WindowId handle, const kelv::WindowParams& params, W
     state->frame_ping = setup.frame_ping;
     state->compositor = globals.compositor;
     state->activation = globals.activation;
+    state->background_effect_manager = globals.background_effect_manager;
+    state->kde_blur_manager = globals.kde_blur_manager;
     state->bounds = params.bounds;
     state->windowed = params.bounds.size;
     state->appearance = setup.appearance;
@@ -601,6 +617,7 @@ void WaylandWindow::set_app_id(std::string_view app_id) {
 
 void WaylandWindow::set_background_appearance(kelv::WindowBackgroundAppearance appearance) {
     state_->background = appearance;
+    update_surface_effects(*state_);
     state_->request_redraw();
 }
 
@@ -641,6 +658,7 @@ void WaylandWindow::request_decorations(kelv::DecorationsRequest request) {
         }
         s.decorations = DecorationMode::client;
     }
+    update_surface_effects(s);
     s.request_redraw();
     flush(s);
 }
@@ -655,6 +673,7 @@ kelv::WindowDecorations WaylandWindow::window_decorations() const {
 void WaylandWindow::set_client_inset(float inset) {
     if (state_->client_inset != inset) {
         state_->client_inset = inset;
+        update_surface_effects(*state_);
         state_->request_redraw();
     }
 }

@@ -6,6 +6,7 @@
 // their slot while they run, so a callback may replace itself or drop the window.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -30,6 +31,8 @@ struct xdg_surface;
 struct xdg_toplevel;
 struct xdg_dialog_v1;
 struct zxdg_toplevel_decoration_v1;
+struct ext_background_effect_surface_v1;
+struct org_kde_kwin_blur;
 
 namespace kelv::linux_platform {
 
@@ -92,6 +95,11 @@ struct WaylandWindowState : std::enable_shared_from_this<WaylandWindowState> {
     wl_callback* frame_callback = nullptr;
     wl_proxy* compositor = nullptr;
     wl_proxy* activation = nullptr;
+    wl_proxy* background_effect_manager = nullptr;
+    wl_proxy* kde_blur_manager = nullptr;
+    ext_background_effect_surface_v1* background_effect = nullptr;
+    org_kde_kwin_blur* kde_blur = nullptr;
+    std::array<float, 4> corner_radii{}; // top-left, top-right, bottom-right, bottom-left
     std::optional<ShmBuffers> buffers;
     std::optional<PingSender> frame_ping;
 
