@@ -18,6 +18,7 @@ using vorna::base::set_log_sink;
 inline constexpr std::string_view platform_log_target = "kelv_linux::linux::platform";
 inline constexpr std::string_view dispatcher_log_target = "kelv_linux::linux::dispatcher";
 inline constexpr std::string_view wayland_client_log_target = "kelv_linux::linux::wayland::client";
+inline constexpr std::string_view wayland_window_log_target = "kelv_linux::linux::wayland::window";
 inline constexpr std::string_view x11_client_log_target = "kelv_linux::linux::x11::client";
 inline constexpr std::string_view x11_window_log_target = "kelv_linux::linux::x11::window";
 inline constexpr std::string_view system_notifications_log_target = "kelv_linux::linux::system_notifications";

@@ -13,6 +13,7 @@
 #include "linux/log/log.h"
 #include "linux/platform/restart.h"
 #include "linux/x11/client.h"
+#include "linux/wayland/client.h"
 #include "linux/x11/clipboard.h"
 #include "base/utf8.h"
 
@@ -573,6 +574,9 @@ std::unique_ptr<kelv::Platform> current_platform(bool headless) {
     LinuxPlatform* owner = platform.get();
     platform->set_display_connector([owner](bool use_x11, const kelv::DisplayEnvironment& environment,
                                             StartupHandover handover) {
+        if (!use_x11) {
+            return connect_wayland_client(owner->common(), owner->loop_handle(), environment, std::move(handover));
+        }
         return connect_display_client(owner->common(), owner->loop_handle(), use_x11, environment,
                                       std::move(handover));
     });

@@ -1,0 +1,142 @@
+// The Wayland display client: the connection to the compositor, the globals
+// bound at start-up, the seat, the outputs as they come and go, and the
+// windows by surface. Lives on the main thread; its event sources and its
+// windows hold it weakly and do nothing once it is gone.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "linux/event_loop/event_loop.h"
+#include "linux/platform/platform.h"
+#include "linux/wayland/connection.h"
+#include "linux/wayland/globals.h"
+#include "linux/wayland/outputs.h"
+#include "linux/wayland/window.h"
+
+struct wl_output;
+struct wl_pointer;
+struct wl_registry;
+struct wl_seat;
+
+namespace kelv::linux_platform {
+
+// An output as the framework sees it: bounds in the compositor's space.
+class WaylandDisplay : public kelv::PlatformDisplay {
+public:
+    WaylandDisplay(std::uint32_t id, const WaylandOutput& output) : id_(id), output_(output) {}
+    kelv::DisplayId id() const override { return kelv::DisplayId{id_}; }
+    std::optional<std::array<std::uint8_t, 16>> uuid() const override { return std::nullopt; }
+    kelv::Bounds bounds() const override;
+
+private:
+    std::uint32_t id_;
+    WaylandOutput output_;
+};
+
+class WaylandClient : public DisplayClient, public std::enable_shared_from_this<WaylandClient> {
+public:
+    // Connects, binds the globals and registers the client's sources in the loop.
+    static std::expected<std::shared_ptr<WaylandClient>, kelv::Error>
+    connect(std::shared_ptr<LinuxCommon> common, LoopHandle loop, const kelv::DisplayEnvironment& environment,
+            StartupHandover handover);
+    ~WaylandClient() override;
+    WaylandClient(const WaylandClient&) = delete;
+    WaylandClient& operator=(const WaylandClient&) = delete;
+
+    // DisplayClient
+    bool has_open_windows() const override { return !windows_.empty(); }
+    kelv::DisplayEnvironment display_environment() const override { return environment_; }
+    std::string keyboard_layout_name() const override { return "unknown"; }
+    DialogParent dialog_parent() const override { return DialogParent::ready(std::nullopt); }
+    std::expected<std::unique_ptr<kelv::PlatformWindow>, kelv::Error> open_window(kelv::WindowId handle,
+                                                                                   kelv::WindowParams params) override;
+    std::vector<std::shared_ptr<kelv::PlatformDisplay>> displays() const override;
+    std::shared_ptr<kelv::PlatformDisplay> primary_display() const override;
+    std::optional<kelv::WindowId> active_window() const override;
+
+    // Reads and dispatches what the compositor sent; fails only on a broken connection.
+    std::expected<void, kelv::Error> process_events();
+
+    // What the frame sources and the windows ask of the client.
+    std::shared_ptr<WaylandWindowState> window_by_surface(std::uint32_t surface_id) const;
+    std::vector<std::shared_ptr<WaylandWindowState>> windows() const;
+    void schedule_frame_retry(std::uint32_t surface_id);
+    void forget_window(std::uint32_t surface_id);
+    std::optional<WaylandOutput> output(std::uint32_t id) const;
+    std::shared_ptr<kelv::PlatformDisplay> display_for(std::uint32_t id) const;
+    const WaylandGlobals& globals() const { return globals_; }
+    wl_seat* seat() const { return seat_; }
+    std::uint32_t seat_version() const { return seat_version_; }
+    const std::shared_ptr<WaylandConnection>& connection() const { return connection_; }
+
+    // Registry and output events after the start-up snapshot.
+    void handle_registry_global(std::uint32_t name, std::string_view interface, std::uint32_t version);
+    void handle_registry_remove(std::uint32_t name);
+    void handle_output_geometry(wl_output* output, std::int32_t x, std::int32_t y, std::int32_t subpixel);
+    void handle_output_mode(wl_output* output, std::uint32_t flags, std::int32_t width, std::int32_t height,
+                            std::int32_t refresh);
+    void handle_output_scale(wl_output* output, std::int32_t factor);
+    void handle_output_name(wl_output* output, const char* name);
+    void handle_output_done(wl_output* output);
+
+    // The seat's pointer (see pointer.h).
+    void handle_seat_capabilities(std::uint32_t capabilities);
+    void handle_pointer_enter(std::uint32_t serial, std::uint32_t surface_id, kelv::Point position);
+    void handle_pointer_leave();
+    void handle_pointer_motion(kelv::Point position);
+    void handle_pointer_button(std::uint32_t serial, std::uint32_t code, bool pressed);
+
+private:
+    WaylandClient() = default;
+    void bind_output(std::uint32_t name, std::uint32_t version);
+    void bind_seat(std::uint32_t name, std::uint32_t version);
+    InProgressOutput* in_progress(wl_output* output);
+    void notify_displays_changed();
+    void listen_to_seat();
+
+    std::shared_ptr<LinuxCommon> common_;
+    LoopHandle loop_;
+    kelv::DisplayEnvironment environment_;
+    std::shared_ptr<WaylandConnection> connection_;
+    wl_registry* registry_ = nullptr;
+    bool startup_done_ = false;
+    std::vector<GlobalEntry> snapshot_;
+    WaylandGlobals globals_;
+    wl_seat* seat_ = nullptr;
+    std::uint32_t seat_version_ = 0;
+    std::optional<std::string> pending_activation_token_;
+    std::optional<PingSender> frame_ping_;
+    std::vector<RegistrationToken> event_sources_;
+    std::optional<std::string> startup_failure_;
+
+    struct BoundOutput {
+        wl_output* output = nullptr;
+        std::uint32_t version = 0;
+    };
+    std::map<std::uint32_t, InProgressOutput> in_progress_outputs_;
+    std::map<std::uint32_t, std::uint32_t> output_ids_by_name_;
+    std::map<std::uint32_t, BoundOutput> wl_outputs_;
+    std::map<std::uint32_t, WaylandOutput> outputs_;
+
+    std::map<std::uint32_t, std::shared_ptr<WaylandWindowState>> windows_;
+    std::optional<std::uint32_t> keyboard_focus_;
+    wl_pointer* pointer_ = nullptr;
+    std::optional<std::uint32_t> pointer_focus_;
+    kelv::Point pointer_position_;
+    std::optional<kelv::MouseButton> pressed_button_;
+    std::uint32_t last_pointer_serial_ = 0;
+};
+
+// The platform's display connector for Wayland.
+std::expected<LinuxClient, kelv::Error> connect_wayland_client(const std::shared_ptr<LinuxCommon>& common,
+                                                               const LoopHandle& loop,
+                                                               const kelv::DisplayEnvironment& environment,
+                                                               StartupHandover handover);
+
+} // namespace kelv::linux_platform

@@ -1,0 +1,42 @@
+// The compositor connection: where its socket is (from the display
+// environment), connecting to it, and the shared owner of the wl_display
+// that the client and its windows hold, so the connection closes only after
+// the last protocol object made on it is gone.
+#pragma once
+
+#include <expected>
+#include <memory>
+#include <string>
+
+#include "base/unique_fd.h"
+#include "kelv/platform/error.h"
+#include "kelv/platform/platform_types.h"
+
+struct wl_display;
+
+namespace kelv::linux_platform {
+
+// WAYLAND_DISPLAY when it is absolute, else joined to XDG_RUNTIME_DIR with one slash.
+std::expected<std::string, kelv::Error> wayland_socket_path(const kelv::DisplayEnvironment& environment);
+
+// A connected close-on-exec Unix stream socket.
+std::expected<vorna::base::UniqueFd, kelv::Error> connect_wayland_socket(const std::string& path);
+
+class WaylandConnection {
+public:
+    // Takes over the socket; it is closed with the connection.
+    static std::expected<std::shared_ptr<WaylandConnection>, kelv::Error> from_socket(vorna::base::UniqueFd socket);
+    ~WaylandConnection();
+    WaylandConnection(const WaylandConnection&) = delete;
+    WaylandConnection& operator=(const WaylandConnection&) = delete;
+
+    wl_display* display() const { return display_; }
+    // Sends every queued request; false when the connection broke.
+    bool flush() const;
+
+private:
+    explicit WaylandConnection(wl_display* display) : display_(display) {}
+    wl_display* display_;
+};
+
+} // namespace kelv::linux_platform

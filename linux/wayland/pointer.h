@@ -1,0 +1,17 @@
+// The least pointer handling a window needs to be used with the mouse: the
+// seat's pointer is taken when the seat offers one, and enter, motion,
+// buttons and leave reach the window under it as kelv mouse events.
+// Scrolling, click counting, cursors and gestures are not handled here.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "kelv/platform/input_event.h"
+
+namespace kelv::linux_platform {
+
+// The kelv button of a Linux input button code (BTN_LEFT ...); none for others.
+std::optional<kelv::MouseButton> mouse_button_from_code(std::uint32_t code);
+
+} // namespace kelv::linux_platform
