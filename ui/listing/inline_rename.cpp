@@ -40,6 +40,8 @@ std::optional<kelv::AnyElement> ExplorerView::render_rename_field(const core::En
     }
     return kelv::div()
         .id("rename-field")
+        .role("group")
+        .aria_label(entry.name)
         .flex_1()
         .min_w(0)
         .h(height)

@@ -27,6 +27,9 @@ kelv::AnyElement tile_preview_box(const core::Entry& entry, bool compact, const 
 kelv::AnyElement tile_name_label(const core::Entry& entry, bool selected, const uikit::Palette& palette) {
     return kelv::div()
         .w_full()
+        .flex()
+        .flex_col()
+        .items_stretch()
         .px(4)
         .text_size(12)
         .font_weight(selected ? kelv::FontWeight::medium : kelv::FontWeight::normal)
@@ -40,6 +43,9 @@ kelv::AnyElement tile_name_label(const core::Entry& entry, bool selected, const 
 kelv::AnyElement tile_detail_label(std::string text, const uikit::Palette& palette) {
     return kelv::div()
         .w_full()
+        .flex()
+        .flex_col()
+        .items_stretch()
         .px(4)
         .text_size(11)
         .text_color(uikit::hsla(palette.text_faint))

@@ -241,6 +241,8 @@ TEST_F(ExplorerOnX11, AScriptedRunThatIsNotIsolatedEndsBeforeAnyWindow) {
 struct DumpNode {
     std::string element_id, role, label;
     double x = 0, y = 0, width = 0, height = 0;
+    std::vector<std::string> states;
+    bool has_state(std::string_view state) const { return std::ranges::find(states, state) != states.end(); }
 };
 
 std::vector<DumpNode> dump_nodes(const std::string& dump) {
@@ -252,6 +254,9 @@ std::vector<DumpNode> dump_nodes(const std::string& dump) {
         nodes.push_back({node.find("element_id")->as_string(), node.find("role")->as_string(),
                          node.find("label")->as_string(), bounds.at(0).as_double(), bounds.at(1).as_double(),
                          bounds.at(2).as_double(), bounds.at(3).as_double()});
+        if (const auto* states = node.find("states"); states != nullptr && states->is_array()) {
+            for (const core::json::JsonValue& state : states->as_array()) nodes.back().states.push_back(state.as_string());
+        }
     }
     return nodes;
 }
@@ -450,8 +455,8 @@ TEST_F(ExplorerOnX11, TheListingSwitchesModesOpensAFolderAndRenamesInPlace) {
     // Down selects the first row; Shift+F2 renames it in place with its stem selected.
     ASSERT_TRUE(xdotool({"key", "Down"}));
     ASSERT_TRUE(wait_for_dump([&] {
-        const auto row = find(row_named("alpha.txt"));
-        return row && find(by_id("row:0")) && find(by_id("row:0"))->label == "alpha.txt";
+        const auto row = find(by_id("row:0"));
+        return row && row->label == "alpha.txt" && row->has_state("selected");
     }));
     ASSERT_TRUE(xdotool({"key", "shift+F2"}));
     ASSERT_TRUE(wait_for_dump([&] { return find(by_id("rename-field")).has_value(); }));
