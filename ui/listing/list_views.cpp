@@ -21,6 +21,21 @@ namespace {
 constexpr std::size_t inactive_row_limit = 500;
 constexpr float column_view_width = 240;
 
+// A plain row: the entry's icon and name.
+kelv::Div plain_entry_row(const core::Entry& entry, const uikit::Palette& palette, float side_padding) {
+    return kelv::div()
+        .flex()
+        .flex_row()
+        .items_center()
+        .gap(6)
+        .h(list_row_height)
+        .flex_none()
+        .px(side_padding)
+        .text_size(12.5f)
+        .child(entry_icon_element(entry, palette, 16))
+        .child(kelv::div().flex_1().min_w(0).truncate().child(kelv::text(entry_title(entry))));
+}
+
 } // namespace
 
 kelv::AnyElement ExplorerView::render_simple_list(const core::PaneSnapshot&, kelv::Window&, Cx& cx) {
@@ -90,19 +105,9 @@ kelv::AnyElement ExplorerView::render_column_view(const core::PaneSnapshot& pane
                           .border_color(uikit::hsla(palette.separator));
         for (const core::Entry& entry : listed.entries) {
             const bool on_path = core::path_key(entry.path) == core::path_key(next);
-            auto row = kelv::div()
-                           .flex()
-                           .flex_row()
-                           .items_center()
-                           .gap(6)
-                           .h(list_row_height)
-                           .flex_none()
-                           .px(8)
-                           .text_size(12.5f)
+            auto row = plain_entry_row(entry, palette, 8)
                            .role("row")
                            .aria_label(entry.name)
-                           .child(entry_icon_element(entry, palette, 16))
-                           .child(kelv::div().flex_1().min_w(0).truncate().child(kelv::text(entry_title(entry))))
                            .child(uikit::icon("chevron-right", 10, palette.text_faint))
                            .on_mouse_down(kelv::MouseButton::left,
                                           cx.listener<kelv::MouseDownEvent>([path = entry.path](ExplorerView& view,
@@ -160,17 +165,7 @@ kelv::AnyElement ExplorerView::render_inactive_pane(std::size_t pane_index, kelv
     for (std::size_t index = 0; index < shown; ++index) {
         const core::Entry* entry = rows.entry(index);
         if (entry == nullptr) continue;
-        auto row = kelv::div()
-                       .flex()
-                       .flex_row()
-                       .items_center()
-                       .gap(6)
-                       .h(list_row_height)
-                       .flex_none()
-                       .px(details_side_padding)
-                       .text_size(12.5f)
-                       .child(entry_icon_element(*entry, palette, 16))
-                       .child(kelv::div().flex_1().min_w(0).truncate().child(kelv::text(entry_title(*entry))));
+        auto row = plain_entry_row(*entry, palette, details_side_padding);
         if (rows.selected(*entry)) row = std::move(row).bg(uikit::hsla(palette.hover));
         list = std::move(list).child(std::move(row));
     }

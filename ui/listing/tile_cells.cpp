@@ -5,6 +5,24 @@
 
 namespace vorna::ui {
 
+namespace {
+
+// A full-width line of the tile's text, centred.
+kelv::Div tile_text_box(float size, uikit::Rgba color) {
+    return kelv::div()
+        .w_full()
+        .flex()
+        .flex_col()
+        .items_stretch()
+        .px(4)
+        .text_size(size)
+        .text_color(uikit::hsla(color))
+        .text_center()
+        .overflow_hidden();
+}
+
+} // namespace
+
 kelv::AnyElement tile_preview_box(const core::Entry& entry, bool compact, const uikit::Palette& palette,
                                   float box_height, float icon_size) {
     auto box = kelv::div()
@@ -25,34 +43,14 @@ kelv::AnyElement tile_preview_box(const core::Entry& entry, bool compact, const 
 }
 
 kelv::AnyElement tile_name_label(const core::Entry& entry, bool selected, const uikit::Palette& palette) {
-    return kelv::div()
-        .w_full()
-        .flex()
-        .flex_col()
-        .items_stretch()
-        .px(4)
-        .text_size(12)
+    return tile_text_box(12, palette.text)
         .font_weight(selected ? kelv::FontWeight::medium : kelv::FontWeight::normal)
-        .text_color(uikit::hsla(palette.text))
-        .text_center()
         .line_clamp(2)
-        .overflow_hidden()
         .child(kelv::text(entry_title(entry)));
 }
 
 kelv::AnyElement tile_detail_label(std::string text, const uikit::Palette& palette) {
-    return kelv::div()
-        .w_full()
-        .flex()
-        .flex_col()
-        .items_stretch()
-        .px(4)
-        .text_size(11)
-        .text_color(uikit::hsla(palette.text_faint))
-        .text_center()
-        .truncate()
-        .overflow_hidden()
-        .child(kelv::text(std::move(text)));
+    return tile_text_box(11, palette.text_faint).truncate().child(kelv::text(std::move(text)));
 }
 
 kelv::Div tile_frame(kelv::Div element, bool selected, const uikit::Palette& palette) {
