@@ -7,6 +7,7 @@
 
 #include "core/entry/entry.h"
 #include "core/view_state/view_state.h"
+#include "kelv/app/app.h"
 #include "kelv/element/element.h"
 #include "ui/listing/listing_cells.h"
 

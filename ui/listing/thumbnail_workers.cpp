@@ -4,6 +4,7 @@
 #include "core/entry/file_kind.h"
 #include "core/thumbnails/thumbnail_cache.h"
 #include "platform/app_env/data_folder.h"
+#include "ui/listing/listing_state.h"
 
 namespace vorna::ui {
 

@@ -1,5 +1,6 @@
 #include "ui/listing/tile_cells.h"
 
+#include "kelv/element/media.h"
 #include "ui/listing/listing_cells.h"
 #include "ui/listing/thumbnail_cell.h"
 
