@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -159,6 +161,8 @@ protected:
 struct DumpNode {
     std::string element_id, role, label;
     double x = 0, y = 0, width = 0, height = 0;
+    std::vector<std::string> states;
+    bool has_state(std::string_view state) const { return std::ranges::find(states, state) != states.end(); }
 };
 
 inline std::vector<DumpNode> dump_nodes(const std::string& dump) {
@@ -170,6 +174,9 @@ inline std::vector<DumpNode> dump_nodes(const std::string& dump) {
         nodes.push_back({node.find("element_id")->as_string(), node.find("role")->as_string(),
                          node.find("label")->as_string(), bounds.at(0).as_double(), bounds.at(1).as_double(),
                          bounds.at(2).as_double(), bounds.at(3).as_double()});
+        if (const auto* states = node.find("states"); states != nullptr && states->is_array()) {
+            for (const core::json::JsonValue& state : states->as_array()) nodes.back().states.push_back(state.as_string());
+        }
     }
     return nodes;
 }

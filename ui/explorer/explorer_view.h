@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -37,6 +38,7 @@
 #include "ui/explorer/messages.h"
 #include "ui/explorer/parked_sessions.h"
 #include "ui/explorer/sheets.h"
+#include "ui/listing/listing_state.h"
 
 namespace vorna::ui {
 
@@ -125,6 +127,16 @@ struct ExplorerView {
     std::shared_ptr<TileSliderCell> tile_slider = std::make_shared<TileSliderCell>();
     std::optional<ContextMenu> context_menu;
     std::vector<ArchiveJob> archive_jobs;
+
+    // ---- listing (ui/listing)
+    std::shared_ptr<ListingCells> listing_cells = std::make_shared<ListingCells>();
+    ColumnResize column_resize;
+    std::uint8_t resized_column = no_column;
+    kelv::ScrollHandle table_scroll;
+    TableThumbDrag table_thumb_drag;
+    std::optional<InlineRenameField> rename_field;
+    std::map<std::string, ColumnFolder> column_folders; // columns mode, by folder path
+    std::shared_ptr<ThumbnailSubscription> thumbnail_subscription; // ends with the window
 
     // ---- effects
     std::optional<PendingOperation> pending_operation;
@@ -230,6 +242,28 @@ struct ExplorerView {
     void activate_context_menu_item(std::size_t index, kelv::Window& window, Cx& cx);
     // The layers over the content, bottom first.
     std::vector<kelv::AnyElement> render_overlay_layers(kelv::Window& window, Cx& cx);
+
+    // ---- listing (ui/listing): the panes under the chrome
+    // pane_view.cpp: every pane of the window; the focused one in its view mode.
+    std::vector<kelv::AnyElement> render_panes(const core::PaneSnapshot& pane, kelv::Window& window, Cx& cx);
+    kelv::AnyElement render_listing(const core::PaneSnapshot& pane, kelv::Window& window, Cx& cx);
+    // details_table.cpp: the details and grouped modes.
+    kelv::AnyElement render_file_table(const core::PaneSnapshot& pane, kelv::Window& window, Cx& cx);
+    // list_views.cpp: the list and columns modes, and inactive panes.
+    kelv::AnyElement render_simple_list(const core::PaneSnapshot& pane, kelv::Window& window, Cx& cx);
+    kelv::AnyElement render_column_view(const core::PaneSnapshot& pane, kelv::Window& window, Cx& cx);
+    kelv::AnyElement render_inactive_pane(std::size_t pane_index, kelv::Window& window, Cx& cx);
+    // tile_grid.cpp: the icons and gallery modes.
+    kelv::AnyElement render_tile_grid(const core::PaneSnapshot& pane, bool gallery, kelv::Window& window, Cx& cx);
+    // row_input.cpp: pointer input on rows, tiles and the table.
+    void press_entry(std::size_t position, const kelv::MouseDownEvent& event, Cx& cx);
+    void right_press_entry(std::size_t position, Cx& cx);
+    void root_mouse_up(const kelv::MouseUpEvent& event, kelv::Window& window, Cx& cx);
+    void listing_mouse_move(const kelv::MouseMoveEvent& event, kelv::Window& window, Cx& cx);
+    // inline_rename.cpp
+    std::optional<kelv::AnyElement> render_rename_field(const core::Entry& entry, float height, kelv::Window& window,
+                                                        Cx& cx);
+    void commit_inline_rename(Cx& cx);
 
     // ---- launch requests (launch_requests.cpp)
     void open_launch_request(const LaunchRequest& request, Cx& cx);

@@ -47,7 +47,7 @@ kelv::AnyElement ExplorerView::render(kelv::Window& window, Cx& cx) {
                            .min_w(0)
                            .h_full()
                            .flex_col()
-                           .child(kelv::div().id("explorer-content").flex_1().min_w(0).min_h(0).flex_row())
+                           .child(kelv::div().id("explorer-content").flex_1().min_w(0).min_h(0).flex_row().child(render_listing(pane, window, cx)))
                            .child(uikit::divider(palette))
                            .child(render_status_bar(pane, window, cx));
     auto body = kelv::div()
@@ -70,6 +70,8 @@ kelv::AnyElement ExplorerView::render(kelv::Window& window, Cx& cx) {
                     .bg(uikit::hsla(palette.background))
                     .text_color(uikit::hsla(palette.text))
                     .on_key_down(cx.listener(&ExplorerView::on_key_down))
+                    .on_mouse_move(cx.listener(&ExplorerView::listing_mouse_move))
+                    .on_mouse_up(kelv::MouseButton::left, cx.listener(&ExplorerView::root_mouse_up))
                     .on_action<actions::AppCommand>(cx.listener<actions::AppCommand>(
                         [](ExplorerView& view, const actions::AppCommand& command, kelv::Window& window, Cx& cx) {
                             view.dispatch_app_command(command.id, window, cx);

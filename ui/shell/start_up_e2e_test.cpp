@@ -233,5 +233,117 @@ TEST_F(ExplorerOnX11, TheLaunchersExitQuitsWhenNothingHoldsTheProgram) {
     EXPECT_NE(log.find("[instance] stop LauncherExited Quit\n"), std::string::npos) << log;
 }
 
+TEST_F(ExplorerOnX11, TheListingSwitchesModesOpensAFolderAndRenamesInPlace) {
+    // A prepared folder: a subfolder holding two files and a picture.
+    const std::filesystem::path photos = start / "photos";
+    std::filesystem::create_directories(photos);
+    std::ofstream(photos / "alpha.txt") << "a";
+    std::ofstream(photos / "beta.txt") << "b";
+    vorna::testing::GrabbedImage picture{.width = 48, .height = 32, .bgrx = {}};
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            picture.bgrx.insert(picture.bgrx.end(), {std::uint8_t(x * 5), std::uint8_t(y * 7), 200, 0});
+        }
+    }
+    ASSERT_TRUE(vorna::testing::write_png(photos / "colours.png", picture));
+
+    RunningChild program = launch({start.string()});
+    const std::optional<std::uint32_t> window = window_of(program.pid());
+    ASSERT_TRUE(window) << output();
+    const std::string window_id = std::to_string(*window);
+
+    std::vector<DumpNode> nodes;
+    const auto wait_for_dump = [&](const std::function<bool()>& ready) {
+        return eventually([&] {
+            for (const auto& entry : std::filesystem::directory_iterator(temp / "dumps")) {
+                nodes = dump_nodes(read_text(entry.path()));
+            }
+            return ready();
+        });
+    };
+    const auto find = [&](const std::function<bool(const DumpNode&)>& match) -> std::optional<DumpNode> {
+        for (const DumpNode& node : nodes) {
+            if (match(node)) return node;
+        }
+        return std::nullopt;
+    };
+    const auto by_id = [](std::string id) { return [id](const DumpNode& node) { return node.element_id == id; }; };
+    const auto row_named = [](std::string name) {
+        return [name](const DumpNode& node) { return node.role == "row" && node.label == name; };
+    };
+    const auto point_at = [&](const DumpNode& node) {
+        return xdotool({"mousemove", "--window", window_id, std::to_string(static_cast<int>(node.x + node.width / 2)),
+                        std::to_string(static_cast<int>(node.y + node.height / 2))});
+    };
+    const auto click_at = [&](const DumpNode& node) { return point_at(node) && xdotool({"click", "1"}); };
+    const auto saved_folder = [&] {
+        auto panes = saved_panes();
+        return panes ? current_folder(panes->front()) : std::string();
+    };
+
+    // Details first: a row per entry.
+    ASSERT_TRUE(wait_for_dump([&] { return find(by_id("rows")) && find(row_named("photos")); }));
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window_id}));
+
+    // The status bar's buttons and the View menu switch modes.
+    ASSERT_TRUE(click_at(*find(by_id("status:view:icons"))));
+    ASSERT_TRUE(wait_for_dump([&] { return find(by_id("grid")) && find(by_id("tile:0")); }));
+    ASSERT_TRUE(click_at(*find(by_id("cmd:view"))));
+    ASSERT_TRUE(wait_for_dump([&] { return find(by_id("dropdown:view:list")).has_value(); }));
+    ASSERT_TRUE(click_at(*find(by_id("dropdown:view:list"))));
+    ASSERT_TRUE(wait_for_dump([&] { return find(by_id("simple")) && !find(by_id("grid")); }));
+    ASSERT_TRUE(click_at(*find(by_id("status:view:details"))));
+    ASSERT_TRUE(wait_for_dump([&] { return find(by_id("rows")) && find(row_named("photos")); }));
+
+    // A double click opens the subfolder.
+    ASSERT_TRUE(point_at(*find(row_named("photos"))));
+    ASSERT_TRUE(xdotool({"click", "--repeat", "2", "--delay", "80", "1"}));
+    EXPECT_TRUE(eventually([&] { return saved_folder() == photos.string(); }))
+        << read_text(temp / "data" / "explorer" / "workspace.json");
+    ASSERT_TRUE(wait_for_dump([&] { return find(row_named("alpha.txt")).has_value(); }));
+
+    // Down selects the first row; Shift+F2 renames it in place with its stem selected.
+    ASSERT_TRUE(xdotool({"key", "Down"}));
+    ASSERT_TRUE(wait_for_dump([&] {
+        const auto row = find(by_id("row:0"));
+        return row && row->label == "alpha.txt" && row->has_state("selected");
+    }));
+    ASSERT_TRUE(xdotool({"key", "shift+F2"}));
+    ASSERT_TRUE(wait_for_dump([&] { return find(by_id("rename-field")).has_value(); }));
+    ASSERT_TRUE(xdotool({"type", "--delay", "20", "omega"}));
+    ASSERT_TRUE(xdotool({"key", "Return"}));
+    EXPECT_TRUE(eventually([&] { return std::filesystem::exists(photos / "omega.txt"); }));
+    EXPECT_FALSE(std::filesystem::exists(photos / "alpha.txt"));
+
+    // The icons grid, with the picture's thumbnail.
+    ASSERT_TRUE(wait_for_dump([&] { return find(by_id("status:view:icons")).has_value(); }));
+    ASSERT_TRUE(click_at(*find(by_id("status:view:icons"))));
+    ASSERT_TRUE(wait_for_dump([&] { return find(by_id("grid")) && find(by_id("tile:2")); }));
+    std::optional<vorna::testing::GrabbedImage> image;
+    EXPECT_TRUE(eventually([&] {
+        for (const auto& entry : std::filesystem::directory_iterator(temp / "dumps")) nodes = dump_nodes(read_text(entry.path()));
+        auto grabbed = vorna::testing::grab_window(server->display(), *window);
+        if (!grabbed) return false;
+        image = std::move(*grabbed);
+        // The thumbnail's own colours show inside its tile.
+        const std::optional<DumpNode> tile = find(row_named("colours.png"));
+        if (!tile) return false;
+        for (int y = static_cast<int>(tile->y); y < static_cast<int>(tile->y + tile->height); ++y) {
+            for (int x = static_cast<int>(tile->x); x < static_cast<int>(tile->x + tile->width); ++x) {
+                const std::uint32_t c = image->rgb(x, y);
+                const std::uint32_t r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
+                if (r >= 190 && r <= 210 && g < 150 && b >= 100) return true;
+            }
+        }
+        return false;
+    })) << "the picture's thumbnail never showed";
+    if (const char* shots = std::getenv("VORNA_TEST_SCREENSHOTS"); shots != nullptr && image) {
+        (void)vorna::testing::write_png(std::filesystem::path(shots) / "explorer-icons-grid.png", *image);
+    }
+
+    ASSERT_TRUE(vorna::testing::send_delete_window(server->display(), *window));
+    EXPECT_EQ(program.wait(10s).exit_code, 0) << output();
+}
+
 } // namespace
 } // namespace vorna::ui

@@ -1,0 +1,236 @@
+// The details table: a header of sortable, movable and resizable columns
+// over a virtual list of rows ("rows") that builds only the rows in view,
+// reading each from the listing model by index. The table scrolls sideways
+// under its own scroll bar ("table-x-bar") when its columns are wider than
+// the pane. The grouped mode is this table with the group headers drawn as
+// rows of their own.
+#include <cmath>
+
+#include "core/text/date_format.h"
+#include "core/view_state/column_resize.h"
+#include "kelv/element/media.h"
+#include "kelv/element/virtual_list.h"
+#include "kelv/window/window.h"
+#include "uikit/icons.h"
+#include "ui/explorer/explorer_view.h"
+#include "ui/listing/group_headers.h"
+#include "ui/listing/listing_cells.h"
+#include "ui/listing/listing_rows.h"
+#include "ui/listing/pane_rows.h"
+#include "ui/listing/table_scroll.h"
+
+namespace vorna::ui {
+
+namespace {
+
+constexpr float header_height = 28;
+constexpr float resize_handle_width = 6;
+constexpr float scroll_bar_height = 10;
+
+// A header cell being dragged to another place.
+struct ColumnMove {
+    std::string label;
+    std::size_t position = 0;
+    core::ListColumn column = core::ListColumn::name;
+};
+
+float table_width(const std::vector<core::ListColumn>& columns, const core::ViewState& state) {
+    float width = 2 * details_side_padding;
+    for (core::ListColumn column : columns) width += static_cast<float>(state.column_width(column));
+    return width;
+}
+
+} // namespace
+
+kelv::AnyElement ExplorerView::render_file_table(const core::PaneSnapshot& pane, kelv::Window&, Cx& cx) {
+    const core::UiLanguage lang = language();
+    const std::vector<core::ListColumn> columns = details_column_order(pane.visible_columns);
+    const float width = table_width(columns, screen.view_state);
+
+    // ---- header
+    auto header = kelv::div()
+                      .id("table-header")
+                      .role("row")
+                      .flex()
+                      .flex_row()
+                      .flex_none()
+                      .w(width)
+                      .h(header_height)
+                      .px(details_side_padding)
+                      .items_center()
+                      .border_b(1)
+                      .border_color(uikit::hsla(palette.separator))
+                      .text_size(12)
+                      .text_color(uikit::hsla(palette.text_secondary));
+    const kelv::Hsla drop_mark = uikit::hsla(palette.accent_soft);
+    for (std::size_t position = 0; position < columns.size(); ++position) {
+        const core::ListColumn column = columns[position];
+        const auto column_number = static_cast<std::uint64_t>(column);
+        const float column_width = static_cast<float>(screen.view_state.column_width(column));
+        std::string title = column_title(lang, column);
+        auto label = kelv::div().flex_1().min_w(0).truncate().child(kelv::text(title));
+        auto cell = kelv::div()
+                        .id(kelv::ElementId("column", column_number))
+                        .role("columnheader")
+                        .aria_label(title)
+                        .relative_position()
+                        .flex()
+                        .flex_row()
+                        .items_center()
+                        .flex_none()
+                        .w(column_width)
+                        .h_full()
+                        .pl(position == 0 ? 24 : 8)
+                        .pr(resize_handle_width)
+                        .cursor_pointer()
+                        .child(std::move(label));
+        if (pane.settings.sort_key == column) {
+            cell = std::move(cell).aria_state(pane.settings.ascending ? "ascending" : "descending").child(
+                uikit::icon(pane.settings.ascending ? "chevron-up" : "chevron-down", 10, palette.text_secondary));
+        }
+        cell = std::move(cell).on_click(cx.listener<kelv::ClickEvent>(
+            [column](ExplorerView& view, const kelv::ClickEvent&, kelv::Window&, Cx& cx) {
+                view.dispatch({core::ScreenCommand::SortBy{column}}, cx);
+            }));
+        cell = std::move(cell).on_mouse_down(kelv::MouseButton::right,
+                                             cx.listener<kelv::MouseDownEvent>([](ExplorerView&, const kelv::MouseDownEvent&,
+                                                                                  kelv::Window&, Cx&) {
+                                                 // The columns menu opens here once the context menus have it.
+                                             }));
+        if (position >= 1) {
+            ColumnMove move{title, position, column};
+            cell = std::move(cell)
+                       .on_drag<ColumnMove>(std::move(move),
+                                            [palette = palette](const ColumnMove& moved, kelv::Window&, kelv::App&) -> kelv::AnyElement {
+                                                return kelv::div()
+                                                    .px(8)
+                                                    .py(4)
+                                                    .rounded(4)
+                                                    .bg(uikit::hsla(palette.elevated))
+                                                    .text_size(12)
+                                                    .child(kelv::text(moved.label));
+                                            })
+                       .drag_over<ColumnMove>([drop_mark](kelv::Style& style) { style.background = drop_mark; })
+                       .on_drop<ColumnMove>([weak = cx.weak_entity(), position](const ColumnMove& moved, kelv::Window&,
+                                                                                 kelv::App& app) {
+                           weak.update(app, [&](ExplorerView& view, Cx& cx) {
+                               view.dispatch({core::ScreenCommand::MoveColumn{.to = position, .column = moved.column}}, cx);
+                           });
+                       });
+        }
+        // The resize handle on the cell's right edge.
+        auto handle = kelv::div()
+                          .id(kelv::ElementId("column-resize", column_number))
+                          .absolute()
+                          .top(0)
+                          .right(0)
+                          .w(resize_handle_width)
+                          .h_full()
+                          .cursor(kelv::CursorStyle::resize_left_right)
+                          .child(kelv::div().absolute().top(6).bottom(6).right(0).w(1).bg(uikit::hsla(palette.separator)))
+                          .on_mouse_down(kelv::MouseButton::left,
+                                         cx.listener<kelv::MouseDownEvent>([column, column_width](
+                                                                               ExplorerView& view, const kelv::MouseDownEvent& e,
+                                                                               kelv::Window& window, Cx& cx) {
+                                             view.column_resize = ColumnResize{e.position.x, static_cast<std::uint8_t>(column),
+                                                                               column_width};
+                                             window.prevent_default();
+                                             window.stop_propagation();
+                                             cx.notify();
+                                         }));
+        cell = std::move(cell).child(std::move(handle));
+        header = std::move(header).child(std::move(cell));
+    }
+
+    // ---- rows
+    const PaneRows rows(screen, screen.workspace.active_pane);
+    const DateContext dates{current_year, utc_offset_seconds};
+    auto list = kelv::virtual_list(cx, "rows", rows.count(),
+                                   [columns, dates](ExplorerView& view, const kelv::ItemPlace& at, kelv::Window& window, Cx& cx) {
+                                       const PaneRows rows(view.screen, view.screen.workspace.active_pane);
+                                       if (at.index >= rows.count()) return kelv::AnyElement(kelv::div());
+                                       if (rows.entry(at.index) == nullptr) {
+                                           return group_header_row(view.language(), rows, at.index, view.palette);
+                                       }
+                                       return view_details_row(view, rows, at.index, columns, dates, window, cx);
+                                   })
+                    .item_height(details_row_height)
+                    .track(listing_scroll)
+                    .w(width)
+                    .flex_1()
+                    .min_h(0);
+
+    auto table = kelv::div()
+                     .id("file-table")
+                     .flex()
+                     .flex_col()
+                     .w(width)
+                     .h_full()
+                     .flex_none()
+                     .child(std::move(header))
+                     .child(std::move(list));
+
+    // ---- the sideways scroll bar, when the columns are wider than the pane
+    const float viewport = table_scroll.viewport().width;
+    const float overflow = std::max(table_scroll.content_size().width - viewport, 0.f);
+    auto frame = kelv::div()
+                     .id("table-frame")
+                     .flex_1()
+                     .min_h(0)
+                     .w_full()
+                     .flex()
+                     .flex_col()
+                     .child(kelv::div()
+                                .id("table-viewport")
+                                .flex_1()
+                                .min_h(0)
+                                .w_full()
+                                .overflow_x_scroll()
+                                .overflow_y_hidden()
+                                .track_scroll(table_scroll)
+                                .child(std::move(table)));
+    if (viewport > 0 && overflow > 0.5f) {
+        const float thumb = table_thumb_width(viewport, overflow);
+        const float offset = table_scroll.offset().x;
+        const float thumb_left = overflow > 0 ? offset / overflow * (viewport - thumb) : 0;
+        auto bar = kelv::div()
+                       .id("table-x-bar")
+                       .relative_position()
+                       .w_full()
+                       .h(scroll_bar_height)
+                       .flex_none()
+                       .bg(uikit::hsla(palette.muted))
+                       .on_mouse_down(kelv::MouseButton::left,
+                                      cx.listener<kelv::MouseDownEvent>([](ExplorerView& view, const kelv::MouseDownEvent& e,
+                                                                           kelv::Window& window, Cx& cx) {
+                                          window.stop_propagation();
+                                          const std::optional<kelv::Bounds> track = window.element_bounds("table-x-bar");
+                                          const float v = view.table_scroll.viewport().width;
+                                          const float o = std::max(view.table_scroll.content_size().width - v, 0.f);
+                                          const float left = track ? track->left() : 0;
+                                          view.table_scroll.set_offset({table_offset_for_track_press(left, e.position.x, v, o),
+                                                                        view.table_scroll.offset().y});
+                                          cx.notify();
+                                      }))
+                       .child(kelv::div()
+                                  .id("table-x-thumb")
+                                  .absolute()
+                                  .top(2)
+                                  .left(thumb_left)
+                                  .w(thumb)
+                                  .h(scroll_bar_height - 4)
+                                  .rounded(3)
+                                  .bg(uikit::hsla(palette.text_faint))
+                                  .on_mouse_down(kelv::MouseButton::left,
+                                                 cx.listener<kelv::MouseDownEvent>([](ExplorerView& view, const kelv::MouseDownEvent& e,
+                                                                                      kelv::Window& window, Cx&) {
+                                                     window.stop_propagation();
+                                                     view.table_thumb_drag = TableThumbDrag{true, e.position.x,
+                                                                                            view.table_scroll.offset().x};
+                                                 })));
+        frame = std::move(frame).child(std::move(bar));
+    }
+    return frame;
+}
+
+} // namespace vorna::ui

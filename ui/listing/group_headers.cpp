@@ -1,0 +1,73 @@
+#include "ui/listing/group_headers.h"
+
+#include "core/text/date_format.h"
+#include "core/text/kind_names.h"
+#include "core/text/placeholders.h"
+#include "core/text/ui_text.h"
+#include "kelv/element/media.h"
+#include "ui/listing/listing_rows.h"
+#include "ui/listing/pane_rows.h"
+
+namespace vorna::ui {
+
+namespace {
+
+namespace group_text {
+constexpr core::TextId folders = 589;
+constexpr core::TextId unknown_size = 591; // the size classes follow in order
+constexpr core::TextId month = 598;
+constexpr core::TextId no_date = 599;
+constexpr core::TextId items = 600;
+} // namespace group_text
+
+std::string text(core::UiLanguage language, core::TextId id) { return std::string(core::ui_text(language, id)); }
+
+} // namespace
+
+std::string group_header_label(core::UiLanguage language, const core::GroupKey& key) {
+    return std::visit(
+        [&](const auto& value) -> std::string {
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, core::GroupKey::Folders>) {
+                return text(language, group_text::folders);
+            } else if constexpr (std::is_same_v<T, core::GroupKey::Kind>) {
+                return core::localized_kind_name(language, value.label);
+            } else if constexpr (std::is_same_v<T, core::GroupKey::Letter>) {
+                return value.letter;
+            } else if constexpr (std::is_same_v<T, core::GroupKey::Size>) {
+                return text(language, static_cast<core::TextId>(group_text::unknown_size + static_cast<int>(value.bucket)));
+            } else {
+                if (!value.date) return text(language, group_text::no_date);
+                return core::fill_placeholders(core::ui_text(language, group_text::month),
+                                               {{"year", std::to_string(value.date->year)},
+                                                {"month", core::month_label(language, value.date->month)}});
+            }
+        },
+        key.value);
+}
+
+kelv::AnyElement group_header_row(core::UiLanguage language, const PaneRows& rows, std::size_t index,
+                                  const uikit::Palette& palette) {
+    const auto& header = std::get<core::GroupHeaderRow>(rows.row(index));
+    const std::string label = group_header_label(language, header.key);
+    const std::string count = core::fill_placeholders(core::ui_text(language, group_text::items),
+                                                      {{"n", std::to_string(header.count)}});
+    return kelv::div()
+        .id(kelv::ElementId("group", index))
+        .role("heading")
+        .aria_label(label)
+        .w_full()
+        .h(details_row_height)
+        .flex()
+        .flex_row()
+        .items_center()
+        .gap(8)
+        .px(details_side_padding)
+        .bg(uikit::hsla(palette.surface))
+        .border_b(1)
+        .border_color(uikit::hsla(palette.separator))
+        .child(kelv::div().text_size(12).font_weight(kelv::FontWeight::semibold).child(kelv::text(label)))
+        .child(kelv::div().text_size(11).text_color(uikit::hsla(palette.text_faint)).child(kelv::text(count)));
+}
+
+} // namespace vorna::ui

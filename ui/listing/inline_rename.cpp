@@ -1,0 +1,66 @@
+// Inline rename: the name of the row being renamed becomes a text field
+// with the name's stem selected. Typing edits the reducer's rename text,
+// Enter (or a press elsewhere in the listing) commits it, Escape drops it.
+#include "core/path/path.h"
+#include "kelv/element/text_input.h"
+#include "kelv/window/window.h"
+#include "ui/explorer/explorer_view.h"
+#include "ui/listing/inline_rename.h"
+
+namespace vorna::ui {
+
+std::size_t rename_stem_length(std::string_view name, bool is_file) {
+    if (!is_file) return name.size();
+    const std::size_t dot = name.rfind('.');
+    // A leading dot names a hidden file, not an extension.
+    if (dot == std::string_view::npos || dot == 0) return name.size();
+    return dot;
+}
+
+std::optional<kelv::AnyElement> ExplorerView::render_rename_field(const core::Entry& entry, float height,
+                                                                  kelv::Window& window, Cx& cx) {
+    const auto tab = screen.views.find(screen.focused_tab_id());
+    if (tab == screen.views.end() || !tab->second.rename) return std::nullopt;
+    const core::RenameState& rename = *tab->second.rename;
+    if (!rename_field || rename_field->path != rename.path) {
+        rename_field.emplace();
+        rename_field->path = rename.path;
+        kelv::TextInputHandle& input = rename_field->input;
+        input.set_text(rename.text);
+        const auto& state = input.state();
+        state->anchor = 0;
+        state->head = rename_stem_length(rename.text, entry.is_file);
+        input.on_change([weak = cx.weak_entity()](const std::string& text, kelv::Window&, kelv::App& app) {
+            weak.update(app, [&](ExplorerView& view, Cx& cx) { view.dispatch({core::ScreenCommand::SetRenameText{text}}, cx); });
+        });
+        input.on_submit([weak = cx.weak_entity()](const std::string&, kelv::Window&, kelv::App& app) {
+            weak.update(app, [&](ExplorerView& view, Cx& cx) { view.commit_inline_rename(cx); });
+        });
+        input.focus_handle().focus(window);
+    }
+    return kelv::div()
+        .id("rename-field")
+        .role("group")
+        .aria_label(entry.name)
+        .flex_1()
+        .min_w(0)
+        .h(height)
+        .px(4)
+        .flex()
+        .items_center()
+        .rounded(4)
+        .bg(uikit::hsla(palette.field))
+        .border(1)
+        .border_color(uikit::hsla(palette.accent))
+        .child(kelv::text_input(rename_field->input).w_full());
+}
+
+void ExplorerView::commit_inline_rename(Cx& cx) {
+    if (!rename_field) return;
+    const std::string text = rename_field->input.text();
+    rename_field.reset();
+    dispatch({core::ScreenCommand::SetRenameText{text}}, cx);
+    dispatch({core::ScreenCommand::CommitRename{}}, cx);
+}
+
+} // namespace vorna::ui

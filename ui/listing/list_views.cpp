@@ -1,0 +1,180 @@
+// The list mode ("simple"), the columns mode ("columns": the folders from
+// the top of the place down to the current one side by side, each listing
+// its folder, the current one from the listing model and the others as read
+// for this view), and the short plain list of a pane without focus
+// ("inactive-list", at most 500 rows).
+#include "core/entry/listing_sort.h"
+#include "core/path/path.h"
+#include "core/screen/load_listing.h"
+#include "kelv/element/media.h"
+#include "kelv/element/virtual_list.h"
+#include "kelv/window/window.h"
+#include "uikit/icons.h"
+#include "ui/explorer/explorer_view.h"
+#include "ui/listing/listing_rows.h"
+#include "ui/listing/pane_rows.h"
+
+namespace vorna::ui {
+
+namespace {
+
+constexpr std::size_t inactive_row_limit = 500;
+constexpr float column_view_width = 240;
+
+// A plain row: the entry's icon and name.
+kelv::Div plain_entry_row(const core::Entry& entry, const uikit::Palette& palette, float side_padding) {
+    return kelv::div()
+        .flex()
+        .flex_row()
+        .items_center()
+        .gap(6)
+        .h(list_row_height)
+        .flex_none()
+        .px(side_padding)
+        .text_size(12.5f)
+        .child(entry_icon_element(entry, palette, 16))
+        .child(kelv::div().flex_1().min_w(0).truncate().child(kelv::text(entry_title(entry))));
+}
+
+} // namespace
+
+kelv::AnyElement ExplorerView::render_simple_list(const core::PaneSnapshot&, kelv::Window&, Cx& cx) {
+    const PaneRows rows(screen, screen.workspace.active_pane);
+    return kelv::virtual_list(cx, "simple", rows.count(),
+                              [](ExplorerView& view, const kelv::ItemPlace& at, kelv::Window& window, Cx& cx) {
+                                  const PaneRows rows(view.screen, view.screen.workspace.active_pane);
+                                  if (at.index >= rows.count()) return kelv::AnyElement(kelv::div());
+                                  if (rows.entry(at.index) == nullptr) {
+                                      return kelv::AnyElement(kelv::div().h(list_row_height).w_full());
+                                  }
+                                  return view_list_row(view, rows, at.index, window, cx);
+                              })
+        .item_height(list_row_height)
+        .track(listing_scroll)
+        .pt(4)
+        .flex_1()
+        .min_h(0)
+        .w_full();
+}
+
+kelv::AnyElement ExplorerView::render_column_view(const core::PaneSnapshot& pane, kelv::Window& window, Cx& cx) {
+    const std::vector<std::string>& hierarchy = pane.hierarchy;
+    auto strip = kelv::div().id("column-strip").flex().flex_row().h_full().flex_none();
+    // Folders above the current one: read once for this view, in the background.
+    for (std::size_t level = 0; level + 1 < hierarchy.size(); ++level) {
+        const std::string& folder = hierarchy[level];
+        if (!column_folders.contains(folder)) {
+            column_folders.emplace(folder, ColumnFolder{});
+            cx.spawn([weak = cx.weak_entity(), fs = services.fs, language = language(), folder](kelv::AsyncApp& app)
+                         -> kelv::Task<void> {
+                  kelv::Task<std::optional<core::ScreenCommand>> job = app.background().spawn([fs, language, folder] {
+                      return core::run_load_listing(static_cast<int>(language), *fs,
+                                                    core::ScreenEffect{core::ScreenEffect::LoadChildren{folder, 0}});
+                  });
+                  std::optional<core::ScreenCommand> result = co_await job;
+                  weak.update(app.app(), [&](ExplorerView& view, Cx& cx) {
+                      ColumnFolder& slot = view.column_folders[folder];
+                      slot.loading = false;
+                      const auto* loaded = result ? std::get_if<core::ScreenCommand::ChildrenLoaded>(&result->value) : nullptr;
+                      if (loaded == nullptr) {
+                          slot.failed = true;
+                      } else {
+                          for (const core::Entry& entry : loaded->entries) {
+                              if (!entry.is_file && (!entry.hidden || view.screen.views[view.screen.focused_tab_id()].view.show_hidden)) {
+                                  slot.entries.push_back(entry);
+                              }
+                          }
+                          core::sort_entries(slot.entries, core::ColumnKind::name, true, {});
+                      }
+                      cx.notify();
+                  });
+              }).detach();
+        }
+        const ColumnFolder& listed = column_folders[folder];
+        const std::string& next = hierarchy[level + 1];
+        auto column = kelv::div()
+                          .id(kelv::ElementId("column-folder", level))
+                          .flex()
+                          .flex_col()
+                          .w(column_view_width)
+                          .h_full()
+                          .flex_none()
+                          .overflow_y_scroll()
+                          .py(4)
+                          .border_r(1)
+                          .border_color(uikit::hsla(palette.separator));
+        for (const core::Entry& entry : listed.entries) {
+            const bool on_path = core::path_key(entry.path) == core::path_key(next);
+            auto row = plain_entry_row(entry, palette, 8)
+                           .role("row")
+                           .aria_label(entry.name)
+                           .child(uikit::icon("chevron-right", 10, palette.text_faint))
+                           .on_mouse_down(kelv::MouseButton::left,
+                                          cx.listener<kelv::MouseDownEvent>([path = entry.path](ExplorerView& view,
+                                                                                               const kelv::MouseDownEvent&,
+                                                                                               kelv::Window&, Cx& cx) {
+                                              view.dispatch({core::ScreenCommand::Navigate{core::Location{core::Location::Folder{path}}}},
+                                                            cx);
+                                          }));
+            if (on_path) row = std::move(row).aria_state("selected").bg(uikit::hsla(palette.accent_soft));
+            column = std::move(column).child(std::move(row));
+        }
+        strip = std::move(strip).child(std::move(column));
+    }
+    // The current folder, from the listing model.
+    const PaneRows rows(screen, screen.workspace.active_pane);
+    auto current = kelv::virtual_list(cx, "columns", rows.count(),
+                                      [](ExplorerView& view, const kelv::ItemPlace& at, kelv::Window& window, Cx& cx) {
+                                          const PaneRows rows(view.screen, view.screen.workspace.active_pane);
+                                          if (at.index >= rows.count() || rows.entry(at.index) == nullptr) {
+                                              return kelv::AnyElement(kelv::div().h(list_row_height).w_full());
+                                          }
+                                          return view_list_row(view, rows, at.index, window, cx);
+                                      })
+                       .item_height(list_row_height)
+                       .track(listing_scroll)
+                       .py(4)
+                       .w(column_view_width * 1.5f)
+                       .h_full()
+                       .flex_none();
+    (void)window;
+    strip = std::move(strip).child(std::move(current));
+    return kelv::div()
+        .id("column-view")
+        .flex_1()
+        .min_h(0)
+        .w_full()
+        .overflow_x_scroll()
+        .child(std::move(strip));
+}
+
+kelv::AnyElement ExplorerView::render_inactive_pane(std::size_t pane_index, kelv::Window&, Cx& cx) {
+    const PaneRows rows(screen, pane_index);
+    const std::size_t shown = std::min(rows.count(), inactive_row_limit);
+    auto list = kelv::div()
+                    .id(kelv::ElementId("inactive-list", pane_index))
+                    .flex()
+                    .flex_col()
+                    .flex_1()
+                    .min_h(0)
+                    .w_full()
+                    .py(4)
+                    .overflow_y_scroll()
+                    .bg(uikit::hsla(palette.shade))
+                    .text_color(uikit::hsla(palette.text_secondary));
+    for (std::size_t index = 0; index < shown; ++index) {
+        const core::Entry* entry = rows.entry(index);
+        if (entry == nullptr) continue;
+        auto row = plain_entry_row(*entry, palette, details_side_padding);
+        if (rows.selected(*entry)) row = std::move(row).bg(uikit::hsla(palette.hover));
+        list = std::move(list).child(std::move(row));
+    }
+    // A press anywhere in the pane gives it the focus.
+    return std::move(list).on_mouse_down(
+        kelv::MouseButton::left,
+        cx.listener<kelv::MouseDownEvent>([pane_index](ExplorerView& view, const kelv::MouseDownEvent&, kelv::Window&, Cx& cx) {
+            view.dispatch({core::ScreenCommand::FocusPane{pane_index}}, cx);
+        }));
+}
+
+} // namespace vorna::ui

@@ -1,0 +1,91 @@
+#include "ui/listing/listing_cells.h"
+
+#include <algorithm>
+
+#include "core/stores/folder_colours.h"
+#include "core/text/date_format.h"
+#include "core/text/kind_names.h"
+#include "core/text/size_format.h"
+#include "core/text/ui_text.h"
+#include "uikit/file_icon.h"
+#include "ui/chrome/folder_color_store.h"
+
+namespace vorna::ui {
+
+namespace {
+
+// The column titles are catalog texts in column order from "Name".
+constexpr core::TextId first_column_title = 99;
+
+std::string date_text(core::UiLanguage language, const std::optional<double>& seconds, DateContext dates) {
+    if (!seconds) return {};
+    return core::format_date_compact(language, core::whole_seconds(*seconds), dates.current_year, dates.utc_offset);
+}
+
+uikit::Rgba folder_label_color(core::FolderColor color) {
+    switch (color) {
+    case core::FolderColor::gray: return uikit::rgb_hex(0x8E8E93);
+    case core::FolderColor::green: return uikit::rgb_hex(0x34C759);
+    case core::FolderColor::purple: return uikit::rgb_hex(0xAF52DE);
+    case core::FolderColor::blue: return uikit::rgb_hex(0x007AFF);
+    case core::FolderColor::yellow: return uikit::rgb_hex(0xFFCC00);
+    case core::FolderColor::orange: return uikit::rgb_hex(0xFF9500);
+    case core::FolderColor::red: return uikit::rgb_hex(0xFF3B30);
+    }
+    return uikit::rgb_hex(0x8E8E93);
+}
+
+} // namespace
+
+std::string column_cell_text(core::UiLanguage language, const core::Entry& entry, core::ListColumn column,
+                             DateContext dates) {
+    using core::ListColumn;
+    switch (column) {
+    case ListColumn::name: return entry_title(entry);
+    case ListColumn::modified: return date_text(language, entry.modified, dates);
+    case ListColumn::created: return date_text(language, entry.created, dates);
+    case ListColumn::lastUsed: return date_text(language, entry.last_used, dates);
+    case ListColumn::added: return date_text(language, entry.added, dates);
+    case ListColumn::kind: {
+        const std::string korean = entry.kind_label != 0 ? core::kind_name_ko(entry.kind_label, entry.name)
+                                                         : core::kind_name_ko(entry.name, entry.is_file);
+        return core::localized_kind_name(language, korean);
+    }
+    case ListColumn::size:
+        if (!entry.is_file || !entry.size) return "--";
+        return core::format_byte_size(language, *entry.size);
+    case ListColumn::version: return entry.version.value_or("");
+    case ListColumn::description: return entry.description.value_or("");
+    case ListColumn::tags: return {};
+    }
+    return {};
+}
+
+std::string column_title(core::UiLanguage language, core::ListColumn column) {
+    return std::string(core::ui_text(language, static_cast<core::TextId>(first_column_title + static_cast<int>(column))));
+}
+
+std::vector<core::ListColumn> details_column_order(const std::vector<core::ListColumn>& visible) {
+    std::vector<core::ListColumn> order;
+    order.reserve(visible.size() + 1);
+    order.push_back(core::ListColumn::name);
+    for (core::ListColumn column : visible) {
+        if (column != core::ListColumn::name) order.push_back(column);
+    }
+    return order;
+}
+
+const std::string& entry_title(const core::Entry& entry) {
+    return entry.display_name ? *entry.display_name : entry.name;
+}
+
+kelv::AnyElement entry_icon_element(const core::Entry& entry, const uikit::Palette& palette, float size) {
+    const uikit::FileKind kind = uikit::file_kind_of(entry.name, !entry.is_file);
+    std::optional<uikit::Rgba> color;
+    if (!entry.is_file) {
+        if (std::optional<core::FolderColor> label = folder_color_of(entry.path)) color = folder_label_color(*label);
+    }
+    return uikit::kind_glyph(kind, palette, color, size);
+}
+
+} // namespace vorna::ui

@@ -1,0 +1,40 @@
+// What the listing shows of one entry: the text of a details cell, the
+// column titles and order, and the entry's icon.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/entry/entry.h"
+#include "core/text/ui_language.h"
+#include "core/view_state/view_state.h"
+#include "kelv/element/element.h"
+#include "uikit/palette.h"
+
+namespace vorna::ui {
+
+// What dates are shown against: this year's dates show the time instead of the year.
+struct DateContext {
+    std::int64_t current_year = 1970;
+    std::int64_t utc_offset = 0; // seconds east of UTC
+};
+
+// The text of one details cell; empty when the entry has no value there.
+std::string column_cell_text(core::UiLanguage language, const core::Entry& entry, core::ListColumn column,
+                             DateContext dates);
+
+// The header title of a column.
+std::string column_title(core::UiLanguage language, core::ListColumn column);
+
+// The visible columns in display order with the name column first.
+std::vector<core::ListColumn> details_column_order(const std::vector<core::ListColumn>& visible);
+
+// An entry's title: its display name when it has one.
+const std::string& entry_title(const core::Entry& entry);
+
+// The entry's icon at `size` px: its kind glyph, a folder in its colour label.
+kelv::AnyElement entry_icon_element(const core::Entry& entry, const uikit::Palette& palette, float size);
+
+} // namespace vorna::ui

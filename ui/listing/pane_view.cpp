@@ -1,0 +1,156 @@
+// The panes under the chrome. The focused pane draws its place in the view
+// mode the place has; the others draw a short plain list and take the focus
+// on a press. A pane that has nothing to list says why: the place is
+// empty, could not be read, or is still loading.
+#include "core/text/ui_text.h"
+#include "kelv/window/window.h"
+#include "uikit/buttons.h"
+#include "uikit/empty_state.h"
+#include "uikit/frames.h"
+#include "ui/explorer/explorer_view.h"
+#include "ui/listing/pane_rows.h"
+#include "ui/listing/thumbnail_workers.h"
+
+namespace vorna::ui {
+
+namespace {
+
+namespace pane_text {
+constexpr core::TextId trash_empty = 242;
+constexpr core::TextId restore = 243;
+constexpr core::TextId delete_permanently = 244;
+constexpr core::TextId empty_trash = 245;
+constexpr core::TextId folder_empty = 262;
+constexpr core::TextId cannot_open = 601;
+} // namespace pane_text
+
+bool is_trash(const core::PaneSnapshot& pane) { return std::holds_alternative<core::Location::Trash>(pane.location.place); }
+
+} // namespace
+
+kelv::AnyElement ExplorerView::render_listing(const core::PaneSnapshot& pane, kelv::Window& window, Cx& cx) {
+    const core::PaneLayout layout = screen.workspace.layout;
+    auto area = kelv::div().id("panes").flex_1().min_w(0).min_h(0).h_full().flex();
+    if (layout.kind == core::PaneLayout::grid && screen.workspace.panes.size() > 2) {
+        // Two by two: two rows of two panes.
+        std::vector<kelv::AnyElement> panes = render_panes(pane, window, cx);
+        auto top = kelv::div().flex_1().min_h(0).w_full().flex().flex_row();
+        auto bottom = kelv::div().flex_1().min_h(0).w_full().flex().flex_row();
+        for (std::size_t i = 0; i < panes.size(); ++i) {
+            if (i < 2) {
+                top = std::move(top).child(std::move(panes[i]));
+            } else {
+                bottom = std::move(bottom).child(std::move(panes[i]));
+            }
+        }
+        return std::move(area).flex_col().child(std::move(top)).child(std::move(bottom));
+    }
+    area = core::is_rows_layout(layout) ? std::move(area).flex_col() : std::move(area).flex_row();
+    return std::move(area).children_from(render_panes(pane, window, cx));
+}
+
+std::vector<kelv::AnyElement> ExplorerView::render_panes(const core::PaneSnapshot& pane, kelv::Window& window, Cx& cx) {
+    if (!thumbnail_subscription) {
+        // A ready thumbnail draws the window again: the workers' signal posts
+        // a redraw to the main thread, which finds the view if it still lives.
+        const std::uint64_t number = ThumbnailWorkers::shared().subscribe(
+            [foreground = cx.app().foreground_executor(), app = &cx.app(), weak = cx.weak_entity()] {
+                foreground.post([app, weak] { weak.update(*app, [](ExplorerView&, Cx& cx) { cx.notify(); }); });
+            });
+        thumbnail_subscription = std::make_shared<ThumbnailSubscription>(number);
+    }
+
+    const core::UiLanguage lang = language();
+    std::vector<kelv::AnyElement> panes;
+    const std::size_t count = screen.workspace.panes.size();
+    for (std::size_t index = 0; index < count; ++index) {
+        auto frame = kelv::div().id(kelv::ElementId("pane", index)).flex_1().min_w(0).min_h(0).flex().flex_col();
+        if (index > 0) {
+            frame = core::is_rows_layout(screen.workspace.layout) ? std::move(frame).border_t(1) : std::move(frame).border_l(1);
+            frame = std::move(frame).border_color(uikit::hsla(palette.separator));
+        }
+        if (index != screen.workspace.active_pane) {
+            panes.push_back(std::move(frame).child(render_inactive_pane(index, window, cx)));
+            continue;
+        }
+
+        if (is_trash(pane)) {
+            const std::vector<std::string> selected = screen.active_tab_snapshot();
+            const bool has_entries = pane.entry_count > 0;
+            auto banner = kelv::div()
+                              .id("trash-banner")
+                              .flex()
+                              .flex_row()
+                              .items_center()
+                              .gap(8)
+                              .px(16)
+                              .py(8)
+                              .flex_none()
+                              .bg(uikit::hsla(palette.surface))
+                              .border_b(1)
+                              .border_color(uikit::hsla(palette.separator))
+                              .child(kelv::div().flex_1())
+                              .child(uikit::secondary_button(
+                                  {.id = "trash-restore", .label = std::string(core::ui_text(lang, pane_text::restore)),
+                                   .height = 28, .enabled = false},
+                                  palette))
+                              .child(uikit::secondary_button(
+                                  {.on_click = uikit::click_handler([weak = cx.weak_entity(), selected](
+                                                                        const kelv::ClickEvent&, kelv::Window&, kelv::App& app) {
+                                       weak.update(app, [&](ExplorerView& view, Cx& cx) { view.confirm_delete_permanently(selected, cx); });
+                                   }),
+                                   .id = "trash-purge",
+                                   .label = std::string(core::ui_text(lang, pane_text::delete_permanently)),
+                                   .height = 28,
+                                   .enabled = !selected.empty()},
+                                  palette))
+                              .child(uikit::secondary_button(
+                                  {.on_click = uikit::click_handler(
+                                       [weak = cx.weak_entity()](const kelv::ClickEvent&, kelv::Window&, kelv::App& app) {
+                                           weak.update(app, [&](ExplorerView& view, Cx& cx) {
+                                               view.sheet.reset();
+                                               view.open_sheet(Sheet{sheet::EmptyTrash{}}, cx);
+                                               cx.notify();
+                                           });
+                                       }),
+                                   .id = "trash-empty",
+                                   .label = std::string(core::ui_text(lang, pane_text::empty_trash)),
+                                   .height = 28,
+                                   .enabled = has_entries,
+                                   .danger = true},
+                                  palette));
+            frame = std::move(frame).child(std::move(banner));
+        }
+
+        const PaneRows rows(screen, index);
+        if (rename_field && (rows.rename() == nullptr || rows.rename()->path != rename_field->path)) {
+            // The rename ended (Escape, or committed): the keys go back to the listing.
+            rename_field.reset();
+            focus_handle.focus(window);
+        }
+        kelv::AnyElement body;
+        if (pane.error) {
+            body = uikit::empty_state("circle-x", std::string(core::ui_text(lang, pane_text::cannot_open)), *pane.error, palette);
+        } else if (rows.count() == 0 && (pane.waiting || pane.loading)) {
+            body = kelv::div().id("listing-loading").flex_1();
+        } else if (rows.count() == 0 && pane.settings.mode != core::ViewMode::columns) {
+            body = uikit::empty_state(is_trash(pane) ? "trash-2" : "folder-open",
+                                      std::string(core::ui_text(lang, is_trash(pane) ? pane_text::trash_empty
+                                                                                     : pane_text::folder_empty)),
+                                      std::nullopt, palette);
+        } else {
+            switch (pane.settings.mode) {
+            case core::ViewMode::details:
+            case core::ViewMode::grouped: body = render_file_table(pane, window, cx); break;
+            case core::ViewMode::list: body = render_simple_list(pane, window, cx); break;
+            case core::ViewMode::icons: body = render_tile_grid(pane, false, window, cx); break;
+            case core::ViewMode::gallery: body = render_tile_grid(pane, true, window, cx); break;
+            case core::ViewMode::columns: body = render_column_view(pane, window, cx); break;
+            }
+        }
+        panes.push_back(std::move(frame).child(kelv::div().flex_1().min_h(0).w_full().flex().flex_col().child(std::move(body))));
+    }
+    return panes;
+}
+
+} // namespace vorna::ui

@@ -1,0 +1,289 @@
+// The panes on the test platform over real folders: what the pointer and
+// the keys do to rows and columns, inline rename on disk, every view mode
+// over a large folder, and the states of a pane with nothing to list.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "kelv/testing/png_reader.h"
+#include "kelv/window/window.h"
+#include "test_support/temp_folder.h"
+#include "ui/explorer/explorer_test_harness.h"
+#include "ui/listing/pane_rows.h"
+
+namespace vorna::ui {
+namespace {
+
+using testing::ExplorerHarness;
+using testing::ScopedEnv;
+using vorna::testing::TempFolder;
+
+class PaneView : public ::testing::Test {
+protected:
+    TempFolder temp;
+    ScopedEnv home{"HOME", (temp / "home").string()};
+    ExplorerHarness h{temp / "data"};
+    kelv::Entity<ExplorerView> view;
+
+    std::filesystem::path folder(std::vector<std::string> files, std::vector<std::string> folders = {}) {
+        const std::filesystem::path place = temp.make_folder("place");
+        for (const std::string& name : files) temp.write_file("place/" + name, "x");
+        for (const std::string& name : folders) temp.make_folder("place/" + name);
+        return place;
+    }
+    kelv::WindowId window() const { return h.last_window; }
+    kelv::Point centre(const std::string& id) {
+        const std::optional<kelv::Bounds> bounds = h.t.bounds_of(window(), id);
+        EXPECT_TRUE(bounds) << "no element " << id;
+        return bounds ? bounds->center() : kelv::Point{};
+    }
+    std::vector<std::string> selected() {
+        std::vector<std::string> names;
+        for (const core::RowSnapshot& row : h.read(view).focused_pane().rows) {
+            if (row.selected) names.push_back(std::get<core::Entry>(row.row).name);
+        }
+        return names;
+    }
+    void mode(core::ViewMode mode) { h.dispatch(view, {core::ScreenCommand::SetViewMode{mode}}); }
+};
+
+TEST_F(PaneView, ClicksSelectExtendAndToggleRowsAndADoubleClickOpensAFolder) {
+    view = h.open(folder({"a.txt", "b.txt", "c.txt"}, {"sub"}).string());
+    ASSERT_EQ(h.row_names(view), (std::vector<std::string>{"sub", "a.txt", "b.txt", "c.txt"})) << "folders first";
+    struct Step {
+        const char* row;
+        kelv::Modifiers held;
+        std::vector<std::string> selected;
+    };
+    const Step steps[] = {
+        {"row:2", {}, {"b.txt"}},
+        {"row:0", {.shift = true}, {"sub", "a.txt", "b.txt"}},
+        {"row:1", {.control = true}, {"sub", "b.txt"}},
+        {"row:1", {}, {"a.txt"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.row);
+        h.t.click(window(), centre(step.row), step.held);
+        h.t.run_until_parked();
+        EXPECT_EQ(selected(), step.selected);
+    }
+
+    // A right press selects an unselected row alone and keeps a selection it lands in.
+    h.t.click(window(), centre("row:3"), {.shift = true});
+    h.t.mouse_down(window(), centre("row:2"), kelv::MouseButton::right);
+    h.t.mouse_up(window(), centre("row:2"), kelv::MouseButton::right);
+    EXPECT_EQ(selected(), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+    h.t.mouse_down(window(), centre("row:0"), kelv::MouseButton::right);
+    h.t.mouse_up(window(), centre("row:0"), kelv::MouseButton::right);
+    EXPECT_EQ(selected(), (std::vector<std::string>{"sub"}));
+
+    // Typing a name's start finds it.
+    h.t.key(window(), "b");
+    EXPECT_EQ(selected(), (std::vector<std::string>{"b.txt"}));
+
+    const kelv::Point sub = centre("row:0");
+    h.t.mouse_down(window(), sub, kelv::MouseButton::left, 1);
+    h.t.mouse_up(window(), sub, kelv::MouseButton::left, 1);
+    h.t.mouse_down(window(), sub, kelv::MouseButton::left, 2);
+    h.t.mouse_up(window(), sub, kelv::MouseButton::left, 2);
+    h.t.run_until_parked();
+    EXPECT_EQ(h.location(view), (temp / "place" / "sub").string());
+}
+
+TEST_F(PaneView, TheHeaderSortsMovesAndResizesColumnsWithinTheirLimits) {
+    view = h.open(folder({"a.txt", "b.txt", "c.txt"}).string());
+    h.t.click_id(window(), "column:0");
+    h.t.run_until_parked();
+    EXPECT_EQ(h.row_names(view), (std::vector<std::string>{"c.txt", "b.txt", "a.txt"}));
+
+    // Default columns: name, modified (1), kind (2), size (3). Kind dropped on size takes its place.
+    h.t.drag(window(), centre("column:2"), centre("column:3"));
+    h.t.run_until_parked();
+    EXPECT_EQ(h.read(view).screen.view_state.visible_columns,
+              (std::vector<core::ListColumn>{core::ListColumn::name, core::ListColumn::modified, core::ListColumn::size,
+                                             core::ListColumn::kind}));
+    // The name column never moves.
+    h.t.drag(window(), centre("column:0"), centre("column:3"));
+    h.t.run_until_parked();
+    EXPECT_EQ(h.read(view).screen.view_state.visible_columns.front(), core::ListColumn::name);
+
+    // A press and release on an edge without moving changes nothing.
+    const double before = h.read(view).screen.view_state.column_width(core::ListColumn::name);
+    const kelv::Point edge = centre("column-resize:0");
+    h.t.mouse_down(window(), edge);
+    h.t.mouse_up(window(), edge);
+    EXPECT_EQ(h.read(view).screen.view_state.column_width(core::ListColumn::name), before);
+    EXPECT_EQ(h.read(view).resized_column, no_column);
+
+    // Drags to the window's left edge (past the 140 px minimum) and back out by 40 px.
+    struct Resize {
+        float to_x; // none: 40 px right of the edge
+        double width;
+    };
+    for (const Resize& r : {Resize{1, 140}, Resize{-1, 180}}) {
+        SCOPED_TRACE(r.width);
+        const kelv::Point from = centre("column-resize:0");
+        const float to = r.to_x >= 0 ? r.to_x : from.x + 40;
+        h.t.mouse_down(window(), from);
+        h.t.mouse_move(window(), {(from.x + to) / 2, from.y}, kelv::MouseButton::left);
+        h.t.mouse_move(window(), {to, from.y}, kelv::MouseButton::left);
+        EXPECT_EQ(h.read(view).screen.view_state.column_width(core::ListColumn::name), r.width) << "live while dragging";
+        h.t.mouse_up(window(), {to, from.y});
+        h.t.run_until_parked();
+        EXPECT_EQ(h.read(view).column_resize.column, no_column) << "the release ends the resize";
+        EXPECT_EQ(h.read(view).resized_column, no_column);
+        // The release stored the width with the view state.
+        std::ifstream saved(temp / "data" / "explorer" / "view-state.json");
+        const std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find(std::to_string(static_cast<int>(r.width))), std::string::npos) << text;
+    }
+}
+
+TEST_F(PaneView, InlineRenameSelectsTheStemCommitsOnEnterAndDropsOnEscape) {
+    const std::filesystem::path place = folder({"draft.txt", "keep.md"});
+    view = h.open(place.string());
+    h.t.click(window(), centre("row:0"));
+    h.t.key(window(), "shift-f2");
+    ASSERT_TRUE(h.read(view).rename_field.has_value()) << "Shift+F2 renames in place (F2 opens the sheet)";
+    ASSERT_TRUE(h.t.bounds_of(window(), "rename-field"));
+    EXPECT_FALSE(h.read(view).sheet.has_value());
+    const kelv::TextInputHandle input = h.read(view).rename_field->input;
+    EXPECT_EQ(input.text(), "draft.txt");
+    EXPECT_EQ(input.selection().start, 0u);
+    EXPECT_EQ(input.selection().end, 5u) << "the stem, not the extension";
+
+    h.t.type_text(window(), "final");
+    EXPECT_EQ(input.text(), "final.txt");
+    h.t.key(window(), "enter");
+    h.t.run_until_parked();
+    EXPECT_TRUE(std::filesystem::exists(place / "final.txt"));
+    EXPECT_FALSE(std::filesystem::exists(place / "draft.txt"));
+    EXPECT_FALSE(h.read(view).rename_field.has_value());
+
+    // Escape leaves the name as it was.
+    h.t.click(window(), centre("row:1"));
+    ASSERT_EQ(selected(), (std::vector<std::string>{"keep.md"}));
+    h.t.key(window(), "shift-f2");
+    h.t.type_text(window(), "gone");
+    h.t.key(window(), "escape");
+    h.t.run_until_parked();
+    EXPECT_TRUE(std::filesystem::exists(place / "keep.md"));
+    EXPECT_FALSE(std::filesystem::exists(place / "gone.md"));
+    EXPECT_FALSE(h.t.bounds_of(window(), "rename-field"));
+}
+
+// Fraction of the pane's pixels that differ from its corner pixel, and the number of distinct colours.
+struct FrameStatistics {
+    double inked = 0;
+    std::size_t colours = 0;
+};
+
+FrameStatistics statistics(const kelv::Picture& picture, kelv::Bounds area) {
+    auto at = [&](int x, int y) {
+        const std::size_t i = (static_cast<std::size_t>(y) * picture.width + x) * 4;
+        return std::uint32_t(picture.rgba[i]) << 16 | std::uint32_t(picture.rgba[i + 1]) << 8 | picture.rgba[i + 2];
+    };
+    const int left = static_cast<int>(area.left()) + 1, top = static_cast<int>(area.top()) + 1;
+    const int right = std::min(static_cast<int>(area.right()) - 1, picture.width);
+    const int bottom = std::min(static_cast<int>(area.bottom()) - 1, picture.height);
+    const std::uint32_t background = at(right - 1, bottom - 1);
+    std::size_t inked = 0, total = 0;
+    std::set<std::uint32_t> colours;
+    for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x) {
+            const std::uint32_t c = at(x, y);
+            ++total;
+            if (c != background) ++inked;
+            if (colours.size() < 1000) colours.insert(c);
+        }
+    }
+    return {total ? double(inked) / double(total) : 0, colours.size()};
+}
+
+TEST_F(PaneView, EveryModeDrawsTenThousandKoreanNamedEntriesInBothPalettes) {
+    const std::filesystem::path place = temp.make_folder("many");
+    const char* extensions[] = {".txt", ".pdf", ".hwp", ".mp3", ".zip"};
+    for (int i = 0; i < 10'000; ++i) {
+        const std::string stem = "보고서 " + std::to_string(i);
+        if (i % 10 == 0) {
+            std::filesystem::create_directory(place / stem);
+        } else {
+            std::ofstream(place / (stem + extensions[i % 5])) << i;
+        }
+    }
+    view = h.open(place.string());
+    ASSERT_EQ(h.read(view).focused_pane().entry_count, 10'000u);
+
+    struct ModeCase {
+        core::ViewMode mode;
+        const char* list;
+        const char* first_item;
+    };
+    const ModeCase modes[] = {
+        {core::ViewMode::details, "rows", "row:0"},  {core::ViewMode::list, "simple", "row:0"},
+        {core::ViewMode::icons, "grid", "tile:0"},   {core::ViewMode::gallery, "grid", "tile:0"},
+        {core::ViewMode::columns, "columns", "row:0"}, {core::ViewMode::grouped, "rows", "group:0"},
+    };
+    for (bool dark : {false, true}) {
+        h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
+            v.palette = uikit::Palette::for_mode(dark);
+            cx.notify();
+        });
+        for (const ModeCase& m : modes) {
+            SCOPED_TRACE(::testing::Message() << m.list << (dark ? " dark" : " light"));
+            mode(m.mode);
+            ASSERT_TRUE(h.t.bounds_of(window(), m.list));
+            EXPECT_TRUE(h.t.bounds_of(window(), m.first_item));
+            EXPECT_FALSE(h.t.bounds_of(window(), "row:9999")) << "rows out of view are not built";
+            const std::filesystem::path png = temp / (std::string(m.list) + std::to_string(int(m.mode)) + (dark ? "-dark.png" : ".png"));
+            ASSERT_TRUE(h.t.write_png(window(), png));
+            if (const char* shots = std::getenv("VORNA_TEST_SCREENSHOTS")) {
+                std::filesystem::copy_file(png, std::filesystem::path(shots) / ("listing-" + png.filename().string()),
+                                           std::filesystem::copy_options::overwrite_existing);
+            }
+            const std::optional<kelv::Picture> picture = kelv::read_png(png);
+            ASSERT_TRUE(picture);
+            const FrameStatistics stats = statistics(*picture, *h.t.bounds_of(window(), "pane:0"));
+            EXPECT_GT(stats.inked, 0.015) << "the pane shows its entries";
+            EXPECT_LT(stats.inked, 0.9);
+            EXPECT_GT(stats.colours, 20u) << "glyphs and text, not flat fills";
+        }
+    }
+}
+
+TEST_F(PaneView, EmptyUnreadableAndTrashPlacesSayWhyTheyListNothing) {
+    view = h.open(temp.make_folder("empty").string());
+    ASSERT_TRUE(h.t.bounds_of(window(), "empty"));
+    EXPECT_FALSE(h.t.bounds_of(window(), "rows"));
+
+    // A file is no folder: the listing fails and the pane says so.
+    const std::filesystem::path file = temp.write_file("plain.txt", "x");
+    h.dispatch(view, {core::ScreenCommand::Navigate{core::Location{core::Location::Folder{file.string()}}}});
+    ASSERT_TRUE(h.read(view).focused_pane().error.has_value());
+    EXPECT_TRUE(h.t.bounds_of(window(), "empty"));
+    EXPECT_TRUE(h.t.bounds_of(window(), "empty:message"));
+
+    h.dispatch(view, {core::ScreenCommand::Navigate{core::Location{core::Location::Trash{}}}});
+    EXPECT_TRUE(h.t.bounds_of(window(), "trash-banner"));
+    EXPECT_TRUE(h.t.bounds_of(window(), "trash-restore"));
+    EXPECT_TRUE(h.t.bounds_of(window(), "trash-purge"));
+    EXPECT_TRUE(h.t.bounds_of(window(), "trash-empty"));
+}
+
+TEST_F(PaneView, APaneWithoutFocusShowsAPlainListAndTakesTheFocusOnAPress) {
+    view = h.open(folder({"a.txt", "b.txt"}).string());
+    h.dispatch(view, {core::ScreenCommand::SetLayout{core::PaneLayout::columns2}});
+    ASSERT_EQ(h.read(view).screen.workspace.panes.size(), 2u);
+    const std::size_t active = h.read(view).screen.workspace.active_pane;
+    const std::size_t other = 1 - active;
+    const std::string list = "inactive-list:" + std::to_string(other);
+    ASSERT_TRUE(h.t.bounds_of(window(), list));
+    EXPECT_TRUE(h.t.bounds_of(window(), "pane:" + std::to_string(active)));
+    h.t.click(window(), centre(list));
+    h.t.run_until_parked();
+    EXPECT_EQ(h.read(view).screen.workspace.active_pane, other);
+    EXPECT_TRUE(h.t.bounds_of(window(), "inactive-list:" + std::to_string(active)));
+}
+
+} // namespace
+} // namespace vorna::ui

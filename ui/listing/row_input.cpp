@@ -1,0 +1,70 @@
+// Pointer input of the listing: presses on entries select and open them;
+// drags of a column edge or of the table's scroll thumb follow the pointer
+// anywhere in the window and end at the button's release.
+#include "core/view_state/column_resize.h"
+#include "kelv/window/window.h"
+#include "ui/explorer/explorer_view.h"
+#include "ui/listing/table_scroll.h"
+
+namespace vorna::ui {
+
+void ExplorerView::press_entry(std::size_t position, const kelv::MouseDownEvent& event, Cx& cx) {
+    if (rename_field) commit_inline_rename(cx);
+    const kelv::Modifiers& held = event.modifiers;
+    if (event.click_count >= 2 && !held.shift && !held.control) {
+        dispatch({core::ScreenCommand::ActivateRow{position}}, cx);
+        return;
+    }
+    dispatch({core::ScreenCommand::SelectRow{.index = position, .extend = held.shift, .toggle = held.control}}, cx);
+}
+
+void ExplorerView::right_press_entry(std::size_t position, Cx& cx) {
+    if (rename_field) commit_inline_rename(cx);
+    const auto tab = screen.views.find(screen.focused_tab_id());
+    if (tab == screen.views.end() || position >= tab->second.view.entry_row_count()) return;
+    if (!tab->second.view.is_selected(tab->second.view.entry_row(position).entry->path)) {
+        dispatch({core::ScreenCommand::SelectRow{.index = position}}, cx);
+    }
+    // The items menu opens here once the context menus have it.
+}
+
+void ExplorerView::root_mouse_up(const kelv::MouseUpEvent&, kelv::Window&, Cx& cx) {
+    column_resize.column = no_column;
+    table_thumb_drag.active = false;
+    const std::uint8_t resized = std::exchange(resized_column, no_column);
+    if (resized == no_column) return;
+    const auto column = static_cast<core::ListColumn>(resized);
+    dispatch({core::ScreenCommand::SetColumnWidth{.width = screen.view_state.column_width(column), .column = column}}, cx);
+}
+
+void ExplorerView::listing_mouse_move(const kelv::MouseMoveEvent& event, kelv::Window&, Cx& cx) {
+    const bool held = event.pressed_button == kelv::MouseButton::left;
+    if (column_resize.column != no_column) {
+        if (!held) {
+            column_resize.column = no_column;
+            return;
+        }
+        const auto column = static_cast<core::ListColumn>(column_resize.column);
+        const double width = core::resize_column_width(column, column_resize.start_width, event.position.x - column_resize.start_x);
+        if (width != screen.view_state.column_width(column)) {
+            screen.view_state.set_column_width(column, width);
+            resized_column = column_resize.column;
+            cx.notify();
+        }
+        return;
+    }
+    if (table_thumb_drag.active) {
+        if (!held) {
+            table_thumb_drag.active = false;
+            return;
+        }
+        const float viewport = table_scroll.viewport().width;
+        const float overflow = std::max(table_scroll.content_size().width - viewport, 0.f);
+        table_scroll.set_offset({table_offset_for_thumb_drag(table_thumb_drag.start_x, table_thumb_drag.start_offset,
+                                                             event.position.x, viewport, overflow),
+                                 table_scroll.offset().y});
+        cx.notify();
+    }
+}
+
+} // namespace vorna::ui

@@ -1,0 +1,79 @@
+// The icons and gallery modes: a virtual list "grid" of rows of tiles,
+// laid out for the width the listing had at its last layout.
+#include <cmath>
+
+#include "core/text/date_format.h"
+#include "kelv/element/virtual_list.h"
+#include "kelv/window/window.h"
+#include "ui/explorer/explorer_view.h"
+#include "ui/listing/grid_layout.h"
+#include "ui/listing/listing_rows.h"
+#include "ui/listing/pane_rows.h"
+#include "ui/listing/tile_cells.h"
+
+namespace vorna::ui {
+
+namespace {
+
+constexpr float icon_box_height = 88;
+constexpr float icon_glyph_size = 40;
+
+// The tile of entry-row `position`.
+kelv::AnyElement grid_tile(ExplorerView& view, const PaneRows& rows, std::size_t position, const GridLayout& layout,
+                           ExplorerView::Cx& cx) {
+    const std::size_t index = rows.row_of_position(position);
+    const core::Entry& entry = *rows.entry(index);
+    const bool selected = rows.selected(entry);
+    const DateContext dates{view.current_year, view.utc_offset_seconds};
+    std::string detail = layout.gallery || !entry.is_file
+                             ? column_cell_text(view.language(), entry, layout.gallery ? core::ListColumn::modified : core::ListColumn::kind, dates)
+                             : column_cell_text(view.language(), entry, core::ListColumn::size, dates);
+    const float box_height = layout.gallery ? layout.icon_size : icon_box_height;
+    const float glyph = layout.gallery ? std::round(layout.icon_size * 0.6f) : icon_glyph_size;
+    auto tile = kelv::div()
+                    .flex()
+                    .flex_col()
+                    .items_center()
+                    .gap(4)
+                    .p(4)
+                    .w(layout.tile_width)
+                    .h(layout.content_height)
+                    .flex_none()
+                    .overflow_hidden()
+                    .child(tile_preview_box(entry, false, view.palette, box_height, glyph))
+                    .child(tile_name_label(entry, selected, view.palette))
+                    .child(tile_detail_label(std::move(detail), view.palette));
+    tile = tile_frame(std::move(tile), selected, view.palette);
+    return entry_element(view, rows, index, entry, std::move(tile), cx).id(kelv::ElementId("tile", position));
+}
+
+} // namespace
+
+kelv::AnyElement ExplorerView::render_tile_grid(const core::PaneSnapshot& pane, bool gallery, kelv::Window&, Cx& cx) {
+    const PaneRows rows(screen, screen.workspace.active_pane);
+    const std::size_t count = rows.view() != nullptr ? rows.view()->entry_row_count() : 0;
+    const GridLayout layout = grid_layout(listing_cells->listing_width, pane.settings.tile_size, gallery, count);
+    return kelv::virtual_list(cx, "grid", layout.rows(),
+                              [layout](ExplorerView& view, const kelv::ItemPlace& at, kelv::Window&, Cx& cx) {
+                                  // The columns follow the width: a new width draws the grid again.
+                                  if (std::abs(at.width - view.listing_cells->listing_width) > 0.5f) {
+                                      view.listing_cells->listing_width = at.width;
+                                      cx.notify();
+                                  }
+                                  const PaneRows rows(view.screen, view.screen.workspace.active_pane);
+                                  const std::size_t count = rows.view() != nullptr ? rows.view()->entry_row_count() : 0;
+                                  if (count != layout.count) return kelv::AnyElement(kelv::div());
+                                  std::vector<kelv::AnyElement> built =
+                                      grid_rows(layout, at.index, at.index + 1, [&](std::size_t position, const GridLayout& l) {
+                                          return grid_tile(view, rows, position, l, cx);
+                                      });
+                                  return std::move(built.front());
+                              })
+        .item_height(layout.row_height())
+        .track(listing_scroll)
+        .flex_1()
+        .min_h(0)
+        .w_full();
+}
+
+} // namespace vorna::ui
