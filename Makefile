@@ -17,7 +17,6 @@ test: setup
 	@cmake --preset test >/dev/null
 	@cmake --build --preset test -j $(JOBS)
 	@ctest --preset test -j $(JOBS)
-	@JOBS=$(JOBS) scripts/fuzz-smoke
 
 # Every fuzz target for FUZZ_SECONDS each (default ten minutes).
 FUZZ_SECONDS ?= 600

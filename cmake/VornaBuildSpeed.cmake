@@ -12,15 +12,21 @@
 #   libfmt) and one for the test executables (the same plus GoogleTest), each
 #   built once and reused by every target of its kind.
 # - A faster linker (mold, else lld) where one is installed.
-# - Test sources (and test_support) compile with VORNA_TEST_OPTIMIZATION (-Og):
-#   assertions and fixtures gain little from -O1 and cost most of its time; the
-#   code under test keeps the configuration's level.
+# - Test sources (and test_support) compile with VORNA_TEST_FLAGS: unoptimised
+#   and without UBSan's checks (AddressSanitizer stays on, since the code under
+#   test and its callers must agree on it). Assertions and fixtures gain little
+#   from either, and a test source's templates (GoogleTest, variants of
+#   commands) made it cost as much to compile as the code it tests; the code
+#   under test keeps the configuration's level and every sanitizer.
 #
 # vorna_speed_up(target CODE|TESTS) applies the first two to a target.
 
 set(VORNA_UNITY_BATCH_SIZE 8 CACHE STRING "Sources compiled together in one unity batch; 0 builds each alone")
 option(VORNA_PRECOMPILE_HEADERS "Precompile the standard library, libfmt and GoogleTest headers" ON)
-set(VORNA_TEST_OPTIMIZATION "-Og" CACHE STRING "Optimisation of test sources; the code under test keeps the configuration's")
+set(VORNA_TEST_FLAGS "-O0" CACHE STRING "Optimisation of test sources; the code under test keeps the configuration's")
+if(VORNA_SANITIZE)
+    list(APPEND VORNA_TEST_FLAGS -fno-sanitize=undefined)
+endif()
 set(VORNA_LINKER "auto" CACHE STRING "Linker the compiler is told to use: auto (mold, else lld), mold, lld, bfd, gold")
 
 if(VORNA_LINKER STREQUAL "auto")
@@ -67,7 +73,7 @@ if(VORNA_PRECOMPILE_HEADERS)
     if(VORNA_TESTS)
         vorna_make_pch_target(vorna_pch_tests ${VORNA_PCH_TEST_HEADERS})
         target_link_libraries(vorna_pch_tests PRIVATE GTest::gtest)
-        target_compile_options(vorna_pch_tests PRIVATE ${VORNA_TEST_OPTIMIZATION})
+        target_compile_options(vorna_pch_tests PRIVATE ${VORNA_TEST_FLAGS})
     endif()
 endif()
 
@@ -97,7 +103,7 @@ endfunction()
 
 function(vorna_speed_up target kind)
     if(kind STREQUAL "TESTS")
-        target_compile_options(${target} PRIVATE ${VORNA_TEST_OPTIMIZATION})
+        target_compile_options(${target} PRIVATE ${VORNA_TEST_FLAGS})
     endif()
     if(VORNA_UNITY_BATCH_SIZE GREATER 0)
         vorna_unity_batches(${target})

@@ -29,7 +29,7 @@ function(vorna_vendored_library name)
     target_include_directories(${name} SYSTEM PUBLIC ${ARG_PUBLIC_INCLUDES})
     target_include_directories(${name} PRIVATE ${ARG_PRIVATE_INCLUDES})
     target_compile_definitions(${name} PRIVATE ${ARG_DEFINES})
-    # After the configuration's own flags, so -O2 wins over the test build's -O1
+    # After the configuration's own flags, so -O2 wins over the test build's -O0
     # and -g0 over its debug information.
     target_compile_options(${name} PRIVATE ${VORNA_VENDORED_OPTIONS} ${ARG_OPTIONS})
     target_link_libraries(${name} PUBLIC ${ARG_LINK})
