@@ -5,19 +5,11 @@
 #include <string>
 
 #include "core/naming/unicode.h"
+#include "core/search/document_text.h"
 
 namespace vorna::content {
 
 namespace {
-
-constexpr std::array<std::string_view, 44> plain_text_extensions = {
-    "txt",  "text", "md",  "markdown", "csv",    "tsv", "log",  "json", "jsonl", "yaml", "yml",
-    "toml", "ini",  "rst", "tex",      "srt",    "vtt", "eml",  "ics",  "swift", "py",   "js",
-    "jsx",  "ts",   "tsx", "vue",      "svelte", "css", "scss", "go",   "rs",    "java", "kt",
-    "c",    "cc",   "cpp", "h",        "hpp",    "cs",  "rb",   "php",  "sh",    "zsh",  "sql"};
-constexpr std::array<std::string_view, 4> markup_extensions = {"htm", "html", "xml", "svg"};
-constexpr std::array<std::string_view, 12> package_extensions = {"odt",  "ods",  "odp",  "key",  "docx",  "docm",
-                                                                 "xlsx", "xlsm", "pptx", "pptm", "pages", "numbers"};
 
 template <std::size_t N> bool listed(const std::array<std::string_view, N>& list, std::string_view extension) {
     return std::find(list.begin(), list.end(), extension) != list.end();
@@ -25,13 +17,18 @@ template <std::size_t N> bool listed(const std::array<std::string_view, N>& list
 
 } // namespace
 
+// The folder search's table is the one list of formats whose text is read;
+// its kinds are the first five index kinds.
+static_assert(static_cast<int>(IndexKind::plain_text) == static_cast<int>(core::TextKind::PlainText));
+static_assert(static_cast<int>(IndexKind::markup) == static_cast<int>(core::TextKind::Markup));
+static_assert(static_cast<int>(IndexKind::rich_text) == static_cast<int>(core::TextKind::RichText));
+static_assert(static_cast<int>(IndexKind::pdf) == static_cast<int>(core::TextKind::Pdf));
+static_assert(static_cast<int>(IndexKind::package_document) == static_cast<int>(core::TextKind::OfficeDocument));
+
 std::optional<IndexKind> text_kind_of_extension(std::string_view extension) {
-    if (listed(plain_text_extensions, extension)) return IndexKind::plain_text;
-    if (listed(markup_extensions, extension)) return IndexKind::markup;
-    if (extension == "rtf") return IndexKind::rich_text;
-    if (extension == "pdf") return IndexKind::pdf;
-    if (listed(package_extensions, extension)) return IndexKind::package_document;
-    return std::nullopt;
+    const std::optional<core::TextKind> kind = core::text_kind_of_extension(extension);
+    if (!kind) return std::nullopt;
+    return static_cast<IndexKind>(static_cast<std::uint8_t>(*kind));
 }
 
 std::optional<IndexKind> index_kind_of_name(std::string_view name) {

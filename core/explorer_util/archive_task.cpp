@@ -1,6 +1,5 @@
 #include "core/explorer_util/archive_task.h"
 
-#include "core/naming/white_space.h"
 #include "core/path/path.h"
 #include "core/transfers/archive_extraction.h"
 #include "core/transfers/transfer_runner.h"
@@ -25,10 +24,9 @@ std::expected<ArchiveOutcome, ArchiveError> run_archive_task(const LocalFileSyst
                                                              const CancelFlag& cancel, const ProgressSink& progress) {
     const CoreOs& os = fs.core_os();
     if (const auto* compress = std::get_if<ArchiveTask::Compress>(&task.task)) {
-        std::optional<std::string> name = trim_white_space(compress->name);
-        if (name->empty()) name.reset();
-        auto made = create_zip_archive(os, compress->destination, drop_nested_items(fs, compress->items), name, cancel,
-                                       progress);
+        // The name is trimmed, and a blank one replaced by the default, where the archive is made.
+        auto made = create_zip_archive(os, compress->destination, drop_nested_items(fs, compress->items),
+                                       compress->name, cancel, progress);
         if (!made) return std::unexpected(made.error());
         return archive_outcome(*made, 0, compress->destination);
     }

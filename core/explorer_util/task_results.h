@@ -29,7 +29,7 @@ template <class Task, class Result> void record_archive_result(ArchiveTaskLog<Ta
     log.pending.reset();
 }
 
-template <class Items> struct ExtractResult {
+template <class Items> struct ExtractTaskResult {
     std::optional<Items> items; // the extracted items, when the task reports them
     std::vector<std::string> paths;
     std::vector<std::string> names;
@@ -47,7 +47,7 @@ template <class Task, class Items> struct ExtractTaskLog {
 // Takes the pending task out; files it with the result's items when both are
 // there. The result's paths and new names are kept either way.
 template <class Task, class Items>
-void record_extract_result(ExtractTaskLog<Task, Items>& log, ExtractResult<Items> result) {
+void record_extract_result(ExtractTaskLog<Task, Items>& log, ExtractTaskResult<Items> result) {
     std::optional<Task> task = std::exchange(log.pending, std::nullopt);
     if (task && result.items) log.finished.emplace_back(std::move(*task), std::move(*result.items));
     std::ranges::move(result.paths, std::back_inserter(log.paths));

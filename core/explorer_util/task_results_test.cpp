@@ -22,19 +22,19 @@ TEST(TaskResults, ExtractResultKeepsPathsAndDistinctNames) {
     log.names = {"a"};
     log.pending = 1;
     // A result without items still ends the pending task and brings its paths.
-    record_extract_result(log, ExtractResult<Items>{std::nullopt, {"/x/a"}, {"a", "b", "b"}});
+    record_extract_result(log, ExtractTaskResult<Items>{std::nullopt, {"/x/a"}, {"a", "b", "b"}});
     EXPECT_FALSE(log.pending);
     EXPECT_TRUE(log.finished.empty());
     EXPECT_EQ(log.paths, (std::vector<std::string>{"/x/a"}));
     EXPECT_EQ(log.names, (std::vector<std::string>{"a", "b"}));
 
     log.pending = 2;
-    record_extract_result(log, ExtractResult<Items>{Items{"i"}, {"/x/c"}, {"B"}});
+    record_extract_result(log, ExtractTaskResult<Items>{Items{"i"}, {"/x/c"}, {"B"}});
     EXPECT_EQ(log.finished, (std::vector<std::pair<int, Items>>{{2, {"i"}}}));
     EXPECT_EQ(log.paths, (std::vector<std::string>{"/x/a", "/x/c"}));
     EXPECT_EQ(log.names, (std::vector<std::string>{"a", "b", "B"}));
 
-    record_extract_result(log, ExtractResult<Items>{Items{"j"}, {}, {}});
+    record_extract_result(log, ExtractTaskResult<Items>{Items{"j"}, {}, {}});
     EXPECT_EQ(log.finished.size(), 1u);
 }
 

@@ -174,6 +174,8 @@ struct View {
     std::optional<std::size_t> cursor_row_index() const;
 
     std::size_t entry_row_count() const { return entry_positions_.size(); }
+    // Where each entry row sits in `rows`, in entry-row order (ascending).
+    const std::vector<std::size_t>& entry_positions() const { return entry_positions_; }
     const EntryRow& entry_row(std::size_t position) const;
     std::vector<const EntryRow*> entry_rows() const;
     // Keys of the entry rows, in row order.

@@ -74,7 +74,10 @@ struct Screen {
     std::vector<std::string> tab_snapshot(std::uint64_t tab_id) const;
     std::vector<std::string> active_tab_snapshot() const;
     // What the window draws: every pane's active tab and the window-wide flags.
-    ScreenSnapshot pane_snapshots() const;
+    // `with_rows` false leaves every pane's `rows` empty: a copy of each row
+    // costs a frame tens of milliseconds in a large folder, and the window's
+    // bars read only the counts.
+    ScreenSnapshot pane_snapshots(bool with_rows = true) const;
 
     // ---- Shared steps of the commands; they act on the focused tab (the
     // active tab of the active pane) unless given a tab id.

@@ -69,7 +69,7 @@ std::uint64_t selected_size(const View& view, const std::vector<std::string>& se
     return total;
 }
 
-PaneSnapshot pane_snapshot(const Screen& screen, std::size_t pane_index) {
+PaneSnapshot pane_snapshot(const Screen& screen, std::size_t pane_index, bool with_rows) {
     const Pane& pane = screen.workspace.panes[pane_index];
     const Tab& tab = pane.tabs[pane.active];
     const auto found = screen.views.find(tab.id);
@@ -92,7 +92,7 @@ PaneSnapshot pane_snapshot(const Screen& screen, std::size_t pane_index) {
     }
     snapshot.settings.sort_key = view.sort_key;
     snapshot.settings.ascending = view.ascending;
-    snapshot.rows = row_snapshots(tab_view, current);
+    if (with_rows) snapshot.rows = row_snapshots(tab_view, current);
     snapshot.filter = view.filter;
     snapshot.visible_columns = screen.view_state.visible_columns;
     snapshot.error = tab_view.error;
@@ -112,10 +112,10 @@ PaneSnapshot pane_snapshot(const Screen& screen, std::size_t pane_index) {
 
 } // namespace
 
-ScreenSnapshot Screen::pane_snapshots() const {
+ScreenSnapshot Screen::pane_snapshots(bool with_rows) const {
     ScreenSnapshot snapshot;
     for (std::size_t pane = 0; pane < workspace.panes.size(); ++pane) {
-        snapshot.panes.push_back(pane_snapshot(*this, pane));
+        snapshot.panes.push_back(pane_snapshot(*this, pane, with_rows));
     }
     snapshot.layout = workspace.layout;
     snapshot.vertical = is_rows_layout(workspace.layout);

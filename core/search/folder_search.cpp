@@ -82,6 +82,9 @@ private:
     // The excluded folders: the absolute entries of the options, then those
     // found while resolving them on disk.
     std::vector<std::string> folders_;
+    // The excluded folders on local file systems, which the listings leave out;
+    // found once, since finding them probes the disk.
+    std::vector<std::string> local_folders_;
     std::deque<std::string> queue_;
     // Where the start folder really lies, when its walk from the root got there.
     std::optional<std::string> start_real_;
@@ -146,6 +149,7 @@ bool SearchWalk::resolve_exclusions() {
             report_.extra_excluded.push_back(std::move(root));
     }
     folders_.insert(folders_.end(), report_.extra_excluded.begin(), report_.extra_excluded.end());
+    local_folders_ = mounts_.empty() ? folders_ : drop_remote_folders(fs_, folders_, mounts_);
     return !within_any_folder(start_, folders_);
 }
 
@@ -154,7 +158,7 @@ std::optional<std::vector<FsEntry>> SearchWalk::list(const std::string& folder, 
     // excluded folders by where they lie.
     const std::vector<std::string> mount_names =
         mounts_.empty() ? std::vector<std::string>{} : direct_child_names(folder, mounts_);
-    const std::vector<std::string> local_folders = mounts_.empty() ? folders_ : drop_remote_folders(fs_, folders_, mounts_);
+    const std::vector<std::string>& local_folders = local_folders_;
     FsResult<std::optional<std::vector<FsEntry>>> listed;
     if (!mount_names.empty()) {
         listed = fs_.read_dir_filtered(local_folders, folder, mount_names);

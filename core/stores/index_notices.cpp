@@ -72,12 +72,6 @@ template <class A, class B> std::string fill_two(std::string_view text, const A&
 
 } // namespace
 
-bool is_permission_denied_message(std::string_view message) {
-    const std::string lowered = ascii_lower(message);
-    return lowered.find("operation not permitted") != std::string::npos ||
-           lowered.find("os error 1)") != std::string::npos;
-}
-
 std::vector<std::string> collect_denied_folders(std::span<const DeniedFolders> records) {
     std::vector<std::string> all;
     for (const auto& record : records) all.insert(all.end(), record.folders.begin(), record.folders.end());

@@ -15,9 +15,6 @@
 
 namespace vorna::core {
 
-// The system refused for lack of a permission (EPERM, "os error 1)"), in any
-// letter case. A plain "permission denied" (EACCES) does not count.
-bool is_permission_denied_message(std::string_view message);
 
 // The refused folders of every root, each counted once and a folder inside
 // another refused one not at all (`distinct_path_set`).

@@ -1,4 +1,5 @@
 #include "core/stores/index_notices.h"
+#include "core/search/folder_search.h"
 
 #include <gtest/gtest.h>
 

@@ -75,7 +75,6 @@ struct ProgressFileRef {
     std::uint32_t pid = 0;
     bool operator==(const ProgressFileRef&) const = default;
 };
-using ProgressFileEntry = ProgressFileRef;
 
 // The next entry of the folder that is a progress file (a well-named regular
 // file, not a link, of at most 1 MiB); none at the end. The iterator moves

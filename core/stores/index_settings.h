@@ -78,7 +78,6 @@ struct IndexSettingsChange {
 // with two backslashes. An empty entry is stored with the folders, where the
 // exclusion rules ignore it.
 bool is_folder_path_entry(std::string_view entry);
-inline bool is_excluded_folder_entry(std::string_view entry) { return is_folder_path_entry(entry); }
 
 // The text of the exclusion field made into an entry: trimmed and in NFC; a
 // folder path kept as typed; a pattern without empty segments. None when

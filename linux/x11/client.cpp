@@ -514,9 +514,9 @@ std::expected<LinuxClient, kelv::Error> connect_display_client(const std::shared
     handover = {};
     if (!use_x11) {
         if (!environment.display || environment.display->empty()) {
-            return std::unexpected(kelv::Error{"no Wayland display client is built into this program", {}});
+            return std::unexpected(kelv::Error{"no X display to fall back to", {}});
         }
-        log(LogLevel::info, platform_log_target, "no Wayland display client is built into this program; using X11");
+        log(LogLevel::info, platform_log_target, "the Wayland client takes no keyboard input yet; using X11");
     }
     auto client = X11Client::connect(common, loop, environment);
     if (!client) {

@@ -197,8 +197,9 @@ private:
     std::optional<kelv::ClipboardItem> last_clipboard_item_;
 };
 
-// The display connector the platform installs: X11 for use_x11, and, while
-// no Wayland client is built in, X11 too when the environment also names an X display.
+// The X11 half of the display connector the platform installs: X11 for
+// use_x11, and X11 too for a Wayland session that also names an X display,
+// while the Wayland client takes no keyboard input.
 std::expected<LinuxClient, kelv::Error> connect_display_client(const std::shared_ptr<LinuxCommon>& common,
                                                                const LoopHandle& loop, bool use_x11,
                                                                const kelv::DisplayEnvironment& environment,

@@ -23,7 +23,8 @@ std::string ClipboardError::text() const {
 
 std::vector<xcb_atom_t> parse_targets(std::span<const std::uint8_t> bytes) {
     std::vector<xcb_atom_t> targets(bytes.size() / 4);
-    std::memcpy(targets.data(), bytes.data(), targets.size() * 4);
+    // An empty answer has no data pointer at all, which memcpy must not see.
+    if (!targets.empty()) std::memcpy(targets.data(), bytes.data(), targets.size() * 4);
     return targets;
 }
 
@@ -37,14 +38,7 @@ std::expected<kelv::ClipboardItem, ClipboardError> decode_selection_bytes(ReadFo
     if (format == ReadFormat::string) {
         // Latin-1: every byte is the code point of the same number.
         text.reserve(bytes.size());
-        for (std::uint8_t byte : bytes) {
-            if (byte < 0x80) {
-                text += static_cast<char>(byte);
-            } else {
-                text += static_cast<char>(0xc0 | (byte >> 6));
-                text += static_cast<char>(0x80 | (byte & 0x3f));
-            }
-        }
+        for (std::uint8_t byte : bytes) vorna::base::append_utf8(text, byte);
     } else {
         text.assign(bytes.begin(), bytes.end());
         if (!vorna::base::is_valid_utf8(text)) {

@@ -1,6 +1,5 @@
 #include "platform/trash/trash_browser.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include "base/utf8.h"
 #include "core/fs/rename.h"
 #include "core/path/path.h"
+#include "platform/core_os/linux_core_os.h"
 #include "platform/core_os/safe_delete.h"
 #include "platform/trash/trash_folders.h"
 #include "platform/trash/trash_info.h"
@@ -24,24 +24,6 @@ using core::FsResult;
 
 std::unexpected<FsError> other(std::string_view message) {
     return core::message_fail(core::ErrorKind::Other, message);
-}
-
-// The names of an open folder in the order it is read; the descriptor is
-// taken over.
-FsResult<std::vector<std::string>> read_names(base::UniqueFd folder) {
-    DIR* stream = ::fdopendir(folder.get());
-    if (stream == nullptr) return core::last_os_fail();
-    (void)folder.release();
-    std::vector<std::string> names;
-    while (true) {
-        errno = 0;
-        const dirent* entry = ::readdir(stream);
-        if (entry == nullptr) break;
-        const std::string_view name = entry->d_name;
-        if (name != "." && name != "..") names.emplace_back(name);
-    }
-    ::closedir(stream);
-    return names;
 }
 
 std::optional<struct stat> lstat_at(int folder, const std::string& name) {
@@ -119,18 +101,16 @@ FsResult<std::vector<TrashEntry>> TrashBrowser::list() const {
             if (!dir.top && errno != ENOENT) return core::last_os_fail();
             continue;
         }
-        const int files_fd = files.get();
-        base::UniqueFd keep_files(::fcntl(files_fd, F_DUPFD_CLOEXEC, 0));
-        auto names = read_names(std::move(files));
+        auto names = list_folder_names(files.get());
         if (!names) {
             if (!dir.top && !core::is_not_found_error(names.error())) return std::unexpected(names.error());
             continue;
         }
+        if (!base::is_valid_utf8(dir.files)) continue;
         const base::UniqueFd info = open_folder(dir.info);
         for (const std::string& name : *names) {
             if (!base::is_valid_utf8(name) || name == ".DS_Store" || name == ".localized") continue;
-            if (!base::is_valid_utf8(dir.files)) continue;
-            entries.push_back(entry_of(dir, keep_files.get(), info.get(), name));
+            entries.push_back(entry_of(dir, files.get(), info.get(), name));
         }
     }
     return entries;

@@ -10,6 +10,7 @@
 
 #include "base/unique_fd.h"
 #include "core/clipboard/clipboard_files.h"
+#include "core/fs/bounded_read.h"
 #include "core/path/path.h"
 #include "core/remote/remote_address.h"
 
@@ -51,29 +52,11 @@ std::string trash_info_text(std::string_view origin, std::time_t deleted) {
 }
 
 std::optional<std::string> read_trash_info_at(int info_folder, std::string_view name) {
-    const std::string file = std::string(name) + std::string(trash_info_suffix);
-    if (file.find('\0') != std::string::npos) return std::nullopt;
-    // Non-blocking, so a planted FIFO cannot hold the listing up.
-    base::UniqueFd fd(::openat(info_folder, file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (fd.get() < 0) return std::nullopt;
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    if (static_cast<std::uint64_t>(st.st_size) > max_trash_info_size) return std::nullopt;
-    std::string text(max_trash_info_size + 1, '\0');
-    std::size_t got = 0;
-    while (got < text.size()) {
-        const ssize_t n = ::read(fd.get(), text.data() + got, text.size() - got);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    // A file that grew past the limit after the size check counts as too large.
-    if (got > max_trash_info_size) return std::nullopt;
-    text.resize(got);
-    return text;
+    // Regular files only, opened without waiting, so a planted FIFO cannot hold the listing up.
+    auto text = core::read_regular_file_at(info_folder, std::string(name) + std::string(trash_info_suffix),
+                                           max_trash_info_size, core::FinalLink::refuse);
+    if (!text) return std::nullopt;
+    return std::move(*text);
 }
 
 std::optional<std::string_view> trash_info_value(std::string_view text, std::string_view key) {

@@ -12,6 +12,7 @@
 #include "base/unique_fd.h"
 #include "base/utf8.h"
 #include "core/fs/rename.h"
+#include "core/fs/write_all.h"
 #include "core/path/path.h"
 #include "platform/trash/trash_folders.h"
 #include "platform/trash/trash_info.h"
@@ -35,16 +36,6 @@ FsResult<core::FileIdentity> identity_at(int folder, const std::string& name) {
     struct stat st {};
     if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return core::last_os_fail();
     return core::FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-}
-
-bool write_all(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
 }
 
 // Where the kernel says the item now lies, when that is still the item moved.
@@ -124,8 +115,9 @@ core::TrashResult<core::TrashTicket> TrashMover::trash_as(std::string_view item_
             return plain_errno();
         }
         const auto drop_info = [&] { (void)::unlinkat(info->get(), info_name.c_str(), 0); };
-        if (!write_all(info_file.get(), record) || ::fsync(info_file.get()) != 0) {
-            const FsError error = errno ? FsError::last_os() : FsError::os(EIO);
+        const FsResult<void> wrote = core::write_all(info_file.get(), record);
+        if (!wrote || ::fsync(info_file.get()) != 0) {
+            const FsError error = wrote ? FsError::last_os() : wrote.error();
             drop_info();
             return plain(error);
         }

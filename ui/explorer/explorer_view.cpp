@@ -116,8 +116,8 @@ ExplorerView ExplorerView::make(Start start, ExplorerServices services, Cx& cx) 
     return view;
 }
 
-core::PaneSnapshot ExplorerView::focused_pane() const {
-    core::ScreenSnapshot snapshot = screen.pane_snapshots();
+core::PaneSnapshot ExplorerView::focused_pane(bool with_rows) const {
+    core::ScreenSnapshot snapshot = screen.pane_snapshots(with_rows);
     for (core::PaneSnapshot& pane : snapshot.panes) {
         if (pane.focused) return std::move(pane);
     }

@@ -148,7 +148,7 @@ struct ExplorerView {
 
     // ---- reading the state
     // The focused pane's snapshot; the workspace always has one.
-    core::PaneSnapshot focused_pane() const;
+    core::PaneSnapshot focused_pane(bool with_rows = true) const;
     std::optional<std::string> focused_folder() const;
     core::UiLanguage language() const { return services.language; }
 

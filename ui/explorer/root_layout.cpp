@@ -40,7 +40,8 @@ kelv::AnyElement ExplorerView::render(kelv::Window& window, Cx& cx) {
         }
     }
 
-    const core::PaneSnapshot pane = focused_pane();
+    // The bars read counts, never rows; the listing reads its rows from the model.
+    const core::PaneSnapshot pane = focused_pane(false);
     auto main_column = kelv::div()
                            .id("explorer-main")
                            .flex_1()

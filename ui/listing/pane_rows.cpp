@@ -1,10 +1,8 @@
 #include "ui/listing/pane_rows.h"
 
-namespace vorna::ui {
+#include <algorithm>
 
-namespace {
-constexpr std::size_t header_row = static_cast<std::size_t>(-1);
-} // namespace
+namespace vorna::ui {
 
 PaneRows::PaneRows(const core::Screen& screen, std::size_t pane_index) {
     if (pane_index >= screen.workspace.panes.size()) return;
@@ -14,18 +12,6 @@ PaneRows::PaneRows(const core::Screen& screen, std::size_t pane_index) {
     if (found == screen.views.end() || !screen.view_is_current(tab_id)) return;
     view_ = &found->second.view;
     if (found->second.rename) rename_ = &*found->second.rename;
-    cursor_ = view_->cursor_row_index();
-    if (view_->entry_row_count() == view_->rows.size()) return; // no headers: rows are positions
-    positions_.reserve(view_->rows.size());
-    rows_.reserve(view_->entry_row_count());
-    for (std::size_t i = 0; i < view_->rows.size(); ++i) {
-        if (std::holds_alternative<core::EntryRow>(view_->rows[i])) {
-            positions_.push_back(rows_.size());
-            rows_.push_back(i);
-        } else {
-            positions_.push_back(header_row);
-        }
-    }
 }
 
 const core::Entry* PaneRows::entry(std::size_t index) const {
@@ -34,14 +20,14 @@ const core::Entry* PaneRows::entry(std::size_t index) const {
 }
 
 std::optional<std::size_t> PaneRows::position(std::size_t index) const {
-    if (positions_.empty()) return index;
-    if (positions_[index] == header_row) return std::nullopt;
-    return positions_[index];
+    const std::vector<std::size_t>& rows = view_->entry_positions();
+    if (rows.size() == view_->rows.size()) return index; // no group headers: rows are positions
+    const auto found = std::lower_bound(rows.begin(), rows.end(), index);
+    if (found == rows.end() || *found != index) return std::nullopt;
+    return static_cast<std::size_t>(found - rows.begin());
 }
 
-std::size_t PaneRows::row_of_position(std::size_t position) const {
-    return rows_.empty() ? position : rows_.at(position);
-}
+std::size_t PaneRows::row_of_position(std::size_t position) const { return view_->entry_positions().at(position); }
 
 std::uint32_t PaneRows::depth(std::size_t index) const {
     const auto* row = std::get_if<core::EntryRow>(&view_->rows[index]);
@@ -49,8 +35,9 @@ std::uint32_t PaneRows::depth(std::size_t index) const {
 }
 
 bool PaneRows::cursor(std::size_t index) const {
+    if (!view_->cursor) return false;
     const std::optional<std::size_t> at = position(index);
-    return at && cursor_ && *at == *cursor_;
+    return at && view_->row_keys()[*at] == *view_->cursor;
 }
 
 } // namespace vorna::ui

@@ -35,10 +35,6 @@ public:
 private:
     const core::View* view_ = nullptr;
     const core::RenameState* rename_ = nullptr;
-    std::optional<std::size_t> cursor_;
-    // With group headers only: the position of each row (headers: npos) and the row of each position.
-    std::vector<std::size_t> positions_;
-    std::vector<std::size_t> rows_;
 };
 
 } // namespace vorna::ui
