@@ -118,8 +118,10 @@ TEST(PowerModePlatformTest, ASecondRegistrationReplacesTheCallbackAndKeepsOneMon
         platform.on_power_mode_changed([&] {
             calls.push_back(platform.power_mode() == kelv::PowerMode::performance ? "second, performance" : "second");
         });
-        monitors = vorna::testing::threads_named("power-mode");
         co_await vorna::testing::wait_for(platform.foreground_executor(), [&] { return !calls.empty(); });
+        // Counted once a mode has arrived: the monitor thread names itself
+        // when it starts, which a loaded machine may not have reached at once.
+        monitors = vorna::testing::threads_named("power-mode");
     });
     EXPECT_EQ(monitors, 1);
     EXPECT_EQ(calls, (std::vector<std::string>{"second, performance"}));
