@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <exception>
-#include <mutex>
 #include <thread>
 #include <variant>
 
@@ -220,8 +219,9 @@ IndexResult<bool> index_batch(const IndexerContext& context, const BatchScope& s
                                 scope.repage.contains(native.back()));
     }
 
+    // Each slot is written by the one worker its index was handed to and read
+    // only after every worker has joined, so the slots need no lock.
     std::vector<Slot> slots(files.size());
-    std::vector<std::mutex> slot_locks(files.size());
     std::atomic<std::size_t> next{0};
     std::atomic<bool> worker_broke{false};
     const auto run_worker = [&](std::size_t number) {
@@ -233,7 +233,6 @@ IndexResult<bool> index_batch(const IndexerContext& context, const BatchScope& s
                 if (i >= files.size() || cancel.load()) break;
                 auto extraction = extract_batch_file(context, scope.canonical_root, scope.root, walker,
                                                      files[i].entry.path, files[i].kind, cancel);
-                std::lock_guard lock(slot_locks[i]);
                 if (extraction) slots[i] = std::move(*extraction);
                 else slots[i] = Empty{};
             }

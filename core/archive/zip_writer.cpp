@@ -233,7 +233,10 @@ std::expected<void, ZipError> ZipWriter::finish() {
     if (finished_) return writer_refusal(zip_writer_text::finished);
     if (auto ended = end_file(); !ended) return ended;
     finished_ = true;
-    return write_central_directory();
+    if (auto written = write_central_directory(); !written) return written;
+    // Nothing may stay in the buffer once the archive is called finished.
+    if (auto flushed = flush(); !flushed) return writer_io_failure(flushed.error());
+    return {};
 }
 
 std::expected<void, ZipError> ZipWriter::write_central_directory() {

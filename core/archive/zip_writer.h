@@ -8,8 +8,7 @@
 //   zip.add_folder("docs/", time, 040755);
 //   zip.start_file("docs/a.txt", time, 0644, false);
 //   zip.write(bytes);                  // as often as needed
-//   zip.finish();                      // central directory
-//   zip.flush();
+//   zip.finish();                      // central directory, then all written out
 #pragma once
 
 #include <cstdint>
@@ -50,7 +49,7 @@ public:
     std::expected<void, ZipError> start_file(std::string_view name, DosDateTime time, std::uint32_t mode, bool large);
     // Data of the member begun last.
     FsResult<void> write(std::span<const std::uint8_t> bytes);
-    // Ends the open member and writes the central directory.
+    // Ends the open member, writes the central directory and flushes.
     std::expected<void, ZipError> finish();
     // Writes what the buffer holds.
     FsResult<void> flush();

@@ -201,7 +201,6 @@ std::expected<std::string, ArchiveError> create_zip_archive(const CoreOs& os, st
     ZipWriter zip(data->get());
     if (auto written = write_members(zip, *plan, cancel, progress); !written) return std::unexpected(written.error());
     if (auto finished = zip.finish(); !finished) return std::unexpected(ArchiveError::from_zip(finished.error()));
-    if (auto flushed = zip.flush(); !flushed) return compress_io_fail(flushed.error());
     if (::close(data->release()) != 0) return compress_io_fail(FsError::last_os());
 
     if (compress_cancelled(cancel)) return compress_fail(Kind::Cancelled);

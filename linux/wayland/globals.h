@@ -47,7 +47,8 @@ const GlobalSpec& output_global_spec();
 std::uint32_t bound_version(const GlobalSpec& spec, std::uint32_t advertised);
 
 enum class GlobalLookup { found, not_found, too_old };
-// The first entry named like the spec decides, even when it is too old.
+// The first advertised global with the wanted interface name decides, even
+// when its version is too old.
 std::pair<GlobalLookup, const GlobalEntry*> find_global(std::span<const GlobalEntry> snapshot, const GlobalSpec& spec);
 
 // The bound objects, all attached to the client's main queue; an optional
