@@ -68,20 +68,29 @@ std::expected<ChildProcess, OsError> ChildProcess::start(const ChildStart& start
     if (start.with_input && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, input_ends) != 0)
         return std::unexpected(OsError::last_os());
     UniqueFd input_ours(input_ends[0]), input_theirs(input_ends[1]);
-    if (::pipe2(output_ends, O_CLOEXEC) != 0) return std::unexpected(OsError::last_os());
+    using Stream = ChildStart::Stream;
+    if (start.output == Stream::piped && ::pipe2(output_ends, O_CLOEXEC) != 0)
+        return std::unexpected(OsError::last_os());
     UniqueFd output_ours(output_ends[0]), output_theirs(output_ends[1]);
-    if (::pipe2(error_ends, O_CLOEXEC) != 0) return std::unexpected(OsError::last_os());
+    if (start.error == Stream::piped && ::pipe2(error_ends, O_CLOEXEC) != 0)
+        return std::unexpected(OsError::last_os());
     UniqueFd error_ours(error_ends[0]), error_theirs(error_ends[1]);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (start.with_input) {
         posix_spawn_file_actions_adddup2(&actions, input_theirs.get(), 0);
-    } else {
+    } else if (!start.inherit_input) {
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     }
-    posix_spawn_file_actions_adddup2(&actions, output_theirs.get(), 1);
-    posix_spawn_file_actions_adddup2(&actions, error_theirs.get(), 2);
+    const auto connect = [&](Stream stream, const UniqueFd& theirs, int target) {
+        if (stream == Stream::piped) posix_spawn_file_actions_adddup2(&actions, theirs.get(), target);
+        if (stream == Stream::null) posix_spawn_file_actions_addopen(&actions, target, "/dev/null", O_WRONLY, 0);
+    };
+    connect(start.output, output_theirs, 1);
+    connect(start.error, error_theirs, 2);
+    if (!start.working_folder.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, start.working_folder.c_str());
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 
     // The child starts with no blocked signals and the default SIGPIPE,

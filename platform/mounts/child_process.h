@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
@@ -23,6 +24,13 @@ struct ChildStart {
     std::vector<std::string> argv;        // argv[0] is looked up on PATH
     std::vector<std::string> environment; // "NAME=value" set over the inherited environment
     bool with_input = false;              // else standard input reads nothing
+    // Where standard output and error go; the pipes are what the accessors
+    // below hand back. Programs we hand items to and forget share our streams.
+    enum class Stream : std::uint8_t { piped, null, inherited };
+    Stream output = Stream::piped;
+    Stream error = Stream::piped;
+    bool inherit_input = false;  // ours instead of nothing (with_input wins)
+    std::string working_folder;  // empty: ours
 };
 
 class ChildProcess {
