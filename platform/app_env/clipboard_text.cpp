@@ -7,6 +7,10 @@
 #include <sys/types.h>
 #include <sys/wait.h>
 
+#include <poll.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <vector>
@@ -139,6 +143,61 @@ std::expected<void, std::string> copy_text_to_clipboard(std::string_view text) {
     }
     if (!written) return std::unexpected("cannot write the text to " + name + ": " + written.error().display_text());
     return {};
+}
+
+bool clipboard_tool_available(std::string_view name) {
+    const char* path = std::getenv("PATH");
+    if (std::getenv("WAYLAND_DISPLAY") == nullptr || path == nullptr) return false;
+    std::string_view folders(path);
+    while (!folders.empty()) {
+        const auto colon = folders.find(':');
+        const auto folder = folders.substr(0, colon);
+        folders = colon == std::string_view::npos ? std::string_view() : folders.substr(colon + 1);
+        if (folder.empty()) continue;
+        const std::string candidate = std::string(folder) + "/" + std::string(name);
+        struct stat metadata {};
+        if (::stat(candidate.c_str(), &metadata) == 0 && S_ISREG(metadata.st_mode)) return true;
+    }
+    return false;
+}
+
+std::expected<ClipboardToolOutput, ClipboardToolFailure>
+run_clipboard_tool(const std::vector<std::string>& argv, Deadline deadline, std::size_t output_cap,
+                   ClipboardOverflow overflow, std::stop_token stop) {
+    ChildStart start{.argv = argv};
+    start.error = ChildStart::Stream::null;
+    auto child = ChildProcess::start(start);
+    if (!child) return std::unexpected(ClipboardToolFailure{ClipboardToolEnd::start_failed, child.error()});
+
+    // Short slices, so that a stop request is seen soon.
+    constexpr int slice_ms = 20;
+    const auto fail = [&](ClipboardToolEnd end) {
+        child->kill_and_reap();
+        return std::unexpected(ClipboardToolFailure{end, {}});
+    };
+    ClipboardToolOutput run;
+    while (child->output()) {
+        if (stop.stop_requested()) return fail(ClipboardToolEnd::stopped);
+        const int timeout = poll_timeout(deadline);
+        if (timeout == 0) return fail(ClipboardToolEnd::timed_out);
+        pollfd readable{.fd = child->output().get(), .events = POLLIN, .revents = 0};
+        if (::poll(&readable, 1, std::min(timeout, slice_ms)) <= 0) continue;
+        read_some(child->output(), run.output, output_cap + 1 - run.output.size());
+        if (run.output.size() > output_cap) {
+            if (overflow == ClipboardOverflow::fail) return fail(ClipboardToolEnd::output_too_large);
+            run.output.resize(output_cap);
+            child->output().reset();
+        }
+    }
+    for (;;) {
+        if (stop.stop_requested()) return fail(ClipboardToolEnd::stopped);
+        const auto slice = std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(slice_ms));
+        if (const auto status = child->wait_until(slice)) {
+            run.wait_status = *status;
+            return run;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return fail(ClipboardToolEnd::timed_out);
+    }
 }
 
 } // namespace vorna::platform

@@ -107,7 +107,7 @@ TEST_F(ProgramWaitTest, ATargetWithSpacesAndPercentReachesTheProgramAsOneArgumen
 
 TEST_F(ProgramWaitTest, TheTerminalStartsInTheFolder) {
     const auto record = temp / "where";
-    write_script(temp, "xterm", "pwd > " + record.string() + ".tmp\nmv " + record.string() + ".tmp " +
+    write_script(temp, "xterm", "pwd > " + record.string() + ".tmp\n/bin/mv " + record.string() + ".tmp " +
                                     record.string() + "\n");
     const auto folder = temp.make_folder("work place");
     ScopedEnv env;

@@ -1,0 +1,131 @@
+#include "platform/desktop/mail_share.h"
+
+#include <sys/wait.h>
+
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "base/utf8.h"
+#include "core/naming/white_space.h"
+#include "platform/desktop/program_start.h"
+#include "platform/mounts/child_process.h"
+
+namespace vorna::platform {
+
+using base::ErrorKind;
+using base::OsError;
+
+struct ShareHandle::Channel {
+    std::mutex mutex;
+    std::optional<ShareOutcome> outcome;
+    bool sender_gone = false;
+};
+
+namespace {
+
+constexpr auto mail_error_output_wait = std::chrono::seconds(1);
+
+// Reports the end when it is destroyed, so a waiter that dies without an
+// outcome still lets the handle know.
+class OutcomeSender {
+public:
+    explicit OutcomeSender(std::shared_ptr<ShareHandle::Channel> channel) : channel_(std::move(channel)) {}
+    OutcomeSender(OutcomeSender&&) = default;
+    ~OutcomeSender() {
+        if (!channel_) return;
+        std::lock_guard lock(channel_->mutex);
+        channel_->sender_gone = true;
+    }
+    void send(ShareOutcome outcome) {
+        std::lock_guard lock(channel_->mutex);
+        channel_->outcome = std::move(outcome);
+    }
+
+private:
+    std::shared_ptr<ShareHandle::Channel> channel_;
+};
+
+void mail_stderr_reader(base::UniqueFd pipe, std::promise<std::string> sent) {
+    std::string kept;
+    std::string piece;
+    while (pipe) {
+        piece.clear();
+        if (!read_some(pipe, piece, 4096)) break;
+        if (kept.size() < mail_error_output_limit) kept.append(piece, 0, mail_error_output_limit - kept.size());
+    }
+    pipe.reset();
+    sent.set_value(core::trim_white_space(base::utf8_lossy(kept)));
+}
+
+void mail_waiter(ChildProcess child, std::future<std::string> error_output, OutcomeSender sender) {
+    const auto status = child.wait_until(std::chrono::steady_clock::now() + std::chrono::hours(24 * 365 * 50));
+    if (!status || *status < 0) {
+        sender.send(std::unexpected(OsError::with_message(
+            ErrorKind::Other, "메일 프로그램의 종료를 확인하지 못했습니다. (" + OsError::os(ECHILD).display_text() + ")")));
+        return;
+    }
+    if (WIFEXITED(*status) && WEXITSTATUS(*status) == 0) {
+        sender.send({});
+        return;
+    }
+    std::string text;
+    if (error_output.valid() && error_output.wait_for(mail_error_output_wait) == std::future_status::ready) {
+        try {
+            text = error_output.get();
+        } catch (const std::future_error&) {
+            // The reader went without a word: the message carries none.
+        }
+    }
+    sender.send(std::unexpected(OsError::with_message(
+        ErrorKind::Other, "메일 작성 창을 열지 못했습니다. (" + exit_status_text(*status) + ") " + text)));
+}
+
+} // namespace
+
+std::optional<ShareOutcome> ShareHandle::poll() {
+    if (finished_) return std::nullopt;
+    std::lock_guard lock(channel_->mutex);
+    if (channel_->outcome) {
+        finished_ = true;
+        return std::move(*channel_->outcome);
+    }
+    if (channel_->sender_gone) {
+        finished_ = true;
+        return std::unexpected(OsError::with_message(ErrorKind::Interrupted, share_cancelled_text));
+    }
+    return std::nullopt;
+}
+
+std::expected<ShareHandle, OsError> start_mail_share(std::span<const std::string> paths) {
+    if (paths.empty()) return std::unexpected(OsError::with_message(ErrorKind::InvalidInput, "공유할 항목이 없습니다."));
+    ChildStart start{.argv = {"xdg-email"}};
+    for (const auto& path : paths) {
+        start.argv.emplace_back("--attach");
+        start.argv.push_back(path);
+    }
+    start.output = ChildStart::Stream::null;
+    auto child = ChildProcess::start(start);
+    if (!child)
+        return std::unexpected(OsError::with_message(
+            ErrorKind::Other, "공유를 시작하지 못했습니다. xdg-email이 필요합니다. (" + child.error().display_text() + ")"));
+
+    auto channel = std::make_shared<ShareHandle::Channel>();
+    std::promise<std::string> error_output;
+    auto error_text = error_output.get_future();
+    try {
+        std::thread(mail_stderr_reader, std::move(child->error()), std::move(error_output)).detach();
+    } catch (const std::system_error&) {
+        // Without its reader the waiter still reports the exit, with no text.
+    }
+    try {
+        std::thread(mail_waiter, std::move(*child), std::move(error_text), OutcomeSender(channel)).detach();
+    } catch (const std::system_error& error) {
+        return std::unexpected(OsError::os(error.code().value()));
+    }
+    return ShareHandle(std::move(channel));
+}
+
+} // namespace vorna::platform

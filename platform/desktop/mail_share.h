@@ -1,0 +1,40 @@
+// Sharing files by mail: the desktop's xdg-email opens a compose window with
+// the files attached. It may stay open until the user closes that window,
+// so the start returns at once and the outcome arrives later on a handle.
+#pragma once
+
+#include <expected>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "base/os_error.h"
+
+namespace vorna::platform {
+
+inline constexpr std::string_view share_cancelled_text = "공유가 취소되었습니다.";
+// The part of the tool's complaint that is kept for the message.
+inline constexpr std::size_t mail_error_output_limit = 4096;
+
+using ShareOutcome = std::expected<void, base::OsError>;
+
+class ShareHandle {
+public:
+    struct Channel;
+    explicit ShareHandle(std::shared_ptr<Channel> channel) : channel_(std::move(channel)) {}
+
+    // The outcome once, when it has arrived; none before and ever after.
+    // When the watcher ended without one, "공유가 취소되었습니다.".
+    std::optional<ShareOutcome> poll();
+
+private:
+    std::shared_ptr<Channel> channel_;
+    bool finished_ = false;
+};
+
+// Starts "xdg-email --attach a --attach b ..." detached from us; two unnamed
+// threads read its error output and wait for its end.
+std::expected<ShareHandle, base::OsError> start_mail_share(std::span<const std::string> paths);
+
+} // namespace vorna::platform
