@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <vector>
 
@@ -72,14 +74,25 @@ std::expected<pid_t, int> start_clipboard_command(const ClipboardCommand& comman
     return pid;
 }
 
-// Writes all of text; a reader that went away gives EPIPE, never SIGPIPE
-// (the stream is a socket, so the write itself can say so).
+// The program forks a server that keeps the selection and exits at once;
+// one that hangs instead is killed at the deadline, so a copy never hangs.
+constexpr auto clipboard_copy_time_limit = std::chrono::seconds(5);
+
 std::expected<int, int> wait_for_clipboard_program(pid_t pid) {
+    const auto deadline = std::chrono::steady_clock::now() + clipboard_copy_time_limit;
     int status = 0;
+    for (;;) {
+        const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+        if (ended == pid) return status;
+        if (ended < 0 && errno != EINTR) return std::unexpected(errno);
+        if (std::chrono::steady_clock::now() >= deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(pid, SIGKILL);
     while (::waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) return std::unexpected(errno);
     }
-    return status;
+    return std::unexpected(ETIMEDOUT);
 }
 
 } // namespace
@@ -109,6 +122,9 @@ std::expected<void, std::string> copy_text_to_clipboard(std::string_view text) {
     }
     base::UniqueFd ours(ends[0]);
     base::UniqueFd theirs(ends[1]);
+    // A program that never reads must not hold the copy up either.
+    const timeval send_limit{.tv_sec = clipboard_copy_time_limit.count(), .tv_usec = 0};
+    ::setsockopt(ends[0], SOL_SOCKET, SO_SNDTIMEO, &send_limit, sizeof send_limit);
 
     const ClipboardCommand* started = nullptr;
     pid_t pid = -1;
@@ -133,6 +149,9 @@ std::expected<void, std::string> copy_text_to_clipboard(std::string_view text) {
     ours.reset();
 
     const auto status = wait_for_clipboard_program(pid);
+    if (!status && status.error() == ETIMEDOUT)
+        return std::unexpected(name + " did not finish within " + std::to_string(clipboard_copy_time_limit.count()) +
+                               " seconds");
     if (!status) return std::unexpected("cannot wait for " + name + ": " + os_error_text(status.error()));
     // The exit says more than a broken stream, so it comes first.
     if (WIFSIGNALED(*status)) {

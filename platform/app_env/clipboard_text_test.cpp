@@ -110,5 +110,16 @@ TEST_F(ClipboardTextPathTest, ProgramThatCannotStartIsNamedWithTheReason) {
     EXPECT_EQ(copied.error(), "cannot start xclip: Permission denied (os error 13)");
 }
 
+TEST_F(ClipboardTextPathTest, AProgramThatHangsIsKilledAtTheDeadline) {
+    const auto hanging = temp.write_file("xclip", "#!/bin/sh\nexec /bin/sleep 60\n");
+    std::filesystem::permissions(hanging, std::filesystem::perms::owner_all);
+    ScopedEnv env;
+    env.set("WAYLAND_DISPLAY", std::nullopt).set("DISPLAY", ":0").set("PATH", temp.path().string());
+    // More than the stream holds, so the write itself waits on the hung program too.
+    const auto copied = copy_text_to_clipboard(std::string(8 << 20, 'x'));
+    ASSERT_FALSE(copied.has_value());
+    EXPECT_EQ(copied.error(), "xclip did not finish within 5 seconds");
+}
+
 } // namespace
 } // namespace vorna::platform
