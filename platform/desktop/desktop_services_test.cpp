@@ -112,10 +112,21 @@ TEST_F(DesktopOpeningTest, APathWithSpacesAndPercentOpensAsOneArgument) {
     EXPECT_EQ(opened(), temp.path().string() + "\n");
 }
 
-TEST_F(DesktopOpeningTest, AnOpenerFailureIsReportedWithItsStatus) {
-    const auto result = services_->open_at_page((temp / "missing.pdf").string(), 2);
+TEST_F(DesktopOpeningTest, AQuickOpenerFailureIsReportedWithItsStatus) {
+    // An opener that fails at once, whatever the machine's load: the page
+    // form is tried first, then the plain path, whose failure is the answer.
+    const auto opener = temp.write_file("opener/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> " +
+                                                              record_.string() + "\nexit 4\n");
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    env_.set("PATH", (temp / "opener").string());
+    const auto result = services_->open_at_page("/docs/A B.PDF", 0);
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().display_text(), "open command exited with exit status: 2");
+    EXPECT_EQ(result.error().display_text(), "open command exited with exit status: 4");
+    EXPECT_EQ(vorna::testing::read_file(record_), "file:///docs/A%20B.PDF#page=1\n/docs/A B.PDF\n");
+
+    std::filesystem::remove(record_);
+    for (const char* plain : {"/docs/.pdf", "/docs/x.pdfa"}) EXPECT_FALSE(services_->open_at_page(plain, 3));
+    EXPECT_EQ(vorna::testing::read_file(record_), "/docs/.pdf\n/docs/x.pdfa\n");
 }
 
 TEST_F(DesktopOpeningTest, OpenTargetRunsTheChosenProgram) {
