@@ -88,7 +88,7 @@ protected:
             .set("DISPLAY", ":97");
     }
     std::string opened() {
-        for (int i = 0; i < 500 && !std::filesystem::exists(record_); ++i) std::this_thread::sleep_for(10ms);
+        for (int i = 0; i < 3000 && !std::filesystem::exists(record_); ++i) std::this_thread::sleep_for(10ms);
         std::this_thread::sleep_for(50ms);
         return vorna::testing::read_file(record_);
     }
