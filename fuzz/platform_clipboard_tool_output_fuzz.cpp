@@ -14,9 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& line : lines) vorna::fuzz::require(line.find('\n') == std::string::npos, "one line each");
     (void)clipboard_stamp(lines, text);
     if (const auto list = vorna::core::parse_copied_files(text)) {
-        for (const auto& path : list->paths) vorna::fuzz::require(vorna::core::path_root_len(path).has_value(), "paths are absolute");
+        for (const auto& path : list->paths) vorna::fuzz::require((path.starts_with('/') || vorna::core::is_windows_style_path(path)), "paths are absolute");
     }
     for (const auto& path : vorna::core::parse_uri_list(text))
-        vorna::fuzz::require(vorna::core::path_root_len(path).has_value(), "paths are absolute");
+        vorna::fuzz::require((path.starts_with('/') || vorna::core::is_windows_style_path(path)), "paths are absolute");
     return 0;
 }
