@@ -118,7 +118,8 @@ std::vector<std::string> split_exec_line(std::string_view text) {
     };
     for (std::size_t at = 0; at < text.size();) {
         char32_t code = 0;
-        const std::size_t length = base::decode_utf8(text, at, code);
+        // A byte that starts no valid character is kept as it is.
+        const std::size_t length = std::max<std::size_t>(base::decode_utf8(text, at, code), 1);
         const std::string_view character = text.substr(at, length);
         at += length;
         if (code == U'"') {
@@ -126,7 +127,7 @@ std::vector<std::string> split_exec_line(std::string_view text) {
         } else if (code == U'\\' && quoted) {
             if (at < text.size()) {
                 char32_t next = 0;
-                const std::size_t next_length = base::decode_utf8(text, at, next);
+                const std::size_t next_length = std::max<std::size_t>(base::decode_utf8(text, at, next), 1);
                 current.append(text.substr(at, next_length));
                 at += next_length;
             }

@@ -69,6 +69,7 @@ TEST(DesktopEntryExec, SplitsWithoutAShellAndDropsFieldCodes) {
         {"a\u00a0b\u3000c", {"a", "b", "c"}},
         {"\"unclosed quote kept together", {"unclosed quote kept together"}},
         {"`rm` $(x) ; |", {"`rm`", "$(x)", ";", "|"}},
+        {"bad\xff byte \"\\\xfe\"", {"bad\xff", "byte", "\xfe"}},
     };
     for (const auto& c : cases) EXPECT_EQ(split_exec_line(c.exec), c.arguments) << c.exec;
 }
