@@ -75,9 +75,11 @@ private:
         xcb_flush(c);
         ready_ = true;
         pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
+        bool open = true;
         while (!stop_) {
             if (vanish_.exchange(false)) {
                 xcb_im_close_im(im);
+                open = false;
                 xcb_destroy_window(c, window);
                 xcb_flush(c);
             }
@@ -88,6 +90,10 @@ private:
             }
             xcb_flush(c);
         }
+        // Closing takes the server off the root window's list, so the next
+        // server of the same name is the one clients find.
+        if (open) xcb_im_close_im(im);
+        xcb_flush(c);
         xcb_im_destroy(im);
         xcb_disconnect(c);
     }

@@ -112,6 +112,8 @@ public:
     void enable_ime();
     void reset_ime();
     bool has_input_method() const { return xim_client_.has_value(); }
+    // The focused window's caret moved: the candidate window follows while composing.
+    void follow_ime_caret(xcb_window_t id);
     bool is_composing() const { return composing_; }
     // Moves the input-method client and handler out, so the library can run
     // (and call back into handle_event) without them being in use twice.

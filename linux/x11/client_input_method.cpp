@@ -106,17 +106,21 @@ void X11Client::show_xim_preedit(xcb_window_t id, const std::string& text) {
     if (!taken) return;
     composing_ = !text.empty();
     restore_xim(std::move(taken->first), std::move(taken->second));
-    if (text.empty()) {
-        target->clear_preedit();
-    } else {
-        target->set_preedit(text);
-    }
+    // An empty pre-edit removes the marked text rather than keeping it.
+    target->set_preedit(text);
     // The caret may have moved with the new text: the candidate window follows it.
     if (auto spot = ime_spot(id)) {
         if (auto again = take_xim()) {
             (void)again->first.set_spot(*again->second, *spot);
             restore_xim(std::move(again->first), std::move(again->second));
         }
+    }
+}
+
+void X11Client::follow_ime_caret(xcb_window_t id) {
+    if (!composing_ || keyboard_focus_ != id || !xim_client_ || !xim_handler_ || !xim_handler_->connected) return;
+    if (auto spot = ime_spot(id)) {
+        (void)xim_client_->set_spot(*xim_handler_, *spot);
     }
 }
 

@@ -88,7 +88,7 @@ std::optional<XimClient> XimClient::connect(xcb_connection_t* connection, int sc
     // A null name makes the library read XMODIFIERS.
     xcb_xim_t* im = xcb_xim_create(connection, screen, nullptr);
     if (im == nullptr) return std::nullopt;
-    XimClient client(im);
+    XimClient client(im, connection);
     xcb_xim_set_log_handler(im, log_nothing);
     xcb_xim_set_use_compound_text(im, true);
     xcb_xim_set_use_utf8_string(im, true);
@@ -111,13 +111,18 @@ std::optional<XimClient> XimClient::connect(xcb_connection_t* connection, int sc
     xcb_xim_set_im_callback(im, &callbacks, &handler);
     // With auto-connect the library keeps watching for a server to appear,
     // so a session without one is no error.
-    xcb_xim_open(im, on_open, true, &handler);
+    client.flushed(xcb_xim_open(im, on_open, true, &handler));
     return client;
+}
+
+bool XimClient::flushed(bool sent) const {
+    xcb_flush(connection_);
+    return sent;
 }
 
 std::expected<bool, kelv::Error> XimClient::filter(const xcb_generic_event_t& event, XimHandler& handler) {
     handler.just_opened = false;
-    const bool consumed = xcb_xim_filter_event(im_.get(), const_cast<xcb_generic_event_t*>(&event));
+    const bool consumed = flushed(xcb_xim_filter_event(im_.get(), const_cast<xcb_generic_event_t*>(&event)));
     if (handler.failure) {
         return std::unexpected(kelv::Error{*std::exchange(handler.failure, std::nullopt), {}});
     }
@@ -127,17 +132,18 @@ std::expected<bool, kelv::Error> XimClient::filter(const xcb_generic_event_t& ev
 bool XimClient::create_context(XimHandler& handler, std::optional<XimSpot> spot) {
     std::uint32_t style = XCB_IM_PreeditCallbacks;
     std::uint32_t window = handler.window;
-    if (spot) {
-        xcb_point_t point{spot->x, spot->y};
-        xcb_xim_nested_list preedit = xcb_xim_create_nested_list(im_.get(), XCB_XIM_XNSpotLocation, &point, nullptr);
-        const bool sent = xcb_xim_create_ic(im_.get(), on_context_created, &handler, XCB_XIM_XNInputStyle, &style,
-                                            XCB_XIM_XNClientWindow, &window, XCB_XIM_XNFocusWindow, &window,
-                                            XCB_XIM_XNPreeditAttributes, &preedit, nullptr);
-        free(preedit.data);
-        return sent;
-    }
-    return xcb_xim_create_ic(im_.get(), on_context_created, &handler, XCB_XIM_XNInputStyle, &style,
-                             XCB_XIM_XNClientWindow, &window, XCB_XIM_XNFocusWindow, &window, nullptr);
+    // The pre-edit attributes always go along: servers built on the common
+    // server library create no context for a pre-edit style without them.
+    // Before the caret is known the spot is the window's corner; the caret's
+    // first report moves it.
+    const XimSpot at = spot.value_or(XimSpot{});
+    xcb_point_t point{at.x, at.y};
+    xcb_xim_nested_list preedit = xcb_xim_create_nested_list(im_.get(), XCB_XIM_XNSpotLocation, &point, nullptr);
+    const bool sent = xcb_xim_create_ic(im_.get(), on_context_created, &handler, XCB_XIM_XNInputStyle, &style,
+                                        XCB_XIM_XNClientWindow, &window, XCB_XIM_XNFocusWindow, &window,
+                                        XCB_XIM_XNPreeditAttributes, &preedit, nullptr);
+    free(preedit.data);
+    return flushed(sent);
 }
 
 bool XimClient::set_spot(const XimHandler& handler, XimSpot spot) {
@@ -146,16 +152,16 @@ bool XimClient::set_spot(const XimHandler& handler, XimSpot spot) {
     const bool sent = xcb_xim_set_ic_values(im_.get(), handler.context_id, nullptr, nullptr,
                                             XCB_XIM_XNPreeditAttributes, &preedit, nullptr);
     free(preedit.data);
-    return sent;
+    return flushed(sent);
 }
 
 bool XimClient::reset_context(const XimHandler& handler) {
-    return xcb_xim_reset_ic(im_.get(), handler.context_id, nullptr, nullptr);
+    return flushed(xcb_xim_reset_ic(im_.get(), handler.context_id, nullptr, nullptr));
 }
 
 bool XimClient::forward_key(const XimHandler& handler, const xcb_key_press_event_t& event) {
     auto copy = event;
-    return xcb_xim_forward_event(im_.get(), handler.context_id, &copy);
+    return flushed(xcb_xim_forward_event(im_.get(), handler.context_id, &copy));
 }
 
 } // namespace kelv::linux_platform

@@ -79,8 +79,12 @@ private:
     struct Destroy {
         void operator()(_xcb_xim_t* im) const;
     };
-    explicit XimClient(_xcb_xim_t* im) : im_(im) {}
+    XimClient(_xcb_xim_t* im, xcb_connection_t* connection) : im_(im), connection_(connection) {}
+    // Requests leave when the connection is flushed; the event loop only
+    // flushes what it writes itself.
+    bool flushed(bool sent) const;
     std::unique_ptr<_xcb_xim_t, Destroy> im_;
+    xcb_connection_t* connection_;
 };
 
 } // namespace kelv::linux_platform

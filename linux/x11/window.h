@@ -153,7 +153,7 @@ public:
         state_->input_handler = std::move(handler);
     }
     std::unique_ptr<kelv::TextInputHandler> take_input_handler() override { return std::move(state_->input_handler); }
-    void update_ime_position(kelv::Bounds bounds) override { state_->ime_area = bounds; }
+    void update_ime_position(kelv::Bounds bounds) override;
 
     void activate() override;
     void request_attention() override;

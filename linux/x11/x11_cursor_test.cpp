@@ -92,12 +92,17 @@ TEST_F(X11CursorTest, StylesShowTheirThemeCursorAndHideUntilTheMouseMoves) {
             {.params = {.bounds = {{0, 0}, {300, 100}}, .title = std::string("cursors")}},
             [](kelv::Window&, kelv::App&) {
                 return [](kelv::Window&, kelv::App&) -> kelv::AnyElement {
+                    // Only boxes that take the pointer are hit, so each band listens for clicks.
+                    const auto band = [](kelv::CursorStyle style) {
+                        return kelv::div().w(kelv::px(100.f)).h_full().cursor(style).on_click(
+                            [](const kelv::ClickEvent&, kelv::Window&, kelv::App&) {});
+                    };
                     return kelv::div()
                         .size_full()
                         .flex_row()
-                        .child(kelv::div().w(kelv::px(100.f)).h_full().cursor(kelv::CursorStyle::ibeam))
-                        .child(kelv::div().w(kelv::px(100.f)).h_full().cursor_pointer())
-                        .child(kelv::div().w(kelv::px(100.f)).h_full().cursor(kelv::CursorStyle::contextual_menu));
+                        .child(band(kelv::CursorStyle::ibeam))
+                        .child(band(kelv::CursorStyle::pointing_hand))
+                        .child(band(kelv::CursorStyle::contextual_menu));
                 };
             });
         EXPECT_TRUE(id);

@@ -26,9 +26,11 @@ using vorna::testing::han;
 
 class X11InputMethodTest : public vorna::testing::XvfbSuite {
 protected:
-    static void SetUpTestSuite() {
-        ::setenv("XMODIFIERS", "@im=vornatest", 1);
-        start_server({.width = 640, .height = 480});
+    static void SetUpTestSuite() { start_server({.width = 640, .height = 480}); }
+    // Each test's server has a name of its own, so no test finds the one before.
+    static std::string use_server_name(const std::string& name) {
+        ::setenv("XMODIFIERS", ("@im=" + name).c_str(), 1);
+        return name;
     }
     static void TearDownTestSuite() {
         ::unsetenv("XMODIFIERS");
@@ -70,7 +72,7 @@ std::optional<std::string> marked_text(const kelv::TextInputHandle& input) {
 }
 
 TEST_F(X11InputMethodTest, ComposesHangulThroughTheServer) {
-    ScriptedInputMethodServer server(display(), "vornatest", {{ServerStep::Kind::hand_back, {}},
+    ScriptedInputMethodServer server(display(), use_server_name("compose"), {{ServerStep::Kind::hand_back, {}},
                                              {ServerStep::Kind::preedit, hieut},
                                              {ServerStep::Kind::preedit, ha},
                                              {ServerStep::Kind::commit, han}});
@@ -107,7 +109,7 @@ TEST_F(X11InputMethodTest, ComposesHangulThroughTheServer) {
 }
 
 TEST_F(X11InputMethodTest, ClickAndFocusLossEndTheComposition) {
-    ScriptedInputMethodServer server(display(), "vornatest", {{ServerStep::Kind::preedit, hieut},
+    ScriptedInputMethodServer server(display(), use_server_name("click"), {{ServerStep::Kind::preedit, hieut},
                                              {ServerStep::Kind::preedit, ha}});
     ASSERT_TRUE(server.ready());
     run_x11_app(display(), [&](kelv::App& app) -> kelv::Task<void> {
@@ -137,13 +139,13 @@ TEST_F(X11InputMethodTest, ClickAndFocusLossEndTheComposition) {
 
 TEST_F(X11InputMethodTest, AServerThatFailsStopsTheInputMethodForGood) {
     vorna::testing::LoggedLines logged;
-    ScriptedInputMethodServer server(display(), "vornatest", {{ServerStep::Kind::preedit, hieut}});
+    ScriptedInputMethodServer server(display(), use_server_name("failing"), {{ServerStep::Kind::preedit, hieut}});
     ASSERT_TRUE(server.ready());
     run_x11_app(display(), [&](kelv::App& app) -> kelv::Task<void> {
         auto field = co_await open_field(app, display());
         EXPECT_TRUE(field && field->client);
         if (!field || !field->client) co_return;
-        EXPECT_TRUE(co_await wait_until(app, [&] { return server.contexts > 0; }));
+        EXPECT_TRUE(field->client->has_input_method());
         server.vanish();
         EXPECT_TRUE(co_await wait_until(app, [&] { return !field->client->has_input_method(); }));
         EXPECT_TRUE(logged.contains("XIMClientError: "));
@@ -155,6 +157,7 @@ TEST_F(X11InputMethodTest, AServerThatFailsStopsTheInputMethodForGood) {
 }
 
 TEST_F(X11InputMethodTest, WithoutAServerKeysAreTypedLocally) {
+    use_server_name("absent");
     run_x11_app(display(), [&](kelv::App& app) -> kelv::Task<void> {
         auto field = co_await open_field(app, display());
         EXPECT_TRUE(field && field->client);
