@@ -145,7 +145,8 @@ void TextSystem::end_frame() {
 
 // Fontconfig keeps process-wide caches that it never frees; under LeakSanitizer (the test
 // build) every program that shapes text would otherwise fail at exit. The hook is weak in
-// the sanitizer runtime and unused elsewhere.
+// the sanitizer runtime and unused elsewhere. The input-method library keeps the
+// forwarded key events it waits on in a queue that closing the method does not free.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\nleak:libpangoft2\nleak:libpango-1.0.so\nleak:libharfbuzz.so\nleak:libglib-2.0.so\n";
+    return "leak:libfontconfig.so\nleak:libpangoft2\nleak:libpango-1.0.so\nleak:libharfbuzz.so\nleak:libglib-2.0.so\nleak:libxcb-imdkit.so\n";
 }

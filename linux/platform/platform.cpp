@@ -517,9 +517,13 @@ void LinuxPlatform::on_notification_action(std::move_only_function<void(kelv::No
 }
 
 // The headless client has no cursor; it counts as visible.
-void LinuxPlatform::set_cursor_style(kelv::CursorStyle) {}
-void LinuxPlatform::hide_cursor_until_mouse_moves() {}
-bool LinuxPlatform::is_cursor_visible() { return true; }
+void LinuxPlatform::set_cursor_style(kelv::CursorStyle style) {
+    if (client_.display) client_.display->set_cursor_style(style);
+}
+void LinuxPlatform::hide_cursor_until_mouse_moves() {
+    if (client_.display) client_.display->hide_cursor_until_mouse_moves();
+}
+bool LinuxPlatform::is_cursor_visible() { return client_.display ? client_.display->is_cursor_visible() : true; }
 
 // The clipboard belongs to the windowed clients; headless has none.
 std::optional<kelv::ClipboardItem> LinuxPlatform::read_from_clipboard() {

@@ -69,6 +69,10 @@ public:
     virtual void write_to_clipboard(kelv::ClipboardItem) {}
     virtual std::optional<kelv::ClipboardItem> read_from_primary() { return std::nullopt; }
     virtual void write_to_primary(kelv::ClipboardItem) {}
+    // The pointer cursor over this client's windows; a client without one keeps it visible.
+    virtual void set_cursor_style(kelv::CursorStyle) {}
+    virtual void hide_cursor_until_mouse_moves() {}
+    virtual bool is_cursor_visible() const { return true; }
 };
 
 enum class ClientKind : std::uint8_t { headless = 0, wayland = 1, x11 = 2 };

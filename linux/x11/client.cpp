@@ -164,6 +164,12 @@ std::expected<std::shared_ptr<X11Client>, kelv::Error> X11Client::connect(std::s
         return std::unexpected(kelv::Error{"Failed to initialize clipboard", {clipboard.error().text()}});
     }
     client->clipboard_ = std::move(*clipboard);
+    client->cursors_ = std::make_unique<X11Cursors>(raw, const_cast<xcb_screen_t*>(screen_at(raw, screen)));
+    client->xim_handler_ = std::make_unique<XimHandler>();
+    client->xim_client_ = XimClient::connect(raw, screen, *client->xim_handler_);
+    if (!client->xim_client_) {
+        client->xim_handler_.reset();
+    }
 
     if (auto registered = client->register_event_sources(); !registered) {
         return std::unexpected(registered.error());
@@ -297,6 +303,10 @@ void X11Client::forget_window(xcb_window_t id) {
     }
     if (mouse_focus_ == id) {
         mouse_focus_.reset();
+    }
+    cursor_styles_.erase(id);
+    if (cursor_hidden_window_ == id) {
+        cursor_hidden_window_.reset();
     }
 }
 
@@ -449,7 +459,11 @@ std::expected<void, kelv::Error> X11Client::process_events() {
             return {};
         }
         for (const auto& event : events) {
-            handle_event(*event);
+            if (xim_client_ && xim_handler_) {
+                input_method_step(*event);
+            } else {
+                handle_event(*event);
+            }
         }
         for (xcb_window_t id : exposed) {
             auto found = windows_.find(id);

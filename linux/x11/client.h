@@ -23,7 +23,9 @@
 #include "linux/x11/atoms.h"
 #include "linux/x11/clipboard.h"
 #include "linux/x11/connection.h"
+#include "linux/x11/cursors.h"
 #include "linux/x11/drag_source.h"
+#include "linux/x11/input_method.h"
 #include "linux/x11/pointer.h"
 #include "linux/x11/window.h"
 
@@ -96,6 +98,27 @@ public:
     void write_to_clipboard(kelv::ClipboardItem item) override;
     std::optional<kelv::ClipboardItem> read_from_primary() override;
     void write_to_primary(kelv::ClipboardItem item) override;
+    void set_cursor_style(kelv::CursorStyle style) override;
+    void hide_cursor_until_mouse_moves() override;
+    bool is_cursor_visible() const override { return !cursor_hidden_window_; }
+
+    // Shows the hidden window's cursor again, in the style last set for it.
+    void restore_cursor_after_hide();
+    // How many cursor changes went to the server, for tests of the early returns.
+    std::uint64_t cursor_changes_sent() const { return cursor_changes_sent_; }
+
+    // The input method: a context for the focused window on FocusIn, a reset
+    // on FocusOut and on a click during composition.
+    void enable_ime();
+    void reset_ime();
+    bool has_input_method() const { return xim_client_.has_value(); }
+    // The focused window's caret moved: the candidate window follows while composing.
+    void follow_ime_caret(xcb_window_t id);
+    bool is_composing() const { return composing_; }
+    // Moves the input-method client and handler out, so the library can run
+    // (and call back into handle_event) without them being in use twice.
+    std::optional<std::pair<XimClient, std::unique_ptr<XimHandler>>> take_xim();
+    void restore_xim(XimClient client, std::unique_ptr<XimHandler> handler);
 
     // Drains and handles every queued event; fails only on a broken connection.
     std::expected<void, kelv::Error> process_events();
@@ -151,6 +174,12 @@ private:
     std::vector<std::shared_ptr<X11WindowState>> live_windows() const;
     xcb_window_t root_window() const;
     void rebuild_keymap();
+    void input_method_step(const xcb_generic_event_t& event);
+    void forward_key_to_xim(const xcb_key_press_event_t& event);
+    void show_xim_preedit(xcb_window_t id, const std::string& text);
+    std::optional<XimSpot> ime_spot(xcb_window_t id) const;
+    // ChangeWindowAttributes with only the cursor, checked; failures are logged under `failure`.
+    void set_window_cursor(xcb_window_t id, xcb_cursor_t cursor, const char* failure);
 
     std::shared_ptr<LinuxCommon> common_;
     LoopHandle loop_;
@@ -195,6 +224,15 @@ private:
     std::optional<X11Clipboard> clipboard_;
     // What this client last wrote to CLIPBOARD, whole; other programs see only its text.
     std::optional<kelv::ClipboardItem> last_clipboard_item_;
+
+    std::unique_ptr<X11Cursors> cursors_;
+    std::map<xcb_window_t, kelv::CursorStyle> cursor_styles_;
+    std::optional<xcb_window_t> cursor_hidden_window_;
+    std::uint64_t cursor_changes_sent_ = 0;
+
+    std::optional<XimClient> xim_client_;
+    std::unique_ptr<XimHandler> xim_handler_;
+    bool composing_ = false;
 };
 
 // The X11 half of the display connector the platform installs: X11 for

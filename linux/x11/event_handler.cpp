@@ -58,6 +58,10 @@ void X11Client::handle_event(const xcb_generic_event_t& event) {
         if (auto target = window(focus.event)) {
             keyboard_focus_ = focus.event;
             target->set_active(true);
+            if (xim_client_ && xim_handler_) {
+                xim_handler_->window = focus.event;
+                enable_ime();
+            }
         }
         return;
     }
@@ -76,6 +80,7 @@ void X11Client::handle_event(const xcb_generic_event_t& event) {
             xkb_compose_state_reset(compose_->get());
         }
         pending_compose_text_.reset();
+        reset_ime();
         // Uncommitted pre-edit text goes with the focus.
         if (!target->blocked_by_modal_child() && target->input_handler) {
             if (auto marked = target->input_handler->marked_text_range()) {
@@ -266,6 +271,12 @@ void X11Client::handle_xinput_event(const xcb_ge_generic_event_t& generic) {
             }
             target->commit_text(*text);
         }
+        // A click ends the composition before the click lands, so the pre-edit
+        // text does not follow the caret somewhere else.
+        if (composing_) {
+            reset_ime();
+            target->clear_preedit();
+        }
         const kelv::Point position{fixed1616(event.event_x) / scale_factor_, fixed1616(event.event_y) / scale_factor_};
         if (auto button = mouse_button_from_xi(event.detail)) {
             const int count = clicks_.press(*button, position, std::chrono::steady_clock::now());
@@ -313,6 +324,7 @@ void X11Client::handle_xinput_event(const xcb_ge_generic_event_t& generic) {
         if (!target) {
             return;
         }
+        restore_cursor_after_hide();
         modifiers_ = modifiers_from_state(event.mods.effective);
         const kelv::Point position{fixed1616(event.event_x) / scale_factor_, fixed1616(event.event_y) / scale_factor_};
         std::span<const std::uint32_t> buttons(xcb_input_button_press_button_mask(&event),

@@ -632,6 +632,13 @@ void X11Window::send_wm_message(xcb_atom_t type, std::array<std::uint32_t, 5> da
     }
 }
 
+void X11Window::update_ime_position(kelv::Bounds bounds) {
+    state_->ime_area = bounds;
+    if (auto client = state_->client.lock()) {
+        client->follow_ime_caret(state_->x_window);
+    }
+}
+
 void X11Window::activate() {
     send_wm_message(state_->atoms._NET_ACTIVE_WINDOW, {1, 0, 0, 0, 0}, "X11 SendEvent to activate window failed.", true);
 }

@@ -70,6 +70,9 @@ struct X11WindowState : std::enable_shared_from_this<X11WindowState> {
     kelv::Bounds bounds;
     std::optional<ShmPresenter> presenter;
     std::unique_ptr<kelv::TextInputHandler> input_handler;
+    // The caret rectangle of the focused text input (logical pixels), where
+    // the input method puts its candidate window.
+    std::optional<kelv::Bounds> ime_area;
     std::shared_ptr<X11WindowState> parent;
     std::set<xcb_window_t> children; // open modal dialogs over this window
     std::array<std::uint32_t, 4> last_frame_extents{};
@@ -150,7 +153,7 @@ public:
         state_->input_handler = std::move(handler);
     }
     std::unique_ptr<kelv::TextInputHandler> take_input_handler() override { return std::move(state_->input_handler); }
-    void update_ime_position(kelv::Bounds) override {}
+    void update_ime_position(kelv::Bounds bounds) override;
 
     void activate() override;
     void request_attention() override;
