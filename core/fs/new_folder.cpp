@@ -20,15 +20,6 @@ namespace vorna::core {
 
 namespace {
 
-// Whether the path opens as a folder that may be read (links followed).
-bool opens_as_folder(const std::string& path) {
-    if (path.find('\0') != std::string::npos) return false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    ::close(fd);
-    return true;
-}
-
 NewFolderError creation_error(int e) {
     if (e == ENOENT) return {new_folder_text::folder_not_found, "폴더를 찾을 수 없습니다."};
     if (e == EACCES || e == EPERM) return {new_folder_text::no_permission, "이 폴더에 만들 권한이 없습니다."};
@@ -41,19 +32,20 @@ std::expected<std::string, NewFolderError> create_new_folder(std::string_view pa
     const std::string name = trim_white_space(lossy_utf8(typed_name));
     if (portable_name_issue(name)) return std::unexpected(NewFolderError{new_folder_text::unusable_name, "사용할 수 없는 이름입니다."});
 
+    // The name is taken by whatever is there (a file, a dangling link, a folder
+    // made a moment ago by someone else): mkdir tells, so the choice and the
+    // creation cannot be split by a race.
+    const auto dot = name.rfind('.');
+    const bool split = dot != std::string::npos && dot != 0 && dot + 1 != name.size();
+    const std::string stem = split ? name.substr(0, dot) : name;
+    const std::string extension = split ? name.substr(dot) : std::string();
     std::string path = join_path(parent, name);
-    if (opens_as_folder(path)) {
-        const auto dot = name.rfind('.');
-        const bool split = dot != std::string::npos && dot != 0 && dot + 1 != name.size();
-        const std::string stem = split ? name.substr(0, dot) : name;
-        const std::string extension = split ? name.substr(dot) : std::string();
-        for (std::uint64_t number = 2;; ++number) {
-            path = join_path(parent, stem + " (" + std::to_string(number) + ")" + extension);
-            if (!opens_as_folder(path)) break;
-        }
+    for (std::uint64_t number = 2;; ++number) {
+        if (path.find('\0') != std::string::npos) return std::unexpected(NewFolderError{new_folder_text::unusable_name, "사용할 수 없는 이름입니다."});
+        if (::mkdir(path.c_str(), 0777) == 0) break;
+        if (errno != EEXIST) return std::unexpected(creation_error(errno));
+        path = join_path(parent, stem + " (" + std::to_string(number) + ")" + extension);
     }
-    if (path.find('\0') != std::string::npos) return std::unexpected(NewFolderError{new_folder_text::unusable_name, "사용할 수 없는 이름입니다."});
-    if (::mkdir(path.c_str(), 0777) != 0) return std::unexpected(creation_error(errno));
     return path;
 }
 

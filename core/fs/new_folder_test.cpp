@@ -36,18 +36,19 @@ TEST_F(NewFolderTest, TrimsTheNameAndNumbersTakenNames) {
     }
 }
 
-TEST_F(NewFolderTest, ALinkToAFolderCountsAsTakenAndAFileDoesNot) {
+TEST_F(NewFolderTest, AnythingAtTheNameTakesIt) {
+    // A folder, a link to one, a file and a dangling link all take the name.
     const std::string parent = temp.path();
     temp.make_folder("target");
     fs::create_directory_symlink(temp / "target", temp / "linked");
-    EXPECT_EQ(*create_new_folder(parent, "linked"), parent + "/linked (2)");
-
     temp.write_file("plain", "x");
-    auto failed = create_new_folder(parent, "plain");
-    ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error().text_id, std::nullopt);
-    EXPECT_NE(failed.error().text.find("File exists"), std::string::npos);
-    EXPECT_FALSE(fs::exists(temp / "plain (2)"));
+    fs::create_symlink(temp / "nowhere", temp / "dangling");
+    for (const char* name : {"linked", "plain", "dangling"}) {
+        EXPECT_EQ(*create_new_folder(parent, name), parent + "/" + name + " (2)") << name;
+        EXPECT_TRUE(fs::is_directory(temp / (std::string(name) + " (2)"))) << name;
+    }
+    EXPECT_FALSE(fs::exists(temp / "nowhere")) << "nothing is made through a dangling link";
+    EXPECT_EQ(create_new_folder(parent, "con").error().text_id, new_folder_text::unusable_name);
 }
 
 TEST_F(NewFolderTest, RefusedNamesAndFailuresCreateNothing) {
@@ -66,11 +67,9 @@ TEST_F(NewFolderTest, RefusedNamesAndFailuresCreateNothing) {
 
 TEST_F(NewFolderTest, ErrorsComeInTheUsersLanguage) {
     const std::string parent = temp.path();
-    temp.write_file("file", "");
     EXPECT_EQ(create_new_folder(UiLanguage::English, parent, " a. ").error(), "This name cannot be used.");
     EXPECT_EQ(create_new_folder(UiLanguage::German, parent + "/missing", "x").error(),
               "Der Ordner wurde nicht gefunden.");
-    EXPECT_EQ(create_new_folder(UiLanguage::English, parent, "file").error(), FsError::os(EEXIST).display_text());
     EXPECT_EQ(*create_new_folder(UiLanguage::English, parent, "new"), parent + "/new");
 
     EXPECT_EQ(creation_error_text(UiLanguage::English, FsError::os(EACCES)),

@@ -401,5 +401,26 @@ TEST_F(ChromeTest, StatusBarCountsItemsAndItsSliderSetsTheTileSizeInSteps) {
     EXPECT_EQ(h.read(view).focused_pane().settings.mode, core::ViewMode::gallery);
 }
 
+TEST_F(ChromeTest, TheViewModeButtonsRunColumnsToGalleryAndTheCurrentOneLeavesTheStorageView) {
+    auto view = h.open(home.string());
+    const char* order[] = {"columns", "icons", "list", "details", "grouped", "gallery"};
+    float last_x = -1;
+    for (const char* name : order) {
+        const auto bounds = h.t.bounds_of(h.last_window, std::string("status:view:") + name);
+        ASSERT_TRUE(bounds) << name;
+        EXPECT_GT(bounds->origin.x, last_x) << name;
+        EXPECT_EQ(bounds->size.width, 26) << name;
+        last_x = bounds->origin.x;
+    }
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) {
+        v.storage_view = true;
+        cx.notify();
+    });
+    // The current mode again brings the listing back.
+    click("status:view:details");
+    EXPECT_FALSE(h.read(view).storage_view);
+    EXPECT_EQ(h.read(view).focused_pane().settings.mode, core::ViewMode::details);
+}
+
 } // namespace
 } // namespace vorna::ui

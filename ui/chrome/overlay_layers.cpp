@@ -334,7 +334,7 @@ void ExplorerView::activate_context_menu_item(std::size_t index, kelv::Window& w
     }
 }
 
-std::vector<kelv::AnyElement> ExplorerView::render_overlay_layers(kelv::Window&, Cx& cx) {
+std::vector<kelv::AnyElement> ExplorerView::render_overlay_layers(kelv::Window& window, Cx& cx) {
     std::vector<kelv::AnyElement> layers;
     if (context_menu) {
         auto on_select = uikit::menu_select_handler(
@@ -364,6 +364,7 @@ std::vector<kelv::AnyElement> ExplorerView::render_overlay_layers(kelv::Window&,
                              .on_any_mouse_down(std::move(close))
                              .child(kelv::deferred(kelv::anchored().at(context_menu->position).child(std::move(menu)))));
     }
+    if (std::optional<kelv::AnyElement> sheet_layer = render_sheet_overlay(window, cx)) layers.push_back(std::move(*sheet_layer));
     if (std::optional<kelv::AnyElement> cards =
             archive_progress_layer(archive_jobs, sheet && sheet->is<sheet::ArchiveProgress>(), palette)) {
         layers.push_back(std::move(*cards));

@@ -58,11 +58,14 @@ kelv::AnyElement ExplorerView::render_status_bar(const core::PaneSnapshot& pane,
     const kelv::WeakEntity<ExplorerView> weak = cx.weak_entity();
 
     std::vector<kelv::AnyElement> modes;
-    for (const ViewModeInfo& info : view_mode_table()) {
+    for (const std::uint8_t index : status_view_mode_order) {
+        // Indices past the table's end take the grouped mode's record.
+        const ViewModeInfo& info = view_mode_table()[std::min<std::size_t>(index, 5)];
         const core::ScreenCommand command{core::ScreenCommand::SetViewMode{info.mode}};
         modes.push_back(uikit::icon_button(
             {.on_click = uikit::click_handler([weak, command](const kelv::ClickEvent&, kelv::Window&, kelv::App& app) {
                  weak.update(app, [&](ExplorerView& view, Cx& cx) {
+                     // Choosing a mode brings the listing back from the storage view.
                      view.storage_view = false;
                      view.dispatch(command, cx);
                  });
@@ -70,8 +73,8 @@ kelv::AnyElement ExplorerView::render_status_bar(const core::PaneSnapshot& pane,
              .icon = std::string(info.icon),
              .id = "status:view:" + std::string(info.name),
              .label = std::string(core::ui_text(lang, info.long_label)),
-             .width = 24,
-             .height = 20,
+             .width = 26,
+             .height = 22,
              .icon_size = 12,
              .selected = pane.settings.mode == info.mode && !storage_view},
             palette));

@@ -2,6 +2,8 @@
 // the tile size the slider gives for a pointer position.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 
 #include "core/screen/screen_snapshot.h"
@@ -10,6 +12,10 @@
 namespace vorna::ui {
 
 inline constexpr double tile_size_step = 10;
+
+// The view modes' buttons from left to right: columns, icons, list, details,
+// grouped, gallery.
+inline constexpr std::array<std::uint8_t, 6> status_view_mode_order = {4, 2, 1, 0, 5, 3};
 
 // Where the slider's track was last laid out, and whether a drag is on.
 struct TileSliderCell {

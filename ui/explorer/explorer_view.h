@@ -39,6 +39,7 @@
 #include "ui/explorer/parked_sessions.h"
 #include "ui/explorer/sheets.h"
 #include "ui/listing/listing_state.h"
+#include "ui/sheets/rename_preview.h"
 
 namespace vorna::ui {
 
@@ -94,6 +95,10 @@ struct ExplorerView {
     MessageQueue pending_messages;
     std::optional<std::string> notice;
     std::uint64_t notice_generation = 0;
+    // The open sheet's text fields; the first is the sheets' shared dialog input.
+    std::array<std::optional<kelv::TextInputHandle>, 3> sheet_inputs;
+    bool clear_dialog_input = false;
+    std::shared_ptr<RenamePreviewCache> rename_preview = std::make_shared<RenamePreviewCache>();
 
     // ---- focus and chrome
     uikit::Palette palette = uikit::Palette::for_mode(false);
@@ -189,12 +194,23 @@ struct ExplorerView {
     void close_sheet(Cx& cx);
     void confirm_sheet(Cx& cx);
 
+    // ---- sheet views (ui/sheets)
+    // Runs first in every render: a waiting message opens, focus returns after
+    // a sheet closed, and a newly opened sheet gets its text fields.
+    void prepare_sheet_fields(kelv::Window& window, Cx& cx);
+    std::optional<kelv::AnyElement> render_sheet_overlay(kelv::Window& window, Cx& cx);
+    void answer_pending_confirmation(core::ConflictChoice choice, Cx& cx);
+    // Delete Permanently with the held paths, Empty Trash without a list.
+    kelv::AnyElement render_delete_sheet(const std::vector<std::string>* paths, std::size_t count, Cx& cx);
+    void accept_new_folder(Cx& cx);
+    void accept_save_workspace(Cx& cx);
+    void accept_rename(Cx& cx);
+    void accept_delete(Cx& cx);
+
     // ---- messages (messages_actions.cpp)
     void show_message(std::string title, std::string detail, Cx& cx);
     void present_message(std::string title, std::string detail, Cx& cx);
     void show_notice(std::string text, Cx& cx);
-    // The sheet layer: with no sheet open, the oldest waiting message opens.
-    void open_waiting_message(Cx& cx);
 
     // ---- keyboard (keyboard.cpp)
     void on_key_down(const kelv::KeyDownEvent& event, kelv::Window& window, Cx& cx);

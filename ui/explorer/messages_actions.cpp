@@ -24,13 +24,6 @@ void ExplorerView::present_message(std::string title, std::string detail, Cx& cx
     if (now) show_message(std::move(now->title), std::move(now->detail), cx);
 }
 
-void ExplorerView::open_waiting_message(Cx& cx) {
-    if (sheet) return;
-    if (std::optional<QueuedMessage> next = pending_messages.pop()) {
-        show_message(std::move(next->title), std::move(next->detail), cx);
-    }
-}
-
 void ExplorerView::show_notice(std::string text, Cx& cx) {
     notice = std::move(text);
     const std::uint64_t generation = ++notice_generation;

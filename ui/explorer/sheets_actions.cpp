@@ -20,6 +20,7 @@ void ExplorerView::close_sheet(Cx& cx) {
     }
     const bool was_tags = sheet && sheet->is<sheet::Tags>();
     sheet.reset();
+    for (std::optional<kelv::TextInputHandle>& input : sheet_inputs) input.reset();
     sheet_opened = false;
     refocus_after_sheet = true;
     cx.notify();
@@ -29,6 +30,10 @@ void ExplorerView::close_sheet(Cx& cx) {
 
 void ExplorerView::confirm_sheet(Cx& cx) {
     if (!sheet) return;
+    if (sheet->is<sheet::NewFolder>()) return accept_new_folder(cx);
+    if (sheet->is<sheet::SaveWorkspace>()) return accept_save_workspace(cx);
+    if (sheet->is<sheet::Rename>()) return accept_rename(cx);
+    if (sheet->is<sheet::DeletePermanently>() || sheet->is<sheet::EmptyTrash>()) return accept_delete(cx);
     Sheet taken = std::move(*sheet);
     sheet.reset();
     if (auto* conflict = std::get_if<sheet::NameConflict>(&taken.value)) {

@@ -12,13 +12,13 @@
 #include "uikit/icons.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/listing/listing_rows.h"
+#include "ui/listing/inactive_rows.h"
 #include "ui/listing/pane_rows.h"
 
 namespace vorna::ui {
 
 namespace {
 
-constexpr std::size_t inactive_row_limit = 500;
 constexpr float column_view_width = 240;
 
 // A plain row: the entry's icon and name.
@@ -150,7 +150,6 @@ kelv::AnyElement ExplorerView::render_column_view(const core::PaneSnapshot& pane
 
 kelv::AnyElement ExplorerView::render_inactive_pane(std::size_t pane_index, kelv::Window&, Cx& cx) {
     const PaneRows rows(screen, pane_index);
-    const std::size_t shown = std::min(rows.count(), inactive_row_limit);
     auto list = kelv::div()
                     .id(kelv::ElementId("inactive-list", pane_index))
                     .flex()
@@ -162,13 +161,8 @@ kelv::AnyElement ExplorerView::render_inactive_pane(std::size_t pane_index, kelv
                     .overflow_y_scroll()
                     .bg(uikit::hsla(palette.shade))
                     .text_color(uikit::hsla(palette.text_secondary));
-    for (std::size_t index = 0; index < shown; ++index) {
-        const core::Entry* entry = rows.entry(index);
-        if (entry == nullptr) continue;
-        auto row = plain_entry_row(*entry, palette, details_side_padding);
-        if (rows.selected(*entry)) row = std::move(row).bg(uikit::hsla(palette.hover));
-        list = std::move(list).child(std::move(row));
-    }
+    InactiveRowSource source{.rows = rows, .language = language(), .palette = palette, .view = cx.weak_entity()};
+    while (std::optional<kelv::AnyElement> row = inactive_pane_row(source)) list = std::move(list).child(std::move(*row));
     // A press anywhere in the pane gives it the focus.
     return std::move(list).on_mouse_down(
         kelv::MouseButton::left,

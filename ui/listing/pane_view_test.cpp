@@ -9,6 +9,7 @@
 #include "kelv/window/window.h"
 #include "test_support/temp_folder.h"
 #include "ui/explorer/explorer_test_harness.h"
+#include "ui/listing/inactive_rows.h"
 #include "ui/listing/pane_rows.h"
 
 namespace vorna::ui {
@@ -283,6 +284,27 @@ TEST_F(PaneView, APaneWithoutFocusShowsAPlainListAndTakesTheFocusOnAPress) {
     h.t.run_until_parked();
     EXPECT_EQ(h.read(view).screen.workspace.active_pane, other);
     EXPECT_TRUE(h.t.bounds_of(window(), "inactive-list:" + std::to_string(active)));
+}
+
+TEST_F(PaneView, AnInactivePaneBuildsAtMost500RowsNumberedFromZero) {
+    std::vector<std::string> files;
+    for (int i = 0; i < 1199; ++i) files.push_back("f" + std::to_string(10000 + i) + ".txt");
+    view = h.open(folder(files, {"sub"}).string());
+    h.dispatch(view, {core::ScreenCommand::SetLayout{core::PaneLayout::columns2}});
+    const std::size_t active = h.read(view).screen.workspace.active_pane;
+    const std::size_t other = 1 - active;
+    h.dispatch(view, {core::ScreenCommand::FocusPane{other}});
+    h.dispatch(view, {core::ScreenCommand::SetGrouping{core::ViewGrouping::Kind}});
+    h.dispatch(view, {core::ScreenCommand::FocusPane{active}});
+    ASSERT_TRUE(h.t.bounds_of(window(), "inactive-row:0"));
+
+    const PaneRows rows(h.read(view).screen, other);
+    ASSERT_GT(rows.count(), 1200u) << "group headers sit between the entries";
+    InactiveRowSource source{.rows = rows, .language = core::UiLanguage::English, .palette = h.read(view).palette};
+    std::size_t produced = 0;
+    while (inactive_pane_row(source)) ++produced;
+    EXPECT_EQ(produced, 500u);
+    EXPECT_EQ(source.index, 500u) << "headers take no position";
 }
 
 } // namespace

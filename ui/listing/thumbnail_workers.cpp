@@ -1,6 +1,9 @@
 #include "ui/listing/thumbnail_workers.h"
 
-#include "base/thread_name.h"
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 #include "core/entry/file_kind.h"
 #include "core/thumbnails/thumbnail_cache.h"
 #include "platform/app_env/data_folder.h"
@@ -9,8 +12,6 @@
 namespace vorna::ui {
 
 namespace {
-
-std::string slot_key(const std::string& path, std::uint32_t size) { return std::to_string(size) + ":" + path; }
 
 std::shared_ptr<const kelv::ImageData> image_of(core::ThumbnailImage thumbnail) {
     auto image = std::make_shared<kelv::ImageData>();
@@ -21,21 +22,54 @@ std::shared_ptr<const kelv::ImageData> image_of(core::ThumbnailImage thumbnail) 
     return image;
 }
 
+std::size_t bytes_of(const std::shared_ptr<const kelv::ImageData>& image) { return image ? image->pixels.size() : 0; }
+
 } // namespace
 
-ThumbnailWorkers::ThumbnailWorkers(Options options) : options_(std::move(options)) {
-    const std::size_t count = std::max<std::size_t>(options_.threads, 1);
-    for (std::size_t i = 0; i < count; ++i) threads_.emplace_back([this, i] { work(i); });
+std::uint32_t thumbnail_bucket(float size) {
+    const double doubled = std::ceil(2.0 * static_cast<double>(size));
+    const double px = std::isnan(doubled) || doubled < 0 ? 0 : std::min(doubled, 4294967295.0);
+    if (px <= 64) return 64;
+    if (px <= 128) return 128;
+    if (px <= 256) return 256;
+    return 512;
 }
 
-ThumbnailWorkers::~ThumbnailWorkers() {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    wake_.notify_all();
-    for (std::thread& thread : threads_) thread.join();
+std::size_t ThumbnailKeyHash::operator()(const ThumbnailKey& key) const {
+    std::size_t hash = std::hash<std::string>{}(key.path);
+    hash ^= std::hash<std::uint64_t>{}((std::uint64_t{key.px} << 48) ^ key.modified_ms) + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2);
+    return hash;
 }
+
+std::uint64_t modified_millis(std::optional<double> seconds) {
+    if (!seconds || std::isnan(*seconds)) return 0;
+    const double ms = std::trunc(*seconds * 1000.0);
+    if (ms <= 0) return 0;
+    if (ms >= 18446744073709551615.0) return std::numeric_limits<std::uint64_t>::max();
+    return static_cast<std::uint64_t>(ms);
+}
+
+ThumbnailWorkers::ThumbnailWorkers(Options options)
+    : options_(std::move(options)), pool_(std::max<std::size_t>(options_.threads, 1), "vorna-thumbs") {
+    if (!options_.make) {
+        options_.make = [folder = options_.cache_folder.value_or("")](const ThumbnailKey& key) {
+            const core::ThumbnailRequest request{
+                .path = key.path,
+                .size = key.px,
+                .cache_folder = folder,
+                // Only pictures are asked for; other kinds have no maker here.
+                .renderer = [](std::string_view, core::PreviewKind, std::uint32_t) -> core::ThumbnailResult {
+                    return std::optional<core::ThumbnailImage>{};
+                }};
+            core::ThumbnailResult made = core::make_thumbnail(request);
+            std::shared_ptr<const kelv::ImageData> image;
+            if (made && *made && made->value().width > 0 && made->value().height > 0) image = image_of(std::move(**made));
+            return image;
+        };
+    }
+}
+
+ThumbnailWorkers::~ThumbnailWorkers() = default;
 
 ThumbnailWorkers& ThumbnailWorkers::shared() {
     static ThumbnailWorkers workers([] {
@@ -46,81 +80,83 @@ ThumbnailWorkers& ThumbnailWorkers::shared() {
     return workers;
 }
 
-std::shared_ptr<const kelv::ImageData> ThumbnailWorkers::request_thumbnail(const std::string& path, std::uint32_t size) {
-    std::string key = slot_key(path, size);
+std::shared_ptr<const kelv::ImageData> ThumbnailWorkers::request(const ThumbnailKey& key) {
     {
-        std::lock_guard lock(mutex_);
-        const auto found = slots_.find(key);
-        if (found != slots_.end()) return found->second.image;
-        slots_.emplace(key, Slot{});
-        queue_.push_back(std::move(key));
+        std::lock_guard lock(cache_mutex_);
+        const std::uint64_t stamp = ++uses_;
+        if (const auto found = cache_.find(key); found != cache_.end()) {
+            found->second.stamp = stamp;
+            return found->second.image;
+        }
     }
-    wake_.notify_one();
+    {
+        std::lock_guard lock(pending_mutex_);
+        if (!pending_.insert(key).second) return nullptr;
+    }
+    pool_.submit(kelv::Runnable([this, key] { make(key); }));
     return nullptr;
 }
 
+void ThumbnailWorkers::make(ThumbnailKey key) {
+    std::shared_ptr<const kelv::ImageData> image = options_.make(key);
+    const bool made = image != nullptr;
+    keep(key, std::move(image));
+    {
+        std::lock_guard lock(pending_mutex_);
+        pending_.erase(key);
+    }
+    if (!made) return;
+    // Under the lock, so that a window that unsubscribed is never signalled.
+    std::lock_guard lock(subscribers_mutex_);
+    for (const auto& [number, signal] : subscribers_) signal();
+}
+
+void ThumbnailWorkers::keep(ThumbnailKey key, std::shared_ptr<const kelv::ImageData> image) {
+    std::lock_guard lock(cache_mutex_);
+    bytes_ += bytes_of(image);
+    auto [slot, inserted] = cache_.insert_or_assign(std::move(key), Kept{std::move(image), ++uses_});
+    (void)slot;
+    (void)inserted;
+    // The least recently used go first, until both limits hold; the newest
+    // entry always stays.
+    while (cache_.size() > 1 && (cache_.size() > options_.kept || bytes_ > options_.kept_bytes)) {
+        auto oldest = std::ranges::min_element(cache_, {}, [](const auto& entry) { return entry.second.stamp; });
+        bytes_ -= bytes_of(oldest->second.image);
+        cache_.erase(oldest);
+    }
+}
+
 std::uint64_t ThumbnailWorkers::subscribe(std::function<void()> signal) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(subscribers_mutex_);
     const std::uint64_t number = next_subscriber_++;
     subscribers_.emplace_back(number, std::move(signal));
     return number;
 }
 
 void ThumbnailWorkers::unsubscribe(std::uint64_t number) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(subscribers_mutex_);
     std::erase_if(subscribers_, [number](const auto& subscriber) { return subscriber.first == number; });
 }
 
 ThumbnailSubscription::~ThumbnailSubscription() { ThumbnailWorkers::shared().unsubscribe(number); }
 
-void ThumbnailWorkers::wait_idle() {
-    std::unique_lock lock(mutex_);
-    idle_.wait(lock, [&] { return queue_.empty() && busy_ == 0; });
+void ThumbnailWorkers::wait_idle() { pool_.wait_idle(); }
+
+std::size_t ThumbnailWorkers::kept_entries() {
+    std::lock_guard lock(cache_mutex_);
+    return cache_.size();
 }
 
-void ThumbnailWorkers::work(std::size_t number) {
-    base::set_thread_name("vorna-thumbs-" + std::to_string(number));
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-        if (stopping_) return;
-        std::string key = std::move(queue_.front());
-        queue_.pop_front();
-        ++busy_;
-        lock.unlock();
-
-        const std::size_t colon = key.find(':');
-        const auto size = static_cast<std::uint32_t>(std::stoul(key.substr(0, colon)));
-        const core::ThumbnailRequest request{
-            .path = key.substr(colon + 1),
-            .size = size,
-            .cache_folder = options_.cache_folder.value_or(""),
-            // Only pictures are asked for; other kinds have no maker here.
-            .renderer = [](std::string_view, core::PreviewKind, std::uint32_t) -> core::ThumbnailResult {
-                return std::optional<core::ThumbnailImage>{};
-            }};
-        core::ThumbnailResult made = core::make_thumbnail(request);
-        std::shared_ptr<const kelv::ImageData> image;
-        if (made && *made && made->value().width > 0 && made->value().height > 0) image = image_of(std::move(**made));
-
-        lock.lock();
-        --busy_;
-        if (const auto slot = slots_.find(key); slot != slots_.end()) {
-            slot->second = Slot{image, true};
-            if (image) ready_order_.push_back(key);
-        }
-        while (ready_order_.size() > options_.kept) {
-            slots_.erase(ready_order_.front());
-            ready_order_.pop_front();
-        }
-        if (image) signal_ready();
-        if (queue_.empty() && busy_ == 0) idle_.notify_all();
-    }
+std::size_t ThumbnailWorkers::kept_bytes() {
+    std::lock_guard lock(cache_mutex_);
+    return bytes_;
 }
 
-void ThumbnailWorkers::signal_ready() {
-    // Under the lock, so that a window that unsubscribed is never signalled.
-    for (const auto& [number, signal] : subscribers_) signal();
+std::shared_ptr<const kelv::ImageData> request_thumbnail(const std::string& path, std::string_view name,
+                                                         std::optional<double> modified, float size) {
+    const core::PreviewKind kind = core::preview_kind_for_name(name);
+    if (kind == core::PreviewKind::None) return nullptr;
+    return ThumbnailWorkers::shared().request({path, thumbnail_bucket(size), modified_millis(modified)});
 }
 
 } // namespace vorna::ui

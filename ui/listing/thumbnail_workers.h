@@ -1,73 +1,104 @@
-// Picture thumbnails made off the main thread. One process-wide pool of
-// threads ("vorna-thumbs-N") takes requests from every window, makes each
-// thumbnail through the thumbnail cache (reading a cached PNG or decoding
-// the picture), keeps the pixels ready for drawing, and signals every
-// subscribed window when a picture is ready so that it draws again.
+// Picture thumbnails made off the main thread. One process-wide store takes
+// requests from every window: a hit is one lookup under a short lock; a
+// miss is sent once to the store's workers (a kelv pool, "vorna-thumbs-N"),
+// which make the thumbnail through the thumbnail cache (a cached PNG or the
+// decoded picture), keep it for drawing and signal every subscribed window.
+// A render never waits for a worker.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "kelv/element/media.h"
+#include "kelv/executor/thread_pool.h"
 
 namespace vorna::ui {
+
+// The pixel size asked for a display size in logical pixels: twice the
+// size, rounded up to 64, 128, 256 or 512.
+std::uint32_t thumbnail_bucket(float size);
+
+struct ThumbnailKey {
+    std::string path;
+    std::uint32_t px = 0;
+    std::uint64_t modified_ms = 0; // 0: not known
+    bool operator==(const ThumbnailKey&) const = default;
+};
+
+struct ThumbnailKeyHash {
+    std::size_t operator()(const ThumbnailKey& key) const;
+};
+
+// The key's time: whole milliseconds, 0 when unknown or before the epoch.
+std::uint64_t modified_millis(std::optional<double> seconds);
 
 class ThumbnailWorkers {
 public:
     struct Options {
-        std::optional<std::string> cache_folder; // none: nothing is stored
-        std::size_t threads = 2;
-        std::size_t kept = 4096; // ready pictures kept before the oldest are dropped
+        std::optional<std::string> cache_folder; // none: nothing is stored on disk
+        std::size_t threads = 3;
+        std::size_t kept = 600;                        // entries kept, pictures or failures
+        std::size_t kept_bytes = std::size_t{128} << 20; // pixels kept, so large thumbnails cannot fill memory
+        // Makes the picture of a key; the default reads the thumbnail cache.
+        std::function<std::shared_ptr<const kelv::ImageData>(const ThumbnailKey&)> make;
     };
     explicit ThumbnailWorkers(Options options);
     ~ThumbnailWorkers();
     ThumbnailWorkers(const ThumbnailWorkers&) = delete;
     ThumbnailWorkers& operator=(const ThumbnailWorkers&) = delete;
 
-    // The pool of the process, made on first use over the thumbnail folder.
+    // The store of the process, made on first use over the thumbnail folder.
     static ThumbnailWorkers& shared();
 
-    // The ready picture of `path` fitting a square of `size`; none yet
-    // queues it (once), none for good when it could not be made.
-    std::shared_ptr<const kelv::ImageData> request_thumbnail(const std::string& path, std::uint32_t size);
+    // The kept picture of the key; none yet sends it to the workers (once
+    // while it is pending); none for good once it could not be made, until
+    // the key (time or size) changes.
+    std::shared_ptr<const kelv::ImageData> request(const ThumbnailKey& key);
 
-    // `signal` is called (on a worker thread) each time new pictures are
-    // ready, until `unsubscribe` with the number `subscribe` gave.
+    // `signal` is called (on a worker thread) each time a picture is ready,
+    // until `unsubscribe` with the number `subscribe` gave.
     std::uint64_t subscribe(std::function<void()> signal);
     void unsubscribe(std::uint64_t number);
 
-    // Blocks until the queue is empty and no worker is busy (tests, benchmarks).
+    // Blocks until no request is waiting or being made (tests, benchmarks).
     void wait_idle();
 
+    // What is kept now (tests).
+    std::size_t kept_entries();
+    std::size_t kept_bytes();
+
 private:
-    struct Slot {
-        std::shared_ptr<const kelv::ImageData> image;
-        bool done = false; // made, or failed for good
+    struct Kept {
+        std::shared_ptr<const kelv::ImageData> image; // none: making it failed
+        std::uint64_t stamp = 0;
     };
-    void work(std::size_t number);
-    void signal_ready();
+    void make(ThumbnailKey key);
+    void keep(ThumbnailKey key, std::shared_ptr<const kelv::ImageData> image);
 
     Options options_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable idle_;
-    std::deque<std::string> queue_; // keys
-    std::unordered_map<std::string, Slot> slots_;
-    std::deque<std::string> ready_order_;
+    // The cache lock and the pending lock are never held together.
+    std::mutex cache_mutex_;
+    std::unordered_map<ThumbnailKey, Kept, ThumbnailKeyHash> cache_;
+    std::uint64_t uses_ = 0;
+    std::size_t bytes_ = 0;
+    std::mutex pending_mutex_;
+    std::unordered_set<ThumbnailKey, ThumbnailKeyHash> pending_;
+    std::mutex subscribers_mutex_;
     std::vector<std::pair<std::uint64_t, std::function<void()>>> subscribers_;
     std::uint64_t next_subscriber_ = 1;
-    std::size_t busy_ = 0;
-    bool stopping_ = false;
-    std::vector<std::thread> threads_;
+    kelv::ThreadPool pool_; // last: its threads stop before the rest goes
 };
+
+// For render code: the thumbnail of a file at a display size, or none (then
+// asked for, when its name is one of a picture or a video).
+std::shared_ptr<const kelv::ImageData> request_thumbnail(const std::string& path, std::string_view name,
+                                                         std::optional<double> modified, float size);
 
 } // namespace vorna::ui

@@ -1,0 +1,82 @@
+// The thumbnail store with a maker of its own: what a request costs, what is
+// kept, and when a key is asked for again.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+
+#include "ui/listing/thumbnail_workers.h"
+
+namespace vorna::ui {
+namespace {
+
+TEST(ThumbnailBuckets, TwiceTheDisplaySizeRoundedUpToABucket) {
+    const std::pair<float, std::uint32_t> cases[] = {{32, 64},   {33, 128},  {64, 128},        {65, 256},
+                                                     {128, 256}, {129, 512}, {5000, 512},      {-3, 64},
+                                                     {NAN, 64},  {0.2f, 64}, {560, 512}};
+    for (const auto& [size, px] : cases) EXPECT_EQ(thumbnail_bucket(size), px) << size;
+    EXPECT_EQ(modified_millis(std::nullopt), 0u);
+    EXPECT_EQ(modified_millis(-5.0), 0u);
+    EXPECT_EQ(modified_millis(1.2345), 1234u);
+}
+
+struct CountingMaker {
+    std::shared_ptr<std::atomic<int>> calls = std::make_shared<std::atomic<int>>(0);
+    // Pictures of side `px` (4 bytes a pixel); paths starting with "bad" fail.
+    ThumbnailWorkers::Options options(std::size_t kept_bytes = std::size_t{128} << 20) const {
+        ThumbnailWorkers::Options o;
+        o.kept_bytes = kept_bytes;
+        o.make = [calls = calls](const ThumbnailKey& key) -> std::shared_ptr<const kelv::ImageData> {
+            ++*calls;
+            if (key.path.starts_with("bad")) return nullptr;
+            auto image = std::make_shared<kelv::ImageData>();
+            image->width = image->height = key.px;
+            image->pixels.resize(std::size_t{key.px} * key.px * 4);
+            return image;
+        };
+        return o;
+    }
+};
+
+TEST(ThumbnailWorkers, AKeyIsMadeOnceAndAFailureIsNotAskedAgainUntilTheFileChanges) {
+    CountingMaker maker;
+    ThumbnailWorkers store(maker.options());
+    const ThumbnailKey good{"good.png", 64, 1000};
+    // Two rows drawing the same file in one frame: one request.
+    EXPECT_EQ(store.request(good), nullptr);
+    EXPECT_EQ(store.request(good), nullptr);
+    store.wait_idle();
+    EXPECT_EQ(maker.calls->load(), 1);
+    ASSERT_NE(store.request(good), nullptr);
+
+    const ThumbnailKey bad{"bad.png", 64, 1000};
+    (void)store.request(bad);
+    store.wait_idle();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(store.request(bad), nullptr);
+    store.wait_idle();
+    EXPECT_EQ(maker.calls->load(), 2) << "a failed key is kept as failed";
+    (void)store.request({"bad.png", 64, 2000}); // changed on disk
+    (void)store.request({"good.png", 128, 1000}); // drawn larger
+    store.wait_idle();
+    EXPECT_EQ(maker.calls->load(), 4);
+}
+
+TEST(ThumbnailWorkers, PixelsKeptStayUnderTheByteCapLeastRecentlyUsedFirst) {
+    CountingMaker maker;
+    const std::size_t picture = std::size_t{512} * 512 * 4; // 1 MiB
+    ThumbnailWorkers store(maker.options(3 * picture));
+    for (int i = 0; i < 3; ++i) {
+        (void)store.request({"p" + std::to_string(i), 512, 0});
+        store.wait_idle();
+    }
+    ASSERT_NE(store.request({"p0", 512, 0}), nullptr); // p0 is now the most recently used
+    (void)store.request({"p3", 512, 0});
+    store.wait_idle();
+    EXPECT_LE(store.kept_bytes(), 3 * picture);
+    EXPECT_EQ(store.kept_entries(), 3u);
+    EXPECT_NE(store.request({"p0", 512, 0}), nullptr);
+    EXPECT_EQ(store.request({"p1", 512, 0}), nullptr) << "the least recently used went";
+}
+
+} // namespace
+} // namespace vorna::ui

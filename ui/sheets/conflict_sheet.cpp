@@ -1,0 +1,170 @@
+// The question a copy or move asks when names are taken in the destination.
+// Nothing is ever overwritten: the held operation runs skipping the taken
+// names or keeping both items under numbered names, or is dropped.
+#include <sys/stat.h>
+
+#include "core/path/path.h"
+#include "core/text/date_format.h"
+#include "core/text/placeholders.h"
+#include "core/text/size_format.h"
+#include "core/text/ui_text.h"
+#include "kelv/element/media.h"
+#include "uikit/dialog_card.h"
+#include "uikit/fields.h"
+#include "uikit/icons.h"
+#include "ui/sheets/sheet_cards.h"
+#include "ui/sheets/sheet_parts.h"
+
+namespace vorna::ui {
+
+namespace {
+
+namespace conflict_text {
+constexpr core::TextId moving = 216;
+constexpr core::TextId copying = 217;
+constexpr core::TextId one_taken = 218;
+constexpr core::TextId many_taken = 219;
+constexpr core::TextId folder = 220;
+constexpr core::TextId existing = 221;
+constexpr core::TextId to_move = 222;
+constexpr core::TextId to_copy = 223;
+constexpr core::TextId skip = 224;
+constexpr core::TextId skip_detail = 225;
+constexpr core::TextId keep_both = 226;
+constexpr core::TextId keep_both_detail = 227;
+constexpr core::TextId needs_review = 228;
+constexpr core::TextId originals_unchanged = 229;
+} // namespace conflict_text
+
+using Cx = ExplorerView::Cx;
+
+kelv::AnyElement conflict_item_card(std::string title, const std::string& path, const ExplorerView& view) {
+    const uikit::Palette& palette = view.palette;
+    std::string kind;
+    std::string date;
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0) {
+        kind = S_ISDIR(status.st_mode) ? std::string(core::ui_text(view.language(), conflict_text::folder))
+                                       : core::format_byte_size(view.language(), static_cast<std::uint64_t>(status.st_size));
+        if (status.st_mtim.tv_sec >= 0) {
+            date = core::format_date_compact(view.language(), status.st_mtim.tv_sec, view.current_year, view.utc_offset_seconds);
+        }
+    }
+    return kelv::div()
+        .flex_1()
+        .min_w(0)
+        .flex_col()
+        .gap(3)
+        .p(12)
+        .rounded(10)
+        .bg(uikit::hsla(palette.muted))
+        .child(kelv::div().text_size(11).text_color(uikit::hsla(palette.text_secondary)).child(kelv::text(std::move(title))))
+        .child(kelv::div().text_size(13).font_weight(kelv::FontWeight::medium).child(kelv::text(std::move(kind))))
+        .child(kelv::div().text_size(11).text_color(uikit::hsla(palette.text_secondary)).child(kelv::text(std::move(date))));
+}
+
+kelv::AnyElement conflict_names_list(const std::vector<std::string>& paths) {
+    auto list = kelv::div().id("conflict-names").max_h(84).overflow_y_scroll().flex_col().gap(3).text_size(12);
+    for (const std::string& path : paths) {
+        list = std::move(list).child(kelv::div().flex_none().overflow_hidden().truncate().child(
+            kelv::text(std::string(core::path_file_name(path)))));
+    }
+    return list;
+}
+
+kelv::AnyElement conflict_choice_button(std::string id, std::string_view icon, std::string title, std::string description,
+                                        bool emphasised, uikit::ClickHandler on_click, const uikit::Palette& palette) {
+    const uikit::Rgba fill = emphasised ? palette.accent_soft : palette.elevated;
+    const uikit::Rgba border = emphasised ? palette.accent_border : palette.border;
+    const uikit::Rgba icon_color = emphasised ? palette.accent : palette.text_secondary;
+    auto button = kelv::div()
+                      .id(id)
+                      .flex_1()
+                      .min_w(0)
+                      .min_h(74)
+                      .p(12)
+                      .flex_col()
+                      .gap(5)
+                      .rounded(10)
+                      .border(1)
+                      .border_color(uikit::hsla(border))
+                      .bg(uikit::hsla(fill))
+                      .hover([hover = uikit::hsla(palette.hover)](kelv::Style& style) { style.background = hover; })
+                      .child(kelv::div()
+                                 .flex_row()
+                                 .items_center()
+                                 .gap(7)
+                                 .child(uikit::icon(icon, 13, icon_color))
+                                 .child(kelv::div().text_size(13).font_weight(kelv::FontWeight::semibold).child(kelv::text(title))))
+                      .child(kelv::div().text_size(11).child(kelv::text(std::move(description))));
+    return uikit::clickable(std::move(button), std::move(title), true, std::move(on_click));
+}
+
+} // namespace
+
+std::optional<kelv::AnyElement> conflict_card(ExplorerView& view, const sheet::NameConflict& conflict, Cx& cx) {
+    const core::FileOperation& operation = conflict.operation;
+    const bool copy = operation.kind == core::OperationKind::Copy;
+    if ((!copy && operation.kind != core::OperationKind::Move) || conflict.names.empty()) return std::nullopt;
+    const core::UiLanguage language = view.language();
+    const uikit::Palette& palette = view.palette;
+    const auto label = [&](core::TextId id) { return std::string(core::ui_text(language, id)); };
+    const std::string target(core::path_file_name(operation.destination));
+    const std::string& first = conflict.names.front();
+    const std::string first_name(core::path_file_name(first));
+
+    const std::string question =
+        conflict.names.size() == 1
+            ? core::fill_placeholders(label(conflict_text::one_taken), {{"target", target}, {"name", first_name}})
+            : core::fill_placeholders(label(conflict_text::many_taken), {{"target", target}, {"n", std::to_string(conflict.names.size())}});
+    auto body = kelv::div()
+                    .flex_col()
+                    .gap(14)
+                    .px(20)
+                    .pb(16)
+                    .child(kelv::div().id("conflict-question").text_size(13).child(kelv::text(question)))
+                    .child(kelv::div()
+                               .flex_row()
+                               .gap(10)
+                               .child(conflict_item_card(label(conflict_text::existing), core::join_path(operation.destination, first_name), view))
+                               .child(conflict_item_card(label(copy ? conflict_text::to_copy : conflict_text::to_move), first, view)));
+    if (conflict.names.size() > 1) body = std::move(body).child(conflict_names_list(conflict.names));
+    const auto answer = [&](core::ConflictChoice choice) {
+        return view_click(cx.weak_entity(), [choice](ExplorerView& v, Cx& cx) { v.answer_pending_confirmation(choice, cx); });
+    };
+    body = std::move(body).child(
+        kelv::div()
+            .flex_row()
+            .gap(10)
+            .child(conflict_choice_button("conflict-skip", "arrow-right", label(conflict_text::skip), label(conflict_text::skip_detail), false,
+                                          answer(core::ConflictChoice::Skip), palette))
+            .child(conflict_choice_button("conflict-keep", "plus", label(conflict_text::keep_both), label(conflict_text::keep_both_detail), true,
+                                          answer(core::ConflictChoice::KeepBoth), palette)));
+
+    std::vector<kelv::AnyElement> leading;
+    leading.push_back(kelv::div().text_size(11).text_color(uikit::hsla(palette.text_secondary)).child(
+        kelv::text(label(conflict_text::originals_unchanged))));
+    std::vector<kelv::AnyElement> trailing;
+    trailing.push_back(sheet_cancel_button(language, view_click(cx.weak_entity(), [](ExplorerView& v, Cx& cx) { v.close_sheet(cx); }),
+                                           palette));
+    const std::string title = core::fill_placeholders(label(copy ? conflict_text::copying : conflict_text::moving),
+                                                      {{"n", std::to_string(operation.items.size())}, {"target", target}});
+    return uikit::dialog_card({.title = title, .icon = copy ? "copy" : "arrow-down-to-line", .width = 540},
+                              uikit::status_pill(label(conflict_text::needs_review), palette.orange), std::move(body), std::move(leading),
+                              std::move(trailing), palette);
+}
+
+void ExplorerView::answer_pending_confirmation(core::ConflictChoice choice, Cx& cx) {
+    std::optional<Sheet> taken = std::exchange(sheet, std::nullopt);
+    if (!taken) return;
+    auto* conflict = std::get_if<sheet::NameConflict>(&taken->value);
+    if (conflict == nullptr) return;
+    core::FileOperation operation = std::move(conflict->operation);
+    // close_sheet clears the held cut entry of the question that was open.
+    sheet = std::move(taken);
+    close_sheet(cx);
+    if (operation.kind == core::OperationKind::Copy || operation.kind == core::OperationKind::Move) operation.conflict = choice;
+    run_file_operation(std::move(operation), cx);
+}
+
+} // namespace vorna::ui

@@ -1,0 +1,252 @@
+// The Rename sheet: one item gets a plain name field with live checks;
+// several items get find, replace, prefix and numbering with a preview of
+// every new name. Accepting starts one batch-rename operation; its failures
+// come back as the operation's report, not in the sheet.
+#include "ui/sheets/rename_sheet.h"
+
+#include "core/batch_rename/batch_rename.h"
+#include "core/entry/file_kind.h"
+#include "core/path/path.h"
+#include "core/text/placeholders.h"
+#include "core/text/ui_text.h"
+#include "kelv/element/media.h"
+#include "uikit/dialog_card.h"
+#include "uikit/icons.h"
+#include "ui/sheets/sheet_cards.h"
+#include "ui/sheets/sheet_fields.h"
+#include "ui/sheets/sheet_parts.h"
+
+namespace vorna::ui {
+
+namespace {
+
+namespace rename_text {
+constexpr core::TextId rename = 20;
+constexpr core::TextId preview = 192;
+constexpr core::TextId new_name = 200;
+constexpr core::TextId extension_warning = 201;
+constexpr core::TextId batch_rename = 202;
+constexpr core::TextId item_count = 203;
+constexpr core::TextId find = 204;
+constexpr core::TextId replacement = 205;
+constexpr core::TextId prefix = 206;
+constexpr core::TextId numbering = 207;
+constexpr core::TextId numbering_on = 208;
+constexpr core::TextId numbering_off = 209;
+constexpr core::TextId changed_count = 210;
+} // namespace rename_text
+
+using Cx = ExplorerView::Cx;
+
+std::string status_text(core::RenameStatus status, core::UiLanguage language) {
+    return core::RenameOutcome::invalid({status}).render(language);
+}
+
+std::string ascii_lower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lower;
+}
+
+RenameInputs batch_inputs(const ExplorerView& view, const sheet::Rename& rename) {
+    return {rename.paths, input_text(view.sheet_inputs[0]), input_text(view.sheet_inputs[1]),
+            input_text(view.sheet_inputs[2]), view.rename_numbering};
+}
+
+std::vector<kelv::AnyElement> footer(ExplorerView& view, bool ready, Cx& cx) {
+    std::vector<kelv::AnyElement> buttons;
+    buttons.push_back(sheet_cancel_button(view.language(),
+                                          view_click(cx.weak_entity(), [](ExplorerView& v, Cx& cx) { v.close_sheet(cx); }),
+                                          view.palette));
+    buttons.push_back(sheet_confirm_button(std::string(core::ui_text(view.language(), rename_text::rename)), ready,
+                                           view_click(cx.weak_entity(), [](ExplorerView& v, Cx& cx) { v.confirm_sheet(cx); }),
+                                           view.palette));
+    return buttons;
+}
+
+kelv::AnyElement single_rename_card(ExplorerView& view, const std::string& path, kelv::Window& window, Cx& cx) {
+    const core::UiLanguage language = view.language();
+    const uikit::Palette& palette = view.palette;
+    const std::optional<kelv::TextInputHandle>& input = view.sheet_inputs[0];
+    const SingleRenameCheck check = check_single_rename(*view.services.fs, path, input_text(input));
+    auto body = kelv::div().flex_col().gap(12).px(20).pb(16);
+    const bool focused = input && input->focus_handle().is_focused(window);
+    if (auto field = sheet_field(input, focused, std::string(core::ui_text(language, rename_text::new_name)), palette)) {
+        body = std::move(body).child(std::move(*field));
+    }
+    if (check.status != core::RenameStatus::Usable) {
+        body = std::move(body).child(kelv::div().id("rename-issue").text_size(12).text_color(uikit::hsla(palette.danger)).child(
+            kelv::text(status_text(check.status, language))));
+    }
+    if (check.extension_warning) {
+        body = std::move(body).child(kelv::div().id("rename-extension-warning").text_size(12).text_color(uikit::hsla(palette.orange)).child(
+            kelv::text(std::string(core::ui_text(language, rename_text::extension_warning)))));
+    }
+    if (view.sheet_error) body = std::move(body).child(sheet_error_line(*view.sheet_error, palette));
+    return uikit::dialog_card({.title = std::string(core::ui_text(language, rename_text::rename)),
+                               .message = std::string(core::path_file_name(path)),
+                               .icon = "pencil",
+                               .width = 440},
+                              kelv::div(), std::move(body), {}, footer(view, check.ready(), cx), palette);
+}
+
+kelv::AnyElement numbering_switch(ExplorerView& view, Cx& cx) {
+    const uikit::Palette& palette = view.palette;
+    const bool on = view.rename_numbering;
+    auto box = kelv::div().size(16).flex_none().flex().items_center().justify_center().rounded(4).border(1);
+    if (on) {
+        box = std::move(box).border_color(uikit::hsla(palette.accent)).bg(uikit::hsla(palette.accent)).child(
+            uikit::icon("check", 12, palette.on_primary));
+    } else {
+        box = std::move(box).border_color(uikit::hsla(palette.border)).bg(uikit::hsla(palette.field));
+    }
+    auto row = kelv::div()
+                   .h(30)
+                   .flex_row()
+                   .items_center()
+                   .gap(8)
+                   .child(std::move(box))
+                   .child(kelv::div().text_size(12).child(
+                       kelv::text(std::string(core::ui_text(view.language(), on ? rename_text::numbering_on : rename_text::numbering_off)))));
+    return uikit::clickable(std::move(row).id("rename-number"), std::string(core::ui_text(view.language(), rename_text::numbering)), true,
+                            view_click(cx.weak_entity(), [](ExplorerView& v, Cx& cx) {
+                                v.rename_numbering = !v.rename_numbering;
+                                cx.notify();
+                            }));
+}
+
+kelv::AnyElement preview_row(const core::RenamePreviewRow& row, std::size_t index, core::UiLanguage language,
+                             const uikit::Palette& palette) {
+    const bool usable = row.status == core::RenameStatus::Usable;
+    const uikit::Rgba new_color = !usable ? palette.danger : row.changed ? palette.text : palette.text_secondary;
+    auto names = kelv::div()
+                     .flex_row()
+                     .items_center()
+                     .gap(8)
+                     .child(kelv::div().flex_1().min_w(0).overflow_hidden().truncate().text_color(uikit::hsla(palette.text_secondary)).child(
+                         kelv::text(std::string(core::path_file_name(row.path)))))
+                     .child(uikit::icon("arrow-right", 10, row.changed ? palette.accent : palette.text_faint))
+                     .child(kelv::div().flex_1().min_w(0).overflow_hidden().truncate().text_color(uikit::hsla(new_color)).child(
+                         kelv::text(row.new_name.value_or(""))));
+    auto element = kelv::div().id(kelv::ElementId("rename-row", index)).flex_none().flex_col().px(10).py(4).text_size(12).child(std::move(names));
+    if (index % 2 == 1) element = std::move(element).bg(uikit::hsla(palette.muted));
+    if (!usable) {
+        element = std::move(element).child(kelv::div().text_size(11).text_color(uikit::hsla(palette.danger)).child(
+            kelv::text(status_text(row.status, language))));
+    }
+    return element;
+}
+
+kelv::AnyElement batch_rename_card(ExplorerView& view, const sheet::Rename& rename, kelv::Window& window, Cx& cx) {
+    const core::UiLanguage language = view.language();
+    const uikit::Palette& palette = view.palette;
+    const std::vector<core::RenamePreviewRow>& rows = view.rename_preview->rows_for(*view.services.fs, batch_inputs(view, rename));
+    std::size_t changed = 0;
+    for (const core::RenamePreviewRow& row : rows) changed += row.changed ? 1 : 0;
+    const auto label = [&](core::TextId id) { return std::string(core::ui_text(language, id)); };
+    const auto focused = [&](std::size_t slot) {
+        return view.sheet_inputs[slot] && view.sheet_inputs[slot]->focus_handle().is_focused(window);
+    };
+
+    auto list = kelv::div()
+                    .id("rename-preview")
+                    .h(196)
+                    .flex_col()
+                    .overflow_y_scroll()
+                    .rounded(8)
+                    .border(1)
+                    .border_color(uikit::hsla(palette.separator))
+                    .bg(uikit::hsla(palette.elevated));
+    for (std::size_t i = 0; i < rows.size(); ++i) list = std::move(list).child(preview_row(rows[i], i, language, palette));
+
+    auto body = kelv::div()
+                    .flex_col()
+                    .gap(12)
+                    .px(20)
+                    .pb(16)
+                    .child(kelv::div()
+                               .flex_row()
+                               .gap(10)
+                               .child(labeled_sheet_field(label(rename_text::find), view.sheet_inputs[0], focused(0), palette))
+                               .child(labeled_sheet_field(label(rename_text::replacement), view.sheet_inputs[1], focused(1), palette)))
+                    .child(kelv::div()
+                               .flex_row()
+                               .gap(10)
+                               .child(labeled_sheet_field(label(rename_text::prefix), view.sheet_inputs[2], focused(2), palette))
+                               .child(kelv::div()
+                                          .flex_1()
+                                          .flex_col()
+                                          .gap(6)
+                                          .child(kelv::div().text_size(12).text_color(uikit::hsla(palette.text_secondary)).child(
+                                              kelv::text(label(rename_text::numbering))))
+                                          .child(numbering_switch(view, cx))))
+                    .child(kelv::div()
+                               .flex_row()
+                               .justify_between()
+                               .text_size(11)
+                               .child(kelv::div().text_color(uikit::hsla(palette.text_faint)).child(kelv::text(label(rename_text::preview))))
+                               .child(kelv::div().id("rename-changed").child(kelv::text(core::fill_placeholders(
+                                   label(rename_text::changed_count), {{"n", std::to_string(changed)}})))))
+                    .child(std::move(list));
+    if (view.sheet_error) body = std::move(body).child(sheet_error_line(*view.sheet_error, palette));
+    return uikit::dialog_card(
+        {.title = label(rename_text::batch_rename),
+         .message = core::fill_placeholders(label(rename_text::item_count), {{"n", std::to_string(rename.paths.size())}}),
+         .icon = "pencil",
+         .width = 560},
+        kelv::div(), std::move(body), {}, footer(view, batch_rename_ready(rows), cx), palette);
+}
+
+} // namespace
+
+SingleRenameCheck check_single_rename(const core::LocalFileSystem& fs, const std::string& path, const std::string& typed) {
+    SingleRenameCheck check;
+    const std::string old_name(core::path_file_name(path));
+    check.changed = typed != old_name;
+    const std::vector<core::RenameStatus> statuses = core::plan_batch_rename(fs, {path}, {typed});
+    for (core::RenameStatus status : statuses) {
+        if (status != core::RenameStatus::Usable) {
+            check.status = status;
+            break;
+        }
+    }
+    const std::string_view new_extension = core::name_extension(typed);
+    check.extension_warning = check.status == core::RenameStatus::Usable && !new_extension.empty() && !is_folder(path) &&
+                              ascii_lower(core::name_extension(old_name)) != ascii_lower(new_extension);
+    return check;
+}
+
+kelv::AnyElement rename_card(ExplorerView& view, const sheet::Rename& rename, kelv::Window& window, Cx& cx) {
+    if (rename.paths.size() == 1) return single_rename_card(view, rename.paths.front(), window, cx);
+    return batch_rename_card(view, rename, window, cx);
+}
+
+void ExplorerView::accept_rename(Cx& cx) {
+    Sheet taken = std::move(*sheet);
+    sheet.reset();
+    const auto& rename = std::get<sheet::Rename>(taken.value);
+    std::vector<std::string> names;
+    if (rename.paths.size() == 1) {
+        const std::string typed = input_text(sheet_inputs[0]);
+        if (!check_single_rename(*services.fs, rename.paths.front(), typed).ready()) {
+            sheet = std::move(taken);
+            return;
+        }
+        names.push_back(typed);
+    } else {
+        // Worked out afresh: the folder may have changed since the last frame.
+        const std::vector<core::RenamePreviewRow> rows = batch_rename_preview(*services.fs, batch_inputs(*this, rename));
+        if (!batch_rename_ready(rows)) {
+            sheet = std::move(taken);
+            return;
+        }
+        for (const core::RenamePreviewRow& row : rows) names.push_back(row.new_name.value_or(""));
+    }
+    std::vector<std::string> items = rename.paths;
+    close_sheet(cx);
+    run_file_operation({.kind = core::OperationKind::BatchRename, .items = std::move(items), .names = std::move(names)}, cx);
+}
+
+} // namespace vorna::ui
