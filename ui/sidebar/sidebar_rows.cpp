@@ -63,7 +63,7 @@ kelv::Div sidebar_row(std::string_view key, bool selected, kelv::AnyElement icon
         .child(label_element(std::move(label), kelv::FontWeight::normal, palette));
 }
 
-kelv::AnyElement render_sidebar_item(ExplorerView& view, std::size_t index, const sidebar_row::Item& row, bool selected,
+kelv::AnyElement render_sidebar_item(ExplorerView& view, std::size_t index, const sidebar_rows::Item& row, bool selected,
                                      const uikit::Palette& palette, ExplorerView::Cx& cx) {
     const core::UiLanguage lang = view.language();
     const float indent = sidebar_indent * static_cast<float>(std::min(row.depth, sidebar_max_indent_depth));

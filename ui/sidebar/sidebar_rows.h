@@ -23,7 +23,7 @@ inline constexpr float sidebar_indent = 14;
 kelv::Div sidebar_row(std::string_view key, bool selected, kelv::AnyElement icon, std::string label,
                       const uikit::Palette& palette);
 
-kelv::AnyElement render_sidebar_item(ExplorerView& view, std::size_t index, const sidebar_row::Item& row, bool selected,
+kelv::AnyElement render_sidebar_item(ExplorerView& view, std::size_t index, const sidebar_rows::Item& row, bool selected,
                                      const uikit::Palette& palette, ExplorerView::Cx& cx);
 
 } // namespace vorna::ui

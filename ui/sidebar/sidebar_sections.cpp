@@ -42,7 +42,7 @@ struct Builder {
     void push_item(std::string key, const core::SidebarItem& item, std::optional<std::string> label,
                    std::optional<std::string_view> icon, unsigned depth, bool ejectable) {
         const bool expanded = in.expanded->contains(key);
-        rows.push_back(sidebar_row::Item{
+        rows.push_back(sidebar_rows::Item{
             .key = key,
             .path = item.path,
             .label = label ? std::move(*label) : core::localized_place_label(in.language, item.name, item.path),
@@ -55,7 +55,7 @@ struct Builder {
         const auto listing = in.children->find(item.path);
         if (listing == in.children->end() || listing->second.state == SidebarListing::State::pending) return;
         if (listing->second.state == SidebarListing::State::failed) {
-            rows.push_back(sidebar_row::Message{std::string(text_of(text::unreadable_folder)), depth + 1});
+            rows.push_back(sidebar_rows::Message{std::string(text_of(text::unreadable_folder)), depth + 1});
             return;
         }
         for (const core::SidebarItem& child : listing->second.items) {
@@ -99,11 +99,11 @@ std::vector<SidebarRow> sidebar_sections(const SidebarInputs& in) {
                                        [&](const core::SidebarItem* item) { return core::path_key(item->path) == key; });
     }
 
-    b.rows.push_back(sidebar_row::Place{{core::Location::Recent{}}, "recent", "clock", b.text_of(text::recents)});
-    b.rows.push_back(sidebar_row::Place{{core::Location::Shared{}}, "shared", "users", b.text_of(text::shared)});
+    b.rows.push_back(sidebar_rows::Place{{core::Location::Recent{}}, "recent", "clock", b.text_of(text::recents)});
+    b.rows.push_back(sidebar_rows::Place{{core::Location::Shared{}}, "shared", "users", b.text_of(text::shared)});
 
     const bool favourites_collapsed = in.collapsed->contains("favorites");
-    b.rows.push_back(sidebar_row::Header{"favorites", b.text_of(text::favorites), favourites_collapsed, can_add});
+    b.rows.push_back(sidebar_rows::Header{"favorites", b.text_of(text::favorites), favourites_collapsed, can_add});
     if (!favourites_collapsed) {
         for (const core::SidebarItem* item : favourite_rows) {
             b.push_item("fav:" + item->path, *item, std::nullopt, favourite_icon(item->kind), 0, false);
@@ -111,7 +111,7 @@ std::vector<SidebarRow> sidebar_sections(const SidebarInputs& in) {
     }
 
     const bool locations_collapsed = in.collapsed->contains("locations");
-    b.rows.push_back(sidebar_row::Header{"locations", b.text_of(text::locations), locations_collapsed, false});
+    b.rows.push_back(sidebar_rows::Header{"locations", b.text_of(text::locations), locations_collapsed, false});
     if (!locations_collapsed) {
         if (in.places->home) {
             b.push_item("loc:" + in.places->home->path, *in.places->home, std::string(b.text_of(text::home)), "house",
@@ -123,16 +123,16 @@ std::vector<SidebarRow> sidebar_sections(const SidebarInputs& in) {
                         computer ? std::string(b.text_of(text::computer)) : volume.name, "hard-drive", 0,
                         in.ejectable->contains(volume.path));
         }
-        if (in.airdrop_available) b.rows.push_back(sidebar_row::Action{"airdrop", "airplay", "AirDrop", false});
-        b.rows.push_back(sidebar_row::Action{"network", "network", b.text_of(text::network), true});
-        b.rows.push_back(sidebar_row::Place{{core::Location::Trash{}}, "trash", "trash-2", b.text_of(text::trash)});
+        if (in.airdrop_available) b.rows.push_back(sidebar_rows::Action{"airdrop", "airplay", "AirDrop", false});
+        b.rows.push_back(sidebar_rows::Action{"network", "network", b.text_of(text::network), true});
+        b.rows.push_back(sidebar_rows::Place{{core::Location::Trash{}}, "trash", "trash-2", b.text_of(text::trash)});
     }
 
     const bool tags_collapsed = in.collapsed->contains("tags");
-    b.rows.push_back(sidebar_row::Header{"tags", b.text_of(text::tags), tags_collapsed, false});
+    b.rows.push_back(sidebar_rows::Header{"tags", b.text_of(text::tags), tags_collapsed, false});
     if (!tags_collapsed) {
-        for (std::string_view name : color_tag_names) b.rows.push_back(sidebar_row::Tag{std::string(name)});
-        for (const std::string& name : in.custom_tags) b.rows.push_back(sidebar_row::Tag{name});
+        for (std::string_view name : color_tag_names) b.rows.push_back(sidebar_rows::Tag{std::string(name)});
+        for (const std::string& name : in.custom_tags) b.rows.push_back(sidebar_rows::Tag{name});
     }
     return std::move(b.rows);
 }
@@ -144,11 +144,11 @@ std::vector<std::string> sidebar_labels(std::span<const SidebarRow> rows, core::
         labels.push_back(std::visit(
             [&](const auto& r) -> std::string {
                 using R = std::decay_t<decltype(r)>;
-                if constexpr (std::is_same_v<R, sidebar_row::Header>) return std::string(r.title);
-                if constexpr (std::is_same_v<R, sidebar_row::Tag>) return color_label_text(language, r.name);
-                if constexpr (std::is_same_v<R, sidebar_row::Message>) return r.text;
-                if constexpr (std::is_same_v<R, sidebar_row::Place> || std::is_same_v<R, sidebar_row::Item> ||
-                              std::is_same_v<R, sidebar_row::Action>) {
+                if constexpr (std::is_same_v<R, sidebar_rows::Header>) return std::string(r.title);
+                if constexpr (std::is_same_v<R, sidebar_rows::Tag>) return color_label_text(language, r.name);
+                if constexpr (std::is_same_v<R, sidebar_rows::Message>) return r.text;
+                if constexpr (std::is_same_v<R, sidebar_rows::Place> || std::is_same_v<R, sidebar_rows::Item> ||
+                              std::is_same_v<R, sidebar_rows::Action>) {
                     return std::string(r.label);
                 }
             },
@@ -160,7 +160,7 @@ std::vector<std::string> sidebar_labels(std::span<const SidebarRow> rows, core::
 std::vector<std::pair<std::string, bool>> sidebar_volume_rows(std::span<const SidebarRow> rows) {
     std::vector<std::pair<std::string, bool>> volumes;
     for (const SidebarRow& row : rows) {
-        const auto* item = std::get_if<sidebar_row::Item>(&row);
+        const auto* item = std::get_if<sidebar_rows::Item>(&row);
         if (item != nullptr && item->depth == 0 && item->key.starts_with("vol:")) volumes.emplace_back(item->path, item->ejectable);
     }
     return volumes;

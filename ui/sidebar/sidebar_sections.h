@@ -37,7 +37,7 @@ struct SidebarListing {
     std::vector<core::SidebarItem> items;
 };
 
-namespace sidebar_row {
+namespace sidebar_rows {
 struct Header {
     std::string_view id; // "favorites", "locations" or "tags"
     std::string_view title;
@@ -81,10 +81,10 @@ struct Message {
     unsigned depth = 0;
     bool operator==(const Message&) const = default;
 };
-} // namespace sidebar_row
+} // namespace sidebar_rows
 
-using SidebarRow = std::variant<sidebar_row::Header, sidebar_row::Place, sidebar_row::Tag, sidebar_row::Item,
-                                sidebar_row::Action, sidebar_row::Message>;
+using SidebarRow = std::variant<sidebar_rows::Header, sidebar_rows::Place, sidebar_rows::Tag, sidebar_rows::Item,
+                                sidebar_rows::Action, sidebar_rows::Message>;
 
 // Everything the rows are made from.
 struct SidebarInputs {

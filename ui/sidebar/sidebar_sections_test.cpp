@@ -46,9 +46,9 @@ std::vector<std::string> concat(std::vector<std::string> a, const std::vector<st
     return a;
 }
 
-const sidebar_row::Header& header(const std::vector<SidebarRow>& rows, std::string_view id) {
+const sidebar_rows::Header& header(const std::vector<SidebarRow>& rows, std::string_view id) {
     for (const SidebarRow& row : rows) {
-        if (const auto* h = std::get_if<sidebar_row::Header>(&row); h != nullptr && h->id == id) return *h;
+        if (const auto* h = std::get_if<sidebar_rows::Header>(&row); h != nullptr && h->id == id) return *h;
     }
     throw std::runtime_error("no header");
 }
@@ -146,8 +146,8 @@ TEST(SidebarSections, ExpandedBranchesNestWithChainedKeysAndShowTheirState) {
     const std::vector<SidebarRow> rows = model.rows();
     std::vector<std::pair<std::string, unsigned>> items;
     for (const SidebarRow& row : rows) {
-        if (const auto* item = std::get_if<sidebar_row::Item>(&row)) items.emplace_back(item->key, item->depth);
-        if (const auto* message = std::get_if<sidebar_row::Message>(&row)) items.emplace_back(message->text, message->depth);
+        if (const auto* item = std::get_if<sidebar_rows::Item>(&row)) items.emplace_back(item->key, item->depth);
+        if (const auto* message = std::get_if<sidebar_rows::Message>(&row)) items.emplace_back(message->text, message->depth);
     }
     const std::vector<std::pair<std::string, unsigned>> expected = {
         {"fav:/a", 0}, {"fav:/a>/a/b", 1}, {"fav:/a>/a/b>/a/b/c", 2}, {"The folder could not be read.", 3}, {"fav:/a>/a/z", 1}};

@@ -32,7 +32,7 @@ struct FrameContext {
     std::optional<std::string> folder;      // the pane's folder, for the "+" button
 };
 
-kelv::AnyElement header_element(const sidebar_row::Header& header, const FrameContext& frame, const uikit::Palette& palette,
+kelv::AnyElement header_element(const sidebar_rows::Header& header, const FrameContext& frame, const uikit::Palette& palette,
                                 core::UiLanguage lang, ExplorerView::Cx& cx) {
     auto toggle = kelv::div()
                       .id(kelv::ElementId("section:" + std::string(header.id)))
@@ -87,32 +87,32 @@ kelv::AnyElement row_element(ExplorerView& view, std::size_t index, const Sideba
                 v.open_sidebar_place(location, cx);
             });
     };
-    if (const auto* header = std::get_if<sidebar_row::Header>(&row)) return header_element(*header, frame, palette, lang, cx);
-    if (const auto* place = std::get_if<sidebar_row::Place>(&row)) {
+    if (const auto* header = std::get_if<sidebar_rows::Header>(&row)) return header_element(*header, frame, palette, lang, cx);
+    if (const auto* place = std::get_if<sidebar_rows::Place>(&row)) {
         const bool selected = core::Location::same_place(frame.location, place->location);
         return sidebar_row(place->id, selected, uikit::icon(place->icon, 14, selected ? palette.text : palette.text_secondary),
                            std::string(place->label), palette)
             .on_click(open_place(place->location));
     }
-    if (const auto* tag = std::get_if<sidebar_row::Tag>(&row)) {
+    if (const auto* tag = std::get_if<sidebar_rows::Tag>(&row)) {
         core::Location location{core::Location::Tag{tag->name}};
         const bool selected = core::Location::same_place(frame.location, location);
         return sidebar_row("tag:" + tag->name, selected, tag_color_dot(tag->name, palette),
                            color_label_text(lang, tag->name), palette)
             .on_click(open_place(std::move(location)));
     }
-    if (const auto* item = std::get_if<sidebar_row::Item>(&row)) {
+    if (const auto* item = std::get_if<sidebar_rows::Item>(&row)) {
         const bool selected = frame.current_key && core::path_key(item->path) == *frame.current_key;
         return render_sidebar_item(view, index, *item, selected, palette, cx);
     }
-    if (const auto* action = std::get_if<sidebar_row::Action>(&row)) {
+    if (const auto* action = std::get_if<sidebar_rows::Action>(&row)) {
         return sidebar_row(action->id, false, uikit::icon(action->icon, 14, palette.text_secondary),
                            std::string(action->label), palette)
             .on_click(cx.listener<kelv::ClickEvent>(
                 [opens = action->opens_network](ExplorerView& v, const kelv::ClickEvent&, kelv::Window&,
                                                 ExplorerView::Cx& cx) { v.run_sidebar_action(opens, cx); }));
     }
-    const auto& message = std::get<sidebar_row::Message>(row);
+    const auto& message = std::get<sidebar_rows::Message>(row);
     return kelv::div()
         .w_full()
         .h(sidebar_row_height)
