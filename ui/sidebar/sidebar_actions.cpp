@@ -218,13 +218,13 @@ void ExplorerView::refresh_remote_places(Cx& cx) {
 void ExplorerView::start_sidebar_volumes(Cx& cx) {
     if (!sidebar.places) sidebar.places = std::make_shared<const PlaceServices>();
     refresh_remote_places(cx);
-    cx.spawn([weak = cx.weak_entity()](kelv::AsyncApp& app) -> kelv::Task<void> {
-          while (true) {
-              kelv::Task<void> wait = app.timer(volume_refresh_period);
-              co_await wait;
-              if (!weak.update(app.app(), [](ExplorerView& view, Cx& cx) { view.refresh_remote_places(cx); })) co_return;
-          }
-      }).detach();
+    sidebar.volume_timer = cx.spawn([weak = cx.weak_entity()](kelv::AsyncApp& app) -> kelv::Task<void> {
+        while (true) {
+            kelv::Task<void> wait = app.timer(volume_refresh_period);
+            co_await wait;
+            if (!weak.update(app.app(), [](ExplorerView& view, Cx& cx) { view.refresh_remote_places(cx); })) co_return;
+        }
+    });
 }
 
 void ExplorerView::eject_volume(const std::string& path, Cx& cx) {

@@ -14,6 +14,7 @@
 
 #include "core/stores/sidebar.h"
 #include "kelv/element/virtual_list.h"
+#include "kelv/executor/task.h"
 #include "ui/sidebar/place_services.h"
 #include "ui/sidebar/sidebar_sections.h"
 
@@ -33,6 +34,8 @@ struct SidebarState {
     std::shared_ptr<const PlaceServices> places;        // none until the window starts it
     SidebarVolumes volumes;
     bool volumes_loaded = false;
+    // The 30-second re-read; held, not detached, so that closing the window ends it.
+    std::optional<kelv::Task<void>> volume_timer;
     std::vector<std::string> custom_tags;               // recent tags that are no colour tag
 
     kelv::VirtualListHandle scroll;
