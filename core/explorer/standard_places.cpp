@@ -80,8 +80,8 @@ std::string localized_place_label(UiLanguage language, std::string_view label, s
     return std::string(label);
 }
 
-std::vector<PlaceItem> home_folder_items(const FolderCheck& is_folder, std::string_view home) {
-    std::vector<PlaceItem> items;
+std::vector<SidebarItem> home_folder_items(const FolderCheck& is_folder, std::string_view home) {
+    std::vector<SidebarItem> items;
     items.push_back({std::string(korean(home_title)), std::string(home), "home"});
     const struct {
         std::string_view name;
@@ -96,8 +96,8 @@ std::vector<PlaceItem> home_folder_items(const FolderCheck& is_folder, std::stri
     return items;
 }
 
-std::vector<PlaceItem> drive_items(std::span<const std::string> mount_paths) {
-    std::vector<PlaceItem> items;
+std::vector<SidebarItem> drive_items(std::span<const std::string> mount_paths) {
+    std::vector<SidebarItem> items;
     items.reserve(mount_paths.size());
     for (const std::string& path : mount_paths) {
         std::string title(path_file_name(path));
@@ -115,12 +115,36 @@ std::vector<PlaceItem> drive_items(std::span<const std::string> mount_paths) {
     return items;
 }
 
-std::optional<PlaceItem> applications_item(const ExistenceCheck& exists) {
+std::optional<SidebarItem> applications_item(const FolderCheck& is_folder) {
     constexpr std::string_view applications = "/Applications";
-    if (!exists(applications)) {
+    if (!is_folder(applications)) {
         return std::nullopt;
     }
-    return PlaceItem{std::string(korean(*standard_folder_id("Applications"))), std::string(applications), "apps"};
+    return SidebarItem{std::string(korean(*standard_folder_id("Applications"))), std::string(applications), "apps"};
+}
+
+std::vector<SidebarItem> favorite_items(std::span<const std::string> paths, std::optional<std::string_view> home) {
+    constexpr std::pair<std::string_view, std::string_view> kinds[] = {
+        {"Desktop", "desktop"}, {"Documents", "documents"}, {"Downloads", "downloads"}};
+    std::vector<SidebarItem> items;
+    items.reserve(paths.size());
+    for (const std::string& path : paths) {
+        SidebarItem item{std::string(path_file_name(path)), path, "folder"};
+        if (item.name.empty()) item.name = trim_trailing_separators(path);
+        if (home && path_key(path) == path_key(*home)) {
+            item.name = korean(home_title);
+            item.kind = "home";
+        } else if (const std::optional<std::string_view> ko = standard_folder_ko_name(path, home)) {
+            for (const auto& [folder, kind] : kinds) {
+                if (path_file_name(path) == folder) {
+                    item.name = *ko;
+                    item.kind = kind;
+                }
+            }
+        }
+        items.push_back(std::move(item));
+    }
+    return items;
 }
 
 } // namespace vorna::core

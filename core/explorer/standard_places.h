@@ -14,14 +14,16 @@
 
 namespace vorna::core {
 
-// A place of the sidebar. Titles are built in Korean; views localize them
-// with localized_place_label.
-struct PlaceItem {
-    std::string title;
+// One place or folder of the sidebar. Names of standard places are stored in
+// Korean; views localize them with localized_place_label.
+struct SidebarItem {
+    std::string name;
     std::string path;
-    std::string_view icon; // "home", "desktop", "documents", "downloads", "drive" or "apps"
+    // "home", "desktop", "documents", "downloads" or "folder" for favourites,
+    // "apps" for Applications, "drive" for volumes, "folder" for subfolders.
+    std::string_view kind = "folder";
 
-    friend bool operator==(const PlaceItem&, const PlaceItem&) = default;
+    friend bool operator==(const SidebarItem&, const SidebarItem&) = default;
 };
 
 // The title of a standard folder name ("Desktop", "Documents", ...; exact,
@@ -46,16 +48,19 @@ using FolderCheck = std::function<bool(std::string_view path)>;
 
 // Home, then Desktop, Documents and Downloads of the home folder where
 // `is_folder` finds them.
-std::vector<PlaceItem> home_folder_items(const FolderCheck& is_folder, std::string_view home);
+std::vector<SidebarItem> home_folder_items(const FolderCheck& is_folder, std::string_view home);
 
 // One "drive" place per mount path, titled by the path's last component
 // ("컴퓨터" for the root, "C:\" for a drive letter).
-std::vector<PlaceItem> drive_items(std::span<const std::string> mount_paths);
+std::vector<SidebarItem> drive_items(std::span<const std::string> mount_paths);
 
-// Answers whether something exists at a path; errors answer no.
-using ExistenceCheck = std::function<bool(std::string_view path)>;
+// The Applications place when "/Applications" is a folder itself: a link
+// there could send the sidebar anywhere.
+std::optional<SidebarItem> applications_item(const FolderCheck& is_folder);
 
-// The Applications place when "/Applications" exists.
-std::optional<PlaceItem> applications_item(const ExistenceCheck& exists);
+// The favourite folders as sidebar items: the home folder and its Desktop,
+// Documents and Downloads get their kinds and Korean names, every other
+// folder is a "folder" named by its last component.
+std::vector<SidebarItem> favorite_items(std::span<const std::string> paths, std::optional<std::string_view> home);
 
 } // namespace vorna::core

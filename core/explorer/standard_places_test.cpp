@@ -89,7 +89,7 @@ TEST_F(HomeFolderItems, ListOnlyRealFolders) {
         std::error_code error;
         return std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::directory;
     };
-    const std::vector<PlaceItem> expected = {
+    const std::vector<SidebarItem> expected = {
         {"홈", home, "home"},
         {"데스크탑", home + "/Desktop", "desktop"},
     };
@@ -98,12 +98,12 @@ TEST_F(HomeFolderItems, ListOnlyRealFolders) {
     std::filesystem::remove(temp / "Documents");
     temp.make_folder("Documents");
     ASSERT_EQ(home_folder_items(is_folder, home).size(), 3u);
-    EXPECT_EQ(home_folder_items(is_folder, home)[2], (PlaceItem{"문서", home + "/Documents", "documents"}));
+    EXPECT_EQ(home_folder_items(is_folder, home)[2], (SidebarItem{"문서", home + "/Documents", "documents"}));
 }
 
 TEST(DriveItems, TitlesByLastComponent) {
     const std::vector<std::string> mounts = {"/", "/media/mina/USB", "/media/mina/USB/", "C:\\", "D:"};
-    const std::vector<PlaceItem> expected = {
+    const std::vector<SidebarItem> expected = {
         {"컴퓨터", "/", "drive"},
         {"USB", "/media/mina/USB", "drive"},
         {"USB", "/media/mina/USB/", "drive"},
@@ -120,8 +120,22 @@ TEST(ApplicationsItem, ExistsOnlyWithTheFolder) {
         return true;
     });
     EXPECT_EQ(asked, "/Applications");
-    EXPECT_EQ(item, (PlaceItem{"응용 프로그램", "/Applications", "apps"}));
+    EXPECT_EQ(item, (SidebarItem{"응용 프로그램", "/Applications", "apps"}));
     EXPECT_EQ(applications_item([](std::string_view) { return false; }), std::nullopt);
+}
+
+TEST(FavoriteItems, StandardFoldersOfTheHomeGetTheirKindsOthersAreFolders) {
+    const std::vector<std::string> paths = {"/home/mina/", "/home/mina/Documents", "/srv/Documents", "/home/mina/Music",
+                                            "/"};
+    const std::vector<SidebarItem> expected = {
+        {"홈", "/home/mina/", "home"},
+        {"문서", "/home/mina/Documents", "documents"},
+        {"Documents", "/srv/Documents", "folder"},
+        {"Music", "/home/mina/Music", "folder"},
+        {"/", "/", "folder"},
+    };
+    EXPECT_EQ(favorite_items(paths, "/home/mina"), expected);
+    EXPECT_EQ(favorite_items(paths, std::nullopt)[0], (SidebarItem{"mina", "/home/mina/", "folder"}));
 }
 
 } // namespace

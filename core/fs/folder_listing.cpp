@@ -91,18 +91,18 @@ std::expected<std::vector<Entry>, std::string> list_folder_entries(int language,
     return entries;
 }
 
-std::expected<std::vector<SubfolderItem>, std::string>
+std::expected<std::vector<SidebarItem>, std::string>
 list_subfolders(const LocalFileSystem& fs, std::string_view folder, bool show_hidden, const KindLabelFn& kind_label) {
     auto entries = list_folder_entries(0, fs, folder, kind_label);
     if (!entries) return std::unexpected(entries.error());
-    std::vector<std::pair<std::string, SubfolderItem>> keyed;
+    std::vector<std::pair<std::string, SidebarItem>> keyed;
     for (auto& entry : *entries) {
         if (entry.is_file) continue;
         if (!show_hidden && entry.name.starts_with('.')) continue;
-        keyed.emplace_back(fold_text(entry.name), SubfolderItem{.path = entry.path, .name = entry.name});
+        keyed.emplace_back(fold_text(entry.name), SidebarItem{.name = entry.name, .path = entry.path, .kind = "folder"});
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<SubfolderItem> items;
+    std::vector<SidebarItem> items;
     items.reserve(keyed.size());
     for (auto& [key, item] : keyed) items.push_back(std::move(item));
     return items;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/entry/entry.h"
+#include "core/explorer/standard_places.h"
 #include "core/fs/local_file_system.h"
 
 namespace vorna::core {
@@ -26,16 +27,9 @@ std::expected<std::vector<Entry>, std::string> list_folder_entries(int language,
                                                                    std::string_view folder,
                                                                    const KindLabelFn& kind_label = {});
 
-struct SubfolderItem {
-    std::string path;
-    std::string name;
-    std::string kind = "folder";
-    bool operator==(const SubfolderItem&) const = default;
-};
-
 // The folders of a folder for the sidebar tree, ordered by folded name; the
 // error text is Korean.
-std::expected<std::vector<SubfolderItem>, std::string>
+std::expected<std::vector<SidebarItem>, std::string>
 list_subfolders(const LocalFileSystem& fs, std::string_view folder, bool show_hidden,
                 const KindLabelFn& kind_label = {});
 

@@ -453,7 +453,7 @@ TEST_F(DiskFileSystemTest, FolderListingFollowsLinksOnlyToJudgeThem) {
 TEST_F(DiskFileSystemTest, SubfoldersAreFoldersOnlyInFoldedOrder) {
     for (const char* name : {"gamma", "Beta", "alpha", ".dot"}) temp.make_folder(std::string("t/") + name);
     temp.write_file("t/file", "");
-    auto names = [](const std::vector<SubfolderItem>& items) {
+    auto names = [](const std::vector<SidebarItem>& items) {
         std::vector<std::string> out;
         for (const auto& item : items) out.push_back(item.name);
         return out;

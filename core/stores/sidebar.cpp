@@ -44,4 +44,22 @@ std::string join_collapsed_sections(const std::set<std::string>& sections) {
     return joined;
 }
 
+std::expected<SidebarSettings, StoreError> save_sidebar_changes(const std::filesystem::path& path,
+                                                                const SidebarChanges& changes) {
+    auto saved = change_store_keeping_unreadable<SidebarSettings>(path, [&](SidebarSettings& stored) {
+        if (changes.width) stored.width = *changes.width;
+        std::set<std::string> collapsed = split_collapsed_sections(stored.collapsed);
+        for (const auto& [id, is_collapsed] : changes.sections) {
+            if (is_collapsed) {
+                collapsed.insert(id);
+            } else {
+                collapsed.erase(id);
+            }
+        }
+        stored.collapsed = join_collapsed_sections(collapsed);
+    });
+    if (!saved) print_store_failure(sidebar_save_failed_text, saved.error());
+    return saved;
+}
+
 } // namespace vorna::core

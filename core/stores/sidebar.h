@@ -3,6 +3,8 @@
 
 #include <expected>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -44,5 +46,20 @@ float clamp_sidebar_width(float width);
 // The collapsed section names; empty names are dropped.
 std::set<std::string> split_collapsed_sections(std::string_view collapsed);
 std::string join_collapsed_sections(const std::set<std::string>& sections);
+
+// What one window changed since it last saved: its width when it was set,
+// and each section it opened or closed with whether it is now collapsed.
+struct SidebarChanges {
+    std::optional<float> width;
+    std::map<std::string, bool> sections;
+    bool empty() const { return !width && sections.empty(); }
+};
+
+// Applies one window's changes to the stored record in one locked
+// read-modify-write, so that what other windows saved meanwhile (a width, a
+// section they collapsed) is kept. A failure is also printed on standard
+// error ("사이드바 설정을 저장하지 못함: " and the error).
+std::expected<SidebarSettings, StoreError> save_sidebar_changes(const std::filesystem::path& path,
+                                                                const SidebarChanges& changes);
 
 } // namespace vorna::core

@@ -92,6 +92,20 @@ TEST_F(SmallStores, UnreadableFilesAreSetAsideBeforeTheyAreReplaced) {
     EXPECT_EQ(load_recents(temp / "recents.json").items, (std::vector<Recent>{{"/new", 1.0}}));
 }
 
+TEST_F(SmallStores, SidebarChangesKeepWhatOtherWindowsSaved) {
+    auto path = temp.write_file("sidebar.json", R"({"width": 250, "collapsed": "tags,,recent,"})");
+    // One window collapses Favorites and opens Tags; the width another window saved stays.
+    auto saved = save_sidebar_changes(path, SidebarChanges{.sections = {{"favorites", true}, {"tags", false}}});
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(load_sidebar_settings(path), (SidebarSettings{.width = 250.0F, .collapsed = "favorites,recent"}));
+    // Another drags the width; the section the first one collapsed stays collapsed.
+    ASSERT_TRUE(save_sidebar_changes(path, SidebarChanges{.width = 190.0F}));
+    EXPECT_EQ(load_sidebar_settings(path), (SidebarSettings{.width = 190.0F, .collapsed = "favorites,recent"}));
+    // A missing file starts from the defaults.
+    ASSERT_TRUE(save_sidebar_changes(temp / "new" / "sidebar.json", SidebarChanges{.sections = {{"tags", true}}}));
+    EXPECT_EQ(load_sidebar_settings(temp / "new" / "sidebar.json"), (SidebarSettings{.collapsed = "tags"}));
+}
+
 TEST_F(SmallStores, OtherFormsAreRead) {
     auto recents = temp.write_file("recents.json", R"({"items": [["/a", 2], {"time": 1.5, "path": "/b"}]})");
     EXPECT_EQ(load_recents(recents).items, (std::vector<Recent>{{"/a", 2.0}, {"/b", 1.5}}));

@@ -275,9 +275,9 @@ TEST_F(ChromeTest, SearchFieldFiltersTheListingAndTheModeButtonNamesTheKinds) {
 
 TEST_F(ChromeTest, CommandBarTogglesSidebarAndInfoAndItsContextMenuLayerClosesOnAPressOutside) {
     auto view = h.open(temp.make_folder("start").string());
-    const bool collapsed = h.read(view).sidebar_collapsed;
+    const bool collapsed = h.read(view).sidebar_hidden;
     click("cmd:sidebar");
-    EXPECT_NE(h.read(view).sidebar_collapsed, collapsed);
+    EXPECT_NE(h.read(view).sidebar_hidden, collapsed);
     click("cmd:info");
     EXPECT_TRUE(h.read(view).info_panel_visible);
 

@@ -82,9 +82,9 @@ std::optional<kelv::AnyElement> ExplorerView::render_command_bar(const core::Pan
     auto left = kelv::div().flex_row().items_center().gap(2).flex_none();
     left = std::move(left)
                .child(command_button(palette, "cmd:sidebar", "panel-left", text_of(command_text::folder_tree), true,
-                                     !sidebar_collapsed, weak,
+                                     !sidebar_hidden, weak,
                                      [](ExplorerView& view, const kelv::ClickEvent&, kelv::Window&, Cx& cx) {
-                                         view.sidebar_collapsed = !view.sidebar_collapsed;
+                                         view.sidebar_hidden = !view.sidebar_hidden;
                                          cx.notify();
                                      }))
                .child(command_button(palette, "cmd:new", "plus", text_of(command_text::new_item), in_folder, false, weak,

@@ -23,6 +23,8 @@ class App;
 
 namespace vorna::ui {
 
+class PlaceServices;
+
 // Opens an item with the desktop's default application; the error's text
 // when that cannot be started.
 using OpenItem = std::function<std::expected<void, std::string>(const std::string& path)>;
@@ -36,6 +38,7 @@ struct ExplorerServices {
     std::shared_ptr<const core::TrashSource> trash_source;     // none: the Trash location cannot be listed
     OpenItem open_item;                                        // none: opening items is disabled
     core::RemotePlaceCheck on_remote_place;                    // none: no place is remote
+    std::shared_ptr<const PlaceServices> places;               // none: the system's volumes and eject
 };
 
 // Application global: opens a new explorer window, at a folder or at the

@@ -72,7 +72,7 @@ ExplorerView ExplorerView::make(Start start, ExplorerServices services, Cx& cx) 
     if (explorer_folder) {
         std::vector<std::string> defaults;
         if (home) {
-            for (const core::PlaceItem& item : core::home_folder_items(is_folder_itself, *home)) defaults.push_back(item.path);
+            for (const core::SidebarItem& item : core::home_folder_items(is_folder_itself, *home)) defaults.push_back(item.path);
         }
         view.favorite_paths = core::load_favorites(*explorer_folder / "favorites.json", defaults);
         std::erase_if(view.favorite_paths, [](const std::string& path) { return !is_folder_itself(path); });
@@ -84,9 +84,9 @@ ExplorerView ExplorerView::make(Start start, ExplorerServices services, Cx& cx) 
         view.shelf_files = core::load_shelf(*explorer_folder / "shelf.json");
         const core::SidebarSettings sidebar = core::load_sidebar_settings(*explorer_folder / "sidebar.json");
         view.sidebar_width = core::clamp_sidebar_width(sidebar.width);
-        view.collapsed_sections = core::split_collapsed_sections(sidebar.collapsed);
+        view.sidebar_collapsed = core::split_collapsed_sections(sidebar.collapsed);
     } else if (home) {
-        for (const core::PlaceItem& item : core::home_folder_items(is_folder_itself, *home)) {
+        for (const core::SidebarItem& item : core::home_folder_items(is_folder_itself, *home)) {
             view.favorite_paths.push_back(item.path);
         }
     }
@@ -113,6 +113,8 @@ ExplorerView ExplorerView::make(Start start, ExplorerServices services, Cx& cx) 
     }
 
     for (core::ScreenEffect& effect : first_effects) view.apply_effect(std::move(effect), cx);
+    view.sidebar.places = view.services.places;
+    view.start_sidebar_volumes(cx);
     return view;
 }
 

@@ -40,6 +40,7 @@
 #include "ui/explorer/sheets.h"
 #include "ui/listing/listing_state.h"
 #include "ui/sheets/rename_preview.h"
+#include "ui/sidebar/sidebar_state.h"
 
 namespace vorna::ui {
 
@@ -82,8 +83,8 @@ struct ExplorerView {
     core::Shortcuts shortcuts;
     core::SavedWorkspaces saved_workspaces;
     float sidebar_width = 224;
-    std::set<std::string> collapsed_sections;
-    bool sidebar_collapsed = false;
+    std::set<std::string> sidebar_collapsed; // ids of the collapsed sections
+    bool sidebar_hidden = false;              // reduced to its strip; never saved
     std::vector<std::string> shelf_files;
 
     // ---- sheet, messages, notice
@@ -142,6 +143,9 @@ struct ExplorerView {
     std::optional<InlineRenameField> rename_field;
     std::map<std::string, ColumnFolder> column_folders; // columns mode, by folder path
     std::shared_ptr<ThumbnailSubscription> thumbnail_subscription; // ends with the window
+
+    // ---- sidebar (ui/sidebar)
+    SidebarState sidebar;
 
     // ---- effects
     std::optional<PendingOperation> pending_operation;
@@ -280,6 +284,27 @@ struct ExplorerView {
     std::optional<kelv::AnyElement> render_rename_field(const core::Entry& entry, float height, kelv::Window& window,
                                                         Cx& cx);
     void commit_inline_rename(Cx& cx);
+
+    // ---- sidebar (ui/sidebar: sidebar_view.cpp, sidebar_items.cpp, sidebar_actions.cpp)
+    kelv::AnyElement render_sidebar(const core::PaneSnapshot& pane, kelv::Window& window, Cx& cx);
+    // The rows of the focused pane's sidebar, after the caches are brought up to date.
+    std::vector<SidebarRow> sidebar_rows(const core::PaneSnapshot& pane);
+    void sync_sidebar_caches(bool show_hidden);
+    void load_sidebar_children(const std::string& path, Cx& cx);
+    void toggle_sidebar_section(const std::string& id, Cx& cx);
+    void toggle_sidebar_branch(const std::string& key, const std::string& path, Cx& cx);
+    void open_sidebar_place(core::Location location, Cx& cx);
+    void open_sidebar_folder(const std::string& path, Cx& cx);
+    void run_sidebar_action(bool opens_network, Cx& cx);
+    void add_current_folder_to_favorites(const std::optional<std::string>& path, Cx& cx);
+    void drag_sidebar_width(const kelv::MouseMoveEvent& event, kelv::Window& window, Cx& cx);
+    void reset_sidebar_width(const kelv::ClickEvent& event, Cx& cx);
+    void end_sidebar_drag(const kelv::MouseUpEvent& event, kelv::Window& window, Cx& cx);
+    void save_sidebar_settings();
+    void eject_volume(const std::string& path, Cx& cx);
+    void refresh_remote_places(Cx& cx);
+    // Reads the volumes now and every 30 seconds while the window lives.
+    void start_sidebar_volumes(Cx& cx);
 
     // ---- launch requests (launch_requests.cpp)
     void open_launch_request(const LaunchRequest& request, Cx& cx);

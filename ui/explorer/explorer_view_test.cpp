@@ -56,7 +56,7 @@ TEST(ExplorerViewConstruction, StateFilesMissingMalformedOrPartialFallBackWithou
         EXPECT_EQ(v.screen.view_state.shared, c.shared);
         EXPECT_EQ(v.shortcuts.profile, c.profile);
         EXPECT_FLOAT_EQ(v.sidebar_width, c.sidebar_width);
-        EXPECT_EQ(v.collapsed_sections, c.collapsed);
+        EXPECT_EQ(v.sidebar_collapsed, c.collapsed);
         EXPECT_EQ(h.location(view), home.string()) << "no start folder: the home folder";
         EXPECT_FALSE(v.sheet.has_value()) << "state files are never reported";
     }

@@ -75,7 +75,7 @@ void ExplorerView::handle_listing_key(const kelv::Keystroke& keystroke, Cx& cx) 
     if (!renaming_inline) {
         const std::optional<core::KeyCombination> combination = combination_of(keystroke);
         if (combination && combination->cmd && combination->alt && !combination->shift && combination->key == "l") {
-            sidebar_collapsed = !sidebar_collapsed;
+            sidebar_hidden = !sidebar_hidden;
             cx.notify();
             return;
         }

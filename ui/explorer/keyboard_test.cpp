@@ -155,9 +155,9 @@ TEST_F(ExplorerKeysTest, ControlAltLCollapsesTheSidebar) {
     ExplorerHarness h(temp / "data");
     auto view = h.open(folder.string());
     h.t.key(h.last_window, "ctrl-alt-l");
-    EXPECT_TRUE(h.read(view).sidebar_collapsed);
+    EXPECT_TRUE(h.read(view).sidebar_hidden);
     h.t.key(h.last_window, "ctrl-alt-l");
-    EXPECT_FALSE(h.read(view).sidebar_collapsed);
+    EXPECT_FALSE(h.read(view).sidebar_hidden);
 }
 
 } // namespace

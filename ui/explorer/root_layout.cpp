@@ -57,6 +57,7 @@ kelv::AnyElement ExplorerView::render(kelv::Window& window, Cx& cx) {
                     .min_h(kelv::px(0))
                     .w_full()
                     .flex_row()
+                    .child(render_sidebar(pane, window, cx))
                     .child(kelv::div().w(1).h_full().flex_none().bg(uikit::hsla(palette.separator)))
                     .child(std::move(main_column));
     auto root = kelv::div()
@@ -73,6 +74,8 @@ kelv::AnyElement ExplorerView::render(kelv::Window& window, Cx& cx) {
                     .on_key_down(cx.listener(&ExplorerView::on_key_down))
                     .on_mouse_move(cx.listener(&ExplorerView::listing_mouse_move))
                     .on_mouse_up(kelv::MouseButton::left, cx.listener(&ExplorerView::root_mouse_up))
+                    .on_mouse_move(cx.listener(&ExplorerView::drag_sidebar_width))
+                    .on_mouse_up(kelv::MouseButton::left, cx.listener(&ExplorerView::end_sidebar_drag))
                     .on_action<actions::AppCommand>(cx.listener<actions::AppCommand>(
                         [](ExplorerView& view, const actions::AppCommand& command, kelv::Window& window, Cx& cx) {
                             view.dispatch_app_command(command.id, window, cx);

@@ -1,0 +1,45 @@
+// What a window keeps for its sidebar besides the width, the collapsed
+// sections and the hidden flag (which other views read too): the changes
+// waiting to be saved, the expanded folder rows with their listings, the
+// volumes and the handle of the scroll area. Lives for the window only.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/stores/sidebar.h"
+#include "kelv/element/virtual_list.h"
+#include "kelv/executor/task.h"
+#include "ui/sidebar/place_services.h"
+#include "ui/sidebar/sidebar_sections.h"
+
+namespace vorna::ui {
+
+struct SidebarState {
+    bool dirty = false;            // a change waits for save_sidebar_settings
+    core::SidebarChanges changes;  // this window's changes since its last save
+    bool resizing = false;         // the handle is being dragged
+
+    std::optional<SidebarPlaces> places_cache;          // resolved once per window
+    std::map<std::string, std::string> expanded;        // row key -> folder path
+    std::map<std::string, SidebarListing> children;     // folder path -> its subfolders
+    bool children_show_hidden = false;                  // what the listings were made with
+    std::uint64_t generation = 0;                       // listings of an older one are dropped
+
+    std::shared_ptr<const PlaceServices> places;        // none until the window starts it
+    SidebarVolumes volumes;
+    bool volumes_loaded = false;
+    // The 30-second re-read; held, not detached, so that closing the window ends it.
+    std::optional<kelv::Task<void>> volume_timer;
+    std::vector<std::string> custom_tags;               // recent tags that are no colour tag
+
+    kelv::VirtualListHandle scroll;
+    std::vector<std::size_t> shape; // row kinds of the last frame; a change re-measures the rows
+};
+
+} // namespace vorna::ui

@@ -1,0 +1,203 @@
+// The sidebar column at the left of the window: the rows of the section
+// model in one scrolling list (only the rows in view are built), with the
+// resize handle on its right edge. Dragging the handle below 156 px hides
+// the sidebar down to a 7 px strip that holds the handle alone.
+#include <algorithm>
+
+#include "core/path/path.h"
+#include "core/text/ui_text.h"
+#include "kelv/element/media.h"
+#include "uikit/buttons.h"
+#include "uikit/icons.h"
+#include "ui/explorer/explorer_view.h"
+#include "ui/sidebar/sidebar_rows.h"
+#include "ui/sidebar/tag_colors.h"
+
+namespace vorna::ui {
+
+namespace {
+
+namespace text {
+constexpr core::TextId sidebar = 146;
+constexpr core::TextId sidebar_width = 148;
+constexpr core::TextId add_to_favorites = 149;
+} // namespace text
+
+constexpr float strip_width = 7;
+
+// What every row of one frame is drawn against.
+struct FrameContext {
+    core::Location location;
+    std::optional<std::string> current_key; // path key of the pane's folder
+    std::optional<std::string> folder;      // the pane's folder, for the "+" button
+};
+
+kelv::AnyElement header_element(const sidebar_rows::Header& header, const FrameContext& frame, const uikit::Palette& palette,
+                                core::UiLanguage lang, ExplorerView::Cx& cx) {
+    auto toggle = kelv::div()
+                      .id(kelv::ElementId("section:" + std::string(header.id)))
+                      .role("button")
+                      .aria_label(std::string(header.title))
+                      .flex_1()
+                      .min_w(0)
+                      .h(24)
+                      .flex_row()
+                      .items_center()
+                      .gap(5)
+                      .cursor_pointer()
+                      .child(kelv::div().w(10).flex_none().child(
+                          uikit::icon(header.collapsed ? "chevron-right" : "chevron-down", 8, palette.text_faint)))
+                      .child(kelv::div()
+                                 .text_size(11)
+                                 .font_weight(kelv::FontWeight::semibold)
+                                 .text_color(uikit::hsla(palette.text_faint))
+                                 .child(kelv::text(std::string(header.title))))
+                      .on_click(cx.listener<kelv::ClickEvent>(
+                          [id = std::string(header.id)](ExplorerView& view, const kelv::ClickEvent&, kelv::Window&,
+                                                        ExplorerView::Cx& cx) { view.toggle_sidebar_section(id, cx); }));
+    if (!header.collapsed) toggle = std::move(toggle).aria_state("expanded");
+    auto row = kelv::div().w_full().flex_row().items_center().gap(4).pt(14).pb(2).pl(4).child(std::move(toggle));
+    if (header.id == "favorites") {
+        const kelv::WeakEntity<ExplorerView> weak = cx.weak_entity();
+        row = std::move(row).child(uikit::icon_button(
+            {.on_click = uikit::click_handler([weak, folder = frame.folder](const kelv::ClickEvent&, kelv::Window&, kelv::App& app) {
+                 weak.update(app, [&](ExplorerView& view, ExplorerView::Cx& cx) {
+                     view.add_current_folder_to_favorites(folder, cx);
+                 });
+             }),
+             .icon = "plus",
+             .id = "favorite-add",
+             .label = std::string(core::ui_text(lang, text::add_to_favorites)),
+             .width = 22,
+             .height = 22,
+             .icon_size = 11,
+             .enabled = header.can_add},
+            palette));
+    }
+    return row;
+}
+
+kelv::AnyElement row_element(ExplorerView& view, std::size_t index, const SidebarRow& row, const FrameContext& frame,
+                             ExplorerView::Cx& cx) {
+    const uikit::Palette& palette = view.palette;
+    const core::UiLanguage lang = view.language();
+    auto open_place = [&cx](core::Location location) {
+        return cx.listener<kelv::ClickEvent>(
+            [location = std::move(location)](ExplorerView& v, const kelv::ClickEvent&, kelv::Window&, ExplorerView::Cx& cx) {
+                v.open_sidebar_place(location, cx);
+            });
+    };
+    if (const auto* header = std::get_if<sidebar_rows::Header>(&row)) return header_element(*header, frame, palette, lang, cx);
+    if (const auto* place = std::get_if<sidebar_rows::Place>(&row)) {
+        const bool selected = core::Location::same_place(frame.location, place->location);
+        return sidebar_row(place->id, selected, uikit::icon(place->icon, 14, selected ? palette.text : palette.text_secondary),
+                           std::string(place->label), palette)
+            .on_click(open_place(place->location));
+    }
+    if (const auto* tag = std::get_if<sidebar_rows::Tag>(&row)) {
+        core::Location location{core::Location::Tag{tag->name}};
+        const bool selected = core::Location::same_place(frame.location, location);
+        return sidebar_row("tag:" + tag->name, selected, tag_color_dot(tag->name, palette),
+                           color_label_text(lang, tag->name), palette)
+            .on_click(open_place(std::move(location)));
+    }
+    if (const auto* item = std::get_if<sidebar_rows::Item>(&row)) {
+        const bool selected = frame.current_key && core::path_key(item->path) == *frame.current_key;
+        return render_sidebar_item(view, index, *item, selected, palette, cx);
+    }
+    if (const auto* action = std::get_if<sidebar_rows::Action>(&row)) {
+        return sidebar_row(action->id, false, uikit::icon(action->icon, 14, palette.text_secondary),
+                           std::string(action->label), palette)
+            .on_click(cx.listener<kelv::ClickEvent>(
+                [opens = action->opens_network](ExplorerView& v, const kelv::ClickEvent&, kelv::Window&,
+                                                ExplorerView::Cx& cx) { v.run_sidebar_action(opens, cx); }));
+    }
+    const auto& message = std::get<sidebar_rows::Message>(row);
+    return kelv::div()
+        .w_full()
+        .h(sidebar_row_height)
+        .flex_row()
+        .items_center()
+        .pl(18 + sidebar_indent * static_cast<float>(std::min(message.depth, sidebar_max_indent_depth)))
+        .text_size(11)
+        .text_color(uikit::hsla(palette.text_secondary))
+        .child(kelv::text(message.text));
+}
+
+kelv::AnyElement resize_handle(core::UiLanguage lang, ExplorerView::Cx& cx) {
+    return kelv::div()
+        .id("sidebar-resize")
+        .role("splitter")
+        .aria_label(std::string(core::ui_text(lang, text::sidebar_width)))
+        .absolute()
+        .top(0)
+        .right(0)
+        .bottom(0)
+        .w(strip_width)
+        .cursor(kelv::CursorStyle::resize_left_right)
+        .on_mouse_down(kelv::MouseButton::left,
+                       cx.listener<kelv::MouseDownEvent>([](ExplorerView& view, const kelv::MouseDownEvent&,
+                                                            kelv::Window& window, ExplorerView::Cx&) {
+                           view.sidebar.resizing = true;
+                           window.prevent_default();
+                           window.stop_propagation();
+                       }))
+        .on_click(cx.listener<kelv::ClickEvent>(
+            [](ExplorerView& view, const kelv::ClickEvent& event, kelv::Window&, ExplorerView::Cx& cx) {
+                view.reset_sidebar_width(event, cx);
+            }));
+}
+
+} // namespace
+
+kelv::AnyElement ExplorerView::render_sidebar(const core::PaneSnapshot& pane, kelv::Window&, Cx& cx) {
+    sync_sidebar_caches(pane.show_hidden);
+    std::vector<std::string> unlisted;
+    for (const auto& [key, path] : sidebar.expanded) {
+        if (!sidebar.children.contains(path)) unlisted.push_back(path);
+    }
+    for (const std::string& path : unlisted) load_sidebar_children(path, cx);
+
+    const core::UiLanguage lang = language();
+    auto column = kelv::div()
+                      .id("sidebar")
+                      .relative_position()
+                      .flex_none()
+                      .h_full()
+                      .bg(uikit::hsla(palette.sidebar));
+    if (sidebar_hidden) return std::move(column).w(strip_width).child(resize_handle(lang, cx));
+
+    auto rows = std::make_shared<const std::vector<SidebarRow>>(sidebar_rows(pane));
+    std::vector<std::size_t> shape;
+    shape.reserve(rows->size());
+    for (const SidebarRow& row : *rows) shape.push_back(row.index());
+    if (shape != sidebar.shape) {
+        sidebar.shape = std::move(shape);
+        sidebar.scroll.reset_heights();
+    }
+
+    auto frame = std::make_shared<FrameContext>();
+    frame->location = pane.location;
+    if (const auto* folder = std::get_if<core::Location::Folder>(&pane.location.place)) {
+        frame->current_key = core::path_key(folder->path);
+        frame->folder = folder->path;
+    }
+    auto list = kelv::virtual_list(cx, "sidebar-scroll", rows->size(),
+                                   [rows, frame](ExplorerView& view, const kelv::ItemPlace& at, kelv::Window&, Cx& cx) {
+                                       return row_element(view, at.index, (*rows)[at.index], *frame, cx);
+                                   })
+                    .track(sidebar.scroll)
+                    .size_full()
+                    .pt(10)
+                    .pr(10)
+                    .pb(16)
+                    .pl(10);
+    return std::move(column)
+        .role("navigation")
+        .aria_label(std::string(core::ui_text(lang, text::sidebar)))
+        .w(sidebar_width)
+        .child(std::move(list))
+        .child(resize_handle(lang, cx));
+}
+
+} // namespace vorna::ui
