@@ -50,8 +50,8 @@ public:
     const std::shared_ptr<std::atomic<bool>>& ended() const { return ended_; }
     // Cancels the running work; the thread installs a fresh flag for the next.
     void cancel_current() const { state_->cancel_current(); }
-    // While set, the thread runs no work.
-    void set_paused(bool paused) const { pause_->store(paused); }
+    // The service thread has not returned yet (also after it was left behind).
+    bool running() const { return finished_ && !finished_->load(); }
 
 private:
     ContentService() = default;

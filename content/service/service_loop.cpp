@@ -60,6 +60,8 @@ void ServiceLoop::run() {
         if (queue.empty()) {
             std::chrono::duration<double> wait = 60s;
             if (in.pause->load()) wait = 3600s;
+            // A settings file edited by hand is noticed within a few seconds.
+            if (in.options.settings_source) wait = std::min<std::chrono::duration<double>>(wait, 5s);
             else if (auto due = schedule.next_due()) wait = std::chrono::duration<double>(std::clamp(*due - now(), 0.0, 30.0));
             if (in.indexer.context.fs) {
                 const core::FileOpState ops = in.indexer.context.fs->file_op_state();
@@ -91,8 +93,12 @@ void ServiceLoop::run() {
             const std::uint64_t generation = in.indexer.context.fs->file_op_state().generation;
             if (generation != file_op_generation) {
                 file_op_generation = generation;
+                // Watched roots learn of the change from their watchers and
+                // run only the changed paths; a root nobody watches may have
+                // missed it and is walked again.
                 const double t = now();
-                for (const std::string& root : roots) schedule.mark(root, changes_missed, t);
+                for (const std::string& root : roots)
+                    if (!live || unwatched.contains(root)) schedule.mark(root, changes_missed, t);
                 if (live)
                     for (const std::string& root : std::set<std::string>(unwatched)) watch_folder(root);
             }

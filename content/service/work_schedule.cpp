@@ -37,7 +37,8 @@ bool total_less(double a, double b) {
 } // namespace
 
 bool ScheduleEntry::settled() const {
-    return kind == no_root_work && pending.empty() && handled_at.empty() && repeats.empty() && rescanned_at.empty();
+    // The back-off bookkeeping of handled paths is not work.
+    return kind == no_root_work && pending.empty();
 }
 
 void WorkSchedule::mark(const std::string& root, std::uint8_t kind, double now) {

@@ -50,7 +50,7 @@ struct ScheduleEntry {
     std::map<std::string, std::int32_t> repeats;
     std::map<std::string, double> rescanned_at;
 
-    // Nothing to run and nothing remembered per path.
+    // Nothing to run, now or later.
     bool settled() const;
 };
 
@@ -82,7 +82,7 @@ public:
     std::optional<WorkItem> take_due(double now);
     void finish(const WorkItem& item, double now);
 
-    // Every entry has nothing to run and no per-path marks.
+    // No entry has anything to run.
     bool all_settled() const;
 
     const std::map<std::string, ScheduleEntry>& entries() const { return entries_; }
