@@ -230,6 +230,24 @@ TEST_F(ContentServiceTest, ExclusionAddedToTheSettingsFileByAnotherProcessIsFoll
     EXPECT_TRUE(stored(root + "/open.txt"));
 }
 
+TEST_F(ContentServiceTest, AnotherFileSystemMountedInsideARootIsNotWatched) {
+    fs::create_directories(root + "/mounted");
+    fs::create_directories(root + "/plain");
+    if (testing::run_child({"mount", "-t", "tmpfs", "none", root + "/mounted"}).exit_code != 0)
+        GTEST_SKIP() << "mounting needs privileges this run does not have";
+    struct Unmount {
+        std::string path;
+        ~Unmount() { testing::run_child({"umount", path}); }
+    } unmount{root + "/mounted"};
+    fs::create_directories(root + "/mounted/inner");
+    auto service = start({root});
+    ASSERT_TRUE(wait_until(service, [&] { return root_runs(root) == 1; }));
+    const auto watched = watched_inodes();
+    EXPECT_TRUE(watched.contains(inode_of(root + "/plain")));
+    EXPECT_FALSE(watched.contains(inode_of(root + "/mounted/inner")));
+    service.shutdown(service_shutdown_timeout);
+}
+
 TEST_F(ContentServiceTest, RemovingAnOuterRootKeepsANestedRootsRows) {
     write("outer.txt", "outer words");
     write("inner/inner.txt", "inner words");
