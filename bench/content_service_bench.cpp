@@ -117,8 +117,12 @@ void BM_IdleWithManyWatchedFolders(benchmark::State& state) {
     const char* count_text = std::getenv("VORNA_SERVICE_BENCH_FOLDERS");
     const std::size_t folders = count_text ? std::stoul(count_text) : 50'000;
     LiveService live("vorna-service-idle");
-    for (std::size_t i = 0; i < folders; ++i)
-        fs::create_directories(fs::path(live.root) / ("g" + std::to_string(i / 250)) / ("f" + std::to_string(i)));
+    for (std::size_t i = 0; i < folders; ++i) {
+        std::string group = "g", leaf = "f";
+        group += std::to_string(i / 250);
+        leaf += std::to_string(i);
+        fs::create_directories(fs::path(live.root) / group / leaf);
+    }
     const auto start = Clock::now();
     if (!live.start()) {
         state.SkipWithError("the service did not start");

@@ -268,8 +268,48 @@ TEST_F(ContentServiceTest, RemovingAnOuterRootKeepsANestedRootsRows) {
     EXPECT_NE(*index->meta_value(root_record_key(inner)), std::nullopt);
 }
 
-TEST_F(ContentServiceTest, ReindexOfAFolderThatIsNoRootAnswersWithANotice) {
-    auto service = start({root});
+TEST_F(ContentServiceTest, RootListChangesAddAndForgetFolders) {
+    const std::string a = (temp / "a").string(), b = (temp / "b").string();
+    temp.write_file("a/one.txt", "one");
+    temp.write_file("b/two.txt", "two");
+    auto service = start({a});
+    ASSERT_TRUE(wait_until(service, [&] { return root_runs(a) == 1; }));
+
+    service.add_roots({});
+    service.add_roots({"  "});
+    EXPECT_EQ(service.generation(), 0u);
+    service.add_roots({b, a});
+    EXPECT_EQ(service.generation(), 1u);
+    ASSERT_TRUE(wait_until(service, [&] { return root_runs(b) == 1; }));
+    EXPECT_TRUE(stored(b + "/two.txt"));
+
+    service.set_roots({b});
+    EXPECT_EQ(service.generation(), 2u);
+    const RequestId request = service.request_reindex(b, {});
+    ASSERT_TRUE(wait_until(service, [&] {
+        return std::ranges::any_of(runs(b), [&](const auto& run) { return run.requests == std::vector{request}; });
+    }));
+    EXPECT_FALSE(stored(a + "/one.txt"));
+    EXPECT_EQ(*index->meta_value(root_record_key(a)), std::nullopt);
+    EXPECT_TRUE(stored(b + "/two.txt"));
+}
+
+TEST_F(ContentServiceTest, ReindexAnswersItsRequestOrANoticeForAFolderThatIsNoRoot) {
+    const std::string log = (temp / "runs.log").string();
+    ServiceOptions options;
+    options.run_log = log;
+    auto service = start({root}, options);
+    ASSERT_TRUE(wait_until(service, [&] { return root_runs(root) == 1; }));
+    const RequestId answered = service.request_reindex(root, {});
+    ASSERT_TRUE(wait_until(service, [&] { return root_runs(root) == 2; }));
+    EXPECT_EQ(runs(root).back().requests, std::vector{answered});
+    std::ifstream lines(log);
+    std::vector<std::string> words;
+    for (std::string line; std::getline(lines, line);) words.push_back(line.substr(line.find(' ') + 1));
+    EXPECT_EQ(words, (std::vector<std::string>{"start rebuild " + root, "end rebuild ok " + root,
+                                               "start rebuild " + root, "end rebuild ok " + root}));
+    seen.clear();
+
     const RequestId request = service.request_reindex((temp / "elsewhere").string(), {});
     ASSERT_TRUE(wait_until(service, [&] { return !notices().empty(); }));
     const auto& notice = std::get<service_event::Notice>(

@@ -179,7 +179,10 @@ void FolderWatcher::read_events() {
 
 std::expected<void, WatchFailure> FolderWatcher::watch(const std::string& root, const std::string& folder) {
     std::lock_guard lock(mutex_);
-    const int wd = ::inotify_add_watch(inotify_.get(), folder.c_str(), folder_mask);
+    // A root configured through a link is watched where it leads; links met
+    // below it are never followed.
+    const std::uint32_t mask = folder == root ? folder_mask & ~IN_DONT_FOLLOW : folder_mask;
+    const int wd = ::inotify_add_watch(inotify_.get(), folder.c_str(), mask);
     if (wd < 0) return std::unexpected(WatchFailure{errno, watch_failure_text(errno)});
     Watched& watched = by_descriptor_[wd];
     if (watched.folder.empty()) watched.folder = folder;

@@ -255,6 +255,8 @@ void ServiceLoop::folder_changed(const FolderChanged& command) {
     const double t = now();
     schedule.note_changes(root, plan.changed, plan.rescan, t);
     if (plan.kind != no_root_work) schedule.mark(root, plan.kind, t);
+    // Lost events may have hidden new folders too: watch whatever is unwatched now.
+    if (plan.kind == root_rescan && live) watch_folder(root);
 }
 
 } // namespace vorna::content
