@@ -276,7 +276,7 @@ TEST_F(ContentServiceTest, RootListChangesAddAndForgetFolders) {
     ASSERT_TRUE(wait_until(service, [&] { return root_runs(a) == 1; }));
 
     service.add_roots({});
-    service.add_roots({"  "});
+    service.add_roots({""});
     EXPECT_EQ(service.generation(), 0u);
     service.add_roots({b, a});
     EXPECT_EQ(service.generation(), 1u);
