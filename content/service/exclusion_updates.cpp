@@ -1,0 +1,104 @@
+#include <string>
+#include <vector>
+
+#include "content/service/service_loop.h"
+#include "core/path/path.h"
+#include "core/scope/root_lists.h"
+#include "core/stores/index_settings.h"
+
+namespace vorna::content {
+
+namespace {
+
+// Every row at or below the folders leaves the index in one transaction;
+// root records stay, since the roots themselves are still configured.
+IndexResult<bool> clear_index_paths(ContentIndex& index, const std::atomic<bool>& ended,
+                                    const std::vector<std::string>& folders) {
+    auto cleared = index.with_write_txn(ended, [&](IndexTxn& txn) -> IndexResult<bool> {
+        for (const std::string& folder : folders) {
+            if (auto r = txn.remove_file(folder); !r) return std::unexpected(r.error());
+            if (auto r = txn.remove_files_under(folder, {}); !r) return std::unexpected(r.error());
+        }
+        return true;
+    });
+    if (!cleared) return cleared;
+    if (auto purged = index.mark_purge_pending(); !purged) return std::unexpected(purged.error());
+    return true;
+}
+
+} // namespace
+
+StopCheck ServiceLoop::make_stop_check() const {
+    return StopCheck(in.indexer.context.exclusions, in.state, recheck, applied_exclusions,
+                     in.options.settings_source);
+}
+
+void ServiceLoop::apply_exclusion_updates(const SetExclusions& command) {
+    // Only the newest change counts; every other command keeps its place.
+    SetExclusions newest = command;
+    while (auto more = in.commands.try_recv()) queue.push_back(std::move(*more));
+    std::deque<ServiceCommand> rest;
+    for (ServiceCommand& queued : queue) {
+        if (auto* later = std::get_if<SetExclusions>(&queued)) {
+            if (later->generation > newest.generation) newest = std::move(*later);
+            continue;
+        }
+        rest.push_back(std::move(queued));
+    }
+    queue = std::move(rest);
+    if (newest.generation <= applied_exclusions) {
+        if (watch_incomplete) rewatch_all_roots();
+        return;
+    }
+    apply_exclusion_list(newest.normalized, newest.generation);
+}
+
+void ServiceLoop::apply_exclusion_list(const std::vector<std::string>& list, std::uint64_t generation) {
+    applied_exclusions = generation;
+    IndexerContext& context = in.indexer.context;
+    const std::vector<std::string> old = context.exclusions;
+    context.exclusions = list;
+    context.excluded_folders.reset();
+
+    std::vector<std::string> newly;
+    for (const std::string& entry : list)
+        if (!entry.empty() && core::is_folder_path_entry(entry) && std::ranges::find(old, entry) == old.end())
+            newly.push_back(entry);
+    if (!newly.empty())
+        if (auto cleared = clear_index_paths(*context.index, *context.stopped, newly); !cleared)
+            notice(cleared.error().display_text());
+
+    // Excluded trees lose their watches, folders let back in get theirs, and
+    // every root is walked again under the new list.
+    rewatch_all_roots();
+    const double t = now();
+    for (const std::string& root : roots) schedule.mark(root, roots_moved, t);
+}
+
+void ServiceLoop::follow_exclusion_source() {
+    ExclusionSource* source = in.options.settings_source.get();
+    if (!source) return;
+    bool force = false;
+    {
+        std::lock_guard lock(recheck->mutex);
+        force = recheck->recheck_exclusions;
+    }
+    auto answer = source->current_exclusions(force);
+    if (!answer) return; // unchanged, or unreadable: a forced read is tried again next turn
+    {
+        std::lock_guard lock(recheck->mutex);
+        recheck->recheck_exclusions = false;
+    }
+    std::vector<std::string> normalized = core::normalize_root_list(*answer);
+    if (core::same_root_set(normalized, in.indexer.context.exclusions)) return;
+    std::uint64_t generation = 0;
+    {
+        std::lock_guard lock(in.state->mutex);
+        generation = ++in.state->state.exclusion_generation;
+        in.state->state.exclusions = normalized;
+        in.state->state.cancel->store(true);
+    }
+    apply_exclusion_list(normalized, generation);
+}
+
+} // namespace vorna::content

@@ -1,0 +1,87 @@
+// The body of the content service thread: receives commands, keeps the set
+// of indexed roots, their watches and the work schedule, runs one work item
+// at a time and reports through events. The pieces of one turn live in
+// their own files (work runs, forgetting, root watches, exclusion updates);
+// they all work on the one loop object that the thread owns.
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "content/service/folder_watch.h"
+#include "content/service/pending_paths.h"
+#include "content/service/service_state.h"
+#include "content/service/stop_check.h"
+#include "content/service/work_schedule.h"
+
+namespace vorna::content {
+
+// Runs until `Shutdown` (or until no sender is left).
+void run_service_loop(ServiceThreadInputs inputs);
+
+class ServiceLoop {
+public:
+    explicit ServiceLoop(ServiceThreadInputs inputs);
+    void run();
+
+    // Seconds since the thread started.
+    double now() const;
+    void notice(std::string message, std::vector<RequestId> requests = {});
+    void send_status(ServiceStatus status);
+
+    // Commands.
+    bool handle(ServiceCommand command); // false ends the loop
+    void add_root(const AddRoot& command);
+    void remove_root_key(const std::string& key);
+    void folder_changed(const FolderChanged& command);
+    void set_live(bool on);
+    // Applies the newest `SetRoots` from the front of the queue and the channel.
+    bool apply_pending_settings();
+
+    // Work runs (work_run.cpp).
+    void run_item(WorkItem item);
+
+    // Forgetting (forget_folders.cpp): every row at or below each path goes
+    // in one transaction, except what nested roots still hold; the root's
+    // identity record goes with it; removed text is purged at once.
+    void forget_folders(const std::vector<std::string>& paths, const std::optional<std::string>& root);
+
+    // Watches (root_watch.cpp).
+    void watch_folder(const std::string& root);
+    void update_watchers(const std::string& root, const std::vector<std::string>& changed,
+                         const std::vector<std::string>& removed);
+    void rewatch_all_roots();
+    void drop_watch(const std::string& root);
+
+    // Exclusions (exclusion_updates.cpp).
+    void apply_exclusion_updates(const SetExclusions& command);
+    void apply_exclusion_list(const std::vector<std::string>& list, std::uint64_t generation);
+    void follow_exclusion_source();
+    StopCheck make_stop_check() const;
+
+    // The filter's inputs for a root: excluded folders and the roots nested in it.
+    PlanFilterInputs plan_inputs(const std::string& root) const;
+
+    ServiceThreadInputs in;
+    std::chrono::steady_clock::time_point start;
+    std::unique_ptr<FolderWatcher> watcher;
+    std::deque<ServiceCommand> queue;
+    std::set<std::string> roots;
+    WorkSchedule schedule;
+    std::map<std::string, std::vector<RequestId>> requests;
+    std::uint64_t file_op_generation = 0;
+    std::set<std::string> unwatched;
+    ServiceStatus last_status = Idle{};
+    std::uint64_t loop_generation = 0;
+    std::uint64_t applied_exclusions = 0;
+    bool live = true;
+    bool watch_incomplete = false;
+    std::shared_ptr<RecheckState> recheck = std::make_shared<RecheckState>();
+};
+
+} // namespace vorna::content
