@@ -73,6 +73,7 @@ struct ExplorerView {
     std::optional<kelv::WindowId> window_id;
     std::shared_ptr<SharedHub> hub;
     ExplorerServices services;
+    core::OsSources os_sources; // what the listing tasks read besides the file system
 
     // ---- paths and stores read at construction
     std::string home_folder = "/";
