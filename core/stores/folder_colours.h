@@ -85,7 +85,7 @@ public:
     std::expected<void, StoreError> set_color(std::string_view folder, std::optional<FolderColor> color);
     FolderColors snapshot() const;
 
-    static constexpr std::size_t max_cached_folders = 4096;
+    static constexpr std::size_t max_cached_folders = 20'000;
 
 private:
     mutable std::shared_mutex lock_;
