@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/entry/listing_sort.h"
+#include "core/locations/location_listing.h"
 #include "core/screen/screen.h"
 #include "core/shortcuts/shortcut_model.h"
 #include "core/workspace/saved_workspaces.h"
