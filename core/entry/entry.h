@@ -30,6 +30,8 @@ struct Entry {
     // Set by the Trash listing from the item's trash record and handed back
     // when the item is deleted for good; no column, sort or filter reads it.
     OptionalText trash_identity;
+    // The folder a Trash item came from, shown as its original location.
+    OptionalText original_location;
 
     // Name from the path, hidden when the name begins with ".", everything
     // optional absent and no kind label (0).

@@ -6,15 +6,21 @@
 #include <optional>
 
 #include "core/fs/local_file_system.h"
+#include "core/locations/location_listing.h"
 #include "core/screen/screen_command.h"
 #include "core/screen/screen_effect.h"
 
 namespace vorna::core {
 
-// LoadListing answers ListingLoaded or ListingFailed with the effect's tab id
-// and token; LoadChildren answers ChildrenLoaded (no entries when the folder
-// cannot be read); any other effect: none. The language is the catalog's
+// LoadChildren answers ChildrenLoaded (no entries when the folder cannot be
+// read); LoadListing is listed as by `run_os_listing_effect` without sources
+// (no tags, no Trash); any other effect: none. The language is the catalog's
 // index: 0 ko, 1 en, 2 ja, 3 es, 4 fr, 5 de.
 std::optional<ScreenCommand> run_load_listing(int language, const LocalFileSystem& fs, const ScreenEffect& effect);
+
+// The one runner of LoadListing: every location through `list_os_location`,
+// with the tags of its entries; other effects go to `run_load_listing`.
+std::optional<ScreenCommand> run_os_listing_effect(UiLanguage language, const LocalFileSystem& fs,
+                                                   const OsSources& sources, const ScreenEffect& effect);
 
 } // namespace vorna::core

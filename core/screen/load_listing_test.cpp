@@ -44,7 +44,6 @@ TEST_F(LoadListingTest, FailuresAndOtherPlacesAnswerListingFailed) {
         {Location{Location::Folder{(temp / "gone").string()}}, 1, "The folder could not be found."},
         {Location{Location::Trash{}}, 1, "This location is not supported yet."},
         {Location{Location::Tag{"red"}}, 0, "이 위치는 아직 지원하지 않습니다."},
-        {Location{Location::Recent{}}, 2, "この場所にはまだ対応していません。"},
         {Location{Location::Shared{}}, 5, "Dieser Ort wird noch nicht unterstützt."},
     };
     for (const Case& c : cases) {

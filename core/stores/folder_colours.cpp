@@ -1,6 +1,13 @@
 #include "core/stores/folder_colours.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <vector>
+
 #include "core/json/value_readers.h"
+#include "core/naming/unicode.h"
+#include "core/store/json_store.h"
 #include "core/path/path.h"
 #include "core/stores/unreadable_backup.h"
 
@@ -14,10 +21,60 @@ std::string_view folder_color_name(FolderColor color) {
     return json::form_of<FolderColor>().name_of(color).value_or("");
 }
 
-StoredFolderLabel FolderColors::stored_label(std::string_view folder) const {
-    const auto key = path_key(folder);
-    if (auto found = colors.find(key); found != colors.end()) return {.color = found->second};
-    return {.cleared = cleared.contains(key)};
+namespace {
+
+bool item_exists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// Whether an item answers on the disk to some spelling of the key: its
+// pieces joined by "/" where the folder so far exists, or by a backslash (which a
+// name may hold on this system). None when the spellings grow too many.
+std::optional<bool> lower_key_on_disk(std::string_view lowered) {
+    std::vector<std::string> spellings;
+    std::size_t start = 0;
+    std::size_t end = std::min(lowered.find('\\'), lowered.size());
+    spellings.emplace_back(lowered.substr(0, end));
+    while (end < lowered.size()) {
+        start = end + 1;
+        end = std::min(lowered.find('\\', start), lowered.size());
+        const std::string_view piece = lowered.substr(start, end - start);
+        std::vector<std::string> next;
+        for (const std::string& spelling : spellings) {
+            if (spelling.empty() || item_exists(spelling)) next.push_back(spelling + "/" + std::string(piece));
+            if (!spelling.empty()) next.push_back(spelling + "\\" + std::string(piece));
+        }
+        if (next.size() > max_folder_key_spellings) return std::nullopt;
+        spellings = std::move(next);
+    }
+    return std::ranges::any_of(spellings, item_exists);
+}
+
+} // namespace
+
+std::optional<FolderColor> FolderColors::color_of(std::string_view folder) const {
+    const std::string key = path_key(folder);
+    if (auto found = colors.find(key); found != colors.end()) return found->second;
+    if (cleared.contains(key)) return std::nullopt;
+    const std::string lowered = lower_case(key);
+    if (lowered == key) return std::nullopt;
+    const std::optional<bool> taken = lower_key_on_disk(lowered);
+    if (!taken || *taken) return std::nullopt;
+    if (auto found = colors.find(lowered); found != colors.end()) return found->second;
+    return std::nullopt;
+}
+
+void FolderColors::set_color(std::string_view folder, std::optional<FolderColor> color) {
+    if (color) {
+        set_label(folder, *color);
+        return;
+    }
+    const std::string key = path_key(folder);
+    colors.erase(key);
+    const std::string lowered = lower_case(key);
+    if (lowered == key || !colors.contains(lowered)) return;
+    if (lower_key_on_disk(lowered) == false) cleared.insert(key);
 }
 
 void FolderColors::set_label(std::string_view folder, FolderColor color) {
@@ -48,7 +105,44 @@ FolderColors load_folder_colors(const std::filesystem::path& path) {
 }
 
 std::expected<void, StoreError> write_folder_colors(const std::filesystem::path& path, const FolderColors& colors) {
+    if (!path.has_parent_path()) return std::unexpected(StoreError::with_message(ErrorKind::Other, no_store_folder_text));
     return write_store_keeping_unreadable(path, colors);
+}
+
+SharedFolderColors::SharedFolderColors(FolderColors colors, std::optional<std::filesystem::path> store)
+    : colors_(std::move(colors)), store_(std::move(store)) {}
+
+std::optional<FolderColor> SharedFolderColors::color_of(std::string_view folder) const {
+    std::shared_lock read(lock_);
+    std::string key = path_key(folder);
+    {
+        std::lock_guard cache(cache_lock_);
+        if (auto found = cache_.find(key); found != cache_.end()) return found->second;
+    }
+    const std::optional<FolderColor> color = colors_.color_of(folder);
+    std::lock_guard cache(cache_lock_);
+    if (cache_.size() >= max_cached_folders) cache_.clear();
+    cache_.insert_or_assign(std::move(key), color);
+    return color;
+}
+
+std::expected<void, StoreError> SharedFolderColors::set_color(std::string_view folder,
+                                                              std::optional<FolderColor> color) {
+    std::unique_lock write(lock_);
+    colors_.set_color(folder, color);
+    {
+        std::lock_guard cache(cache_lock_);
+        cache_.clear();
+    }
+    if (!store_) return {};
+    auto saved = write_folder_colors(*store_, colors_);
+    if (!saved) print_store_failure(folder_colors_save_failed_text, saved.error());
+    return saved;
+}
+
+FolderColors SharedFolderColors::snapshot() const {
+    std::shared_lock read(lock_);
+    return colors_;
 }
 
 } // namespace vorna::core

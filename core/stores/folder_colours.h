@@ -6,6 +6,9 @@
 #include <expected>
 #include <filesystem>
 #include <map>
+#include <mutex>
+#include <shared_mutex>
+#include <unordered_map>
 #include <optional>
 #include <set>
 #include <string>
@@ -34,17 +37,21 @@ inline auto json_form(json::Of<FolderColor>) {
                                                                {"red", FolderColor::red}});
 }
 
-// What the stored data says of one folder.
-struct StoredFolderLabel {
-    std::optional<FolderColor> color;
-    bool cleared = false; // the user removed its label: no label, look no further
-};
+// At most this many spellings of a lower-cased key are tried on the disk.
+inline constexpr std::size_t max_folder_key_spellings = 64;
 
 struct FolderColors {
     std::map<std::string, FolderColor> colors; // by path key, written in key order
     std::set<std::string> cleared;             // path keys, written in order
 
-    StoredFolderLabel stored_label(std::string_view folder) const;
+    // The folder's own label; else, unless its label was cleared, the label
+    // stored under its lower-cased key (left by a system whose paths ignore
+    // case) while no item on the disk answers to that lower-cased path.
+    std::optional<FolderColor> color_of(std::string_view folder) const;
+    // With no colour, the folder's key is also marked cleared when an
+    // inherited lower-cased label would otherwise still apply.
+    void set_color(std::string_view folder, std::optional<FolderColor> color);
+
     // Stores the label under the folder's key and forgets that it was cleared.
     void set_label(std::string_view folder, FolderColor color);
     // Drops the folder's label; with mark_cleared, no other rule may give it one.
@@ -60,9 +67,33 @@ std::expected<std::map<std::string, FolderColor>, json::JsonError> json_read_col
 // The record, or an empty one when the file is missing or does not read.
 FolderColors load_folder_colors(const std::filesystem::path& path);
 // Writes the file whole under the store's lock; an unreadable file there is
-// set aside first. A change of what is stored reads and writes in one locked
-// step: `change_store_keeping_unreadable`.
+// set aside first. A path without a folder fails with "저장 폴더가 없음".
 std::expected<void, StoreError> write_folder_colors(const std::filesystem::path& path, const FolderColors& colors);
+
+// The labels of the process: every window reads them while drawing, the one
+// that changes a label writes them, under a reader-writer lock. Lookups that
+// had to ask the disk are remembered per folder key until a label changes
+// (or too many keys pile up), so redraws do not stat on the UI thread.
+class SharedFolderColors {
+public:
+    // store: where changes are saved; none, they stay in memory.
+    SharedFolderColors(FolderColors colors, std::optional<std::filesystem::path> store);
+
+    std::optional<FolderColor> color_of(std::string_view folder) const;
+    // Changes the label and saves the store; a failed save keeps the change
+    // and prints "폴더 색을 저장하지 못함: " with the error.
+    std::expected<void, StoreError> set_color(std::string_view folder, std::optional<FolderColor> color);
+    FolderColors snapshot() const;
+
+    static constexpr std::size_t max_cached_folders = 20'000;
+
+private:
+    mutable std::shared_mutex lock_;
+    FolderColors colors_;
+    std::optional<std::filesystem::path> store_;
+    mutable std::mutex cache_lock_;
+    mutable std::unordered_map<std::string, std::optional<FolderColor>> cache_;
+};
 
 } // namespace vorna::core
 

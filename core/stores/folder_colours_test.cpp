@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "core/json/json_form.h"
+#include "core/naming/unicode.h"
+#include "core/path/path.h"
 #include "test_support/temp_folder.h"
 
 namespace vorna::core {
@@ -21,14 +25,75 @@ TEST(FolderColor, OnlyTheSevenLowerCaseNamesParse) {
 TEST(FolderColors, LabelsAreKeptByPathKeyAndClearedOnRequest) {
     FolderColors colors;
     colors.remove_label("C:\\Work", true);
-    EXPECT_TRUE(colors.stored_label("c:/work").cleared);
+    EXPECT_EQ(colors.color_of("c:/work"), std::nullopt);
     colors.set_label("C:\\Work", FolderColor::blue);
-    EXPECT_EQ(colors.stored_label("c:\\work\\").color, FolderColor::blue);
+    EXPECT_EQ(colors.color_of("c:\\work\\"), FolderColor::blue);
     EXPECT_TRUE(colors.cleared.empty());
-    colors.remove_label("c:\\work", false);
-    auto label = colors.stored_label("C:\\Work");
-    EXPECT_FALSE(label.color);
-    EXPECT_FALSE(label.cleared);
+    colors.set_color("c:\\work", std::nullopt);
+    EXPECT_EQ(colors.color_of("C:\\Work"), std::nullopt);
+    EXPECT_TRUE(colors.cleared.empty());
+}
+
+// A folder of lower-case letters only, so that lower-casing a key below it
+// names a place that can exist.
+class LowerCaseFolder : public ::testing::Test {
+protected:
+    std::filesystem::path root = std::filesystem::temp_directory_path() /
+                                 ("vorna-colours-" + std::to_string(::getpid()));
+    void SetUp() override { std::filesystem::create_directories(root); }
+    void TearDown() override { vorna::testing::remove_tree_no_follow(root); }
+    std::string folder(std::string_view name) const {
+        std::filesystem::create_directories(root / name);
+        return (root / name).string();
+    }
+};
+
+TEST_F(LowerCaseFolder, ALowerCasedLabelAppliesWhileNoFolderAnswersToIt) {
+    const std::string photos = folder("Photos");
+    FolderColors colors;
+    colors.set_label(root.string() + "/photos", FolderColor::green);
+    EXPECT_EQ(colors.color_of(photos), FolderColor::green);
+
+    // Cleared on the inheriting folder only; setting it again forgets that.
+    colors.set_color(photos, std::nullopt);
+    EXPECT_EQ(colors.cleared, std::set<std::string>{path_key(photos)});
+    EXPECT_EQ(colors.color_of(photos), std::nullopt);
+    EXPECT_EQ(colors.colors.at(path_key(root.string() + "/photos")), FolderColor::green);
+    colors.set_color(photos, FolderColor::red);
+    EXPECT_TRUE(colors.cleared.empty());
+    EXPECT_EQ(colors.color_of(photos), FolderColor::red);
+
+    // With a real folder at the lower-cased path, each keeps its own label.
+    const std::string music = folder("Music");
+    const std::string lower_music = folder("music");
+    colors.set_label(lower_music, FolderColor::yellow);
+    EXPECT_EQ(colors.color_of(music), std::nullopt);
+    EXPECT_EQ(colors.color_of(lower_music), FolderColor::yellow);
+    colors.set_color(music, std::nullopt);
+    EXPECT_FALSE(colors.cleared.contains(path_key(music)));
+}
+
+TEST_F(LowerCaseFolder, TheSharedRecordCachesDiskAnswersUntilALabelChanges) {
+    const std::string work = folder("Work");
+    const std::string store = (root / "explorer" / "folder-colors.json").string();
+    FolderColors stored;
+    stored.set_label(root.string() + "/work", FolderColor::purple);
+    SharedFolderColors shared(stored, store);
+    EXPECT_EQ(shared.color_of(work), FolderColor::purple);
+    // The cached answer holds while nothing changes ...
+    folder("work");
+    EXPECT_EQ(shared.color_of(work), FolderColor::purple);
+    // ... and any change drops it; the change is saved.
+    ASSERT_TRUE(shared.set_color(root.string() + "/other", FolderColor::gray));
+    EXPECT_EQ(shared.color_of(work), std::nullopt);
+    EXPECT_EQ(load_folder_colors(store), shared.snapshot());
+
+    SharedFolderColors bare({}, std::filesystem::path("folder-colors.json"));
+    ::testing::internal::CaptureStderr();
+    const auto saved = bare.set_color("/x", FolderColor::red);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "폴더 색을 저장하지 못함: 저장 폴더가 없음\n");
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(bare.color_of("/x"), FolderColor::red);
 }
 
 TEST_F(FolderColoursFile, WritesInKeyOrderAndReadsBack) {

@@ -62,9 +62,9 @@ template <class Change> std::expected<void, StoreError> TagStore::change(Change&
     return {};
 }
 
-std::optional<std::vector<std::string>> TagStore::tags_of(std::string_view path) const {
+std::expected<std::vector<std::string>, StoreError> TagStore::tags_of(std::string_view path) const {
     std::lock_guard lock(shared_->mutex);
-    return shared_->index.tags_of(path);
+    return shared_->index.tags_of(path).value_or(std::vector<std::string>{});
 }
 
 std::expected<void, StoreError> TagStore::set_tags(std::string_view path, std::span<const std::string> names) {
@@ -84,15 +84,7 @@ TagIndex TagStore::snapshot() const {
     return shared_->index;
 }
 
-std::vector<std::string> TagStore::tags_or_empty(std::string_view path) const {
-    return tags_of(path).value_or(std::vector<std::string>{});
-}
-
-std::expected<void, StoreError> TagStore::replace_tags(std::string_view path, std::span<const std::string> names) {
-    return change([&](TagIndex& index) { index.replace_tags(path, names); });
-}
-
-std::vector<std::string> TagStore::recent_tags() const {
+std::vector<std::string> TagStore::known_tags() const {
     std::lock_guard lock(shared_->mutex);
     return shared_->index.used;
 }

@@ -20,18 +20,18 @@
 
 namespace vorna::core {
 
-// The tags as an explorer window uses them.
+// The tags as the core uses them: shared, callable from any thread.
 class TagSource {
 public:
     virtual ~TagSource() = default;
-    // The path's tags; empty when it has none.
-    virtual std::vector<std::string> tags_or_empty(std::string_view path) const = 0;
-    // The path's tags become the names; no entry is left when none is.
-    virtual std::expected<void, StoreError> replace_tags(std::string_view path, std::span<const std::string> names) = 0;
-    // The recently used tag names, newest first.
-    virtual std::vector<std::string> recent_tags() const = 0;
+    // The path's tags in stored order; empty when it has none.
+    virtual std::expected<std::vector<std::string>, StoreError> tags_of(std::string_view path) const = 0;
+    // The path's tags become the names.
+    virtual std::expected<void, StoreError> set_tags(std::string_view path, std::span<const std::string> names) = 0;
+    // The tag names remembered as used, newest first.
+    virtual std::vector<std::string> known_tags() const = 0;
     // The paths below root carrying one of the names, at most limit; none
-    // when the source cannot answer and the caller must look for itself.
+    // when the source cannot search and the caller must look for itself.
     virtual std::optional<std::vector<std::string>> find_tagged(std::string_view root,
                                                                 std::span<const std::string> names,
                                                                 std::size_t limit) const = 0;
@@ -46,19 +46,18 @@ public:
 
     const std::filesystem::path& path() const;
 
-    std::optional<std::vector<std::string>> tags_of(std::string_view path) const;
+    // Never fails: the in-memory index answers.
+    std::expected<std::vector<std::string>, StoreError> tags_of(std::string_view path) const override;
     // The path keeps an entry, with no tags, when no name is left.
-    std::expected<void, StoreError> set_tags(std::string_view path, std::span<const std::string> names);
+    std::expected<void, StoreError> set_tags(std::string_view path, std::span<const std::string> names) override;
+    std::vector<std::string> known_tags() const override;
+    // The store keeps no index by tag: it always answers that it cannot search.
+    std::optional<std::vector<std::string>> find_tagged(std::string_view root, std::span<const std::string> names,
+                                                        std::size_t limit) const override;
     std::expected<void, StoreError> remove_path(std::string_view path);
     std::expected<void, StoreError> move_path(std::string_view old_path, std::string_view new_path);
     // A copy of the whole index.
     TagIndex snapshot() const;
-
-    std::vector<std::string> tags_or_empty(std::string_view path) const override;
-    std::expected<void, StoreError> replace_tags(std::string_view path, std::span<const std::string> names) override;
-    std::vector<std::string> recent_tags() const override;
-    std::optional<std::vector<std::string>> find_tagged(std::string_view root, std::span<const std::string> names,
-                                                        std::size_t limit) const override;
 
     struct Shared;
 

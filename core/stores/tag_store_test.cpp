@@ -22,7 +22,7 @@ TEST_F(TagStoreTest, HandlesOfOneFileShareTheIndexWhileAnyLives) {
         auto second = TagStore::open(temp / "explorer" / "." / "tags.json");
         ASSERT_TRUE(first.set_tags("/p", Strings{"x"}));
         EXPECT_EQ(second.tags_of("/p"), Strings{"x"});
-        EXPECT_EQ(second.recent_tags(), Strings{"x"});
+        EXPECT_EQ(second.known_tags(), Strings{"x"});
         // Written before it is visible, so a new store reads the same.
         auto on_disk = load_json_file<TagIndex>(path);
         ASSERT_TRUE(on_disk && *on_disk);
@@ -30,19 +30,16 @@ TEST_F(TagStoreTest, HandlesOfOneFileShareTheIndexWhileAnyLives) {
     }
     temp.write_file("explorer/tags.json", "{}");
     auto reopened = TagStore::open(path);
-    EXPECT_FALSE(reopened.tags_of("/p"));
+    EXPECT_EQ(reopened.tags_of("/p"), Strings{});
 }
 
-TEST_F(TagStoreTest, SetKeepsAnEmptyEntryAndReplaceDropsIt) {
+TEST_F(TagStoreTest, SetKeepsAnEmptyEntryAndTheStoreCannotSearch) {
     auto path = temp / "tags.json";
     auto store = TagStore::open(path);
-    TagSource& source = store;
+    const TagSource& source = store;
     ASSERT_TRUE(store.set_tags("/p", Strings{}));
-    EXPECT_EQ(store.tags_of("/p"), Strings{});
+    EXPECT_EQ(source.tags_of("/p"), Strings{});
     EXPECT_NE(read_file(path).find("\"/p\""), std::string::npos);
-    ASSERT_TRUE(source.replace_tags("/p", Strings{}));
-    EXPECT_FALSE(store.tags_of("/p"));
-    EXPECT_EQ(source.tags_or_empty("/p"), Strings{});
     EXPECT_FALSE(source.find_tagged("/", Strings{"x"}, 10));
 
     ASSERT_TRUE(store.set_tags("/a/b/c.txt", Strings{"t"}));
@@ -50,15 +47,15 @@ TEST_F(TagStoreTest, SetKeepsAnEmptyEntryAndReplaceDropsIt) {
     carry_tags_to_new_paths(store, moves);
     EXPECT_EQ(store.tags_of("/z/c.txt"), Strings{"t"});
     ASSERT_TRUE(store.remove_path("/z/c.txt"));
-    EXPECT_FALSE(store.tags_of("/z/c.txt"));
+    EXPECT_FALSE(store.snapshot().tags_of("/z/c.txt"));
 }
 
 TEST_F(TagStoreTest, AFailedWriteChangesNothing) {
     temp.write_file("blocker", "not a folder");
     auto store = TagStore::open(temp / "blocker" / "tags.json");
     EXPECT_FALSE(store.set_tags("/p", Strings{"x"}));
-    EXPECT_FALSE(store.tags_of("/p"));
-    EXPECT_TRUE(store.recent_tags().empty());
+    EXPECT_FALSE(store.snapshot().tags_of("/p"));
+    EXPECT_TRUE(store.known_tags().empty());
 }
 
 TEST_F(TagStoreTest, AnUnreadableFileLoadsEmptyAndIsKeptBesideTheFirstWrite) {

@@ -3,47 +3,13 @@
 #include <algorithm>
 
 #include "base/utf8.h"
-#include "core/naming/fold.h"
-#include "core/naming/unicode.h"
 #include "core/path/path.h"
 #include "core/scope/path_forms.h"
 
 namespace vorna::core {
 
-namespace {
-
-std::string tag_form(std::string_view name) {
-    auto folded = fold_text(name);
-    std::erase(folded, ' ');
-    return folded;
-}
-
-} // namespace
-
-bool same_tag(std::string_view a, std::string_view b) { return tag_form(a) == tag_form(b); }
-
 std::expected<std::map<std::string, Tagged>, json::JsonError> json_read_tagged_map(const json::JsonValue& value) {
     return json::read_json<std::map<std::string, Tagged>>(value);
-}
-
-std::string_view trim_tag(std::string_view name) {
-    std::size_t start = 0;
-    while (start < name.size()) {
-        char32_t code = 0;
-        auto length = base::decode_utf8(name, start, code);
-        if (length == 0 || !is_white_space(code)) break;
-        start += length;
-    }
-    std::size_t end = name.size();
-    while (end > start) {
-        auto begin = end - 1;
-        while (begin > start && base::is_continuation_byte(name[begin])) --begin;
-        char32_t code = 0;
-        auto length = base::decode_utf8(name, begin, code);
-        if (length != end - begin || !is_white_space(code)) break;
-        end = begin;
-    }
-    return name.substr(start, end - start);
 }
 
 void TagIndex::add_tag(std::string_view path, std::string_view name) {
@@ -52,8 +18,8 @@ void TagIndex::add_tag(std::string_view path, std::string_view name) {
     auto [entry, created] = files.try_emplace(path_key(path));
     if (created) entry->second.path = std::string(path);
     auto& tags = entry->second.tags;
-    if (std::ranges::none_of(tags, [&](const std::string& t) { return same_tag(t, tag); })) tags.emplace_back(tag);
-    std::erase_if(used, [&](const std::string& u) { return same_tag(u, tag); });
+    if (std::ranges::none_of(tags, [&](const std::string& t) { return !tag_names_differ(t, tag); })) tags.emplace_back(tag);
+    std::erase_if(used, [&](const std::string& u) { return !tag_names_differ(u, tag); });
     used.insert(used.begin(), std::string(tag));
     if (used.size() > max_used_tags) used.resize(max_used_tags);
 }

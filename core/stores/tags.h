@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/json/json_record.h"
+#include "core/stores/tag_names.h"
 
 namespace vorna::core {
 
@@ -21,11 +22,6 @@ struct Tagged {
     std::vector<std::string> tags; // in the order added, trimmed, no two the same tag
     bool operator==(const Tagged&) const = default;
 };
-
-// Two names are one tag when they fold alike once their spaces are gone.
-bool same_tag(std::string_view a, std::string_view b);
-// The name without white space (by the Unicode definition) at either end.
-std::string_view trim_tag(std::string_view name);
 
 struct TagIndex {
     std::map<std::string, Tagged> files; // by path_key of Tagged::path

@@ -116,23 +116,28 @@ FsResult<std::vector<TrashEntry>> TrashBrowser::list() const {
     return entries;
 }
 
-FsResult<void> TrashBrowser::restore(const TrashEntry& entry) const {
-    const auto dir = trash_dir_of_item(entry.path, volumes_());
-    if (!dir) return other(trash_text::not_in_trash);
+FsResult<void> restore_trash_item(const TrashDir& dir, const TrashEntry& entry) {
+    if (!dir.holds_item(entry.path)) return other(trash_text::not_in_trash);
     if (!entry.original_path) return other(trash_text::origin_unknown);
     const std::string& origin = *entry.original_path;
     // The origin came from a record anyone who can write to the volume may
     // have planted: it has to lie on that volume.
-    if (!origin_within_trash_volume(origin, dir->top) || (dir->top && !stays_on_volume(*dir->top, origin))) {
+    if (!origin_within_trash_volume(origin, dir.top) || (dir.top && !stays_on_volume(*dir.top, origin))) {
         return other(trash_text::origin_unknown);
     }
     if (auto parent = core::path_parent(origin); parent && !parent->empty()) {
         if (auto made = make_missing_folders(*parent); !made) return made;
     }
     if (auto moved = core::rename_no_replace(trash_core_os(), entry.path, origin); !moved) return moved;
-    remove_info_record(*dir, core::path_file_name(entry.path));
+    remove_info_record(dir, core::path_file_name(entry.path));
     (void)forget_trash_origin(entry.path);
     return {};
+}
+
+FsResult<void> TrashBrowser::restore(const TrashEntry& entry) const {
+    const auto dir = trash_dir_of_item(entry.path, volumes_());
+    if (!dir) return other(trash_text::not_in_trash);
+    return restore_trash_item(*dir, entry);
 }
 
 FsResult<void> TrashBrowser::delete_permanently(const TrashEntry& entry) const {

@@ -28,6 +28,13 @@ using TrashVolumes = std::function<std::vector<std::string>()>;
 // Device, inode and status-change time: "dev:ino:sec.nsec".
 std::string trash_identity(const struct stat& st);
 
+struct TrashDir;
+
+// Moves an item of that trash back to its original path (missing folders
+// made, nothing replaced) and drops its info record by the trash's checked
+// folders; the one way items leave a trash whole.
+core::FsResult<void> restore_trash_item(const TrashDir& dir, const TrashEntry& entry);
+
 class TrashBrowser final : public core::TrashSource {
 public:
     TrashBrowser(); // the volumes of the kernel's mount table

@@ -87,8 +87,9 @@ std::string home_trash_dir() {
     return "/tmp/Trash";
 }
 
-std::optional<TrashDir> home_trash_record() {
-    const std::string trash = home_trash_dir();
+std::optional<TrashDir> home_trash_record() { return home_trash_record_at(home_trash_dir()); }
+
+std::optional<TrashDir> home_trash_record_at(std::string_view trash) {
     const auto parent = core::path_parent(trash);
     const std::string_view name = core::path_file_name(trash);
     if (!parent || parent->empty() || name.empty() || name == "." || name == ".." || !base::is_valid_utf8(name)) {
@@ -149,14 +150,14 @@ std::vector<TrashDir> find_trash_dirs(const std::vector<std::string>& mount_poin
     return candidates;
 }
 
-std::vector<TrashDir> find_trash_dirs() { return find_trash_dirs(removable_mount_points()); }
+bool TrashDir::holds_item(std::string_view item) const {
+    const auto parent = core::path_parent(item);
+    return parent && components(files) == components(*parent);
+}
 
 std::optional<TrashDir> trash_dir_of_item(std::string_view item, const std::vector<std::string>& mount_points) {
-    const auto parent = core::path_parent(item);
-    if (!parent) return std::nullopt;
-    const auto wanted = components(*parent);
     for (TrashDir& dir : find_trash_dirs(mount_points)) {
-        if (components(dir.files) == wanted) return std::move(dir);
+        if (dir.holds_item(item)) return std::move(dir);
     }
     return std::nullopt;
 }

@@ -38,6 +38,8 @@ struct TrashDir {
     std::optional<std::string> top; // the volume's mount point; none for the home trash
 
     bool is_usable() const;
+    // Whether the item lies directly in this trash's "files" folder.
+    bool holds_item(std::string_view item) const;
     bool operator==(const TrashDir&) const = default;
 };
 
@@ -52,6 +54,8 @@ std::string home_trash_dir();
 
 // The records of one trash, usable or not.
 std::optional<TrashDir> home_trash_record();
+// The same for a home trash at the given folder.
+std::optional<TrashDir> home_trash_record_at(std::string_view trash);
 TrashDir shared_volume_trash(std::string_view mount_point);
 TrashDir per_user_volume_trash(std::string_view mount_point);
 
@@ -63,7 +67,6 @@ std::vector<std::string> removable_mount_points();
 // The usable trash folders: home first, then per mount point the shared and
 // the per-user one.
 std::vector<TrashDir> find_trash_dirs(const std::vector<std::string>& mount_points);
-std::vector<TrashDir> find_trash_dirs();
 
 // The usable trash whose "files" folder is the item's parent.
 std::optional<TrashDir> trash_dir_of_item(std::string_view item, const std::vector<std::string>& mount_points);

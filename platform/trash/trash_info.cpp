@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 
 #include "base/unique_fd.h"
@@ -38,6 +39,18 @@ std::string_view trim(std::string_view text) {
 bool same_fields(const std::tm& a, const std::tm& b) {
     return a.tm_year == b.tm_year && a.tm_mon == b.tm_mon && a.tm_mday == b.tm_mday && a.tm_hour == b.tm_hour &&
            a.tm_min == b.tm_min && a.tm_sec == b.tm_sec;
+}
+
+// Seconds since the epoch of the calendar fields read as UTC.
+std::time_t utc_seconds(const std::tm& fields) {
+    const std::int64_t year = fields.tm_year + 1900 - (fields.tm_mon < 2 ? 1 : 0);
+    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const std::int64_t year_of_era = year - era * 400;
+    const std::int64_t month = fields.tm_mon + 1;
+    const std::int64_t day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + fields.tm_mday - 1;
+    const std::int64_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+    const std::int64_t days = era * 146'097 + day_of_era - 719'468;
+    return static_cast<std::time_t>(days * 86'400 + fields.tm_hour * 3600 + fields.tm_min * 60 + fields.tm_sec);
 }
 
 } // namespace
@@ -100,14 +113,16 @@ std::optional<double> trash_deletion_time(std::string_view value) {
     std::tm wanted{};
     const char* end = ::strptime(text.c_str(), "%Y-%m-%dT%H:%M:%S", &wanted);
     if (!end || *end != '\0') return std::nullopt;
+    // mktime would re-read the zone on every call; the fields read as UTC,
+    // shifted by the zone's offsets a day either side, give every local
+    // reading of the moment (two in a repeated hour, none in a skipped one)
+    // with localtime_r alone, which keeps the zone it has loaded.
+    const std::time_t as_utc = utc_seconds(wanted);
     std::optional<std::time_t> earliest;
-    // Try the moment as standard and as summer time: a repeated hour has two
-    // valid readings, a skipped hour none.
-    for (int dst : {0, 1}) {
-        std::tm attempt = wanted;
-        attempt.tm_isdst = dst;
-        const std::time_t at = ::mktime(&attempt);
-        if (at == static_cast<std::time_t>(-1) && !same_fields(attempt, wanted)) continue;
+    for (const std::time_t probe : {as_utc - 86'400, as_utc + 86'400}) {
+        std::tm around{};
+        if (!::localtime_r(&probe, &around)) continue;
+        const std::time_t at = as_utc - around.tm_gmtoff;
         std::tm back{};
         if (!::localtime_r(&at, &back) || !same_fields(back, wanted)) continue;
         if (!earliest || at < *earliest) earliest = at;

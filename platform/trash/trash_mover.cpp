@@ -14,6 +14,7 @@
 #include "core/fs/rename.h"
 #include "core/fs/write_all.h"
 #include "core/path/path.h"
+#include "platform/trash/trash_browser.h"
 #include "platform/trash/trash_folders.h"
 #include "platform/trash/trash_info.h"
 
@@ -149,19 +150,15 @@ core::TrashResult<core::TrashTicket> TrashMover::trash_as(std::string_view item_
 }
 
 FsResult<void> TrashMover::put_back(const core::TrashTicket& ticket) const {
-    if (auto parent = core::path_parent(ticket.original_path); parent && !parent->empty()) {
-        if (auto made = make_missing_folders(*parent); !made) return made;
-    }
-    if (auto moved = core::rename_no_replace(trash_core_os(), ticket.trash_path, ticket.original_path); !moved) return moved;
-    const auto files = core::path_parent(ticket.trash_path);
-    const auto trash = files ? core::path_parent(*files) : std::nullopt;
-    if (trash && !trash->empty()) {
-        const std::string record = core::join_path(core::join_path(*trash, "info"),
-                                                    std::string(core::path_file_name(ticket.trash_path)) +
-                                                        std::string(trash_info_suffix));
-        (void)::unlink(record.c_str());
-    }
-    return {};
+    // Tickets name the trash as the kernel resolved it.
+    char resolved[PATH_MAX];
+    const bool real = home_trash_.find('\0') == std::string::npos && ::realpath(home_trash_.c_str(), resolved) != nullptr;
+    const std::optional<TrashDir> dir = home_trash_record_at(real ? std::string_view(resolved) : home_trash_);
+    if (!dir) return core::message_fail(core::ErrorKind::Other, trash_text::not_in_trash);
+    TrashEntry entry;
+    entry.path = ticket.trash_path;
+    entry.original_path = ticket.original_path;
+    return restore_trash_item(*dir, entry);
 }
 
 } // namespace vorna::platform

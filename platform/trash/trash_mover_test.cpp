@@ -151,6 +151,14 @@ TEST_F(TrashTest, PuttingBackNeverReplacesAndRemakesMissingFolders) {
     ASSERT_TRUE(mover.restore(*ticket));
     EXPECT_EQ(read_file(temp / "d/sub/a.txt"), "old");
     EXPECT_FALSE(stdfs::exists(home_trash() + "/info/a.txt.trashinfo"));
+
+    // Only items of the trash are put back: a ticket naming anything else is refused.
+    temp.write_file("elsewhere/b.txt", "b");
+    const core::TrashTicket forged{path("d/b.txt"), path("elsewhere/b.txt")};
+    auto outside = mover.put_back(forged);
+    ASSERT_FALSE(outside);
+    EXPECT_EQ(outside.error().message, trash_text::not_in_trash);
+    EXPECT_EQ(read_file(temp / "elsewhere/b.txt"), "b");
 }
 
 } // namespace

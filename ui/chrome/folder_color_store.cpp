@@ -4,21 +4,13 @@
 
 namespace vorna::ui {
 
-std::optional<core::FolderColor> FolderColorStore::color_of(std::string_view folder) const {
-    std::shared_lock read(lock_);
-    return colors_.stored_label(folder).color;
-}
-
-void FolderColorStore::update(const std::function<void(core::FolderColors&)>& change) {
-    std::unique_lock write(lock_);
-    change(colors_);
-}
-
-FolderColorStore& folder_color_store() {
-    static FolderColorStore store([] {
+core::SharedFolderColors& folder_color_store() {
+    static core::SharedFolderColors store = [] {
         const std::optional<std::filesystem::path> data = platform::data_folder();
-        return data ? core::load_folder_colors(*data / "explorer" / "folder-colors.json") : core::FolderColors{};
-    }());
+        if (!data) return core::SharedFolderColors({}, std::nullopt);
+        std::filesystem::path file = *data / "explorer" / "folder-colors.json";
+        return core::SharedFolderColors(core::load_folder_colors(file), file);
+    }();
     return store;
 }
 

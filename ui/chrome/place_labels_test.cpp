@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "core/text/ui_text.h"
-#include "ui/chrome/folder_color_store.h"
 
 namespace vorna::ui {
 namespace {
@@ -111,15 +110,6 @@ TEST(PlaceLabels, FavoriteItemsTakeTheBuiltInItemOrTheFolderName) {
     const std::vector<FavoriteItem> expected = {
         {"홈", "/home/u", "home"}, {"Work", "/data/Work", "folder"}, {"Work", "/data/Work", "folder"}, {"", "/", "folder"}};
     EXPECT_EQ(build_favorite_items(favorites, built_in), expected);
-}
-
-TEST(FolderColorStore, LooksUpByPathKeyAndSeesUpdates) {
-    FolderColorStore store;
-    EXPECT_EQ(store.color_of("/a"), std::nullopt);
-    store.update([](core::FolderColors& colors) { colors.set_label("/a/", core::FolderColor::red); });
-    EXPECT_EQ(store.color_of("/a"), core::FolderColor::red);
-    store.update([](core::FolderColors& colors) { colors.remove_label("/a", true); });
-    EXPECT_EQ(store.color_of("/a"), std::nullopt);
 }
 
 } // namespace

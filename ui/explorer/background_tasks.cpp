@@ -126,11 +126,11 @@ void report_in_another_window(kelv::App& app, SharedHub& hub, const QueuedMessag
 } // namespace
 
 void ExplorerView::start_listing_task(core::ScreenEffect effect, Cx& cx) {
-    cx.spawn([weak = cx.weak_entity(), fs = services.fs, language = language(),
+    cx.spawn([weak = cx.weak_entity(), fs = services.fs, sources = os_sources, language = language(),
               effect = std::move(effect)](kelv::AsyncApp& app) -> kelv::Task<void> {
           // Named first: a temporary task in a co_await expression is destroyed twice by g++ 12.
           kelv::Task<std::optional<core::ScreenCommand>> result_job = app.background().spawn(
-              [fs, language, effect] { return core::run_load_listing(static_cast<int>(language), *fs, effect); });
+              [fs, sources, language, effect] { return core::run_os_listing_effect(language, *fs, sources, effect); });
           std::optional<core::ScreenCommand> result = co_await result_job;
           if (!result) co_return;
           weak.update(app.app(), [&](ExplorerView& view, Cx& cx) { view.on_listing(std::move(*result), cx); });

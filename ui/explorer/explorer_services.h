@@ -14,6 +14,7 @@
 #include "core/fs/local_file_system.h"
 #include "core/text/ui_language.h"
 #include "core/transfers/platform_trash.h"
+#include "core/stores/tag_store.h"
 #include "core/transfers/trash_source.h"
 #include "core/workspace/remote_place_check.h"
 
@@ -36,6 +37,7 @@ struct ExplorerServices {
     std::shared_ptr<const core::FileClipboard> file_clipboard; // none: the window's own clipboard only
     std::shared_ptr<const core::PlatformTrash> trash;          // none: moving to the Trash is disabled
     std::shared_ptr<const core::TrashSource> trash_source;     // none: the Trash location cannot be listed
+    std::shared_ptr<core::TagSource> tags;                     // none: listings show no tags
     OpenItem open_item;                                        // none: opening items is disabled
     core::RemotePlaceCheck on_remote_place;                    // none: no place is remote
     std::shared_ptr<const PlaceServices> places;               // none: the system's volumes and eject

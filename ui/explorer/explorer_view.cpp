@@ -78,6 +78,7 @@ ExplorerView ExplorerView::make(Start start, ExplorerServices services, Cx& cx) 
         std::erase_if(view.favorite_paths, [](const std::string& path) { return !is_folder_itself(path); });
         view.shortcuts = core::load_shortcuts_or_default(*explorer_folder / "shortcuts.json");
         view.recents_path = *explorer_folder / "recents.json";
+        view.os_sources.recents = view.recents_path;
         if (auto saved = core::load_saved_workspaces(*explorer_folder / "saved-workspaces.json")) {
             view.saved_workspaces = std::move(*saved);
         }
@@ -103,6 +104,8 @@ ExplorerView ExplorerView::make(Start start, ExplorerServices services, Cx& cx) 
     }
     view.window_id = start.window;
     view.services = std::move(services);
+    view.os_sources.tags = view.services.tags;
+    view.os_sources.trash = view.services.trash_source;
     if (!view.services.on_remote_place) view.services.on_remote_place = [](const core::Location&) { return false; };
 
     // Transfers an earlier run left unfinished are finished or held once per

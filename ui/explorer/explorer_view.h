@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/entry/listing_sort.h"
+#include "core/locations/location_listing.h"
 #include "core/screen/screen.h"
 #include "core/shortcuts/shortcut_model.h"
 #include "core/workspace/saved_workspaces.h"
@@ -75,6 +76,7 @@ struct ExplorerView {
     std::optional<kelv::WindowId> window_id;
     std::shared_ptr<SharedHub> hub;
     ExplorerServices services;
+    core::OsSources os_sources; // what the listing tasks read besides the file system
 
     // ---- paths and stores read at construction
     std::string home_folder = "/";

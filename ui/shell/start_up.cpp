@@ -13,6 +13,7 @@
 #include "platform/app_env/data_folder.h"
 #include "platform/app_env/instance_log.h"
 #include "platform/app_env/private_folders.h"
+#include "platform/app_env/shared_stores.h"
 #include "platform/app_env/single_instance.h"
 #include "platform/core_os/linux_core_os.h"
 #include "platform/trash/trash_browser.h"
@@ -49,6 +50,14 @@ void check_isolation_of_scripted_run(const std::optional<StartTarget>& target) {
     std::optional<std::string> folder;
     if (target) folder = target->folder;
     if (auto checked = check_script_isolation(folder); !checked) refuse_scripted_run(checked.error());
+}
+
+// The process-wide tag store; without one (no data folder and no private
+// temporary folder either) listings show no tags.
+std::shared_ptr<core::TagSource> shared_tag_store() {
+    auto store = platform::load_tag_store();
+    if (!store) return nullptr;
+    return std::make_shared<core::TagStore>(std::move(*store));
 }
 
 } // namespace
@@ -107,7 +116,8 @@ int run_explorer(int argc, const char* const* argv) {
                                      .language = window_language,
                                      .fs = disk_file_system(),
                                      .trash = std::make_shared<platform::TrashMover>(),
-                                     .trash_source = std::make_shared<platform::TrashBrowser>()},
+                                     .trash_source = std::make_shared<platform::TrashBrowser>(),
+                                     .tags = shared_tag_store()},
         .launch_requests = std::move(requests.second),
         .messages = std::move(message_channel.second),
         .quit_requests = std::move(quit_channel.second),

@@ -1,0 +1,132 @@
+#include "core/locations/location_listing.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <array>
+
+#include "core/fs/folder_listing.h"
+#include "core/fs/item_kind.h"
+#include "core/locations/tag_location.h"
+#include "core/locations/trash_location.h"
+#include "core/stores/recents.h"
+#include "core/stores/tag_lookup.h"
+#include "core/text/kind_names.h"
+#include "core/text/placeholders.h"
+
+namespace vorna::core {
+
+namespace {
+
+constexpr std::array<std::string_view, 6> not_supported_texts{
+    "이 위치는 아직 지원하지 않습니다.",
+    "This location is not supported yet.",
+    "この場所にはまだ対応していません。",
+    "Esta ubicación aún no es compatible.",
+    "Cet emplacement n'est pas encore pris en charge.",
+    "Dieser Ort wird noch nicht unterstützt.",
+};
+
+constexpr std::array<std::string_view, 6> shared_failed_texts{
+    "공유 항목을 읽을 수 없습니다. ({error})",
+    "Shared items could not be read. ({error})",
+    "共有項目を読み込めませんでした。({error})",
+    "No se pudieron leer los elementos compartidos. ({error})",
+    "Impossible de lire les éléments partagés. ({error})",
+    "Die geteilten Objekte konnten nicht gelesen werden. ({error})",
+};
+
+std::string_view in_language(const std::array<std::string_view, 6>& texts, UiLanguage language) {
+    const auto index = static_cast<std::size_t>(language);
+    return texts[index < texts.size() ? index : 0];
+}
+
+LocationResult list_folder(UiLanguage language, const LocalFileSystem& fs, const OsSources& sources,
+                           const std::string& folder) {
+    auto entries = list_folder_entries(static_cast<int>(language), fs, folder);
+    if (!entries) return std::unexpected(LocationFailure{std::move(entries.error())});
+    TagsByPathKey tags = tags_of_entries(*entries, sources);
+    return LocationEntries{std::move(*entries), std::move(tags)};
+}
+
+LocationResult list_recent(const LocalFileSystem& fs, const OsSources& sources) {
+    Recents recents = sources.recents ? load_recents(*sources.recents) : Recents{};
+    recents.retain([&](std::string_view path) { return fs.exists(path); });
+    std::vector<Entry> entries;
+    for (const Recent& item : recents.items) {
+        std::optional<Entry> entry = entry_from_path(item.path);
+        if (!entry) continue;
+        entry->last_used = item.time;
+        entries.push_back(std::move(*entry));
+    }
+    TagsByPathKey tags = tags_of_entries(entries, sources);
+    return LocationEntries{std::move(entries), std::move(tags)};
+}
+
+LocationResult list_shared(UiLanguage language, const OsSources& sources) {
+    if (!sources.shared) return std::unexpected(LocationFailure{location_not_supported_text(language)});
+    auto paths = sources.shared->list(sources.root);
+    if (!paths) {
+        return std::unexpected(LocationFailure{fill_placeholders(in_language(shared_failed_texts, language),
+                                                                 {{"error", paths.error().display_text()}})});
+    }
+    LocationEntries listing;
+    for (const std::string& path : *paths) {
+        if (std::optional<Entry> entry = entry_from_path(path)) listing.entries.push_back(std::move(*entry));
+    }
+    return listing;
+}
+
+} // namespace
+
+std::string location_not_supported_text(UiLanguage language) {
+    return std::string(in_language(not_supported_texts, language));
+}
+
+TagsByPathKey tags_of_entries(std::span<const Entry> entries, const OsSources& sources) {
+    if (!sources.tags) return {};
+    return lookup_entry_tags(entries, sources.tags);
+}
+
+std::optional<Entry> entry_from_path(std::string_view path) {
+    const std::string text(path);
+    if (text.find('\0') != std::string::npos) return std::nullopt;
+    struct statx st {};
+    constexpr unsigned wanted = STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME;
+    if (::statx(AT_FDCWD, text.c_str(), AT_NO_AUTOMOUNT, wanted, &st) != 0 &&
+        ::statx(AT_FDCWD, text.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, wanted, &st) != 0) {
+        return std::nullopt;
+    }
+    const bool is_file = !S_ISDIR(st.stx_mode);
+    Entry entry = Entry::make(path, is_file);
+    entry.kind_label = kind_text_id(entry.name, is_file);
+    if (is_file) entry.size = st.stx_size;
+    entry.modified = epoch_seconds(st.stx_mtime.tv_sec, st.stx_mtime.tv_nsec);
+    if ((st.stx_mask & STATX_BTIME) != 0) entry.created = epoch_seconds(st.stx_btime.tv_sec, st.stx_btime.tv_nsec);
+    return entry;
+}
+
+LocationResult list_os_location(UiLanguage language, const LocalFileSystem& fs, const OsSources& sources,
+                                 const Location& location) {
+    return std::visit(
+        [&](const auto& place) -> LocationResult {
+            using Place = std::decay_t<decltype(place)>;
+            if constexpr (std::is_same_v<Place, Location::Folder>) {
+                return list_folder(language, fs, sources, place.path);
+            } else if constexpr (std::is_same_v<Place, Location::Recent>) {
+                return list_recent(fs, sources);
+            } else if constexpr (std::is_same_v<Place, Location::Shared>) {
+                return list_shared(language, sources);
+            } else if constexpr (std::is_same_v<Place, Location::Trash>) {
+                if (!sources.trash) return std::unexpected(LocationFailure{});
+                auto entries = list_trash(language, *sources.trash);
+                if (!entries) return std::unexpected(LocationFailure{std::move(entries.error())});
+                return LocationEntries{std::move(*entries), {}};
+            } else {
+                return list_tag_location(fs, sources, place.name);
+            }
+        },
+        location.place);
+}
+
+} // namespace vorna::core

@@ -1,0 +1,108 @@
+#include "core/stores/tag_editing.h"
+
+#include <gtest/gtest.h>
+
+#include "test_support/temp_folder.h"
+
+namespace vorna::core {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+// The real store, with one path whose writes fail and an optional write that
+// is reported as done but not kept.
+class WrappedStore final : public TagSource {
+public:
+    explicit WrappedStore(TagStore store) : store_(std::move(store)) {}
+    std::string failing_path;
+    bool drop_writes = false;
+    int writes = 0;
+
+    std::expected<std::vector<std::string>, StoreError> tags_of(std::string_view path) const override {
+        return store_.tags_of(path);
+    }
+    std::expected<void, StoreError> set_tags(std::string_view path, std::span<const std::string> names) override {
+        ++writes;
+        if (path == failing_path) return std::unexpected(StoreError::os(EACCES));
+        if (drop_writes) return {};
+        return store_.set_tags(path, names);
+    }
+    std::vector<std::string> known_tags() const override { return store_.known_tags(); }
+    std::optional<std::vector<std::string>> find_tagged(std::string_view, std::span<const std::string>,
+                                                        std::size_t) const override {
+        return std::nullopt;
+    }
+
+private:
+    TagStore store_;
+};
+
+class TagEditing : public vorna::testing::TempFolderTest {
+protected:
+    WrappedStore source{TagStore::open(temp / "explorer" / "tags.json")};
+    Strings tags(std::string_view path) const { return source.tags_of(path).value(); }
+};
+
+TEST_F(TagEditing, EveryPathIsTriedAndOnlyTheFailingOneIsReported) {
+    const Strings paths{"/a", "/b", "/c", "/d", "/e"};
+    source.failing_path = "/c";
+    const auto failures = apply_tag_changes(source, paths, Strings{"  urgent \n"}, {});
+    ASSERT_EQ(failures.size(), 1U);
+    EXPECT_EQ(failures[0].path, "/c");
+    EXPECT_EQ(failures[0].message, StoreError::os(EACCES).display_text());
+    for (const char* path : {"/a", "/b", "/d", "/e"}) EXPECT_EQ(tags(path), Strings{"urgent"}) << path;
+    EXPECT_EQ(tags("/c"), Strings{});
+    // What the store holds is what a new handle reads from the file.
+    EXPECT_EQ(TagStore::open(temp / "explorer" / "tags.json").tags_of("/e"), Strings{"urgent"});
+}
+
+TEST_F(TagEditing, AWriteTheStoreDidNotKeepIsReported) {
+    source.drop_writes = true;
+    const auto failures = apply_tag_changes(source, Strings{"/a"}, Strings{"x"}, {});
+    EXPECT_EQ(failures, (std::vector<TagFailure>{{"/a", "태그를 저장하지 못했습니다."}}));
+}
+
+TEST_F(TagEditing, ChangesCompareFoldedNamesAndSkipWritesThatChangeNothing) {
+    ASSERT_TRUE(source.set_tags("/p", Strings{"Work", "빨간색", "todo"}));
+    const int before = source.writes;
+    const struct {
+        Strings add;
+        Strings remove;
+        Strings after;
+        bool reported;
+    } steps[] = {
+        {{"WORK"}, {}, {"Work", "빨간색", "todo"}, false},       // already there: nothing written
+        {{" \r\n "}, {}, {"Work", "빨간색", "todo"}, false},      // cleans to nothing
+        {{}, {"Red"}, {"Work", "빨간색", "todo"}, false},         // another spelling of the colour stays
+        {{}, {"TODO"}, {"Work", "빨간색"}, false},                // removes the stored spelling
+        {{"Work"}, {"work"}, {"빨간색", "Work"}, true},           // added last, read back as still there
+        {{"Work"}, {"Work"}, {"빨간색", "Work"}, false},          // comes out equal: nothing written or said
+    };
+    for (const auto& step : steps) {
+        const auto failures = apply_tag_changes(source, Strings{"/p"}, step.add, step.remove);
+        EXPECT_EQ(tags("/p"), step.after);
+        EXPECT_EQ(!failures.empty(), step.reported);
+        if (!failures.empty()) {
+            EXPECT_EQ(failures[0].message, tags_not_saved_text);
+        }
+    }
+    EXPECT_EQ(source.writes - before, 2);
+}
+
+TEST_F(TagEditing, SelectionTallyAndSuggestions) {
+    ASSERT_TRUE(source.set_tags("/1", Strings{"A", "b", "a"}));
+    ASSERT_TRUE(source.set_tags("/2", Strings{"a"}));
+    ASSERT_TRUE(source.set_tags("/3", Strings{"B"}));
+    EXPECT_EQ(tags_of_selection(source, Strings{"/1", "/2", "/3"}), (TagTally{{}, {"A", "b"}}));
+    EXPECT_EQ(tags_of_selection(source, Strings{"/1", "/2"}), (TagTally{{"A"}, {"b"}}));
+    EXPECT_EQ(tags_of_selection(source, Strings{"/missing", "/1"}), (TagTally{{}, {"A", "b"}}));
+    EXPECT_EQ(tags_of_selection(source, Strings{}), TagTally{});
+
+    WrappedStore fresh{TagStore::open(temp / "other" / "tags.json")};
+    ASSERT_TRUE(fresh.set_tags("/x", Strings{"Todo"}));
+    EXPECT_EQ(tag_suggestions(fresh, Strings{"Gray", "todo", ""}),
+              (Strings{"Gray", "todo", "Green", "Purple", "Blue", "Yellow", "Red", "Orange"}));
+}
+
+} // namespace
+} // namespace vorna::core
