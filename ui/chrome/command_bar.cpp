@@ -57,7 +57,7 @@ ViewAction send(core::ScreenCommand command) {
 
 ViewAction open_context_menu_at_button(ContextMenuTarget target) {
     return [target](ExplorerView& view, const kelv::ClickEvent& event, kelv::Window&, ExplorerView::Cx& cx) {
-        view.open_chrome_context_menu(target, event.position(), cx);
+        view.open_context_menu(target, event.position(), cx);
     };
 }
 

@@ -113,26 +113,6 @@ kelv::AnyElement access_question_row(const uikit::Palette& palette, std::string_
 
 } // namespace
 
-std::vector<uikit::DropdownItem> context_menu_items(const std::vector<core::ContextMenuItem>& items) {
-    std::vector<uikit::DropdownItem> entries;
-    entries.reserve(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const core::ContextMenuItem& item = items[i];
-        switch (item.label.kind) {
-        case core::MenuLabel::Header: entries.emplace_back(uikit::DropdownItem::Header{item.label.text}); break;
-        case core::MenuLabel::Separator: entries.emplace_back(uikit::DropdownItem::Separator{}); break;
-        case core::MenuLabel::Item:
-            entries.emplace_back(uikit::DropdownItem::Item{.id = std::to_string(i),
-                                                           .label = item.label.text,
-                                                           .checked = item.checked,
-                                                           .enabled = item.enabled,
-                                                           .danger = item.destructive});
-            break;
-        }
-    }
-    return entries;
-}
-
 bool is_update_required(const UpdateSnapshot& snapshot) {
     if (!snapshot.has_policy_address || !snapshot.policy) return false;
     const UpdatePolicy& policy = *snapshot.policy;
@@ -288,52 +268,6 @@ std::optional<kelv::AnyElement> update_gate_layer(kelv::App& app, const uikit::P
         .child(std::move(card));
 }
 
-void ExplorerView::open_chrome_context_menu(ContextMenuTarget target, kelv::Point position, Cx& cx) {
-    const core::PaneSnapshot pane = focused_pane();
-    const bool in_folder = std::holds_alternative<core::Location::Folder>(pane.location.place);
-    std::vector<core::ContextMenuItem> items;
-    switch (target) {
-    case ContextMenuTarget::NewItemMenu: items = core::new_item_menu_items(language(), in_folder); break;
-    case ContextMenuTarget::LayoutMenu: items = core::layout_menu_items(language(), screen.workspace.layout); break;
-    case ContextMenuTarget::MoreMenu:
-        items = core::folder_menu_items(language(), {.can_paste = in_folder && screen.clipboard.has_value(),
-                                                     .no_folder = !in_folder});
-        break;
-    }
-    context_menu = ContextMenu{.items = std::move(items), .highlighted = std::nullopt, .position = position, .target = target};
-    cx.notify();
-}
-
-void ExplorerView::close_context_menu(Cx& cx) {
-    context_menu.reset();
-    cx.notify();
-}
-
-void ExplorerView::activate_context_menu_item(std::size_t index, kelv::Window& window, Cx& cx) {
-    if (!context_menu || index >= context_menu->items.size()) return;
-    const core::ContextMenuItem item = context_menu->items[index];
-    if (item.label.kind != core::MenuLabel::Item || !item.enabled) return;
-    context_menu.reset();
-    focus_handle.focus(window);
-    cx.notify();
-    // The commands the chrome's own menus offer that the reducer carries out.
-    using Code = core::ContextCommand::Code;
-    switch (item.command.code) {
-    case Code::SetLayout:
-        dispatch({core::ScreenCommand::SetLayout{core::PaneLayout(static_cast<core::PaneLayout::Kind>(item.command.first))}}, cx);
-        break;
-    case Code::ToggleColumn:
-        dispatch({core::ScreenCommand::ToggleColumn{static_cast<core::ListColumn>(item.command.first)}}, cx);
-        break;
-    case Code::Reload: dispatch({core::ScreenCommand::Refresh{}}, cx); break;
-    case Code::PasteItems: dispatch({core::ScreenCommand::Paste{}}, cx); break;
-    case Code::NewFolder: open_sheet(Sheet{sheet::NewFolder{}}, cx); break;
-    case Code::SaveWorkspace: open_sheet(Sheet{sheet::SaveWorkspace{}}, cx); break;
-    case Code::ConnectToServer: open_sheet(Sheet{sheet::ConnectToServer{}}, cx); break;
-    default: break;
-    }
-}
-
 std::vector<kelv::AnyElement> ExplorerView::render_overlay_layers(kelv::Window& window, Cx& cx) {
     std::vector<kelv::AnyElement> layers;
     if (context_menu) {
@@ -352,7 +286,7 @@ std::vector<kelv::AnyElement> ExplorerView::render_overlay_layers(kelv::Window& 
                         .id("context-menu")
                         .on_mouse_down(kelv::MouseButton::left, stop)
                         .on_mouse_down(kelv::MouseButton::right, stop)
-                        .child(uikit::dropdown_menu_element(context_menu_items(context_menu->items),
+                        .child(uikit::dropdown_menu_element(context_menu_items(context_menu->items, shortcuts),
                                                             context_menu->highlighted, std::move(on_select), 250, palette));
         layers.push_back(kelv::div()
                              .id("context-menu-layer")

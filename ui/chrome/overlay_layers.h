@@ -17,24 +17,13 @@
 #include "kelv/element/element.h"
 #include "uikit/dropdown.h"
 #include "uikit/palette.h"
+#include "ui/menus/context_menu.h"
 
 namespace kelv {
 class App;
 }
 
 namespace vorna::ui {
-
-// What a chrome button opened a context menu for.
-enum class ContextMenuTarget : std::uint8_t { NewItemMenu = 0, LayoutMenu = 1, MoreMenu = 2 };
-
-struct ContextMenu {
-    std::vector<core::ContextMenuItem> items;
-    std::optional<std::size_t> highlighted;
-    kelv::Point position; // window coordinates of the point it was asked for
-    ContextMenuTarget target = ContextMenuTarget::MoreMenu;
-};
-
-std::vector<uikit::DropdownItem> context_menu_items(const std::vector<core::ContextMenuItem>& items);
 
 // One running archive job as its progress card shows it.
 struct ArchiveJob {

@@ -134,7 +134,14 @@ kelv::AnyElement ExplorerView::render_tab_strip(const core::PaneSnapshot& pane, 
                         .on_click(cx.listener<kelv::ClickEvent>(
                             [active_pane, i](ExplorerView& view, const kelv::ClickEvent&, kelv::Window&, Cx& cx) {
                                 view.dispatch({core::ScreenCommand::ActivateTab{.pane = active_pane, .tab = i}}, cx);
-                            }));
+                            }))
+                        .on_mouse_down(kelv::MouseButton::right,
+                                       cx.listener<kelv::MouseDownEvent>([active_pane, i](ExplorerView& view,
+                                                                                          const kelv::MouseDownEvent& e,
+                                                                                          kelv::Window& window, Cx& cx) {
+                                           window.stop_propagation();
+                                           view.open_context_menu(ContextMenuTarget::tab_at(active_pane, i), e.position, cx);
+                                       }));
         if (active) body = std::move(body).aria_state("selected");
         if (width < 48) {
             body = std::move(body).justify_center();

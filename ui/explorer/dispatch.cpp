@@ -51,7 +51,9 @@ void ExplorerView::dispatch(core::ScreenCommand command, Cx& cx) {
         return;
     }
     ++pastes_waiting;
-    cx.spawn([weak = cx.weak_entity(), clipboard = services.file_clipboard,
+    // A paste sent elsewhere or turned into a move keeps that until its answer
+    // arrives: the caller clears the field as soon as this returns.
+    cx.spawn([weak = cx.weak_entity(), clipboard = services.file_clipboard, pending = pending_operation,
               command = std::move(command)](kelv::AsyncApp& app) mutable -> kelv::Task<void> {
           // Whichever comes first: the clipboard's answer, or the end of the wait.
           auto [sender, receiver] = kelv::unbounded<std::optional<ClipboardRead>>();
@@ -72,7 +74,9 @@ void ExplorerView::dispatch(core::ScreenCommand command, Cx& cx) {
           std::optional<ClipboardRead> answer = first ? std::move(*first) : std::nullopt;
           weak.update(app.app(), [&](ExplorerView& view, Cx& cx) {
               --view.pastes_waiting;
+              view.pending_operation = pending;
               view.finish_paste(std::move(command), std::move(answer), cx);
+              view.pending_operation.reset();
           });
       }).detach();
 }

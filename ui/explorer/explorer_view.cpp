@@ -15,6 +15,7 @@
 #include "core/stores/favourites.h"
 #include "core/stores/shelf.h"
 #include "core/stores/sidebar.h"
+#include "core/stores/tag_lists.h"
 #include "core/text/date_format.h"
 #include "core/view_state/view_state_file.h"
 
@@ -83,6 +84,7 @@ ExplorerView ExplorerView::make(Start start, ExplorerServices services, Cx& cx) 
             view.saved_workspaces = std::move(*saved);
         }
         view.shelf_files = core::load_shelf(*explorer_folder / "shelf.json");
+        view.recent_custom_tags = core::recent_custom_tags(core::load_tag_list(core::used_tags_path(services.data_folder)));
         const core::SidebarSettings sidebar = core::load_sidebar_settings(*explorer_folder / "sidebar.json");
         view.sidebar_width = core::clamp_sidebar_width(sidebar.width);
         view.sidebar_collapsed = core::split_collapsed_sections(sidebar.collapsed);

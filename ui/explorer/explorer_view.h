@@ -39,6 +39,7 @@
 #include "ui/explorer/messages.h"
 #include "ui/explorer/parked_sessions.h"
 #include "ui/explorer/sheets.h"
+#include "ui/explorer/trash_actions.h"
 #include "ui/listing/listing_state.h"
 #include "ui/sheets/rename_preview.h"
 #include "ui/sidebar/sidebar_state.h"
@@ -88,6 +89,7 @@ struct ExplorerView {
     std::set<std::string> sidebar_collapsed; // ids of the collapsed sections
     bool sidebar_hidden = false;              // reduced to its strip; never saved
     std::vector<std::string> shelf_files;
+    std::vector<std::string> recent_custom_tags; // the newest used tags that are not colours
 
     // ---- sheet, messages, notice
     std::optional<Sheet> sheet;
@@ -134,6 +136,8 @@ struct ExplorerView {
     std::shared_ptr<std::int32_t> command_bar_cell = std::make_shared<std::int32_t>(0);
     std::shared_ptr<TileSliderCell> tile_slider = std::make_shared<TileSliderCell>();
     std::optional<ContextMenu> context_menu;
+    bool context_menu_opened = false; // a menu opened during the current click
+    std::optional<std::string> customized_folder; // the folder the CustomizeFolder sheet edits
     std::vector<ArchiveJob> archive_jobs;
 
     // ---- listing (ui/listing)
@@ -259,9 +263,6 @@ struct ExplorerView {
     kelv::AnyElement render_command_menu(CommandMenu menu, kelv::AnyElement button, const core::PaneSnapshot& pane,
                                          float width, kelv::Window& window, Cx& cx);
     // overlay_layers.cpp
-    void open_chrome_context_menu(ContextMenuTarget target, kelv::Point position, Cx& cx);
-    void close_context_menu(Cx& cx);
-    void activate_context_menu_item(std::size_t index, kelv::Window& window, Cx& cx);
     // The layers over the content, bottom first.
     std::vector<kelv::AnyElement> render_overlay_layers(kelv::Window& window, Cx& cx);
 
@@ -279,7 +280,7 @@ struct ExplorerView {
     kelv::AnyElement render_tile_grid(const core::PaneSnapshot& pane, bool gallery, kelv::Window& window, Cx& cx);
     // row_input.cpp: pointer input on rows, tiles and the table.
     void press_entry(std::size_t position, const kelv::MouseDownEvent& event, Cx& cx);
-    void right_press_entry(std::size_t position, Cx& cx);
+    void right_press_entry(std::size_t position, kelv::Point at, Cx& cx);
     void root_mouse_up(const kelv::MouseUpEvent& event, kelv::Window& window, Cx& cx);
     void listing_mouse_move(const kelv::MouseMoveEvent& event, kelv::Window& window, Cx& cx);
     // inline_rename.cpp
@@ -307,6 +308,41 @@ struct ExplorerView {
     void refresh_remote_places(Cx& cx);
     // Reads the volumes now and every 30 seconds while the window lives.
     void start_sidebar_volumes(Cx& cx);
+
+    // ---- context menus (ui/menus/open_menus.cpp)
+    // Builds the target's menu and opens it, replacing an open one; an items
+    // menu without a selection becomes the background menu.
+    void open_context_menu(ContextMenuTarget target, kelv::Point position, Cx& cx);
+    void open_context_menu_from_keyboard(Cx& cx);
+    // The only selected item when it is a folder.
+    std::optional<std::string> selected_single_folder() const;
+    void close_context_menu(Cx& cx);
+    // Closes the menu and runs the entry when it is an enabled item.
+    void activate_context_menu_item(std::size_t index, kelv::Window& window, Cx& cx);
+    // The keys of an open menu; every key is the menu's while it is open.
+    void on_context_menu_key(const kelv::Keystroke& keystroke, kelv::Window& window, Cx& cx);
+
+    // ---- context commands (ui/explorer/context_commands.cpp)
+    void run_context_command(core::ContextCommand command, const ContextMenuTarget& target, Cx& cx);
+    void add_to_shelf(Cx& cx);
+    void show_file_shelf(Cx& cx);
+    void make_aliases(Cx& cx);
+    void hide_items(bool hide, Cx& cx);
+    void set_permission(std::uint8_t access_class, std::uint8_t level, Cx& cx);
+    void copy_path(const ContextMenuTarget& target, Cx& cx);
+    void set_favorite(const std::string& folder, bool add, Cx& cx);
+    void open_tag_editor(Cx& cx);
+    // Gives the cleaned typed tag to the items; true when none failed.
+    bool apply_tags(const std::vector<std::string>& paths, std::string_view typed, Cx& cx);
+    void open_new_window(Cx& cx);
+    void delete_saved_workspace(std::uint64_t id, Cx& cx);
+    void finish_new_item(std::expected<std::string, std::string> created, Cx& cx);
+
+    // ---- Trash actions (ui/explorer/trash_actions.cpp)
+    void restore_from_trash(std::vector<std::string> paths, Cx& cx);
+    void delete_permanently_task(std::vector<std::string> paths, Cx& cx);
+    void empty_trash_task(Cx& cx);
+    void report_failures(std::string title, const std::vector<TrashFailure>& failures, Cx& cx);
 
     // ---- launch requests (launch_requests.cpp)
     void open_launch_request(const LaunchRequest& request, Cx& cx);

@@ -52,6 +52,8 @@ void ExplorerView::on_key_down(const kelv::KeyDownEvent& event, kelv::Window& wi
     if ((address_editing || search_focused) && !focus_handle.is_focused(window)) {
         // The text field owns the key; Escape leaves the search field.
         if (key == "escape" && search_focused) focus_handle.focus(window);
+    } else if (context_menu) {
+        on_context_menu_key(keystroke, window, cx);
     } else if (sheet) {
         if (key == "escape") {
             close_sheet(cx);
@@ -87,7 +89,10 @@ void ExplorerView::handle_listing_key(const kelv::Keystroke& keystroke, Cx& cx) 
                                     !combination->alt && !combination->shift;
         const bool shift_f10 = combination && combination->key == "f10" && combination->shift && !combination->cmd &&
                                !combination->alt;
-        if (plain_menu_key || shift_f10) return; // the context menu opens from here once it exists
+        if (plain_menu_key || shift_f10) {
+            open_context_menu_from_keyboard(cx);
+            return;
+        }
         if (key == "f2" && !held.any()) {
             begin_rename(cx);
             return;

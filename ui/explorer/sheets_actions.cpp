@@ -45,6 +45,17 @@ void ExplorerView::confirm_sheet(Cx& cx) {
         run_file_operation(std::move(operation), cx);
         return;
     }
+    if (auto* purge = std::get_if<sheet::DeletePermanently>(&taken.value)) {
+        std::vector<std::string> paths = std::move(purge->paths);
+        close_sheet(cx);
+        delete_permanently_task(std::move(paths), cx);
+        return;
+    }
+    if (taken.is<sheet::EmptyTrash>()) {
+        close_sheet(cx);
+        empty_trash_task(cx);
+        return;
+    }
     if (taken.is<sheet::Message>() || taken.is<sheet::Transfers>() || taken.is<sheet::SimilarFiles>()) {
         sheet = std::move(taken); // closed through close_sheet, which also restores focus
         close_sheet(cx);

@@ -93,9 +93,10 @@ kelv::AnyElement ExplorerView::render_file_table(const core::PaneSnapshot& pane,
                 view.dispatch({core::ScreenCommand::SortBy{column}}, cx);
             }));
         cell = std::move(cell).on_mouse_down(kelv::MouseButton::right,
-                                             cx.listener<kelv::MouseDownEvent>([](ExplorerView&, const kelv::MouseDownEvent&,
-                                                                                  kelv::Window&, Cx&) {
-                                                 // The columns menu opens here once the context menus have it.
+                                             cx.listener<kelv::MouseDownEvent>([](ExplorerView& view, const kelv::MouseDownEvent& e,
+                                                                                  kelv::Window& window, Cx& cx) {
+                                                 window.stop_propagation();
+                                                 view.open_context_menu(ContextMenuTarget::Columns, e.position, cx);
                                              }));
         if (position >= 1) {
             ColumnMove move{title, position, column};

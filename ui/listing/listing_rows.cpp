@@ -29,10 +29,10 @@ kelv::Div entry_element(ExplorerView& view, const PaneRows& rows, std::size_t in
                            view.press_entry(position, e, cx);
                        }))
         .on_mouse_down(kelv::MouseButton::right,
-                       cx.listener<kelv::MouseDownEvent>([position](ExplorerView& view, const kelv::MouseDownEvent&,
+                       cx.listener<kelv::MouseDownEvent>([position](ExplorerView& view, const kelv::MouseDownEvent& e,
                                                                     kelv::Window& window, Cx& cx) {
                            view.focus_handle.focus(window);
-                           view.right_press_entry(position, cx);
+                           view.right_press_entry(position, e.position, cx);
                        }));
 }
 

@@ -91,8 +91,14 @@ std::vector<kelv::AnyElement> ExplorerView::render_panes(const core::PaneSnapsho
                               .border_color(uikit::hsla(palette.separator))
                               .child(kelv::div().flex_1())
                               .child(uikit::secondary_button(
-                                  {.id = "trash-restore", .label = std::string(core::ui_text(lang, pane_text::restore)),
-                                   .height = 28, .enabled = false},
+                                  {.on_click = uikit::click_handler([weak = cx.weak_entity(), selected](
+                                                                        const kelv::ClickEvent&, kelv::Window&, kelv::App& app) {
+                                       weak.update(app, [&](ExplorerView& view, Cx& cx) { view.restore_from_trash(selected, cx); });
+                                   }),
+                                   .id = "trash-restore",
+                                   .label = std::string(core::ui_text(lang, pane_text::restore)),
+                                   .height = 28,
+                                   .enabled = !selected.empty()},
                                   palette))
                               .child(uikit::secondary_button(
                                   {.on_click = uikit::click_handler([weak = cx.weak_entity(), selected](
@@ -148,7 +154,20 @@ std::vector<kelv::AnyElement> ExplorerView::render_panes(const core::PaneSnapsho
             case core::ViewMode::columns: body = render_column_view(pane, window, cx); break;
             }
         }
-        panes.push_back(std::move(frame).child(kelv::div().flex_1().min_h(0).w_full().flex().flex_col().child(std::move(body))));
+        // A right press on a row opened the items menu already on its way here.
+        auto background_menu = cx.listener<kelv::MouseDownEvent>(
+            [](ExplorerView& view, const kelv::MouseDownEvent& e, kelv::Window&, Cx& cx) {
+                if (!std::exchange(view.context_menu_opened, false)) view.open_context_menu(ContextMenuTarget::Background, e.position, cx);
+            });
+        panes.push_back(std::move(frame).child(kelv::div()
+                                                   .id("listing-background")
+                                                   .flex_1()
+                                                   .min_h(0)
+                                                   .w_full()
+                                                   .flex()
+                                                   .flex_col()
+                                                   .on_mouse_down(kelv::MouseButton::right, std::move(background_menu))
+                                                   .child(std::move(body))));
     }
     return panes;
 }

@@ -74,9 +74,11 @@ TEST_F(PaneView, ClicksSelectExtendAndToggleRowsAndADoubleClickOpensAFolder) {
     h.t.mouse_down(window(), centre("row:2"), kelv::MouseButton::right);
     h.t.mouse_up(window(), centre("row:2"), kelv::MouseButton::right);
     EXPECT_EQ(selected(), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+    h.t.key(window(), "escape"); // the items menu it opened
     h.t.mouse_down(window(), centre("row:0"), kelv::MouseButton::right);
     h.t.mouse_up(window(), centre("row:0"), kelv::MouseButton::right);
     EXPECT_EQ(selected(), (std::vector<std::string>{"sub"}));
+    h.t.key(window(), "escape");
 
     // Typing a name's start finds it.
     h.t.key(window(), "b");

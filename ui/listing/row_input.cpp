@@ -18,14 +18,14 @@ void ExplorerView::press_entry(std::size_t position, const kelv::MouseDownEvent&
     dispatch({core::ScreenCommand::SelectRow{.index = position, .extend = held.shift, .toggle = held.control}}, cx);
 }
 
-void ExplorerView::right_press_entry(std::size_t position, Cx& cx) {
+void ExplorerView::right_press_entry(std::size_t position, kelv::Point at, Cx& cx) {
     if (rename_field) commit_inline_rename(cx);
     const auto tab = screen.views.find(screen.focused_tab_id());
     if (tab == screen.views.end() || position >= tab->second.view.entry_row_count()) return;
     if (!tab->second.view.is_selected(tab->second.view.entry_row(position).entry->path)) {
         dispatch({core::ScreenCommand::SelectRow{.index = position}}, cx);
     }
-    // The items menu opens here once the context menus have it.
+    open_context_menu(ContextMenuTarget::Items, at, cx);
 }
 
 void ExplorerView::root_mouse_up(const kelv::MouseUpEvent&, kelv::Window&, Cx& cx) {

@@ -1,0 +1,155 @@
+#include "core/stores/tag_lists.h"
+
+#include <algorithm>
+#include <array>
+
+#include "base/utf8.h"
+#include "core/store/json_store.h"
+#include "core/stores/tags.h"
+
+namespace vorna::core {
+
+namespace {
+
+struct ColourName {
+    std::string_view english;
+    std::string_view korean;
+};
+
+constexpr std::array<ColourName, 7> colour_names = {{{"Gray", "회색"},
+                                                     {"Green", "초록색"},
+                                                     {"Purple", "보라색"},
+                                                     {"Blue", "파란색"},
+                                                     {"Yellow", "노란색"},
+                                                     {"Red", "빨간색"},
+                                                     {"Orange", "주황색"}}};
+
+bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// The colour's place in the table, or none.
+std::optional<std::size_t> colour_of(std::string_view name) {
+    const std::string_view trimmed = trim_tag(name);
+    for (std::size_t i = 0; i < colour_names.size(); ++i) {
+        if (ascii_equal_ignoring_case(trimmed, colour_names[i].english) || trimmed == colour_names[i].korean) return i;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::filesystem::path> explorer_file(const std::optional<std::filesystem::path>& data_folder,
+                                                   std::string_view name) {
+    if (!data_folder) return std::nullopt;
+    return *data_folder / "explorer" / name;
+}
+
+void drop_same_tag(std::vector<std::string>& names, std::string_view tag) {
+    std::erase_if(names, [&](const std::string& name) { return denotes_same_tag(name, tag); });
+}
+
+} // namespace
+
+std::optional<std::filesystem::path> used_tags_path(const std::optional<std::filesystem::path>& data_folder) {
+    return explorer_file(data_folder, "tags-used.txt");
+}
+
+std::optional<std::filesystem::path> hidden_tags_path(const std::optional<std::filesystem::path>& data_folder) {
+    return explorer_file(data_folder, "tags-hidden.txt");
+}
+
+std::vector<std::string> parse_tag_list(std::string_view text) {
+    std::vector<std::string> names;
+    if (!base::is_valid_utf8(text)) return names;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+        if (!line.empty()) names.emplace_back(line);
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    return names;
+}
+
+std::vector<std::string> load_tag_list(const std::optional<std::filesystem::path>& path) {
+    if (!path) return {};
+    auto text = read_store_text(*path);
+    if (!text || !*text) return {};
+    return parse_tag_list(**text);
+}
+
+void save_tag_list(const std::optional<std::filesystem::path>& path, std::span<const std::string> names) {
+    if (!path) return;
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) text += '\n';
+        text += names[i];
+    }
+    if (!make_store_folder(*path)) return;
+    (void)write_store_text(*path, text);
+}
+
+std::string clean_tag_name(std::string_view typed) {
+    std::string cleaned;
+    while (true) {
+        const std::size_t end = typed.find_first_of("\r\n");
+        const std::string_view piece = trim_tag(typed.substr(0, end));
+        if (!piece.empty()) {
+            if (!cleaned.empty()) cleaned += ' ';
+            cleaned += piece;
+        }
+        if (end == std::string_view::npos) break;
+        typed.remove_prefix(end + 1);
+    }
+    return cleaned;
+}
+
+bool is_colour_tag_name(std::string_view name) { return colour_of(name).has_value(); }
+
+bool denotes_same_tag(std::string_view a, std::string_view b) {
+    if (same_tag(a, b)) return true;
+    const std::optional<std::size_t> colour = colour_of(a);
+    return colour && colour == colour_of(b);
+}
+
+void record_used_tag(const std::optional<std::filesystem::path>& data_folder, std::string_view tag) {
+    const auto hidden_path = hidden_tags_path(data_folder);
+    std::vector<std::string> hidden = load_tag_list(hidden_path);
+    const std::size_t hidden_before = hidden.size();
+    drop_same_tag(hidden, tag);
+    if (hidden.size() != hidden_before) save_tag_list(hidden_path, hidden);
+
+    const auto used_path = used_tags_path(data_folder);
+    if (!used_path) return;
+    std::vector<std::string> used = load_tag_list(used_path);
+    drop_same_tag(used, tag);
+    used.insert(used.begin(), std::string(tag));
+    if (used.size() > max_used_tag_names) used.resize(max_used_tag_names);
+    save_tag_list(used_path, used);
+}
+
+void forget_tag(const std::optional<std::filesystem::path>& data_folder, std::string_view name) {
+    if (const auto used_path = used_tags_path(data_folder)) {
+        std::vector<std::string> used = load_tag_list(used_path);
+        drop_same_tag(used, name);
+        save_tag_list(used_path, used);
+    }
+    const auto hidden_path = hidden_tags_path(data_folder);
+    std::vector<std::string> hidden = load_tag_list(hidden_path);
+    if (std::none_of(hidden.begin(), hidden.end(), [&](const std::string& h) { return denotes_same_tag(h, name); })) {
+        hidden.emplace_back(name);
+        save_tag_list(hidden_path, hidden);
+    }
+}
+
+std::vector<std::string> recent_custom_tags(std::span<const std::string> used) {
+    std::vector<std::string> recent;
+    for (const std::string& name : used) {
+        if (recent.size() == max_recent_custom_tags) break;
+        if (!is_colour_tag_name(name)) recent.push_back(name);
+    }
+    return recent;
+}
+
+} // namespace vorna::core

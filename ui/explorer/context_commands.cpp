@@ -1,0 +1,374 @@
+// The context command executor: one entry of a context menu (or a scripted
+// step) carried out for what the menu was opened on. Most commands become a
+// reducer command, an effect or a sheet; aliases, permissions, the shelf and
+// Copy Path do their own small work here. Main thread only.
+#include "ui/explorer/context_commands.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/unique_fd.h"
+#include "core/explorer_util/wall_clock.h"
+#include "core/newitems/new_items.h"
+#include "core/path/path.h"
+#include "core/stores/favourites.h"
+#include "core/stores/shelf.h"
+#include "core/text/placeholders.h"
+#include "core/text/ui_text.h"
+#include "core/workspace/saved_workspaces.h"
+#include "kelv/app/app.h"
+#include "kelv/window/window.h"
+#include "platform/core_os/linux_core_os.h"
+#include "ui/explorer/explorer_view.h"
+
+namespace vorna::ui {
+
+namespace {
+
+using Code = core::ContextCommand::Code;
+
+constexpr core::TextId text_shelf_unchanged = 489;
+constexpr core::TextId text_shelf_added = 490;
+constexpr core::TextId text_alias_name = 491;
+constexpr core::TextId text_alias_numbered = 492;
+constexpr core::TextId text_alias_failed = 497;
+constexpr core::TextId text_hide_failed = 498;
+constexpr core::TextId text_unhide_failed = 499;
+constexpr core::TextId text_permission_failed = 523;
+constexpr core::TextId text_create_failed = 275;
+
+bool is_root(std::string_view path) { return core::path_root_len(path) == path.size(); }
+
+bool exists_without_following(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+bool same_item(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && (a.st_mode & S_IFMT) == (b.st_mode & S_IFMT);
+}
+
+bool is_file_or_folder(const struct stat& info) { return S_ISREG(info.st_mode) || S_ISDIR(info.st_mode); }
+
+} // namespace
+
+AliasOutcome make_alias_links(std::span<const std::string> paths, core::UiLanguage language) {
+    AliasOutcome outcome;
+    for (const std::string& path : paths) {
+        const std::optional<std::string> parent = core::path_parent(path);
+        const std::string name(core::path_file_name(path));
+        if (is_root(path) || !parent || name.empty()) continue;
+        std::string candidate =
+            core::join_path(*parent, core::fill_placeholders(core::ui_text(language, text_alias_name), {{"name", name}}));
+        for (std::uint64_t n = 2;; ++n) {
+            // symlink never replaces: a name taken between the look and the
+            // creation only moves us on to the next number.
+            if (!exists_without_following(candidate)) {
+                if (::symlink(path.c_str(), candidate.c_str()) == 0) {
+                    outcome.created.push_back(candidate);
+                    break;
+                }
+                if (errno != EEXIST) {
+                    outcome.failures.push_back(name + ": " + base::OsError::last_os().display_text());
+                    break;
+                }
+            }
+            candidate = core::join_path(*parent, core::fill_placeholders(core::ui_text(language, text_alias_numbered),
+                                                                         {{"name", name}, {"n", std::to_string(n)}}));
+        }
+    }
+    return outcome;
+}
+
+std::uint32_t permission_bits_with_level(std::uint32_t mode, std::uint8_t access_class, std::uint8_t level, bool folder) {
+    const unsigned shift = 6 - 3 * static_cast<unsigned>(std::min<std::uint8_t>(access_class, 2));
+    const std::uint32_t read_write = level == 0 ? 6 : level == 1 ? 4 : 0;
+    std::uint32_t bits = mode & 0777;
+    bits &= ~(6U << shift);
+    bits |= read_write << shift;
+    if (folder) {
+        if (level == 2) {
+            bits &= ~(1U << shift);
+        } else {
+            bits |= 1U << shift;
+        }
+    }
+    return bits;
+}
+
+std::expected<PermissionChange, base::OsError> change_permission_level(const std::string& path, std::uint8_t access_class,
+                                                                       std::uint8_t level) {
+    struct stat seen {};
+    if (::lstat(path.c_str(), &seen) != 0 || !is_file_or_folder(seen)) return PermissionChange::skipped;
+    const std::uint32_t bits = permission_bits_with_level(seen.st_mode, access_class, level, S_ISDIR(seen.st_mode));
+
+    // An O_PATH descriptor needs no read access, so items the owner cannot
+    // read (mode 055 and the like) are reached too.
+    const int raw = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (raw < 0) {
+        if (errno == ELOOP) return std::unexpected(base::OsError::bare(base::ErrorKind::Unsupported));
+        return std::unexpected(base::OsError::last_os());
+    }
+    const base::UniqueFd fd(raw);
+    struct stat now {};
+    if (::fstat(fd.get(), &now) != 0) return std::unexpected(base::OsError::last_os());
+    if (!is_file_or_folder(now) || !same_item(seen, now)) {
+        return std::unexpected(base::OsError::bare(base::ErrorKind::Unsupported));
+    }
+    // The descriptor's own entry in /proc reaches exactly the opened item.
+    const std::string own = "/proc/self/fd/" + std::to_string(fd.get());
+    if (::chmod(own.c_str(), static_cast<mode_t>((now.st_mode & 07000) | bits)) != 0) {
+        return std::unexpected(base::OsError::last_os());
+    }
+    return PermissionChange::changed;
+}
+
+void ExplorerView::run_context_command(core::ContextCommand command, const ContextMenuTarget& target, Cx& cx) {
+    const std::optional<std::string> folder = focused_folder();
+    std::optional<std::string> folder_target;
+    if (target.kind == ContextMenuTarget::Items) folder_target = selected_single_folder();
+    if (target.kind == ContextMenuTarget::SidebarPlace) folder_target = target.place;
+    const auto tab_target = [&]() -> std::optional<std::pair<std::uint64_t, std::uint64_t>> {
+        if (target.kind != ContextMenuTarget::Tab) return std::nullopt;
+        return std::pair{target.pane, target.tab};
+    };
+
+    switch (static_cast<std::uint8_t>(command.code)) {
+    case Code::Open:
+        if (target.kind == ContextMenuTarget::SidebarPlace) {
+            dispatch({core::ScreenCommand::Navigate{core::Location{core::Location::Folder{target.place}}}}, cx);
+        } else {
+            dispatch({core::ScreenCommand::KeyPressed{.time = core::now_unix_secs(), .key = core::NamedKey::enter}}, cx);
+        }
+        break;
+    case Code::OpenInNewTab:
+        if (!folder_target) break;
+        dispatch({core::ScreenCommand::NewTab{}}, cx);
+        dispatch({core::ScreenCommand::Navigate{core::Location{core::Location::Folder{*folder_target}}}}, cx);
+        break;
+    case Code::AddToShelf: add_to_shelf(cx); break;
+    case Code::PasteIntoFolder:
+        // A copied clipboard is copied into the folder, a cut one moved there.
+        pending_operation = PendingOperation{core::OperationKind::Copy, folder_target};
+        dispatch({core::ScreenCommand::Paste{}}, cx);
+        pending_operation.reset();
+        break;
+    case Code::AddToFavorites:
+    case Code::RemoveFromFavorites:
+        if (const std::optional<std::string> place = folder_target ? folder_target : folder) {
+            set_favorite(*place, command.code == Code::AddToFavorites, cx);
+        }
+        break;
+    case Code::MoveToTrash: dispatch({core::ScreenCommand::DeleteSelection{}}, cx); break;
+    case Code::AddTags: open_tag_editor(cx); break;
+    case Code::GetInfo:
+        info_panel_visible = true;
+        cx.notify();
+        break;
+    case Code::Rename: begin_rename(cx); break;
+    case Code::Compress: {
+        std::vector<std::string> selection = screen.active_tab_snapshot();
+        if (selection.empty()) break;
+        if (std::optional<std::string> parent = core::path_parent(selection.front())) {
+            open_sheet(Sheet{sheet::Compress{std::move(selection), std::move(*parent)}}, cx);
+        }
+        break;
+    }
+    case Code::Duplicate: {
+        std::vector<std::string> selection = screen.active_tab_snapshot();
+        if (!selection.empty()) {
+            apply_effect({core::FileOperation{.kind = core::OperationKind::Duplicate, .items = std::move(selection)}}, cx);
+        }
+        break;
+    }
+    case Code::MakeAlias: make_aliases(cx); break;
+    case Code::QuickLook: open_quick_look(cx); break;
+    case 19: hide_items(true, cx); break;
+    case 20: hide_items(false, cx); break;
+    case Code::CustomizeFolder:
+        if (!folder_target) break;
+        customized_folder = *folder_target;
+        open_sheet(Sheet{sheet::CustomizeFolder{}}, cx);
+        break;
+    case Code::ShowFileShelf: show_file_shelf(cx); break;
+    case Code::SetPermission: set_permission(command.first, command.second, cx); break;
+    case Code::CutFiles: dispatch({core::ScreenCommand::Cut{}}, cx); break;
+    case Code::CopyFiles: dispatch({core::ScreenCommand::Copy{}}, cx); break;
+    case Code::CopyPath: copy_path(target, cx); break;
+    case Code::NewFolder:
+        if (folder) open_sheet(Sheet{sheet::NewFolder{}}, cx);
+        break;
+    case Code::NewDocument: {
+        if (!folder || command.first > 5) break;
+        platform::LinuxCoreOs os;
+        finish_new_item(core::create_new_document(os, language(), *folder, static_cast<core::NewDocumentKind>(command.first)),
+                        cx);
+        break;
+    }
+    case Code::PasteItems: dispatch({core::ScreenCommand::Paste{}}, cx); break;
+    case Code::Reload: dispatch({core::ScreenCommand::Refresh{}}, cx); break;
+    case Code::ShowInFolder: {
+        const std::vector<std::string> selection = screen.active_tab_snapshot();
+        if (!selection.empty()) dispatch({core::ScreenCommand::RevealPath{selection.front()}}, cx);
+        break;
+    }
+    case Code::SetLayout: dispatch({core::ScreenCommand::SetLayout{command.layout()}}, cx); break;
+    case Code::SaveWorkspace: open_sheet(Sheet{sheet::SaveWorkspace{}}, cx); break;
+    case Code::OpenSavedWorkspace:
+        for (const core::SavedWorkspace& saved : saved_workspaces.items) {
+            if (saved.id != command.workspace_id) continue;
+            dispatch({core::ScreenCommand::OpenSavedWorkspace{saved}}, cx);
+            break;
+        }
+        break;
+    case Code::DeleteSavedWorkspace: delete_saved_workspace(command.workspace_id, cx); break;
+    case 39: open_new_window(cx); break;
+    case Code::CloseTab:
+        if (auto t = tab_target()) dispatch({core::ScreenCommand::CloseTab{t->first, t->second}}, cx);
+        break;
+    case Code::CloseOtherTabs:
+        if (auto t = tab_target()) dispatch({core::ScreenCommand::CloseOtherTabs{t->first, t->second}}, cx);
+        break;
+    case Code::CloseTabsToRight:
+        if (auto t = tab_target()) dispatch({core::ScreenCommand::CloseTabsToRight{t->first, t->second}}, cx);
+        break;
+    case Code::ConnectToServer: open_sheet(Sheet{sheet::ConnectToServer{}}, cx); break;
+    case Code::ToggleColumn: dispatch({core::ScreenCommand::ToggleColumn{command.column()}}, cx); break;
+    default: break; // archives, similar files, sharing, the terminal and templates wait for their services
+    }
+}
+
+void ExplorerView::add_to_shelf(Cx& cx) {
+    const std::vector<std::string> selection = screen.active_tab_snapshot();
+    if (selection.empty()) return;
+    const std::size_t added = core::add_unique_paths(shelf_files, selection);
+    if (services.data_folder) (void)core::write_shelf(*services.data_folder / "explorer" / "shelf.json", core::Shelf{shelf_files});
+    show_notice(added == 0 ? std::string(core::ui_text(language(), text_shelf_unchanged))
+                           : core::fill_placeholders(core::ui_text(language(), text_shelf_added), {{"n", std::to_string(added)}}),
+                cx);
+}
+
+void ExplorerView::show_file_shelf(Cx& cx) {
+    std::erase_if(shelf_files, [](const std::string& path) { return !exists_without_following(path); });
+    if (services.data_folder) (void)core::write_shelf(*services.data_folder / "explorer" / "shelf.json", core::Shelf{shelf_files});
+    open_sheet(Sheet{sheet::FileShelf{}}, cx);
+}
+
+void ExplorerView::make_aliases(Cx& cx) {
+    const std::vector<std::string> selection = screen.active_tab_snapshot();
+    if (selection.empty()) return;
+    AliasOutcome outcome = make_alias_links(selection, language());
+    if (!outcome.created.empty()) {
+        std::vector<std::string> folders;
+        for (const std::string& created : outcome.created) {
+            if (std::optional<std::string> parent = core::path_parent(created)) folders.push_back(std::move(*parent));
+        }
+        dispatch({core::ScreenCommand::OperationFinished{std::move(outcome.created), std::move(folders), {}}}, cx);
+    }
+    if (!outcome.failures.empty()) {
+        std::string lines;
+        for (const std::string& line : outcome.failures) lines += (lines.empty() ? "" : "\n") + line;
+        show_message(std::string(core::ui_text(language(), text_alias_failed)), std::move(lines), cx);
+    }
+}
+
+void ExplorerView::hide_items(bool hide, Cx& cx) {
+    // This system has no hidden flag the program can set: every item fails.
+    const std::vector<std::string> selection = screen.active_tab_snapshot();
+    if (selection.empty()) return;
+    const std::string reason = base::OsError::bare(base::ErrorKind::Unsupported).display_text();
+    std::string lines;
+    for (const std::string& path : selection) {
+        if (!lines.empty()) lines += '\n';
+        lines += std::string(core::path_file_name(path)) + ": " + reason;
+    }
+    dispatch({core::ScreenCommand::Refresh{}}, cx);
+    show_message(std::string(core::ui_text(language(), hide ? text_hide_failed : text_unhide_failed)), std::move(lines), cx);
+}
+
+void ExplorerView::set_permission(std::uint8_t access_class, std::uint8_t level, Cx& cx) {
+    const std::vector<std::string> selection = screen.active_tab_snapshot();
+    if (selection.empty()) return;
+    auto changed = change_permission_level(selection.front(), access_class, level);
+    if (!changed) {
+        show_message(std::string(core::ui_text(language(), text_permission_failed)), changed.error().display_text(), cx);
+        return;
+    }
+    if (*changed == PermissionChange::changed) cx.notify();
+}
+
+void ExplorerView::copy_path(const ContextMenuTarget& target, Cx& cx) {
+    std::vector<std::string> paths;
+    if (target.kind == ContextMenuTarget::SidebarPlace) {
+        paths.push_back(target.place);
+    } else {
+        paths = screen.active_tab_snapshot();
+        if (paths.empty()) {
+            if (std::optional<std::string> folder = focused_folder()) paths.push_back(std::move(*folder));
+        }
+    }
+    std::string text;
+    for (const std::string& path : paths) text += (text.empty() ? "" : "\n") + path;
+    // The system clipboard of the window's platform; it takes the text without an answer.
+    if (kelv::Window* window = window_id ? cx.app().window(*window_id) : nullptr) {
+        window->write_to_clipboard(kelv::ClipboardItem::text(std::move(text)));
+    }
+}
+
+void ExplorerView::set_favorite(const std::string& folder, bool add, Cx& cx) {
+    if (!services.data_folder) return;
+    const std::filesystem::path file = *services.data_folder / "explorer" / "favorites.json";
+    if (add) {
+        const auto is_folder = [](std::string_view path) {
+            struct stat info {};
+            return ::lstat(std::string(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+        };
+        if (auto edit = core::add_favorite_to_file(file, favorite_paths, is_folder, folder)) favorite_paths = std::move(edit->folders);
+    } else if (auto left = core::remove_favorite_from_file(file, favorite_paths, folder)) {
+        favorite_paths = std::move(*left);
+    }
+    cx.notify();
+}
+
+void ExplorerView::open_tag_editor(Cx& cx) {
+    std::vector<std::string> selection = screen.active_tab_snapshot();
+    if (selection.empty()) return;
+    open_sheet(Sheet{sheet::Tags{std::move(selection)}}, cx);
+}
+
+void ExplorerView::open_new_window(Cx& cx) {
+    // After the current update: the new window's view must not be made inside ours.
+    cx.app().foreground_executor().post([app = &cx.app(), folder = focused_folder()] {
+        if (const WindowOpener* opener = app->try_global<WindowOpener>(); opener != nullptr && opener->open) {
+            opener->open(*app, folder);
+        }
+    });
+}
+
+void ExplorerView::delete_saved_workspace(std::uint64_t id, Cx& cx) {
+    if (services.data_folder) {
+        auto saved = core::change_saved_workspaces(core::saved_workspaces_path(*services.data_folder),
+                                                   [id](core::SavedWorkspaces& store) { store.remove(id); });
+        if (saved) {
+            saved_workspaces = std::move(*saved);
+            cx.notify();
+            return;
+        }
+    }
+    saved_workspaces.remove(id);
+    cx.notify();
+}
+
+void ExplorerView::finish_new_item(std::expected<std::string, std::string> created, Cx& cx) {
+    if (!created) {
+        show_message(std::string(core::ui_text(language(), text_create_failed)), created.error(), cx);
+        return;
+    }
+    const std::optional<std::string> parent = core::path_parent(*created);
+    dispatch({core::ScreenCommand::OperationFinished{{*created}, parent ? std::vector{*parent} : std::vector<std::string>{}, {}}},
+             cx);
+    open_sheet(Sheet{sheet::Rename{{*created}}}, cx);
+}
+
+} // namespace vorna::ui

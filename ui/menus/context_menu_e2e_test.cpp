@@ -1,0 +1,76 @@
+// The items menu of the real program on a private X server: a right click
+// on a file row, then "Make Alias" and "Copy Path" picked with the pointer.
+#include <gtest/gtest.h>
+
+#include "test_support/xvfb.h"
+#include "testing/explorer_on_x11.h"
+
+namespace vorna::ui {
+namespace {
+
+using namespace vorna::ui::e2e;
+
+class ContextMenuOnX11 : public ExplorerOnX11 {
+protected:
+    std::string clipboard_text() {
+        return run_child({"xclip", "-o", "-selection", "clipboard"},
+                         {.extra_environment = {"DISPLAY=" + server->display()}})
+            .out;
+    }
+    // The newest dump's node that matches, waiting for it to appear.
+    std::optional<DumpNode> find_node(const std::function<bool(const DumpNode&)>& match) {
+        std::optional<DumpNode> found;
+        eventually([&] {
+            found.reset();
+            for (const auto& entry : std::filesystem::directory_iterator(temp / "dumps")) {
+                for (const DumpNode& node : dump_nodes(read_text(entry.path()))) {
+                    if (match(node)) found = node;
+                }
+            }
+            return found.has_value();
+        });
+        return found;
+    }
+    bool press_at(const std::string& window, const DumpNode& node, const std::string& button) {
+        return xdotool({"mousemove", "--window", window, std::to_string(static_cast<int>(node.x + node.width / 2)),
+                        std::to_string(static_cast<int>(node.y + node.height / 2))}) &&
+               xdotool({"click", button});
+    }
+    // Right-clicks the row of the note and picks the menu item with this label.
+    void pick_for_note(const std::string& window, const std::string& label) {
+        const auto row = find_node([](const DumpNode& n) { return n.role == "row" && n.label == "note.txt"; });
+        ASSERT_TRUE(row) << output();
+        ASSERT_TRUE(press_at(window, *row, "3"));
+        const auto item = find_node([&](const DumpNode& n) { return n.role == "menuitem" && n.label == label; });
+        ASSERT_TRUE(item) << "no menu item " << label;
+        if (const char* shots = std::getenv("VORNA_TEST_SCREENSHOTS")) {
+            if (auto image = vorna::testing::grab_window(server->display(), static_cast<std::uint32_t>(std::stoul(window)))) {
+                (void)vorna::testing::write_png(std::filesystem::path(shots) / "items-menu.png", *image);
+            }
+        }
+        ASSERT_TRUE(press_at(window, *item, "1"));
+    }
+};
+
+TEST_F(ContextMenuOnX11, MakeAliasAndCopyPathFromTheItemsMenuOfAFileRow) {
+    RunningChild program = launch({start.string()});
+    const std::optional<std::uint32_t> window = window_of(program.pid());
+    ASSERT_TRUE(window) << output();
+    const std::string window_id = std::to_string(*window);
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window_id}));
+
+    pick_for_note(window_id, "Make Alias");
+    const std::filesystem::path alias = start / "note.txt alias";
+    EXPECT_TRUE(eventually([&] { return std::filesystem::is_symlink(alias); })) << output();
+    std::error_code error;
+    EXPECT_EQ(std::filesystem::read_symlink(alias, error), start / "note.txt");
+
+    pick_for_note(window_id, "Copy Path");
+    std::string copied;
+    EXPECT_TRUE(eventually([&] { return (copied = clipboard_text()) == (start / "note.txt").string(); })) << copied;
+
+    ASSERT_TRUE(xdotool({"key", "Escape"}));
+}
+
+} // namespace
+} // namespace vorna::ui

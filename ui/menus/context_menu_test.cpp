@@ -1,0 +1,221 @@
+// The window's context menus on the kelv test platform over real folders:
+// what each target offers, the rows they become, how they open and the keys
+// of an open menu.
+#include "ui/menus/context_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "kelv/window/window.h"
+#include "test_support/temp_folder.h"
+#include "ui/explorer/explorer_test_harness.h"
+
+namespace vorna::ui {
+namespace {
+
+using testing::ExplorerHarness;
+using testing::ScopedEnv;
+using vorna::testing::TempFolder;
+using Strings = std::vector<std::string>;
+
+class ContextMenuTest : public ::testing::Test {
+protected:
+    TempFolder temp;
+    ScopedEnv home{"HOME", temp.make_folder("home").string()};
+    ExplorerHarness h{temp / "data"};
+    kelv::Entity<ExplorerView> view;
+
+    std::filesystem::path place = [this] {
+        temp.make_folder("place/sub");
+        temp.write_file("place/a.txt", "a");
+        temp.write_file("place/b.txt", "b");
+        return temp / "place";
+    }();
+
+    kelv::WindowId window() const { return h.last_window; }
+    kelv::Point centre(std::string_view id) {
+        const std::optional<kelv::Bounds> bounds = h.t.bounds_of(window(), id);
+        EXPECT_TRUE(bounds) << "no element " << id;
+        return bounds ? bounds->center() : kelv::Point{};
+    }
+    void right_press(std::string_view id) {
+        const kelv::Point at = centre(id);
+        h.t.mouse_down(window(), at, kelv::MouseButton::right);
+        h.t.mouse_up(window(), at, kelv::MouseButton::right);
+        h.t.run_until_parked();
+    }
+    // Selects the rows with these names, in the focused pane.
+    void select(const Strings& names) {
+        const Strings rows = h.row_names(view);
+        bool first = true;
+        for (const std::string& name : names) {
+            const auto at = std::find(rows.begin(), rows.end(), name);
+            ASSERT_NE(at, rows.end()) << name;
+            h.dispatch(view, {core::ScreenCommand::SelectRow{.index = static_cast<std::uint64_t>(at - rows.begin()),
+                                                              .toggle = !first}});
+            first = false;
+        }
+    }
+    void open_menu(ContextMenuTarget target) {
+        h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { v.open_context_menu(target, {10, 10}, cx); });
+    }
+    // "label" when enabled, "label (off)" when not, in menu order; headers and separators left out.
+    Strings items() {
+        Strings shown;
+        if (!h.read(view).context_menu) return shown;
+        for (const core::ContextMenuItem& item : h.read(view).context_menu->items) {
+            if (item.label.kind == core::MenuLabel::Item) shown.push_back(item.label.text + (item.enabled ? "" : " (off)"));
+        }
+        return shown;
+    }
+    bool has(const std::string& entry) {
+        const Strings all = items();
+        return std::find(all.begin(), all.end(), entry) != all.end();
+    }
+    std::optional<std::string> highlighted_label() {
+        const auto& menu = h.read(view).context_menu;
+        if (!menu || !menu->highlighted) return std::nullopt;
+        return menu->items[*menu->highlighted].label.text;
+    }
+};
+
+TEST_F(ContextMenuTest, EachTargetGetsTheEntriesItsFactsCallFor) {
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        ContextMenuTarget target;
+        Strings present;
+        Strings absent;
+    };
+    const Case cases[] = {
+        {"one folder", [&] { select({"sub"}); }, ContextMenuTarget::Items,
+         {"Open in New Tab", "Paste Items (off)", "Add to Favorites", "Customize Folder…", "Open in Terminal (off)",
+          "Compress This Folder (off)"},
+         {"Find Similar Files", "Find Similar Files (off)", "Show in Folder"}},
+        {"one file", [&] { select({"a.txt"}); }, ContextMenuTarget::Items,
+         {"Find Similar Files (off)", "Suggest Tags (off)", "Move to Trash", "Make Alias", "Cut Files", "Share… (off)"},
+         {"Open in New Tab", "Customize Folder…"}},
+        {"several items", [&] { select({"a.txt", "b.txt"}); }, ContextMenuTarget::Items,
+         {"Compress Selection (off)", "Duplicate"}, {"Find Similar Files (off)", "Open in New Tab"}},
+        {"profile mac",
+         [&] {
+             select({"a.txt"});
+             h.update(view, [](ExplorerView& v, ExplorerView::Cx&) { v.shortcuts.profile = core::ShortcutProfile::mac; });
+         },
+         ContextMenuTarget::Items, {"Copy Files"}, {"Cut Files"}},
+        {"nothing selected", [] {}, ContextMenuTarget::Items, {"New Folder", "Reload", "Connect to Server…"}, {"Open"}},
+        {"the Trash",
+         [&] { h.dispatch(view, {core::ScreenCommand::Navigate{core::Location{core::Location::Trash{}}}}); },
+         ContextMenuTarget::Background, {"Reload", "Connect to Server…"}, {"New Folder", "File Shelf"}},
+        {"a one-tab pane", [] {}, ContextMenuTarget::tab_at(0, 0),
+         {"Close Tab (off)", "Close Other Tabs (off)", "Close Tabs to the Right (off)"}, {}},
+        {"the new-item menu", [] {}, ContextMenuTarget::NewItemMenu, {"New Text Document", "New from Template… (off)"}, {}},
+        {"no saved workspaces", [] {}, ContextMenuTarget::MoreMenu, {"Save Current Workspace…"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        view = h.open(place.string());
+        c.arrange();
+        open_menu(c.target);
+        for (const std::string& entry : c.present) EXPECT_TRUE(has(entry)) << entry;
+        for (const std::string& entry : c.absent) EXPECT_FALSE(has(entry)) << entry;
+    }
+    // The More menu of a window without saved workspaces ends with saving one.
+    EXPECT_EQ(items().back(), "Save Current Workspace…");
+}
+
+TEST_F(ContextMenuTest, RowsCarryIconsAndTheHintsOfTheCurrentShortcuts) {
+    view = h.open(place.string());
+    select({"a.txt"});
+    open_menu(ContextMenuTarget::Items);
+    const auto row = [&](std::string_view label) -> std::optional<uikit::DropdownItem::Item> {
+        for (const uikit::DropdownItem& entry : context_menu_items(h.read(view).context_menu->items, h.read(view).shortcuts)) {
+            const auto* item = std::get_if<uikit::DropdownItem::Item>(&entry.value);
+            if (item != nullptr && item->label == label) return *item;
+        }
+        return std::nullopt;
+    };
+    ASSERT_TRUE(row("Copy Files"));
+    EXPECT_EQ(row("Copy Files")->detail, "Ctrl+C");
+    EXPECT_EQ(row("Copy Files")->icon, "copy");
+    EXPECT_EQ(row("Cut Files")->icon, "scissors");
+    EXPECT_EQ(row("Make Alias")->icon, "link");
+    EXPECT_EQ(row("Make Alias")->detail, std::nullopt);
+    EXPECT_EQ(row("Move to Trash")->icon, "trash-2");
+
+    core::Shortcuts mac;
+    mac.profile = core::ShortcutProfile::mac;
+    EXPECT_EQ(context_command_hint(core::ContextCommand::CutFiles, mac), std::nullopt);
+    EXPECT_TRUE(context_command_hint(core::ContextCommand::CopyFiles, mac));
+    EXPECT_EQ(context_command_icon(core::ContextCommand::set_layout(core::PaneLayout(core::PaneLayout::Kind(1)))), "columns-2");
+}
+
+TEST_F(ContextMenuTest, RightPressesOpenTheMenuOfWhatWasPressed) {
+    view = h.open(place.string());
+    right_press("row:1");
+    ASSERT_TRUE(h.read(view).context_menu);
+    EXPECT_EQ(h.read(view).context_menu->target.kind, ContextMenuTarget::Items);
+    EXPECT_EQ(h.read(view).screen.active_tab_snapshot(), Strings{(place / "a.txt").string()});
+    EXPECT_TRUE(h.t.bounds_of(window(), "context-menu"));
+
+    h.t.key(window(), "escape");
+    EXPECT_FALSE(h.read(view).context_menu);
+    // Below the last row: the folder's own menu.
+    const kelv::Bounds listing = *h.t.bounds_of(window(), "listing-background");
+    const kelv::Point empty{listing.origin.x + 40, listing.origin.y + listing.size.height - 10};
+    h.t.mouse_down(window(), empty, kelv::MouseButton::right);
+    h.t.mouse_up(window(), empty, kelv::MouseButton::right);
+    ASSERT_TRUE(h.read(view).context_menu);
+    EXPECT_EQ(h.read(view).context_menu->target.kind, ContextMenuTarget::Background);
+
+    h.t.key(window(), "escape");
+    right_press("column:3");
+    ASSERT_TRUE(h.read(view).context_menu);
+    EXPECT_EQ(h.read(view).context_menu->target.kind, ContextMenuTarget::Columns);
+    EXPECT_TRUE(has("Name (off)"));
+    EXPECT_EQ(highlighted_label(), "Date Modified") << "the first visible column other than Name";
+
+    h.t.key(window(), "escape");
+    const std::uint64_t tab_id = h.read(view).focused_pane().tabs[0].id;
+    right_press("tab:" + std::to_string(tab_id) + ":label");
+    ASSERT_TRUE(h.read(view).context_menu);
+    EXPECT_EQ(h.read(view).context_menu->target, ContextMenuTarget::tab_at(0, 0));
+}
+
+TEST_F(ContextMenuTest, KeysOfAnOpenMenuMoveTheHighlightChooseAndClose) {
+    view = h.open(place.string());
+    select({"a.txt"});
+    open_menu(ContextMenuTarget::Items);
+    EXPECT_EQ(highlighted_label(), "Open");
+    h.t.key(window(), "down");
+    EXPECT_EQ(highlighted_label(), "Add to Shelf");
+    h.t.key(window(), "end");
+    EXPECT_EQ(highlighted_label(), "Copy Path");
+    h.t.key(window(), "up");
+    EXPECT_EQ(highlighted_label(), "Copy Files") << "disabled entries and headings are stepped over";
+    h.t.key(window(), "shift-down");
+    EXPECT_EQ(highlighted_label(), "Copy Path");
+    h.t.key(window(), "a"); // any other key stays with the menu
+    EXPECT_TRUE(h.read(view).context_menu);
+    EXPECT_EQ(h.read(view).screen.active_tab_snapshot(), Strings{(place / "a.txt").string()});
+
+    h.t.key(window(), "enter");
+    EXPECT_FALSE(h.read(view).context_menu);
+    EXPECT_EQ(h.t.platform().read_from_clipboard()->text(), (place / "a.txt").string());
+
+    open_menu(ContextMenuTarget::LayoutMenu);
+    EXPECT_EQ(highlighted_label(), "No Split") << "the current layout";
+    h.t.key(window(), "escape");
+    EXPECT_FALSE(h.read(view).context_menu);
+
+    // The menu key opens the items menu of the selection; Tab closes it too.
+    h.t.key(window(), "menu");
+    ASSERT_TRUE(h.read(view).context_menu);
+    EXPECT_EQ(h.read(view).context_menu->target.kind, ContextMenuTarget::Items);
+    h.t.key(window(), "tab");
+    EXPECT_FALSE(h.read(view).context_menu);
+}
+
+} // namespace
+} // namespace vorna::ui

@@ -1,0 +1,163 @@
+// Opening, navigating and choosing in the window's context menu. The
+// entries are fixed when a menu opens; the rows are made from them each time
+// they are drawn, so the shortcut hints follow the current settings.
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "core/menus/explorer_menus.h"
+#include "core/path/path.h"
+#include "kelv/window/window.h"
+#include "ui/explorer/explorer_view.h"
+
+namespace vorna::ui {
+
+namespace {
+
+bool is_root(std::string_view path) { return core::path_root_len(path) == path.size(); }
+
+bool is_favorite(const std::vector<std::string>& favorites, std::string_view folder) {
+    const std::string key = core::path_key(folder);
+    return std::any_of(favorites.begin(), favorites.end(), [&](const std::string& f) { return core::path_key(f) == key; });
+}
+
+// The permission bits of the item, following links; none when unreadable.
+std::optional<std::uint32_t> permission_bits(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    return static_cast<std::uint32_t>(info.st_mode & 07777);
+}
+
+} // namespace
+
+void ExplorerView::open_context_menu(ContextMenuTarget target, kelv::Point position, Cx& cx) {
+    const core::UiLanguage lang = language();
+    const std::optional<std::string> folder = focused_folder();
+    const bool can_paste = screen.clipboard.has_value() && !screen.clipboard->paths.empty();
+    const core::FolderMenuContext folder_context{
+        .can_paste = can_paste, .no_folder = !folder, .is_favorite = folder && is_favorite(favorite_paths, *folder)};
+
+    std::vector<std::string> selection;
+    if (target.kind == ContextMenuTarget::Items) {
+        selection = screen.active_tab_snapshot();
+        if (selection.empty()) target = ContextMenuTarget::Background;
+    }
+
+    std::vector<core::ContextMenuItem> items;
+    switch (target.kind) {
+    case ContextMenuTarget::Items: {
+        const std::optional<std::string> single_folder = selected_single_folder();
+        items = core::item_menu_items(
+            lang, {.count = selection.size(),
+                   .is_folder = single_folder.has_value(),
+                   .has_root = std::any_of(selection.begin(), selection.end(), [](const std::string& p) { return is_root(p); }),
+                   .can_paste = can_paste,
+                   .offer_cut = shortcuts.profile != core::ShortcutProfile::mac,
+                   .is_favorite = single_folder && is_favorite(favorite_paths, *single_folder),
+                   .is_archive = false,
+                   .archive_busy = !archive_jobs.empty(),
+                   .no_folder = !folder});
+        break;
+    }
+    case ContextMenuTarget::Background: items = core::folder_menu_items(lang, folder_context); break;
+    case ContextMenuTarget::SidebarPlace:
+        items = core::sidebar_folder_menu_items(lang, is_favorite(favorite_paths, target.place));
+        break;
+    case ContextMenuTarget::NewItemMenu: items = core::new_item_menu_items(lang, folder.has_value()); break;
+    case ContextMenuTarget::LayoutMenu: items = core::layout_menu_items(lang, screen.workspace.layout); break;
+    case ContextMenuTarget::MoreMenu:
+        items = core::folder_menu_with_workspaces(lang, folder_context, saved_workspaces.menu_entries());
+        break;
+    case ContextMenuTarget::Tab: {
+        const auto& panes = screen.workspace.panes;
+        const std::uint64_t tabs = target.pane < panes.size() ? panes[target.pane].tabs.size() : 1;
+        items = core::tab_menu_items(lang, tabs, target.tab);
+        break;
+    }
+    case ContextMenuTarget::Permission: {
+        const std::vector<std::string> selected = screen.active_tab_snapshot();
+        const std::optional<std::uint32_t> mode = selected.empty() ? std::nullopt : permission_bits(selected.front());
+        items = core::permission_menu_items(lang, target.access_class, core::permission_level(mode, target.access_class));
+        break;
+    }
+    case ContextMenuTarget::Columns: items = core::column_menu_items(lang, focused_pane(false).visible_columns); break;
+    }
+    disable_unavailable_commands(items);
+
+    std::optional<std::size_t> highlighted = first_menu_highlight(items);
+    context_menu = ContextMenu{.items = std::move(items), .highlighted = highlighted, .position = position,
+                               .target = std::move(target)};
+    context_menu_opened = true;
+    cx.notify();
+}
+
+std::optional<std::string> ExplorerView::selected_single_folder() const {
+    const auto tab = screen.views.find(screen.focused_tab_id());
+    if (tab == screen.views.end()) return std::nullopt;
+    const std::vector<std::string> selection = tab->second.view.selected_paths();
+    if (selection.size() != 1) return std::nullopt;
+    const core::Entry* entry = tab->second.view.entry_by_path(selection.front());
+    if (entry == nullptr || entry->is_file) return std::nullopt;
+    return selection.front();
+}
+
+void ExplorerView::open_context_menu_from_keyboard(Cx& cx) {
+    // The menu is about the row under the cursor: select it first when it is not.
+    const auto tab = screen.views.find(screen.focused_tab_id());
+    if (tab != screen.views.end()) {
+        const core::View& view = tab->second.view;
+        if (const std::optional<std::string> cursor = view.cursor_path(); cursor && !view.is_selected(*cursor)) {
+            for (std::size_t position = 0; position < view.entry_row_count(); ++position) {
+                if (view.entry_row(position).entry->path == *cursor) {
+                    dispatch({core::ScreenCommand::SelectRow{.index = position}}, cx);
+                    break;
+                }
+            }
+        }
+    }
+    // Near the top left of the listing: the row's drawn place is not known here.
+    open_context_menu(ContextMenuTarget::Items, kelv::Point{48, 96}, cx);
+}
+
+void ExplorerView::close_context_menu(Cx& cx) {
+    context_menu.reset();
+    context_menu_opened = false;
+    cx.notify();
+}
+
+void ExplorerView::activate_context_menu_item(std::size_t index, kelv::Window& window, Cx& cx) {
+    std::optional<ContextMenu> menu = std::exchange(context_menu, std::nullopt);
+    if (!menu) return;
+    context_menu_opened = false;
+    focus_handle.focus(window);
+    if (index < menu->items.size()) {
+        const core::ContextMenuItem& item = menu->items[index];
+        if (item.label.kind == core::MenuLabel::Item && item.enabled) run_context_command(item.command, menu->target, cx);
+    }
+    cx.notify();
+}
+
+void ExplorerView::on_context_menu_key(const kelv::Keystroke& keystroke, kelv::Window& window, Cx& cx) {
+    if (!context_menu) return;
+    const std::string& key = keystroke.key;
+    const auto step = [&](uikit::MenuStep how) {
+        context_menu->highlighted =
+            uikit::menu_step_highlight(context_menu_items(context_menu->items, shortcuts), context_menu->highlighted, how);
+        cx.notify();
+    };
+    if (key == "up") {
+        step(uikit::MenuStep::Previous);
+    } else if (key == "down") {
+        step(uikit::MenuStep::Next);
+    } else if (key == "home") {
+        step(uikit::MenuStep::First);
+    } else if (key == "end") {
+        step(uikit::MenuStep::Last);
+    } else if (key == "enter" || key == "space") {
+        if (context_menu->highlighted) activate_context_menu_item(*context_menu->highlighted, window, cx);
+    } else if (key == "escape" || key == "tab") {
+        close_context_menu(cx);
+    }
+}
+
+} // namespace vorna::ui
