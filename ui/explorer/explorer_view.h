@@ -215,7 +215,6 @@ struct ExplorerView {
     void accept_new_folder(Cx& cx);
     void accept_save_workspace(Cx& cx);
     void accept_rename(Cx& cx);
-    void accept_delete(Cx& cx);
 
     // ---- messages (messages_actions.cpp)
     void show_message(std::string title, std::string detail, Cx& cx);

@@ -33,7 +33,6 @@ void ExplorerView::confirm_sheet(Cx& cx) {
     if (sheet->is<sheet::NewFolder>()) return accept_new_folder(cx);
     if (sheet->is<sheet::SaveWorkspace>()) return accept_save_workspace(cx);
     if (sheet->is<sheet::Rename>()) return accept_rename(cx);
-    if (sheet->is<sheet::DeletePermanently>() || sheet->is<sheet::EmptyTrash>()) return accept_delete(cx);
     Sheet taken = std::move(*sheet);
     sheet.reset();
     if (auto* conflict = std::get_if<sheet::NameConflict>(&taken.value)) {
