@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "content/search/search_index_fixture.h"
+#include "testing/content_search_index.h"
 
 namespace vorna::content {
 namespace {

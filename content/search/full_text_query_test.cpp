@@ -6,7 +6,7 @@
 
 #include "content/index/bigrams.h"
 #include "content/index/index_paths.h"
-#include "content/search/search_index_fixture.h"
+#include "testing/content_search_index.h"
 #include "core/naming/natural_order.h"
 #include "core/search/content_match.h"
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "content/search/document_categories.h"
-#include "content/search/search_index_fixture.h"
+#include "testing/content_search_index.h"
 #include "content/search/similar_files.h"
 
 namespace vorna::content {
