@@ -45,9 +45,31 @@ class MediaTools {
 
 enum class MediaInputKind : std::uint8_t { picture = 0, sound = 1 };
 
+// The similarity a stored vector of each kind must reach to count as close,
+// and how far below the best hit further hits may lie.
+struct SimilarityThresholds {
+    float text = 0.68f;
+    float picture = 0.675f;
+    float scene = 0.68f;
+    float sound = 0.65f;
+    float band = 0.05f;
+};
+
 class Embedder {
   public:
     virtual ~Embedder() = default;
+    // The search side's operations default to the document embedding, so an
+    // engine that embeds documents only still answers them.
+    virtual std::string model_id() const { return {}; }
+    virtual std::size_t dimensions() const { return 0; }
+    virtual bool is_ready() const { return true; }
+    virtual SimilarityThresholds thresholds() const { return {}; }
+    virtual std::expected<std::vector<float>, std::string> embed_query(std::string_view text) const {
+        return embed_document(text);
+    }
+    virtual std::expected<std::vector<float>, std::string> embed_classification(std::string_view text) const {
+        return embed_document(text);
+    }
     // Whether pictures and sound can be embedded (a media model is loaded).
     virtual bool supports_media() const = 0;
     // A picture as encoded image bytes, sound as a WAV file image; empty

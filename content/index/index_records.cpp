@@ -1,9 +1,11 @@
 #include "content/index/index_records.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
 #include "core/path/path.h"
+#include "core/text/kind_names.h"
 
 namespace vorna::content {
 
@@ -46,6 +48,43 @@ IndexResult<VectorRow> read_vector_row(const Statement& row) {
     auto modified = row.column_double(3);
     if (!modified) return std::unexpected(modified.error());
     return VectorRow{.path = std::move(*path), .vector = decode_vector(*data), .size = *size, .modified = *modified};
+}
+
+core::Entry indexed_file_entry(std::string_view path, std::int64_t size, double modified) {
+    core::Entry entry = core::Entry::make(path, true);
+    entry.kind_label = core::kind_text_id(entry.name, true);
+    entry.size = static_cast<std::uint64_t>(std::max<std::int64_t>(size, 0));
+    entry.modified = modified;
+    return entry;
+}
+
+IndexResult<CandidateRow> read_candidate_row(const Statement& row) {
+    auto path = row.column_text(1);
+    if (!path) return std::unexpected(path.error());
+    auto size = row.column_int(2);
+    if (!size) return std::unexpected(size.error());
+    auto modified = row.column_double(3);
+    if (!modified) return std::unexpected(modified.error());
+    auto id = row.column_int(0);
+    if (!id) return std::unexpected(id.error());
+    core::Entry entry = indexed_file_entry(*path, *size, *modified);
+    return CandidateRow{.id = *id, .path = std::move(*path), .size = *size, .modified = *modified,
+                        .entry = std::move(entry)};
+}
+
+IndexResult<std::string> legacy_roots_next(const Statement& row) { return row.column_text(0); }
+
+IndexResult<std::vector<std::string>> read_legacy_roots(Connection& connection) {
+    std::vector<std::string> roots;
+    auto walked = for_each_row(connection, "SELECT path FROM roots ORDER BY path", {},
+                               [&](const Statement& row) -> IndexResult<void> {
+                                   auto path = legacy_roots_next(row);
+                                   if (!path) return std::unexpected(path.error());
+                                   roots.push_back(std::move(*path));
+                                   return {};
+                               });
+    if (!walked) return std::unexpected(walked.error());
+    return roots;
 }
 
 IndexResult<FragmentRow> read_fragment_row(const Statement& row) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "content/sqlite/statement.h"
+#include "core/entry/entry.h"
 
 namespace vorna::content {
 
@@ -65,6 +66,21 @@ struct FragmentRow {
     double modified = 0;
 };
 
+// A file of the text-file listing of a search without words, with the stamp
+// its body is read back under.
+struct CandidateRow {
+    std::int64_t id = 0;
+    std::string path;
+    std::int64_t size = 0;
+    double modified = 0;
+    core::Entry entry;
+};
+
+// The entry a search shows for a stored file: named from its path, with its
+// Korean kind label and the stored size and time (a negative stored size,
+// which no file has, reads as 0).
+core::Entry indexed_file_entry(std::string_view path, std::int64_t size, double modified);
+
 // A path bound as the index stores it: in native form.
 SqlValue path_parameter(std::string_view path);
 
@@ -75,5 +91,12 @@ std::vector<float> decode_vector(std::span<const std::uint8_t> bytes);
 // Row readers of the vector and fragment range queries.
 IndexResult<VectorRow> read_vector_row(const Statement& row);
 IndexResult<FragmentRow> read_fragment_row(const Statement& row);
+// Columns 0 id, 1 path, 2 size, 3 modified.
+IndexResult<CandidateRow> read_candidate_row(const Statement& row);
+// Column 0 of the earlier application's roots table: one indexed folder.
+IndexResult<std::string> legacy_roots_next(const Statement& row);
+// Every folder of the earlier application's roots table, by path; the first
+// row error ends the read with it.
+IndexResult<std::vector<std::string>> read_legacy_roots(Connection& connection);
 
 }  // namespace vorna::content

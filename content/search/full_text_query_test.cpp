@@ -1,0 +1,194 @@
+#include "content/search/full_text_query.h"
+
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "content/index/bigrams.h"
+#include "content/index/index_paths.h"
+#include "testing/content_search_index.h"
+#include "core/naming/natural_order.h"
+#include "core/search/content_match.h"
+
+namespace vorna::content {
+namespace {
+
+using testing::SearchIndexTest;
+
+}  // namespace
+
+void PrintTo(const TextMatchRow& row, std::ostream* out) {
+    *out << row.entry.path << " [" << row.entry.kind_label << " " << row.entry.size.value_or(0) << " "
+         << row.entry.modified.value_or(-1) << "] " << row.match_count << (row.phrase ? " phrase " : " ") << "\""
+         << row.snippet << "\"";
+}
+
+namespace {
+
+class FullTextQueryTest : public SearchIndexTest {
+protected:
+    std::vector<TextMatchRow> query(const std::vector<std::string>& words, std::size_t limit = 100,
+                                    TextRowFilter filter = [](const core::Entry&) { return true; }) {
+        auto rows = full_text_query(*index, root, words, words, limit, filter);
+        EXPECT_TRUE(rows) << rows.error().display_text();
+        return rows ? *rows : std::vector<TextMatchRow>{};
+    }
+    static std::vector<std::string> row_names(const std::vector<TextMatchRow>& rows) {
+        std::vector<std::string> out;
+        for (const TextMatchRow& row : rows) out.push_back(row.entry.name);
+        return out;
+    }
+};
+
+TEST_F(FullTextQueryTest, RanksPhraseThenCountThenNaturalName) {
+    add("a-words-apart.txt", "sky and blue sea");  // no phrase, count 2
+    add("z-phrase.txt", "the blue sky");                 // phrase, count 2
+    add("file10.txt", "blue sky blue sky");              // phrase, count 4
+    add("file9.txt", "blue sky blue sky");
+    add("other.txt", "nothing to see");
+    add("deeper/inner.txt", "sky blue");  // no phrase, count 2
+    EXPECT_EQ(row_names(query({"blue", "sky"})),
+              (std::vector<std::string>{"file9.txt", "file10.txt", "z-phrase.txt", "a-words-apart.txt", "inner.txt"}));
+}
+
+TEST_F(FullTextQueryTest, RowFieldsAndPagesOnlyForPdfPaths) {
+    const std::string text = "first page\fsecond page\fthe treasure lies here";
+    for (const char* name : {"report.PDF", "report.txt"}) {
+        const std::string path = temp.write_file(std::string("root/") + name, "x").string();
+        StoreRequest request;
+        request.text = text;
+        store(path, request);
+    }
+    const auto rows = query({"treasure"});
+    ASSERT_EQ(rows.size(), 2u);
+    std::map<std::string, std::optional<std::uint32_t>> pages;
+    for (const TextMatchRow& row : rows) {
+        pages[row.entry.name] = row.page;
+        EXPECT_EQ(row.match_count, 1u);
+        EXPECT_FALSE(row.phrase);
+        EXPECT_EQ(row.entry.size, 1u);
+        EXPECT_TRUE(row.entry.modified);
+        EXPECT_NE(row.entry.kind_label, 0);
+        EXPECT_NE(row.snippet.find("treasure"), std::string::npos);
+    }
+    EXPECT_EQ(pages["report.PDF"], 3u);
+    EXPECT_EQ(pages["report.txt"], std::nullopt);
+}
+
+TEST_F(FullTextQueryTest, KeepsPagesByTheLastFourBytes) {
+    const struct {
+        const char* path;
+        bool keeps;
+    } cases[] = {{"/a.pdf", true}, {"/a.PdF", true}, {".pdf", false}, {"/a.pdfx", false}, {"/apdf", false},
+                 {"/문서.pdf", true}};
+    for (const auto& c : cases) EXPECT_EQ(keeps_page_for(c.path), c.keeps) << c.path;
+}
+
+TEST_F(FullTextQueryTest, EmptyAnswers) {
+    add("a.txt", "some words here");
+    // Punctuation gives no MATCH expression; another folder holds nothing indexed.
+    EXPECT_TRUE(query({"!!"}).empty());
+    auto elsewhere = full_text_query(*index, (temp / "empty").string(), std::vector<std::string>{"some"},
+                                     std::vector<std::string>{"some"}, 10, [](const core::Entry&) { return true; });
+    ASSERT_TRUE(elsewhere);
+    EXPECT_TRUE(elsewhere->empty());
+    int calls = 0;
+    EXPECT_TRUE(query({"some"}, 0, [&](const core::Entry&) { return ++calls, true; }).empty());
+    EXPECT_EQ(calls, 0);
+}
+
+TEST_F(FullTextQueryTest, LimitCountsOnlyRowsTheFilterKeeps) {
+    for (int i = 1; i <= 5; ++i) add("f" + std::to_string(i) + ".txt", "word");
+    const auto rows = query({"word"}, 2, [](const core::Entry& e) { return e.name != "f1.txt"; });
+    EXPECT_EQ(row_names(rows), (std::vector<std::string>{"f2.txt", "f3.txt"}));
+}
+
+TEST_F(FullTextQueryTest, WithoutWordsListsTextFilesByNameReadingOnlyWhatIsKept) {
+    for (const char* name : {"e10.txt", "e9.txt", "c.txt", "b.txt", "a.txt"}) add(name, std::string("  text   of\n ") + name);
+    std::vector<std::string> filtered;
+    const auto rows = query({}, 2, [&](const core::Entry& e) {
+        filtered.push_back(e.name);
+        return true;
+    });
+    EXPECT_EQ(row_names(rows), (std::vector<std::string>{"a.txt", "b.txt"}));
+    EXPECT_EQ(filtered, (std::vector<std::string>{"a.txt", "b.txt"}));
+    EXPECT_EQ(rows[0].snippet, "text of a.txt");
+    EXPECT_EQ(rows[0].match_count, 0u);
+    EXPECT_FALSE(rows[0].page);
+}
+
+TEST_F(FullTextQueryTest, WithoutWordsSkipsAFileRewrittenAfterTheListing) {
+    const std::string first = add("a.txt", "old text");
+    add("b.txt", "other text");
+    bool rewritten = false;
+    const auto rows = query({}, 10, [&](const core::Entry& e) {
+        if (!rewritten) {
+            // The listing is read; the indexer stores a new version before the body is read back.
+            rewritten = true;
+            const std::atomic<bool> stopped{false};
+            StoreRequest request;
+            request.text = "new text, longer";
+            auto stored = index->with_write_txn_store(stopped, first, FileStamp{8, *e.modified}, 2,
+                                                      FileStamp{16, *e.modified + 5}, request);
+            EXPECT_TRUE(stored && *stored);
+        }
+        return true;
+    });
+    EXPECT_EQ(row_names(rows), (std::vector<std::string>{"b.txt"}));
+}
+
+// The rows come in the order and with the fields of the plain single-statement
+// form, which reads every body under one lock: reading bodies in chunks with
+// the lock released in between changes nothing a caller sees.
+TEST_F(FullTextQueryTest, ChunkedReadsGiveTheSameRowsAsOneStatement) {
+    const char* texts[] = {"alpha beta", "beta alpha alpha", "alpha", "gamma alpha beta alpha", "beta"};
+    for (int i = 0; i < 3 * static_cast<int>(body_read_chunk) + 7; ++i) {
+        add("d" + std::to_string(i % 17) + "/n" + std::to_string(i) + ".txt", texts[i % 5]);
+    }
+    const std::vector<std::string> words{"alpha", "beta"};
+    std::vector<TextMatchRow> expected;
+    const FolderRange range = index_folder_key(root);
+    index->with_connection([&](Connection& connection) {
+        return for_each_row(connection,
+                            "SELECT file.path, file.size, file.modified, body.text FROM gram JOIN file ON file.id = "
+                            "gram.rowid JOIN body ON body.id = file.id WHERE gram MATCH ?1 AND file.path >= ?2 AND "
+                            "file.path < ?3",
+                            {SqlValue(*build_match_query(words)), SqlValue(range.lower), SqlValue(range.upper)},
+                            [&](const Statement& row) -> IndexResult<void> {
+                                auto match = core::content_match_snippets(words, words, *row.column_text(3));
+                                if (match) {
+                                    expected.push_back({indexed_file_entry(*row.column_text(0), *row.column_int(1),
+                                                                           *row.column_double(2)),
+                                                        match->snippet, std::nullopt, match->hits, match->phrase});
+                                }
+                                return {};
+                            });
+    });
+    std::ranges::stable_sort(expected, [](const TextMatchRow& a, const TextMatchRow& b) {
+        if (a.phrase != b.phrase) return a.phrase;
+        if (a.match_count != b.match_count) return a.match_count > b.match_count;
+        return core::natural_compare(a.entry.name, b.entry.name) == std::strong_ordering::less;
+    });
+    ASSERT_GT(expected.size(), 60u);
+    expected.resize(60);
+    ASSERT_GT(expected.front().match_count, expected.back().match_count);
+    const auto rows = query(words, 60);
+    ASSERT_EQ(rows.size(), expected.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i], expected[i]) << i;
+        if (!(rows[i] == expected[i])) break;
+    }
+}
+
+TEST_F(FullTextQueryTest, TheFilterRunsWithoutTheIndexLock) {
+    add("a.txt", "shared word");
+    add("b.txt", "shared word");
+    // A write from inside the filter would deadlock if the query still held the lock.
+    const auto rows = query({"shared"}, 10, [&](const core::Entry&) {
+        return index->set_meta("probe", "x").has_value();
+    });
+    EXPECT_EQ(rows.size(), 2u);
+}
+
+}  // namespace
+}  // namespace vorna::content
