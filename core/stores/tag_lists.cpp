@@ -1,42 +1,15 @@
 #include "core/stores/tag_lists.h"
 
 #include <algorithm>
-#include <array>
 
 #include "base/utf8.h"
 #include "core/store/json_store.h"
+#include "core/stores/tag_names.h"
 #include "core/stores/tags.h"
 
 namespace vorna::core {
 
 namespace {
-
-struct ColourName {
-    std::string_view english;
-    std::string_view korean;
-};
-
-constexpr std::array<ColourName, 7> colour_names = {{{"Gray", "회색"},
-                                                     {"Green", "초록색"},
-                                                     {"Purple", "보라색"},
-                                                     {"Blue", "파란색"},
-                                                     {"Yellow", "노란색"},
-                                                     {"Red", "빨간색"},
-                                                     {"Orange", "주황색"}}};
-
-bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
-
-// The colour's place in the table, or none.
-std::optional<std::size_t> colour_of(std::string_view name) {
-    const std::string_view trimmed = trim_tag(name);
-    for (std::size_t i = 0; i < colour_names.size(); ++i) {
-        if (ascii_equal_ignoring_case(trimmed, colour_names[i].english) || trimmed == colour_names[i].korean) return i;
-    }
-    return std::nullopt;
-}
 
 std::optional<std::filesystem::path> explorer_file(const std::optional<std::filesystem::path>& data_folder,
                                                    std::string_view name) {
@@ -45,7 +18,7 @@ std::optional<std::filesystem::path> explorer_file(const std::optional<std::file
 }
 
 void drop_same_tag(std::vector<std::string>& names, std::string_view tag) {
-    std::erase_if(names, [&](const std::string& name) { return denotes_same_tag(name, tag); });
+    std::erase_if(names, [&](const std::string& name) { return same_tag(name, tag); });
 }
 
 } // namespace
@@ -90,29 +63,6 @@ void save_tag_list(const std::optional<std::filesystem::path>& path, std::span<c
     (void)write_store_text(*path, text);
 }
 
-std::string clean_tag_name(std::string_view typed) {
-    std::string cleaned;
-    while (true) {
-        const std::size_t end = typed.find_first_of("\r\n");
-        const std::string_view piece = trim_tag(typed.substr(0, end));
-        if (!piece.empty()) {
-            if (!cleaned.empty()) cleaned += ' ';
-            cleaned += piece;
-        }
-        if (end == std::string_view::npos) break;
-        typed.remove_prefix(end + 1);
-    }
-    return cleaned;
-}
-
-bool is_colour_tag_name(std::string_view name) { return colour_of(name).has_value(); }
-
-bool denotes_same_tag(std::string_view a, std::string_view b) {
-    if (same_tag(a, b)) return true;
-    const std::optional<std::size_t> colour = colour_of(a);
-    return colour && colour == colour_of(b);
-}
-
 void record_used_tag(const std::optional<std::filesystem::path>& data_folder, std::string_view tag) {
     const auto hidden_path = hidden_tags_path(data_folder);
     std::vector<std::string> hidden = load_tag_list(hidden_path);
@@ -137,7 +87,7 @@ void forget_tag(const std::optional<std::filesystem::path>& data_folder, std::st
     }
     const auto hidden_path = hidden_tags_path(data_folder);
     std::vector<std::string> hidden = load_tag_list(hidden_path);
-    if (std::none_of(hidden.begin(), hidden.end(), [&](const std::string& h) { return denotes_same_tag(h, name); })) {
+    if (std::none_of(hidden.begin(), hidden.end(), [&](const std::string& h) { return same_tag(h, name); })) {
         hidden.emplace_back(name);
         save_tag_list(hidden_path, hidden);
     }
@@ -147,7 +97,7 @@ std::vector<std::string> recent_custom_tags(std::span<const std::string> used) {
     std::vector<std::string> recent;
     for (const std::string& name : used) {
         if (recent.size() == max_recent_custom_tags) break;
-        if (!is_colour_tag_name(name)) recent.push_back(name);
+        if (!parse_color_label(name)) recent.push_back(name);
     }
     return recent;
 }

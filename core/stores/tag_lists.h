@@ -30,15 +30,7 @@ std::vector<std::string> load_tag_list(const std::optional<std::filesystem::path
 // The names joined by "\n", no line feed after the last; failures are ignored.
 void save_tag_list(const std::optional<std::filesystem::path>& path, std::span<const std::string> names);
 
-// A typed tag as it is stored: each line trimmed, empty lines dropped, the
-// rest joined by one space. Empty when nothing is left.
-std::string clean_tag_name(std::string_view typed);
 
-// Whether the name is one of the seven colour tags (English, any ASCII case,
-// or Korean), white space around it ignored.
-bool is_colour_tag_name(std::string_view name);
-// Two names are one tag: alike once folded, or the same colour.
-bool denotes_same_tag(std::string_view a, std::string_view b);
 
 // After a tag was given to at least one item: it is no longer hidden (the
 // hidden file is rewritten only when it held the tag) and it becomes the

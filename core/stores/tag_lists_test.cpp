@@ -1,4 +1,5 @@
 #include "core/stores/tag_lists.h"
+#include "core/stores/tag_names.h"
 
 #include <gtest/gtest.h>
 
