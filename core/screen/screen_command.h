@@ -192,6 +192,8 @@ struct ScreenCommand {
         std::vector<std::string> removed; // paths that no longer exist
     };
 
+    // A new command is also named in screen_command.cpp, where its constructor
+    // is compiled (a missing line fails the link).
     using Value = std::variant<Navigate, RevealPath, GoBack, GoForward, GoUp, Refresh, ListingLoaded, ListingFailed, ChildrenLoaded,
                  SelectRow, ActivateRow, KeyPressed, SortBy, SetViewMode, SetTileSize, SetGrouping, SetFilterText,
                  SetKindFilter, ToggleHidden, ToggleExpanded, NewTab, DuplicateTab, CloseTab, CloseOtherTabs,

@@ -55,6 +55,8 @@ struct ScreenEffect {
         friend bool operator==(const CloseWindow&, const CloseWindow&) = default;
     };
 
+    // A new effect is also named in screen_effect.cpp, where its constructor is
+    // compiled (a missing line fails the link).
     using Value = std::variant<LoadListing, LoadChildren, OpenFile, FileOperation, Undo, SetSystemClipboard,
                  ConfirmDeletePermanently, PersistWorkspace, PersistViewState, CloseWindow>;
 
