@@ -19,6 +19,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/variant_alternative.h"
 #include "core/entry/entry.h"
 #include "core/entry/listing_sort.h"
 #include "core/explorer/location.h"
@@ -191,13 +192,29 @@ struct ScreenCommand {
         std::vector<std::string> removed; // paths that no longer exist
     };
 
-    std::variant<Navigate, RevealPath, GoBack, GoForward, GoUp, Refresh, ListingLoaded, ListingFailed, ChildrenLoaded,
+    // A new command is also named in screen_command.cpp, where its constructor
+    // is compiled (a missing line fails the link).
+    using Value = std::variant<Navigate, RevealPath, GoBack, GoForward, GoUp, Refresh, ListingLoaded, ListingFailed, ChildrenLoaded,
                  SelectRow, ActivateRow, KeyPressed, SortBy, SetViewMode, SetTileSize, SetGrouping, SetFilterText,
                  SetKindFilter, ToggleHidden, ToggleExpanded, NewTab, DuplicateTab, CloseTab, CloseOtherTabs,
                  CloseTabsToRight, ActivateTab, CycleTab, SetLayout, FocusNextPane, FocusPane, OpenSavedWorkspace,
                  ToggleSharedView, ToggleColumn, SetColumnWidth, MoveColumn, BeginRename, SetRenameText, CommitRename,
-                 CancelRename, Copy, Cut, SetClipboard, Paste, DeleteSelection, Undo, TransferItems, OperationFinished>
-        value;
+                 CancelRename, Copy, Cut, SetClipboard, Paste, DeleteSelection, Undo, TransferItems, OperationFinished>;
+
+    // Built from any one command. Copying, moving or destroying the variant
+    // copies, moves or destroys every alternative's type (entries, workspaces,
+    // locations): those members are compiled once, in screen_command.cpp,
+    // not again in every file that sends a command.
+    template <typename Command>
+        requires base::is_variant_alternative<Command, Value>
+    ScreenCommand(Command command); // NOLINT(google-explicit-constructor): commands are sent as `{Type{...}}`
+    ScreenCommand(const ScreenCommand&);
+    ScreenCommand(ScreenCommand&&) noexcept;
+    ScreenCommand& operator=(const ScreenCommand&);
+    ScreenCommand& operator=(ScreenCommand&&) noexcept;
+    ~ScreenCommand();
+
+    Value value;
 };
 
 } // namespace vorna::core

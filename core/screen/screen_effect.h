@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/variant_alternative.h"
 #include "core/explorer/location.h"
 #include "core/transfers/file_operation.h"
 
@@ -54,11 +55,25 @@ struct ScreenEffect {
         friend bool operator==(const CloseWindow&, const CloseWindow&) = default;
     };
 
-    std::variant<LoadListing, LoadChildren, OpenFile, FileOperation, Undo, SetSystemClipboard,
-                 ConfirmDeletePermanently, PersistWorkspace, PersistViewState, CloseWindow>
-        value;
+    // A new effect is also named in screen_effect.cpp, where its constructor is
+    // compiled (a missing line fails the link).
+    using Value = std::variant<LoadListing, LoadChildren, OpenFile, FileOperation, Undo, SetSystemClipboard,
+                 ConfirmDeletePermanently, PersistWorkspace, PersistViewState, CloseWindow>;
 
-    friend bool operator==(const ScreenEffect&, const ScreenEffect&) = default;
+    // Built from any one effect; the variant's members, which handle every
+    // alternative, are compiled once in screen_effect.cpp (see ScreenCommand).
+    template <typename Effect>
+        requires base::is_variant_alternative<Effect, Value>
+    ScreenEffect(Effect effect); // NOLINT: effects are written as `{Type{...}}`
+    ScreenEffect(const ScreenEffect&);
+    ScreenEffect(ScreenEffect&&) noexcept;
+    ScreenEffect& operator=(const ScreenEffect&);
+    ScreenEffect& operator=(ScreenEffect&&) noexcept;
+    ~ScreenEffect();
+
+    Value value;
+
+    friend bool operator==(const ScreenEffect&, const ScreenEffect&);
 };
 
 using ScreenEffects = std::vector<ScreenEffect>;
