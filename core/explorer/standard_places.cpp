@@ -131,6 +131,7 @@ std::vector<SidebarItem> favorite_items(std::span<const std::string> paths, std:
     for (const std::string& path : paths) {
         SidebarItem item{std::string(path_file_name(path)), path, "folder"};
         if (item.name.empty()) item.name = trim_trailing_separators(path);
+        if (item.name.empty()) item.name = path; // the root folder
         if (home && path_key(path) == path_key(*home)) {
             item.name = korean(home_title);
             item.kind = "home";

@@ -59,10 +59,12 @@ std::optional<FolderColor> FolderColors::color_of(std::string_view folder) const
     if (cleared.contains(key)) return std::nullopt;
     const std::string lowered = lower_case(key);
     if (lowered == key) return std::nullopt;
+    // The disk is asked only when a label could be found under the lowered key.
+    const auto found = colors.find(lowered);
+    if (found == colors.end()) return std::nullopt;
     const std::optional<bool> taken = lower_key_on_disk(lowered);
     if (!taken || *taken) return std::nullopt;
-    if (auto found = colors.find(lowered); found != colors.end()) return found->second;
-    return std::nullopt;
+    return found->second;
 }
 
 void FolderColors::set_color(std::string_view folder, std::optional<FolderColor> color) {

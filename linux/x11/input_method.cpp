@@ -25,6 +25,7 @@ std::string server_text(const XimHandler& handler, const char* bytes, std::size_
 void on_open(xcb_xim_t*, void* user_data) { handler_of(user_data).just_opened = true; }
 
 void on_context_created(xcb_xim_t*, xcb_xic_t ic, void* user_data) {
+    if (ic == 0) return; // the request could not be sent: no context exists
     auto& handler = handler_of(user_data);
     handler.context_id = ic;
     handler.connected = true;

@@ -56,6 +56,4 @@ std::uint64_t clipboard_stamp(std::span<const std::string> types, std::optional<
 // one dropped, nothing after a final line feed.
 std::vector<std::string> clipboard_type_lines(std::string_view output);
 
-std::uint64_t siphash13(std::string_view bytes);
-
 } // namespace vorna::platform

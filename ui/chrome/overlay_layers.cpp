@@ -12,6 +12,7 @@
 #include "uikit/dialog_card.h"
 #include "uikit/icons.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/sheets/sheet_parts.h"
 
 namespace vorna::ui {
 
@@ -176,25 +177,7 @@ std::optional<kelv::AnyElement> access_question_layer(kelv::App& app, core::UiLa
                                     .icon = "info",
                                     .width = 520},
                                    kelv::div(), std::move(body), {}, std::move(buttons), palette);
-    auto frame = kelv::div()
-                     .rounded(14)
-                     .overflow_hidden()
-                     .border(1)
-                     .border_color(uikit::hsla(palette.border))
-                     .shadow({kelv::BoxShadow{.color = kelv::hsla(0, 0, 0, 0.06f), .offset = {0, 2}, .blur_radius = 12}})
-                     .child(std::move(card));
-    return kelv::div()
-        .id("access-scrim")
-        .absolute()
-        .top(0)
-        .left(0)
-        .size_full()
-        .flex()
-        .items_center()
-        .justify_center()
-        .occlude()
-        .bg(kelv::hsla(0, 0, 0, 89.f / 255.f))
-        .child(std::move(frame));
+    return sheet_scrim(std::move(card), palette, "access-scrim");
 }
 
 std::optional<kelv::AnyElement> update_gate_layer(kelv::App& app, const uikit::Palette& palette) {

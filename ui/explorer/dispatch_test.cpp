@@ -8,6 +8,7 @@
 #include "testing/folder_trash.h"
 #include "ui/explorer/drop.h"
 #include "ui/explorer/explorer_test_harness.h"
+#include "ui/explorer/hub_global.h"
 
 namespace vorna::ui {
 namespace {
@@ -153,6 +154,41 @@ TEST_F(ExplorerDispatchTest, ACutPastedOnceIsNotPastedASecondTime) {
     EXPECT_FALSE(h.read(view).screen.clipboard.has_value());
     EXPECT_TRUE(names_in(other).empty()) << "every path of the cut was pasted once already";
     EXPECT_TRUE(h.read(view).hub->with_ledger([](CutPasteLedger& ledger) { return ledger.pending.empty(); }));
+}
+
+// Whether the name question of a cut is answered by Enter or by a click, the
+// move it starts takes the cut: pasting the clipboard again moves nothing.
+TEST_F(ExplorerDispatchTest, ACutAnsweredInTheNameQuestionIsNotPastedASecondTime) {
+    for (const std::string_view answer : {"enter", "conflict-keep"}) {
+        SCOPED_TRACE(answer);
+        TempFolder run;
+        const auto from = run.make_folder("from");
+        const auto into = run.make_folder("into");
+        run.write_file("from/a.txt", "new");
+        run.write_file("into/a.txt", "old");
+        ExplorerHarness h(run.path() / "data");
+        h.services.file_clipboard = clipboard;
+        auto view = h.open(from.string());
+        h.t.key(h.last_window, "ctrl-a");
+        h.t.key(h.last_window, "ctrl-x");
+        h.dispatch(view, {core::ScreenCommand::Navigate{core::Location{core::Location::Folder{into.string()}}}});
+        h.t.key(h.last_window, "ctrl-v");
+        ASSERT_TRUE(settle(h, [&] { return h.read(view).sheet.has_value(); }));
+        if (answer == "enter") {
+            h.t.key(h.last_window, "enter");
+        } else {
+            h.t.click_id(h.last_window, answer);
+        }
+        ASSERT_TRUE(settle(h, [&] { return !h.read(view).sheet.has_value() && running_file_operations() == 0; }));
+
+        run.write_file("from/a.txt", "again");
+        const auto other = run.make_folder("other");
+        h.dispatch(view, {core::ScreenCommand::Navigate{core::Location{core::Location::Folder{other.string()}}}});
+        h.t.key(h.last_window, "ctrl-v");
+        ASSERT_TRUE(settle(h, [&] { return h.read(view).pastes_waiting == 0; }));
+        EXPECT_TRUE(names_in(other).empty()) << "the cut was pasted once already";
+        EXPECT_TRUE(h.read(view).hub->with_ledger([](CutPasteLedger& ledger) { return ledger.pending.empty(); }));
+    }
 }
 
 TEST_F(ExplorerDispatchTest, AClipboardThatNeverAnswersIsGivenUpOnAfterTwoSecondsWithoutFreezingTheWindow) {

@@ -33,17 +33,9 @@ void ExplorerView::confirm_sheet(Cx& cx) {
     if (sheet->is<sheet::NewFolder>()) return accept_new_folder(cx);
     if (sheet->is<sheet::SaveWorkspace>()) return accept_save_workspace(cx);
     if (sheet->is<sheet::Rename>()) return accept_rename(cx);
+    if (sheet->is<sheet::NameConflict>()) return answer_pending_confirmation(core::ConflictChoice::KeepBoth, cx);
     Sheet taken = std::move(*sheet);
     sheet.reset();
-    if (auto* conflict = std::get_if<sheet::NameConflict>(&taken.value)) {
-        core::FileOperation operation = std::move(conflict->operation);
-        close_sheet(cx);
-        if (operation.kind == core::OperationKind::Copy || operation.kind == core::OperationKind::Move) {
-            operation.conflict = core::ConflictChoice::KeepBoth;
-        }
-        run_file_operation(std::move(operation), cx);
-        return;
-    }
     if (auto* purge = std::get_if<sheet::DeletePermanently>(&taken.value)) {
         std::vector<std::string> paths = std::move(purge->paths);
         close_sheet(cx);

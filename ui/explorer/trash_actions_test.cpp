@@ -84,6 +84,10 @@ TEST_F(TrashActionsTest, RestoreBringsItemsBackAndNamesEveryFailureButTheSeventh
 TEST_F(TrashActionsTest, DeletingAndEmptyingWithoutFailuresShowNothing) {
     auto view = h.open(folder);
     Strings places = trashed(3);
+    // Deleting acts on the items as the Trash's listing showed them.
+    h.dispatch(view, {core::ScreenCommand::Navigate{core::Location{core::Location::Trash{}}}});
+    h.t.run_until_parked();
+    ASSERT_EQ(h.read(view).focused_pane().rows.size(), 3U);
     h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
         v.open_sheet(Sheet{sheet::DeletePermanently{{places[0]}}}, cx);
         v.confirm_sheet(cx);

@@ -154,8 +154,9 @@ std::size_t ThumbnailWorkers::kept_bytes() {
 
 std::shared_ptr<const kelv::ImageData> request_thumbnail(const std::string& path, std::string_view name,
                                                          std::optional<double> modified, float size) {
-    const core::PreviewKind kind = core::preview_kind_for_name(name);
-    if (kind == core::PreviewKind::None) return nullptr;
+    // Only pictures have a thumbnail maker; asking for others would fill the
+    // cache with failures that push real thumbnails out.
+    if (core::preview_kind_for_name(name) != core::PreviewKind::Picture) return nullptr;
     return ThumbnailWorkers::shared().request({path, thumbnail_bucket(size), modified_millis(modified)});
 }
 

@@ -97,7 +97,7 @@ private:
 };
 
 // For render code: the thumbnail of a file at a display size, or none (then
-// asked for, when its name is one of a picture or a video).
+// asked for, when its name is one of a picture).
 std::shared_ptr<const kelv::ImageData> request_thumbnail(const std::string& path, std::string_view name,
                                                          std::optional<double> modified, float size);
 

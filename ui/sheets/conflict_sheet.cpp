@@ -160,8 +160,8 @@ void ExplorerView::answer_pending_confirmation(core::ConflictChoice choice, Cx& 
     auto* conflict = std::get_if<sheet::NameConflict>(&taken->value);
     if (conflict == nullptr) return;
     core::FileOperation operation = std::move(conflict->operation);
-    // close_sheet clears the held cut entry of the question that was open.
-    sheet = std::move(taken);
+    // The sheet is already taken, so close_sheet keeps the held cut entry: the
+    // operation the answer starts takes it (only Cancel drops it).
     close_sheet(cx);
     if (operation.kind == core::OperationKind::Copy || operation.kind == core::OperationKind::Move) operation.conflict = choice;
     run_file_operation(std::move(operation), cx);

@@ -50,7 +50,7 @@ kelv::AnyElement labeled_sheet_field(std::string label, const std::optional<kelv
     return column;
 }
 
-kelv::AnyElement sheet_scrim(kelv::AnyElement card, const uikit::Palette& palette) {
+kelv::AnyElement sheet_scrim(kelv::AnyElement card, const uikit::Palette& palette, std::string_view id) {
     auto frame = kelv::div()
                      .rounded(14)
                      .overflow_hidden()
@@ -59,7 +59,7 @@ kelv::AnyElement sheet_scrim(kelv::AnyElement card, const uikit::Palette& palett
                      .shadow({kelv::BoxShadow{.color = kelv::hsla(0, 0, 0, 0.06f), .offset = {0, 2}, .blur_radius = 12}})
                      .child(std::move(card));
     return kelv::div()
-        .id("dialog-scrim")
+        .id(std::string(id))
         .absolute()
         .top(0)
         .left(0)

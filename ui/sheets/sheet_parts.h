@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/text/ui_language.h"
 #include "kelv/element/element.h"
@@ -32,7 +33,7 @@ std::optional<kelv::AnyElement> sheet_field(const std::optional<kelv::TextInputH
 kelv::AnyElement labeled_sheet_field(std::string label, const std::optional<kelv::TextInputHandle>& input, bool focused,
                                      const uikit::Palette& palette);
 // The dimmed layer over the whole window with the card in its frame at the
-// centre; pointer input stops there.
-kelv::AnyElement sheet_scrim(kelv::AnyElement card, const uikit::Palette& palette);
+// centre; pointer input stops there. `id` names the layer for tests.
+kelv::AnyElement sheet_scrim(kelv::AnyElement card, const uikit::Palette& palette, std::string_view id = "dialog-scrim");
 
 } // namespace vorna::ui

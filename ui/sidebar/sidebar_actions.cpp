@@ -57,7 +57,7 @@ std::vector<SidebarRow> ExplorerView::sidebar_rows(const core::PaneSnapshot& pan
                              .favourites = favourites,
                              .volumes = sidebar.volumes.volumes,
                              .ejectable = &sidebar.volumes.ejectable,
-                             .custom_tags = sidebar.custom_tags,
+                             .custom_tags = recent_custom_tags,
                              .collapsed = &sidebar_collapsed,
                              .expanded = &sidebar.expanded,
                              .children = &sidebar.children,

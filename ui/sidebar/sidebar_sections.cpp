@@ -6,6 +6,7 @@
 #include "base/utf8.h"
 #include "core/path/path.h"
 #include "core/text/ui_text.h"
+#include "core/stores/tag_names.h"
 #include "ui/sidebar/tag_colors.h"
 
 namespace vorna::ui {
@@ -145,7 +146,7 @@ std::vector<std::string> sidebar_labels(std::span<const SidebarRow> rows, core::
             [&](const auto& r) -> std::string {
                 using R = std::decay_t<decltype(r)>;
                 if constexpr (std::is_same_v<R, sidebar_rows::Header>) return std::string(r.title);
-                if constexpr (std::is_same_v<R, sidebar_rows::Tag>) return color_label_text(language, r.name);
+                if constexpr (std::is_same_v<R, sidebar_rows::Tag>) return core::color_label_text(language, r.name).value_or(r.name);
                 if constexpr (std::is_same_v<R, sidebar_rows::Message>) return r.text;
                 if constexpr (std::is_same_v<R, sidebar_rows::Place> || std::is_same_v<R, sidebar_rows::Item> ||
                               std::is_same_v<R, sidebar_rows::Action>) {

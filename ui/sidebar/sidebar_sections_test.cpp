@@ -1,6 +1,7 @@
 // The section model and the colour tags as plain values.
 #include <gtest/gtest.h>
 
+#include "core/stores/tag_names.h"
 #include "ui/sidebar/sidebar_sections.h"
 #include "ui/sidebar/tag_colors.h"
 
@@ -181,8 +182,8 @@ TEST(TagColors, ColourNamesInEitherFormAndNothingElse) {
         const std::optional<uikit::Rgba> colour = tag_color(c.name, c.dark);
         EXPECT_EQ(colour, c.colour ? std::optional(uikit::rgb_hex(*c.colour)) : std::nullopt) << c.name;
     }
-    EXPECT_EQ(color_label_text(UiLanguage::French, "빨간색"), "Rouge");
-    EXPECT_EQ(color_label_text(UiLanguage::French, "red"), "red") << "labels are for stored names";
+    EXPECT_EQ(core::color_label_text(UiLanguage::French, "빨간색"), "Rouge");
+    EXPECT_EQ(core::color_label_text(UiLanguage::German, "보라색"), "Violett") << "one word for a colour everywhere";
 }
 
 } // namespace

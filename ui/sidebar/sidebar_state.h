@@ -36,7 +36,6 @@ struct SidebarState {
     bool volumes_loaded = false;
     // The 30-second re-read; held, not detached, so that closing the window ends it.
     std::optional<kelv::Task<void>> volume_timer;
-    std::vector<std::string> custom_tags;               // recent tags that are no colour tag
 
     kelv::VirtualListHandle scroll;
     std::vector<std::size_t> shape; // row kinds of the last frame; a change re-measures the rows

@@ -11,6 +11,7 @@
 #include "uikit/icons.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/sidebar/sidebar_rows.h"
+#include "core/stores/tag_names.h"
 #include "ui/sidebar/tag_colors.h"
 
 namespace vorna::ui {
@@ -98,7 +99,7 @@ kelv::AnyElement row_element(ExplorerView& view, std::size_t index, const Sideba
         core::Location location{core::Location::Tag{tag->name}};
         const bool selected = core::Location::same_place(frame.location, location);
         return sidebar_row("tag:" + tag->name, selected, tag_color_dot(tag->name, palette),
-                           color_label_text(lang, tag->name), palette)
+                           core::color_label_text(lang, tag->name).value_or(tag->name), palette)
             .on_click(open_place(std::move(location)));
     }
     if (const auto* item = std::get_if<sidebar_rows::Item>(&row)) {

@@ -1,8 +1,6 @@
 #include "ui/sidebar/tag_colors.h"
 
-#include <algorithm>
-
-#include "core/text/ui_text.h"
+#include "core/stores/tag_names.h"
 
 namespace vorna::ui {
 
@@ -10,30 +8,20 @@ namespace {
 
 struct ColorTag {
     std::string_view stored;
-    std::string_view english;
-    core::TextId label;
     std::uint32_t light;
     std::uint32_t dark;
 };
 
 constexpr ColorTag color_tags[] = {
-    {"회색", "gray", 503, 0x8E8E93, 0x98989D},   {"초록색", "green", 504, 0x34C759, 0x30D158},
-    {"보라색", "purple", 505, 0xAF52DE, 0xBF5AF2}, {"파란색", "blue", 506, 0x007AFF, 0x0A84FF},
-    {"노란색", "yellow", 507, 0xFFCC00, 0xFFD60A}, {"빨간색", "red", 509, 0xFF3B30, 0xFF453A},
-    {"주황색", "orange", 508, 0xFF9500, 0xFF9F0A},
+    {"회색", 0x8E8E93, 0x98989D},   {"초록색", 0x34C759, 0x30D158}, {"보라색", 0xAF52DE, 0xBF5AF2},
+    {"파란색", 0x007AFF, 0x0A84FF}, {"노란색", 0xFFCC00, 0xFFD60A}, {"빨간색", 0xFF3B30, 0xFF453A},
+    {"주황색", 0xFF9500, 0xFF9F0A},
 };
 
-bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-bool equals_ascii_ignoring_case(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
-}
-
+// An English colour name (any case, white space around it ignored) stands for
+// its stored Korean name; a stored name must match exactly.
 const ColorTag* find_color_tag(std::string_view name) {
-    const std::string canonical = canonical_color_tag_name(name);
+    const std::string canonical = core::canonical_color_tag(name);
     for (const ColorTag& tag : color_tags) {
         if (tag.stored == canonical) return &tag;
     }
@@ -41,27 +29,6 @@ const ColorTag* find_color_tag(std::string_view name) {
 }
 
 } // namespace
-
-std::string canonical_color_tag_name(std::string_view name) {
-    std::string_view trimmed = name;
-    while (!trimmed.empty() && is_ascii_space(trimmed.front())) trimmed.remove_prefix(1);
-    while (!trimmed.empty() && is_ascii_space(trimmed.back())) trimmed.remove_suffix(1);
-    for (const ColorTag& tag : color_tags) {
-        if (equals_ascii_ignoring_case(trimmed, tag.english)) return std::string(tag.stored);
-    }
-    return std::string(name);
-}
-
-bool is_color_tag(std::string_view name) {
-    return std::ranges::any_of(color_tags, [&](const ColorTag& tag) { return tag.stored == name; });
-}
-
-std::string color_label_text(core::UiLanguage language, std::string_view name) {
-    for (const ColorTag& tag : color_tags) {
-        if (tag.stored == name) return std::string(core::ui_text(language, tag.label));
-    }
-    return std::string(name);
-}
 
 std::optional<uikit::Rgba> tag_color(std::string_view name, bool dark) {
     const ColorTag* tag = find_color_tag(name);

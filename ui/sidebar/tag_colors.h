@@ -18,13 +18,8 @@ namespace vorna::ui {
 inline constexpr std::array<std::string_view, 7> color_tag_names = {"회색", "초록색", "보라색", "파란색",
                                                                      "노란색", "빨간색", "주황색"};
 
-// An English colour name (any case, surrounding white space ignored) becomes
-// its stored name; any other input comes back as it stands.
-std::string canonical_color_tag_name(std::string_view name);
-bool is_color_tag(std::string_view name);
-// The colour's name in the language for a stored colour tag name, else the name.
-std::string color_label_text(core::UiLanguage language, std::string_view name);
-
+// The colour of a colour tag: its stored name, or an English colour name (any
+// case, white space around it ignored); none for any other name.
 std::optional<uikit::Rgba> tag_color(std::string_view name, bool dark);
 // A 10 px round dot in the tag's colour, grey-toned for a tag without one.
 kelv::AnyElement tag_color_dot(std::string_view name, const uikit::Palette& palette);
