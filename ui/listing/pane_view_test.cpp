@@ -33,6 +33,13 @@ protected:
         return place;
     }
     kelv::WindowId window() const { return h.last_window; }
+    void hide_sidebar() {
+        h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) {
+            v.sidebar_hidden = true;
+            cx.notify();
+        });
+        h.t.run_until_parked();
+    }
     kelv::Point centre(const std::string& id) {
         const std::optional<kelv::Bounds> bounds = h.t.bounds_of(window(), id);
         EXPECT_TRUE(bounds) << "no element " << id;
@@ -95,6 +102,7 @@ TEST_F(PaneView, ClicksSelectExtendAndToggleRowsAndADoubleClickOpensAFolder) {
 
 TEST_F(PaneView, TheHeaderSortsMovesAndResizesColumnsWithinTheirLimits) {
     view = h.open(folder({"a.txt", "b.txt", "c.txt"}).string());
+    hide_sidebar(); // all four columns in the 800 px window
     h.t.click_id(window(), "column:0");
     h.t.run_until_parked();
     EXPECT_EQ(h.row_names(view), (std::vector<std::string>{"c.txt", "b.txt", "a.txt"}));
@@ -215,6 +223,7 @@ TEST_F(PaneView, EveryModeDrawsTenThousandKoreanNamedEntriesInBothPalettes) {
         }
     }
     view = h.open(place.string());
+    hide_sidebar(); // the pane's pixels alone, as wide as the window allows
     ASSERT_EQ(h.read(view).focused_pane().entry_count, 10'000u);
 
     struct ModeCase {

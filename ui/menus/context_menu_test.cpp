@@ -153,6 +153,12 @@ TEST_F(ContextMenuTest, RowsCarryIconsAndTheHintsOfTheCurrentShortcuts) {
 
 TEST_F(ContextMenuTest, RightPressesOpenTheMenuOfWhatWasPressed) {
     view = h.open(place.string());
+    // The pane as wide as the 800 px window, so every column header is in view.
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) {
+        v.sidebar_hidden = true;
+        cx.notify();
+    });
+    h.t.run_until_parked();
     right_press("row:1");
     ASSERT_TRUE(h.read(view).context_menu);
     EXPECT_EQ(h.read(view).context_menu->target.kind, ContextMenuTarget::Items);

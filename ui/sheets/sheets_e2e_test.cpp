@@ -33,8 +33,10 @@ protected:
     }
 };
 
-// Off until its row lookups match what the accessibility dump names rows.
+// Off: in the running program Control+Shift+N opens no New Folder sheet yet
+// (no "dialog-scrim" appears), so the steps after it have not run.
 TEST_F(SheetsOnX11, DISABLED_NewFolderRenameAndAConflictAnsweredWithEnter) {
+    fs::create_directories(start / "inner");
     std::ofstream(start / "a.txt") << "outer";
     std::ofstream(start / "inner" / "a.txt") << "inner";
     RunningChild program = launch({start.string()});

@@ -13,6 +13,9 @@ using vorna::testing::ServerStep;
 
 // Disabled until contexts asked for on a FocusIn that arrives after the method
 // opened reach the server: the program's window is focused after the open.
+// Off: in the running program the committed text does not reach the address
+// bar yet (the folder is not opened), while the same steps pass against a
+// plain window in linux/x11's input-method tests.
 TEST_F(ExplorerOnX11, DISABLED_TheAddressBarTakesHangulFromTheInputMethod) {
     const std::filesystem::path target = temp / "home" / "한글";
     std::filesystem::create_directories(target);
