@@ -8,9 +8,12 @@
 #   file of its folder, or a header, uses too; a macro it defines) is listed in
 #   its layer's CMakeLists.txt:
 #       vorna_build_alone(folder/thing.cpp folder/thing_test.cpp)
-# - Precompiled headers: one for the libraries (the standard library and
-#   libfmt) and one for the test executables (the same plus GoogleTest), each
-#   built once and reused by every target of its kind.
+# - Precompiled headers (off unless VORNA_PRECOMPILE_HEADERS is set): one for
+#   the libraries (the standard library and libfmt) and one for the test
+#   executables (the same plus GoogleTest). With GCC, loading the 100 MB header
+#   costs a unity batch about 2.5 s of CPU (most of it page faults), more than
+#   parsing what the batch includes; measured batch by batch, the build without
+#   them needs about a tenth less CPU, and no batch waits for them to be built.
 # - A faster linker (mold, else lld) where one is installed.
 # - Test sources (and test_support) compile with VORNA_TEST_FLAGS: unoptimised
 #   and without UBSan's checks (AddressSanitizer stays on, since the code under
@@ -22,7 +25,7 @@
 # vorna_speed_up(target CODE|TESTS) applies the first two to a target.
 
 set(VORNA_UNITY_BATCH_SIZE 8 CACHE STRING "Sources compiled together in one unity batch; 0 builds each alone")
-option(VORNA_PRECOMPILE_HEADERS "Precompile the standard library, libfmt and GoogleTest headers" ON)
+option(VORNA_PRECOMPILE_HEADERS "Precompile the standard library, libfmt and GoogleTest headers" OFF)
 set(VORNA_TEST_FLAGS "-O0" CACHE STRING "Optimisation of test sources; the code under test keeps the configuration's")
 if(VORNA_SANITIZE)
     list(APPEND VORNA_TEST_FLAGS -fno-sanitize=undefined)

@@ -1,4 +1,6 @@
 #include "content/search/content_searcher.h"
+#include <algorithm>
+#include <functional>
 
 #include <chrono>
 #include <limits>

@@ -1,4 +1,5 @@
 #include "content/search/full_text_query.h"
+#include <algorithm>
 
 #include <map>
 

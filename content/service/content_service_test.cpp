@@ -3,6 +3,8 @@
 // by the test and by child processes. Waits follow the service's events
 // through the handle, as the program's poll tick does.
 #include <dirent.h>
+#include <algorithm>
+#include <functional>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>

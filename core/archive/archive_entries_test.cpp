@@ -1,4 +1,5 @@
 #include "core/archive/archive_entries.h"
+#include <fmt/format.h>
 
 #include <zlib.h>
 

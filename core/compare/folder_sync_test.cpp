@@ -2,6 +2,7 @@
 // copies, numbered copies of conflicts, and refusal of anything that no
 // longer matches the comparison.
 #include "core/compare/folder_sync.h"
+#include <algorithm>
 
 #include <sys/stat.h>
 

@@ -1,4 +1,5 @@
 #include "core/remote/recent_servers.h"
+#include <algorithm>
 
 #include <thread>
 

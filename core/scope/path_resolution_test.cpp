@@ -1,4 +1,5 @@
 #include "core/scope/path_resolution.h"
+#include <algorithm>
 
 #include <filesystem>
 

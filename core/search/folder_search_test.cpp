@@ -1,4 +1,5 @@
 #include "core/search/folder_search.h"
+#include <algorithm>
 
 #include <sys/stat.h>
 #include <unistd.h>

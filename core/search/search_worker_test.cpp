@@ -1,4 +1,5 @@
 #include "core/search/search_worker.h"
+#include <algorithm>
 
 #include <sys/stat.h>
 

@@ -1,4 +1,5 @@
 #include "core/transfers/archive_extraction.h"
+#include <algorithm>
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,5 @@
 #include "kelv/window/frame_record.h"
+#include <cstring>
 
 #include <cairo.h>
 

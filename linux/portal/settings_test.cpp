@@ -1,4 +1,5 @@
 #include "linux/portal/settings.h"
+#include <fmt/format.h>
 
 #include <gtest/gtest.h>
 
