@@ -63,7 +63,7 @@ TEST_F(TagEditing, AWriteTheStoreDidNotKeepIsReported) {
 }
 
 TEST_F(TagEditing, ChangesCompareFoldedNamesAndSkipWritesThatChangeNothing) {
-    ASSERT_TRUE(source.set_tags("/p", Strings{"Work", "빨간색", "todo"}));
+    ASSERT_TRUE(source.set_tags("/p", Strings{"Work", "빨간색", "urgent"}));
     const int before = source.writes;
     const struct {
         Strings add;
@@ -71,10 +71,10 @@ TEST_F(TagEditing, ChangesCompareFoldedNamesAndSkipWritesThatChangeNothing) {
         Strings after;
         bool reported;
     } steps[] = {
-        {{"WORK"}, {}, {"Work", "빨간색", "todo"}, false},       // already there: nothing written
-        {{" \r\n "}, {}, {"Work", "빨간색", "todo"}, false},      // cleans to nothing
-        {{}, {"Red"}, {"Work", "빨간색", "todo"}, false},         // another spelling of the colour stays
-        {{}, {"TODO"}, {"Work", "빨간색"}, false},                // removes the stored spelling
+        {{"WORK"}, {}, {"Work", "빨간색", "urgent"}, false},     // already there: nothing written
+        {{" \r\n "}, {}, {"Work", "빨간색", "urgent"}, false},    // cleans to nothing
+        {{}, {"Red"}, {"Work", "빨간색", "urgent"}, false},       // another spelling of the colour stays
+        {{}, {"URGENT"}, {"Work", "빨간색"}, false},              // removes the stored spelling
         {{"Work"}, {"work"}, {"빨간색", "Work"}, true},           // added last, read back as still there
         {{"Work"}, {"Work"}, {"빨간색", "Work"}, false},          // comes out equal: nothing written or said
     };
@@ -99,9 +99,9 @@ TEST_F(TagEditing, SelectionTallyAndSuggestions) {
     EXPECT_EQ(tags_of_selection(source, Strings{}), TagTally{});
 
     WrappedStore fresh{TagStore::open(temp / "other" / "tags.json")};
-    ASSERT_TRUE(fresh.set_tags("/x", Strings{"Todo"}));
-    EXPECT_EQ(tag_suggestions(fresh, Strings{"Gray", "todo", ""}),
-              (Strings{"Gray", "todo", "Green", "Purple", "Blue", "Yellow", "Red", "Orange"}));
+    ASSERT_TRUE(fresh.set_tags("/x", Strings{"Urgent"}));
+    EXPECT_EQ(tag_suggestions(fresh, Strings{"Gray", "urgent", ""}),
+              (Strings{"Gray", "urgent", "Green", "Purple", "Blue", "Yellow", "Red", "Orange"}));
 }
 
 } // namespace

@@ -54,18 +54,18 @@ TEST(TagNames, ColourTagsInEitherLanguage) {
 
     EXPECT_EQ(color_label_text(UiLanguage::French, "purple"), "Violet");
     EXPECT_EQ(color_label_text(UiLanguage::German, "초록색"), "Grün");
-    EXPECT_EQ(color_label_text(UiLanguage::Japanese, "todo"), std::nullopt);
+    EXPECT_EQ(color_label_text(UiLanguage::Japanese, "urgent"), std::nullopt);
 
     EXPECT_EQ(canonical_color_tag(" ORANGE"), "주황색");
     EXPECT_EQ(canonical_color_tag("빨간색"), "빨간색");
-    EXPECT_EQ(canonical_color_tag(" todo "), " todo ");
+    EXPECT_EQ(canonical_color_tag(" urgent "), " urgent ");
 }
 
 TEST(TagNames, VariantsAreTheNameThenTheColoursNames) {
     EXPECT_EQ(tag_name_variants("Red"), (Strings{"Red", "빨간색"}));
     EXPECT_EQ(tag_name_variants("red"), (Strings{"red", "Red", "빨간색"}));
     EXPECT_EQ(tag_name_variants("파란색"), (Strings{"파란색", "Blue", "파란색"}));
-    EXPECT_EQ(tag_name_variants("todo"), Strings{"todo"});
+    EXPECT_EQ(tag_name_variants("urgent"), Strings{"urgent"});
 }
 
 } // namespace
