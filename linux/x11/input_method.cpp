@@ -25,11 +25,15 @@ std::string server_text(const XimHandler& handler, const char* bytes, std::size_
 void on_open(xcb_xim_t*, void* user_data) { handler_of(user_data).just_opened = true; }
 
 void on_context_created(xcb_xim_t*, xcb_xic_t ic, void* user_data) {
-    if (ic == 0) return; // the request could not be sent: no context exists
     auto& handler = handler_of(user_data);
+    handler.awaiting_reply = false;
+    if (ic == 0) return; // the request could not be sent: no context exists
     handler.context_id = ic;
     handler.connected = true;
 }
+
+// Also called when the request could not be sent or the server refused it.
+void on_values_set(xcb_xim_t*, xcb_xic_t, void* user_data) { handler_of(user_data).awaiting_reply = false; }
 
 void on_forward_event(xcb_xim_t*, xcb_xic_t, xcb_key_press_event_t* event, void* user_data) {
     if (event != nullptr) handler_of(user_data).last_event = XimForwardedKey{*event};
@@ -127,42 +131,74 @@ std::expected<bool, kelv::Error> XimClient::filter(const xcb_generic_event_t& ev
     if (handler.failure) {
         return std::unexpected(kelv::Error{*std::exchange(handler.failure, std::nullopt), {}});
     }
+    if (consumed) send_held(handler);
     return consumed;
 }
 
 bool XimClient::create_context(XimHandler& handler, std::optional<XimSpot> spot) {
-    std::uint32_t style = XCB_IM_PreeditCallbacks;
-    std::uint32_t window = handler.window;
-    // The pre-edit attributes always go along: servers built on the common
-    // server library create no context for a pre-edit style without them.
-    // Before the caret is known the spot is the window's corner; the caret's
-    // first report moves it.
-    const XimSpot at = spot.value_or(XimSpot{});
-    xcb_point_t point{at.x, at.y};
-    xcb_xim_nested_list preedit = xcb_xim_create_nested_list(im_.get(), XCB_XIM_XNSpotLocation, &point, nullptr);
-    const bool sent = xcb_xim_create_ic(im_.get(), on_context_created, &handler, XCB_XIM_XNInputStyle, &style,
-                                        XCB_XIM_XNClientWindow, &window, XCB_XIM_XNFocusWindow, &window,
-                                        XCB_XIM_XNPreeditAttributes, &preedit, nullptr);
-    free(preedit.data);
+    return send_or_hold(handler, HeldContext{spot});
+}
+
+bool XimClient::set_spot(XimHandler& handler, XimSpot spot) { return send_or_hold(handler, HeldSpot{spot}); }
+
+bool XimClient::reset_context(XimHandler& handler) { return send_or_hold(handler, HeldReset{}); }
+
+bool XimClient::forward_key(XimHandler& handler, const xcb_key_press_event_t& event) {
+    return send_or_hold(handler, HeldKey{event});
+}
+
+bool XimClient::send_or_hold(XimHandler& handler, HeldRequest request) {
+    if (handler.awaiting_reply || !held_.empty()) {
+        held_.push_back(std::move(request));
+        return true;
+    }
+    return send(handler, request);
+}
+
+void XimClient::send_held(XimHandler& handler) {
+    while (!handler.awaiting_reply && !held_.empty()) {
+        HeldRequest next = std::move(held_.front());
+        held_.pop_front();
+        (void)send(handler, next);
+    }
+}
+
+bool XimClient::send(XimHandler& handler, const HeldRequest& request) {
+    // Set before the call: when sending fails inside it, the library answers
+    // through the callback at once, which clears the flag again. Keys get no
+    // answer, and the library reports none for a reset (it does not hold the
+    // requests after one), so neither is waited for.
+    handler.awaiting_reply = std::holds_alternative<HeldContext>(request) || std::holds_alternative<HeldSpot>(request);
+    bool sent = false;
+    if (const auto* context = std::get_if<HeldContext>(&request)) {
+        std::uint32_t style = XCB_IM_PreeditCallbacks;
+        std::uint32_t window = handler.window;
+        // The pre-edit attributes always go along: servers built on the common
+        // server library create no context for a pre-edit style without them.
+        // Before the caret is known the spot is the window's corner; the caret's
+        // first report moves it.
+        const XimSpot at = context->spot.value_or(XimSpot{});
+        xcb_point_t point{at.x, at.y};
+        xcb_xim_nested_list preedit = xcb_xim_create_nested_list(im_.get(), XCB_XIM_XNSpotLocation, &point, nullptr);
+        sent = xcb_xim_create_ic(im_.get(), on_context_created, &handler, XCB_XIM_XNInputStyle, &style,
+                                 XCB_XIM_XNClientWindow, &window, XCB_XIM_XNFocusWindow, &window,
+                                 XCB_XIM_XNPreeditAttributes, &preedit, nullptr);
+        free(preedit.data);
+    } else if (const auto* spot = std::get_if<HeldSpot>(&request)) {
+        xcb_point_t point{spot->spot.x, spot->spot.y};
+        xcb_xim_nested_list preedit = xcb_xim_create_nested_list(im_.get(), XCB_XIM_XNSpotLocation, &point, nullptr);
+        sent = xcb_xim_set_ic_values(im_.get(), handler.context_id, on_values_set, &handler,
+                                     XCB_XIM_XNPreeditAttributes, &preedit, nullptr);
+        free(preedit.data);
+    } else if (std::holds_alternative<HeldReset>(request)) {
+        sent = xcb_xim_reset_ic(im_.get(), handler.context_id, nullptr, nullptr);
+    } else if (const auto* key = std::get_if<HeldKey>(&request)) {
+        auto copy = key->event;
+        sent = xcb_xim_forward_event(im_.get(), handler.context_id, &copy);
+    }
+    // A request the library refused has no answer to wait for.
+    if (!sent) handler.awaiting_reply = false;
     return flushed(sent);
-}
-
-bool XimClient::set_spot(const XimHandler& handler, XimSpot spot) {
-    xcb_point_t point{spot.x, spot.y};
-    xcb_xim_nested_list preedit = xcb_xim_create_nested_list(im_.get(), XCB_XIM_XNSpotLocation, &point, nullptr);
-    const bool sent = xcb_xim_set_ic_values(im_.get(), handler.context_id, nullptr, nullptr,
-                                            XCB_XIM_XNPreeditAttributes, &preedit, nullptr);
-    free(preedit.data);
-    return flushed(sent);
-}
-
-bool XimClient::reset_context(const XimHandler& handler) {
-    return flushed(xcb_xim_reset_ic(im_.get(), handler.context_id, nullptr, nullptr));
-}
-
-bool XimClient::forward_key(const XimHandler& handler, const xcb_key_press_event_t& event) {
-    auto copy = event;
-    return flushed(xcb_xim_forward_event(im_.get(), handler.context_id, &copy));
 }
 
 } // namespace kelv::linux_platform

@@ -6,6 +6,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdint>
+#include <deque>
 #include <expected>
 #include <memory>
 #include <optional>
@@ -42,6 +43,8 @@ struct XimHandler {
     bool connected = false;
     // The method opened during the last filter call: a context can be asked for now.
     bool just_opened = false;
+    // A request that the server answers is on its way; later ones wait for the answer.
+    bool awaiting_reply = false;
     // The server went away or broke the protocol.
     std::optional<std::string> failure;
     bool compound_text = true;
@@ -71,11 +74,30 @@ public:
     // Asks for a context on the handler's window; the acknowledgement sets
     // the handler's context id and connected flag.
     bool create_context(XimHandler& handler, std::optional<XimSpot> spot);
-    bool set_spot(const XimHandler& handler, XimSpot spot);
-    bool reset_context(const XimHandler& handler);
-    bool forward_key(const XimHandler& handler, const xcb_key_press_event_t& event);
+    bool set_spot(XimHandler& handler, XimSpot spot);
+    bool reset_context(XimHandler& handler);
+    bool forward_key(XimHandler& handler, const xcb_key_press_event_t& event);
 
 private:
+    // The library sends a request queued behind an unanswered one only from
+    // its next call, not when the answer arrives: a key typed while the
+    // candidate window moves would wait for the next key. So requests wait
+    // here while an answer is due and leave after the filter saw it.
+    struct HeldContext {
+        std::optional<XimSpot> spot;
+    };
+    struct HeldSpot {
+        XimSpot spot;
+    };
+    struct HeldReset {};
+    struct HeldKey {
+        xcb_key_press_event_t event;
+    };
+    using HeldRequest = std::variant<HeldContext, HeldSpot, HeldReset, HeldKey>;
+    bool send_or_hold(XimHandler& handler, HeldRequest request);
+    bool send(XimHandler& handler, const HeldRequest& request);
+    void send_held(XimHandler& handler);
+
     struct Destroy {
         void operator()(_xcb_xim_t* im) const;
     };
@@ -85,6 +107,7 @@ private:
     bool flushed(bool sent) const;
     std::unique_ptr<_xcb_xim_t, Destroy> im_;
     xcb_connection_t* connection_;
+    std::deque<HeldRequest> held_;
 };
 
 } // namespace kelv::linux_platform

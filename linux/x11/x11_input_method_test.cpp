@@ -71,10 +71,7 @@ std::optional<std::string> marked_text(const kelv::TextInputHandle& input) {
     return state.text.substr(state.marked->start, state.marked->end - state.marked->start);
 }
 
-// Off: passes alone, but on a loaded machine the first pre-edit does not
-// arrive within the wait; not understood yet (a request queued behind a reset
-// of a context that does not exist yet is the suspect).
-TEST_F(X11InputMethodTest, DISABLED_ComposesHangulThroughTheServer) {
+TEST_F(X11InputMethodTest, ComposesHangulThroughTheServer) {
     ScriptedInputMethodServer server(display(), use_server_name("compose"), {{ServerStep::Kind::hand_back, {}},
                                              {ServerStep::Kind::preedit, hieut},
                                              {ServerStep::Kind::preedit, ha},
@@ -140,12 +137,7 @@ TEST_F(X11InputMethodTest, ClickAndFocusLossEndTheComposition) {
     });
 }
 
-// Disabled until contexts asked for on a FocusIn that arrives after the method
-// opened reach the server: here the window is focused after the open, so no
-// context exists and the server's loss goes unnoticed by the library.
-// Off: the new window's input context is not always created before the
-// test's first key, so the failing server is never reached; not understood yet.
-TEST_F(X11InputMethodTest, DISABLED_AServerThatFailsStopsTheInputMethodForGood) {
+TEST_F(X11InputMethodTest, AServerThatFailsStopsTheInputMethodForGood) {
     vorna::testing::LoggedLines logged;
     ScriptedInputMethodServer server(display(), use_server_name("failing"), {{ServerStep::Kind::preedit, hieut}});
     ASSERT_TRUE(server.ready());
