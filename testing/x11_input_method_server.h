@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <deque>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -40,11 +39,6 @@ public:
         thread_.join();
     }
     bool ready() const { return ready_; }
-    // Replaces the script; keys beyond it are handed back to the client.
-    void arm(std::deque<ServerStep> script) {
-        std::lock_guard guard(lock_);
-        script_ = std::move(script);
-    }
     // Ends the method the way a crashing server does: its window goes away.
     void vanish() { vanish_ = true; }
 
@@ -117,16 +111,14 @@ private:
     }
 
     void on_key(xcb_im_t* im, xcb_im_input_context_t* ic, xcb_key_press_event_t* key) {
-        std::unique_lock guard(lock_);
+        // Only the server thread reads the script once it runs.
         if ((key->response_type & 0x7f) != XCB_KEY_PRESS || script_.empty()) {
-            guard.unlock();
             xcb_im_forward_event(im, ic, key);
             return;
         }
         ++presses;
         const ServerStep step = script_.front();
         script_.pop_front();
-        guard.unlock();
         switch (step.kind) {
         case ServerStep::Kind::hand_back: xcb_im_forward_event(im, ic, key); break;
         case ServerStep::Kind::preedit: draw(im, ic, step.compound_text); break;
@@ -159,7 +151,6 @@ private:
 
     std::string display_;
     std::string name_;
-    std::mutex lock_;
     std::deque<ServerStep> script_;
     std::thread thread_;
     std::atomic<bool> ready_{false};

@@ -11,15 +11,17 @@ namespace {
 
 using vorna::testing::ServerStep;
 
-// Disabled until contexts asked for on a FocusIn that arrives after the method
-// opened reach the server: the program's window is focused after the open.
-// Off: in the running program the committed text does not reach the address
-// bar yet (the folder is not opened), while the same steps pass against a
-// plain window in linux/x11's input-method tests.
-TEST_F(ExplorerOnX11, DISABLED_TheAddressBarTakesHangulFromTheInputMethod) {
+TEST_F(ExplorerOnX11, TheAddressBarTakesHangulFromTheInputMethod) {
     const std::filesystem::path target = temp / "home" / "한글";
     std::filesystem::create_directories(target);
-    vorna::testing::ScriptedInputMethodServer input_method(server->display(), "vornae2e", {});
+    // The whole script is set before typing: the server takes steps in the
+    // order keys reach it, so a script changed while keys are under way would
+    // hand its steps to the wrong keys. "~/" is three presses (Shift, grave,
+    // slash), handed back and typed the local way.
+    vorna::testing::ScriptedInputMethodServer input_method(
+        server->display(), "vornae2e",
+        {{ServerStep::Kind::hand_back, {}}, {ServerStep::Kind::hand_back, {}}, {ServerStep::Kind::hand_back, {}},
+         {ServerStep::Kind::preedit, vorna::testing::han}, {ServerStep::Kind::commit, vorna::testing::hangul}});
     ASSERT_TRUE(input_method.ready());
     RunningChild program = launch({(start / "inner").string()}, {"XMODIFIERS=@im=vornae2e"});
     const std::optional<std::uint32_t> window = window_of(program.pid());
@@ -56,10 +58,8 @@ TEST_F(ExplorerOnX11, DISABLED_TheAddressBarTakesHangulFromTheInputMethod) {
 
     // Plain keys go to the server and come back; then it composes 한 and commits 한글.
     ASSERT_TRUE(xdotool({"type", "--delay", "20", "~/"}));
-    input_method.arm({{ServerStep::Kind::preedit, vorna::testing::han},
-                      {ServerStep::Kind::commit, vorna::testing::hangul}});
     ASSERT_TRUE(xdotool({"key", "--delay", "50", "g", "s"}));
-    ASSERT_TRUE(eventually([&] { return input_method.presses == 2; }));
+    ASSERT_TRUE(eventually([&] { return input_method.presses == 5; }));
     ASSERT_TRUE(xdotool({"key", "Return"}));
     EXPECT_TRUE(eventually([&] { return saved_folder() == target.string(); }))
         << read_text(temp / "data" / "explorer" / "workspace.json");
