@@ -129,6 +129,7 @@ public:
 private:
     // What windows ask of the platform through the app.
     void set_cursor_style(CursorStyle style) override { platform_->set_cursor_style(style); }
+    void hide_cursor_until_mouse_moves() override { platform_->hide_cursor_until_mouse_moves(); }
     std::optional<ClipboardItem> read_from_clipboard() override { return platform_->read_from_clipboard(); }
     void write_to_clipboard(ClipboardItem item) override { platform_->write_to_clipboard(std::move(item)); }
     void window_closed(WindowId id);

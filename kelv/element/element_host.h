@@ -41,6 +41,8 @@ public:
     virtual const Theme* theme() = 0;
     virtual std::optional<ClipboardItem> read_from_clipboard() = 0;
     virtual void write_to_clipboard(ClipboardItem item) = 0;
+    // Typing hides the pointer; the platform shows it again when the mouse moves.
+    virtual void hide_cursor_until_mouse_moves() = 0;
 
 protected:
     ~ElementHost() = default;

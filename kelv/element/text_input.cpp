@@ -58,6 +58,9 @@ public:
         bool committing = s->marked.has_value();
         s->marked.reset();
         s->replace(r, text, host_->window(), committing);
+        // Text typed through an input method hides the pointer as typed keys
+        // do; an empty replacement only drops a composition.
+        if (!text.empty()) host_->hide_cursor_until_mouse_moves();
         host_->refresh();
     }
     void replace_and_mark_text_in_range(std::optional<TextRange> range, std::string_view text,
@@ -71,6 +74,7 @@ public:
         if (!s->marked) {
             s->open_undo_step();
             s->typing = true;
+            host_->hide_cursor_until_mouse_moves();
         }
         s->text.replace(r.start, r.end - r.start, text);
         s->anchor = s->head = r.start + text.size();
@@ -290,6 +294,8 @@ TextInput::TextInput(TextInputHandle handle) : state(handle.state()) {
             static_cast<unsigned char>((*k.key_char)[0]) < 0x20)
             return;
         s->replace(s->selection(), *k.key_char, w, true);
+        // The pointer would cover what is typed; it comes back when the mouse moves.
+        element_host(w).hide_cursor_until_mouse_moves();
         element_host(w).stop_propagation();
         element_host(w).refresh();
     });

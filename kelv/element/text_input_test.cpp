@@ -170,7 +170,9 @@ TEST_F(TextInputEditingTest, EditingKeysAreActionsThatCanBeBoundToOtherKeys) {
 TEST_F(TextInputEditingTest, CallbacksGetTheWindowAndTheComposedTextIsShownThenCommitted) {
     std::vector<std::pair<std::string, WindowId>> changes;
     input.on_change([&](const std::string& text, Window& window, App&) { changes.emplace_back(text, window.id()); });
+    EXPECT_TRUE(t.platform().is_cursor_visible());
     type("a");
+    EXPECT_FALSE(t.platform().is_cursor_visible()) << "typing hides the pointer";
     ASSERT_EQ(changes.size(), 1u);
     EXPECT_EQ(changes[0], (std::pair<std::string, WindowId>{"a", w}));
 
@@ -195,6 +197,15 @@ TEST_F(TextInputEditingTest, CallbacksGetTheWindowAndTheComposedTextIsShownThenC
     EXPECT_EQ(changes.back().first, "a\xed\x95\x9c");
     keys({"ctrl-z"});
     EXPECT_EQ(input.text(), "a") << "the committed syllable is one undo step";
+}
+
+TEST_F(TextInputEditingTest, AComposedSyllableHidesThePointerAndDroppingAnEmptyCompositionDoesNot) {
+    auto* handler = t.platform_window(w).input_handler();
+    ASSERT_NE(handler, nullptr);
+    handler->replace_text_in_range(std::nullopt, "");
+    EXPECT_TRUE(t.platform().is_cursor_visible());
+    handler->replace_and_mark_text_in_range(std::nullopt, "\xe3\x85\x8e", std::nullopt);  // ㅎ
+    EXPECT_FALSE(t.platform().is_cursor_visible());
 }
 
 }  // namespace

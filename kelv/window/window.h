@@ -107,6 +107,7 @@ public:
     const Theme* theme() override { return host_.theme(); }
     std::optional<ClipboardItem> read_from_clipboard() override { return host_.read_from_clipboard(); }
     void write_to_clipboard(ClipboardItem item) override { host_.write_to_clipboard(std::move(item)); }
+    void hide_cursor_until_mouse_moves() override { host_.hide_cursor_until_mouse_moves(); }
 
 private:
     struct ActiveDrag {

@@ -38,6 +38,7 @@ public:
     // The open window with this id, if any.
     virtual Window* window(WindowId id) = 0;
     virtual void set_cursor_style(CursorStyle style) = 0;
+    virtual void hide_cursor_until_mouse_moves() = 0;
     virtual std::optional<ClipboardItem> read_from_clipboard() = 0;
     virtual void write_to_clipboard(ClipboardItem item) = 0;
 
