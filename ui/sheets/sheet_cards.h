@@ -16,5 +16,8 @@ kelv::AnyElement rename_card(ExplorerView& view, const sheet::Rename& rename, ke
 // None for an operation that is neither a copy nor a move.
 std::optional<kelv::AnyElement> conflict_card(ExplorerView& view, const sheet::NameConflict& conflict,
                                               ExplorerView::Cx& cx);
+// The title and a closing button, for sheets whose own view is not drawn yet;
+// none for sheets that have no such card either.
+std::optional<kelv::AnyElement> title_card(ExplorerView& view, const Sheet& open, ExplorerView::Cx& cx);
 
 } // namespace vorna::ui

@@ -1,6 +1,7 @@
 // The one place where the open sheet becomes pixels: the card of its kind in
 // a frame over a dimmed window. Sheets drawn elsewhere in the program come
-// with their own renderers; until those exist their sheets show nothing.
+// with their own renderers; until those exist their sheets show their title
+// and a button that closes them.
 #include "core/text/ui_text.h"
 #include "kelv/element/media.h"
 #include "uikit/dialog_card.h"
@@ -48,6 +49,8 @@ std::optional<kelv::AnyElement> ExplorerView::render_sheet_overlay(kelv::Window&
         card = render_delete_sheet(&paths, paths.size(), cx);
     } else if (open.is<sheet::EmptyTrash>()) {
         card = render_delete_sheet(nullptr, 0, cx);
+    } else {
+        card = title_card(*this, open, cx);
     }
     if (!card) return std::nullopt;
     return sheet_scrim(std::move(*card), palette);

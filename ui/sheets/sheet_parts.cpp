@@ -58,8 +58,11 @@ kelv::AnyElement sheet_scrim(kelv::AnyElement card, const uikit::Palette& palett
                      .border_color(uikit::hsla(palette.border))
                      .shadow({kelv::BoxShadow{.color = kelv::hsla(0, 0, 0, 0.06f), .offset = {0, 2}, .blur_radius = 12}})
                      .child(std::move(card));
+    // Assistive technology learns that a modal dialog holds the window.
     return kelv::div()
         .id(std::string(id))
+        .role("dialog")
+        .aria_state("modal")
         .absolute()
         .top(0)
         .left(0)

@@ -28,14 +28,13 @@ protected:
     void screenshot(std::uint32_t window, const std::string& name) {
         const char* folder = std::getenv("VORNA_TEST_SCREENSHOTS");
         if (folder == nullptr) return;
-        (void)run_child({"import", "-window", std::to_string(window), (fs::path(folder) / (name + ".png")).string()},
-                        {.extra_environment = {"DISPLAY=" + server->display()}});
+        auto image = vorna::testing::grab_window(server->display(), window);
+        ASSERT_TRUE(image) << image.error();
+        ASSERT_TRUE(vorna::testing::write_png(fs::path(folder) / (name + ".png"), *image));
     }
 };
 
-// Off: in the running program Control+Shift+N opens no New Folder sheet yet
-// (no "dialog-scrim" appears), so the steps after it have not run.
-TEST_F(SheetsOnX11, DISABLED_NewFolderRenameAndAConflictAnsweredWithEnter) {
+TEST_F(SheetsOnX11, NewFolderRenameAndAConflictAnsweredWithEnter) {
     fs::create_directories(start / "inner");
     std::ofstream(start / "a.txt") << "outer";
     std::ofstream(start / "inner" / "a.txt") << "inner";
@@ -65,6 +64,8 @@ TEST_F(SheetsOnX11, DISABLED_NewFolderRenameAndAConflictAnsweredWithEnter) {
     ASSERT_TRUE(key("Return"));
     EXPECT_TRUE(eventually([&] { return fs::is_directory(start / "Quarterly") && !fs::exists(start / "Reports"); }))
         << output();
+    ASSERT_TRUE(dump_has([](const DumpNode& n) { return n.label == "Quarterly" && n.has_state("selected"); }))
+        << "the listing shows the new name, still selected";
 
     // Copy a.txt, open "inner" (which holds an a.txt too) and paste: the
     // conflict sheet asks; Enter keeps both.

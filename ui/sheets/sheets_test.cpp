@@ -52,6 +52,11 @@ TEST_F(SheetsTest, TheScrimExistsExactlyWhileACardIsShownAndStopsThePointer) {
     open(view, Sheet{sheet::Message{"Title", ""}});
     ASSERT_TRUE(shown("dialog-scrim"));
     EXPECT_TRUE(shown("message-detail")) << "an empty detail keeps its text element";
+    // Assistive technology (and the accessibility dump) sees a modal dialog.
+    const kelv::AccessibilityNode* dialog = h.t.platform_window(h.last_window).accessibility_node("dialog-scrim");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->role, "dialog");
+    EXPECT_EQ(dialog->states, std::vector<std::string>{"modal"});
     // A press on the dimmed area beside the card reaches nothing beneath.
     h.t.click(h.last_window, {5, 300});
     EXPECT_TRUE(h.read(view).sheet->is<sheet::Message>());
@@ -61,10 +66,36 @@ TEST_F(SheetsTest, TheScrimExistsExactlyWhileACardIsShownAndStopsThePointer) {
     EXPECT_FALSE(sheet_open(view)) << "Enter closes a message";
     EXPECT_FALSE(shown("dialog-scrim"));
 
-    // A sheet drawn by another part of the program shows nothing yet, and
-    // Escape still closes it.
-    open(view, Sheet{sheet::QuickLook{}});
-    EXPECT_FALSE(shown("dialog-scrim"));
+}
+
+// Sheets whose own view is not drawn yet are never an invisible modal: each
+// shows its card with a button that closes it.
+TEST_F(SheetsTest, SheetsWithoutTheirOwnViewShowATitleCardThatCloses) {
+    temp.write_file("home/a.txt", "a");
+    auto view = h.open(home.string());
+    const std::string item = (home / "a.txt").string();
+    const struct {
+        Sheet sheet;
+        std::string_view close;
+    } cases[] = {
+        {Sheet{sheet::Tags{{item}}}, "sheet-close"},
+        {Sheet{sheet::ConnectToServer{}}, "sheet-close"},
+        {Sheet{sheet::Compress{{item}, home.string()}}, "dialog-cancel"},
+        {Sheet{sheet::QuickLook{item}}, "sheet-close"},
+        {Sheet{sheet::FileShelf{}}, "sheet-close"},
+        {Sheet{sheet::CustomizeFolder{}}, "folder-style-close"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sheet.number());
+        open(view, c.sheet);
+        ASSERT_TRUE(shown("dialog-scrim"));
+        ASSERT_TRUE(shown(c.close));
+        click(c.close);
+        EXPECT_FALSE(sheet_open(view));
+        EXPECT_FALSE(shown("dialog-scrim"));
+    }
+    // Escape closes them as it closes every sheet.
+    open(view, Sheet{sheet::QuickLook{item}});
     key("escape");
     EXPECT_FALSE(sheet_open(view));
 }
