@@ -45,11 +45,19 @@ struct TabView {
     std::string type_ahead;
     double type_ahead_time = 0; // Unix seconds of the last typed character
     std::vector<std::string> pending_selection; // selected when the next listing arrives
+    // The selection and cursor when `pending_selection` was set: a user who
+    // picks something else before the listing arrives keeps that choice.
+    std::vector<std::string> selection_when_pending;
+    std::optional<std::string> cursor_when_pending;
     std::optional<std::string> error;           // the last failed listing's message
     std::optional<RenameState> rename;
     std::uint64_t request = 0; // token of the newest listing request
     bool loading = false;
     bool recent_order = false; // Recent shown newest first
+
+    void select_when_listed(std::vector<std::string> paths);
+    // Whether the selection or cursor moved since `select_when_listed`.
+    bool selection_moved_since_pending() const;
 };
 
 struct Screen {

@@ -179,6 +179,14 @@ TEST(ScreenListing, FinishedOperationsPruneTheCutListAndReloadChangedFolders) {
 
     window.send({ScreenCommand::OperationFinished{{}, {}, {"/home/u/a.txt"}}});
     EXPECT_EQ(window.screen.clipboard, std::nullopt);
+    window.deliver_all();
+
+    // A row the user selects before the reload arrives stays selected; the
+    // operation's result does not take the selection back.
+    window.send({ScreenCommand::OperationFinished{{"/home/u/a.txt"}, {}, {}}});
+    window.send({ScreenCommand::SelectRow{2, false, false}});
+    window.deliver_all();
+    EXPECT_EQ(window.screen.active_tab_snapshot(), (Lines{"/home/u/b.txt"}));
 
     // A copy list stays as it is.
     window.send({ScreenCommand::SetClipboard{{"/home/u/a.txt"}, false}});

@@ -7,6 +7,26 @@
 
 namespace vorna::core {
 
+namespace {
+
+std::vector<std::string> sorted_selection(const View& view) {
+    std::vector<std::string> paths = view.selected_paths();
+    std::ranges::sort(paths);
+    return paths;
+}
+
+} // namespace
+
+void TabView::select_when_listed(std::vector<std::string> paths) {
+    pending_selection = std::move(paths);
+    selection_when_pending = sorted_selection(view);
+    cursor_when_pending = view.cursor_path();
+}
+
+bool TabView::selection_moved_since_pending() const {
+    return view.cursor_path() != cursor_when_pending || sorted_selection(view) != selection_when_pending;
+}
+
 ScreenEffects Screen::handle(ScreenCommand::Navigate command) { return navigate(std::move(command.location)); }
 
 ScreenEffects Screen::handle(ScreenCommand::RevealPath command) {
@@ -19,7 +39,7 @@ ScreenEffects Screen::handle(ScreenCommand::RevealPath command) {
         tab_view.view.select_path(command.path, false, false);
         return {};
     }
-    tab_view.pending_selection = {std::move(command.path)};
+    tab_view.select_when_listed({std::move(command.path)});
     if (same) return {}; // selected when the listing on its way arrives
     return navigate(std::move(target));
 }
@@ -32,7 +52,7 @@ ScreenEffects Screen::handle(ScreenCommand::GoUp) { return after_history_move(wo
 
 ScreenEffects Screen::handle(ScreenCommand::Refresh) {
     TabView& tab_view = active_view_mut();
-    tab_view.pending_selection = tab_view.view.selected_paths();
+    tab_view.select_when_listed(tab_view.view.selected_paths());
     return reload_active_tab();
 }
 
@@ -46,6 +66,9 @@ ScreenEffects Screen::handle(ScreenCommand::ListingLoaded command) {
     tab_view.loading = false;
     tab_view.view.utc_offset = utc_offset;
     const bool same = tab_view.loaded && Location::same_place(*tab_view.loaded, current);
+    // On the same place a selection made while the listing was on its way
+    // wins over the one asked for before (an operation's result, a reveal).
+    if (same && tab_view.selection_moved_since_pending()) tab_view.pending_selection.clear();
     tab_view.view.set_sort_context(std::move(command.tags));
     // The place's settings go in before the entries, so that the one rebuild
     // of the rows that taking the entries does already sorts by them.
@@ -94,7 +117,7 @@ ScreenEffects Screen::handle(ScreenCommand::OperationFinished command) {
         if (clipboard->paths.empty()) clipboard.reset();
     }
     const std::uint64_t focused = focused_tab_id();
-    active_view_mut().pending_selection = std::move(command.select);
+    active_view_mut().select_when_listed(std::move(command.select));
     ScreenEffects effects = reload_active_tab();
     std::vector<std::string> changed;
     changed.reserve(command.folders.size());
