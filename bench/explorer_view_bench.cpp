@@ -2,6 +2,8 @@
 // folder arriving and the frame after it, and a Down key to the frame after
 // it. Beside each, the reducer doing the same work alone
 // (BM_ScreenApplyNewPlace in screen_bench.cpp, and BM_ScreenKeyDown here).
+#include <optional>
+
 #include <benchmark/benchmark.h>
 
 #include <fmt/format.h>
@@ -70,12 +72,12 @@ void BM_ExplorerViewListingToFrame(benchmark::State& state) {
     std::size_t next = 1;
     for (auto _ : state) {
         state.PauseTiming();
-        core::ScreenCommand loaded{};
+        std::optional<core::ScreenCommand> loaded;
         w.view.update(w.t.app(), [&](ui::ExplorerView& v, ui::ExplorerView::Cx&) {
             loaded = BenchWindow::next_listing(v, fmt::format("/nonexistent-bench/big{}", next), entries[next]);
         });
         state.ResumeTiming();
-        w.view.update(w.t.app(), [&](ui::ExplorerView& v, ui::ExplorerView::Cx& cx) { v.on_listing(std::move(loaded), cx); });
+        w.view.update(w.t.app(), [&](ui::ExplorerView& v, ui::ExplorerView::Cx& cx) { v.on_listing(std::move(*loaded), cx); });
         w.t.run_until_parked(); // the frame
         next = 1 - next;
     }

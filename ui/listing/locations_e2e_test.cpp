@@ -18,17 +18,7 @@ protected:
 
     // The newest dump's node that matches, waiting for it to appear.
     std::optional<DumpNode> find_node(const std::function<bool(const DumpNode&)>& match) {
-        std::optional<DumpNode> found;
-        eventually([&] {
-            found.reset();
-            for (const auto& entry : std::filesystem::directory_iterator(temp / "dumps")) {
-                for (const DumpNode& node : dump_nodes(read_text(entry.path()))) {
-                    if (match(node)) found = node;
-                }
-            }
-            return found.has_value();
-        });
-        return found;
+        return wait_for_dump_node(temp / "dumps", match);
     }
     std::optional<DumpNode> find_id(const std::string& id) {
         return find_node([&](const DumpNode& n) { return n.element_id == id; });
