@@ -2,6 +2,8 @@
 // folder arriving and the frame after it, and a Down key to the frame after
 // it. Beside each, the reducer doing the same work alone
 // (BM_ScreenApplyNewPlace in screen_bench.cpp, and BM_ScreenKeyDown here).
+#include <optional>
+
 #include <benchmark/benchmark.h>
 
 #include <fmt/format.h>

@@ -181,4 +181,20 @@ inline std::vector<DumpNode> dump_nodes(const std::string& dump) {
     return nodes;
 }
 
+// The last node of the dumps in the folder that matches, waiting for one to appear.
+inline std::optional<DumpNode> wait_for_dump_node(const std::filesystem::path& dumps,
+                                                  const std::function<bool(const DumpNode&)>& match) {
+    std::optional<DumpNode> found;
+    eventually([&] {
+        found.reset();
+        for (const auto& entry : std::filesystem::directory_iterator(dumps)) {
+            for (const DumpNode& node : dump_nodes(read_text(entry.path()))) {
+                if (match(node)) found = node;
+            }
+        }
+        return found.has_value();
+    });
+    return found;
+}
+
 } // namespace vorna::ui::e2e

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <array>
 
 #include "core/fs/folder_listing.h"
 #include "core/fs/item_kind.h"
@@ -13,33 +12,14 @@
 #include "core/stores/tag_lookup.h"
 #include "core/text/kind_names.h"
 #include "core/text/placeholders.h"
+#include "core/text/ui_text.h"
 
 namespace vorna::core {
 
 namespace {
 
-constexpr std::array<std::string_view, 6> not_supported_texts{
-    "이 위치는 아직 지원하지 않습니다.",
-    "This location is not supported yet.",
-    "この場所にはまだ対応していません。",
-    "Esta ubicación aún no es compatible.",
-    "Cet emplacement n'est pas encore pris en charge.",
-    "Dieser Ort wird noch nicht unterstützt.",
-};
-
-constexpr std::array<std::string_view, 6> shared_failed_texts{
-    "공유 항목을 읽을 수 없습니다. ({error})",
-    "Shared items could not be read. ({error})",
-    "共有項目を読み込めませんでした。({error})",
-    "No se pudieron leer los elementos compartidos. ({error})",
-    "Impossible de lire les éléments partagés. ({error})",
-    "Die geteilten Objekte konnten nicht gelesen werden. ({error})",
-};
-
-std::string_view in_language(const std::array<std::string_view, 6>& texts, UiLanguage language) {
-    const auto index = static_cast<std::size_t>(language);
-    return texts[index < texts.size() ? index : 0];
-}
+constexpr TextId not_supported_text = 253;
+constexpr TextId shared_failed_text = 258;
 
 LocationResult list_folder(UiLanguage language, const LocalFileSystem& fs, const OsSources& sources,
                            const std::string& folder) {
@@ -67,7 +47,7 @@ LocationResult list_shared(UiLanguage language, const OsSources& sources) {
     if (!sources.shared) return std::unexpected(LocationFailure{location_not_supported_text(language)});
     auto paths = sources.shared->list(sources.root);
     if (!paths) {
-        return std::unexpected(LocationFailure{fill_placeholders(in_language(shared_failed_texts, language),
+        return std::unexpected(LocationFailure{fill_placeholders(ui_text(language, shared_failed_text),
                                                                  {{"error", paths.error().display_text()}})});
     }
     LocationEntries listing;
@@ -80,7 +60,7 @@ LocationResult list_shared(UiLanguage language, const OsSources& sources) {
 } // namespace
 
 std::string location_not_supported_text(UiLanguage language) {
-    return std::string(in_language(not_supported_texts, language));
+    return std::string(ui_text(language, not_supported_text));
 }
 
 TagsByPathKey tags_of_entries(std::span<const Entry> entries, const OsSources& sources) {

@@ -22,6 +22,25 @@ bool hidden_below_root(std::string_view path, std::string_view root) {
     return false;
 }
 
+// Whether the walk would have come to the item: a file or folder reached from
+// the root through folders only, never through a link.
+bool reached_by_walk(const LocalFileSystem& fs, std::string_view path, std::string_view root) {
+    if (!path_within(path, root) || path.size() == root.size()) return false;
+    std::size_t at = root.size();
+    while (at < path.size()) {
+        const std::size_t next = std::min(path.find('/', at + 1), path.size());
+        auto kind = fs.item_kind(path.substr(0, next));
+        if (!kind) return false;
+        const bool last = next == path.size();
+        if (*kind == FsItemKind::Folder && !last) {
+            at = next;
+            continue;
+        }
+        return last && (*kind == FsItemKind::File || *kind == FsItemKind::Folder);
+    }
+    return false;
+}
+
 } // namespace
 
 TagScan scan_tagged_files(const LocalFileSystem& fs, const TagSource& tags, std::string_view root, double seconds,
@@ -83,6 +102,8 @@ LocationResult list_tag_location(const LocalFileSystem& fs, const OsSources& sou
                 paths->push_back(std::move(hit.path));
             }
         }
+    } else {
+        std::erase_if(*paths, [&](const std::string& path) { return !reached_by_walk(fs, path, sources.root); });
     }
     std::vector<Entry> entries = tagged_entries(*paths, sources.root);
     std::ranges::stable_sort(entries, [](const Entry& a, const Entry& b) { return natural_compare(a.name, b.name) < 0; });

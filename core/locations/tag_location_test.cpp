@@ -26,6 +26,26 @@ public:
     }
 };
 
+// A source over the real store that cannot search, so the location walks.
+class WalkOnlySource final : public TagSource {
+public:
+    explicit WalkOnlySource(std::shared_ptr<TagStore> store) : store_(std::move(store)) {}
+    std::expected<std::vector<std::string>, StoreError> tags_of(std::string_view path) const override {
+        return store_->tags_of(path);
+    }
+    std::expected<void, StoreError> set_tags(std::string_view path, std::span<const std::string> names) override {
+        return store_->set_tags(path, names);
+    }
+    std::vector<std::string> known_tags() const override { return {}; }
+    std::optional<std::vector<std::string>> find_tagged(std::string_view, std::span<const std::string>,
+                                                        std::size_t) const override {
+        return std::nullopt;
+    }
+
+private:
+    std::shared_ptr<TagStore> store_;
+};
+
 class TagLocationTest : public vorna::testing::TempFolderTest {
 protected:
     vorna::testing::RealCoreOs os;
@@ -47,7 +67,7 @@ protected:
     }
 };
 
-TEST_F(TagLocationTest, TheWalkFindsEverySpellingOfAColourButNoHiddenOrLinkedItem) {
+TEST_F(TagLocationTest, TheStoreAndTheWalkFindEverySpellingOfAColourButNoHiddenOrLinkedItem) {
     const auto lower = tagged("b/red-lower.txt", {"red"});
     const auto korean = tagged("a/빨간.txt", {"빨간색"});
     const auto padded = tagged("c/padded.txt", {"  RED "});
@@ -59,13 +79,23 @@ TEST_F(TagLocationTest, TheWalkFindsEverySpellingOfAColourButNoHiddenOrLinkedIte
     temp.write_file("outside/red.txt", "x");
     ASSERT_TRUE(store->set_tags((temp / "root" / "link" / "red.txt").string(), Strings{"red"}));
 
-    const auto listed = list_tag_location(disk, sources, "Red");
-    ASSERT_TRUE(listed);
-    Strings paths;
-    for (const Entry& entry : listed->entries) paths.push_back(entry.path);
-    // By name, and by path among equal names after a complete walk.
-    EXPECT_EQ(paths, (Strings{padded, lower, same_a, same_b, korean}));
-    EXPECT_EQ(listed->tags.size(), 5U);
+    ASSERT_TRUE(store->set_tags((temp / "root" / "b").string(), Strings{"red"})) << "a folder is listed too";
+    std::filesystem::create_symlink(lower, temp / "root" / "red-link.txt");
+    ASSERT_TRUE(store->set_tags((temp / "root" / "red-link.txt").string(), Strings{"red"}));
+    ASSERT_TRUE(store->set_tags((temp / "elsewhere.txt").string(), Strings{"red"}));
+
+    const std::pair<std::string_view, std::shared_ptr<TagSource>> searchers[] = {
+        {"store", store}, {"walk", std::make_shared<WalkOnlySource>(store)}};
+    for (const auto& [how, source] : searchers) {
+        sources.tags = source;
+        const auto listed = list_tag_location(disk, sources, "Red");
+        ASSERT_TRUE(listed);
+        Strings paths;
+        for (const Entry& entry : listed->entries) paths.push_back(entry.path);
+        // By name, and by path among equal names.
+        EXPECT_EQ(paths, (Strings{root + "/b", padded, lower, same_a, same_b, korean})) << how;
+        EXPECT_EQ(listed->tags.size(), 6U) << how;
+    }
 }
 
 TEST_F(TagLocationTest, FoundPathsThatAreGoneOrHiddenAreLeftOut) {

@@ -1,6 +1,5 @@
 #include "core/locations/trash_location.h"
 
-#include <array>
 #include <optional>
 
 #include "core/locations/location_listing.h"
@@ -16,38 +15,12 @@ namespace {
 constexpr TextId trash_unreadable_text = 256;
 constexpr TextId trash_denied_text = 257;
 
-using Texts = std::array<std::string_view, 6>;
+constexpr TextId trash_name_text = 57;
+constexpr TextId not_found_text = 494;
+constexpr TextId changed_text = 495;
+constexpr TextId same_name_text = 496;
 
-constexpr Texts not_found_texts{
-    "휴지통에서 찾을 수 없습니다.",
-    "The item was not found in the Trash.",
-    "ゴミ箱に項目が見つかりません。",
-    "No se encontró el elemento en la Papelera.",
-    "L'élément est introuvable dans la Corbeille.",
-    "Das Objekt wurde im Papierkorb nicht gefunden.",
-};
-constexpr Texts changed_texts{
-    "휴지통의 항목이 바뀌어 삭제하지 않았습니다.",
-    "The item in the Trash has changed, so it was not deleted.",
-    "ゴミ箱の項目が変更されたため、削除しませんでした。",
-    "El elemento de la Papelera ha cambiado, por lo que no se eliminó.",
-    "L'élément de la Corbeille a changé et n'a donc pas été supprimé.",
-    "Das Objekt im Papierkorb wurde geändert und deshalb nicht gelöscht.",
-};
-constexpr Texts same_name_texts{
-    "원래 위치에 같은 이름의 항목이 있습니다.",
-    "An item with the same name already exists in the original location.",
-    "元の場所に同じ名前の項目があります。",
-    "Ya existe un elemento con el mismo nombre en la ubicación original.",
-    "Un élément du même nom existe déjà à l'emplacement d'origine.",
-    "Am ursprünglichen Ort existiert bereits ein Objekt mit demselben Namen.",
-};
-constexpr Texts label_texts{"휴지통", "Trash", "ゴミ箱", "Papelera", "Corbeille", "Papierkorb"};
-
-std::string trash_text_in(const Texts& texts, UiLanguage language) {
-    const auto index = static_cast<std::size_t>(language);
-    return std::string(texts[index < texts.size() ? index : 0]);
-}
+std::string text_in(UiLanguage language, TextId id) { return std::string(ui_text(language, id)); }
 
 struct Request {
     std::string path;
@@ -66,18 +39,18 @@ TrashOutcome checked_action(UiLanguage language, const TrashSource& trash, std::
     for (const Request& request : requests) {
         const auto item = std::ranges::find(*listed, request.path, &TrashItem::path);
         if (item == listed->end()) {
-            outcome.failures.push_back({std::string(path_file_name(request.path)), trash_text_in(not_found_texts, language)});
+            outcome.failures.push_back({std::string(path_file_name(request.path)), text_in(language, not_found_text)});
             continue;
         }
         if (request.identity && (!item->identity || item->identity->empty() || *item->identity != *request.identity)) {
-            outcome.failures.push_back({item->name, trash_text_in(changed_texts, language)});
+            outcome.failures.push_back({item->name, text_in(language, changed_text)});
             continue;
         }
         auto acted = act(*item);
         if (acted) {
             ++outcome.done;
         } else if (acted.error().kind == ErrorKind::AlreadyExists) {
-            outcome.failures.push_back({item->name, trash_text_in(same_name_texts, language)});
+            outcome.failures.push_back({item->name, text_in(language, same_name_text)});
         } else {
             outcome.failures.push_back({item->name, acted.error().display_text()});
         }
@@ -87,7 +60,7 @@ TrashOutcome checked_action(UiLanguage language, const TrashSource& trash, std::
 
 } // namespace
 
-std::string trash_label(UiLanguage language) { return trash_text_in(label_texts, language); }
+std::string trash_label(UiLanguage language) { return text_in(language, trash_name_text); }
 
 std::string trash_read_error(UiLanguage language, const FsError& error) {
     const TextId id = error.kind == ErrorKind::PermissionDenied ? trash_denied_text : trash_unreadable_text;

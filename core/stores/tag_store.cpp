@@ -1,9 +1,12 @@
 #include "core/stores/tag_store.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
+#include "core/path/path.h"
 #include "core/store/json_store.h"
+#include "core/stores/tag_names.h"
 #include "core/stores/unreadable_backup.h"
 
 namespace vorna::core {
@@ -89,9 +92,20 @@ std::vector<std::string> TagStore::known_tags() const {
     return shared_->index.used;
 }
 
-std::optional<std::vector<std::string>> TagStore::find_tagged(std::string_view, std::span<const std::string>,
-                                                              std::size_t) const {
-    return std::nullopt;
+std::optional<std::vector<std::string>> TagStore::find_tagged(std::string_view root,
+                                                              std::span<const std::string> names,
+                                                              std::size_t limit) const {
+    std::vector<std::string> found;
+    std::lock_guard lock(shared_->mutex);
+    for (const auto& [key, tagged] : shared_->index.files) {
+        if (found.size() >= limit) break;
+        if (!path_key_within(tagged.path, root)) continue;
+        const bool carries = std::ranges::any_of(tagged.tags, [&](const std::string& tag) {
+            return std::ranges::any_of(names, [&](const std::string& name) { return same_tag(tag, name); });
+        });
+        if (carries) found.push_back(tagged.path);
+    }
+    return found;
 }
 
 void carry_tags_to_new_paths(TagStore& store, std::span<const PathMove> moves) {

@@ -51,7 +51,9 @@ public:
     // The path keeps an entry, with no tags, when no name is left.
     std::expected<void, StoreError> set_tags(std::string_view path, std::span<const std::string> names) override;
     std::vector<std::string> known_tags() const override;
-    // The store keeps no index by tag: it always answers that it cannot search.
+    // Searches the in-memory index: the stored paths at or below root with a
+    // tag that is the same tag as one of the names, in path-key order. The
+    // items may be gone or reached through links; the caller checks them.
     std::optional<std::vector<std::string>> find_tagged(std::string_view root, std::span<const std::string> names,
                                                         std::size_t limit) const override;
     std::expected<void, StoreError> remove_path(std::string_view path);

@@ -33,14 +33,13 @@ TEST_F(TagStoreTest, HandlesOfOneFileShareTheIndexWhileAnyLives) {
     EXPECT_EQ(reopened.tags_of("/p"), Strings{});
 }
 
-TEST_F(TagStoreTest, SetKeepsAnEmptyEntryAndTheStoreCannotSearch) {
+TEST_F(TagStoreTest, SetKeepsAnEmptyEntryAndMovesCarryTags) {
     auto path = temp / "tags.json";
     auto store = TagStore::open(path);
     const TagSource& source = store;
     ASSERT_TRUE(store.set_tags("/p", Strings{}));
     EXPECT_EQ(source.tags_of("/p"), Strings{});
     EXPECT_NE(read_file(path).find("\"/p\""), std::string::npos);
-    EXPECT_FALSE(source.find_tagged("/", Strings{"x"}, 10));
 
     ASSERT_TRUE(store.set_tags("/a/b/c.txt", Strings{"t"}));
     std::vector<PathMove> moves{{"/a/b", "/z"}, {"/nothing", "/else"}};
@@ -70,6 +69,30 @@ TEST_F(TagStoreTest, AnUnreadableFileLoadsEmptyAndIsKeptBesideTheFirstWrite) {
     EXPECT_EQ(read_file(temp / ".tags.json.unreadable"), R"({"files": {"/a": {"path": "/a"}}})");
     EXPECT_FALSE(std::filesystem::exists(temp / ".tags.json.unreadable.2"));
     EXPECT_EQ(TagStore::open(path).tags_of("/b"), Strings{"y"});
+}
+
+TEST_F(TagStoreTest, FindTaggedSearchesBelowTheRootUpToTheLimit) {
+    auto store = TagStore::open(temp / "tags.json");
+    const TagSource& source = store;
+    ASSERT_TRUE(store.set_tags("/r/a.txt", Strings{"work", " RED "}));
+    ASSERT_TRUE(store.set_tags("/r/b/c.txt", Strings{"빨간색"}));
+    ASSERT_TRUE(store.set_tags("/r/d.txt", Strings{"Work"}));
+    ASSERT_TRUE(store.set_tags("/rx/e.txt", Strings{"red"}));
+    ASSERT_TRUE(store.set_tags("/r/empty", Strings{}));
+    const struct {
+        std::string root;
+        Strings names;
+        std::size_t limit;
+        Strings found;
+    } cases[] = {
+        {"/r", {"Red", "빨간색"}, 10, {"/r/a.txt", "/r/b/c.txt"}},
+        {"/r", {"red"}, 1, {"/r/a.txt"}},
+        {"/r", {"work"}, 10, {"/r/a.txt", "/r/d.txt"}},
+        {"/r/b", {"Red"}, 10, {"/r/b/c.txt"}},
+        {"/", {"red"}, 10, {"/r/a.txt", "/r/b/c.txt", "/rx/e.txt"}},
+        {"/r", {"none"}, 10, {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(source.find_tagged(c.root, c.names, c.limit), c.found) << c.root;
 }
 
 TEST_F(TagStoreTest, ChangesFromTwoThreadsAreAllKept) {

@@ -7,6 +7,7 @@
 
 #include "base/unique_fd.h"
 #include "base/utf8.h"
+#include "core/fs/parallel_items.h"
 #include "core/fs/rename.h"
 #include "core/path/path.h"
 #include "platform/core_os/linux_core_os.h"
@@ -108,10 +109,19 @@ FsResult<std::vector<TrashEntry>> TrashBrowser::list() const {
         }
         if (!base::is_valid_utf8(dir.files)) continue;
         const base::UniqueFd info = open_folder(dir.info);
-        for (const std::string& name : *names) {
-            if (!base::is_valid_utf8(name) || name == ".DS_Store" || name == ".localized") continue;
-            entries.push_back(entry_of(dir, files.get(), info.get(), name));
-        }
+        std::erase_if(*names, [](const std::string& name) {
+            return !base::is_valid_utf8(name) || name == ".DS_Store" || name == ".localized";
+        });
+        // Each item costs a status and an info file read; several in flight
+        // let the kernel overlap them on a large trash.
+        const std::size_t first = entries.size();
+        entries.resize(first + names->size());
+        (void)core::check_items_in_parallel(names->size(), core::parallel_worker_count(names->size()),
+                                            [&](unsigned, std::size_t index) -> FsResult<bool> {
+                                                entries[first + index] =
+                                                    entry_of(dir, files.get(), info.get(), (*names)[index]);
+                                                return true;
+                                            });
     }
     return entries;
 }

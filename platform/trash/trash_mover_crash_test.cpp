@@ -1,6 +1,10 @@
 // The checked move to the Trash killed at every step, with the real home
 // trash in place of the test double: each item ends whole either at its place
 // or in the trash's "files" folder, with its info record beside it.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -91,6 +95,59 @@ TEST(TrashMoverCrash, ACheckedTrashKilledAtAnyStepLeavesEachItemInPlaceOrInTheRe
         },
     });
     EXPECT_GT(put_back, 0);
+}
+
+std::size_t entries_in(const std::string& folder) {
+    std::error_code error;
+    std::size_t count = 0;
+    for (stdfs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) ++count;
+    return count;
+}
+
+// A child process moving items into the real trash one by one, killed from
+// outside once a given number of info records exist, so that the kills land
+// inside the mover: between writing a record and moving its item, and
+// during the moves.
+TEST(TrashMoverCrash, AMoverKilledFromOutsideLosesNothing) {
+    std::vector<CrashItem> many;
+    for (int i = 0; i < 60; ++i) many.push_back({"item" + std::to_string(i), i % 3 == 0 ? 5 : 0});
+    int cut_short = 0;
+    for (const std::size_t records : {1, 2, 5, 13, 29, 47}) {
+        SCOPED_TRACE("killed once " + std::to_string(records) + " records exist");
+        CrashRoot root;
+        for (const CrashItem& item : many) write_crash_item(root / ("d/" + item.name), item);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const platform::TrashMover mover(root / "Trash");
+            for (const CrashItem& item : many) (void)mover.trash(root / ("d/" + item.name));
+            ::_exit(0);
+        }
+        const std::string info = root / "Trash/info";
+        int status = 0;
+        while (entries_in(info) < records && ::waitpid(child, &status, WNOHANG) == 0) {
+        }
+        ::kill(child, SIGKILL);
+        (void)::waitpid(child, &status, 0);
+
+        int moved = 0;
+        const std::string files = root / "Trash/files";
+        for (const CrashItem& item : many) {
+            SCOPED_TRACE("item " + item.name);
+            const ItemState at_place = crash_item_state(root / ("d/" + item.name), item);
+            const ItemState in_trash = crash_item_state(files + "/" + item.name, item);
+            EXPECT_EQ((at_place == ItemState::Complete) + (in_trash == ItemState::Complete), 1);
+            EXPECT_NE(at_place, ItemState::Damaged);
+            EXPECT_NE(in_trash, ItemState::Damaged);
+            if (in_trash == ItemState::Complete) {
+                ++moved;
+                EXPECT_TRUE(stdfs::exists(root / ("Trash/info/" + item.name + ".trashinfo"))) << "moved with its record";
+            }
+        }
+        if (moved < static_cast<int>(many.size())) ++cut_short;
+        if (::testing::Test::HasFailure()) return;
+    }
+    EXPECT_GT(cut_short, 0) << "some kill landed before every item was moved";
 }
 
 } // namespace

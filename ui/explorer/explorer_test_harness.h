@@ -55,6 +55,7 @@ class ExplorerHarness {
 public:
     explicit ExplorerHarness(std::filesystem::path data_folder, kelv::TestPlatformOptions options = {})
         : t(options) {
+        services.tags = std::make_shared<core::TagStore>(core::TagStore::open(data_folder / "explorer" / "tags.json"));
         services.data_folder = std::move(data_folder);
         services.language = core::UiLanguage::English;
         services.fs = real_file_system();

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 
+#include "core/locations/file_details.h"
 #include "core/stores/folder_colours.h"
+#include "core/stores/tag_names.h"
 #include "core/text/date_format.h"
 #include "core/text/kind_names.h"
 #include "core/text/size_format.h"
 #include "core/text/ui_text.h"
 #include "uikit/file_icon.h"
 #include "ui/chrome/folder_color_store.h"
+#include "ui/sidebar/tag_colors.h"
 
 namespace vorna::ui {
 
@@ -20,6 +23,22 @@ constexpr core::TextId first_column_title = 99;
 std::string date_text(core::UiLanguage language, const std::optional<double>& seconds, DateContext dates) {
     if (!seconds) return {};
     return core::format_date_compact(language, core::whole_seconds(*seconds), dates.current_year, dates.utc_offset);
+}
+
+constexpr std::size_t icon_tag_dots = 3;
+
+std::string further_date_text(core::UiLanguage language, const core::Entry& entry, core::ListColumn column,
+                              DateContext dates) {
+    const std::optional<double>& own = column == core::ListColumn::created ? entry.created
+                                       : column == core::ListColumn::lastUsed ? entry.last_used
+                                                                              : entry.added;
+    if (own) return date_text(language, own, dates);
+    const core::FileDetails details = core::file_details(entry.path);
+    return date_text(language,
+                     column == core::ListColumn::created    ? details.created
+                     : column == core::ListColumn::lastUsed ? details.last_used
+                                                            : details.added,
+                     dates);
 }
 
 uikit::Rgba folder_label_color(core::FolderColor color) {
@@ -43,9 +62,9 @@ std::string column_cell_text(core::UiLanguage language, const core::Entry& entry
     switch (column) {
     case ListColumn::name: return entry_title(entry);
     case ListColumn::modified: return date_text(language, entry.modified, dates);
-    case ListColumn::created: return date_text(language, entry.created, dates);
-    case ListColumn::lastUsed: return date_text(language, entry.last_used, dates);
-    case ListColumn::added: return date_text(language, entry.added, dates);
+    case ListColumn::created:
+    case ListColumn::lastUsed:
+    case ListColumn::added: return further_date_text(language, entry, column, dates);
     case ListColumn::kind: {
         const std::string korean = entry.kind_label != 0 ? core::kind_name_ko(entry.kind_label, entry.name)
                                                          : core::kind_name_ko(entry.name, entry.is_file);
@@ -54,11 +73,20 @@ std::string column_cell_text(core::UiLanguage language, const core::Entry& entry
     case ListColumn::size:
         if (!entry.is_file || !entry.size) return "--";
         return core::format_byte_size(language, *entry.size);
-    case ListColumn::version: return entry.version.value_or("");
-    case ListColumn::description: return entry.description.value_or("");
+    case ListColumn::version:
+    case ListColumn::description: return core::details_text_column(entry, column).value_or("");
     case ListColumn::tags: return {};
     }
     return {};
+}
+
+std::string tags_cell_text(core::UiLanguage language, std::span<const std::string> tags) {
+    std::string text;
+    for (const std::string& tag : tags) {
+        if (!text.empty()) text += ", ";
+        text += core::color_label_text(language, tag).value_or(tag);
+    }
+    return text;
 }
 
 std::string column_title(core::UiLanguage language, core::ListColumn column) {
@@ -79,13 +107,32 @@ const std::string& entry_title(const core::Entry& entry) {
     return entry.display_name ? *entry.display_name : entry.name;
 }
 
-kelv::AnyElement entry_icon_element(const core::Entry& entry, const uikit::Palette& palette, float size) {
+kelv::AnyElement entry_icon_element(const core::Entry& entry, const uikit::Palette& palette, float size,
+                                    std::span<const std::string> tags) {
     const uikit::FileKind kind = uikit::file_kind_of(entry.name, !entry.is_file);
     std::optional<uikit::Rgba> color;
     if (!entry.is_file) {
         if (std::optional<core::FolderColor> label = folder_color_of(entry.path)) color = folder_label_color(*label);
     }
-    return uikit::kind_glyph(kind, palette, color, size);
+    kelv::AnyElement glyph = uikit::kind_glyph(kind, palette, color, size);
+    auto dots = kelv::div().absolute().right(-3).bottom(-3).flex().flex_row();
+    std::size_t count = 0;
+    for (const std::string& tag : tags) {
+        if (count == icon_tag_dots) break;
+        if (!core::parse_color_label(tag)) continue;
+        // Later dots overlap the earlier ones a little, as a stack.
+        dots = std::move(dots).child(kelv::div().ml(count == 0 ? 0.f : -4.f).child(tag_color_dot(tag, palette)));
+        ++count;
+    }
+    if (count == 0) return glyph;
+    return kelv::div().relative_position().flex_none().w(size).h(size).child(std::move(glyph)).child(std::move(dots));
+}
+
+kelv::AnyElement tags_cell_element(core::UiLanguage language, std::span<const std::string> tags,
+                                   const uikit::Palette& palette) {
+    auto cell = kelv::div().flex().flex_row().items_center().gap(4).min_w(0);
+    for (const std::string& tag : tags) cell = std::move(cell).child(tag_color_dot(tag, palette));
+    return std::move(cell).child(kelv::div().min_w(0).truncate().child(kelv::text(tags_cell_text(language, tags))));
 }
 
 } // namespace vorna::ui

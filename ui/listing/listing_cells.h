@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,9 +22,15 @@ struct DateContext {
     std::int64_t utc_offset = 0; // seconds east of UTC
 };
 
-// The text of one details cell; empty when the entry has no value there.
+// The text of one details cell; empty when the entry has no value there. The
+// further dates, version and description the entry lacks come from the
+// item's cached details; the tags column has no text of the entry's own.
 std::string column_cell_text(core::UiLanguage language, const core::Entry& entry, core::ListColumn column,
                              DateContext dates);
+
+// The text of a tags cell: the names in stored order joined with ", ", a
+// colour tag under its colour's name in the language.
+std::string tags_cell_text(core::UiLanguage language, std::span<const std::string> tags);
 
 // The header title of a column.
 std::string column_title(core::UiLanguage language, core::ListColumn column);
@@ -34,7 +41,13 @@ std::vector<core::ListColumn> details_column_order(const std::vector<core::ListC
 // An entry's title: its display name when it has one.
 const std::string& entry_title(const core::Entry& entry);
 
-// The entry's icon at `size` px: its kind glyph, a folder in its colour label.
-kelv::AnyElement entry_icon_element(const core::Entry& entry, const uikit::Palette& palette, float size);
+// The entry's icon at `size` px: its kind glyph, a folder in its colour label,
+// with a dot for each of its colour tags (at most three) at the lower right.
+kelv::AnyElement entry_icon_element(const core::Entry& entry, const uikit::Palette& palette, float size,
+                                    std::span<const std::string> tags = {});
+
+// The dots and text of a details row's tags cell.
+kelv::AnyElement tags_cell_element(core::UiLanguage language, std::span<const std::string> tags,
+                                   const uikit::Palette& palette);
 
 } // namespace vorna::ui

@@ -1,4 +1,7 @@
 // The listing's layout rules and texts, read without a window.
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "core/listing/listing_view.h"
@@ -8,6 +11,7 @@
 #include "ui/listing/inline_rename.h"
 #include "ui/listing/listing_cells.h"
 #include "ui/listing/table_scroll.h"
+#include "test_support/temp_folder.h"
 
 namespace vorna::ui {
 namespace {
@@ -148,6 +152,36 @@ TEST(ColumnCellText, EachColumnShowsItsValueOrNothing) {
     const std::string earlier = column_cell_text(en, pdf, ListColumn::created, dates);
     EXPECT_EQ(this_year.find("2024"), std::string::npos) << this_year;
     EXPECT_NE(earlier.find("2022"), std::string::npos) << earlier;
+}
+
+TEST(ColumnCellText, TagsShowColourNamesInTheLanguageAndOtherNamesAsStored) {
+    using Strings = std::vector<std::string>;
+    const struct {
+        core::UiLanguage language;
+        Strings tags;
+        std::string text;
+    } cases[] = {
+        {core::UiLanguage::English, {}, ""},
+        {core::UiLanguage::English, {"빨간색", "work"}, "Red, work"},
+        {core::UiLanguage::French, {" purple ", "Grey"}, "Violet, Grey"},
+        {core::UiLanguage::Korean, {"Blue", "여행"}, "파란색, 여행"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tags_cell_text(c.language, c.tags), c.text) << c.text;
+}
+
+TEST(ColumnCellText, FurtherDatesTheEntryLacksComeFromTheItemItself) {
+    vorna::testing::TempFolder temp;
+    const auto path = temp.write_file("old.txt", "x");
+    const timespec times[2] = {{1646489220, 0}, {0, UTIME_OMIT}}; // accessed 2022-03-05
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    core::Entry entry = core::Entry::make(path.string(), true);
+    const DateContext dates{2024, 0};
+    EXPECT_NE(column_cell_text(core::UiLanguage::English, entry, core::ListColumn::lastUsed, dates).find("2022"),
+              std::string::npos);
+    entry.last_used = 1583331000; // 2020: the entry's own value wins
+    EXPECT_NE(column_cell_text(core::UiLanguage::English, entry, core::ListColumn::lastUsed, dates).find("2020"),
+              std::string::npos);
+    EXPECT_EQ(column_cell_text(core::UiLanguage::English, entry, core::ListColumn::added, dates), "");
 }
 
 TEST(ColumnTitlesAndOrder, NameComesFirstAndTitlesFollowTheColumns) {

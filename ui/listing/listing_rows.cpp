@@ -1,5 +1,6 @@
 #include "ui/listing/listing_rows.h"
 
+#include "core/path/path.h"
 #include "kelv/element/media.h"
 #include "kelv/window/window.h"
 #include "uikit/icons.h"
@@ -36,6 +37,13 @@ kelv::Div entry_element(ExplorerView& view, const PaneRows& rows, std::size_t in
                        }));
 }
 
+std::span<const std::string> entry_tags(const ExplorerView& view, const core::Entry& entry) {
+    if (view.listing_tags->empty()) return {};
+    const auto found = view.listing_tags->find(core::path_key(entry.path));
+    if (found == view.listing_tags->end()) return {};
+    return found->second;
+}
+
 namespace {
 
 // The name cell's content: icon and name, or the rename field.
@@ -57,6 +65,7 @@ kelv::AnyElement view_details_row(ExplorerView& view, const PaneRows& rows, std:
                                   const std::vector<core::ListColumn>& columns, DateContext dates, kelv::Window& window,
                                   Cx& cx) {
     const core::Entry& entry = *rows.entry(index);
+    const std::span<const std::string> tags = entry_tags(view, entry);
     auto row = kelv::div()
                    .flex()
                    .flex_row()
@@ -74,8 +83,15 @@ kelv::AnyElement view_details_row(ExplorerView& view, const PaneRows& rows, std:
             cell = std::move(cell)
                        .pl(4 + indent)
                        .gap(6)
-                       .child(entry_icon_element(entry, view.palette, 16))
+                       .child(entry_icon_element(entry, view.palette, 16, tags))
                        .child(name_content(view, rows, entry, details_row_height, window, cx));
+        } else if (column == core::ListColumn::tags) {
+            cell = std::move(cell)
+                       .id(kelv::ElementId("row-tags", index))
+                       .px(8)
+                       .text_color(uikit::hsla(view.palette.text_secondary))
+                       .aria_label(tags_cell_text(view.language(), tags))
+                       .child(tags_cell_element(view.language(), tags, view.palette));
         } else {
             cell = std::move(cell)
                        .px(8)
@@ -118,7 +134,7 @@ kelv::AnyElement view_list_row(ExplorerView& view, const PaneRows& rows, std::si
                    .pr(details_side_padding)
                    .text_size(12.5f)
                    .child(std::move(chevron))
-                   .child(entry_icon_element(entry, view.palette, 16))
+                   .child(entry_icon_element(entry, view.palette, 16, entry_tags(view, entry)))
                    .child(name_content(view, rows, entry, list_row_height, window, cx));
     return entry_element(view, rows, index, entry, std::move(row), cx);
 }

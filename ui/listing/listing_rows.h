@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "core/entry/entry.h"
@@ -26,6 +28,9 @@ inline constexpr float tree_indent = 16;
 // that select, open and rename.
 kelv::Div entry_element(ExplorerView& view, const PaneRows& rows, std::size_t index, const core::Entry& entry,
                         kelv::Div element, kelv::Context<ExplorerView>& cx);
+
+// The tags the window's listings found for the entry, in stored order.
+std::span<const std::string> entry_tags(const ExplorerView& view, const core::Entry& entry);
 
 // One row of the details table.
 kelv::AnyElement view_details_row(ExplorerView& view, const PaneRows& rows, std::size_t index,

@@ -263,6 +263,56 @@ TEST_F(PaneView, EveryModeDrawsTenThousandKoreanNamedEntriesInBothPalettes) {
     }
 }
 
+// Pixels of the frame within an element's bounds that are close to a colour.
+std::size_t pixels_near(const kelv::Picture& picture, kelv::Bounds area, std::uint32_t rgb) {
+    std::size_t count = 0;
+    for (int y = std::max(0, int(area.top())); y < std::min(picture.height, int(area.bottom())); ++y) {
+        for (int x = std::max(0, int(area.left())); x < std::min(picture.width, int(area.right())); ++x) {
+            const std::size_t i = (static_cast<std::size_t>(y) * picture.width + x) * 4;
+            const int dr = int(picture.rgba[i]) - int(rgb >> 16), dg = int(picture.rgba[i + 1]) - int((rgb >> 8) & 0xFF),
+                      db = int(picture.rgba[i + 2]) - int(rgb & 0xFF);
+            if (dr * dr + dg * dg + db * db < 40 * 40) ++count;
+        }
+    }
+    return count;
+}
+
+TEST_F(PaneView, TagsShowAsColourDotsOnTheIconAndInTheTagsColumn) {
+    const std::filesystem::path place = folder({"a.txt", "b.txt"});
+    ASSERT_TRUE(h.services.tags->set_tags((place / "a.txt").string(), std::vector<std::string>{"Red", "work"}));
+    view = h.open(place.string());
+    hide_sidebar();
+    h.dispatch(view, {core::ScreenCommand::ToggleColumn{core::ListColumn::tags}});
+    h.t.run_until_parked();
+    ASSERT_EQ(h.row_names(view), (std::vector<std::string>{"a.txt", "b.txt"}));
+
+    const kelv::AccessibilityNode* tagged = h.t.platform_window(window()).accessibility_node("row-tags:0");
+    ASSERT_NE(tagged, nullptr) << "the tags column is shown";
+    EXPECT_EQ(tagged->label, "Red, work");
+    const kelv::AccessibilityNode* plain = h.t.platform_window(window()).accessibility_node("row-tags:1");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->label, "");
+
+    const std::filesystem::path png = temp / "tags.png";
+    ASSERT_TRUE(h.t.write_png(window(), png));
+    if (const char* shots = std::getenv("VORNA_TEST_SCREENSHOTS")) {
+        std::filesystem::copy_file(png, std::filesystem::path(shots) / "listing-tags.png",
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    const std::optional<kelv::Picture> picture = kelv::read_png(png);
+    ASSERT_TRUE(picture);
+    constexpr std::uint32_t red = 0xFF3B30;
+    const auto name_cell = [&](const std::string& row) {
+        kelv::Bounds bounds = *h.t.bounds_of(window(), row);
+        bounds.size.width = 60; // the icon and the start of the name
+        return bounds;
+    };
+    EXPECT_GT(pixels_near(*picture, *h.t.bounds_of(window(), "row-tags:0"), red), 20U) << "a red dot in the column";
+    EXPECT_EQ(pixels_near(*picture, *h.t.bounds_of(window(), "row-tags:1"), red), 0U);
+    EXPECT_GT(pixels_near(*picture, name_cell("row:0"), red), 20U) << "a red dot on the icon";
+    EXPECT_EQ(pixels_near(*picture, name_cell("row:1"), red), 0U);
+}
+
 TEST_F(PaneView, EmptyUnreadableAndTrashPlacesSayWhyTheyListNothing) {
     view = h.open(temp.make_folder("empty").string());
     ASSERT_TRUE(h.t.bounds_of(window(), "empty"));

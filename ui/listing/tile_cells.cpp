@@ -25,7 +25,7 @@ kelv::Div tile_text_box(float size, uikit::Rgba color) {
 } // namespace
 
 kelv::AnyElement tile_preview_box(const core::Entry& entry, bool compact, const uikit::Palette& palette,
-                                  float box_height, float icon_size) {
+                                  float box_height, float icon_size, std::span<const std::string> tags) {
     auto box = kelv::div()
                    .h(box_height)
                    .rounded(compact ? 6 : 8)
@@ -40,7 +40,7 @@ kelv::AnyElement tile_preview_box(const core::Entry& entry, bool compact, const 
     if (std::optional<kelv::AnyElement> thumbnail = entry_thumbnail_cell(entry, compact, 44, box_height - 2)) {
         return std::move(box).child(std::move(*thumbnail));
     }
-    return std::move(box).child(entry_icon_element(entry, palette, icon_size));
+    return std::move(box).child(entry_icon_element(entry, palette, icon_size, tags));
 }
 
 kelv::AnyElement tile_name_label(const core::Entry& entry, bool selected, const uikit::Palette& palette) {

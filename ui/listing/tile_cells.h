@@ -2,6 +2,7 @@
 // the name and detail lines, and the frame that marks a selected tile.
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "core/entry/entry.h"
@@ -15,7 +16,7 @@ class ThumbnailWorkers;
 // The box showing the entry's thumbnail when one is ready, else its icon.
 // A compact box (the gallery's) is 46 px wide; otherwise it fills the cell.
 kelv::AnyElement tile_preview_box(const core::Entry& entry, bool compact, const uikit::Palette& palette,
-                                  float box_height, float icon_size);
+                                  float box_height, float icon_size, std::span<const std::string> tags = {});
 // The name under the picture: at most two lines, cut without an ellipsis.
 kelv::AnyElement tile_name_label(const core::Entry& entry, bool selected, const uikit::Palette& palette);
 // A one-line detail (kind, date or size), cut with an ellipsis.

@@ -40,7 +40,7 @@ kelv::AnyElement grid_tile(ExplorerView& view, const PaneRows& rows, std::size_t
                     .h(layout.content_height)
                     .flex_none()
                     .overflow_hidden()
-                    .child(tile_preview_box(entry, false, view.palette, box_height, glyph))
+                    .child(tile_preview_box(entry, false, view.palette, box_height, glyph, entry_tags(view, entry)))
                     .child(tile_name_label(entry, selected, view.palette))
                     .child(tile_detail_label(std::move(detail), view.palette));
     tile = tile_frame(std::move(tile), selected, view.palette);

@@ -19,17 +19,7 @@ protected:
     }
     // The newest dump's node that matches, waiting for it to appear.
     std::optional<DumpNode> find_node(const std::function<bool(const DumpNode&)>& match) {
-        std::optional<DumpNode> found;
-        eventually([&] {
-            found.reset();
-            for (const auto& entry : std::filesystem::directory_iterator(temp / "dumps")) {
-                for (const DumpNode& node : dump_nodes(read_text(entry.path()))) {
-                    if (match(node)) found = node;
-                }
-            }
-            return found.has_value();
-        });
-        return found;
+        return wait_for_dump_node(temp / "dumps", match);
     }
     bool press_at(const std::string& window, const DumpNode& node, const std::string& button) {
         return xdotool({"mousemove", "--window", window, std::to_string(static_cast<int>(node.x + node.width / 2)),
