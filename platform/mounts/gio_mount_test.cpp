@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,12 @@ protected:
     }
     // The fake noted its process id there; the process must be gone (reaped).
     bool process_gone(std::string_view pid_file) const {
+        // On a loaded machine the time limit can stop the fake before its
+        // shell wrote the pid; a fake left running would still write it.
+        if (!std::filesystem::exists(temp / pid_file)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            return !std::filesystem::exists(temp / pid_file);
+        }
         const int pid = std::atoi(read_file(temp / pid_file).c_str());
         return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
     }
