@@ -73,11 +73,13 @@ TEST(SleepWakePlatformTest, SleepThenWakeReachTheCallbacksInOrderThroughOneWatch
     vorna::testing::run_platform_script(platform, [&]() -> kelv::Task<void> {
         platform.on_system_will_sleep([&] { calls.push_back("sleep"); });
         platform.on_system_did_wake([&] { calls.push_back("wake"); });
-        watchers = vorna::testing::threads_named("sleep-wake");
         while (calls.empty()) {
             login.prepare_for_sleep(true);
             co_await platform.foreground_executor().timer(50ms);
         }
+        // Counted once a signal came through: the watcher thread names itself
+        // only after it starts, which can be late on a loaded machine.
+        watchers = vorna::testing::threads_named("sleep-wake");
         co_await platform.foreground_executor().timer(100ms);
         calls.clear();
         login.prepare_for_sleep(true);
