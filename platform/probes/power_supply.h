@@ -21,6 +21,10 @@ struct PowerSupplyReading {
     std::string online;
 };
 
+// A reading from the raw contents of the three files; status is kept for a
+// battery only and online for a mains supply only.
+PowerSupplyReading parse_power_supply(std::string_view type, std::string_view status, std::string_view online);
+
 // True only when some battery is discharging and no mains supply is online.
 bool runs_on_battery(std::span<const PowerSupplyReading> supplies);
 
