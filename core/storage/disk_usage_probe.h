@@ -6,15 +6,9 @@
 #include <optional>
 #include <string_view>
 
-namespace vorna::core {
+#include "core/fs/read_dir.h"
 
-// What one status read of an item gives the storage walks.
-struct ItemUsage {
-    std::uint64_t allocated = 0; // bytes on disk
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::uint64_t links = 1; // hard links to the item
-};
+namespace vorna::core {
 
 class DiskUsageProbe {
 public:

@@ -35,8 +35,8 @@ struct FileIdentityHash {
     }
 };
 
-// One walk: with a probe it counts space on disk, keeps to the root's device
-// and counts hard-linked files once.
+// One walk: with a probe it counts space on disk and keeps to the root's
+// device; a file with several hard links counts once when its identity is known.
 UsageSummary walk(const LocalFileSystem& fs, std::string_view root, std::uint64_t max_items, double budget_seconds,
                   const std::atomic<bool>& cancel, const DiskUsageProbe* probe) {
     using Clock = std::chrono::steady_clock;
@@ -58,14 +58,17 @@ UsageSummary walk(const LocalFileSystem& fs, std::string_view root, std::uint64_
         const std::string folder = std::move(pending.back());
         pending.pop_back();
         if (cancel.load(std::memory_order_relaxed) || out_of_time()) return stopped();
-        auto listing = fs.read_dir(folder);
+        // With the disk file system the listing's own status read gives each
+        // file's space on disk; the probe is asked only where it does not.
+        auto listing = fs.read_dir_usage(folder);
         if (!listing) {
             ++summary.unreadable_folders;
             continue;
         }
-        for (const FsEntry& entry : *listing) {
+        for (const UsageEntry& listed : *listing) {
             if (cancel.load(std::memory_order_relaxed) || examined >= max_items || out_of_time()) return stopped();
             ++examined;
+            const FsEntry& entry = listed.entry;
             if (entry.kind == FsItemKind::Folder) {
                 ++summary.folders;
                 std::string child = join_path(folder, entry.name);
@@ -73,17 +76,15 @@ UsageSummary walk(const LocalFileSystem& fs, std::string_view root, std::uint64_
                 pending.push_back(std::move(child));
             } else if (entry.kind == FsItemKind::File) {
                 const std::uint64_t size = entry.size.value_or(0);
-                std::optional<ItemUsage> usage;
-                if (probe) {
-                    usage = probe->usage_of(join_path(folder, entry.name));
-                    if (usage && usage->links > 1 && usage->inode != 0 &&
-                        !linked_files.insert(FileIdentity{usage->device, usage->inode}).second) {
-                        continue; // another name of a file already counted
-                    }
+                std::optional<ItemUsage> usage = listed.usage;
+                if (!usage && probe) usage = probe->usage_of(join_path(folder, entry.name));
+                if (usage && usage->links > 1 && usage->inode != 0 &&
+                    !linked_files.insert(FileIdentity{usage->device, usage->inode}).second) {
+                    continue; // another name of a file already counted
                 }
                 ++summary.files;
                 summary.total_bytes += size;
-                summary.allocated_bytes += usage ? usage->allocated : size;
+                summary.allocated_bytes += probe && usage ? usage->allocated : size;
             }
         }
     }

@@ -98,16 +98,24 @@ TEST_F(StorageWalk, CountsFilesAndFoldersButNeverLinksOrSpecialItems) {
                                          *probe.allocated_size(path("root/sub/b.bin")));
 }
 
-TEST_F(StorageWalk, HardLinkedFilesCountOnceWhenTheProbeTellsTheirIdentity) {
+TEST_F(StorageWalk, HardLinkedFilesCountOnceWhereTheirIdentityIsKnown) {
     write_bytes("root/a.bin", 1000);
     temp.make_folder("root/sub");
     ASSERT_EQ(::link(path("root/a.bin").c_str(), path("root/sub/again.bin").c_str()), 0);
+    const std::uint64_t on_disk = *probe.allocated_size(path("root/a.bin"));
+    const DiskFileSystem disk(os);
 
-    const UsageSummary usage = collect_folder_usage(fs, path("root"), 1000, 30, never, probe);
-    EXPECT_EQ(usage.files, 1u);
-    EXPECT_EQ(usage.total_bytes, 1000u);
-    EXPECT_EQ(usage.allocated_bytes, *probe.allocated_size(path("root/a.bin")));
-    // The listing alone gives no identities: each name counts.
+    // The disk's listing reads identities itself; a file system whose listing
+    // does not is helped by the probe.
+    for (const LocalFileSystem* files : {static_cast<const LocalFileSystem*>(&disk),
+                                         static_cast<const LocalFileSystem*>(&fs)}) {
+        const UsageSummary usage = collect_folder_usage(*files, path("root"), 1000, 30, never, probe);
+        EXPECT_EQ(usage.files, 1u);
+        EXPECT_EQ(usage.total_bytes, 1000u);
+        EXPECT_EQ(usage.allocated_bytes, on_disk);
+    }
+    EXPECT_EQ(collect_folder_sizes(disk, path("root"), 1000, 30, never).total_bytes, 1000u);
+    // Nothing tells the identities: each name counts.
     EXPECT_EQ(collect_folder_sizes(fs, path("root"), 1000, 30, never).total_bytes, 2000u);
 }
 
