@@ -114,6 +114,19 @@ DiskFileSystem::read_dir_fingerprints(std::string_view folder) const {
     return result;
 }
 
+FsResult<std::vector<UsageEntry>> LocalFileSystem::read_dir_usage(std::string_view folder) const {
+    auto entries = read_dir(folder);
+    if (!entries) return std::unexpected(entries.error());
+    std::vector<UsageEntry> result;
+    result.reserve(entries->size());
+    for (FsEntry& entry : *entries) result.push_back(UsageEntry{std::move(entry), std::nullopt});
+    return result;
+}
+
+FsResult<std::vector<UsageEntry>> DiskFileSystem::read_dir_usage(std::string_view folder) const {
+    return read_dir_usage_entries(folder);
+}
+
 FsResult<bool> DiskFileSystem::same_tree(std::string_view a, std::string_view b) const {
     return core::same_tree(*os_, a, b);
 }

@@ -14,6 +14,7 @@
 #include "core/fs/core_os.h"
 #include "core/fs/dir_handle.h"
 #include "core/fs/file_op_state.h"
+#include "core/fs/read_dir.h"
 
 namespace vorna::core {
 
@@ -72,6 +73,10 @@ public:
         std::string fingerprint;
     };
     virtual FsResult<std::vector<FingerprintedEntry>> read_dir_fingerprints(std::string_view folder) const;
+    // Beside the fixed operations: the entries of read_dir, each with its
+    // space on disk when the listing's own status read gives it (which this
+    // does not unless overridden).
+    virtual FsResult<std::vector<UsageEntry>> read_dir_usage(std::string_view folder) const;
 };
 
 // The local implementation over the platform's CoreOs; owns nothing.
@@ -104,6 +109,7 @@ public:
     FsResult<bool> apply_access_within(std::string_view, std::string_view) const override { return true; }
     FsResult<std::string> identity(std::string_view path) const override;
     FsResult<std::vector<FingerprintedEntry>> read_dir_fingerprints(std::string_view folder) const override;
+    FsResult<std::vector<UsageEntry>> read_dir_usage(std::string_view folder) const override;
 
 private:
     FsResult<EntryMetadata> link_status(std::string_view path) const;

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -90,9 +91,21 @@ std::optional<FsItemKind> kind_of_dirent_type(unsigned char type) {
     }
 }
 
-} // namespace
+// Only what a listing shows: no fields the file system must work out.
+constexpr unsigned listing_mask = STATX_TYPE | STATX_SIZE | STATX_MTIME;
 
-FsResult<std::vector<FsEntry>> read_dir_entries(std::string_view folder, const std::vector<std::string>& left_out) {
+void fill_entry(FsEntry& entry, const char* name, FsItemKind kind, const struct statx& st) {
+    if (kind == FsItemKind::File) entry.size = st.stx_size;
+    entry.modified = epoch_seconds(st.stx_mtime.tv_sec, st.stx_mtime.tv_nsec);
+    entry.name = lossy_utf8(name);
+    entry.kind = kind;
+}
+
+// The listing shared by the record kinds: fill(record, kind, status) makes
+// each record from what the status read with `mask` gave.
+template <typename Record, typename Fill>
+FsResult<std::vector<Record>> read_dir_records(std::string_view folder, const std::vector<std::string>& left_out,
+                                               unsigned mask, Fill fill) {
     auto dir = open_folder(folder);
     if (!dir) return std::unexpected(dir.error());
     // The names first, into one buffer: then the count is known, each record
@@ -113,7 +126,7 @@ FsResult<std::vector<FsEntry>> read_dir_entries(std::string_view folder, const s
     });
     if (!listed) return std::unexpected(listed.error());
 
-    std::vector<FsEntry> entries(named.size());
+    std::vector<Record> entries(named.size());
     std::vector<unsigned char> vanished(named.size(), 0);
     constexpr std::size_t chunk = 2048;
     const std::size_t chunks = (named.size() + chunk - 1) / chunk;
@@ -122,12 +135,10 @@ FsResult<std::vector<FsEntry>> read_dir_entries(std::string_view folder, const s
         chunks, parallel_worker_count(chunks), [&](unsigned, std::size_t c) -> FsResult<bool> {
             for (std::size_t i = c * chunk; i < std::min(named.size(), (c + 1) * chunk); ++i) {
                 const char* name = names.data() + named[i].at;
-                // Only what a listing shows, read relative to the open folder:
-                // no path walk per entry and no fields the file system must
-                // work out.
+                // Relative to the open folder: no path walk per entry, and
+                // only the fields the record asks for.
                 struct statx st{};
-                if (::statx(dir_fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                            STATX_TYPE | STATX_SIZE | STATX_MTIME, &st) != 0) {
+                if (::statx(dir_fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, mask, &st) != 0) {
                     if (errno == ENOENT) { // vanished while listing
                         vanished[i] = 1;
                         continue;
@@ -136,11 +147,7 @@ FsResult<std::vector<FsEntry>> read_dir_entries(std::string_view folder, const s
                 }
                 // Untyped by the listing: the metadata just read tells.
                 const FsItemKind kind = kind_of_dirent_type(named[i].type).value_or(kind_from_mode(st.stx_mode));
-                FsEntry& entry = entries[i];
-                if (kind == FsItemKind::File) entry.size = st.stx_size;
-                entry.modified = epoch_seconds(st.stx_mtime.tv_sec, st.stx_mtime.tv_nsec);
-                entry.name = lossy_utf8(name);
-                entry.kind = kind;
+                fill(entries[i], name, kind, st);
             }
             return true;
         });
@@ -153,6 +160,26 @@ FsResult<std::vector<FsEntry>> read_dir_entries(std::string_view folder, const s
         entries.resize(kept);
     }
     return entries;
+}
+
+} // namespace
+
+FsResult<std::vector<FsEntry>> read_dir_entries(std::string_view folder, const std::vector<std::string>& left_out) {
+    return read_dir_records<FsEntry>(folder, left_out, listing_mask, fill_entry);
+}
+
+FsResult<std::vector<UsageEntry>> read_dir_usage_entries(std::string_view folder) {
+    return read_dir_records<UsageEntry>(
+        folder, {}, listing_mask | STATX_BLOCKS | STATX_INO | STATX_NLINK,
+        [](UsageEntry& record, const char* name, FsItemKind kind, const struct statx& st) {
+            fill_entry(record.entry, name, kind, st);
+            const bool known = (st.stx_mask & (STATX_BLOCKS | STATX_INO | STATX_NLINK)) ==
+                               (STATX_BLOCKS | STATX_INO | STATX_NLINK);
+            if (known) {
+                record.usage = ItemUsage{st.stx_blocks * 512, makedev(st.stx_dev_major, st.stx_dev_minor),
+                                         st.stx_ino, st.stx_nlink};
+            }
+        });
 }
 
 FsResult<std::vector<RawDirEntry>> read_dir_raw_entries(std::string_view folder) {

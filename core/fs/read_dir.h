@@ -1,7 +1,9 @@
 // Reading a folder into plain entry records.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +17,25 @@ namespace vorna::core {
 // (compared byte for byte). Entries that vanish while the folder is read are
 // skipped; any other failure fails the whole listing.
 FsResult<std::vector<FsEntry>> read_dir_entries(std::string_view folder, const std::vector<std::string>& left_out = {});
+
+// What a status read of an item tells of the space it takes.
+struct ItemUsage {
+    std::uint64_t allocated = 0; // bytes on disk: 512-byte blocks times 512
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0; // 0 when unknown: hard links cannot be told apart then
+    std::uint64_t links = 1; // hard links to the item
+    bool operator==(const ItemUsage&) const = default;
+};
+
+// An entry with its space on disk, when the listing read it.
+struct UsageEntry {
+    FsEntry entry;
+    std::optional<ItemUsage> usage;
+    bool operator==(const UsageEntry&) const = default;
+};
+
+// `read_dir_entries` with each entry's usage from the same status read.
+FsResult<std::vector<UsageEntry>> read_dir_usage_entries(std::string_view folder);
 
 // A raw name with its kind as the folder listing gives it (an entry the
 // listing leaves untyped is examined without following links).

@@ -57,6 +57,32 @@ TEST_F(ReadDirTest, LargeFoldersAreReadWholeWithKindsAndSizes) {
     EXPECT_EQ(names->size(), file_count + 3u);
 }
 
+// The usage listing gives the same entries, each with the space, identity and
+// link count a status read of it gives, never a link's target's.
+TEST_F(ReadDirTest, UsageEntriesCarryWhatAStatusReadOfEachItemTells) {
+    temp.write_file("u/data.bin", std::string(20000, 'x'));
+    temp.make_folder("u/sub");
+    ASSERT_EQ(::link((temp / "u/data.bin").c_str(), (temp / "u/again.bin").c_str()), 0);
+    ASSERT_EQ(::symlink("data.bin", (temp / "u/link").c_str()), 0);
+    const std::string folder = (temp / "u").string();
+
+    auto plain = read_dir_entries(folder);
+    auto usage = read_dir_usage_entries(folder);
+    ASSERT_TRUE(plain && usage);
+    ASSERT_EQ(usage->size(), plain->size());
+    for (std::size_t i = 0; i < usage->size(); ++i) {
+        const UsageEntry& entry = (*usage)[i];
+        EXPECT_EQ(entry.entry, (*plain)[i]);
+        struct stat st{};
+        ASSERT_EQ(::lstat((temp / "u" / entry.entry.name).c_str(), &st), 0);
+        ASSERT_TRUE(entry.usage) << entry.entry.name;
+        EXPECT_EQ(*entry.usage, (ItemUsage{static_cast<std::uint64_t>(st.st_blocks) * 512, st.st_dev, st.st_ino,
+                                           st.st_nlink}))
+            << entry.entry.name;
+    }
+    EXPECT_FALSE(read_dir_usage_entries((temp / "missing").string()));
+}
+
 TEST_F(ReadDirTest, FailuresAreTheSystemsErrors) {
     temp.write_file("file", "x");
     EXPECT_EQ(read_dir_entries((temp / "gone").string()).error().kind, ErrorKind::NotFound);
