@@ -59,6 +59,15 @@ void run_killed_at(const DesktopHome& home, const Operation& operation, int step
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
 }
 
+// Right after a kill: the folder default names the program only while its
+// entry is there.
+void expect_no_dangling_id(const DesktopHome& home) {
+    const auto current = core::mimeapps_find_line(testing::read_file(home.mimeapps()), "inode/directory");
+    if (core::desktop_ids_equal(current, std::string(testing::own_dev_id))) {
+        EXPECT_TRUE(stdfs::is_regular_file(home.entry()));
+    }
+}
+
 // Fully registered, or fully as before.
 void expect_whole(const DesktopHome& home, bool registered) {
     const auto state = core::load_file_manager_state(home.record());
@@ -96,6 +105,7 @@ TEST(DefaultFileManagerCrash, AnEnableKilledAtAnyStepIsUndoneAtTheNextStart) {
         DesktopHome home(root.path());
         home.write_mimeapps(original);
         run_killed_at(home, enable, step);
+        expect_no_dangling_id(home);
         start(home.places());
         expect_whole(home, false);
         // A later enable works from what the undo left.
@@ -136,6 +146,7 @@ TEST(DefaultFileManagerCrash, AnUndoKilledAtAnyStepIsFinishedAtTheStartAfter) {
         DesktopHome home(root.path());
         killed_before_active(home);
         run_killed_at(home, start, step);
+        expect_no_dangling_id(home);
         start(home.places());
         expect_whole(home, false);
         if (::testing::Test::HasFailure()) return;

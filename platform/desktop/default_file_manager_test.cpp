@@ -9,6 +9,7 @@
 
 #include "core/settings/file_manager_record.h"
 #include "core/settings/mimeapps.h"
+#include "core/store/json_store.h"
 #include "platform/desktop/desktop_entry.h"
 #include "test_support/scoped_env.h"
 #include "testing/desktop_home.h"
@@ -192,6 +193,20 @@ TEST_F(DefaultFileManager, AFailedWriteUndoesWhatWasDone) {
         EXPECT_FALSE(stdfs::is_regular_file(home.entry()));
         EXPECT_EQ(record_of(home), (core::FileManagerState{true, std::nullopt}));
     }
+}
+
+// Another window holding the record's lock past the store's wait stops the
+// enable before anything on the desktop changed.
+TEST_F(DefaultFileManager, ABusyRecordChangesNothing) {
+    DesktopHome home(temp / "desktop");
+    const std::string original = "[Default Applications]\ninode/directory=org.other.Files.desktop\n";
+    home.write_mimeapps(original);
+    auto held = core::lock_json_file(home.record());
+    ASSERT_TRUE(held);
+    EXPECT_EQ(text_of(enable_default_file_manager(home.places())), "다른 창이 이 파일을 쓰는 중입니다");
+    EXPECT_EQ(read_file(home.mimeapps()), original);
+    EXPECT_FALSE(stdfs::exists(home.entry()));
+    EXPECT_FALSE(stdfs::exists(home.record()));
 }
 
 TEST_F(DefaultFileManager, AnUndoLeavesANewerChoiceAlone) {
