@@ -1,6 +1,7 @@
 // The record readers of the stores: the first byte picks a record, the rest
 // is its JSON text. A record that reads is written out and must read again.
 #include "core/settings/app_settings.h"
+#include "core/settings/file_manager_record.h"
 #include "core/shortcuts/shortcuts_file.h"
 #include "core/stores/favourites.h"
 #include "core/stores/recents.h"
@@ -33,7 +34,7 @@ template <class T> void read_and_round_trip(std::string_view text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     const std::string_view text = vorna::fuzz::as_text(data + 1, size - 1);
-    switch (data[0] % 10) {
+    switch (data[0] % 11) {
     case 0: read_and_round_trip<Favorites>(text); break;
     case 1: read_and_round_trip<Recents>(text); break;
     case 2: read_and_round_trip<TagIndex>(text); break;
@@ -44,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 7: read_and_round_trip<Shelf>(text); break;
     case 8: read_and_round_trip<Shortcuts>(text); break;
     case 9: (void)transfer_recovery::parse_record(text); break;
+    case 10: read_and_round_trip<FileManagerState>(text); break;
     }
     return 0;
 }

@@ -63,6 +63,18 @@ inline auto json_form(json::Of<FileManagerState>) {
                                           json::field("record", &FileManagerState::record));
 }
 
+// The slot of a key the program is about to take over: the current default
+// is kept as `previous` unless it is absent, blank or the program itself.
+Slot make_default_slot(std::string_view key, const std::optional<std::string>& current, std::string_view own_id);
+
+// The state of the file, or nothing when it does not exist; other read
+// errors and malformed files are errors.
+std::expected<std::optional<FileManagerState>, StoreError> read_file_manager_state(const std::filesystem::path& path);
+
+// Writes the whole state by the store's atomic steps.
+std::expected<void, StoreError> save_file_manager_state(const std::filesystem::path& path,
+                                                        const FileManagerState& state);
+
 // The state of the file; the default state when it does not exist. Other
 // read errors come back unchanged, a malformed file as a wrapped reader error.
 std::expected<FileManagerState, StoreError> load_file_manager_state(const std::filesystem::path& path);

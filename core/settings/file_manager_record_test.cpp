@@ -101,10 +101,35 @@ TEST_F(FileManagerStore, LockedUpdateKeepsWhatItDoesNotChange) {
     EXPECT_TRUE(loaded->asked);
     EXPECT_EQ(loaded->record->slots.at(0).previous, "org.other.desktop");
 
-    temp.write_file("file-manager.json", "");
-    EXPECT_FALSE(load_file_manager_state(path));
+    temp.write_file("file-manager.json", " \n\t");
+    EXPECT_TRUE(load_file_manager_state(path).error().display_text().starts_with("EOF while parsing"));
     EXPECT_FALSE(update_file_manager_state(path, [](FileManagerState& s) { s.asked = false; }));
-    EXPECT_EQ(testing::read_file(path), ""); // a malformed file is left as it is
+    EXPECT_EQ(testing::read_file(path), " \n\t"); // a malformed file is left as it is
+}
+
+TEST_F(FileManagerStore, ReadingTellsAMissingFileApart) {
+    auto path = temp / "file-manager.json";
+    EXPECT_EQ(read_file_manager_state(path).value(), std::nullopt);
+    ASSERT_TRUE(save_file_manager_state(path, FileManagerState{true, std::nullopt}));
+    EXPECT_EQ(read_file_manager_state(path).value(), (FileManagerState{true, std::nullopt}));
+}
+
+TEST(DefaultSlot, KeepsOnlyARealEarlierDefault) {
+    const struct {
+        std::optional<std::string> current;
+        std::optional<std::string> previous;
+    } cases[] = {
+        {std::nullopt, std::nullopt},
+        {" \t", std::nullopt},
+        {"Ours.desktop;", std::nullopt},
+        {"other.desktop;", "other.desktop;"},
+        {";", ";"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.current.value_or("(none)"));
+        EXPECT_EQ(make_default_slot("inode/directory", c.current, "ours.desktop"),
+                  (Slot{"inode/directory", c.previous, "ours.desktop"}));
+    }
 }
 
 } // namespace

@@ -96,17 +96,17 @@ std::optional<fs::path> data_folder() {
     return launcher_folder(development_build());
 }
 
-std::optional<fs::path> launcher_folder(bool development) {
-    fs::path base;
+std::optional<fs::path> xdg_base_folder(const char* variable, std::string_view fallback) {
     // Relative XDG values are to be ignored, as if unset.
-    if (auto xdg = nonempty_env("XDG_DATA_HOME"); xdg && xdg->starts_with('/')) {
-        base = *xdg;
-    } else if (auto home = nonempty_env("HOME")) {
-        base = fs::path(*home) / ".local/share";
-    } else {
-        return std::nullopt;
-    }
-    return base / (development ? "vorna-dev/launcher" : "vorna/launcher");
+    if (auto xdg = nonempty_env(variable); xdg && xdg->starts_with('/')) return fs::path(*xdg);
+    if (auto home = nonempty_env("HOME")) return fs::path(*home) / fallback;
+    return std::nullopt;
+}
+
+std::optional<fs::path> launcher_folder(bool development) {
+    auto base = xdg_base_folder("XDG_DATA_HOME", ".local/share");
+    if (!base) return std::nullopt;
+    return *base / (development ? "vorna-dev/launcher" : "vorna/launcher");
 }
 
 std::vector<fs::path> all_launcher_folders() {

@@ -48,6 +48,10 @@ struct DataLayout {
 // build variant.
 std::optional<std::filesystem::path> data_folder();
 
+// The XDG folder a variable names when its value is absolute, else HOME
+// joined with the fallback (".local/share", ".config"); none without either.
+std::optional<std::filesystem::path> xdg_base_folder(const char* variable, std::string_view fallback);
+
 // XDG_DATA_HOME (when absolute) or HOME/.local/share, joined with
 // vorna/launcher or vorna-dev/launcher.
 std::optional<std::filesystem::path> launcher_folder(bool development);

@@ -9,6 +9,7 @@
 #include "core/naming/unicode.h"
 #include "core/naming/white_space.h"
 #include "core/path/path.h"
+#include "platform/app_env/data_folder.h"
 #include "platform/desktop/program_start.h"
 
 namespace vorna::platform {
@@ -18,12 +19,6 @@ namespace {
 using base::OsError;
 
 constexpr std::string_view desktop_suffix = ".desktop";
-
-std::optional<std::string> env_value(const char* name) {
-    const char* value = std::getenv(name);
-    if (!value) return std::nullopt;
-    return std::string(value);
-}
 
 std::vector<std::string> split_at_char(std::string_view text, char at) {
     std::vector<std::string> pieces;
