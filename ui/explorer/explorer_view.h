@@ -287,7 +287,7 @@ struct ExplorerView {
                                                         Cx& cx);
     void commit_inline_rename(Cx& cx);
 
-    // ---- sidebar (ui/sidebar: sidebar_view.cpp, sidebar_items.cpp, sidebar_actions.cpp)
+    // ---- sidebar (ui/sidebar: sidebar_view.cpp, sidebar_rows.cpp, sidebar_actions.cpp)
     kelv::AnyElement render_sidebar(const core::PaneSnapshot& pane, kelv::Window& window, Cx& cx);
     // The rows of the focused pane's sidebar, after the caches are brought up to date.
     std::vector<SidebarRow> sidebar_rows(const core::PaneSnapshot& pane);

@@ -207,7 +207,6 @@ void ExplorerView::refresh_remote_places(Cx& cx) {
           kelv::Task<SidebarVolumes> job = app.background().spawn([places] { return places->read_volumes(); });
           SidebarVolumes volumes = co_await job;
           weak.update(app.app(), [&](ExplorerView& view, Cx& cx) {
-              view.sidebar.volumes_loaded = true;
               if (view.sidebar.volumes == volumes) return;
               view.sidebar.volumes = std::move(volumes);
               cx.notify();

@@ -32,8 +32,7 @@ struct SidebarState {
     std::uint64_t generation = 0;                       // listings of an older one are dropped
 
     std::shared_ptr<const PlaceServices> places;        // none until the window starts it
-    SidebarVolumes volumes;
-    bool volumes_loaded = false;
+    SidebarVolumes volumes = root_volume();
     // The 30-second re-read; held, not detached, so that closing the window ends it.
     std::optional<kelv::Task<void>> volume_timer;
 
