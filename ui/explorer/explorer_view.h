@@ -297,6 +297,7 @@ struct ExplorerView {
     void toggle_sidebar_branch(const std::string& key, const std::string& path, Cx& cx);
     void open_sidebar_place(core::Location location, Cx& cx);
     void open_sidebar_folder(const std::string& path, Cx& cx);
+    void open_sidebar_context_menu(const std::string& path, kelv::Point position, Cx& cx);
     void run_sidebar_action(bool opens_network, Cx& cx);
     void add_current_folder_to_favorites(const std::optional<std::string>& path, Cx& cx);
     void drag_sidebar_width(const kelv::MouseMoveEvent& event, kelv::Window& window, Cx& cx);

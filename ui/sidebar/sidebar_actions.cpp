@@ -122,6 +122,10 @@ void ExplorerView::open_sidebar_folder(const std::string& path, Cx& cx) {
     dispatch({core::ScreenCommand::Navigate{core::Location{core::Location::Folder{path}}}}, cx);
 }
 
+void ExplorerView::open_sidebar_context_menu(const std::string& path, kelv::Point position, Cx& cx) {
+    open_context_menu(ContextMenuTarget::sidebar_place(path), position, cx);
+}
+
 void ExplorerView::run_sidebar_action(bool opens_network, Cx& cx) {
     // Linux offers no network browser and no AirDrop: the Network row asks
     // for a server address instead.

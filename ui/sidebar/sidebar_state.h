@@ -36,6 +36,7 @@ struct SidebarState {
     // The 30-second re-read; held, not detached, so that closing the window ends it.
     std::optional<kelv::Task<void>> volume_timer;
 
+    std::optional<std::string> hovered_branch; // key of the folder row under the pointer
     kelv::VirtualListHandle scroll;
     std::vector<std::size_t> shape; // row kinds of the last frame; a change re-measures the rows
 };

@@ -185,7 +185,10 @@ kelv::AnyElement ExplorerView::render_sidebar(const core::PaneSnapshot& pane, ke
     }
     auto list = kelv::virtual_list(cx, "sidebar-scroll", rows->size(),
                                    [rows, frame](ExplorerView& view, const kelv::ItemPlace& at, kelv::Window&, Cx& cx) {
-                                       return row_element(view, at.index, (*rows)[at.index], *frame, cx);
+                                       kelv::AnyElement row = row_element(view, at.index, (*rows)[at.index], *frame, cx);
+                                       if (at.index + 1 == rows->size()) return row;
+                                       // 1 px between rows; the list lays its items out without gaps.
+                                       return kelv::AnyElement(kelv::div().w_full().pb(1).child(std::move(row)));
                                    })
                     .track(sidebar.scroll)
                     .size_full()

@@ -182,6 +182,29 @@ TEST_F(SidebarTest, NetworkOpensConnectToServer) {
     EXPECT_TRUE(h.read(view).sheet->is<sheet::ConnectToServer>());
 }
 
+TEST_F(SidebarTest, AFolderRowBrightensItsChevronUnderThePointerAndOpensItsMenuOnARightPress) {
+    auto view = h.open(home.string());
+    const kelv::WindowId w = h.last_window;
+    const std::string key = "fav:" + work.string();
+    const auto chevron_opacity = [&](const std::string& row_key) {
+        return h.t.window(w).element_by_id("chevron:" + row_key)->style.opacity;
+    };
+    EXPECT_FLOAT_EQ(chevron_opacity(key), 0.55F);
+    // Over the row's label, not the chevron itself.
+    h.t.mouse_move(w, centre(w, "branch:" + key));
+    EXPECT_FLOAT_EQ(chevron_opacity(key), 1.0F);
+    EXPECT_FLOAT_EQ(chevron_opacity("vol:/"), 0.55F) << "only the row under the pointer";
+    h.t.mouse_move(w, centre(w, "row:trash"));
+    EXPECT_FLOAT_EQ(chevron_opacity(key), 0.55F);
+
+    const kelv::Point at = centre(w, "branch:" + key);
+    h.t.mouse_down(w, at, kelv::MouseButton::right);
+    h.t.mouse_up(w, at, kelv::MouseButton::right);
+    ASSERT_TRUE(h.read(view).context_menu);
+    EXPECT_EQ(h.read(view).context_menu->target, ContextMenuTarget::sidebar_place(work.string()));
+    EXPECT_EQ(h.location(view), home.string()) << "the menu opens without navigating";
+}
+
 TEST_F(SidebarTest, BranchesAreListedInTheBackgroundAndAFailureShowsUntilOpenedAgain) {
     temp.make_folder("home/work/beta");
     temp.make_folder("home/work/Alpha");
