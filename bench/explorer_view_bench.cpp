@@ -4,6 +4,8 @@
 // (BM_ScreenApplyNewPlace in screen_bench.cpp, and BM_ScreenKeyDown here).
 #include <benchmark/benchmark.h>
 
+#include <optional>
+
 #include <fmt/format.h>
 
 #include "bench/sample_folder.h"
@@ -70,12 +72,12 @@ void BM_ExplorerViewListingToFrame(benchmark::State& state) {
     std::size_t next = 1;
     for (auto _ : state) {
         state.PauseTiming();
-        core::ScreenCommand loaded{};
+        std::optional<core::ScreenCommand> loaded; // the command has no empty state
         w.view.update(w.t.app(), [&](ui::ExplorerView& v, ui::ExplorerView::Cx&) {
             loaded = BenchWindow::next_listing(v, fmt::format("/nonexistent-bench/big{}", next), entries[next]);
         });
         state.ResumeTiming();
-        w.view.update(w.t.app(), [&](ui::ExplorerView& v, ui::ExplorerView::Cx& cx) { v.on_listing(std::move(loaded), cx); });
+        w.view.update(w.t.app(), [&](ui::ExplorerView& v, ui::ExplorerView::Cx& cx) { v.on_listing(std::move(*loaded), cx); });
         w.t.run_until_parked(); // the frame
         next = 1 - next;
     }
