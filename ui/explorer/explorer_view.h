@@ -290,7 +290,7 @@ struct ExplorerView {
     // ---- sidebar (ui/sidebar: sidebar_view.cpp, sidebar_rows.cpp, sidebar_actions.cpp)
     kelv::AnyElement render_sidebar(const core::PaneSnapshot& pane, kelv::Window& window, Cx& cx);
     // The rows of the focused pane's sidebar, after the caches are brought up to date.
-    std::vector<SidebarRow> sidebar_rows(const core::PaneSnapshot& pane);
+    std::shared_ptr<const std::vector<SidebarRow>> sidebar_rows(const core::PaneSnapshot& pane);
     void sync_sidebar_caches(bool show_hidden);
     void load_sidebar_children(const std::string& path, Cx& cx);
     void toggle_sidebar_section(const std::string& id, Cx& cx);

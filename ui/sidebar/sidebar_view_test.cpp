@@ -39,7 +39,7 @@ protected:
 
     std::vector<std::string> labels(const kelv::Entity<ExplorerView>& view) {
         std::vector<std::string> out;
-        h.update(view, [&](ExplorerView& v, ExplorerView::Cx&) { out = sidebar_labels(v.sidebar_rows(v.focused_pane(false)), v.language()); });
+        h.update(view, [&](ExplorerView& v, ExplorerView::Cx&) { out = sidebar_labels(*v.sidebar_rows(v.focused_pane(false)), v.language()); });
         return out;
     }
     bool has_label(const kelv::Entity<ExplorerView>& view, std::string_view label) {
@@ -159,6 +159,11 @@ TEST_F(SidebarTest, RowsOpenTheirPlacesAndTheAddButtonFollowsTheFocusedPane) {
         return h.t.window(h.last_window).element_by_id("favorite-add")->style.opacity;
     };
     EXPECT_FLOAT_EQ(add_button_opacity(), 1.0F) << "home is no favourite row";
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) {
+        v.recent_custom_tags = {"urgent"};
+        cx.notify();
+    });
+    EXPECT_TRUE(has_label(view, "urgent")) << "the rows kept between frames follow the window's tags";
 
     click("row:trash");
     EXPECT_TRUE(std::holds_alternative<core::Location::Trash>(h.read(view).focused_pane().location.place));
