@@ -93,7 +93,7 @@ protected:
             if (r.exit_code != 0 || r.out.empty()) return false;
             found = static_cast<std::uint32_t>(std::stoul(r.out));
             return true;
-        });
+        }, 30s); // a sanitizer build starting on a loaded machine takes its time
         return found;
     }
 

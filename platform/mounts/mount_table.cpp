@@ -2,6 +2,7 @@
 
 #include <sys/statvfs.h>
 
+#include <algorithm>
 #include <array>
 #include <condition_variable>
 #include <memory>
@@ -116,6 +117,8 @@ std::vector<std::optional<VolumeSize>> probe_sizes(const std::vector<std::string
 
 } // namespace
 
+bool is_removable_media(std::string_view path) { return path.starts_with("/media/") || path.starts_with("/run/media/"); }
+
 std::string decode_mount_field(std::string_view field) {
     std::string out;
     out.reserve(field.size());
@@ -218,22 +221,31 @@ std::expected<std::vector<StorageVolume>, base::OsError> list_storage_volumes(co
     return volumes;
 }
 
-std::vector<NetworkMount> list_network_mounts(std::string_view table_path) {
+std::vector<NetworkMount> network_mounts_in(std::string_view table) {
     std::vector<NetworkMount> mounts;
-    const auto table = read_table(table_path);
-    if (!table) return mounts;
-    MountTableLines lines(*table);
+    MountTableLines lines(table);
     while (auto mount = next_network_mount(lines)) mounts.push_back(std::move(*mount));
     return mounts;
 }
 
+std::optional<std::string> read_mount_table(std::string_view table_path) { return read_table(table_path); }
+
+std::vector<NetworkMount> list_network_mounts(std::string_view table_path) {
+    const auto table = read_table(table_path);
+    if (!table) return {};
+    return network_mounts_in(*table);
+}
+
 bool can_eject(std::string_view path, std::string_view table_path) {
+    // The table is read only when the path alone does not answer.
+    if (path == "/" || is_removable_media(path)) return can_eject(path, std::span<const NetworkMount>());
+    return can_eject(path, list_network_mounts(table_path));
+}
+
+bool can_eject(std::string_view path, std::span<const NetworkMount> network_mounts) {
     if (path == "/") return false;
-    if (path.starts_with("/media/") || path.starts_with("/run/media/")) return true;
-    for (const auto& mount : list_network_mounts(table_path)) {
-        if (mount.path == path) return true;
-    }
-    return false;
+    if (is_removable_media(path)) return true;
+    return std::ranges::any_of(network_mounts, [&](const NetworkMount& mount) { return mount.path == path; });
 }
 
 } // namespace vorna::platform

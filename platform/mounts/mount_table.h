@@ -8,6 +8,7 @@
 #include <expected>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,8 +91,20 @@ std::expected<std::vector<StorageVolume>, base::OsError> list_storage_volumes(co
 // unreadable table gives none.
 std::vector<NetworkMount> list_network_mounts(std::string_view table_path = proc_mounts_path);
 
+// The table's text; none when it cannot be read or is not UTF-8 text.
+std::optional<std::string> read_mount_table(std::string_view table_path = proc_mounts_path);
+
+// Below "/media/" or "/run/media/", where the desktop mounts removable volumes.
+bool is_removable_media(std::string_view path);
+
+// The mounted network file systems of table text, in table order.
+std::vector<NetworkMount> network_mounts_in(std::string_view table);
+
 // Whether a path may be ejected: never "/"; always below "/media/" and
 // "/run/media/"; otherwise only the exact mount point of a network mount.
 bool can_eject(std::string_view path, std::string_view table_path = proc_mounts_path);
+// The same rule over network mounts already read, for callers that ask about
+// many paths of one table.
+bool can_eject(std::string_view path, std::span<const NetworkMount> network_mounts);
 
 } // namespace vorna::platform

@@ -287,16 +287,17 @@ struct ExplorerView {
                                                         Cx& cx);
     void commit_inline_rename(Cx& cx);
 
-    // ---- sidebar (ui/sidebar: sidebar_view.cpp, sidebar_items.cpp, sidebar_actions.cpp)
+    // ---- sidebar (ui/sidebar: sidebar_view.cpp, sidebar_rows.cpp, sidebar_actions.cpp)
     kelv::AnyElement render_sidebar(const core::PaneSnapshot& pane, kelv::Window& window, Cx& cx);
     // The rows of the focused pane's sidebar, after the caches are brought up to date.
-    std::vector<SidebarRow> sidebar_rows(const core::PaneSnapshot& pane);
+    std::shared_ptr<const std::vector<SidebarRow>> sidebar_rows(const core::PaneSnapshot& pane);
     void sync_sidebar_caches(bool show_hidden);
     void load_sidebar_children(const std::string& path, Cx& cx);
     void toggle_sidebar_section(const std::string& id, Cx& cx);
     void toggle_sidebar_branch(const std::string& key, const std::string& path, Cx& cx);
     void open_sidebar_place(core::Location location, Cx& cx);
     void open_sidebar_folder(const std::string& path, Cx& cx);
+    void open_sidebar_context_menu(const std::string& path, kelv::Point position, Cx& cx);
     void run_sidebar_action(bool opens_network, Cx& cx);
     void add_current_folder_to_favorites(const std::optional<std::string>& path, Cx& cx);
     void drag_sidebar_width(const kelv::MouseMoveEvent& event, kelv::Window& window, Cx& cx);

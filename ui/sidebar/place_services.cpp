@@ -2,35 +2,27 @@
 
 #include <algorithm>
 
-#include "base/utf8.h"
-#include "core/fs/bounded_read.h"
-
 namespace vorna::ui {
 
-namespace {
-
-constexpr std::size_t max_table_size = 4 * 1024 * 1024;
-
-bool is_removable_media(std::string_view path) { return path.starts_with("/media/") || path.starts_with("/run/media/"); }
-
-} // namespace
+SidebarVolumes root_volume() { return {.volumes = core::drive_items(std::vector<std::string>{"/"}), .ejectable = {}}; }
 
 SidebarVolumes PlaceServices::read_volumes() const {
+    // One read of the table answers every question of this refresh.
+    const std::optional<std::string> table = platform::read_mount_table(options_.table_path);
+    if (!table) return root_volume();
     std::vector<std::string> paths{"/"};
     auto add = [&](std::string path) {
         if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(std::move(path));
     };
-    auto table = core::read_regular_file(options_.table_path, max_table_size, core::FinalLink::follow);
-    if (table && base::is_valid_utf8(*table)) {
-        platform::MountTableLines lines(*table);
-        while (std::optional<std::string> point = platform::next_removable_mount_point(lines)) {
-            if (is_removable_media(*point)) add(std::move(*point));
-        }
-        for (platform::NetworkMount& mount : platform::list_network_mounts(options_.table_path)) add(std::move(mount.path));
+    platform::MountTableLines lines(*table);
+    while (std::optional<std::string> point = platform::next_removable_mount_point(lines)) {
+        if (platform::is_removable_media(*point)) add(std::move(*point));
     }
+    const std::vector<platform::NetworkMount> network = platform::network_mounts_in(*table);
+    for (const platform::NetworkMount& mount : network) add(mount.path);
     SidebarVolumes result{.volumes = core::drive_items(paths), .ejectable = {}};
     for (const std::string& path : paths) {
-        if (can_eject(path)) result.ejectable.insert(path);
+        if (platform::can_eject(path, network)) result.ejectable.insert(path);
     }
     return result;
 }

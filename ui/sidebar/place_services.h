@@ -23,6 +23,10 @@ struct SidebarVolumes {
     bool operator==(const SidebarVolumes&) const = default;
 };
 
+// The root alone: what a window shows before the table has been read, so
+// that the rows below it do not move when the read arrives.
+SidebarVolumes root_volume();
+
 class PlaceServices {
 public:
     struct Options {

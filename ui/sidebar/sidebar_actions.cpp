@@ -45,29 +45,44 @@ void ExplorerView::sync_sidebar_caches(bool show_hidden) {
         sidebar.children.clear();
         sidebar.children_show_hidden = show_hidden;
         ++sidebar.generation;
+        ++sidebar.listings_stamp;
     }
 }
 
-std::vector<SidebarRow> ExplorerView::sidebar_rows(const core::PaneSnapshot& pane) {
+std::shared_ptr<const std::vector<SidebarRow>> ExplorerView::sidebar_rows(const core::PaneSnapshot& pane) {
     sync_sidebar_caches(pane.show_hidden);
-    const std::vector<core::SidebarItem> favourites = core::favorite_items(favorite_paths, home_folder);
-    const bool airdrop = sidebar.places && sidebar.places->airdrop_available();
-    return sidebar_sections({.language = language(),
-                             .places = &*sidebar.places_cache,
-                             .favourites = favourites,
-                             .volumes = sidebar.volumes.volumes,
-                             .ejectable = &sidebar.volumes.ejectable,
-                             .custom_tags = recent_custom_tags,
-                             .collapsed = &sidebar_collapsed,
-                             .expanded = &sidebar.expanded,
-                             .children = &sidebar.children,
-                             .airdrop_available = airdrop,
-                             .location = &pane.location});
+    SidebarModelInputs inputs{.language = language(),
+                              .favourites = favorite_paths,
+                              .home = home_folder,
+                              .volumes = sidebar.volumes,
+                              .custom_tags = recent_custom_tags,
+                              .collapsed = sidebar_collapsed,
+                              .expanded = sidebar.expanded,
+                              .listings_stamp = sidebar.listings_stamp,
+                              .airdrop = sidebar.places && sidebar.places->airdrop_available(),
+                              .location = pane.location};
+    if (sidebar.model && sidebar.model_inputs == inputs) return sidebar.model;
+    const std::vector<core::SidebarItem> favourites = core::favorite_items(inputs.favourites, inputs.home);
+    sidebar.model = std::make_shared<const std::vector<SidebarRow>>(
+        sidebar_sections({.language = inputs.language,
+                          .places = &*sidebar.places_cache,
+                          .favourites = favourites,
+                          .volumes = inputs.volumes.volumes,
+                          .ejectable = &inputs.volumes.ejectable,
+                          .custom_tags = inputs.custom_tags,
+                          .collapsed = &inputs.collapsed,
+                          .expanded = &inputs.expanded,
+                          .children = &sidebar.children,
+                          .airdrop_available = inputs.airdrop,
+                          .location = &inputs.location}));
+    sidebar.model_inputs = std::move(inputs);
+    return sidebar.model;
 }
 
 void ExplorerView::load_sidebar_children(const std::string& path, Cx& cx) {
     if (sidebar.children.contains(path)) return;
     sidebar.children.emplace(path, SidebarListing{});
+    ++sidebar.listings_stamp;
     cx.spawn([weak = cx.weak_entity(), fs = services.fs, path, show_hidden = sidebar.children_show_hidden,
               generation = sidebar.generation](kelv::AsyncApp& app) -> kelv::Task<void> {
           // Named first: a temporary task in a co_await expression is destroyed twice by g++ 12.
@@ -83,6 +98,7 @@ void ExplorerView::load_sidebar_children(const std::string& path, Cx& cx) {
               } else {
                   entry->second.state = SidebarListing::State::failed;
               }
+              ++view.sidebar.listings_stamp;
               cx.notify();
           });
       }).detach();
@@ -108,6 +124,7 @@ void ExplorerView::toggle_sidebar_branch(const std::string& key, const std::stri
         const auto listing = sidebar.children.find(path);
         if (listing != sidebar.children.end() && listing->second.state == SidebarListing::State::failed) {
             sidebar.children.erase(listing);
+            ++sidebar.listings_stamp;
         }
         load_sidebar_children(path, cx);
     }
@@ -120,6 +137,10 @@ void ExplorerView::open_sidebar_place(core::Location location, Cx& cx) {
 
 void ExplorerView::open_sidebar_folder(const std::string& path, Cx& cx) {
     dispatch({core::ScreenCommand::Navigate{core::Location{core::Location::Folder{path}}}}, cx);
+}
+
+void ExplorerView::open_sidebar_context_menu(const std::string& path, kelv::Point position, Cx& cx) {
+    open_context_menu(ContextMenuTarget::sidebar_place(path), position, cx);
 }
 
 void ExplorerView::run_sidebar_action(bool opens_network, Cx& cx) {
@@ -207,7 +228,6 @@ void ExplorerView::refresh_remote_places(Cx& cx) {
           kelv::Task<SidebarVolumes> job = app.background().spawn([places] { return places->read_volumes(); });
           SidebarVolumes volumes = co_await job;
           weak.update(app.app(), [&](ExplorerView& view, Cx& cx) {
-              view.sidebar.volumes_loaded = true;
               if (view.sidebar.volumes == volumes) return;
               view.sidebar.volumes = std::move(volumes);
               cx.notify();

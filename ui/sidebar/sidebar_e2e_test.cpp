@@ -8,10 +8,7 @@ namespace {
 
 using namespace vorna::ui::e2e;
 
-// Off: in the running program a click on the Trash row is not seen in
-// workspace.json, and without that step one on the Tags header is not seen in
-// sidebar.json either; not understood yet.
-TEST_F(ExplorerOnX11, DISABLED_TheSidebarOpensPlacesKeepsItsSettingsAndExpandsFolders) {
+TEST_F(ExplorerOnX11, TheSidebarOpensPlacesKeepsItsSettingsAndExpandsFolders) {
     const std::filesystem::path data = temp / "data" / "explorer";
     std::filesystem::create_directories(data);
     std::ofstream(data / "favorites.json") << "{\"folders\": [\"" << start.string() << "\"]}";

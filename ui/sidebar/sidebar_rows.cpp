@@ -80,8 +80,7 @@ kelv::AnyElement render_sidebar_item(ExplorerView& view, std::size_t index, cons
                        .items_center()
                        .justify_center()
                        .cursor_pointer()
-                       .opacity(row.expanded || selected ? 1.0F : 0.55F)
-                       .hover([](kelv::Style& style) { style.opacity = 1.0F; })
+                       .opacity(row.expanded || selected || view.sidebar.hovered_branch == row.key ? 1.0F : 0.55F)
                        .child(uikit::icon(row.expanded ? "chevron-down" : "chevron-right", 9, palette.text_faint))
                        .on_click(cx.listener<kelv::ClickEvent>(
                            [key = row.key, path = row.path](ExplorerView& v, const kelv::ClickEvent&, kelv::Window&,
@@ -117,6 +116,26 @@ kelv::AnyElement render_sidebar_item(ExplorerView& view, std::size_t index, cons
         const kelv::Hsla hover = uikit::hsla(palette.hover);
         element = std::move(element).hover([hover](kelv::Style& style) { style.background = hover; });
     }
+    element = std::move(element)
+                  // The chevron brightens while the pointer is anywhere over its row.
+                  .on_hover([weak = cx.weak_entity(), key = row.key](bool over, kelv::Window&, kelv::App& app) {
+                      weak.update(app, [&](ExplorerView& v, ExplorerView::Cx& cx) {
+                          if (over) {
+                              if (v.sidebar.hovered_branch == key) return;
+                              v.sidebar.hovered_branch = key;
+                          } else if (v.sidebar.hovered_branch == key) {
+                              v.sidebar.hovered_branch.reset();
+                          } else {
+                              return;
+                          }
+                          cx.notify();
+                      });
+                  })
+                  .on_mouse_down(kelv::MouseButton::right,
+                                 cx.listener<kelv::MouseDownEvent>([path = row.path](ExplorerView& v, const kelv::MouseDownEvent& e,
+                                                                                     kelv::Window&, ExplorerView::Cx& cx) {
+                                     v.open_sidebar_context_menu(path, e.position, cx);
+                                 }));
     element = attach_drop_target(std::move(element), cx.weak_entity(), row.path, uikit::hsla(palette.accent_soft))
                   .child(std::move(chevron))
                   .child(std::move(main));

@@ -168,13 +168,16 @@ kelv::AnyElement ExplorerView::render_sidebar(const core::PaneSnapshot& pane, ke
                       .bg(uikit::hsla(palette.sidebar));
     if (sidebar_hidden) return std::move(column).w(strip_width).child(resize_handle(lang, cx));
 
-    auto rows = std::make_shared<const std::vector<SidebarRow>>(sidebar_rows(pane));
-    std::vector<std::size_t> shape;
-    shape.reserve(rows->size());
-    for (const SidebarRow& row : *rows) shape.push_back(row.index());
-    if (shape != sidebar.shape) {
-        sidebar.shape = std::move(shape);
-        sidebar.scroll.reset_heights();
+    const std::shared_ptr<const std::vector<SidebarRow>> previous = sidebar.model;
+    std::shared_ptr<const std::vector<SidebarRow>> rows = sidebar_rows(pane);
+    if (rows != previous) {
+        std::vector<std::size_t> shape;
+        shape.reserve(rows->size());
+        for (const SidebarRow& row : *rows) shape.push_back(row.index());
+        if (shape != sidebar.shape) {
+            sidebar.shape = std::move(shape);
+            sidebar.scroll.reset_heights();
+        }
     }
 
     auto frame = std::make_shared<FrameContext>();
@@ -185,7 +188,10 @@ kelv::AnyElement ExplorerView::render_sidebar(const core::PaneSnapshot& pane, ke
     }
     auto list = kelv::virtual_list(cx, "sidebar-scroll", rows->size(),
                                    [rows, frame](ExplorerView& view, const kelv::ItemPlace& at, kelv::Window&, Cx& cx) {
-                                       return row_element(view, at.index, (*rows)[at.index], *frame, cx);
+                                       kelv::AnyElement row = row_element(view, at.index, (*rows)[at.index], *frame, cx);
+                                       if (at.index + 1 == rows->size()) return row;
+                                       // 1 px between rows; the list lays its items out without gaps.
+                                       return kelv::AnyElement(kelv::div().w_full().pb(1).child(std::move(row)));
                                    })
                     .track(sidebar.scroll)
                     .size_full()

@@ -39,7 +39,7 @@ protected:
 
     std::vector<std::string> labels(const kelv::Entity<ExplorerView>& view) {
         std::vector<std::string> out;
-        h.update(view, [&](ExplorerView& v, ExplorerView::Cx&) { out = sidebar_labels(v.sidebar_rows(v.focused_pane(false)), v.language()); });
+        h.update(view, [&](ExplorerView& v, ExplorerView::Cx&) { out = sidebar_labels(*v.sidebar_rows(v.focused_pane(false)), v.language()); });
         return out;
     }
     bool has_label(const kelv::Entity<ExplorerView>& view, std::string_view label) {
@@ -159,6 +159,11 @@ TEST_F(SidebarTest, RowsOpenTheirPlacesAndTheAddButtonFollowsTheFocusedPane) {
         return h.t.window(h.last_window).element_by_id("favorite-add")->style.opacity;
     };
     EXPECT_FLOAT_EQ(add_button_opacity(), 1.0F) << "home is no favourite row";
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) {
+        v.recent_custom_tags = {"urgent"};
+        cx.notify();
+    });
+    EXPECT_TRUE(has_label(view, "urgent")) << "the rows kept between frames follow the window's tags";
 
     click("row:trash");
     EXPECT_TRUE(std::holds_alternative<core::Location::Trash>(h.read(view).focused_pane().location.place));
@@ -180,6 +185,29 @@ TEST_F(SidebarTest, NetworkOpensConnectToServer) {
     click("row:network");
     ASSERT_TRUE(h.read(view).sheet);
     EXPECT_TRUE(h.read(view).sheet->is<sheet::ConnectToServer>());
+}
+
+TEST_F(SidebarTest, AFolderRowBrightensItsChevronUnderThePointerAndOpensItsMenuOnARightPress) {
+    auto view = h.open(home.string());
+    const kelv::WindowId w = h.last_window;
+    const std::string key = "fav:" + work.string();
+    const auto chevron_opacity = [&](const std::string& row_key) {
+        return h.t.window(w).element_by_id("chevron:" + row_key)->style.opacity;
+    };
+    EXPECT_FLOAT_EQ(chevron_opacity(key), 0.55F);
+    // Over the row's label, not the chevron itself.
+    h.t.mouse_move(w, centre(w, "branch:" + key));
+    EXPECT_FLOAT_EQ(chevron_opacity(key), 1.0F);
+    EXPECT_FLOAT_EQ(chevron_opacity("vol:/"), 0.55F) << "only the row under the pointer";
+    h.t.mouse_move(w, centre(w, "row:trash"));
+    EXPECT_FLOAT_EQ(chevron_opacity(key), 0.55F);
+
+    const kelv::Point at = centre(w, "branch:" + key);
+    h.t.mouse_down(w, at, kelv::MouseButton::right);
+    h.t.mouse_up(w, at, kelv::MouseButton::right);
+    ASSERT_TRUE(h.read(view).context_menu);
+    EXPECT_EQ(h.read(view).context_menu->target, ContextMenuTarget::sidebar_place(work.string()));
+    EXPECT_EQ(h.location(view), home.string()) << "the menu opens without navigating";
 }
 
 TEST_F(SidebarTest, BranchesAreListedInTheBackgroundAndAFailureShowsUntilOpenedAgain) {
