@@ -356,9 +356,7 @@ TEST_F(ContentServiceTest, AThreadThatCannotStopIsLeftBehindAndItsWritesAreRefus
     EXPECT_FALSE(stored(root + "/stuck.txt"));
 }
 
-// Off: on a loaded machine the burst is taken in two runs (512 files, then the
-// rest), so the loop does not yet wait for a burst to settle in every case.
-TEST_F(ContentServiceTest, DISABLED_ABurstOfTenThousandEventsGivesOneBatchedRun) {
+TEST_F(ContentServiceTest, ABurstOfTenThousandEventsGivesOneBatchedRun) {
     fs::create_directories(root + "/burst");
     auto activity = std::make_shared<SwitchableActivity>();
     ServiceOptions options;

@@ -63,6 +63,9 @@ void ServiceLoop::run() {
             // A settings file edited by hand is noticed within a few seconds.
             if (in.options.settings_source) wait = std::min<std::chrono::duration<double>>(wait, 5s);
             else if (auto due = schedule.next_due()) wait = std::chrono::duration<double>(std::clamp(*due - now(), 0.0, 30.0));
+            if (auto settles = changes.settles_at(now())) {
+                wait = std::min<std::chrono::duration<double>>(wait, std::chrono::duration<double>(*settles - now()));
+            }
             if (in.indexer.context.fs) {
                 const core::FileOpState ops = in.indexer.context.fs->file_op_state();
                 // The program's own file operations are indexed almost at once.
@@ -114,6 +117,8 @@ void ServiceLoop::run() {
             continue;
         }
 
+        // Changes still arriving: more of the same burst may follow at once.
+        if (changes.settles_at(now())) continue;
         if (auto item = schedule.take_due(now())) run_item(std::move(*item));
         if (!std::holds_alternative<Idle>(last_status) && schedule.all_settled()) send_status(Idle{});
     }
@@ -233,6 +238,7 @@ PlanFilterInputs ServiceLoop::plan_inputs(const std::string& root) const {
 void ServiceLoop::folder_changed(const FolderChanged& command) {
     const std::string& root = command.root;
     if (!roots.contains(root)) return;
+    changes.note(now());
     if (live) update_watchers(root, command.changed, command.removed);
 
     const core::ExcludeRules rules = core::ExcludeRules::compile(in.indexer.context.exclusions);

@@ -73,6 +73,7 @@ public:
     std::deque<ServiceCommand> queue;
     std::set<std::string> roots;
     WorkSchedule schedule;
+    ChangeStream changes; // the watchers' reports, so a burst is taken whole
     std::map<std::string, std::vector<RequestId>> requests;
     std::uint64_t file_op_generation = 0;
     std::set<std::string> unwatched;

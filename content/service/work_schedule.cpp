@@ -168,4 +168,16 @@ void WorkSchedule::finish(const WorkItem& item, double now) {
     for (const std::string& path : item.rescan) entry.rescanned_at[path] = now;
 }
 
+void ChangeStream::note(double t) {
+    if (!began_ || t - last_ >= settle_seconds) began_ = t;
+    last_ = t;
+}
+
+std::optional<double> ChangeStream::settles_at(double now) const {
+    if (!began_ || now - last_ >= settle_seconds) return std::nullopt;
+    const double settles = std::min(last_ + settle_seconds, *began_ + burst_wait_limit_seconds);
+    if (settles <= now) return std::nullopt;
+    return settles;
+}
+
 } // namespace vorna::content

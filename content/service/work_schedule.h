@@ -65,6 +65,23 @@ struct WorkItem {
     bool operator==(const WorkItem&) const = default;
 };
 
+// Changes still streaming in (the last one less than settle_seconds ago)
+// hold work back until the stream pauses, so that a burst lands in the
+// schedule whole and is taken as one batch rather than in pieces; a stream
+// that never pauses is served burst_wait_limit_seconds after it began.
+inline constexpr double burst_wait_limit_seconds = 10;
+
+class ChangeStream {
+public:
+    void note(double t);
+    // When held-back work may be taken; none when nothing holds it.
+    std::optional<double> settles_at(double now) const;
+
+private:
+    std::optional<double> began_;
+    double last_ = 0;
+};
+
 class WorkSchedule {
 public:
     // Whole-root work.

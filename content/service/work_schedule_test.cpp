@@ -250,5 +250,39 @@ TEST(TakingWork, HandedBackWorkReturns) {
     EXPECT_EQ(schedule.entry("/r")->kind, reindex_requested);
 }
 
+std::vector<double> every_half_second_until(double last) {
+    std::vector<double> times;
+    for (double t = 0; t < last; t += 0.5) times.push_back(t);
+    times.push_back(last);
+    return times;
+}
+
+TEST(ChangeStream, HoldsWorkWhileChangesKeepComingButNotForever) {
+    struct Case {
+        const char* name;
+        std::vector<double> changes;
+        double now;
+        std::optional<double> settles;
+    };
+    const Case cases[] = {
+        {"no change seen", {}, 5.0, std::nullopt},
+        {"right after one change", {1.0}, 1.2, 1.7},
+        {"quiet for the settling time", {1.0}, 1.7, std::nullopt},
+        {"each change moves the hold", {1.0, 1.5, 2.0}, 2.1, 2.7},
+        {"a pause starts a new burst", {1.0, 5.0, 5.5}, 5.6, 6.2},
+        {"a stream that never pauses is served at the limit", every_half_second_until(9.9), 9.95, 10.0},
+        {"and is not held past it", every_half_second_until(10.2), 10.3, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        ChangeStream stream;
+        for (double t : c.changes) stream.note(t);
+        const std::optional<double> settles = stream.settles_at(c.now);
+        ASSERT_EQ(settles.has_value(), c.settles.has_value()) << c.name;
+        if (settles) {
+            EXPECT_NEAR(*settles, *c.settles, 1e-9) << c.name;
+        }
+    }
+}
+
 } // namespace
 } // namespace vorna::content

@@ -1,27 +1,17 @@
 #include "platform/app_env/clipboard_text.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
+#include <poll.h>
 #include <sys/socket.h>
-#include <sys/types.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
-#include <poll.h>
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <thread>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "base/os_error.h"
-#include "base/unique_fd.h"
-#include "core/fs/write_all.h"
-
-extern char** environ;
 
 namespace vorna::platform {
 
@@ -36,64 +26,9 @@ bool env_is_set(const char* name) {
     return value != nullptr && *value != '\0';
 }
 
-std::string os_error_text(int error) { return base::OsError::os(error).display_text(); }
-
-// Starts the program with input as its standard input and /dev/null for its
-// output: the copy of it that stays behind to serve the selection holds
-// whatever it inherits, so nothing of ours reaches it. Gives the pid, or the
-// start's errno (ENOENT when the program is not on PATH).
-std::expected<pid_t, int> start_clipboard_command(const ClipboardCommand& command, int input) {
-    std::vector<char*> argv;
-    for (const auto& argument : command) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, input, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-
-    // Our threads' blocked signals are no business of a long-lived server.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    sigset_t pipe_signal;
-    sigemptyset(&pipe_signal);
-    sigaddset(&pipe_signal, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attributes, &pipe_signal);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    pid_t pid = -1;
-    const int error = ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) return std::unexpected(error);
-    return pid;
-}
-
 // The program forks a server that keeps the selection and exits at once;
 // one that hangs instead is killed at the deadline, so a copy never hangs.
 constexpr auto clipboard_copy_time_limit = std::chrono::seconds(5);
-
-std::expected<int, int> wait_for_clipboard_program(pid_t pid) {
-    const auto deadline = std::chrono::steady_clock::now() + clipboard_copy_time_limit;
-    int status = 0;
-    for (;;) {
-        const pid_t ended = ::waitpid(pid, &status, WNOHANG);
-        if (ended == pid) return status;
-        if (ended < 0 && errno != EINTR) return std::unexpected(errno);
-        if (std::chrono::steady_clock::now() >= deadline) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ::kill(pid, SIGKILL);
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return std::unexpected(errno);
-    }
-    return std::unexpected(ETIMEDOUT);
-}
 
 } // namespace
 
@@ -113,46 +48,43 @@ std::expected<void, std::string> copy_text_to_clipboard(std::string_view text) {
         return std::unexpected(std::string("no display to copy to: neither WAYLAND_DISPLAY nor DISPLAY is set"));
     }
 
-    // A socket pair rather than a pipe, so that a program that ends before
-    // reading everything fails the write with EPIPE instead of raising
-    // SIGPIPE in this process.
-    int ends[2] = {-1, -1};
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
-        return std::unexpected("cannot make the stream to the clipboard program: " + os_error_text(errno));
-    }
-    base::UniqueFd ours(ends[0]);
-    base::UniqueFd theirs(ends[1]);
-    // A program that never reads must not hold the copy up either.
-    const timeval send_limit{.tv_sec = clipboard_copy_time_limit.count(), .tv_usec = 0};
-    ::setsockopt(ends[0], SOL_SOCKET, SO_SNDTIMEO, &send_limit, sizeof send_limit);
-
+    // The child's input is a socket rather than a pipe, so that a program
+    // that ends before reading everything fails the write with EPIPE instead
+    // of raising SIGPIPE here. Its output goes nowhere: the copy of it that
+    // stays behind to serve the selection holds whatever it inherits.
     const ClipboardCommand* started = nullptr;
-    pid_t pid = -1;
+    std::optional<ChildProcess> child;
     for (const auto& command : commands) {
-        auto spawned = start_clipboard_command(command, theirs.get());
+        auto spawned = ChildProcess::start(ChildStart{.argv = command,
+                                                      .with_input = true,
+                                                      .output = ChildStart::Stream::null,
+                                                      .error = ChildStart::Stream::null});
         if (spawned) {
             started = &command;
-            pid = *spawned;
+            child.emplace(std::move(*spawned));
             break;
         }
-        if (spawned.error() != ENOENT) {
-            return std::unexpected("cannot start " + command[0] + ": " + os_error_text(spawned.error()));
+        if (!spawned.error().is_not_found()) {
+            return std::unexpected("cannot start " + command[0] + ": " + spawned.error().display_text());
         }
     }
     if (started == nullptr) return std::unexpected(missing);
     const std::string& name = (*started)[0];
 
-    // Only the child may hold the reading end, or it would never see the end
-    // of the text.
-    theirs.reset();
-    const auto written = core::send_all(ours.get(), text);
-    ours.reset();
+    const auto deadline = std::chrono::steady_clock::now() + clipboard_copy_time_limit;
+    // A program that never reads must not hold the copy up either.
+    const timeval send_limit{.tv_sec = clipboard_copy_time_limit.count(), .tv_usec = 0};
+    ::setsockopt(child->input().get(), SOL_SOCKET, SO_SNDTIMEO, &send_limit, sizeof send_limit);
+    const auto written = child->write_input(text);
+    // Closing our end is the program's end of the text.
+    child->input().reset();
 
-    const auto status = wait_for_clipboard_program(pid);
-    if (!status && status.error() == ETIMEDOUT)
+    const std::optional<int> status = child->wait_until(deadline);
+    if (!status) {
+        child->kill_and_reap();
         return std::unexpected(name + " did not finish within " + std::to_string(clipboard_copy_time_limit.count()) +
                                " seconds");
-    if (!status) return std::unexpected("cannot wait for " + name + ": " + os_error_text(status.error()));
+    }
     // The exit says more than a broken stream, so it comes first.
     if (WIFSIGNALED(*status)) {
         return std::unexpected(name + " was ended by signal " + std::to_string(WTERMSIG(*status)));

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <thread>
 
 #include "test_support/child_process.h"
 #include "test_support/scoped_env.h"
@@ -15,11 +18,17 @@ namespace {
 
 using vorna::testing::ScopedEnv;
 
-// What another client of the display reads from the clipboard.
-std::string clipboard_as_read_by_xclip() {
-    const auto read = vorna::testing::run_child({"/usr/bin/xclip", "-selection", "clipboard", "-o"});
-    EXPECT_EQ(read.exit_code, 0) << read.err;
-    return read.out;
+// What another client of the display reads from the clipboard, read again
+// for a while until it is the expected text: the server a copy leaves behind
+// may take the selection over a moment after the copy returned.
+std::string clipboard_as_read_by_xclip(std::string_view expected) {
+    std::string read;
+    for (int tries = 0; tries < 100; ++tries) {
+        read = vorna::testing::run_child({"/usr/bin/xclip", "-selection", "clipboard", "-o"}).out;
+        if (read == expected) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return read;
 }
 
 class ClipboardTextOnX11Test : public vorna::testing::TempFolderTest {
@@ -38,11 +47,11 @@ protected:
 TEST_F(ClipboardTextOnX11Test, AnotherClientReadsTheTextBackByteForByte) {
     const std::string text = "/home/사용자/내 문서\n두 번째 줄 ";
     ASSERT_TRUE(copy_text_to_clipboard(text).has_value());
-    EXPECT_EQ(clipboard_as_read_by_xclip(), text);
+    EXPECT_EQ(clipboard_as_read_by_xclip(text), text);
 
     // A second copy replaces the first, whose server gives the selection up.
     ASSERT_TRUE(copy_text_to_clipboard("다음").has_value());
-    EXPECT_EQ(clipboard_as_read_by_xclip(), "다음");
+    EXPECT_EQ(clipboard_as_read_by_xclip("다음"), "다음");
 }
 
 TEST_F(ClipboardTextOnX11Test, XselServesTheClipboardWhenXclipIsMissing) {
@@ -53,7 +62,7 @@ TEST_F(ClipboardTextOnX11Test, XselServesTheClipboardWhenXclipIsMissing) {
         path.set("PATH", only_xsel.string());
         ASSERT_TRUE(copy_text_to_clipboard("한글 text\n").has_value());
     }
-    EXPECT_EQ(clipboard_as_read_by_xclip(), "한글 text\n");
+    EXPECT_EQ(clipboard_as_read_by_xclip("한글 text\n"), "한글 text\n");
 }
 
 class ClipboardTextPathTest : public vorna::testing::TempFolderTest {};

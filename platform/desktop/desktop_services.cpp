@@ -1,6 +1,7 @@
 #include "platform/desktop/desktop_services.h"
 
 #include "core/path/path.h"
+#include "core/path/percent_encoding.h"
 #include "platform/desktop/primary_selection.h"
 #include "platform/desktop/program_start.h"
 
@@ -18,23 +19,6 @@ bool names_a_pdf(std::string_view path) {
                       [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b; });
 }
 
-std::string percent_encode_url_piece(std::string_view piece) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : piece) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
-            c == '-' || c == '.' || c == '_' || c == '~') {
-            out.push_back(c);
-        } else {
-            out.push_back('%');
-            out.push_back(digits[byte >> 4]);
-            out.push_back(digits[byte & 15]);
-        }
-    }
-    return out;
-}
-
 } // namespace
 
 std::string file_url_with_page(std::string_view raw, std::int32_t page) {
@@ -48,7 +32,7 @@ std::string file_url_with_page(std::string_view raw, std::int32_t page) {
         const auto end = text.find('/', start);
         const std::string_view piece = std::string_view(text).substr(start, end - start);
         if (!first) joined.push_back('/');
-        joined += first && drive ? std::string(piece) : percent_encode_url_piece(piece);
+        joined += first && drive ? std::string(piece) : core::percent_encode_component(piece);
         if (end == std::string::npos) break;
         start = end + 1;
     }
@@ -99,7 +83,7 @@ std::expected<ShareHandle, base::OsError> DesktopServices::share_by_mail(std::sp
     return start_mail_share(paths);
 }
 
-DesktopResult DesktopServices::open_target(std::string_view target, bool, const std::optional<std::string>& program) const {
+DesktopResult DesktopServices::open_target(std::string_view target, const std::optional<std::string>& program) const {
     if (program) return run_program_with_target(*program, target);
     return open_with_default(target);
 }

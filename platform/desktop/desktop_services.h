@@ -45,7 +45,7 @@ public:
     DesktopResult open_containing_folder(std::string_view path) const;
     std::expected<ShareHandle, base::OsError> share_by_mail(std::span<const std::string> paths) const;
     // With a program: it gets the target as its only argument; else xdg-open.
-    DesktopResult open_target(std::string_view target, bool flag, const std::optional<std::string>& program) const;
+    DesktopResult open_target(std::string_view target, const std::optional<std::string>& program) const;
     std::optional<std::string> primary_selection() const;
     std::optional<FileInfo> file_info(std::string_view path) const;
     void refresh_name_index() const;

@@ -132,9 +132,9 @@ TEST_F(DesktopOpeningTest, AQuickOpenerFailureIsReportedWithItsStatus) {
 TEST_F(DesktopOpeningTest, OpenTargetRunsTheChosenProgram) {
     const auto failing = temp.write_file("bin/fails", "#!/bin/sh\nexit 3\n");
     std::filesystem::permissions(failing, std::filesystem::perms::owner_all);
-    EXPECT_EQ(services_->open_target("x", false, failing.string()).error().display_text(), "종료 코드 Some(3)");
+    EXPECT_EQ(services_->open_target("x", failing.string()).error().display_text(), "종료 코드 Some(3)");
     const std::string target = "/srv/a b/100% done";
-    ASSERT_TRUE(services_->open_target(target, true, (temp / "bin/recorder").string()).has_value());
+    ASSERT_TRUE(services_->open_target(target, (temp / "bin/recorder").string()).has_value());
     EXPECT_EQ(opened(), target + "\n");
 }
 

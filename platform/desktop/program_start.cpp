@@ -28,8 +28,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto reaper_poll_interval = std::chrono::milliseconds(500);
 constexpr auto opener_wait = std::chrono::seconds(3);
-constexpr auto opener_poll_interval = std::chrono::milliseconds(25);
-constexpr auto child_poll_interval = std::chrono::milliseconds(20);
 constexpr auto target_program_wait = std::chrono::milliseconds(300);
 constexpr std::array terminal_emulators = {"x-terminal-emulator", "gnome-terminal", "konsole", "xfce4-terminal",
                                            "xterm"};
@@ -157,42 +155,30 @@ std::expected<void, OsError> open_with_xdg_open(std::string_view target) {
     const std::string argument(target);
     auto child = ChildProcess::start(quiet_start("xdg-open", std::span(&argument, 1)));
     if (!child) return std::unexpected(child.error());
-    const auto deadline = Clock::now() + opener_wait;
-    for (;;) {
-        if (const auto status = child->wait_until(Clock::now())) {
-            if (WIFEXITED(*status) && WEXITSTATUS(*status) == 0) return {};
-            return std::unexpected(
-                OsError::with_message(ErrorKind::Other, "open command exited with " + exit_status_text(*status)));
-        }
-        if (Clock::now() >= deadline) return detach_to_waiter(std::move(*child));
-        std::this_thread::sleep_for(opener_poll_interval);
+    if (const auto status = child->wait_until(Clock::now() + opener_wait)) {
+        if (WIFEXITED(*status) && WEXITSTATUS(*status) == 0) return {};
+        return std::unexpected(
+            OsError::with_message(ErrorKind::Other, "open command exited with " + exit_status_text(*status)));
     }
+    return detach_to_waiter(std::move(*child));
 }
 
 std::expected<void, OsError> wait_child_timeout(ChildProcess child, std::chrono::nanoseconds limit,
                                                 bool detach_on_timeout) {
-    const auto start = Clock::now();
-    for (;;) {
-        if (const auto status = child.wait_until(Clock::now())) {
-            if (WIFEXITED(*status) && WEXITSTATUS(*status) == 0) return {};
-            const std::optional<int> code =
-                WIFEXITED(*status) ? std::optional<int>(WEXITSTATUS(*status)) : std::nullopt;
-            return std::unexpected(OsError::with_message(ErrorKind::Other, "종료 코드 " + core::debug_form(code)));
-        }
-        if (Clock::now() - start < limit) {
-            std::this_thread::sleep_for(child_poll_interval);
-            continue;
-        }
-        if (detach_on_timeout) return detach_to_waiter(std::move(child));
-        child.input().reset();
-        child.kill_and_reap();
-        // Shortest form, as a person writes it: 5초, 0.3초.
-        const float seconds = std::chrono::duration<float>(limit).count();
-        char digits[32];
-        const auto written = std::to_chars(digits, digits + sizeof digits, seconds);
-        return std::unexpected(OsError::with_message(
-            ErrorKind::Other, std::string(digits, written.ptr) + "초 안에 끝나지 않음"));
+    if (const auto status = child.wait_until(Clock::now() + limit)) {
+        if (WIFEXITED(*status) && WEXITSTATUS(*status) == 0) return {};
+        const std::optional<int> code = WIFEXITED(*status) ? std::optional<int>(WEXITSTATUS(*status)) : std::nullopt;
+        return std::unexpected(OsError::with_message(ErrorKind::Other, "종료 코드 " + core::debug_form(code)));
     }
+    if (detach_on_timeout) return detach_to_waiter(std::move(child));
+    child.input().reset();
+    child.kill_and_reap();
+    // Shortest form, as a person writes it: 5초, 0.3초.
+    const float seconds = std::chrono::duration<float>(limit).count();
+    char digits[32];
+    const auto written = std::to_chars(digits, digits + sizeof digits, seconds);
+    return std::unexpected(
+        OsError::with_message(ErrorKind::Other, std::string(digits, written.ptr) + "초 안에 끝나지 않음"));
 }
 
 std::expected<void, OsError> run_program_with_target(std::string_view program, std::string_view target) {

@@ -27,7 +27,7 @@ std::expected<void, base::OsError> launch_detached(std::string_view program, std
 // success and is left to a waiter thread.
 std::expected<void, base::OsError> open_with_xdg_open(std::string_view target);
 
-// Waits for a started child up to the limit, checking every 20 ms. A
+// Waits for a started child up to the limit (woken by its end). A
 // non-zero end is "종료 코드 Some(3)" (None for a signal). At the limit the
 // child is handed to a waiter thread (detach) or killed, which fails with
 // "5초 안에 끝나지 않음".

@@ -142,6 +142,9 @@ void setup_application(kelv::App& app, std::shared_ptr<AppRunContext> context) {
     spawn_onboarding_poll_task(app);
     spawn_quit_request_listener(app, std::move(context->quit_requests));
     spawn_theme_follow_task(app);
+    if (context->content_indexing) {
+        spawn_content_indexing(app, context->content_indexing, services.data_folder, services.fs);
+    }
 }
 
 } // namespace vorna::ui

@@ -15,6 +15,7 @@
 #include "platform/app_env/stop_sequence.h"
 #include "ui/explorer/explorer_services.h"
 #include "ui/explorer/launch_requests.h"
+#include "ui/shell/content_indexing.h"
 
 namespace vorna::ui {
 
@@ -29,6 +30,7 @@ struct AppRunContext {
     std::optional<platform::LauncherLifeline> lifeline;
     core::StartTheme theme = core::StartTheme::follow_desktop;
     core::UiLanguage language = core::UiLanguage::Korean;
+    std::shared_ptr<ContentIndexing> content_indexing; // stopped by start-up once the loop ends
 };
 
 // Registers the eight application actions by name.

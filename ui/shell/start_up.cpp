@@ -16,6 +16,8 @@
 #include "platform/app_env/shared_stores.h"
 #include "platform/app_env/single_instance.h"
 #include "platform/core_os/linux_core_os.h"
+#include "platform/desktop/desktop_services.h"
+#include "platform/desktop/file_clipboard.h"
 #include "platform/trash/trash_browser.h"
 #include "platform/trash/trash_mover.h"
 #include "uikit/icons.h"
@@ -58,6 +60,15 @@ std::shared_ptr<core::TagSource> shared_tag_store() {
     auto store = platform::load_tag_store();
     if (!store) return nullptr;
     return std::make_shared<core::TagStore>(std::move(*store));
+}
+
+// Items open in the desktop's default application. The opener is started
+// and left to the reaper, so a window waits for no child process.
+OpenItem desktop_open_item() {
+    return [desktop = platform::DesktopServices::create()](const std::string& path) -> std::expected<void, std::string> {
+        if (auto opened = desktop->open_with_default(path); !opened) return std::unexpected(opened.error().display_text());
+        return {};
+    };
 }
 
 } // namespace
@@ -115,15 +126,18 @@ int run_explorer(int argc, const char* const* argv) {
         .services = ExplorerServices{.data_folder = data,
                                      .language = window_language,
                                      .fs = disk_file_system(),
+                                     .file_clipboard = std::make_shared<platform::ToolFileClipboard>(),
                                      .trash = std::make_shared<platform::TrashMover>(),
                                      .trash_source = std::make_shared<platform::TrashBrowser>(),
-                                     .tags = shared_tag_store()},
+                                     .tags = shared_tag_store(),
+                                     .open_item = desktop_open_item()},
         .launch_requests = std::move(requests.second),
         .messages = std::move(message_channel.second),
         .quit_requests = std::move(quit_channel.second),
         .lifeline = std::move(lifeline),
         .theme = theme,
         .language = language,
+        .content_indexing = std::make_shared<ContentIndexing>(),
     });
     {
         auto drop = std::move(quit_channel.first);
@@ -136,6 +150,7 @@ int run_explorer(int argc, const char* const* argv) {
         queue_open_urls(urls, sender);
     });
     app.run([context](kelv::App& app) { setup_application(app, context); });
+    context->content_indexing->stop();
 
     listener.reset();
     if (!socket_path.empty()) ::unlink(socket_path.c_str());

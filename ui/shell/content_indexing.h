@@ -1,0 +1,45 @@
+// The content indexing service of the process: started off the main thread
+// for the folders the saved index settings name, its events drained on the
+// main thread's timer, and stopped when the program ends.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "content/service/content_service.h"
+#include "core/fs/local_file_system.h"
+#include "kelv/app/app.h"
+
+namespace vorna::ui {
+
+// Where the running service lives. The start runs on a worker and the stop
+// on the main thread at exit, so both go through the mutex: a start that
+// finishes after the stop is dropped rather than left running.
+class ContentIndexing {
+public:
+    // Opens the index below data/explorer and starts the service there;
+    // nothing when no folder is configured, the index cannot be opened, or
+    // the service was stopped already. Blocks: call it off the main thread.
+    void start(const std::filesystem::path& data_folder, std::shared_ptr<const core::LocalFileSystem> fs);
+    // What the service reported since the last call; empty without a service.
+    std::vector<content::ServiceEvent> take_events();
+    bool running();
+    // Stops the service within the standard timeout; later starts do nothing.
+    void stop();
+
+private:
+    std::mutex mutex_;
+    bool stopped_ = false;
+    std::optional<content::ContentService> service_;
+};
+
+// Starts the service on the background executor and drains its events on a
+// timer of the main thread until it is stopped.
+void spawn_content_indexing(kelv::App& app, std::shared_ptr<ContentIndexing> indexing,
+                            std::optional<std::filesystem::path> data_folder,
+                            std::shared_ptr<const core::LocalFileSystem> fs);
+
+} // namespace vorna::ui
