@@ -10,6 +10,7 @@
 #include "platform/app_env/data_folder.h"
 #include "platform/app_env/instance_log.h"
 #include "platform/app_env/panel_commands.h"
+#include "platform/desktop/default_file_manager.h"
 #include "ui/explorer/app_actions.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/shell/about_window.h"
@@ -145,6 +146,9 @@ void setup_application(kelv::App& app, std::shared_ptr<AppRunContext> context) {
     if (context->content_indexing) {
         spawn_content_indexing(app, context->content_indexing, services.data_folder, services.fs);
     }
+    // A default-file-manager registration or undo that a crash cut short is
+    // finished, off the main thread: the desktop reads the files, we do not.
+    app.background_executor().spawn([] { (void)platform::undo_interrupted_file_manager_change(); }).detach();
 }
 
 } // namespace vorna::ui

@@ -11,6 +11,7 @@
 #include "core/search/document_text.h"
 #include "core/stores/index_settings.h"
 #include "platform/app_env/instance_log.h"
+#include "platform/probes/power_supply.h"
 
 namespace vorna::ui {
 
@@ -60,6 +61,8 @@ void ContentIndexing::start(const std::filesystem::path& data_folder,
     }
     content::ServiceOptions options{
         .state_folder = base.string(),
+        // Indexing takes fewer workers on battery.
+        .activity = std::make_shared<platform::LinuxActivityProbe>(),
         .settings_source = std::make_shared<content::SettingsFileExclusions>(settings_path.string()),
         .live = settings->live,
     };
