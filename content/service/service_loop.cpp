@@ -62,7 +62,11 @@ void ServiceLoop::run() {
             if (in.pause->load()) wait = 3600s;
             // A settings file edited by hand is noticed within a few seconds.
             if (in.options.settings_source) wait = std::min<std::chrono::duration<double>>(wait, 5s);
-            else if (auto due = schedule.next_due()) wait = std::chrono::duration<double>(std::clamp(*due - now(), 0.0, 30.0));
+            // Work that falls due wakes the loop then, not at the next settings look.
+            if (auto due = schedule.next_due()) {
+                wait = std::min<std::chrono::duration<double>>(
+                    wait, std::chrono::duration<double>(std::clamp(*due - now(), 0.0, 30.0)));
+            }
             if (auto settles = changes.settles_at(now())) {
                 wait = std::min<std::chrono::duration<double>>(wait, std::chrono::duration<double>(*settles - now()));
             }
@@ -238,7 +242,6 @@ PlanFilterInputs ServiceLoop::plan_inputs(const std::string& root) const {
 void ServiceLoop::folder_changed(const FolderChanged& command) {
     const std::string& root = command.root;
     if (!roots.contains(root)) return;
-    changes.note(now());
     if (live) update_watchers(root, command.changed, command.removed);
 
     const core::ExcludeRules rules = core::ExcludeRules::compile(in.indexer.context.exclusions);
@@ -259,6 +262,9 @@ void ServiceLoop::folder_changed(const FolderChanged& command) {
 
     const ChangePlan plan = plan_folder_changes(changed, rescan, command.root_removed != 0, root, plan_inputs(root));
     const double t = now();
+    // Only changes that leave work count as a burst still arriving: writes in
+    // an excluded folder must not hold back every root's work.
+    if (!plan.changed.empty() || !plan.rescan.empty() || plan.kind != no_root_work) changes.note(t);
     schedule.note_changes(root, plan.changed, plan.rescan, t);
     if (plan.kind != no_root_work) schedule.mark(root, plan.kind, t);
     // Lost events may have hidden new folders too: watch whatever is unwatched now.

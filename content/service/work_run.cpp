@@ -18,8 +18,10 @@ using namespace std::chrono_literals;
 
 BatchOptions run_settings(const ActivityProbe& activity, std::size_t processors) {
     BatchOptions options{.workers = std::max<std::size_t>(1, processors / 2)};
-    if (activity.on_battery() || activity.should_pause()) options.workers = 1;
-    if (activity.on_battery()) options.pause = 150ms;
+    // Each answer reads the power-supply files: asked once.
+    const bool battery = activity.on_battery();
+    if (battery || activity.should_pause()) options.workers = 1;
+    if (battery) options.pause = 150ms;
     if (activity.should_pause()) options.pause = 400ms;
     return options;
 }

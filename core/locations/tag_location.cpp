@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <unordered_set>
 
 #include "core/naming/fold.h"
 #include "core/naming/natural_order.h"
@@ -24,15 +25,23 @@ bool hidden_below_root(std::string_view path, std::string_view root) {
 
 // Whether the walk would have come to the item: a file or folder reached from
 // the root through folders only, never through a link.
-bool reached_by_walk(const LocalFileSystem& fs, std::string_view path, std::string_view root) {
+// Folders already seen to be real folders are not asked again: tagged items
+// tend to share their folders.
+bool reached_by_walk(const LocalFileSystem& fs, std::string_view path, std::string_view root,
+                     std::unordered_set<std::string>& real_folders) {
     if (!path_within(path, root) || path.size() == root.size()) return false;
     std::size_t at = root.size();
     while (at < path.size()) {
         const std::size_t next = std::min(path.find('/', at + 1), path.size());
+        const bool last = next == path.size();
+        if (!last && real_folders.contains(std::string(path.substr(0, next)))) {
+            at = next;
+            continue;
+        }
         auto kind = fs.item_kind(path.substr(0, next));
         if (!kind) return false;
-        const bool last = next == path.size();
         if (*kind == FsItemKind::Folder && !last) {
+            real_folders.emplace(path.substr(0, next));
             at = next;
             continue;
         }
@@ -103,7 +112,9 @@ LocationResult list_tag_location(const LocalFileSystem& fs, const OsSources& sou
             }
         }
     } else {
-        std::erase_if(*paths, [&](const std::string& path) { return !reached_by_walk(fs, path, sources.root); });
+        std::unordered_set<std::string> real_folders;
+        std::erase_if(*paths,
+                      [&](const std::string& path) { return !reached_by_walk(fs, path, sources.root, real_folders); });
     }
     std::vector<Entry> entries = tagged_entries(*paths, sources.root);
     std::ranges::stable_sort(entries, [](const Entry& a, const Entry& b) { return natural_compare(a.name, b.name) < 0; });

@@ -68,7 +68,9 @@ ScreenEffects Screen::handle(ScreenCommand::ListingLoaded command) {
     const bool same = tab_view.loaded && Location::same_place(*tab_view.loaded, current);
     // On the same place a selection made while the listing was on its way
     // wins over the one asked for before (an operation's result, a reveal).
-    if (same && tab_view.selection_moved_since_pending()) tab_view.pending_selection.clear();
+    if (same && !tab_view.pending_selection.empty() && tab_view.selection_moved_since_pending()) {
+        tab_view.pending_selection.clear();
+    }
     tab_view.view.set_sort_context(std::move(command.tags));
     // The place's settings go in before the entries, so that the one rebuild
     // of the rows that taking the entries does already sorts by them.

@@ -72,7 +72,12 @@ UsageSummary walk(const LocalFileSystem& fs, std::string_view root, std::uint64_
             if (entry.kind == FsItemKind::Folder) {
                 ++summary.folders;
                 std::string child = join_path(folder, entry.name);
-                if (root_device && probe->device_of(child) != root_device) continue;
+                if (root_device) {
+                    // The listing's own status read knows the folder's device where it could.
+                    const std::optional<std::uint64_t> device =
+                        listed.usage ? std::optional(listed.usage->device) : probe->device_of(child);
+                    if (device != root_device) continue;
+                }
                 pending.push_back(std::move(child));
             } else if (entry.kind == FsItemKind::File) {
                 const std::uint64_t size = entry.size.value_or(0);

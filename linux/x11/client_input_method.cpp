@@ -148,8 +148,8 @@ void X11Client::reset_ime() {
         log(LogLevel::error, x11_client_log_target, "bug: xim handler not set in reset_ime");
         return;
     }
-    // Before the server acknowledged a context there is nothing to reset, and
-    // the library holds every later request until a reply that never comes.
+    // Before the server acknowledged a context there is nothing to reset: the
+    // request would name context 0, which the server never answers.
     if (!xim_handler_->connected) return;
     (void)xim_client_->reset_context(*xim_handler_);
 }

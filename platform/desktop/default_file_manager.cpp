@@ -112,9 +112,10 @@ std::expected<core::FileManagerState, OsError> update_record(const FileManagerPl
 bool in_force_already(const FileManagerPlaces& places, const core::FileManagerState& state, const std::string& own) {
     if (!state.record || state.record->stage != core::FileManagerStage::active || state.record->slots.empty())
         return false;
+    const auto text = read_mimeapps_list(places);
+    if (!text) return false;
     for (const core::Slot& slot : state.record->slots) {
-        const auto text = read_mimeapps_list(places);
-        const auto current = text ? core::mimeapps_find_line(*text, slot.key) : std::nullopt;
+        const auto current = core::mimeapps_find_line(*text, slot.key);
         if (!core::desktop_ids_equal(current, slot.ours)) continue;
         for (const core::Slot& each : state.record->slots) {
             if (!core::desktop_ids_equal(each.ours, own)) return false;
@@ -285,13 +286,15 @@ std::expected<void, OsError> enable_default_file_manager(const FileManagerPlaces
 }
 std::expected<void, OsError> enable_default_file_manager() { return enable_default_file_manager(file_manager_places()); }
 
+// Under the same lock as enabling and the undo at start, which runs on a worker.
 std::expected<void, OsError> restore_default_file_manager(const FileManagerPlaces& places) {
+    std::lock_guard lock(enable_mutex());
     return restore_locked(places);
 }
 std::expected<void, OsError> restore_default_file_manager(const fs::path& record) {
     FileManagerPlaces places = file_manager_places();
     places.record = record;
-    return restore_locked(places);
+    return restore_default_file_manager(places);
 }
 
 std::expected<void, OsError> undo_interrupted_file_manager_change(const FileManagerPlaces& places) {
