@@ -4,11 +4,8 @@
 // preview never waits for more than that.
 #pragma once
 
-#include <dirent.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -57,9 +54,5 @@ ItemPreview item_preview(std::string_view path);
 // Whether the name's extension (ASCII case ignored) is one of md, js, ts,
 // txt, csv, log, xml, css, yml, json, html and yaml.
 bool is_text_preview_extension(std::string_view name);
-
-// The next name of an open folder, invalid UTF-8 replaced, "." and ".."
-// left out; none at the end.
-std::optional<std::string> next_entry_name(DIR& folder);
 
 } // namespace vorna::core

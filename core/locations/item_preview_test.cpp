@@ -31,8 +31,9 @@ TEST_F(ItemPreviewTest, AFolderKeepsTwoHundredNamesInLowerCaseOrder) {
     temp.write_file("abc/B", "");
     temp.write_file("abc/a", "");
     temp.make_folder("abc/C");
+    temp.write_file("abc/d\xff", "");
     const ItemPreview sorted = item_preview((temp / "abc").string() + "/");
-    EXPECT_EQ(sorted, (ItemPreview{ItemPreview::Folder{false, Strings{"a", "B", "C"}}}));
+    EXPECT_EQ(sorted, (ItemPreview{ItemPreview::Folder{false, Strings{"a", "B", "C", "d\xef\xbf\xbd"}}}));
 }
 
 TEST_F(ItemPreviewTest, TextFilesGiveTheirFirstBlock) {
