@@ -2,8 +2,9 @@
 // brings the window's clipboard in line with the system's file clipboard,
 // so that it pastes what was last copied or cut in any program, and keeps
 // the shared cut-and-paste ledger up to date. The system clipboard is read
-// off the main thread and given up on after two seconds: a clipboard tool
-// that hangs never freezes the window.
+// off the main thread, once the copies made before the paste are written,
+// and given up on after two seconds: a clipboard tool that hangs never
+// freezes the window.
 #include <sys/stat.h>
 
 #include <chrono>
@@ -54,14 +55,17 @@ void ExplorerView::dispatch(core::ScreenCommand command, Cx& cx) {
     // A paste sent elsewhere or turned into a move keeps that until its answer
     // arrives: the caller clears the field as soon as this returns.
     cx.spawn([weak = cx.weak_entity(), clipboard = services.file_clipboard, pending = pending_operation,
+              hub = hub, written_through = hub->clipboard_writes.latest(),
               command = std::move(command)](kelv::AsyncApp& app) mutable -> kelv::Task<void> {
           // Whichever comes first: the clipboard's answer, or the end of the wait.
           auto [sender, receiver] = kelv::unbounded<std::optional<ClipboardRead>>();
           std::stop_source give_up;
           // A thread of its own: a clipboard tool that hangs holds only this
           // thread, never one of the shared background workers.
-          std::thread([clipboard, sender, stop = give_up.get_token()] {
+          std::thread([clipboard, sender, hub, written_through, stop = give_up.get_token()] {
               base::set_thread_name("vorna-clip-read");
+              // What was copied before the paste is on the clipboard first.
+              if (!hub->clipboard_writes.wait_written(written_through, stop)) return;
               sender.send(clipboard->read(stop));
           }).detach();
           kelv::Task<void> limit = app.foreground().spawn([app, sender]() mutable -> kelv::Task<void> {

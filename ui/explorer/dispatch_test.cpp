@@ -18,7 +18,8 @@ using testing::ExplorerHarness;
 using vorna::testing::TempFolder;
 
 // The system clipboard of a test: answers at once, or holds its answer until
-// released (or until the reader gives up on it).
+// released (or until the reader gives up on it). Its next write can be held
+// until released too, and writes of one list can be made to fail.
 class ClipboardDouble : public core::FileClipboard {
 public:
     std::expected<core::FileClipboardContent, core::FileClipboardError> read(std::stop_token stop) const override {
@@ -34,10 +35,29 @@ public:
         return core::FileClipboardContent{stamp, files};
     }
     std::expected<void, std::string> write(const core::ClipboardList& list) const override {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
+        if (std::exchange(hold_next_write, false)) changed_.wait(lock, [&] { return write_released; });
+        if (failing_write && *failing_write == list) return std::unexpected(std::string("the tool failed"));
         files = list;
         ++stamp;
         return {};
+    }
+    void hold_write() {
+        std::lock_guard lock(mutex_);
+        hold_next_write = true;
+    }
+    void release_write() {
+        std::lock_guard lock(mutex_);
+        write_released = true;
+        changed_.notify_all();
+    }
+    void fail_writes_of(core::ClipboardList list) {
+        std::lock_guard lock(mutex_);
+        failing_write = std::move(list);
+    }
+    std::optional<core::ClipboardList> content() const {
+        std::lock_guard lock(mutex_);
+        return files;
     }
     void set(std::optional<core::ClipboardList> list) {
         std::lock_guard lock(mutex_);
@@ -64,6 +84,9 @@ private:
     mutable int reads = 0;
     mutable bool gave_up = false;
     bool released = false;
+    mutable bool hold_next_write = false;
+    bool write_released = false;
+    std::optional<core::ClipboardList> failing_write;
 };
 
 // Runs the window until the condition holds; the clipboard answers from a thread of its own.
@@ -222,6 +245,69 @@ TEST_F(ExplorerDispatchTest, ALateAnswerWithinTheLimitIsPasted) {
     clipboard->release();
     ASSERT_TRUE(settle(h, [&] { return names_in(target).size() == 1; }));
     EXPECT_EQ(h.read(view).screen.clipboard, (core::ClipboardList{{at("a.txt")}, false}));
+}
+
+TEST_F(ExplorerDispatchTest, ASlowCopyLeavesTheWindowWorkingAndAPasteRightAfterItPastesThatCopy) {
+    ExplorerHarness h(temp / "data");
+    h.services.file_clipboard = clipboard;
+    temp.write_file("elsewhere/x.txt", "x");
+    clipboard->set(core::ClipboardList{{(temp / "elsewhere/x.txt").string()}, false});
+    auto view = h.open(source.string());
+    clipboard->hold_write();
+    h.t.key(h.last_window, "a");
+    h.t.key(h.last_window, "ctrl-c");
+    h.t.key(h.last_window, "ctrl-t");
+    EXPECT_EQ(h.read(view).screen.workspace.panes[0].tabs.size(), 2u) << "the window keeps working meanwhile";
+    EXPECT_FALSE(h.read(view).clipboard_matches_system) << "not written yet";
+
+    h.dispatch(view, {core::ScreenCommand::Navigate{core::Location{core::Location::Folder{target.string()}}}});
+    h.t.key(h.last_window, "ctrl-v");
+    h.t.run_until_parked();
+    EXPECT_EQ(h.read(view).pastes_waiting, 1u) << "the paste waits for the copy to be written";
+    clipboard->release_write();
+    ASSERT_TRUE(settle(h, [&] { return names_in(target).size() == 1; }));
+    EXPECT_EQ(names_in(target), std::vector<std::string>{"a.txt"}) << "the copy, not what the clipboard held before it";
+    EXPECT_TRUE(h.read(view).clipboard_matches_system);
+    EXPECT_FALSE(h.read(view).clipboard_from_system);
+}
+
+// Two copies in a row: the system clipboard ends with the second, and the
+// second's outcome is what the window believes.
+TEST_F(ExplorerDispatchTest, OfTwoQuickCopiesTheLastOneIsOnTheClipboardAndDecides) {
+    struct Case {
+        const char* name;
+        bool second_fails;
+        const char* on_clipboard;
+        bool matches;
+    };
+    for (const Case& c : {Case{"both written", false, "b.txt", true}, Case{"second fails", true, "a.txt", false}}) {
+        SCOPED_TRACE(c.name);
+        ExplorerHarness h(temp / c.name);
+        auto double_clipboard = std::make_shared<ClipboardDouble>();
+        h.services.file_clipboard = double_clipboard;
+        if (c.second_fails) double_clipboard->fail_writes_of(core::ClipboardList{{at("b.txt")}, false});
+        auto view = h.open(source.string());
+        double_clipboard->hold_write();
+        ::testing::internal::CaptureStderr();
+        h.t.key(h.last_window, "a");
+        h.t.key(h.last_window, "ctrl-c");
+        h.t.advance_clock(5s); // a new type-ahead
+        h.t.key(h.last_window, "b");
+        h.t.key(h.last_window, "ctrl-c");
+        double_clipboard->release_write();
+        ASSERT_TRUE(settle(h, [&] {
+            return double_clipboard->content() == core::ClipboardList{{at(c.on_clipboard)}, false} &&
+                   h.read(view).clipboard_matches_system == c.matches;
+        }));
+        // Nothing is left to arrive late and undo the second copy's outcome.
+        ASSERT_TRUE(h.read(view).hub->clipboard_writes.wait_written(h.read(view).clipboard_write, {}));
+        h.t.run_until_parked();
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(double_clipboard->content(), (core::ClipboardList{{at(c.on_clipboard)}, false}));
+        EXPECT_EQ(h.read(view).clipboard_matches_system, c.matches);
+        EXPECT_EQ(printed.find("파일을 시스템 클립보드에 두지 못함: the tool failed") != std::string::npos, c.second_fails)
+            << printed;
+    }
 }
 
 TEST_F(ExplorerDispatchTest, WithoutAFileClipboardTheWindowsOwnCopyStillPastes) {

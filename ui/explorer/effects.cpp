@@ -1,15 +1,20 @@
 // The effect executor: where a reducer decision becomes a side effect. It
 // runs on the main thread inside its caller; anything slow is handed to a
-// background task (background_tasks.cpp). Effects are independent: a failure
+// background task (background_tasks.cpp) or, for the system clipboard, to a
+// thread of its own. Effects are independent: a failure
 // in one is reported and never keeps the next from running.
 #include <chrono>
 #include <cstdio>
+#include <system_error>
+#include <thread>
 
+#include "base/thread_name.h"
 #include "base/utf8.h"
 #include "core/explorer_util/wall_clock.h"
 #include "core/path/path.h"
 #include "core/stores/recents.h"
 #include "core/text/ui_text.h"
+#include "kelv/executor/channel.h"
 #include "ui/explorer/explorer_view.h"
 
 namespace vorna::ui {
@@ -125,9 +130,42 @@ void ExplorerView::record_recent(const std::string& path) {
 
 void ExplorerView::set_system_clipboard(core::ScreenEffect::SetSystemClipboard effect, Cx& cx) {
     clipboard_from_system = false;
-    std::expected<void, std::string> written =
-        services.file_clipboard ? services.file_clipboard->write(core::ClipboardList{std::move(effect.paths), effect.cut})
-                                : std::unexpected(std::string("no file clipboard on this system"));
+    if (!services.file_clipboard) {
+        finish_clipboard_write(std::unexpected(std::string("no file clipboard on this system")), cx);
+        return;
+    }
+    // The clipboard tool may take seconds: the write runs on a thread of its
+    // own, after every earlier one, and only this window's last write decides
+    // what the window believes of the system clipboard.
+    const std::uint64_t number = hub->clipboard_writes.begin();
+    clipboard_write = number;
+    auto [sender, receiver] = kelv::oneshot<std::expected<void, std::string>>();
+    try {
+        std::thread([hub = hub, clipboard = services.file_clipboard, number, sender = std::move(sender),
+                     list = core::ClipboardList{std::move(effect.paths), effect.cut}]() mutable {
+            base::set_thread_name("vorna-clip-set");
+            hub->clipboard_writes.wait_turn(number);
+            // The answer is on its way to the window before a paste waiting for
+            // this write may read the clipboard, so it is applied first.
+            sender.send(clipboard->write(list));
+            hub->clipboard_writes.finish(number);
+        }).detach();
+    } catch (const std::system_error& error) {
+        hub->clipboard_writes.finish(number);
+        finish_clipboard_write(std::unexpected(std::string(error.what())), cx);
+        return;
+    }
+    cx.spawn([weak = cx.weak_entity(), number,
+              receiver = std::move(receiver)](kelv::AsyncApp& app) mutable -> kelv::Task<void> {
+          std::expected<std::expected<void, std::string>, kelv::Cancelled> written = co_await receiver;
+          if (!written) co_return;
+          weak.update(app.app(), [&](ExplorerView& view, Cx& cx) {
+              if (view.clipboard_write == number) view.finish_clipboard_write(*written, cx);
+          });
+      }).detach();
+}
+
+void ExplorerView::finish_clipboard_write(const std::expected<void, std::string>& written, Cx& cx) {
     if (!written) {
         clipboard_matches_system = false;
         std::fprintf(stderr, "파일을 시스템 클립보드에 두지 못함: %s\n", written.error().c_str());

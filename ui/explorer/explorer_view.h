@@ -160,6 +160,7 @@ struct ExplorerView {
     bool clipboard_matches_system = false;
     bool clipboard_from_system = false;
     std::uint64_t pastes_waiting = 0; // pastes waiting for the system clipboard's answer
+    std::uint64_t clipboard_write = 0; // the number of this window's last write to the system clipboard
 
     // ---- reading the state
     // The focused pane's snapshot; the workspace always has one.
@@ -181,6 +182,8 @@ struct ExplorerView {
     void adopt_session(ParkedSession session, Cx& cx);
     void open_item(const std::string& path, Cx& cx);
     void set_system_clipboard(core::ScreenEffect::SetSystemClipboard effect, Cx& cx);
+    // The window's side of a finished write to the system clipboard.
+    void finish_clipboard_write(const std::expected<void, std::string>& written, Cx& cx);
     void record_recent(const std::string& path);
     void confirm_delete_permanently(const std::vector<std::string>& paths, Cx& cx);
     // Reports failed items of a finished operation and hands it back to the reducer.

@@ -1,6 +1,7 @@
 // What all explorer windows of the process share: the transfer hub (its
 // queue, jobs and Undo history), the registry of open views, and the
-// cut-and-paste ledger that keeps a cut pasted once from being pasted again.
+// cut-and-paste ledger that keeps a cut pasted once from being pasted again,
+// and the order of the writes to the system clipboard.
 // The first window creates it as an application global; each part has its
 // own lock, taken briefly and never two at once.
 #pragma once
@@ -18,6 +19,7 @@
 #include "core/transfer/journal_store.h"
 #include "core/transfers/transfer_hub.h"
 #include "kelv/app/entity.h"
+#include "ui/explorer/clipboard_writes.h"
 
 namespace vorna::ui {
 
@@ -64,6 +66,8 @@ struct SharedHub {
 
     std::mutex ledger_mutex;
     CutPasteLedger ledger;
+
+    ClipboardWrites clipboard_writes; // every window's copies, in order
 
     template <class F>
     auto with_ledger(F&& f) {
