@@ -73,6 +73,9 @@ public:
     IndexResult<std::optional<FileStamp>> file_stamp(std::string_view path);
     IndexResult<std::map<std::string, FileStamp>> file_stamps_under(std::string_view folder);
     IndexResult<std::pair<std::int64_t, std::int64_t>> index_counts(std::optional<std::string_view> folder);
+    // Whether any file below the folder is indexed: what a zero count would
+    // say, without counting a large range.
+    IndexResult<bool> has_files_under(std::string_view folder);
     IndexResult<bool> is_pending(std::string_view path);
     IndexResult<std::set<std::string>> pending_under(std::string_view folder);
     IndexResult<bool> needs_repage(std::string_view path);

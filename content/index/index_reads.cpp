@@ -122,6 +122,13 @@ IndexResult<std::pair<std::int64_t, std::int64_t>> ContentIndex::index_counts(st
         });
 }
 
+IndexResult<bool> ContentIndex::has_files_under(std::string_view folder) {
+    std::lock_guard lock(mutex_);
+    auto [lower, upper] = index_range_of(folder);
+    return exists_row(connection_, "SELECT EXISTS(SELECT 1 FROM file WHERE path >= ?1 AND path < ?2)",
+                      {SqlValue(lower), SqlValue(upper)});
+}
+
 IndexResult<bool> ContentIndex::is_pending(std::string_view path) {
     std::lock_guard lock(mutex_);
     return exists_row(connection_,

@@ -62,6 +62,10 @@ TEST_F(IndexStoreTest, RangeReadsSelectOnlyFilesStrictlyBelowTheFolder) {
     add("/data/empty", std::nullopt);
     EXPECT_EQ(*index->index_counts(std::nullopt), (std::pair<std::int64_t, std::int64_t>{6, 5}));
     EXPECT_EQ(*index->index_counts("/nothing"), (std::pair<std::int64_t, std::int64_t>{0, 0}));
+    // The range is the folder's own: "/dat" is no folder of "/data/x".
+    EXPECT_TRUE(*index->has_files_under("/data"));
+    EXPECT_FALSE(*index->has_files_under("/dat"));
+    EXPECT_FALSE(*index->has_files_under("/nothing"));
 }
 
 TEST_F(IndexStoreTest, PointReadsFindExactStoredPathsOnly) {

@@ -93,8 +93,10 @@ core::SearchBatch ContentSearcher::search(std::string_view folder, const core::S
     if (within_any(scope, excl2.folders)) return batch;
     const double now = wall_clock_seconds();
 
-    auto counts = index().index_counts(scope);
-    if (!counts || counts->first == 0) {
+    // Counting every file of a large indexed folder cost most of a search's
+    // time; only whether there is one decides.
+    auto indexed = index().has_files_under(scope);
+    if (!indexed || !*indexed) {
         core::FolderSearchOptions options{.excluded = excl2.folders, .now = now};
         if (parts_.fs) batch = core::collect_name_search_hits(options, *parts_.fs, scope, query, tags, limit, cancel);
         return batch;
