@@ -35,17 +35,7 @@ StopCheck ServiceLoop::make_stop_check() const {
 
 void ServiceLoop::apply_exclusion_updates(const SetExclusions& command) {
     // Only the newest change counts; every other command keeps its place.
-    SetExclusions newest = command;
-    while (auto more = in.commands.try_recv()) queue.push_back(std::move(*more));
-    std::deque<ServiceCommand> rest;
-    for (ServiceCommand& queued : queue) {
-        if (auto* later = std::get_if<SetExclusions>(&queued)) {
-            if (later->generation > newest.generation) newest = std::move(*later);
-            continue;
-        }
-        rest.push_back(std::move(queued));
-    }
-    queue = std::move(rest);
+    SetExclusions newest = take_newest(command);
     if (newest.generation <= applied_exclusions) {
         if (watch_incomplete) rewatch_all_roots();
         return;

@@ -89,13 +89,16 @@ void ServiceLoop::watch_folder(const std::string& root) {
     }
     if (!tree.walk.complete) watch_incomplete = true;
     if (tree.limit_error) {
-        // Part of the root is not watched: say so, rescan it now and try again later.
-        unwatched.insert(root);
-        notice(std::string(cannot_watch_prefix) + *tree.limit_error + ")");
-        schedule.mark(root, root_rescan, now());
+        watch_limit_reached(root, *tree.limit_error);
         return;
     }
     unwatched.erase(root);
+}
+
+void ServiceLoop::watch_limit_reached(const std::string& root, const std::string& error) {
+    unwatched.insert(root);
+    notice(std::string(cannot_watch_prefix) + error + ")");
+    schedule.mark(root, root_rescan, now());
 }
 
 void ServiceLoop::update_watchers(const std::string& root, const std::vector<std::string>& changed,
@@ -118,9 +121,7 @@ void ServiceLoop::update_watchers(const std::string& root, const std::vector<std
         const TreeWatch tree = watch_tree(*watcher, in.indexer.context, stop, root, path);
         if (!tree.walk.complete) watch_incomplete = true;
         if (tree.limit_error) {
-            unwatched.insert(root);
-            notice(std::string(cannot_watch_prefix) + *tree.limit_error + ")");
-            schedule.mark(root, root_rescan, now());
+            watch_limit_reached(root, *tree.limit_error);
             return;
         }
         watched = watcher->watched_folders(root);

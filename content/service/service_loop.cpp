@@ -185,19 +185,10 @@ void ServiceLoop::remove_root_key(const std::string& key) {
 
 bool ServiceLoop::apply_pending_settings() {
     if (queue.empty() || !holds<SetRoots>(queue.front())) return false;
-    SetRoots newest = std::get<SetRoots>(std::move(queue.front()));
+    SetRoots first = std::get<SetRoots>(std::move(queue.front()));
     queue.pop_front();
-    while (auto more = in.commands.try_recv()) queue.push_back(std::move(*more));
     // Only the newest root list counts; the other commands keep their order.
-    std::deque<ServiceCommand> rest;
-    for (ServiceCommand& command : queue) {
-        if (auto* later = std::get_if<SetRoots>(&command)) {
-            if (later->generation > newest.generation) newest = std::move(*later);
-            continue;
-        }
-        rest.push_back(std::move(command));
-    }
-    queue = std::move(rest);
+    SetRoots newest = take_newest(std::move(first));
     if (newest.generation <= loop_generation) return false;
 
     const std::set<std::string> wanted(newest.roots.begin(), newest.roots.end());

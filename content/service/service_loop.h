@@ -42,6 +42,22 @@ public:
     void set_live(bool on);
     // Applies the newest `SetRoots` from the front of the queue and the channel.
     bool apply_pending_settings();
+    // Takes every command of the kind out of the queue and the channel and
+    // returns the one with the highest generation, `first` included; every
+    // other command keeps its place.
+    template <class Command> Command take_newest(Command first) {
+        while (auto more = in.commands.try_recv()) queue.push_back(std::move(*more));
+        std::deque<ServiceCommand> rest;
+        for (ServiceCommand& queued : queue) {
+            if (auto* later = std::get_if<Command>(&queued)) {
+                if (later->generation > first.generation) first = std::move(*later);
+                continue;
+            }
+            rest.push_back(std::move(queued));
+        }
+        queue = std::move(rest);
+        return first;
+    }
 
     // Work runs (work_run.cpp).
     void run_item(WorkItem item);
@@ -57,6 +73,8 @@ public:
                          const std::vector<std::string>& removed);
     void rewatch_all_roots();
     void drop_watch(const std::string& root);
+    // Part of the root is not watched: say so, rescan it now and try again later.
+    void watch_limit_reached(const std::string& root, const std::string& error);
 
     // Exclusions (exclusion_updates.cpp).
     void apply_exclusion_updates(const SetExclusions& command);
