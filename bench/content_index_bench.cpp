@@ -123,36 +123,111 @@ void BM_StoreDocumentsBesideTrigramTable(benchmark::State& state) {
 }
 BENCHMARK(BM_StoreDocumentsBesideTrigramTable)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Prose over a vocabulary shaped like real text: a few thousand Latin and
+// Hangul words drawn with Zipf's law (the word of rank r about 1/r as often
+// as the most common one), so a rare word is in a handful of documents and a
+// common one in nearly all.
+class ZipfProse {
+public:
+    explicit ZipfProse(std::mt19937& rng) {
+        static const std::vector<std::string> latin = {"ba", "re", "to", "mi", "ka", "lo", "su", "ne", "di", "po",
+                                                       "ra", "te", "vo", "shi", "gu", "fe", "qua", "ny", "zo", "ch"};
+        for (int i = 0; i < 4000; ++i) {
+            std::string word;
+            const int syllables = 2 + static_cast<int>(rng() % 3);
+            for (int s = 0; s < syllables; ++s) word += latin[rng() % latin.size()];
+            words_.push_back(word);
+        }
+        for (int i = 0; i < 1000; ++i) {
+            std::string word;
+            const int syllables = 2 + static_cast<int>(rng() % 2);
+            for (int s = 0; s < syllables; ++s) {
+                const char32_t c = 0xAC00 + static_cast<char32_t>(rng() % 11172);
+                word += static_cast<char>(0xE0 | (c >> 12));
+                word += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                word += static_cast<char>(0x80 | (c & 0x3F));
+            }
+            words_.push_back(word);
+        }
+        std::shuffle(words_.begin(), words_.end(), rng);
+        double total = 0;
+        for (std::size_t r = 1; r <= words_.size(); ++r) cumulative_.push_back(total += 1.0 / static_cast<double>(r));
+    }
+    std::string document(std::mt19937& rng, std::size_t bytes) const {
+        std::uniform_real_distribution<double> pick(0, cumulative_.back());
+        std::string text;
+        while (text.size() < bytes) {
+            text += word(static_cast<std::size_t>(std::lower_bound(cumulative_.begin(), cumulative_.end(), pick(rng)) -
+                                                  cumulative_.begin()));
+            text += rng() % 12 == 0 ? ". " : " ";
+        }
+        return text;
+    }
+    const std::string& word(std::size_t rank) const { return words_[rank]; }
+
+private:
+    std::vector<std::string> words_;
+    std::vector<double> cumulative_;
+};
+
+// The full-text query's own statement: the matching files under a folder.
+double match_query_ms(ContentIndex& index, const std::vector<std::string>& words, std::int64_t& found) {
+    const auto match = build_match_query(words);
+    if (!match) std::abort();
+    const auto start = std::chrono::steady_clock::now();
+    index.with_connection([&](Connection& db) {
+        auto walked = for_each_row(db,
+                                   "SELECT file.id, file.path, file.size, file.modified FROM gram\n"
+                                   "                 JOIN file ON file.id = gram.rowid\n"
+                                   "                 WHERE gram MATCH ?1 AND file.path >= ?2 AND file.path < ?3",
+                                   {SqlValue(*match), SqlValue(std::string("/bench/")), SqlValue(std::string("/bench0"))},
+                                   [&](const Statement&) -> IndexResult<void> {
+                                       ++found;
+                                       return {};
+                                   });
+        if (!walked) std::abort();
+    });
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// p50 and p90 of the statement over 100,000 documents of 1 KiB: a rare, a
+// middling and a common word and two-word queries, in turn; and, apart, the
+// worst case where every document holds every bigram of the query (a
+// twenty-word vocabulary).
 void BM_MatchQueryOver100kDocuments(benchmark::State& state) {
     Scratch scratch;
     auto index = open_content_index(scratch.path + "/explorer");
-    if (!index) std::abort();
+    auto worst = open_content_index(scratch.path + "/worst");
+    if (!index || !worst) std::abort();
     std::mt19937 rng(7);
+    const ZipfProse prose(rng);
     std::vector<std::string> texts;
-    for (int i = 0; i < 100'000; ++i) texts.push_back(document(rng, 1024));
+    for (int i = 0; i < 100'000; ++i) texts.push_back(prose.document(rng, 1024));
     fill(**index, texts, 0);
+    texts.clear();
+    for (int i = 0; i < 100'000; ++i) texts.push_back(document(rng, 1024));
+    fill(**worst, texts, 0);
+
     const std::vector<std::vector<std::string>> queries = {
-        {"quarter"}, {"회의록"}, {"budget", "분석"}, {"contr", "sched"}, {"일정", "report", "9"}};
+        {prose.word(3000)}, {prose.word(300)}, {prose.word(5)}, {prose.word(40), prose.word(600)},
+        {prose.word(2), prose.word(9)}};
+    const std::vector<std::vector<std::string>> worst_queries = {{"quarter"}, {"회의록"}, {"budget", "분석"}};
     std::vector<double> times;
+    std::vector<double> worst_times;
+    std::int64_t found = 0;
+    std::int64_t worst_found = 0;
     std::size_t q = 0;
     for (auto _ : state) {
-        const auto match = build_match_query(queries[q++ % queries.size()]);
-        const auto start = std::chrono::steady_clock::now();
-        std::int64_t found = 0;
-        (*index)->with_connection([&](Connection& db) {
-            auto walked = for_each_row(db, "SELECT rowid FROM gram WHERE gram MATCH ?1 ORDER BY rank LIMIT 200",
-                                       {SqlValue(*match)}, [&](const Statement&) -> IndexResult<void> {
-                                           ++found;
-                                           return {};
-                                       });
-            if (!walked) std::abort();
-        });
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-        benchmark::DoNotOptimize(found);
+        times.push_back(match_query_ms(**index, queries[q % queries.size()], found));
+        worst_times.push_back(match_query_ms(**worst, worst_queries[q % worst_queries.size()], worst_found));
+        ++q;
     }
     std::sort(times.begin(), times.end());
+    std::sort(worst_times.begin(), worst_times.end());
     state.counters["p50_ms"] = times[times.size() / 2];
     state.counters["p90_ms"] = times[times.size() * 9 / 10];
+    state.counters["rows_per_query"] = static_cast<double>(found) / static_cast<double>(times.size());
+    state.counters["worst_p50_ms"] = worst_times[worst_times.size() / 2];
 }
 BENCHMARK(BM_MatchQueryOver100kDocuments)->Iterations(50)->Unit(benchmark::kMillisecond);
 

@@ -104,6 +104,17 @@ public:
         return f(connection_);
     }
 
+    // Several reads under one read transaction: one snapshot and one round of
+    // file locking for all of them instead of one per statement.
+    template <typename F>
+    auto with_read_txn(F&& f) -> decltype(f(std::declval<Connection&>())) {
+        std::lock_guard lock(mutex_);
+        if (auto begun = execute(connection_, "BEGIN DEFERRED"); !begun) return std::unexpected(begun.error());
+        auto result = f(connection_);
+        if (connection_.in_transaction()) (void)execute(connection_, result ? "COMMIT" : "ROLLBACK");
+        return result;
+    }
+
     // The steps every write transaction follows, for units of work of their
     // own: unit(IndexTxn&) returns an IndexResult.
     template <typename Unit>

@@ -1,10 +1,12 @@
 #include "content/search/full_text_query.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "content/index/bigrams.h"
 #include "content/index/index_paths.h"
+#include "core/fs/parallel_items.h"
 #include "core/naming/natural_order.h"
 #include "core/search/content_match.h"
 
@@ -48,7 +50,7 @@ IndexResult<std::vector<CandidateRow>> read_candidates(ContentIndex& index, std:
 // a candidate whose row changed or went.
 IndexResult<std::vector<std::optional<std::string>>> read_bodies(ContentIndex& index,
                                                                  std::span<const CandidateRow> candidates) {
-    return index.with_connection([&](Connection& connection) -> IndexResult<std::vector<std::optional<std::string>>> {
+    return index.with_read_txn([&](Connection& connection) -> IndexResult<std::vector<std::optional<std::string>>> {
         auto stmt = Statement::prepare(connection, body_of_candidate_sql);
         if (!stmt) return std::unexpected(stmt.error());
         std::vector<std::optional<std::string>> bodies;
@@ -88,35 +90,57 @@ IndexResult<std::vector<TextMatchRow>> query_with_words(ContentIndex& index, std
                                        SqlValue(std::move(range.upper))});
     if (!candidates) return std::unexpected(candidates.error());
 
-    std::vector<TextMatchRow> rows;
+    // Matches refer to their candidate by index, so the sort moves small
+    // records instead of whole entries.
+    struct Scored {
+        std::size_t candidate;
+        core::ContentMatch match;
+    };
+    // Chunks are read and matched on a few threads: reading takes the lock
+    // in turn, cutting snippets (most of the time for a common word) does
+    // not. Each chunk's results go to its own slot, so the order of the
+    // candidates is kept whatever thread finished first.
     const std::span<const CandidateRow> all(*candidates);
-    for (std::size_t at = 0; at < all.size(); at += body_read_chunk) {
-        const auto chunk = all.subspan(at, std::min(body_read_chunk, all.size() - at));
-        auto bodies = read_bodies(index, chunk);
-        if (!bodies) return std::unexpected(bodies.error());
-        // The snippets are cut with the lock released.
-        for (std::size_t i = 0; i < chunk.size(); ++i) {
-            if (!(*bodies)[i]) continue;
-            auto match = core::content_match_snippets(words, ordered_words, *(*bodies)[i]);
-            if (!match) continue;
-            const CandidateRow& candidate = chunk[i];
-            rows.push_back(TextMatchRow{.entry = candidate.entry,
-                                        .snippet = std::move(match->snippet),
-                                        .page = keeps_page_for(candidate.path) ? match->page : std::nullopt,
-                                        .match_count = match->hits,
-                                        .phrase = match->phrase});
-        }
+    const std::size_t chunk_count = (all.size() + body_read_chunk - 1) / body_read_chunk;
+    std::vector<std::vector<Scored>> chunk_matches(chunk_count);
+    std::vector<std::optional<IndexError>> chunk_errors(chunk_count);
+    (void)core::check_items_in_parallel(
+        chunk_count, core::parallel_worker_count(chunk_count), [&](unsigned, std::size_t chunk_index) {
+            const std::size_t at = chunk_index * body_read_chunk;
+            const auto chunk = all.subspan(at, std::min(body_read_chunk, all.size() - at));
+            auto bodies = read_bodies(index, chunk);
+            if (!bodies) {
+                chunk_errors[chunk_index] = bodies.error();
+                return core::FsResult<bool>(false);
+            }
+            for (std::size_t i = 0; i < chunk.size(); ++i) {
+                if (!(*bodies)[i]) continue;
+                auto match = core::content_match_snippets(words, ordered_words, *(*bodies)[i]);
+                if (match) chunk_matches[chunk_index].push_back(Scored{.candidate = at + i, .match = std::move(*match)});
+            }
+            return core::FsResult<bool>(true);
+        });
+    std::vector<Scored> scored;
+    for (std::size_t chunk = 0; chunk < chunk_count; ++chunk) {
+        if (chunk_errors[chunk]) return std::unexpected(std::move(*chunk_errors[chunk]));
+        std::ranges::move(chunk_matches[chunk], std::back_inserter(scored));
     }
 
-    std::ranges::stable_sort(rows, [](const TextMatchRow& a, const TextMatchRow& b) {
-        if (a.phrase != b.phrase) return a.phrase;
-        if (a.match_count != b.match_count) return a.match_count > b.match_count;
-        return name_before(a.entry, b.entry);
+    std::ranges::stable_sort(scored, [&](const Scored& a, const Scored& b) {
+        if (a.match.phrase != b.match.phrase) return a.match.phrase;
+        if (a.match.hits != b.match.hits) return a.match.hits > b.match.hits;
+        return name_before(all[a.candidate].entry, all[b.candidate].entry);
     });
     std::vector<TextMatchRow> kept;
-    for (TextMatchRow& row : rows) {
+    for (Scored& row : scored) {
         if (kept.size() >= limit) break;
-        if (row_filter(row.entry)) kept.push_back(std::move(row));
+        const CandidateRow& candidate = all[row.candidate];
+        if (!row_filter(candidate.entry)) continue;
+        kept.push_back(TextMatchRow{.entry = candidate.entry,
+                                    .snippet = std::move(row.match.snippet),
+                                    .page = keeps_page_for(candidate.path) ? row.match.page : std::nullopt,
+                                    .match_count = row.match.hits,
+                                    .phrase = row.match.phrase});
     }
     return kept;
 }

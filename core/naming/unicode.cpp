@@ -103,7 +103,7 @@ std::vector<char32_t> to_code_points(std::string_view text) {
     return out;
 }
 
-bool is_white_space(char32_t c) {
+bool is_white_space_beyond_ascii(char32_t c) {
     return u_isUWhiteSpace(static_cast<UChar32>(c));
 }
 

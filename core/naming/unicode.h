@@ -25,8 +25,14 @@ std::string case_folded(std::string_view text);
 // The code points of a UTF-8 text; an invalid sequence reads as U+FFFD.
 std::vector<char32_t> to_code_points(std::string_view text);
 
-// The Unicode White_Space property.
-bool is_white_space(char32_t c);
+bool is_white_space_beyond_ascii(char32_t c);
+
+// The Unicode White_Space property. Inline for ASCII, which most text is and
+// where the answer needs no table.
+inline bool is_white_space(char32_t c) {
+    if (c < 0x80) return c == U' ' || (c >= U'\t' && c <= U'\r');
+    return is_white_space_beyond_ascii(c);
+}
 
 // An ASCII letter, or a code point from U+00AA upward with the Alphabetic property.
 bool is_letter(char32_t c);

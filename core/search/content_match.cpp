@@ -46,7 +46,13 @@ void append_collapsed(std::span<const char32_t> text, Chars& out) {
 std::string utf8_of(std::span<const char32_t> chars) {
     std::string out;
     out.reserve(chars.size());
-    for (const char32_t c : chars) base::append_utf8(out, c);
+    for (const char32_t c : chars) {
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else {
+            base::append_utf8(out, c);
+        }
+    }
     return out;
 }
 
@@ -60,7 +66,10 @@ struct CollapsedText {
 CollapsedText collapse_pages(std::string_view text) {
     const Chars all = to_code_points(text);
     CollapsedText collapsed;
-    if (std::ranges::find(all, form_feed) == all.end()) {
+    collapsed.chars.reserve(all.size());
+    // A form feed byte never occurs inside a longer UTF-8 sequence, so the
+    // bytes tell as well as the characters, and faster.
+    if (text.find(static_cast<char>(form_feed)) == std::string_view::npos) {
         append_collapsed(all, collapsed.chars);
         return collapsed;
     }
@@ -82,21 +91,33 @@ CollapsedText collapse_pages(std::string_view text) {
     return collapsed;
 }
 
-// The folded characters, each with the index of the collapsed character it came from.
+// The folded characters, each with the index of the collapsed character it
+// came from. ASCII text folds one character to one, so it keeps no table.
 struct FoldedText {
     Chars chars;
     std::vector<std::size_t> origin;
+
+    std::size_t origin_of(std::size_t folded_index) const {
+        return origin.empty() ? folded_index : origin[folded_index];
+    }
 };
+
+char32_t lower_ascii_char(char32_t c) { return c >= U'A' && c <= U'Z' ? c - U'A' + U'a' : c; }
 
 FoldedText fold_chars(const Chars& collapsed) {
     FoldedText folded;
+    if (std::ranges::all_of(collapsed, [](char32_t c) { return c < 0x80; })) {
+        folded.chars.resize(collapsed.size());
+        std::ranges::transform(collapsed, folded.chars.begin(), lower_ascii_char);
+        return folded;
+    }
     folded.chars.reserve(collapsed.size());
     folded.origin.reserve(collapsed.size());
     std::string one;
     for (std::size_t i = 0; i < collapsed.size(); ++i) {
         const char32_t c = collapsed[i];
         if (c < 0x80) {
-            folded.chars.push_back(c >= U'A' && c <= U'Z' ? c - U'A' + U'a' : c);
+            folded.chars.push_back(lower_ascii_char(c));
             folded.origin.push_back(i);
             continue;
         }
@@ -190,7 +211,7 @@ std::optional<ContentMatch> content_match_snippets(std::span<const std::string> 
     }
     match.phrase = is_phrase(finder, words);
 
-    const std::size_t position = folded.origin[first_match];
+    const std::size_t position = folded.origin_of(first_match);
     for (const auto& [start, page] : collapsed.pages) {
         if (start > position) break;
         match.page = page;
