@@ -213,12 +213,14 @@ void BM_MatchQueryOver100kDocuments(benchmark::State& state) {
         {prose.word(2), prose.word(9)}};
     const std::vector<std::vector<std::string>> worst_queries = {{"quarter"}, {"회의록"}, {"budget", "분석"}};
     std::vector<double> times;
+    std::vector<std::vector<double>> times_by_query(queries.size());
     std::vector<double> worst_times;
     std::int64_t found = 0;
     std::int64_t worst_found = 0;
     std::size_t q = 0;
     for (auto _ : state) {
         times.push_back(match_query_ms(**index, queries[q % queries.size()], found));
+        times_by_query[q % queries.size()].push_back(times.back());
         worst_times.push_back(match_query_ms(**worst, worst_queries[q % worst_queries.size()], worst_found));
         ++q;
     }
@@ -228,6 +230,11 @@ void BM_MatchQueryOver100kDocuments(benchmark::State& state) {
     state.counters["p90_ms"] = times[times.size() * 9 / 10];
     state.counters["rows_per_query"] = static_cast<double>(found) / static_cast<double>(times.size());
     state.counters["worst_p50_ms"] = worst_times[worst_times.size() / 2];
+    const char* names[] = {"rare_ms", "middling_ms", "common_ms", "two_words_ms", "two_common_ms"};
+    for (std::size_t i = 0; i < queries.size(); ++i) {
+        std::sort(times_by_query[i].begin(), times_by_query[i].end());
+        state.counters[names[i]] = times_by_query[i][times_by_query[i].size() / 2];
+    }
 }
 BENCHMARK(BM_MatchQueryOver100kDocuments)->Iterations(50)->Unit(benchmark::kMillisecond);
 

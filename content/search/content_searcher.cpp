@@ -14,6 +14,7 @@
 #include "core/scope/mount_table.h"
 #include "core/scope/real_locations.h"
 #include "core/scope/root_lists.h"
+#include "core/text/duration_label.h"
 
 namespace vorna::content {
 
@@ -54,25 +55,14 @@ std::string joined_words(std::span<const std::string> words) {
 
 }  // namespace
 
-std::string fragment_time_text(double seconds) {
-    std::uint64_t t = 0;
-    if (seconds >= static_cast<double>(std::numeric_limits<std::uint64_t>::max())) {
-        t = std::numeric_limits<std::uint64_t>::max();
-    } else if (seconds > 0) {
-        t = static_cast<std::uint64_t>(seconds);
-    }
-    if (t > 3599) return fmt::format("{}:{:02}:{:02}", t / 3600, (t % 3600) / 60, t % 60);
-    return fmt::format("{}:{:02}", t / 60, t % 60);
-}
-
 std::string match_reason_text(const SemanticCandidate& candidate) {
     switch (candidate.kind) {
         case VectorKind::Picture: return "그림 내용이 가까움";
         case VectorKind::VideoScene:
-            if (candidate.seconds) return "장면 " + fragment_time_text(*candidate.seconds);
+            if (candidate.seconds) return "장면 " + core::duration_label(*candidate.seconds);
             break;
         case VectorKind::SoundPiece:
-            if (candidate.seconds) return "소리 " + fragment_time_text(*candidate.seconds);
+            if (candidate.seconds) return "소리 " + core::duration_label(*candidate.seconds);
             break;
         case VectorKind::Document: break;
     }

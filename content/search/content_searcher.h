@@ -51,7 +51,4 @@ private:
 // and sound pieces.
 std::string match_reason_text(const SemanticCandidate& candidate);
 
-// Seconds as m:ss, or h:mm:ss from an hour on; negative counts as 0.
-std::string fragment_time_text(double seconds);
-
 }  // namespace vorna::content

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "content/search/search_scopes.h"
+#include "core/path/path.h"
 #include "testing/content_search_index.h"
 
 namespace vorna::content {
@@ -221,6 +223,26 @@ TEST_F(ContentSearcherTest, SearchRunsWhileAnotherProcessWrites) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     for (int fd : {in_txn[0], in_txn[1], go_on[0], go_on[1]}) ::close(fd);
+}
+
+}  // namespace
+}  // namespace vorna::content
+
+namespace vorna::content {
+namespace {
+
+TEST(CollectPathsInScope, DropsOnlyBlockedPathsUnderTheRootAndOutsideTheOther) {
+    const auto under = [](std::string folder) {
+        return [folder](std::string_view path) { return core::path_key_within(path, folder); };
+    };
+    core::ExclusionFilter filter("/r", {}, {}, [](std::string_view) { return false; }, under("/r/secret"));
+    const std::vector<std::string> paths = {"/r/a.txt", "/r/secret/b.txt", "/r/secret/keep/c.txt", "/elsewhere/secret/d",
+                                            "/r/e.txt"};
+    EXPECT_EQ(collect_paths_in_scope(paths, "/r", "/r/secret/keep", filter),
+              (std::vector<std::string>{"/r/a.txt", "/r/secret/keep/c.txt", "/elsewhere/secret/d", "/r/e.txt"}));
+    // A filter that blocks nothing, as on this platform, keeps every path.
+    core::ExclusionFilter open("/r", {}, {}, [](std::string_view) { return false; }, [](std::string_view) { return false; });
+    EXPECT_EQ(collect_paths_in_scope(paths, "/r", "/r/other", open), paths);
 }
 
 }  // namespace

@@ -84,4 +84,15 @@ bool is_indexed_and_current(ContentIndex& index, const core::ScopeWalker& walker
                               indexed_file_entry(path, (*stamp)->size, (*stamp)->modified));
 }
 
+std::vector<std::string> collect_paths_in_scope(std::span<const std::string> paths, std::string_view root,
+                                                std::string_view other, core::ExclusionFilter& filter) {
+    std::vector<std::string> kept;
+    for (const std::string& path : paths) {
+        const bool dropped = core::path_key_within(path, root) && !core::path_key_within(path, other) &&
+                             filter.verdict(path) == core::ExclusionVerdict::Blocked;
+        if (!dropped) kept.push_back(path);
+    }
+    return kept;
+}
+
 }  // namespace vorna::content

@@ -69,4 +69,10 @@ bool stamp_matches_file(const core::ScopeWalker& walker, std::span<const std::st
 bool is_indexed_and_current(ContentIndex& index, const core::ScopeWalker& walker, const ScopeExclusions& base,
                             std::string_view path);
 
+// The paths, in order, less those that lie at or under `root`, not at or
+// under `other`, and that the root's filter blocks (its second check). On
+// this platform nothing is blocked, so every path is kept there.
+std::vector<std::string> collect_paths_in_scope(std::span<const std::string> paths, std::string_view root,
+                                                std::string_view other, core::ExclusionFilter& filter);
+
 }  // namespace vorna::content
