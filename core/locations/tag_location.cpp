@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <unordered_set>
 
 #include "core/naming/fold.h"
@@ -100,7 +101,10 @@ std::vector<Entry> tagged_entries(std::span<const std::string> paths, std::strin
 LocationResult list_tag_location(const LocalFileSystem& fs, const OsSources& sources, std::string_view tag) {
     if (!sources.tags) return std::unexpected(LocationFailure{});
     const std::vector<std::string> names = tag_name_variants(tag);
-    std::optional<std::vector<std::string>> paths = sources.tags->find_tagged(sources.root, names, tagged_paths_limit);
+    // The store is asked without a cut: stored paths whose items are gone are
+    // only dropped below, and a cut before that could hide live ones.
+    std::optional<std::vector<std::string>> paths =
+        sources.tags->find_tagged(sources.root, names, std::numeric_limits<std::size_t>::max());
     if (!paths) {
         const std::atomic<bool> never{false};
         TagScan scan = scan_tagged_files(fs, *sources.tags, sources.root, tag_walk_seconds, std::nullopt,
@@ -113,8 +117,12 @@ LocationResult list_tag_location(const LocalFileSystem& fs, const OsSources& sou
         }
     } else {
         std::unordered_set<std::string> real_folders;
-        std::erase_if(*paths,
-                      [&](const std::string& path) { return !reached_by_walk(fs, path, sources.root, real_folders); });
+        std::vector<std::string> live;
+        for (std::string& path : *paths) {
+            if (live.size() >= tagged_paths_limit) break;
+            if (reached_by_walk(fs, path, sources.root, real_folders)) live.push_back(std::move(path));
+        }
+        *paths = std::move(live);
     }
     std::vector<Entry> entries = tagged_entries(*paths, sources.root);
     std::ranges::stable_sort(entries, [](const Entry& a, const Entry& b) { return natural_compare(a.name, b.name) < 0; });

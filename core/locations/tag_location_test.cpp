@@ -20,9 +20,9 @@ public:
     std::expected<void, StoreError> set_tags(std::string_view, std::span<const std::string>) override { return {}; }
     std::vector<std::string> known_tags() const override { return {}; }
     std::optional<std::vector<std::string>> find_tagged(std::string_view, std::span<const std::string> names,
-                                                        std::size_t) const override {
+                                                        std::size_t limit) const override {
         asked_names.assign(names.begin(), names.end());
-        return found;
+        return Strings(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(std::min(limit, found.size())));
     }
 };
 
@@ -106,6 +106,15 @@ TEST_F(TagLocationTest, FoundPathsThatAreGoneOrHiddenAreLeftOut) {
     sources.tags = searching;
     EXPECT_EQ(listed_paths("red"), Strings{kept});
     EXPECT_EQ(searching->asked_names, (Strings{"red", "Red", "빨간색"}));
+}
+
+TEST_F(TagLocationTest, StoredPathsOfGoneItemsDoNotCrowdOutLiveOnes) {
+    auto searching = std::make_shared<SearchingSource>();
+    for (std::size_t i = 0; i < tagged_paths_limit; ++i) searching->found.push_back(root + "/gone-" + std::to_string(i));
+    const auto kept = temp.write_file("root/kept.txt", "x").string();
+    searching->found.push_back(kept);
+    sources.tags = searching;
+    EXPECT_EQ(listed_paths("red"), Strings{kept});
 }
 
 TEST_F(TagLocationTest, AWalkCutShortKeepsTheOrderItFoundThingsIn) {
