@@ -507,7 +507,7 @@ TEST_F(ChromeTest, TheTransferItemOpensTheTransferQueueWhichCanBeClosed) {
     EXPECT_FALSE(h.read(view).sheet);
 }
 
-TEST_F(ChromeTest, TheCommandBarKeepsItsLaidOutWidthAndIgnoresHalfPixelChanges) {
+TEST_F(ChromeTest, TheBarsKeepTheirLaidOutWidthsWithoutRepaintingAnUnchangedFrame) {
     EXPECT_FALSE(width_changed(100.5f, 100));
     EXPECT_FALSE(width_changed(99.5f, 100));
     EXPECT_TRUE(width_changed(100.6f, 100));
@@ -517,6 +517,27 @@ TEST_F(ChromeTest, TheCommandBarKeepsItsLaidOutWidthAndIgnoresHalfPixelChanges) 
     const auto bar = h.t.bounds_of(h.last_window, "command-bar");
     ASSERT_TRUE(bar);
     EXPECT_EQ(*h.read(view).command_bar_cell, static_cast<std::int32_t>(std::lround(bar->size.width)));
+
+    // A frame that changes nothing repaints neither band the probes measure.
+    h.update(view, [](ExplorerView&, ExplorerView::Cx& cx) { cx.notify(); });
+    const auto strip = h.t.bounds_of(h.last_window, "tabs");
+    ASSERT_TRUE(strip);
+    for (const kelv::PixelRect& painted : h.t.window(h.last_window).last_damage().rects) {
+        for (const kelv::Bounds& band : {*strip, *bar}) {
+            EXPECT_TRUE(painted.y >= band.bottom() || painted.y + painted.height <= band.top())
+                << "painted " << painted.x << "," << painted.y << " " << painted.width << "x" << painted.height;
+        }
+    }
+    EXPECT_FALSE(h.t.window(h.last_window).last_damage().full);
+
+    // A narrower window: the bars follow one frame later.
+    h.t.platform_window(h.last_window).simulate_resize({700, 600});
+    h.t.run_until_parked();
+    const auto narrower = h.t.bounds_of(h.last_window, "command-bar");
+    ASSERT_TRUE(narrower);
+    EXPECT_LT(narrower->size.width, bar->size.width);
+    EXPECT_EQ(*h.read(view).command_bar_cell, static_cast<std::int32_t>(std::lround(narrower->size.width)));
+    EXPECT_FLOAT_EQ(*h.read(view).tab_strip_width, h.t.bounds_of(h.last_window, "tabs")->size.width);
 }
 
 } // namespace

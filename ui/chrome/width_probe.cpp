@@ -23,6 +23,9 @@ kelv::AnyElement width_probe(std::function<float()> stored, std::function<void(f
                    })
                    .detach();
            })
+        // Paints again only when its place changes, which is when a new width can show:
+        // an unchanged bar costs no repaint of its band.
+        .depends_on()
         .absolute()
         .inset(0);
 }
