@@ -20,7 +20,8 @@ TEST(TextField, FocusShowsTheRingAndALongTextNeverWidensTheFrame) {
     auto find_input = [&]() -> kelv::Element& { return *frame().children.back()->children[0]; };
     const auto before = frame().bounds;
     EXPECT_EQ(before.size, (kelv::Size{200, 30}));
-    EXPECT_EQ(frame().children.size(), 1u);
+    ASSERT_EQ(frame().children.size(), 2u) << "the ring waits, uncoloured";
+    EXPECT_TRUE(frame().children.front()->style.border_color.is_transparent());
 
     t.window(w).focus(input.focus_handle());
     t.window(w).refresh();
@@ -29,7 +30,8 @@ TEST(TextField, FocusShowsTheRingAndALongTextNeverWidensTheFrame) {
     t.type_text(w, std::string(300, 'x'));
     EXPECT_EQ(input.text().size(), 300u);
     EXPECT_EQ(frame().bounds, before) << "a long text scrolls inside";
-    ASSERT_EQ(frame().children.size(), 2u) << "the focus ring";
+    ASSERT_EQ(frame().children.size(), 2u);
+    EXPECT_EQ(frame().children.front()->style.border_color, hsla(field_palette.accent_soft)) << "the focus ring";
     EXPECT_EQ(frame().style.border_color, hsla(field_palette.accent_border));
     auto& inner = find_input();
     EXPECT_FALSE(inner.style.background);

@@ -31,10 +31,12 @@ kelv::AnyElement input_frame(bool focused, std::optional<float> height, const Pa
                      .text_size(13)
                      .text_color(hsla(p.text));
     if (height) frame = std::move(frame).h(*height);
-    // The ring lies 4 px outside the frame and takes no room, so focusing moves nothing.
-    if (focused)
-        frame = std::move(frame).child(
-            div().absolute().inset(-4).rounded(12).border(3).border_color(hsla(p.accent_soft)));
+    // The ring lies 4 px outside the frame and takes no room, so focusing moves
+    // nothing. It is there unfocused too, without colour: the content keeps its
+    // place among the children, so a press and its release land on the same
+    // element while the focus comes or goes between them.
+    frame = std::move(frame).child(div().absolute().inset(-4).rounded(12).border(3).border_color(
+        focused ? hsla(p.accent_soft) : kelv::Hsla{0, 0, 0, 0}));
     return std::move(frame).child(std::move(child));
 }
 

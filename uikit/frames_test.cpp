@@ -10,7 +10,7 @@ namespace {
 
 const Palette frame_palette = Palette::for_mode(false);
 
-TEST(InputFrame, FocusingChangesOnlyTheBorderAndAddsTheRing) {
+TEST(InputFrame, FocusingChangesOnlyTheBorderAndColoursTheRing) {
     kelv::TestApp t;
     bool focused = false;
     auto w = t.open_window({300, 120}, [&](kelv::Window&, kelv::App&) {
@@ -21,7 +21,8 @@ TEST(InputFrame, FocusingChangesOnlyTheBorderAndAddsTheRing) {
     const auto frame_before = frame().bounds, child_before = *t.bounds_of(w, "child");
     EXPECT_FLOAT_EQ(frame_before.size.height, 20) << "the child plus the 1 px border above and below";
     EXPECT_EQ(frame().style.border_color, hsla(frame_palette.border));
-    EXPECT_EQ(frame().children.size(), 1u) << "no ring";
+    ASSERT_EQ(frame().children.size(), 2u) << "the ring waits, uncoloured";
+    EXPECT_TRUE(frame().children[0]->style.border_color.is_transparent());
 
     focused = true;
     t.window(w).refresh();
@@ -37,6 +38,32 @@ TEST(InputFrame, FocusingChangesOnlyTheBorderAndAddsTheRing) {
     EXPECT_EQ(ring.style.border_color, hsla(frame_palette.accent_soft));
     EXPECT_FLOAT_EQ(ring.style.border_widths.top, 3);
     EXPECT_FALSE(ring.style.background);
+}
+
+TEST(InputFrame, AControlInsideTakesAClickWhoseReleaseComesAfterTheFocusWent) {
+    kelv::TestApp t;
+    bool focused = true;
+    int clicks = 0;
+    auto w = t.open_window({300, 120}, [&](kelv::Window&, kelv::App&) {
+        // No ids inside: the control is known only by its place in the tree.
+        auto control = kelv::div()
+                           .w(20)
+                           .h(18)
+                           .on_mouse_down(kelv::MouseButton::left,
+                                          [&](const kelv::MouseDownEvent&, kelv::Window& window, kelv::App&) {
+                                              focused = false; // the press takes the focus from the field
+                                              window.refresh();
+                                          })
+                           .on_click([&](const kelv::ClickEvent&, kelv::Window&, kelv::App&) { ++clicks; });
+        return kelv::AnyElement(kelv::div().p(20).child(
+            input_frame(focused, 24.f, frame_palette, kelv::div().flex_row().child(std::move(control)))));
+    });
+    const kelv::Point inside{20 + 1 + 10 + 5, 20 + 12};
+    t.mouse_down(w, inside);
+    t.run_until_parked();
+    EXPECT_FALSE(focused);
+    t.mouse_up(w, inside);
+    EXPECT_EQ(clicks, 1);
 }
 
 TEST(Frames, SegmentedGroupAndDividerKeepTheirShape) {

@@ -2,12 +2,16 @@
 // element id, keys through the real dispatch path, the accessibility tree.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "kelv/window/window.h"
 #include "test_support/temp_folder.h"
 #include "ui/chrome/address_bar.h"
 #include "ui/chrome/command_menus.h"
 #include "ui/chrome/overlay_layers.h"
+#include "ui/chrome/search_field.h"
 #include "ui/chrome/status_bar.h"
+#include "ui/chrome/width_probe.h"
 #include "ui/explorer/explorer_test_harness.h"
 
 namespace vorna::ui {
@@ -273,6 +277,76 @@ TEST_F(ChromeTest, SearchFieldFiltersTheListingAndTheModeButtonNamesTheKinds) {
     EXPECT_EQ(h.read(view).search_placeholder, "Search file contents");
 }
 
+TEST(SearchFieldStep, TheFieldIsRefreshedWhenMissingRenamedWaitedForOrTypedForAnotherPlace) {
+    SearchState typed_in_a;
+    typed_in_a.scope_folder = "/a";
+    typed_in_a.query = "x";
+    SearchState waiting;
+    waiting.pending_field_text = "";
+    SearchState untouched;
+    SearchState filtering_a_list; // typed in Recents, Trash or a tag
+    filtering_a_list.query = "x";
+    struct Case {
+        const char* what;
+        SearchFieldSituation situation;
+        const SearchState& state;
+        bool out_of_step;
+        bool leaves_scope;
+    };
+    const SearchFieldSituation ready{.field_exists = true, .pane_folder = "/a", .startup_prompts_done = true};
+    SearchFieldSituation missing = ready, renamed = ready, in_b = ready, in_trash = ready, prompts_due = ready;
+    missing.field_exists = false;
+    renamed.placeholder_changed = true;
+    in_b.pane_folder = "/b";
+    in_trash.pane_folder.reset();
+    prompts_due.startup_prompts_done = false;
+    const Case cases[] = {
+        {"in step", ready, untouched, false, false},
+        {"same folder keeps the search", ready, typed_in_a, false, false},
+        {"no field yet", missing, untouched, true, false},
+        {"new placeholder", renamed, untouched, true, false},
+        {"start-up prompts due", prompts_due, untouched, true, false},
+        {"text waits for the field", ready, waiting, true, false},
+        {"another folder", in_b, typed_in_a, true, true},
+        {"a place that is no folder", in_trash, typed_in_a, true, true},
+        {"a list's filter text in a folder", ready, filtering_a_list, false, false},
+        {"a list's filter text outside folders", in_trash, filtering_a_list, false, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(search_field_out_of_step(c.situation, c.state), c.out_of_step) << c.what;
+        EXPECT_EQ(search_leaves_scope(c.situation.pane_folder, c.state), c.leaves_scope) << c.what;
+    }
+}
+
+TEST_F(ChromeTest, ASearchTypedInOneFolderEndsWhenThePaneShowsAnotherAndComesBackWithItsTab) {
+    const auto start = temp.make_folder("start");
+    const auto other = temp.make_folder("other");
+    temp.write_file("start/alpha.txt", "a");
+    temp.write_file("start/beta.txt", "b");
+    auto view = h.open(start.string());
+    click("search:input");
+    h.t.type_text(h.last_window, "alp");
+    EXPECT_EQ(h.read(view).search_state.scope_folder, start.string());
+    EXPECT_EQ(h.read(view).search_state.query, "alp");
+
+    // A new tab shows another folder: the search ends and the field empties.
+    click("tab:new");
+    h.dispatch(view, {core::ScreenCommand::Navigate{core::Location{core::Location::Folder{other.string()}}}});
+    EXPECT_EQ(h.read(view).search_input->text(), "");
+    EXPECT_FALSE(h.read(view).search_state.scope_folder.has_value());
+    EXPECT_EQ(h.read(view).search_state.query, "");
+    EXPECT_EQ(h.read(view).search_placeholder, "Search other, e.g. last week PDF");
+
+    // The first tab kept its filter, and the field shows it again.
+    const std::uint64_t first_tab = h.read(view).focused_pane().tabs.front().id;
+    click("tab:" + std::to_string(first_tab) + ":label");
+    EXPECT_EQ(h.read(view).search_input->text(), "alp");
+    EXPECT_EQ(h.row_names(view), std::vector<std::string>{"alpha.txt"});
+    click("search:clear");
+    EXPECT_EQ(h.row_names(view), (std::vector<std::string>{"alpha.txt", "beta.txt"}));
+    EXPECT_EQ(h.read(view).search_state.pending_field_text, std::nullopt) << "the refresh took the emptied text";
+}
+
 TEST_F(ChromeTest, CommandBarTogglesSidebarAndInfoAndItsContextMenuLayerClosesOnAPressOutside) {
     auto view = h.open(temp.make_folder("start").string());
     const bool collapsed = h.read(view).sidebar_hidden;
@@ -420,6 +494,50 @@ TEST_F(ChromeTest, TheViewModeButtonsRunColumnsToGalleryAndTheCurrentOneLeavesTh
     click("status:view:details");
     EXPECT_FALSE(h.read(view).storage_view);
     EXPECT_EQ(h.read(view).focused_pane().settings.mode, core::ViewMode::details);
+}
+
+TEST_F(ChromeTest, TheTransferItemOpensTheTransferQueueWhichCanBeClosed) {
+    auto view = h.open(home.string());
+    EXPECT_EQ(node("status:transfer")->label, "Transfer Queue");
+    click("status:transfer");
+    ASSERT_TRUE(h.read(view).sheet);
+    EXPECT_TRUE(h.read(view).sheet->is<sheet::Transfers>());
+    ASSERT_TRUE(shown("sheet-close")) << "the queue's card can be closed";
+    click("sheet-close");
+    EXPECT_FALSE(h.read(view).sheet);
+}
+
+TEST_F(ChromeTest, TheBarsKeepTheirLaidOutWidthsWithoutRepaintingAnUnchangedFrame) {
+    EXPECT_FALSE(width_changed(100.5f, 100));
+    EXPECT_FALSE(width_changed(99.5f, 100));
+    EXPECT_TRUE(width_changed(100.6f, 100));
+    EXPECT_TRUE(width_changed(1, 0)) << "the first measure";
+
+    auto view = h.open(home.string());
+    const auto bar = h.t.bounds_of(h.last_window, "command-bar");
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(*h.read(view).command_bar_cell, static_cast<std::int32_t>(std::lround(bar->size.width)));
+
+    // A frame that changes nothing repaints neither band the probes measure.
+    h.update(view, [](ExplorerView&, ExplorerView::Cx& cx) { cx.notify(); });
+    const auto strip = h.t.bounds_of(h.last_window, "tabs");
+    ASSERT_TRUE(strip);
+    for (const kelv::PixelRect& painted : h.t.window(h.last_window).last_damage().rects) {
+        for (const kelv::Bounds& band : {*strip, *bar}) {
+            EXPECT_TRUE(painted.y >= band.bottom() || painted.y + painted.height <= band.top())
+                << "painted " << painted.x << "," << painted.y << " " << painted.width << "x" << painted.height;
+        }
+    }
+    EXPECT_FALSE(h.t.window(h.last_window).last_damage().full);
+
+    // A narrower window: the bars follow one frame later.
+    h.t.platform_window(h.last_window).simulate_resize({700, 600});
+    h.t.run_until_parked();
+    const auto narrower = h.t.bounds_of(h.last_window, "command-bar");
+    ASSERT_TRUE(narrower);
+    EXPECT_LT(narrower->size.width, bar->size.width);
+    EXPECT_EQ(*h.read(view).command_bar_cell, static_cast<std::int32_t>(std::lround(narrower->size.width)));
+    EXPECT_FLOAT_EQ(*h.read(view).tab_strip_width, h.t.bounds_of(h.last_window, "tabs")->size.width);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The command bar under the navigation bar: the sidebar toggle, the New menu,
 // the clipboard and rename/trash commands on the left; Sort By, View,
 // the pane layout, More and the Info panel toggle on the right.
+#include <cmath>
+
 #include "core/menus/explorer_menus.h"
 #include "core/text/ui_text.h"
 #include "kelv/window/window.h"
@@ -8,6 +10,7 @@
 #include "uikit/dropdown.h"
 #include "ui/chrome/command_menus.h"
 #include "ui/chrome/overlay_layers.h"
+#include "ui/chrome/width_probe.h"
 #include "ui/explorer/explorer_view.h"
 
 namespace vorna::ui {
@@ -127,12 +130,13 @@ std::optional<kelv::AnyElement> ExplorerView::render_command_bar(const core::Pan
                                           cx.notify();
                                       }));
 
-    // The cell the bar's elements share with the view (the value changes only
-    // through the bar's own callbacks).
-    (void)command_bar_cell;
+    auto probe = width_probe([cell = command_bar_cell] { return static_cast<float>(*cell); },
+                             [cell = command_bar_cell](float w) { *cell = static_cast<std::int32_t>(std::lround(w)); },
+                             weak, cx.app());
     return kelv::div()
         .id("command-bar")
         .role("toolbar")
+        .relative_position()
         .w_full()
         .h(40)
         .flex_none()
@@ -141,6 +145,7 @@ std::optional<kelv::AnyElement> ExplorerView::render_command_bar(const core::Pan
         .items_center()
         .justify_between()
         .bg(uikit::hsla(palette.surface))
+        .child(std::move(probe))
         .child(std::move(left))
         .child(std::move(right));
 }

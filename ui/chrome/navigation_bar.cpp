@@ -2,6 +2,8 @@
 // the search box with its search-mode button. It acts on the focused pane and
 // keeps nothing between renders. Until searches run, the search field
 // filters the focused tab's listing.
+#include <utility>
+
 #include "core/text/ui_text.h"
 #include "kelv/element/media.h"
 #include "kelv/element/text_input.h"
@@ -48,14 +50,23 @@ kelv::AnyElement nav_button(const uikit::Palette& palette, std::string id, std::
 
 } // namespace
 
-void ExplorerView::refresh_search_field(std::string placeholder, kelv::Window&, Cx& cx) {
+void ExplorerView::refresh_search_field(std::string placeholder, Cx& cx) {
+    // The program has no start-up prompts of its own yet: they are done at once.
+    startup_prompts_done = true;
+    const std::optional<std::string> folder = focused_folder();
+    if (search_leaves_scope(folder, search_state)) search_state.reset();
+    if (std::optional<std::string> pending = std::exchange(search_state.pending_field_text, std::nullopt);
+        pending && search_input) {
+        if (*pending != search_text) search_text = *pending;
+        search_input->set_text(*pending);
+    }
     if (!search_input) {
         search_input.emplace();
         search_input->on_change([weak = cx.weak_entity()](const std::string& text, kelv::Window&, kelv::App& app) {
             weak.update(app, [&](ExplorerView& view, Cx& cx) {
                 if (text == view.search_text) return;
                 view.search_text = text;
-                view.dispatch({core::ScreenCommand::SetFilterText{text}}, cx);
+                view.set_search_query(text, cx);
             });
         });
         search_input->on_focus_change([weak = cx.weak_entity()](bool focused, kelv::Window&, kelv::App& app) {
@@ -66,6 +77,15 @@ void ExplorerView::refresh_search_field(std::string placeholder, kelv::Window&, 
         });
     }
     search_placeholder = std::move(placeholder);
+    cx.notify();
+}
+
+void ExplorerView::set_search_query(std::string text, Cx& cx) {
+    search_state.scope_folder = focused_folder();
+    ++search_state.generation;
+    search_state.query = text;
+    // Until searches run, the text filters the listing of every place.
+    dispatch({core::ScreenCommand::SetFilterText{std::move(text)}}, cx);
 }
 
 void ExplorerView::clear_search(Cx& cx) {
@@ -73,20 +93,36 @@ void ExplorerView::clear_search(Cx& cx) {
         search_text.clear();
         search_input->set_text("");
     }
+    search_state.reset();
     cx.notify();
+    // The filter stands in for the search in folders too, so it is cleared everywhere.
     dispatch({core::ScreenCommand::SetFilterText{""}}, cx);
 }
 
 kelv::AnyElement ExplorerView::render_navigation_bar(const core::PaneSnapshot& pane, kelv::Window& window, Cx& cx) {
+    *navigation_bar_cell = cx.weak_entity();
     const core::UiLanguage lang = language();
     const auto text_of = [lang](core::TextId id) { return std::string(core::ui_text(lang, id)); };
     std::string placeholder = search_field_placeholder(lang, pane.location, home_dir(), content_search);
-    // The field follows the pane: a new place or mode brings a new placeholder.
-    if (!search_input || placeholder != search_placeholder) refresh_search_field(std::move(placeholder), window, cx);
-    // A tab switch shows that tab's filter in the field.
-    if (search_input && pane.filter != search_text && !search_focused) {
-        search_text = pane.filter;
-        search_input->set_text(pane.filter);
+    // Another tab's filter shows in the field (the filter is kept per tab).
+    if (search_input && pane.filter != search_text && !search_focused) search_state.pending_field_text = pane.filter;
+    const std::optional<std::string> folder = focused_folder();
+    const bool out_of_step = search_field_out_of_step({.field_exists = search_input.has_value(),
+                                                       .placeholder_changed = placeholder != search_placeholder,
+                                                       .pane_folder = folder,
+                                                       .startup_prompts_done = startup_prompts_done},
+                                                      search_state);
+    // The field is brought in step once this render is done; the next render
+    // shows it. (Not from a paint step: a frame that repaints nothing around
+    // the bar would never run it.)
+    if (out_of_step) {
+        cx.app()
+            .foreground_executor()
+            .spawn([weak = cx.weak_entity(), app = &cx.app(), placeholder]() -> kelv::Task<void> {
+                weak.update(*app, [&](ExplorerView& view, Cx& cx) { view.refresh_search_field(placeholder, cx); });
+                co_return;
+            })
+            .detach();
     }
 
     const kelv::WeakEntity<ExplorerView> weak = cx.weak_entity();

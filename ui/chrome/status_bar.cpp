@@ -23,10 +23,24 @@ constexpr core::TextId thumbnail_size = 118;
 constexpr core::TextId items = 156;
 constexpr core::TextId selected = 157;
 constexpr core::TextId selected_with_size = 158;
+constexpr core::TextId transfer_queue = 159;
 constexpr core::TextId status = 161;
 } // namespace status_text
 
 constexpr float slider_width = 96;
+
+// The view-mode buttons reach the view through the navigation bar's cell:
+// nothing happens once the view is gone.
+void choose_view_mode(const std::optional<kelv::WeakEntity<ExplorerView>>& cell, const core::ScreenCommand& command,
+                      kelv::App& app) {
+    if (!cell) return;
+    const kelv::WeakEntity<ExplorerView> weak = *cell;
+    weak.update(app, [&](ExplorerView& view, ExplorerView::Cx& cx) {
+        // Choosing a mode brings the listing back from the storage view.
+        if (std::holds_alternative<core::ScreenCommand::SetViewMode>(command.value)) view.storage_view = false;
+        view.dispatch(command, cx);
+    });
+}
 
 } // namespace
 
@@ -63,13 +77,10 @@ kelv::AnyElement ExplorerView::render_status_bar(const core::PaneSnapshot& pane,
         const ViewModeInfo& info = view_mode_table()[std::min<std::size_t>(index, 5)];
         const core::ScreenCommand command{core::ScreenCommand::SetViewMode{info.mode}};
         modes.push_back(uikit::icon_button(
-            {.on_click = uikit::click_handler([weak, command](const kelv::ClickEvent&, kelv::Window&, kelv::App& app) {
-                 weak.update(app, [&](ExplorerView& view, Cx& cx) {
-                     // Choosing a mode brings the listing back from the storage view.
-                     view.storage_view = false;
-                     view.dispatch(command, cx);
-                 });
-             }),
+            {.on_click = uikit::click_handler(
+                 [cell = navigation_bar_cell, command](const kelv::ClickEvent&, kelv::Window&, kelv::App& app) {
+                     choose_view_mode(*cell, command, app);
+                 }),
              .icon = std::string(info.icon),
              .id = "status:view:" + std::string(info.name),
              .label = std::string(core::ui_text(lang, info.long_label)),
@@ -137,6 +148,21 @@ kelv::AnyElement ExplorerView::render_status_bar(const core::PaneSnapshot& pane,
                                        set_from(view, e.position.x, true, cx);
                                    }));
 
+    auto transfer = uikit::icon_button(
+        {.on_click = uikit::click_handler([weak](const kelv::ClickEvent&, kelv::Window&, kelv::App& app) {
+             weak.update(app, [](ExplorerView& view, Cx& cx) {
+                 view.close_sheet(cx);
+                 view.open_sheet(Sheet{sheet::Transfers{}}, cx);
+             });
+         }),
+         .icon = "arrow-up-down",
+         .id = "status:transfer",
+         .label = std::string(core::ui_text(lang, status_text::transfer_queue)),
+         .width = 26,
+         .height = 22,
+         .icon_size = 12},
+        palette);
+
     return kelv::div()
         .id("status")
         .role("toolbar")
@@ -152,6 +178,7 @@ kelv::AnyElement ExplorerView::render_status_bar(const core::PaneSnapshot& pane,
         .text_size(11.5f)
         .text_color(uikit::hsla(palette.text_secondary))
         .child(kelv::div().id("status:counts").flex_1().min_w(0).truncate().child(kelv::text(status_counts_text(lang, pane))))
+        .child(std::move(transfer))
         .child(uikit::segmented_button_group(std::move(modes), palette, 22))
         .child(std::move(slider));
 }

@@ -12,6 +12,7 @@
 #include "uikit/file_icon.h"
 #include "uikit/icons.h"
 #include "ui/chrome/place_labels.h"
+#include "ui/chrome/width_probe.h"
 #include "ui/explorer/explorer_view.h"
 
 namespace vorna::ui {
@@ -224,19 +225,8 @@ kelv::AnyElement ExplorerView::render_tab_strip(const core::PaneSnapshot& pane, 
     }
 
     // Lays the tabs out for the real width one frame after a resize.
-    auto probe = kelv::canvas([cell = tab_strip_width, weak = cx.weak_entity(), app = &cx.app()](kelv::Bounds b,
-                                                                                               kelv::CanvasPainter&) {
-                     if (std::abs(b.size.width - *cell) <= 0.5f) return;
-                     *cell = b.size.width;
-                     app->foreground_executor()
-                         .spawn([weak, app]() -> kelv::Task<void> {
-                             weak.update(*app, [](ExplorerView&, Cx& cx) { cx.notify(); });
-                             co_return;
-                         })
-                         .detach();
-                 })
-                     .absolute()
-                     .inset(0);
+    auto probe = width_probe([cell = tab_strip_width] { return *cell; }, [cell = tab_strip_width](float w) { *cell = w; },
+                             cx.weak_entity(), cx.app());
 
     auto new_tab = uikit::icon_button(
         {.on_click = uikit::click_handler([weak = cx.weak_entity()](const kelv::ClickEvent&, kelv::Window&, kelv::App& app) {

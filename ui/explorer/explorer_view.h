@@ -32,6 +32,7 @@
 #include "uikit/palette.h"
 #include "ui/chrome/command_menus.h"
 #include "ui/chrome/overlay_layers.h"
+#include "ui/chrome/search_field.h"
 #include "ui/chrome/status_bar.h"
 #include "ui/explorer/explorer_services.h"
 #include "ui/explorer/hub_global.h"
@@ -128,12 +129,18 @@ struct ExplorerView {
     std::optional<kelv::TextInputHandle> search_input;
     std::string search_text;        // the field's text as last seen
     std::string search_placeholder; // as last applied to the field
+    SearchState search_state; // the field's side of the search
+    bool startup_prompts_done = false;
     bool content_search = false;
     core::KindSet kind_filter = 0;
     bool storage_view = false;
     bool info_panel_visible = false;
     bool command_bar_hidden = false;
-    std::shared_ptr<std::int32_t> command_bar_cell = std::make_shared<std::int32_t>(0);
+    std::shared_ptr<std::int32_t> command_bar_cell = std::make_shared<std::int32_t>(0); // the bar's width as last laid out
+    // Written by each render of the navigation bar; elements built without the
+    // view (the status bar's view-mode buttons) reach it through this cell.
+    std::shared_ptr<std::optional<kelv::WeakEntity<ExplorerView>>> navigation_bar_cell =
+        std::make_shared<std::optional<kelv::WeakEntity<ExplorerView>>>();
     std::shared_ptr<TileSliderCell> tile_slider = std::make_shared<TileSliderCell>();
     std::optional<ContextMenu> context_menu;
     bool context_menu_opened = false; // a menu opened during the current click
@@ -248,9 +255,13 @@ struct ExplorerView {
     kelv::AnyElement render_address_bar(const core::PaneSnapshot& pane, kelv::Window& window, Cx& cx);
     std::optional<kelv::AnyElement> render_command_bar(const core::PaneSnapshot& pane, kelv::Window& window, Cx& cx);
     kelv::AnyElement render_status_bar(const core::PaneSnapshot& pane, kelv::Window& window, Cx& cx);
-    // Creates the search field when missing and gives it the placeholder.
-    void refresh_search_field(std::string placeholder, kelv::Window& window, Cx& cx);
+    // Brings the search field in step with the focused pane: creates it when
+    // missing, gives it the placeholder and any waiting text, and ends a search
+    // typed for another place.
+    void refresh_search_field(std::string placeholder, Cx& cx);
     void clear_search(Cx& cx);
+    // The field's new text: the query of the focused pane's place.
+    void set_search_query(std::string text, Cx& cx);
     // Text mode of the address bar, for a folder only: its path, all selected.
     void focus_text_input(kelv::Window& window, Cx& cx);
     void submit_address(kelv::Window& window, Cx& cx);

@@ -1,0 +1,41 @@
+// The search field's side of the search: which folder its text was typed
+// for, the text waiting to be put into it, and when the field has fallen out
+// of step with the focused pane. Until searches run, the text filters the
+// focused tab's listing.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vorna::ui {
+
+struct SearchState {
+    bool running = false; // a search runs (none yet: the text filters the listing)
+    std::string query;
+    std::uint64_t generation = 0; // bumped by every new query and every reset
+    std::optional<std::string> scope_folder;       // the folder the text was typed in
+    std::optional<std::string> pending_field_text; // to be put into the field at the next refresh
+
+    // No search, no text, no folder; the field is emptied at the next refresh.
+    void reset();
+};
+
+struct SearchFieldSituation {
+    bool field_exists = false;
+    bool placeholder_changed = false;
+    std::optional<std::string_view> pane_folder; // none for Recents, Shared, Trash and tags
+    bool startup_prompts_done = false;
+};
+
+// Whether the field must be refreshed before it matches the pane: it is
+// missing, its placeholder changed, text waits for it, the start-up prompts
+// are due, or its text was typed for another place.
+bool search_field_out_of_step(const SearchFieldSituation& situation, const SearchState& state);
+
+// Whether switching the pane to `pane_folder` ends the search: its text was
+// typed for another folder, or for no folder at all and nothing runs.
+bool search_leaves_scope(std::optional<std::string_view> pane_folder, const SearchState& state);
+
+} // namespace vorna::ui
