@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "content/indexer/folder_lists.h"
 #include "content/service/service_loop.h"
 #include "core/path/path.h"
 #include "core/scope/root_lists.h"
@@ -85,10 +86,34 @@ void ServiceLoop::follow_exclusion_source() {
     {
         std::lock_guard lock(in.state->mutex);
         generation = ++in.state->state.exclusion_generation;
-        in.state->state.exclusions = normalized;
         in.state->state.cancel->store(true);
     }
     apply_exclusion_list(normalized, generation);
+}
+
+void ServiceLoop::follow_saved_roots() {
+    ExclusionSource* source = in.options.settings_source.get();
+    if (!source) return;
+    auto saved = source->take_saved_roots();
+    if (!saved) return;
+    std::vector<std::string> normalized = core::normalize_root_list(*saved);
+    if (core::same_root_set(normalized, in.roots)) return;
+    // Taken as the handle takes a new root list: a newer generation, so the
+    // running work stops and a later list through the handle still wins.
+    std::vector<std::string> crawled = crawl_roots_with_mounts(normalized);
+    std::uint64_t generation = 0;
+    {
+        std::lock_guard lock(in.state->mutex);
+        generation = ++in.state->state.generation;
+        in.state->state.roots = normalized;
+        in.state->state.cancel->store(true);
+    }
+    {
+        std::unique_lock write(in.crawled_roots->lock);
+        in.crawled_roots->list = crawled;
+    }
+    queue.push_front(SetRoots{std::move(crawled), std::move(normalized), generation});
+    apply_pending_settings();
 }
 
 } // namespace vorna::content
