@@ -234,6 +234,59 @@ TEST_F(ContentServiceTest, ExclusionAddedToTheSettingsFileByAnotherProcessIsFoll
     EXPECT_TRUE(stored(root + "/open.txt"));
 }
 
+TEST_F(ContentServiceTest, AnExclusionFromTheProgramSurvivesASettingsFileWrittenBeforeItWasSaved) {
+    write("private/secret.txt", "secret words");
+    write("other/more.txt", "more words");
+    const std::string settings = temp.write_file("index-settings.json", "{\"folders\": [\"" + root + "\"]}").string();
+    ServiceOptions options;
+    options.settings_source = std::make_shared<SettingsFileExclusions>(settings);
+    auto service = start({root}, options);
+    ASSERT_TRUE(wait_until(service, [&] { return root_runs(root) == 1; }));
+
+    service.set_exclusions({root + "/private"});
+    ASSERT_TRUE(wait_until(service, [&] { return !stored(root + "/private/secret.txt"); }));
+    // Another process saves its own exclusion, not knowing this one yet.
+    const std::string edited =
+        temp.write_file("edited.json", "{\"folders\": [\"" + root + "\"], \"excluded\": [\"" + root + "/other\"]}")
+            .string();
+    ASSERT_EQ(testing::run_child({"cp", edited, settings}).exit_code, 0);
+    ASSERT_TRUE(wait_until(service, [&] { return !stored(root + "/other/more.txt"); }));
+    // A walk of the whole root under the list now in force.
+    const RequestId request = service.request_reindex(root, {});
+    ASSERT_TRUE(wait_until(service, [&] {
+        return std::ranges::any_of(runs(root), [&](const auto& run) { return run.requests == std::vector{request}; });
+    }));
+    EXPECT_FALSE(stored(root + "/private/secret.txt"));
+    EXPECT_FALSE(watched_inodes().contains(inode_of(root + "/private")));
+}
+
+TEST_F(ContentServiceTest, AnExcludedLinkExcludesTheFolderItLeadsTo) {
+    write("real/secret.txt", "secret words");
+    write("open.txt", "open words");
+    const std::string link = (temp / "shortcut").string();
+    fs::create_directory_symlink(root + "/real", link);
+    auto service = start({root});
+    ASSERT_TRUE(wait_until(service, [&] { return root_runs(root) == 1; }));
+    ASSERT_TRUE(stored(root + "/real/secret.txt"));
+
+    service.set_exclusions({link});
+    ASSERT_TRUE(wait_until(service, [&] { return root_runs(root) == 2; }));
+    EXPECT_FALSE(stored(root + "/real/secret.txt"));
+    EXPECT_TRUE(stored(root + "/open.txt"));
+    EXPECT_FALSE(watched_inodes().contains(inode_of(root + "/real")));
+    write("real/later.txt", "later words");
+    write("later.txt", "later words");
+    ASSERT_TRUE(wait_until(service, [&] { return stored(root + "/later.txt"); }));
+    EXPECT_FALSE(stored(root + "/real/later.txt"));
+
+    // Pointed elsewhere, the link lets the folder back in at the next exclusion update.
+    fs::remove(link);
+    fs::create_directory_symlink(temp / "nowhere", link);
+    service.set_exclusions({link});
+    ASSERT_TRUE(wait_until(service, [&] { return stored(root + "/real/secret.txt"); }));
+    EXPECT_TRUE(watched_inodes().contains(inode_of(root + "/real")));
+}
+
 TEST_F(ContentServiceTest, FoldersAddedToAndDroppedFromTheSettingsFileByHandAreFollowed) {
     const std::string a = (temp / "a").string(), b = (temp / "b").string();
     temp.write_file("a/one.txt", "one");

@@ -40,6 +40,7 @@ ServiceLoop::ServiceLoop(ServiceThreadInputs inputs)
     // The settings file as it is now is the starting point; later edits count.
     if (in.options.settings_source) (void)in.options.settings_source->current_exclusions(false);
     if (in.indexer.context.fs) file_op_generation = in.indexer.context.fs->file_op_state().generation;
+    (void)refresh_exclusion_locations();
 }
 
 double ServiceLoop::now() const {
@@ -244,8 +245,7 @@ void ServiceLoop::set_live(bool on) {
 PlanFilterInputs ServiceLoop::plan_inputs(const std::string& root) const {
     PlanFilterInputs inputs{.data_folder = in.options.state_folder,
                             .include_hidden = in.indexer.context.flag};
-    for (const std::string& entry : in.indexer.context.exclusions)
-        if (core::is_folder_path_entry(entry) && !entry.empty()) inputs.exclusions.push_back(entry);
+    inputs.exclusions = in.indexer.context.excluded_folder_list();
     // A root nested in this one does its own work.
     for (const std::string& other : roots)
         if (other != root && core::path_within(other, root)) inputs.exclusions.push_back(other);

@@ -80,6 +80,9 @@ public:
     void apply_exclusion_updates(const SetExclusions& command);
     void apply_exclusion_list(const std::vector<std::string>& list, std::uint64_t generation);
     void follow_exclusion_source();
+    // Leads the excluded folders to where links and mounts put them now;
+    // true when a folder excluded before is no longer among them.
+    bool refresh_exclusion_locations();
     // A folder list edited by hand in the settings file replaces the roots.
     void follow_saved_roots();
     StopCheck make_stop_check() const;
@@ -108,6 +111,7 @@ public:
     ServiceStatus last_status = Idle{};
     std::uint64_t loop_generation = 0;
     std::uint64_t applied_exclusions = 0;
+    std::vector<std::string> added_exclusions; // through the handle, maybe not saved yet
     bool live = true;
     bool watch_incomplete = false;
     double roots_checked_at = -1e9;
