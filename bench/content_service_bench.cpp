@@ -92,11 +92,18 @@ void BM_SaveToCommit(benchmark::State& state) {
             const std::string path = live.root + "/note" + std::to_string(i) + ".txt";
             std::ofstream(path) << "saved text number " << i;
             const auto saved = Clock::now();
-            for (;;) {
+            // A save that never arrives fails the figure instead of hanging the run.
+            bool committed = false;
+            while (!committed && Clock::now() - saved < 60s) {
                 auto stamp = live.index->file_stamp(path);
-                if (stamp && *stamp) break;
+                committed = stamp && *stamp;
+                if (committed) break;
                 (void)live.service->take_events();
                 std::this_thread::sleep_for(1ms);
+            }
+            if (!committed) {
+                state.SkipWithError("a save was not committed within a minute");
+                return;
             }
             seconds.push_back(std::chrono::duration<double>(Clock::now() - saved).count());
         }

@@ -51,7 +51,7 @@ class RtfReader {
                 if (in_.substr(at + 1, 2) == "\\*") skip_ = true;
                 ++at;
             } else if (c == '}') {
-                flush();
+                flush_escaped_bytes();
                 if (groups_.empty()) {
                     skip_ = false;
                 } else {
@@ -67,7 +67,7 @@ class RtfReader {
                     hex_escape(in_[at + 2], in_[at + 3]);
                     at += 4;
                 } else if (!is_ascii_letter(next)) {
-                    flush();
+                    flush_escaped_bytes();
                     if (!skip_) {
                         if (next == '\\' || next == '{' || next == '}')
                             out_ += next;
@@ -83,12 +83,12 @@ class RtfReader {
                 ++at;
             }
         }
-        flush();
+        flush_escaped_bytes();
         return std::move(out_);
     }
 
   private:
-    void flush() { decode_pending_bytes(pending_, out_); }
+    void flush_escaped_bytes() { decode_pending_bytes(pending_, out_); }
 
     void hex_escape(char high, char low) {
         const int h = hex_value(high);
@@ -107,7 +107,7 @@ class RtfReader {
         if (static_cast<unsigned char>(c) >= 0x80) {
             pending_ += c;
         } else {
-            flush();
+            flush_escaped_bytes();
             out_ += c;
         }
     }
@@ -133,7 +133,7 @@ class RtfReader {
         }
         if (at < in_.size() && in_[at] == ' ') ++at;
 
-        flush();
+        flush_escaped_bytes();
         if (is_skipped_destination(word)) {
             skip_ = true;
         } else if (!skip_) {

@@ -112,6 +112,49 @@ TEST_F(BatchRun, VectorsOnlyWithAnEmbedder) {
     EXPECT_EQ(decode_vector(*vector), std::vector<float>{7});
 }
 
+// Media tools that answer a silent sound, and can be "reinstalled" or taken
+// away while a file is being read, as an update of the tools would.
+class ChangingTools final : public MediaTools {
+public:
+    enum class During { nothing, replaced, removed };
+    explicit ChangingTools(During during) : during_(during) {}
+    std::optional<MediaProbe> probe(std::string_view) const override {
+        if (during_ == During::replaced) ++stamp;
+        if (during_ == During::removed) present = false;
+        return MediaProbe{.has_audio = true, .audio_seconds = 2.0};
+    }
+    std::optional<std::vector<std::int16_t>> decode_audio(std::string_view, double, double length) const override {
+        return std::vector<std::int16_t>(static_cast<std::size_t>(length * sound_sample_rate), 0);
+    }
+    std::optional<std::string> frame_rgb(std::string_view, double) const override { return std::nullopt; }
+    std::optional<std::string> frame_png(std::string_view, double) const override { return std::nullopt; }
+
+    mutable std::atomic<std::uint64_t> stamp{1};
+    mutable std::atomic<bool> present{true};
+
+private:
+    During during_;
+};
+
+TEST_F(BatchRun, ASoundReadWhileTheMediaToolsChangeWaitsForTheNextRun) {
+    struct Case {
+        ChangingTools::During during;
+        bool stored;
+    };
+    int n = 0;
+    for (const Case& c : {Case{ChangingTools::During::nothing, true}, Case{ChangingTools::During::replaced, false},
+                          Case{ChangingTools::During::removed, false}}) {
+        SCOPED_TRACE(static_cast<int>(c.during));
+        auto tools = std::make_shared<ChangingTools>(c.during);
+        context.media_tools = tools;
+        context.facts.media_state_stamp = [tools] { return tools->stamp.load(); };
+        context.facts.media_available = [tools] { return tools->present.load(); };
+        const std::string name = "sound" + std::to_string(n++) + ".wav";
+        ASSERT_EQ(*run(std::vector{file(name, "RIFF not really")}), true);
+        EXPECT_EQ(stored().contains(name), c.stored);
+    }
+}
+
 TEST_F(BatchRun, UnchangedFileQueuedForRereadingIsStoredAsAReread) {
     BatchFile queued = file("a.pdf", "not a pdf at all");
     const FileStamp stamp = stamp_of(queued.entry);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "content/index/disk_case.h"
 #include "content/index/index_paths.h"
 #include "core/path/path.h"
 #include "core/scope/real_locations.h"
@@ -42,6 +43,14 @@ std::vector<std::string> crawl_roots(std::span<const std::string> folders, const
         if (!holds(list, location)) list.push_back(location);
     }
     return list;
+}
+
+std::vector<std::string> crawl_roots_with_mounts(std::span<const std::string> folders) {
+    return crawl_roots(folders, [](std::string_view folder, std::span<const std::string> others) {
+        std::string spelled = match_disk_case(folder, others);
+        if (spelled != folder) return std::optional<std::string>(std::move(spelled));
+        return core::roots_with_mounts(folder, others);
+    });
 }
 
 std::string root_spelling(const std::set<std::string>& keys, std::string_view path,

@@ -22,6 +22,12 @@ using FolderResolver =
 // walk find for its outermost folders, each once.
 std::vector<std::string> crawl_roots(std::span<const std::string> folders, const FolderResolver& resolver);
 
+// The crawl of configured roots as the mount table has them now: each
+// outermost root respelled with the letter case on disk, else led to where
+// links and remote mounts really put it. Asked again, it tells whether a
+// mount or a link moved a root since.
+std::vector<std::string> crawl_roots_with_mounts(std::span<const std::string> folders);
+
 // The key of the set spelled exactly as the path, else the only key equal to
 // it in comparison form (passing over keys equal to one of `pass_over`),
 // else the path as given.

@@ -58,25 +58,16 @@ FolderDecision decide_folder(const IndexerContext& context, const core::ExcludeR
     return core::IndexExclusions::is_excluded(rules, root, folder) ? FolderDecision::Remove : FolderDecision::Scan;
 }
 
-// Whether a file the walk did not meet has left the folder for good.
+// Whether a file the walk did not meet has left the folder for good: yes
+// when it is excluded now; otherwise unless it lies in a folder the walk
+// left out or could not read (every leftover, when that is the scanned
+// folder itself), where it keeps its row.
 bool leftover_is_gone(const IndexerContext& context, const core::ExcludeRules& rules, std::string_view root,
-                      const std::string& path, std::span<const std::string> skip_mounts,
-                      std::span<const std::string> excluded_below, const ScanWalkResult& walk,
-                      std::string_view folder) {
+                      const std::string& path, std::span<const std::string> skip_mounts, const ScanWalkResult& walk) {
     if (path_within_any(path, skip_mounts)) return false;
     if (core::IndexExclusions::is_excluded(rules, root, path)) return true;
     if (path_within_any(path, context.excluded_folder_list())) return true;
-    if (path_within_any(path, walk.unseen)) return false;
-    if (path_within_any(path, excluded_below)) return true;
-    if (path_within_any(path, walk.excluded)) return true;
-    if (walk.unseen.empty() || std::ranges::find(walk.unseen, folder) == walk.unseen.end()) return true;
-    const std::vector<std::string> mounts = context.mounts ? context.mounts() : std::vector<std::string>{};
-    if (core::walk_scope_once(*context.fs, context.excluded_folder_list(), mounts, path).check !=
-        core::ScopeCheck::InScope)
-        return false;
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) == 0) return false;
-    return is_missing_error(core::FsError::os(errno));
+    return !path_within_any(path, walk.unseen);
 }
 
 } // namespace
@@ -140,7 +131,6 @@ IndexResult<ScanReport> scan_folder(const IndexerContext& context, std::string_v
 
     const bool marker_root = context.is_home_or_fs_root(root);
     const std::vector<std::string> skip_mounts = nested_mounts(context, root, canonical_view);
-    const std::vector<std::string> excluded_below = excluded_folders_under(context, folder, canonical_view);
     const std::vector<std::string> excluded_folders = context.excluded_folder_list();
     const bool media_ready = context.media_available();
     const bool pictures_ready = context.pictures_supported();
@@ -220,7 +210,7 @@ IndexResult<ScanReport> scan_folder(const IndexerContext& context, std::string_v
 
     std::vector<std::string> gone;
     for (const auto& [path, stamp] : *stamps)
-        if (leftover_is_gone(context, rules, root, path, skip_mounts, excluded_below, walk, folder))
+        if (leftover_is_gone(context, rules, root, path, skip_mounts, walk))
             gone.push_back(path);
     if (!gone.empty()) {
         auto removed = context.index->with_write_txn_roots(context.stopped_flag(), root, skip_mounts, gone);

@@ -2,11 +2,15 @@
 // removed, the batches and progress events, and the roots that must not be
 // scanned.
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <array>
 #include <filesystem>
 
 #include "content/indexer/root_records.h"
+#include "content/indexer/scan_walk.h"
 #include "testing/indexer_tree.h"
 
 namespace vorna::content {
@@ -16,6 +20,27 @@ namespace fs = std::filesystem;
 using Tree = testing::IndexerTreeTest;
 
 std::string name(int i) { return "doc" + std::to_string(100 + i) + ".txt"; }
+
+// Tests often run as root, who reads every folder whatever its mode. While
+// this lives, the calling thread (the one that walks) runs without the two
+// capabilities that allow that; they stay permitted and come back after.
+class FolderModesApply {
+public:
+    FolderModesApply() {
+        if (::syscall(SYS_capget, &header_, saved_) != 0) return;
+        __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        lowered_ = ::syscall(SYS_capset, &header_, lowered) == 0;
+    }
+    ~FolderModesApply() {
+        if (lowered_) ::syscall(SYS_capset, &header_, saved_);
+    }
+
+private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2]{};
+    bool lowered_ = false;
+};
 
 TEST_F(Tree, NextScanStoresExactlyTheEditsDeletionsAndAdditions) {
     for (int i = 0; i < 30; ++i) write("sub/" + name(i), "first version " + std::to_string(i));
@@ -131,6 +156,41 @@ TEST_F(Tree, NestedRootKeepsItsRowsWhenItsFolderLeavesTheOuterRoot) {
     ASSERT_TRUE(outer);
     EXPECT_EQ(outer->removed, 0u);
     EXPECT_TRUE(stored().contains("inner/deep.txt"));
+}
+
+TEST_F(Tree, FilesBelowAnUnreadableFolderKeepTheirRows) {
+    write("locked/inner/kept.txt", "kept");
+    write("locked/also.txt", "also");
+    write("open/gone.txt", "gone");
+    write("open/stays.txt", "stays");
+    ASSERT_TRUE(scan());
+    ASSERT_EQ(stored().size(), 4u);
+    // Deleted where the walk cannot see it, and where it can.
+    fs::remove(fs::path(root) / "locked/also.txt");
+    fs::remove(fs::path(root) / "open/gone.txt");
+    fs::permissions(fs::path(root) / "locked", fs::perms::none);
+
+    struct Case {
+        std::string folder;
+        std::uint64_t removed;
+    };
+    // The whole root, and the unreadable folder scanned on its own.
+    for (const Case& c : {Case{root, 1}, Case{root + "/locked", 0}}) {
+        SCOPED_TRACE(c.folder);
+        IndexResult<ScanReport> report;
+        {
+            FolderModesApply modes;
+            report = scan(c.folder);
+        }
+        ASSERT_TRUE(report) << report.error().display_text();
+        EXPECT_EQ(report->removed, c.removed);
+        EXPECT_EQ(report->messages, std::vector{std::string(unreadable_folder_message) + root + "/locked)"});
+        EXPECT_TRUE(stored().contains("locked/inner/kept.txt"));
+        EXPECT_TRUE(stored().contains("locked/also.txt"));
+    }
+    EXPECT_FALSE(stored().contains("open/gone.txt"));
+    EXPECT_TRUE(stored().contains("open/stays.txt"));
+    fs::permissions(fs::path(root) / "locked", fs::perms::owner_all);
 }
 
 TEST_F(Tree, ExcludedAndMountedFoldersAreNotWalked) {

@@ -91,15 +91,6 @@ public:
     virtual bool low_power() const { return false; }
 };
 
-// The options the service keeps beside the context.
-struct IndexEngines {
-    std::string folder; // the application's own data folder
-    std::shared_ptr<const PowerState> power = std::make_shared<PowerState>();
-    bool watching = true;
-
-    static IndexEngines make(std::string folder) { return IndexEngines{.folder = std::move(folder)}; }
-};
-
 // The filter the service applies to a root and the paths below it: excluded
 // folders of the context's list, mounts below the root, the slow-path probe.
 core::ExclusionFilter exclusion_filter_for_root(const IndexerContext& context, std::string_view root);

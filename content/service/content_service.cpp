@@ -6,6 +6,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "content/index/disk_case.h"
 #include "content/indexer/folder_lists.h"
 #include "content/service/service_loop.h"
 #include "core/path/path.h"
@@ -17,12 +18,6 @@ namespace {
 
 std::atomic<RequestId> request_counter{1};
 
-std::vector<std::string> crawl(const std::vector<std::string>& folders) {
-    return crawl_roots(folders, [](std::string_view, std::span<const std::string>) -> std::optional<std::string> {
-        return std::nullopt;
-    });
-}
-
 bool same_folder(std::string_view a, std::string_view b) {
     return core::path_key(a) == core::path_key(b);
 }
@@ -33,7 +28,7 @@ RequestId next_request_id() { return request_counter.fetch_add(1); }
 
 ContentService ContentService::start(ContentIndexer indexer, ServiceOptions options, std::vector<std::string> folders) {
     const std::vector<std::string> roots = core::normalize_root_list(indexer.roots);
-    indexer.roots = crawl(indexer.roots);
+    indexer.roots = crawl_roots_with_mounts(indexer.roots);
 
     ContentService service;
     service.crawled_roots_ = std::make_shared<CrawledRoots>();
@@ -47,7 +42,6 @@ ContentService ContentService::start(ContentIndexer indexer, ServiceOptions opti
     service.events_ = std::move(event_receiver);
     service.state_ = std::make_shared<SharedServiceState>();
     service.state_->state.roots = roots;
-    service.state_->state.exclusions = indexer.context.exclusions;
     service.pause_ = std::make_shared<std::atomic<bool>>(false);
     if (!indexer.context.stopped) indexer.context.stopped = std::make_shared<std::atomic<bool>>(false);
     service.ended_ = indexer.context.stopped;
@@ -87,10 +81,10 @@ std::string ContentService::resolve_folder(const std::string& folder) const {
         std::shared_lock lock(crawled_roots_->lock);
         crawled = crawled_roots_->list;
     }
-    // Folders are handed over as the program resolved them; the crawled
-    // spelling wins when the folder is one of those roots by comparison form.
+    // A folder typed in another letter case takes the case on disk; the
+    // crawled spelling wins when it is one of those roots by comparison form.
     const std::set<std::string> keys(crawled.begin(), crawled.end());
-    return root_spelling(keys, folder, {});
+    return root_spelling(keys, match_disk_case(folder, crawled), {});
 }
 
 void ContentService::add_root(const std::string& folder, std::optional<RequestId> request) {
@@ -112,7 +106,7 @@ RequestId ContentService::request_reindex(const std::string& folder, const std::
 void ContentService::set_roots(const std::vector<std::string>& roots) {
     if (!state_) return;
     const std::vector<std::string> normalized = core::normalize_root_list(roots);
-    const std::vector<std::string> crawled = crawl(roots);
+    const std::vector<std::string> crawled = crawl_roots_with_mounts(roots);
     std::lock_guard lock(state_->mutex);
     const std::uint64_t generation = ++state_->state.generation;
     state_->state.roots = normalized;
@@ -129,7 +123,7 @@ void ContentService::add_roots(const std::vector<std::string>& folders) {
     const std::vector<std::string> normalized = core::normalize_root_list(folders);
     if (normalized.empty()) return;
     std::vector<std::string> crawled_new;
-    for (const std::string& entry : crawl(folders)) {
+    for (const std::string& entry : crawl_roots_with_mounts(folders)) {
         std::string resolved = resolve_folder(entry);
         if (std::ranges::find(crawled_new, resolved) == crawled_new.end()) crawled_new.push_back(std::move(resolved));
     }
@@ -157,7 +151,6 @@ void ContentService::set_exclusions(const std::vector<std::string>& exclusions) 
     // the new generation knows the command is already on its way.
     std::lock_guard lock(state_->mutex);
     const std::uint64_t generation = ++state_->state.exclusion_generation;
-    state_->state.exclusions = normalized;
     send(SetExclusions{normalized, generation});
     state_->state.cancel->store(true);
 }

@@ -226,10 +226,119 @@ TEST_F(ContentServiceTest, ExclusionAddedToTheSettingsFileByAnotherProcessIsFoll
     ASSERT_TRUE(wait_until(service, [&] { return root_runs(root) == 1; }));
     ASSERT_TRUE(stored(root + "/private/secret.txt"));
 
-    const std::string edited = temp.write_file("edited.json", "{\"excluded\": [\"" + root + "/private\"]}").string();
+    const std::string edited =
+        temp.write_file("edited.json", "{\"folders\": [\"" + root + "\"], \"excluded\": [\"" + root + "/private\"]}")
+            .string();
     ASSERT_EQ(testing::run_child({"cp", edited, settings}).exit_code, 0);
     ASSERT_TRUE(wait_until(service, [&] { return !stored(root + "/private/secret.txt"); }));
     EXPECT_TRUE(stored(root + "/open.txt"));
+}
+
+TEST_F(ContentServiceTest, AnExclusionFromTheProgramSurvivesASettingsFileWrittenBeforeItWasSaved) {
+    write("private/secret.txt", "secret words");
+    write("other/more.txt", "more words");
+    const std::string settings = temp.write_file("index-settings.json", "{\"folders\": [\"" + root + "\"]}").string();
+    ServiceOptions options;
+    options.settings_source = std::make_shared<SettingsFileExclusions>(settings);
+    auto service = start({root}, options);
+    ASSERT_TRUE(wait_until(service, [&] { return root_runs(root) == 1; }));
+
+    service.set_exclusions({root + "/private"});
+    ASSERT_TRUE(wait_until(service, [&] { return !stored(root + "/private/secret.txt"); }));
+    // Another process saves its own exclusion, not knowing this one yet.
+    const std::string edited =
+        temp.write_file("edited.json", "{\"folders\": [\"" + root + "\"], \"excluded\": [\"" + root + "/other\"]}")
+            .string();
+    ASSERT_EQ(testing::run_child({"cp", edited, settings}).exit_code, 0);
+    ASSERT_TRUE(wait_until(service, [&] { return !stored(root + "/other/more.txt"); }));
+    // A walk of the whole root under the list now in force.
+    const RequestId request = service.request_reindex(root, {});
+    ASSERT_TRUE(wait_until(service, [&] {
+        return std::ranges::any_of(runs(root), [&](const auto& run) { return run.requests == std::vector{request}; });
+    }));
+    EXPECT_FALSE(stored(root + "/private/secret.txt"));
+    EXPECT_FALSE(watched_inodes().contains(inode_of(root + "/private")));
+}
+
+TEST_F(ContentServiceTest, AnExcludedLinkExcludesTheFolderItLeadsTo) {
+    write("real/secret.txt", "secret words");
+    write("open.txt", "open words");
+    const std::string link = (temp / "shortcut").string();
+    fs::create_directory_symlink(root + "/real", link);
+    auto service = start({root});
+    ASSERT_TRUE(wait_until(service, [&] { return root_runs(root) == 1; }));
+    ASSERT_TRUE(stored(root + "/real/secret.txt"));
+
+    service.set_exclusions({link});
+    ASSERT_TRUE(wait_until(service, [&] { return root_runs(root) == 2; }));
+    EXPECT_FALSE(stored(root + "/real/secret.txt"));
+    EXPECT_TRUE(stored(root + "/open.txt"));
+    EXPECT_FALSE(watched_inodes().contains(inode_of(root + "/real")));
+    write("real/later.txt", "later words");
+    write("later.txt", "later words");
+    ASSERT_TRUE(wait_until(service, [&] { return stored(root + "/later.txt"); }));
+    EXPECT_FALSE(stored(root + "/real/later.txt"));
+
+    // Pointed elsewhere, the link lets the folder back in at the next exclusion update.
+    fs::remove(link);
+    fs::create_directory_symlink(temp / "nowhere", link);
+    service.set_exclusions({link});
+    ASSERT_TRUE(wait_until(service, [&] { return stored(root + "/real/secret.txt"); }));
+    EXPECT_TRUE(watched_inodes().contains(inode_of(root + "/real")));
+}
+
+TEST_F(ContentServiceTest, FoldersAddedToAndDroppedFromTheSettingsFileByHandAreFollowed) {
+    const std::string a = (temp / "a").string(), b = (temp / "b").string();
+    temp.write_file("a/one.txt", "one");
+    temp.write_file("b/two.txt", "two");
+    const std::string settings = (temp / "index-settings.json").string();
+    auto settings_naming = [&](const std::string& name, const std::vector<std::string>& folders) {
+        std::string json = "{\"folders\": [";
+        for (const std::string& folder : folders) json += (json.back() == '[' ? "\"" : ", \"") + folder + "\"";
+        return temp.write_file(name, json + "]}").string();
+    };
+    fs::copy_file(settings_naming("start.json", {a}), settings);
+    ServiceOptions options;
+    options.settings_source = std::make_shared<SettingsFileExclusions>(settings);
+    auto service = start({a}, options);
+    ASSERT_TRUE(wait_until(service, [&] { return root_runs(a) == 1; }));
+
+    ASSERT_EQ(testing::run_child({"cp", settings_naming("added.json", {a, b}), settings}).exit_code, 0);
+    ASSERT_TRUE(wait_until(service, [&] { return stored(b + "/two.txt"); }));
+    EXPECT_TRUE(stored(a + "/one.txt"));
+    EXPECT_TRUE(watched_inodes().contains(inode_of(b)));
+
+    ASSERT_EQ(testing::run_child({"cp", settings_naming("dropped.json", {b}), settings}).exit_code, 0);
+    ASSERT_TRUE(wait_until(service, [&] { return !stored(a + "/one.txt"); }));
+    EXPECT_EQ(*index->meta_value(root_record_key(a)), std::nullopt);
+    EXPECT_TRUE(stored(b + "/two.txt"));
+    EXPECT_FALSE(watched_inodes().contains(inode_of(a)));
+    // Each list taken from the file raised the shared generation, as a list through the handle does.
+    EXPECT_EQ(service.generation(), 2u);
+}
+
+TEST_F(ContentServiceTest, ARootLinkPointedElsewhereMovesItsWatchesWhenTheNextChangeComes) {
+    const std::string first = (temp / "first").string(), second = (temp / "second").string();
+    const std::string link = (temp / "link").string();
+    fs::create_directories(first + "/inner");
+    fs::create_directories(second + "/inner");
+    fs::create_directory_symlink(first, link);
+    auto service = start({link});
+    ASSERT_TRUE(wait_until(service, [&] { return root_runs(link) == 1; }));
+    ASSERT_TRUE(watched_inodes().contains(inode_of(first + "/inner")));
+
+    // The link is swapped in one rename, as a mount over it would move it.
+    fs::create_directory_symlink(second, (temp / "next").string());
+    fs::rename(temp / "next", link);
+    temp.write_file("first/inner/late.txt", "late");
+    ASSERT_TRUE(wait_until(service, [&] {
+        const auto watched = watched_inodes();
+        return watched.contains(inode_of(second + "/inner")) && !watched.contains(inode_of(first + "/inner"));
+    }));
+    // The root now leads elsewhere than it was recorded: its walk is refused, not silently mixed.
+    ASSERT_TRUE(wait_until(service, [&] {
+        return std::ranges::any_of(notices(), [](const std::string& n) { return n.starts_with(root_moved_message); });
+    }));
 }
 
 TEST_F(ContentServiceTest, AnotherFileSystemMountedInsideARootIsNotWatched) {

@@ -1,8 +1,10 @@
 #include <string>
 #include <vector>
 
+#include "content/indexer/folder_lists.h"
 #include "content/service/service_loop.h"
 #include "core/path/path.h"
+#include "core/scope/path_forms.h"
 #include "core/scope/root_lists.h"
 #include "core/stores/index_settings.h"
 
@@ -26,6 +28,10 @@ IndexResult<bool> clear_index_paths(ContentIndex& index, const std::atomic<bool>
     return true;
 }
 
+bool holds_path(const std::vector<std::string>& list, std::string_view path) {
+    return std::ranges::any_of(list, [&](const std::string& entry) { return core::path_text_eq(entry, path); });
+}
+
 } // namespace
 
 StopCheck ServiceLoop::make_stop_check() const {
@@ -37,10 +43,42 @@ void ServiceLoop::apply_exclusion_updates(const SetExclusions& command) {
     // Only the newest change counts; every other command keeps its place.
     SetExclusions newest = take_newest(command);
     if (newest.generation <= applied_exclusions) {
-        if (watch_incomplete) rewatch_all_roots();
+        // The same list may lead elsewhere now (a link re-pointed, a disk mounted).
+        if (refresh_exclusion_locations()) {
+            rewatch_all_roots();
+            const double t = now();
+            for (const std::string& root : roots) schedule.mark(root, roots_moved, t);
+        } else if (watch_incomplete) {
+            rewatch_all_roots();
+        }
         return;
     }
+    // What the program excluded stays excluded when the settings file is read
+    // again before the program has saved it there.
+    std::erase_if(added_exclusions, [&](const std::string& entry) { return !holds_path(newest.normalized, entry); });
+    for (const std::string& entry : newest.normalized)
+        if (!holds_path(in.indexer.context.exclusions, entry) && !holds_path(added_exclusions, entry))
+            added_exclusions.push_back(entry);
     apply_exclusion_list(newest.normalized, newest.generation);
+}
+
+bool ServiceLoop::refresh_exclusion_locations() {
+    IndexerContext& context = in.indexer.context;
+    std::vector<std::string> folders;
+    for (const std::string& entry : context.exclusions)
+        if (!entry.empty() && core::is_folder_path_entry(entry)) folders.push_back(entry);
+    std::vector<std::string> resolved = crawl_roots_with_mounts(folders);
+    const std::vector<std::string> old = context.excluded_folders.value_or(std::vector<std::string>{});
+    if (resolved == old) return false;
+    // Only a folder that is excluded no longer needs its watches and rows back.
+    const bool let_back = std::ranges::any_of(old, [&](const std::string& entry) {
+        return std::ranges::find(resolved, entry) == resolved.end();
+    });
+    // Patterns keep applying beside the resolved folders.
+    for (const std::string& entry : context.exclusions)
+        if (!entry.empty() && !core::is_folder_path_entry(entry)) resolved.push_back(entry);
+    context.excluded_folders = std::move(resolved);
+    return let_back;
 }
 
 void ServiceLoop::apply_exclusion_list(const std::vector<std::string>& list, std::uint64_t generation) {
@@ -49,6 +87,7 @@ void ServiceLoop::apply_exclusion_list(const std::vector<std::string>& list, std
     const std::vector<std::string> old = context.exclusions;
     context.exclusions = list;
     context.excluded_folders.reset();
+    (void)refresh_exclusion_locations();
 
     std::vector<std::string> newly;
     for (const std::string& entry : list)
@@ -80,15 +119,41 @@ void ServiceLoop::follow_exclusion_source() {
         recheck->recheck_exclusions = false;
     }
     std::vector<std::string> normalized = core::normalize_root_list(*answer);
+    std::erase_if(added_exclusions, [&](const std::string& entry) { return holds_path(normalized, entry); });
+    normalized.insert(normalized.end(), added_exclusions.begin(), added_exclusions.end());
     if (core::same_root_set(normalized, in.indexer.context.exclusions)) return;
     std::uint64_t generation = 0;
     {
         std::lock_guard lock(in.state->mutex);
         generation = ++in.state->state.exclusion_generation;
-        in.state->state.exclusions = normalized;
         in.state->state.cancel->store(true);
     }
     apply_exclusion_list(normalized, generation);
+}
+
+void ServiceLoop::follow_saved_roots() {
+    ExclusionSource* source = in.options.settings_source.get();
+    if (!source) return;
+    auto saved = source->take_saved_roots();
+    if (!saved) return;
+    std::vector<std::string> normalized = core::normalize_root_list(*saved);
+    if (core::same_root_set(normalized, in.roots)) return;
+    // Taken as the handle takes a new root list: a newer generation, so the
+    // running work stops and a later list through the handle still wins.
+    std::vector<std::string> crawled = crawl_roots_with_mounts(normalized);
+    std::uint64_t generation = 0;
+    {
+        std::lock_guard lock(in.state->mutex);
+        generation = ++in.state->state.generation;
+        in.state->state.roots = normalized;
+        in.state->state.cancel->store(true);
+    }
+    {
+        std::unique_lock write(in.crawled_roots->lock);
+        in.crawled_roots->list = crawled;
+    }
+    queue.push_front(SetRoots{std::move(crawled), std::move(normalized), generation});
+    apply_pending_settings();
 }
 
 } // namespace vorna::content

@@ -17,50 +17,67 @@ struct TreeWatch {
     std::optional<std::string> limit_error; // the watch limit ran out somewhere
 };
 
-std::vector<std::string> excluded_folder_entries(const std::vector<std::string>& exclusions) {
-    std::vector<std::string> folders;
-    for (const std::string& entry : exclusions)
-        if (!entry.empty() && core::is_folder_path_entry(entry)) folders.push_back(entry);
-    return folders;
-}
+// What every watch walk of one root needs, worked out once per root rather
+// than once per new folder: the exclusion rules, the root's file system and
+// the mounts inside it.
+class RootWatchSetup {
+public:
+    RootWatchSetup(const IndexerContext& context, std::string root)
+        : root_(std::move(root)), rules_(core::ExcludeRules::compile(context.exclusions)),
+          excluded_(context.excluded_folder_list()) {
+        if (::stat(root_.c_str(), &root_info_) != 0) root_error_ = watch_failure_text(errno);
+        if (context.mounts)
+            for (std::string& mount : context.mounts())
+                if (mount != root_ && core::path_within(mount, root_)) mounts_.push_back(std::move(mount));
+    }
 
-// Puts a watch on every folder from start down that is not excluded, not a
-// name the rules leave out, and on the root's own file system.
-TreeWatch watch_tree(FolderWatcher& watcher, const IndexerContext& context, const StopCheck& stop,
-                     const std::string& root, const std::string& start) {
-    TreeWatch result;
-    struct stat root_info {};
-    if (::stat(root.c_str(), &root_info) != 0) {
-        result.walk.start_error = watch_failure_text(errno);
+    // The path lies in the root and neither the rules nor an excluded folder leave it out.
+    bool may_watch(const std::string& path) const {
+        if (!core::path_within(path, root_) || rules_.is_excluded(root_, path)) return false;
+        return std::ranges::none_of(excluded_, [&](const std::string& e) { return core::path_within(path, e); });
+    }
+
+    // Puts a watch on every folder from start down that is not excluded, not
+    // a name the rules leave out, and on the root's own file system.
+    TreeWatch watch_tree(FolderWatcher& watcher, const StopCheck& stop, const std::string& start) const {
+        TreeWatch result;
+        if (root_error_) {
+            result.walk.start_error = root_error_;
+            return result;
+        }
+        WatchFolderStep step;
+        step.root = start;
+        step.mounts = mounts_;
+        step.watched = watcher.watched_folders(root_);
+        step.watch = [&](std::string_view folder) -> std::expected<void, std::string> {
+            auto watched = watcher.watch(root_, std::string(folder));
+            if (watched) return {};
+            if (watched.error().error == ENOSPC) result.limit_error = watched.error().text;
+            return std::unexpected(watched.error().text);
+        };
+        step.subfolders = [&](std::string_view folder) {
+            std::vector<std::string> children = list_watch_subfolders(rules_, root_, folder);
+            // Another file system mounted inside the root is not watched.
+            std::erase_if(children, [&](const std::string& child) {
+                struct stat info {};
+                return ::lstat(child.c_str(), &info) != 0 || info.st_dev != root_info_.st_dev;
+            });
+            return children;
+        };
+        result.walk = watch_folder_tree(
+            start, excluded_, [&stop] { return stop.keep_going(); },
+            [&step](const std::string& folder) { return step(folder); }, [&step] { return step.root_error; });
         return result;
     }
-    const core::ExcludeRules rules = core::ExcludeRules::compile(context.exclusions);
-    WatchFolderStep step;
-    step.root = start;
-    if (context.mounts)
-        for (std::string& mount : context.mounts())
-            if (mount != root && core::path_within(mount, root)) step.mounts.push_back(std::move(mount));
-    step.watched = watcher.watched_folders(root);
-    step.watch = [&](std::string_view folder) -> std::expected<void, std::string> {
-        auto watched = watcher.watch(root, std::string(folder));
-        if (watched) return {};
-        if (watched.error().error == ENOSPC) result.limit_error = watched.error().text;
-        return std::unexpected(watched.error().text);
-    };
-    step.subfolders = [&](std::string_view folder) {
-        std::vector<std::string> children = list_watch_subfolders(rules, root, folder);
-        // Another file system mounted inside the root is not watched.
-        std::erase_if(children, [&](const std::string& child) {
-            struct stat info {};
-            return ::lstat(child.c_str(), &info) != 0 || info.st_dev != root_info.st_dev;
-        });
-        return children;
-    };
-    result.walk = watch_folder_tree(
-        start, excluded_folder_entries(context.exclusions), [&stop] { return stop.keep_going(); },
-        [&step](const std::string& folder) { return step(folder); }, [&step] { return step.root_error; });
-    return result;
-}
+
+private:
+    std::string root_;
+    core::ExcludeRules rules_;
+    std::vector<std::string> excluded_;
+    struct stat root_info_ {};
+    std::optional<std::string> root_error_;
+    std::vector<std::string> mounts_;
+};
 
 } // namespace
 
@@ -80,7 +97,7 @@ void ServiceLoop::watch_folder(const std::string& root) {
         unwatched.insert(root);
         return;
     }
-    const TreeWatch tree = watch_tree(*watcher, in.indexer.context, make_stop_check(), root, root);
+    const TreeWatch tree = RootWatchSetup(in.indexer.context, root).watch_tree(*watcher, make_stop_check(), root);
     if (tree.walk.start_error) {
         watcher->unwatch_root(root);
         unwatched.insert(root);
@@ -105,20 +122,20 @@ void ServiceLoop::update_watchers(const std::string& root, const std::vector<std
                                   const std::vector<std::string>& removed) {
     if (!watcher || !watcher->watches_root(root)) return;
     for (const std::string& path : removed) watcher->unwatch_below(root, path);
-    const std::vector<std::string> excluded = excluded_folder_entries(in.indexer.context.exclusions);
-    const core::ExcludeRules rules = core::ExcludeRules::compile(in.indexer.context.exclusions);
+    std::optional<RootWatchSetup> setup; // made at the first new folder, used for all
     std::set<std::string> watched = watcher->watched_folders(root);
     const StopCheck stop = make_stop_check();
     for (const std::string& path : changed) {
-        if (watched.contains(path) || !core::path_within(path, root) || rules.is_excluded(root, path)) continue;
-        if (std::ranges::any_of(excluded, [&](const std::string& e) { return core::path_within(path, e); })) continue;
+        if (watched.contains(path) || !core::path_within(path, root)) continue;
         struct stat info {};
         if (::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) continue;
+        if (!setup) setup.emplace(in.indexer.context, root);
+        if (!setup->may_watch(path)) continue;
         if (!stop.keep_going()) {
             watch_incomplete = true;
             return;
         }
-        const TreeWatch tree = watch_tree(*watcher, in.indexer.context, stop, root, path);
+        const TreeWatch tree = setup->watch_tree(*watcher, stop, path);
         if (!tree.walk.complete) watch_incomplete = true;
         if (tree.limit_error) {
             watch_limit_reached(root, *tree.limit_error);

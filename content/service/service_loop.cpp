@@ -40,6 +40,7 @@ ServiceLoop::ServiceLoop(ServiceThreadInputs inputs)
     // The settings file as it is now is the starting point; later edits count.
     if (in.options.settings_source) (void)in.options.settings_source->current_exclusions(false);
     if (in.indexer.context.fs) file_op_generation = in.indexer.context.fs->file_op_state().generation;
+    (void)refresh_exclusion_locations();
 }
 
 double ServiceLoop::now() const {
@@ -89,6 +90,7 @@ void ServiceLoop::run() {
 
         (void)in.indexer.context.index->purge_if_pending();
         follow_exclusion_source();
+        follow_saved_roots();
 
         while (!queue.empty()) {
             ServiceCommand command = std::move(queue.front());
@@ -195,10 +197,34 @@ bool ServiceLoop::apply_pending_settings() {
     for (const std::string& root : std::set<std::string>(roots))
         if (!wanted.contains(root)) remove_root_key(root);
     in.indexer.roots = newest.crawled;
+    in.roots = newest.roots;
     for (const std::string& root : newest.roots)
         if (!roots.contains(root)) add_root(AddRoot{std::nullopt, root});
     loop_generation = newest.generation;
     return true;
+}
+
+std::optional<std::vector<std::string>> ServiceLoop::roots_check() const {
+    std::vector<std::string> crawled = crawl_roots_with_mounts(in.roots);
+    if (crawled == in.indexer.roots) return std::nullopt;
+    return crawled;
+}
+
+void ServiceLoop::roots_reload(std::vector<std::string> crawled) {
+    {
+        std::unique_lock write(in.crawled_roots->lock);
+        in.crawled_roots->list = crawled;
+    }
+    in.indexer.roots = std::move(crawled);
+    if (live) rewatch_all_roots();
+}
+
+void ServiceLoop::follow_root_locations() {
+    auto crawled = roots_check();
+    if (!crawled) return;
+    roots_reload(std::move(*crawled));
+    const double t = now();
+    for (const std::string& root : roots) schedule.mark(root, roots_moved, t);
 }
 
 void ServiceLoop::set_live(bool on) {
@@ -219,8 +245,7 @@ void ServiceLoop::set_live(bool on) {
 PlanFilterInputs ServiceLoop::plan_inputs(const std::string& root) const {
     PlanFilterInputs inputs{.data_folder = in.options.state_folder,
                             .include_hidden = in.indexer.context.flag};
-    for (const std::string& entry : in.indexer.context.exclusions)
-        if (core::is_folder_path_entry(entry) && !entry.empty()) inputs.exclusions.push_back(entry);
+    inputs.exclusions = in.indexer.context.excluded_folder_list();
     // A root nested in this one does its own work.
     for (const std::string& other : roots)
         if (other != root && core::path_within(other, root)) inputs.exclusions.push_back(other);
@@ -233,6 +258,13 @@ PlanFilterInputs ServiceLoop::plan_inputs(const std::string& root) const {
 void ServiceLoop::folder_changed(const FolderChanged& command) {
     const std::string& root = command.root;
     if (!roots.contains(root)) return;
+    // A burst brings thousands of these; the crawl reads the mount table and
+    // lists folders, so it is asked at most once a second here (every run
+    // asks again before it starts).
+    if (const double t = now(); t - roots_checked_at >= 1.0) {
+        roots_checked_at = t;
+        follow_root_locations();
+    }
     if (live) update_watchers(root, command.changed, command.removed);
 
     const core::ExcludeRules rules = core::ExcludeRules::compile(in.indexer.context.exclusions);

@@ -80,7 +80,20 @@ public:
     void apply_exclusion_updates(const SetExclusions& command);
     void apply_exclusion_list(const std::vector<std::string>& list, std::uint64_t generation);
     void follow_exclusion_source();
+    // Leads the excluded folders to where links and mounts put them now;
+    // true when a folder excluded before is no longer among them.
+    bool refresh_exclusion_locations();
+    // A folder list edited by hand in the settings file replaces the roots.
+    void follow_saved_roots();
     StopCheck make_stop_check() const;
+
+    // Mounts and links (service_loop.cpp): the crawl of the configured roots
+    // as the mount table has it now, when it differs from the one in use.
+    std::optional<std::vector<std::string>> roots_check() const;
+    // Takes the new crawl: the handle resolves with it and the watches follow it.
+    void roots_reload(std::vector<std::string> crawled);
+    // Both, and then every root is walked again where it now leads.
+    void follow_root_locations();
 
     // The filter's inputs for a root: excluded folders and the roots nested in it.
     PlanFilterInputs plan_inputs(const std::string& root) const;
@@ -98,8 +111,10 @@ public:
     ServiceStatus last_status = Idle{};
     std::uint64_t loop_generation = 0;
     std::uint64_t applied_exclusions = 0;
+    std::vector<std::string> added_exclusions; // through the handle, maybe not saved yet
     bool live = true;
     bool watch_incomplete = false;
+    double roots_checked_at = -1e9;
     std::shared_ptr<RecheckState> recheck = std::make_shared<RecheckState>();
 };
 

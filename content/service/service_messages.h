@@ -133,6 +133,9 @@ class ExclusionSource {
 public:
     virtual ~ExclusionSource() = default;
     virtual std::optional<std::vector<std::string>> current_exclusions(bool force) = 0;
+    // The folder list of the newest read, once: none when no read happened
+    // since the last call, so that a list edited by hand is followed.
+    virtual std::optional<std::vector<std::string>> take_saved_roots() { return std::nullopt; }
 };
 
 struct ServiceOptions {
@@ -143,5 +146,7 @@ struct ServiceOptions {
     std::shared_ptr<ExclusionSource> settings_source;
     bool live = true;
 };
+// The service's options are also what the index calls its engine settings.
+using IndexEngines = ServiceOptions;
 
 } // namespace vorna::content

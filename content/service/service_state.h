@@ -27,7 +27,6 @@ struct ServiceState {
     std::vector<std::string> roots; // configured, normalised
     std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
     std::uint64_t generation = 0; // raised by every roots change through the handle
-    std::vector<std::string> exclusions; // the newest exclusion list known to anybody
     std::uint64_t exclusion_generation = 0; // raised by every exclusion change
 };
 

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <utility>
+
 #include "core/scope/root_lists.h"
 #include "core/stores/index_settings.h"
 
@@ -34,11 +36,19 @@ std::optional<std::vector<std::string>> SettingsFileExclusions::current_exclusio
     if (::stat(path_.c_str(), &info) == 0)
         seen = std::pair{static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec,
                          static_cast<std::int64_t>(info.st_size)};
+    std::lock_guard lock(mutex_);
     if (!force && seen == last_seen_) return std::nullopt;
     auto settings = core::IndexSettings::load_or_default(path_);
     if (!settings) return std::nullopt;
     last_seen_ = seen;
+    // A missing file names no folders; the ones the program started with stand.
+    if (seen) saved_roots_ = settings->folders;
     return settings->exclusion_list();
+}
+
+std::optional<std::vector<std::string>> SettingsFileExclusions::take_saved_roots() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(saved_roots_, std::nullopt);
 }
 
 } // namespace vorna::content

@@ -43,10 +43,14 @@ class SettingsFileExclusions : public ExclusionSource {
 public:
     explicit SettingsFileExclusions(std::string path) : path_(std::move(path)) {}
     std::optional<std::vector<std::string>> current_exclusions(bool force) override;
+    std::optional<std::vector<std::string>> take_saved_roots() override;
 
 private:
     std::string path_;
+    // The loop and the stop checks of a run's workers read through one object.
+    std::mutex mutex_;
     std::optional<std::pair<std::int64_t, std::int64_t>> last_seen_; // modification ns, size
+    std::optional<std::vector<std::string>> saved_roots_;
 };
 
 } // namespace vorna::content

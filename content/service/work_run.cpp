@@ -67,6 +67,7 @@ void ServiceLoop::run_item(WorkItem item) {
         return;
     }
     send_status(Working{item.root});
+    follow_root_locations();
 
     std::vector<RequestId> answered;
     if (!item.is_batch()) {

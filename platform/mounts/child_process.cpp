@@ -195,6 +195,11 @@ bool read_some(UniqueFd& fd, std::string& into, std::size_t max_bytes) {
 }
 
 std::expected<CapturedRun, OsError> run_captured(const ChildStart& start, Deadline deadline) {
+    return run_captured(start, deadline, captured_stream_limit);
+}
+
+std::expected<CapturedRun, OsError> run_captured(const ChildStart& start, Deadline deadline,
+                                                 std::size_t stream_limit) {
     auto child = ChildProcess::start(start);
     if (!child) return std::unexpected(std::move(child.error()));
     CapturedRun run;
@@ -210,8 +215,8 @@ std::expected<CapturedRun, OsError> run_captured(const ChildStart& start, Deadli
         for (int i = 0; i < 2; ++i) {
             if (streams[i].fd < 0 || streams[i].revents == 0) continue;
             chunk.clear();
-            if (read_some(*fds[i], chunk, 4096) && targets[i]->size() < captured_stream_limit)
-                targets[i]->append(chunk, 0, captured_stream_limit - targets[i]->size());
+            if (read_some(*fds[i], chunk, 4096) && targets[i]->size() < stream_limit)
+                targets[i]->append(chunk, 0, stream_limit - targets[i]->size());
         }
     }
     run.status = child->wait_until(deadline);

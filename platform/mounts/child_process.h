@@ -89,6 +89,9 @@ struct CapturedRun {
 // Starts the program with no input, collects both streams and waits for it,
 // all until the deadline.
 std::expected<CapturedRun, base::OsError> run_captured(const ChildStart& start, Deadline deadline);
+// The same, keeping up to stream_limit bytes of each stream (1 MiB above).
+std::expected<CapturedRun, base::OsError> run_captured(const ChildStart& start, Deadline deadline,
+                                                       std::size_t stream_limit);
 
 // One read of at most max_bytes appended to `into`, for a descriptor that
 // poll found readable; false at the end of the stream or on a read error,

@@ -11,6 +11,7 @@
 #include "core/search/document_text.h"
 #include "core/stores/index_settings.h"
 #include "platform/app_env/instance_log.h"
+#include "platform/engines/media_engines.h"
 #include "platform/probes/power_supply.h"
 
 namespace vorna::ui {
@@ -55,6 +56,13 @@ void ContentIndexing::start(const std::filesystem::path& data_folder,
     context.text_reader = [](std::string_view path, base::UniqueFd fd, content::IndexKind) {
         return core::read_text_document(path, std::move(fd));
     };
+    // The engines this machine offers; a missing one leaves its kind of content unread.
+    context.text_recognizer = platform::TesseractRecognizer::detect();
+    if (auto tools = platform::find_ffmpeg_tools()) {
+        context.media_tools = std::make_shared<platform::FfmpegMediaTools>(*tools);
+        context.facts.media_available = [tools = *tools] { return platform::ffmpeg_tools_present(tools); };
+        context.facts.media_state_stamp = [tools = *tools] { return platform::ffmpeg_state_stamp(tools); };
+    }
     if (auto synced = content::sync_capabilities(context, nullptr, content::no_embedder_model); !synced) {
         std::fprintf(stderr, "색인을 열지 못함: %s\n", synced.error().display_text().c_str());
         return;
