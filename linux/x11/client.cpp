@@ -220,7 +220,8 @@ std::expected<void, kelv::Error> X11Client::register_event_sources() {
     }
     event_sources_.push_back(*token);
     auto portal_settings = XDPEventSource::create(
-        loop_, [weak](const PortalSettingEvent* event) { handle_portal_setting(weak, event); });
+        loop_, [weak](const PortalSettingEvent* event) { handle_portal_setting(weak, event); },
+        initial_settings_wait);
     if (!portal_settings) {
         return std::unexpected(
             kelv::Error{fmt::format("Failed to initialize portal settings source: {}", portal_settings.error()), {}});
