@@ -9,6 +9,7 @@
 
 #include "kelv/text/text_system.h"
 #include "linux/dbus/keyring.h"
+#include "linux/portal/file_chooser.h"
 #include "linux/portal/opening.h"
 #include "linux/log/log.h"
 #include "linux/platform/restart.h"
@@ -450,17 +451,33 @@ kelv::Task<std::expected<void, kelv::Error>> LinuxPlatform::register_url_scheme(
         std::unexpected(kelv::Error{"register_url_scheme unimplemented", {}}));
 }
 
-namespace {
-const kelv::Error file_picker_unavailable_error{
-    "Couldn't open file picker due to missing xdg-desktop-portal implementation.", {}};
+// The dialogs are the portal's; the task waits for it on the main thread without blocking.
+kelv::OneshotReceiver<kelv::PathsResult> LinuxPlatform::prompt_for_paths(kelv::PathPromptOptions options) {
+    if (!common_->file_chooser) {
+        common_->file_chooser = std::make_shared<FileChooserPortal>();
+    }
+    auto [sender, receiver] = kelv::oneshot<kelv::PathsResult>();
+    common_->foreground_executor
+        .spawn([sender = std::move(sender),
+                dialog = prompt_for_paths_task(common_->file_chooser, client_.dialog_parent(), std::move(options))](
+                   ) mutable -> kelv::Task<void> { sender.send(co_await std::move(dialog)); })
+        .detach();
+    return std::move(receiver);
 }
-
-kelv::OneshotReceiver<kelv::PathsResult> LinuxPlatform::prompt_for_paths(kelv::PathPromptOptions) {
-    return answered<kelv::PathsResult>(std::unexpected(file_picker_unavailable_error));
-}
-kelv::OneshotReceiver<kelv::NewPathResult> LinuxPlatform::prompt_for_new_path(std::filesystem::path,
-                                                                             std::optional<std::string>) {
-    return answered<kelv::NewPathResult>(std::unexpected(file_picker_unavailable_error));
+kelv::OneshotReceiver<kelv::NewPathResult> LinuxPlatform::prompt_for_new_path(std::filesystem::path folder,
+                                                                             std::optional<std::string> suggested_name) {
+    if (!common_->file_chooser) {
+        common_->file_chooser = std::make_shared<FileChooserPortal>();
+    }
+    auto [sender, receiver] = kelv::oneshot<kelv::NewPathResult>();
+    common_->foreground_executor
+        .spawn([sender = std::move(sender),
+                dialog = prompt_for_new_path_task(common_->file_chooser, client_.dialog_parent(), std::move(folder),
+                                                  std::move(suggested_name))]() mutable -> kelv::Task<void> {
+            sender.send(co_await std::move(dialog));
+        })
+        .detach();
+    return std::move(receiver);
 }
 void LinuxPlatform::reveal_path(const std::filesystem::path& path) {
     if (auto environment = client_.display_environment()) {

@@ -113,6 +113,8 @@ struct LinuxCommon {
     std::unique_ptr<SleepWakeWatcher> sleep_wake_watcher;
     std::unique_ptr<PowerModeMonitor> power_mode_monitor;
     std::shared_ptr<IdleSleepInhibitor> idle_sleep_inhibitor;
+    // Started by the first file or folder dialog.
+    std::shared_ptr<class FileChooserPortal> file_chooser;
 
     std::move_only_function<void(std::vector<std::string>)> on_open_urls;
     std::move_only_function<void()> on_quit;

@@ -220,6 +220,12 @@ std::vector<std::string> child_environment(const std::optional<kelv::DisplayEnvi
 
 bool run_opener_commands(const std::string& target, const std::optional<std::string>& token,
                          const std::optional<kelv::DisplayEnvironment>& display, std::chrono::milliseconds time_limit) {
+    // A URL never begins with "-" (its scheme starts with a letter), and the
+    // openers would read such a text as an option: it goes to the portal only.
+    if (target.starts_with('-')) {
+        error("Failed to open " + target + ": it would be read as an option");
+        return false;
+    }
     const auto environment = child_environment(display, token);
     for (const auto& command : opener_commands()) {
         std::vector<std::string> argv{command.program};

@@ -31,7 +31,7 @@ std::vector<std::string> child_environment(const std::optional<kelv::DisplayEnvi
 inline constexpr std::chrono::seconds opener_time_limit{30};
 
 // Runs the desktop's opener programs on `target` one after another until one
-// exits with status 0; true when one did.
+// exits with status 0; true when one did. A target beginning with "-" reaches none.
 bool run_opener_commands(const std::string& target, const std::optional<std::string>& token,
                          const std::optional<kelv::DisplayEnvironment>& display,
                          std::chrono::milliseconds time_limit = opener_time_limit);

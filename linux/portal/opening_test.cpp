@@ -88,6 +88,12 @@ TEST_F(FakeOpenersTest, OpenersRunInOrderUntilOneSucceeds) {
     EXPECT_TRUE(log.contains("ERROR kelv_linux::linux::platform Command xdg-open exited with status: 4"));
 }
 
+TEST_F(FakeOpenersTest, ATextThatWouldReadAsAnOptionReachesNoOpener) {
+    install({{"xdg-open", 0}, {"gio", 0}});
+    EXPECT_FALSE(run_opener_commands("--help:x", std::nullopt, std::nullopt));
+    EXPECT_EQ(calls(), "");
+}
+
 TEST_F(FakeOpenersTest, WhenEveryOpenerFailsThePortalOpensTheUrl) {
     vorna::testing::PrivateBuses buses;
     ASSERT_TRUE(buses.ok());

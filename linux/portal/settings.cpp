@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -87,6 +89,25 @@ std::optional<float> text_scale_from(double factor) {
     return std::clamp(static_cast<float>(factor), 0.5f, 3.0f);
 }
 
+// Opened once the initial values are sent, or once the listener has given up on them.
+struct InitialValuesGate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+
+    void release() {
+        {
+            std::lock_guard lock(mutex);
+            open = true;
+        }
+        opened.notify_all();
+    }
+    bool wait(std::chrono::milliseconds limit) {
+        std::unique_lock lock(mutex);
+        return opened.wait_for(lock, limit, [this] { return open; });
+    }
+};
+
 // The subscriptions and which of them still forward; touched on the bus thread only.
 struct PortalSettingsListener::Watch {
     struct Loop {
@@ -97,6 +118,7 @@ struct PortalSettingsListener::Watch {
     };
 
     ChannelSender<PortalSettingEvent> events;
+    std::shared_ptr<InitialValuesGate> initial_values;
     std::unique_ptr<sdbus::IProxy> portal;
     std::vector<Loop> loops; // in subscription order
     bool ended = false;
@@ -199,6 +221,7 @@ struct PortalSettingsListener::Watch {
             self->portal.reset();
         });
         read_initial_values();
+        initial_values->release();
         if (ended) {
             return;
         }
@@ -226,11 +249,13 @@ struct PortalSettingsListener::Watch {
 };
 
 PortalSettingsListener::PortalSettingsListener(ChannelSender<PortalSettingEvent> events)
-    : watch_(std::make_shared<Watch>(std::move(events))),
+    : initial_values_(std::make_shared<InitialValuesGate>()), watch_(std::make_shared<Watch>(std::move(events))),
       thread_(std::make_unique<BusThread>("portal-settings", BusKind::session)) {
+    watch_->initial_values = initial_values_;
     BusThread* thread = thread_.get();
     thread_->post([watch = watch_, thread](const BusThread::Connection& connection) {
         if (!connection) {
+            watch->initial_values->release();
             Watch::stopped(connection.error().message);
             return;
         }
@@ -239,26 +264,39 @@ PortalSettingsListener::PortalSettingsListener(ChannelSender<PortalSettingEvent>
         } catch (const sdbus::Error& error) {
             watch->end_with(bus_error_text(error));
         }
+        watch->initial_values->release();
     });
+}
+
+bool PortalSettingsListener::wait_for_initial_values(std::chrono::milliseconds limit) const {
+    return initial_values_->wait(limit);
 }
 
 PortalSettingsListener::~PortalSettingsListener() { thread_.reset(); }
 
 std::expected<std::unique_ptr<XDPEventSource>, std::string> XDPEventSource::create(
-    const LoopHandle& loop, std::function<void(const PortalSettingEvent*)> callback) {
+    const LoopHandle& loop, std::function<void(const PortalSettingEvent*)> callback,
+    std::chrono::milliseconds initial_wait) {
     auto channel = make_channel<PortalSettingEvent>();
     if (!channel) {
         return std::unexpected(channel.error());
     }
     std::unique_ptr<XDPEventSource> source(new XDPEventSource());
     source->loop_ = loop;
+    source->listener_ = std::make_unique<PortalSettingsListener>(std::move(channel->first));
+    if (initial_wait > std::chrono::milliseconds(0)) {
+        // Bounded: a portal that is slow to answer is followed through the loop like any change.
+        source->listener_->wait_for_initial_values(initial_wait);
+        while (auto event = channel->second.try_receive()) {
+            callback(&*event);
+        }
+    }
     auto token = insert_channel(loop, std::move(channel->second),
                                 [callback = std::move(callback)](PortalSettingEvent* event) { callback(event); });
     if (!token) {
         return std::unexpected(token.error());
     }
     source->token_ = *token;
-    source->listener_ = std::make_unique<PortalSettingsListener>(std::move(channel->first));
     return source;
 }
 

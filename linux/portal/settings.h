@@ -4,6 +4,7 @@
 // the main loop, where the display client's callback takes it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -19,6 +20,7 @@
 namespace kelv::linux_platform {
 
 class BusThread;
+struct InitialValuesGate;
 
 // 1 (the portal's preference for dark) is dark; everything else is light.
 kelv::WindowAppearance appearance_from_color_scheme(std::uint32_t color_scheme);
@@ -34,11 +36,21 @@ public:
     PortalSettingsListener(const PortalSettingsListener&) = delete;
     PortalSettingsListener& operator=(const PortalSettingsListener&) = delete;
 
+    // Waits at most `limit` until the initial values are sent (or the listener
+    // has given up on them); true when they were.
+    bool wait_for_initial_values(std::chrono::milliseconds limit) const;
+
 private:
     struct Watch;
+    std::shared_ptr<InitialValuesGate> initial_values_;
     std::shared_ptr<Watch> watch_;
     std::unique_ptr<BusThread> thread_; // last: stopped first
 };
+
+// How long a display client waits at start for the desktop's initial look:
+// long enough for a portal on the same machine, short enough to go unnoticed
+// when one hangs.
+inline constexpr std::chrono::milliseconds initial_settings_wait{500};
 
 // The main loop's source of portal settings for one display client: the
 // channel's receiving end registered in the loop, and the listener feeding
@@ -46,8 +58,12 @@ private:
 class XDPEventSource {
 public:
     // `callback` gets each event in the order sent, then a null once the listener has ended.
+    // With an `initial_wait`, the initial values that arrive within it are handed to the
+    // callback before this returns, so a display client starts with the desktop's look
+    // rather than changing it under its first window.
     static std::expected<std::unique_ptr<XDPEventSource>, std::string> create(
-        const LoopHandle& loop, std::function<void(const PortalSettingEvent*)> callback);
+        const LoopHandle& loop, std::function<void(const PortalSettingEvent*)> callback,
+        std::chrono::milliseconds initial_wait = std::chrono::milliseconds(0));
     ~XDPEventSource();
 
 private:

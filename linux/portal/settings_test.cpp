@@ -10,52 +10,13 @@
 
 #include "linux/platform/platform.h"
 #include "testing/dbus_services.h"
+#include "testing/fake_portal.h"
 
 namespace kelv::linux_platform {
 namespace {
 
 using namespace std::chrono_literals;
-using vorna::testing::FakeService;
-
-constexpr const char* settings_interface = "org.freedesktop.portal.Settings";
-
-// The portal's Settings: Read answers from a table (nested in a second
-// variant, as the portal does); a key it lacks is an error. Changes are sent by the test.
-class FakeSettingsPortal : public FakeService {
-public:
-    using Values = std::map<std::pair<std::string, std::string>, sdbus::Variant>;
-
-    explicit FakeSettingsPortal(Values values) : FakeService(BusKind::session), values_(std::move(values)) {
-        on_bus([this](sdbus::IConnection& connection) {
-            object_ = sdbus::createObject(connection, "/org/freedesktop/portal/desktop");
-            object_->registerMethod("Read").onInterface(settings_interface).implementedAs(
-                [this](const std::string& name_space, const std::string& key) {
-                    auto found = values_.find({name_space, key});
-                    if (found == values_.end()) {
-                        throw sdbus::Error("org.freedesktop.portal.Error.NotFound", "no such setting");
-                    }
-                    return sdbus::Variant(found->second);
-                });
-            object_->finishRegistration();
-            connection.requestName("org.freedesktop.portal.Desktop");
-        });
-        on_disconnect([this] { object_.reset(); });
-    }
-    ~FakeSettingsPortal() override { stop(); }
-
-    template <class T>
-    void change(const std::string& name_space, const std::string& key, T value) {
-        on_bus([&](sdbus::IConnection&) {
-            auto signal = object_->createSignal(settings_interface, "SettingChanged");
-            signal << name_space << key << sdbus::Variant(value);
-            object_->emitSignal(signal);
-        });
-    }
-
-private:
-    Values values_;
-    std::unique_ptr<sdbus::IObject> object_;
-};
+using vorna::testing::FakeSettingsPortal;
 
 std::string describe(const PortalSettingEvent& event) {
     return std::visit(

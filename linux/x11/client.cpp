@@ -16,6 +16,7 @@
 #include "base/utf8.h"
 #include "linux/log/log.h"
 #include "linux/platform/client_sources.h"
+#include "linux/portal/settings.h"
 #include "linux/x11/capabilities.h"
 #include "linux/x11/event_batch.h"
 #include "linux/x11/scale.h"
@@ -218,6 +219,14 @@ std::expected<void, kelv::Error> X11Client::register_event_sources() {
         return std::unexpected(kelv::Error{fmt::format("Failed to initialize X11 event source: {}", token.error()), {}});
     }
     event_sources_.push_back(*token);
+    auto portal_settings = XDPEventSource::create(
+        loop_, [weak](const PortalSettingEvent* event) { handle_portal_setting(weak, event); },
+        initial_settings_wait);
+    if (!portal_settings) {
+        return std::unexpected(
+            kelv::Error{fmt::format("Failed to initialize portal settings source: {}", portal_settings.error()), {}});
+    }
+    portal_settings_ = std::move(*portal_settings);
     // Waiting for a reply reads the socket too; events queued that way wake no source.
     common_->after_task_hook = std::make_shared<std::function<void()>>([weak] {
         if (auto client = weak.lock()) {

@@ -31,6 +31,8 @@
 
 namespace kelv::linux_platform {
 
+class XDPEventSource;
+
 // A screen of the connection; its bounds are logical pixels.
 class X11Display : public kelv::PlatformDisplay {
 public:
@@ -194,6 +196,8 @@ private:
     bool client_decorations_possible_ = false;
     bool allow_shm_ = true;
     std::vector<RegistrationToken> event_sources_;
+    // The desktop's colour scheme and button layout, followed off the main thread.
+    std::unique_ptr<XDPEventSource> portal_settings_;
 
     std::map<xcb_window_t, X11WindowEntry> windows_;
     std::optional<xcb_window_t> keyboard_focus_;

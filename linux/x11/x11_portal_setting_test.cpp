@@ -8,6 +8,7 @@
 #include "linux/platform/platform.h"
 #include "linux/platform/portal_setting_event.h"
 #include "linux/x11/client.h"
+#include "testing/fake_portal.h"
 #include "testing/x11_app.h"
 
 namespace kelv::linux_platform {
@@ -141,6 +142,39 @@ TEST_F(X11PortalSettingTest, AGoneClientIgnoresEvents) {
     const Event dark{Event::Appearance{kelv::WindowAppearance::dark}};
     X11Client::handle_portal_setting(weak, &dark);
     EXPECT_EQ(common->appearance, initial_appearance);
+}
+
+// The client and a fake portal on a private session bus: the desktop's look
+// is there before the program can open its first window, and changes follow.
+class X11PortalOnBusTest : public vorna::testing::XvfbSuite {
+protected:
+    static void SetUpTestSuite() { start_server({.width = 320, .height = 240}); }
+};
+
+TEST_F(X11PortalOnBusTest, TheClientStartsWithTheDesktopsLookAndFollowsItsChanges) {
+    vorna::testing::PrivateBuses buses;
+    ASSERT_TRUE(buses.ok());
+    vorna::testing::FakeSettingsPortal portal({
+        {{"org.freedesktop.appearance", "color-scheme"}, sdbus::Variant(std::uint32_t{1})},
+        {{"org.gnome.desktop.wm.preferences", "button-layout"}, sdbus::Variant(std::string("close:"))},
+    });
+    std::optional<kelv::WindowAppearance> at_launch;
+    std::optional<kelv::WindowButtonLayout> layout_at_launch;
+    bool followed = false;
+    vorna::testing::run_x11_app(display(), [&](kelv::App& app) -> kelv::Task<void> {
+        at_launch = app.platform().window_appearance();
+        layout_at_launch = app.platform().button_layout();
+        // The change signal is followed once the listener has subscribed, a moment after the reads.
+        for (int attempt = 0; attempt < 50 && !followed; ++attempt) {
+            portal.change("org.freedesktop.appearance", "color-scheme", std::uint32_t{0});
+            followed = co_await vorna::testing::wait_until(
+                app, [&] { return app.platform().window_appearance() == kelv::WindowAppearance::light; },
+                std::chrono::milliseconds(100));
+        }
+    });
+    EXPECT_EQ(at_launch, kelv::WindowAppearance::dark);
+    EXPECT_EQ(layout_at_launch, (kelv::WindowButtonLayout{.left = {close}, .right = {}}));
+    EXPECT_TRUE(followed);
 }
 
 } // namespace
