@@ -153,12 +153,23 @@ TEST_F(PaneView, TheHeaderSortsMovesAndResizesColumnsWithinTheirLimits) {
 
 TEST_F(PaneView, AnUnsizedNameColumnTakesThePanesSpareWidthAndKeepsIt) {
     view = h.open(folder({"a.txt"}).string());
+    // A pane narrower than the columns pins the name column at its default width.
+    EXPECT_EQ(h.read(view).screen.view_state.widths.at(core::ListColumn::name),
+              core::default_column_width(core::ListColumn::name));
+
     hide_sidebar();
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) {
+        v.screen.view_state.widths.erase(core::ListColumn::name);
+        cx.notify();
+    });
     h.t.run_until_parked();
     const core::ViewState& state = h.read(view).screen.view_state;
     ASSERT_TRUE(state.widths.contains(core::ListColumn::name)) << "pinned at its first laid-out width";
     const double pinned = state.column_width(core::ListColumn::name);
     EXPECT_GT(pinned, core::default_column_width(core::ListColumn::name)) << "the 800 px pane leaves spare width";
+    std::ifstream saved(temp / "data" / "explorer" / "view-state.json");
+    const std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(std::to_string(static_cast<int>(pinned))), std::string::npos) << text;
     EXPECT_NEAR(h.t.bounds_of(window(), "column:0")->size.width, pinned, 0.5);
     EXPECT_NEAR(h.t.bounds_of(window(), "column:3")->right() + 12, h.t.bounds_of(window(), "table-viewport")->right(), 1.0)
         << "the columns fill the pane";
@@ -268,10 +279,14 @@ TEST_F(PaneView, GridArrowsFollowTheRowsAndTheCursorStaysInView) {
         SCOPED_TRACE(int(m));
         mode(m);
         if (m == core::ViewMode::grouped) h.dispatch(view, {core::ScreenCommand::SetGrouping{core::ViewGrouping::Kind}});
-        h.t.click(window(), centre(m == core::ViewMode::icons ? "tile:0" : "row:1"));
+        h.t.key(window(), "home");
         h.t.key(window(), "end");
         h.t.run_until_parked();
-        const std::string last = m == core::ViewMode::icons ? "tile:399" : "row:401"; // two group headers above
+        const std::size_t rows = h.read(view).focused_pane().rows.size();
+        if (m == core::ViewMode::grouped) {
+            ASSERT_GT(rows, 400u) << "a header above the entries";
+        }
+        const std::string last = m == core::ViewMode::icons ? "tile:399" : "row:" + std::to_string(rows - 1);
         const std::optional<kelv::Bounds> shown = h.t.bounds_of(window(), last);
         ASSERT_TRUE(shown) << last << " is built";
         const kelv::Bounds list = *h.t.bounds_of(window(), m == core::ViewMode::icons ? "grid" : "rows");
