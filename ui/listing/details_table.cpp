@@ -44,15 +44,10 @@ float table_width(const std::vector<core::ListColumn>& columns, const core::View
 
 void ExplorerView::pin_name_column(const std::vector<core::ListColumn>& columns, Cx& cx) {
     if (screen.view_state.widths.contains(core::ListColumn::name)) return;
+    // Not laid out yet: a later frame knows the pane's width. (Asking for a
+    // frame here could loop while the table is never laid out.)
     const float viewport = table_scroll.viewport().width;
-    if (viewport <= 0) {
-        // Not laid out yet: the next frame knows the pane's width.
-        cx.spawn([weak = cx.weak_entity()](kelv::AsyncApp& app) -> kelv::Task<void> {
-              weak.update(app.app(), [](ExplorerView&, Cx& cx) { cx.notify(); });
-              co_return;
-          }).detach();
-        return;
-    }
+    if (viewport <= 0) return;
     // A name column of no width of its own takes what the other columns leave
     // of the pane, and keeps it: later changes of the pane move the other
     // columns, not the names.

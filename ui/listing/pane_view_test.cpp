@@ -153,10 +153,6 @@ TEST_F(PaneView, TheHeaderSortsMovesAndResizesColumnsWithinTheirLimits) {
 
 TEST_F(PaneView, AnUnsizedNameColumnTakesThePanesSpareWidthAndKeepsIt) {
     view = h.open(folder({"a.txt"}).string());
-    // A pane narrower than the columns pins the name column at its default width.
-    EXPECT_EQ(h.read(view).screen.view_state.widths.at(core::ListColumn::name),
-              core::default_column_width(core::ListColumn::name));
-
     hide_sidebar();
     h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) {
         v.screen.view_state.widths.erase(core::ListColumn::name);
