@@ -28,6 +28,7 @@ bench: build
 	build/release/bench/vorna_bench
 	bench/side_by_side build/release/bench/vorna-jobs
 	bench/first_window build/release
+	bench/listing_memory build/release
 
 clean:
 	rm -rf build

@@ -86,6 +86,8 @@ std::expected<std::vector<Entry>, std::string> list_folder_entries(int language,
         entry.hidden = item.hidden || item.name.starts_with('.');
         entry.size = size;
         entry.modified = item.modified;
+        entry.created = item.created;
+        entry.last_used = item.last_used;
         entry.name = std::move(item.name);
     }
     return entries;

@@ -52,6 +52,9 @@ struct FsEntry {
     std::string name; // invalid UTF-8 replaced by U+FFFD
     bool hidden = false;
     FsItemKind kind = FsItemKind::Other;
+    // None where the file system keeps no such time.
+    std::optional<double> created;
+    std::optional<double> last_used;
     bool operator==(const FsEntry&) const = default;
 };
 

@@ -450,6 +450,37 @@ TEST_F(DiskFileSystemTest, FolderListingFollowsLinksOnlyToJudgeThem) {
               "폴더를 읽을 수 없습니다. (" + FsError::os(ENOTDIR).display_text() + ")");
 }
 
+// The details view shows and sorts by the creation and last-use times, so the
+// folder listing carries them as the status read gives them.
+TEST_F(DiskFileSystemTest, FolderListingCarriesCreationAndLastUseTimes) {
+    struct Case {
+        const char* name;
+        std::int64_t used;
+    };
+    const Case cases[] = {{"old.txt", 1'000'000'000}, {"new.txt", 1'700'000'000}, {"sub", 1'500'000'000}};
+    temp.write_file("d/old.txt", "a");
+    temp.write_file("d/new.txt", "b");
+    temp.make_folder("d/sub");
+    for (const Case& c : cases) {
+        const struct timespec times[2] = {{c.used, 250'000'000}, {0, UTIME_OMIT}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, at(std::string("d/") + c.name).c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+    }
+    auto listed = list_folder_entries(1, disk, at("d"), {});
+    ASSERT_TRUE(listed);
+    ASSERT_EQ(listed->size(), 3u);
+    for (const Entry& entry : *listed) {
+        const auto c = std::find_if(std::begin(cases), std::end(cases), [&](const Case& c) { return entry.name == c.name; });
+        ASSERT_NE(c, std::end(cases)) << entry.name;
+        EXPECT_EQ(entry.last_used, double(c->used) + 0.25) << entry.name;
+        struct statx st{};
+        ASSERT_EQ(::statx(AT_FDCWD, entry.path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &st), 0);
+        if ((st.stx_mask & STATX_BTIME) != 0)
+            EXPECT_EQ(entry.created, epoch_seconds(st.stx_btime.tv_sec, st.stx_btime.tv_nsec)) << entry.name;
+        else
+            EXPECT_EQ(entry.created, std::nullopt) << "the file system keeps no creation time";
+    }
+}
+
 TEST_F(DiskFileSystemTest, SubfoldersAreFoldersOnlyInFoldedOrder) {
     for (const char* name : {"gamma", "Beta", "alpha", ".dot"}) temp.make_folder(std::string("t/") + name);
     temp.write_file("t/file", "");

@@ -91,12 +91,16 @@ std::optional<FsItemKind> kind_of_dirent_type(unsigned char type) {
     }
 }
 
-// Only what a listing shows: no fields the file system must work out.
-constexpr unsigned listing_mask = STATX_TYPE | STATX_SIZE | STATX_MTIME;
+// Only what a listing shows (the details view's date columns and their sort
+// included): no fields the file system must work out. Both times sit in the
+// inode beside the modification time, so asking for them costs no extra read.
+constexpr unsigned listing_mask = STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME | STATX_ATIME;
 
 void fill_entry(FsEntry& entry, const char* name, FsItemKind kind, const struct statx& st) {
     if (kind == FsItemKind::File) entry.size = st.stx_size;
     entry.modified = epoch_seconds(st.stx_mtime.tv_sec, st.stx_mtime.tv_nsec);
+    if ((st.stx_mask & STATX_BTIME) != 0) entry.created = epoch_seconds(st.stx_btime.tv_sec, st.stx_btime.tv_nsec);
+    if ((st.stx_mask & STATX_ATIME) != 0) entry.last_used = epoch_seconds(st.stx_atime.tv_sec, st.stx_atime.tv_nsec);
     entry.name = lossy_utf8(name);
     entry.kind = kind;
 }

@@ -126,7 +126,8 @@ bool VirtualList::layout_children(LayoutContext& cx) {
         item->accessibility->set_size = item_count;
         item->accessibility->position_in_set = index + 1;
         std::optional<float> height = grid ? std::optional(cell.height) : measured ? std::nullopt : std::optional(item_height_px);
-        Size size = layout_child(*item, *this, {pad_l + at.x, pad_t + at.y}, item_w, height, cx);
+        // Positions are in the content box: the layout adds the padding when it places children.
+        Size size = layout_child(*item, *this, at, item_w, height, cx);
         if (measured && in_view && st.heights[index] != size.height) {
             st.heights[index] = size.height;
             st.tops_stale = true;
@@ -135,11 +136,13 @@ bool VirtualList::layout_children(LayoutContext& cx) {
         return true;
     };
 
-    // The rows in view; measured rows follow one another as tall as they came out.
-    size_t first_row = rows.at(scroll.offset.y);
+    // The rows in view; measured rows follow one another as tall as they came out. Scrolled
+    // content shows through the padding too, so the view reaches over it at both ends.
+    const double view_top = double(scroll.offset.y) - pad_t, view_bottom = view_top + bounds.size.height;
+    size_t first_row = rows.at(view_top);
     size_t first = first_row * cols, end = first;
     double y = rows.top(first_row);
-    for (size_t row = first_row; row < row_count && y < double(scroll.offset.y + inner_h); ++row) {
+    for (size_t row = first_row; row < row_count && y < view_bottom; ++row) {
         float tallest = 0;
         for (size_t col = 0; col < cols && row * cols + col < item_count; ++col) {
             size_t index = row * cols + col;

@@ -57,6 +57,45 @@ TEST(VirtualListTest, ItemsOfMixedHeightsFollowOneAnotherAndOnlyThoseInViewAreBu
     (void)a11y;
 }
 
+// Padding and border inset the items once, in lists and grids alike, at the top and scrolled.
+TEST(VirtualListTest, PaddingAndBorderInsetItemsOnce) {
+    for (bool grid : {false, true}) {
+        SCOPED_TRACE(grid ? "grid" : "list");
+        TestApp t;
+        VirtualListHandle handle;
+        auto w = t.open_window({300, 200}, [&](Window&, App&) {
+            auto build = [](const ItemPlace& at, Window&, App&) -> AnyElement {
+                return div().id(ElementId("item", at.index)).h(20.f);
+            };
+            auto list = grid ? virtual_grid("items", 1'000, {280, 20}, build) : virtual_list("items", 1'000, build).item_height(20);
+            return div().size_full().flex_col().child(std::move(list).track(handle).pl(10).pt(4).border(1).flex_1());
+        });
+        auto first = t.bounds_of(w, "item:0");
+        ASSERT_TRUE(first.has_value());
+        EXPECT_EQ(first->origin.x, 11) << "10 px padding and a 1 px border, not twice that";
+        EXPECT_EQ(first->origin.y, 5);
+        EXPECT_EQ(t.bounds_of(w, "item:1")->origin.y, 25);
+
+        // Scrolled 22 px, item 0 still shows 3 px at the top, over the padding.
+        kelv::ScrollHandle scroll = handle.scroll();
+        scroll.set_offset({0, 22});
+        t.window(w).refresh();
+        t.run_until_parked();
+        auto peeking = t.bounds_of(w, "item:0");
+        ASSERT_TRUE(peeking.has_value()) << "a row seen through the padding is built";
+        EXPECT_EQ(peeking->origin.y, 5 - 22);
+
+        handle.scroll_to_item(500);
+        t.window(w).refresh();
+        t.run_until_parked();
+        auto b = t.bounds_of(w, "item:500");
+        ASSERT_TRUE(b.has_value());
+        EXPECT_EQ(b->origin.x, 11);
+        EXPECT_GE(b->origin.y, 5) << "a revealed item is inside the padding";
+        EXPECT_LE(b->bottom(), 200 - 1);
+    }
+}
+
 TEST(VirtualGridTest, ColumnsFollowTheWidthInTheSameFrameAsAResize) {
     TestApp t;
     VirtualListHandle handle;

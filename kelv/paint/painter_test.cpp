@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "kelv/element/media.h"
 #include "kelv/testing/test_app.h"
 
 namespace kelv {
@@ -73,6 +74,46 @@ TEST(OpacityGroupTest, PaintsTheWholeSubtreeAtTheGivenOpacity) {
     EXPECT_NEAR(green(130, 130), 128, 2) << "a child far outside the box still shows";
     EXPECT_EQ(green(90, 90), 255) << "nothing between them";
     EXPECT_EQ(green(10, 10), 255);
+}
+
+}  // namespace
+}  // namespace kelv
+
+namespace kelv {
+namespace {
+
+// Text set in a box wider than itself lands where its alignment puts it.
+TEST(TextPaintTest, AlignedTextKeepsItsPlaceInItsBox) {
+    struct Case {
+        TextAlign align;
+        bool truncated;  // one line cut with an ellipsis rather than wrapped
+    };
+    for (const Case& c : {Case{TextAlign::left, false}, Case{TextAlign::center, false}, Case{TextAlign::right, false},
+                          Case{TextAlign::center, true}, Case{TextAlign::right, true}}) {
+        SCOPED_TRACE(::testing::Message() << int(c.align) << (c.truncated ? " truncated" : " wrapped"));
+        TestApp t;
+        WindowId w = t.open_window({300, 40}, [&](Window&, App&) {
+            auto label = div().flex_col().w(300).h(40).text_size(16).text_color(rgb(0x000000)).text_align(c.align).child(text("Hello"));
+            if (c.truncated) label = std::move(label).truncate();
+            return div().size_full().bg(rgb(0xffffff)).child(std::move(label));
+        });
+        auto& win = t.window(w);
+        int left = 300, right = -1;
+        for (int y = 0; y < 40; ++y) {
+            for (int x = 0; x < 300; ++x) {
+                if (win.frame_pixels()[size_t(y) * win.frame_stride() + size_t(x) * 4 + 1] < 128) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        }
+        ASSERT_GE(right, left) << "the text is drawn";
+        switch (c.align) {
+            case TextAlign::left: EXPECT_LT(left, 6); break;
+            case TextAlign::center: EXPECT_NEAR((left + right) / 2.0, 150, 4); break;
+            case TextAlign::right: EXPECT_GT(right, 292); break;
+        }
+    }
 }
 
 }  // namespace

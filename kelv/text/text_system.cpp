@@ -34,7 +34,11 @@ void TextLayout::paint(cairo_t* cr, Point origin, Rgba color) const {
     cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
     PangoRectangle logical;
     pango_layout_get_pixel_extents(pango(layout_), nullptr, &logical);
-    cairo_move_to(cr, origin.x - logical.x, origin.y);
+    // Text set in a width keeps its offset there: that offset is its centring or right
+    // alignment. Only a free-standing layout is moved to start at the origin.
+    const bool aligned = pango_layout_get_width(pango(layout_)) >= 0 &&
+                         pango_layout_get_alignment(pango(layout_)) != PANGO_ALIGN_LEFT;
+    cairo_move_to(cr, origin.x - (aligned ? 0 : logical.x), origin.y);
     pango_cairo_show_layout(cr, pango(layout_));
 }
 

@@ -285,12 +285,17 @@ struct ExplorerView {
     kelv::AnyElement render_listing(const core::PaneSnapshot& pane, kelv::Window& window, Cx& cx);
     // details_table.cpp: the details and grouped modes.
     kelv::AnyElement render_file_table(const core::PaneSnapshot& pane, kelv::Window& window, Cx& cx);
+    // A name column without a width of its own gets the pane's spare width, kept as its own.
+    void pin_name_column(const std::vector<core::ListColumn>& columns, Cx& cx);
     // list_views.cpp: the list and columns modes, and inactive panes.
     kelv::AnyElement render_simple_list(const core::PaneSnapshot& pane, kelv::Window& window, Cx& cx);
     kelv::AnyElement render_column_view(const core::PaneSnapshot& pane, kelv::Window& window, Cx& cx);
     kelv::AnyElement render_inactive_pane(std::size_t pane_index, kelv::Window& window, Cx& cx);
     // tile_grid.cpp: the icons and gallery modes.
     kelv::AnyElement render_tile_grid(const core::PaneSnapshot& pane, bool gallery, kelv::Window& window, Cx& cx);
+    // listing_keys.cpp: arrows in the grids; a row brought into view in the list that draws it.
+    bool move_in_grid(const kelv::Keystroke& keystroke, Cx& cx);
+    void reveal_listing_row(std::size_t row);
     // row_input.cpp: pointer input on rows, tiles and the table.
     void press_entry(std::size_t position, const kelv::MouseDownEvent& event, Cx& cx);
     void right_press_entry(std::size_t position, kelv::Point at, Cx& cx);

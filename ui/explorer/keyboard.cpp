@@ -107,6 +107,10 @@ void ExplorerView::handle_listing_key(const kelv::Keystroke& keystroke, Cx& cx) 
         dispatch({core::ScreenCommand::ToggleHidden{}}, cx);
         return;
     }
+    if (!renaming_inline && move_in_grid(keystroke, cx)) {
+        scroll_to_cursor_row();
+        return;
+    }
     const std::optional<core::ScreenKey> value = listing_key(keystroke);
     if (!value) return;
     dispatch({core::ScreenCommand::KeyPressed{.time = core::now_unix_secs(),
@@ -261,7 +265,9 @@ void ExplorerView::scroll_to_cursor_row() {
     if (!screen.view_is_current(tab)) return;
     const auto found = screen.views.find(tab);
     if (found == screen.views.end()) return;
-    if (std::optional<std::size_t> row = found->second.view.cursor_row_index()) listing_scroll.scroll_to_item(*row);
+    const core::View& view = found->second.view;
+    // The cursor's position counts entries only; the list counts group headers too.
+    if (std::optional<std::size_t> row = view.cursor_row_index()) reveal_listing_row(view.entry_positions().at(*row));
 }
 
 } // namespace vorna::ui

@@ -33,7 +33,7 @@ kelv::AnyElement ExplorerView::render(kelv::Window& window, Cx& cx) {
             const core::PaneSnapshot pane = focused_pane();
             for (std::size_t row = 0; row < pane.rows.size(); ++row) {
                 if (pane.rows[row].selected && std::holds_alternative<core::Entry>(pane.rows[row].row)) {
-                    listing_scroll.scroll_to_item(row);
+                    reveal_listing_row(row);
                     break;
                 }
             }

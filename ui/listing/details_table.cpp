@@ -42,10 +42,39 @@ float table_width(const std::vector<core::ListColumn>& columns, const core::View
 
 } // namespace
 
+void ExplorerView::pin_name_column(const std::vector<core::ListColumn>& columns, Cx& cx) {
+    if (screen.view_state.widths.contains(core::ListColumn::name)) return;
+    // Not laid out yet: a later frame knows the pane's width. (Asking for a
+    // frame here could loop while the table is never laid out.)
+    const float viewport = table_scroll.viewport().width;
+    if (viewport <= 0) return;
+    // A name column of no width of its own takes what the other columns leave
+    // of the pane, and keeps it: later changes of the pane move the other
+    // columns, not the names.
+    float others = 2 * details_side_padding;
+    for (core::ListColumn column : columns) {
+        if (column != core::ListColumn::name) others += static_cast<float>(screen.view_state.column_width(column));
+    }
+    const double width = std::max<double>(core::default_column_width(core::ListColumn::name), viewport - others);
+    if (width <= 0 || width > core::max_column_width) return;
+    screen.view_state.set_column_width(core::ListColumn::name, width);
+    cx.spawn([weak = cx.weak_entity(), width](kelv::AsyncApp& app) -> kelv::Task<void> {
+          weak.update(app.app(), [&](ExplorerView& view, Cx& cx) {
+              view.dispatch({core::ScreenCommand::SetColumnWidth{.width = width, .column = core::ListColumn::name}}, cx);
+          });
+          co_return;
+      }).detach();
+}
+
 kelv::AnyElement ExplorerView::render_file_table(const core::PaneSnapshot& pane, kelv::Window&, Cx& cx) {
     const core::UiLanguage lang = language();
     const std::vector<core::ListColumn> columns = details_column_order(pane.visible_columns);
+    pin_name_column(columns, cx);
     const float width = table_width(columns, screen.view_state);
+    listing_cells->measured_column_widths.clear();
+    for (core::ListColumn column : columns) {
+        listing_cells->measured_column_widths[column] = static_cast<float>(screen.view_state.column_width(column));
+    }
 
     // ---- header
     auto header = kelv::div()

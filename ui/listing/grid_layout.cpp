@@ -23,6 +23,22 @@ GridLayout grid_layout(float listing_width, double tile_size, bool gallery, std:
     return layout;
 }
 
+std::size_t grid_move(std::optional<std::size_t> from, std::size_t count, std::size_t columns, GridMove move) {
+    const std::size_t last = count - 1;
+    if (!from) return move == GridMove::down || move == GridMove::right ? 0 : last;
+    const std::size_t at = std::min(*from, last);
+    columns = std::max<std::size_t>(columns, 1);
+    switch (move) {
+    case GridMove::up: return at >= columns ? at - columns : at;
+    case GridMove::down:
+        if (at + columns <= last) return at + columns;
+        return at / columns < last / columns ? last : at;
+    case GridMove::left: return at > 0 ? at - 1 : at;
+    case GridMove::right: return at < last ? at + 1 : at;
+    }
+    return at;
+}
+
 std::vector<kelv::AnyElement> grid_rows(const GridLayout& layout, std::size_t first, std::size_t end,
                                         const GridTileBuilder& tile) {
     std::vector<kelv::AnyElement> rows;
@@ -35,7 +51,6 @@ std::vector<kelv::AnyElement> grid_rows(const GridLayout& layout, std::size_t fi
                        .h(layout.row_height())
                        .flex_none()
                        .px(grid_side_padding)
-                       .pt(r == 0 ? grid_first_row_padding : 0)
                        .items_start()
                        .gap(grid_tile_gap);
         const std::size_t from = r * layout.columns;

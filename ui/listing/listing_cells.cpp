@@ -10,6 +10,7 @@
 #include "core/text/size_format.h"
 #include "core/text/ui_text.h"
 #include "uikit/file_icon.h"
+#include "ui/listing/app_icons.h"
 #include "ui/chrome/folder_color_store.h"
 #include "ui/sidebar/tag_colors.h"
 
@@ -109,12 +110,17 @@ const std::string& entry_title(const core::Entry& entry) {
 
 kelv::AnyElement entry_icon_element(const core::Entry& entry, const uikit::Palette& palette, float size,
                                     std::span<const std::string> tags) {
-    const uikit::FileKind kind = uikit::file_kind_of(entry.name, !entry.is_file);
-    std::optional<uikit::Rgba> color;
-    if (!entry.is_file) {
-        if (std::optional<core::FolderColor> label = folder_color_of(entry.path)) color = folder_label_color(*label);
+    kelv::AnyElement glyph;
+    if (std::shared_ptr<const kelv::ImageData> app_icon = request_app_icon(entry, size)) {
+        glyph = kelv::img(std::move(app_icon)).object_fit(kelv::ObjectFit::contain).w(size).h(size).flex_none();
+    } else {
+        const uikit::FileKind kind = uikit::file_kind_of(entry.name, !entry.is_file);
+        std::optional<uikit::Rgba> color;
+        if (!entry.is_file) {
+            if (std::optional<core::FolderColor> label = folder_color_of(entry.path)) color = folder_label_color(*label);
+        }
+        glyph = uikit::kind_glyph(kind, palette, color, size);
     }
-    kelv::AnyElement glyph = uikit::kind_glyph(kind, palette, color, size);
     auto dots = kelv::div().absolute().right(-3).bottom(-3).flex().flex_row();
     std::size_t count = 0;
     for (const std::string& tag : tags) {

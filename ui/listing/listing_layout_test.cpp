@@ -30,7 +30,7 @@ std::vector<std::uint64_t> tile_indexes(const kelv::AnyElement& row) {
     return indexes;
 }
 
-TEST(GridRows, SplitEntriesIntoFullHeightRowsWithOnlyTheFirstRowPadded) {
+TEST(GridRows, SplitEntriesIntoFullHeightRowsOfOnePitch) {
     GridLayout layout{.count = 13, .columns = 6, .tile_width = 120, .content_height = 132, .row_gap = 6};
     ASSERT_EQ(layout.rows(), 3u);
     const std::vector<kelv::AnyElement> rows = rows_of(layout, 0, 3);
@@ -43,14 +43,13 @@ TEST(GridRows, SplitEntriesIntoFullHeightRowsWithOnlyTheFirstRowPadded) {
         EXPECT_EQ(style.height, kelv::px(138)) << "row " << r << " keeps the full height whatever it holds";
         EXPECT_EQ(style.padding.left, kelv::px(16));
         EXPECT_EQ(style.padding.right, kelv::px(16));
-        EXPECT_EQ(style.padding.top, kelv::px(r == 0 ? 14 : 0));
+        EXPECT_EQ(style.padding.top, kelv::px(0)) << "the space above row 0 is the list's: rows keep one pitch";
         EXPECT_EQ(style.gap_x, 8);
     }
 
-    // A range that starts past row 0 pads nothing; a row past the entries is an empty full-height row.
+    // A row past the entries is an empty full-height row.
     const std::vector<kelv::AnyElement> later = rows_of(layout, 1, 4);
     ASSERT_EQ(later.size(), 3u);
-    for (const kelv::AnyElement& row : later) EXPECT_EQ(element(row).style.padding.top, kelv::px(0));
     EXPECT_TRUE(element(later[2]).children.empty());
     EXPECT_EQ(element(later[2]).style.height, kelv::px(138));
 
@@ -64,6 +63,29 @@ TEST(GridRows, SplitEntriesIntoFullHeightRowsWithOnlyTheFirstRowPadded) {
     GridLayout empty = layout;
     empty.count = 0;
     EXPECT_EQ(empty.rows(), 0u);
+}
+
+// Arrow keys over 13 entries in rows of 6: rows 0-5, 6-11 and 12 alone.
+TEST(GridMoves, UpAndDownGoARowLeftAndRightAnEntry) {
+    struct Case {
+        std::optional<std::size_t> from;
+        GridMove move;
+        std::size_t to;
+    };
+    const Case cases[] = {
+        {2, GridMove::down, 8},  {8, GridMove::up, 2},     {2, GridMove::up, 2},       // the top row stays
+        {8, GridMove::down, 12}, {6, GridMove::down, 12},  {12, GridMove::down, 12},   // a short last row
+        {12, GridMove::up, 6},   {5, GridMove::right, 6},  {6, GridMove::left, 5},     // across row ends
+        {0, GridMove::left, 0},  {12, GridMove::right, 12},                            // the ends stay
+        {{}, GridMove::down, 0}, {{}, GridMove::right, 0}, {{}, GridMove::up, 12}, {{}, GridMove::left, 12},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(grid_move(c.from, 13, 6, c.move), c.to)
+            << (c.from ? std::to_string(*c.from) : "none") << " move " << int(c.move);
+    }
+    EXPECT_EQ(grid_move(3, 4, 1, GridMove::down), 3u) << "one column: Down at the end stays";
+    EXPECT_EQ(grid_move(1, 12, 6, GridMove::down), 7u) << "a full last row";
+    EXPECT_EQ(grid_move(7, 12, 6, GridMove::down), 7u);
 }
 
 struct GridCase {

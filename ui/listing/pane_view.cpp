@@ -8,6 +8,7 @@
 #include "uikit/empty_state.h"
 #include "uikit/frames.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/listing/app_icons.h"
 #include "ui/listing/pane_rows.h"
 #include "ui/listing/thumbnail_workers.h"
 
@@ -53,11 +54,11 @@ std::vector<kelv::AnyElement> ExplorerView::render_panes(const core::PaneSnapsho
     if (!thumbnail_subscription) {
         // A ready thumbnail draws the window again: the workers' signal posts
         // a redraw to the main thread, which finds the view if it still lives.
-        const std::uint64_t number = ThumbnailWorkers::shared().subscribe(
-            [foreground = cx.app().foreground_executor(), app = &cx.app(), weak = cx.weak_entity()] {
-                foreground.post([app, weak] { weak.update(*app, [](ExplorerView&, Cx& cx) { cx.notify(); }); });
-            });
-        thumbnail_subscription = std::make_shared<ThumbnailSubscription>(number);
+        auto redraw = [foreground = cx.app().foreground_executor(), app = &cx.app(), weak = cx.weak_entity()] {
+            foreground.post([app, weak] { weak.update(*app, [](ExplorerView&, Cx& cx) { cx.notify(); }); });
+        };
+        const std::uint64_t number = ThumbnailWorkers::shared().subscribe(redraw);
+        thumbnail_subscription = std::make_shared<ThumbnailSubscription>(number, app_icon_workers().subscribe(redraw));
     }
 
     const core::UiLanguage lang = language();

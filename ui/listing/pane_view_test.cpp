@@ -9,6 +9,7 @@
 #include "kelv/window/window.h"
 #include "test_support/temp_folder.h"
 #include "ui/explorer/explorer_test_harness.h"
+#include "ui/listing/app_icons.h"
 #include "ui/listing/inactive_rows.h"
 #include "ui/listing/pane_rows.h"
 
@@ -150,6 +151,31 @@ TEST_F(PaneView, TheHeaderSortsMovesAndResizesColumnsWithinTheirLimits) {
     }
 }
 
+TEST_F(PaneView, AnUnsizedNameColumnTakesThePanesSpareWidthAndKeepsIt) {
+    view = h.open(folder({"a.txt"}).string());
+    hide_sidebar();
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) {
+        v.screen.view_state.widths.erase(core::ListColumn::name);
+        cx.notify();
+    });
+    h.t.run_until_parked();
+    const core::ViewState& state = h.read(view).screen.view_state;
+    ASSERT_TRUE(state.widths.contains(core::ListColumn::name)) << "pinned at its first laid-out width";
+    const double pinned = state.column_width(core::ListColumn::name);
+    EXPECT_GT(pinned, core::default_column_width(core::ListColumn::name)) << "the 800 px pane leaves spare width";
+    std::ifstream saved(temp / "data" / "explorer" / "view-state.json");
+    const std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(std::to_string(static_cast<int>(pinned))), std::string::npos) << text;
+    EXPECT_NEAR(h.t.bounds_of(window(), "column:0")->size.width, pinned, 0.5);
+    EXPECT_NEAR(h.t.bounds_of(window(), "column:3")->right() + 12, h.t.bounds_of(window(), "table-viewport")->right(), 1.0)
+        << "the columns fill the pane";
+    EXPECT_FALSE(h.t.bounds_of(window(), "table-x-bar")) << "nothing to scroll sideways";
+
+    h.t.platform_window(window()).simulate_resize({1100, 600});
+    h.t.run_until_parked();
+    EXPECT_EQ(h.read(view).screen.view_state.column_width(core::ListColumn::name), pinned) << "a wider pane keeps it";
+}
+
 TEST_F(PaneView, InlineRenameSelectsTheStemCommitsOnEnterAndDropsOnEscape) {
     const std::filesystem::path place = folder({"draft.txt", "keep.md"});
     view = h.open(place.string());
@@ -209,6 +235,60 @@ FrameStatistics statistics(const kelv::Picture& picture, kelv::Bounds area) {
         }
     }
     return {total ? double(inked) / double(total) : 0, colours.size()};
+}
+
+// The icon grid as drawn: 14 px above the first row, rows one pitch apart
+// and clear of each other, arrows that follow the rows, and a cursor moved
+// far down scrolled into view in the grid and in the grouped table alike.
+TEST_F(PaneView, GridArrowsFollowTheRowsAndTheCursorStaysInView) {
+    std::vector<std::string> files;
+    for (int i = 0; i < 400; ++i) files.push_back("f" + std::to_string(1000 + i) + (i % 2 ? ".txt" : ".md"));
+    view = h.open(folder(files).string());
+    hide_sidebar();
+    mode(core::ViewMode::icons);
+    h.t.run_until_parked();
+    const kelv::Bounds grid = *h.t.bounds_of(window(), "grid");
+    const kelv::Bounds first = *h.t.bounds_of(window(), "tile:0");
+    std::size_t columns = 1;
+    while (h.t.bounds_of(window(), "tile:" + std::to_string(columns)) &&
+           h.t.bounds_of(window(), "tile:" + std::to_string(columns))->top() == first.top()) {
+        ++columns;
+    }
+    ASSERT_GT(columns, 2u);
+    const kelv::Bounds below = *h.t.bounds_of(window(), "tile:" + std::to_string(columns));
+    EXPECT_EQ(first.top() - grid.top(), 14) << "the space above the first row";
+    EXPECT_EQ(below.top() - first.top(), 138) << "one pitch between rows";
+    EXPECT_LE(first.bottom(), below.top()) << "row 0's tiles end before row 1's begin";
+
+    h.t.click(window(), centre("tile:1"));
+    h.t.key(window(), "down");
+    EXPECT_EQ(selected(), (std::vector<std::string>{h.row_names(view)[1 + columns]})) << "Down goes one row";
+    h.t.key(window(), "right");
+    EXPECT_EQ(selected(), (std::vector<std::string>{h.row_names(view)[2 + columns]}));
+    h.t.key(window(), "shift-up");
+    EXPECT_EQ(selected().size(), columns + 1) << "Shift+Up extends over a row";
+    h.t.key(window(), "up");
+    EXPECT_EQ(selected(), (std::vector<std::string>{h.row_names(view)[2]})) << "the top row stays";
+
+    // Far down by keys: the cursor's tile is in view, in the grid and in grouped rows.
+    for (core::ViewMode m : {core::ViewMode::icons, core::ViewMode::grouped}) {
+        SCOPED_TRACE(int(m));
+        mode(m);
+        if (m == core::ViewMode::grouped) h.dispatch(view, {core::ScreenCommand::SetGrouping{core::ViewGrouping::Kind}});
+        h.t.key(window(), "home");
+        h.t.key(window(), "end");
+        h.t.run_until_parked();
+        const std::size_t rows = h.read(view).focused_pane().rows.size();
+        if (m == core::ViewMode::grouped) {
+            ASSERT_GT(rows, 400u) << "a header above the entries";
+        }
+        const std::string last = m == core::ViewMode::icons ? "tile:399" : "row:" + std::to_string(rows - 1);
+        const std::optional<kelv::Bounds> shown = h.t.bounds_of(window(), last);
+        ASSERT_TRUE(shown) << last << " is built";
+        const kelv::Bounds list = *h.t.bounds_of(window(), m == core::ViewMode::icons ? "grid" : "rows");
+        EXPECT_GE(shown->top(), list.top());
+        EXPECT_LE(shown->bottom(), list.bottom() + 0.5f);
+    }
 }
 
 TEST_F(PaneView, EveryModeDrawsTenThousandKoreanNamedEntriesInBothPalettes) {
@@ -311,6 +391,31 @@ TEST_F(PaneView, TagsShowAsColourDotsOnTheIconAndInTheTagsColumn) {
     EXPECT_EQ(pixels_near(*picture, *h.t.bounds_of(window(), "row-tags:1"), red), 0U);
     EXPECT_GT(pixels_near(*picture, name_cell("row:0"), red), 20U) << "a red dot on the icon";
     EXPECT_EQ(pixels_near(*picture, name_cell("row:1"), red), 0U);
+}
+
+TEST_F(PaneView, ADesktopFileShowsTheIconItNames) {
+    const std::filesystem::path icon = temp.write_file(
+        "icons/tool.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 4 4"><rect width="4" height="4" fill="#0000ff"/></svg>)");
+    const std::filesystem::path place = folder({"plain.txt"});
+    temp.write_file("place/tool.desktop", "[Desktop Entry]\nType=Application\nName=Tool\nIcon=" + icon.string() + "\n");
+    view = h.open(place.string());
+    hide_sidebar();
+    ASSERT_EQ(h.row_names(view), (std::vector<std::string>{"plain.txt", "tool.desktop"}));
+    app_icon_workers().wait_idle();
+    h.t.run_until_parked(); // the workers' signal draws the window again
+
+    const std::filesystem::path png = temp / "app-icon.png";
+    ASSERT_TRUE(h.t.write_png(window(), png));
+    const std::optional<kelv::Picture> picture = kelv::read_png(png);
+    ASSERT_TRUE(picture);
+    const auto icon_cell = [&](const std::string& row) {
+        kelv::Bounds bounds = *h.t.bounds_of(window(), row);
+        bounds.size.width = 60;
+        return bounds;
+    };
+    constexpr std::uint32_t blue = 0x0000FF;
+    EXPECT_GT(pixels_near(*picture, icon_cell("row:1"), blue), 100U) << "the launcher's own icon";
+    EXPECT_EQ(pixels_near(*picture, icon_cell("row:0"), blue), 0U);
 }
 
 TEST_F(PaneView, EmptyUnreadableAndTrashPlacesSayWhyTheyListNothing) {

@@ -7,6 +7,7 @@
 #include "core/entry/file_kind.h"
 #include "core/thumbnails/thumbnail_cache.h"
 #include "platform/app_env/data_folder.h"
+#include "ui/listing/app_icons.h"
 #include "ui/listing/listing_state.h"
 
 namespace vorna::ui {
@@ -50,7 +51,7 @@ std::uint64_t modified_millis(std::optional<double> seconds) {
 }
 
 ThumbnailWorkers::ThumbnailWorkers(Options options)
-    : options_(std::move(options)), pool_(std::max<std::size_t>(options_.threads, 1), "vorna-thumbs") {
+    : options_(std::move(options)), pool_(std::max<std::size_t>(options_.threads, 1), options_.thread_name) {
     if (!options_.make) {
         options_.make = [folder = options_.cache_folder.value_or("")](const ThumbnailKey& key) {
             const core::ThumbnailRequest request{
@@ -138,7 +139,10 @@ void ThumbnailWorkers::unsubscribe(std::uint64_t number) {
     std::erase_if(subscribers_, [number](const auto& subscriber) { return subscriber.first == number; });
 }
 
-ThumbnailSubscription::~ThumbnailSubscription() { ThumbnailWorkers::shared().unsubscribe(number); }
+ThumbnailSubscription::~ThumbnailSubscription() {
+    ThumbnailWorkers::shared().unsubscribe(number);
+    if (app_icons_number != 0) app_icon_workers().unsubscribe(app_icons_number);
+}
 
 void ThumbnailWorkers::wait_idle() { pool_.wait_idle(); }
 

@@ -48,6 +48,7 @@ public:
         std::size_t kept_bytes = std::size_t{128} << 20; // pixels kept, so large thumbnails cannot fill memory
         // Makes the picture of a key; the default reads the thumbnail cache.
         std::function<std::shared_ptr<const kelv::ImageData>(const ThumbnailKey&)> make;
+        std::string thread_name = "vorna-thumbs"; // the workers are this and a number
     };
     explicit ThumbnailWorkers(Options options);
     ~ThumbnailWorkers();

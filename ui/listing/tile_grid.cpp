@@ -71,6 +71,7 @@ kelv::AnyElement ExplorerView::render_tile_grid(const core::PaneSnapshot& pane, 
                               })
         .item_height(layout.row_height())
         .track(listing_scroll)
+        .pt(grid_first_row_padding)
         .flex_1()
         .min_h(0)
         .w_full();

@@ -239,6 +239,8 @@ TEST_F(ExplorerOnX11, TheListingSwitchesModesOpensAFolderAndRenamesInPlace) {
     std::filesystem::create_directories(photos);
     std::ofstream(photos / "alpha.txt") << "a";
     std::ofstream(photos / "beta.txt") << "b";
+    // Enough files for a second row of tiles.
+    for (int i = 1; i <= 11; ++i) std::ofstream(photos / ("z" + std::to_string(10 + i) + ".txt")) << i;
     vorna::testing::GrabbedImage picture{.width = 48, .height = 32, .bgrx = {}};
     for (int y = 0; y < picture.height; ++y) {
         for (int x = 0; x < picture.width; ++x) {
@@ -340,6 +342,28 @@ TEST_F(ExplorerOnX11, TheListingSwitchesModesOpensAFolderAndRenamesInPlace) {
     if (const char* shots = std::getenv("VORNA_TEST_SCREENSHOTS"); shots != nullptr && image) {
         (void)vorna::testing::write_png(std::filesystem::path(shots) / "explorer-icons-grid.png", *image);
     }
+
+    // Down and Up in the grid go a row: to the tile under the one selected, and back.
+    const DumpNode first = *find(by_id("tile:0"));
+    std::size_t columns = 1;
+    for (std::optional<DumpNode> next; (next = find(by_id("tile:" + std::to_string(columns)))) && next->y == first.y;) ++columns;
+    const auto tile_selected = [&](std::size_t index) {
+        return wait_for_dump([&] {
+            const auto tile = find(by_id("tile:" + std::to_string(index)));
+            return tile && tile->has_state("selected");
+        });
+    };
+    ASSERT_TRUE(click_at(first));
+    ASSERT_TRUE(tile_selected(0));
+    ASSERT_TRUE(xdotool({"key", "Down"}));
+    EXPECT_TRUE(tile_selected(columns)) << "the tile below, " << columns << " on";
+    if (const char* shots = std::getenv("VORNA_TEST_SCREENSHOTS")) {
+        if (auto grabbed = vorna::testing::grab_window(server->display(), *window)) {
+            (void)vorna::testing::write_png(std::filesystem::path(shots) / "explorer-icons-grid-down.png", *grabbed);
+        }
+    }
+    ASSERT_TRUE(xdotool({"key", "Up"}));
+    EXPECT_TRUE(tile_selected(0));
 
     ASSERT_TRUE(vorna::testing::send_delete_window(server->display(), *window));
     EXPECT_EQ(program.wait(10s).exit_code, 0) << output();

@@ -1,0 +1,106 @@
+#include "ui/listing/app_icons.h"
+
+#include <cairo.h>
+#include <librsvg/rsvg.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/entry/file_kind.h"
+#include "core/naming/unicode.h"
+#include "core/path/path.h"
+#include "core/picture/picture_decoder.h"
+
+namespace vorna::ui {
+
+namespace {
+
+// Icons are small: a drawing that asks for more pixels than this is refused.
+constexpr std::uint32_t largest_icon_px = 512;
+
+std::shared_ptr<const kelv::ImageData> svg_pixels(const std::string& document, std::uint32_t px) {
+    GError* error = nullptr;
+    // From memory, without a base file: the drawing cannot reach other files.
+    RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(document.data()), document.size(), &error);
+    if (handle == nullptr) {
+        if (error != nullptr) g_error_free(error);
+        return nullptr;
+    }
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(px), int(px));
+    cairo_t* cr = cairo_create(surface);
+    const RsvgRectangle viewport{0, 0, double(px), double(px)};
+    const bool drawn = rsvg_handle_render_document(handle, cr, &viewport, &error);
+    if (error != nullptr) g_error_free(error);
+    cairo_destroy(cr);
+    g_object_unref(handle);
+    std::shared_ptr<kelv::ImageData> image;
+    if (drawn) {
+        cairo_surface_flush(surface);
+        image = std::make_shared<kelv::ImageData>();
+        image->width = px;
+        image->height = px;
+        image->format = kelv::PixelFormat::bgra;
+        image->pixels.resize(std::size_t{px} * px * 4);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        // Cairo keeps premultiplied alpha; the image wants it straight.
+        for (std::uint32_t y = 0; y < px; ++y) {
+            for (std::uint32_t x = 0; x < px; ++x) {
+                const unsigned char* from = data + std::size_t(y) * std::size_t(stride) + std::size_t(x) * 4;
+                std::uint8_t* to = image->pixels.data() + (std::size_t(y) * px + x) * 4;
+                const unsigned alpha = from[3];
+                for (int c = 0; c < 3; ++c) to[c] = alpha == 0 ? 0 : std::uint8_t(std::min(255u, (from[c] * 255u + alpha / 2) / alpha));
+                to[3] = std::uint8_t(alpha);
+            }
+        }
+    }
+    cairo_surface_destroy(surface);
+    return image;
+}
+
+} // namespace
+
+std::shared_ptr<const kelv::ImageData> app_icon_pixels(const platform::IconImage& icon, std::uint32_t px) {
+    px = std::clamp<std::uint32_t>(px, 1, largest_icon_px);
+    if (icon.is_svg) return svg_pixels(icon.bytes, px);
+    const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(icon.bytes.data()), icon.bytes.size());
+    core::PictureResult picture = core::decode_picture(bytes, core::PictureLimits{.max_bytes = std::uint64_t{64} << 20});
+    if (!picture || picture->width == 0 || picture->height == 0) return nullptr;
+    auto image = std::make_shared<kelv::ImageData>();
+    image->width = picture->width;
+    image->height = picture->height;
+    image->format = kelv::PixelFormat::rgba;
+    image->pixels = std::move(picture->rgba);
+    return image;
+}
+
+ThumbnailWorkers& app_icon_workers() {
+    static ThumbnailWorkers workers([] {
+        ThumbnailWorkers::Options options;
+        options.threads = 2;
+        options.kept = 300;
+        options.kept_bytes = std::size_t{32} << 20;
+        options.thread_name = "vorna-app-icons";
+        options.make = [](const ThumbnailKey& key) -> std::shared_ptr<const kelv::ImageData> {
+            platform::FileInfo item;
+            item.path = key.path;
+            item.name = std::string(core::path_file_name(key.path));
+            const std::optional<platform::IconImage> icon = platform::file_icon(item);
+            if (!icon) return nullptr;
+            return app_icon_pixels(*icon, key.px);
+        };
+        return options;
+    }());
+    return workers;
+}
+
+bool has_app_icon(const core::Entry& entry) {
+    return entry.is_file && core::ascii_lower(core::name_extension(entry.name)) == "desktop";
+}
+
+std::shared_ptr<const kelv::ImageData> request_app_icon(const core::Entry& entry, float size) {
+    if (!has_app_icon(entry)) return nullptr;
+    return app_icon_workers().request({entry.path, thumbnail_bucket(size), modified_millis(entry.modified)});
+}
+
+} // namespace vorna::ui

@@ -1,0 +1,66 @@
+// Keys that move through the listing as it is drawn: in the icon and gallery
+// grids the arrows follow the rows on screen, and a moved cursor is scrolled
+// into view by the item its list draws it in (a grid row, or a list row
+// counted with the group headers above it).
+#include "kelv/window/window.h"
+#include "ui/explorer/explorer_view.h"
+#include "ui/listing/grid_layout.h"
+#include "ui/listing/pane_rows.h"
+
+namespace vorna::ui {
+
+namespace {
+
+bool is_grid(core::ViewMode mode) { return mode == core::ViewMode::icons || mode == core::ViewMode::gallery; }
+
+std::optional<GridMove> grid_move_of(const std::string& key) {
+    if (key == "up") return GridMove::up;
+    if (key == "down") return GridMove::down;
+    if (key == "left") return GridMove::left;
+    if (key == "right") return GridMove::right;
+    return std::nullopt;
+}
+
+// The grid of the focused pane as its last frame laid it out.
+GridLayout focused_grid_layout(const ExplorerView& view, const core::PaneSnapshot& pane) {
+    const PaneRows rows(view.screen, view.screen.workspace.active_pane);
+    const std::size_t count = rows.view() != nullptr ? rows.view()->entry_row_count() : 0;
+    return grid_layout(view.listing_cells->listing_width, pane.settings.tile_size,
+                       pane.settings.mode == core::ViewMode::gallery, count);
+}
+
+} // namespace
+
+bool ExplorerView::move_in_grid(const kelv::Keystroke& keystroke, Cx& cx) {
+    const kelv::Modifiers& held = keystroke.modifiers;
+    const std::optional<GridMove> move = grid_move_of(keystroke.key);
+    if (!move || held.control || held.alt || held.platform) return false;
+    const core::PaneSnapshot pane = focused_pane(false);
+    if (!is_grid(pane.settings.mode)) return false;
+    const PaneRows rows(screen, screen.workspace.active_pane);
+    if (rows.view() == nullptr || rows.view()->entry_row_count() == 0) return true;
+    const GridLayout layout = focused_grid_layout(*this, pane);
+    const std::size_t to = grid_move(rows.view()->cursor_row_index(), layout.count, layout.columns, *move);
+    if (held.shift && !rows.view()->anchor && rows.view()->cursor) {
+        // The range grows from where the cursor was, as it does in the lists.
+        dispatch({core::ScreenCommand::SelectRow{.index = *rows.view()->cursor_row_index()}}, cx);
+    }
+    dispatch({core::ScreenCommand::SelectRow{.index = to, .extend = held.shift}}, cx);
+    return true;
+}
+
+void ExplorerView::reveal_listing_row(std::size_t row) {
+    const core::PaneSnapshot pane = focused_pane(false);
+    if (!is_grid(pane.settings.mode)) {
+        listing_scroll.scroll_to_item(row);
+        return;
+    }
+    // The grid draws entries only, in rows of tiles.
+    const PaneRows rows(screen, screen.workspace.active_pane);
+    if (rows.view() == nullptr || row >= rows.count()) return;
+    if (const std::optional<std::size_t> position = rows.position(row)) {
+        listing_scroll.scroll_to_item(*position / focused_grid_layout(*this, pane).columns);
+    }
+}
+
+} // namespace vorna::ui
