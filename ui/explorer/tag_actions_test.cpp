@@ -3,6 +3,7 @@
 
 #include "core/stores/tag_lists.h"
 #include "core/stores/tag_store.h"
+#include "kelv/window/window.h"
 #include "test_support/temp_folder.h"
 #include "ui/explorer/explorer_test_harness.h"
 #include "ui/sheets/sheet_fields.h"
@@ -87,15 +88,23 @@ TEST(TagEditor, ShowsAllAndSomeTagsAndItsControlsAddRemoveAndForget) {
     h.t.type_text(w, "  Beach  ");
     h.t.key(w, "enter");
     EXPECT_EQ(editor.on_all, (Strings{"Beach", "Work"}));
-    EXPECT_EQ(vorna::testing::read_file(temp / "data/explorer/tags-used.txt"), "Beach\nFamily\nwork\nTrip");
+    EXPECT_EQ(vorna::testing::read_file(temp / "data/explorer/tags-used.txt"), "Beach\nBlue\nFamily\nwork\nTrip")
+        << "every name given, also from a chip, is the newest used";
     EXPECT_EQ(input_text(h.read(view).sheet_inputs[0]), "");
     ASSERT_TRUE(h.read(view).sheet && h.read(view).sheet->is<sheet::Tags>()) << "the editor stays open after an add";
 
     // Forgetting Family hides it and takes it out of the used list.
-    ASSERT_EQ(editor.offered.front(), "Family");
-    h.t.click_id(w, "tag-forget:0");
+    std::string forget_family;
+    for (std::size_t i = 0; i < 24 && forget_family.empty(); ++i) {
+        const kelv::Element* button = h.t.window(w).element_by_id("tag-forget:" + std::to_string(i));
+        if (button != nullptr && button->accessibility && button->accessibility->label == "Forget tag: Family") {
+            forget_family = "tag-forget:" + std::to_string(i);
+        }
+    }
+    ASSERT_FALSE(forget_family.empty());
+    h.t.click_id(w, forget_family);
     EXPECT_EQ(vorna::testing::read_file(temp / "data/explorer/tags-hidden.txt"), "trip\nred\nFamily");
-    EXPECT_EQ(vorna::testing::read_file(temp / "data/explorer/tags-used.txt"), "Beach\nwork\nTrip");
+    EXPECT_EQ(vorna::testing::read_file(temp / "data/explorer/tags-used.txt"), "Beach\nBlue\nwork\nTrip");
     EXPECT_EQ(std::count(editor.offered.begin(), editor.offered.end(), "Family"), 0);
 
     // Done with a typed name adds it, then closes; the listing shows the tags.

@@ -30,6 +30,7 @@ protected:
         temp.make_folder("place/sub");
         temp.write_file("place/a.txt", "a");
         temp.write_file("place/b.txt", "b");
+        temp.write_file("place/c.zip", "not read: the name decides");
         return temp / "place";
     }();
 
@@ -96,6 +97,8 @@ TEST_F(ContextMenuTest, EachTargetGetsTheEntriesItsFactsCallFor) {
         {"one file", [&] { select({"a.txt"}); }, ContextMenuTarget::Items,
          {"Find Similar Files (off)", "Suggest Tags (off)", "Move to Trash", "Make Alias", "Cut Files", "Share…"},
          {"Open in New Tab", "Customize Folder…"}},
+        {"an archive", [&] { select({"c.zip"}); }, ContextMenuTarget::Items,
+         {"Browse Archive Contents (off)", "Extract Here (off)", "Extract to Another Folder… (off)"}, {}},
         {"several items", [&] { select({"a.txt", "b.txt"}); }, ContextMenuTarget::Items,
          {"Compress Selection (off)", "Duplicate"}, {"Find Similar Files (off)", "Open in New Tab"}},
         {"profile mac",
@@ -196,10 +199,12 @@ TEST_F(ContextMenuTest, KeysOfAnOpenMenuMoveTheHighlightChooseAndClose) {
     EXPECT_EQ(highlighted_label(), "Open");
     h.t.key(window(), "down");
     EXPECT_EQ(highlighted_label(), "Add to Shelf");
+    for (int i = 0; i < 3; ++i) h.t.key(window(), "down");
+    EXPECT_EQ(highlighted_label(), "Get Info") << "Find Similar Files and Suggest Tags are disabled: stepped over";
     h.t.key(window(), "end");
     EXPECT_EQ(highlighted_label(), "Copy Path");
     h.t.key(window(), "up");
-    EXPECT_EQ(highlighted_label(), "Copy Files") << "disabled entries and headings are stepped over";
+    EXPECT_EQ(highlighted_label(), "Share…") << "headings and separators are stepped over";
     h.t.key(window(), "shift-down");
     EXPECT_EQ(highlighted_label(), "Copy Path");
     h.t.key(window(), "a"); // any other key stays with the menu

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "core/archive/archive_names.h"
 #include "core/menus/explorer_menus.h"
 #include "core/path/path.h"
 #include "kelv/window/window.h"
@@ -15,6 +16,14 @@ namespace vorna::ui {
 namespace {
 
 bool is_root(std::string_view path) { return core::path_root_len(path) == path.size(); }
+
+// The only selected item when its name has an archive format and it is a
+// regular file.
+bool is_selected_archive(const std::vector<std::string>& selection) {
+    if (selection.size() != 1 || core::archive_format_of(selection.front()) == core::archive_format::none) return false;
+    struct stat info {};
+    return ::stat(selection.front().c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
 
 // The permission bits of the item, following links; none when unreadable.
 std::optional<std::uint32_t> permission_bits(const std::string& path) {
@@ -77,7 +86,7 @@ void ExplorerView::open_context_menu(ContextMenuTarget target, kelv::Point posit
                    .can_paste = can_paste,
                    .offer_cut = shortcuts.profile != core::ShortcutProfile::mac,
                    .is_favorite = single_folder && core::contains_path_key(favorite_paths, *single_folder),
-                   .is_archive = false,
+                   .is_archive = is_selected_archive(selection),
                    .archive_busy = !archive_jobs.empty(),
                    .no_folder = !folder});
         break;
@@ -116,7 +125,8 @@ void ExplorerView::open_context_menu(ContextMenuTarget target, kelv::Point posit
 
 std::optional<std::string> ExplorerView::selected_single_folder() const {
     const auto tab = screen.views.find(screen.focused_tab_id());
-    if (tab == screen.views.end()) return std::nullopt;
+    // The count first: a large selection is not listed just to be refused.
+    if (tab == screen.views.end() || tab->second.view.selection.size() != 1) return std::nullopt;
     const std::vector<std::string> selection = tab->second.view.selected_paths();
     if (selection.size() != 1) return std::nullopt;
     const core::Entry* entry = tab->second.view.entry_by_path(selection.front());
