@@ -258,6 +258,12 @@ TEST_F(ContextCommandsTest, ShareStopsOnAnyRefusalAndPacksFoldersBeforeMailing) 
     EXPECT_EQ(std::filesystem::status(shares[0]).permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_all);
     EXPECT_EQ(mailed, "--attach " + (shares[0] / "sub.zip").string() + "\n");
     EXPECT_FALSE(h.read(view).sheet);
+    // The window looks at the mail program's outcome now and then: a success says nothing.
+    for (int i = 0; i < 20; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        h.t.advance_clock(std::chrono::milliseconds(600));
+    }
+    EXPECT_FALSE(h.read(view).sheet);
 
     // The folder stays while the mail program may read it, and goes when the program ends.
     remove_share_folders();
@@ -326,6 +332,7 @@ TEST_F(ContextCommandsTest, TheShelfTakesItemsOnceAndGivesUpItsChosenOnes) {
     std::filesystem::remove(shelf_file);
     h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.remove_shelf_selection(cx); });
     EXPECT_TRUE(std::filesystem::exists(shelf_file));
+    h.t.advance_clock(std::chrono::seconds(5)); // the notices' time runs out
 }
 
 TEST_F(ContextCommandsTest, TabCommandsActOnTheTabOfTheMenu) {

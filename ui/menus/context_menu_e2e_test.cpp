@@ -68,6 +68,10 @@ TEST_F(ContextMenuOnX11, MakeAliasAndCopyPathFromTheItemsMenuOfAFileRow) {
     EXPECT_TRUE(eventually([&] { return std::filesystem::is_symlink(alias); })) << output();
     std::error_code error;
     EXPECT_EQ(std::filesystem::read_symlink(alias, error), start / "note.txt");
+    // The new link is selected once its folder has reloaded; only then is the
+    // next right click on the note sure to select the note.
+    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.role == "row" && n.label == "note.txt alias" && n.has_state("selected"); }))
+        << output();
 
     pick_for_note(window_id, "Copy Path");
     std::string copied;
