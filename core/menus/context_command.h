@@ -32,6 +32,8 @@ struct ContextCommand {
         Duplicate = 16,
         MakeAlias = 17,
         QuickLook = 18,
+        Hide = 19,   // no menu offers these three; scripted steps run them
+        Unhide = 20,
         CustomizeFolder = 21,
         ShowFileShelf = 22,
         SetPermission = 23, // first: access class, second: access level
@@ -50,6 +52,7 @@ struct ContextCommand {
         SaveWorkspace = 36,
         OpenSavedWorkspace = 37,   // workspace_id
         DeleteSavedWorkspace = 38, // workspace_id
+        NewWindow = 39,
         CloseTab = 40,
         CloseOtherTabs = 41,
         CloseTabsToRight = 42,

@@ -17,7 +17,6 @@ namespace vorna::ui {
 
 namespace {
 
-constexpr core::TextId text_and_more = 193;
 constexpr core::TextId text_attention = 230;
 constexpr core::TextId text_undo_partly = 236;
 constexpr core::TextId text_undo_counts = 237;
@@ -27,7 +26,6 @@ constexpr core::TextId text_interrupted_transfers = 452;
 
 // A listing map above this size is emptied before the next listing fills it.
 constexpr std::size_t listing_tags_limit = 50'000;
-constexpr std::size_t failure_lines = 6;
 
 std::string join_lines(const std::vector<std::string>& lines) {
     std::string text;
@@ -74,15 +72,12 @@ std::optional<QueuedMessage> failure_report(const core::TransferOutcome& outcome
     report.insert(report.end(), outcome.notices.begin(), outcome.notices.end());
     if (report.empty()) return std::nullopt;
     std::vector<std::string> lines;
-    for (std::size_t i = 0; i < report.size() && i < failure_lines; ++i) {
+    for (std::size_t i = 0; i < report.size() && i < listed_failure_lines; ++i) {
         lines.push_back(std::string(core::path_file_name(report[i].first)) + ": " + report[i].second.render(language));
     }
-    if (report.size() > failure_lines) {
-        const std::string more = std::to_string(report.size() - failure_lines);
-        lines.push_back(core::fill_placeholders(core::ui_text(language, text_and_more), {{"n", more}}));
-    }
+    lines.resize(report.size()); // the rest are only counted
     const core::TextId title = outcome.failures.empty() ? text_attention : failure_title(kind);
-    return QueuedMessage{std::string(core::ui_text(language, title)), join_lines(lines)};
+    return QueuedMessage{std::string(core::ui_text(language, title)), listed_failures(lines, language)};
 }
 
 // What an Undo reports, and whether the listing reloads afterwards.

@@ -184,8 +184,8 @@ void ExplorerView::run_context_command(core::ContextCommand command, const Conte
     }
     case Code::MakeAlias: make_aliases(cx); break;
     case Code::QuickLook: open_quick_look(cx); break;
-    case 19: hide_items(true, cx); break;
-    case 20: hide_items(false, cx); break;
+    case Code::Hide: hide_items(true, cx); break;
+    case Code::Unhide: hide_items(false, cx); break;
     case Code::CustomizeFolder:
         if (!folder_target) break;
         customized_folder = *folder_target;
@@ -195,7 +195,12 @@ void ExplorerView::run_context_command(core::ContextCommand command, const Conte
     case Code::SetPermission: set_permission(command.first, command.second, cx); break;
     case Code::CutFiles: dispatch({core::ScreenCommand::Cut{}}, cx); break;
     case Code::CopyFiles: dispatch({core::ScreenCommand::Copy{}}, cx); break;
+    case Code::Share: share_items(cx); break;
     case Code::CopyPath: copy_path(target, cx); break;
+    case Code::OpenInTerminal:
+        if (folder_target) open_terminal_here(*folder_target, cx);
+        break;
+    case Code::NewFromTemplate: new_from_template(cx); break;
     case Code::NewFolder:
         if (folder) open_sheet(Sheet{sheet::NewFolder{}}, cx);
         break;
@@ -223,7 +228,7 @@ void ExplorerView::run_context_command(core::ContextCommand command, const Conte
         }
         break;
     case Code::DeleteSavedWorkspace: delete_saved_workspace(command.workspace_id, cx); break;
-    case 39: open_new_window(cx); break;
+    case Code::NewWindow: open_new_window(cx); break;
     case Code::CloseTab:
         if (auto t = tab_target()) dispatch({core::ScreenCommand::CloseTab{t->first, t->second}}, cx);
         break;
@@ -235,7 +240,7 @@ void ExplorerView::run_context_command(core::ContextCommand command, const Conte
         break;
     case Code::ConnectToServer: open_sheet(Sheet{sheet::ConnectToServer{}}, cx); break;
     case Code::ToggleColumn: dispatch({core::ScreenCommand::ToggleColumn{command.column()}}, cx); break;
-    default: break; // archives, similar files, sharing, the terminal and templates wait for their services
+    default: break; // archives and similar files wait for their services
     }
 }
 
@@ -243,7 +248,7 @@ void ExplorerView::add_to_shelf(Cx& cx) {
     const std::vector<std::string> selection = screen.active_tab_snapshot();
     if (selection.empty()) return;
     const std::size_t added = core::add_unique_paths(shelf_files, selection);
-    if (services.data_folder) (void)core::write_shelf(*services.data_folder / "explorer" / "shelf.json", core::Shelf{shelf_files});
+    save_shelf();
     show_notice(added == 0 ? std::string(core::ui_text(language(), text_shelf_unchanged))
                            : core::fill_placeholders(core::ui_text(language(), text_shelf_added), {{"n", std::to_string(added)}}),
                 cx);
@@ -251,8 +256,20 @@ void ExplorerView::add_to_shelf(Cx& cx) {
 
 void ExplorerView::show_file_shelf(Cx& cx) {
     std::erase_if(shelf_files, [](const std::string& path) { return !exists_without_following(path); });
-    if (services.data_folder) (void)core::write_shelf(*services.data_folder / "explorer" / "shelf.json", core::Shelf{shelf_files});
+    save_shelf();
+    shelf_selection.clear();
     open_sheet(Sheet{sheet::FileShelf{}}, cx);
+}
+
+void ExplorerView::remove_shelf_selection(Cx& cx) {
+    const std::vector<std::string> chosen = std::exchange(shelf_selection, {});
+    core::remove_paths_by_key(shelf_files, chosen);
+    save_shelf();
+    cx.notify();
+}
+
+void ExplorerView::save_shelf() {
+    if (services.data_folder) (void)core::write_shelf(*services.data_folder / "explorer" / "shelf.json", core::Shelf{shelf_files});
 }
 
 void ExplorerView::make_aliases(Cx& cx) {
@@ -329,12 +346,6 @@ void ExplorerView::set_favorite(const std::string& folder, bool add, Cx& cx) {
         favorite_paths = std::move(*left);
     }
     cx.notify();
-}
-
-void ExplorerView::open_tag_editor(Cx& cx) {
-    std::vector<std::string> selection = screen.active_tab_snapshot();
-    if (selection.empty()) return;
-    open_sheet(Sheet{sheet::Tags{std::move(selection)}}, cx);
 }
 
 void ExplorerView::open_new_window(Cx& cx) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
@@ -38,5 +39,34 @@ enum class PermissionChange : std::uint8_t { changed, skipped };
 // sticky bits are kept.
 std::expected<PermissionChange, base::OsError> change_permission_level(const std::string& path, std::uint8_t access_class,
                                                                        std::uint8_t level);
+
+struct ShareableItem {
+    std::string path;
+    std::string name;
+    std::uint64_t size = 0;
+    bool is_folder = false;
+};
+
+struct ShareRefusal {
+    std::string path;
+    std::string message;
+};
+
+struct ShareCheck {
+    std::vector<ShareableItem> shareable; // in selection order, each path once
+    std::vector<ShareRefusal> refusals;
+};
+
+// Which items can be shared: an item whose metadata cannot be read is
+// refused, as not found when it does not exist.
+ShareCheck share_check(std::span<const std::string> paths, core::UiLanguage language);
+
+// A new private folder "vorna-share-XXXXXX" in the temporary folder for a
+// packed share; it lives until the program ends.
+std::expected<std::filesystem::path, base::OsError> make_share_folder();
+// Removes the share folders this run made: called when the program ends.
+void remove_share_folders();
+// Removes the share folders of ours that an earlier run left behind.
+void remove_stale_share_folders();
 
 } // namespace vorna::ui

@@ -7,6 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
+#include "core/stores/shelf.h"
 #include "test_support/temp_folder.h"
 #include "ui/explorer/explorer_test_harness.h"
 
@@ -90,6 +94,32 @@ TEST(ChangePermissionLevel, ChangesTheItemItselfKeepsSpecialBitsAndLeavesLinksAl
     EXPECT_EQ(mode(file), 02645U);
     EXPECT_EQ(change_permission_level((temp / "missing").string(), 0, 2), PermissionChange::skipped);
     ::chmod(folder.c_str(), 0755);
+}
+
+TEST(ShareCheck, RefusesWhatCannotBeReadAndListsEachPathOnce) {
+    TempFolder temp;
+    const std::string file = temp.write_file("a.txt", "abc").string();
+    const std::string folder = temp.make_folder("sub").string();
+    const std::string missing = (temp / "gone").string();
+    const std::string under_file = (temp / "a.txt/inside").string();
+    const ShareCheck check = share_check(Strings{file, missing, folder, file, under_file}, core::UiLanguage::English);
+    ASSERT_EQ(check.shareable.size(), 2U);
+    EXPECT_EQ(check.shareable[0].path, file);
+    EXPECT_EQ(check.shareable[0].size, 3U);
+    EXPECT_FALSE(check.shareable[0].is_folder);
+    EXPECT_EQ(check.shareable[1].name, "sub");
+    EXPECT_TRUE(check.shareable[1].is_folder);
+    ASSERT_EQ(check.refusals.size(), 2U);
+    EXPECT_EQ(check.refusals[0].path, missing);
+    EXPECT_EQ(check.refusals[0].message, "The item could not be found.");
+    EXPECT_EQ(check.refusals[1].message, "The item could not be found.") << "a path through a file does not exist either";
+}
+
+// Waits for a file a child process writes; the children here end at once.
+std::string wait_for_file(const std::filesystem::path& path) {
+    for (int i = 0; i < 500 && !std::filesystem::exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the script's one write has ended
+    return std::filesystem::exists(path) ? vorna::testing::read_file(path) : std::string("(never written)");
 }
 
 class ContextCommandsTest : public ::testing::Test {
@@ -182,11 +212,127 @@ TEST_F(ContextCommandsTest, CommandsWithoutWhatTheyNeedDoNothing) {
 TEST_F(ContextCommandsTest, HidingReportsEveryItemAsUnsupported) {
     view = h.open(place.string());
     select({"a.txt", "b.txt"});
-    run(static_cast<core::ContextCommand::Code>(19));
+    run(core::ContextCommand::Hide);
     ASSERT_TRUE(h.read(view).sheet);
     const auto& message = std::get<sheet::Message>(h.read(view).sheet->value);
     EXPECT_EQ(message.title, "Some items could not be hidden");
     EXPECT_EQ(message.detail, "a.txt: unsupported\nb.txt: unsupported");
+}
+
+TEST_F(ContextCommandsTest, ShareStopsOnAnyRefusalAndPacksFoldersBeforeMailing) {
+    // The desktop's mail tool is a script that writes down what it was given.
+    const std::filesystem::path bin = temp.make_folder("bin");
+    temp.write_file("bin/xdg-email", "#!/bin/sh\necho \"$@\" > \"" + (temp / "mailed").string() + "\"\n");
+    std::filesystem::permissions(bin / "xdg-email", std::filesystem::perms::owner_all);
+    ScopedEnv path{"PATH", bin.string() + ":/usr/bin:/bin"};
+    ScopedEnv tmp{"TMPDIR", temp.make_folder("tmp").string()};
+    for (int i = 0; i < 8; ++i) temp.write_file("place/gone" + std::to_string(i), "x");
+    view = h.open(place.string());
+
+    // Eight items gone since they were selected, one still there: nothing is shared.
+    Strings chosen{"a.txt"};
+    for (int i = 0; i < 8; ++i) chosen.push_back("gone" + std::to_string(i));
+    select(chosen);
+    for (int i = 0; i < 8; ++i) std::filesystem::remove(place / ("gone" + std::to_string(i)));
+    run(core::ContextCommand::Share);
+    ASSERT_TRUE(h.read(view).sheet);
+    const auto& refused = std::get<sheet::Message>(h.read(view).sheet->value);
+    EXPECT_EQ(refused.title, "Sharing stopped because some items cannot be shared");
+    EXPECT_EQ(refused.detail, "gone0: The item could not be found.\ngone1: The item could not be found.\n"
+                              "gone2: The item could not be found.\ngone3: The item could not be found.\n"
+                              "gone4: The item could not be found.\ngone5: The item could not be found.\nand 2 more");
+    EXPECT_FALSE(std::filesystem::exists(temp / "mailed"));
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.close_sheet(cx); });
+    h.t.run_until_parked();
+
+    // One folder: packed under its own name in a private share folder, then mailed.
+    temp.write_file("place/sub/inner.txt", "inner");
+    select({"sub"});
+    run(core::ContextCommand::Share);
+    h.t.run_until_parked();
+    const std::string mailed = wait_for_file(temp / "mailed");
+    std::vector<std::filesystem::path> shares;
+    for (const auto& entry : std::filesystem::directory_iterator(temp / "tmp")) shares.push_back(entry.path());
+    ASSERT_EQ(shares.size(), 1U);
+    EXPECT_TRUE(shares[0].filename().string().starts_with("vorna-share-"));
+    EXPECT_EQ(std::filesystem::status(shares[0]).permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_all);
+    EXPECT_EQ(mailed, "--attach " + (shares[0] / "sub.zip").string() + "\n");
+    EXPECT_FALSE(h.read(view).sheet);
+    // The window looks at the mail program's outcome now and then: a success says nothing.
+    for (int i = 0; i < 20; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        h.t.advance_clock(std::chrono::milliseconds(600));
+    }
+    EXPECT_FALSE(h.read(view).sheet);
+
+    // The folder stays while the mail program may read it, and goes when the program ends.
+    remove_share_folders();
+    EXPECT_FALSE(std::filesystem::exists(shares[0]));
+}
+
+TEST_F(ContextCommandsTest, OpenInTerminalStartsOneInTheFolderOrSaysWhyNot) {
+    const std::filesystem::path bin = temp.make_folder("bin");
+    ScopedEnv path{"PATH", bin.string()};
+    view = h.open(place.string());
+    select({"sub"});
+    run(core::ContextCommand::OpenInTerminal);
+    ASSERT_TRUE(h.read(view).sheet) << "no terminal anywhere on the path";
+    EXPECT_EQ(std::get<sheet::Message>(h.read(view).sheet->value).title, "Could not open the terminal");
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.close_sheet(cx); });
+
+    temp.write_file("bin/x-terminal-emulator", "#!/bin/sh\npwd > \"" + (temp / "started-in").string() + "\"\n");
+    std::filesystem::permissions(bin / "x-terminal-emulator", std::filesystem::perms::owner_all);
+    run(core::ContextCommand::OpenInTerminal);
+    EXPECT_EQ(wait_for_file(temp / "started-in"), p("sub") + "\n");
+    EXPECT_FALSE(h.read(view).sheet);
+}
+
+TEST_F(ContextCommandsTest, NewFromTemplateCopiesThePickedFileAndAsksForItsName) {
+    const std::string chosen = temp.write_file("templates/Letter.odt", "letter").string();
+    view = h.open(place.string());
+    h.t.platform().next_paths_answer = std::optional<std::vector<std::filesystem::path>>{{chosen}};
+    run(core::ContextCommand::NewFromTemplate);
+    h.t.run_until_parked();
+    EXPECT_EQ(vorna::testing::read_file(place / "Letter.odt"), "letter");
+    ASSERT_TRUE(h.read(view).sheet);
+    EXPECT_EQ(std::get<sheet::Rename>(h.read(view).sheet->value).paths, Strings{p("Letter.odt")});
+
+    // Nothing picked: nothing happens.
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.close_sheet(cx); });
+    h.t.platform().next_paths_answer = std::optional<std::vector<std::filesystem::path>>{};
+    run(core::ContextCommand::NewFromTemplate);
+    h.t.run_until_parked();
+    EXPECT_FALSE(h.read(view).sheet);
+}
+
+TEST_F(ContextCommandsTest, TheShelfTakesItemsOnceAndGivesUpItsChosenOnes) {
+    const std::filesystem::path shelf_file = temp / "data/explorer/shelf.json";
+    view = h.open(place.string());
+    select({"a.txt", "b.txt"});
+    run(core::ContextCommand::AddToShelf);
+    EXPECT_EQ(h.read(view).notice, "2 items were added to the shelf.");
+    run(core::ContextCommand::AddToShelf);
+    EXPECT_EQ(h.read(view).notice, "The item is already on the shelf.");
+    EXPECT_EQ(core::load_shelf(shelf_file), (Strings{p("a.txt"), p("b.txt")}));
+
+    // Opening the shelf drops what is gone and starts with nothing chosen.
+    std::filesystem::remove(place / "b.txt");
+    h.update(view, [&](ExplorerView& v, ExplorerView::Cx&) { v.shelf_selection = {p("b.txt")}; });
+    run(core::ContextCommand::ShowFileShelf);
+    EXPECT_EQ(core::load_shelf(shelf_file), Strings{p("a.txt")});
+    EXPECT_TRUE(h.read(view).shelf_selection.empty());
+
+    h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
+        v.shelf_selection = {p("a.txt")};
+        v.remove_shelf_selection(cx);
+    });
+    EXPECT_TRUE(h.read(view).shelf_files.empty());
+    EXPECT_TRUE(core::load_shelf(shelf_file).empty());
+    // A second removal finds nothing chosen and still writes the shelf.
+    std::filesystem::remove(shelf_file);
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.remove_shelf_selection(cx); });
+    EXPECT_TRUE(std::filesystem::exists(shelf_file));
+    h.t.advance_clock(std::chrono::seconds(5)); // the notices' time runs out
 }
 
 TEST_F(ContextCommandsTest, TabCommandsActOnTheTabOfTheMenu) {

@@ -18,7 +18,9 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/entry/listing_sort.h"
@@ -54,6 +56,14 @@ struct PendingOperation {
 };
 
 // The four requests a shortcut leaves for the end of its key event.
+// What the Tags sheet shows of the items it edits.
+struct TagEditor {
+    std::vector<std::string> on_all;  // carried by every item
+    std::vector<std::string> on_some; // carried by some, not all
+    std::vector<std::string> offered; // used names to add, hidden ones left out
+    std::vector<std::pair<std::string, std::string>> failures; // item name, reason: the last change's
+};
+
 enum class DeferredRequest : std::uint8_t { address = 0, search = 1, quick_look = 2, tag_editor = 3 };
 
 struct ExplorerView {
@@ -90,7 +100,9 @@ struct ExplorerView {
     std::set<std::string> sidebar_collapsed; // ids of the collapsed sections
     bool sidebar_hidden = false;              // reduced to its strip; never saved
     std::vector<std::string> shelf_files;
+    std::vector<std::string> shelf_selection; // the File Shelf's chosen items, in the order chosen
     std::vector<std::string> recent_custom_tags; // the newest used tags that are not colours
+    TagEditor tag_editor; // the model of the open Tags sheet
 
     // ---- sheet, messages, notice
     std::optional<Sheet> sheet;
@@ -233,7 +245,7 @@ struct ExplorerView {
 
     // ---- keyboard (keyboard.cpp)
     void on_key_down(const kelv::KeyDownEvent& event, kelv::Window& window, Cx& cx);
-    void handle_listing_key(const kelv::Keystroke& keystroke, Cx& cx);
+    void handle_listing_key(const kelv::Keystroke& keystroke, kelv::Window& window, Cx& cx);
     bool perform_shortcut(core::ShortcutAction action, Cx& cx);
     // A menu item's command: the view's own commands run as their keys would;
     // the search panel, About, Settings and Check for Updates go to the app.
@@ -332,7 +344,9 @@ struct ExplorerView {
     // Builds the target's menu and opens it, replacing an open one; an items
     // menu without a selection becomes the background menu.
     void open_context_menu(ContextMenuTarget target, kelv::Point position, Cx& cx);
-    void open_context_menu_from_keyboard(Cx& cx);
+    void open_context_menu_from_keyboard(kelv::Window& window, Cx& cx);
+    // Where the focused pane last drew the row of the selection, if it did.
+    std::optional<kelv::Bounds> context_menu_anchor(const kelv::Window& window) const;
     // The only selected item when it is a folder.
     std::optional<std::string> selected_single_folder() const;
     void close_context_menu(Cx& cx);
@@ -345,15 +359,40 @@ struct ExplorerView {
     void run_context_command(core::ContextCommand command, const ContextMenuTarget& target, Cx& cx);
     void add_to_shelf(Cx& cx);
     void show_file_shelf(Cx& cx);
+    // Takes the File Shelf's chosen items off the shelf and saves it.
+    void remove_shelf_selection(Cx& cx);
+    void save_shelf();
     void make_aliases(Cx& cx);
     void hide_items(bool hide, Cx& cx);
     void set_permission(std::uint8_t access_class, std::uint8_t level, Cx& cx);
     void copy_path(const ContextMenuTarget& target, Cx& cx);
     void set_favorite(const std::string& folder, bool add, Cx& cx);
+
+    // ---- the tag editor (ui/explorer/tag_actions.cpp)
+    // Opens the Tags sheet for the selection with a fresh model; nothing
+    // without a selection.
     void open_tag_editor(Cx& cx);
+    void load_tag_editor(const std::vector<std::string>& paths);
+    // Adds and removes the tags on every item, keeps the failures and reloads
+    // the model; true when nothing failed.
+    bool change_tags(const std::vector<std::string>& paths, std::span<const std::string> add,
+                     std::span<const std::string> remove);
+    void remove_tag(const std::vector<std::string>& paths, const std::string& tag, Cx& cx);
     // Gives the cleaned typed tag to the items; true when none failed.
     bool apply_tags(const std::vector<std::string>& paths, std::string_view typed, Cx& cx);
+    // The name is no longer offered until it is used again.
+    void forget_tag(const std::string& name, const std::vector<std::string>& paths, Cx& cx);
+    // The typed tag is added; the editor stays open.
+    void add_tag_from_input(std::vector<std::string> paths, Cx& cx);
+    // The typed tag is added first; the editor closes unless that add failed.
+    void finish_tags_editor(std::vector<std::string> paths, Cx& cx);
     void open_new_window(Cx& cx);
+    // Shares the selection by mail, folders packed into a ZIP first.
+    void share_items(Cx& cx);
+    void start_mail_share(std::vector<std::string> paths, Cx& cx);
+    void open_terminal_here(const std::string& folder, Cx& cx);
+    // A file the user picks is copied into the folder and named at once.
+    void new_from_template(Cx& cx);
     void delete_saved_workspace(std::uint64_t id, Cx& cx);
     void finish_new_item(std::expected<std::string, std::string> created, Cx& cx);
 

@@ -63,12 +63,12 @@ void ExplorerView::on_key_down(const kelv::KeyDownEvent& event, kelv::Window& wi
             confirm_sheet(cx);
         }
     } else {
-        handle_listing_key(keystroke, cx);
+        handle_listing_key(keystroke, window, cx);
     }
     run_deferred_requests(window, cx);
 }
 
-void ExplorerView::handle_listing_key(const kelv::Keystroke& keystroke, Cx& cx) {
+void ExplorerView::handle_listing_key(const kelv::Keystroke& keystroke, kelv::Window& window, Cx& cx) {
     const std::string& key = keystroke.key;
     const kelv::Modifiers& held = keystroke.modifiers;
     const auto tab_view = screen.views.find(screen.focused_tab_id());
@@ -90,7 +90,7 @@ void ExplorerView::handle_listing_key(const kelv::Keystroke& keystroke, Cx& cx) 
         const bool shift_f10 = combination && combination->key == "f10" && combination->shift && !combination->cmd &&
                                !combination->alt;
         if (plain_menu_key || shift_f10) {
-            open_context_menu_from_keyboard(cx);
+            open_context_menu_from_keyboard(window, cx);
             return;
         }
         if (key == "f2" && !held.any()) {
@@ -238,10 +238,7 @@ void ExplorerView::run_deferred_requests(kelv::Window& window, Cx& cx) {
         search_input->select_all();
     }
     if (requests[static_cast<std::size_t>(DeferredRequest::quick_look)]) open_quick_look(cx);
-    if (requests[static_cast<std::size_t>(DeferredRequest::tag_editor)]) {
-        std::vector<std::string> paths = screen.active_tab_snapshot();
-        if (!paths.empty()) open_sheet(Sheet{sheet::Tags{std::move(paths)}}, cx);
-    }
+    if (requests[static_cast<std::size_t>(DeferredRequest::tag_editor)]) open_tag_editor(cx);
 }
 
 void ExplorerView::begin_rename(Cx& cx) {

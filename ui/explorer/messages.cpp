@@ -1,6 +1,29 @@
 #include "ui/explorer/messages.h"
 
+#include "core/text/placeholders.h"
+#include "core/text/ui_text.h"
+
 namespace vorna::ui {
+
+namespace {
+
+constexpr core::TextId text_and_more = 193;
+
+} // namespace
+
+std::string listed_failures(std::span<const std::string> lines, core::UiLanguage language) {
+    std::string text;
+    for (std::size_t i = 0; i < lines.size() && i < listed_failure_lines; ++i) {
+        if (i > 0) text += '\n';
+        text += lines[i];
+    }
+    if (lines.size() > listed_failure_lines) {
+        text += '\n';
+        text += core::fill_placeholders(core::ui_text(language, text_and_more),
+                                        {{"n", std::to_string(lines.size() - listed_failure_lines)}});
+    }
+    return text;
+}
 
 std::optional<QueuedMessage> MessageQueue::push_or_pop(QueuedMessage message, bool sheet_open) {
     if (!sheet_open && messages_.empty()) return message;

@@ -5,7 +5,10 @@
 #include <cstddef>
 #include <deque>
 #include <optional>
+#include <span>
 #include <string>
+
+#include "core/text/ui_language.h"
 
 namespace vorna::ui {
 
@@ -16,6 +19,10 @@ struct QueuedMessage {
 };
 
 inline constexpr std::size_t message_queue_limit = 4;
+inline constexpr std::size_t listed_failure_lines = 6;
+
+// A message's list of failed items: the first six lines, then "and {n} more".
+std::string listed_failures(std::span<const std::string> lines, core::UiLanguage language);
 
 class MessageQueue {
 public:

@@ -34,6 +34,7 @@ void ExplorerView::confirm_sheet(Cx& cx) {
     if (sheet->is<sheet::SaveWorkspace>()) return accept_save_workspace(cx);
     if (sheet->is<sheet::Rename>()) return accept_rename(cx);
     if (sheet->is<sheet::NameConflict>()) return answer_pending_confirmation(core::ConflictChoice::KeepBoth, cx);
+    if (const auto* tags = std::get_if<sheet::Tags>(&sheet->value)) return add_tag_from_input(tags->paths, cx);
     Sheet taken = std::move(*sheet);
     sheet.reset();
     if (auto* purge = std::get_if<sheet::DeletePermanently>(&taken.value)) {

@@ -1,30 +1,111 @@
-// Giving a typed tag to items from the window: the tag store changes the
-// items, and a tag that at least one item received becomes the newest used
-// tag and is no longer hidden.
+// The tag editor's model and its changes: the tags all or some of the edited
+// items carry, the used names to offer (hidden ones left out, colours always
+// offered), and tags added, removed or forgotten. A tag that at least one item
+// received becomes the newest used tag and is no longer hidden.
+#include <algorithm>
+
+#include "core/path/path.h"
+#include "core/stores/tag_editing.h"
 #include "core/stores/tag_lists.h"
+#include "core/stores/tag_names.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/sheets/sheet_fields.h"
 
 namespace vorna::ui {
+
+namespace {
+
+// First occurrence kept.
+std::vector<std::string> unique_paths(const std::vector<std::string>& paths) {
+    std::vector<std::string> unique;
+    for (const std::string& path : paths) {
+        if (std::find(unique.begin(), unique.end(), path) == unique.end()) unique.push_back(path);
+    }
+    return unique;
+}
+
+} // namespace
+
+void ExplorerView::open_tag_editor(Cx& cx) {
+    std::vector<std::string> selection = screen.active_tab_snapshot();
+    if (selection.empty()) return;
+    tag_editor = TagEditor{};
+    load_tag_editor(selection);
+    open_sheet(Sheet{sheet::Tags{std::move(selection)}}, cx);
+}
+
+void ExplorerView::load_tag_editor(const std::vector<std::string>& paths) {
+    if (!services.tags) return;
+    const std::vector<std::string> items = unique_paths(paths);
+    core::TagTally tally = core::tags_of_selection(*services.tags, items);
+    tag_editor.on_all = std::move(tally.on_all);
+    tag_editor.on_some = std::move(tally.on_some);
+    const std::vector<std::string> hidden = core::load_tag_list(core::hidden_tags_path(services.data_folder));
+    const std::vector<std::string> used = core::load_tag_list(core::used_tags_path(services.data_folder));
+    tag_editor.offered.clear();
+    for (std::string& name : core::tag_suggestions(*services.tags, used)) {
+        const bool is_hidden = std::any_of(hidden.begin(), hidden.end(), [&](const std::string& h) { return core::same_tag(h, name); });
+        if (core::parse_color_label(name) || !is_hidden) tag_editor.offered.push_back(std::move(name));
+    }
+}
+
+bool ExplorerView::change_tags(const std::vector<std::string>& paths, std::span<const std::string> add,
+                               std::span<const std::string> remove) {
+    if (!services.tags) return false;
+    const std::vector<std::string> items = unique_paths(paths);
+    tag_editor.failures.clear();
+    for (core::TagFailure& failure : core::apply_tag_changes(*services.tags, items, add, remove)) {
+        tag_editor.failures.push_back({std::string(core::path_file_name(failure.path)), std::move(failure.message)});
+    }
+    load_tag_editor(items);
+    return tag_editor.failures.empty();
+}
+
+void ExplorerView::remove_tag(const std::vector<std::string>& paths, const std::string& tag, Cx& cx) {
+    const std::string removed[] = {tag};
+    change_tags(paths, {}, removed);
+    cx.notify();
+}
 
 bool ExplorerView::apply_tags(const std::vector<std::string>& paths, std::string_view typed, Cx& cx) {
     const std::string tag = core::clean_tag_name(typed);
     if (tag.empty() || !services.tags) return false;
-    std::size_t failed = 0;
-    for (const std::string& path : paths) {
-        auto tags = services.tags->tags_of(path);
-        if (!tags) {
-            ++failed;
-            continue;
-        }
-        tags->push_back(tag);
-        if (!services.tags->set_tags(path, *tags)) ++failed;
-    }
-    if (failed < paths.size()) {
+    const std::string added[] = {tag};
+    const bool all_changed = change_tags(paths, added, {});
+    if (tag_editor.failures.size() < unique_paths(paths).size()) {
         core::record_used_tag(services.data_folder, tag);
         recent_custom_tags = core::recent_custom_tags(core::load_tag_list(core::used_tags_path(services.data_folder)));
+        // The offered names read the lists just written.
+        load_tag_editor(paths);
     }
     cx.notify();
-    return failed == 0;
+    return all_changed;
+}
+
+void ExplorerView::forget_tag(const std::string& name, const std::vector<std::string>& paths, Cx& cx) {
+    core::forget_tag(services.data_folder, name);
+    recent_custom_tags = core::recent_custom_tags(core::load_tag_list(core::used_tags_path(services.data_folder)));
+    load_tag_editor(paths);
+    cx.notify();
+}
+
+void ExplorerView::add_tag_from_input(std::vector<std::string> paths, Cx& cx) {
+    const std::string typed = core::clean_tag_name(input_text(sheet_inputs[0]));
+    if (!typed.empty() && apply_tags(paths, typed, cx)) clear_dialog_input = true;
+    // The editor stays open after an add, also after one that changed nothing.
+    sheet = Sheet{sheet::Tags{std::move(paths)}};
+    cx.notify();
+}
+
+void ExplorerView::finish_tags_editor(std::vector<std::string> paths, Cx& cx) {
+    const std::string typed = core::clean_tag_name(input_text(sheet_inputs[0]));
+    if (!typed.empty() && !apply_tags(paths, typed, cx)) {
+        // Kept open so that the note of the items that failed shows.
+        sheet = Sheet{sheet::Tags{std::move(paths)}};
+        cx.notify();
+        return;
+    }
+    close_sheet(cx);
 }
 
 } // namespace vorna::ui

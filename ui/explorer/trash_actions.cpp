@@ -15,27 +15,16 @@ namespace vorna::ui {
 
 namespace {
 
-constexpr core::TextId text_and_more = 193;
 constexpr core::TextId text_could_not_undo = 239;
 constexpr core::TextId text_could_not_delete = 240;
 constexpr core::TextId text_could_not_empty = 241;
-constexpr std::size_t failures_named = 6;
 
 } // namespace
 
 std::string failure_lines(const std::vector<TrashFailure>& failures, core::UiLanguage language) {
-    std::string text;
-    const std::size_t named = std::min(failures.size(), failures_named);
-    for (std::size_t i = 0; i < named; ++i) {
-        if (i > 0) text += '\n';
-        text += failures[i].name + ": " + failures[i].message;
-    }
-    if (failures.size() > failures_named) {
-        text += '\n';
-        text += core::fill_placeholders(core::ui_text(language, text_and_more),
-                                        {{"n", std::to_string(failures.size() - failures_named)}});
-    }
-    return text;
+    std::vector<std::string> lines;
+    for (const TrashFailure& failure : failures) lines.push_back(failure.name + ": " + failure.message);
+    return listed_failures(lines, language);
 }
 
 namespace {

@@ -28,10 +28,9 @@ std::optional<core::ShortcutAction> linked_action(Code code) {
     case Code::NewFolder: return A::newFolder;
     case Code::Reload: return A::refresh;
     case Code::CloseTab: return A::closeTab;
+    case Code::NewWindow: return A::newWindow;
     default: break;
     }
-    // New window has no entry of its own in the enumeration of the menus.
-    if (static_cast<std::uint8_t>(code) == 39) return A::newWindow;
     return std::nullopt;
 }
 
@@ -100,13 +99,11 @@ std::string_view context_command_icon(const core::ContextCommand& command) {
     case Code::ConnectToServer: return "network";
     case Code::SetPermission:
     case Code::ToggleColumn: return "";
+    case Code::Hide: return "eye-off";
+    case Code::Unhide: return "eye";
+    case Code::NewWindow: return "plus";
     }
-    switch (static_cast<std::uint8_t>(command.code)) {
-    case 19: return "eye-off";
-    case 20: return "eye";
-    case 39: return "plus";
-    default: return "";
-    }
+    return "";
 }
 
 std::optional<std::string> context_command_hint(const core::ContextCommand& command, const core::Shortcuts& shortcuts) {
@@ -162,10 +159,7 @@ bool context_command_available(const core::ContextCommand& command) {
     case Code::ExtractToFolder:
     case Code::BrowseArchive:
     case Code::FindSimilarFiles:
-    case Code::SuggestTags:
-    case Code::Share:
-    case Code::OpenInTerminal:
-    case Code::NewFromTemplate: return false;
+    case Code::SuggestTags: return false;
     default: return true;
     }
 }

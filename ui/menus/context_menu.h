@@ -12,6 +12,7 @@
 #include "core/menus/context_menu_item.h"
 #include "core/shortcuts/shortcut_model.h"
 #include "kelv/geometry/geometry.h"
+#include "kelv/layout/element_tree.h"
 #include "uikit/dropdown.h"
 
 namespace vorna::ui {
@@ -60,9 +61,14 @@ std::vector<uikit::DropdownItem> context_menu_items(const std::vector<core::Cont
 // The first enabled item that is checked, else the first enabled item.
 std::optional<std::size_t> first_menu_highlight(const std::vector<core::ContextMenuItem>& items);
 
-// Commands whose service this build does not have yet (archives, similar
-// files, sharing, the terminal, the path prompt of templates) are shown but
-// cannot be chosen.
+// The bounds of the row a keyboard-opened menu belongs to, as the pane last
+// drew it: the cursor row, else the first selected row; none without either.
+std::optional<kelv::Bounds> selected_row_bounds(const kelv::Element& pane);
+// Half way down the row and at most 48 px into it; (48, 96) without a row.
+kelv::Point keyboard_menu_position(const std::optional<kelv::Bounds>& row);
+
+// Commands whose service this build does not have yet (the archive queue and
+// its sheets, the similar-files search) are shown but cannot be chosen.
 bool context_command_available(const core::ContextCommand& command);
 void disable_unavailable_commands(std::vector<core::ContextMenuItem>& items);
 

@@ -1,5 +1,7 @@
-// The items menu of the real program on a private X server: a right click
-// on a file row, then "Make Alias" and "Copy Path" picked with the pointer.
+// The context menus of the real program on a private X server: a right click
+// on a file row, then "Make Alias" and "Copy Path" picked with the pointer;
+// the Tags column shown from the header's menu, a tag given through "Add
+// Tags…" and its sheet, and the file moved to the Trash from the menu.
 #include <gtest/gtest.h>
 
 #include "test_support/xvfb.h"
@@ -26,19 +28,31 @@ protected:
                         std::to_string(static_cast<int>(node.y + node.height / 2))}) &&
                xdotool({"click", button});
     }
-    // Right-clicks the row of the note and picks the menu item with this label.
-    void pick_for_note(const std::string& window, const std::string& label) {
-        const auto row = find_node([](const DumpNode& n) { return n.role == "row" && n.label == "note.txt"; });
-        ASSERT_TRUE(row) << output();
-        ASSERT_TRUE(press_at(window, *row, "3"));
-        const auto item = find_node([&](const DumpNode& n) { return n.role == "menuitem" && n.label == label; });
-        ASSERT_TRUE(item) << "no menu item " << label;
+    void screenshot(const std::string& window, const std::string& name) {
         if (const char* shots = std::getenv("VORNA_TEST_SCREENSHOTS")) {
             if (auto image = vorna::testing::grab_window(server->display(), static_cast<std::uint32_t>(std::stoul(window)))) {
-                (void)vorna::testing::write_png(std::filesystem::path(shots) / "items-menu.png", *image);
+                (void)vorna::testing::write_png(std::filesystem::path(shots) / name, *image);
             }
         }
+    }
+    // Right-clicks the node and picks the menu item with this label.
+    void pick_from_menu_of(const std::string& window, const std::function<bool(const DumpNode&)>& target,
+                           const std::string& label) {
+        const auto pressed = find_node(target);
+        ASSERT_TRUE(pressed) << output();
+        ASSERT_TRUE(press_at(window, *pressed, "3"));
+        const auto item = find_node([&](const DumpNode& n) { return n.role == "menuitem" && n.label == label; });
+        ASSERT_TRUE(item) << "no menu item " << label;
+        screenshot(window, "items-menu.png");
         ASSERT_TRUE(press_at(window, *item, "1"));
+    }
+    void pick_for_note(const std::string& window, const std::string& label) {
+        pick_from_menu_of(window, [](const DumpNode& n) { return n.role == "row" && n.label == "note.txt"; }, label);
+    }
+    void click_node(const std::string& window, const std::function<bool(const DumpNode&)>& match) {
+        const auto node = find_node(match);
+        ASSERT_TRUE(node) << output();
+        ASSERT_TRUE(press_at(window, *node, "1"));
     }
 };
 
@@ -54,10 +68,47 @@ TEST_F(ContextMenuOnX11, MakeAliasAndCopyPathFromTheItemsMenuOfAFileRow) {
     EXPECT_TRUE(eventually([&] { return std::filesystem::is_symlink(alias); })) << output();
     std::error_code error;
     EXPECT_EQ(std::filesystem::read_symlink(alias, error), start / "note.txt");
+    // The new link is selected once its folder has reloaded; only then is the
+    // next right click on the note sure to select the note.
+    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.role == "row" && n.label == "note.txt alias" && n.has_state("selected"); }))
+        << output();
 
     pick_for_note(window_id, "Copy Path");
     std::string copied;
     EXPECT_TRUE(eventually([&] { return (copied = clipboard_text()) == (start / "note.txt").string(); })) << copied;
+
+    ASSERT_TRUE(xdotool({"key", "Escape"}));
+}
+
+TEST_F(ContextMenuOnX11, ATagGivenThroughTheMenuShowsInTheTagsColumnAndTheTrashTakesTheFile) {
+    RunningChild program = launch({start.string()});
+    const std::optional<std::uint32_t> window = window_of(program.pid());
+    ASSERT_TRUE(window) << output();
+    const std::string window_id = std::to_string(*window);
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window_id}));
+
+    // The details header's menu shows the Tags column.
+    pick_from_menu_of(window_id, [](const DumpNode& n) { return n.element_id == "column:0"; }, "Tags");
+    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id.starts_with("row-tags:"); })) << output();
+
+    pick_for_note(window_id, "Add Tags…");
+    click_node(window_id, [](const DumpNode& n) { return n.element_id == "tags-input"; });
+    ASSERT_TRUE(xdotool({"type", "--delay", "20", "Beach"}));
+    ASSERT_TRUE(xdotool({"key", "Return"}));
+    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "tag-remove:0"; })) << "the tag is on the item";
+    screenshot(window_id, "tags-sheet.png");
+    click_node(window_id, [](const DumpNode& n) { return n.element_id == "tags-done"; });
+
+    const auto tags_cell = find_node([](const DumpNode& n) {
+        return n.element_id.starts_with("row-tags:") && n.label.find("Beach") != std::string::npos;
+    });
+    EXPECT_TRUE(tags_cell) << "the listing shows the new tag";
+    screenshot(window_id, "tags-column.png");
+
+    pick_for_note(window_id, "Move to Trash");
+    const std::filesystem::path trashed = temp / "home/.local/share/Trash/files/note.txt";
+    EXPECT_TRUE(eventually([&] { return !std::filesystem::exists(start / "note.txt") && std::filesystem::exists(trashed); }))
+        << output();
 
     ASSERT_TRUE(xdotool({"key", "Escape"}));
 }

@@ -30,6 +30,7 @@ protected:
         temp.make_folder("place/sub");
         temp.write_file("place/a.txt", "a");
         temp.write_file("place/b.txt", "b");
+        temp.write_file("place/c.zip", "not read: the name decides");
         return temp / "place";
     }();
 
@@ -90,12 +91,14 @@ TEST_F(ContextMenuTest, EachTargetGetsTheEntriesItsFactsCallFor) {
     };
     const Case cases[] = {
         {"one folder", [&] { select({"sub"}); }, ContextMenuTarget::Items,
-         {"Open in New Tab", "Paste Items (off)", "Add to Favorites", "Customize Folder…", "Open in Terminal (off)",
+         {"Open in New Tab", "Paste Items (off)", "Add to Favorites", "Customize Folder…", "Open in Terminal",
           "Compress This Folder (off)"},
          {"Find Similar Files", "Find Similar Files (off)", "Show in Folder"}},
         {"one file", [&] { select({"a.txt"}); }, ContextMenuTarget::Items,
-         {"Find Similar Files (off)", "Suggest Tags (off)", "Move to Trash", "Make Alias", "Cut Files", "Share… (off)"},
+         {"Find Similar Files (off)", "Suggest Tags (off)", "Move to Trash", "Make Alias", "Cut Files", "Share…"},
          {"Open in New Tab", "Customize Folder…"}},
+        {"an archive", [&] { select({"c.zip"}); }, ContextMenuTarget::Items,
+         {"Browse Archive Contents (off)", "Extract Here (off)", "Extract to Another Folder… (off)"}, {}},
         {"several items", [&] { select({"a.txt", "b.txt"}); }, ContextMenuTarget::Items,
          {"Compress Selection (off)", "Duplicate"}, {"Find Similar Files (off)", "Open in New Tab"}},
         {"profile mac",
@@ -110,7 +113,7 @@ TEST_F(ContextMenuTest, EachTargetGetsTheEntriesItsFactsCallFor) {
          ContextMenuTarget::Background, {"Reload", "Connect to Server…"}, {"New Folder", "File Shelf"}},
         {"a one-tab pane", [] {}, ContextMenuTarget::tab_at(0, 0),
          {"Close Tab (off)", "Close Other Tabs (off)", "Close Tabs to the Right (off)"}, {}},
-        {"the new-item menu", [] {}, ContextMenuTarget::NewItemMenu, {"New Text Document", "New from Template… (off)"}, {}},
+        {"the new-item menu", [] {}, ContextMenuTarget::NewItemMenu, {"New Text Document", "New from Template…"}, {}},
         {"no saved workspaces", [] {}, ContextMenuTarget::MoreMenu, {"Save Current Workspace…"}, {}},
     };
     for (const Case& c : cases) {
@@ -196,10 +199,12 @@ TEST_F(ContextMenuTest, KeysOfAnOpenMenuMoveTheHighlightChooseAndClose) {
     EXPECT_EQ(highlighted_label(), "Open");
     h.t.key(window(), "down");
     EXPECT_EQ(highlighted_label(), "Add to Shelf");
+    for (int i = 0; i < 3; ++i) h.t.key(window(), "down");
+    EXPECT_EQ(highlighted_label(), "Get Info") << "Find Similar Files and Suggest Tags are disabled: stepped over";
     h.t.key(window(), "end");
     EXPECT_EQ(highlighted_label(), "Copy Path");
     h.t.key(window(), "up");
-    EXPECT_EQ(highlighted_label(), "Copy Files") << "disabled entries and headings are stepped over";
+    EXPECT_EQ(highlighted_label(), "Share…") << "headings and separators are stepped over";
     h.t.key(window(), "shift-down");
     EXPECT_EQ(highlighted_label(), "Copy Path");
     h.t.key(window(), "a"); // any other key stays with the menu
@@ -221,6 +226,23 @@ TEST_F(ContextMenuTest, KeysOfAnOpenMenuMoveTheHighlightChooseAndClose) {
     EXPECT_EQ(h.read(view).context_menu->target.kind, ContextMenuTarget::Items);
     h.t.key(window(), "tab");
     EXPECT_FALSE(h.read(view).context_menu);
+}
+
+TEST_F(ContextMenuTest, AMenuFromTheKeyboardOpensOnTheRowOfTheSelection) {
+    view = h.open(place.string());
+    select({"b.txt"});
+    h.t.key(window(), "shift-f10");
+    ASSERT_TRUE(h.read(view).context_menu);
+    const std::optional<kelv::Bounds> row = h.t.bounds_of(window(), "row:2"); // sub, a.txt, b.txt
+    ASSERT_TRUE(row);
+    const kelv::Point at = h.read(view).context_menu->position;
+    EXPECT_FLOAT_EQ(at.x, row->left() + std::min(row->size.width / 2, 48.f));
+    EXPECT_FLOAT_EQ(at.y, row->top() + row->size.height / 2);
+
+    // Without a drawn row the menu falls back to the listing's top left.
+    EXPECT_EQ(keyboard_menu_position(std::nullopt), (kelv::Point{48, 96}));
+    const kelv::Point narrow = keyboard_menu_position(kelv::Bounds{{10, 20}, {60, 24}});
+    EXPECT_EQ(narrow, (kelv::Point{40, 32})) << "half of a row narrower than 96 px";
 }
 
 } // namespace

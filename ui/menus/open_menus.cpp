@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "core/archive/archive_names.h"
 #include "core/menus/explorer_menus.h"
 #include "core/path/path.h"
 #include "kelv/window/window.h"
@@ -16,9 +17,12 @@ namespace {
 
 bool is_root(std::string_view path) { return core::path_root_len(path) == path.size(); }
 
-bool is_favorite(const std::vector<std::string>& favorites, std::string_view folder) {
-    const std::string key = core::path_key(folder);
-    return std::any_of(favorites.begin(), favorites.end(), [&](const std::string& f) { return core::path_key(f) == key; });
+// The only selected item when its name has an archive format and it is a
+// regular file.
+bool is_selected_archive(const std::vector<std::string>& selection) {
+    if (selection.size() != 1 || core::archive_format_of(selection.front()) == core::archive_format::none) return false;
+    struct stat info {};
+    return ::stat(selection.front().c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 // The permission bits of the item, following links; none when unreadable.
@@ -30,12 +34,40 @@ std::optional<std::uint32_t> permission_bits(const std::string& path) {
 
 } // namespace
 
+std::optional<kelv::Bounds> selected_row_bounds(const kelv::Element& pane) {
+    // The cursor row is the one the keyboard acts on; it was drawn before it
+    // was selected, so its "selected" state may be a frame behind.
+    const kelv::Element* first_selected = nullptr;
+    std::vector<const kelv::Element*> pending{&pane};
+    while (!pending.empty()) {
+        const kelv::Element* element = pending.back();
+        pending.pop_back();
+        if (const kelv::Accessibility* about = element->accessibility.get(); about != nullptr && about->role == "row") {
+            const auto has = [&](std::string_view state) {
+                return std::find(about->states.begin(), about->states.end(), state) != about->states.end();
+            };
+            if (has("current")) return element->bounds;
+            if (first_selected == nullptr && has("selected")) first_selected = element;
+            continue;
+        }
+        // Children pushed in reverse so that rows are met from the top.
+        for (auto child = element->children.rbegin(); child != element->children.rend(); ++child) pending.push_back(child->get());
+    }
+    if (first_selected == nullptr) return std::nullopt;
+    return first_selected->bounds;
+}
+
+kelv::Point keyboard_menu_position(const std::optional<kelv::Bounds>& row) {
+    if (!row) return kelv::Point{48, 96};
+    return kelv::Point{row->left() + std::min(row->size.width / 2, 48.f), row->top() + row->size.height / 2};
+}
+
 void ExplorerView::open_context_menu(ContextMenuTarget target, kelv::Point position, Cx& cx) {
     const core::UiLanguage lang = language();
     const std::optional<std::string> folder = focused_folder();
     const bool can_paste = screen.clipboard.has_value() && !screen.clipboard->paths.empty();
     const core::FolderMenuContext folder_context{
-        .can_paste = can_paste, .no_folder = !folder, .is_favorite = folder && is_favorite(favorite_paths, *folder)};
+        .can_paste = can_paste, .no_folder = !folder, .is_favorite = folder && core::contains_path_key(favorite_paths, *folder)};
 
     std::vector<std::string> selection;
     if (target.kind == ContextMenuTarget::Items) {
@@ -53,15 +85,15 @@ void ExplorerView::open_context_menu(ContextMenuTarget target, kelv::Point posit
                    .has_root = std::any_of(selection.begin(), selection.end(), [](const std::string& p) { return is_root(p); }),
                    .can_paste = can_paste,
                    .offer_cut = shortcuts.profile != core::ShortcutProfile::mac,
-                   .is_favorite = single_folder && is_favorite(favorite_paths, *single_folder),
-                   .is_archive = false,
+                   .is_favorite = single_folder && core::contains_path_key(favorite_paths, *single_folder),
+                   .is_archive = is_selected_archive(selection),
                    .archive_busy = !archive_jobs.empty(),
                    .no_folder = !folder});
         break;
     }
     case ContextMenuTarget::Background: items = core::folder_menu_items(lang, folder_context); break;
     case ContextMenuTarget::SidebarPlace:
-        items = core::sidebar_folder_menu_items(lang, is_favorite(favorite_paths, target.place));
+        items = core::sidebar_folder_menu_items(lang, core::contains_path_key(favorite_paths, target.place));
         break;
     case ContextMenuTarget::NewItemMenu: items = core::new_item_menu_items(lang, folder.has_value()); break;
     case ContextMenuTarget::LayoutMenu: items = core::layout_menu_items(lang, screen.workspace.layout); break;
@@ -93,7 +125,8 @@ void ExplorerView::open_context_menu(ContextMenuTarget target, kelv::Point posit
 
 std::optional<std::string> ExplorerView::selected_single_folder() const {
     const auto tab = screen.views.find(screen.focused_tab_id());
-    if (tab == screen.views.end()) return std::nullopt;
+    // The count first: a large selection is not listed just to be refused.
+    if (tab == screen.views.end() || tab->second.view.selection.size() != 1) return std::nullopt;
     const std::vector<std::string> selection = tab->second.view.selected_paths();
     if (selection.size() != 1) return std::nullopt;
     const core::Entry* entry = tab->second.view.entry_by_path(selection.front());
@@ -101,7 +134,7 @@ std::optional<std::string> ExplorerView::selected_single_folder() const {
     return selection.front();
 }
 
-void ExplorerView::open_context_menu_from_keyboard(Cx& cx) {
+void ExplorerView::open_context_menu_from_keyboard(kelv::Window& window, Cx& cx) {
     // The menu is about the row under the cursor: select it first when it is not.
     const auto tab = screen.views.find(screen.focused_tab_id());
     if (tab != screen.views.end()) {
@@ -115,8 +148,12 @@ void ExplorerView::open_context_menu_from_keyboard(Cx& cx) {
             }
         }
     }
-    // Near the top left of the listing: the row's drawn place is not known here.
-    open_context_menu(ContextMenuTarget::Items, kelv::Point{48, 96}, cx);
+    open_context_menu(ContextMenuTarget::Items, keyboard_menu_position(context_menu_anchor(window)), cx);
+}
+
+std::optional<kelv::Bounds> ExplorerView::context_menu_anchor(const kelv::Window& window) const {
+    const kelv::Element* pane = window.element_by_id(kelv::ElementId("pane", screen.workspace.active_pane).text());
+    return pane == nullptr ? std::nullopt : selected_row_bounds(*pane);
 }
 
 void ExplorerView::close_context_menu(Cx& cx) {

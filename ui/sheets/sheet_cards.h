@@ -13,6 +13,7 @@ kelv::AnyElement message_card(ExplorerView& view, const sheet::Message& message,
 kelv::AnyElement new_folder_card(ExplorerView& view, kelv::Window& window, ExplorerView::Cx& cx);
 kelv::AnyElement save_workspace_card(ExplorerView& view, kelv::Window& window, ExplorerView::Cx& cx);
 kelv::AnyElement rename_card(ExplorerView& view, const sheet::Rename& rename, kelv::Window& window, ExplorerView::Cx& cx);
+kelv::AnyElement tags_card(ExplorerView& view, const sheet::Tags& tags, kelv::Window& window, ExplorerView::Cx& cx);
 // None for an operation that is neither a copy nor a move.
 std::optional<kelv::AnyElement> conflict_card(ExplorerView& view, const sheet::NameConflict& conflict,
                                               ExplorerView::Cx& cx);

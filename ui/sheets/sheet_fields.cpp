@@ -23,6 +23,7 @@ constexpr core::TextId new_name = 200;
 constexpr core::TextId find = 204;
 constexpr core::TextId replacement = 205;
 constexpr core::TextId prefix = 206;
+constexpr core::TextId tag_example = 211;
 } // namespace fields_text
 
 std::string catalog(core::UiLanguage language, core::TextId id) { return std::string(core::ui_text(language, id)); }
@@ -32,6 +33,7 @@ std::string catalog(core::UiLanguage language, core::TextId id) { return std::st
 std::vector<SheetFieldSpec> sheet_field_specs(const Sheet& sheet, core::UiLanguage language) {
     if (sheet.is<sheet::NewFolder>()) return {{catalog(language, fields_text::new_folder), catalog(language, fields_text::folder_name)}};
     if (sheet.is<sheet::SaveWorkspace>()) return {{"", catalog(language, fields_text::workspace_name)}};
+    if (sheet.is<sheet::Tags>()) return {{"", catalog(language, fields_text::tag_example)}};
     if (const auto* rename = std::get_if<sheet::Rename>(&sheet.value)) {
         if (rename->paths.size() == 1) {
             return {{std::string(core::path_file_name(rename->paths.front())), catalog(language, fields_text::new_name)}};

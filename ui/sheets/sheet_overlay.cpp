@@ -42,6 +42,8 @@ std::optional<kelv::AnyElement> ExplorerView::render_sheet_overlay(kelv::Window&
         card = save_workspace_card(*this, window, cx);
     } else if (const auto* rename = std::get_if<sheet::Rename>(&open.value)) {
         card = rename_card(*this, *rename, window, cx);
+    } else if (const auto* tags = std::get_if<sheet::Tags>(&open.value)) {
+        card = tags_card(*this, *tags, window, cx);
     } else if (const auto* conflict = std::get_if<sheet::NameConflict>(&open.value)) {
         card = conflict_card(*this, *conflict, cx);
     } else if (const auto* purge = std::get_if<sheet::DeletePermanently>(&open.value)) {

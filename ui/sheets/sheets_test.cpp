@@ -78,7 +78,6 @@ TEST_F(SheetsTest, SheetsWithoutTheirOwnViewShowATitleCardThatCloses) {
         Sheet sheet;
         std::string_view close;
     } cases[] = {
-        {Sheet{sheet::Tags{{item}}}, "sheet-close"},
         {Sheet{sheet::ConnectToServer{}}, "sheet-close"},
         {Sheet{sheet::Compress{{item}, home.string()}}, "dialog-cancel"},
         {Sheet{sheet::QuickLook{item}}, "sheet-close"},

@@ -22,7 +22,6 @@ struct TitleCard {
 };
 
 std::optional<TitleCard> title_card_of(const Sheet& open) {
-    if (open.is<sheet::Tags>()) return TitleCard{351, "tag", 420, false};
     if (open.is<sheet::ConnectToServer>()) return TitleCard{382, "network", 520, false};
     if (open.is<sheet::Compress>()) return TitleCard{283, "file", 420, true};
     if (open.is<sheet::Transfers>()) return TitleCard{159, "arrow-up-down", 440, false};

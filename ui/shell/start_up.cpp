@@ -21,6 +21,7 @@
 #include "platform/trash/trash_browser.h"
 #include "platform/trash/trash_mover.h"
 #include "uikit/icons.h"
+#include "ui/explorer/context_commands.h"
 #include "ui/script/isolation.h"
 #include "ui/shell/app_setup.h"
 #include "ui/shell/instance_requests.h"
@@ -114,6 +115,8 @@ int run_explorer(int argc, const char* const* argv) {
         auto drop = std::move(message_channel.first);
     }
 
+    // Only the first instance gets here: share folders left are of an earlier run.
+    remove_stale_share_folders();
     const core::UiLanguage language = run_language();
     const core::StartTheme theme = theme_from_environment();
     const core::UiLanguage window_language = settings_language();
@@ -151,6 +154,7 @@ int run_explorer(int argc, const char* const* argv) {
     });
     app.run([context](kelv::App& app) { setup_application(app, context); });
     context->content_indexing->stop();
+    remove_share_folders();
 
     listener.reset();
     if (!socket_path.empty()) ::unlink(socket_path.c_str());

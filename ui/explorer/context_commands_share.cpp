@@ -1,0 +1,229 @@
+// The context commands that hand items to other programs: Share… (by mail,
+// folders packed into a ZIP first), Open in Terminal, and New from Template…
+// (a file the user picks, copied into the folder). Main thread; the packing
+// and the picker's answer continue in tasks that end quietly once the window
+// is gone.
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <mutex>
+
+#include "core/path/path.h"
+#include "core/newitems/new_items.h"
+#include "core/text/ui_text.h"
+#include "core/transfers/zip_creation.h"
+#include "kelv/app/app.h"
+#include "platform/core_os/linux_core_os.h"
+#include "platform/desktop/mail_share.h"
+#include "platform/desktop/program_start.h"
+#include "ui/explorer/context_commands.h"
+#include "ui/explorer/explorer_view.h"
+
+namespace vorna::ui {
+
+namespace {
+
+constexpr core::TextId text_choose = 274;
+constexpr core::TextId text_nothing_to_share = 290;
+constexpr core::TextId text_could_not_share = 291;
+constexpr core::TextId text_sharing_stopped = 292;
+constexpr core::TextId text_not_found = 474;
+constexpr core::TextId text_unreadable = 475;
+constexpr core::TextId text_terminal_failed = 500;
+
+constexpr std::string_view share_folder_prefix = "vorna-share";
+
+// The share folders this run made; removed when the program ends, not
+// earlier, since the mail program may read an attachment until then.
+struct ShareFolders {
+    std::mutex mutex;
+    std::vector<std::filesystem::path> made;
+};
+
+ShareFolders& share_folders() {
+    static ShareFolders folders;
+    return folders;
+}
+
+std::filesystem::path temporary_folder() {
+    const char* tmp = std::getenv("TMPDIR");
+    return tmp != nullptr && *tmp == '/' ? std::filesystem::path(tmp) : std::filesystem::path("/tmp");
+}
+
+std::string archive_word(core::UiLanguage language) {
+    switch (language) {
+    case core::UiLanguage::Korean: return "압축 파일";
+    case core::UiLanguage::English: return "Archive";
+    case core::UiLanguage::Japanese: return "書庫";
+    case core::UiLanguage::Spanish: return "Archivo comprimido";
+    case core::UiLanguage::French: return "Archive";
+    case core::UiLanguage::German: return "Archiv";
+    }
+    return "Archive";
+}
+
+} // namespace
+
+ShareCheck share_check(std::span<const std::string> paths, core::UiLanguage language) {
+    ShareCheck check;
+    std::vector<std::string> seen;
+    for (const std::string& path : paths) {
+        if (std::find(seen.begin(), seen.end(), path) != seen.end()) continue;
+        seen.push_back(path);
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0) {
+            const core::TextId why = errno == ENOENT || errno == ENOTDIR ? text_not_found : text_unreadable;
+            check.refusals.push_back({path, std::string(core::ui_text(language, why))});
+            continue;
+        }
+        check.shareable.push_back({.path = path,
+                                   .name = std::string(core::path_file_name(path)),
+                                   .size = static_cast<std::uint64_t>(info.st_size),
+                                   .is_folder = S_ISDIR(info.st_mode)});
+    }
+    return check;
+}
+
+std::expected<std::filesystem::path, base::OsError> make_share_folder() {
+    std::string pattern = (temporary_folder() / (std::string(share_folder_prefix) + "-XXXXXX")).string();
+    // mkdtemp makes it 0700 and never reuses a name that exists.
+    if (::mkdtemp(pattern.data()) == nullptr) return std::unexpected(base::OsError::last_os());
+    ShareFolders& folders = share_folders();
+    const std::lock_guard lock(folders.mutex);
+    folders.made.emplace_back(pattern);
+    return std::filesystem::path(pattern);
+}
+
+void remove_share_folders() {
+    ShareFolders& folders = share_folders();
+    const std::lock_guard lock(folders.mutex);
+    for (const std::filesystem::path& folder : folders.made) {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored); // does not follow links
+    }
+    folders.made.clear();
+}
+
+void remove_stale_share_folders() {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(temporary_folder(), error)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with(std::string(share_folder_prefix) + "-")) continue;
+        struct stat info {};
+        // Only our own private folders, never one another user put there.
+        if (::lstat(entry.path().c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) continue;
+        std::error_code ignored;
+        std::filesystem::remove_all(entry.path(), ignored);
+    }
+}
+
+void ExplorerView::share_items(Cx& cx) {
+    const core::UiLanguage lang = language();
+    const std::string could_not_share(core::ui_text(lang, text_could_not_share));
+    ShareCheck check = share_check(screen.active_tab_snapshot(), lang);
+    if (check.shareable.empty()) {
+        show_message(could_not_share,
+                     check.refusals.empty() ? std::string(core::ui_text(lang, text_nothing_to_share)) : check.refusals.front().message,
+                     cx);
+        return;
+    }
+    if (!check.refusals.empty()) {
+        std::vector<std::string> lines;
+        for (const ShareRefusal& refusal : check.refusals) {
+            lines.push_back(std::string(core::path_file_name(refusal.path)) + ": " + refusal.message);
+        }
+        show_message(std::string(core::ui_text(lang, text_sharing_stopped)), listed_failures(lines, lang), cx);
+        return;
+    }
+    std::vector<std::string> paths;
+    bool has_folder = false;
+    for (const ShareableItem& item : check.shareable) {
+        paths.push_back(item.path);
+        has_folder = has_folder || item.is_folder;
+    }
+    if (!has_folder) {
+        start_mail_share(std::move(paths), cx);
+        return;
+    }
+    std::expected<std::filesystem::path, base::OsError> folder = make_share_folder();
+    if (!folder) {
+        show_message(could_not_share, folder.error().display_text(), cx);
+        return;
+    }
+    std::string name = check.shareable.size() == 1 ? check.shareable.front().name : archive_word(lang);
+    cx.spawn([weak = cx.weak_entity(), lang, paths = std::move(paths), destination = folder->string(),
+              name = std::move(name)](kelv::AsyncApp& app) mutable -> kelv::Task<void> {
+          kelv::Task<std::expected<std::string, core::ArchiveError>> packing =
+              app.background().spawn([paths = std::move(paths), destination, name = std::move(name)] {
+                  const platform::LinuxCoreOs os;
+                  return core::create_zip_archive(os, destination, paths, name,
+                                                  std::make_shared<std::atomic<bool>>(false), core::ProgressSink{});
+              });
+          std::expected<std::string, core::ArchiveError> packed = co_await packing;
+          weak.update(app.app(), [&](ExplorerView& view, Cx& cx) {
+              if (!packed) {
+                  view.show_message(std::string(core::ui_text(lang, text_could_not_share)), packed.error().message(lang), cx);
+                  return;
+              }
+              view.start_mail_share({*packed}, cx);
+          });
+      }).detach();
+}
+
+void ExplorerView::start_mail_share(std::vector<std::string> paths, Cx& cx) {
+    std::expected<platform::ShareHandle, base::OsError> started = platform::start_mail_share(paths);
+    if (!started) {
+        show_message(std::string(core::ui_text(language(), text_could_not_share)), started.error().display_text(), cx);
+        return;
+    }
+    // The mail program may stay open for long; its outcome is looked at now
+    // and then, and only a failure is reported.
+    cx.spawn([weak = cx.weak_entity(), handle = std::move(*started),
+              lang = language()](kelv::AsyncApp& app) mutable -> kelv::Task<void> {
+          for (;;) {
+              if (std::optional<platform::ShareOutcome> outcome = handle.poll()) {
+                  if (*outcome) co_return;
+                  const std::string why = outcome->error().display_text();
+                  if (why == platform::share_cancelled_text) co_return;
+                  weak.update(app.app(), [&](ExplorerView& view, Cx& cx) {
+                      view.show_message(std::string(core::ui_text(lang, text_could_not_share)), why, cx);
+                  });
+                  co_return;
+              }
+              co_await app.timer(std::chrono::milliseconds(500));
+              bool open = false;
+              weak.update(app.app(), [&](ExplorerView&, Cx&) { open = true; });
+              if (!open) co_return;
+          }
+      }).detach();
+}
+
+void ExplorerView::open_terminal_here(const std::string& folder, Cx& cx) {
+    if (auto opened = platform::open_terminal(folder); !opened) {
+        show_message(std::string(core::ui_text(language(), text_terminal_failed)), opened.error().display_text(), cx);
+    }
+}
+
+void ExplorerView::new_from_template(Cx& cx) {
+    const std::optional<std::string> folder = focused_folder();
+    if (!folder) return;
+    kelv::OneshotReceiver<kelv::PathsResult> answer = cx.app().platform().prompt_for_paths(
+        {.files = true, .directories = false, .multiple = false, .prompt = std::string(core::ui_text(language(), text_choose))});
+    cx.spawn([weak = cx.weak_entity(), answer = std::move(answer), folder = *folder,
+              lang = language()](kelv::AsyncApp& app) mutable -> kelv::Task<void> {
+          std::expected<kelv::PathsResult, kelv::Cancelled> chosen = co_await answer;
+          // Nothing chosen, or no picker: nothing happens.
+          if (!chosen || !*chosen || !**chosen || (**chosen)->empty()) co_return;
+          kelv::Task<std::expected<std::string, std::string>> copying =
+              app.background().spawn([source = (**chosen)->front().string(), folder, lang] {
+                  const platform::LinuxCoreOs os;
+                  return core::create_new_item_file(os, lang, folder, source);
+              });
+          std::expected<std::string, std::string> created = co_await copying;
+          weak.update(app.app(), [&](ExplorerView& view, Cx& cx) { view.finish_new_item(std::move(created), cx); });
+      }).detach();
+}
+
+} // namespace vorna::ui

@@ -1,0 +1,239 @@
+// The Tags sheet: the tags all or some of the edited items carry, a field to
+// type a new one, the used names to pick from, and the items whose tags
+// could not be saved. Every control acts on the sheet's own list of items;
+// the model behind it is the view's tag editor.
+#include <algorithm>
+
+#include "core/naming/fold.h"
+#include "core/path/path.h"
+#include "core/query/filter_terms.h"
+#include "core/stores/tag_names.h"
+#include "core/text/placeholders.h"
+#include "core/text/ui_text.h"
+#include "kelv/element/media.h"
+#include "kelv/window/window.h"
+#include "uikit/dialog_card.h"
+#include "uikit/icons.h"
+#include "ui/sheets/sheet_cards.h"
+#include "ui/sheets/sheet_fields.h"
+#include "ui/sheets/sheet_parts.h"
+
+namespace vorna::ui {
+
+namespace {
+
+namespace tags_text {
+constexpr core::TextId selected = 157;
+constexpr core::TextId example = 211;
+constexpr core::TextId title = 351;
+constexpr core::TextId forget = 352;
+constexpr core::TextId remove = 353;
+constexpr core::TextId fill = 354;
+constexpr core::TextId add_named = 355;
+constexpr core::TextId on_all = 356;
+constexpr core::TextId none_shared = 357;
+constexpr core::TextId on_some = 358;
+constexpr core::TextId current = 359;
+constexpr core::TextId none = 360;
+constexpr core::TextId add = 361;
+constexpr core::TextId used_before = 362;
+constexpr core::TextId not_saved = 363;
+constexpr core::TextId done = 364;
+} // namespace tags_text
+
+constexpr std::size_t max_offered_rows = 24;
+constexpr std::size_t max_failure_lines = 5;
+
+using Cx = ExplorerView::Cx;
+using Paths = std::vector<std::string>;
+
+// How a tag is shown: a colour in the window's language, any other name as it is.
+std::string display_name(core::UiLanguage language, const std::string& name) {
+    return core::color_label_text(language, name).value_or(name);
+}
+
+// Names that differ only in case, accents or spaces are one suggestion.
+std::string suggestion_key(std::string_view name) {
+    std::string key = core::fold_text(name);
+    std::erase(key, ' ');
+    return key;
+}
+
+std::string labelled(core::UiLanguage language, core::TextId id, const std::string& tag) {
+    return core::fill_placeholders(core::ui_text(language, id), {{"tag", tag}});
+}
+
+kelv::AnyElement small_icon_button(std::string id, std::string_view icon, std::string label, uikit::ClickHandler click,
+                                   const uikit::Palette& palette) {
+    return uikit::icon_button({.on_click = std::move(click),
+                               .icon = std::string(icon),
+                               .id = std::move(id),
+                               .label = std::move(label),
+                               .width = 18,
+                               .height = 18,
+                               .icon_size = 11},
+                              palette);
+}
+
+kelv::Div chip(const std::string& shown, bool partial, const uikit::Palette& palette) {
+    auto element = kelv::div()
+                       .flex_row()
+                       .items_center()
+                       .gap(2)
+                       .h(24)
+                       .pl(9)
+                       .pr(3)
+                       .rounded(9999)
+                       .border(1)
+                       .text_size(12)
+                       .child(kelv::text(shown));
+    if (partial) return std::move(element).border_color(uikit::hsla(palette.border)).text_color(uikit::hsla(palette.text_secondary));
+    return std::move(element).border_color(uikit::hsla(palette.accent_border)).bg(uikit::hsla(palette.accent_soft));
+}
+
+kelv::Div section(std::string heading, const uikit::Palette& palette) {
+    return kelv::div().flex_col().gap(6).child(
+        kelv::div().text_size(11).font_weight(kelv::FontWeight::semibold).text_color(uikit::hsla(palette.text_secondary)).child(
+            kelv::text(std::move(heading))));
+}
+
+kelv::AnyElement muted_note(std::string text, const uikit::Palette& palette) {
+    return kelv::div().text_size(12).text_color(uikit::hsla(palette.text_faint)).child(kelv::text(std::move(text)));
+}
+
+template <class F>
+uikit::ClickHandler on_tags(kelv::WeakEntity<ExplorerView> weak, F f) {
+    return view_click(std::move(weak), std::move(f));
+}
+
+} // namespace
+
+kelv::AnyElement tags_card(ExplorerView& view, const sheet::Tags& tags, kelv::Window& window, Cx& cx) {
+    const core::UiLanguage language = view.language();
+    const uikit::Palette& palette = view.palette;
+    const TagEditor& editor = view.tag_editor;
+    const Paths& paths = tags.paths;
+    const std::optional<kelv::TextInputHandle>& input = view.sheet_inputs[0];
+    const std::string typed = core::clean_tag_name(input_text(input));
+    const auto weak = cx.weak_entity();
+
+    auto body = kelv::div().id("tags-editor").flex_col().gap(12).px(20).pb(16);
+
+    // The tags on every item, each with a button taking it off all of them.
+    auto all_chips = kelv::div().id("tag-chips").flex_row().flex_wrap().gap(6);
+    for (std::size_t i = 0; i < editor.on_all.size(); ++i) {
+        const std::string& name = editor.on_all[i];
+        const std::string shown = display_name(language, name);
+        all_chips = std::move(all_chips).child(chip(shown, false, palette).child(small_icon_button(
+            "tag-remove:" + std::to_string(i), "x", labelled(language, tags_text::remove, shown),
+            on_tags(weak, [paths, name](ExplorerView& v, Cx& cx) { v.remove_tag(paths, name, cx); }), palette)));
+    }
+    const bool several = paths.size() >= 2;
+    auto current = section(std::string(core::ui_text(language, several ? tags_text::on_all : tags_text::current)), palette);
+    if (editor.on_all.empty()) {
+        current = std::move(current).child(muted_note(std::string(core::ui_text(language, several ? tags_text::none_shared : tags_text::none)), palette));
+    } else {
+        current = std::move(current).child(std::move(all_chips));
+    }
+    body = std::move(body).child(std::move(current));
+
+    // The tags only some items carry: give them to all, or take them off.
+    if (several && !editor.on_some.empty()) {
+        auto some_chips = kelv::div().id("tag-chips-some").flex_row().flex_wrap().gap(6);
+        for (std::size_t i = 0; i < editor.on_some.size(); ++i) {
+            const std::string& name = editor.on_some[i];
+            const std::string shown = display_name(language, name);
+            some_chips = std::move(some_chips).child(
+                chip(shown, true, palette)
+                    .child(small_icon_button("tag-fill:" + std::to_string(i), "plus", labelled(language, tags_text::fill, shown),
+                                             on_tags(weak, [paths, name](ExplorerView& v, Cx& cx) { v.apply_tags(paths, name, cx); }),
+                                             palette))
+                    .child(small_icon_button("tag-part-remove:" + std::to_string(i), "x",
+                                             labelled(language, tags_text::remove, shown),
+                                             on_tags(weak, [paths, name](ExplorerView& v, Cx& cx) { v.remove_tag(paths, name, cx); }),
+                                             palette)));
+        }
+        body = std::move(body).child(section(std::string(core::ui_text(language, tags_text::on_some)), palette).child(std::move(some_chips)));
+    }
+
+    auto add = section(std::string(core::ui_text(language, tags_text::add)), palette);
+    const bool focused = input && input->focus_handle().is_focused(window);
+    const std::string example(core::ui_text(language, tags_text::example));
+    if (auto field = sheet_field(input, focused, example, palette)) {
+        add = std::move(add).child(kelv::div().id("tags-input").role("textbox").aria_label(example).child(std::move(*field)));
+    }
+    body = std::move(body).child(std::move(add));
+
+    // Used names not already on every item, narrowed by what is typed.
+    std::vector<std::string> on_all_keys;
+    for (const std::string& name : editor.on_all) on_all_keys.push_back(suggestion_key(name));
+    auto offered = kelv::div().flex_row().flex_wrap().gap(6);
+    std::size_t rows = 0;
+    for (const std::string& name : editor.offered) {
+        if (rows == max_offered_rows) break;
+        if (std::find(on_all_keys.begin(), on_all_keys.end(), suggestion_key(name)) != on_all_keys.end()) continue;
+        if (!typed.empty() && !core::contains_ignoring_spaces(name, typed)) continue;
+        const std::string shown = display_name(language, name);
+        const std::string index = std::to_string(rows++);
+        auto pick = uikit::clickable(kelv::div().id("tag-suggest-add:" + index).flex_row().items_center().gap(5).text_size(11)
+                                         .child(uikit::icon("plus", 10, palette.text_secondary))
+                                         .child(kelv::text(shown)),
+                                     labelled(language, tags_text::add_named, shown), true,
+                                     on_tags(weak, [paths, name](ExplorerView& v, Cx& cx) { v.apply_tags(paths, name, cx); }));
+        auto pill = kelv::div()
+                        .id("tag-suggest:" + index)
+                        .flex_row()
+                        .items_center()
+                        .gap(5)
+                        .h(24)
+                        .px(8)
+                        .rounded(9999)
+                        .border(1)
+                        .border_color(uikit::hsla(palette.border))
+                        .child(std::move(pick));
+        if (!core::parse_color_label(name)) {
+            pill = std::move(pill).child(small_icon_button(
+                "tag-forget:" + index, "x", labelled(language, tags_text::forget, shown),
+                on_tags(weak, [paths, name](ExplorerView& v, Cx& cx) { v.forget_tag(name, paths, cx); }), palette));
+        }
+        offered = std::move(offered).child(std::move(pill));
+    }
+    if (rows > 0) {
+        body = std::move(body).child(section(std::string(core::ui_text(language, tags_text::used_before)), palette).child(std::move(offered)));
+    }
+
+    if (!editor.failures.empty()) {
+        auto note = kelv::div().id("tags-failures").flex_col().gap(4).text_color(uikit::hsla(palette.danger));
+        note = std::move(note).child(
+            kelv::div().text_size(12).font_weight(kelv::FontWeight::medium).child(kelv::text(core::fill_placeholders(
+                core::ui_text(language, tags_text::not_saved), {{"n", std::to_string(editor.failures.size())}}))));
+        for (std::size_t i = 0; i < std::min(editor.failures.size(), max_failure_lines); ++i) {
+            note = std::move(note).child(
+                kelv::div().text_size(11).child(kelv::text(editor.failures[i].first + ": " + editor.failures[i].second)));
+        }
+        body = std::move(body).child(std::move(note));
+    }
+
+    std::vector<kelv::AnyElement> buttons;
+    buttons.push_back(uikit::secondary_button(
+        {.on_click = on_tags(weak, [paths](ExplorerView& v, Cx& cx) { v.add_tag_from_input(paths, cx); }),
+         .id = "tags-add",
+         .label = std::string(core::ui_text(language, tags_text::add)),
+         .height = 28,
+         .enabled = !typed.empty()},
+        palette));
+    buttons.push_back(uikit::primary_button(
+        {.on_click = on_tags(weak, [paths](ExplorerView& v, Cx& cx) { v.finish_tags_editor(paths, cx); }),
+         .id = "tags-done",
+         .label = std::string(core::ui_text(language, tags_text::done)),
+         .height = 28},
+        palette));
+
+    const std::string message = paths.size() == 1 ? std::string(core::path_file_name(paths.front()))
+                                                  : core::fill_placeholders(core::ui_text(language, tags_text::selected),
+                                                                            {{"n", std::to_string(paths.size())}});
+    return uikit::dialog_card({.title = std::string(core::ui_text(language, tags_text::title)), .message = message, .icon = "tag", .width = 420},
+                              kelv::div(), std::move(body), {}, std::move(buttons), palette);
+}
+
+} // namespace vorna::ui
