@@ -247,3 +247,24 @@ TEST(CollectPathsInScope, DropsOnlyBlockedPathsUnderTheRootAndOutsideTheOther) {
 
 }  // namespace
 }  // namespace vorna::content
+
+namespace vorna::content {
+namespace {
+
+TEST(SearchLookups, UnlistedPairsThenTheOthersAndTheFirstCaseVariant) {
+    const std::vector<StringPair> first = {{"a", "1"}, {"b", "2"}, {"c", "3"}};
+    const std::vector<StringPair> second = {{"b", "9"}};
+    const std::vector<std::string> listed = {"b", "C"};
+    EXPECT_EQ(next_unlisted_pair(first, second, listed),
+              (std::vector<StringPair>{{"a", "1"}, {"c", "3"}, {"b", "9"}}));
+
+    const std::vector<std::string> entries = {"docs", "/Home/Docs", "/home/DOCS", "/home/docs/x"};
+    const std::vector<std::string> wanted = {"/home/docs"};
+    // Relative entries are passed over, and one already taken as it is spelled.
+    EXPECT_EQ(first_case_variant(entries, std::vector<std::string>{"/Home/Docs"}, wanted), "/home/DOCS");
+    EXPECT_EQ(first_case_variant(entries, std::vector<std::string>{}, wanted), "/Home/Docs");
+    EXPECT_EQ(first_case_variant(entries, entries, wanted), std::nullopt);
+}
+
+}  // namespace
+}  // namespace vorna::content

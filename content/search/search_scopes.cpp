@@ -9,6 +9,7 @@
 #include "core/fs/item_kind.h"
 #include "core/path/path.h"
 #include "core/scope/mount_table.h"
+#include "core/scope/path_forms.h"
 #include "core/scope/real_locations.h"
 #include "core/scope/real_scope.h"
 #include "core/scope/root_lists.h"
@@ -93,6 +94,29 @@ std::vector<std::string> collect_paths_in_scope(std::span<const std::string> pat
         if (!dropped) kept.push_back(path);
     }
     return kept;
+}
+
+std::vector<StringPair> next_unlisted_pair(std::span<const StringPair> first, std::span<const StringPair> second,
+                                           std::span<const std::string> listed) {
+    std::vector<StringPair> pairs;
+    for (const StringPair& pair : first) {
+        if (std::ranges::find(listed, pair.first) == listed.end()) pairs.push_back(pair);
+    }
+    pairs.insert(pairs.end(), second.begin(), second.end());
+    return pairs;
+}
+
+std::optional<std::string> first_case_variant(std::span<const std::string> entries,
+                                              std::span<const std::string> taken,
+                                              std::span<const std::string> wanted) {
+    std::vector<std::string> folded_wanted;
+    for (const std::string& path : wanted) folded_wanted.push_back(core::fold_path_case(path));
+    for (const std::string& entry : entries) {
+        if (!entry.empty() && !entry.starts_with('/')) continue;
+        if (std::ranges::find(taken, entry) != taken.end()) continue;
+        if (std::ranges::find(folded_wanted, core::fold_path_case(entry)) != folded_wanted.end()) return entry;
+    }
+    return std::nullopt;
 }
 
 }  // namespace vorna::content

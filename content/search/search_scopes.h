@@ -6,6 +6,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <span>
 #include <string>
 #include <string_view>
@@ -74,5 +76,18 @@ bool is_indexed_and_current(ContentIndex& index, const core::ScopeWalker& walker
 // this platform nothing is blocked, so every path is kept there.
 std::vector<std::string> collect_paths_in_scope(std::span<const std::string> paths, std::string_view root,
                                                 std::string_view other, core::ExclusionFilter& filter);
+
+using StringPair = std::pair<std::string, std::string>;
+
+// The pairs of `first` whose key is none of `listed`, then every pair of
+// `second`, in order.
+std::vector<StringPair> next_unlisted_pair(std::span<const StringPair> first, std::span<const StringPair> second,
+                                           std::span<const std::string> listed);
+
+// The first entry that is absolute (or empty), is none of `taken` exactly,
+// and equals one of `wanted` once both are case-folded as paths.
+std::optional<std::string> first_case_variant(std::span<const std::string> entries,
+                                              std::span<const std::string> taken,
+                                              std::span<const std::string> wanted);
 
 }  // namespace vorna::content
