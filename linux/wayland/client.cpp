@@ -194,9 +194,7 @@ WaylandClient::~WaylandClient() {
     // Handles held elsewhere (the framework, a pending task) keep their window
     // and release its objects when they let go; the connection stays open until then.
     windows_.clear();
-    if (pointer_ != nullptr) {
-        wl_pointer_release(pointer_);
-    }
+    release_seat_devices();
     if (common_) {
         common_->after_task_hook.reset();
     }
@@ -361,10 +359,9 @@ void WaylandClient::handle_registry_global(std::uint32_t name, std::string_view 
         }
         // Requests that name a seat ask the client for it, so they never use the released one.
         if (pointer_ != nullptr) {
-            wl_pointer_release(pointer_);
-            pointer_ = nullptr;
             handle_pointer_leave();
         }
+        release_seat_devices();
         if (seat_ != nullptr) {
             wl_seat_release(seat_);
         }

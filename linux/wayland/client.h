@@ -16,9 +16,11 @@
 #include "linux/platform/platform.h"
 #include "linux/wayland/connection.h"
 #include "linux/wayland/globals.h"
+#include "linux/wayland/keyboard.h"
 #include "linux/wayland/outputs.h"
 #include "linux/wayland/window.h"
 
+struct wl_keyboard;
 struct wl_output;
 struct wl_pointer;
 struct wl_registry;
@@ -39,6 +41,16 @@ private:
     WaylandOutput output_;
 };
 
+// Who handed out the serial a request must quote.
+enum class SerialKind : std::uint8_t { data_device = 0, input_method = 1, pointer_enter = 2, pointer_press = 3,
+                                       key_press = 4 };
+
+// The latest key or button press: its serial and the window that had the focus it went to.
+struct LastPress {
+    std::optional<std::uint32_t> surface_id;
+    std::uint32_t serial = 0;
+};
+
 class WaylandClient : public DisplayClient, public std::enable_shared_from_this<WaylandClient> {
 public:
     // Connects, binds the globals and registers the client's sources in the loop.
@@ -52,7 +64,7 @@ public:
     // DisplayClient
     bool has_open_windows() const override { return !windows_.empty(); }
     kelv::DisplayEnvironment display_environment() const override { return environment_; }
-    std::string keyboard_layout_name() const override { return "unknown"; }
+    std::string keyboard_layout_name() const override { return keyboard_.layout_name; }
     DialogParent dialog_parent() const override { return DialogParent::ready(std::nullopt); }
     std::expected<std::unique_ptr<kelv::PlatformWindow>, kelv::Error> open_window(kelv::WindowId handle,
                                                                                    kelv::WindowParams params) override;
@@ -85,8 +97,28 @@ public:
     void handle_output_name(wl_output* output, const char* name);
     void handle_output_done(wl_output* output);
 
-    // The seat's pointer (see pointer.h).
+    // The seat (see seat.cpp): its devices and the serials its events carry.
     void handle_seat_capabilities(std::uint32_t capabilities);
+    // 0 for a kind never seen.
+    std::uint32_t latest_serial(SerialKind kind) const { return serials_[static_cast<std::size_t>(kind)]; }
+    // None when the press had no window or its window is gone.
+    std::optional<LastPress> last_press() const;
+
+    // The seat's keyboard (see keyboard.h).
+    void handle_keyboard_keymap(std::uint32_t format, int fd, std::uint32_t size);
+    void handle_keyboard_enter(std::optional<std::uint32_t> surface_id);
+    void handle_keyboard_leave(std::optional<std::uint32_t> surface_id);
+    void handle_keyboard_key(std::uint32_t serial, std::uint32_t key, std::uint32_t state);
+    void handle_keyboard_modifiers(std::uint32_t depressed, std::uint32_t latched, std::uint32_t locked,
+                                   std::uint32_t group);
+    void handle_keyboard_repeat_info(std::int32_t rate, std::int32_t delay);
+    const WaylandKeyboard& keyboard() const { return keyboard_; }
+    std::shared_ptr<WaylandWindowState> keyboard_focus() const;
+    // What the key-repeat timer asks.
+    std::uint64_t repeat_number() const { return keyboard_.repeat_id; }
+    bool key_repeat_enabled() const { return keyboard_.repeat_keycode.has_value(); }
+
+    // The seat's pointer (see pointer.h).
     void handle_pointer_enter(std::uint32_t serial, std::uint32_t surface_id, kelv::Point position);
     void handle_pointer_leave();
     void handle_pointer_motion(kelv::Point position);
@@ -99,6 +131,10 @@ private:
     InProgressOutput* in_progress(wl_output* output);
     void notify_displays_changed();
     void listen_to_seat();
+    void release_seat_devices();
+    void record_serial(SerialKind kind, std::uint32_t serial) { serials_[static_cast<std::size_t>(kind)] = serial; }
+    void start_key_repeat(std::uint32_t keycode, const kelv::KeyDownEvent& event);
+    void update_keyboard_layout();
 
     std::shared_ptr<LinuxCommon> common_;
     LoopHandle loop_;
@@ -126,11 +162,14 @@ private:
 
     std::map<std::uint32_t, std::shared_ptr<WaylandWindowState>> windows_;
     std::optional<std::uint32_t> keyboard_focus_;
+    wl_keyboard* keyboard_object_ = nullptr;
+    WaylandKeyboard keyboard_;
+    std::array<std::uint32_t, 5> serials_{};
+    std::optional<LastPress> last_press_;
     wl_pointer* pointer_ = nullptr;
     std::optional<std::uint32_t> pointer_focus_;
     kelv::Point pointer_position_;
     std::optional<kelv::MouseButton> pressed_button_;
-    std::uint32_t last_pointer_serial_ = 0;
 };
 
 // The platform's display connector for Wayland.

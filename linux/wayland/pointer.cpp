@@ -50,30 +50,12 @@ const wl_pointer_listener pointer_listener{
     .axis_value120 = [](void*, wl_pointer*, std::uint32_t, std::int32_t) {},
 };
 
-const wl_seat_listener seat_listener{
-    .capabilities = [](void* data, wl_seat*,
-                       std::uint32_t capabilities) { pointer_client(data)->handle_seat_capabilities(capabilities); },
-    .name = [](void*, wl_seat*, const char*) {},
-};
-
 } // namespace
 
-void WaylandClient::listen_to_seat() { wl_seat_add_listener(seat_, &seat_listener, this); }
-
-void WaylandClient::handle_seat_capabilities(std::uint32_t capabilities) {
-    const bool has_pointer = (capabilities & WL_SEAT_CAPABILITY_POINTER) != 0;
-    if (has_pointer && pointer_ == nullptr) {
-        pointer_ = wl_seat_get_pointer(seat_);
-        wl_pointer_add_listener(pointer_, &pointer_listener, this);
-    } else if (!has_pointer && pointer_ != nullptr) {
-        wl_pointer_release(pointer_);
-        pointer_ = nullptr;
-        handle_pointer_leave();
-    }
-}
+const wl_pointer_listener& wayland_pointer_listener() { return pointer_listener; }
 
 void WaylandClient::handle_pointer_enter(std::uint32_t serial, std::uint32_t surface_id, kelv::Point position) {
-    last_pointer_serial_ = serial;
+    record_serial(SerialKind::pointer_enter, serial);
     pointer_focus_ = surface_id;
     pointer_position_ = position;
     if (auto window = window_by_surface(surface_id)) {
@@ -99,9 +81,12 @@ void WaylandClient::handle_pointer_motion(kelv::Point position) {
 }
 
 void WaylandClient::handle_pointer_button(std::uint32_t serial, std::uint32_t code, bool pressed) {
-    last_pointer_serial_ = serial;
     auto button = mouse_button_from_code(code);
     auto window = pointer_focus_ ? window_by_surface(*pointer_focus_) : nullptr;
+    if (pressed) {
+        record_serial(SerialKind::pointer_press, serial);
+        last_press_ = LastPress{window ? std::optional(window->surface_id) : std::nullopt, serial};
+    }
     if (!button || !window) {
         return;
     }

@@ -9,7 +9,12 @@
 
 #include "kelv/platform/input_event.h"
 
+struct wl_pointer_listener;
+
 namespace kelv::linux_platform {
+
+// The listener the client puts on the seat's wl_pointer; its data is the WaylandClient.
+const wl_pointer_listener& wayland_pointer_listener();
 
 // The kelv button of a Linux input button code (BTN_LEFT ...); none for others.
 std::optional<kelv::MouseButton> mouse_button_from_code(std::uint32_t code);

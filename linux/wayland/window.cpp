@@ -355,6 +355,29 @@ void WaylandWindowState::handle_input(kelv::InputEvent event) {
     }
 }
 
+void WaylandWindowState::handle_ime(const ImeInput& input) {
+    if (blocked_by_modal_child() || !input_handler) {
+        return;
+    }
+    // Taken out while it runs: the handler may reach the window again.
+    auto handler = std::move(input_handler);
+    switch (input.kind) {
+    case ImeInput::Kind::insert_text: handler->replace_text_in_range(std::nullopt, input.text); break;
+    case ImeInput::Kind::set_marked_text:
+        handler->replace_and_mark_text_in_range(std::nullopt, input.text, std::nullopt);
+        break;
+    case ImeInput::Kind::unmark_text: handler->unmark_text(); break;
+    case ImeInput::Kind::delete_marked_text:
+        if (auto marked = handler->marked_text_range()) {
+            handler->replace_text_in_range(*marked, "");
+        }
+        break;
+    }
+    if (!input_handler) {
+        input_handler = std::move(handler);
+    }
+}
+
 void WaylandWindowState::set_focused(bool focused) {
     active = focused;
     invoke_and_restore_callback(callbacks.active_status, focused);
@@ -561,6 +584,16 @@ WaylandWindow::~WaylandWindow() {
     }
     // The framework has let go of this window; its own callbacks are not called any more.
     state.callbacks = {};
+}
+
+kelv::Modifiers WaylandWindow::modifiers() const {
+    auto owner = state_->client.lock();
+    return owner ? owner->keyboard().modifiers : kelv::Modifiers{};
+}
+
+bool WaylandWindow::capslock() const {
+    auto owner = state_->client.lock();
+    return owner && owner->keyboard().capslock;
 }
 
 kelv::WindowBounds WaylandWindow::window_bounds() const {
