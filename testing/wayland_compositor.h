@@ -8,6 +8,7 @@
 #pragma once
 
 #include <sys/eventfd.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -180,6 +181,22 @@ public:
         xdg_toplevel_send_configure(last("xdg_toplevel"), width, height, &array);
         wl_array_release(&array);
         xdg_surface_send_configure(last("xdg_surface"), serial);
+    }
+
+    // Hands the seat's newest keyboard a keymap file holding `text` (compositor thread).
+    void send_keymap(const std::string& text, std::uint32_t format = WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1) {
+        const int fd = ::memfd_create("keymap", MFD_CLOEXEC);
+        const auto size = static_cast<std::uint32_t>(text.size() + 1);
+        (void)::write(fd, text.c_str(), size);
+        wl_keyboard_send_keymap(last("wl_keyboard"), format, fd, size);
+        ::close(fd);
+    }
+    // Keyboard focus on the newest surface, with no keys held (compositor thread).
+    void send_keyboard_enter(std::uint32_t serial) {
+        wl_array keys;
+        wl_array_init(&keys);
+        wl_keyboard_send_enter(last("wl_keyboard"), serial, last("wl_surface"), &keys);
+        wl_array_release(&keys);
     }
 
     // Keeps released buffers for later (the default releases them at each commit).

@@ -1,0 +1,309 @@
+// The Wayland keyboard against the recording compositor: a keymap compiled
+// from the system's layout data arrives as a file, keys and modifiers go in
+// as the compositor's events, and what reaches the focused window (key
+// events, marked and inserted text, focus) and the loop's repeat timer is read back.
+#include <gtest/gtest.h>
+
+#include <linux/input-event-codes.h>
+
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <xkbcommon/xkbcommon.h>
+
+#include "linux/log/log.h"
+#include "linux/wayland/wayland_test_fixture.h"
+#include "test_support/scoped_env.h"
+#include "testing/x11_app.h"
+
+namespace kelv::linux_platform {
+namespace {
+
+using namespace std::chrono_literals;
+using vorna::testing::usual_globals;
+
+// The keymap text a compositor would send for a layout (full text: no includes needed to read it).
+std::string keymap_text(const char* layout, const char* variant) {
+    xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    const xkb_rule_names names{"evdev", "pc105", layout, variant, nullptr};
+    xkb_keymap* keymap = xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    std::string text;
+    if (keymap != nullptr) {
+        char* written = xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1);
+        text = written;
+        std::free(written);
+        xkb_keymap_unref(keymap);
+    }
+    xkb_context_unref(context);
+    return text;
+}
+
+// A text field reduced to its text and marked range, writing what is done to it into a shared journal.
+class RecordingField : public kelv::TextInputHandler {
+public:
+    RecordingField(std::string& text, std::vector<std::string>& journal) : text_(text), journal_(journal) {}
+    std::optional<kelv::TextRange> selected_text_range() override { return kelv::TextRange{text_.size(), text_.size()}; }
+    std::optional<kelv::TextRange> marked_text_range() override { return marked_; }
+    std::optional<std::string> text_for_range(kelv::TextRange range) override {
+        return text_.substr(range.start, range.end - range.start);
+    }
+    void replace_text_in_range(std::optional<kelv::TextRange> range, std::string_view text) override {
+        journal_.push_back("insert " + std::string(text));
+        replace(range ? range : marked_, text);
+        marked_.reset();
+    }
+    void replace_and_mark_text_in_range(std::optional<kelv::TextRange> range, std::string_view text,
+                                        std::optional<kelv::TextRange>) override {
+        journal_.push_back("mark " + std::string(text));
+        const auto start = replace(range ? range : marked_, text);
+        marked_ = kelv::TextRange{start, start + text.size()};
+    }
+    void unmark_text() override {
+        journal_.push_back("unmark");
+        marked_.reset();
+    }
+    std::optional<kelv::Bounds> bounds_for_range(kelv::TextRange) override { return std::nullopt; }
+
+private:
+    std::size_t replace(std::optional<kelv::TextRange> range, std::string_view text) {
+        const auto at = range ? range->start : text_.size();
+        text_.replace(at, range ? range->end - range->start : 0, text);
+        return at;
+    }
+    std::string& text_;
+    std::vector<std::string>& journal_;
+    std::optional<kelv::TextRange> marked_;
+};
+
+class WaylandKeyboardTest : public WaylandClientTest {
+protected:
+    // A client with one window that has keyboard focus and a keymap of `layout`.
+    void open_focused_window(const char* layout = "us", const char* variant = "") {
+        start_compositor(usual_globals());
+        auto connected = connect();
+        ASSERT_TRUE(connected) << connected.error().chain();
+        client_ = *connected;
+        window_ = open(*client_, {.bounds = {{0, 0}, {200, 100}}});
+        window_->on_input([this](kelv::InputEvent event) {
+            events_.push_back(event);
+            if (const auto* key = std::get_if<kelv::KeyDownEvent>(&event)) {
+                journal_.push_back("down " + key->keystroke.key + (key->is_held ? " held" : ""));
+            }
+            return kelv::DispatchEventResult{};
+        });
+        window_->on_active_status_change([this](bool active) { journal_.push_back(active ? "focus" : "unfocus"); });
+        window_->set_input_handler(std::make_unique<RecordingField>(field_, journal_));
+        compositor_->run([&] {
+            wl_seat_send_capabilities(compositor_->last("wl_seat"),
+                                      WL_SEAT_CAPABILITY_KEYBOARD | WL_SEAT_CAPABILITY_POINTER);
+        });
+        sync(client_);
+        const auto keymap = keymap_text(layout, variant);
+        ASSERT_FALSE(keymap.empty());
+        compositor_->run([&] {
+            compositor_->send_keymap(keymap);
+            compositor_->send_keyboard_enter(1);
+        });
+        sync(client_);
+        journal_.clear();
+    }
+    void key(std::uint32_t code, bool pressed, std::uint32_t serial = 10) {
+        compositor_->run([&] {
+            wl_keyboard_send_key(compositor_->last("wl_keyboard"), serial, 0, code,
+                                 pressed ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
+        });
+        sync(client_);
+    }
+    void tap(std::uint32_t code) {
+        key(code, true);
+        key(code, false);
+    }
+    void repeat_info(std::int32_t rate, std::int32_t delay) {
+        compositor_->run([&] { wl_keyboard_send_repeat_info(compositor_->last("wl_keyboard"), rate, delay); });
+        sync(client_);
+    }
+    std::optional<Instant> repeat_deadline() const {
+        const auto& timer = client_->keyboard().repeat_timer;
+        return timer ? loop_->handle().timer_deadline(*timer) : std::nullopt;
+    }
+    // Turns the loop until the repeat timer fired once more (or is gone).
+    void fire_repeat() {
+        const auto before = repeat_deadline();
+        for (int pass = 0; pass < 50 && repeat_deadline() == before && before; ++pass) {
+            ASSERT_TRUE(loop_->dispatch(2000ms));
+        }
+    }
+    std::vector<kelv::KeyDownEvent> key_downs() const {
+        std::vector<kelv::KeyDownEvent> downs;
+        for (const auto& event : events_) {
+            if (const auto* down = std::get_if<kelv::KeyDownEvent>(&event)) {
+                downs.push_back(*down);
+            }
+        }
+        return downs;
+    }
+
+    void SetUp() override {
+        WaylandClientTest::SetUp();
+        locale_.set("LC_CTYPE", "en_US.UTF-8"); // a locale whose compose table has the dead keys
+    }
+
+    vorna::testing::ScopedEnv locale_;
+    std::shared_ptr<WaylandClient> client_;
+    std::unique_ptr<WaylandWindow> window_;
+    std::vector<kelv::InputEvent> events_;
+    std::vector<std::string> journal_;
+    std::string field_;
+};
+
+TEST_F(WaylandKeyboardTest, KeysBecomeKeyEventsWithTheCompositorsModifiers) {
+    open_focused_window();
+    EXPECT_EQ(client_->keyboard_layout_name(), "English (US)");
+    key(KEY_A, true, 41);
+    EXPECT_EQ(client_->latest_serial(SerialKind::key_press), 41u);
+    EXPECT_EQ(client_->latest_serial(SerialKind::pointer_press), 0u);
+    ASSERT_TRUE(client_->last_press());
+    EXPECT_EQ(client_->last_press()->serial, 41u);
+    key(KEY_A, false);
+    ASSERT_EQ(events_.size(), 2u);
+    const auto& down = std::get<kelv::KeyDownEvent>(events_[0]);
+    EXPECT_EQ(down.keystroke.key, "a");
+    EXPECT_EQ(down.keystroke.key_char, "a");
+    EXPECT_FALSE(down.is_held);
+    EXPECT_EQ(std::get<kelv::KeyUpEvent>(events_[1]).keystroke.key, "a");
+    EXPECT_EQ(field_, "a"); // an unhandled key with a character types it
+
+    // Shift alone sends no key; its modifiers event does, and the next key carries it.
+    events_.clear();
+    key(KEY_LEFTSHIFT, true);
+    EXPECT_TRUE(events_.empty());
+    compositor_->run([&] { wl_keyboard_send_modifiers(compositor_->last("wl_keyboard"), 11, 1, 0, 0, 0); });
+    sync(client_);
+    ASSERT_EQ(events_.size(), 1u);
+    const auto& changed = std::get<kelv::ModifiersChangedEvent>(events_[0]);
+    EXPECT_TRUE(changed.modifiers.shift);
+    EXPECT_FALSE(changed.modifiers.control);
+    EXPECT_TRUE(window_->modifiers().shift);
+    key(KEY_B, true);
+    const auto& shifted = std::get<kelv::KeyDownEvent>(events_.back());
+    EXPECT_EQ(shifted.keystroke.key_char, "B");
+    EXPECT_TRUE(shifted.keystroke.modifiers.shift);
+}
+
+TEST_F(WaylandKeyboardTest, AKeymapThatIsNotXkbIsLoggedAndChangesNothing) {
+    open_focused_window();
+    vorna::testing::LoggedLines logged;
+    compositor_->run([&] { compositor_->send_keymap("", WL_KEYBOARD_KEYMAP_FORMAT_NO_KEYMAP); });
+    compositor_->run([&] { compositor_->send_keymap("xkb_keymap { this is not a keymap"); });
+    sync(client_);
+    const auto lines = logged.snapshot();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0],
+              "ERROR kelv_linux::linux::wayland::client Received keymap format NoKeymap, expected XkbV1");
+    EXPECT_TRUE(lines[1].starts_with("ERROR kelv_linux::linux::wayland::client Failed to process Wayland keymap: "))
+        << lines[1];
+    tap(KEY_Q);
+    EXPECT_EQ(field_, "q");
+}
+
+TEST_F(WaylandKeyboardTest, HeldKeysRepeatOnDeadlinesAtTheCompositorsRate) {
+    open_focused_window();
+    repeat_info(25, 600);
+    const auto before = std::chrono::steady_clock::now();
+    key(KEY_A, true);
+    const auto after = std::chrono::steady_clock::now();
+    auto first = repeat_deadline();
+    ASSERT_TRUE(first);
+    EXPECT_GE(*first, before + 600ms);
+    EXPECT_LE(*first, after + 600ms);
+    // Each repeat is due one interval after the previous deadline, however late the loop ran it.
+    for (int repeat = 1; repeat <= 3; ++repeat) {
+        fire_repeat();
+        EXPECT_EQ(repeat_deadline(), *first + repeat * 40ms);
+    }
+    auto downs = key_downs();
+    ASSERT_EQ(downs.size(), 4u);
+    EXPECT_FALSE(downs[0].is_held);
+    for (std::size_t index = 1; index < downs.size(); ++index) {
+        EXPECT_TRUE(downs[index].is_held);
+        EXPECT_EQ(downs[index].keystroke.key, "a");
+    }
+    // Releasing the key ends the repeat at its next deadline.
+    key(KEY_A, false);
+    fire_repeat();
+    EXPECT_EQ(key_downs().size(), 4u);
+    EXPECT_FALSE(repeat_deadline());
+}
+
+TEST_F(WaylandKeyboardTest, RepeatRatesOfZeroAndOne) {
+    open_focused_window();
+    struct Case {
+        std::int32_t rate;
+        std::optional<std::chrono::nanoseconds> next; // none: the repeat ends at its first deadline
+        std::size_t held;
+    };
+    for (const Case& c : {Case{0, std::nullopt, 0}, Case{1, 1s, 1}}) {
+        events_.clear();
+        repeat_info(c.rate, 10);
+        key(KEY_A, true);
+        const auto first = repeat_deadline();
+        ASSERT_TRUE(first);
+        fire_repeat();
+        EXPECT_EQ(repeat_deadline(), c.next ? std::optional(*first + *c.next) : std::nullopt) << c.rate;
+        EXPECT_EQ(key_downs().size(), 1 + c.held) << c.rate;
+        key(KEY_A, false);
+    }
+}
+
+TEST_F(WaylandKeyboardTest, TheRepeatMovesToASecondKeyAndStopsOnLeave) {
+    open_focused_window();
+    repeat_info(25, 20);
+    key(KEY_A, true);
+    key(KEY_B, true);
+    key(KEY_A, false); // not the repeating key: the repeat of "b" goes on
+    fire_repeat();
+    fire_repeat();
+    auto downs = key_downs();
+    ASSERT_EQ(downs.size(), 4u);
+    EXPECT_EQ(downs[2].keystroke.key, "b");
+    EXPECT_TRUE(downs[2].is_held);
+    EXPECT_EQ(downs[3].keystroke.key, "b");
+
+    compositor_->run([&] { wl_keyboard_send_leave(compositor_->last("wl_keyboard"), 12, compositor_->last("wl_surface")); });
+    sync(client_);
+    EXPECT_FALSE(window_->is_active());
+    fire_repeat();
+    EXPECT_EQ(key_downs().size(), 4u);
+    EXPECT_FALSE(client_->keyboard_focus());
+}
+
+TEST_F(WaylandKeyboardTest, DeadKeysComposeThroughMarkedText) {
+    open_focused_window("us", "intl");
+    // Acute then "e": the accent shows as marked text, then the composed letter replaces it.
+    key(KEY_APOSTROPHE, true);
+    EXPECT_EQ(client_->keyboard().compose_preedit, "\u00b4");
+    key(KEY_E, true);
+    EXPECT_EQ(journal_, (std::vector<std::string>{"mark \u00b4", "down '", "down eacute", "insert \u00e9"}));
+    EXPECT_EQ(field_, "\u00e9");
+    EXPECT_FALSE(client_->keyboard().compose_preedit);
+
+    // Acute then grave: no such sequence, so the acute is committed and the grave starts anew.
+    journal_.clear();
+    key(KEY_APOSTROPHE, true);
+    key(KEY_GRAVE, true);
+    EXPECT_EQ(journal_, (std::vector<std::string>{"mark \u00b4", "down '", "insert \u00b4", "mark `",
+                                                  "down `"}));
+    EXPECT_EQ(field_, "\u00e9\u00b4`");
+
+    // Leaving in the middle of the sequence takes the marked text away before the focus goes.
+    journal_.clear();
+    compositor_->run([&] { wl_keyboard_send_leave(compositor_->last("wl_keyboard"), 12, compositor_->last("wl_surface")); });
+    sync(client_);
+    EXPECT_EQ(journal_, (std::vector<std::string>{"insert ", "unfocus"}));
+    EXPECT_EQ(field_, "\u00e9\u00b4");
+    EXPECT_FALSE(client_->keyboard().compose_preedit);
+}
+
+} // namespace
+} // namespace kelv::linux_platform
