@@ -178,6 +178,10 @@ WaylandClient::connect(std::shared_ptr<LinuxCommon> common, LoopHandle loop, con
     if (client->common_) {
         client->common_->after_task_hook = std::make_shared<std::function<void()>>([weak] {
             if (auto self = weak.lock()) {
+                // A task may have changed what a window shows; the framework says so only when asked.
+                for (const auto& window : self->windows()) {
+                    window->wake_frame();
+                }
                 (void)self->connection_->flush();
             }
         });

@@ -305,5 +305,33 @@ TEST_F(WaylandKeyboardTest, DeadKeysComposeThroughMarkedText) {
     EXPECT_FALSE(client_->keyboard().compose_preedit);
 }
 
+TEST_F(WaylandKeyboardTest, AKeyWakesAnIdleWindowSoTheFrameworkCanDrawWhatItChanged) {
+    open_focused_window();
+    int frames = 0;
+    std::vector<std::uint8_t> pixels;
+    bool draw_next = true; // the framework draws only once it changed
+    window_->on_request_frame([&](kelv::FrameRequestOptions) {
+        ++frames;
+        if (std::exchange(draw_next, false)) {
+            const auto [width, height] = drawable_size(window_->content_size(), window_->scale_factor());
+            pixels.assign(static_cast<std::size_t>(width) * height * 4, 0x80);
+            window_->draw(kelv::FrameBuffer{width, height, width * 4, pixels.data()});
+        }
+    });
+    compositor_->run([&] { compositor_->configure_toplevel(200, 100, {}, 3); });
+    sync(client_);
+    for (int pass = 0; pass < 20 && window_->state()->frame_state_value != FrameState::idle; ++pass) {
+        compositor_->run([&] { compositor_->answer_frame_callbacks(); });
+        sync(client_);
+        ASSERT_TRUE(loop_->dispatch(50ms));
+    }
+    ASSERT_EQ(window_->state()->frame_state_value, FrameState::idle);
+    const int before = frames;
+    key(KEY_A, true);
+    ASSERT_TRUE(loop_->dispatch(1000ms));
+    EXPECT_EQ(frames, before + 1) << "the idle window asked the framework for a frame";
+    EXPECT_EQ(window_->state()->frame_state_value, FrameState::idle) << "nothing changed, nothing drawn";
+}
+
 } // namespace
 } // namespace kelv::linux_platform

@@ -209,6 +209,15 @@ void WaylandWindowState::request_redraw() {
     }
 }
 
+void WaylandWindowState::wake_frame() {
+    if (frame_state_value == FrameState::idle) {
+        frame_state_value = FrameState::waiting_ping;
+        if (frame_ping) {
+            frame_ping->ping();
+        }
+    }
+}
+
 void WaylandWindowState::frame(bool forced) {
     (void)forced; // kelv's frame options carry no such flag
     if (released) {
@@ -342,6 +351,8 @@ void WaylandWindowState::handle_input(kelv::InputEvent event) {
             callbacks.input = std::move(taken);
         }
     }
+    // The framework only marks itself for drawing; an idle window must ask it.
+    wake_frame();
     if (handled) {
         return;
     }
@@ -376,16 +387,19 @@ void WaylandWindowState::handle_ime(const ImeInput& input) {
     if (!input_handler) {
         input_handler = std::move(handler);
     }
+    wake_frame();
 }
 
 void WaylandWindowState::set_focused(bool focused) {
     active = focused;
     invoke_and_restore_callback(callbacks.active_status, focused);
+    wake_frame();
 }
 
 void WaylandWindowState::set_hovered(bool value) {
     hovered = value;
     invoke_and_restore_callback(callbacks.hover, value);
+    wake_frame();
 }
 
 void WaylandWindowState::enter_output(std::uint32_t id, const WaylandOutput& output) {

@@ -148,6 +148,8 @@ struct WaylandWindowState : std::enable_shared_from_this<WaylandWindowState> {
     // Runs the framework's frame and picks how the next one comes.
     void frame(bool forced);
     void request_redraw();
+    // Lets an idle window ask the framework for a frame, which it draws only when it changed.
+    void wake_frame();
     void handle_close();
     bool should_close();
     void handle_input(kelv::InputEvent event);
