@@ -19,6 +19,7 @@
 #include "linux/wayland/keyboard.h"
 #include "linux/wayland/outputs.h"
 #include "linux/wayland/window.h"
+#include "linux/x11/pointer.h"
 
 struct wl_keyboard;
 struct wl_output;
@@ -123,6 +124,10 @@ public:
     void handle_pointer_leave();
     void handle_pointer_motion(kelv::Point position);
     void handle_pointer_button(std::uint32_t serial, std::uint32_t code, bool pressed);
+    void handle_pointer_axis_source(std::uint32_t source);
+    // `discrete`: notches (axis_discrete, or axis_value120 / 120) rather than smooth values.
+    void handle_pointer_axis(std::uint32_t axis, double value, bool discrete);
+    void handle_pointer_frame();
 
 private:
     WaylandClient() = default;
@@ -170,6 +175,13 @@ private:
     std::optional<std::uint32_t> pointer_focus_;
     kelv::Point pointer_position_;
     std::optional<kelv::MouseButton> pressed_button_;
+    ClickCounter clicks_;
+    // What the axis events of one pointer frame add up to.
+    struct Scroll {
+        std::uint32_t source = 0; // the wheel
+        std::optional<kelv::Point> continuous, discrete;
+        bool seen = false;
+    } scroll_;
 };
 
 // The platform's display connector for Wayland.

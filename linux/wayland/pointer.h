@@ -1,7 +1,7 @@
-// The least pointer handling a window needs to be used with the mouse: the
-// seat's pointer is taken when the seat offers one, and enter, motion,
-// buttons and leave reach the window under it as kelv mouse events.
-// Scrolling, click counting, cursors and gestures are not handled here.
+// The seat's pointer: enter, motion, buttons (with click counts and the
+// first-mouse flag) and leave reach the window under it as kelv mouse
+// events, and the axis events of one pointer frame become one scroll event.
+// Cursors and gestures are not handled here.
 #pragma once
 
 #include <cstdint>

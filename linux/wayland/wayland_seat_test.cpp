@@ -1,11 +1,13 @@
-// The Wayland keyboard against the recording compositor: a keymap compiled
-// from the system's layout data arrives as a file, keys and modifiers go in
-// as the compositor's events, and what reaches the focused window (key
-// events, marked and inserted text, focus) and the loop's repeat timer is read back.
+// The Wayland seat against the recording compositor: a keymap compiled from
+// the system's layout data arrives as a file, keys, modifiers, buttons and
+// axes go in as the compositor's events, and what reaches the window (key,
+// mouse and scroll events, marked and inserted text, focus) and the loop's
+// repeat timer is read back.
 #include <gtest/gtest.h>
 
 #include <linux/input-event-codes.h>
 
+#include <functional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -76,11 +78,13 @@ private:
     std::optional<kelv::TextRange> marked_;
 };
 
-class WaylandKeyboardTest : public WaylandClientTest {
+class WaylandSeatTest : public WaylandClientTest {
 protected:
     // A client with one window that has keyboard focus and a keymap of `layout`.
     void open_focused_window(const char* layout = "us", const char* variant = "") {
-        start_compositor(usual_globals());
+        auto globals = usual_globals();
+        globals[3] = {"wl_seat", 8}; // pointers that send axis_value120
+        start_compositor(globals);
         auto connected = connect();
         ASSERT_TRUE(connected) << connected.error().chain();
         client_ = *connected;
@@ -118,6 +122,35 @@ protected:
     void tap(std::uint32_t code) {
         key(code, true);
         key(code, false);
+    }
+    void pointer(const std::function<void(wl_resource*)>& send) {
+        compositor_->run([&] {
+            send(compositor_->last("wl_pointer"));
+            wl_pointer_send_frame(compositor_->last("wl_pointer"));
+        });
+        sync(client_);
+    }
+    void pointer_enter(float x, float y) {
+        pointer([&](wl_resource* p) {
+            wl_pointer_send_enter(p, 20, compositor_->last("wl_surface"), wl_fixed_from_double(x), wl_fixed_from_double(y));
+        });
+    }
+    void press(std::uint32_t code, bool pressed = true) {
+        pointer([&](wl_resource* p) {
+            wl_pointer_send_button(p, 30, 0, code, pressed ? WL_POINTER_BUTTON_STATE_PRESSED : WL_POINTER_BUTTON_STATE_RELEASED);
+        });
+    }
+    void move_to(float x, float y) {
+        pointer([&](wl_resource* p) { wl_pointer_send_motion(p, 0, wl_fixed_from_double(x), wl_fixed_from_double(y)); });
+    }
+    template <class Event> std::vector<Event> events_of() const {
+        std::vector<Event> found;
+        for (const auto& event : events_) {
+            if (const auto* wanted = std::get_if<Event>(&event)) {
+                found.push_back(*wanted);
+            }
+        }
+        return found;
     }
     void repeat_info(std::int32_t rate, std::int32_t delay) {
         compositor_->run([&] { wl_keyboard_send_repeat_info(compositor_->last("wl_keyboard"), rate, delay); });
@@ -157,7 +190,7 @@ protected:
     std::string field_;
 };
 
-TEST_F(WaylandKeyboardTest, KeysBecomeKeyEventsWithTheCompositorsModifiers) {
+TEST_F(WaylandSeatTest, KeysBecomeKeyEventsWithTheCompositorsModifiers) {
     open_focused_window();
     EXPECT_EQ(client_->keyboard_layout_name(), "English (US)");
     key(KEY_A, true, 41);
@@ -191,7 +224,7 @@ TEST_F(WaylandKeyboardTest, KeysBecomeKeyEventsWithTheCompositorsModifiers) {
     EXPECT_TRUE(shifted.keystroke.modifiers.shift);
 }
 
-TEST_F(WaylandKeyboardTest, AKeymapThatIsNotXkbIsLoggedAndChangesNothing) {
+TEST_F(WaylandSeatTest, AKeymapThatIsNotXkbIsLoggedAndChangesNothing) {
     open_focused_window();
     vorna::testing::LoggedLines logged;
     compositor_->run([&] { compositor_->send_keymap("", WL_KEYBOARD_KEYMAP_FORMAT_NO_KEYMAP); });
@@ -207,7 +240,7 @@ TEST_F(WaylandKeyboardTest, AKeymapThatIsNotXkbIsLoggedAndChangesNothing) {
     EXPECT_EQ(field_, "q");
 }
 
-TEST_F(WaylandKeyboardTest, HeldKeysRepeatOnDeadlinesAtTheCompositorsRate) {
+TEST_F(WaylandSeatTest, HeldKeysRepeatOnDeadlinesAtTheCompositorsRate) {
     open_focused_window();
     repeat_info(25, 600);
     const auto before = std::chrono::steady_clock::now();
@@ -236,7 +269,7 @@ TEST_F(WaylandKeyboardTest, HeldKeysRepeatOnDeadlinesAtTheCompositorsRate) {
     EXPECT_FALSE(repeat_deadline());
 }
 
-TEST_F(WaylandKeyboardTest, RepeatRatesOfZeroAndOne) {
+TEST_F(WaylandSeatTest, RepeatRatesOfZeroAndOne) {
     open_focused_window();
     struct Case {
         std::int32_t rate;
@@ -256,7 +289,7 @@ TEST_F(WaylandKeyboardTest, RepeatRatesOfZeroAndOne) {
     }
 }
 
-TEST_F(WaylandKeyboardTest, TheRepeatMovesToASecondKeyAndStopsOnLeave) {
+TEST_F(WaylandSeatTest, TheRepeatMovesToASecondKeyAndStopsOnLeave) {
     open_focused_window();
     repeat_info(25, 20);
     key(KEY_A, true);
@@ -278,7 +311,7 @@ TEST_F(WaylandKeyboardTest, TheRepeatMovesToASecondKeyAndStopsOnLeave) {
     EXPECT_FALSE(client_->keyboard_focus());
 }
 
-TEST_F(WaylandKeyboardTest, DeadKeysComposeThroughMarkedText) {
+TEST_F(WaylandSeatTest, DeadKeysComposeThroughMarkedText) {
     open_focused_window("us", "intl");
     // Acute then "e": the accent shows as marked text, then the composed letter replaces it.
     key(KEY_APOSTROPHE, true);
@@ -305,7 +338,7 @@ TEST_F(WaylandKeyboardTest, DeadKeysComposeThroughMarkedText) {
     EXPECT_FALSE(client_->keyboard().compose_preedit);
 }
 
-TEST_F(WaylandKeyboardTest, AKeyWakesAnIdleWindowSoTheFrameworkCanDrawWhatItChanged) {
+TEST_F(WaylandSeatTest, AKeyWakesAnIdleWindowSoTheFrameworkCanDrawWhatItChanged) {
     open_focused_window();
     int frames = 0;
     std::vector<std::uint8_t> pixels;
@@ -331,6 +364,96 @@ TEST_F(WaylandKeyboardTest, AKeyWakesAnIdleWindowSoTheFrameworkCanDrawWhatItChan
     ASSERT_TRUE(loop_->dispatch(1000ms));
     EXPECT_EQ(frames, before + 1) << "the idle window asked the framework for a frame";
     EXPECT_EQ(window_->state()->frame_state_value, FrameState::idle) << "nothing changed, nothing drawn";
+}
+
+TEST_F(WaylandSeatTest, ClicksCountUpCloseInPlaceAndTheFirstAfterFocusIsTheFirstMouse) {
+    open_focused_window();
+    pointer_enter(100, 50);
+    // Keyboard focus comes back while the pointer rests on the window: the next press activated it.
+    compositor_->run([&] { wl_keyboard_send_leave(compositor_->last("wl_keyboard"), 12, compositor_->last("wl_surface")); });
+    compositor_->run([&] { compositor_->send_keyboard_enter(13); });
+    sync(client_);
+    press(BTN_LEFT);
+    press(BTN_LEFT, false);
+    move_to(103, 50);
+    press(BTN_LEFT);
+    press(BTN_LEFT, false);
+    press(BTN_RIGHT); // another button starts over
+    move_to(109, 50); // 6 px away
+    press(BTN_RIGHT);
+    press(0x117); // no button of ours: only the serial counts
+    const auto downs = events_of<kelv::MouseDownEvent>();
+    ASSERT_EQ(downs.size(), 4u);
+    const std::pair<kelv::MouseButton, int> expected[] = {
+        {kelv::MouseButton::left, 1}, {kelv::MouseButton::left, 2}, {kelv::MouseButton::right, 1},
+        {kelv::MouseButton::right, 1}};
+    for (std::size_t index = 0; index < downs.size(); ++index) {
+        EXPECT_EQ(downs[index].button, expected[index].first) << index;
+        EXPECT_EQ(downs[index].click_count, expected[index].second) << index;
+        EXPECT_EQ(downs[index].first_mouse, index == 0) << index;
+    }
+    EXPECT_EQ(downs[1].position, (kelv::Point{103, 50}));
+    EXPECT_EQ(events_of<kelv::MouseUpEvent>().back().click_count, 2);
+    EXPECT_EQ(client_->latest_serial(SerialKind::pointer_press), 30u);
+    EXPECT_EQ(client_->latest_serial(SerialKind::pointer_enter), 20u);
+
+    // Leaving reports where the pointer was and which button it held.
+    pointer([&](wl_resource* p) { wl_pointer_send_leave(p, 21, compositor_->last("wl_surface")); });
+    const auto exits = events_of<kelv::MouseExitEvent>();
+    ASSERT_EQ(exits.size(), 1u);
+    EXPECT_EQ(exits[0].position, (kelv::Point{109, 50}));
+    EXPECT_EQ(exits[0].pressed_button, kelv::MouseButton::right);
+    EXPECT_FALSE(window_->is_hovered());
+}
+
+TEST_F(WaylandSeatTest, AxisEventsOfOneFrameBecomeOneScrollEvent) {
+    open_focused_window();
+    pointer_enter(10, 10);
+    struct Case {
+        const char* what;
+        bool shift;
+        std::function<void(wl_resource*)> send;
+        kelv::ScrollDelta delta;
+    };
+    const auto vertical = WL_POINTER_AXIS_VERTICAL_SCROLL;
+    const Case cases[] = {
+        {"one wheel notch", false, [&](wl_resource* p) { wl_pointer_send_axis_value120(p, vertical, 120); },
+         kelv::ScrollDelta::lines(0, -3)},
+        {"a notch with shift", true, [&](wl_resource* p) { wl_pointer_send_axis_value120(p, vertical, 120); },
+         kelv::ScrollDelta::lines(-3, 0)},
+        {"a finger swipe", false,
+         [&](wl_resource* p) {
+             wl_pointer_send_axis_source(p, WL_POINTER_AXIS_SOURCE_FINGER);
+             wl_pointer_send_axis(p, 0, vertical, wl_fixed_from_int(10));
+         },
+         kelv::ScrollDelta::pixels(0, -30)},
+        {"a wheel's smooth value beside its notch", false,
+         [&](wl_resource* p) {
+             wl_pointer_send_axis_source(p, WL_POINTER_AXIS_SOURCE_WHEEL);
+             wl_pointer_send_axis(p, 0, vertical, wl_fixed_from_int(10));
+             wl_pointer_send_axis_value120(p, vertical, -60);
+         },
+         kelv::ScrollDelta::lines(0, 1.5f)},
+        {"smooth and notched values in one frame", false,
+         [&](wl_resource* p) {
+             wl_pointer_send_axis_source(p, WL_POINTER_AXIS_SOURCE_FINGER);
+             wl_pointer_send_axis(p, 0, WL_POINTER_AXIS_HORIZONTAL_SCROLL, wl_fixed_from_int(-2));
+             wl_pointer_send_axis_value120(p, vertical, 120);
+         },
+         kelv::ScrollDelta::pixels(6, 0)},
+    };
+    for (const auto& c : cases) {
+        compositor_->run([&] {
+            wl_keyboard_send_modifiers(compositor_->last("wl_keyboard"), 11, c.shift ? 1 : 0, 0, 0, 0);
+        });
+        events_.clear();
+        pointer(c.send);
+        const auto scrolls = events_of<kelv::ScrollWheelEvent>();
+        ASSERT_EQ(scrolls.size(), 1u) << c.what;
+        EXPECT_EQ(scrolls[0].delta.unit, c.delta.unit) << c.what;
+        EXPECT_EQ(scrolls[0].delta.delta, c.delta.delta) << c.what;
+        EXPECT_EQ(scrolls[0].position, (kelv::Point{10, 10})) << c.what;
+    }
 }
 
 } // namespace
