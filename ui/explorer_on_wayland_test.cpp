@@ -108,5 +108,39 @@ TEST_F(ExplorerOnWeston, APathTypedIntoTheAddressBarIsWhereTheWindowGoes) {
     EXPECT_EQ(program.wait(20s).exit_code, 0) << output();
 }
 
+TEST_F(ExplorerOnWeston, TheClipboardCarriesPathsBothWaysWithOtherWaylandPrograms) {
+    std::filesystem::create_directories(temp / "home" / "pasted");
+    auto program = launch({(temp / "start").string()});
+    ASSERT_GT(program.pid(), 0);
+    const auto crumb = wait_for([](const DumpNode& node) { return node.label == "Edit folder path: start"; });
+    ASSERT_TRUE(crumb) << output();
+    ASSERT_TRUE(click(*crumb));
+    ASSERT_TRUE(wait_for(by_id("address:input")));
+
+    // Copied in the address bar, read by another program.
+    ASSERT_TRUE(weston->xdotool({"key", "ctrl+a", "ctrl+c"}));
+    vorna::testing::ChildOptions peer;
+    peer.extra_environment = weston->client_environment();
+    std::string copied;
+    EXPECT_TRUE(eventually([&] {
+        copied = vorna::testing::run_child({"wl-paste", "--no-newline"}, peer).out;
+        return copied == (temp / "start").string();
+    })) << copied;
+
+    // Put there by another program, pasted into the address bar.
+    const std::string pasted = (temp / "home" / "pasted").string();
+    auto copier = vorna::testing::RunningChild::start({"/usr/bin/wl-copy", "--foreground", "--", pasted}, peer,
+                                                      (temp / "wl-copy.txt").string());
+    ASSERT_GT(copier.pid(), 0);
+    ASSERT_TRUE(eventually([&] { return vorna::testing::run_child({"wl-paste", "--no-newline"}, peer).out == pasted; }));
+    ASSERT_TRUE(click(*crumb)); // the focus comes back to the field
+    ASSERT_TRUE(weston->xdotool({"key", "ctrl+a", "ctrl+v", "Return"}));
+    EXPECT_TRUE(eventually([&] { return saved_folder() == pasted; }))
+        << read_text(temp / "data" / "explorer" / "workspace.json") << output();
+
+    ::kill(program.pid(), SIGTERM);
+    EXPECT_EQ(program.wait(20s).exit_code, 0) << output();
+}
+
 } // namespace
 } // namespace vorna::ui

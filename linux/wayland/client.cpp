@@ -142,6 +142,7 @@ WaylandClient::connect(std::shared_ptr<LinuxCommon> common, LoopHandle loop, con
     xdg_wm_base_add_listener(reinterpret_cast<xdg_wm_base*>(client->globals_.wm_base), &wm_base_listener, nullptr);
     client->frame_ping_ = ping->first;
     client->startup_done_ = true;
+    client->create_data_device();
 
     std::weak_ptr<WaylandClient> weak = client;
     auto frame_source = client->loop_.insert_ping(std::move(ping->second), [weak](std::uint64_t counter) {
@@ -198,6 +199,7 @@ WaylandClient::~WaylandClient() {
     // Handles held elsewhere (the framework, a pending task) keep their window
     // and release its objects when they let go; the connection stays open until then.
     windows_.clear();
+    release_data_device();
     release_seat_devices();
     if (common_) {
         common_->after_task_hook.reset();

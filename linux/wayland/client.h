@@ -14,6 +14,7 @@
 
 #include "linux/event_loop/event_loop.h"
 #include "linux/platform/platform.h"
+#include "linux/wayland/clipboard.h"
 #include "linux/wayland/connection.h"
 #include "linux/wayland/globals.h"
 #include "linux/wayland/keyboard.h"
@@ -21,6 +22,8 @@
 #include "linux/wayland/window.h"
 #include "linux/x11/pointer.h"
 
+struct wl_data_device;
+struct wl_data_offer;
 struct wl_keyboard;
 struct wl_output;
 struct wl_pointer;
@@ -72,6 +75,8 @@ public:
     std::vector<std::shared_ptr<kelv::PlatformDisplay>> displays() const override;
     std::shared_ptr<kelv::PlatformDisplay> primary_display() const override;
     std::optional<kelv::WindowId> active_window() const override;
+    std::optional<kelv::ClipboardItem> read_from_clipboard() override;
+    void write_to_clipboard(kelv::ClipboardItem item) override;
 
     // Reads and dispatches what the compositor sent; fails only on a broken connection.
     std::expected<void, kelv::Error> process_events();
@@ -119,6 +124,14 @@ public:
     std::uint64_t repeat_number() const { return keyboard_.repeat_id; }
     bool key_repeat_enabled() const { return keyboard_.repeat_keycode.has_value(); }
 
+    // The clipboard (see clipboard.h).
+    void handle_new_offer(wl_data_offer* offer);
+    void handle_offer_type(wl_data_offer* offer, const char* type);
+    void handle_drag_offer(wl_data_offer* offer);
+    void handle_selection(wl_data_offer* offer);
+    void handle_source_send(const char* type, vorna::base::UniqueFd fd);
+    const WaylandClipboard& clipboard() const { return clipboard_; }
+
     // The seat's pointer (see pointer.h).
     void handle_pointer_enter(std::uint32_t serial, std::uint32_t surface_id, kelv::Point position);
     void handle_pointer_leave();
@@ -137,6 +150,10 @@ private:
     void notify_displays_changed();
     void listen_to_seat();
     void release_seat_devices();
+    void create_data_device();
+    void release_data_device();
+    std::optional<std::vector<std::uint8_t>> read_offer(const WaylandOffer& offer, const std::string& type,
+                                                        std::chrono::steady_clock::time_point deadline);
     void record_serial(SerialKind kind, std::uint32_t serial) { serials_[static_cast<std::size_t>(kind)] = serial; }
     void start_key_repeat(std::uint32_t keycode, const kelv::KeyDownEvent& event);
     void update_keyboard_layout();
@@ -171,6 +188,9 @@ private:
     WaylandKeyboard keyboard_;
     std::array<std::uint32_t, 5> serials_{};
     std::optional<LastPress> last_press_;
+    wl_data_device* data_device_ = nullptr;
+    wl_data_offer* drag_offer_ = nullptr;
+    WaylandClipboard clipboard_;
     wl_pointer* pointer_ = nullptr;
     std::optional<std::uint32_t> pointer_focus_;
     kelv::Point pointer_position_;
