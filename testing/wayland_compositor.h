@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -90,6 +91,9 @@ public:
         wl_display_destroy_clients(display_);
         wl_display_destroy(display_);
         ::close(wake_);
+        for (auto& [line, fd] : fds_) {
+            ::close(fd);
+        }
     }
     TestCompositor(const TestCompositor&) = delete;
     TestCompositor& operator=(const TestCompositor&) = delete;
@@ -199,6 +203,28 @@ public:
         wl_array_release(&keys);
     }
 
+    // Acts as another program that owns the clipboard: a new offer of `data`'s
+    // types (in order) becomes the selection of the newest data device. A
+    // receive for a type gets its bytes and the end of data; a type without
+    // bytes (nullopt) is never answered (compositor thread).
+    void offer_selection(std::vector<std::pair<std::string, std::optional<std::string>>> data) {
+        wl_resource* device = last("wl_data_device");
+        auto* offer = make_resource(wl_resource_get_client(device), &wl_data_offer_interface,
+                                    static_cast<std::uint32_t>(wl_resource_get_version(device)), 0);
+        wl_data_device_send_data_offer(device, offer);
+        offered_.clear();
+        for (auto& [type, bytes] : data) {
+            wl_data_offer_send_offer(offer, type.c_str());
+            offered_[type] = bytes;
+        }
+        wl_data_device_send_selection(device, offer);
+    }
+    // Descriptors that requests handed over and no offer answered, with their request line.
+    std::vector<std::pair<std::string, int>> take_fds() {
+        std::lock_guard lock(mutex_);
+        return std::exchange(fds_, {});
+    }
+
     // Keeps released buffers for later (the default releases them at each commit).
     bool release_buffers = true;
 
@@ -302,7 +328,7 @@ private:
                 self->make_resource(wl_resource_get_client(resource), message->types[index],
                                     static_cast<std::uint32_t>(wl_resource_get_version(resource)), argument.n);
                 break;
-            case 'h': ::close(argument.h); break;
+            case 'h': self->take_fd(line, argument.h); break;
             default: break;
             }
             ++index;
@@ -323,6 +349,20 @@ private:
         }
         (void)opcode;
         return 0;
+    }
+
+    void take_fd(const std::string& line, int fd) {
+        if (line.starts_with("wl_data_offer.receive")) {
+            const auto quoted = line.find('"');
+            const std::string type = line.substr(quoted + 1, line.rfind('"') - quoted - 1);
+            if (auto found = offered_.find(type); found != offered_.end() && found->second) {
+                (void)::write(fd, found->second->data(), found->second->size());
+                ::close(fd);
+                return;
+            }
+        }
+        std::lock_guard lock(mutex_);
+        fds_.emplace_back(line, fd);
     }
 
     static int on_wake(int fd, std::uint32_t, void* data) {
@@ -364,6 +404,8 @@ private:
     std::vector<std::unique_ptr<wl_interface>> raised_;
     std::vector<std::unique_ptr<GlobalRecord>> records_;
     std::uint32_t global_count_ = 0;
+    std::map<std::string, std::optional<std::string>> offered_;
+    std::vector<std::pair<std::string, int>> fds_;
 };
 
 } // namespace vorna::testing

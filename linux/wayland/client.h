@@ -24,6 +24,7 @@
 
 struct wl_data_device;
 struct wl_data_offer;
+struct wl_data_source;
 struct wl_keyboard;
 struct wl_output;
 struct wl_pointer;
@@ -130,6 +131,7 @@ public:
     void handle_drag_offer(wl_data_offer* offer);
     void handle_selection(wl_data_offer* offer);
     void handle_source_send(const char* type, vorna::base::UniqueFd fd);
+    void handle_source_cancelled(wl_data_source* source);
     const WaylandClipboard& clipboard() const { return clipboard_; }
 
     // The seat's pointer (see pointer.h).

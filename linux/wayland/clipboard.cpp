@@ -50,7 +50,7 @@ const wl_data_source_listener source_listener{
     .target = [](void*, wl_data_source*, const char*) {},
     .send = [](void* data, wl_data_source*, const char* type,
                std::int32_t fd) { clipboard_client(data)->handle_source_send(type, vorna::base::UniqueFd(fd)); },
-    .cancelled = [](void*, wl_data_source* source) { wl_data_source_destroy(source); },
+    .cancelled = [](void* data, wl_data_source* source) { clipboard_client(data)->handle_source_cancelled(source); },
     .dnd_drop_performed = [](void*, wl_data_source*) {},
     .dnd_finished = [](void*, wl_data_source*) {},
     .action = [](void*, wl_data_source*, std::uint32_t) {},
@@ -140,6 +140,9 @@ void WaylandClient::release_data_device() {
         wl_data_offer_destroy(offer);
     }
     clipboard_.announced.clear();
+    if (clipboard_.own_source != nullptr) {
+        wl_data_source_destroy(std::exchange(clipboard_.own_source, nullptr));
+    }
     if (data_device_ != nullptr) {
         wl_data_device_release(data_device_);
         data_device_ = nullptr;
@@ -265,7 +268,16 @@ void WaylandClient::write_to_clipboard(kelv::ClipboardItem item) {
         wl_data_source_offer(source, type.c_str());
     }
     wl_data_device_set_selection(data_device_, source, press->serial);
+    // The compositor cancels the source this one replaces; until then it may still ask the old one.
+    clipboard_.own_source = source;
     (void)connection_->flush();
+}
+
+void WaylandClient::handle_source_cancelled(wl_data_source* source) {
+    if (clipboard_.own_source == source) {
+        clipboard_.own_source = nullptr;
+    }
+    wl_data_source_destroy(source);
 }
 
 void WaylandClient::handle_source_send(const char* type, vorna::base::UniqueFd fd) {

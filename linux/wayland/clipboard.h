@@ -22,6 +22,7 @@
 #include "linux/x11/selection_transfer.h" // the read limits shared with X11
 
 struct wl_data_offer;
+struct wl_data_source;
 
 namespace kelv::linux_platform {
 
@@ -48,6 +49,7 @@ struct WaylandOffer {
 struct WaylandClipboard {
     std::string own_type = "pid/" + std::to_string(::getpid());
     std::optional<kelv::ClipboardItem> own_contents;
+    wl_data_source* own_source = nullptr; // until the compositor cancels it or the client ends
     std::optional<kelv::ClipboardItem> cached_read;
     std::optional<WaylandOffer> selection;
     std::map<wl_data_offer*, std::vector<std::string>> announced; // offers still telling their types

@@ -7,7 +7,13 @@
 
 #include <linux/input-event-codes.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <csignal>
 #include <functional>
+#include <thread>
 #include <string>
 #include <variant>
 #include <vector>
@@ -84,6 +90,7 @@ protected:
     void open_focused_window(const char* layout = "us", const char* variant = "") {
         auto globals = usual_globals();
         globals[3] = {"wl_seat", 8}; // pointers that send axis_value120
+        globals.push_back({"wl_data_device_manager", 3});
         start_compositor(globals);
         auto connected = connect();
         ASSERT_TRUE(connected) << connected.error().chain();
@@ -454,6 +461,140 @@ TEST_F(WaylandSeatTest, AxisEventsOfOneFrameBecomeOneScrollEvent) {
         EXPECT_EQ(scrolls[0].delta.delta, c.delta.delta) << c.what;
         EXPECT_EQ(scrolls[0].position, (kelv::Point{10, 10})) << c.what;
     }
+}
+
+// Reads what a pipe's writer sends until it closes its end.
+std::string read_all(int fd) {
+    std::string bytes;
+    std::array<char, 4096> buffer;
+    for (ssize_t got; (got = ::read(fd, buffer.data(), buffer.size())) > 0;) {
+        bytes.append(buffer.data(), static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+TEST_F(WaylandSeatTest, OurOwnSelectionIsOfferedAsTextAndReadBackFromMemory) {
+    open_focused_window();
+    vorna::testing::LoggedLines logged;
+    client_->write_to_clipboard(kelv::ClipboardItem::text("before any press"));
+    sync(client_);
+    EXPECT_TRUE(compositor_->requests_named("wl_data_device.set_selection").empty());
+    EXPECT_TRUE(logged.contains("Skipping Wayland clipboard ownership request because no keyboard or pointer press "
+                                "serial has been received"));
+
+    key(KEY_A, true, 77);
+    const kelv::ClipboardItem item{{kelv::ClipboardString{"/home/copied", "{\"kind\":\"path\"}"}}};
+    client_->write_to_clipboard(item);
+    sync(client_);
+    const std::string marker = "pid/" + std::to_string(::getpid());
+    EXPECT_EQ(compositor_->requests_named("wl_data_source.offer"),
+              (std::vector<std::string>{"wl_data_source.offer \"text/plain;charset=utf-8\"",
+                                        "wl_data_source.offer \"UTF8_STRING\"", "wl_data_source.offer \"text/plain\"",
+                                        "wl_data_source.offer \"" + marker + "\""}));
+    EXPECT_EQ(compositor_->requests_named("wl_data_device.set_selection"),
+              (std::vector<std::string>{"wl_data_device.set_selection @wl_data_source 77"}));
+
+    // The compositor hands our own selection back: it is answered from memory, metadata and all.
+    compositor_->run([&] { compositor_->offer_selection({{"text/plain", "other"}, {marker, std::nullopt}}); });
+    sync(client_);
+    EXPECT_EQ(client_->read_from_clipboard(), item);
+    EXPECT_TRUE(compositor_->requests_named("wl_data_offer.receive").empty());
+
+    // Pastes into other programs get the text for the types we offered and nothing for any other.
+    for (const auto& [type, expected] : {std::pair{"text/plain", "/home/copied"}, std::pair{"image/png", ""}}) {
+        int ends[2];
+        ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+        compositor_->run([&] { wl_data_source_send_send(compositor_->last("wl_data_source"), type, ends[1]); });
+        ::close(ends[1]);
+        sync(client_);
+        for (int pass = 0; pass < 5; ++pass) {
+            ASSERT_TRUE(loop_->dispatch(10ms));
+        }
+        EXPECT_EQ(read_all(ends[0]), expected) << type;
+    }
+
+    // Without a focused window a write changes nothing.
+    compositor_->run([&] { wl_keyboard_send_leave(compositor_->last("wl_keyboard"), 12, compositor_->last("wl_surface")); });
+    sync(client_);
+    client_->write_to_clipboard(kelv::ClipboardItem::text("unfocused"));
+    sync(client_);
+    EXPECT_EQ(compositor_->requests_named("wl_data_device.set_selection").size(), 1u);
+    EXPECT_EQ(client_->clipboard().own_contents, item);
+}
+
+TEST_F(WaylandSeatTest, AnotherProgramsSelectionIsReadOnceInTheFirstUsableType) {
+    open_focused_window();
+    vorna::testing::LoggedLines logged;
+    const std::string png = "\x89PNG\r\n\x1a\n";
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::optional<std::string>>> offered;
+        kelv::ClipboardItem read;
+        std::vector<std::string> received;
+    };
+    const auto image = kelv::ClipboardItem{{kelv::ClipboardImage{
+        kelv::ImageFormat::png, std::vector<std::uint8_t>(png.begin(), png.end()),
+        kelv::image_id(std::vector<std::uint8_t>(png.begin(), png.end()))}}};
+    const Case cases[] = {
+        {"text with CR LF line ends", {{"image/png", png}, {"UTF8_STRING", "one\r\ntwo\r"}},
+         kelv::ClipboardItem::text("one\ntwo\r"), {"wl_data_offer.receive \"UTF8_STRING\""}},
+        {"plain text is not read as text", {{"text/plain", "words"}, {"image/png", png}}, image,
+         {"wl_data_offer.receive \"image/png\""}},
+        {"text that is not UTF-8", {{"text/plain;charset=utf-8", "\xff\xfe"}, {"image/png", png}}, image,
+         {"wl_data_offer.receive \"text/plain;charset=utf-8\"", "wl_data_offer.receive \"image/png\""}},
+    };
+    for (const auto& c : cases) {
+        compositor_->clear_requests();
+        compositor_->run([&] { compositor_->offer_selection(c.offered); });
+        sync(client_);
+        EXPECT_EQ(client_->read_from_clipboard(), c.read) << c.what;
+        EXPECT_EQ(client_->read_from_clipboard(), c.read) << c.what << ": the second read is the cached one";
+        EXPECT_EQ(compositor_->requests_named("wl_data_offer.receive"), c.received) << c.what;
+    }
+    EXPECT_TRUE(logged.contains("ERROR kelv_linux::linux::wayland::clipboard Failed to convert clipboard content to "
+                                "UTF-8: "));
+}
+
+TEST(WaylandClipboardPipeTest, AReadEndsAtItsDeadlineOrItsCap) {
+    struct Case {
+        const char* what;
+        std::string written;
+        bool writer_closes;
+        std::size_t cap;
+        std::expected<std::string, std::string> result;
+    };
+    const Case cases[] = {
+        {"all of it", "hello", true, 64, std::string("hello")},
+        {"a writer that never ends", "hel", false, 64, std::unexpected("no end of data within 4s")},
+        {"more than the cap", std::string(3u << 20, 'x'), true, 2u << 20, std::unexpected("more than 2 MiB of data")},
+    };
+    // The reader that gave up closes its end under the writer.
+    auto* previous = std::signal(SIGPIPE, SIG_IGN);
+    for (const auto& c : cases) {
+        int ends[2];
+        ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+        std::thread writer([&] {
+            std::size_t done = 0;
+            while (done < c.written.size()) {
+                const auto wrote = ::write(ends[1], c.written.data() + done, c.written.size() - done);
+                if (wrote <= 0) break;
+                done += static_cast<std::size_t>(wrote);
+            }
+            if (c.writer_closes) ::close(ends[1]);
+        });
+        const auto deadline = std::chrono::steady_clock::now() + 200ms;
+        auto read = read_pipe_within(vorna::base::UniqueFd(ends[0]), deadline, c.cap);
+        writer.join();
+        if (!c.writer_closes) ::close(ends[1]);
+        ASSERT_EQ(read.has_value(), c.result.has_value()) << c.what;
+        if (read) {
+            EXPECT_EQ(std::string(read->begin(), read->end()), *c.result) << c.what;
+        } else {
+            EXPECT_EQ(read.error(), c.result.error()) << c.what;
+        }
+    }
+    std::signal(SIGPIPE, previous);
 }
 
 } // namespace
