@@ -237,6 +237,10 @@ std::optional<kelv::ClipboardItem> WaylandClient::read_from_clipboard() {
         if (!offers(image.mime)) {
             continue;
         }
+        // A read that ran out of time fails once, not once more per type left.
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return std::nullopt;
+        }
         if (auto bytes = read_offer(offer, image.mime, deadline)) {
             const auto id = kelv::image_id(*bytes);
             clipboard_.cached_read = kelv::ClipboardItem{{kelv::ClipboardImage{image.format, std::move(*bytes), id}}};

@@ -556,6 +556,20 @@ TEST_F(WaylandSeatTest, AnotherProgramsSelectionIsReadOnceInTheFirstUsableType) 
                                 "UTF-8: "));
 }
 
+TEST_F(WaylandSeatTest, AnOwnerThatNeverAnswersCostsOneDeadlineAndOneLogLine) {
+    open_focused_window();
+    vorna::testing::LoggedLines logged;
+    compositor_->run([&] {
+        compositor_->offer_selection({{"UTF8_STRING", std::nullopt}, {"image/png", std::nullopt}});
+    });
+    sync(client_);
+    EXPECT_EQ(client_->read_from_clipboard(), std::nullopt);
+    EXPECT_EQ(compositor_->requests_named("wl_data_offer.receive"),
+              (std::vector<std::string>{"wl_data_offer.receive \"UTF8_STRING\""}));
+    EXPECT_EQ(logged.snapshot(), (std::vector<std::string>{"ERROR kelv_linux::linux::wayland::clipboard error reading "
+                                                           "clipboard pipe: no end of data within 4s"}));
+}
+
 TEST(WaylandClipboardPipeTest, AReadEndsAtItsDeadlineOrItsCap) {
     struct Case {
         const char* what;
