@@ -11,7 +11,7 @@
 #include "linux/event_loop/event_loop.h"
 #include "linux/wayland/client.h"
 #include "test_support/temp_folder.h"
-#include "linux/wayland/wayland_test_fixture.h"
+#include "testing/wayland_client_fixture.h"
 
 namespace kelv::linux_platform {
 namespace {

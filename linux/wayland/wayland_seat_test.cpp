@@ -21,7 +21,7 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include "linux/log/log.h"
-#include "linux/wayland/wayland_test_fixture.h"
+#include "testing/wayland_client_fixture.h"
 #include "test_support/scoped_env.h"
 #include "testing/x11_app.h"
 
