@@ -576,12 +576,14 @@ TEST(WaylandClipboardPipeTest, AReadEndsAtItsDeadlineOrItsCap) {
         std::string written;
         bool writer_closes;
         std::size_t cap;
+        std::chrono::milliseconds limit; // short only where the deadline is what ends the read
         std::expected<std::string, std::string> result;
     };
     const Case cases[] = {
-        {"all of it", "hello", true, 64, std::string("hello")},
-        {"a writer that never ends", "hel", false, 64, std::unexpected("no end of data within 4s")},
-        {"more than the cap", std::string(3u << 20, 'x'), true, 2u << 20, std::unexpected("more than 2 MiB of data")},
+        {"all of it", "hello", true, 64, 30s, std::string("hello")},
+        {"a writer that never ends", "hel", false, 64, 200ms, std::unexpected("no end of data within 4s")},
+        {"more than the cap", std::string(3u << 20, 'x'), true, 2u << 20, 30s,
+         std::unexpected("more than 2 MiB of data")},
     };
     // The reader that gave up closes its end under the writer.
     auto* previous = std::signal(SIGPIPE, SIG_IGN);
@@ -597,7 +599,7 @@ TEST(WaylandClipboardPipeTest, AReadEndsAtItsDeadlineOrItsCap) {
             }
             if (c.writer_closes) ::close(ends[1]);
         });
-        const auto deadline = std::chrono::steady_clock::now() + 200ms;
+        const auto deadline = std::chrono::steady_clock::now() + c.limit;
         auto read = read_pipe_within(vorna::base::UniqueFd(ends[0]), deadline, c.cap);
         writer.join();
         if (!c.writer_closes) ::close(ends[1]);
