@@ -90,4 +90,9 @@ bool Weston::click(int x, int y) const {
                .exit_code == 0;
 }
 
+bool Weston::xdotool(std::vector<std::string> arguments) const {
+    arguments.insert(arguments.begin(), "xdotool");
+    return run_child(arguments, {.extra_environment = {"DISPLAY=" + xvfb_.display()}}).exit_code == 0;
+}
+
 } // namespace vorna::testing

@@ -32,6 +32,8 @@ public:
     std::expected<std::filesystem::path, std::string> screenshot(const std::filesystem::path& folder) const;
     // A left click at output coordinates (the output sits at the Xvfb's origin).
     bool click(int x, int y) const;
+    // Runs xdotool against the Xvfb: keys typed there reach the client weston focuses.
+    bool xdotool(std::vector<std::string> arguments) const;
 
 private:
     Weston(Xvfb xvfb, std::filesystem::path runtime_folder, RunningChild weston, int width)

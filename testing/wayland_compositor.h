@@ -8,6 +8,7 @@
 #pragma once
 
 #include <sys/eventfd.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -89,6 +91,9 @@ public:
         wl_display_destroy_clients(display_);
         wl_display_destroy(display_);
         ::close(wake_);
+        for (auto& [line, fd] : fds_) {
+            ::close(fd);
+        }
     }
     TestCompositor(const TestCompositor&) = delete;
     TestCompositor& operator=(const TestCompositor&) = delete;
@@ -180,6 +185,44 @@ public:
         xdg_toplevel_send_configure(last("xdg_toplevel"), width, height, &array);
         wl_array_release(&array);
         xdg_surface_send_configure(last("xdg_surface"), serial);
+    }
+
+    // Hands the seat's newest keyboard a keymap file holding `text` (compositor thread).
+    void send_keymap(const std::string& text, std::uint32_t format = WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1) {
+        const int fd = ::memfd_create("keymap", MFD_CLOEXEC);
+        const auto size = static_cast<std::uint32_t>(text.size() + 1);
+        (void)::write(fd, text.c_str(), size);
+        wl_keyboard_send_keymap(last("wl_keyboard"), format, fd, size);
+        ::close(fd);
+    }
+    // Keyboard focus on the newest surface, with no keys held (compositor thread).
+    void send_keyboard_enter(std::uint32_t serial) {
+        wl_array keys;
+        wl_array_init(&keys);
+        wl_keyboard_send_enter(last("wl_keyboard"), serial, last("wl_surface"), &keys);
+        wl_array_release(&keys);
+    }
+
+    // Acts as another program that owns the clipboard: a new offer of `data`'s
+    // types (in order) becomes the selection of the newest data device. A
+    // receive for a type gets its bytes and the end of data; a type without
+    // bytes (nullopt) is never answered (compositor thread).
+    void offer_selection(std::vector<std::pair<std::string, std::optional<std::string>>> data) {
+        wl_resource* device = last("wl_data_device");
+        auto* offer = make_resource(wl_resource_get_client(device), &wl_data_offer_interface,
+                                    static_cast<std::uint32_t>(wl_resource_get_version(device)), 0);
+        wl_data_device_send_data_offer(device, offer);
+        offered_.clear();
+        for (auto& [type, bytes] : data) {
+            wl_data_offer_send_offer(offer, type.c_str());
+            offered_[type] = bytes;
+        }
+        wl_data_device_send_selection(device, offer);
+    }
+    // Descriptors that requests handed over and no offer answered, with their request line.
+    std::vector<std::pair<std::string, int>> take_fds() {
+        std::lock_guard lock(mutex_);
+        return std::exchange(fds_, {});
     }
 
     // Keeps released buffers for later (the default releases them at each commit).
@@ -285,7 +328,7 @@ private:
                 self->make_resource(wl_resource_get_client(resource), message->types[index],
                                     static_cast<std::uint32_t>(wl_resource_get_version(resource)), argument.n);
                 break;
-            case 'h': ::close(argument.h); break;
+            case 'h': self->take_fd(line, argument.h); break;
             default: break;
             }
             ++index;
@@ -306,6 +349,20 @@ private:
         }
         (void)opcode;
         return 0;
+    }
+
+    void take_fd(const std::string& line, int fd) {
+        if (line.starts_with("wl_data_offer.receive")) {
+            const auto quoted = line.find('"');
+            const std::string type = line.substr(quoted + 1, line.rfind('"') - quoted - 1);
+            if (auto found = offered_.find(type); found != offered_.end() && found->second) {
+                (void)::write(fd, found->second->data(), found->second->size());
+                ::close(fd);
+                return;
+            }
+        }
+        std::lock_guard lock(mutex_);
+        fds_.emplace_back(line, fd);
     }
 
     static int on_wake(int fd, std::uint32_t, void* data) {
@@ -347,6 +404,8 @@ private:
     std::vector<std::unique_ptr<wl_interface>> raised_;
     std::vector<std::unique_ptr<GlobalRecord>> records_;
     std::uint32_t global_count_ = 0;
+    std::map<std::string, std::optional<std::string>> offered_;
+    std::vector<std::pair<std::string, int>> fds_;
 };
 
 } // namespace vorna::testing

@@ -1,83 +1,145 @@
 // The program on a real Wayland compositor: with WAYLAND_DISPLAY set it opens
-// its window there, drawn with its own decorations, and a click on the
-// title bar's close button ends it.
+// its window there, drawn with its own decorations; a click on the title
+// bar's close button ends it, and a path typed into the address bar (keys
+// from the X server weston runs in) takes it to that folder.
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
-#include "core/json/json_reader.h"
 #include "test_support/child_process.h"
 #include "test_support/temp_folder.h"
 #include "test_support/weston.h"
+#include "testing/explorer_on_x11.h"
 
 namespace vorna::ui {
 namespace {
 
 using namespace std::chrono_literals;
+using e2e::DumpNode;
+using e2e::eventually;
+using e2e::read_text;
 
-std::string read_text(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+class ExplorerOnWeston : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto started = vorna::testing::Weston::start(temp.path(), {.width = 1280, .height = 800});
+        ASSERT_TRUE(started) << started.error();
+        weston = std::move(*started);
+        for (const char* folder : {"home", "dumps", "shots", "start"}) std::filesystem::create_directories(temp / folder);
+    }
 
-// The centre of an element in window coordinates, from the window's accessibility dump.
-std::optional<std::pair<int, int>> element_centre(const std::filesystem::path& dumps, const std::string& element_id) {
-    for (const auto& entry : std::filesystem::directory_iterator(dumps)) {
-        auto dump = core::json::parse_json_value(read_text(entry.path()));
-        if (!dump || dump->find("nodes") == nullptr) continue;
-        for (const auto& node : dump->find("nodes")->as_array()) {
-            const auto* id = node.find("element_id");
-            if (id == nullptr || !id->is_string() || id->as_string() != element_id) continue;
-            const auto& b = node.find("bounds")->as_array();
-            return std::pair{static_cast<int>(b[0].as_double() + b[2].as_double() / 2),
-                             static_cast<int>(b[1].as_double() + b[3].as_double() / 2)};
+    vorna::testing::RunningChild launch(std::vector<std::string> arguments) {
+        vorna::testing::ChildOptions options;
+        options.time_limit = 60s;
+        options.extra_environment = weston->client_environment();
+        for (const std::string& entry : std::vector<std::string>{"DISPLAY=", "HOME=" + (temp / "home").string(), "VORNA_DATA_DIR=" + (temp / "data").string(),
+              "KELV_ACCESSIBILITY_DUMP=" + (temp / "dumps").string(), "VORNA_LANG=en",
+              "ASAN_OPTIONS=detect_leaks=0", "TMPDIR=" + temp.path().string()}) {
+            options.extra_environment.push_back(entry);
         }
+        arguments.insert(arguments.begin(), VORNA_EXPLORER_PATH);
+        return vorna::testing::RunningChild::start(arguments, options, (temp / "output.txt").string());
     }
-    return std::nullopt;
-}
+    std::optional<DumpNode> wait_for(const std::function<bool(const DumpNode&)>& match) {
+        return e2e::wait_for_dump_node(temp / "dumps", match);
+    }
+    static std::function<bool(const DumpNode&)> by_id(std::string id) {
+        return [id](const DumpNode& node) { return node.element_id == id; };
+    }
+    bool click(const DumpNode& node) {
+        return weston->click(static_cast<int>(node.x + node.width / 2), static_cast<int>(node.y + node.height / 2));
+    }
+    std::string saved_folder() {
+        auto value = core::json::parse_json_value(read_text(temp / "data" / "explorer" / "workspace.json"));
+        if (!value || value->find("panes") == nullptr) return {};
+        auto panes = core::json::read_json<std::vector<core::Pane>>(*value->find("panes"));
+        if (!panes || panes->empty()) return {};
+        const auto& pane = panes->front();
+        const auto* folder = std::get_if<core::Location::Folder>(&pane.tabs.at(pane.active).current().place);
+        return folder ? folder->path : std::string();
+    }
+    std::string output() const { return read_text(temp / "output.txt"); }
 
-TEST(ExplorerOnWayland, OpensDrawsWithItsOwnDecorationsAndClosesFromItsTitleBar) {
     vorna::testing::TempFolder temp;
-    auto weston = vorna::testing::Weston::start(temp.path(), {.width = 1280, .height = 800});
-    ASSERT_TRUE(weston) << weston.error();
-    std::filesystem::create_directories(temp / "home");
-    std::filesystem::create_directories(temp / "dumps");
-    std::filesystem::create_directories(temp / "shots");
+    std::unique_ptr<vorna::testing::Weston> weston;
+};
 
-    vorna::testing::ChildOptions options;
-    options.time_limit = 60s;
-    options.extra_environment = (*weston)->client_environment();
-    for (std::string entry : std::vector<std::string>{"DISPLAY=", "HOME=" + (temp / "home").string(), "VORNA_DATA_DIR=" + (temp / "data").string(),
-                              "KELV_ACCESSIBILITY_DUMP=" + (temp / "dumps").string(), "VORNA_LANG=en",
-                              "ASAN_OPTIONS=detect_leaks=0", "TMPDIR=" + temp.path().string()}) {
-        options.extra_environment.push_back(entry);
-    }
-    auto program = vorna::testing::RunningChild::start({VORNA_EXPLORER_PATH}, options, (temp / "output.txt").string());
+TEST_F(ExplorerOnWeston, OpensDrawsWithItsOwnDecorationsAndClosesFromItsTitleBar) {
+    auto program = launch({});
     ASSERT_GT(program.pid(), 0);
-
-    std::optional<std::pair<int, int>> close;
-    for (auto deadline = std::chrono::steady_clock::now() + 30s; !close && std::chrono::steady_clock::now() < deadline;
-         std::this_thread::sleep_for(100ms)) {
-        close = element_centre(temp / "dumps", "csd-close");
-    }
-    ASSERT_TRUE(close) << read_text(temp / "output.txt");
+    auto close = wait_for(by_id("csd-close"));
+    ASSERT_TRUE(close) << output();
     // The kiosk shell fills the output with the window, so its close button sits in the top-right corner.
-    EXPECT_GT(close->first, 1200);
-    EXPECT_LT(close->second, 40);
+    EXPECT_GT(close->x + close->width / 2, 1200);
+    EXPECT_LT(close->y + close->height / 2, 40);
 
-    auto shot = (*weston)->screenshot(temp / "shots");
+    auto shot = weston->screenshot(temp / "shots");
     ASSERT_TRUE(shot) << shot.error();
     EXPECT_GT(std::filesystem::file_size(*shot), 1000u);
 
-    ASSERT_TRUE((*weston)->click(close->first, close->second));
+    ASSERT_TRUE(click(*close));
     auto ended = program.wait(20s);
     ASSERT_TRUE(ended.exit_code) << "still running after the close click";
     EXPECT_EQ(*ended.exit_code, 0);
+}
+
+TEST_F(ExplorerOnWeston, APathTypedIntoTheAddressBarIsWhereTheWindowGoes) {
+    std::filesystem::create_directories(temp / "home" / "Documents" / "typed here");
+    auto program = launch({(temp / "start").string()});
+    ASSERT_GT(program.pid(), 0);
+
+    // The current folder's crumb turns the address bar into a text field.
+    const auto crumb = wait_for([](const DumpNode& node) { return node.label == "Edit folder path: start"; });
+    ASSERT_TRUE(crumb) << output();
+    ASSERT_TRUE(click(*crumb));
+    ASSERT_TRUE(wait_for(by_id("address:input")));
+    ASSERT_TRUE(weston->xdotool({"type", "--delay", "20", " ~/Documents/typed here "}));
+    ASSERT_TRUE(weston->xdotool({"key", "Return"}));
+    const std::string typed = (temp / "home" / "Documents" / "typed here").string();
+    EXPECT_TRUE(eventually([&] { return saved_folder() == typed; }))
+        << read_text(temp / "data" / "explorer" / "workspace.json") << output();
+    EXPECT_TRUE(wait_for([](const DumpNode& node) { return node.label == "Edit folder path: typed here"; }));
+
+    if (const char* shots = std::getenv("VORNA_TEST_SCREENSHOTS"); shots != nullptr) {
+        (void)weston->screenshot(shots);
+    }
+    ::kill(program.pid(), SIGTERM);
+    EXPECT_EQ(program.wait(20s).exit_code, 0) << output();
+}
+
+TEST_F(ExplorerOnWeston, TheClipboardCarriesPathsBothWaysWithOtherWaylandPrograms) {
+    std::filesystem::create_directories(temp / "home" / "pasted");
+    auto program = launch({(temp / "start").string()});
+    ASSERT_GT(program.pid(), 0);
+    const auto crumb = wait_for([](const DumpNode& node) { return node.label == "Edit folder path: start"; });
+    ASSERT_TRUE(crumb) << output();
+    ASSERT_TRUE(click(*crumb));
+    ASSERT_TRUE(wait_for(by_id("address:input")));
+
+    // Copied in the address bar, read by another program.
+    ASSERT_TRUE(weston->xdotool({"key", "ctrl+a", "ctrl+c"}));
+    vorna::testing::ChildOptions peer;
+    peer.extra_environment = weston->client_environment();
+    std::string copied;
+    EXPECT_TRUE(eventually([&] {
+        copied = vorna::testing::run_child({"wl-paste", "--no-newline"}, peer).out;
+        return copied == (temp / "start").string();
+    })) << copied;
+
+    // Put there by another program, pasted into the address bar.
+    const std::string pasted = (temp / "home" / "pasted").string();
+    auto copier = vorna::testing::RunningChild::start({"/usr/bin/wl-copy", "--foreground", "--", pasted}, peer,
+                                                      (temp / "wl-copy.txt").string());
+    ASSERT_GT(copier.pid(), 0);
+    ASSERT_TRUE(eventually([&] { return vorna::testing::run_child({"wl-paste", "--no-newline"}, peer).out == pasted; }));
+    ASSERT_TRUE(click(*crumb)); // the focus comes back to the field
+    ASSERT_TRUE(weston->xdotool({"key", "ctrl+a", "ctrl+v", "Return"}));
+    EXPECT_TRUE(eventually([&] { return saved_folder() == pasted; }))
+        << read_text(temp / "data" / "explorer" / "workspace.json") << output();
+
+    ::kill(program.pid(), SIGTERM);
+    EXPECT_EQ(program.wait(20s).exit_code, 0) << output();
 }
 
 } // namespace

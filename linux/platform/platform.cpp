@@ -595,10 +595,7 @@ std::unique_ptr<kelv::Platform> current_platform(bool headless) {
     LinuxPlatform* owner = platform.get();
     platform->set_display_connector([owner](bool use_x11, const kelv::DisplayEnvironment& environment,
                                             StartupHandover handover) {
-        // The Wayland client takes no keyboard input yet: where the session also
-        // offers an X server, the X11 client serves the window in full.
-        const bool x_server_offered = environment.display && !environment.display->empty();
-        if (!use_x11 && !x_server_offered) {
+        if (!use_x11) {
             return connect_wayland_client(owner->common(), owner->loop_handle(), environment, std::move(handover));
         }
         return connect_display_client(owner->common(), owner->loop_handle(), use_x11, environment,

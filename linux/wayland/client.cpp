@@ -142,6 +142,7 @@ WaylandClient::connect(std::shared_ptr<LinuxCommon> common, LoopHandle loop, con
     xdg_wm_base_add_listener(reinterpret_cast<xdg_wm_base*>(client->globals_.wm_base), &wm_base_listener, nullptr);
     client->frame_ping_ = ping->first;
     client->startup_done_ = true;
+    client->create_data_device();
 
     std::weak_ptr<WaylandClient> weak = client;
     auto frame_source = client->loop_.insert_ping(std::move(ping->second), [weak](std::uint64_t counter) {
@@ -178,6 +179,10 @@ WaylandClient::connect(std::shared_ptr<LinuxCommon> common, LoopHandle loop, con
     if (client->common_) {
         client->common_->after_task_hook = std::make_shared<std::function<void()>>([weak] {
             if (auto self = weak.lock()) {
+                // A task may have changed what a window shows; the framework says so only when asked.
+                for (const auto& window : self->windows()) {
+                    window->wake_frame();
+                }
                 (void)self->connection_->flush();
             }
         });
@@ -194,9 +199,8 @@ WaylandClient::~WaylandClient() {
     // Handles held elsewhere (the framework, a pending task) keep their window
     // and release its objects when they let go; the connection stays open until then.
     windows_.clear();
-    if (pointer_ != nullptr) {
-        wl_pointer_release(pointer_);
-    }
+    release_data_device();
+    release_seat_devices();
     if (common_) {
         common_->after_task_hook.reset();
     }
@@ -361,10 +365,9 @@ void WaylandClient::handle_registry_global(std::uint32_t name, std::string_view 
         }
         // Requests that name a seat ask the client for it, so they never use the released one.
         if (pointer_ != nullptr) {
-            wl_pointer_release(pointer_);
-            pointer_ = nullptr;
             handle_pointer_leave();
         }
+        release_seat_devices();
         if (seat_ != nullptr) {
             wl_seat_release(seat_);
         }

@@ -14,11 +14,18 @@
 
 #include "linux/event_loop/event_loop.h"
 #include "linux/platform/platform.h"
+#include "linux/wayland/clipboard.h"
 #include "linux/wayland/connection.h"
 #include "linux/wayland/globals.h"
+#include "linux/wayland/keyboard.h"
 #include "linux/wayland/outputs.h"
 #include "linux/wayland/window.h"
+#include "linux/x11/pointer.h"
 
+struct wl_data_device;
+struct wl_data_offer;
+struct wl_data_source;
+struct wl_keyboard;
 struct wl_output;
 struct wl_pointer;
 struct wl_registry;
@@ -39,6 +46,16 @@ private:
     WaylandOutput output_;
 };
 
+// Who handed out the serial a request must quote.
+enum class SerialKind : std::uint8_t { data_device = 0, input_method = 1, pointer_enter = 2, pointer_press = 3,
+                                       key_press = 4 };
+
+// The latest key or button press: its serial and the window that had the focus it went to.
+struct LastPress {
+    std::optional<std::uint32_t> surface_id;
+    std::uint32_t serial = 0;
+};
+
 class WaylandClient : public DisplayClient, public std::enable_shared_from_this<WaylandClient> {
 public:
     // Connects, binds the globals and registers the client's sources in the loop.
@@ -52,13 +69,15 @@ public:
     // DisplayClient
     bool has_open_windows() const override { return !windows_.empty(); }
     kelv::DisplayEnvironment display_environment() const override { return environment_; }
-    std::string keyboard_layout_name() const override { return "unknown"; }
+    std::string keyboard_layout_name() const override { return keyboard_.layout_name; }
     DialogParent dialog_parent() const override { return DialogParent::ready(std::nullopt); }
     std::expected<std::unique_ptr<kelv::PlatformWindow>, kelv::Error> open_window(kelv::WindowId handle,
                                                                                    kelv::WindowParams params) override;
     std::vector<std::shared_ptr<kelv::PlatformDisplay>> displays() const override;
     std::shared_ptr<kelv::PlatformDisplay> primary_display() const override;
     std::optional<kelv::WindowId> active_window() const override;
+    std::optional<kelv::ClipboardItem> read_from_clipboard() override;
+    void write_to_clipboard(kelv::ClipboardItem item) override;
 
     // Reads and dispatches what the compositor sent; fails only on a broken connection.
     std::expected<void, kelv::Error> process_events();
@@ -85,12 +104,45 @@ public:
     void handle_output_name(wl_output* output, const char* name);
     void handle_output_done(wl_output* output);
 
-    // The seat's pointer (see pointer.h).
+    // The seat (see seat.cpp): its devices and the serials its events carry.
     void handle_seat_capabilities(std::uint32_t capabilities);
+    // 0 for a kind never seen.
+    std::uint32_t latest_serial(SerialKind kind) const { return serials_[static_cast<std::size_t>(kind)]; }
+    // None when the press had no window or its window is gone.
+    std::optional<LastPress> last_press() const;
+
+    // The seat's keyboard (see keyboard.h).
+    void handle_keyboard_keymap(std::uint32_t format, int fd, std::uint32_t size);
+    void handle_keyboard_enter(std::optional<std::uint32_t> surface_id);
+    void handle_keyboard_leave(std::optional<std::uint32_t> surface_id);
+    void handle_keyboard_key(std::uint32_t serial, std::uint32_t key, std::uint32_t state);
+    void handle_keyboard_modifiers(std::uint32_t depressed, std::uint32_t latched, std::uint32_t locked,
+                                   std::uint32_t group);
+    void handle_keyboard_repeat_info(std::int32_t rate, std::int32_t delay);
+    const WaylandKeyboard& keyboard() const { return keyboard_; }
+    std::shared_ptr<WaylandWindowState> keyboard_focus() const;
+    // What the key-repeat timer asks.
+    std::uint64_t repeat_number() const { return keyboard_.repeat_id; }
+    bool key_repeat_enabled() const { return keyboard_.repeat_keycode.has_value(); }
+
+    // The clipboard (see clipboard.h).
+    void handle_new_offer(wl_data_offer* offer);
+    void handle_offer_type(wl_data_offer* offer, const char* type);
+    void handle_drag_offer(wl_data_offer* offer);
+    void handle_selection(wl_data_offer* offer);
+    void handle_source_send(const char* type, vorna::base::UniqueFd fd);
+    void handle_source_cancelled(wl_data_source* source);
+    const WaylandClipboard& clipboard() const { return clipboard_; }
+
+    // The seat's pointer (see pointer.h).
     void handle_pointer_enter(std::uint32_t serial, std::uint32_t surface_id, kelv::Point position);
     void handle_pointer_leave();
     void handle_pointer_motion(kelv::Point position);
     void handle_pointer_button(std::uint32_t serial, std::uint32_t code, bool pressed);
+    void handle_pointer_axis_source(std::uint32_t source);
+    // `discrete`: notches (axis_discrete, or axis_value120 / 120) rather than smooth values.
+    void handle_pointer_axis(std::uint32_t axis, double value, bool discrete);
+    void handle_pointer_frame();
 
 private:
     WaylandClient() = default;
@@ -99,6 +151,14 @@ private:
     InProgressOutput* in_progress(wl_output* output);
     void notify_displays_changed();
     void listen_to_seat();
+    void release_seat_devices();
+    void create_data_device();
+    void release_data_device();
+    std::optional<std::vector<std::uint8_t>> read_offer(const WaylandOffer& offer, const std::string& type,
+                                                        std::chrono::steady_clock::time_point deadline);
+    void record_serial(SerialKind kind, std::uint32_t serial) { serials_[static_cast<std::size_t>(kind)] = serial; }
+    void start_key_repeat(std::uint32_t keycode, const kelv::KeyDownEvent& event);
+    void update_keyboard_layout();
 
     std::shared_ptr<LinuxCommon> common_;
     LoopHandle loop_;
@@ -126,11 +186,24 @@ private:
 
     std::map<std::uint32_t, std::shared_ptr<WaylandWindowState>> windows_;
     std::optional<std::uint32_t> keyboard_focus_;
+    wl_keyboard* keyboard_object_ = nullptr;
+    WaylandKeyboard keyboard_;
+    std::array<std::uint32_t, 5> serials_{};
+    std::optional<LastPress> last_press_;
+    wl_data_device* data_device_ = nullptr;
+    wl_data_offer* drag_offer_ = nullptr;
+    WaylandClipboard clipboard_;
     wl_pointer* pointer_ = nullptr;
     std::optional<std::uint32_t> pointer_focus_;
     kelv::Point pointer_position_;
     std::optional<kelv::MouseButton> pressed_button_;
-    std::uint32_t last_pointer_serial_ = 0;
+    ClickCounter clicks_;
+    // What the axis events of one pointer frame add up to.
+    struct Scroll {
+        std::uint32_t source = 0; // the wheel
+        std::optional<kelv::Point> continuous, discrete;
+        bool seen = false;
+    } scroll_;
 };
 
 // The platform's display connector for Wayland.

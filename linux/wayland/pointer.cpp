@@ -13,8 +13,10 @@ std::optional<kelv::MouseButton> mouse_button_from_code(std::uint32_t code) {
     case BTN_LEFT: return kelv::MouseButton::left;
     case BTN_RIGHT: return kelv::MouseButton::right;
     case BTN_MIDDLE: return kelv::MouseButton::middle;
-    case BTN_SIDE: return kelv::MouseButton::back;
-    case BTN_EXTRA: return kelv::MouseButton::forward;
+    case BTN_SIDE:
+    case BTN_BACK: return kelv::MouseButton::back;
+    case BTN_EXTRA:
+    case BTN_FORWARD: return kelv::MouseButton::forward;
     default: return std::nullopt;
     }
 }
@@ -42,76 +44,130 @@ const wl_pointer_listener pointer_listener{
                  std::uint32_t state) {
         pointer_client(data)->handle_pointer_button(serial, button, state == WL_POINTER_BUTTON_STATE_PRESSED);
     },
-    .axis = [](void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {},
-    .frame = [](void*, wl_pointer*) {},
-    .axis_source = [](void*, wl_pointer*, std::uint32_t) {},
+    .axis = [](void* data, wl_pointer*, std::uint32_t, std::uint32_t axis,
+               wl_fixed_t value) { pointer_client(data)->handle_pointer_axis(axis, wl_fixed_to_double(value), false); },
+    .frame = [](void* data, wl_pointer*) { pointer_client(data)->handle_pointer_frame(); },
+    .axis_source = [](void* data, wl_pointer*,
+                      std::uint32_t source) { pointer_client(data)->handle_pointer_axis_source(source); },
     .axis_stop = [](void*, wl_pointer*, std::uint32_t, std::uint32_t) {},
-    .axis_discrete = [](void*, wl_pointer*, std::uint32_t, std::int32_t) {},
-    .axis_value120 = [](void*, wl_pointer*, std::uint32_t, std::int32_t) {},
-};
-
-const wl_seat_listener seat_listener{
-    .capabilities = [](void* data, wl_seat*,
-                       std::uint32_t capabilities) { pointer_client(data)->handle_seat_capabilities(capabilities); },
-    .name = [](void*, wl_seat*, const char*) {},
+    .axis_discrete = [](void* data, wl_pointer*, std::uint32_t axis,
+                        std::int32_t discrete) { pointer_client(data)->handle_pointer_axis(axis, discrete, true); },
+    .axis_value120 = [](void* data, wl_pointer*, std::uint32_t axis, std::int32_t value120) {
+        pointer_client(data)->handle_pointer_axis(axis, value120 / 120.0, true);
+    },
 };
 
 } // namespace
 
-void WaylandClient::listen_to_seat() { wl_seat_add_listener(seat_, &seat_listener, this); }
-
-void WaylandClient::handle_seat_capabilities(std::uint32_t capabilities) {
-    const bool has_pointer = (capabilities & WL_SEAT_CAPABILITY_POINTER) != 0;
-    if (has_pointer && pointer_ == nullptr) {
-        pointer_ = wl_seat_get_pointer(seat_);
-        wl_pointer_add_listener(pointer_, &pointer_listener, this);
-    } else if (!has_pointer && pointer_ != nullptr) {
-        wl_pointer_release(pointer_);
-        pointer_ = nullptr;
-        handle_pointer_leave();
-    }
-}
+const wl_pointer_listener& wayland_pointer_listener() { return pointer_listener; }
 
 void WaylandClient::handle_pointer_enter(std::uint32_t serial, std::uint32_t surface_id, kelv::Point position) {
-    last_pointer_serial_ = serial;
-    pointer_focus_ = surface_id;
+    record_serial(SerialKind::pointer_enter, serial);
     pointer_position_ = position;
-    if (auto window = window_by_surface(surface_id)) {
-        window->set_hovered(true);
-        window->handle_input(kelv::MouseMoveEvent{position, pressed_button_, {}});
+    pressed_button_.reset();
+    auto window = window_by_surface(surface_id);
+    if (!window) {
+        return;
     }
+    pointer_focus_ = surface_id;
+    keyboard_.enter_token = false;
+    window->set_hovered(true);
+    window->handle_input(kelv::MouseMoveEvent{position, std::nullopt, keyboard_.modifiers});
 }
 
 void WaylandClient::handle_pointer_leave() {
     auto focused = pointer_focus_ ? window_by_surface(*pointer_focus_) : nullptr;
+    if (!pointer_focus_) {
+        return;
+    }
+    const kelv::MouseExitEvent exit{pointer_position_, pressed_button_, keyboard_.modifiers};
     pointer_focus_.reset();
+    pressed_button_.reset();
     if (focused) {
-        focused->handle_input(kelv::MouseExitEvent{pointer_position_, pressed_button_, {}});
+        focused->handle_input(exit);
         focused->set_hovered(false);
     }
 }
 
 void WaylandClient::handle_pointer_motion(kelv::Point position) {
-    pointer_position_ = position;
-    if (auto window = pointer_focus_ ? window_by_surface(*pointer_focus_) : nullptr) {
-        window->handle_input(kelv::MouseMoveEvent{position, pressed_button_, {}});
+    auto window = pointer_focus_ ? window_by_surface(*pointer_focus_) : nullptr;
+    if (!window) {
+        return;
     }
+    pointer_position_ = position;
+    if (keyboard_focus_ == pointer_focus_) {
+        keyboard_.enter_token = false;
+    }
+    window->handle_input(kelv::MouseMoveEvent{position, pressed_button_, keyboard_.modifiers});
 }
 
 void WaylandClient::handle_pointer_button(std::uint32_t serial, std::uint32_t code, bool pressed) {
-    last_pointer_serial_ = serial;
     auto button = mouse_button_from_code(code);
     auto window = pointer_focus_ ? window_by_surface(*pointer_focus_) : nullptr;
+    if (pressed) {
+        record_serial(SerialKind::pointer_press, serial);
+        last_press_ = LastPress{window ? std::optional(window->surface_id) : std::nullopt, serial};
+    }
     if (!button || !window) {
         return;
     }
-    if (pressed) {
-        pressed_button_ = *button;
-        window->handle_input(kelv::MouseDownEvent{*button, pointer_position_, {}, 1, false});
-    } else {
+    if (!pressed) {
         pressed_button_.reset();
-        window->handle_input(kelv::MouseUpEvent{*button, pointer_position_, {}, 1});
+        window->handle_input(kelv::MouseUpEvent{*button, pointer_position_, keyboard_.modifiers, clicks_.count});
+        return;
     }
+    // A click ends a pending compose sequence where it is, before the caret can move.
+    if (auto typing = keyboard_focus()) {
+        if (auto pending = std::exchange(keyboard_.compose_preedit, std::nullopt); pending && keyboard_.compose) {
+            xkb_compose_state_reset(keyboard_.compose->get());
+            typing->handle_ime({ImeInput::Kind::insert_text, *pending});
+        }
+    }
+    const int count = clicks_.press(*button, pointer_position_, std::chrono::steady_clock::now());
+    pressed_button_ = *button;
+    const bool first_mouse = std::exchange(keyboard_.enter_token, false);
+    window->handle_input(kelv::MouseDownEvent{*button, pointer_position_, keyboard_.modifiers, count, first_mouse});
+}
+
+void WaylandClient::handle_pointer_axis_source(std::uint32_t source) {
+    if (source <= WL_POINTER_AXIS_SOURCE_WHEEL_TILT) {
+        scroll_.source = source;
+    }
+}
+
+void WaylandClient::handle_pointer_axis(std::uint32_t axis, double value, bool discrete) {
+    if (axis > WL_POINTER_AXIS_HORIZONTAL_SCROLL) {
+        return;
+    }
+    // A wheel's smooth values repeat what its notches say.
+    if (!discrete && scroll_.source == WL_POINTER_AXIS_SOURCE_WHEEL) {
+        return;
+    }
+    scroll_.seen = true;
+    auto& delta = discrete ? scroll_.discrete : scroll_.continuous;
+    if (!delta) {
+        delta = kelv::Point{0, 0};
+    }
+    // Shift turns the wheel sideways; both axes scroll against the finger's direction.
+    const bool horizontal = axis == WL_POINTER_AXIS_HORIZONTAL_SCROLL || keyboard_.modifiers.shift;
+    const float step = static_cast<float>(value) * 3.0f * -1.0f;
+    (horizontal ? delta->x : delta->y) += step;
+}
+
+void WaylandClient::handle_pointer_frame() {
+    if (!std::exchange(scroll_.seen, false)) {
+        return;
+    }
+    auto continuous = std::exchange(scroll_.continuous, std::nullopt);
+    auto discrete = std::exchange(scroll_.discrete, std::nullopt);
+    auto window = pointer_focus_ ? window_by_surface(*pointer_focus_) : nullptr;
+    if (!window || (!continuous && !discrete)) {
+        return;
+    }
+    const auto delta = continuous ? kelv::ScrollDelta::pixels(continuous->x, continuous->y)
+                                  : kelv::ScrollDelta::lines(discrete->x, discrete->y);
+    window->handle_input(
+        kelv::ScrollWheelEvent{pointer_position_, delta, keyboard_.modifiers, kelv::TouchPhase::moved});
 }
 
 } // namespace kelv::linux_platform

@@ -209,6 +209,15 @@ void WaylandWindowState::request_redraw() {
     }
 }
 
+void WaylandWindowState::wake_frame() {
+    if (frame_state_value == FrameState::idle) {
+        frame_state_value = FrameState::waiting_ping;
+        if (frame_ping) {
+            frame_ping->ping();
+        }
+    }
+}
+
 void WaylandWindowState::frame(bool forced) {
     (void)forced; // kelv's frame options carry no such flag
     if (released) {
@@ -342,6 +351,8 @@ void WaylandWindowState::handle_input(kelv::InputEvent event) {
             callbacks.input = std::move(taken);
         }
     }
+    // The framework only marks itself for drawing; an idle window must ask it.
+    wake_frame();
     if (handled) {
         return;
     }
@@ -355,14 +366,40 @@ void WaylandWindowState::handle_input(kelv::InputEvent event) {
     }
 }
 
+void WaylandWindowState::handle_ime(const ImeInput& input) {
+    if (blocked_by_modal_child() || !input_handler) {
+        return;
+    }
+    // Taken out while it runs: the handler may reach the window again.
+    auto handler = std::move(input_handler);
+    switch (input.kind) {
+    case ImeInput::Kind::insert_text: handler->replace_text_in_range(std::nullopt, input.text); break;
+    case ImeInput::Kind::set_marked_text:
+        handler->replace_and_mark_text_in_range(std::nullopt, input.text, std::nullopt);
+        break;
+    case ImeInput::Kind::unmark_text: handler->unmark_text(); break;
+    case ImeInput::Kind::delete_marked_text:
+        if (auto marked = handler->marked_text_range()) {
+            handler->replace_text_in_range(*marked, "");
+        }
+        break;
+    }
+    if (!input_handler) {
+        input_handler = std::move(handler);
+    }
+    wake_frame();
+}
+
 void WaylandWindowState::set_focused(bool focused) {
     active = focused;
     invoke_and_restore_callback(callbacks.active_status, focused);
+    wake_frame();
 }
 
 void WaylandWindowState::set_hovered(bool value) {
     hovered = value;
     invoke_and_restore_callback(callbacks.hover, value);
+    wake_frame();
 }
 
 void WaylandWindowState::enter_output(std::uint32_t id, const WaylandOutput& output) {
@@ -561,6 +598,16 @@ WaylandWindow::~WaylandWindow() {
     }
     // The framework has let go of this window; its own callbacks are not called any more.
     state.callbacks = {};
+}
+
+kelv::Modifiers WaylandWindow::modifiers() const {
+    auto owner = state_->client.lock();
+    return owner ? owner->keyboard().modifiers : kelv::Modifiers{};
+}
+
+bool WaylandWindow::capslock() const {
+    auto owner = state_->client.lock();
+    return owner && owner->keyboard().capslock;
 }
 
 kelv::WindowBounds WaylandWindow::window_bounds() const {

@@ -77,6 +77,14 @@ struct WaylandWindowSetup {
 
 enum class DecorationMode : std::uint8_t { client = 1, server = 2 };
 
+// Text that reaches a window's text input outside of key events: compose
+// sequences now, input methods later.
+struct ImeInput {
+    enum class Kind : std::uint8_t { insert_text, set_marked_text, unmark_text, delete_marked_text };
+    Kind kind = Kind::insert_text;
+    std::string text;
+};
+
 struct WaylandWindowState : std::enable_shared_from_this<WaylandWindowState> {
     std::shared_ptr<WaylandConnection> connection;
     std::weak_ptr<WaylandClient> client;
@@ -140,9 +148,12 @@ struct WaylandWindowState : std::enable_shared_from_this<WaylandWindowState> {
     // Runs the framework's frame and picks how the next one comes.
     void frame(bool forced);
     void request_redraw();
+    // Lets an idle window ask the framework for a frame, which it draws only when it changed.
+    void wake_frame();
     void handle_close();
     bool should_close();
     void handle_input(kelv::InputEvent event);
+    void handle_ime(const ImeInput& input);
     void set_focused(bool focused);
     void set_hovered(bool hovered);
     // The compositor's frame callback arrived.
@@ -174,8 +185,8 @@ public:
     kelv::WindowAppearance appearance() const override { return state_->appearance; }
     std::shared_ptr<kelv::PlatformDisplay> display() const override;
     kelv::Point mouse_position() const override { return {}; }
-    kelv::Modifiers modifiers() const override { return {}; }
-    bool capslock() const override { return false; }
+    kelv::Modifiers modifiers() const override;
+    bool capslock() const override;
 
     void set_input_handler(std::unique_ptr<kelv::TextInputHandler> handler) override {
         state_->input_handler = std::move(handler);
