@@ -1,7 +1,5 @@
 #include "core/screen/screen_snapshot.h"
 
-#include <unordered_map>
-
 #include "core/path/path.h"
 #include "core/screen/screen.h"
 #include "core/workspace/workspace.h"
@@ -53,20 +51,23 @@ std::vector<RowSnapshot> row_snapshots(const TabView& tab_view, bool current) {
     return rows;
 }
 
-std::uint64_t selected_size(const View& view, const std::vector<std::string>& selection) {
-    if (selection.empty()) return 0;
-    // The first entry row of each key.
-    std::unordered_map<std::string_view, std::size_t> first_position;
+struct SelectionTotals {
+    std::size_t count = 0;
+    std::uint64_t size = 0;
+};
+
+// The bars ask for these on every frame: one pass over the rows that copies
+// nothing (a large selection used to be copied and every row key indexed).
+SelectionTotals selection_totals(const View& view, bool current) {
+    SelectionTotals totals;
+    if (!current || view.selection.empty()) return totals;
     const std::vector<std::string>& keys = view.row_keys();
-    first_position.reserve(keys.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) first_position.try_emplace(keys[i], i);
-    std::uint64_t total = 0;
-    for (const std::string& path : selection) {
-        const auto found = first_position.find(view.resolve_key(path));
-        if (found == first_position.end()) continue;
-        total += view.entry_row(found->second).entry->size.value_or(0);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (!view.selection.contains(keys[i])) continue;
+        ++totals.count;
+        totals.size += view.entry_row(i).entry->size.value_or(0);
     }
-    return total;
+    return totals;
 }
 
 PaneSnapshot pane_snapshot(const Screen& screen, std::size_t pane_index, bool with_rows) {
@@ -76,7 +77,6 @@ PaneSnapshot pane_snapshot(const Screen& screen, std::size_t pane_index, bool wi
     const TabView& tab_view = found != screen.views.end() ? found->second : empty_tab_view();
     const View& view = tab_view.view;
     const bool current = screen.view_is_current(tab.id);
-    const std::vector<std::string> selection = screen.tab_snapshot(tab.id);
 
     PaneSnapshot snapshot;
     snapshot.location = tab.current();
@@ -97,8 +97,9 @@ PaneSnapshot pane_snapshot(const Screen& screen, std::size_t pane_index, bool wi
     snapshot.visible_columns = screen.view_state.visible_columns;
     snapshot.error = tab_view.error;
     snapshot.entry_count = view.entry_row_count();
-    snapshot.selected_count = selection.size();
-    snapshot.selected_size = selected_size(view, selection);
+    const SelectionTotals selected = selection_totals(view, current);
+    snapshot.selected_count = selected.count;
+    snapshot.selected_size = selected.size;
     snapshot.focused = pane_index == screen.workspace.active_pane;
     snapshot.waiting = !current && !tab_view.error;
     snapshot.loading = tab_view.loading;
