@@ -488,8 +488,47 @@ void Window::handle_input(const MouseMoveEvent& e) {
     if (drag_) {
         drag_->position = e.position;
         refresh();
+        const DragPayload payload = drag_->payload;
+        for (Element* el : elements_listening([](const Interactivity& i) { return !i.drag_move.empty(); })) {
+            const DragMoveEvent move{e.position, e.pressed_button, el->bounds};
+            auto listeners = el->interactivity->drag_move;
+            for (auto& [type, f] : listeners)
+                if (type == payload.type) f(payload, move, *this, app_);
+        }
     }
     update_hover(true);
+}
+
+std::vector<Element*> Window::elements_listening(bool (*listening)(const Interactivity&)) const {
+    std::vector<Element*> found;
+    if (!root_) return found;
+    std::vector<Element*> stack{root_.get()};
+    while (!stack.empty()) {
+        Element* e = stack.back();
+        stack.pop_back();
+        if (e->interactivity && listening(*e->interactivity)) found.push_back(e);
+        for (auto it = e->children.rbegin(); it != e->children.rend(); ++it)
+            if (*it) stack.push_back(it->get());
+    }
+    return found;
+}
+
+void Window::end_drag() {
+    if (!drag_) return;
+    drag_.reset();
+    pressed_.reset();
+    press_event_.reset();
+    refresh();
+}
+
+void Window::handle_input(const DragOutEnded& e) {
+    // The other program had the pointer since the drag went out: the drag
+    // inside the window is over whatever happened there.
+    end_drag();
+    for (Element* el : elements_listening([](const Interactivity& i) { return !i.drag_out_ended.empty(); })) {
+        auto listeners = el->interactivity->drag_out_ended;
+        for (auto& f : listeners) f(e, *this, app_);
+    }
 }
 
 void Window::handle_input(const MouseExitEvent&) {
