@@ -74,8 +74,7 @@ kelv::Div attach_pane_drop_target(kelv::Div pane, kelv::WeakEntity<ExplorerView>
         })
         .on_drop_paths([view, folder = *folder](const std::vector<std::filesystem::path>& dropped, kelv::Window& window,
                                                 kelv::App& app) {
-            std::vector<std::string> paths;
-            for (const std::filesystem::path& path : dropped) paths.push_back(path.native());
+            const std::vector<std::string> paths = dropped_path_texts(dropped);
             view.update(app, [&](ExplorerView& v, ExplorerView::Cx& cx) {
                 v.drop_paths(paths, folder, true, window.modifiers().control, cx);
             });

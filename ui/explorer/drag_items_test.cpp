@@ -95,6 +95,11 @@ TEST_F(DragItemsTest, APaneTakesDropsIntoItsFolderAndATrashPaneTakesNothing) {
     EXPECT_EQ(h.read(view).hub->transfers->snapshot().rows.size(), 1u) << "only the first drop started a transfer";
 }
 
+TEST(DroppedPathTexts, BytesThatAreNotUtf8BecomeTheReplacementCharacterInOrder) {
+    EXPECT_EQ(dropped_path_texts({"/x/b\xff.txt", "/x/\xc3\xa9", "/x/a"}),
+              (std::vector<std::string>{"/x/b\uFFFD.txt", "/x/\u00e9", "/x/a"}));
+}
+
 TEST(DragPreviewLabel, OneNameOrTheCount) {
     const struct {
         std::vector<std::string> paths;
