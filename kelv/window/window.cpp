@@ -199,8 +199,16 @@ void Window::layout_frame(Size size) {
             auto holder = std::make_unique<Div>(div());
             holder->children.push_back(std::move(preview));
             layout_tree(*holder, size, lcx);
-            // Follow the pointer.
-            for (auto& c : holder->children) c->bounds.origin = c->bounds.origin + drag_->position;
+            // Follow the pointer: the whole preview, its children's boxes too.
+            std::vector<Element*> shifted;
+            for (auto& c : holder->children) shifted.push_back(c.get());
+            while (!shifted.empty()) {
+                Element* e = shifted.back();
+                shifted.pop_back();
+                e->bounds.origin = e->bounds.origin + drag_->position;
+                for (auto& c : e->children)
+                    if (c) shifted.push_back(c.get());
+            }
             overlay_roots_.push_back(std::move(holder));
         }
     }

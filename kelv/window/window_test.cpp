@@ -203,12 +203,21 @@ TEST(WindowDragTest, DragMoveListenersFollowThePointerOutsideAndADragOutEndEndsT
             .on_drag_out_ended([&](const DragOutEnded& e, Window&, App&) {
                 log.push_back(e.dropped ? (e.copied ? "copied" : "dropped") : "cancelled");
             })
-            .child(div().id("source").size(50).on_drag<FileCard>(
-                FileCard{"a"}, [](const FileCard& c, Window&, App&) { return AnyElement(kelv::text(c.name)); }));
+            .child(div().id("source").size(50).on_drag<FileCard>(FileCard{"a"}, [](const FileCard&, Window&, App&) {
+                return AnyElement(div().p(4).child(div().size(10).bg(rgb(0xff0000))));
+            }));
     });
     t.mouse_move(w, {10, 10});
     t.mouse_down(w, {10, 10});
     t.mouse_move(w, {30, 10}, MouseButton::left);
+    t.run_until_parked();
+    auto red_at = [&](int x, int y) {
+        auto& win = t.window(w);
+        const uint8_t* p = win.frame_pixels().data() + size_t(y) * win.frame_stride() + size_t(x) * 4;
+        return p[2] == 255 && p[1] == 0 && p[0] == 0;
+    };
+    EXPECT_TRUE(red_at(38, 18)) << "the preview's inner boxes follow the pointer too";
+    EXPECT_FALSE(red_at(8, 8));
     t.mouse_move(w, {250, 10}, MouseButton::left);  // past the right edge
     EXPECT_EQ(log, (std::vector<std::string>{"a 30 200", "a 250 200"})) << "only the payload's own type is told";
     ASSERT_EQ(t.window(w).active_drag()->as<FileCard>()->name, "a");
