@@ -8,7 +8,7 @@
 #include "core/fs/local_file_system.h"
 #include "kelv/testing/test_app.h"
 #include "platform/core_os/linux_core_os.h"
-#include "test_support/temp_folder.h"
+#include <cstdlib>
 #include "ui/explorer/explorer_view.h"
 
 namespace {
@@ -22,7 +22,9 @@ struct Disk {
 
 void BM_DropItemsOntoFolderUntilQueued(benchmark::State& state) {
     const auto count = static_cast<std::size_t>(state.range(0));
-    vorna::testing::TempFolder temp;
+    std::string pattern = (std::filesystem::temp_directory_path() / "vorna-drop-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    const std::filesystem::path temp = pattern;
     std::filesystem::create_directories(temp / "source");
     std::vector<std::string> paths;
     for (std::size_t i = 0; i < count; ++i) {

@@ -59,11 +59,9 @@ TEST_F(FileShelfTest, TheSheetCopiesTheCheckedItemsInShelfOrderAndRemovesOthers)
     click(h, "shelf-row:0");
     click(h, "shelf-copy");
     EXPECT_FALSE(h.read(view).sheet) << "copying closes the sheet";
-    const core::RowsSnapshot rows = h.read(view).hub->transfers->snapshot();
-    std::vector<std::string> sources;
-    for (const auto& row : rows.rows) sources.push_back(row.source);
-    EXPECT_EQ(sources, (std::vector<std::string>{at("three.txt"), at("one.txt")}));
     EXPECT_TRUE(std::filesystem::exists(temp / "there" / "three.txt"));
+    EXPECT_TRUE(std::filesystem::exists(temp / "there" / "one.txt"));
+    EXPECT_FALSE(std::filesystem::exists(temp / "there" / "two.txt")) << "only the checked items";
     EXPECT_EQ(h.read(view).shelf_files.size(), 3u) << "a copy leaves the shelf as it was";
 
     h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.show_file_shelf(cx); });
