@@ -34,15 +34,16 @@ protected:
 
 TEST_F(FileShelfTest, TwoWindowsAddingToTheShelfKeepEachOthersItems) {
     ExplorerHarness h(temp / "data");
+    ExplorerHarness g(temp / "data");
     auto first = h.open((temp / "here").string());
-    auto second = h.open((temp / "here").string()); // loaded the shelf while it was empty
+    auto second = g.open((temp / "here").string()); // loaded the shelf while it was empty
     select_only(h, first, "one.txt");
     h.update(first, [](ExplorerView& v, ExplorerView::Cx& cx) { v.add_to_shelf(cx); });
-    select_only(h, second, "two.txt");
-    h.update(second, [](ExplorerView& v, ExplorerView::Cx& cx) { v.add_to_shelf(cx); });
+    select_only(g, second, "two.txt");
+    g.update(second, [](ExplorerView& v, ExplorerView::Cx& cx) { v.add_to_shelf(cx); });
     const std::vector<std::string> both{at("one.txt"), at("two.txt")};
     EXPECT_EQ(core::load_shelf(temp / "data" / "explorer" / "shelf.json"), both);
-    EXPECT_EQ(h.read(second).shelf_files, both) << "the window keeps what was written";
+    EXPECT_EQ(g.read(second).shelf_files, both) << "the window keeps what was written";
 }
 
 TEST_F(FileShelfTest, TheSheetCopiesTheCheckedItemsInShelfOrderAndRemovesOthers) {
