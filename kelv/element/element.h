@@ -210,6 +210,14 @@ public:
     D on_drop_paths(Listener<std::vector<std::filesystem::path>> f) && { i().drop_paths = std::move(f); return self(); }
     D drag_over_paths(std::function<void(Style&)> f) && { i().drag_over_paths_style = std::move(f); return self(); }
     D on_drag_paths_hover(std::function<void(bool, Window&, App&)> f) && { i().drop_paths_hover = std::move(f); return self(); }
+    // Every pointer move while a drag carrying a `P` runs, inside the window or not.
+    template <class P>
+    D on_drag_move(std::function<void(const P&, const DragMoveEvent&, Window&, App&)> f) && {
+        i().drag_move.emplace_back(typeid(P), [f = std::move(f)](const DragPayload& p, const DragMoveEvent& e, Window& w,
+                                                                 App& a) { f(*p.as<P>(), e, w, a); });
+        return self();
+    }
+    D on_drag_out_ended(Listener<DragOutEnded> f) && { i().drag_out_ended.push_back(std::move(f)); return self(); }
 
     D role(std::string r) && { a11y().role = std::move(r); return self(); }
     D aria_label(std::string l) && { a11y().label = std::move(l); return self(); }

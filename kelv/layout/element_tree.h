@@ -126,6 +126,13 @@ private:
 };
 
 // A typed drag payload.
+// One pointer move of a running drag, for the listeners of its payload type.
+struct DragMoveEvent {
+    Point position;
+    std::optional<MouseButton> pressed_button;
+    Bounds bounds;  // of the element the listener is registered on
+};
+
 struct DragPayload {
     std::type_index type = typeid(void);
     std::shared_ptr<const void> value;
@@ -174,6 +181,12 @@ struct Interactivity {
     // While files from other programs are dragged over the element.
     std::function<void(bool over, Window&, App&)> drop_paths_hover;
     std::function<void(Style&)> drag_over_paths_style;
+    // Told of every pointer move while a drag of the type runs, wherever the
+    // pointer is (also outside the window), with this element's bounds.
+    std::vector<std::pair<std::type_index, std::function<void(const DragPayload&, const DragMoveEvent&, Window&, App&)>>>
+        drag_move;
+    // Told when a drag out to another program ends.
+    std::vector<Listener<DragOutEnded>> drag_out_ended;
 
     bool wants_hitbox() const;
 };

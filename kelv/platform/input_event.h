@@ -103,8 +103,17 @@ struct FileDropEvent {
     std::variant<Entered, Pending, Submitted, Exited> phase;
 };
 
+// A drag of files out to another program (PlatformWindow::start_drag_out)
+// ended: dropped on a program that took the files (and whether it copied
+// them), or given up (released over no taker, refused, or no answer).
+struct DragOutEnded {
+    bool dropped = false;
+    bool copied = false;
+};
+
 using InputEvent = std::variant<KeyDownEvent, KeyUpEvent, ModifiersChangedEvent, MouseDownEvent, MouseUpEvent,
-                                MouseMoveEvent, MouseExitEvent, ScrollWheelEvent, PinchEvent, FileDropEvent>;
+                                MouseMoveEvent, MouseExitEvent, ScrollWheelEvent, PinchEvent, FileDropEvent,
+                                DragOutEnded>;
 
 // What the framework answers to one delivered input event.
 struct DispatchEventResult {

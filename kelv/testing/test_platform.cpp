@@ -246,6 +246,7 @@ void TestPlatformWindow::simulate_accessibility_action(uint64_t node, std::strin
 }
 
 bool TestPlatformWindow::start_drag_out(std::vector<std::filesystem::path> paths) {
+    if (refuse_drag_out_) return false;
     dragged_out_ = std::move(paths);
     return true;
 }

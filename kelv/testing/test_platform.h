@@ -224,6 +224,8 @@ public:
     void simulate_accessibility_activation();
     void simulate_accessibility_action(uint64_t node, std::string action);
     const std::vector<std::filesystem::path>& dragged_out() const { return dragged_out_; }
+    // Like a system without drag sessions for programs: start_drag_out answers false.
+    void refuse_drag_out() { refuse_drag_out_ = true; }
     int window_moves() const { return window_moves_; }
     int minimizes() const { return minimizes_; }
     int zooms() const { return zooms_; }
@@ -260,6 +262,7 @@ private:
     bool keep_frames_ = true;
     int window_moves_ = 0;
     std::vector<std::filesystem::path> dragged_out_;
+    bool refuse_drag_out_ = false;
     AccessibilityTreeUpdate accessibility_;
     int accessibility_updates_ = 0;
     AccessibilityHandlers accessibility_handlers_;

@@ -199,8 +199,16 @@ void Window::layout_frame(Size size) {
             auto holder = std::make_unique<Div>(div());
             holder->children.push_back(std::move(preview));
             layout_tree(*holder, size, lcx);
-            // Follow the pointer.
-            for (auto& c : holder->children) c->bounds.origin = c->bounds.origin + drag_->position;
+            // Follow the pointer: the whole preview, its children's boxes too.
+            std::vector<Element*> shifted;
+            for (auto& c : holder->children) shifted.push_back(c.get());
+            while (!shifted.empty()) {
+                Element* e = shifted.back();
+                shifted.pop_back();
+                e->bounds.origin = e->bounds.origin + drag_->position;
+                for (auto& c : e->children)
+                    if (c) shifted.push_back(c.get());
+            }
             overlay_roots_.push_back(std::move(holder));
         }
     }
@@ -488,8 +496,47 @@ void Window::handle_input(const MouseMoveEvent& e) {
     if (drag_) {
         drag_->position = e.position;
         refresh();
+        const DragPayload payload = drag_->payload;
+        for (Element* el : elements_listening([](const Interactivity& i) { return !i.drag_move.empty(); })) {
+            const DragMoveEvent move{e.position, e.pressed_button, el->bounds};
+            auto listeners = el->interactivity->drag_move;
+            for (auto& [type, f] : listeners)
+                if (type == payload.type) f(payload, move, *this, app_);
+        }
     }
     update_hover(true);
+}
+
+std::vector<Element*> Window::elements_listening(bool (*listening)(const Interactivity&)) const {
+    std::vector<Element*> found;
+    if (!root_) return found;
+    std::vector<Element*> stack{root_.get()};
+    while (!stack.empty()) {
+        Element* e = stack.back();
+        stack.pop_back();
+        if (e->interactivity && listening(*e->interactivity)) found.push_back(e);
+        for (auto it = e->children.rbegin(); it != e->children.rend(); ++it)
+            if (*it) stack.push_back(it->get());
+    }
+    return found;
+}
+
+void Window::end_drag() {
+    if (!drag_) return;
+    drag_.reset();
+    pressed_.reset();
+    press_event_.reset();
+    refresh();
+}
+
+void Window::handle_input(const DragOutEnded& e) {
+    // The other program had the pointer since the drag went out: the drag
+    // inside the window is over whatever happened there.
+    end_drag();
+    for (Element* el : elements_listening([](const Interactivity& i) { return !i.drag_out_ended.empty(); })) {
+        auto listeners = el->interactivity->drag_out_ended;
+        for (auto& f : listeners) f(e, *this, app_);
+    }
 }
 
 void Window::handle_input(const MouseExitEvent&) {

@@ -88,6 +88,13 @@ public:
     std::vector<Element*> hit_test(Point p) const;
     bool is_hovered(const Element& e) const;
     bool has_active_drag() const { return drag_.has_value(); }
+    // The payload of the drag inside the window, none when no drag runs.
+    const DragPayload* active_drag() const { return drag_ ? &drag_->payload : nullptr; }
+    // Ends the drag inside the window without a drop; its preview goes.
+    void end_drag();
+    // Starts dragging files out to other programs; a started drag reports
+    // its end with a DragOutEnded input event.
+    bool start_drag_out(std::vector<std::filesystem::path> paths) { return platform_window_->start_drag_out(std::move(paths)); }
     std::span<const uint8_t> frame_pixels() const;
     int frame_width() const { return frame_w_; }
     int frame_height() const { return frame_h_; }
@@ -143,6 +150,9 @@ private:
     void handle_input(const KeyUpEvent& e);
     void handle_input(const ModifiersChangedEvent& e);
     void handle_input(const FileDropEvent& e);
+    void handle_input(const DragOutEnded& e);
+    // The elements of the frame whose listeners `listening` picks, root first.
+    std::vector<Element*> elements_listening(bool (*listening)(const Interactivity&)) const;
     DispatchEventResult handle_key_down(const KeyDownEvent& e);
     void update_hover(bool notify_listeners);
     void handle_scroll(const std::vector<Element*>& hit, const ScrollWheelEvent& e);

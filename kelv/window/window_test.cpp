@@ -188,6 +188,46 @@ TEST(WindowInputTest, DragCarriesATypedPayloadToAMatchingDropTarget) {
     EXPECT_EQ(external, (std::vector<std::filesystem::path>{"/tmp/a.txt"}));
 }
 
+TEST(WindowDragTest, DragMoveListenersFollowThePointerOutsideAndADragOutEndEndsTheDrag) {
+    TestApp t;
+    std::vector<std::string> log;
+    auto w = t.open_window({200, 100}, [&](Window&, App&) {
+        return div()
+            .id("root")
+            .size_full()
+            .on_drag_move<FileCard>([&](const FileCard& c, const DragMoveEvent& e, Window&, App&) {
+                log.push_back(c.name + " " + std::to_string(int(e.position.x)) + " " +
+                              std::to_string(int(e.bounds.size.width)));
+            })
+            .on_drag_move<int>([&](const int&, const DragMoveEvent&, Window&, App&) { log.push_back("int"); })
+            .on_drag_out_ended([&](const DragOutEnded& e, Window&, App&) {
+                log.push_back(e.dropped ? (e.copied ? "copied" : "dropped") : "cancelled");
+            })
+            .child(div().id("source").size(50).on_drag<FileCard>(FileCard{"a"}, [](const FileCard&, Window&, App&) {
+                return AnyElement(div().p(4).child(div().size(10).bg(rgb(0xff0000))));
+            }));
+    });
+    t.mouse_move(w, {10, 10});
+    t.mouse_down(w, {10, 10});
+    t.mouse_move(w, {30, 10}, MouseButton::left);
+    t.run_until_parked();
+    auto red_at = [&](int x, int y) {
+        auto& win = t.window(w);
+        const uint8_t* p = win.frame_pixels().data() + size_t(y) * win.frame_stride() + size_t(x) * 4;
+        return p[2] == 255 && p[1] == 0 && p[0] == 0;
+    };
+    EXPECT_TRUE(red_at(38, 18)) << "the preview's inner boxes follow the pointer too";
+    EXPECT_FALSE(red_at(8, 8));
+    t.mouse_move(w, {250, 10}, MouseButton::left);  // past the right edge
+    EXPECT_EQ(log, (std::vector<std::string>{"a 30 200", "a 250 200"})) << "only the payload's own type is told";
+    ASSERT_EQ(t.window(w).active_drag()->as<FileCard>()->name, "a");
+    t.platform_window(w).simulate_input(DragOutEnded{.dropped = true, .copied = true});
+    EXPECT_EQ(log.back(), "copied");
+    EXPECT_FALSE(t.window(w).has_active_drag()) << "the other program had the release";
+    t.mouse_move(w, {40, 40});
+    EXPECT_EQ(log.size(), 3u) << "no drag, no drag moves";
+}
+
 TEST(WindowDragTest, FilesDraggedInFromOtherProgramsStyleAndTellTheElementBelow) {
     TestApp t;
     std::vector<std::string> log;

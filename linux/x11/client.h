@@ -146,7 +146,8 @@ public:
     // True for every XdndStatus and XdndFinished, which are then handled.
     bool handle_xdnd_source_message(const xcb_client_message_event_t& event);
     void answer_xdnd_selection_request(const xcb_selection_request_event_t& request);
-    void apply_drag_step(XdndStep step);
+    // A finished step ends the drag and tells the source window `outcome`.
+    void apply_drag_step(XdndStep step, kelv::DragOutEnded outcome = {});
     static void on_xdnd_answer_timeout(const std::weak_ptr<X11Client>& client, std::uint64_t drag_id);
     const std::optional<XdndDrag>& outgoing_drag() const { return drag_; }
 

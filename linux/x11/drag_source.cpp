@@ -294,20 +294,23 @@ bool X11Client::handle_xdnd_source_message(const xcb_client_message_event_t& eve
     if (status) {
         apply_drag_step(drag_status_step(*drag_, data, atoms_.XdndActionCopy));
     } else {
-        apply_drag_step({{}, data[0] == drag_->target && drag_->phase == XdndPhase::DropSent});
+        // Version 5 says whether the target took the drop and with which action.
+        const kelv::DragOutEnded outcome{.dropped = (data[1] & 1) != 0, .copied = data[2] == atoms_.XdndActionCopy};
+        apply_drag_step({{}, data[0] == drag_->target && drag_->phase == XdndPhase::DropSent}, outcome);
     }
     return true;
 }
 
-void X11Client::apply_drag_step(XdndStep step) {
+void X11Client::apply_drag_step(XdndStep step, kelv::DragOutEnded outcome) {
     if (!drag_) {
         return;
     }
     send_xdnd_messages(connection_.get(), atoms_, drag_->source_window, step.messages);
     if (step.finished) {
-        // XdndSelection keeps its owner; nothing is sent to release it. The
-        // framework has no input event for the end of a drag-out yet.
+        // XdndSelection keeps its owner; nothing is sent to release it.
+        const xcb_window_t source = drag_->source_window;
         drag_.reset();
+        deliver(source, outcome.dropped ? outcome : kelv::DragOutEnded{});
         return;
     }
     if (drag_->phase != XdndPhase::Dragging && answer_timer_mark_ != drag_->drag_id) {

@@ -514,11 +514,16 @@ void X11Client::handle_client_message(const xcb_client_message_event_t& event) {
         target->handle_input(kelv::FileDropEvent{kelv::FileDropEvent::Exited{}});
         drop_target_ = {};
     } else if (event.type == atoms_.XdndPosition) {
-        auto pointer = x11_reply(connection_.get(), xcb_query_pointer(connection_.get(), event.window),
-                                 xcb_query_pointer_reply, "X11 QueryPointer failed.");
-        if (pointer) {
-            drop_target_.position = {static_cast<float>((*pointer)->win_x) / scale_factor_,
-                                     static_cast<float>((*pointer)->win_y) / scale_factor_};
+        // The source says where the drop would land, in root coordinates; the
+        // core pointer need not be there (another seat, a scripted source).
+        const auto root_x = static_cast<std::int16_t>(data[2] >> 16);
+        const auto root_y = static_cast<std::int16_t>(data[2] & 0xFFFF);
+        auto translated = x11_reply(
+            connection_.get(), xcb_translate_coordinates(connection_.get(), root_window(), event.window, root_x, root_y),
+            xcb_translate_coordinates_reply, "X11 TranslateCoordinates failed.");
+        if (translated) {
+            drop_target_.position = {static_cast<float>((*translated)->dst_x) / scale_factor_,
+                                     static_cast<float>((*translated)->dst_y) / scale_factor_};
         }
         if (!drop_target_.data_requested && drop_target_.type != 0) {
             auto converted = check_x11_request(

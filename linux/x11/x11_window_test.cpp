@@ -13,6 +13,7 @@
 #include "kelv/element/media.h"
 #include "test_support/temp_folder.h"
 #include "testing/x11_app.h"
+#include "testing/xdnd_peers.h"
 
 namespace kelv::linux_platform {
 namespace {
@@ -259,87 +260,7 @@ TEST_F(X11WindowTest, ARequestOnADestroyedWindowReportsItsContextThenBadWindow) 
     });
 }
 
-// A drag source of our own on a second connection, speaking XDND the way
-// other programs do: it owns XdndSelection and answers the drop target's
-// request for text/uri-list.
-class XdndTestSource {
-public:
-    XdndTestSource(const std::string& display, std::string uri_list) : uri_list_(std::move(uri_list)) {
-        c_ = xcb_connect(display.c_str(), nullptr);
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
-        window_ = xcb_generate_id(c_);
-        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0,
-                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-        for (auto name : {"XdndEnter", "XdndPosition", "XdndStatus", "XdndDrop", "XdndFinished", "XdndSelection",
-                          "XdndActionCopy", "text/uri-list", "XdndLeave"}) {
-            auto* reply = xcb_intern_atom_reply(
-                c_, xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
-            atoms_[name] = reply->atom;
-            std::free(reply);
-        }
-        xcb_set_selection_owner(c_, window_, atoms_["XdndSelection"], XCB_CURRENT_TIME);
-        xcb_flush(c_);
-    }
-    ~XdndTestSource() { xcb_disconnect(c_); }
-
-    void send(xcb_window_t target, const char* type, std::array<std::uint32_t, 4> rest) {
-        xcb_client_message_event_t message{};
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = target;
-        message.type = atoms_[type];
-        message.data.data32[0] = window_;
-        std::copy(rest.begin(), rest.end(), &message.data.data32[1]);
-        xcb_send_event(c_, 0, target, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
-        xcb_flush(c_);
-    }
-    void enter(xcb_window_t target) { send(target, "XdndEnter", {5u << 24, atoms_["text/uri-list"], 0, 0}); }
-    void position(xcb_window_t target, int root_x, int root_y) {
-        send(target, "XdndPosition", {0, static_cast<std::uint32_t>(root_x << 16 | root_y), 0, atoms_["XdndActionCopy"]});
-    }
-    void drop(xcb_window_t target) { send(target, "XdndDrop", {0, 0, 0, 0}); }
-
-    // Answers what came in; gives the statuses (accept bit, action) and whether the drop finished.
-    void pump() {
-        while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
-            const auto type = event->response_type & 0x7f;
-            if (type == XCB_SELECTION_REQUEST) {
-                const auto* request = reinterpret_cast<const xcb_selection_request_event_t*>(event);
-                xcb_change_property(c_, XCB_PROP_MODE_REPLACE, request->requestor, request->property, request->target,
-                                    8, static_cast<std::uint32_t>(uri_list_.size()), uri_list_.data());
-                xcb_selection_notify_event_t notify{};
-                notify.response_type = XCB_SELECTION_NOTIFY;
-                notify.requestor = request->requestor;
-                notify.selection = request->selection;
-                notify.target = request->target;
-                notify.property = request->property;
-                notify.time = request->time;
-                xcb_send_event(c_, 0, request->requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
-                xcb_flush(c_);
-                ++data_requests;
-            } else if (type == XCB_CLIENT_MESSAGE) {
-                const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
-                if (message->type == atoms_["XdndStatus"]) {
-                    statuses.push_back({message->data.data32[1] & 1, message->data.data32[4]});
-                } else if (message->type == atoms_["XdndFinished"]) {
-                    finished = true;
-                }
-            }
-            std::free(event);
-        }
-    }
-    xcb_atom_t atom(const char* name) { return atoms_[name]; }
-
-    int data_requests = 0;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> statuses;
-    bool finished = false;
-
-private:
-    xcb_connection_t* c_ = nullptr;
-    xcb_window_t window_ = 0;
-    std::string uri_list_;
-    std::map<std::string, xcb_atom_t> atoms_;
-};
+using vorna::testing::XdndTestSource;
 
 TEST_F(X11WindowTest, AnXdndDropFromAnotherClientDeliversThePaths) {
     std::vector<std::filesystem::path> dropped;
@@ -397,8 +318,12 @@ TEST_F(X11WindowTest, ASourceWithoutUriListIsNotAccepted) {
 // Our own second window is the drop target: it speaks XDND as any other program would.
 TEST_F(X11WindowTest, FilesDraggedOutOfOneWindowDropOnAnother) {
     std::vector<std::filesystem::path> dropped;
+    std::vector<kelv::DragOutEnded> ended;
     run_x11_app(display(), [&](kelv::App& app) -> kelv::Task<void> {
-        auto source = open_view(app, window_at(200, 100), two_halves);
+        auto source = open_view(app, window_at(200, 100), [&] {
+            return kelv::div().id("root").size_full().on_drag_out_ended(
+                [&](const kelv::DragOutEnded& e, kelv::Window&, kelv::App&) { ended.push_back(e); });
+        });
         auto right = window_at(200, 100);
         right.params.bounds.origin = {400, 30};
         auto target = open_view(app, right, [&] {
@@ -425,8 +350,20 @@ TEST_F(X11WindowTest, FilesDraggedOutOfOneWindowDropOnAnother) {
         }));
         EXPECT_TRUE(xdotool(display(), {"mouseup", "1"}));
         EXPECT_TRUE(co_await wait_until(app, [&] { return !dropped.empty() && !client->outgoing_drag(); }));
+        // A second drag released over no target ends as given up.
+        EXPECT_TRUE(xdotool(display(), {"mousemove", "--window", id_text(app, *source), "30", "30"}));
+        EXPECT_TRUE(xdotool(display(), {"mousedown", "1"}));
+        co_await pause(app, 100ms);
+        EXPECT_TRUE(x11_window(app, *source).start_drag_out({"/tmp/two"}));
+        EXPECT_TRUE(xdotool(display(), {"mousemove", "300", "300"}));
+        co_await pause(app, 50ms);
+        EXPECT_TRUE(xdotool(display(), {"mouseup", "1"}));
+        EXPECT_TRUE(co_await wait_until(app, [&] { return ended.size() == 2; }));
     });
     EXPECT_EQ(dropped, (std::vector<std::filesystem::path>{"/tmp/out one.txt", "/tmp/two"}));
+    ASSERT_EQ(ended.size(), 2u) << "each drag out tells its window how it ended";
+    EXPECT_TRUE(ended[0].dropped && ended[0].copied);
+    EXPECT_FALSE(ended[1].dropped);
 }
 
 TEST_F(X11WindowTest, TheAccessibilityTreeIsWrittenWhereTheVariableSays) {

@@ -18,16 +18,18 @@ std::string DragPrepareError::display_text() const {
 std::expected<std::vector<std::string>, DragPrepareError>
 ExternalDragService::prepare_drag_items(std::span<const std::string> paths) const {
     std::vector<DragItem> kept;
-    std::vector<std::string> kept_native;
+    std::vector<std::string> kept_keys;
     for (const auto& path : paths) {
         if (!core::is_absolute_local_path(path))
             return std::unexpected(DragPrepareError{DragPrepareError::Kind::NotLocalAbsolute, path, std::nullopt});
         struct stat metadata {};
         if (::stat(path.c_str(), &metadata) != 0)
             return std::unexpected(DragPrepareError{DragPrepareError::Kind::Unreadable, path, base::OsError::last_os()});
-        std::string native = core::native_path(path);
-        if (std::ranges::find(kept_native, native) != kept_native.end()) continue;
-        kept_native.push_back(std::move(native));
+        // Compared by key, so that "/d/f" and "/d/f/" count once: kept twice,
+        // each spelling of a folder would lie inside the other and both go.
+        std::string key = core::path_key(path);
+        if (std::ranges::find(kept_keys, key) != kept_keys.end()) continue;
+        kept_keys.push_back(std::move(key));
         kept.push_back({path, S_ISDIR(metadata.st_mode)});
     }
     std::vector<std::string> result;

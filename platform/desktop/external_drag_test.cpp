@@ -19,6 +19,9 @@ TEST_F(ExternalDragTest, PreparesACheckedReducedList) {
     const auto other = temp.write_file("other.txt", "").string();
     const std::vector<std::string> paths = {inside, sibling, folder, other, sibling};
     EXPECT_EQ(drag_.prepare_drag_items(paths), (std::vector<std::string>{sibling, folder, other}));
+    const std::vector<std::string> spellings = {folder, folder + "/", sibling};
+    EXPECT_EQ(drag_.prepare_drag_items(spellings), (std::vector<std::string>{folder, sibling}))
+        << "two spellings of one folder are one item, not two that each lie inside the other";
 
     struct Case {
         std::string path;

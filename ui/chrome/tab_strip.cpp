@@ -221,6 +221,9 @@ kelv::AnyElement ExplorerView::render_tab_strip(const core::PaneSnapshot& pane, 
                     cx.notify();
                 });
             });
+        if (std::optional<std::string> folder = drop_folder(tab.location)) {
+            tab_box = attach_drop_target(std::move(tab_box), cx.weak_entity(), *folder, uikit::hsla(palette.accent_soft));
+        }
         row = std::move(row).child(std::move(tab_box));
     }
 

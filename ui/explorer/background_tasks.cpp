@@ -246,6 +246,10 @@ void ExplorerView::apply_operation_outcome(const std::optional<core::TransferOut
     const bool trash = kind == core::OperationKind::Trash || kind == core::OperationKind::CheckedTrash;
     std::vector<std::string> removed;
     for (const auto& [from, to] : outcome->moved) removed.push_back(from);
+    // Moved items are no longer where the shelf says.
+    if (kind == core::OperationKind::Move && !removed.empty() && !shelf_files.empty()) {
+        change_shelf([&](std::vector<std::string>& files) { core::remove_paths_by_key(files, removed); });
+    }
     dispatch({core::ScreenCommand::OperationFinished{trash ? std::vector<std::string>{} : outcome->created,
                                                      std::move(folders), std::move(removed)}},
              cx);

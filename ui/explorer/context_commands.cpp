@@ -247,29 +247,19 @@ void ExplorerView::run_context_command(core::ContextCommand command, const Conte
 void ExplorerView::add_to_shelf(Cx& cx) {
     const std::vector<std::string> selection = screen.active_tab_snapshot();
     if (selection.empty()) return;
-    const std::size_t added = core::add_unique_paths(shelf_files, selection);
-    save_shelf();
+    std::size_t added = 0;
+    change_shelf([&](std::vector<std::string>& files) { added = core::add_unique_paths(files, selection); });
     show_notice(added == 0 ? std::string(core::ui_text(language(), text_shelf_unchanged))
                            : core::fill_placeholders(core::ui_text(language(), text_shelf_added), {{"n", std::to_string(added)}}),
                 cx);
 }
 
 void ExplorerView::show_file_shelf(Cx& cx) {
-    std::erase_if(shelf_files, [](const std::string& path) { return !exists_without_following(path); });
-    save_shelf();
+    change_shelf([](std::vector<std::string>& files) {
+        std::erase_if(files, [](const std::string& path) { return !exists_without_following(path); });
+    });
     shelf_selection.clear();
     open_sheet(Sheet{sheet::FileShelf{}}, cx);
-}
-
-void ExplorerView::remove_shelf_selection(Cx& cx) {
-    const std::vector<std::string> chosen = std::exchange(shelf_selection, {});
-    core::remove_paths_by_key(shelf_files, chosen);
-    save_shelf();
-    cx.notify();
-}
-
-void ExplorerView::save_shelf() {
-    if (services.data_folder) (void)core::write_shelf(*services.data_folder / "explorer" / "shelf.json", core::Shelf{shelf_files});
 }
 
 void ExplorerView::make_aliases(Cx& cx) {

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "base/utf8.h"
 #include "core/path/path.h"
 #include "kelv/window/window.h"
 #include "ui/explorer/explorer_view.h"
@@ -68,6 +69,13 @@ void ExplorerView::drop_paths(const std::vector<std::string>& paths, const std::
     cx.notify();
 }
 
+std::vector<std::string> dropped_path_texts(const std::vector<std::filesystem::path>& dropped) {
+    std::vector<std::string> paths;
+    paths.reserve(dropped.size());
+    for (const std::filesystem::path& path : dropped) paths.push_back(base::utf8_lossy(path.native()));
+    return paths;
+}
+
 kelv::Div attach_drop_target(kelv::Div element, kelv::WeakEntity<ExplorerView> view, std::string folder,
                              kelv::Hsla highlight) {
     auto lit = [highlight](kelv::Style& style) { style.background = highlight; };
@@ -82,8 +90,7 @@ kelv::Div attach_drop_target(kelv::Div element, kelv::WeakEntity<ExplorerView> v
         })
         .on_drop_paths([view, folder](const std::vector<std::filesystem::path>& dropped, kelv::Window& window,
                                       kelv::App& app) {
-            std::vector<std::string> paths;
-            for (const std::filesystem::path& path : dropped) paths.push_back(path.string());
+            const std::vector<std::string> paths = dropped_path_texts(dropped);
             view.update(app, [&](ExplorerView& v, ExplorerView::Cx& cx) {
                 v.drop_paths(paths, folder, true, window.modifiers().control, cx);
             });

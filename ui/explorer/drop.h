@@ -5,6 +5,7 @@
 // start, the moves first, then the copies.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,11 @@ bool target_name_taken(std::string_view destination, std::string_view name, cons
 
 // A drop numbers a taken name the way transfers do: "name (n).ext".
 using core::numbered_name;
+
+// Paths dropped from another program as the program's texts: bytes that are
+// not UTF-8 become U+FFFD (such an item then fails as not found, with a
+// message, rather than reaching the file operations as invalid text).
+std::vector<std::string> dropped_path_texts(const std::vector<std::filesystem::path>& dropped);
 
 // Makes the element a drop target for the folder: highlighted while items or
 // outside files are dragged over it; a drop hands the paths to the view's

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -36,6 +37,7 @@
 #include "ui/chrome/overlay_layers.h"
 #include "ui/chrome/search_field.h"
 #include "ui/chrome/status_bar.h"
+#include "ui/explorer/drag_items.h"
 #include "ui/explorer/explorer_services.h"
 #include "ui/explorer/hub_global.h"
 #include "ui/explorer/launch_requests.h"
@@ -100,7 +102,6 @@ struct ExplorerView {
     std::set<std::string> sidebar_collapsed; // ids of the collapsed sections
     bool sidebar_hidden = false;              // reduced to its strip; never saved
     std::vector<std::string> shelf_files;
-    std::vector<std::string> shelf_selection; // the File Shelf's chosen items, in the order chosen
     std::vector<std::string> recent_custom_tags; // the newest used tags that are not colours
     TagEditor tag_editor; // the model of the open Tags sheet
 
@@ -359,9 +360,6 @@ struct ExplorerView {
     void run_context_command(core::ContextCommand command, const ContextMenuTarget& target, Cx& cx);
     void add_to_shelf(Cx& cx);
     void show_file_shelf(Cx& cx);
-    // Takes the File Shelf's chosen items off the shelf and saves it.
-    void remove_shelf_selection(Cx& cx);
-    void save_shelf();
     void make_aliases(Cx& cx);
     void hide_items(bool hide, Cx& cx);
     void set_permission(std::uint8_t access_class, std::uint8_t level, Cx& cx);
@@ -409,6 +407,38 @@ struct ExplorerView {
     // ---- drops (drop.cpp)
     void drop_paths(const std::vector<std::string>& paths, const std::string& destination, bool from_other_app,
                     bool control_held, Cx& cx);
+
+    // ---- dragging items (drag_items.cpp)
+    DragOutRecord drag_out_state;
+    std::uint64_t drag_out_generation = 0;
+    bool drag_out_started = false; // during the current gesture
+    bool drag_out_running = false; // the window system's session is open
+    platform::ExternalDragService drag_out_service;
+    // The entry becomes a drag source, and a drop target when it is a folder.
+    kelv::Div attach_entry_drag(const core::View& listing, const core::Entry& entry, std::size_t position,
+                                kelv::Div element, Cx& cx);
+    // A plain press on an entry of a larger selection leaves the selection
+    // as it is, so that a drag carries all of it.
+    bool keeps_selection_for_drag(std::size_t position, const kelv::MouseDownEvent& event) const;
+    // Prepares the paths for other programs and records the attempt.
+    std::expected<std::vector<std::string>, platform::DragPrepareError>
+    begin_external_drag(const std::vector<std::string>& paths);
+    void drag_out_move(const DraggedItems& items, const kelv::DragMoveEvent& event, kelv::Window& window, Cx& cx);
+    void drag_out_ended(const kelv::DragOutEnded& event, kelv::Window& window, Cx& cx);
+    void finish_drag_out(DragOutOutcome outcome, std::uint64_t attempt, Cx& cx);
+    void end_drag_gesture(const kelv::MouseUpEvent& event, kelv::Window& window, Cx& cx);
+
+    // ---- the File Shelf (ui/shelf)
+    std::set<std::string> shelf_selection; // checked rows of the sheet
+    // Reads, changes and writes shelf.json under its lock and keeps what was
+    // written; without a data folder, or when the file cannot be written,
+    // the change stays in this window.
+    void change_shelf(const std::function<void(std::vector<std::string>&)>& change);
+    std::optional<std::string> shelf_destination() const;
+    void toggle_shelf_selection(const std::string& path, Cx& cx);
+    void remove_shelf_selection(Cx& cx);
+    bool shelf_transfer_selected(bool move, Cx& cx);
+    kelv::AnyElement render_file_shelf(Cx& cx);
 };
 
 } // namespace vorna::ui

@@ -76,6 +76,15 @@ kelv::AnyElement ExplorerView::render(kelv::Window& window, Cx& cx) {
                     .on_mouse_up(kelv::MouseButton::left, cx.listener(&ExplorerView::root_mouse_up))
                     .on_mouse_move(cx.listener(&ExplorerView::drag_sidebar_width))
                     .on_mouse_up(kelv::MouseButton::left, cx.listener(&ExplorerView::end_sidebar_drag))
+                    .on_mouse_up(kelv::MouseButton::left, cx.listener(&ExplorerView::end_drag_gesture))
+                    .capture_any_mouse_down(cx.listener<kelv::MouseDownEvent>(
+                        [](ExplorerView& view, const kelv::MouseDownEvent&, kelv::Window&, Cx&) { view.drag_out_started = false; }))
+                    .on_drag_move<DraggedItems>([weak = cx.weak_entity()](const DraggedItems& items,
+                                                                          const kelv::DragMoveEvent& e,
+                                                                          kelv::Window& window, kelv::App& app) {
+                        weak.update(app, [&](ExplorerView& view, Cx& cx) { view.drag_out_move(items, e, window, cx); });
+                    })
+                    .on_drag_out_ended(cx.listener(&ExplorerView::drag_out_ended))
                     .on_action<actions::AppCommand>(cx.listener<actions::AppCommand>(
                         [](ExplorerView& view, const actions::AppCommand& command, kelv::Window& window, Cx& cx) {
                             view.dispatch_app_command(command.id, window, cx);

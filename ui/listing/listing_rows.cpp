@@ -22,6 +22,7 @@ kelv::Div entry_element(ExplorerView& view, const PaneRows& rows, std::size_t in
         element = std::move(element).hover([hover](kelv::Style& style) { style.background = hover; });
     }
     if (rows.cursor(index)) element = std::move(element).aria_state("current");
+    if (rows.view() != nullptr) element = view.attach_entry_drag(*rows.view(), entry, position, std::move(element), cx);
     return std::move(element)
         .on_mouse_down(kelv::MouseButton::left,
                        cx.listener<kelv::MouseDownEvent>([position](ExplorerView& view, const kelv::MouseDownEvent& e,

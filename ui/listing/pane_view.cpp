@@ -66,6 +66,10 @@ std::vector<kelv::AnyElement> ExplorerView::render_panes(const core::PaneSnapsho
     const std::size_t count = screen.workspace.panes.size();
     for (std::size_t index = 0; index < count; ++index) {
         auto frame = kelv::div().id(kelv::ElementId("pane", index)).flex_1().min_w(0).min_h(0).flex().flex_col();
+        if (const core::Pane& shown = screen.workspace.panes[index]; !shown.tabs.empty()) {
+            const core::Tab& tab = shown.tabs[std::min<std::size_t>(shown.active, shown.tabs.size() - 1)];
+            frame = attach_pane_drop_target(std::move(frame), cx.weak_entity(), tab.current(), uikit::hsla(palette.accent_soft));
+        }
         if (index > 0) {
             frame = core::is_rows_layout(screen.workspace.layout) ? std::move(frame).border_t(1) : std::move(frame).border_l(1);
             frame = std::move(frame).border_color(uikit::hsla(palette.separator));

@@ -15,6 +15,7 @@ void ExplorerView::press_entry(std::size_t position, const kelv::MouseDownEvent&
         dispatch({core::ScreenCommand::ActivateRow{position}}, cx);
         return;
     }
+    if (keeps_selection_for_drag(position, event)) return;
     dispatch({core::ScreenCommand::SelectRow{.index = position, .extend = held.shift, .toggle = held.control}}, cx);
 }
 

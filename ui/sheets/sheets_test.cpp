@@ -81,7 +81,7 @@ TEST_F(SheetsTest, SheetsWithoutTheirOwnViewShowATitleCardThatCloses) {
         {Sheet{sheet::ConnectToServer{}}, "sheet-close"},
         {Sheet{sheet::Compress{{item}, home.string()}}, "dialog-cancel"},
         {Sheet{sheet::QuickLook{item}}, "sheet-close"},
-        {Sheet{sheet::FileShelf{}}, "sheet-close"},
+        {Sheet{sheet::FileShelf{}}, "shelf-close"},
         {Sheet{sheet::CustomizeFolder{}}, "folder-style-close"},
     };
     for (const auto& c : cases) {

@@ -1,0 +1,171 @@
+#include "ui/explorer/drag_items.h"
+
+#include <fmt/format.h>
+
+#include "base/log.h"
+#include "core/path/path.h"
+#include "core/text/placeholders.h"
+#include "core/text/ui_text.h"
+#include "kelv/element/media.h"
+#include "kelv/window/window.h"
+#include "ui/explorer/explorer_view.h"
+
+namespace vorna::ui {
+
+namespace {
+
+constexpr core::TextId items_count_text = 607;
+constexpr std::string_view log_target = "vorna::ui::drag_items";
+
+} // namespace
+
+std::string DragOutOutcome::debug_text() const {
+    switch (kind) {
+    case Kind::Dropped: return fmt::format("Dropped {{ copied: {} }}", copied);
+    case Kind::Cancelled: return "Cancelled";
+    case Kind::Refused: return fmt::format("Refused({})", text);
+    case Kind::NotStarted: return fmt::format("NotStarted({})", text);
+    }
+    return {};
+}
+
+std::string drag_preview_label(const DraggedItems& items, core::UiLanguage language) {
+    if (items.paths.size() == 1) return std::string(core::path_file_name(items.paths.front()));
+    return core::fill_placeholders(core::ui_text(language, items_count_text), {{"n", std::to_string(items.paths.size())}});
+}
+
+kelv::AnyElement render_drag_preview(const DraggedItems& items, const uikit::Palette& palette,
+                                     core::UiLanguage language) {
+    return kelv::div()
+        .flex_row()
+        .items_center()
+        .h(24)
+        .px(10)
+        .rounded(12)
+        .bg(uikit::hsla(palette.elevated))
+        .text_color(uikit::hsla(palette.text))
+        .text_size(12)
+        .child(kelv::text(drag_preview_label(items, language)));
+}
+
+DraggedItems dragged_items(const core::View& listing, const core::Entry& entry) {
+    if (!listing.is_selected(entry.path)) return {{entry.path}};
+    return {listing.selected_paths()};
+}
+
+std::optional<std::string> drop_folder(const core::Location& location) {
+    if (const auto* folder = std::get_if<core::Location::Folder>(&location.place)) return folder->path;
+    return std::nullopt;
+}
+
+kelv::Div attach_pane_drop_target(kelv::Div pane, kelv::WeakEntity<ExplorerView> view,
+                                  const core::Location& location, kelv::Hsla highlight) {
+    std::optional<std::string> folder = drop_folder(location);
+    if (!folder) return pane;
+    // Files from other programs drop here too, but only rows light the pane:
+    // the folder rows inside it show where outside files would go.
+    return std::move(pane)
+        .drag_over<DraggedItems>([highlight](kelv::Style& style) { style.background = highlight; })
+        .on_drop<DraggedItems>([view, folder = *folder](const DraggedItems& items, kelv::Window& window, kelv::App& app) {
+            view.update(app, [&](ExplorerView& v, ExplorerView::Cx& cx) {
+                v.drop_paths(items.paths, folder, false, window.modifiers().control, cx);
+            });
+            window.stop_propagation();
+        })
+        .on_drop_paths([view, folder = *folder](const std::vector<std::filesystem::path>& dropped, kelv::Window& window,
+                                                kelv::App& app) {
+            const std::vector<std::string> paths = dropped_path_texts(dropped);
+            view.update(app, [&](ExplorerView& v, ExplorerView::Cx& cx) {
+                v.drop_paths(paths, folder, true, window.modifiers().control, cx);
+            });
+            window.stop_propagation();
+        });
+}
+
+kelv::Div ExplorerView::attach_entry_drag(const core::View& listing, const core::Entry& entry, std::size_t position,
+                                          kelv::Div element, Cx& cx) {
+    element = std::move(element)
+                  .on_drag<DraggedItems>(dragged_items(listing, entry),
+                                         [palette = palette, language = language()](const DraggedItems& items,
+                                                                                    kelv::Window&, kelv::App&) {
+                                             return render_drag_preview(items, palette, language);
+                                         })
+                  // A press on a selected entry keeps the selection for a drag;
+                  // a plain click without a drag narrows it to the entry.
+                  .on_click(cx.listener<kelv::ClickEvent>([position, path = entry.path](ExplorerView& view,
+                                                                                       const kelv::ClickEvent& click,
+                                                                                       kelv::Window&, Cx& cx) {
+                      const kelv::Modifiers& held = click.down.modifiers;
+                      if (click.down.click_count != 1 || held.shift || held.control) return;
+                      const auto tab = view.screen.views.find(view.screen.focused_tab_id());
+                      if (tab == view.screen.views.end()) return;
+                      const core::View& shown = tab->second.view;
+                      if (position >= shown.entry_row_count() || shown.entry_row(position).entry->path != path) return;
+                      if (shown.selection.size() > 1) view.dispatch({core::ScreenCommand::SelectRow{.index = position}}, cx);
+                  }));
+    if (entry.is_file) return element;
+    return attach_drop_target(std::move(element), cx.weak_entity(), entry.path, uikit::hsla(palette.accent_soft));
+}
+
+bool ExplorerView::keeps_selection_for_drag(std::size_t position, const kelv::MouseDownEvent& event) const {
+    const kelv::Modifiers& held = event.modifiers;
+    if (event.click_count != 1 || held.shift || held.control) return false;
+    const auto tab = screen.views.find(screen.focused_tab_id());
+    if (tab == screen.views.end()) return false;
+    const core::View& shown = tab->second.view;
+    return position < shown.entry_row_count() && shown.selection.size() > 1 &&
+           shown.is_selected(shown.entry_row(position).entry->path);
+}
+
+std::expected<std::vector<std::string>, platform::DragPrepareError>
+ExplorerView::begin_external_drag(const std::vector<std::string>& paths) {
+    std::expected<std::vector<std::string>, platform::DragPrepareError> prepared =
+        paths.empty() ? std::unexpected(platform::DragPrepareError{platform::DragPrepareError::Kind::NotLocalAbsolute, {}, {}})
+                      : drag_out_service.prepare_drag_items(paths);
+    if (!prepared) {
+        base::log(base::LogLevel::warn, log_target,
+                  std::string(drag_out_refused_log) + prepared.error().display_text());
+    }
+    drag_out_state = DragOutRecord{.prepared = prepared, .paths = paths, .end = std::nullopt, .attempt = ++drag_out_generation};
+    return prepared;
+}
+
+void ExplorerView::drag_out_move(const DraggedItems& items, const kelv::DragMoveEvent& event, kelv::Window& window,
+                                 Cx& cx) {
+    if (event.pressed_button != kelv::MouseButton::left) return;
+    if (drag_out_running || drag_out_started) return;
+    const kelv::Point at = event.position - event.bounds.origin;
+    const kelv::Size size = event.bounds.size;
+    if (at.x >= 0 && at.x < size.width && at.y >= 0 && at.y < size.height) return;
+    drag_out_started = true;
+    const auto prepared = begin_external_drag(items.paths);
+    if (!prepared) return;
+    std::vector<std::filesystem::path> paths(prepared->begin(), prepared->end());
+    if (window.start_drag_out(std::move(paths))) {
+        // The window system has the pointer now; its end comes as DragOutEnded.
+        drag_out_running = true;
+        return;
+    }
+    // Without a session the drag stays in the window and can still drop there.
+    finish_drag_out({.kind = DragOutOutcome::Kind::NotStarted, .text = std::string(platform::system_drag_refused_text)},
+                    drag_out_generation, cx);
+}
+
+void ExplorerView::drag_out_ended(const kelv::DragOutEnded& event, kelv::Window&, Cx& cx) {
+    if (!std::exchange(drag_out_running, false)) return;
+    // The other program had the release: this window never saw the gesture end.
+    drag_out_started = false;
+    finish_drag_out(event.dropped ? DragOutOutcome{.kind = DragOutOutcome::Kind::Dropped, .copied = event.copied}
+                                  : DragOutOutcome{.kind = DragOutOutcome::Kind::Cancelled},
+                    drag_out_generation, cx);
+}
+
+void ExplorerView::finish_drag_out(DragOutOutcome outcome, std::uint64_t attempt, Cx& cx) {
+    base::log(base::LogLevel::info, log_target, std::string(drag_out_ended_log) + outcome.debug_text());
+    if (drag_out_state.attempt == attempt) drag_out_state.end = std::move(outcome);
+    cx.notify();
+}
+
+void ExplorerView::end_drag_gesture(const kelv::MouseUpEvent&, kelv::Window&, Cx&) { drag_out_started = false; }
+
+} // namespace vorna::ui

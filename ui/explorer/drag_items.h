@@ -1,0 +1,64 @@
+// Rows dragged out of a listing: what the drag carries and shows, the pane
+// and tab drop targets, and taking the drag on out of the window to other
+// programs (the window system's drag session, where there is one).
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/explorer/location.h"
+#include "core/listing/listing_view.h"
+#include "core/text/ui_language.h"
+#include "kelv/element/element.h"
+#include "platform/desktop/external_drag.h"
+#include "uikit/palette.h"
+#include "ui/explorer/drop.h"
+
+namespace vorna::ui {
+
+// How a drag out to another program ended.
+struct DragOutOutcome {
+    enum class Kind : std::uint8_t { Dropped, Cancelled, Refused, NotStarted };
+    Kind kind = Kind::NotStarted;
+    bool copied = false; // Dropped: the other program copied the items
+    std::string text;    // Refused, NotStarted
+    // "Dropped{copied: true}", "Cancelled", "NotStarted(text)".
+    std::string debug_text() const;
+    bool operator==(const DragOutOutcome&) const = default;
+};
+
+inline constexpr std::string_view drag_out_refused_log = "다른 앱으로 끌어 내기 거절: ";
+inline constexpr std::string_view drag_out_ended_log = "다른 앱으로 끌어 내기 세션 끝: ";
+
+// The last attempt to drag items out of the window.
+struct DragOutRecord {
+    // None before the first attempt; the prepared paths or the refusal.
+    std::optional<std::expected<std::vector<std::string>, platform::DragPrepareError>> prepared;
+    std::vector<std::string> paths; // as dragged
+    std::optional<DragOutOutcome> end;
+    std::uint64_t attempt = 0;
+};
+
+// The preview under the pointer: the one name, or "{n} items".
+std::string drag_preview_label(const DraggedItems& items, core::UiLanguage language);
+kelv::AnyElement render_drag_preview(const DraggedItems& items, const uikit::Palette& palette,
+                                     core::UiLanguage language);
+
+// What a drag of this entry carries: the pane's whole selection, in listing
+// order, when the entry is part of it, else the entry alone.
+DraggedItems dragged_items(const core::View& listing, const core::Entry& entry);
+
+// The folder a drop on a place goes to; none for places that are not folders
+// (Recent, Shared, Trash, a tag), which accept nothing.
+std::optional<std::string> drop_folder(const core::Location& location);
+
+// A pane takes drops into the folder it shows: rows of the program light it
+// up, files from other programs are taken without a highlight. A folder row
+// inside the pane takes its own drops first.
+kelv::Div attach_pane_drop_target(kelv::Div pane, kelv::WeakEntity<ExplorerView> view,
+                                  const core::Location& location, kelv::Hsla highlight);
+
+} // namespace vorna::ui

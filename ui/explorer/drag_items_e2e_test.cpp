@@ -1,0 +1,151 @@
+// The real program on a private X server, dragged with the pointer: a row
+// dropped on a folder row moves the file, files dropped in by another
+// program are copied, and a row dragged out onto another program's window
+// hands it the file's URL.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "test_support/xvfb.h"
+#include "testing/explorer_on_x11.h"
+#include "testing/xdnd_peers.h"
+
+namespace vorna::ui {
+namespace {
+
+using namespace vorna::ui::e2e;
+
+class DragOnX11 : public ExplorerOnX11 {
+protected:
+    static std::string listing(const std::filesystem::path& folder) {
+        std::string names;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) names += entry.path().string() + "\n";
+        return names;
+    }
+    std::optional<DumpNode> row(const std::string& label) {
+        return wait_for_dump_node(temp / "dumps", [&](const DumpNode& n) { return n.role == "row" && n.label == label; });
+    }
+    // A point on the row's name: a details row may be wider than its pane.
+    static std::pair<std::string, std::string> centre(const DumpNode& node) {
+        return {std::to_string(static_cast<int>(node.x + 40)), std::to_string(static_cast<int>(node.y + node.height / 2))};
+    }
+    // Presses on `from` and moves in small steps, as a hand would, to (x, y)
+    // of the window (or of the screen when `window` is empty).
+    bool press_and_move(const std::string& window, const DumpNode& from, int x, int y, const std::string& to_window) {
+        auto [fx, fy] = centre(from);
+        if (!xdotool({"mousemove", "--window", window, fx, fy}) || !xdotool({"mousedown", "1"})) return false;
+        const int sx = std::stoi(fx), sy = std::stoi(fy);
+        for (int step = 1; step <= 6; ++step) {
+            const int px = sx + (x - sx) * step / 6, py = sy + (y - sy) * step / 6;
+            std::vector<std::string> move{"mousemove"};
+            if (!to_window.empty()) move.insert(move.end(), {"--window", to_window});
+            move.insert(move.end(), {std::to_string(px), std::to_string(py)});
+            if (!xdotool(move)) return false;
+            std::this_thread::sleep_for(60ms);
+        }
+        return true;
+    }
+    void shoot(std::uint32_t window, const std::string& name) {
+        if (const char* shots = std::getenv("VORNA_TEST_SCREENSHOTS")) {
+            if (auto image = vorna::testing::grab_window(server->display(), window)) {
+                (void)vorna::testing::write_png(std::filesystem::path(shots) / name, *image);
+            }
+        }
+    }
+    // Puts the window at the screen's top left with a known size.
+    void place(const std::string& window) {
+        ASSERT_TRUE(xdotool({"windowmove", window, "0", "0"}));
+        ASSERT_TRUE(xdotool({"windowsize", window, "1000", "700"}));
+        std::this_thread::sleep_for(300ms);
+    }
+};
+
+TEST_F(DragOnX11, ARowDroppedOnAFolderRowMovesTheFile) {
+    RunningChild program = launch({start.string()});
+    const std::optional<std::uint32_t> window = window_of(program.pid());
+    ASSERT_TRUE(window) << output();
+    const std::string id = std::to_string(*window);
+    const auto note = row("note.txt");
+    const auto inner = row("inner");
+    ASSERT_TRUE(note && inner) << output();
+
+    auto [ix, iy] = centre(*inner);
+    ASSERT_TRUE(press_and_move(id, *note, std::stoi(ix), std::stoi(iy), id));
+    std::this_thread::sleep_for(200ms);
+    shoot(*window, "drag-row-over-folder.png");
+    ASSERT_TRUE(xdotool({"mouseup", "1"}));
+    EXPECT_TRUE(eventually([&] { return std::filesystem::exists(start / "inner" / "note.txt"); })) << output();
+    EXPECT_FALSE(std::filesystem::exists(start / "note.txt")) << "same device: moved, not copied";
+}
+
+TEST_F(DragOnX11, FilesDroppedInByAnotherProgramAreCopiedOntoTheRowUnderTheirPosition) {
+    const std::filesystem::path outside = temp / "outside";
+    std::filesystem::create_directories(outside);
+    std::ofstream(outside / "a.txt") << "a";
+    std::ofstream(outside / "b\xff.txt") << "b";
+    RunningChild program = launch({start.string()});
+    const std::optional<std::uint32_t> window = window_of(program.pid());
+    ASSERT_TRUE(window) << output();
+    place(std::to_string(*window));
+    const auto inner = row("inner");
+    ASSERT_TRUE(inner) << output();
+
+    const std::string base = "file://" + outside.string();
+    vorna::testing::XdndTestSource source(server->display(), base + "/a.txt\r\n" + base + "/b%FF.txt\r\n");
+    source.enter(*window);
+    auto [x, y] = centre(*inner); // the window sits at the screen's origin
+    source.position(*window, std::stoi(x), std::stoi(y));
+    ASSERT_TRUE(eventually([&] {
+        source.pump();
+        return !source.statuses.empty();
+    })) << output();
+    EXPECT_EQ(source.statuses.back().first, 1u) << "the folder row takes the files";
+    source.drop(*window);
+    EXPECT_TRUE(eventually([&] {
+        source.pump();
+        return std::filesystem::exists(start / "inner" / "a.txt");
+    })) << output() << listing(start);
+    EXPECT_TRUE(std::filesystem::exists(outside / "a.txt") && std::filesystem::exists(outside / "b\xff.txt"))
+        << "files from another program are copied";
+    EXPECT_FALSE(std::filesystem::exists(start / "inner" / "b\xff.txt"))
+        << "a name that is not UTF-8 reaches the program as U+FFFD, so nothing by that name exists to copy";
+    EXPECT_FALSE(std::filesystem::exists(start / "a.txt")) << "the row inside the pane took the drop, not the pane";
+}
+
+TEST_F(DragOnX11, ARowDraggedOutOntoAnotherProgramHandsItTheFileUrl) {
+    RunningChild program = launch({start.string()});
+    const std::optional<std::uint32_t> window = window_of(program.pid());
+    ASSERT_TRUE(window) << output();
+    const std::string id = std::to_string(*window);
+    place(id);
+    const auto note = row("note.txt");
+    ASSERT_TRUE(note) << output();
+
+    vorna::testing::XdndTestTarget target(server->display(), 1100, 100, 300, 300);
+    std::atomic<bool> stop = false;
+    std::string received;
+    int enters = 0;
+    std::thread pump([&] {
+        while (!stop) {
+            target.pump();
+            std::this_thread::sleep_for(5ms);
+        }
+        received = target.uri_list;
+        enters = target.enters;
+    });
+    ASSERT_TRUE(press_and_move(id, *note, 1200, 200, ""));
+    ASSERT_TRUE(xdotool({"mousemove", "1210", "210"}));
+    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(xdotool({"mouseup", "1"}));
+    EXPECT_TRUE(eventually([&] { return output().find("세션 끝: Dropped { copied: true }") != std::string::npos; }))
+        << output();
+    stop = true;
+    pump.join();
+    EXPECT_EQ(received, "file://" + (start / "note.txt").string() + "\r\n");
+    EXPECT_EQ(enters, 1) << "one drag-out session per gesture";
+    EXPECT_TRUE(std::filesystem::exists(start / "note.txt")) << "the other program copies; the file stays";
+}
+
+} // namespace
+} // namespace vorna::ui

@@ -1,0 +1,180 @@
+// The File Shelf sheet: the shelf's items with a check each, and buttons that
+// copy or move the checked items into the focused pane's folder or take them
+// off the shelf. Every change of the shelf goes through `change_shelf`, which
+// reads, changes and writes shelf.json under its lock, so two windows never
+// lose each other's additions.
+#include "core/entry/entry.h"
+#include "core/locations/location_listing.h"
+#include "core/path/path.h"
+#include "core/store/store_error.h"
+#include "core/stores/shelf.h"
+#include "core/stores/unreadable_backup.h"
+#include "core/text/placeholders.h"
+#include "core/text/ui_text.h"
+#include "kelv/element/media.h"
+#include "uikit/buttons.h"
+#include "uikit/dialog_card.h"
+#include "uikit/icons.h"
+#include "ui/explorer/drag_items.h"
+#include "ui/explorer/explorer_view.h"
+#include "ui/listing/listing_cells.h"
+#include "ui/sheets/sheet_parts.h"
+
+namespace vorna::ui {
+
+namespace {
+
+namespace shelf_text {
+constexpr core::TextId title = 5;
+constexpr core::TextId close = 188;
+constexpr core::TextId message = 483;
+constexpr core::TextId empty = 484;
+constexpr core::TextId destination = 485;
+constexpr core::TextId remove = 486;
+constexpr core::TextId copy = 487;
+constexpr core::TextId move = 488;
+} // namespace shelf_text
+
+kelv::AnyElement shelf_row(ExplorerView& view, std::size_t index, const std::string& path, ExplorerView::Cx& cx) {
+    const uikit::Palette& palette = view.palette;
+    const core::Entry entry = core::entry_from_path(path).value_or(core::Entry::make(path, true));
+    const bool selected = view.shelf_selection.contains(path);
+    auto check = kelv::div().w(12).h(12).flex_none();
+    if (selected) check = std::move(check).child(uikit::icon("check", 12, palette.accent));
+    auto row = kelv::div()
+                   .id(kelv::ElementId("shelf-row", index))
+                   .role("checkbox")
+                   .aria_label(entry_title(entry))
+                   .h(40)
+                   .px(8)
+                   .flex_none()
+                   .flex_row()
+                   .items_center()
+                   .gap(10)
+                   .rounded(6)
+                   .cursor(kelv::CursorStyle::pointing_hand)
+                   .hover([hover = uikit::hsla(palette.hover)](kelv::Style& style) { style.background = hover; })
+                   .on_click(cx.listener<kelv::ClickEvent>([path](ExplorerView& v, const kelv::ClickEvent&, kelv::Window&,
+                                                                  ExplorerView::Cx& cx) { v.toggle_shelf_selection(path, cx); }))
+                   .child(std::move(check))
+                   .child(entry_icon_element(entry, palette, 22))
+                   .child(kelv::div()
+                              .flex_1()
+                              .min_w(0)
+                              .flex_col()
+                              .child(kelv::div().truncate().text_size(12).text_color(uikit::hsla(palette.text)).child(
+                                  kelv::text(entry_title(entry))))
+                              .child(kelv::div().truncate().text_size(11).text_color(uikit::hsla(palette.text_faint)).child(
+                                  kelv::text(core::path_parent(path).value_or(std::string())))));
+    if (selected) row = std::move(row).aria_state("checked").bg(uikit::hsla(palette.accent_soft));
+    return row;
+}
+
+} // namespace
+
+std::optional<std::string> ExplorerView::shelf_destination() const { return drop_folder(focused_pane(false).location); }
+
+void ExplorerView::change_shelf(const std::function<void(std::vector<std::string>&)>& change) {
+    if (!services.data_folder) {
+        change(shelf_files);
+        return;
+    }
+    auto written = core::change_store_keeping_unreadable<core::Shelf>(
+        *services.data_folder / "explorer" / "shelf.json", [&](core::Shelf& shelf) { change(shelf.files); });
+    if (written) {
+        shelf_files = std::move(written->files);
+        return;
+    }
+    core::print_store_failure(core::shelf_save_failed_text, written.error());
+    change(shelf_files);
+}
+
+void ExplorerView::toggle_shelf_selection(const std::string& path, Cx& cx) {
+    if (!shelf_selection.erase(path)) shelf_selection.insert(path);
+    cx.notify();
+}
+
+void ExplorerView::remove_shelf_selection(Cx& cx) {
+    const std::vector<std::string> taken(shelf_selection.begin(), shelf_selection.end());
+    shelf_selection.clear();
+    change_shelf([&](std::vector<std::string>& files) { core::remove_paths_by_key(files, taken); });
+    cx.notify();
+}
+
+bool ExplorerView::shelf_transfer_selected(bool move, Cx& cx) {
+    const std::optional<std::string> destination = shelf_destination();
+    if (!destination) return false;
+    std::vector<std::string> items;
+    for (const std::string& path : shelf_files)
+        if (shelf_selection.contains(path)) items.push_back(path);
+    if (items.empty()) return false;
+    close_sheet(cx);
+    run_file_operation({.kind = move ? core::OperationKind::Move : core::OperationKind::Copy,
+                        .items = std::move(items),
+                        .destination = *destination},
+                       cx);
+    return true;
+}
+
+kelv::AnyElement ExplorerView::render_file_shelf(Cx& cx) {
+    const core::UiLanguage lang = language();
+    auto text = [lang](core::TextId id) { return std::string(core::ui_text(lang, id)); };
+    const std::optional<std::string> destination = shelf_destination();
+    const bool any = !shelf_selection.empty();
+
+    kelv::AnyElement body;
+    if (shelf_files.empty()) {
+        body = kelv::div()
+                   .w_full()
+                   .h(160)
+                   .flex()
+                   .items_center()
+                   .justify_center()
+                   .text_size(12)
+                   .text_color(uikit::hsla(palette.text_secondary))
+                   .child(kelv::text(text(shelf_text::empty)));
+    } else {
+        std::vector<kelv::AnyElement> rows;
+        for (std::size_t i = 0; i < shelf_files.size(); ++i) rows.push_back(shelf_row(*this, i, shelf_files[i], cx));
+        body = kelv::div().id("shelf-list").w_full().max_h(300).overflow_y_scroll().flex_col().gap(2).children_from(
+            std::move(rows));
+    }
+
+    const auto weak = cx.weak_entity();
+    std::vector<kelv::AnyElement> leading;
+    leading.push_back(uikit::secondary_button(
+        {.on_click = view_click(weak, [](ExplorerView& v, Cx& cx) { v.remove_shelf_selection(cx); }),
+         .id = "shelf-remove",
+         .label = text(shelf_text::remove),
+         .height = 28,
+         .enabled = any},
+        palette));
+    const std::string destination_name = destination ? std::string(core::path_file_name(*destination)) : std::string();
+    leading.push_back(kelv::div().min_w(0).truncate().text_size(11).text_color(uikit::hsla(palette.text_secondary)).child(
+        kelv::text(destination ? core::fill_placeholders(text(shelf_text::destination), {{"name", destination_name}})
+                               : std::string())));
+    std::vector<kelv::AnyElement> trailing;
+    trailing.push_back(uikit::secondary_button({.on_click = view_click(weak, [](ExplorerView& v, Cx& cx) { v.close_sheet(cx); }),
+                                                .id = "shelf-close",
+                                                .label = text(shelf_text::close),
+                                                .height = 28},
+                                               palette));
+    trailing.push_back(uikit::secondary_button(
+        {.on_click = view_click(weak, [](ExplorerView& v, Cx& cx) { v.shelf_transfer_selected(false, cx); }),
+         .id = "shelf-copy",
+         .label = text(shelf_text::copy),
+         .height = 28,
+         .enabled = destination && any},
+        palette));
+    trailing.push_back(uikit::primary_button(
+        {.on_click = view_click(weak, [](ExplorerView& v, Cx& cx) { v.shelf_transfer_selected(true, cx); }),
+         .id = "shelf-move",
+         .label = text(shelf_text::move),
+         .height = 28,
+         .enabled = destination && any},
+        palette));
+    return uikit::dialog_card({.title = text(shelf_text::title), .message = text(shelf_text::message), .icon = "inbox", .width = 480},
+                              kelv::div(), std::move(body), std::move(leading), std::move(trailing), palette);
+}
+
+} // namespace vorna::ui
