@@ -44,6 +44,9 @@ TEST_F(FileShelfTest, TwoWindowsAddingToTheShelfKeepEachOthersItems) {
     const std::vector<std::string> both{at("one.txt"), at("two.txt")};
     EXPECT_EQ(core::load_shelf(temp / "data" / "explorer" / "shelf.json"), both);
     EXPECT_EQ(g.read(second).shelf_files, both) << "the window keeps what was written";
+    // The notices' timers hold their views until their time runs out.
+    h.t.advance_clock(std::chrono::seconds(5));
+    g.t.advance_clock(std::chrono::seconds(5));
 }
 
 TEST_F(FileShelfTest, TheSheetCopiesTheCheckedItemsInShelfOrderAndRemovesOthers) {
