@@ -56,6 +56,8 @@ void BM_DropItemsOntoFolderUntilQueued(benchmark::State& state) {
         t.run_until_parked();
         state.ResumeTiming();
     }
+    std::error_code ignored;
+    std::filesystem::remove_all(temp, ignored);
 }
 
 BENCHMARK(BM_DropItemsOntoFolderUntilQueued)->Arg(10'000)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -68,15 +68,16 @@ bool ServiceLoop::refresh_exclusion_locations() {
     for (const std::string& entry : context.exclusions)
         if (!entry.empty() && core::is_folder_path_entry(entry)) folders.push_back(entry);
     std::vector<std::string> resolved = crawl_roots_with_mounts(folders);
+    // Patterns keep applying beside the resolved folders; they are added
+    // before comparing, as the stored list holds them too.
+    for (const std::string& entry : context.exclusions)
+        if (!entry.empty() && !core::is_folder_path_entry(entry)) resolved.push_back(entry);
     const std::vector<std::string> old = context.excluded_folders.value_or(std::vector<std::string>{});
     if (resolved == old) return false;
     // Only a folder that is excluded no longer needs its watches and rows back.
     const bool let_back = std::ranges::any_of(old, [&](const std::string& entry) {
         return std::ranges::find(resolved, entry) == resolved.end();
     });
-    // Patterns keep applying beside the resolved folders.
-    for (const std::string& entry : context.exclusions)
-        if (!entry.empty() && !core::is_folder_path_entry(entry)) resolved.push_back(entry);
     context.excluded_folders = std::move(resolved);
     return let_back;
 }

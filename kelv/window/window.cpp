@@ -1,3 +1,4 @@
+#include "kelv/element/overlay.h"
 #include "kelv/window/window.h"
 
 #include <cairo.h>
@@ -200,15 +201,8 @@ void Window::layout_frame(Size size) {
             holder->children.push_back(std::move(preview));
             layout_tree(*holder, size, lcx);
             // Follow the pointer: the whole preview, its children's boxes too.
-            std::vector<Element*> shifted;
-            for (auto& c : holder->children) shifted.push_back(c.get());
-            while (!shifted.empty()) {
-                Element* e = shifted.back();
-                shifted.pop_back();
-                e->bounds.origin = e->bounds.origin + drag_->position;
-                for (auto& c : e->children)
-                    if (c) shifted.push_back(c.get());
-            }
+            for (auto& c : holder->children)
+                if (c) translate_tree(*c, drag_->position);
             overlay_roots_.push_back(std::move(holder));
         }
     }

@@ -598,8 +598,7 @@ std::unique_ptr<kelv::Platform> current_platform(bool headless) {
         if (!use_x11) {
             return connect_wayland_client(owner->common(), owner->loop_handle(), environment, std::move(handover));
         }
-        return connect_display_client(owner->common(), owner->loop_handle(), use_x11, environment,
-                                      std::move(handover));
+        return connect_display_client(owner->common(), owner->loop_handle(), environment, std::move(handover));
     });
     return platform;
 }

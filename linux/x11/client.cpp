@@ -530,17 +530,11 @@ void X11Client::update_window_visibility(xcb_window_t id) {
 }
 
 std::expected<LinuxClient, kelv::Error> connect_display_client(const std::shared_ptr<LinuxCommon>& common,
-                                                               const LoopHandle& loop, bool use_x11,
+                                                               const LoopHandle& loop,
                                                                const kelv::DisplayEnvironment& environment,
                                                                StartupHandover handover) {
     // The X11 client takes neither the activation token nor an inherited compositor socket.
     handover = {};
-    if (!use_x11) {
-        if (!environment.display || environment.display->empty()) {
-            return std::unexpected(kelv::Error{"no X display to fall back to", {}});
-        }
-        log(LogLevel::info, platform_log_target, "the Wayland client takes no keyboard input yet; using X11");
-    }
     auto client = X11Client::connect(common, loop, environment);
     if (!client) {
         return std::unexpected(client.error());

@@ -240,11 +240,9 @@ private:
     bool composing_ = false;
 };
 
-// The X11 half of the display connector the platform installs: X11 for
-// use_x11, and X11 too for a Wayland session that also names an X display,
-// while the Wayland client takes no keyboard input.
+// The X11 half of the display connector the platform installs.
 std::expected<LinuxClient, kelv::Error> connect_display_client(const std::shared_ptr<LinuxCommon>& common,
-                                                               const LoopHandle& loop, bool use_x11,
+                                                               const LoopHandle& loop,
                                                                const kelv::DisplayEnvironment& environment,
                                                                StartupHandover handover);
 

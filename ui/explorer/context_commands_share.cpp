@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "core/archive/archive_model.h"
 #include "core/path/path.h"
 #include "core/newitems/new_items.h"
 #include "core/text/ui_text.h"
@@ -52,18 +53,6 @@ std::filesystem::path temporary_folder() {
     return tmp != nullptr && *tmp == '/' ? std::filesystem::path(tmp) : std::filesystem::path("/tmp");
 }
 
-std::string archive_word(core::UiLanguage language) {
-    switch (language) {
-    case core::UiLanguage::Korean: return "압축 파일";
-    case core::UiLanguage::English: return "Archive";
-    case core::UiLanguage::Japanese: return "書庫";
-    case core::UiLanguage::Spanish: return "Archivo comprimido";
-    case core::UiLanguage::French: return "Archive";
-    case core::UiLanguage::German: return "Archiv";
-    }
-    return "Archive";
-}
-
 } // namespace
 
 ShareCheck share_check(std::span<const std::string> paths, core::UiLanguage language) {
@@ -88,10 +77,12 @@ ShareCheck share_check(std::span<const std::string> paths, core::UiLanguage lang
 
 std::expected<std::filesystem::path, base::OsError> make_share_folder() {
     std::string pattern = (temporary_folder() / (std::string(share_folder_prefix) + "-XXXXXX")).string();
-    // mkdtemp makes it 0700 and never reuses a name that exists.
-    if (::mkdtemp(pattern.data()) == nullptr) return std::unexpected(base::OsError::last_os());
+    // Made and recorded under one hold of the lock, so the start-up sweep of
+    // an earlier run's folders never sees it unrecorded.
     ShareFolders& folders = share_folders();
     const std::lock_guard lock(folders.mutex);
+    // mkdtemp makes it 0700 and never reuses a name that exists.
+    if (::mkdtemp(pattern.data()) == nullptr) return std::unexpected(base::OsError::last_os());
     folders.made.emplace_back(pattern);
     return std::filesystem::path(pattern);
 }
@@ -114,6 +105,10 @@ void remove_stale_share_folders() {
         struct stat info {};
         // Only our own private folders, never one another user put there.
         if (::lstat(entry.path().c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) continue;
+        // A share made since start-up is this run's own, still being read.
+        ShareFolders& folders = share_folders();
+        const std::lock_guard lock(folders.mutex);
+        if (std::ranges::find(folders.made, entry.path()) != folders.made.end()) continue;
         std::error_code ignored;
         std::filesystem::remove_all(entry.path(), ignored);
     }
@@ -152,7 +147,7 @@ void ExplorerView::share_items(Cx& cx) {
         show_message(could_not_share, folder.error().display_text(), cx);
         return;
     }
-    std::string name = check.shareable.size() == 1 ? check.shareable.front().name : archive_word(lang);
+    std::string name = core::default_archive_name(paths, lang);
     cx.spawn([weak = cx.weak_entity(), lang, paths = std::move(paths), destination = folder->string(),
               name = std::move(name)](kelv::AsyncApp& app) mutable -> kelv::Task<void> {
           kelv::Task<std::expected<std::string, core::ArchiveError>> packing =

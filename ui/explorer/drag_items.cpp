@@ -30,8 +30,8 @@ std::string DragOutOutcome::debug_text() const {
 }
 
 std::string drag_preview_label(const DraggedItems& items, core::UiLanguage language) {
-    if (items.paths.size() == 1) return std::string(core::path_file_name(items.paths.front()));
-    return core::fill_placeholders(core::ui_text(language, items_count_text), {{"n", std::to_string(items.paths.size())}});
+    if (items.paths().size() == 1) return std::string(core::path_file_name(items.paths().front()));
+    return core::fill_placeholders(core::ui_text(language, items_count_text), {{"n", std::to_string(items.paths().size())}});
 }
 
 kelv::AnyElement render_drag_preview(const DraggedItems& items, const uikit::Palette& palette,
@@ -48,9 +48,15 @@ kelv::AnyElement render_drag_preview(const DraggedItems& items, const uikit::Pal
         .child(kelv::text(drag_preview_label(items, language)));
 }
 
-DraggedItems dragged_items(const core::View& listing, const core::Entry& entry) {
-    if (!listing.is_selected(entry.path)) return {{entry.path}};
-    return {listing.selected_paths()};
+DraggedItems ExplorerView::dragged_items(const core::View& listing, const core::Entry& entry) {
+    if (!listing.is_selected(entry.path)) return DraggedItems{{entry.path}};
+    // Listed once a frame for all its selected rows, not once per row.
+    if (!selection_drag.paths || selection_drag.render != render_count || selection_drag.listing != &listing) {
+        selection_drag = SelectionDrag{.render = render_count,
+                                       .listing = &listing,
+                                       .paths = std::make_shared<const std::vector<std::string>>(listing.selected_paths())};
+    }
+    return DraggedItems{selection_drag.paths};
 }
 
 std::optional<std::string> drop_folder(const core::Location& location) {
@@ -68,7 +74,7 @@ kelv::Div attach_pane_drop_target(kelv::Div pane, kelv::WeakEntity<ExplorerView>
         .drag_over<DraggedItems>([highlight](kelv::Style& style) { style.background = highlight; })
         .on_drop<DraggedItems>([view, folder = *folder](const DraggedItems& items, kelv::Window& window, kelv::App& app) {
             view.update(app, [&](ExplorerView& v, ExplorerView::Cx& cx) {
-                v.drop_paths(items.paths, folder, false, window.modifiers().control, cx);
+                v.drop_paths(items.paths(), folder, false, window.modifiers().control, cx);
             });
             window.stop_propagation();
         })
@@ -138,7 +144,7 @@ void ExplorerView::drag_out_move(const DraggedItems& items, const kelv::DragMove
     const kelv::Size size = event.bounds.size;
     if (at.x >= 0 && at.x < size.width && at.y >= 0 && at.y < size.height) return;
     drag_out_started = true;
-    const auto prepared = begin_external_drag(items.paths);
+    const auto prepared = begin_external_drag(items.paths());
     if (!prepared) return;
     std::vector<std::filesystem::path> paths(prepared->begin(), prepared->end());
     if (window.start_drag_out(std::move(paths))) {

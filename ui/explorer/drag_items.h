@@ -47,10 +47,6 @@ std::string drag_preview_label(const DraggedItems& items, core::UiLanguage langu
 kelv::AnyElement render_drag_preview(const DraggedItems& items, const uikit::Palette& palette,
                                      core::UiLanguage language);
 
-// What a drag of this entry carries: the pane's whole selection, in listing
-// order, when the entry is part of it, else the entry alone.
-DraggedItems dragged_items(const core::View& listing, const core::Entry& entry);
-
 // The folder a drop on a place goes to; none for places that are not folders
 // (Recent, Shared, Trash, a tag), which accept nothing.
 std::optional<std::string> drop_folder(const core::Location& location);

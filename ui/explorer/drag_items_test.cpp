@@ -135,7 +135,7 @@ TEST_F(DragItemsTest, ASelectionDraggedPastTheEdgeGoesOutOnceAndTheOutcomeIsReco
     h.t.mouse_move(h.last_window, {b.x + 20, b.y}, kelv::MouseButton::left);
     ASSERT_TRUE(window.active_drag());
     const std::vector<std::string> all{at("a.txt"), at("b.txt"), at("c.txt")};
-    EXPECT_EQ(window.active_drag()->as<DraggedItems>()->paths, all);
+    EXPECT_EQ(window.active_drag()->as<DraggedItems>()->paths(), all);
     h.t.mouse_move(h.last_window, {900, b.y}, kelv::MouseButton::left); // the window is 800 wide
     h.t.mouse_move(h.last_window, {950, b.y}, kelv::MouseButton::left);
     EXPECT_EQ(platform.dragged_out(), (std::vector<std::filesystem::path>(all.begin(), all.end())));

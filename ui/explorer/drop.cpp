@@ -84,7 +84,7 @@ kelv::Div attach_drop_target(kelv::Div element, kelv::WeakEntity<ExplorerView> v
         .drag_over_paths(lit)
         .on_drop<DraggedItems>([view, folder](const DraggedItems& items, kelv::Window& window, kelv::App& app) {
             view.update(app, [&](ExplorerView& v, ExplorerView::Cx& cx) {
-                v.drop_paths(items.paths, folder, false, window.modifiers().control, cx);
+                v.drop_paths(items.paths(), folder, false, window.modifiers().control, cx);
             });
             window.stop_propagation();
         })

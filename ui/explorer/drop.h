@@ -6,6 +6,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,9 +20,15 @@ namespace vorna::ui {
 
 struct ExplorerView;
 
-// The payload of rows dragged inside the program.
+// The payload of rows dragged inside the program. The list is shared: every
+// selected row of a frame carries the same selection without a copy.
 struct DraggedItems {
-    std::vector<std::string> paths;
+    DraggedItems(std::vector<std::string> list)
+        : shared(std::make_shared<const std::vector<std::string>>(std::move(list))) {}
+    explicit DraggedItems(std::shared_ptr<const std::vector<std::string>> list) : shared(std::move(list)) {}
+    const std::vector<std::string>& paths() const { return *shared; }
+
+    std::shared_ptr<const std::vector<std::string>> shared;
 };
 
 // Whether a name is taken in the destination: something is there (a link

@@ -423,6 +423,15 @@ struct ExplorerView {
     // Prepares the paths for other programs and records the attempt.
     std::expected<std::vector<std::string>, platform::DragPrepareError>
     begin_external_drag(const std::vector<std::string>& paths);
+    // What a drag of this entry carries: the pane's whole selection, in
+    // listing order, when the entry is part of it, else the entry alone.
+    DraggedItems dragged_items(const core::View& listing, const core::Entry& entry);
+    struct SelectionDrag {
+        std::uint64_t render = 0;
+        const core::View* listing = nullptr;
+        std::shared_ptr<const std::vector<std::string>> paths;
+    };
+    SelectionDrag selection_drag; // the selection's drag payload of the current frame
     void drag_out_move(const DraggedItems& items, const kelv::DragMoveEvent& event, kelv::Window& window, Cx& cx);
     void drag_out_ended(const kelv::DragOutEnded& event, kelv::Window& window, Cx& cx);
     void finish_drag_out(DragOutOutcome outcome, std::uint64_t attempt, Cx& cx);

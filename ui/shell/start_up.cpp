@@ -115,8 +115,6 @@ int run_explorer(int argc, const char* const* argv) {
         auto drop = std::move(message_channel.first);
     }
 
-    // Only the first instance gets here: share folders left are of an earlier run.
-    remove_stale_share_folders();
     const core::UiLanguage language = run_language();
     const core::StartTheme theme = theme_from_environment();
     const core::UiLanguage window_language = settings_language();
