@@ -62,11 +62,12 @@ FolderDecision decide_folder(const IndexerContext& context, const core::ExcludeR
 // when it is excluded now; otherwise unless it lies in a folder the walk
 // left out or could not read (every leftover, when that is the scanned
 // folder itself), where it keeps its row.
-bool leftover_is_gone(const IndexerContext& context, const core::ExcludeRules& rules, std::string_view root,
-                      const std::string& path, std::span<const std::string> skip_mounts, const ScanWalkResult& walk) {
+bool leftover_is_gone(std::span<const std::string> excluded_folders, const core::ExcludeRules& rules,
+                      std::string_view root, const std::string& path, std::span<const std::string> skip_mounts,
+                      const ScanWalkResult& walk) {
     if (path_within_any(path, skip_mounts)) return false;
     if (core::IndexExclusions::is_excluded(rules, root, path)) return true;
-    if (path_within_any(path, context.excluded_folder_list())) return true;
+    if (path_within_any(path, excluded_folders)) return true;
     return !path_within_any(path, walk.unseen);
 }
 
@@ -210,7 +211,7 @@ IndexResult<ScanReport> scan_folder(const IndexerContext& context, std::string_v
 
     std::vector<std::string> gone;
     for (const auto& [path, stamp] : *stamps)
-        if (leftover_is_gone(context, rules, root, path, skip_mounts, walk))
+        if (leftover_is_gone(excluded_folders, rules, root, path, skip_mounts, walk))
             gone.push_back(path);
     if (!gone.empty()) {
         auto removed = context.index->with_write_txn_roots(context.stopped_flag(), root, skip_mounts, gone);

@@ -371,8 +371,9 @@ struct ExplorerView {
     // without a selection.
     void open_tag_editor(Cx& cx);
     void load_tag_editor(const std::vector<std::string>& paths);
-    // Adds and removes the tags on every item, keeps the failures and reloads
-    // the model; true when nothing failed.
+    // Adds and removes the tags on every item and keeps the failures (the
+    // caller reloads the model once it has written what it records); true
+    // when nothing failed.
     bool change_tags(const std::vector<std::string>& paths, std::span<const std::string> add,
                      std::span<const std::string> remove);
     void remove_tag(const std::vector<std::string>& paths, const std::string& tag, Cx& cx);

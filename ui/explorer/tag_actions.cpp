@@ -57,13 +57,13 @@ bool ExplorerView::change_tags(const std::vector<std::string>& paths, std::span<
     for (core::TagFailure& failure : core::apply_tag_changes(*services.tags, items, add, remove)) {
         tag_editor.failures.push_back({std::string(core::path_file_name(failure.path)), std::move(failure.message)});
     }
-    load_tag_editor(items);
     return tag_editor.failures.empty();
 }
 
 void ExplorerView::remove_tag(const std::vector<std::string>& paths, const std::string& tag, Cx& cx) {
     const std::string removed[] = {tag};
     change_tags(paths, {}, removed);
+    load_tag_editor(paths);
     cx.notify();
 }
 
@@ -75,9 +75,9 @@ bool ExplorerView::apply_tags(const std::vector<std::string>& paths, std::string
     if (tag_editor.failures.size() < unique_paths(paths).size()) {
         core::record_used_tag(services.data_folder, tag);
         recent_custom_tags = core::recent_custom_tags(core::load_tag_list(core::used_tags_path(services.data_folder)));
-        // The offered names read the lists just written.
-        load_tag_editor(paths);
     }
+    // Once, after the used list is written, so the offered names read it.
+    load_tag_editor(paths);
     cx.notify();
     return all_changed;
 }
