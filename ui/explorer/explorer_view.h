@@ -298,8 +298,11 @@ struct ExplorerView {
     kelv::AnyElement render_listing(const core::PaneSnapshot& pane, kelv::Window& window, Cx& cx);
     // details_table.cpp: the details and grouped modes.
     kelv::AnyElement render_file_table(const core::PaneSnapshot& pane, kelv::Window& window, Cx& cx);
-    // A name column without a width of its own gets the pane's spare width, kept as its own.
-    void pin_name_column(const std::vector<core::ListColumn>& columns, Cx& cx);
+    // Before another column is resized, the name column without a width of
+    // its own keeps the one it was laid out at.
+    void pin_name_column(core::ListColumn pressed, Cx& cx);
+    // A column's width as the table last laid it out.
+    float laid_out_column_width(core::ListColumn column) const;
     // list_views.cpp: the list and columns modes, and inactive panes.
     kelv::AnyElement render_simple_list(const core::PaneSnapshot& pane, kelv::Window& window, Cx& cx);
     kelv::AnyElement render_column_view(const core::PaneSnapshot& pane, kelv::Window& window, Cx& cx);

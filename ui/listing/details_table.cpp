@@ -6,6 +6,8 @@
 // rows of their own.
 #include <cmath>
 
+#include <algorithm>
+
 #include "core/text/date_format.h"
 #include "core/view_state/column_resize.h"
 #include "kelv/element/media.h"
@@ -34,47 +36,44 @@ struct ColumnMove {
     core::ListColumn column = core::ListColumn::name;
 };
 
-float table_width(const std::vector<core::ListColumn>& columns, const core::ViewState& state) {
-    float width = 2 * details_side_padding;
-    for (core::ListColumn column : columns) width += static_cast<float>(state.column_width(column));
-    return width;
-}
-
 } // namespace
 
-void ExplorerView::pin_name_column(const std::vector<core::ListColumn>& columns, Cx& cx) {
-    if (screen.view_state.widths.contains(core::ListColumn::name)) return;
-    // Not laid out yet: a later frame knows the pane's width. (Asking for a
-    // frame here could loop while the table is never laid out.)
-    const float viewport = table_scroll.viewport().width;
-    if (viewport <= 0) return;
-    // A name column of no width of its own takes what the other columns leave
-    // of the pane, and keeps it: later changes of the pane move the other
-    // columns, not the names.
-    float others = 2 * details_side_padding;
-    for (core::ListColumn column : columns) {
-        if (column != core::ListColumn::name) others += static_cast<float>(screen.view_state.column_width(column));
-    }
-    const double width = std::max<double>(core::default_column_width(core::ListColumn::name), viewport - others);
+float ExplorerView::laid_out_column_width(core::ListColumn column) const {
+    const auto found = listing_cells->measured_column_widths.find(column);
+    if (found != listing_cells->measured_column_widths.end()) return found->second;
+    return static_cast<float>(screen.view_state.column_width(column));
+}
+
+void ExplorerView::pin_name_column(core::ListColumn pressed, Cx& cx) {
+    if (pressed == core::ListColumn::name || screen.view_state.widths.contains(core::ListColumn::name)) return;
+    // Resizing another column must not move the names: the name column keeps
+    // the width it was laid out at.
+    const float width = laid_out_column_width(core::ListColumn::name);
     if (width <= 0 || width > core::max_column_width) return;
-    screen.view_state.set_column_width(core::ListColumn::name, width);
-    cx.spawn([weak = cx.weak_entity(), width](kelv::AsyncApp& app) -> kelv::Task<void> {
-          weak.update(app.app(), [&](ExplorerView& view, Cx& cx) {
-              view.dispatch({core::ScreenCommand::SetColumnWidth{.width = width, .column = core::ListColumn::name}}, cx);
-          });
-          co_return;
-      }).detach();
+    dispatch({core::ScreenCommand::SetColumnWidth{.width = width, .column = core::ListColumn::name}}, cx);
 }
 
 kelv::AnyElement ExplorerView::render_file_table(const core::PaneSnapshot& pane, kelv::Window&, Cx& cx) {
     const core::UiLanguage lang = language();
     const std::vector<core::ListColumn> columns = details_column_order(pane.visible_columns);
-    pin_name_column(columns, cx);
-    const float width = table_width(columns, screen.view_state);
+    // A name column of no width of its own takes what the other columns
+    // leave of the pane, on every frame, so a column shown later still fits;
+    // it gets a width of its own only when another column is resized.
     listing_cells->measured_column_widths.clear();
+    float others = 2 * details_side_padding;
     for (core::ListColumn column : columns) {
-        listing_cells->measured_column_widths[column] = static_cast<float>(screen.view_state.column_width(column));
+        const auto own = static_cast<float>(screen.view_state.column_width(column));
+        listing_cells->measured_column_widths[column] = own;
+        if (column != core::ListColumn::name) others += own;
     }
+    const float viewport = table_scroll.viewport().width;
+    if (!screen.view_state.widths.contains(core::ListColumn::name) && viewport > 0) {
+        listing_cells->measured_column_widths[core::ListColumn::name] = std::clamp(
+            viewport - others, static_cast<float>(core::default_column_width(core::ListColumn::name)),
+            static_cast<float>(core::max_column_width));
+    }
+    float width = 2 * details_side_padding;
+    for (core::ListColumn column : columns) width += laid_out_column_width(column);
 
     // ---- header
     auto header = kelv::div()
@@ -95,7 +94,7 @@ kelv::AnyElement ExplorerView::render_file_table(const core::PaneSnapshot& pane,
     for (std::size_t position = 0; position < columns.size(); ++position) {
         const core::ListColumn column = columns[position];
         const auto column_number = static_cast<std::uint64_t>(column);
-        const float column_width = static_cast<float>(screen.view_state.column_width(column));
+        const float column_width = laid_out_column_width(column);
         std::string title = column_title(lang, column);
         auto label = kelv::div().flex_1().min_w(0).truncate().child(kelv::text(title));
         auto cell = kelv::div()
@@ -162,6 +161,7 @@ kelv::AnyElement ExplorerView::render_file_table(const core::PaneSnapshot& pane,
                                          cx.listener<kelv::MouseDownEvent>([column, column_width](
                                                                                ExplorerView& view, const kelv::MouseDownEvent& e,
                                                                                kelv::Window& window, Cx& cx) {
+                                             view.pin_name_column(column, cx);
                                              view.column_resize = ColumnResize{e.position.x, static_cast<std::uint8_t>(column),
                                                                                column_width};
                                              window.prevent_default();
@@ -201,7 +201,6 @@ kelv::AnyElement ExplorerView::render_file_table(const core::PaneSnapshot& pane,
                      .child(std::move(list));
 
     // ---- the sideways scroll bar, when the columns are wider than the pane
-    const float viewport = table_scroll.viewport().width;
     const float overflow = std::max(table_scroll.content_size().width - viewport, 0.f);
     auto frame = kelv::div()
                      .id("table-frame")

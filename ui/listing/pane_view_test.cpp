@@ -151,29 +151,43 @@ TEST_F(PaneView, TheHeaderSortsMovesAndResizesColumnsWithinTheirLimits) {
     }
 }
 
-TEST_F(PaneView, AnUnsizedNameColumnTakesThePanesSpareWidthAndKeepsIt) {
+TEST_F(PaneView, AnUnsizedNameColumnFillsThePaneAndIsPinnedOnlyWhenAnotherColumnIsResized) {
     view = h.open(folder({"a.txt"}).string());
     hide_sidebar();
+    h.t.platform_window(window()).simulate_resize({1100, 600});
     h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) {
         v.screen.view_state.widths.erase(core::ListColumn::name);
         cx.notify();
     });
     h.t.run_until_parked();
-    const core::ViewState& state = h.read(view).screen.view_state;
-    ASSERT_TRUE(state.widths.contains(core::ListColumn::name)) << "pinned at its first laid-out width";
-    const double pinned = state.column_width(core::ListColumn::name);
-    EXPECT_GT(pinned, core::default_column_width(core::ListColumn::name)) << "the 800 px pane leaves spare width";
-    std::ifstream saved(temp / "data" / "explorer" / "view-state.json");
-    const std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
-    EXPECT_NE(text.find(std::to_string(static_cast<int>(pinned))), std::string::npos) << text;
-    EXPECT_NEAR(h.t.bounds_of(window(), "column:0")->size.width, pinned, 0.5);
-    EXPECT_NEAR(h.t.bounds_of(window(), "column:3")->right() + 12, h.t.bounds_of(window(), "table-viewport")->right(), 1.0)
-        << "the columns fill the pane";
-    EXPECT_FALSE(h.t.bounds_of(window(), "table-x-bar")) << "nothing to scroll sideways";
+    const auto fills_the_pane = [&](const char* id_of_last) {
+        EXPECT_NEAR(h.t.bounds_of(window(), id_of_last)->right() + 12, h.t.bounds_of(window(), "table-viewport")->right(),
+                    1.0)
+            << "the columns fill the pane";
+        EXPECT_FALSE(h.t.bounds_of(window(), "table-x-bar")) << "nothing to scroll sideways";
+    };
+    EXPECT_FALSE(h.read(view).screen.view_state.widths.contains(core::ListColumn::name)) << "laid out, not stored";
+    const float first = h.t.bounds_of(window(), "column:0")->size.width;
+    EXPECT_GT(first, core::default_column_width(core::ListColumn::name)) << "the 1100 px pane leaves spare width";
+    fills_the_pane("column:3");
 
-    h.t.platform_window(window()).simulate_resize({1100, 600});
+    // A column shown later still fits: the names give up the room.
+    h.dispatch(view, {core::ScreenCommand::ToggleColumn{core::ListColumn::tags}});
     h.t.run_until_parked();
-    EXPECT_EQ(h.read(view).screen.view_state.column_width(core::ListColumn::name), pinned) << "a wider pane keeps it";
+    ASSERT_TRUE(h.t.bounds_of(window(), "column:9"));
+    EXPECT_LT(h.t.bounds_of(window(), "column:0")->size.width, first);
+    fills_the_pane("column:9");
+
+    // Resizing another column first gives the names the width they were laid out at.
+    const float laid_out = h.t.bounds_of(window(), "column:0")->size.width;
+    const auto handle = h.t.bounds_of(window(), "column-resize:1");
+    ASSERT_TRUE(handle);
+    h.t.mouse_down(window(), handle->center());
+    h.t.mouse_up(window(), handle->center());
+    h.t.run_until_parked();
+    const core::ViewState& state = h.read(view).screen.view_state;
+    ASSERT_TRUE(state.widths.contains(core::ListColumn::name));
+    EXPECT_NEAR(state.column_width(core::ListColumn::name), laid_out, 0.5);
 }
 
 TEST_F(PaneView, InlineRenameSelectsTheStemCommitsOnEnterAndDropsOnEscape) {
