@@ -87,7 +87,9 @@ function(vorna_unity_batches target)
     # Inside a batch every source is an included file, so the compiler takes a
     # file-local type reaching a header's template (a coroutine frame holding a
     # test's lambda) for a header's own and warns; that warning means nothing here.
-    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
     get_target_property(sources ${target} SOURCES)
     list(SORT sources)
     foreach(source IN LISTS sources)

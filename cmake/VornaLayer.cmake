@@ -15,6 +15,11 @@
 
 # Designated initialisers that leave members at their defaults are the norm here.
 set(VORNA_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers -Werror=unused-result)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # GCC 12's std::stable_sort calls std::get_temporary_buffer, which clang marks deprecated
+    # at every instantiation in our sources.
+    list(APPEND VORNA_WARNINGS -Wno-deprecated-declarations)
+endif()
 
 function(vorna_apply_flags target)
     target_compile_options(${target} PRIVATE ${VORNA_WARNINGS})

@@ -30,7 +30,7 @@ struct WindowOptions {
     WindowParams params;
 };
 
-class App : public WindowHost {
+class App final : public WindowHost {
 public:
     explicit App(std::unique_ptr<Platform> platform);
     ~App();

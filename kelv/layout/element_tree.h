@@ -44,7 +44,8 @@ struct ElementId {
 class AnyElement {
 public:
     AnyElement() = default;
-    explicit AnyElement(std::unique_ptr<Element> e) : element_(std::move(e)) {}
+    // Defined after `Element`: the pointer's destructor needs the whole type.
+    explicit AnyElement(std::unique_ptr<Element> e);
     template <class E>
         requires std::is_base_of_v<Element, std::decay_t<E>> && (!std::is_lvalue_reference_v<E>)
     AnyElement(E&& e) : element_(std::make_unique<std::decay_t<E>>(std::move(e))) {}
@@ -252,5 +253,7 @@ public:
     virtual bool is_deferred() const { return false; }
     virtual int deferred_priority() const { return 0; }
 };
+
+inline AnyElement::AnyElement(std::unique_ptr<Element> e) : element_(std::move(e)) {}
 
 }  // namespace kelv

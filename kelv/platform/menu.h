@@ -31,11 +31,12 @@ struct MenuItem {
 
     std::variant<Separator, std::vector<Menu>, SystemMenu, ActionItem> item;  // vector of one = submenu
 
-    static MenuItem separator() { return {Separator{}}; }
-    static MenuItem action(std::string name, const Action& action) { return {ActionItem{std::move(name), action}}; }
-    static MenuItem system_menu(std::string name, SystemMenuKind kind) { return {SystemMenu{std::move(name), kind}}; }
+    // Defined below `Menu`: building or comparing the variant needs the whole type.
+    static MenuItem separator();
+    static MenuItem action(std::string name, const Action& action);
+    static MenuItem system_menu(std::string name, SystemMenuKind kind);
     static MenuItem submenu(Menu menu);
-    friend bool operator==(const MenuItem&, const MenuItem&) = default;
+    friend bool operator==(const MenuItem&, const MenuItem&);
 };
 
 struct Menu {
@@ -45,6 +46,12 @@ struct Menu {
     friend bool operator==(const Menu&, const Menu&) = default;
 };
 
+inline MenuItem MenuItem::separator() { return {Separator{}}; }
+inline MenuItem MenuItem::action(std::string name, const Action& action) { return {ActionItem{std::move(name), action}}; }
+inline MenuItem MenuItem::system_menu(std::string name, SystemMenuKind kind) {
+    return {SystemMenu{std::move(name), kind}};
+}
 inline MenuItem MenuItem::submenu(Menu menu) { return {std::vector<Menu>{std::move(menu)}}; }
+inline bool operator==(const MenuItem& a, const MenuItem& b) { return a.item == b.item; }
 
 }  // namespace kelv
