@@ -8,12 +8,13 @@
 #   file of its folder, or a header, uses too; a macro it defines) is listed in
 #   its layer's CMakeLists.txt:
 #       vorna_build_alone(folder/thing.cpp folder/thing_test.cpp)
-# - Precompiled headers (off unless VORNA_PRECOMPILE_HEADERS is set): one for
-#   the libraries (the standard library and libfmt) and one for the test
-#   executables (the same plus GoogleTest). With GCC, loading the 100 MB header
-#   costs a unity batch about 2.5 s of CPU (most of it page faults), more than
-#   parsing what the batch includes; measured batch by batch, the build without
-#   them needs about a tenth less CPU, and no batch waits for them to be built.
+# - Precompiled headers (VORNA_PRECOMPILE_HEADERS, on in the test preset): one
+#   for the libraries (the standard library and libfmt) and one for the test
+#   executables (the same plus GoogleTest). Clang loads only what a source uses
+#   from its header; over core's file-system library and its tests the build
+#   with them needed about a quarter less CPU. GCC maps the whole 100 MB header
+#   into every batch, which cost more than it saved, so a GCC build leaves
+#   them off.
 # - A faster linker (mold, else lld) where one is installed.
 # - Test sources (and test_support) compile with VORNA_TEST_FLAGS: unoptimised
 #   and without UBSan's checks (AddressSanitizer stays on, since the code under
@@ -25,7 +26,7 @@
 # vorna_speed_up(target CODE|TESTS) applies the first two to a target.
 
 set(VORNA_UNITY_BATCH_SIZE 8 CACHE STRING "Sources compiled together in one unity batch; 0 builds each alone")
-option(VORNA_PRECOMPILE_HEADERS "Precompile the standard library, libfmt and GoogleTest headers" OFF)
+option(VORNA_PRECOMPILE_HEADERS "Precompile the standard library, libfmt and GoogleTest headers (pays with clang)" OFF)
 set(VORNA_TEST_FLAGS "-O0" CACHE STRING "Optimisation of test sources; the code under test keeps the configuration's")
 if(VORNA_SANITIZE)
     list(APPEND VORNA_TEST_FLAGS -fno-sanitize=undefined)
