@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include <wayland-client.h>
 
@@ -97,7 +98,9 @@ const wl_pointer_listener pointer_listener{
             wl_data_source_offer(source, "text/uri-list");
             wl_data_source_set_actions(source, WL_DATA_DEVICE_MANAGER_DND_ACTION_COPY);
             wl_data_device_start_drag(s.device, source, s.surface, nullptr, serial);
-            // Out of the way: the pointer now moves over the window below.
+            // Out of the way: the shell shows the window below, and the pointer moves on over it.
+            xdg_toplevel_destroy(std::exchange(s.toplevel, nullptr));
+            xdg_surface_destroy(std::exchange(s.shell_surface, nullptr));
             wl_surface_attach(s.surface, nullptr, 0, 0);
             wl_surface_commit(s.surface);
         },

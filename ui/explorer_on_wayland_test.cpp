@@ -162,7 +162,9 @@ TEST_F(ExplorerOnWeston, AFileDraggedInFromAnotherWaylandProgramIsCopiedIntoTheF
     ASSERT_GT(source.pid(), 0);
     ASSERT_TRUE(eventually([&] { return read_text(source_output).starts_with("ready"); })) << read_text(source_output);
     std::this_thread::sleep_for(300ms); // its first frame reaches the screen
-    ASSERT_TRUE(weston->xdotool({"mousemove", "640", "400", "mousedown", "1"}));
+    // Weston takes the pointer when it enters its window from outside.
+    ASSERT_TRUE(weston->xdotool({"mousemove", "1310", "830", "sleep", "0.2", "mousemove", "640", "400", "sleep", "0.3",
+                                 "mousedown", "1"}));
     for (const char* x : {"620", "600", "580", "560"}) {
         std::this_thread::sleep_for(100ms);
         ASSERT_TRUE(weston->xdotool({"mousemove", x, "420"}));
@@ -174,6 +176,8 @@ TEST_F(ExplorerOnWeston, AFileDraggedInFromAnotherWaylandProgramIsCopiedIntoTheF
         << output() << read_text(source_output);
     EXPECT_EQ(read_text(temp / "start" / "dragged in.txt"), "from elsewhere");
     EXPECT_TRUE(std::filesystem::exists(outside / "dragged in.txt")) << "a drop from another program copies";
+    EXPECT_TRUE(wait_for([](const DumpNode& node) { return node.role == "row" && node.label == "dragged in.txt"; }))
+        << "the copy shows in the folder's listing";
     EXPECT_TRUE(eventually([&] { return read_text(source_output).find("finished") != std::string::npos; }))
         << read_text(source_output);
 

@@ -142,6 +142,7 @@ public:
     // The data device: offers, drops onto our windows, drags out (see data_device.h).
     void handle_new_offer(wl_data_offer* offer);
     void handle_offer_type(wl_proxy* offer, const char* type);
+    void handle_offer_action(wl_proxy* offer, std::uint32_t action);
     void handle_drag_enter(std::uint32_t serial, wl_surface* surface, kelv::Point position, wl_data_offer* offer);
     void handle_drag_motion(kelv::Point position);
     void handle_drag_leave();
@@ -172,6 +173,7 @@ private:
     void create_data_device();
     void release_data_device();
     void create_primary_device();
+    WaylandOffer* known_offer(wl_proxy* offer);
     void release_primary_device();
     std::optional<std::vector<std::uint8_t>> read_offer(const WaylandOffer& offer, bool primary,
                                                         const std::string& type, const PipeReadLimits& limits);

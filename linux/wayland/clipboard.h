@@ -38,6 +38,7 @@ std::span<const OfferedImageType> readable_image_types();
 struct WaylandOffer {
     wl_proxy* offer = nullptr;
     std::vector<std::string> types;
+    std::uint32_t action = 0; // a drag's: the action the compositor chose last
 };
 
 // One kind of selection: the clipboard or the primary selection.

@@ -30,7 +30,8 @@ const wl_data_offer_listener offer_listener{
     .offer = [](void* data, wl_data_offer* offer,
                 const char* type) { device_client(data)->handle_offer_type(proxy_of(offer), type); },
     .source_actions = [](void*, wl_data_offer*, std::uint32_t) {},
-    .action = [](void*, wl_data_offer*, std::uint32_t) {},
+    .action = [](void* data, wl_data_offer* offer,
+                 std::uint32_t action) { device_client(data)->handle_offer_action(proxy_of(offer), action); },
 };
 
 const wl_data_device_listener device_listener{
@@ -104,7 +105,8 @@ void WaylandClient::handle_new_offer(wl_data_offer* offer) {
     }
 }
 
-void WaylandClient::handle_offer_type(wl_proxy* offer, const char* type) {
+// The record of an offer, wherever it is kept now.
+WaylandOffer* WaylandClient::known_offer(wl_proxy* offer) {
     std::vector<WaylandOffer*> known;
     for (auto* list : {&data_.offers, &data_.reading}) {
         for (auto& each : *list) {
@@ -117,8 +119,19 @@ void WaylandClient::handle_offer_type(wl_proxy* offer, const char* type) {
             known.push_back(&**single);
         }
     }
-    if (auto found = std::ranges::find(known, offer, &WaylandOffer::offer); found != known.end()) {
-        (*found)->types.emplace_back(type);
+    auto found = std::ranges::find(known, offer, &WaylandOffer::offer);
+    return found == known.end() ? nullptr : *found;
+}
+
+void WaylandClient::handle_offer_type(wl_proxy* offer, const char* type) {
+    if (auto* known = known_offer(offer)) {
+        known->types.emplace_back(type);
+    }
+}
+
+void WaylandClient::handle_offer_action(wl_proxy* offer, std::uint32_t action) {
+    if (auto* known = known_offer(offer)) {
+        known->action = action;
     }
 }
 
@@ -228,11 +241,16 @@ void WaylandClient::handle_drag_drop() {
         return;
     }
     auto offer = *std::exchange(data_.drag_offer, std::nullopt);
-    wl_data_offer_finish(reinterpret_cast<wl_data_offer*>(offer.offer));
+    // Finishing a drop that settled on no action is a protocol error that ends the connection.
+    const bool copied = offer.action == WL_DATA_DEVICE_MANAGER_DND_ACTION_COPY;
+    if (copied) {
+        wl_data_offer_finish(reinterpret_cast<wl_data_offer*>(offer.offer));
+    }
     destroy(offer);
     (void)connection_->flush();
     if (window) {
-        window->handle_input(kelv::FileDropEvent{kelv::FileDropEvent::Submitted{data_.drag_position}});
+        window->handle_input(copied ? kelv::FileDropEvent{kelv::FileDropEvent::Submitted{data_.drag_position}}
+                                    : kelv::FileDropEvent{kelv::FileDropEvent::Exited{}});
     }
 }
 

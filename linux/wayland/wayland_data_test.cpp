@@ -206,7 +206,10 @@ TEST_F(WaylandDataTest, MotionCountsOnlyOnceThePathsAreKnownAndTheDropLandsWhere
     ::close(held[0].second);
     EXPECT_EQ(events_after_turns(1), std::vector<std::string>{"entered 10,10 [/tmp/x]"});
 
-    send([&] { wl_data_device_send_motion(compositor_->last("wl_data_device"), 0, wl_fixed_from_int(30), wl_fixed_from_int(40)); });
+    send([&] {
+        wl_data_device_send_motion(compositor_->last("wl_data_device"), 0, wl_fixed_from_int(30), wl_fixed_from_int(40));
+        wl_data_offer_send_action(compositor_->last("wl_data_offer"), WL_DATA_DEVICE_MANAGER_DND_ACTION_COPY);
+    });
     compositor_->clear_requests();
     send([&] { wl_data_device_send_drop(compositor_->last("wl_data_device")); });
     EXPECT_EQ(events_after_turns(2), (std::vector<std::string>{"pending 30,40", "submitted 30,40"}));
@@ -216,8 +219,19 @@ TEST_F(WaylandDataTest, MotionCountsOnlyOnceThePathsAreKnownAndTheDropLandsWhere
     // Without a motion the drop lands where the drag entered.
     send([&] { compositor_->drag_enter(42, 7, 8, {{"text/uri-list", "file:///tmp/y\n"}}); });
     EXPECT_EQ(events_after_turns(1), std::vector<std::string>{"entered 7,8 [/tmp/y]"});
-    send([&] { wl_data_device_send_drop(compositor_->last("wl_data_device")); });
+    send([&] {
+        wl_data_offer_send_action(compositor_->last("wl_data_offer"), WL_DATA_DEVICE_MANAGER_DND_ACTION_COPY);
+        wl_data_device_send_drop(compositor_->last("wl_data_device"));
+    });
     EXPECT_EQ(events_after_turns(1), std::vector<std::string>{"submitted 7,8"});
+
+    // A drop that settled on no action is not finished (the compositor would end the connection): it just leaves.
+    send([&] { compositor_->drag_enter(44, 7, 8, {{"text/uri-list", "file:///tmp/z\n"}}); });
+    EXPECT_EQ(events_after_turns(1), std::vector<std::string>{"entered 7,8 [/tmp/z]"});
+    compositor_->clear_requests();
+    send([&] { wl_data_device_send_drop(compositor_->last("wl_data_device")); });
+    EXPECT_EQ(events_after_turns(1), std::vector<std::string>{"exited"});
+    EXPECT_EQ(compositor_->requests_named("wl_data_offer."), std::vector<std::string>{"wl_data_offer.destroy"});
 }
 
 TEST_F(WaylandDataTest, LeavingBeforeThePathsAreReadDeliversNothingAndTheOfferGoesWhenTheReadEnds) {
