@@ -219,6 +219,41 @@ public:
         }
         wl_data_device_send_selection(device, offer);
     }
+    // Acts as another program's data source: a new offer of `data`'s types on
+    // the newest data device, answered as offer_selection answers (compositor thread).
+    wl_resource* announce_offer(std::vector<std::pair<std::string, std::optional<std::string>>> data) {
+        wl_resource* device = last("wl_data_device");
+        auto* offer = make_resource(wl_resource_get_client(device), &wl_data_offer_interface,
+                                    static_cast<std::uint32_t>(wl_resource_get_version(device)), 0);
+        wl_data_device_send_data_offer(device, offer);
+        for (auto& [type, bytes] : data) {
+            wl_data_offer_send_offer(offer, type.c_str());
+            offered_[type] = bytes;
+        }
+        return offer;
+    }
+    // Another program drags `data` onto the newest surface at (x, y) (compositor thread).
+    wl_resource* drag_enter(std::uint32_t serial, double x, double y,
+                            std::vector<std::pair<std::string, std::optional<std::string>>> data) {
+        offered_.clear();
+        auto* offer = announce_offer(std::move(data));
+        wl_data_device_send_enter(last("wl_data_device"), serial, last("wl_surface"), wl_fixed_from_double(x),
+                                  wl_fixed_from_double(y), offer);
+        return offer;
+    }
+    // As offer_selection, for the primary selection of the newest primary-selection device.
+    void offer_primary_selection(std::vector<std::pair<std::string, std::optional<std::string>>> data) {
+        wl_resource* device = last("zwp_primary_selection_device_v1");
+        auto* offer = make_resource(wl_resource_get_client(device), &zwp_primary_selection_offer_v1_interface,
+                                    static_cast<std::uint32_t>(wl_resource_get_version(device)), 0);
+        zwp_primary_selection_device_v1_send_data_offer(device, offer);
+        offered_.clear();
+        for (auto& [type, bytes] : data) {
+            zwp_primary_selection_offer_v1_send_offer(offer, type.c_str());
+            offered_[type] = bytes;
+        }
+        zwp_primary_selection_device_v1_send_selection(device, offer);
+    }
     // Descriptors that requests handed over and no offer answered, with their request line.
     std::vector<std::pair<std::string, int>> take_fds() {
         std::lock_guard lock(mutex_);
@@ -352,7 +387,7 @@ private:
     }
 
     void take_fd(const std::string& line, int fd) {
-        if (line.starts_with("wl_data_offer.receive")) {
+        if (line.starts_with("wl_data_offer.receive") || line.starts_with("zwp_primary_selection_offer_v1.receive")) {
             const auto quoted = line.find('"');
             const std::string type = line.substr(quoted + 1, line.rfind('"') - quoted - 1);
             if (auto found = offered_.find(type); found != offered_.end() && found->second) {

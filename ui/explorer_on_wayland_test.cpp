@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 #include "test_support/child_process.h"
@@ -138,6 +139,51 @@ TEST_F(ExplorerOnWeston, TheClipboardCarriesPathsBothWaysWithOtherWaylandProgram
     EXPECT_TRUE(eventually([&] { return saved_folder() == pasted; }))
         << read_text(temp / "data" / "explorer" / "workspace.json") << output();
 
+    ::kill(program.pid(), SIGTERM);
+    EXPECT_EQ(program.wait(20s).exit_code, 0) << output();
+}
+
+TEST_F(ExplorerOnWeston, AFileDraggedInFromAnotherWaylandProgramIsCopiedIntoTheFolder) {
+    const auto outside = temp / "outside";
+    std::filesystem::create_directories(outside);
+    { std::ofstream(outside / "dragged in.txt") << "from elsewhere"; }
+    auto program = launch({(temp / "start").string()});
+    ASSERT_GT(program.pid(), 0);
+    ASSERT_TRUE(wait_for([](const DumpNode& node) { return node.label == "Edit folder path: start"; })) << output();
+
+    // The other program's window covers ours (one window at a time on this shell) until its drag starts.
+    vorna::testing::ChildOptions peer;
+    peer.time_limit = 60s;
+    peer.extra_environment = weston->client_environment();
+    const auto source_output = temp / "source.txt";
+    auto source = vorna::testing::RunningChild::start(
+        {VORNA_WAYLAND_DRAG_SOURCE, "file://" + (outside / "dragged%20in.txt").string() + "\r\n"}, peer,
+        source_output.string());
+    ASSERT_GT(source.pid(), 0);
+    ASSERT_TRUE(eventually([&] { return read_text(source_output).starts_with("ready"); })) << read_text(source_output);
+    std::this_thread::sleep_for(300ms); // its first frame reaches the screen
+    // Weston takes the pointer when it enters its window from outside.
+    ASSERT_TRUE(weston->xdotool({"mousemove", "1310", "830", "sleep", "0.2", "mousemove", "640", "400", "sleep", "0.3",
+                                 "mousedown", "1"}));
+    for (const char* x : {"620", "600", "580", "560"}) {
+        std::this_thread::sleep_for(100ms);
+        ASSERT_TRUE(weston->xdotool({"mousemove", x, "420"}));
+    }
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(weston->xdotool({"mouseup", "1"}));
+
+    EXPECT_TRUE(eventually([&] { return std::filesystem::exists(temp / "start" / "dragged in.txt"); }))
+        << output() << read_text(source_output);
+    EXPECT_EQ(read_text(temp / "start" / "dragged in.txt"), "from elsewhere");
+    EXPECT_TRUE(std::filesystem::exists(outside / "dragged in.txt")) << "a drop from another program copies";
+    EXPECT_TRUE(wait_for([](const DumpNode& node) { return node.role == "row" && node.label == "dragged in.txt"; }))
+        << "the copy shows in the folder's listing";
+    EXPECT_TRUE(eventually([&] { return read_text(source_output).find("finished") != std::string::npos; }))
+        << read_text(source_output);
+
+    if (const char* shots = std::getenv("VORNA_TEST_SCREENSHOTS"); shots != nullptr) {
+        (void)weston->screenshot(shots);
+    }
     ::kill(program.pid(), SIGTERM);
     EXPECT_EQ(program.wait(20s).exit_code, 0) << output();
 }

@@ -4,6 +4,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 
@@ -43,36 +44,41 @@ std::string duration_text(std::chrono::nanoseconds duration) {
 }
 
 std::expected<std::vector<std::uint8_t>, std::string> read_pipe_with_timeout(vorna::base::UniqueFd fd,
-                                                                             std::chrono::milliseconds timeout) {
+                                                                             const PipeReadLimits& limits) {
     int non_blocking = 1;
     if (::ioctl(fd.get(), FIONBIO, &non_blocking) < 0) {
         return std::unexpected(errno_text(errno));
     }
     std::vector<std::uint8_t> bytes;
-    std::array<std::uint8_t, 8192> buffer;
+    std::array<std::uint8_t, 65536> buffer;
     for (;;) {
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(limits.deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            return std::unexpected("timed out waiting for data on pipe after " + duration_text(limits.timeout));
+        }
         pollfd ready{.fd = fd.get(), .events = POLLIN, .revents = 0};
-        const int count = ::poll(&ready, 1, static_cast<int>(timeout.count()));
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
+        const int count = ::poll(&ready, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 1 << 30)));
+        if (count < 0 && errno != EINTR) {
             return std::unexpected(errno_text(errno));
         }
-        if (count == 0) {
-            return std::unexpected("timed out waiting for data on pipe after " + duration_text(timeout));
+        if (count <= 0) {
+            continue;
         }
         const auto got = ::read(fd.get(), buffer.data(), buffer.size());
         if (got == 0) {
             return bytes;
         }
-        if (got > 0) {
-            bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + got);
-            continue;
-        }
-        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+        if (got < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
+                continue;
+            }
             return std::unexpected(errno_text(errno));
         }
+        if (bytes.size() + static_cast<std::size_t>(got) > limits.cap) {
+            return std::unexpected("more than " + std::to_string(limits.cap >> 20) + " MiB of data on pipe");
+        }
+        bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + got);
     }
 }
 

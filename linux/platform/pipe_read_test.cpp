@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <string>
 #include <thread>
 
@@ -82,25 +83,53 @@ TEST(PipeReadTest, SilentWriterTimesOutAndTheDescriptorIsClosed) {
     auto pipe = make_pipe();
     ASSERT_EQ(::write(pipe.write.get(), "partial", 7), 7);
     const int fd = pipe.read.get();
-    auto bytes = read_pipe_with_timeout(std::move(pipe.read), 150ms);
+    auto bytes = read_pipe_with_timeout(std::move(pipe.read), PipeReadLimits::from_now(150ms));
     ASSERT_FALSE(bytes);
     EXPECT_EQ(bytes.error(), "timed out waiting for data on pipe after 150ms");
     EXPECT_FALSE(is_open(fd));
 }
 
-TEST(PipeReadTest, TimeOutBoundsEachWaitNotTheWholeRead) {
-    auto pipe = make_pipe();
-    // Six pieces 60 ms apart: the whole read takes longer than the time-out.
-    std::thread writer([write = std::move(pipe.write)] {
-        for (int i = 0; i < 6; ++i) {
-            std::this_thread::sleep_for(60ms);
-            EXPECT_EQ(::write(write.get(), "piece;", 6), 6);
+TEST(PipeReadTest, OneDeadlineBoundsTheWholeReadAndTheCapItsSize) {
+    struct Case {
+        const char* what;
+        std::string piece;
+        int pieces;
+        std::chrono::milliseconds gap; // between two pieces
+        std::size_t cap;
+        std::expected<std::string, std::string> result;
+    };
+    const Case cases[] = {
+        {"pieces well within the deadline", "piece;", 3, 20ms, 64, std::string("piece;piece;piece;")},
+        // Each piece comes sooner than the time-out, but the read as a whole takes longer.
+        {"a writer that trickles past the deadline", "piece;", 8, 60ms, 64,
+         std::unexpected("timed out waiting for data on pipe after 250ms")},
+        {"more than the cap", std::string(1u << 20, 'x'), 3, 0ms, 2u << 20,
+         std::unexpected("more than 2 MiB of data on pipe")},
+    };
+    // A reader that gave up closes its end under the writer.
+    auto* previous = std::signal(SIGPIPE, SIG_IGN);
+    for (const auto& c : cases) {
+        auto pipe = make_pipe();
+        std::thread writer([&c, write = std::move(pipe.write)] {
+            for (int i = 0; i < c.pieces; ++i) {
+                std::this_thread::sleep_for(c.gap);
+                for (std::size_t done = 0; done < c.piece.size();) {
+                    const auto wrote = ::write(write.get(), c.piece.data() + done, c.piece.size() - done);
+                    if (wrote <= 0) return;
+                    done += static_cast<std::size_t>(wrote);
+                }
+            }
+        });
+        auto bytes = read_pipe_with_timeout(std::move(pipe.read), PipeReadLimits::from_now(250ms, c.cap));
+        writer.join();
+        ASSERT_EQ(bytes.has_value(), c.result.has_value()) << c.what;
+        if (bytes) {
+            EXPECT_EQ(as_text(*bytes), *c.result) << c.what;
+        } else {
+            EXPECT_EQ(bytes.error(), c.result.error()) << c.what;
         }
-    });
-    auto bytes = read_pipe_with_timeout(std::move(pipe.read), 250ms);
-    writer.join();
-    ASSERT_TRUE(bytes) << bytes.error();
-    EXPECT_EQ(as_text(*bytes), "piece;piece;piece;piece;piece;piece;");
+    }
+    std::signal(SIGPIPE, previous);
 }
 
 TEST(PipeReadTest, DescriptorThatCannotBeReadGivesTheSystemError) {

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "linux/dbus/bus.h"
+#include "linux/platform/file_url.h"
 #include "linux/portal/portal_names.h"
 
 namespace kelv::linux_platform {
@@ -34,19 +35,6 @@ kelv::Error request_failure(const sdbus::Error& error) {
         return file_picker_unavailable_error();
     }
     return kelv::Error{"Failed to ask the desktop portal for a file chooser", {bus_error_text(error)}};
-}
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
 }
 
 struct DialogCall {
@@ -85,43 +73,6 @@ DialogCall save_file_call(const std::filesystem::path& folder, const std::option
 
 kelv::Error file_picker_unavailable_error() {
     return kelv::Error{"Couldn't open file picker due to missing xdg-desktop-portal implementation.", {}};
-}
-
-std::optional<std::filesystem::path> local_path_from_uri(std::string_view uri) {
-    constexpr std::string_view scheme = "file:";
-    if (uri.size() < scheme.size() || !equal_ignoring_case(uri.substr(0, scheme.size()), scheme)) {
-        return std::nullopt;
-    }
-    std::string_view rest = uri.substr(scheme.size());
-    if (const auto end = rest.find_first_of("?#"); end != std::string_view::npos) {
-        rest = rest.substr(0, end);
-    }
-    if (rest.starts_with("//")) {
-        rest.remove_prefix(2);
-        const auto slash = rest.find('/');
-        const std::string_view host = rest.substr(0, slash);
-        if (!host.empty() && !equal_ignoring_case(host, "localhost")) {
-            return std::nullopt; // a file on another machine
-        }
-        rest = slash == std::string_view::npos ? std::string_view("/") : rest.substr(slash);
-    }
-    if (!rest.starts_with('/')) {
-        return std::nullopt;
-    }
-    std::string decoded;
-    decoded.reserve(rest.size());
-    for (std::size_t i = 0; i < rest.size(); ++i) {
-        if (rest[i] == '%' && i + 2 < rest.size() && hex_value(rest[i + 1]) >= 0 && hex_value(rest[i + 2]) >= 0) {
-            decoded += static_cast<char>(hex_value(rest[i + 1]) * 16 + hex_value(rest[i + 2]));
-            i += 2;
-        } else {
-            decoded += rest[i];
-        }
-    }
-    if (decoded.find('\0') != std::string::npos) {
-        return std::nullopt;
-    }
-    return std::filesystem::path(std::move(decoded));
 }
 
 std::string parent_window_text(const std::optional<WindowIdentifier>& parent) {
@@ -318,7 +269,7 @@ kelv::Task<kelv::PathsResult> prompt_for_paths_task(std::shared_ptr<FileChooserP
     }
     std::vector<std::filesystem::path> paths;
     for (const std::string& uri : ***answer) {
-        if (auto path = local_path_from_uri(uri)) {
+        if (auto path = file_url_path(uri)) {
             paths.push_back(std::move(*path));
         }
     }
@@ -341,7 +292,7 @@ kelv::Task<kelv::NewPathResult> prompt_for_new_path_task(std::shared_ptr<FileCho
     if (!**answer || (**answer)->empty()) {
         co_return std::optional<std::filesystem::path>();
     }
-    co_return local_path_from_uri((**answer)->front());
+    co_return file_url_path((**answer)->front());
 }
 
 } // namespace kelv::linux_platform

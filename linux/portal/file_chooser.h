@@ -23,10 +23,6 @@ class BusThread;
 // The error both dialogs answer when no portal front end offers a chooser.
 kelv::Error file_picker_unavailable_error();
 
-// The local path of a "file:" URL (empty or "localhost" host, percent-decoded
-// path); none for any other URL, or one whose path holds a NUL.
-std::optional<std::filesystem::path> local_path_from_uri(std::string_view uri);
-
 // The portal's name for a dialog's parent: "x11:" and the window id in hex,
 // "wayland:" and the exported handle, or empty when there is none.
 std::string parent_window_text(const std::optional<WindowIdentifier>& parent);

@@ -15,26 +15,6 @@ using Paths = std::vector<std::filesystem::path>;
 
 constexpr const char* unavailable = "Couldn't open file picker due to missing xdg-desktop-portal implementation.";
 
-TEST(LocalPathFromUriTest, OnlyFilesOnThisMachineGiveAPath) {
-    const std::pair<std::string_view, std::optional<std::string>> cases[] = {
-        {"file:///home/u/a%20b.txt", "/home/u/a b.txt"},
-        {"file://localhost/tmp/x", "/tmp/x"},
-        {"FILE://LocalHost/tmp/x", "/tmp/x"},
-        {"file:/tmp/one-slash", "/tmp/one-slash"},
-        {"file:///tmp/%E2%82%AC?query#part", "/tmp/\xE2\x82\xAC"},
-        {"file:///tmp/100%", "/tmp/100%"},
-        {"file://server/share/x", std::nullopt},
-        {"https://example.com/x", std::nullopt},
-        {"file:relative", std::nullopt},
-        {"file:///tmp/a%00b", std::nullopt},
-        {"", std::nullopt},
-    };
-    for (const auto& [uri, path] : cases) {
-        const auto local = local_path_from_uri(uri);
-        EXPECT_EQ(local ? std::optional(local->string()) : std::nullopt, path) << uri;
-    }
-}
-
 TEST(ParentWindowTextTest, X11IdsInHexWaylandHandlesAndNone) {
     EXPECT_EQ(parent_window_text(X11WindowIdentifier{0x1a00003}), "x11:1a00003");
     EXPECT_EQ(parent_window_text(WaylandWindowIdentifier{"abc-1"}), "wayland:abc-1");

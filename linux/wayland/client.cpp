@@ -368,10 +368,12 @@ void WaylandClient::handle_registry_global(std::uint32_t name, std::string_view 
             handle_pointer_leave();
         }
         release_seat_devices();
+        release_data_device();
         if (seat_ != nullptr) {
             wl_seat_release(seat_);
         }
         bind_seat(name, version);
+        create_data_device();
     } else if (interface == "wl_output") {
         if (version < output_global_spec().minimum) {
             log(LogLevel::error, wayland_client_log_target, "ignoring wl_output below the required version");

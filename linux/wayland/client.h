@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <expected>
 #include <map>
 #include <memory>
@@ -13,9 +14,11 @@
 #include <vector>
 
 #include "linux/event_loop/event_loop.h"
+#include "linux/platform/pipe_read.h"
 #include "linux/platform/platform.h"
 #include "linux/wayland/clipboard.h"
 #include "linux/wayland/connection.h"
+#include "linux/wayland/data_device.h"
 #include "linux/wayland/globals.h"
 #include "linux/wayland/keyboard.h"
 #include "linux/wayland/outputs.h"
@@ -30,6 +33,7 @@ struct wl_output;
 struct wl_pointer;
 struct wl_registry;
 struct wl_seat;
+struct wl_surface;
 
 namespace kelv::linux_platform {
 
@@ -125,14 +129,28 @@ public:
     std::uint64_t repeat_number() const { return keyboard_.repeat_id; }
     bool key_repeat_enabled() const { return keyboard_.repeat_keycode.has_value(); }
 
-    // The clipboard (see clipboard.h).
-    void handle_new_offer(wl_data_offer* offer);
-    void handle_offer_type(wl_data_offer* offer, const char* type);
-    void handle_drag_offer(wl_data_offer* offer);
+    // The clipboard and the primary selection (see clipboard.h).
+    std::optional<kelv::ClipboardItem> read_from_primary() override;
+    void write_to_primary(kelv::ClipboardItem item) override;
     void handle_selection(wl_data_offer* offer);
-    void handle_source_send(const char* type, vorna::base::UniqueFd fd);
-    void handle_source_cancelled(wl_data_source* source);
+    void handle_primary_offer(wl_proxy* offer);
+    void handle_primary_selection(wl_proxy* offer);
+    void handle_source_send(bool primary, const char* type, vorna::base::UniqueFd fd);
+    void handle_source_cancelled(bool primary, wl_proxy* source);
     const WaylandClipboard& clipboard() const { return clipboard_; }
+
+    // The data device: offers, drops onto our windows, drags out (see data_device.h).
+    void handle_new_offer(wl_data_offer* offer);
+    void handle_offer_type(wl_proxy* offer, const char* type);
+    void handle_offer_action(wl_proxy* offer, std::uint32_t action);
+    void handle_drag_enter(std::uint32_t serial, wl_surface* surface, kelv::Point position, wl_data_offer* offer);
+    void handle_drag_motion(kelv::Point position);
+    void handle_drag_leave();
+    void handle_drag_drop();
+    void handle_drag_source_event(wl_data_source* source, DragSourceEvent event, std::uint32_t action = 0);
+    void handle_drag_source_send(wl_data_source* source, vorna::base::UniqueFd fd);
+    bool start_drag_out(const std::shared_ptr<WaylandWindowState>& window, std::vector<std::filesystem::path> paths);
+    const WaylandDataDevice& data_device() const { return data_; }
 
     // The seat's pointer (see pointer.h).
     void handle_pointer_enter(std::uint32_t serial, std::uint32_t surface_id, kelv::Point position);
@@ -154,8 +172,15 @@ private:
     void release_seat_devices();
     void create_data_device();
     void release_data_device();
-    std::optional<std::vector<std::uint8_t>> read_offer(const WaylandOffer& offer, const std::string& type,
-                                                        std::chrono::steady_clock::time_point deadline);
+    void create_primary_device();
+    WaylandOffer* known_offer(wl_proxy* offer);
+    void release_primary_device();
+    std::optional<std::vector<std::uint8_t>> read_offer(const WaylandOffer& offer, bool primary,
+                                                        const std::string& type, const PipeReadLimits& limits);
+    std::optional<kelv::ClipboardItem> read_selection(WaylandSelection& selection, bool primary);
+    void write_selection(WaylandSelection& selection, bool primary, kelv::ClipboardItem item);
+    void finish_drop_read(wl_data_offer* offer, std::uint64_t generation, std::weak_ptr<WaylandWindowState> window,
+                          kelv::Point position, std::expected<std::vector<std::uint8_t>, std::string> read);
     void record_serial(SerialKind kind, std::uint32_t serial) { serials_[static_cast<std::size_t>(kind)] = serial; }
     void start_key_repeat(std::uint32_t keycode, const kelv::KeyDownEvent& event);
     void update_keyboard_layout();
@@ -190,8 +215,7 @@ private:
     WaylandKeyboard keyboard_;
     std::array<std::uint32_t, 5> serials_{};
     std::optional<LastPress> last_press_;
-    wl_data_device* data_device_ = nullptr;
-    wl_data_offer* drag_offer_ = nullptr;
+    WaylandDataDevice data_;
     WaylandClipboard clipboard_;
     wl_pointer* pointer_ = nullptr;
     std::optional<std::uint32_t> pointer_focus_;

@@ -520,7 +520,7 @@ TEST_F(WaylandSeatTest, OurOwnSelectionIsOfferedAsTextAndReadBackFromMemory) {
     client_->write_to_clipboard(kelv::ClipboardItem::text("unfocused"));
     sync(client_);
     EXPECT_EQ(compositor_->requests_named("wl_data_device.set_selection").size(), 1u);
-    EXPECT_EQ(client_->clipboard().own_contents, item);
+    EXPECT_EQ(client_->clipboard().clipboard.own_contents, item);
 }
 
 TEST_F(WaylandSeatTest, AnotherProgramsSelectionIsReadOnceInTheFirstUsableType) {
@@ -567,50 +567,7 @@ TEST_F(WaylandSeatTest, AnOwnerThatNeverAnswersCostsOneDeadlineAndOneLogLine) {
     EXPECT_EQ(compositor_->requests_named("wl_data_offer.receive"),
               (std::vector<std::string>{"wl_data_offer.receive \"UTF8_STRING\""}));
     EXPECT_EQ(logged.snapshot(), (std::vector<std::string>{"ERROR kelv_linux::linux::wayland::clipboard error reading "
-                                                           "clipboard pipe: no end of data within 4s"}));
-}
-
-TEST(WaylandClipboardPipeTest, AReadEndsAtItsDeadlineOrItsCap) {
-    struct Case {
-        const char* what;
-        std::string written;
-        bool writer_closes;
-        std::size_t cap;
-        std::chrono::milliseconds limit; // short only where the deadline is what ends the read
-        std::expected<std::string, std::string> result;
-    };
-    const Case cases[] = {
-        {"all of it", "hello", true, 64, 30s, std::string("hello")},
-        {"a writer that never ends", "hel", false, 64, 200ms, std::unexpected("no end of data within 4s")},
-        {"more than the cap", std::string(3u << 20, 'x'), true, 2u << 20, 30s,
-         std::unexpected("more than 2 MiB of data")},
-    };
-    // The reader that gave up closes its end under the writer.
-    auto* previous = std::signal(SIGPIPE, SIG_IGN);
-    for (const auto& c : cases) {
-        int ends[2];
-        ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
-        std::thread writer([&] {
-            std::size_t done = 0;
-            while (done < c.written.size()) {
-                const auto wrote = ::write(ends[1], c.written.data() + done, c.written.size() - done);
-                if (wrote <= 0) break;
-                done += static_cast<std::size_t>(wrote);
-            }
-            if (c.writer_closes) ::close(ends[1]);
-        });
-        const auto deadline = std::chrono::steady_clock::now() + c.limit;
-        auto read = read_pipe_within(vorna::base::UniqueFd(ends[0]), deadline, c.cap);
-        writer.join();
-        if (!c.writer_closes) ::close(ends[1]);
-        ASSERT_EQ(read.has_value(), c.result.has_value()) << c.what;
-        if (read) {
-            EXPECT_EQ(std::string(read->begin(), read->end()), *c.result) << c.what;
-        } else {
-            EXPECT_EQ(read.error(), c.result.error()) << c.what;
-        }
-    }
-    std::signal(SIGPIPE, previous);
+                                                           "clipboard pipe: timed out waiting for data on pipe after 4s"}));
 }
 
 } // namespace

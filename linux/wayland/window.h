@@ -216,7 +216,7 @@ public:
     void show_window_menu(kelv::Point) override {}
     void start_window_move() override {}
     void start_window_resize(kelv::ResizeEdge) override {}
-    bool start_drag_out(std::vector<std::filesystem::path>) override { return false; }
+    bool start_drag_out(std::vector<std::filesystem::path> paths) override;
     std::expected<void, kelv::Error> show() override { return {}; }
     void play_bell() override;
 

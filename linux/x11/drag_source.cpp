@@ -28,32 +28,6 @@ bool usable(const std::optional<XdndTargetWindow>& found) { return found && foun
 
 } // namespace
 
-std::optional<std::string> file_url(const std::filesystem::path& path) {
-    const std::string& text = path.native();
-    if (!path.is_absolute()) {
-        return std::nullopt;
-    }
-    std::string url = "file://";
-    for (unsigned char c : text) {
-        if (std::isalnum(c) != 0 || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
-            url += static_cast<char>(c);
-        } else {
-            url += fmt::format("%{:02X}", c);
-        }
-    }
-    return url;
-}
-
-std::string xdnd_uri_list(const std::vector<std::filesystem::path>& paths) {
-    std::string list;
-    for (const auto& path : paths) {
-        if (auto url = file_url(path)) {
-            list += *url + "\r\n";
-        }
-    }
-    return list;
-}
-
 XdndStep drag_position_step(XdndDrag& drag, std::optional<XdndTargetWindow> found, XdndPosition position) {
     XdndStep step;
     if (drag.phase != XdndPhase::Dragging) {
@@ -225,7 +199,7 @@ xcb_window_t X11Client::root_window() const {
 }
 
 bool X11Client::start_xdnd_drag(xcb_window_t source, const std::vector<std::filesystem::path>& paths) {
-    std::string uri_list = xdnd_uri_list(paths);
+    std::string uri_list = file_uri_list(paths);
     auto window_state = window(source);
     if (uri_list.empty() || !window_state) {
         return false;

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "linux/platform/file_url.h"
 #include "linux/x11/atoms.h"
 
 namespace kelv::linux_platform {
@@ -71,11 +72,6 @@ struct XdndTargetWindow {
     std::uint32_t version = 0;
 };
 
-// "file://" and the path with every byte outside the unreserved set and "/"
-// percent-encoded; none for a path that is not absolute.
-std::optional<std::string> file_url(const std::filesystem::path& path);
-// One "file://…\r\n" line per usable path.
-std::string xdnd_uri_list(const std::vector<std::filesystem::path>& paths);
 
 // The pointer moved to (x, y) over `found` (none: no aware window).
 XdndStep drag_position_step(XdndDrag& drag, std::optional<XdndTargetWindow> found, XdndPosition position);

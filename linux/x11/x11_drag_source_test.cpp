@@ -105,13 +105,5 @@ TEST(XdndSourceTest, TheAnswerTimerEndsADropThatIsNeverAnswered) {
     EXPECT_EQ(drag_timeout_step(dragging), XdndStep{});
 }
 
-TEST(XdndSourceTest, PathsBecomePercentEncodedFileUrlsAndRelativePathsAreSkipped) {
-    EXPECT_EQ(file_url("/home/user/a b/c%d#e?.txt"), "file:///home/user/a%20b/c%25d%23e%3F.txt");
-    EXPECT_EQ(file_url("/tmp/\xed\x95\x9c.txt"), "file:///tmp/%ED%95%9C.txt");
-    EXPECT_EQ(file_url("relative/path"), std::nullopt);
-    EXPECT_EQ(xdnd_uri_list({"/a", "relative", "/b c"}), "file:///a\r\nfile:///b%20c\r\n");
-    EXPECT_EQ(xdnd_uri_list({"relative"}), "");
-}
-
 } // namespace
 } // namespace kelv::linux_platform
