@@ -119,6 +119,7 @@ void WaylandClient::handle_keyboard_leave(std::optional<std::uint32_t> surface_i
     keyboard_focus_.reset();
     keyboard_.enter_token = false;
     ++keyboard_.repeat_id;
+    restore_hidden_cursor();
     if (!window) {
         return;
     }
