@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "linux/event_loop/event_loop.h"
+#include "linux/platform/click_counter.h"
 #include "linux/platform/platform.h"
 #include "linux/platform/portal_setting_event.h"
 #include "linux/portal/settings.h"
@@ -24,7 +25,6 @@
 #include "linux/wayland/outputs.h"
 #include "linux/wayland/text_input.h"
 #include "linux/wayland/window.h"
-#include "linux/x11/pointer.h"
 
 struct wl_data_device;
 struct wl_data_offer;
