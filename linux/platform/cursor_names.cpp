@@ -98,6 +98,16 @@ const StyleTraits& traits_of(kelv::CursorStyle style) {
 
 } // namespace
 
+std::string quoted_cursor_names(std::span<const std::string_view> names) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        text += i == 0 ? "\"" : ", \"";
+        text += names[i];
+        text += "\"";
+    }
+    return text + "]";
+}
+
 std::uint32_t cursor_shape_code(kelv::CursorStyle style) { return traits_of(style).shape; }
 
 std::string_view cursor_style_name(kelv::CursorStyle style) { return traits_of(style).name; }

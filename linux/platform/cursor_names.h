@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "kelv/platform/platform_types.h"
@@ -16,6 +17,9 @@ std::span<const std::string_view> cursor_icon_names(kelv::CursorStyle style);
 
 // The style's shape in the Wayland cursor-shape protocol (wp_cursor_shape_device_v1).
 std::uint32_t cursor_shape_code(kelv::CursorStyle style);
+
+// Names as cursor warnings list them: ["text", "xterm"].
+std::string quoted_cursor_names(std::span<const std::string_view> names);
 
 // The style's name as log lines show it ("Arrow", "IBeam", ...).
 std::string_view cursor_style_name(kelv::CursorStyle style);

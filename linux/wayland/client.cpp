@@ -199,6 +199,7 @@ WaylandClient::connect(std::shared_ptr<LinuxCommon> common, LoopHandle loop, con
                 for (const auto& window : self->windows()) {
                     window->wake_frame();
                 }
+                self->sync_text_input();
                 (void)self->connection_->flush();
             }
         });
@@ -280,6 +281,7 @@ std::expected<void, kelv::Error> WaylandClient::process_events() {
     if (wl_display_dispatch_pending(display) < 0) {
         return broken();
     }
+    sync_text_input();
     (void)connection_->flush();
     return {};
 }

@@ -176,6 +176,9 @@ public:
     void handle_text_input_done(std::uint32_t serial);
     void enable_text_input();
     void disable_text_input();
+    // After events and tasks: the input method is on while the keyboard-focused
+    // window has a text field with the focus (the framework installs its handler only then).
+    void sync_text_input();
     const WaylandTextInput& text_input() const { return text_input_; }
 
 private:

@@ -33,14 +33,6 @@ std::optional<std::uint32_t> size_from_environment() {
     return size;
 }
 
-std::string quoted_list(std::span<const std::string_view> names) {
-    std::string text = "[";
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        text += fmt::format("{}\"{}\"", i == 0 ? "" : ", ", names[i]);
-    }
-    return text + "]";
-}
-
 } // namespace
 
 WaylandCursor::WaylandCursor(wl_proxy* compositor, wl_proxy* shm) : shm_(shm) {
@@ -123,7 +115,7 @@ void WaylandCursor::set_icon(wl_pointer* pointer, std::uint32_t serial, std::spa
             return;
         }
         log_cursor_load_error(kelv::Error{
-            fmt::format("wayland: Unable to get cursor icon {}. Using default cursor icon: '{}'", quoted_list(names),
+            fmt::format("wayland: Unable to get cursor icon {}. Using default cursor icon: '{}'", quoted_cursor_names(names),
                         "left_ptr"),
             {}});
     }

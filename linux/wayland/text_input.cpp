@@ -85,6 +85,17 @@ void WaylandClient::disable_text_input() {
     zwp_text_input_v3_commit(text_input_.object);
 }
 
+void WaylandClient::sync_text_input() {
+    auto window = keyboard_focus();
+    if (!window) {
+        return;
+    }
+    const bool accepts = window->input_handler != nullptr;
+    if (text_input_.enabled != accepts) {
+        accepts ? enable_text_input() : disable_text_input();
+    }
+}
+
 void WaylandClient::handle_text_input_enter() { enable_text_input(); }
 
 void WaylandClient::handle_text_input_leave() { disable_text_input(); }

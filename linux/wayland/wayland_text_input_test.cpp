@@ -76,6 +76,8 @@ protected:
                                   wl_fixed_from_int(40));
         });
         sync(client_);
+        ASSERT_TRUE(client_->process_events()); // the field has the focus: the input method goes on
+        EXPECT_EQ(client_->text_input().enabled, true);
         events_.clear();
         compositor_->clear_requests();
     }
@@ -176,6 +178,23 @@ TEST_F(WaylandTextInputTest, InputMethodTextBecomesMarkedTextKeysAndInserts) {
     send([&](wl_resource* text_input) { zwp_text_input_v3_send_leave(text_input, surface_); });
     EXPECT_EQ(text_input_requests(), (std::vector<std::string>{"zwp_text_input_v3.disable", "zwp_text_input_v3.commit"}));
     EXPECT_EQ(client_->text_input().enabled, false);
+}
+
+TEST_F(WaylandTextInputTest, TheInputMethodIsOnOnlyWhileAFieldHasTheFocus) {
+    // The framework installs its handler while a text field has the focus.
+    auto field = window_->take_input_handler();
+    ASSERT_TRUE(client_->process_events());
+    EXPECT_EQ(text_input_requests(), (std::vector<std::string>{"zwp_text_input_v3.disable", "zwp_text_input_v3.commit"}));
+    ASSERT_TRUE(client_->process_events()); // no change: nothing sent
+    EXPECT_TRUE(text_input_requests().empty());
+    window_->set_input_handler(std::move(field));
+    ASSERT_TRUE(client_->process_events());
+    EXPECT_EQ(text_input_requests(), (std::vector<std::string>{
+                                         "zwp_text_input_v3.enable",
+                                         "zwp_text_input_v3.set_content_type 0 0",
+                                         "zwp_text_input_v3.set_cursor_rectangle 10 20 2 16",
+                                         "zwp_text_input_v3.commit",
+                                     }));
 }
 
 TEST_F(WaylandTextInputTest, AClickDuringACompositionRestartsTheInputMethodAndKeepsTheText) {
