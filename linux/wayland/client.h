@@ -179,6 +179,9 @@ public:
     // After events and tasks: the input method is on while the keyboard-focused
     // window has a text field with the focus (the framework installs its handler only then).
     void sync_text_input();
+    // The framework moved the caret of `window`'s text field: the input method's
+    // candidate window follows, unless a compose sequence shows its own text there.
+    void update_text_input_caret(const WaylandWindowState& window, kelv::Bounds caret);
     const WaylandTextInput& text_input() const { return text_input_; }
 
 private:

@@ -96,6 +96,19 @@ void WaylandClient::sync_text_input() {
     }
 }
 
+void WaylandClient::update_text_input_caret(const WaylandWindowState& window, kelv::Bounds caret) {
+    if (!window.active || keyboard_.compose_preedit || text_input_.object == nullptr) {
+        return;
+    }
+    const auto rectangle = text_input_rectangle(caret);
+    if (text_input_.cached_rectangle == rectangle) {
+        return;
+    }
+    text_input_.cached_rectangle = rectangle;
+    send_rectangle(text_input_.object, rectangle);
+    zwp_text_input_v3_commit(text_input_.object);
+}
+
 void WaylandClient::handle_text_input_enter() { enable_text_input(); }
 
 void WaylandClient::handle_text_input_leave() { disable_text_input(); }

@@ -78,6 +78,7 @@ protected:
         sync(client_);
         ASSERT_TRUE(client_->process_events()); // the field has the focus: the input method goes on
         EXPECT_EQ(client_->text_input().enabled, true);
+        sync(client_);
         events_.clear();
         compositor_->clear_requests();
     }
@@ -195,6 +196,18 @@ TEST_F(WaylandTextInputTest, TheInputMethodIsOnOnlyWhileAFieldHasTheFocus) {
                                          "zwp_text_input_v3.set_cursor_rectangle 10 20 2 16",
                                          "zwp_text_input_v3.commit",
                                      }));
+}
+
+TEST_F(WaylandTextInputTest, AMovedCaretIsSentOnceWhileTheWindowHasTheKeyboard) {
+    const auto& window = *window_->state();
+    client_->update_text_input_caret(window, {{10.9f, 20}, {2, 16}}); // as cached when the input method went on
+    client_->update_text_input_caret(window, {{30, 20}, {2, 16}});
+    client_->update_text_input_caret(window, {{30, 20}, {2, 16}});
+    EXPECT_EQ(text_input_requests(), (std::vector<std::string>{"zwp_text_input_v3.set_cursor_rectangle 30 20 2 16",
+                                                                "zwp_text_input_v3.commit"}));
+    send([&](wl_resource* keyboard) { wl_keyboard_send_leave(keyboard, 7, surface_); }, "wl_keyboard");
+    client_->update_text_input_caret(window, {{50, 20}, {2, 16}});
+    EXPECT_TRUE(text_input_requests().empty());
 }
 
 TEST_F(WaylandTextInputTest, AClickDuringACompositionRestartsTheInputMethodAndKeepsTheText) {
