@@ -11,7 +11,10 @@
 #include "test_support/child_process.h"
 #include "test_support/temp_folder.h"
 #include "test_support/weston.h"
+#include "kelv/testing/png_reader.h"
+#include "testing/cursor_theme.h"
 #include "testing/explorer_on_x11.h"
+#include "testing/fake_portal.h"
 
 namespace vorna::ui {
 namespace {
@@ -39,6 +42,8 @@ protected:
               "ASAN_OPTIONS=detect_leaks=0", "TMPDIR=" + temp.path().string()}) {
             options.extra_environment.push_back(entry);
         }
+        options.extra_environment.insert(options.extra_environment.end(), more_environment.begin(),
+                                         more_environment.end());
         arguments.insert(arguments.begin(), VORNA_EXPLORER_PATH);
         return vorna::testing::RunningChild::start(arguments, options, (temp / "output.txt").string());
     }
@@ -62,8 +67,28 @@ protected:
     }
     std::string output() const { return read_text(temp / "output.txt"); }
 
+    // The RGB colour at output point (x, y) of a fresh screenshot; none when none could be taken.
+    std::optional<std::uint32_t> shown_colour(int x, int y) {
+        const auto folder = temp / "shots" / std::to_string(++shots_taken);
+        std::filesystem::create_directories(folder);
+        auto shot = weston->screenshot(folder);
+        if (!shot) return std::nullopt;
+        auto picture = kelv::read_png(*shot);
+        if (!picture || x >= picture->width || y >= picture->height) return std::nullopt;
+        const auto* pixel = &picture->rgba[(static_cast<std::size_t>(y) * picture->width + x) * 4];
+        return (std::uint32_t{pixel[0]} << 16) | (std::uint32_t{pixel[1]} << 8) | pixel[2];
+    }
+    void choose_theme(const std::string& theme) {
+        std::filesystem::create_directories(temp / "data");
+        const auto staged = temp / "data" / "settings.json.new";
+        std::ofstream(staged) << "{\"theme\": \"" << theme << "\"}\n";
+        std::filesystem::rename(staged, temp / "data" / "settings.json");
+    }
+
     vorna::testing::TempFolder temp;
     std::unique_ptr<vorna::testing::Weston> weston;
+    std::vector<std::string> more_environment; // for the program, after the usual entries
+    int shots_taken = 0;
 };
 
 TEST_F(ExplorerOnWeston, OpensDrawsWithItsOwnDecorationsAndClosesFromItsTitleBar) {
@@ -184,6 +209,76 @@ TEST_F(ExplorerOnWeston, AFileDraggedInFromAnotherWaylandProgramIsCopiedIntoTheF
     if (const char* shots = std::getenv("VORNA_TEST_SCREENSHOTS"); shots != nullptr) {
         (void)weston->screenshot(shots);
     }
+    ::kill(program.pid(), SIGTERM);
+    EXPECT_EQ(program.wait(20s).exit_code, 0) << output();
+}
+
+// Weston offers no cursor shapes, so the program draws its cursors from the
+// desktop's theme: here one the test wrote, whose colours tell the cursors apart.
+TEST_F(ExplorerOnWeston, ThePointerShowsTheThemesArrowOverTheWindowAndItsTextBeamOverTheAddressField) {
+    constexpr std::uint32_t arrow = 0xff00ff, beam = 0x00c0c0;
+    const vorna::testing::ThemeCursor cursors[] = {{"left_ptr", arrow, {{24, 0, 0}}}, {"xterm", beam, {{24, 0, 0}}}};
+    vorna::testing::write_cursor_theme(temp, "e2e-cursors", cursors);
+    more_environment = {"XCURSOR_PATH=" + temp.path().string(), "XCURSOR_THEME=e2e-cursors", "XCURSOR_SIZE="};
+    auto program = launch({(temp / "start").string()});
+    ASSERT_GT(program.pid(), 0);
+    const auto crumb = wait_for([](const DumpNode& node) { return node.label == "Edit folder path: start"; });
+    ASSERT_TRUE(crumb) << output();
+
+    // The hotspot is the image's corner, so the cursor's colour lies just below and right of the pointer.
+    auto cursor_at = [&](int x, int y, std::uint32_t colour) {
+        return eventually([&] {
+            (void)weston->xdotool({"mousemove", std::to_string(x), std::to_string(y)});
+            return shown_colour(x + 12, y + 12) == colour;
+        });
+    };
+    EXPECT_TRUE(cursor_at(640, 500, arrow)) << "no arrow over the listing";
+    ASSERT_TRUE(click(*crumb));
+    const auto field = wait_for(by_id("address:input"));
+    ASSERT_TRUE(field);
+    EXPECT_TRUE(cursor_at(static_cast<int>(field->x + field->width / 2), static_cast<int>(field->y + 4), beam))
+        << "no text beam over the address field";
+    if (const char* shots = std::getenv("VORNA_TEST_SCREENSHOTS"); shots != nullptr) {
+        (void)weston->screenshot(shots);
+    }
+    ::kill(program.pid(), SIGTERM);
+    EXPECT_EQ(program.wait(20s).exit_code, 0) << output();
+}
+
+// The desktop's colour scheme from its portal: a dark desktop opens the
+// window dark, and a later switch to light reaches the program, which shows
+// it when its own choice follows the desktop again.
+TEST_F(ExplorerOnWeston, TheDesktopsColourSchemeFromItsPortalReachesTheWindow) {
+    vorna::testing::PrivateBuses buses;
+    ASSERT_TRUE(buses.ok());
+    vorna::testing::FakeSettingsPortal portal(
+        {{{"org.freedesktop.appearance", "color-scheme"}, sdbus::Variant(std::uint32_t{1})}});
+    choose_theme("system");
+    more_environment = {"DBUS_SESSION_BUS_ADDRESS=" + buses.session().address()};
+    auto program = launch({(temp / "start").string()});
+    ASSERT_GT(program.pid(), 0);
+    ASSERT_TRUE(wait_for(by_id("csd-close"))) << output();
+
+    // The middle of the window is the listing's background.
+    auto brightest = [](std::uint32_t rgb) { return std::max({rgb >> 16, (rgb >> 8) & 0xFF, rgb & 0xFF}); };
+    auto darkest = [](std::uint32_t rgb) { return std::min({rgb >> 16, (rgb >> 8) & 0xFF, rgb & 0xFF}); };
+    auto shows_dark = [&](bool dark) {
+        return eventually([&] {
+            const auto colour = shown_colour(640, 400);
+            return colour && (dark ? brightest(*colour) < 0x40 : darkest(*colour) > 0xE0);
+        });
+    };
+    EXPECT_TRUE(shows_dark(true)) << "the desktop prefers dark";
+
+    portal.change("org.freedesktop.appearance", "color-scheme", std::uint32_t{0});
+    std::this_thread::sleep_for(1500ms);
+    choose_theme("light");
+    EXPECT_TRUE(shows_dark(false));
+    choose_theme("dark");
+    EXPECT_TRUE(shows_dark(true));
+    choose_theme("system");
+    EXPECT_TRUE(shows_dark(false)) << "the desktop's switch to light never arrived";
+
     ::kill(program.pid(), SIGTERM);
     EXPECT_EQ(program.wait(20s).exit_code, 0) << output();
 }

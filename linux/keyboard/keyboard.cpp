@@ -217,4 +217,55 @@ std::string xkb_layout_name(xkb_state* state) {
     return name == nullptr ? std::string() : std::string(name);
 }
 
+XkbModifiers xkb_modifiers(xkb_state* state) {
+    auto active = [state](const char* name) {
+        return xkb_state_mod_name_is_active(state, name, XKB_STATE_MODS_EFFECTIVE) > 0;
+    };
+    return {{.control = active(XKB_MOD_NAME_CTRL), .alt = active(XKB_MOD_NAME_ALT), .shift = active(XKB_MOD_NAME_SHIFT),
+             .platform = active(XKB_MOD_NAME_LOGO), .function = false},
+            active(XKB_MOD_NAME_CAPS)};
+}
+
+namespace {
+
+std::optional<std::string> compose_text(xkb_compose_state* compose) {
+    std::array<char, 256> text{};
+    xkb_compose_state_get_utf8(compose, text.data(), text.size());
+    return text[0] == '\0' ? std::nullopt : std::optional<std::string>(text.data());
+}
+
+} // namespace
+
+ComposeStep feed_compose(xkb_compose_state* compose, std::uint32_t keysym, kelv::Keystroke& keystroke,
+                         std::optional<std::string>& pending) {
+    ComposeStep step;
+    xkb_compose_state_feed(compose, keysym);
+    switch (xkb_compose_state_get_status(compose)) {
+    case XKB_COMPOSE_COMPOSING: {
+        keystroke.key_char.reset();
+        auto shown = compose_text(compose);
+        pending = shown ? shown : dead_key_char(keysym);
+        step.marked = pending.value_or(std::string());
+        break;
+    }
+    case XKB_COMPOSE_COMPOSED: {
+        pending.reset();
+        keystroke.key_char = compose_text(compose);
+        if (const xkb_keysym_t composed = xkb_compose_state_get_one_sym(compose); composed != XKB_KEY_NoSymbol) {
+            std::array<char, 64> name{};
+            xkb_keysym_get_name(composed, name.data(), name.size());
+            keystroke.key = name.data();
+        }
+        break;
+    }
+    case XKB_COMPOSE_CANCELLED:
+        step.insert = std::exchange(pending, dead_key_char(keysym));
+        step.marked = pending;
+        xkb_compose_state_feed(compose, keysym);
+        break;
+    default: break;
+    }
+    return step;
+}
+
 } // namespace kelv::linux_platform

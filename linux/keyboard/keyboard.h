@@ -70,4 +70,26 @@ bool is_modifier_keysym(std::uint32_t keysym);
 // The name of the state's effective layout; empty when the keymap names none.
 std::string xkb_layout_name(xkb_state* state);
 
+// The state's effective modifiers (function is never set) and caps lock.
+struct XkbModifiers {
+    kelv::Modifiers modifiers;
+    bool capslock = false;
+};
+XkbModifiers xkb_modifiers(xkb_state* state);
+
+// What a pressed key did to a compose sequence, for the window's text:
+// text to insert first (a cancelled sequence's pre-edit), then the marked
+// text to show (a sequence that goes on or starts).
+struct ComposeStep {
+    std::optional<std::string> insert;
+    std::optional<std::string> marked;
+};
+// Feeds the pressed key's keysym into the compose state. While a sequence
+// runs the keystroke types nothing and `pending` is the text it shows (the
+// sequence's, else the dead key's); a finished sequence makes the keystroke
+// its character and clears `pending`; a cancelled one hands back `pending`
+// to insert, and the cancelling key starts a sequence of its own.
+ComposeStep feed_compose(xkb_compose_state* compose, std::uint32_t keysym, kelv::Keystroke& keystroke,
+                         std::optional<std::string>& pending);
+
 } // namespace kelv::linux_platform

@@ -60,4 +60,56 @@ std::span<const std::string_view> cursor_icon_names(kelv::CursorStyle style) {
     return arrow_names;
 }
 
+namespace {
+
+struct StyleTraits {
+    std::uint32_t shape;
+    std::string_view name;
+};
+// Indexed by the style's value.
+constexpr std::array<StyleTraits, 21> style_traits{{
+    {1, "Arrow"},
+    {9, "IBeam"},
+    {8, "Crosshair"},
+    {17, "ClosedHand"},
+    {16, "OpenHand"},
+    {4, "PointingHand"},
+    {25, "ResizeLeft"},
+    {18, "ResizeRight"},
+    {26, "ResizeLeftRight"},
+    {19, "ResizeUp"},
+    {22, "ResizeDown"},
+    {27, "ResizeUpDown"},
+    {29, "ResizeUpLeftDownRight"},
+    {28, "ResizeUpRightDownLeft"},
+    {30, "ResizeColumn"},
+    {31, "ResizeRow"},
+    {10, "IBeamCursorForVerticalLayout"},
+    {15, "OperationNotAllowed"},
+    {11, "DragLink"},
+    {12, "DragCopy"},
+    {2, "ContextualMenu"},
+}};
+
+const StyleTraits& traits_of(kelv::CursorStyle style) {
+    const auto index = static_cast<std::size_t>(style);
+    return style_traits[index < style_traits.size() ? index : 0];
+}
+
+} // namespace
+
+std::string quoted_cursor_names(std::span<const std::string_view> names) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        text += i == 0 ? "\"" : ", \"";
+        text += names[i];
+        text += "\"";
+    }
+    return text + "]";
+}
+
+std::uint32_t cursor_shape_code(kelv::CursorStyle style) { return traits_of(style).shape; }
+
+std::string_view cursor_style_name(kelv::CursorStyle style) { return traits_of(style).name; }
+
 } // namespace kelv::linux_platform

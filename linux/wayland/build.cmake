@@ -56,3 +56,6 @@ add_custom_target(vorna_wayland_server_headers DEPENDS ${wayland_server_headers}
 add_dependencies(${VORNA_LAYER_TARGET} vorna_wayland_server_headers)
 target_link_libraries(${VORNA_LAYER_TARGET} PUBLIC vorna_wayland_protocols PkgConfig::WAYLAND_CLIENT)
 
+# Cursor themes for compositors without cursor shapes.
+pkg_check_modules(WAYLAND_CURSOR REQUIRED IMPORTED_TARGET wayland-cursor)
+target_link_libraries(${VORNA_LAYER_TARGET} PUBLIC PkgConfig::WAYLAND_CURSOR)

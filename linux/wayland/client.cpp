@@ -143,6 +143,7 @@ WaylandClient::connect(std::shared_ptr<LinuxCommon> common, LoopHandle loop, con
     client->frame_ping_ = ping->first;
     client->startup_done_ = true;
     client->create_data_device();
+    client->cursor_theme_.emplace(client->globals_.compositor, client->globals_.shm);
 
     std::weak_ptr<WaylandClient> weak = client;
     auto frame_source = client->loop_.insert_ping(std::move(ping->second), [weak](std::uint64_t counter) {
@@ -152,6 +153,21 @@ WaylandClient::connect(std::shared_ptr<LinuxCommon> common, LoopHandle loop, con
         return std::unexpected(kelv::Error{"failed to register Wayland frame source", {frame_source.error()}});
     }
     client->event_sources_.push_back(*frame_source);
+
+    // The desktop's look: the initial values that come quickly are applied before the first window opens.
+    auto portal_settings = XDPEventSource::create(
+        client->loop_,
+        [weak](const PortalSettingEvent* event) {
+            auto self = weak.lock();
+            if (self && event != nullptr) {
+                self->handle_desktop_setting(*event);
+            }
+        },
+        initial_settings_wait);
+    if (!portal_settings) {
+        return std::unexpected(kelv::Error{"failed to register desktop portal source", {portal_settings.error()}});
+    }
+    client->portal_settings_ = std::move(*portal_settings);
 
     if (wl_display_roundtrip(display) < 0) {
         log(LogLevel::error, wayland_client_log_target,
@@ -183,6 +199,7 @@ WaylandClient::connect(std::shared_ptr<LinuxCommon> common, LoopHandle loop, con
                 for (const auto& window : self->windows()) {
                     window->wake_frame();
                 }
+                self->sync_text_input();
                 (void)self->connection_->flush();
             }
         });
@@ -196,11 +213,13 @@ WaylandClient::~WaylandClient() {
         loop_.remove(token);
     }
     event_sources_.clear();
+    portal_settings_.reset();
     // Handles held elsewhere (the framework, a pending task) keep their window
     // and release its objects when they let go; the connection stays open until then.
     windows_.clear();
     release_data_device();
     release_seat_devices();
+    cursor_theme_.reset();
     if (common_) {
         common_->after_task_hook.reset();
     }
@@ -262,6 +281,7 @@ std::expected<void, kelv::Error> WaylandClient::process_events() {
     if (wl_display_dispatch_pending(display) < 0) {
         return broken();
     }
+    sync_text_input();
     (void)connection_->flush();
     return {};
 }
@@ -349,6 +369,9 @@ void WaylandClient::forget_window(std::uint32_t surface_id) {
     }
     if (keyboard_focus_ == surface_id) {
         keyboard_focus_.reset();
+    }
+    if (cursor_hidden_window_ == surface_id) {
+        cursor_hidden_window_.reset();
     }
 }
 

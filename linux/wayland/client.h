@@ -15,15 +15,19 @@
 
 #include "linux/event_loop/event_loop.h"
 #include "linux/platform/pipe_read.h"
+#include "linux/platform/click_counter.h"
 #include "linux/platform/platform.h"
+#include "linux/platform/portal_setting_event.h"
+#include "linux/portal/settings.h"
 #include "linux/wayland/clipboard.h"
 #include "linux/wayland/connection.h"
 #include "linux/wayland/data_device.h"
+#include "linux/wayland/cursors.h"
 #include "linux/wayland/globals.h"
 #include "linux/wayland/keyboard.h"
 #include "linux/wayland/outputs.h"
+#include "linux/wayland/text_input.h"
 #include "linux/wayland/window.h"
-#include "linux/x11/pointer.h"
 
 struct wl_data_device;
 struct wl_data_offer;
@@ -34,6 +38,8 @@ struct wl_pointer;
 struct wl_registry;
 struct wl_seat;
 struct wl_surface;
+struct wp_cursor_shape_device_v1;
+struct zwp_pointer_gesture_pinch_v1;
 
 namespace kelv::linux_platform {
 
@@ -162,6 +168,40 @@ public:
     void handle_pointer_axis(std::uint32_t axis, double value, bool discrete);
     void handle_pointer_frame();
 
+    // The pointer cursor (see cursors.h): the framework's style over the
+    // window under the pointer, hidden while the user types.
+    void set_cursor_style(kelv::CursorStyle style) override;
+    void hide_cursor_until_mouse_moves() override;
+    bool is_cursor_visible() const override { return !cursor_hidden_window_; }
+    void restore_hidden_cursor();
+    std::optional<kelv::CursorStyle> cursor_style() const { return cursor_style_; }
+    const WaylandCursor* cursor_theme() const { return cursor_theme_ ? &*cursor_theme_ : nullptr; }
+
+    // A desktop look-and-feel setting the portal reported (see desktop_settings.cpp).
+    void handle_desktop_setting(const PortalSettingEvent& event);
+
+    // Touchpad pinches (see gestures.cpp); `scale` is the gesture's scale since it began.
+    void handle_pinch_begin();
+    void handle_pinch_update(double scale);
+    void handle_pinch_end();
+    float pinch_scale() const { return pinch_scale_; }
+
+    // The input method (see text_input.h).
+    void handle_text_input_enter();
+    void handle_text_input_leave();
+    void handle_text_input_preedit(std::optional<std::string> text);
+    void handle_text_input_commit(std::optional<std::string> text);
+    void handle_text_input_done(std::uint32_t serial);
+    void enable_text_input();
+    void disable_text_input();
+    // After events and tasks: the input method is on while the keyboard-focused
+    // window has a text field with the focus (the framework installs its handler only then).
+    void sync_text_input();
+    // The framework moved the caret of `window`'s text field: the input method's
+    // candidate window follows, unless a compose sequence shows its own text there.
+    void update_text_input_caret(const WaylandWindowState& window, kelv::Bounds caret);
+    const WaylandTextInput& text_input() const { return text_input_; }
+
 private:
     WaylandClient() = default;
     void bind_output(std::uint32_t name, std::uint32_t version);
@@ -228,6 +268,21 @@ private:
         std::optional<kelv::Point> continuous, discrete;
         bool seen = false;
     } scroll_;
+
+    // Cursors: the style asked for, the window whose cursor is hidden until
+    // the pointer moves, and either the compositor's shapes or our own theme.
+    std::optional<kelv::CursorStyle> cursor_style_;
+    std::optional<std::uint32_t> cursor_hidden_window_;
+    wp_cursor_shape_device_v1* cursor_shape_device_ = nullptr;
+    std::optional<WaylandCursor> cursor_theme_;
+    void show_cursor(kelv::CursorStyle style, std::uint32_t serial, const std::shared_ptr<WaylandWindowState>& window);
+    void create_pointer_companions();
+    void create_text_input();
+
+    zwp_pointer_gesture_pinch_v1* pinch_ = nullptr;
+    float pinch_scale_ = 1.0f;
+    WaylandTextInput text_input_;
+    std::unique_ptr<XDPEventSource> portal_settings_;
 };
 
 // The platform's display connector for Wayland.

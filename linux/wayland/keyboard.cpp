@@ -63,18 +63,6 @@ std::expected<std::pair<XkbContext, XkbKeymap>, kelv::Error> compile_keymap(int 
     return std::pair{std::move(*context), std::move(keymap)};
 }
 
-std::string one_keysym_name(xkb_keysym_t keysym) {
-    std::array<char, 64> name{};
-    xkb_keysym_get_name(keysym, name.data(), name.size());
-    return name.data();
-}
-
-std::optional<std::string> compose_text(xkb_compose_state* compose) {
-    std::array<char, 256> text{};
-    xkb_compose_state_get_utf8(compose, text.data(), text.size());
-    return text[0] == '\0' ? std::nullopt : std::optional<std::string>(text.data());
-}
-
 } // namespace
 
 const wl_keyboard_listener& wayland_keyboard_listener() { return keyboard_listener; }
@@ -119,6 +107,7 @@ void WaylandClient::handle_keyboard_leave(std::optional<std::uint32_t> surface_i
     keyboard_focus_.reset();
     keyboard_.enter_token = false;
     ++keyboard_.repeat_id;
+    restore_hidden_cursor();
     if (!window) {
         return;
     }
@@ -159,46 +148,18 @@ void WaylandClient::handle_keyboard_key(std::uint32_t serial, std::uint32_t key,
     }
 
     // What the compose step shows goes to the window after the client's state is settled.
-    std::vector<ImeInput> ime;
+    ComposeStep step;
     if (keyboard_.compose) {
-        xkb_compose_state* compose = keyboard_.compose->get();
-        xkb_compose_state_feed(compose, keysym);
-        switch (xkb_compose_state_get_status(compose)) {
-        case XKB_COMPOSE_COMPOSING: {
-            keystroke.key_char.reset();
-            auto shown = compose_text(compose);
-            keyboard_.compose_preedit = shown ? shown : dead_key_char(keysym);
-            ime.push_back({ImeInput::Kind::set_marked_text, keyboard_.compose_preedit.value_or(std::string())});
-            break;
-        }
-        case XKB_COMPOSE_COMPOSED: {
-            keyboard_.compose_preedit.reset();
-            keystroke.key_char = compose_text(compose);
-            if (const xkb_keysym_t composed = xkb_compose_state_get_one_sym(compose); composed != XKB_KEY_NoSymbol) {
-                keystroke.key = one_keysym_name(composed);
-            }
-            break;
-        }
-        case XKB_COMPOSE_CANCELLED: {
-            auto old_text = std::exchange(keyboard_.compose_preedit, dead_key_char(keysym));
-            if (old_text) {
-                ime.push_back({ImeInput::Kind::insert_text, *old_text});
-            }
-            if (keyboard_.compose_preedit) {
-                ime.push_back({ImeInput::Kind::set_marked_text, *keyboard_.compose_preedit});
-            }
-            // The cancelling key may start a sequence of its own.
-            xkb_compose_state_feed(compose, keysym);
-            break;
-        }
-        default: break;
-        }
+        step = feed_compose(keyboard_.compose->get(), keysym, keystroke, keyboard_.compose_preedit);
     }
 
     kelv::KeyDownEvent event{std::move(keystroke), false, false};
     start_key_repeat(keycode, event);
-    for (const auto& input : ime) {
-        window->handle_ime(input);
+    if (step.insert) {
+        window->handle_ime({ImeInput::Kind::insert_text, *step.insert});
+    }
+    if (step.marked) {
+        window->handle_ime({ImeInput::Kind::set_marked_text, *step.marked});
     }
     window->handle_input(std::move(event));
 }
@@ -229,13 +190,9 @@ void WaylandClient::handle_keyboard_modifiers(std::uint32_t depressed, std::uint
     xkb_state* xkb = keyboard_.keymap_state->get();
     const auto previous_layout = xkb_state_serialize_layout(xkb, XKB_STATE_LAYOUT_EFFECTIVE);
     xkb_state_update_mask(xkb, depressed, latched, locked, 0, 0, group);
-    auto active = [xkb](const char* name) {
-        return xkb_state_mod_name_is_active(xkb, name, XKB_STATE_MODS_EFFECTIVE) > 0;
-    };
-    keyboard_.modifiers = {.control = active(XKB_MOD_NAME_CTRL), .alt = active(XKB_MOD_NAME_ALT),
-                           .shift = active(XKB_MOD_NAME_SHIFT), .platform = active(XKB_MOD_NAME_LOGO),
-                           .function = false};
-    keyboard_.capslock = active(XKB_MOD_NAME_CAPS);
+    const auto [modifiers, capslock] = xkb_modifiers(xkb);
+    keyboard_.modifiers = modifiers;
+    keyboard_.capslock = capslock;
     if (auto window = keyboard_focus()) {
         window->handle_input(kelv::ModifiersChangedEvent{keyboard_.modifiers, keyboard_.capslock});
     }

@@ -71,6 +71,9 @@ void WaylandClient::handle_pointer_enter(std::uint32_t serial, std::uint32_t sur
     }
     pointer_focus_ = surface_id;
     keyboard_.enter_token = false;
+    restore_hidden_cursor();
+    // The compositor leaves the cursor to us on every enter; without a style yet it is the arrow.
+    show_cursor(cursor_style_.value_or(kelv::CursorStyle::arrow), serial, window);
     window->set_hovered(true);
     window->handle_input(kelv::MouseMoveEvent{position, std::nullopt, keyboard_.modifiers});
 }
@@ -83,6 +86,7 @@ void WaylandClient::handle_pointer_leave() {
     const kelv::MouseExitEvent exit{pointer_position_, pressed_button_, keyboard_.modifiers};
     pointer_focus_.reset();
     pressed_button_.reset();
+    cursor_hidden_window_.reset();
     if (focused) {
         focused->handle_input(exit);
         focused->set_hovered(false);
@@ -95,6 +99,12 @@ void WaylandClient::handle_pointer_motion(kelv::Point position) {
         return;
     }
     pointer_position_ = position;
+    restore_hidden_cursor();
+    // A window behind a modal dialog takes no pointer input: it shows the arrow.
+    if (window->blocked_by_modal_child() && cursor_style_ != kelv::CursorStyle::arrow) {
+        cursor_style_ = kelv::CursorStyle::arrow;
+        show_cursor(kelv::CursorStyle::arrow, latest_serial(SerialKind::pointer_enter), window);
+    }
     if (keyboard_focus_ == pointer_focus_) {
         keyboard_.enter_token = false;
     }
@@ -116,8 +126,12 @@ void WaylandClient::handle_pointer_button(std::uint32_t serial, std::uint32_t co
         window->handle_input(kelv::MouseUpEvent{*button, pointer_position_, keyboard_.modifiers, clicks_.count});
         return;
     }
-    // A click ends a pending compose sequence where it is, before the caret can move.
-    if (auto typing = keyboard_focus()) {
+    // A click ends a pending composition where it is, before the caret can move.
+    if (auto typing = keyboard_focus(); typing && text_input_.composing && text_input_.object != nullptr) {
+        disable_text_input();
+        enable_text_input();
+        typing->handle_ime({ImeInput::Kind::unmark_text, {}});
+    } else if (typing) {
         if (auto pending = std::exchange(keyboard_.compose_preedit, std::nullopt); pending && keyboard_.compose) {
             xkb_compose_state_reset(keyboard_.compose->get());
             typing->handle_ime({ImeInput::Kind::insert_text, *pending});

@@ -329,6 +329,9 @@ TEST_F(WaylandClientTest, WindowHeldPastTheClientsTeardownReleasesItsOwnObjects)
 
     client->reset(); // the platform lets go of the client; a task still holds the window
     EXPECT_EQ(loop_->source_count(), 0u);
+    // The client's own objects (its cursor surface among them) are gone by now.
+    ASSERT_GE(wl_display_roundtrip(connection->display()), 0);
+    compositor_->clear_requests();
     window.reset();
     ASSERT_GE(wl_display_roundtrip(connection->display()), 0);
     auto requests = compositor_->requests();

@@ -14,14 +14,6 @@ namespace {
 
 constexpr const char* fallback_name = "left_ptr";
 
-std::string name_list(std::span<const std::string_view> names) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        out += fmt::format("{}\"{}\"", i == 0 ? "" : ", ", names[i]);
-    }
-    return out + "]";
-}
-
 } // namespace
 
 X11Cursors::X11Cursors(xcb_connection_t* connection, xcb_screen_t* screen)
@@ -52,7 +44,7 @@ std::optional<xcb_cursor_t> X11Cursors::get_cursor_icon(kelv::CursorStyle style)
         }
     }
     if (!outcome) {
-        const kelv::Error missing{fmt::format("did not find cursor icons {}", name_list(names)), {}};
+        const kelv::Error missing{fmt::format("did not find cursor icons {}", quoted_cursor_names(names)), {}};
         if (loader_ != nullptr) {
             // The fallback is kept even when the theme yields 0 for it: X shows its default then.
             outcome = xcb_cursor_load_cursor(loader_, fallback_name);

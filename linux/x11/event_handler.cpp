@@ -153,49 +153,13 @@ void X11Client::handle_key(const xcb_key_press_event_t& event, bool press) {
         return;
     }
     if (compose_) {
-        auto compose = std::move(*compose_);
-        compose_.reset();
-        xkb_compose_state_feed(compose.get(), keysym);
-        switch (xkb_compose_state_get_status(compose.get())) {
-        case XKB_COMPOSE_COMPOSED: {
-            pending_compose_text_.reset();
-            std::array<char, 256> text{};
-            xkb_compose_state_get_utf8(compose.get(), text.data(), text.size());
-            keystroke.key_char = text[0] != '\0' ? std::optional<std::string>(text.data()) : std::nullopt;
-            if (const xkb_keysym_t composed = xkb_compose_state_get_one_sym(compose.get()); composed != 0) {
-                std::array<char, 64> name{};
-                xkb_keysym_get_name(composed, name.data(), name.size());
-                keystroke.key = name.data();
-            }
-            break;
+        const auto step = feed_compose(compose_->get(), keysym, keystroke, pending_compose_text_);
+        if (step.insert) {
+            target->commit_text(*step.insert);
         }
-        case XKB_COMPOSE_COMPOSING: {
-            keystroke.key_char.reset();
-            std::array<char, 256> text{};
-            xkb_compose_state_get_utf8(compose.get(), text.data(), text.size());
-            if (text[0] != '\0') {
-                pending_compose_text_ = std::string(text.data());
-            } else {
-                pending_compose_text_ = dead_key_char(keysym);
-            }
-            target->set_preedit(pending_compose_text_.value_or(std::string()));
-            break;
+        if (step.marked) {
+            target->set_preedit(*step.marked);
         }
-        case XKB_COMPOSE_CANCELLED: {
-            auto pending = std::exchange(pending_compose_text_, std::nullopt);
-            if (pending) {
-                target->commit_text(*pending);
-            }
-            if (auto dead = dead_key_char(keysym)) {
-                target->set_preedit(*dead);
-            }
-            // The cancelling key starts a sequence of its own.
-            xkb_compose_state_feed(compose.get(), keysym);
-            break;
-        }
-        default: break;
-        }
-        compose_ = std::move(compose);
     }
     target->handle_input(kelv::KeyDownEvent{std::move(keystroke), false, false});
 }
@@ -215,13 +179,7 @@ void X11Client::handle_xkb_event(const xcb_generic_event_t& event) {
     xkb_state_update_mask(xkb_state_.get(), state.baseMods, state.latchedMods, state.lockedMods,
                           static_cast<xkb_layout_index_t>(state.baseGroup),
                           static_cast<xkb_layout_index_t>(state.latchedGroup), state.lockedGroup);
-    auto active = [&](const char* name) {
-        return xkb_state_mod_name_is_active(xkb_state_.get(), name, XKB_STATE_MODS_EFFECTIVE) > 0;
-    };
-    const kelv::Modifiers modifiers{.control = active(XKB_MOD_NAME_CTRL), .alt = active(XKB_MOD_NAME_ALT),
-                                    .shift = active(XKB_MOD_NAME_SHIFT), .platform = active(XKB_MOD_NAME_LOGO),
-                                    .function = false};
-    const bool capslock = active(XKB_MOD_NAME_CAPS);
+    const auto [modifiers, capslock] = xkb_modifiers(xkb_state_.get());
     if ((modifiers != reported_modifiers_ || capslock != reported_capslock_) && keyboard_focus_) {
         modifiers_ = reported_modifiers_ = modifiers;
         capslock_ = reported_capslock_ = capslock;

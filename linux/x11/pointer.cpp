@@ -50,17 +50,6 @@ kelv::Point wheel_button_delta(std::uint32_t button, bool shift) {
     }
 }
 
-int ClickCounter::press(kelv::MouseButton button, kelv::Point position, std::chrono::steady_clock::time_point now) {
-    const bool continues = last_button == button && now - last_time < max_interval &&
-                           std::abs(position.x - last_position.x) <= max_distance &&
-                           std::abs(position.y - last_position.y) <= max_distance;
-    count = continues ? count + 1 : 1;
-    last_time = now;
-    last_button = button;
-    last_position = position;
-    return count;
-}
-
 std::expected<ScrollDevices, kelv::Error> query_pointer_device_states(xcb_connection_t* connection,
                                                                       const ScrollDevices& current) {
     auto reply = x11_reply(connection, xcb_input_xi_query_device(connection, XCB_INPUT_DEVICE_ALL),

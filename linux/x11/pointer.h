@@ -1,4 +1,4 @@
-// Pointer input on X11: click counting, wheel buttons, modifier masks and
+// Pointer input on X11: wheel buttons, modifier masks and
 // the smooth-scroll valuators of XInput 2 devices.
 #pragma once
 
@@ -14,6 +14,7 @@
 
 #include "kelv/platform/error.h"
 #include "kelv/platform/input_event.h"
+#include "linux/platform/click_counter.h"
 
 namespace kelv::linux_platform {
 
@@ -28,19 +29,6 @@ std::optional<kelv::MouseButton> pressed_button_from_mask(std::span<const std::u
 
 // Lines scrolled by a wheel button (4 to 7); Shift turns vertical into horizontal.
 kelv::Point wheel_button_delta(std::uint32_t button, bool shift);
-
-// Consecutive presses of one button, close in time and place, count up.
-struct ClickCounter {
-    static constexpr std::chrono::milliseconds max_interval{400};
-    static constexpr float max_distance = 5.0f;
-
-    std::chrono::steady_clock::time_point last_time{};
-    std::optional<kelv::MouseButton> last_button;
-    kelv::Point last_position;
-    int count = 0;
-
-    int press(kelv::MouseButton button, kelv::Point position, std::chrono::steady_clock::time_point now);
-};
 
 struct ScrollAxis {
     std::uint16_t valuator = 0;

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "kelv/paint/painter.h"
 #include "test_support/temp_folder.h"
+#include "testing/cursor_theme.h"
 #include "testing/x11_app.h"
 
 namespace kelv::linux_platform {
@@ -22,31 +22,11 @@ using vorna::testing::x11_window;
 using vorna::testing::xdotool;
 
 // One colour per cursor file, so the image the server shows names the file.
-struct ThemeCursor {
-    const char* name;
-    std::uint32_t rgb;
-};
-constexpr ThemeCursor theme_cursors[] = {
+const vorna::testing::ThemeCursor theme_cursors[] = {
     {"left_ptr", 0x101010}, {"xterm", 0x20c020}, {"hand2", 0x2020c0}, {"not-allowed", 0xc02020}};
 
-// Writes an 8×8 single-colour cursor per name into <folder>/default/cursors.
 void write_theme(const vorna::testing::TempFolder& folder) {
-    const auto cursors = folder.path() / "default" / "cursors";
-    std::filesystem::create_directories(cursors);
-    for (const auto& cursor : theme_cursors) {
-        std::vector<std::uint8_t> pixels(8 * 8 * 4);
-        for (std::size_t i = 0; i < pixels.size(); i += 4) {
-            pixels[i] = cursor.rgb & 0xff;
-            pixels[i + 1] = (cursor.rgb >> 8) & 0xff;
-            pixels[i + 2] = (cursor.rgb >> 16) & 0xff;
-            pixels[i + 3] = 0xff;
-        }
-        const auto png = folder.path() / (std::string(cursor.name) + ".png");
-        ASSERT_TRUE(kelv::write_png(png, pixels.data(), 8, 8, 32));
-        const auto config = folder.write_file(std::string(cursor.name) + ".cfg", "8 0 0 " + png.string() + "\n");
-        auto made = vorna::testing::run_child({"xcursorgen", config.string(), (cursors / cursor.name).string()});
-        ASSERT_EQ(made.exit_code, 0) << made.err;
-    }
+    vorna::testing::write_cursor_theme(folder, "default", theme_cursors);
 }
 
 // The colour in the middle of the cursor the server shows now; none for a
