@@ -93,6 +93,8 @@ public:
     wl_seat* seat() const { return seat_; }
     std::uint32_t seat_version() const { return seat_version_; }
     const std::shared_ptr<WaylandConnection>& connection() const { return connection_; }
+    // The GPU the compositor renders with, when its start-up probe found one.
+    std::optional<GpuIds> compositor_gpu() const { return compositor_gpu_; }
 
     // Registry and output events after the start-up snapshot.
     void handle_registry_global(std::uint32_t name, std::string_view interface, std::uint32_t version);
@@ -204,6 +206,7 @@ private:
         std::optional<kelv::Point> continuous, discrete;
         bool seen = false;
     } scroll_;
+    std::optional<GpuIds> compositor_gpu_;
 };
 
 // The platform's display connector for Wayland.
