@@ -6,7 +6,11 @@
 #include <sys/sysmacros.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <thread>
 #include <fstream>
 #include <vector>
 
@@ -16,6 +20,7 @@
 #include "linux/wayland/client.h"
 #include "test_support/temp_folder.h"
 #include "test_support/scoped_env.h"
+#include "test_support/weston.h"
 #include "testing/wayland_client_fixture.h"
 #include "testing/x11_app.h"
 
@@ -150,14 +155,18 @@ struct FrameCounter {
     std::vector<std::uint8_t> pixels;
 };
 
-// A framework stand-in: every frame request draws the window's whole content.
-void draw_on_request(WaylandWindow& window, FrameCounter& counter) {
-    window.on_request_frame([&window, &counter](kelv::FrameRequestOptions) {
+// A framework stand-in: every frame request paints the window's whole content one
+// colour (premultiplied B G R A bytes).
+void draw_on_request(WaylandWindow& window, FrameCounter& counter,
+                     std::array<std::uint8_t, 4> colour = {0x80, 0x80, 0x80, 0x80}) {
+    window.on_request_frame([&window, &counter, colour](kelv::FrameRequestOptions) {
         ++counter.requested;
         const auto [width, height] = drawable_size(window.content_size(), window.scale_factor());
-        counter.pixels.assign(static_cast<std::size_t>(width) * height * 4, 0x80);
-        kelv::FrameBuffer frame{width, height, width * 4, counter.pixels.data()};
-        window.draw(frame);
+        counter.pixels.resize(static_cast<std::size_t>(width) * height * 4);
+        for (std::size_t at = 0; at < counter.pixels.size(); at += 4) {
+            std::copy(colour.begin(), colour.end(), counter.pixels.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+        window.draw(kelv::FrameBuffer{width, height, width * 4, counter.pixels.data()});
     });
 }
 
@@ -217,6 +226,49 @@ TEST_F(WaylandClientTest, NormalWindowFromCreationToPacedFrames) {
     EXPECT_TRUE(window->is_maximized());
     EXPECT_EQ(state_changes, 1);
     EXPECT_EQ(window->window_decorations().tiling, (kelv::Tiling{true, true, true, true}));
+}
+
+TEST_F(WaylandClientTest, TilingThrottledResizesAndSuspensionOnTheWire) {
+    start_compositor(usual_globals());
+    auto client = connect();
+    ASSERT_TRUE(client);
+    auto window = open(**client, {.bounds = {{0, 0}, {400, 300}}});
+    FrameCounter counter;
+    draw_on_request(*window, counter);
+    window->set_client_inset(10);
+    std::vector<bool> occlusion;
+    window->on_occlusion_change([&](bool occluded) { occlusion.push_back(occluded); });
+    compositor_->run([&] { compositor_->configure_toplevel(0, 0, {}, 1); });
+    sync(*client);
+
+    // Tiled left and top: the inset stays outside the two other edges only.
+    compositor_->clear_requests();
+    compositor_->run([&] {
+        compositor_->configure_toplevel(800, 600, {XDG_TOPLEVEL_STATE_TILED_LEFT, XDG_TOPLEVEL_STATE_TILED_TOP}, 2);
+    });
+    sync(*client);
+    EXPECT_EQ(window->content_size(), (kelv::Size{810, 610}));
+    EXPECT_TRUE(contains(compositor_->requests(), "xdg_surface.set_window_geometry 0 0 800 600"));
+
+    // Two resizing configures before the next frame: the second is only acknowledged.
+    compositor_->clear_requests();
+    compositor_->run([&] {
+        compositor_->configure_toplevel(900, 700, {XDG_TOPLEVEL_STATE_RESIZING}, 3);
+        compositor_->configure_toplevel(1000, 800, {XDG_TOPLEVEL_STATE_RESIZING}, 4);
+    });
+    sync(*client);
+    EXPECT_EQ(window->content_size(), (kelv::Size{920, 720}));
+    EXPECT_EQ(compositor_->requests_named("xdg_surface."),
+              (std::vector<std::string>{"xdg_surface.ack_configure 3", "xdg_surface.set_window_geometry 10 10 900 700",
+                                        "xdg_surface.ack_configure 4"}));
+
+    const std::uint32_t suspended = 9; // newer than the installed protocol header
+    compositor_->run([&] { compositor_->configure_toplevel(0, 0, {suspended}, 5); });
+    sync(*client);
+    EXPECT_TRUE(window->is_occluded());
+    compositor_->run([&] { compositor_->configure_toplevel(0, 0, {}, 6); });
+    sync(*client);
+    EXPECT_EQ(occlusion, (std::vector<bool>{true, false}));
 }
 
 TEST_F(WaylandClientTest, RedrawWhileIdleGoesThroughTheFramePing) {
@@ -675,6 +727,79 @@ TEST_F(WaylandClientTest, CompositorGpuProbe) {
     EXPECT_EQ(compositor_->requests_named("zwp_linux_dmabuf_v1.get_default_feedback").size(), 1u);
     EXPECT_EQ((*client)->compositor_gpu(), std::nullopt);
     EXPECT_EQ((*client)->globals().compositor != nullptr, true);
+}
+
+} // namespace
+} // namespace kelv::linux_platform
+
+namespace kelv::linux_platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A real compositor judges the positioner and the popup's requests: one it
+// finds invalid ends the connection.
+TEST(WaylandOnWestonTest, AnAnchoredPopupIsPlacedAndRepositionedByARealCompositor) {
+    vorna::testing::TempFolder temp;
+    auto weston = vorna::testing::Weston::start(temp.path(), {.width = 640, .height = 480});
+    ASSERT_TRUE(weston) << weston.error();
+    kelv::DisplayEnvironment environment;
+    for (const auto& entry : (*weston)->client_environment()) {
+        const auto equals = entry.find('=');
+        const auto name = entry.substr(0, equals);
+        (name == "WAYLAND_DISPLAY" ? environment.wayland_display : environment.xdg_runtime_dir) =
+            entry.substr(equals + 1);
+    }
+    auto loop = EventLoop::create();
+    ASSERT_TRUE(loop);
+    auto client = WaylandClient::connect(nullptr, (*loop)->handle(), environment, StartupHandover{});
+    ASSERT_TRUE(client) << client.error().chain();
+    wl_display* display = (*client)->connection()->display();
+    auto pump_until = [&](const std::function<bool()>& done) {
+        for (int round = 0; round < 300 && !done(); ++round) {
+            if (wl_display_roundtrip(display) < 0) {
+                return false;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return done();
+    };
+
+    auto parent = open(**client, {.bounds = {{0, 0}, {400, 300}}});
+    FrameCounter parent_frames, popup_frames;
+    draw_on_request(*parent, parent_frames, {0x80, 0x80, 0x80, 0xff});
+    ASSERT_TRUE(pump_until([&] { return parent_frames.requested > 0; }));
+
+    const kelv::PopupPlacement placement{.anchor_rect = {{100, 80}, {40, 20}}, .constraint_adjustment = 0x3f,
+                                         .anchor = 8, .gravity = 8}; // below and right of the area
+    auto opened = (*client)->open_window(kelv::WindowId{2}, {.bounds = {{0, 0}, {120, 80}},
+                                                             .kind = kelv::WindowKind::anchored_popup,
+                                                             .parent = kelv::WindowId{1},
+                                                             .popup_placement = placement});
+    ASSERT_TRUE(opened) << opened.error().chain();
+    std::unique_ptr<WaylandWindow> popup(static_cast<WaylandWindow*>(opened->release()));
+    draw_on_request(*popup, popup_frames, {0xff, 0x00, 0x00, 0xff}); // blue
+    ASSERT_TRUE(pump_until([&] { return popup_frames.requested > 0; })) << wl_display_get_error(display);
+    EXPECT_EQ(popup->content_size(), (kelv::Size{120, 80}));
+    EXPECT_EQ(wl_display_get_error(display), 0);
+
+    // Repositioning came with version 3 of the popup.
+    if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(popup->state()->popup)) >= 3) {
+        popup->resize({150, 90});
+        EXPECT_TRUE(pump_until([&] { return popup->content_size() == kelv::Size{150, 90}; }));
+    }
+    if (const char* shots = std::getenv("VORNA_TEST_SCREENSHOTS")) {
+        for (int round = 0; round < 10; ++round) { // a few frames, so the output shows the last ones
+            ASSERT_GE(wl_display_roundtrip(display), 0);
+            std::this_thread::sleep_for(20ms);
+        }
+        auto shot = (*weston)->screenshot(shots);
+        EXPECT_TRUE(shot) << shot.error();
+    }
+    EXPECT_EQ(wl_display_get_error(display), 0);
+    popup.reset();
+    EXPECT_TRUE(parent->state()->children.empty());
+    EXPECT_GE(wl_display_roundtrip(display), 0);
 }
 
 } // namespace
