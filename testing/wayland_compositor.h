@@ -316,6 +316,7 @@ private:
         std::string line = std::string(wl_resource_get_class(resource)) + "." + message->name;
         wl_resource* made = nullptr;
         int index = 0;
+        std::optional<int> passed_fd;
         for (const char* signature = message->signature; *signature != '\0'; ++signature) {
             const char kind = *signature;
             if ((kind >= '0' && kind <= '9') || kind == '?') {
@@ -335,7 +336,7 @@ private:
                 made = self->make_resource(wl_resource_get_client(resource), message->types[index],
                                     static_cast<std::uint32_t>(wl_resource_get_version(resource)), argument.n);
                 break;
-            case 'h': self->take_fd(line, argument.h); break;
+            case 'h': passed_fd = argument.h; break;
             default: break;
             }
             ++index;
@@ -343,6 +344,10 @@ private:
         {
             std::lock_guard lock(self->mutex_);
             self->requests_.push_back(line);
+        }
+        // Answered only once recorded: a client that has its answer finds the request in the record.
+        if (passed_fd) {
+            self->take_fd(line, *passed_fd);
         }
         if (self->on_request) {
             self->on_request(line, made);
