@@ -32,6 +32,7 @@
 #include "linux/wayland/protocols/cursor-shape-v1-server.h"
 #include "linux/wayland/protocols/ext-background-effect-v1-server.h"
 #include "linux/wayland/protocols/fractional-scale-v1-server.h"
+#include "linux/wayland/protocols/linux-dmabuf-unstable-v1-server.h"
 #include "linux/wayland/protocols/pointer-gestures-unstable-v1-server.h"
 #include "linux/wayland/protocols/primary-selection-unstable-v1-server.h"
 #include "linux/wayland/protocols/text-input-unstable-v3-server.h"
@@ -262,6 +263,10 @@ public:
 
     // Keeps released buffers for later (the default releases them at each commit).
     bool release_buffers = true;
+    // Runs on the compositor's thread after each request is recorded, with its line and the
+    // object it made (or null), so a test can answer a request before the client's next sync.
+    // Set it before the client connects.
+    std::function<void(const std::string& line, wl_resource* made)> on_request;
 
 private:
     static const wl_interface* known_interface(std::string_view name) {
@@ -273,7 +278,8 @@ private:
             &zxdg_decoration_manager_v1_interface, &zwlr_layer_shell_v1_interface,
             &org_kde_kwin_blur_manager_interface, &ext_background_effect_manager_v1_interface,
             &zwp_text_input_manager_v3_interface, &zwp_pointer_gestures_v1_interface,
-            &xdg_wm_dialog_v1_interface, &xdg_system_bell_v1_interface, &wl_subcompositor_interface};
+            &xdg_wm_dialog_v1_interface, &xdg_system_bell_v1_interface, &wl_subcompositor_interface,
+            &zwp_linux_dmabuf_v1_interface};
         for (const auto* interface : known) {
             if (name == interface->name) {
                 return interface;
@@ -343,7 +349,9 @@ private:
         auto* resource = static_cast<wl_resource*>(target);
         auto* self = static_cast<TestCompositor*>(wl_resource_get_user_data(resource));
         std::string line = std::string(wl_resource_get_class(resource)) + "." + message->name;
+        wl_resource* made = nullptr;
         int index = 0;
+        std::optional<int> passed_fd;
         for (const char* signature = message->signature; *signature != '\0'; ++signature) {
             const char kind = *signature;
             if ((kind >= '0' && kind <= '9') || kind == '?') {
@@ -360,10 +368,10 @@ private:
                                    : std::string(" null");
                 break;
             case 'n':
-                self->make_resource(wl_resource_get_client(resource), message->types[index],
+                made = self->make_resource(wl_resource_get_client(resource), message->types[index],
                                     static_cast<std::uint32_t>(wl_resource_get_version(resource)), argument.n);
                 break;
-            case 'h': self->take_fd(line, argument.h); break;
+            case 'h': passed_fd = argument.h; break;
             default: break;
             }
             ++index;
@@ -371,6 +379,13 @@ private:
         {
             std::lock_guard lock(self->mutex_);
             self->requests_.push_back(line);
+        }
+        // Answered only once recorded: a client that has its answer finds the request in the record.
+        if (passed_fd) {
+            self->take_fd(line, *passed_fd);
+        }
+        if (self->on_request) {
+            self->on_request(line, made);
         }
         const std::string_view name = message->name;
         if (std::string_view(wl_resource_get_class(resource)) == "wl_surface" && name == "commit" &&

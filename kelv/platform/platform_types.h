@@ -103,6 +103,34 @@ struct RgbaImage {
     std::vector<uint8_t> pixels;
 };
 
+// Where an anchored popup goes: the area of its parent it belongs to, and how the
+// desktop may move it when it does not fit. `anchor` (the point of that area the
+// popup attaches to) and `gravity` (the direction it extends in) take the values
+// none 0, top 1, bottom 2, left 3, right 4, top-left 5, bottom-left 6, top-right 7,
+// bottom-right 8.
+struct PopupPlacement {
+    Bounds anchor_rect;  // in the parent's content coordinates
+    Point offset;
+    uint32_t constraint_adjustment = 0;  // slide x 1, slide y 2, flip x 4, flip y 8, resize x 16, resize y 32
+    uint8_t anchor = 0;
+    uint8_t gravity = 0;
+};
+
+// Edges a layer-shell window is anchored to, as a bit set.
+enum LayerAnchor : uint8_t { layer_anchor_top = 1, layer_anchor_bottom = 2, layer_anchor_left = 4, layer_anchor_right = 8 };
+
+// A window that is part of the desktop (a panel, a backdrop, an overlay) rather
+// than an application window; only some desktops offer such windows.
+struct LayerShellOptions {
+    std::string namespace_name;  // the kind of surface, for the desktop's rules
+    uint8_t layer = 0;           // background 0, bottom 1, top 2, overlay 3
+    uint8_t anchor = 0;          // `LayerAnchor` bits
+    std::optional<float> exclusive_zone;
+    std::optional<uint8_t> exclusive_edge;        // one `LayerAnchor` bit of `anchor`
+    std::optional<std::array<float, 4>> margin;   // top, right, bottom, left
+    uint8_t keyboard_interactivity = 0;           // none 0, exclusive 1, on demand 2
+};
+
 struct WindowParams {
     Bounds bounds;
     std::optional<std::string> title;
@@ -115,6 +143,8 @@ struct WindowParams {
     std::optional<std::string> app_id;
     bool focus = true;
     bool show = true;
+    std::optional<PopupPlacement> popup_placement;  // anchored popups
+    std::optional<LayerShellOptions> layer_shell;   // layer-shell windows
 };
 
 // The display environment a windowed client connects with. Absent and empty differ.

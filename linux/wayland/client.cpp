@@ -127,6 +127,9 @@ WaylandClient::connect(std::shared_ptr<LinuxCommon> common, LoopHandle loop, con
         }
     }
 
+    // Only a hint for choosing a GPU: whatever goes wrong here, the start-up goes on.
+    client->compositor_gpu_ = probe_compositor_gpu();
+
     auto ping = make_ping();
     if (!ping) {
         return std::unexpected(kelv::Error{"failed to create Wayland frame ping", {ping.error()}});
@@ -303,6 +306,15 @@ std::expected<std::unique_ptr<kelv::PlatformWindow>, kelv::Error> WaylandClient:
                              common_ ? std::optional(common_->foreground_executor) : std::nullopt,
                              common_ ? common_->appearance : kelv::WindowAppearance::light,
                              std::exchange(pending_activation_token_, std::nullopt)};
+    if (params.kind == kelv::WindowKind::anchored_popup && params.grab && last_press_ && seat_ != nullptr) {
+        // The grab quotes the latest key or button press, on the seat in use now.
+        setup.popup_grab = PopupGrab{seat_, last_press_->serial};
+    }
+    if (params.kind == kelv::WindowKind::layer_shell && params.display_id) {
+        if (auto bound = wl_outputs_.find(params.display_id->value); bound != wl_outputs_.end()) {
+            setup.layer_output = bound->second.output;
+        }
+    }
     auto window = WaylandWindow::create(handle, params, std::move(setup), std::move(parent));
     if (!window) {
         return std::unexpected(window.error());

@@ -103,6 +103,8 @@ public:
     wl_seat* seat() const { return seat_; }
     std::uint32_t seat_version() const { return seat_version_; }
     const std::shared_ptr<WaylandConnection>& connection() const { return connection_; }
+    // The GPU the compositor renders with, when its start-up probe found one.
+    std::optional<GpuIds> compositor_gpu() const { return compositor_gpu_; }
 
     // Registry and output events after the start-up snapshot.
     void handle_registry_global(std::uint32_t name, std::string_view interface, std::uint32_t version);
@@ -283,6 +285,7 @@ private:
     float pinch_scale_ = 1.0f;
     WaylandTextInput text_input_;
     std::unique_ptr<XDPEventSource> portal_settings_;
+    std::optional<GpuIds> compositor_gpu_;
 };
 
 // The platform's display connector for Wayland.

@@ -2,13 +2,16 @@
 
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
-#include <wayland-client-core.h>
+#include <wayland-client.h>
 
 #include "linux/event_loop/ping.h"
+#include "linux/wayland/protocols/linux-dmabuf-unstable-v1-client.h"
 
 namespace kelv::linux_platform {
 
@@ -80,6 +83,83 @@ bool WaylandConnection::flush() const {
         }
     }
     return true;
+}
+
+namespace {
+
+struct GpuProbe {
+    std::uint32_t dmabuf_name = 0;
+    std::uint32_t dmabuf_version = 0;
+    std::optional<dev_t> main_device;
+};
+
+const wl_registry_listener probe_registry_listener{
+    .global =
+        [](void* data, wl_registry*, std::uint32_t name, const char* interface, std::uint32_t version) {
+            auto* probe = static_cast<GpuProbe*>(data);
+            if (probe->dmabuf_name == 0 && std::strcmp(interface, zwp_linux_dmabuf_v1_interface.name) == 0) {
+                probe->dmabuf_name = name;
+                probe->dmabuf_version = version;
+            }
+        },
+    .global_remove = [](void*, wl_registry*, std::uint32_t) {},
+};
+
+const zwp_linux_dmabuf_feedback_v1_listener probe_feedback_listener{
+    .done = [](void*, zwp_linux_dmabuf_feedback_v1*) {},
+    .format_table = [](void*, zwp_linux_dmabuf_feedback_v1*, std::int32_t fd, std::uint32_t) { ::close(fd); },
+    .main_device =
+        [](void* data, zwp_linux_dmabuf_feedback_v1*, wl_array* device) {
+            if (device->size == sizeof(dev_t)) {
+                dev_t number{};
+                std::memcpy(&number, device->data, sizeof number);
+                static_cast<GpuProbe*>(data)->main_device = number;
+            }
+        },
+    .tranche_done = [](void*, zwp_linux_dmabuf_feedback_v1*) {},
+    .tranche_target_device = [](void*, zwp_linux_dmabuf_feedback_v1*, wl_array*) {},
+    .tranche_formats = [](void*, zwp_linux_dmabuf_feedback_v1*, wl_array*) {},
+    .tranche_flags = [](void*, zwp_linux_dmabuf_feedback_v1*, std::uint32_t) {},
+};
+
+// The default feedback came with version 4.
+constexpr std::uint32_t dmabuf_feedback_version = 4;
+
+} // namespace
+
+std::optional<GpuIds> probe_compositor_gpu(const std::filesystem::path& sys) {
+    // Without any of these the library's connect fails anyway, after a line of its own on standard error.
+    const char* socket = std::getenv("WAYLAND_SOCKET");
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (socket == nullptr && (name == nullptr || name[0] != '/') && (runtime == nullptr || runtime[0] == '\0')) {
+        return std::nullopt;
+    }
+    wl_display* display = wl_display_connect(nullptr);
+    if (display == nullptr) {
+        return std::nullopt;
+    }
+    GpuProbe probe;
+    wl_registry* registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &probe_registry_listener, &probe);
+    if (wl_display_roundtrip(display) >= 0 && probe.dmabuf_name != 0 &&
+        probe.dmabuf_version >= dmabuf_feedback_version) {
+        auto* dmabuf = static_cast<zwp_linux_dmabuf_v1*>(
+            wl_registry_bind(registry, probe.dmabuf_name, &zwp_linux_dmabuf_v1_interface, dmabuf_feedback_version));
+        auto* feedback = zwp_linux_dmabuf_v1_get_default_feedback(dmabuf);
+        zwp_linux_dmabuf_feedback_v1_add_listener(feedback, &probe_feedback_listener, &probe);
+        if (wl_display_roundtrip(display) < 0) {
+            probe.main_device.reset();
+        }
+        zwp_linux_dmabuf_feedback_v1_destroy(feedback);
+        zwp_linux_dmabuf_v1_destroy(dmabuf);
+    }
+    wl_registry_destroy(registry);
+    wl_display_disconnect(display);
+    if (!probe.main_device) {
+        return std::nullopt;
+    }
+    return gpu_ids_from_device_number(*probe.main_device, sys);
 }
 
 } // namespace kelv::linux_platform

@@ -5,12 +5,15 @@
 #pragma once
 
 #include <expected>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/unique_fd.h"
 #include "kelv/platform/error.h"
 #include "kelv/platform/platform_types.h"
+#include "linux/platform/gpu_hint.h"
 
 struct wl_display;
 
@@ -21,6 +24,12 @@ std::expected<std::string, kelv::Error> wayland_socket_path(const kelv::DisplayE
 
 // A connected close-on-exec Unix stream socket.
 std::expected<vorna::base::UniqueFd, kelv::Error> connect_wayland_socket(const std::string& path);
+
+// The GPU the compositor renders with, as its linux-dmabuf feedback names the
+// main device. Asked on a short-lived connection of its own, made from the
+// process environment; none when that fails or the compositor does not say.
+// Blocks until the compositor has answered.
+std::optional<GpuIds> probe_compositor_gpu(const std::filesystem::path& sys = "/sys");
 
 class WaylandConnection {
 public:

@@ -7,19 +7,14 @@
 #include <cstdint>
 
 #include "kelv/geometry/geometry.h"
+#include "kelv/platform/platform_types.h"
 
 struct xdg_positioner;
 struct xdg_wm_base;
 
 namespace kelv::linux_platform {
 
-struct PopupPlacement {
-    kelv::Bounds anchor_rect; // in the parent's surface coordinates
-    kelv::Point offset;
-    std::uint32_t constraint_adjustment = 0;
-    std::uint8_t anchor = 0;  // the protocol's anchor values
-    std::uint8_t gravity = 0; // the protocol's gravity values
-};
+using PopupPlacement = kelv::PopupPlacement;
 
 struct PositionerValues {
     std::int32_t width = 0, height = 0;

@@ -3,7 +3,15 @@
 // from creation through configure and frames to teardown.
 #include <gtest/gtest.h>
 
+#include <sys/sysmacros.h>
+
 #include <algorithm>
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+#include <fstream>
 #include <vector>
 
 #include <wayland-client-core.h>
@@ -11,7 +19,10 @@
 #include "linux/event_loop/event_loop.h"
 #include "linux/wayland/client.h"
 #include "test_support/temp_folder.h"
+#include "test_support/scoped_env.h"
+#include "test_support/weston.h"
 #include "testing/wayland_client_fixture.h"
+#include "testing/x11_app.h"
 
 namespace kelv::linux_platform {
 namespace {
@@ -144,14 +155,18 @@ struct FrameCounter {
     std::vector<std::uint8_t> pixels;
 };
 
-// A framework stand-in: every frame request draws the window's whole content.
-void draw_on_request(WaylandWindow& window, FrameCounter& counter) {
-    window.on_request_frame([&window, &counter](kelv::FrameRequestOptions) {
+// A framework stand-in: every frame request paints the window's whole content one
+// colour (premultiplied B G R A bytes).
+void draw_on_request(WaylandWindow& window, FrameCounter& counter,
+                     std::array<std::uint8_t, 4> colour = {0x80, 0x80, 0x80, 0x80}) {
+    window.on_request_frame([&window, &counter, colour](kelv::FrameRequestOptions) {
         ++counter.requested;
         const auto [width, height] = drawable_size(window.content_size(), window.scale_factor());
-        counter.pixels.assign(static_cast<std::size_t>(width) * height * 4, 0x80);
-        kelv::FrameBuffer frame{width, height, width * 4, counter.pixels.data()};
-        window.draw(frame);
+        counter.pixels.resize(static_cast<std::size_t>(width) * height * 4);
+        for (std::size_t at = 0; at < counter.pixels.size(); at += 4) {
+            std::copy(colour.begin(), colour.end(), counter.pixels.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+        window.draw(kelv::FrameBuffer{width, height, width * 4, counter.pixels.data()});
     });
 }
 
@@ -211,6 +226,49 @@ TEST_F(WaylandClientTest, NormalWindowFromCreationToPacedFrames) {
     EXPECT_TRUE(window->is_maximized());
     EXPECT_EQ(state_changes, 1);
     EXPECT_EQ(window->window_decorations().tiling, (kelv::Tiling{true, true, true, true}));
+}
+
+TEST_F(WaylandClientTest, TilingThrottledResizesAndSuspensionOnTheWire) {
+    start_compositor(usual_globals());
+    auto client = connect();
+    ASSERT_TRUE(client);
+    auto window = open(**client, {.bounds = {{0, 0}, {400, 300}}});
+    FrameCounter counter;
+    draw_on_request(*window, counter);
+    window->set_client_inset(10);
+    std::vector<bool> occlusion;
+    window->on_occlusion_change([&](bool occluded) { occlusion.push_back(occluded); });
+    compositor_->run([&] { compositor_->configure_toplevel(0, 0, {}, 1); });
+    sync(*client);
+
+    // Tiled left and top: the inset stays outside the two other edges only.
+    compositor_->clear_requests();
+    compositor_->run([&] {
+        compositor_->configure_toplevel(800, 600, {XDG_TOPLEVEL_STATE_TILED_LEFT, XDG_TOPLEVEL_STATE_TILED_TOP}, 2);
+    });
+    sync(*client);
+    EXPECT_EQ(window->content_size(), (kelv::Size{810, 610}));
+    EXPECT_TRUE(contains(compositor_->requests(), "xdg_surface.set_window_geometry 0 0 800 600"));
+
+    // Two resizing configures before the next frame: the second is only acknowledged.
+    compositor_->clear_requests();
+    compositor_->run([&] {
+        compositor_->configure_toplevel(900, 700, {XDG_TOPLEVEL_STATE_RESIZING}, 3);
+        compositor_->configure_toplevel(1000, 800, {XDG_TOPLEVEL_STATE_RESIZING}, 4);
+    });
+    sync(*client);
+    EXPECT_EQ(window->content_size(), (kelv::Size{920, 720}));
+    EXPECT_EQ(compositor_->requests_named("xdg_surface."),
+              (std::vector<std::string>{"xdg_surface.ack_configure 3", "xdg_surface.set_window_geometry 10 10 900 700",
+                                        "xdg_surface.ack_configure 4"}));
+
+    const std::uint32_t suspended = 9; // newer than the installed protocol header
+    compositor_->run([&] { compositor_->configure_toplevel(0, 0, {suspended}, 5); });
+    sync(*client);
+    EXPECT_TRUE(window->is_occluded());
+    compositor_->run([&] { compositor_->configure_toplevel(0, 0, {}, 6); });
+    sync(*client);
+    EXPECT_EQ(occlusion, (std::vector<bool>{true, false}));
 }
 
 TEST_F(WaylandClientTest, RedrawWhileIdleGoesThroughTheFramePing) {
@@ -339,6 +397,412 @@ TEST_F(WaylandClientTest, WindowHeldPastTheClientsTeardownReleasesItsOwnObjects)
     ASSERT_TRUE(contains(requests, "wl_surface.destroy"));
     EXPECT_LT(at("xdg_toplevel.destroy"), at("xdg_surface.destroy"));
     EXPECT_LT(at("xdg_surface.destroy"), at("wl_surface.destroy"));
+}
+
+} // namespace
+} // namespace kelv::linux_platform
+
+namespace kelv::linux_platform {
+namespace {
+
+using vorna::testing::AnnouncedGlobal;
+using vorna::testing::usual_globals;
+
+// Requests from the first one that starts with `first` on.
+std::vector<std::string> requests_from(const std::vector<std::string>& requests, std::string_view first) {
+    auto at = std::ranges::find_if(requests, [&](const std::string& line) { return line.starts_with(first); });
+    return {at, requests.end()};
+}
+
+// The requests about a window's surface and roles, without those of its buffers.
+std::vector<std::string> role_requests(const std::vector<std::string>& requests) {
+    std::vector<std::string> found;
+    for (const auto& line : requests) {
+        if (!line.starts_with("wl_buffer") && !line.starts_with("wl_shm_pool")) {
+            found.push_back(line);
+        }
+    }
+    return found;
+}
+
+class WaylandPopupTest : public WaylandClientTest {
+protected:
+    void start(std::vector<AnnouncedGlobal> globals) {
+        start_compositor(std::move(globals));
+        auto connected = connect();
+        ASSERT_TRUE(connected) << connected.error().chain();
+        client_ = *connected;
+    }
+    // A drawn window 800 by 600 with a client inset of 10, as the framework opens its main window.
+    void open_parent() {
+        parent_ = open(*client_, {.bounds = {{0, 0}, {800, 600}}});
+        draw_on_request(*parent_, parent_frames_);
+        parent_->set_client_inset(10);
+        compositor_->run([&] { compositor_->configure_toplevel(0, 0, {}, 1); });
+        sync(client_);
+    }
+    std::expected<std::unique_ptr<WaylandWindow>, kelv::Error> open_popup(kelv::WindowParams params) {
+        params.kind = kelv::WindowKind::anchored_popup;
+        params.parent = params.parent.value_or(kelv::WindowId{1});
+        auto window = client_->open_window(kelv::WindowId{2}, std::move(params));
+        if (!window) {
+            return std::unexpected(window.error());
+        }
+        return std::unique_ptr<WaylandWindow>(static_cast<WaylandWindow*>(window->release()));
+    }
+
+    std::shared_ptr<WaylandClient> client_;
+    std::unique_ptr<WaylandWindow> parent_;
+    FrameCounter parent_frames_;
+};
+
+TEST_F(WaylandPopupTest, AnchoredPopupOverAnInsetParentFromCreationToDismissal) {
+    start(usual_globals());
+    open_parent();
+    compositor_->clear_requests();
+
+    const kelv::PopupPlacement placement{.anchor_rect = {{50, 40}, {0, 0}}, .constraint_adjustment = 0xff,
+                                         .anchor = 8, .gravity = 8};
+    auto popup = open_popup({.bounds = {{0, 0}, {200, 100}}, .title = "ignored", .popup_placement = placement});
+    ASSERT_TRUE(popup) << popup.error().chain();
+    sync(client_);
+    // Placed against the parent's window geometry (10, 10, 780, 580): the anchor moves by the inset.
+    EXPECT_EQ(compositor_->requests(),
+              (std::vector<std::string>{"wl_compositor.create_surface", "xdg_wm_base.create_positioner",
+                                        "xdg_positioner.set_size 200 100", "xdg_positioner.set_anchor_rect 40 30 1 1",
+                                        "xdg_positioner.set_anchor 8", "xdg_positioner.set_gravity 8",
+                                        "xdg_positioner.set_constraint_adjustment 63", "xdg_positioner.set_offset 0 0",
+                                        "xdg_wm_base.get_xdg_surface @wl_surface",
+                                        "xdg_surface.get_popup @xdg_surface @xdg_positioner",
+                                        "xdg_positioner.destroy", "wl_surface.commit"}));
+
+    // The popup's configure sizes it and starts its frames; its geometry has no inset.
+    FrameCounter frames;
+    draw_on_request(**popup, frames);
+    compositor_->clear_requests();
+    compositor_->run([&] {
+        xdg_popup_send_configure(compositor_->last("xdg_popup"), 60, 70, 220, 90);
+        xdg_surface_send_configure(compositor_->last("xdg_surface"), 4);
+    });
+    sync(client_);
+    EXPECT_EQ((*popup)->content_size(), (kelv::Size{220, 90}));
+    auto requests = compositor_->requests();
+    EXPECT_TRUE(contains(requests, "xdg_surface.ack_configure 4"));
+    EXPECT_TRUE(contains(requests, "xdg_surface.set_window_geometry 0 0 220 90"));
+    EXPECT_EQ(frames.requested, 1);
+
+    // A resize re-places the popup; the compositor's configure brings the size.
+    compositor_->clear_requests();
+    (*popup)->resize({300, 120});
+    (*popup)->resize({310, 130});
+    sync(client_);
+    EXPECT_EQ((*popup)->content_size(), (kelv::Size{220, 90}));
+    EXPECT_EQ(compositor_->requests_named("xdg_popup.reposition"),
+              (std::vector<std::string>{"xdg_popup.reposition @xdg_positioner 0",
+                                        "xdg_popup.reposition @xdg_positioner 1"}));
+    EXPECT_TRUE(contains(compositor_->requests(), "xdg_positioner.set_size 310 130"));
+
+    // Dismissed by the compositor: the popup closes; its parent does not.
+    int popup_closed = 0, parent_closed = 0;
+    (*popup)->on_close([&] { ++popup_closed; });
+    parent_->on_close([&] { ++parent_closed; });
+    compositor_->run([&] { xdg_popup_send_popup_done(compositor_->last("xdg_popup")); });
+    sync(client_);
+    EXPECT_EQ(popup_closed, 1);
+    EXPECT_EQ(parent_closed, 0);
+
+    compositor_->clear_requests();
+    popup->reset();
+    sync(client_);
+    EXPECT_EQ(role_requests(compositor_->requests()),
+              (std::vector<std::string>{"xdg_popup.destroy", "xdg_surface.destroy", "wl_surface.destroy"}));
+    EXPECT_TRUE(parent_->state()->children.empty());
+}
+
+TEST_F(WaylandPopupTest, PopupsThatCannotBeMadeOrMoved) {
+    // xdg_wm_base 2 has popups but no reposition.
+    start({{"wl_compositor", 5}, {"wl_shm", 1}, {"xdg_wm_base", 2}, {"wl_seat", 7}});
+    EXPECT_EQ(open_popup({.bounds = {{0, 0}, {10, 10}}}).error().message, "popup parent window not found");
+    auto layer = client_->open_window(kelv::WindowId{3}, {.kind = kelv::WindowKind::layer_shell});
+    EXPECT_EQ(layer.error().message, "Compositor doesn't support zwlr_layer_shell_v1");
+
+    open_parent();
+    EXPECT_EQ(open_popup({.bounds = {{0, 0}, {10, 10}}, .parent = kelv::WindowId{7}}).error().message,
+              "popup parent window not found");
+    auto popup = open_popup({.bounds = {{0, 0}, {100, 50}}});
+    ASSERT_TRUE(popup);
+    sync(client_);
+    compositor_->clear_requests();
+    (*popup)->resize({200, 100}); // before its first frame: nothing either way
+    FrameCounter frames;
+    draw_on_request(**popup, frames);
+    compositor_->run([&] {
+        xdg_popup_send_configure(compositor_->last("xdg_popup"), 0, 0, 100, 50);
+        xdg_surface_send_configure(compositor_->last("xdg_surface"), 2);
+    });
+    sync(client_);
+    (*popup)->resize({200, 100});
+    sync(client_);
+    EXPECT_TRUE(compositor_->requests_named("xdg_popup.reposition").empty());
+    EXPECT_TRUE(compositor_->requests_named("xdg_wm_base.create_positioner").empty());
+}
+
+TEST_F(WaylandPopupTest, LayerShellWindowFromCreationToClosed) {
+    auto globals = usual_globals();
+    globals.push_back({"zwlr_layer_shell_v1", 5});
+    start(globals);
+    compositor_->clear_requests();
+    kelv::LayerShellOptions options{.namespace_name = "panel", .layer = 2, .anchor = 0x15, // a stray high bit
+                                    .exclusive_zone = 30.7f, .exclusive_edge = kelv::layer_anchor_top,
+                                    .margin = std::array{1.9f, 2.0f, -3.0f, 4.0f}, .keyboard_interactivity = 2};
+    auto window = open(*client_, {.bounds = {{0, 0}, {-5, 40}}, .title = "not for layers",
+                                  .kind = kelv::WindowKind::layer_shell, .app_id = "vorna", .layer_shell = options});
+    sync(client_);
+    EXPECT_EQ(compositor_->requests(),
+              (std::vector<std::string>{"wl_compositor.create_surface",
+                                        "zwlr_layer_shell_v1.get_layer_surface @wl_surface null 2 \"panel\"",
+                                        "zwlr_layer_surface_v1.set_size 0 40", "zwlr_layer_surface_v1.set_anchor 5",
+                                        "zwlr_layer_surface_v1.set_keyboard_interactivity 2",
+                                        "zwlr_layer_surface_v1.set_margin 1 2 -3 4",
+                                        "zwlr_layer_surface_v1.set_exclusive_zone 30",
+                                        "zwlr_layer_surface_v1.set_exclusive_edge 1", "wl_surface.commit"}));
+
+    FrameCounter frames;
+    draw_on_request(*window, frames);
+    compositor_->clear_requests();
+    compositor_->run([&] { zwlr_layer_surface_v1_send_configure(compositor_->last("zwlr_layer_surface_v1"), 9, 1920, 40); });
+    sync(client_);
+    EXPECT_EQ(window->content_size(), (kelv::Size{1920, 40}));
+    auto requests = compositor_->requests();
+    EXPECT_TRUE(contains(requests, "zwlr_layer_surface_v1.ack_configure 9"));
+    EXPECT_TRUE(contains(requests, "zwlr_layer_surface_v1.set_size 1920 40"));
+    EXPECT_TRUE(compositor_->requests_named("xdg_").empty());
+    EXPECT_EQ(frames.requested, 1);
+
+    // An anchored popup over it goes through the layer surface.
+    compositor_->clear_requests();
+    auto popup = client_->open_window(kelv::WindowId{2}, {.bounds = {{0, 0}, {100, 100}},
+                                                          .kind = kelv::WindowKind::anchored_popup,
+                                                          .parent = kelv::WindowId{1}});
+    ASSERT_TRUE(popup) << popup.error().chain();
+    sync(client_);
+    EXPECT_EQ(requests_from(compositor_->requests(), "xdg_wm_base.get_xdg_surface"),
+              (std::vector<std::string>{"xdg_wm_base.get_xdg_surface @wl_surface",
+                                        "xdg_surface.get_popup null @xdg_positioner",
+                                        "zwlr_layer_surface_v1.get_popup @xdg_popup", "xdg_positioner.destroy",
+                                        "wl_surface.commit"}));
+    popup->reset();
+
+    int closed = 0;
+    window->on_close([&] { ++closed; });
+    compositor_->run([&] { zwlr_layer_surface_v1_send_closed(compositor_->last("zwlr_layer_surface_v1")); });
+    sync(client_);
+    EXPECT_EQ(closed, 1);
+    compositor_->clear_requests();
+    window.reset();
+    sync(client_);
+    EXPECT_EQ(role_requests(compositor_->requests()),
+              (std::vector<std::string>{"zwlr_layer_surface_v1.destroy", "wl_surface.destroy"}));
+}
+
+TEST_F(WaylandPopupTest, AnExclusiveEdgeOutsideTheAnchorIsLoggedAndNotSent) {
+    auto globals = usual_globals();
+    globals.push_back({"zwlr_layer_shell_v1", 5});
+    start(globals);
+    struct Case {
+        std::uint8_t edge;
+        const char* line;
+    };
+    const Case cases[] = {
+        {kelv::layer_anchor_right, "WARN kelv_linux::linux::wayland::window ignoring exclusive edge Anchor(RIGHT): "
+                                   "must be a single edge of the surface anchor Anchor(TOP | LEFT)"},
+        {kelv::layer_anchor_top | kelv::layer_anchor_left,
+         "WARN kelv_linux::linux::wayland::window ignoring exclusive edge Anchor(TOP | LEFT): must be a single edge "
+         "of the surface anchor Anchor(TOP | LEFT)"},
+    };
+    for (const auto& c : cases) {
+        vorna::testing::LoggedLines logged;
+        compositor_->clear_requests();
+        auto window = open(*client_, {.kind = kelv::WindowKind::layer_shell,
+                                      .layer_shell = kelv::LayerShellOptions{
+                                          .anchor = kelv::layer_anchor_top | kelv::layer_anchor_left,
+                                          .exclusive_edge = c.edge}});
+        sync(client_);
+        EXPECT_TRUE(compositor_->requests_named("zwlr_layer_surface_v1.set_exclusive_edge").empty());
+        EXPECT_EQ(logged.snapshot(), std::vector<std::string>{c.line});
+    }
+}
+
+TEST_F(WaylandPopupTest, RequestsNamingTheSeatUseTheSeatAnnouncedLast) {
+    start(usual_globals());
+    open_parent();
+    compositor_->run([&] { wl_seat_send_capabilities(compositor_->last("wl_seat"), WL_SEAT_CAPABILITY_POINTER); });
+    sync(client_);
+    // The compositor announces a new seat; the first is released.
+    compositor_->announce({"wl_seat", 7});
+    sync(client_);
+    compositor_->run([&] { wl_seat_send_capabilities(compositor_->last("wl_seat"), WL_SEAT_CAPABILITY_POINTER); });
+    sync(client_);
+    compositor_->run([&] {
+        auto* pointer = compositor_->last("wl_pointer");
+        wl_pointer_send_enter(pointer, 20, compositor_->objects("wl_surface").front(), 0, 0);
+        wl_pointer_send_button(pointer, 31, 0, 0x110, WL_POINTER_BUTTON_STATE_PRESSED);
+        wl_pointer_send_frame(pointer);
+    });
+    sync(client_);
+    compositor_->clear_requests();
+
+    parent_->start_window_move();
+    parent_->start_window_resize(kelv::ResizeEdge::top_left);
+    parent_->start_window_resize(kelv::ResizeEdge::bottom_right);
+    parent_->show_window_menu({12.9f, -3.5f});
+    auto popup = open_popup({.bounds = {{0, 0}, {100, 50}}, .grab = true});
+    ASSERT_TRUE(popup);
+    sync(client_); // a request naming the released seat would end the connection here
+    auto requests = compositor_->requests();
+    EXPECT_TRUE(contains(requests, "xdg_toplevel.move @wl_seat 31"));
+    EXPECT_TRUE(contains(requests, "xdg_toplevel.resize @wl_seat 31 5"));
+    EXPECT_TRUE(contains(requests, "xdg_toplevel.resize @wl_seat 31 10"));
+    EXPECT_TRUE(contains(requests, "xdg_toplevel.show_window_menu @wl_seat 31 12 -3"));
+    EXPECT_TRUE(contains(requests, "xdg_popup.grab @wl_seat 31"));
+    compositor_->run([&] { EXPECT_EQ(compositor_->objects("wl_seat").size(), 1u); });
+
+    // The popup's own role has no move: nothing is sent for it.
+    compositor_->clear_requests();
+    (*popup)->start_window_move();
+    sync(client_);
+    EXPECT_TRUE(compositor_->requests().empty());
+}
+
+TEST_F(WaylandClientTest, CompositorGpuProbe) {
+    // A fake sysfs entry for the device the compositor names.
+    const auto sys = temp_.path() / "sys";
+    std::filesystem::create_directories(sys / "dev/char/226:0/device");
+    std::ofstream(sys / "dev/char/226:0/device/vendor") << "0x1002\n";
+    std::ofstream(sys / "dev/char/226:0/device/device") << "0x73ff\n";
+    vorna::testing::ScopedEnv env;
+    env.set("WAYLAND_SOCKET", std::nullopt).set("WAYLAND_DISPLAY", socket_path());
+
+    struct Case {
+        const char* what;
+        std::optional<std::uint32_t> dmabuf_version;
+        bool sends_main_device;
+        std::optional<GpuIds> expected;
+    };
+    const Case cases[] = {
+        {"no dmabuf global", std::nullopt, true, std::nullopt},
+        {"dmabuf without feedback", 3, true, std::nullopt},
+        {"feedback without a main device", 4, false, std::nullopt},
+        {"feedback naming the main device", 5, true, GpuIds{0x1002, 0x73ff}},
+    };
+    for (const auto& c : cases) {
+        auto globals = usual_globals();
+        if (c.dmabuf_version) {
+            globals.push_back({"zwp_linux_dmabuf_v1", *c.dmabuf_version});
+        }
+        start_compositor(globals);
+        compositor_->on_request = [&](const std::string& line, wl_resource* made) {
+            if (line == "zwp_linux_dmabuf_v1.get_default_feedback") {
+                if (c.sends_main_device) {
+                    wl_array device;
+                    wl_array_init(&device);
+                    *static_cast<dev_t*>(wl_array_add(&device, sizeof(dev_t))) = makedev(226, 0);
+                    zwp_linux_dmabuf_feedback_v1_send_main_device(made, &device);
+                    wl_array_release(&device);
+                }
+                zwp_linux_dmabuf_feedback_v1_send_done(made);
+            }
+        };
+        EXPECT_EQ(probe_compositor_gpu(sys), c.expected) << c.what;
+        if (c.dmabuf_version >= 4u) {
+            EXPECT_EQ(compositor_->requests_named("zwp_linux_dmabuf_v1.get_default_feedback").size(), 1u) << c.what;
+            EXPECT_EQ(compositor_->requests_named("wl_registry.bind").back(),
+                      "wl_registry.bind 6 \"zwp_linux_dmabuf_v1\" 4");
+        }
+        compositor_.reset();
+    }
+
+    // The client asks at start-up and starts whatever the answer; this machine's sysfs knows no such device.
+    start_compositor({{"zwp_linux_dmabuf_v1", 4}, {"wl_compositor", 5}, {"wl_shm", 1}, {"xdg_wm_base", 5},
+                      {"wl_seat", 7}});
+    auto client = connect();
+    ASSERT_TRUE(client) << client.error().chain();
+    EXPECT_EQ(compositor_->requests_named("zwp_linux_dmabuf_v1.get_default_feedback").size(), 1u);
+    EXPECT_EQ((*client)->compositor_gpu(), std::nullopt);
+    EXPECT_EQ((*client)->globals().compositor != nullptr, true);
+}
+
+} // namespace
+} // namespace kelv::linux_platform
+
+namespace kelv::linux_platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A real compositor judges the positioner and the popup's requests: one it
+// finds invalid ends the connection.
+TEST(WaylandOnWestonTest, AnAnchoredPopupIsPlacedAndRepositionedByARealCompositor) {
+    vorna::testing::TempFolder temp;
+    auto weston = vorna::testing::Weston::start(temp.path(), {.width = 640, .height = 480});
+    ASSERT_TRUE(weston) << weston.error();
+    kelv::DisplayEnvironment environment;
+    for (const auto& entry : (*weston)->client_environment()) {
+        const auto equals = entry.find('=');
+        const auto name = entry.substr(0, equals);
+        (name == "WAYLAND_DISPLAY" ? environment.wayland_display : environment.xdg_runtime_dir) =
+            entry.substr(equals + 1);
+    }
+    auto loop = EventLoop::create();
+    ASSERT_TRUE(loop);
+    auto client = WaylandClient::connect(nullptr, (*loop)->handle(), environment, StartupHandover{});
+    ASSERT_TRUE(client) << client.error().chain();
+    wl_display* display = (*client)->connection()->display();
+    auto pump_until = [&](const std::function<bool()>& done) {
+        for (int round = 0; round < 300 && !done(); ++round) {
+            if (wl_display_roundtrip(display) < 0) {
+                return false;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return done();
+    };
+
+    auto parent = open(**client, {.bounds = {{0, 0}, {400, 300}}});
+    FrameCounter parent_frames, popup_frames;
+    draw_on_request(*parent, parent_frames, {0x80, 0x80, 0x80, 0xff});
+    ASSERT_TRUE(pump_until([&] { return parent_frames.requested > 0; }));
+
+    const kelv::PopupPlacement placement{.anchor_rect = {{100, 80}, {40, 20}}, .constraint_adjustment = 0x3f,
+                                         .anchor = 8, .gravity = 8}; // below and right of the area
+    auto opened = (*client)->open_window(kelv::WindowId{2}, {.bounds = {{0, 0}, {120, 80}},
+                                                             .kind = kelv::WindowKind::anchored_popup,
+                                                             .parent = kelv::WindowId{1},
+                                                             .popup_placement = placement});
+    ASSERT_TRUE(opened) << opened.error().chain();
+    std::unique_ptr<WaylandWindow> popup(static_cast<WaylandWindow*>(opened->release()));
+    draw_on_request(*popup, popup_frames, {0xff, 0x00, 0x00, 0xff}); // blue
+    ASSERT_TRUE(pump_until([&] { return popup_frames.requested > 0; })) << wl_display_get_error(display);
+    EXPECT_EQ(popup->content_size(), (kelv::Size{120, 80}));
+    EXPECT_EQ(wl_display_get_error(display), 0);
+
+    // Repositioning came with version 3 of the popup.
+    if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(popup->state()->popup)) >= 3) {
+        popup->resize({150, 90});
+        EXPECT_TRUE(pump_until([&] { return popup->content_size() == kelv::Size{150, 90}; }));
+    }
+    if (const char* shots = std::getenv("VORNA_TEST_SCREENSHOTS")) {
+        for (int round = 0; round < 10; ++round) { // a few frames, so the output shows the last ones
+            ASSERT_GE(wl_display_roundtrip(display), 0);
+            std::this_thread::sleep_for(20ms);
+        }
+        auto shot = (*weston)->screenshot(shots);
+        EXPECT_TRUE(shot) << shot.error();
+    }
+    EXPECT_EQ(wl_display_get_error(display), 0);
+    popup.reset();
+    EXPECT_TRUE(parent->state()->children.empty());
+    EXPECT_GE(wl_display_roundtrip(display), 0);
 }
 
 } // namespace

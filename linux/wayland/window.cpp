@@ -1,5 +1,6 @@
 #include "linux/wayland/window.h"
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,6 +15,7 @@
 #include "linux/wayland/protocols/ext-background-effect-v1-client.h"
 #include "linux/wayland/protocols/fractional-scale-v1-client.h"
 #include "linux/wayland/protocols/viewporter-client.h"
+#include "linux/wayland/protocols/wlr-layer-shell-unstable-v1-client.h"
 #include "linux/wayland/protocols/xdg-activation-v1-client.h"
 #include "linux/wayland/protocols/xdg-decoration-unstable-v1-client.h"
 #include "linux/wayland/protocols/xdg-dialog-v1-client.h"
@@ -68,6 +70,69 @@ const xdg_toplevel_listener toplevel_listener{
         },
 };
 
+// A popup's and a layer surface's configure carry only a size; the states stay off.
+PendingConfigure pending_size(bool has_size, std::int32_t width, std::int32_t height) {
+    PendingConfigure pending;
+    if (has_size) {
+        pending.size = kelv::Size{static_cast<float>(width), static_cast<float>(height)};
+    }
+    return pending;
+}
+
+const xdg_popup_listener popup_listener{
+    .configure =
+        [](void* data, xdg_popup*, std::int32_t, std::int32_t, std::int32_t width, std::int32_t height) {
+            state_of(data)->pending_configure = pending_size(width > 0 && height > 0, width, height);
+        },
+    .popup_done = [](void* data, xdg_popup*) { state_of(data)->handle_close(); },
+    .repositioned = [](void*, xdg_popup*, std::uint32_t) {},
+};
+
+const zwlr_layer_surface_v1_listener layer_surface_listener{
+    .configure =
+        [](void* data, zwlr_layer_surface_v1*, std::uint32_t serial, std::uint32_t width, std::uint32_t height) {
+            auto state = state_of(data);
+            state->pending_configure = pending_size(width != 0 && height != 0, static_cast<std::int32_t>(width),
+                                                    static_cast<std::int32_t>(height));
+            state->handle_configure(serial);
+        },
+    .closed = [](void* data, zwlr_layer_surface_v1*) { state_of(data)->handle_close(); },
+};
+
+// The edge set as the warning prints it: "Anchor(TOP | LEFT)".
+std::string anchor_debug_form(std::uint8_t bits) {
+    static constexpr std::pair<std::uint8_t, const char*> names[] = {
+        {kelv::layer_anchor_top, "TOP"}, {kelv::layer_anchor_bottom, "BOTTOM"},
+        {kelv::layer_anchor_left, "LEFT"}, {kelv::layer_anchor_right, "RIGHT"}};
+    std::string text;
+    for (const auto& [bit, name] : names) {
+        if ((bits & bit) != 0) {
+            text += text.empty() ? name : std::string(" | ") + name;
+        }
+    }
+    return "Anchor(" + (text.empty() ? std::string("0x0") : text) + ")";
+}
+
+void acknowledge(WaylandWindowState& state, std::uint32_t serial) {
+    if (state.role == SurfaceRole::layer) {
+        zwlr_layer_surface_v1_ack_configure(state.layer_surface, serial);
+    } else {
+        xdg_surface_ack_configure(state.shell_surface, serial);
+    }
+}
+
+// Tells the compositor which part of the surface is the window proper (a
+// layer surface has no such notion: it is told its size).
+void send_geometry(WaylandWindowState& state) {
+    const auto geometry = geometry_request(state.bounds.size, state.tiling, state.effective_inset());
+    if (state.role == SurfaceRole::layer) {
+        zwlr_layer_surface_v1_set_size(state.layer_surface, static_cast<std::uint32_t>(geometry.width),
+                                       static_cast<std::uint32_t>(geometry.height));
+    } else {
+        xdg_surface_set_window_geometry(state.shell_surface, geometry.x, geometry.y, geometry.width, geometry.height);
+    }
+}
+
 const wl_surface_listener surface_listener{
     .enter =
         [](void* data, wl_surface*, wl_output* output) {
@@ -120,6 +185,8 @@ float WaylandWindowState::effective_inset() const {
     return decorations == DecorationMode::client ? client_inset.value_or(0.0f) : 0.0f;
 }
 
+kelv::Bounds WaylandWindowState::geometry() const { return window_geometry(bounds.size, tiling, effective_inset()); }
+
 void WaylandWindowState::handle_configure(std::uint32_t serial) {
     if (released) {
         return;
@@ -152,7 +219,7 @@ void WaylandWindowState::handle_configure(std::uint32_t serial) {
             invoke_and_restore_callback(callbacks.window_state);
         }
         if (outcome.acknowledged_early) {
-            xdg_surface_ack_configure(shell_surface, serial);
+            acknowledge(*this, serial);
             flush(*this);
             return;
         }
@@ -160,9 +227,8 @@ void WaylandWindowState::handle_configure(std::uint32_t serial) {
     if (released) {
         return; // a callback dropped the window
     }
-    xdg_surface_ack_configure(shell_surface, serial);
-    const auto geometry = geometry_request(bounds.size, tiling, effective_inset());
-    xdg_surface_set_window_geometry(shell_surface, geometry.x, geometry.y, geometry.width, geometry.height);
+    acknowledge(*this, serial);
+    send_geometry(*this);
     update_surface_effects(*this);
     if (frame_state_value == FrameState::fresh) {
         frame(false);
@@ -461,6 +527,12 @@ void WaylandWindowState::release_objects() {
     if (toplevel != nullptr) {
         xdg_toplevel_destroy(toplevel);
     }
+    if (layer_surface != nullptr) {
+        zwlr_layer_surface_v1_destroy(layer_surface);
+    }
+    if (popup != nullptr) {
+        xdg_popup_destroy(popup);
+    }
     if (shell_surface != nullptr) {
         xdg_surface_destroy(shell_surface);
     }
@@ -478,6 +550,8 @@ void WaylandWindowState::release_objects() {
     decoration = nullptr;
     dialog = nullptr;
     toplevel = nullptr;
+    layer_surface = nullptr;
+    popup = nullptr;
     shell_surface = nullptr;
     viewport = nullptr;
     fractional_scale = nullptr;
@@ -485,22 +559,117 @@ void WaylandWindowState::release_objects() {
     flush(*this);
 }
 
+namespace {
+
+// The xdg_popup over the parent's role, placed against the parent's window geometry.
+void create_popup_role(WaylandWindowState& state, const WaylandGlobals& globals, const kelv::WindowParams& params,
+                       WaylandWindowState& parent, const std::optional<PopupGrab>& grab) {
+    const auto placement = params.popup_placement.value_or(kelv::PopupPlacement{});
+    auto* wm_base = reinterpret_cast<xdg_wm_base*>(globals.wm_base);
+    auto* positioner = build_popup_positioner(
+        wm_base, popup_positioner_values(placement, parent.geometry(), params.bounds.size.width,
+                                         params.bounds.size.height));
+    state.shell_surface = xdg_wm_base_get_xdg_surface(wm_base, state.surface);
+    xdg_surface_add_listener(state.shell_surface, &shell_surface_listener, &state);
+    if (parent.role == SurfaceRole::layer) {
+        state.popup = xdg_surface_get_popup(state.shell_surface, nullptr, positioner);
+        zwlr_layer_surface_v1_get_popup(parent.layer_surface, state.popup);
+    } else {
+        state.popup = xdg_surface_get_popup(state.shell_surface, parent.shell_surface, positioner);
+    }
+    xdg_popup_add_listener(state.popup, &popup_listener, &state);
+    xdg_positioner_destroy(positioner);
+    if (grab && grab->seat != nullptr) {
+        xdg_popup_grab(state.popup, grab->seat, grab->serial);
+    }
+    parent.children[state.surface_id] = false;
+    state.role = SurfaceRole::popup;
+    state.placement = placement;
+    state.reposition_token = 0;
+}
+
+void create_layer_role(WaylandWindowState& state, const WaylandGlobals& globals, const kelv::WindowParams& params,
+                       wl_output* output) {
+    const auto options = params.layer_shell.value_or(kelv::LayerShellOptions{});
+    state.layer_surface = zwlr_layer_shell_v1_get_layer_surface(
+        reinterpret_cast<zwlr_layer_shell_v1*>(globals.layer_shell), state.surface, output, options.layer,
+        options.namespace_name.c_str());
+    zwlr_layer_surface_v1_add_listener(state.layer_surface, &layer_surface_listener, &state);
+    zwlr_layer_surface_v1_set_size(state.layer_surface, truncate_to_u32(params.bounds.size.width),
+                                   truncate_to_u32(params.bounds.size.height));
+    const std::uint8_t anchor = options.anchor & 0x0f;
+    zwlr_layer_surface_v1_set_anchor(state.layer_surface, anchor);
+    zwlr_layer_surface_v1_set_keyboard_interactivity(state.layer_surface, options.keyboard_interactivity);
+    if (options.margin) {
+        const auto& [top, right, bottom, left] = *options.margin;
+        zwlr_layer_surface_v1_set_margin(state.layer_surface, truncate_to_i32(top), truncate_to_i32(right),
+                                         truncate_to_i32(bottom), truncate_to_i32(left));
+    }
+    if (options.exclusive_zone) {
+        zwlr_layer_surface_v1_set_exclusive_zone(state.layer_surface, truncate_to_i32(*options.exclusive_zone));
+    }
+    if (options.exclusive_edge) {
+        const std::uint8_t edge = *options.exclusive_edge;
+        if (std::has_single_bit(edge) && (edge & anchor) != 0) {
+            // Older compositors lack the request; sending it would end the connection.
+            if (zwlr_layer_surface_v1_get_version(state.layer_surface) >=
+                ZWLR_LAYER_SURFACE_V1_SET_EXCLUSIVE_EDGE_SINCE_VERSION) {
+                zwlr_layer_surface_v1_set_exclusive_edge(state.layer_surface, edge);
+            }
+        } else {
+            log(LogLevel::warn, wayland_window_log_target,
+                "ignoring exclusive edge " + anchor_debug_form(edge) + ": must be a single edge of the surface anchor " +
+                    anchor_debug_form(anchor));
+        }
+    }
+    state.role = SurfaceRole::layer;
+    state.layer_anchor = anchor;
+}
+
+void create_toplevel_role(WaylandWindowState& state, const WaylandGlobals& globals, const kelv::WindowParams& params,
+                          WaylandWindowState* parent) {
+    state.shell_surface =
+        xdg_wm_base_get_xdg_surface(reinterpret_cast<xdg_wm_base*>(globals.wm_base), state.surface);
+    xdg_surface_add_listener(state.shell_surface, &shell_surface_listener, &state);
+    state.toplevel = xdg_surface_get_toplevel(state.shell_surface);
+    xdg_toplevel_add_listener(state.toplevel, &toplevel_listener, &state);
+    if (params.kind == kelv::WindowKind::floating || params.kind == kelv::WindowKind::dialog) {
+        xdg_toplevel_set_parent(state.toplevel, parent != nullptr ? parent->toplevel : nullptr);
+    }
+    if (params.kind == kelv::WindowKind::dialog) {
+        if (globals.dialog_manager != nullptr) {
+            state.dialog = xdg_wm_dialog_v1_get_xdg_dialog(
+                reinterpret_cast<xdg_wm_dialog_v1*>(globals.dialog_manager), state.toplevel);
+            xdg_dialog_v1_set_modal(state.dialog);
+        }
+        if (parent != nullptr) {
+            parent->children[state.surface_id] = true;
+        }
+    }
+    if (params.min_size) {
+        xdg_toplevel_set_min_size(state.toplevel, truncate_to_i32(params.min_size->width),
+                                  truncate_to_i32(params.min_size->height));
+    }
+    if (globals.decoration_manager != nullptr) {
+        state.decoration = zxdg_decoration_manager_v1_get_toplevel_decoration(
+            reinterpret_cast<zxdg_decoration_manager_v1*>(globals.decoration_manager), state.toplevel);
+        zxdg_toplevel_decoration_v1_add_listener(state.decoration, &decoration_listener, &state);
+    }
+    state.role = SurfaceRole::toplevel;
+}
+
+} // namespace
+
 std::expected<std::unique_ptr<WaylandWindow>, kelv::Error>
 WaylandWindow::create(kelv::WindowId handle, const kelv::WindowParams& params, WaylandWindowSetup setup,
                       std::shared_ptr<WaylandWindowState> parent) {
     const WaylandGlobals& globals = *setup.globals;
-    switch (params.kind) {
-    case kelv::WindowKind::anchored_popup:
-        if (!parent) {
-            return std::unexpected(kelv::Error{"popup parent window not found", {}});
-        }
-        return std::unexpected(kelv::Error{"anchored popups need a placement, which these parameters lack", {}});
-    case kelv::WindowKind::layer_shell:
-        if (globals.layer_shell == nullptr) {
-            return std::unexpected(kelv::Error{"Compositor doesn't support zwlr_layer_shell_v1", {}});
-        }
-        return std::unexpected(kelv::Error{"layer-shell windows need layer options, which these parameters lack", {}});
-    default: break;
+    // Refused before anything is sent.
+    if (params.kind == kelv::WindowKind::anchored_popup && !parent) {
+        return std::unexpected(kelv::Error{"popup parent window not found", {}});
+    }
+    if (params.kind == kelv::WindowKind::layer_shell && globals.layer_shell == nullptr) {
+        return std::unexpected(kelv::Error{"Compositor doesn't support zwlr_layer_shell_v1", {}});
     }
 
     auto state = std::make_shared<WaylandWindowState>();
@@ -511,6 +680,7 @@ WaylandWindow::create(kelv::WindowId handle, const kelv::WindowParams& params, W
     state->kind = params.kind;
     state->frame_ping = setup.frame_ping;
     state->compositor = globals.compositor;
+    state->wm_base = globals.wm_base;
     state->activation = globals.activation;
     state->background_effect_manager = globals.background_effect_manager;
     state->kde_blur_manager = globals.kde_blur_manager;
@@ -527,35 +697,10 @@ WaylandWindow::create(kelv::WindowId handle, const kelv::WindowParams& params, W
     state->surface_id = wl_proxy_get_id(reinterpret_cast<wl_proxy*>(state->surface));
     wl_surface_add_listener(state->surface, &surface_listener, data);
 
-    state->shell_surface =
-        xdg_wm_base_get_xdg_surface(reinterpret_cast<xdg_wm_base*>(globals.wm_base), state->surface);
-    xdg_surface_add_listener(state->shell_surface, &shell_surface_listener, data);
-    state->toplevel = xdg_surface_get_toplevel(state->shell_surface);
-    xdg_toplevel_add_listener(state->toplevel, &toplevel_listener, data);
-    const bool attached_to_parent =
-        params.kind == kelv::WindowKind::floating || params.kind == kelv::WindowKind::dialog;
-    if (attached_to_parent) {
-        xdg_toplevel_set_parent(state->toplevel, parent ? parent->toplevel : nullptr);
-    }
-    if (params.kind == kelv::WindowKind::dialog) {
-        if (globals.dialog_manager != nullptr) {
-            state->dialog =
-                xdg_wm_dialog_v1_get_xdg_dialog(reinterpret_cast<xdg_wm_dialog_v1*>(globals.dialog_manager),
-                                                state->toplevel);
-            xdg_dialog_v1_set_modal(state->dialog);
-        }
-        if (parent) {
-            parent->children[state->surface_id] = true;
-        }
-    }
-    if (params.min_size) {
-        xdg_toplevel_set_min_size(state->toplevel, truncate_to_i32(params.min_size->width),
-                                  truncate_to_i32(params.min_size->height));
-    }
-    if (globals.decoration_manager != nullptr) {
-        state->decoration = zxdg_decoration_manager_v1_get_toplevel_decoration(
-            reinterpret_cast<zxdg_decoration_manager_v1*>(globals.decoration_manager), state->toplevel);
-        zxdg_toplevel_decoration_v1_add_listener(state->decoration, &decoration_listener, data);
+    switch (params.kind) {
+    case kelv::WindowKind::anchored_popup: create_popup_role(*state, globals, params, *parent, setup.popup_grab); break;
+    case kelv::WindowKind::layer_shell: create_layer_role(*state, globals, params, setup.layer_output); break;
+    default: create_toplevel_role(*state, globals, params, parent.get()); break;
     }
     if (globals.fractional_scale_manager != nullptr) {
         state->fractional_scale = wp_fractional_scale_manager_v1_get_fractional_scale(
@@ -568,13 +713,15 @@ WaylandWindow::create(kelv::WindowId handle, const kelv::WindowParams& params, W
     }
     state->buffers.emplace(reinterpret_cast<wl_shm*>(globals.shm));
 
-    if (params.title) {
-        xdg_toplevel_set_title(state->toplevel, params.title->c_str());
+    if (state->toplevel != nullptr) {
+        if (params.title) {
+            xdg_toplevel_set_title(state->toplevel, params.title->c_str());
+        }
+        if (params.app_id) {
+            xdg_toplevel_set_app_id(state->toplevel, params.app_id->c_str());
+        }
+        xdg_toplevel_set_max_size(state->toplevel, largest_buffer_side, largest_buffer_side);
     }
-    if (params.app_id) {
-        xdg_toplevel_set_app_id(state->toplevel, params.app_id->c_str());
-    }
-    xdg_toplevel_set_max_size(state->toplevel, largest_buffer_side, largest_buffer_side);
     if (setup.activation_token && globals.activation != nullptr) {
         xdg_activation_v1_activate(reinterpret_cast<xdg_activation_v1*>(globals.activation),
                                    setup.activation_token->c_str(), state->surface);
@@ -630,8 +777,72 @@ kelv::WindowBounds WaylandWindow::inner_window_bounds() const {
 }
 
 void WaylandWindow::resize(kelv::Size size) {
-    state_->apply_size_and_scale(size, std::nullopt);
-    state_->request_redraw();
+    auto& s = *state_;
+    if (s.released) {
+        return;
+    }
+    if (s.role == SurfaceRole::popup) {
+        // A popup is re-placed by the compositor, whose configure brings the new size.
+        if (s.frame_state_value == FrameState::fresh || xdg_popup_get_version(s.popup) < XDG_POPUP_REPOSITION_SINCE_VERSION) {
+            return;
+        }
+        const auto parent = s.parent.lock();
+        auto* positioner = build_popup_positioner(
+            reinterpret_cast<xdg_wm_base*>(s.wm_base),
+            popup_positioner_values(s.placement.value_or(kelv::PopupPlacement{}),
+                                    parent ? parent->geometry() : kelv::Bounds{}, size.width, size.height));
+        xdg_popup_reposition(s.popup, positioner, s.reposition_token++);
+        xdg_positioner_destroy(positioner);
+        flush(s);
+        return;
+    }
+    const auto geometry = geometry_request(size, s.tiling, s.effective_inset());
+    if (s.role == SurfaceRole::layer) {
+        zwlr_layer_surface_v1_set_size(s.layer_surface, static_cast<std::uint32_t>(geometry.width),
+                                       static_cast<std::uint32_t>(geometry.height));
+    } else {
+        xdg_surface_set_window_geometry(s.shell_surface, geometry.x, geometry.y, geometry.width, geometry.height);
+    }
+    s.apply_size_and_scale(size, std::nullopt);
+    s.request_redraw();
+    flush(s);
+}
+
+// Requests that name the seat take the client's current one: a seat the
+// compositor announced again replaces the released one.
+std::optional<std::pair<wl_seat*, std::uint32_t>> WaylandWindow::press_on_current_seat() const {
+    auto client = state_->client.lock();
+    if (!client || client->seat() == nullptr || state_->toplevel == nullptr) {
+        return std::nullopt;
+    }
+    return std::pair{client->seat(), client->latest_serial(SerialKind::pointer_press)};
+}
+
+void WaylandWindow::show_window_menu(kelv::Point position) {
+    if (auto press = press_on_current_seat()) {
+        xdg_toplevel_show_window_menu(state_->toplevel, press->first, press->second, truncate_to_i32(position.x),
+                                      truncate_to_i32(position.y));
+        flush(*state_);
+    }
+}
+
+void WaylandWindow::start_window_move() {
+    if (auto press = press_on_current_seat()) {
+        xdg_toplevel_move(state_->toplevel, press->first, press->second);
+        flush(*state_);
+    }
+}
+
+void WaylandWindow::start_window_resize(kelv::ResizeEdge edge) {
+    // kelv's edges in order: top, top-right, right, bottom-right, bottom, bottom-left, left, top-left.
+    static constexpr std::uint32_t edges[] = {
+        XDG_TOPLEVEL_RESIZE_EDGE_TOP,    XDG_TOPLEVEL_RESIZE_EDGE_TOP_RIGHT,   XDG_TOPLEVEL_RESIZE_EDGE_RIGHT,
+        XDG_TOPLEVEL_RESIZE_EDGE_BOTTOM_RIGHT, XDG_TOPLEVEL_RESIZE_EDGE_BOTTOM, XDG_TOPLEVEL_RESIZE_EDGE_BOTTOM_LEFT,
+        XDG_TOPLEVEL_RESIZE_EDGE_LEFT,   XDG_TOPLEVEL_RESIZE_EDGE_TOP_LEFT};
+    if (auto press = press_on_current_seat()) {
+        xdg_toplevel_resize(state_->toplevel, press->first, press->second, edges[static_cast<std::size_t>(edge)]);
+        flush(*state_);
+    }
 }
 
 std::shared_ptr<kelv::PlatformDisplay> WaylandWindow::display() const {
@@ -731,6 +942,12 @@ void WaylandWindow::play_bell() {
             xdg_system_bell_v1_ring(reinterpret_cast<xdg_system_bell_v1*>(bell), state_->surface);
             flush(*state_);
         }
+    }
+}
+
+void WaylandWindow::update_ime_position(kelv::Bounds caret) {
+    if (auto client = state_->client.lock()) {
+        client->update_text_input_caret(*state_, caret);
     }
 }
 

@@ -21,14 +21,19 @@
 #include "linux/wayland/connection.h"
 #include "linux/wayland/globals.h"
 #include "linux/wayland/outputs.h"
+#include "linux/wayland/positioner.h"
 #include "linux/wayland/shm_buffers.h"
 
 struct wl_callback;
 struct wl_surface;
 struct wp_fractional_scale_v1;
 struct wp_viewport;
+struct wl_output;
+struct wl_seat;
+struct xdg_popup;
 struct xdg_surface;
 struct xdg_toplevel;
+struct zwlr_layer_surface_v1;
 struct xdg_dialog_v1;
 struct zxdg_toplevel_decoration_v1;
 struct ext_background_effect_surface_v1;
@@ -64,6 +69,15 @@ struct WaylandWindowCallbacks {
     std::move_only_function<void()> button_layout;
 };
 
+// An anchored popup's grab: the current seat and the serial of the input that opened it.
+struct PopupGrab {
+    wl_seat* seat = nullptr;
+    std::uint32_t serial = 0;
+};
+
+// The shell role of a window's surface.
+enum class SurfaceRole : std::uint8_t { toplevel, popup, layer };
+
 // What the client hands a new window.
 struct WaylandWindowSetup {
     std::shared_ptr<WaylandConnection> connection;
@@ -73,6 +87,8 @@ struct WaylandWindowSetup {
     std::optional<kelv::ForegroundExecutor> foreground;
     kelv::WindowAppearance appearance = kelv::WindowAppearance::light;
     std::optional<std::string> activation_token; // the start-up token, for the first window
+    std::optional<PopupGrab> popup_grab;          // an anchored popup that takes the pointer and keys
+    wl_output* layer_output = nullptr;           // the output of a layer-shell window; none: the desktop's choice
 };
 
 enum class DecorationMode : std::uint8_t { client = 1, server = 2 };
@@ -98,10 +114,17 @@ struct WaylandWindowState : std::enable_shared_from_this<WaylandWindowState> {
     xdg_toplevel* toplevel = nullptr;
     zxdg_toplevel_decoration_v1* decoration = nullptr;
     xdg_dialog_v1* dialog = nullptr;
+    SurfaceRole role = SurfaceRole::toplevel;
+    xdg_popup* popup = nullptr;
+    std::optional<PopupPlacement> placement;   // a popup's, kept for repositioning
+    std::uint32_t reposition_token = 0;
+    zwlr_layer_surface_v1* layer_surface = nullptr;
+    std::uint8_t layer_anchor = 0;             // the anchor edges asked for at creation
     wp_viewport* viewport = nullptr;
     wp_fractional_scale_v1* fractional_scale = nullptr;
     wl_callback* frame_callback = nullptr;
     wl_proxy* compositor = nullptr;
+    wl_proxy* wm_base = nullptr;
     wl_proxy* activation = nullptr;
     wl_proxy* background_effect_manager = nullptr;
     wl_proxy* kde_blur_manager = nullptr;
@@ -141,6 +164,8 @@ struct WaylandWindowState : std::enable_shared_from_this<WaylandWindowState> {
     std::uint8_t frame_state() const { return static_cast<std::uint8_t>(frame_state_value); }
     bool blocked_by_modal_child() const;
     float effective_inset() const;
+    // Where the window proper starts and how large it is; what popups are placed against.
+    kelv::Bounds geometry() const;
 
     // A configure of the role took effect (xdg_surface configure).
     void handle_configure(std::uint32_t serial);
@@ -192,7 +217,7 @@ public:
         state_->input_handler = std::move(handler);
     }
     std::unique_ptr<kelv::TextInputHandler> take_input_handler() override { return std::move(state_->input_handler); }
-    void update_ime_position(kelv::Bounds) override {}
+    void update_ime_position(kelv::Bounds caret) override;
 
     void activate() override;
     void request_attention() override {}
@@ -213,9 +238,9 @@ public:
     kelv::WindowDecorations window_decorations() const override;
     kelv::WindowControls window_controls() const override { return state_->controls; }
     void set_client_inset(float inset) override;
-    void show_window_menu(kelv::Point) override {}
-    void start_window_move() override {}
-    void start_window_resize(kelv::ResizeEdge) override {}
+    void show_window_menu(kelv::Point position) override;
+    void start_window_move() override;
+    void start_window_resize(kelv::ResizeEdge edge) override;
     bool start_drag_out(std::vector<std::filesystem::path> paths) override;
     std::expected<void, kelv::Error> show() override { return {}; }
     void play_bell() override;
@@ -257,6 +282,8 @@ public:
     void update_accessibility_tree(kelv::AccessibilityTreeUpdate update) override;
 
 private:
+    // The seat and pointer-press serial that a move, resize or window menu quotes; none for other roles.
+    std::optional<std::pair<wl_seat*, std::uint32_t>> press_on_current_seat() const;
     explicit WaylandWindow(std::shared_ptr<WaylandWindowState> state) : state_(std::move(state)) {}
     std::shared_ptr<WaylandWindowState> state_;
 };
