@@ -147,11 +147,12 @@ void ContentService::add_roots(const std::vector<std::string>& folders) {
 void ContentService::set_exclusions(const std::vector<std::string>& exclusions) {
     if (!state_) return;
     const std::vector<std::string> normalized = core::normalize_root_list(exclusions);
+    std::vector<std::string> resolved = crawl_roots_with_mounts(normalized);
     // Raised, published and sent under the mutex, so a stop check that sees
     // the new generation knows the command is already on its way.
     std::lock_guard lock(state_->mutex);
     const std::uint64_t generation = ++state_->state.exclusion_generation;
-    send(SetExclusions{normalized, generation});
+    send(SetExclusions{normalized, std::move(resolved), generation});
     state_->state.cancel->store(true);
 }
 

@@ -279,9 +279,12 @@ TEST_F(ContentServiceTest, AnExcludedLinkExcludesTheFolderItLeadsTo) {
     ASSERT_TRUE(wait_until(service, [&] { return stored(root + "/later.txt"); }));
     EXPECT_FALSE(stored(root + "/real/later.txt"));
 
-    // Pointed elsewhere, the link lets the folder back in at the next exclusion update.
+    // Pointed at another folder, the link lets the first back in at the next
+    // exclusion update. (A link that leads nowhere keeps its last place: the
+    // disk it led to may only be away for now.)
+    fs::create_directories(temp / "elsewhere");
     fs::remove(link);
-    fs::create_directory_symlink(temp / "nowhere", link);
+    fs::create_directory_symlink(temp / "elsewhere", link);
     service.set_exclusions({link});
     ASSERT_TRUE(wait_until(service, [&] { return stored(root + "/real/secret.txt"); }));
     EXPECT_TRUE(watched_inodes().contains(inode_of(root + "/real")));

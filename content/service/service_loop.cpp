@@ -40,6 +40,8 @@ ServiceLoop::ServiceLoop(ServiceThreadInputs inputs)
     // The settings file as it is now is the starting point; later edits count.
     if (in.options.settings_source) (void)in.options.settings_source->current_exclusions(false);
     if (in.indexer.context.fs) file_op_generation = in.indexer.context.fs->file_op_state().generation;
+    IndexerContext& context = in.indexer.context;
+    if (!context.excluded_folders) context.excluded_folders = crawl_roots_with_mounts(context.exclusions);
     (void)refresh_exclusion_locations();
 }
 
@@ -216,13 +218,25 @@ void ServiceLoop::roots_reload(std::vector<std::string> crawled) {
         in.crawled_roots->list = crawled;
     }
     in.indexer.roots = std::move(crawled);
-    if (live) rewatch_all_roots();
+    // A root that leads elsewhere now has other folders under the same
+    // names: its watches are made afresh rather than kept by name.
+    if (!live) return;
+    watch_incomplete = false;
+    for (const std::string& root : roots) {
+        drop_watch(root);
+        unwatched.erase(root);
+        watch_folder(root);
+    }
 }
 
 void ServiceLoop::follow_root_locations() {
-    auto crawled = roots_check();
-    if (!crawled) return;
-    roots_reload(std::move(*crawled));
+    // An excluded folder may lead elsewhere now too; the watches made for
+    // moved roots then follow the new places at once.
+    const bool exclusions_moved = refresh_exclusion_locations();
+    const auto crawled = roots_check();
+    if (crawled) roots_reload(*crawled);
+    else if (exclusions_moved) rewatch_all_roots();
+    if (!crawled && !exclusions_moved) return;
     const double t = now();
     for (const std::string& root : roots) schedule.mark(root, roots_moved, t);
 }
