@@ -126,11 +126,12 @@ ExclusionLocations locate_exclusions(const ExclusionLocationInputs& in, const Lo
         if (entry.empty()) continue;
         const std::string location = walk(entry, listed);
         append_missing(out.resolved, location);
+        if (location == entry) continue; // led nowhere else (or stopped): what was found before stands
         // A walk that now ends elsewhere replaces what the entry's earlier
         // walks found: a place left behind must not keep itself excluded.
         std::erase_if(out.walked, [&](const LocationPair& old) { return old.entry == entry && old.location != location; });
         const LocationPair pair{entry, location};
-        if (location != entry && !holds_pair(out.walked, pair)) out.walked.push_back(pair);
+        if (!holds_pair(out.walked, pair)) out.walked.push_back(pair);
     }
     out.stale = stale_locations(in, answered, pairs, out.walked);
     out.locations = std::move(pairs);
