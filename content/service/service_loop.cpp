@@ -5,6 +5,7 @@
 
 #include "content/indexer/folder_lists.h"
 #include "content/indexer/root_records.h"
+#include "content/search/search_scopes.h"
 #include "content/service/pending_paths.h"
 #include "core/path/path.h"
 #include "core/scope/exclusions.h"
@@ -282,10 +283,11 @@ void ServiceLoop::folder_changed(const FolderChanged& command) {
     if (live) update_watchers(root, command.changed, command.removed);
 
     const core::ExcludeRules rules = core::ExcludeRules::compile(in.indexer.context.exclusions);
+    const std::vector<std::string> all_mounts =
+        in.indexer.context.mounts ? in.indexer.context.mounts() : std::vector<std::string>{};
     std::vector<std::string> mounts;
-    if (in.indexer.context.mounts)
-        for (std::string& mount : in.indexer.context.mounts())
-            if (mount != root && core::path_within(mount, root)) mounts.push_back(std::move(mount));
+    for (const std::string& mount : all_mounts)
+        if (mount != root && core::path_within(mount, root)) mounts.push_back(mount);
     auto keep = [&](const std::string& path) {
         if (!core::path_within(path, root)) return false;
         if (rules.is_excluded(root, path)) return false;
@@ -296,6 +298,11 @@ void ServiceLoop::folder_changed(const FolderChanged& command) {
     // A rescan of the root or above it stays: it asks for the whole root.
     std::ranges::copy_if(command.rescan, std::back_inserter(rescan),
                          [&](const std::string& path) { return core::path_key_within(root, path) || keep(path); });
+    // The root's own filter has the last word; the program's data folder is
+    // left to the schedule's filter, which never takes it.
+    core::ExclusionFilter filter = exclusion_filter_for_root(in.indexer.context, root, all_mounts);
+    changed = collect_paths_in_scope(changed, root, in.options.state_folder, filter);
+    rescan = collect_paths_in_scope(rescan, root, in.options.state_folder, filter);
 
     const ChangePlan plan = plan_folder_changes(changed, rescan, command.root_removed != 0, root, plan_inputs(root));
     const double t = now();
