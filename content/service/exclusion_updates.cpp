@@ -179,18 +179,8 @@ void ServiceLoop::follow_saved_roots() {
     // Taken as the handle takes a new root list: a newer generation, so the
     // running work stops and a later list through the handle still wins.
     std::vector<std::string> crawled = crawl_roots_with_mounts(normalized);
-    std::uint64_t generation = 0;
-    {
-        std::lock_guard lock(in.state->mutex);
-        generation = ++in.state->state.generation;
-        in.state->state.roots = normalized;
-        in.state->state.cancel->store(true);
-    }
-    {
-        std::unique_lock write(in.crawled_roots->lock);
-        in.crawled_roots->list = crawled;
-    }
-    queue.push_front(SetRoots{std::move(crawled), std::move(normalized), generation});
+    publish_roots(*in.state, *in.crawled_roots, std::move(normalized), std::move(crawled),
+                  [this](SetRoots command) { queue.push_front(std::move(command)); });
     apply_pending_settings();
 }
 
