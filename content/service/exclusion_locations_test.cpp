@@ -3,6 +3,7 @@
 // can be followed exactly.
 #include "content/service/exclusion_locations.h"
 
+#include <algorithm>
 #include <map>
 #include <ostream>
 
