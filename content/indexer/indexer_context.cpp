@@ -67,8 +67,12 @@ std::vector<std::string> IndexerContext::excluded_folder_list() const {
 }
 
 core::ExclusionFilter exclusion_filter_for_root(const IndexerContext& context, std::string_view root) {
+    return exclusion_filter_for_root(context, root, context.mounts ? context.mounts() : std::vector<std::string>{});
+}
+
+core::ExclusionFilter exclusion_filter_for_root(const IndexerContext& context, std::string_view root,
+                                                std::vector<std::string> mounts) {
     using namespace std::chrono_literals;
-    std::vector<std::string> mounts = context.mounts ? context.mounts() : std::vector<std::string>{};
     auto excluded = [entries = context.excluded_folder_list()](std::string_view path) {
         for (const std::string& entry : entries)
             if (core::path_within(path, entry)) return true;

@@ -94,5 +94,8 @@ public:
 // The filter the service applies to a root and the paths below it: excluded
 // folders of the context's list, mounts below the root, the slow-path probe.
 core::ExclusionFilter exclusion_filter_for_root(const IndexerContext& context, std::string_view root);
+// The same over mount points the caller has read already.
+core::ExclusionFilter exclusion_filter_for_root(const IndexerContext& context, std::string_view root,
+                                                std::vector<std::string> mounts);
 
 } // namespace vorna::content

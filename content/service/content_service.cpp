@@ -103,19 +103,23 @@ RequestId ContentService::request_reindex(const std::string& folder, const std::
     return request;
 }
 
+void publish_roots(SharedServiceState& shared, CrawledRoots& crawled_roots, std::vector<std::string> normalized,
+                   std::vector<std::string> crawled, const std::function<void(SetRoots)>& deliver) {
+    std::lock_guard lock(shared.mutex);
+    const std::uint64_t generation = ++shared.state.generation;
+    shared.state.roots = normalized;
+    {
+        std::unique_lock write(crawled_roots.lock);
+        crawled_roots.list = crawled;
+    }
+    deliver(SetRoots{std::move(crawled), std::move(normalized), generation});
+    shared.state.cancel->store(true);
+}
+
 void ContentService::set_roots(const std::vector<std::string>& roots) {
     if (!state_) return;
-    const std::vector<std::string> normalized = core::normalize_root_list(roots);
-    const std::vector<std::string> crawled = crawl_roots_with_mounts(roots);
-    std::lock_guard lock(state_->mutex);
-    const std::uint64_t generation = ++state_->state.generation;
-    state_->state.roots = normalized;
-    {
-        std::unique_lock write(crawled_roots_->lock);
-        crawled_roots_->list = crawled;
-    }
-    send(SetRoots{crawled, normalized, generation});
-    state_->state.cancel->store(true);
+    publish_roots(*state_, *crawled_roots_, core::normalize_root_list(roots), crawl_roots_with_mounts(roots),
+                  [this](SetRoots command) { send(std::move(command)); });
 }
 
 void ContentService::add_roots(const std::vector<std::string>& folders) {
@@ -147,11 +151,12 @@ void ContentService::add_roots(const std::vector<std::string>& folders) {
 void ContentService::set_exclusions(const std::vector<std::string>& exclusions) {
     if (!state_) return;
     const std::vector<std::string> normalized = core::normalize_root_list(exclusions);
+    std::vector<std::string> resolved = crawl_roots_with_mounts(normalized);
     // Raised, published and sent under the mutex, so a stop check that sees
     // the new generation knows the command is already on its way.
     std::lock_guard lock(state_->mutex);
     const std::uint64_t generation = ++state_->state.exclusion_generation;
-    send(SetExclusions{normalized, generation});
+    send(SetExclusions{normalized, std::move(resolved), generation});
     state_->state.cancel->store(true);
 }
 

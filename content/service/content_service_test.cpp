@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -41,16 +42,26 @@ std::vector<int> inotify_descriptors() {
     return out;
 }
 
-// The inodes the kernel watches for this process, from fdinfo.
-std::set<std::uint64_t> watched_inodes() {
-    std::set<std::uint64_t> out;
+// The watches the kernel holds for this process, from fdinfo: inode -> watch descriptor.
+std::map<std::uint64_t, int> watch_descriptors() {
+    std::map<std::uint64_t, int> out;
     for (int fd : inotify_descriptors()) {
         std::ifstream info("/proc/self/fdinfo/" + std::to_string(fd));
+        int wd = -1;
         std::string word;
-        while (info >> word)
+        while (info >> word) {
+            if (word.starts_with("wd:")) wd = std::stoi(word.substr(3));
             // The descriptor's own "ino:" line stands apart; the watches carry "ino:<hex>".
-            if (word.starts_with("ino:") && word.size() > 4) out.insert(std::stoull(word.substr(4), nullptr, 16));
+            if (word.starts_with("ino:") && word.size() > 4 && wd >= 0)
+                out[std::stoull(word.substr(4), nullptr, 16)] = std::exchange(wd, -1);
+        }
     }
+    return out;
+}
+
+std::set<std::uint64_t> watched_inodes() {
+    std::set<std::uint64_t> out;
+    for (const auto& [inode, wd] : watch_descriptors()) out.insert(inode);
     return out;
 }
 
@@ -216,6 +227,41 @@ TEST_F(ContentServiceTest, NewlyExcludedFolderLeavesTheIndexAndLosesItsWatches) 
     EXPECT_TRUE(watched_inodes().contains(inode_of(root + "/private/deep")));
 }
 
+TEST_F(ContentServiceTest, AnExclusionChangeDropsAndAddsOnlyTheWatchesItTouches) {
+    for (const char* folder : {"keep/inner", "keep/cache", "private/deep"}) fs::create_directories(root + "/" + folder);
+    auto service = start({root});
+    ASSERT_TRUE(wait_until(service, [&] { return root_runs(root) == 1; }));
+    std::map<std::string, std::uint64_t> inodes;
+    for (const char* folder : {"", "/keep", "/keep/inner", "/keep/cache", "/private", "/private/deep"})
+        inodes[folder] = inode_of(root + folder);
+    // The watch descriptor of each folder of the tree; none when unwatched.
+    auto tree_watches = [&] {
+        const auto all = watch_descriptors();
+        std::map<std::string, int> out;
+        for (const auto& [folder, inode] : inodes)
+            if (auto found = all.find(inode); found != all.end()) out[folder] = found->second;
+        return out;
+    };
+    const auto before = tree_watches();
+    ASSERT_EQ(before.size(), 6u);
+
+    // A folder and a name pattern: their watches go, every other stays the same watch.
+    service.set_exclusions({root + "/private", "cache"});
+    ASSERT_TRUE(wait_until(service, [&] { return root_runs(root) == 2; }));
+    const auto excluded = tree_watches();
+    EXPECT_EQ(excluded, (std::map<std::string, int>{
+                            {"", before.at("")}, {"/keep", before.at("/keep")}, {"/keep/inner", before.at("/keep/inner")}}));
+
+    // Let back in: the three are watched again, the others still untouched.
+    service.set_exclusions({});
+    ASSERT_TRUE(wait_until(service, [&] { return root_runs(root) == 3; }));
+    const auto back = tree_watches();
+    ASSERT_EQ(back.size(), 6u);
+    for (const char* kept : {"", "/keep", "/keep/inner"}) EXPECT_EQ(back.at(kept), before.at(kept)) << kept;
+    for (const char* renewed : {"/keep/cache", "/private", "/private/deep"})
+        EXPECT_NE(back.at(renewed), before.at(renewed)) << renewed;
+}
+
 TEST_F(ContentServiceTest, ExclusionAddedToTheSettingsFileByAnotherProcessIsFollowed) {
     write("private/secret.txt", "secret words");
     write("open.txt", "open words");
@@ -279,9 +325,12 @@ TEST_F(ContentServiceTest, AnExcludedLinkExcludesTheFolderItLeadsTo) {
     ASSERT_TRUE(wait_until(service, [&] { return stored(root + "/later.txt"); }));
     EXPECT_FALSE(stored(root + "/real/later.txt"));
 
-    // Pointed elsewhere, the link lets the folder back in at the next exclusion update.
+    // Pointed at another folder, the link lets the first back in at the next
+    // exclusion update. (A link that leads nowhere keeps its last place: the
+    // disk it led to may only be away for now.)
+    fs::create_directories(temp / "elsewhere");
     fs::remove(link);
-    fs::create_directory_symlink(temp / "nowhere", link);
+    fs::create_directory_symlink(temp / "elsewhere", link);
     service.set_exclusions({link});
     ASSERT_TRUE(wait_until(service, [&] { return stored(root + "/real/secret.txt"); }));
     EXPECT_TRUE(watched_inodes().contains(inode_of(root + "/real")));

@@ -1,8 +1,11 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "content/indexer/folder_lists.h"
+#include "content/service/exclusion_locations.h"
 #include "content/service/service_loop.h"
+#include "core/scope/real_locations.h"
 #include "core/path/path.h"
 #include "core/scope/path_forms.h"
 #include "core/scope/root_lists.h"
@@ -32,6 +35,10 @@ bool holds_path(const std::vector<std::string>& list, std::string_view path) {
     return std::ranges::any_of(list, [&](const std::string& entry) { return core::path_text_eq(entry, path); });
 }
 
+bool holds_exact(std::span<const std::string> list, std::string_view text) {
+    return std::ranges::find(list, text) != list.end();
+}
+
 } // namespace
 
 StopCheck ServiceLoop::make_stop_check() const {
@@ -43,14 +50,8 @@ void ServiceLoop::apply_exclusion_updates(const SetExclusions& command) {
     // Only the newest change counts; every other command keeps its place.
     SetExclusions newest = take_newest(command);
     if (newest.generation <= applied_exclusions) {
-        // The same list may lead elsewhere now (a link re-pointed, a disk mounted).
-        if (refresh_exclusion_locations()) {
-            rewatch_all_roots();
-            const double t = now();
-            for (const std::string& root : roots) schedule.mark(root, roots_moved, t);
-        } else if (watch_incomplete) {
-            rewatch_all_roots();
-        }
+        // Already applied: only a re-arm still owed is made.
+        if (watch_incomplete) rewatch_all_roots();
         return;
     }
     // What the program excluded stays excluded when the settings file is read
@@ -59,50 +60,87 @@ void ServiceLoop::apply_exclusion_updates(const SetExclusions& command) {
     for (const std::string& entry : newest.normalized)
         if (!holds_path(in.indexer.context.exclusions, entry) && !holds_path(added_exclusions, entry))
             added_exclusions.push_back(entry);
-    apply_exclusion_list(newest.normalized, newest.generation);
+    apply_exclusion_change(newest);
 }
 
 bool ServiceLoop::refresh_exclusion_locations() {
     IndexerContext& context = in.indexer.context;
-    std::vector<std::string> folders;
-    for (const std::string& entry : context.exclusions)
-        if (!entry.empty() && core::is_folder_path_entry(entry)) folders.push_back(entry);
-    std::vector<std::string> resolved = crawl_roots_with_mounts(folders);
-    // Patterns keep applying beside the resolved folders; they are added
-    // before comparing, as the stored list holds them too.
-    for (const std::string& entry : context.exclusions)
-        if (!entry.empty() && !core::is_folder_path_entry(entry)) resolved.push_back(entry);
+    const StopCheck stop = make_stop_check();
+    auto keep_going = [&stop] { return stop.keep_going(); };
+    auto walk = [&](std::string_view entry, std::span<const std::string> list) {
+        if (!keep_going()) return std::string(entry);
+        std::vector<std::string> others;
+        for (const std::string& other : list)
+            if (other != entry) others.push_back(other);
+        const auto real = core::real_local_folder_path_with_mounts(entry, others);
+        return real ? core::native_path(*real) : std::string(entry);
+    };
     const std::vector<std::string> old = context.excluded_folders.value_or(std::vector<std::string>{});
-    if (resolved == old) return false;
+    ExclusionLocations found = locate_exclusions({context.exclusions, old, exclusion_locations, walked_locations},
+                                                 core::real_scope_with_mounts, walk, keep_going);
+    // A result worked out under a list that has been replaced meanwhile, or
+    // cut short, is not kept: its stale places stay until the next refresh.
+    if (keep_going()) {
+        drop_stale_locations(found);
+        exclusion_locations = found.locations;
+        walked_locations = found.walked;
+    }
+    if (found.resolved == old) return false;
     // Only a folder that is excluded no longer needs its watches and rows back.
-    const bool let_back = std::ranges::any_of(old, [&](const std::string& entry) {
-        return std::ranges::find(resolved, entry) == resolved.end();
-    });
-    context.excluded_folders = std::move(resolved);
+    const bool let_back = std::ranges::any_of(
+        old, [&](const std::string& entry) { return std::ranges::find(found.resolved, entry) == found.resolved.end(); });
+    context.excluded_folders = std::move(found.resolved);
     return let_back;
 }
 
-void ServiceLoop::apply_exclusion_list(const std::vector<std::string>& list, std::uint64_t generation) {
-    applied_exclusions = generation;
-    IndexerContext& context = in.indexer.context;
-    const std::vector<std::string> old = context.exclusions;
-    context.exclusions = list;
-    context.excluded_folders.reset();
-    (void)refresh_exclusion_locations();
-
-    std::vector<std::string> newly;
-    for (const std::string& entry : list)
-        if (!entry.empty() && core::is_folder_path_entry(entry) && std::ranges::find(old, entry) == old.end())
-            newly.push_back(entry);
-    if (!newly.empty())
-        if (auto cleared = clear_index_paths(*context.index, *context.stopped, newly); !cleared)
-            notice(cleared.error().display_text());
-
-    // Excluded trees lose their watches, folders let back in get theirs, and
-    // every root is walked again under the new list.
+void ServiceLoop::rewatch_and_rescan_all() {
     rewatch_all_roots();
     const double t = now();
     for (const std::string& root : roots) schedule.mark(root, roots_moved, t);
+}
+
+void ServiceLoop::apply_exclusion_change(const SetExclusions& change) {
+    applied_exclusions = change.generation;
+    IndexerContext& context = in.indexer.context;
+    const std::vector<std::string> old = context.excluded_folders.value_or(std::vector<std::string>{});
+    const bool unchanged =
+        core::same_root_set(change.normalized, context.exclusions) &&
+        (change.resolved.empty() ||
+         (!old.empty() && std::ranges::all_of(change.resolved, [&](const std::string& e) { return holds_exact(old, e); })));
+    context.exclusions = change.normalized;
+    std::erase_if(exclusion_locations,
+                  [&](const LocationPair& pair) { return !holds_exact(context.exclusions, pair.entry); });
+
+    if (unchanged) {
+        // The same list may lead elsewhere now (a link re-pointed, a disk unmounted).
+        const bool places_dropped = std::ranges::any_of(
+            old, [&](const std::string& entry) { return !holds_exact(change.resolved, entry); });
+        if (!old.empty() && (change.resolved.empty() || places_dropped) && refresh_exclusion_locations()) {
+            rewatch_and_rescan_all();
+            return;
+        }
+        if (watch_incomplete) rewatch_all_roots();
+        return;
+    }
+
+    context.excluded_folders = change.resolved;
+    (void)refresh_exclusion_locations();
+    // Only the folders named in the list leave the index by path; the rows
+    // under the places they lead to go with the rescans below.
+    std::vector<std::string> newly;
+    for (const std::string& entry : *context.excluded_folders) {
+        if (entry.empty() || !core::is_folder_path_entry(entry) || holds_exact(old, entry)) continue;
+        const std::string folded = core::fold_path_case(entry);
+        if (std::ranges::any_of(context.exclusions,
+                                [&](const std::string& e) { return core::fold_path_case(e) == folded; }))
+            newly.push_back(entry);
+    }
+    if (!newly.empty())
+        if (auto cleared = clear_index_paths(*context.index, *context.stopped, newly); !cleared)
+            notice(cleared.error().display_text());
+    // Excluded trees lose their watches, folders let back in get theirs, and
+    // every root is walked again under the new list.
+    rewatch_and_rescan_all();
 }
 
 void ServiceLoop::follow_exclusion_source() {
@@ -129,7 +167,7 @@ void ServiceLoop::follow_exclusion_source() {
         generation = ++in.state->state.exclusion_generation;
         in.state->state.cancel->store(true);
     }
-    apply_exclusion_list(normalized, generation);
+    apply_exclusion_change(SetExclusions{normalized, normalized, generation});
 }
 
 void ServiceLoop::follow_saved_roots() {
@@ -142,18 +180,8 @@ void ServiceLoop::follow_saved_roots() {
     // Taken as the handle takes a new root list: a newer generation, so the
     // running work stops and a later list through the handle still wins.
     std::vector<std::string> crawled = crawl_roots_with_mounts(normalized);
-    std::uint64_t generation = 0;
-    {
-        std::lock_guard lock(in.state->mutex);
-        generation = ++in.state->state.generation;
-        in.state->state.roots = normalized;
-        in.state->state.cancel->store(true);
-    }
-    {
-        std::unique_lock write(in.crawled_roots->lock);
-        in.crawled_roots->list = crawled;
-    }
-    queue.push_front(SetRoots{std::move(crawled), std::move(normalized), generation});
+    publish_roots(*in.state, *in.crawled_roots, std::move(normalized), std::move(crawled),
+                  [this](SetRoots command) { queue.push_front(std::move(command)); });
     apply_pending_settings();
 }
 

@@ -49,6 +49,12 @@ struct WatchWalk {
     std::optional<std::string> start_error;
 };
 
+// A walk that put watches on a tree, and whether the watch limit ran out on the way.
+struct TreeWatch {
+    WatchWalk walk;
+    std::optional<std::string> limit_error;
+};
+
 // Visits the tree from start, pre-order in the callback's child order,
 // skipping folders at or below an exclusion entry; stops when keep_going
 // says so. The callback watches a folder and answers its children.

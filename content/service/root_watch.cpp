@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "content/indexer/walker_callbacks.h"
@@ -11,11 +12,6 @@
 namespace vorna::content {
 
 namespace {
-
-struct TreeWatch {
-    WatchWalk walk;
-    std::optional<std::string> limit_error; // the watch limit ran out somewhere
-};
 
 // What every watch walk of one root needs, worked out once per root rather
 // than once per new folder: the exclusion rules, the root's file system and
@@ -97,7 +93,10 @@ void ServiceLoop::watch_folder(const std::string& root) {
         unwatched.insert(root);
         return;
     }
-    const TreeWatch tree = RootWatchSetup(in.indexer.context, root).watch_tree(*watcher, make_stop_check(), root);
+    take_tree_watch(root, RootWatchSetup(in.indexer.context, root).watch_tree(*watcher, make_stop_check(), root));
+}
+
+void ServiceLoop::take_tree_watch(const std::string& root, const TreeWatch& tree) {
     if (tree.walk.start_error) {
         watcher->unwatch_root(root);
         unwatched.insert(root);
@@ -110,6 +109,26 @@ void ServiceLoop::watch_folder(const std::string& root) {
         return;
     }
     unwatched.erase(root);
+}
+
+void ServiceLoop::refresh_root_watch(const std::string& root) {
+    if (!watcher || !watcher->watches_root(root)) {
+        // Not watched (inside an exclusion, or its watch failed): start it now.
+        watch_folder(root);
+        return;
+    }
+    auto filter = exclusion_filter_for_root(in.indexer.context, root);
+    if (filter.verdict(root) != core::ExclusionVerdict::Included) {
+        watcher->unwatch_root(root);
+        unwatched.insert(root);
+        return;
+    }
+    // Folders the exclusions now cover lose their watches; the walk then adds
+    // those let back in and keeps every watch that still stands.
+    const RootWatchSetup setup(in.indexer.context, root);
+    for (const std::string& folder : watcher->watched_folders(root))
+        if (!setup.may_watch(folder)) watcher->unwatch_below(root, folder);
+    take_tree_watch(root, setup.watch_tree(*watcher, make_stop_check(), root));
 }
 
 void ServiceLoop::watch_limit_reached(const std::string& root, const std::string& error) {
@@ -147,11 +166,8 @@ void ServiceLoop::update_watchers(const std::string& root, const std::vector<std
 
 void ServiceLoop::rewatch_all_roots() {
     watch_incomplete = false;
-    for (const std::string& root : roots) {
-        drop_watch(root);
-        unwatched.erase(root);
-        if (live) watch_folder(root);
-    }
+    if (!live) return; // nothing is watched
+    for (const std::string& root : roots) refresh_root_watch(root);
 }
 
 void ServiceLoop::drop_watch(const std::string& root) {

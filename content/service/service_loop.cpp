@@ -5,6 +5,7 @@
 
 #include "content/indexer/folder_lists.h"
 #include "content/indexer/root_records.h"
+#include "content/search/search_scopes.h"
 #include "content/service/pending_paths.h"
 #include "core/path/path.h"
 #include "core/scope/exclusions.h"
@@ -40,6 +41,8 @@ ServiceLoop::ServiceLoop(ServiceThreadInputs inputs)
     // The settings file as it is now is the starting point; later edits count.
     if (in.options.settings_source) (void)in.options.settings_source->current_exclusions(false);
     if (in.indexer.context.fs) file_op_generation = in.indexer.context.fs->file_op_state().generation;
+    IndexerContext& context = in.indexer.context;
+    if (!context.excluded_folders) context.excluded_folders = crawl_roots_with_mounts(context.exclusions);
     (void)refresh_exclusion_locations();
 }
 
@@ -216,13 +219,25 @@ void ServiceLoop::roots_reload(std::vector<std::string> crawled) {
         in.crawled_roots->list = crawled;
     }
     in.indexer.roots = std::move(crawled);
-    if (live) rewatch_all_roots();
+    // A root that leads elsewhere now has other folders under the same
+    // names: its watches are made afresh rather than kept by name.
+    if (!live) return;
+    watch_incomplete = false;
+    for (const std::string& root : roots) {
+        drop_watch(root);
+        unwatched.erase(root);
+        watch_folder(root);
+    }
 }
 
 void ServiceLoop::follow_root_locations() {
-    auto crawled = roots_check();
-    if (!crawled) return;
-    roots_reload(std::move(*crawled));
+    // An excluded folder may lead elsewhere now too; the watches made for
+    // moved roots then follow the new places at once.
+    const bool exclusions_moved = refresh_exclusion_locations();
+    const auto crawled = roots_check();
+    if (crawled) roots_reload(*crawled);
+    else if (exclusions_moved) rewatch_all_roots();
+    if (!crawled && !exclusions_moved) return;
     const double t = now();
     for (const std::string& root : roots) schedule.mark(root, roots_moved, t);
 }
@@ -268,10 +283,11 @@ void ServiceLoop::folder_changed(const FolderChanged& command) {
     if (live) update_watchers(root, command.changed, command.removed);
 
     const core::ExcludeRules rules = core::ExcludeRules::compile(in.indexer.context.exclusions);
+    const std::vector<std::string> all_mounts =
+        in.indexer.context.mounts ? in.indexer.context.mounts() : std::vector<std::string>{};
     std::vector<std::string> mounts;
-    if (in.indexer.context.mounts)
-        for (std::string& mount : in.indexer.context.mounts())
-            if (mount != root && core::path_within(mount, root)) mounts.push_back(std::move(mount));
+    for (const std::string& mount : all_mounts)
+        if (mount != root && core::path_within(mount, root)) mounts.push_back(mount);
     auto keep = [&](const std::string& path) {
         if (!core::path_within(path, root)) return false;
         if (rules.is_excluded(root, path)) return false;
@@ -282,6 +298,11 @@ void ServiceLoop::folder_changed(const FolderChanged& command) {
     // A rescan of the root or above it stays: it asks for the whole root.
     std::ranges::copy_if(command.rescan, std::back_inserter(rescan),
                          [&](const std::string& path) { return core::path_key_within(root, path) || keep(path); });
+    // The root's own filter has the last word; the program's data folder is
+    // left to the schedule's filter, which never takes it.
+    core::ExclusionFilter filter = exclusion_filter_for_root(in.indexer.context, root, all_mounts);
+    changed = collect_paths_in_scope(changed, root, in.options.state_folder, filter);
+    rescan = collect_paths_in_scope(rescan, root, in.options.state_folder, filter);
 
     const ChangePlan plan = plan_folder_changes(changed, rescan, command.root_removed != 0, root, plan_inputs(root));
     const double t = now();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "content/service/exclusion_locations.h"
 #include "content/service/folder_watch.h"
 #include "content/service/pending_paths.h"
 #include "content/service/service_state.h"
@@ -71,14 +72,22 @@ public:
     void watch_folder(const std::string& root);
     void update_watchers(const std::string& root, const std::vector<std::string>& changed,
                          const std::vector<std::string>& removed);
+    // Follows the exclusions in force: watches of newly excluded folders go,
+    // folders let back in are watched, every other watch stays as it is.
     void rewatch_all_roots();
+    void refresh_root_watch(const std::string& root);
+    // Takes the outcome of a watch walk over the root: notices, the
+    // incomplete mark, a rescan when the watch limit ran out.
+    void take_tree_watch(const std::string& root, const TreeWatch& tree);
     void drop_watch(const std::string& root);
     // Part of the root is not watched: say so, rescan it now and try again later.
     void watch_limit_reached(const std::string& root, const std::string& error);
 
     // Exclusions (exclusion_updates.cpp).
     void apply_exclusion_updates(const SetExclusions& command);
-    void apply_exclusion_list(const std::vector<std::string>& list, std::uint64_t generation);
+    void apply_exclusion_change(const SetExclusions& change);
+    // Every watch follows the exclusions now in force and every root is walked again.
+    void rewatch_and_rescan_all();
     void follow_exclusion_source();
     // Leads the excluded folders to where links and mounts put them now;
     // true when a folder excluded before is no longer among them.
@@ -112,6 +121,8 @@ public:
     std::uint64_t loop_generation = 0;
     std::uint64_t applied_exclusions = 0;
     std::vector<std::string> added_exclusions; // through the handle, maybe not saved yet
+    std::vector<LocationPair> exclusion_locations; // where the resolver led each excluded folder
+    std::vector<LocationPair> walked_locations;    // where walks of the resolved list ended
     bool live = true;
     bool watch_incomplete = false;
     double roots_checked_at = -1e9;

@@ -60,10 +60,12 @@ struct FolderChanged {
     std::uint8_t root_removed = 0;
     bool operator==(const FolderChanged&) const = default;
 };
-// A new exclusion list (excluded folders, then name patterns, normalised);
-// the generation is the exclusion generation after the sender raised it.
+// A new exclusion list (excluded folders, then name patterns, normalised),
+// the same list followed by the real places of its folders, and the
+// exclusion generation after the sender raised it.
 struct SetExclusions {
     std::vector<std::string> normalized;
+    std::vector<std::string> resolved;
     std::uint64_t generation = 0;
     bool operator==(const SetExclusions&) const = default;
 };

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -45,6 +46,14 @@ struct CrawledRoots {
     std::shared_mutex lock;
     std::vector<std::string> list;
 };
+
+// A new configured root list, as the handle and a settings file edited by
+// hand both bring it: the generation is raised, the list and its crawl are
+// recorded for the handle's look-ups and the running work is cancelled, all
+// under the shared mutex, and `deliver` hands the command on under it too,
+// so a stop check that sees the new generation knows the command is on its way.
+void publish_roots(SharedServiceState& shared, CrawledRoots& crawled_roots, std::vector<std::string> normalized,
+                   std::vector<std::string> crawled, const std::function<void(SetRoots)>& deliver);
 
 // Everything the service thread starts with.
 struct ServiceThreadInputs {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/os_error.h"
+#include "platform/app_env/data_folder.h"
 
 namespace vorna::platform {
 
@@ -97,19 +98,7 @@ std::expected<void, std::string> copy_text_to_clipboard(std::string_view text) {
 }
 
 bool clipboard_tool_available(std::string_view name) {
-    const char* path = std::getenv("PATH");
-    if (std::getenv("WAYLAND_DISPLAY") == nullptr || path == nullptr) return false;
-    std::string_view folders(path);
-    while (!folders.empty()) {
-        const auto colon = folders.find(':');
-        const auto folder = folders.substr(0, colon);
-        folders = colon == std::string_view::npos ? std::string_view() : folders.substr(colon + 1);
-        if (folder.empty()) continue;
-        const std::string candidate = std::string(folder) + "/" + std::string(name);
-        struct stat metadata {};
-        if (::stat(candidate.c_str(), &metadata) == 0 && S_ISREG(metadata.st_mode)) return true;
-    }
-    return false;
+    return std::getenv("WAYLAND_DISPLAY") != nullptr && find_on_search_path(name).has_value();
 }
 
 std::expected<ClipboardToolOutput, ClipboardToolFailure>

@@ -187,6 +187,23 @@ std::optional<fs::path> locate_tool_executable(const ToolLookup& lookup) {
     return std::nullopt;
 }
 
+std::optional<fs::path> find_on_search_path(std::string_view name, bool must_execute) {
+    const char* path = std::getenv("PATH");
+    if (path == nullptr) return std::nullopt;
+    std::string_view folders(path);
+    while (!folders.empty()) {
+        const auto colon = folders.find(':');
+        const auto folder = folders.substr(0, colon);
+        folders = colon == std::string_view::npos ? std::string_view() : folders.substr(colon + 1);
+        if (folder.empty()) continue;
+        fs::path candidate = fs::path(folder) / name;
+        if (!is_regular_file_following_links(candidate)) continue;
+        if (must_execute && ::access(candidate.c_str(), X_OK) != 0) continue;
+        return candidate;
+    }
+    return std::nullopt;
+}
+
 std::optional<fs::path> find_program_executable(std::string_view name) {
     auto self = running_executable();
     if (!self || !self->has_parent_path()) return std::nullopt;

@@ -84,6 +84,10 @@ struct ToolLookup {
 // against the current folder without resolving links.
 std::optional<std::filesystem::path> locate_tool_executable(const ToolLookup& lookup);
 
+// The first folder of PATH holding a regular file of that name (links
+// followed), with execute permission too when asked; none without PATH.
+std::optional<std::filesystem::path> find_on_search_path(std::string_view name, bool must_execute = false);
+
 // A regular file of that name beside the running executable.
 std::optional<std::filesystem::path> find_program_executable(std::string_view name);
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "platform/app_env/data_folder.h"
 #include "platform/mounts/child_process.h"
 
 namespace vorna::platform {
@@ -43,18 +44,6 @@ bool is_file_on_disk(const fs::path& path) {
     return fs::is_regular_file(path, error);
 }
 
-std::optional<fs::path> on_search_path(std::string_view name) {
-    const char* path = std::getenv("PATH");
-    if (!path) return std::nullopt;
-    std::istringstream folders(path);
-    for (std::string folder; std::getline(folders, folder, ':');) {
-        if (folder.empty()) continue;
-        const fs::path candidate = fs::path(folder) / name;
-        if (is_file_on_disk(candidate) && ::access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 bool ffmpeg_tools_present(const FfmpegPaths& paths) {
@@ -70,8 +59,8 @@ std::optional<FfmpegPaths> find_ffmpeg_tools() {
         if (ffmpeg_tools_present(paths)) return paths;
         return std::nullopt;
     }
-    auto ffmpeg = on_search_path("ffmpeg");
-    auto ffprobe = on_search_path("ffprobe");
+    auto ffmpeg = find_on_search_path("ffmpeg", true);
+    auto ffprobe = find_on_search_path("ffprobe", true);
     if (!ffmpeg || !ffprobe) return std::nullopt;
     return FfmpegPaths{std::move(*ffmpeg), std::move(*ffprobe)};
 }

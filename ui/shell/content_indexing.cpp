@@ -47,7 +47,7 @@ void ContentIndexing::start(const std::filesystem::path& data_folder,
 
     auto index = content::open_content_index(base.string());
     if (!index) {
-        std::fprintf(stderr, "색인을 열지 못함: %s\n", index.error().display_text().c_str());
+        failed(index.error().display_text());
         return;
     }
     content::IndexerContext context = content::IndexerContext::make(
@@ -64,7 +64,7 @@ void ContentIndexing::start(const std::filesystem::path& data_folder,
         context.facts.media_state_stamp = [tools = *tools] { return platform::ffmpeg_state_stamp(tools); };
     }
     if (auto synced = content::sync_capabilities(context, nullptr, content::no_embedder_model); !synced) {
-        std::fprintf(stderr, "색인을 열지 못함: %s\n", synced.error().display_text().c_str());
+        failed(synced.error().display_text());
         return;
     }
     content::ServiceOptions options{
@@ -81,10 +81,23 @@ void ContentIndexing::start(const std::filesystem::path& data_folder,
                                                     std::move(options), settings->folders));
 }
 
+void ContentIndexing::failed(std::string message) {
+    std::fprintf(stderr, "색인을 열지 못함: %s\n", message.c_str());
+    std::lock_guard lock(mutex_);
+    progress_ = content::index_progress::Failed{std::move(message)};
+}
+
 std::vector<content::ServiceEvent> ContentIndexing::take_events() {
     std::lock_guard lock(mutex_);
     if (!service_) return {};
-    return service_->take_events();
+    std::vector<content::ServiceEvent> events = service_->take_events();
+    for (const content::ServiceEvent& event : events) progress_ = content::next_index_progress(progress_, event);
+    return events;
+}
+
+content::IndexProgress ContentIndexing::index_progress() {
+    std::lock_guard lock(mutex_);
+    return progress_;
 }
 
 bool ContentIndexing::running() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "content/service/content_service.h"
+#include "content/service/index_progress.h"
 #include "core/fs/local_file_system.h"
 #include "kelv/app/app.h"
 
@@ -21,19 +22,26 @@ namespace vorna::ui {
 class ContentIndexing {
 public:
     // Opens the index below data/explorer and starts the service there;
-    // nothing when no folder is configured, the index cannot be opened, or
-    // the service was stopped already. Blocks: call it off the main thread.
+    // nothing when no folder is configured or the service was stopped
+    // already. An index that cannot be opened or checked leaves no service
+    // and the progress Failed with the reason; a later call tries again.
+    // Blocks: call it off the main thread.
     void start(const std::filesystem::path& data_folder, std::shared_ptr<const core::LocalFileSystem> fs);
-    // What the service reported since the last call; empty without a service.
+    // What the service reported since the last call; empty without a
+    // service. The progress follows each event.
     std::vector<content::ServiceEvent> take_events();
+    content::IndexProgress index_progress();
     bool running();
     // Stops the service within the standard timeout; later starts do nothing.
     void stop();
 
 private:
+    void failed(std::string message);
+
     std::mutex mutex_;
     bool stopped_ = false;
     std::optional<content::ContentService> service_;
+    content::IndexProgress progress_;
 };
 
 // Starts the service on the background executor and drains its events on a
