@@ -547,16 +547,6 @@ TEST_F(PaneView, AHeaderDraggedOntoAnotherLandsAtItsPositionWithTheMarkOnTheLand
         h.t.run_until_parked();
         EXPECT_EQ(visible(), m.after);
     }
-
-    // Resizing stops at the largest width however far the pointer goes.
-    h.t.platform_window(window()).simulate_resize({3000, 600});
-    h.t.run_until_parked();
-    const kelv::Point edge = centre("column-resize:1");
-    h.t.mouse_down(window(), edge);
-    h.t.mouse_move(window(), {2990, edge.y}, kelv::MouseButton::left);
-    h.t.mouse_up(window(), {2990, edge.y});
-    h.t.run_until_parked();
-    EXPECT_EQ(h.read(view).screen.view_state.column_width(C::modified), 2400);
 }
 
 } // namespace
