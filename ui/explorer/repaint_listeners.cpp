@@ -14,20 +14,27 @@ std::shared_ptr<RepaintSubscription> repaint_listener(ThumbnailWorkers& workers,
     // Set from the first signal of a burst until its redraw runs: the signals
     // in between join that redraw.
     auto pending = std::make_shared<std::atomic<bool>>(false);
-    kelv::ForegroundExecutor foreground = app.foreground_executor();
+    // The dispatcher is held weakly: a redraw still waiting for its delay
+    // must not keep the dispatcher that holds it alive.
+    std::weak_ptr<kelv::PlatformDispatcher> dispatcher = app.foreground_executor().dispatcher();
     auto redraw = [pending, app = &app, view] {
         pending->store(false);
         view.update(*app, [](ExplorerView&, ExplorerView::Cx& cx) { cx.notify(); });
     };
+    auto post = [dispatcher, redraw] {
+        if (std::shared_ptr<kelv::PlatformDispatcher> live = dispatcher.lock()) {
+            (void)live->dispatch_on_main_thread(kelv::Runnable(redraw), kelv::Priority::medium);
+        }
+    };
     // Called on the workers' threads; it only posts. Nothing waits between
     // bursts, so a window that closes leaves no work behind.
-    const std::uint64_t number = workers.subscribe([pending, foreground, redraw, settle] {
+    const std::uint64_t number = workers.subscribe([pending, dispatcher, post, settle] {
         if (pending->exchange(true)) return;
         if (settle.count() == 0) {
-            foreground.post(redraw);
-            return;
+            post();
+        } else if (std::shared_ptr<kelv::PlatformDispatcher> live = dispatcher.lock()) {
+            live->dispatch_after(settle, kelv::Runnable(post));
         }
-        foreground.dispatcher()->dispatch_after(settle, kelv::Runnable([foreground, redraw] { foreground.post(redraw); }));
     });
     return std::make_shared<RepaintSubscription>(workers, number);
 }
