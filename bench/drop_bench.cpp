@@ -1,6 +1,7 @@
 // A drop of many items onto a folder: from the drop to the transfers being
 // queued (names checked on disk and within the drop, moves and copies
-// planned). The transfers themselves run afterwards and are not timed.
+// planned). The transfer queue is held, so the copies never run: only the
+// planning and queueing are measured, and each round is quick.
 #include <fstream>
 
 #include <benchmark/benchmark.h>
@@ -22,6 +23,9 @@ struct Disk {
 
 void BM_DropItemsOntoFolderUntilQueued(benchmark::State& state) {
     const auto count = static_cast<std::size_t>(state.range(0));
+    // 1: from another program (copies); 0: rows of the program (moves within
+    // one device, so every item's device is read too).
+    const bool from_other_app = state.range(1) != 0;
     std::string pattern = (std::filesystem::temp_directory_path() / "vorna-drop-bench-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
     const std::filesystem::path temp = pattern;
@@ -40,6 +44,7 @@ void BM_DropItemsOntoFolderUntilQueued(benchmark::State& state) {
         [&](ui::ExplorerView::Cx& cx) { return ui::ExplorerView::make({.folder = (temp / "source").string()}, services, cx); });
     t.open_view({1280, 800}, view);
     t.run_until_parked();
+    view.read(t.app()).hub->transfers->set_paused(true);
     std::size_t round = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -48,9 +53,9 @@ void BM_DropItemsOntoFolderUntilQueued(benchmark::State& state) {
         // One name in ten is taken already, so numbering is part of the work.
         for (std::size_t i = 0; i < count; i += 10) std::ofstream(destination / ("item " + std::to_string(i) + ".txt"));
         state.ResumeTiming();
-        // From another program: copies, so the sources stay for the next round.
+        // The queue is held, so the sources stay for the next round.
         view.update(t.app(), [&](ui::ExplorerView& v, ui::ExplorerView::Cx& cx) {
-            v.drop_paths(paths, destination.string(), true, false, cx);
+            v.drop_paths(paths, destination.string(), from_other_app, false, cx);
         });
         state.PauseTiming();
         t.run_until_parked();
@@ -60,6 +65,11 @@ void BM_DropItemsOntoFolderUntilQueued(benchmark::State& state) {
     std::filesystem::remove_all(temp, ignored);
 }
 
-BENCHMARK(BM_DropItemsOntoFolderUntilQueued)->Arg(10'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DropItemsOntoFolderUntilQueued)
+    ->ArgNames({"items", "other_app"})
+    ->Args({10'000, 1})
+    ->Args({10'000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace

@@ -158,4 +158,17 @@ FsResult<std::string> DiskFileSystem::identity(std::string_view path) const {
     return std::to_string(m->device) + ":" + std::to_string(m->inode);
 }
 
+auto LocalFileSystem::fingerprint_and_identity(std::string_view path) const -> FsResult<FingerprintAndIdentity> {
+    auto print = fingerprint(path);
+    if (!print) return std::unexpected(print.error());
+    auto id = identity(path);
+    return FingerprintAndIdentity{std::move(*print), id ? std::optional(std::move(*id)) : std::nullopt};
+}
+
+auto DiskFileSystem::fingerprint_and_identity(std::string_view path) const -> FsResult<FingerprintAndIdentity> {
+    auto m = link_status(path);
+    if (!m) return std::unexpected(m.error());
+    return FingerprintAndIdentity{m->fingerprint(), std::to_string(m->device) + ":" + std::to_string(m->inode)};
+}
+
 } // namespace vorna::core

@@ -77,6 +77,14 @@ public:
     // space on disk when the listing's own status read gives it (which this
     // does not unless overridden).
     virtual FsResult<std::vector<UsageEntry>> read_dir_usage(std::string_view folder) const;
+    // Beside the fixed operations: fingerprint and identity of one item, as
+    // the two calls give them (which is what this does unless overridden);
+    // the local file system reads the item's status once for both.
+    struct FingerprintAndIdentity {
+        std::string fingerprint;
+        std::optional<std::string> identity; // none when only the second read failed
+    };
+    virtual FsResult<FingerprintAndIdentity> fingerprint_and_identity(std::string_view path) const;
 };
 
 // The local implementation over the platform's CoreOs; owns nothing.
@@ -110,6 +118,7 @@ public:
     FsResult<std::string> identity(std::string_view path) const override;
     FsResult<std::vector<FingerprintedEntry>> read_dir_fingerprints(std::string_view folder) const override;
     FsResult<std::vector<UsageEntry>> read_dir_usage(std::string_view folder) const override;
+    FsResult<FingerprintAndIdentity> fingerprint_and_identity(std::string_view path) const override;
 
 private:
     FsResult<EntryMetadata> link_status(std::string_view path) const;

@@ -1,6 +1,7 @@
 #include "core/transfers/transfer_rows.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "core/path/path.h"
 #include "core/text/placeholders.h"
@@ -31,20 +32,20 @@ std::vector<std::uint64_t> enqueue(TransferRows& rows, const LocalFileSystem& fs
                                    std::string_view destination, bool move, RowChoice choice) {
     const std::uint64_t batch = ++rows.batch_counter;
     std::vector<std::uint64_t> ids;
-    std::vector<std::string> seen;
+    std::unordered_set<std::string> seen; // a list would make a large drop quadratic
+    seen.reserve(sources.size());
     for (std::size_t i = 0; i < sources.size(); ++i) {
         std::string source = native_path(strip_trailing_separators(sources[i]));
-        if (std::ranges::find(seen, source) != seen.end()) continue;
-        seen.push_back(source);
+        if (!seen.insert(source).second) continue;
         if (move && parent_is(source, destination)) continue;
 
         TransferRow row;
         row.id = ++rows.job_counter;
         ids.push_back(row.id);
         row.batch = batch;
-        if (auto fingerprint = fs.fingerprint(source)) {
-            row.fingerprint = std::move(*fingerprint);
-            if (auto identity = fs.identity(source)) row.identity = std::move(*identity);
+        if (auto status = fs.fingerprint_and_identity(source)) {
+            row.fingerprint = std::move(status->fingerprint);
+            row.identity = std::move(status->identity);
         }
         row.source = std::move(source);
         row.destination = std::string(destination);

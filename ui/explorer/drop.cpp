@@ -25,12 +25,14 @@ std::optional<dev_t> device_of(std::string path) {
 
 } // namespace
 
-bool target_name_taken(std::string_view destination, std::string_view name, const std::vector<std::string>& planned_keys) {
+bool target_name_taken(std::string_view destination, std::string_view name,
+                       const std::unordered_set<std::string>& planned_keys) {
     const std::string target = core::join_path(destination, name);
+    // The drop's own names first: a name given to an earlier item costs no
+    // status read.
+    if (planned_keys.contains(core::path_key(target))) return true;
     struct stat info {};
-    if (::lstat(target.c_str(), &info) == 0) return true;
-    const std::string key = core::path_key(target);
-    return std::find(planned_keys.begin(), planned_keys.end(), key) != planned_keys.end();
+    return ::lstat(target.c_str(), &info) == 0;
 }
 
 void ExplorerView::drop_paths(const std::vector<std::string>& paths, const std::string& destination,
@@ -41,8 +43,10 @@ void ExplorerView::drop_paths(const std::vector<std::string>& paths, const std::
 
     core::FileOperation moves{.kind = core::OperationKind::Move, .destination = destination};
     core::FileOperation copies{.kind = core::OperationKind::Copy, .destination = destination};
-    std::vector<std::string> planned_keys;
+    std::unordered_set<std::string> planned_keys;
+    planned_keys.reserve(paths.size());
     for (const std::string& path : paths) {
+        if (core::path_key_within(destination, path)) continue; // into itself
         bool copy = copy_all;
         if (!copy) {
             // Only a move within one known device is safe to plan; when either
@@ -51,7 +55,6 @@ void ExplorerView::drop_paths(const std::vector<std::string>& paths, const std::
             const std::optional<dev_t> source_device = device_of(path);
             copy = !source_device || !destination_device || *source_device != *destination_device;
         }
-        if (core::path_key_within(destination, path)) continue; // into itself
         if (!copy) {
             const std::optional<std::string> parent = core::path_parent(path);
             if (parent && core::path_key(*parent) == destination_key) continue; // already there
@@ -59,7 +62,7 @@ void ExplorerView::drop_paths(const std::vector<std::string>& paths, const std::
         const std::string_view name = core::path_file_name(path);
         std::string chosen(name);
         for (unsigned n = 2; target_name_taken(destination, chosen, planned_keys); ++n) chosen = numbered_name(name, n);
-        planned_keys.push_back(core::path_key(core::join_path(destination, chosen)));
+        planned_keys.insert(core::path_key(core::join_path(destination, chosen)));
         core::FileOperation& operation = copy ? copies : moves;
         operation.items.push_back(path);
         operation.names.push_back(std::move(chosen));

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "core/transfer/work_folder.h"
@@ -35,7 +36,8 @@ struct DraggedItems {
 // counts as itself, dangling or not, so a drop never plans an item over an
 // existing entry), or an earlier item of the same drop was given that
 // destination (compared by path key).
-bool target_name_taken(std::string_view destination, std::string_view name, const std::vector<std::string>& planned_keys);
+bool target_name_taken(std::string_view destination, std::string_view name,
+                       const std::unordered_set<std::string>& planned_keys);
 
 // A drop numbers a taken name the way transfers do: "name (n).ext".
 using core::numbered_name;

@@ -18,6 +18,7 @@
 #include "core/stores/tag_lists.h"
 #include "core/text/date_format.h"
 #include "core/view_state/view_state_file.h"
+#include "ui/listing/app_icons.h"
 
 namespace vorna::ui {
 
@@ -120,6 +121,8 @@ ExplorerView ExplorerView::make(Start start, ExplorerServices services, Cx& cx) 
     for (core::ScreenEffect& effect : first_effects) view.apply_effect(std::move(effect), cx);
     view.sidebar.places = view.services.places;
     view.start_sidebar_volumes(cx);
+    view.repaint_subscriptions = {thumbnail_repaint_listener(ThumbnailWorkers::shared(), cx.weak_entity(), cx.app()),
+                                  app_icon_repaint_listener(app_icon_workers(), cx.weak_entity(), cx.app())};
     return view;
 }
 

@@ -39,10 +39,12 @@
 #include "ui/chrome/status_bar.h"
 #include "ui/explorer/drag_items.h"
 #include "ui/explorer/explorer_services.h"
+#include "ui/explorer/folder_sizes.h"
 #include "ui/explorer/hub_global.h"
 #include "ui/explorer/launch_requests.h"
 #include "ui/explorer/messages.h"
 #include "ui/explorer/parked_sessions.h"
+#include "ui/explorer/repaint_listeners.h"
 #include "ui/explorer/sheets.h"
 #include "ui/explorer/trash_actions.h"
 #include "ui/listing/listing_state.h"
@@ -168,7 +170,8 @@ struct ExplorerView {
     TableThumbDrag table_thumb_drag;
     std::optional<InlineRenameField> rename_field;
     std::map<std::string, ColumnFolder> column_folders; // columns mode, by folder path
-    std::shared_ptr<ThumbnailSubscription> thumbnail_subscription; // ends with the window
+    // The thumbnail and application-icon listeners; they end with the window.
+    std::array<std::shared_ptr<RepaintSubscription>, 2> repaint_subscriptions;
 
     // ---- sidebar (ui/sidebar)
     SidebarState sidebar;
@@ -408,6 +411,22 @@ struct ExplorerView {
     void open_launch_request(const LaunchRequest& request, Cx& cx);
     void apply_launch_request(const LaunchRequest& request, Cx& cx);
 
+    // ---- folder sizes and colours (folder_sizes.cpp, folder_colour_actions.cpp)
+    FolderSizeCache folder_sizes;
+    // Counts the folder in the background unless this folder and time were
+    // asked for already; the window redraws when the count is in.
+    void request_folder_size(const std::string& path, std::optional<double> modified, Cx& cx);
+    // Sets the folder's colour (codes 0-6) or clears it (`no_folder_color`)
+    // in the store every window shares, saves the store when the program has
+    // a data folder, and redraws. Other codes change nothing.
+    void set_folder_color(const std::string& path, std::uint8_t code, Cx& cx);
+    static constexpr std::uint8_t no_folder_color = 255;
+    static constexpr std::string_view no_selected_folder_text = "선택한 폴더가 없습니다";
+    // The focused pane's selected entries, in row order.
+    std::vector<core::Entry> selected_entries() const;
+    // Colours the first selected folder and answers its path.
+    std::expected<std::string, std::string> color_selected_folder(std::uint8_t code, Cx& cx);
+
     // ---- drops (drop.cpp)
     void drop_paths(const std::vector<std::string>& paths, const std::string& destination, bool from_other_app,
                     bool control_held, Cx& cx);
@@ -443,6 +462,9 @@ struct ExplorerView {
 
     // ---- the File Shelf (ui/shelf)
     std::set<std::string> shelf_selection; // checked rows of the sheet
+    // What the sheet shows of each shelf item, read when the shelf changes
+    // rather than on every frame.
+    std::map<std::string, core::Entry> shelf_entries;
     // Reads, changes and writes shelf.json under its lock and keeps what was
     // written; without a data folder, or when the file cannot be written,
     // the change stays in this window.

@@ -53,7 +53,7 @@ void ExplorerView::pin_name_column(core::ListColumn pressed, Cx& cx) {
     dispatch({core::ScreenCommand::SetColumnWidth{.width = width, .column = core::ListColumn::name}}, cx);
 }
 
-kelv::AnyElement ExplorerView::render_file_table(const core::PaneSnapshot& pane, kelv::Window&, Cx& cx) {
+kelv::AnyElement ExplorerView::render_file_table(const core::PaneSnapshot& pane, kelv::Window& window, Cx& cx) {
     const core::UiLanguage lang = language();
     const std::vector<core::ListColumn> columns = details_column_order(pane.visible_columns);
     // A name column of no width of its own takes what the other columns
@@ -90,7 +90,6 @@ kelv::AnyElement ExplorerView::render_file_table(const core::PaneSnapshot& pane,
                       .border_color(uikit::hsla(palette.separator))
                       .text_size(12)
                       .text_color(uikit::hsla(palette.text_secondary));
-    const kelv::Hsla drop_mark = uikit::hsla(palette.accent_soft);
     for (std::size_t position = 0; position < columns.size(); ++position) {
         const core::ListColumn column = columns[position];
         const auto column_number = static_cast<std::uint64_t>(column);
@@ -132,14 +131,34 @@ kelv::AnyElement ExplorerView::render_file_table(const core::PaneSnapshot& pane,
                        .on_drag<ColumnMove>(std::move(move),
                                             [palette = palette](const ColumnMove& moved, kelv::Window&, kelv::App&) -> kelv::AnyElement {
                                                 return kelv::div()
-                                                    .px(8)
-                                                    .py(4)
-                                                    .rounded(4)
-                                                    .bg(uikit::hsla(palette.elevated))
+                                                    .flex()
+                                                    .flex_row()
+                                                    .items_center()
+                                                    .h(28)
+                                                    .px(10)
+                                                    .rounded(7)
+                                                    .border(1)
+                                                    .border_color(uikit::hsla(palette.accent_border))
+                                                    .bg(uikit::hsla(palette.accent_soft))
                                                     .text_size(12)
+                                                    .font_weight(kelv::FontWeight::medium)
+                                                    .text_color(uikit::hsla(palette.text))
                                                     .child(kelv::text(moved.label));
                                             })
-                       .drag_over<ColumnMove>([drop_mark](kelv::Style& style) { style.background = drop_mark; })
+                       // The mark shows where the column lands: after this one
+                       // when it comes from the left, else before it. The
+                       // window paints the style, so the pointer stays valid.
+                       .drag_over<ColumnMove>([&window, position, mark = uikit::hsla(palette.accent_border)](kelv::Style& style) {
+                           const kelv::DragPayload* drag = window.active_drag();
+                           const ColumnMove* moved = drag != nullptr ? drag->as<ColumnMove>() : nullptr;
+                           if (moved == nullptr) return;
+                           if (moved->position < position) {
+                               style.border_widths.right = 2;
+                           } else {
+                               style.border_widths.left = 2;
+                           }
+                           style.border_color = mark;
+                       })
                        .on_drop<ColumnMove>([weak = cx.weak_entity(), position](const ColumnMove& moved, kelv::Window&,
                                                                                  kelv::App& app) {
                            weak.update(app, [&](ExplorerView& view, Cx& cx) {

@@ -46,16 +46,6 @@ struct ListingCells {
     std::map<core::ListColumn, float> measured_column_widths;
 };
 
-// A window's subscription to the thumbnail workers' signal; it ends with the window.
-struct ThumbnailSubscription {
-    std::uint64_t number = 0;
-    std::uint64_t app_icons_number = 0; // of the application-icon workers
-    explicit ThumbnailSubscription(std::uint64_t n, std::uint64_t app_icons = 0) : number(n), app_icons_number(app_icons) {}
-    ~ThumbnailSubscription();
-    ThumbnailSubscription(const ThumbnailSubscription&) = delete;
-    ThumbnailSubscription& operator=(const ThumbnailSubscription&) = delete;
-};
-
 struct InlineRenameField {
     kelv::TextInputHandle input;
     std::string path; // the item the field edits

@@ -51,16 +51,6 @@ kelv::AnyElement ExplorerView::render_listing(const core::PaneSnapshot& pane, ke
 }
 
 std::vector<kelv::AnyElement> ExplorerView::render_panes(const core::PaneSnapshot& pane, kelv::Window& window, Cx& cx) {
-    if (!thumbnail_subscription) {
-        // A ready thumbnail draws the window again: the workers' signal posts
-        // a redraw to the main thread, which finds the view if it still lives.
-        auto redraw = [foreground = cx.app().foreground_executor(), app = &cx.app(), weak = cx.weak_entity()] {
-            foreground.post([app, weak] { weak.update(*app, [](ExplorerView&, Cx& cx) { cx.notify(); }); });
-        };
-        const std::uint64_t number = ThumbnailWorkers::shared().subscribe(redraw);
-        thumbnail_subscription = std::make_shared<ThumbnailSubscription>(number, app_icon_workers().subscribe(redraw));
-    }
-
     const core::UiLanguage lang = language();
     std::vector<kelv::AnyElement> panes;
     const std::size_t count = screen.workspace.panes.size();

@@ -487,5 +487,67 @@ TEST_F(PaneView, AnInactivePaneBuildsAtMost500RowsNumberedFromZero) {
     EXPECT_EQ(source.index, 500u) << "headers take no position";
 }
 
+// Pixels within an element's bounds that differ between two frames.
+std::size_t changed_pixels(const kelv::Picture& before, const kelv::Picture& after, kelv::Bounds area) {
+    std::size_t count = 0;
+    for (int y = std::max(0, int(area.top())); y < std::min(after.height, int(area.bottom())); ++y) {
+        for (int x = std::max(0, int(area.left())); x < std::min(after.width, int(area.right())); ++x) {
+            const std::size_t i = (static_cast<std::size_t>(y) * after.width + x) * 4;
+            if (!std::equal(before.rgba.begin() + i, before.rgba.begin() + i + 3, after.rgba.begin() + i)) ++count;
+        }
+    }
+    return count;
+}
+
+TEST_F(PaneView, AHeaderDraggedOntoAnotherLandsAtItsPositionWithTheMarkOnTheLandingSide) {
+    using C = core::ListColumn;
+    view = h.open(folder({"a.txt"}).string());
+    hide_sidebar();
+    h.t.platform_window(window()).simulate_resize({1400, 600});
+    h.dispatch(view, {core::ScreenCommand::ToggleColumn{C::created}});
+    const auto visible = [&] { return h.read(view).screen.view_state.visible_columns; };
+    ASSERT_EQ(visible(), (std::vector<C>{C::name, C::modified, C::kind, C::size, C::created}));
+    const auto header = [&](std::size_t position) {
+        return "column:" + std::to_string(static_cast<int>(visible().at(position)));
+    };
+    const auto frame = [&](const char* name) {
+        const std::filesystem::path png = temp / name;
+        EXPECT_TRUE(h.t.write_png(window(), png));
+        return kelv::read_png(png).value_or(kelv::Picture{});
+    };
+
+    enum class Mark { none, left, right };
+    struct Move {
+        std::size_t from, onto;
+        std::vector<C> after;
+        Mark mark;
+    };
+    const std::vector<Move> moves{
+        {2, 4, {C::name, C::modified, C::size, C::created, C::kind}, Mark::right}, // after the column there
+        {4, 1, {C::name, C::kind, C::modified, C::size, C::created}, Mark::left},  // before it
+        {2, 2, {C::name, C::kind, C::modified, C::size, C::created}, Mark::left},  // its own header: no change
+        {3, 0, {C::name, C::kind, C::modified, C::size, C::created}, Mark::none},  // the first header takes nothing
+    };
+    for (const Move& m : moves) {
+        SCOPED_TRACE(std::to_string(m.from) + " onto " + std::to_string(m.onto));
+        const kelv::Bounds target = *h.t.bounds_of(window(), header(m.onto));
+        const kelv::Point from = centre(header(m.from));
+        const kelv::Picture before = frame("before.png");
+        h.t.mouse_down(window(), from);
+        h.t.mouse_move(window(), {from.x + 12, from.y}, kelv::MouseButton::left);
+        h.t.mouse_move(window(), target.center(), kelv::MouseButton::left);
+        h.t.run_until_parked();
+        // Two pixels at each edge, above the resize handle's separator line.
+        const kelv::Picture during = frame("during.png");
+        const std::size_t left = changed_pixels(before, during, {{target.left(), target.top() + 1}, {2, 4}});
+        const std::size_t right = changed_pixels(before, during, {{target.right() - 2, target.top() + 1}, {2, 4}});
+        EXPECT_EQ(left > 0, m.mark == Mark::left) << left;
+        EXPECT_EQ(right > 0, m.mark == Mark::right) << right;
+        h.t.mouse_up(window(), target.center());
+        h.t.run_until_parked();
+        EXPECT_EQ(visible(), m.after);
+    }
+}
+
 } // namespace
 } // namespace vorna::ui

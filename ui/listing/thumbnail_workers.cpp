@@ -139,11 +139,6 @@ void ThumbnailWorkers::unsubscribe(std::uint64_t number) {
     std::erase_if(subscribers_, [number](const auto& subscriber) { return subscriber.first == number; });
 }
 
-ThumbnailSubscription::~ThumbnailSubscription() {
-    ThumbnailWorkers::shared().unsubscribe(number);
-    if (app_icons_number != 0) app_icon_workers().unsubscribe(app_icons_number);
-}
-
 void ThumbnailWorkers::wait_idle() { pool_.wait_idle(); }
 
 std::size_t ThumbnailWorkers::kept_entries() {

@@ -53,6 +53,8 @@ std::optional<kelv::AnyElement> ExplorerView::render_sheet_overlay(kelv::Window&
         card = render_delete_sheet(nullptr, 0, cx);
     } else if (open.is<sheet::FileShelf>()) {
         card = render_file_shelf(cx);
+    } else if (open.is<sheet::CustomizeFolder>()) {
+        card = customize_folder_card(*this, cx);
     } else {
         card = title_card(*this, open, cx);
     }

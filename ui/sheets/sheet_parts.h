@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/text/ui_language.h"
+#include "kelv/app/app.h"
 #include "kelv/element/element.h"
 #include "kelv/element/text_input.h"
 #include "uikit/buttons.h"

@@ -27,7 +27,6 @@ std::optional<TitleCard> title_card_of(const Sheet& open) {
     if (open.is<sheet::Transfers>()) return TitleCard{159, "arrow-up-down", 440, false};
     if (open.is<sheet::QuickLook>()) return TitleCard{28, "eye", 420, false};
     if (open.is<sheet::FileShelf>()) return TitleCard{5, "inbox", 440, false};
-    if (open.is<sheet::CustomizeFolder>()) return TitleCard{501, "folder", 380, false, "folder-style-close"};
     return std::nullopt;
 }
 

@@ -37,7 +37,8 @@ constexpr core::TextId move = 488;
 
 kelv::AnyElement shelf_row(ExplorerView& view, std::size_t index, const std::string& path, ExplorerView::Cx& cx) {
     const uikit::Palette& palette = view.palette;
-    const core::Entry entry = core::entry_from_path(path).value_or(core::Entry::make(path, true));
+    const auto known = view.shelf_entries.find(path);
+    const core::Entry entry = known != view.shelf_entries.end() ? known->second : core::Entry::make(path, true);
     const bool selected = view.shelf_selection.contains(path);
     auto check = kelv::div().w(12).h(12).flex_none();
     if (selected) check = std::move(check).child(uikit::icon("check", 12, palette.accent));
@@ -77,16 +78,17 @@ std::optional<std::string> ExplorerView::shelf_destination() const { return drop
 void ExplorerView::change_shelf(const std::function<void(std::vector<std::string>&)>& change) {
     if (!services.data_folder) {
         change(shelf_files);
-        return;
-    }
-    auto written = core::change_store_keeping_unreadable<core::Shelf>(
-        *services.data_folder / "explorer" / "shelf.json", [&](core::Shelf& shelf) { change(shelf.files); });
-    if (written) {
+    } else if (auto written = core::change_store_keeping_unreadable<core::Shelf>(
+                   *services.data_folder / "explorer" / "shelf.json", [&](core::Shelf& shelf) { change(shelf.files); })) {
         shelf_files = std::move(written->files);
-        return;
+    } else {
+        core::print_store_failure(core::shelf_save_failed_text, written.error());
+        change(shelf_files);
     }
-    core::print_store_failure(core::shelf_save_failed_text, written.error());
-    change(shelf_files);
+    shelf_entries.clear();
+    for (const std::string& path : shelf_files) {
+        shelf_entries.emplace(path, core::entry_from_path(path).value_or(core::Entry::make(path, true)));
+    }
 }
 
 void ExplorerView::toggle_shelf_selection(const std::string& path, Cx& cx) {

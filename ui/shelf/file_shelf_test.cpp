@@ -63,6 +63,12 @@ TEST_F(FileShelfTest, TheSheetCopiesTheCheckedItemsInShelfOrderAndRemovesOthers)
     click(h, "shelf-row:0");
     click(h, "shelf-copy");
     EXPECT_FALSE(h.read(view).sheet) << "copying closes the sheet";
+    // Rows are numbered as they are queued (the finished ones are listed newest first).
+    std::vector<core::TransferRow> rows = h.read(view).hub->transfers->snapshot().rows;
+    std::ranges::sort(rows, {}, &core::TransferRow::id);
+    std::vector<std::string> sources;
+    for (const core::TransferRow& row : rows) sources.push_back(row.source);
+    EXPECT_EQ(sources, (std::vector<std::string>{at("three.txt"), at("one.txt")}));
     EXPECT_TRUE(std::filesystem::exists(temp / "there" / "three.txt"));
     EXPECT_TRUE(std::filesystem::exists(temp / "there" / "one.txt"));
     EXPECT_FALSE(std::filesystem::exists(temp / "there" / "two.txt")) << "only the checked items";

@@ -1,0 +1,40 @@
+// The view's side of folder colours: every window shares one store, so a
+// label set here shows in each window at its next redraw.
+#include "core/stores/folder_colours.h"
+#include "ui/chrome/folder_color_store.h"
+#include "ui/explorer/explorer_view.h"
+
+namespace vorna::ui {
+
+void ExplorerView::set_folder_color(const std::string& path, std::uint8_t code, Cx& cx) {
+    std::optional<core::FolderColor> color;
+    if (code != no_folder_color) {
+        if (code > static_cast<std::uint8_t>(core::FolderColor::red)) return; // not a colour: nothing changes
+        color = static_cast<core::FolderColor>(code);
+    }
+    // A failed save is reported by the store; the label stays in memory.
+    (void)folder_color_store().set_color(path, color);
+    cx.notify();
+}
+
+std::vector<core::Entry> ExplorerView::selected_entries() const {
+    std::vector<core::Entry> entries;
+    const auto tab = screen.views.find(screen.focused_tab_id());
+    if (tab == screen.views.end()) return entries;
+    const core::View& listing = tab->second.view;
+    for (const std::string& path : listing.selected_paths()) {
+        if (const core::Entry* entry = listing.entry_by_path(path)) entries.push_back(*entry);
+    }
+    return entries;
+}
+
+std::expected<std::string, std::string> ExplorerView::color_selected_folder(std::uint8_t code, Cx& cx) {
+    for (const core::Entry& entry : selected_entries()) {
+        if (entry.is_file) continue;
+        set_folder_color(entry.path, code, cx);
+        return entry.path;
+    }
+    return std::unexpected(std::string(no_selected_folder_text));
+}
+
+} // namespace vorna::ui

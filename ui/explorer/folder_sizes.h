@@ -1,0 +1,56 @@
+// Folder sizes for the Info panel: each folder is counted once per
+// modification time, in the background, and the result is kept by the window.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+#include "core/storage/storage_by_kind.h"
+#include "core/text/ui_language.h"
+
+namespace vorna::ui {
+
+// The state byte of a size: the count is running, or it finished whole, or it
+// stopped at its item or time limit.
+enum class FolderSizeState : std::uint8_t { partial = 0, complete = 1, counting = 2 };
+
+inline constexpr std::uint64_t folder_size_max_items = 2'000'000;
+inline constexpr double folder_size_max_seconds = 30;
+
+// The modification time as whole seconds toward zero; an unknown time or a NaN
+// gives 0 and a time past the 64-bit range the range's end.
+std::int64_t folder_size_stamp(std::optional<double> modified);
+// The path, a NUL and the stamp in decimal: a folder changed since its count
+// has a new key and is counted again.
+std::string folder_size_key(std::string_view path, std::optional<double> modified);
+
+struct FolderSize {
+    core::SizeSummary summary;
+    FolderSizeState state = FolderSizeState::counting;
+};
+
+// Main thread only; the counts run on copies of the path.
+class FolderSizeCache {
+public:
+    // Records a count as started; false when the key is known already
+    // (counting or done), so a folder is never counted twice.
+    bool begin(const std::string& key);
+    void finish(const std::string& key, const core::SizeSummary& summary);
+    // The total and the state; `counting` for an unknown key, when the total
+    // means nothing.
+    std::pair<std::uint64_t, FolderSizeState> state_of(std::string_view path, std::optional<double> modified) const;
+    const FolderSize* find(std::string_view path, std::optional<double> modified) const;
+
+private:
+    std::unordered_map<std::string, FolderSize> sizes_;
+};
+
+// What the Info panel shows: "Calculating" while counting, else
+// "{size} ({n} files)", with ", partially calculated" after a cut count.
+std::string folder_size_text(core::UiLanguage language, const FolderSize* size);
+
+} // namespace vorna::ui

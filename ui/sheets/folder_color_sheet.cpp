@@ -1,0 +1,94 @@
+// The Customize Folder sheet: one row per colour label and one for none. A
+// click sets the label through the store every window shares and closes the
+// sheet; the current label is read again at each redraw, so a change made in
+// another window shows here too.
+#include <array>
+
+#include "core/path/path.h"
+#include "core/stores/folder_colours.h"
+#include "core/text/ui_text.h"
+#include "uikit/buttons.h"
+#include "uikit/dialog_card.h"
+#include "uikit/icons.h"
+#include "ui/chrome/folder_color_store.h"
+#include "ui/sheets/sheet_cards.h"
+#include "ui/sheets/sheet_parts.h"
+#include "ui/sidebar/tag_colors.h"
+
+namespace vorna::ui {
+
+namespace {
+
+constexpr core::TextId text_customize_folder = 501;
+constexpr core::TextId text_default_color = 502; // the colours' names follow, gray first
+constexpr core::TextId text_close = 188;
+
+kelv::AnyElement folder_color_choice(ExplorerView& view, const std::string& folder, std::uint8_t code, std::uint8_t current,
+                                     ExplorerView::Cx& cx) {
+    const uikit::Palette& palette = view.palette;
+    const bool none = code == ExplorerView::no_folder_color;
+    const auto color = static_cast<core::FolderColor>(code);
+    const std::string id = none ? std::string("folder-color:default")
+                                : "folder-color:" + std::string(core::folder_color_name(color));
+    const std::string label(core::ui_text(view.language(), static_cast<core::TextId>(text_default_color + (none ? 0 : code + 1))));
+    const uikit::Rgba fill = none ? palette.folder
+                                  : tag_color(core::folder_color_name(color), palette.dark != 0).value_or(palette.folder);
+    const bool selected = code == current;
+    auto row = kelv::div()
+                   .id(kelv::ElementId(id))
+                   .role("radio")
+                   .aria_label(label)
+                   .h(34)
+                   .px(10)
+                   .flex()
+                   .flex_row()
+                   .items_center()
+                   .gap(10)
+                   .rounded(6)
+                   .cursor(kelv::CursorStyle::pointing_hand)
+                   .hover([hover = uikit::hsla(palette.hover)](kelv::Style& style) { style.background = hover; })
+                   .on_click(cx.listener<kelv::ClickEvent>([folder, code](ExplorerView& v, const kelv::ClickEvent&,
+                                                                          kelv::Window&, ExplorerView::Cx& cx) {
+                       v.set_folder_color(folder, code, cx);
+                       v.close_sheet(cx);
+                   }))
+                   .child(kelv::div().w(14).h(14).flex_none().rounded(7).border(1).border_color(uikit::hsla(palette.border)).bg(
+                       uikit::hsla(fill)))
+                   .child(kelv::div().flex_1().min_w(0).truncate().text_size(13).text_color(uikit::hsla(palette.text)).child(
+                       kelv::text(label)));
+    if (selected) {
+        row = std::move(row).aria_state("checked").bg(uikit::hsla(palette.accent_soft)).child(
+            uikit::icon("check", 12, palette.accent));
+    }
+    return row;
+}
+
+} // namespace
+
+kelv::AnyElement customize_folder_card(ExplorerView& view, ExplorerView::Cx& cx) {
+    const core::UiLanguage language = view.language();
+    const std::string folder = view.customized_folder.value_or(std::string());
+    const std::optional<core::FolderColor> label = folder.empty() ? std::nullopt : folder_color_of(folder);
+    const std::uint8_t current = label ? static_cast<std::uint8_t>(*label) : ExplorerView::no_folder_color;
+
+    std::vector<kelv::AnyElement> rows;
+    rows.push_back(folder_color_choice(view, folder, ExplorerView::no_folder_color, current, cx));
+    for (std::uint8_t code = 0; code <= static_cast<std::uint8_t>(core::FolderColor::red); ++code) {
+        rows.push_back(folder_color_choice(view, folder, code, current, cx));
+    }
+    std::vector<kelv::AnyElement> buttons;
+    buttons.push_back(uikit::secondary_button(
+        {.on_click = view_click(cx.weak_entity(), [](ExplorerView& v, ExplorerView::Cx& cx) { v.close_sheet(cx); }),
+         .id = "folder-style-close",
+         .label = std::string(core::ui_text(language, text_close)),
+         .height = 28},
+        view.palette));
+    return uikit::dialog_card({.title = std::string(core::ui_text(language, text_customize_folder)),
+                               .message = std::string(core::path_file_name(folder)),
+                               .icon = "folder",
+                               .width = 380},
+                              kelv::div(), kelv::div().w_full().flex_col().gap(2).children_from(std::move(rows)), {},
+                              std::move(buttons), view.palette);
+}
+
+} // namespace vorna::ui
