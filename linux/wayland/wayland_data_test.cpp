@@ -66,6 +66,16 @@ std::string describe(const kelv::InputEvent& event) {
 
 class WaylandDataTest : public WaylandClientTest {
 protected:
+    // The descriptors of offer reads; others the client passed (its cursor's buffers) are closed.
+    std::vector<std::pair<std::string, int>> receive_fds() {
+        auto held = compositor_->take_fds();
+        std::erase_if(held, [](const auto& fd) {
+            if (fd.first.starts_with("wl_data_offer.receive")) return false;
+            ::close(fd.second);
+            return true;
+        });
+        return held;
+    }
     void SetUp() override {
         WaylandClientTest::SetUp();
         // Real executors over the test's loop: drop reads run on a worker and come back through it.
@@ -200,7 +210,7 @@ TEST_F(WaylandDataTest, MotionCountsOnlyOnceThePathsAreKnownAndTheDropLandsWhere
         ASSERT_TRUE(loop_->dispatch(10ms));
     }
     EXPECT_EQ(seen_, std::vector<std::string>{});
-    auto held = compositor_->take_fds();
+    auto held = receive_fds();
     ASSERT_EQ(held.size(), 1u);
     ASSERT_EQ(::write(held[0].second, "file:///tmp/x\n", 14), 14);
     ::close(held[0].second);
@@ -238,7 +248,7 @@ TEST_F(WaylandDataTest, LeavingBeforeThePathsAreReadDeliversNothingAndTheOfferGo
     send([&] { compositor_->drag_enter(43, 10, 10, {{"text/uri-list", std::nullopt}}); });
     send([&] { wl_data_device_send_leave(compositor_->last("wl_data_device")); });
     compositor_->clear_requests();
-    auto held = compositor_->take_fds();
+    auto held = receive_fds();
     ASSERT_EQ(held.size(), 1u);
     ASSERT_EQ(::write(held[0].second, "file:///tmp/x\n", 14), 14);
     ::close(held[0].second);
