@@ -11,6 +11,7 @@
 #include "linux/log/log.h"
 #include "linux/platform/client_sources.h"
 #include "linux/platform/stored_callback.h"
+#include "linux/wayland/protocols/xdg-activation-v1-client.h"
 #include "linux/wayland/protocols/xdg-shell-client.h"
 
 namespace kelv::linux_platform {
@@ -220,6 +221,10 @@ WaylandClient::~WaylandClient() {
     // Handles held elsewhere (the framework, a pending task) keep their window
     // and release its objects when they let go; the connection stays open until then.
     windows_.clear();
+    for (auto& [token, surface_id] : activation_tokens_) {
+        xdg_activation_token_v1_destroy(token);
+    }
+    activation_tokens_.clear();
     release_data_device();
     release_seat_devices();
     cursor_theme_.reset();
@@ -243,6 +248,46 @@ WaylandClient::~WaylandClient() {
     if (connection_) {
         (void)connection_->flush();
     }
+}
+
+namespace {
+const xdg_activation_token_v1_listener activation_token_listener{&WaylandClient::on_activation_token_done};
+} // namespace
+
+void WaylandClient::request_activation(std::uint32_t surface_id, wl_surface* surface, const std::string& app_id) {
+    auto* activation = reinterpret_cast<xdg_activation_v1*>(globals_.activation);
+    if (activation == nullptr) {
+        return;
+    }
+    auto* token = xdg_activation_v1_get_activation_token(activation);
+    xdg_activation_token_v1_set_app_id(token, app_id.c_str());
+    const auto press = last_press();
+    const auto pressed = press ? window_by_surface(*press->surface_id) : nullptr;
+    if (pressed && seat_ != nullptr) {
+        xdg_activation_token_v1_set_serial(token, press->serial, seat_);
+        xdg_activation_token_v1_set_surface(token, pressed->surface);
+    } else {
+        xdg_activation_token_v1_set_surface(token, surface);
+    }
+    activation_tokens_.emplace(token, surface_id);
+    xdg_activation_token_v1_add_listener(token, &activation_token_listener, this);
+    xdg_activation_token_v1_commit(token);
+    if (connection_) {
+        (void)connection_->flush();
+    }
+}
+
+void WaylandClient::on_activation_token_done(void* data, xdg_activation_token_v1* token, const char* text) {
+    auto& client = *static_cast<WaylandClient*>(data);
+    const auto found = client.activation_tokens_.find(token);
+    if (found != client.activation_tokens_.end()) {
+        auto* activation = reinterpret_cast<xdg_activation_v1*>(client.globals_.activation);
+        if (auto window = client.window_by_surface(found->second); window && activation != nullptr) {
+            xdg_activation_v1_activate(activation, text, window->surface);
+        }
+        client.activation_tokens_.erase(found);
+    }
+    xdg_activation_token_v1_destroy(token);
 }
 
 void WaylandClient::bind_seat(std::uint32_t name, std::uint32_t version) {

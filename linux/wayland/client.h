@@ -38,6 +38,7 @@ struct wl_pointer;
 struct wl_registry;
 struct wl_seat;
 struct wl_surface;
+struct xdg_activation_token_v1;
 struct wp_cursor_shape_device_v1;
 struct zwp_pointer_gesture_pinch_v1;
 
@@ -122,6 +123,11 @@ public:
     std::uint32_t latest_serial(SerialKind kind) const { return serials_[static_cast<std::size_t>(kind)]; }
     // None when the press had no window or its window is gone.
     std::optional<LastPress> last_press() const;
+    // Asks the compositor to activate the window of `surface_id` for `app_id`: a
+    // token is requested (with the last press, when its window lives) and used
+    // when it arrives, if the window is still there.
+    void request_activation(std::uint32_t surface_id, wl_surface* surface, const std::string& app_id);
+    static void on_activation_token_done(void* data, ::xdg_activation_token_v1* token, const char* text);
 
     // The seat's keyboard (see keyboard.h).
     void handle_keyboard_keymap(std::uint32_t format, int fd, std::uint32_t size);
@@ -238,6 +244,8 @@ private:
     wl_seat* seat_ = nullptr;
     std::uint32_t seat_version_ = 0;
     std::optional<std::string> pending_activation_token_;
+    // Activation tokens asked for and not yet done, with the surface each activates.
+    std::map<::xdg_activation_token_v1*, std::uint32_t> activation_tokens_;
     std::optional<PingSender> frame_ping_;
     std::vector<RegistrationToken> event_sources_;
     std::optional<std::string> startup_failure_;

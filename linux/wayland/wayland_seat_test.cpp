@@ -87,10 +87,12 @@ private:
 class WaylandSeatTest : public WaylandClientTest {
 protected:
     // A client with one window that has keyboard focus and a keymap of `layout`.
-    void open_focused_window(const char* layout = "us", const char* variant = "") {
+    void open_focused_window(const char* layout = "us", const char* variant = "",
+                             std::vector<AnnouncedGlobal> more_globals = {}) {
         auto globals = usual_globals();
         globals[3] = {"wl_seat", 8}; // pointers that send axis_value120
         globals.push_back({"wl_data_device_manager", 3});
+        globals.insert(globals.end(), more_globals.begin(), more_globals.end());
         start_compositor(globals);
         auto connected = connect();
         ASSERT_TRUE(connected) << connected.error().chain();
@@ -229,6 +231,48 @@ TEST_F(WaylandSeatTest, KeysBecomeKeyEventsWithTheCompositorsModifiers) {
     const auto& shifted = std::get<kelv::KeyDownEvent>(events_.back());
     EXPECT_EQ(shifted.keystroke.key_char, "B");
     EXPECT_TRUE(shifted.keystroke.modifiers.shift);
+}
+
+// Activation asks the compositor for a token, naming the last press when its
+// window lives, and uses the token only if the window is still there.
+TEST_F(WaylandSeatTest, ActivationUsesATokenForTheLastPressAndOnlyWhileTheWindowLives) {
+    open_focused_window("us", "", {{"xdg_activation_v1", 1}});
+    auto done = [&](const char* text) {
+        compositor_->run([&] { xdg_activation_token_v1_send_done(compositor_->last("xdg_activation_token_v1"), text); });
+        sync(client_);
+    };
+    window_->activate(); // no app id yet: nothing to ask for
+    sync(client_);
+    EXPECT_TRUE(compositor_->requests_named("xdg_activation").empty());
+
+    window_->set_app_id("vorna");
+    window_->activate();
+    sync(client_);
+    EXPECT_EQ(compositor_->requests_named("xdg_activation"),
+              (std::vector<std::string>{"xdg_activation_v1.get_activation_token",
+                                        "xdg_activation_token_v1.set_app_id \"vorna\"",
+                                        "xdg_activation_token_v1.set_surface @wl_surface",
+                                        "xdg_activation_token_v1.commit"}));
+    compositor_->clear_requests();
+    done("first");
+    EXPECT_EQ(compositor_->requests_named("xdg_activation"),
+              (std::vector<std::string>{"xdg_activation_v1.activate \"first\" @wl_surface",
+                                        "xdg_activation_token_v1.destroy"}));
+
+    key(KEY_A, true, 41);
+    compositor_->clear_requests();
+    window_->activate();
+    sync(client_);
+    EXPECT_EQ(compositor_->requests_named("xdg_activation_token_v1.set_"),
+              (std::vector<std::string>{"xdg_activation_token_v1.set_app_id \"vorna\"",
+                                        "xdg_activation_token_v1.set_serial 41 @wl_seat",
+                                        "xdg_activation_token_v1.set_surface @wl_surface"}));
+    window_.reset();
+    sync(client_);
+    compositor_->clear_requests();
+    done("late");
+    EXPECT_EQ(compositor_->requests_named("xdg_activation"),
+              std::vector<std::string>{"xdg_activation_token_v1.destroy"});
 }
 
 TEST_F(WaylandSeatTest, AKeymapThatIsNotXkbIsLoggedAndChangesNothing) {

@@ -853,8 +853,12 @@ std::shared_ptr<kelv::PlatformDisplay> WaylandWindow::display() const {
 }
 
 void WaylandWindow::activate() {
-    // Activation needs a token from the compositor; asking for one needs the
-    // seat's last serial, which comes with input handling.
+    if (!state_->app_id) {
+        return;
+    }
+    if (auto client = state_->client.lock()) {
+        client->request_activation(state_->surface_id, state_->surface, *state_->app_id);
+    }
 }
 
 void WaylandWindow::set_title(std::string_view title) {
