@@ -209,16 +209,8 @@ public:
     // receive for a type gets its bytes and the end of data; a type without
     // bytes (nullopt) is never answered (compositor thread).
     void offer_selection(std::vector<std::pair<std::string, std::optional<std::string>>> data) {
-        wl_resource* device = last("wl_data_device");
-        auto* offer = make_resource(wl_resource_get_client(device), &wl_data_offer_interface,
-                                    static_cast<std::uint32_t>(wl_resource_get_version(device)), 0);
-        wl_data_device_send_data_offer(device, offer);
         offered_.clear();
-        for (auto& [type, bytes] : data) {
-            wl_data_offer_send_offer(offer, type.c_str());
-            offered_[type] = bytes;
-        }
-        wl_data_device_send_selection(device, offer);
+        wl_data_device_send_selection(last("wl_data_device"), announce_offer(std::move(data)));
     }
     // Acts as another program's data source: a new offer of `data`'s types on
     // the newest data device, answered as offer_selection answers (compositor thread).

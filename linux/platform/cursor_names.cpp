@@ -90,6 +90,8 @@ constexpr std::array<StyleTraits, 21> style_traits{{
     {12, "DragCopy"},
     {2, "ContextualMenu"},
 }};
+static_assert(style_traits.size() == static_cast<std::size_t>(kelv::CursorStyle::contextual_menu) + 1,
+              "a cursor style without its shape and name");
 
 const StyleTraits& traits_of(kelv::CursorStyle style) {
     const auto index = static_cast<std::size_t>(style);

@@ -47,11 +47,14 @@ TEST(FileUrlTest, PathsBecomePercentEncodedUrlsThatDecodeBackAndRelativePathsAre
 TEST(FileUrlTest, AUriListGivesItsLocalPathsInOrderAndLogsEveryOtherLine) {
     vorna::testing::LoggedLines logged;
     const auto paths = paths_from_uri_list("file:///home/user/a%20b.txt\r\n# a comment\r\n\r\nfile://localhost/tmp/c\r\n"
-                                           "http://example.com/x\r\nfile:///nul%00byte\r\nfile:///e%C3%A9\n",
+                                           "http://example.com/x\r\nfile://otherhost/d\r\nnot a url\r\n"
+                                           "file:///nul%00byte\r\nfile:///e%C3%A9\n",
                                            "test::target");
     EXPECT_EQ(paths, (std::vector<std::filesystem::path>{"/home/user/a b.txt", "/tmp/c", "/e\xc3\xa9"}));
     EXPECT_EQ(logged.snapshot(), (std::vector<std::string>{
                                      "ERROR test::target Failed turn http://example.com/x into a file path",
+                                     "ERROR test::target Failed turn file://otherhost/d into a file path",
+                                     "ERROR test::target Failed turn not a url into a file path",
                                      "ERROR test::target Failed turn file:///nul%00byte into a file path"}));
     EXPECT_TRUE(paths_from_uri_list("", "test::target").empty());
 }

@@ -122,7 +122,10 @@ TEST(PipeReadTest, OneDeadlineBoundsTheWholeReadAndTheCapItsSize) {
         });
         auto bytes = read_pipe_with_timeout(std::move(pipe.read), PipeReadLimits::from_now(250ms, c.cap));
         writer.join();
-        ASSERT_EQ(bytes.has_value(), c.result.has_value()) << c.what;
+        EXPECT_EQ(bytes.has_value(), c.result.has_value()) << c.what;
+        if (bytes.has_value() != c.result.has_value()) {
+            continue; // SIGPIPE's handler is put back below whatever a case gives
+        }
         if (bytes) {
             EXPECT_EQ(as_text(*bytes), *c.result) << c.what;
         } else {

@@ -147,7 +147,10 @@ WaylandClient::connect(std::shared_ptr<LinuxCommon> common, LoopHandle loop, con
     client->frame_ping_ = ping->first;
     client->startup_done_ = true;
     client->create_data_device();
-    client->cursor_theme_.emplace(client->globals_.compositor, client->globals_.shm);
+    // With the compositor's cursor shapes no theme image is ever drawn, so none is loaded.
+    if (client->globals_.cursor_shape_manager == nullptr) {
+        client->cursor_theme_.emplace(client->globals_.compositor, client->globals_.shm);
+    }
 
     std::weak_ptr<WaylandClient> weak = client;
     auto frame_source = client->loop_.insert_ping(std::move(ping->second), [weak](std::uint64_t counter) {

@@ -71,7 +71,7 @@ void WaylandClient::handle_pointer_enter(std::uint32_t serial, std::uint32_t sur
     }
     pointer_focus_ = surface_id;
     keyboard_.enter_token = false;
-    restore_hidden_cursor();
+    cursor_hidden_window_.reset();
     // The compositor leaves the cursor to us on every enter; without a style yet it is the arrow.
     show_cursor(cursor_style_.value_or(kelv::CursorStyle::arrow), serial, window);
     window->set_hovered(true);

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "linux/log/log.h"
+#include "linux/platform/file_url.h"
 #include "linux/x11/client.h"
 #include "linux/x11/connection.h"
 #include "linux/x11/xdnd.h"

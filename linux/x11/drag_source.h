@@ -16,7 +16,6 @@
 #include <utility>
 #include <vector>
 
-#include "linux/platform/file_url.h"
 #include "linux/x11/atoms.h"
 
 namespace kelv::linux_platform {
@@ -71,7 +70,6 @@ struct XdndTargetWindow {
     xcb_window_t window = 0;
     std::uint32_t version = 0;
 };
-
 
 // The pointer moved to (x, y) over `found` (none: no aware window).
 XdndStep drag_position_step(XdndDrag& drag, std::optional<XdndTargetWindow> found, XdndPosition position);

@@ -2,6 +2,7 @@
 // turned into kelv input for one window, or into window and client state.
 #include <xcb/sync.h>
 #include <xcb/xinput.h>
+#include "linux/platform/file_url.h"
 #include "linux/x11/xkb_protocol.h"
 #include <xkbcommon/xkbcommon-x11.h>
 
@@ -521,7 +522,7 @@ void X11Client::handle_selection_notify(const xcb_selection_notify_event_t& even
     if (!vorna::base::is_valid_utf8(text)) {
         return;
     }
-    target->handle_input(kelv::FileDropEvent{kelv::FileDropEvent::Entered{drop_target_.position, parse_xdnd_uri_list(text)}});
+    target->handle_input(kelv::FileDropEvent{kelv::FileDropEvent::Entered{drop_target_.position, paths_from_uri_list(text, x11_client_log_target)}});
     drop_target_.data_requested = true;
 }
 

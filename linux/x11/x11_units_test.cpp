@@ -223,13 +223,5 @@ TEST(X11EventBatchTest, ExposeEventsBecomeOneRepaintPerWindow) {
     EXPECT_EQ(batch.take_events().size(), 1u);
 }
 
-TEST(X11XdndTest, UriListGivesLocalPathsInOrder) {
-    const auto paths = parse_xdnd_uri_list(
-        "file:///home/user/a%20b.txt\r\n# a comment\r\nfile://localhost/tmp/c\r\nhttp://example.com/x\r\n"
-        "file://otherhost/d\r\nnot a url\r\nfile:///nul%00byte\r\nfile:///e%C3%A9\n");
-    EXPECT_EQ(paths, (std::vector<std::filesystem::path>{"/home/user/a b.txt", "/tmp/c", "/e\xc3\xa9"}));
-    EXPECT_TRUE(parse_xdnd_uri_list("").empty());
-}
-
 } // namespace
 } // namespace kelv::linux_platform

@@ -7,7 +7,6 @@
 #include <fmt/format.h>
 
 #include "linux/log/log.h"
-#include "linux/platform/file_url.h"
 #include "linux/x11/connection.h"
 
 namespace kelv::linux_platform {
@@ -67,10 +66,6 @@ void xdnd_send_status(xcb_connection_t* connection, const X11Atoms& atoms, xcb_w
 void xdnd_send_finished(xcb_connection_t* connection, const X11Atoms& atoms, xcb_window_t ours, xcb_window_t source) {
     send_client_message(connection, source, atoms.XdndFinished, {ours, 1, atoms.XdndActionCopy, 0, 0},
                         "Failed to send XDnD finished event");
-}
-
-std::vector<std::filesystem::path> parse_xdnd_uri_list(std::string_view text) {
-    return paths_from_uri_list(text, x11_client_log_target);
 }
 
 } // namespace kelv::linux_platform

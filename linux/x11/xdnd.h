@@ -24,7 +24,4 @@ void xdnd_send_status(xcb_connection_t* connection, const X11Atoms& atoms, xcb_w
                       xcb_atom_t action, bool accept);
 void xdnd_send_finished(xcb_connection_t* connection, const X11Atoms& atoms, xcb_window_t ours, xcb_window_t source);
 
-// Local paths of the file URLs of a text/uri-list, in order; other lines are logged and skipped.
-std::vector<std::filesystem::path> parse_xdnd_uri_list(std::string_view text);
-
 } // namespace kelv::linux_platform
