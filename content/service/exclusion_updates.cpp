@@ -95,6 +95,10 @@ bool ServiceLoop::refresh_exclusion_locations() {
 
 void ServiceLoop::rewatch_and_rescan_all() {
     rewatch_all_roots();
+    mark_every_root_moved();
+}
+
+void ServiceLoop::mark_every_root_moved() {
     const double t = now();
     for (const std::string& root : roots) schedule.mark(root, roots_moved, t);
 }
@@ -167,7 +171,9 @@ void ServiceLoop::follow_exclusion_source() {
         generation = ++in.state->state.exclusion_generation;
         in.state->state.cancel->store(true);
     }
-    apply_exclusion_change(SetExclusions{normalized, normalized, generation});
+    // Resolved as the handle resolves a list it is given, so both ways agree.
+    std::vector<std::string> resolved = crawl_roots_with_mounts(normalized);
+    apply_exclusion_change(SetExclusions{std::move(normalized), std::move(resolved), generation});
 }
 
 void ServiceLoop::follow_saved_roots() {

@@ -235,11 +235,12 @@ void ServiceLoop::follow_root_locations() {
     // moved roots then follow the new places at once.
     const bool exclusions_moved = refresh_exclusion_locations();
     const auto crawled = roots_check();
-    if (crawled) roots_reload(*crawled);
-    else if (exclusions_moved) rewatch_all_roots();
-    if (!crawled && !exclusions_moved) return;
-    const double t = now();
-    for (const std::string& root : roots) schedule.mark(root, roots_moved, t);
+    if (crawled) {
+        roots_reload(*crawled);
+        mark_every_root_moved();
+    } else if (exclusions_moved) {
+        rewatch_and_rescan_all();
+    }
 }
 
 void ServiceLoop::set_live(bool on) {

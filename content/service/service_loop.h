@@ -88,6 +88,7 @@ public:
     void apply_exclusion_change(const SetExclusions& change);
     // Every watch follows the exclusions now in force and every root is walked again.
     void rewatch_and_rescan_all();
+    void mark_every_root_moved();
     void follow_exclusion_source();
     // Leads the excluded folders to where links and mounts put them now;
     // true when a folder excluded before is no longer among them.

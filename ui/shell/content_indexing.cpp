@@ -39,7 +39,13 @@ void ContentIndexing::start(const std::filesystem::path& data_folder,
     const std::filesystem::path settings_path = base / "index-settings.json";
     const auto settings = core::load_index_settings_or_default(settings_path);
     // No folder to keep, no service: the index file is not even made.
-    if (!settings || settings->folders.empty()) return;
+    if (!settings || settings->folders.empty()) {
+        if (settings) {
+            std::lock_guard lock(mutex_);
+            progress_ = content::index_progress::NoFolders{};
+        }
+        return;
+    }
     {
         std::lock_guard lock(mutex_);
         if (stopped_ || service_) return;
