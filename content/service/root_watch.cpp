@@ -93,7 +93,12 @@ void ServiceLoop::watch_folder(const std::string& root) {
         unwatched.insert(root);
         return;
     }
-    take_tree_watch(root, RootWatchSetup(in.indexer.context, root).watch_tree(*watcher, make_stop_check(), root));
+    // On a root already watched, folders the exclusions now cover lose their
+    // watches; the walk then adds those let back in and keeps every other.
+    const RootWatchSetup setup(in.indexer.context, root);
+    for (const std::string& folder : watcher->watched_folders(root))
+        if (!setup.may_watch(folder)) watcher->unwatch_below(root, folder);
+    take_tree_watch(root, setup.watch_tree(*watcher, make_stop_check(), root));
 }
 
 void ServiceLoop::take_tree_watch(const std::string& root, const TreeWatch& tree) {
@@ -109,26 +114,6 @@ void ServiceLoop::take_tree_watch(const std::string& root, const TreeWatch& tree
         return;
     }
     unwatched.erase(root);
-}
-
-void ServiceLoop::refresh_root_watch(const std::string& root) {
-    if (!watcher || !watcher->watches_root(root)) {
-        // Not watched (inside an exclusion, or its watch failed): start it now.
-        watch_folder(root);
-        return;
-    }
-    auto filter = exclusion_filter_for_root(in.indexer.context, root);
-    if (filter.verdict(root) != core::ExclusionVerdict::Included) {
-        watcher->unwatch_root(root);
-        unwatched.insert(root);
-        return;
-    }
-    // Folders the exclusions now cover lose their watches; the walk then adds
-    // those let back in and keeps every watch that still stands.
-    const RootWatchSetup setup(in.indexer.context, root);
-    for (const std::string& folder : watcher->watched_folders(root))
-        if (!setup.may_watch(folder)) watcher->unwatch_below(root, folder);
-    take_tree_watch(root, setup.watch_tree(*watcher, make_stop_check(), root));
 }
 
 void ServiceLoop::watch_limit_reached(const std::string& root, const std::string& error) {
@@ -167,7 +152,7 @@ void ServiceLoop::update_watchers(const std::string& root, const std::vector<std
 void ServiceLoop::rewatch_all_roots() {
     watch_incomplete = false;
     if (!live) return; // nothing is watched
-    for (const std::string& root : roots) refresh_root_watch(root);
+    for (const std::string& root : roots) watch_folder(root);
 }
 
 void ServiceLoop::drop_watch(const std::string& root) {

@@ -75,7 +75,6 @@ public:
     // Follows the exclusions in force: watches of newly excluded folders go,
     // folders let back in are watched, every other watch stays as it is.
     void rewatch_all_roots();
-    void refresh_root_watch(const std::string& root);
     // Takes the outcome of a watch walk over the root: notices, the
     // incomplete mark, a rescan when the watch limit ran out.
     void take_tree_watch(const std::string& root, const TreeWatch& tree);
