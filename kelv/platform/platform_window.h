@@ -163,6 +163,21 @@ public:
 
     // Drawing: presents a frame painted by the framework.
     virtual void draw(const FrameBuffer& frame) = 0;
+    // Asks for a frame request soon without marking the whole window for redrawing.
+    virtual void schedule_frame() {}
+
+    // Desktop-shell windows (`WindowKind::layer_shell`) only; other windows, and
+    // platforms without such windows, ignore these.
+    // The strip along the exclusive edge that other windows keep clear of.
+    virtual void set_exclusive_zone(float /*zone*/) {}
+    // One `LayerAnchor` bit, which must also be one of the window's anchor edges.
+    virtual void set_exclusive_edge(uint8_t /*edge*/) {}
+
+    // Where the window takes pointer input, in window coordinates: none gives the
+    // whole window, an empty list no input anywhere.
+    virtual void set_input_region(std::optional<std::vector<Bounds>> /*region*/) {}
+    // The rounding of the window's corners, for a blurred background to follow.
+    virtual void set_corner_radii(Corners<float> /*radii*/) {}
 
     // Callbacks; each setter replaces (and drops) the previous callback.
     virtual void on_request_frame(std::move_only_function<void(FrameRequestOptions)> callback) = 0;

@@ -17,8 +17,6 @@
 namespace kelv::linux_platform {
 namespace {
 
-WaylandClient* client_of(void* data) { return static_cast<WaylandClient*>(data); }
-
 struct RegistryContext {
     WaylandClient* client = nullptr;
     std::vector<GlobalEntry>* snapshot = nullptr; // set while the start-up takes its snapshot
@@ -27,12 +25,12 @@ struct RegistryContext {
 const wl_output_listener output_listener{
     .geometry = [](void* data, wl_output* output, std::int32_t x, std::int32_t y, std::int32_t, std::int32_t,
                    std::int32_t subpixel, const char*, const char*,
-                   std::int32_t) { client_of(data)->handle_output_geometry(output, x, y, subpixel); },
+                   std::int32_t) { listener_client(data)->handle_output_geometry(output, x, y, subpixel); },
     .mode = [](void* data, wl_output* output, std::uint32_t flags, std::int32_t width, std::int32_t height,
-               std::int32_t refresh) { client_of(data)->handle_output_mode(output, flags, width, height, refresh); },
-    .done = [](void* data, wl_output* output) { client_of(data)->handle_output_done(output); },
-    .scale = [](void* data, wl_output* output, std::int32_t factor) { client_of(data)->handle_output_scale(output, factor); },
-    .name = [](void* data, wl_output* output, const char* name) { client_of(data)->handle_output_name(output, name); },
+               std::int32_t refresh) { listener_client(data)->handle_output_mode(output, flags, width, height, refresh); },
+    .done = [](void* data, wl_output* output) { listener_client(data)->handle_output_done(output); },
+    .scale = [](void* data, wl_output* output, std::int32_t factor) { listener_client(data)->handle_output_scale(output, factor); },
+    .name = [](void* data, wl_output* output, const char* name) { listener_client(data)->handle_output_name(output, name); },
     .description = [](void*, wl_output*, const char*) {},
 };
 
@@ -40,7 +38,6 @@ const xdg_wm_base_listener wm_base_listener{
     .ping = [](void*, xdg_wm_base* base, std::uint32_t serial) { xdg_wm_base_pong(base, serial); },
 };
 
-std::uint32_t proxy_id(void* proxy) { return wl_proxy_get_id(static_cast<wl_proxy*>(proxy)); }
 
 } // namespace
 
@@ -54,6 +51,9 @@ std::expected<std::shared_ptr<WaylandClient>, kelv::Error>
 WaylandClient::connect(std::shared_ptr<LinuxCommon> common, LoopHandle loop, const kelv::DisplayEnvironment& environment,
                        StartupHandover handover) {
     vorna::base::UniqueFd socket = std::move(handover.wayland_socket);
+    // The GPU probe goes to the same compositor by the same path. A handed-over
+    // socket has no path; the environment may name another compositor, so none is asked.
+    std::optional<std::string> socket_path;
     if (!socket) {
         auto path = wayland_socket_path(environment);
         if (!path) {
@@ -64,6 +64,7 @@ WaylandClient::connect(std::shared_ptr<LinuxCommon> common, LoopHandle loop, con
             return std::unexpected(connected.error());
         }
         socket = std::move(*connected);
+        socket_path = std::move(*path);
     }
     auto connection = WaylandConnection::from_socket(std::move(socket));
     if (!connection) {
@@ -82,7 +83,7 @@ WaylandClient::connect(std::shared_ptr<LinuxCommon> common, LoopHandle loop, con
     static const wl_registry_listener registry_listener{
         .global =
             [](void* data, wl_registry*, std::uint32_t name, const char* interface, std::uint32_t version) {
-                auto* self = client_of(data);
+                auto* self = listener_client(data);
                 if (!self->startup_done_) {
                     self->snapshot_.push_back({name, interface, version});
                 } else {
@@ -91,7 +92,7 @@ WaylandClient::connect(std::shared_ptr<LinuxCommon> common, LoopHandle loop, con
             },
         .global_remove =
             [](void* data, wl_registry*, std::uint32_t name) {
-                auto* self = client_of(data);
+                auto* self = listener_client(data);
                 if (self->startup_done_) {
                     self->handle_registry_remove(name);
                 }
@@ -129,7 +130,9 @@ WaylandClient::connect(std::shared_ptr<LinuxCommon> common, LoopHandle loop, con
     }
 
     // Only a hint for choosing a GPU: whatever goes wrong here, the start-up goes on.
-    client->compositor_gpu_ = probe_compositor_gpu();
+    if (socket_path) {
+        client->compositor_gpu_ = probe_compositor_gpu(*socket_path);
+    }
 
     auto ping = make_ping();
     if (!ping) {
@@ -339,6 +342,8 @@ std::expected<void, kelv::Error> WaylandClient::process_events() {
 
 std::expected<std::unique_ptr<kelv::PlatformWindow>, kelv::Error> WaylandClient::open_window(kelv::WindowId handle,
                                                                                               kelv::WindowParams params) {
+    // An anchored popup belongs to the window it names. Any other window's
+    // parent is the one it names when that is ours, else the window with the keyboard.
     std::shared_ptr<WaylandWindowState> parent;
     if (params.parent) {
         for (const auto& [id, window] : windows_) {
@@ -346,6 +351,9 @@ std::expected<std::unique_ptr<kelv::PlatformWindow>, kelv::Error> WaylandClient:
                 parent = window;
             }
         }
+    }
+    if (!parent && params.kind != kelv::WindowKind::anchored_popup) {
+        parent = keyboard_focus();
     }
     WaylandWindowSetup setup{connection_,
                              weak_from_this(),
@@ -392,10 +400,8 @@ std::shared_ptr<kelv::PlatformDisplay> WaylandClient::display_for(std::uint32_t 
 }
 
 std::optional<kelv::WindowId> WaylandClient::active_window() const {
-    if (keyboard_focus_) {
-        if (auto window = window_by_surface(*keyboard_focus_)) {
-            return window->handle;
-        }
+    if (auto window = keyboard_focus()) {
+        return window->handle;
     }
     return std::nullopt;
 }

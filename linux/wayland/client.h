@@ -175,6 +175,9 @@ public:
     // `discrete`: notches (axis_discrete, or axis_value120 / 120) rather than smooth values.
     void handle_pointer_axis(std::uint32_t axis, double value, bool discrete);
     void handle_pointer_frame();
+    // The window under the pointer, and where the pointer is on it: (0, 0) when it is on none of ours.
+    std::shared_ptr<WaylandWindowState> pointer_focus() const;
+    kelv::Point pointer_position() const { return pointer_focus_ ? pointer_position_ : kelv::Point{}; }
 
     // The pointer cursor (see cursors.h): the framework's style over the
     // window under the pointer, hidden while the user types.
@@ -295,6 +298,9 @@ private:
     std::unique_ptr<XDPEventSource> portal_settings_;
     std::optional<GpuIds> compositor_gpu_;
 };
+
+// The client a listener was added with, from the listener's data pointer.
+inline WaylandClient* listener_client(void* data) { return static_cast<WaylandClient*>(data); }
 
 // The platform's display connector for Wayland.
 std::expected<LinuxClient, kelv::Error> connect_wayland_client(const std::shared_ptr<LinuxCommon>& common,

@@ -21,15 +21,13 @@ namespace {
 constexpr std::string_view clipboard_log_target = "kelv_linux::linux::wayland::clipboard";
 constexpr std::string_view text_types[] = {"text/plain;charset=utf-8", "UTF8_STRING", "text/plain"};
 
-WaylandClient* clipboard_client(void* data) { return static_cast<WaylandClient*>(data); }
-wl_proxy* as_proxy(void* object) { return static_cast<wl_proxy*>(object); }
 
 const wl_data_source_listener clipboard_source_listener{
     .target = [](void*, wl_data_source*, const char*) {},
     .send = [](void* data, wl_data_source*, const char* type,
-               std::int32_t fd) { clipboard_client(data)->handle_source_send(false, type, vorna::base::UniqueFd(fd)); },
+               std::int32_t fd) { listener_client(data)->handle_source_send(false, type, vorna::base::UniqueFd(fd)); },
     .cancelled = [](void* data,
-                    wl_data_source* source) { clipboard_client(data)->handle_source_cancelled(false, as_proxy(source)); },
+                    wl_data_source* source) { listener_client(data)->handle_source_cancelled(false, as_proxy(source)); },
     .dnd_drop_performed = [](void*, wl_data_source*) {},
     .dnd_finished = [](void*, wl_data_source*) {},
     .action = [](void*, wl_data_source*, std::uint32_t) {},
@@ -37,24 +35,24 @@ const wl_data_source_listener clipboard_source_listener{
 
 const zwp_primary_selection_source_v1_listener primary_source_listener{
     .send = [](void* data, zwp_primary_selection_source_v1*, const char* type,
-               std::int32_t fd) { clipboard_client(data)->handle_source_send(true, type, vorna::base::UniqueFd(fd)); },
+               std::int32_t fd) { listener_client(data)->handle_source_send(true, type, vorna::base::UniqueFd(fd)); },
     .cancelled = [](void* data, zwp_primary_selection_source_v1* source) {
-        clipboard_client(data)->handle_source_cancelled(true, as_proxy(source));
+        listener_client(data)->handle_source_cancelled(true, as_proxy(source));
     },
 };
 
 const zwp_primary_selection_offer_v1_listener primary_offer_listener{
     .offer = [](void* data, zwp_primary_selection_offer_v1* offer,
-                const char* type) { clipboard_client(data)->handle_offer_type(as_proxy(offer), type); },
+                const char* type) { listener_client(data)->handle_offer_type(as_proxy(offer), type); },
 };
 
 const zwp_primary_selection_device_v1_listener primary_device_listener{
     .data_offer = [](void* data, zwp_primary_selection_device_v1*, zwp_primary_selection_offer_v1* offer) {
         zwp_primary_selection_offer_v1_add_listener(offer, &primary_offer_listener, data);
-        clipboard_client(data)->handle_primary_offer(as_proxy(offer));
+        listener_client(data)->handle_primary_offer(as_proxy(offer));
     },
     .selection = [](void* data, zwp_primary_selection_device_v1*, zwp_primary_selection_offer_v1* offer) {
-        clipboard_client(data)->handle_primary_selection(as_proxy(offer));
+        listener_client(data)->handle_primary_selection(as_proxy(offer));
     },
 };
 
@@ -149,14 +147,21 @@ std::span<const OfferedImageType> readable_image_types() {
     return types;
 }
 
+std::optional<WaylandOffer> take_offer(std::vector<WaylandOffer>& list, wl_proxy* offer) {
+    auto found = std::ranges::find(list, offer, &WaylandOffer::offer);
+    if (found == list.end()) {
+        return std::nullopt;
+    }
+    auto taken = std::move(*found);
+    list.erase(found);
+    return taken;
+}
+
 void WaylandClient::handle_selection(wl_data_offer* offer) {
     std::optional<WaylandOffer> taken;
     if (offer != nullptr) {
-        auto found = std::ranges::find(data_.offers, as_proxy(offer), &WaylandOffer::offer);
-        if (found != data_.offers.end()) {
-            taken = std::move(*found);
-            data_.offers.erase(found);
-        } else if (clipboard_.clipboard.offer && clipboard_.clipboard.offer->offer == as_proxy(offer)) {
+        taken = take_offer(data_.offers, as_proxy(offer));
+        if (!taken && clipboard_.clipboard.offer && clipboard_.clipboard.offer->offer == as_proxy(offer)) {
             taken = clipboard_.clipboard.offer;
         }
     }

@@ -41,6 +41,9 @@ struct WaylandOffer {
     std::uint32_t action = 0; // a drag's: the action the compositor chose last
 };
 
+// Takes the record of `offer` out of `list`, if it is there.
+std::optional<WaylandOffer> take_offer(std::vector<WaylandOffer>& list, wl_proxy* offer);
+
 // One kind of selection: the clipboard or the primary selection.
 struct WaylandSelection {
     std::optional<kelv::ClipboardItem> own_contents;

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include <wayland-client.h>
@@ -14,6 +13,8 @@
 #include "linux/wayland/protocols/linux-dmabuf-unstable-v1-client.h"
 
 namespace kelv::linux_platform {
+
+std::uint32_t proxy_id(void* object) { return wl_proxy_get_id(as_proxy(object)); }
 
 std::expected<std::string, kelv::Error> wayland_socket_path(const kelv::DisplayEnvironment& environment) {
     const auto& name = environment.wayland_display;
@@ -127,18 +128,16 @@ constexpr std::uint32_t dmabuf_feedback_version = 4;
 
 } // namespace
 
-std::optional<GpuIds> probe_compositor_gpu(const std::filesystem::path& sys) {
-    // Without any of these the library's connect fails anyway, after a line of its own on standard error.
-    const char* socket = std::getenv("WAYLAND_SOCKET");
-    const char* name = std::getenv("WAYLAND_DISPLAY");
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (socket == nullptr && (name == nullptr || name[0] != '/') && (runtime == nullptr || runtime[0] == '\0')) {
+std::optional<GpuIds> probe_compositor_gpu(const std::string& socket_path, const std::filesystem::path& sys) {
+    auto socket = connect_wayland_socket(socket_path);
+    if (!socket) {
         return std::nullopt;
     }
-    wl_display* display = wl_display_connect(nullptr);
-    if (display == nullptr) {
+    auto connection = WaylandConnection::from_socket(std::move(*socket));
+    if (!connection) {
         return std::nullopt;
     }
+    wl_display* display = (*connection)->display();
     GpuProbe probe;
     wl_registry* registry = wl_display_get_registry(display);
     wl_registry_add_listener(registry, &probe_registry_listener, &probe);
@@ -155,7 +154,7 @@ std::optional<GpuIds> probe_compositor_gpu(const std::filesystem::path& sys) {
         zwp_linux_dmabuf_v1_destroy(dmabuf);
     }
     wl_registry_destroy(registry);
-    wl_display_disconnect(display);
+    connection->reset();
     if (!probe.main_device) {
         return std::nullopt;
     }

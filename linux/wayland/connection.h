@@ -4,6 +4,7 @@
 // the last protocol object made on it is gone.
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <memory>
@@ -16,8 +17,13 @@
 #include "linux/platform/gpu_hint.h"
 
 struct wl_display;
+struct wl_proxy;
 
 namespace kelv::linux_platform {
+
+// Any protocol object as the library's generic proxy, and its object id.
+inline wl_proxy* as_proxy(void* object) { return static_cast<wl_proxy*>(object); }
+std::uint32_t proxy_id(void* object);
 
 // WAYLAND_DISPLAY when it is absolute, else joined to XDG_RUNTIME_DIR with one slash.
 std::expected<std::string, kelv::Error> wayland_socket_path(const kelv::DisplayEnvironment& environment);
@@ -25,11 +31,11 @@ std::expected<std::string, kelv::Error> wayland_socket_path(const kelv::DisplayE
 // A connected close-on-exec Unix stream socket.
 std::expected<vorna::base::UniqueFd, kelv::Error> connect_wayland_socket(const std::string& path);
 
-// The GPU the compositor renders with, as its linux-dmabuf feedback names the
-// main device. Asked on a short-lived connection of its own, made from the
-// process environment; none when that fails or the compositor does not say.
-// Blocks until the compositor has answered.
-std::optional<GpuIds> probe_compositor_gpu(const std::filesystem::path& sys = "/sys");
+// The GPU the compositor at `socket_path` renders with, as its linux-dmabuf
+// feedback names the main device. Asked on a short-lived connection of its own;
+// none when that fails or the compositor does not say. Blocks until the
+// compositor has answered.
+std::optional<GpuIds> probe_compositor_gpu(const std::string& socket_path, const std::filesystem::path& sys = "/sys");
 
 class WaylandConnection {
 public:

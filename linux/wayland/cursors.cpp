@@ -155,7 +155,7 @@ void WaylandClient::set_cursor_style(kelv::CursorStyle style) {
     if (cursor_style_ == style) {
         return;
     }
-    auto focused = pointer_focus_ ? window_by_surface(*pointer_focus_) : nullptr;
+    auto focused = pointer_focus();
     if (focused && focused->blocked_by_modal_child()) {
         return;
     }
@@ -187,7 +187,7 @@ void WaylandClient::restore_hidden_cursor() {
         show_cursor(style, serial, nullptr);
         return;
     }
-    auto focused = pointer_focus_ ? window_by_surface(*pointer_focus_) : nullptr;
+    auto focused = pointer_focus();
     if (!focused) {
         log(LogLevel::warn, wayland_client_log_target,
             fmt::format("wayland: no focused surface to restore cursor style {} after hide; cursor may stay invisible",

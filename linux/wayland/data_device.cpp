@@ -18,8 +18,6 @@ namespace {
 
 constexpr std::string_view uri_list_type = "text/uri-list";
 
-WaylandClient* device_client(void* data) { return static_cast<WaylandClient*>(data); }
-wl_proxy* proxy_of(void* object) { return static_cast<wl_proxy*>(object); }
 kelv::Point point_of(wl_fixed_t x, wl_fixed_t y) {
     return {static_cast<float>(wl_fixed_to_double(x)), static_cast<float>(wl_fixed_to_double(y))};
 }
@@ -28,37 +26,26 @@ void destroy(const WaylandOffer& offer) { wl_data_offer_destroy(reinterpret_cast
 
 const wl_data_offer_listener offer_listener{
     .offer = [](void* data, wl_data_offer* offer,
-                const char* type) { device_client(data)->handle_offer_type(proxy_of(offer), type); },
+                const char* type) { listener_client(data)->handle_offer_type(as_proxy(offer), type); },
     .source_actions = [](void*, wl_data_offer*, std::uint32_t) {},
     .action = [](void* data, wl_data_offer* offer,
-                 std::uint32_t action) { device_client(data)->handle_offer_action(proxy_of(offer), action); },
+                 std::uint32_t action) { listener_client(data)->handle_offer_action(as_proxy(offer), action); },
 };
 
 const wl_data_device_listener device_listener{
     .data_offer = [](void* data, wl_data_device*, wl_data_offer* offer) {
         wl_data_offer_add_listener(offer, &offer_listener, data);
-        device_client(data)->handle_new_offer(offer);
+        listener_client(data)->handle_new_offer(offer);
     },
     .enter = [](void* data, wl_data_device*, std::uint32_t serial, wl_surface* surface, wl_fixed_t x, wl_fixed_t y,
-                wl_data_offer* offer) { device_client(data)->handle_drag_enter(serial, surface, point_of(x, y), offer); },
-    .leave = [](void* data, wl_data_device*) { device_client(data)->handle_drag_leave(); },
+                wl_data_offer* offer) { listener_client(data)->handle_drag_enter(serial, surface, point_of(x, y), offer); },
+    .leave = [](void* data, wl_data_device*) { listener_client(data)->handle_drag_leave(); },
     .motion = [](void* data, wl_data_device*, std::uint32_t, wl_fixed_t x,
-                 wl_fixed_t y) { device_client(data)->handle_drag_motion(point_of(x, y)); },
-    .drop = [](void* data, wl_data_device*) { device_client(data)->handle_drag_drop(); },
+                 wl_fixed_t y) { listener_client(data)->handle_drag_motion(point_of(x, y)); },
+    .drop = [](void* data, wl_data_device*) { listener_client(data)->handle_drag_drop(); },
     .selection = [](void* data, wl_data_device*,
-                    wl_data_offer* offer) { device_client(data)->handle_selection(offer); },
+                    wl_data_offer* offer) { listener_client(data)->handle_selection(offer); },
 };
-
-// Takes the offer out of `list`, if it is there.
-std::optional<WaylandOffer> take_offer(std::vector<WaylandOffer>& list, wl_proxy* offer) {
-    auto found = std::ranges::find(list, offer, &WaylandOffer::offer);
-    if (found == list.end()) {
-        return std::nullopt;
-    }
-    auto taken = std::move(*found);
-    list.erase(found);
-    return taken;
-}
 
 } // namespace
 
@@ -98,7 +85,7 @@ void WaylandClient::release_data_device() {
 }
 
 void WaylandClient::handle_new_offer(wl_data_offer* offer) {
-    data_.offers.push_back({proxy_of(offer), {}});
+    data_.offers.push_back({as_proxy(offer), {}});
     if (data_.offers.size() > announced_offer_limit) {
         destroy(data_.offers.front());
         data_.offers.erase(data_.offers.begin());
@@ -141,14 +128,14 @@ void WaylandClient::handle_drag_enter(std::uint32_t serial, wl_surface* surface,
     if (offer == nullptr) {
         return;
     }
-    auto taken = take_offer(data_.offers, proxy_of(offer));
-    auto window = surface != nullptr ? window_by_surface(wl_proxy_get_id(proxy_of(surface))) : nullptr;
+    auto taken = take_offer(data_.offers, as_proxy(offer));
+    auto window = surface != nullptr ? window_by_surface(proxy_id(surface)) : nullptr;
     if (!window || !common_) {
         wl_data_offer_destroy(offer);
         return;
     }
     const auto generation = ++data_.drag_generation;
-    WaylandOffer reading = taken ? std::move(*taken) : WaylandOffer{proxy_of(offer), {}};
+    WaylandOffer reading = taken ? std::move(*taken) : WaylandOffer{as_proxy(offer), {}};
     wl_data_offer_set_actions(offer, WL_DATA_DEVICE_MANAGER_DND_ACTION_COPY, WL_DATA_DEVICE_MANAGER_DND_ACTION_COPY);
     // The accepted type has to carry the enter's serial; only paths are taken from a drag.
     if (std::ranges::find(reading.types, uri_list_type) != reading.types.end()) {
@@ -184,7 +171,7 @@ void WaylandClient::finish_drop_read(wl_data_offer* offer, std::uint64_t generat
                                      std::weak_ptr<WaylandWindowState> target, kelv::Point position,
                                      std::expected<std::vector<std::uint8_t>, std::string> read) {
     // Gone from the list: the device was released meanwhile, and the offer with it.
-    auto reading = take_offer(data_.reading, proxy_of(offer));
+    auto reading = take_offer(data_.reading, as_proxy(offer));
     if (!reading) {
         return;
     }

@@ -10,19 +10,17 @@
 namespace kelv::linux_platform {
 namespace {
 
-WaylandClient* drag_client(void* data) { return static_cast<WaylandClient*>(data); }
-
 const wl_data_source_listener drag_source_listener{
     .target = [](void*, wl_data_source*, const char*) {},
     .send = [](void* data, wl_data_source* source, const char*,
-               std::int32_t fd) { drag_client(data)->handle_drag_source_send(source, vorna::base::UniqueFd(fd)); },
+               std::int32_t fd) { listener_client(data)->handle_drag_source_send(source, vorna::base::UniqueFd(fd)); },
     .cancelled = [](void* data,
-                    wl_data_source* source) { drag_client(data)->handle_drag_source_event(source, DragSourceEvent::cancelled); },
+                    wl_data_source* source) { listener_client(data)->handle_drag_source_event(source, DragSourceEvent::cancelled); },
     .dnd_drop_performed = [](void*, wl_data_source*) {},
     .dnd_finished = [](void* data,
-                       wl_data_source* source) { drag_client(data)->handle_drag_source_event(source, DragSourceEvent::finished); },
+                       wl_data_source* source) { listener_client(data)->handle_drag_source_event(source, DragSourceEvent::finished); },
     .action = [](void* data, wl_data_source* source, std::uint32_t action) {
-        drag_client(data)->handle_drag_source_event(source, DragSourceEvent::action, action);
+        listener_client(data)->handle_drag_source_event(source, DragSourceEvent::action, action);
     },
 };
 

@@ -8,15 +8,13 @@
 namespace kelv::linux_platform {
 namespace {
 
-WaylandClient* pinch_client(void* data) { return static_cast<WaylandClient*>(data); }
-
 const zwp_pointer_gesture_pinch_v1_listener pinch_listener{
     .begin = [](void* data, zwp_pointer_gesture_pinch_v1*, std::uint32_t, std::uint32_t, wl_surface*,
-                std::uint32_t) { pinch_client(data)->handle_pinch_begin(); },
+                std::uint32_t) { listener_client(data)->handle_pinch_begin(); },
     .update = [](void* data, zwp_pointer_gesture_pinch_v1*, std::uint32_t, wl_fixed_t, wl_fixed_t, wl_fixed_t scale,
-                 wl_fixed_t) { pinch_client(data)->handle_pinch_update(wl_fixed_to_double(scale)); },
+                 wl_fixed_t) { listener_client(data)->handle_pinch_update(wl_fixed_to_double(scale)); },
     .end = [](void* data, zwp_pointer_gesture_pinch_v1*, std::uint32_t, std::uint32_t,
-              std::int32_t) { pinch_client(data)->handle_pinch_end(); },
+              std::int32_t) { listener_client(data)->handle_pinch_end(); },
 };
 
 } // namespace
@@ -25,7 +23,7 @@ const zwp_pointer_gesture_pinch_v1_listener& wayland_pinch_listener() { return p
 
 // A pinch goes to the window under the pointer; with none it changes nothing.
 void WaylandClient::handle_pinch_begin() {
-    auto window = pointer_focus_ ? window_by_surface(*pointer_focus_) : nullptr;
+    auto window = pointer_focus();
     if (!window) {
         return;
     }
@@ -34,7 +32,7 @@ void WaylandClient::handle_pinch_begin() {
 }
 
 void WaylandClient::handle_pinch_update(double scale) {
-    auto window = pointer_focus_ ? window_by_surface(*pointer_focus_) : nullptr;
+    auto window = pointer_focus();
     if (!window) {
         return;
     }
@@ -46,7 +44,7 @@ void WaylandClient::handle_pinch_update(double scale) {
 
 // A cancelled pinch ends the same way as a finished one.
 void WaylandClient::handle_pinch_end() {
-    auto window = pointer_focus_ ? window_by_surface(*pointer_focus_) : nullptr;
+    auto window = pointer_focus();
     if (!window) {
         return;
     }

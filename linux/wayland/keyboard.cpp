@@ -16,30 +16,28 @@
 namespace kelv::linux_platform {
 namespace {
 
-WaylandClient* keyboard_client(void* data) { return static_cast<WaylandClient*>(data); }
-
 std::optional<std::uint32_t> surface_id_of(wl_surface* surface) {
     if (surface == nullptr) {
         return std::nullopt;
     }
-    return wl_proxy_get_id(reinterpret_cast<wl_proxy*>(surface));
+    return proxy_id(surface);
 }
 
 const wl_keyboard_listener keyboard_listener{
     .keymap = [](void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd,
-                 std::uint32_t size) { keyboard_client(data)->handle_keyboard_keymap(format, fd, size); },
+                 std::uint32_t size) { listener_client(data)->handle_keyboard_keymap(format, fd, size); },
     .enter = [](void* data, wl_keyboard*, std::uint32_t, wl_surface* surface,
-                wl_array*) { keyboard_client(data)->handle_keyboard_enter(surface_id_of(surface)); },
+                wl_array*) { listener_client(data)->handle_keyboard_enter(surface_id_of(surface)); },
     .leave = [](void* data, wl_keyboard*, std::uint32_t,
-                wl_surface* surface) { keyboard_client(data)->handle_keyboard_leave(surface_id_of(surface)); },
+                wl_surface* surface) { listener_client(data)->handle_keyboard_leave(surface_id_of(surface)); },
     .key = [](void* data, wl_keyboard*, std::uint32_t serial, std::uint32_t, std::uint32_t key,
-              std::uint32_t state) { keyboard_client(data)->handle_keyboard_key(serial, key, state); },
+              std::uint32_t state) { listener_client(data)->handle_keyboard_key(serial, key, state); },
     .modifiers = [](void* data, wl_keyboard*, std::uint32_t, std::uint32_t depressed, std::uint32_t latched,
                     std::uint32_t locked, std::uint32_t group) {
-        keyboard_client(data)->handle_keyboard_modifiers(depressed, latched, locked, group);
+        listener_client(data)->handle_keyboard_modifiers(depressed, latched, locked, group);
     },
     .repeat_info = [](void* data, wl_keyboard*, std::int32_t rate,
-                      std::int32_t delay) { keyboard_client(data)->handle_keyboard_repeat_info(rate, delay); },
+                      std::int32_t delay) { listener_client(data)->handle_keyboard_repeat_info(rate, delay); },
 };
 
 // The keymap the compositor wrote into a file, compiled in a context without include paths.

@@ -23,8 +23,6 @@ std::optional<kelv::MouseButton> mouse_button_from_code(std::uint32_t code) {
 
 namespace {
 
-WaylandClient* pointer_client(void* data) { return static_cast<WaylandClient*>(data); }
-
 kelv::Point point_of(wl_fixed_t x, wl_fixed_t y) {
     return {static_cast<float>(wl_fixed_to_double(x)), static_cast<float>(wl_fixed_to_double(y))};
 }
@@ -33,27 +31,27 @@ const wl_pointer_listener pointer_listener{
     .enter =
         [](void* data, wl_pointer*, std::uint32_t serial, wl_surface* surface, wl_fixed_t x, wl_fixed_t y) {
             if (surface != nullptr) {
-                pointer_client(data)->handle_pointer_enter(serial, wl_proxy_get_id(reinterpret_cast<wl_proxy*>(surface)),
+                listener_client(data)->handle_pointer_enter(serial, proxy_id(surface),
                                                            point_of(x, y));
             }
         },
-    .leave = [](void* data, wl_pointer*, std::uint32_t, wl_surface*) { pointer_client(data)->handle_pointer_leave(); },
+    .leave = [](void* data, wl_pointer*, std::uint32_t, wl_surface*) { listener_client(data)->handle_pointer_leave(); },
     .motion = [](void* data, wl_pointer*, std::uint32_t, wl_fixed_t x,
-                 wl_fixed_t y) { pointer_client(data)->handle_pointer_motion(point_of(x, y)); },
+                 wl_fixed_t y) { listener_client(data)->handle_pointer_motion(point_of(x, y)); },
     .button = [](void* data, wl_pointer*, std::uint32_t serial, std::uint32_t, std::uint32_t button,
                  std::uint32_t state) {
-        pointer_client(data)->handle_pointer_button(serial, button, state == WL_POINTER_BUTTON_STATE_PRESSED);
+        listener_client(data)->handle_pointer_button(serial, button, state == WL_POINTER_BUTTON_STATE_PRESSED);
     },
     .axis = [](void* data, wl_pointer*, std::uint32_t, std::uint32_t axis,
-               wl_fixed_t value) { pointer_client(data)->handle_pointer_axis(axis, wl_fixed_to_double(value), false); },
-    .frame = [](void* data, wl_pointer*) { pointer_client(data)->handle_pointer_frame(); },
+               wl_fixed_t value) { listener_client(data)->handle_pointer_axis(axis, wl_fixed_to_double(value), false); },
+    .frame = [](void* data, wl_pointer*) { listener_client(data)->handle_pointer_frame(); },
     .axis_source = [](void* data, wl_pointer*,
-                      std::uint32_t source) { pointer_client(data)->handle_pointer_axis_source(source); },
+                      std::uint32_t source) { listener_client(data)->handle_pointer_axis_source(source); },
     .axis_stop = [](void*, wl_pointer*, std::uint32_t, std::uint32_t) {},
     .axis_discrete = [](void* data, wl_pointer*, std::uint32_t axis,
-                        std::int32_t discrete) { pointer_client(data)->handle_pointer_axis(axis, discrete, true); },
+                        std::int32_t discrete) { listener_client(data)->handle_pointer_axis(axis, discrete, true); },
     .axis_value120 = [](void* data, wl_pointer*, std::uint32_t axis, std::int32_t value120) {
-        pointer_client(data)->handle_pointer_axis(axis, value120 / 120.0, true);
+        listener_client(data)->handle_pointer_axis(axis, value120 / 120.0, true);
     },
 };
 
@@ -79,7 +77,7 @@ void WaylandClient::handle_pointer_enter(std::uint32_t serial, std::uint32_t sur
 }
 
 void WaylandClient::handle_pointer_leave() {
-    auto focused = pointer_focus_ ? window_by_surface(*pointer_focus_) : nullptr;
+    auto focused = pointer_focus();
     if (!pointer_focus_) {
         return;
     }
@@ -94,7 +92,7 @@ void WaylandClient::handle_pointer_leave() {
 }
 
 void WaylandClient::handle_pointer_motion(kelv::Point position) {
-    auto window = pointer_focus_ ? window_by_surface(*pointer_focus_) : nullptr;
+    auto window = pointer_focus();
     if (!window) {
         return;
     }
@@ -113,7 +111,7 @@ void WaylandClient::handle_pointer_motion(kelv::Point position) {
 
 void WaylandClient::handle_pointer_button(std::uint32_t serial, std::uint32_t code, bool pressed) {
     auto button = mouse_button_from_code(code);
-    auto window = pointer_focus_ ? window_by_surface(*pointer_focus_) : nullptr;
+    auto window = pointer_focus();
     if (pressed) {
         record_serial(SerialKind::pointer_press, serial);
         last_press_ = LastPress{window ? std::optional(window->surface_id) : std::nullopt, serial};
@@ -174,7 +172,7 @@ void WaylandClient::handle_pointer_frame() {
     }
     auto continuous = std::exchange(scroll_.continuous, std::nullopt);
     auto discrete = std::exchange(scroll_.discrete, std::nullopt);
-    auto window = pointer_focus_ ? window_by_surface(*pointer_focus_) : nullptr;
+    auto window = pointer_focus();
     if (!window || (!continuous && !discrete)) {
         return;
     }
@@ -182,6 +180,10 @@ void WaylandClient::handle_pointer_frame() {
                                   : kelv::ScrollDelta::lines(discrete->x, discrete->y);
     window->handle_input(
         kelv::ScrollWheelEvent{pointer_position_, delta, keyboard_.modifiers, kelv::TouchPhase::moved});
+}
+
+std::shared_ptr<WaylandWindowState> WaylandClient::pointer_focus() const {
+    return pointer_focus_ ? window_by_surface(*pointer_focus_) : nullptr;
 }
 
 } // namespace kelv::linux_platform

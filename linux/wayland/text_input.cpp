@@ -9,21 +9,19 @@
 namespace kelv::linux_platform {
 namespace {
 
-WaylandClient* text_client(void* data) { return static_cast<WaylandClient*>(data); }
-
 std::optional<std::string> text_of(const char* text) {
     return text == nullptr ? std::nullopt : std::optional<std::string>(text);
 }
 
 const zwp_text_input_v3_listener text_input_listener{
-    .enter = [](void* data, zwp_text_input_v3*, wl_surface*) { text_client(data)->handle_text_input_enter(); },
-    .leave = [](void* data, zwp_text_input_v3*, wl_surface*) { text_client(data)->handle_text_input_leave(); },
+    .enter = [](void* data, zwp_text_input_v3*, wl_surface*) { listener_client(data)->handle_text_input_enter(); },
+    .leave = [](void* data, zwp_text_input_v3*, wl_surface*) { listener_client(data)->handle_text_input_leave(); },
     .preedit_string = [](void* data, zwp_text_input_v3*, const char* text, std::int32_t,
-                         std::int32_t) { text_client(data)->handle_text_input_preedit(text_of(text)); },
+                         std::int32_t) { listener_client(data)->handle_text_input_preedit(text_of(text)); },
     .commit_string = [](void* data, zwp_text_input_v3*,
-                        const char* text) { text_client(data)->handle_text_input_commit(text_of(text)); },
+                        const char* text) { listener_client(data)->handle_text_input_commit(text_of(text)); },
     .delete_surrounding_text = [](void*, zwp_text_input_v3*, std::uint32_t, std::uint32_t) {},
-    .done = [](void* data, zwp_text_input_v3*, std::uint32_t serial) { text_client(data)->handle_text_input_done(serial); },
+    .done = [](void* data, zwp_text_input_v3*, std::uint32_t serial) { listener_client(data)->handle_text_input_done(serial); },
 };
 
 void send_rectangle(zwp_text_input_v3* object, const TextInputRectangle& rectangle) {

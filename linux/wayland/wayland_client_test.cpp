@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -19,7 +20,6 @@
 #include "linux/event_loop/event_loop.h"
 #include "linux/wayland/client.h"
 #include "test_support/temp_folder.h"
-#include "test_support/scoped_env.h"
 #include "test_support/weston.h"
 #include "testing/wayland_client_fixture.h"
 #include "testing/x11_app.h"
@@ -123,12 +123,17 @@ TEST_F(WaylandClientTest, OutputsAnnouncedAndWithdrawnLater) {
     auto displays = (*client)->displays();
     ASSERT_EQ(displays.size(), 3u); // the start-up output and the two new ones
     EXPECT_EQ(displays.back()->bounds().size, (kelv::Size{1280, 720}));
+    // A window on no output yet: with several outputs its display is unknown, with one it is that one.
+    auto window = open(**client, {.bounds = {{0, 0}, {400, 300}}});
+    EXPECT_EQ(window->display(), nullptr);
 
     compositor_->clear_requests();
     compositor_->withdraw(v2_output);
     compositor_->withdraw(v4_output);
     sync(*client);
     EXPECT_EQ((*client)->displays().size(), 1u);
+    ASSERT_NE(window->display(), nullptr);
+    EXPECT_EQ(window->display()->id(), (*client)->displays().front()->id());
     // Version 2 has no release request; version 4 sends it.
     EXPECT_EQ(compositor_->requests_named("wl_output.release").size(), 1u);
 }
@@ -204,6 +209,7 @@ TEST_F(WaylandClientTest, NormalWindowFromCreationToPacedFrames) {
     compositor_->run([&] { compositor_->configure_toplevel(800, 600, {}, 7); });
     sync(*client);
     EXPECT_EQ(window->content_size(), (kelv::Size{820, 620}));
+    EXPECT_EQ(window->inner_window_bounds().bounds, (kelv::Bounds{{10, 10}, {800, 600}}));
     auto requests = compositor_->requests();
     EXPECT_TRUE(contains(requests, "xdg_surface.ack_configure 7"));
     EXPECT_TRUE(contains(requests, "xdg_surface.set_window_geometry 10 10 800 600"));
@@ -224,6 +230,7 @@ TEST_F(WaylandClientTest, NormalWindowFromCreationToPacedFrames) {
     compositor_->run([&] { compositor_->configure_toplevel(0, 0, {XDG_TOPLEVEL_STATE_MAXIMIZED}, 8); });
     sync(*client);
     EXPECT_TRUE(window->is_maximized());
+    EXPECT_EQ(window->inner_window_bounds(), window->window_bounds()); // no inset around a maximized window
     EXPECT_EQ(state_changes, 1);
     EXPECT_EQ(window->window_decorations().tiling, (kelv::Tiling{true, true, true, true}));
 }
@@ -319,6 +326,41 @@ TEST_F(WaylandClientTest, DialogBlocksItsParentUntilDropped) {
     EXPECT_EQ(inputs, 1);
 }
 
+TEST_F(WaylandClientTest, ADialogWithoutANamedParentBelongsToTheKeyboardFocusedWindow) {
+    start_compositor(usual_globals());
+    auto client = connect();
+    ASSERT_TRUE(client);
+    auto other = (*client)->open_window(kelv::WindowId{1}, {.bounds = {{0, 0}, {400, 300}}});
+    auto focused = (*client)->open_window(kelv::WindowId{2}, {.bounds = {{0, 0}, {400, 300}}});
+    ASSERT_TRUE(other && focused);
+    compositor_->run([&] { wl_seat_send_capabilities(compositor_->last("wl_seat"), WL_SEAT_CAPABILITY_KEYBOARD); });
+    sync(*client);
+    compositor_->run([&] { compositor_->send_keyboard_enter(1); }); // the newest surface: window 2
+    sync(*client);
+    auto state_of = [](auto& window) { return static_cast<WaylandWindow&>(**window).state(); };
+
+    // A named parent comes first; without one, or naming none of ours, the focused window is the parent.
+    struct Case {
+        std::optional<kelv::WindowId> named;
+        kelv::WindowId parent;
+    };
+    for (const Case c : {Case{kelv::WindowId{1}, kelv::WindowId{1}}, Case{std::nullopt, kelv::WindowId{2}},
+                         Case{kelv::WindowId{9}, kelv::WindowId{2}}}) {
+        auto dialog = (*client)->open_window(kelv::WindowId{3}, {.bounds = {{0, 0}, {200, 100}},
+                                                                  .kind = kelv::WindowKind::dialog,
+                                                                  .parent = c.named});
+        ASSERT_TRUE(dialog);
+        const auto parent = state_of(dialog)->parent.lock();
+        ASSERT_TRUE(parent);
+        EXPECT_EQ(parent->handle, c.parent);
+        EXPECT_TRUE(parent->children.contains(state_of(dialog)->surface_id));
+    }
+    // A popup never falls back: it must name its parent.
+    auto popup = (*client)->open_window(kelv::WindowId{4}, {.kind = kelv::WindowKind::anchored_popup});
+    ASSERT_FALSE(popup);
+    EXPECT_EQ(popup.error().message, "popup parent window not found");
+}
+
 TEST_F(WaylandClientTest, CloseRunsChildrenFirstAndOnlyOnce) {
     start_compositor(usual_globals());
     auto client = connect();
@@ -359,12 +401,30 @@ TEST_F(WaylandClientTest, BlurredBackgroundThroughTheBackgroundEffectProtocol) {
     compositor_->clear_requests();
 
     window->set_background_appearance(kelv::WindowBackgroundAppearance::blurred);
-    window->set_background_appearance(kelv::WindowBackgroundAppearance::blurred);
     sync(*client);
     EXPECT_EQ(compositor_->requests_named("ext_background_effect_manager_v1.get_background_effect").size(), 1u);
-    EXPECT_EQ(compositor_->requests_named("ext_background_effect_surface_v1.set_blur_region @wl_region").size(), 2u);
+    EXPECT_EQ(compositor_->requests_named("ext_background_effect_surface_v1.set_blur_region @wl_region").size(), 1u);
     EXPECT_TRUE(contains(compositor_->requests(), "wl_region.add 0 0 400 300"));
     EXPECT_TRUE(compositor_->requests_named("org_kde_kwin_blur").empty());
+
+    // Rounded corners reshape the blurred area; the same radii again change nothing.
+    compositor_->clear_requests();
+    window->set_corner_radii({2, 2, 0, 0});
+    sync(*client);
+    EXPECT_EQ(compositor_->requests_named("ext_background_effect_surface_v1.set_blur_region").size(), 1u);
+    EXPECT_TRUE(contains(compositor_->requests(), "wl_region.add 0 2 400 298")); // below the two rounded rows
+    EXPECT_FALSE(contains(compositor_->requests(), "wl_region.add 0 0 400 300"));
+    EXPECT_TRUE(window->state()->needs_redraw);
+    // Once drawn, neither the same value nor the same radii ask for anything.
+    window->state()->needs_redraw = false;
+    window->state()->frame_state_value = FrameState::idle;
+    compositor_->clear_requests();
+    window->set_background_appearance(kelv::WindowBackgroundAppearance::blurred);
+    window->set_corner_radii({2, 2, 0, 0});
+    sync(*client);
+    EXPECT_TRUE(compositor_->requests().empty());
+    EXPECT_FALSE(window->state()->needs_redraw);
+    EXPECT_EQ(window->state()->frame_state_value, FrameState::idle);
 
     compositor_->clear_requests();
     window->set_background_appearance(kelv::WindowBackgroundAppearance::opaque);
@@ -633,6 +693,149 @@ TEST_F(WaylandPopupTest, AnExclusiveEdgeOutsideTheAnchorIsLoggedAndNotSent) {
     }
 }
 
+TEST_F(WaylandPopupTest, ExclusiveZoneAndEdgeOfAnOpenLayerWindow) {
+    auto globals = usual_globals();
+    globals.push_back({"zwlr_layer_shell_v1", 5});
+    start(globals);
+    const std::uint8_t anchor = kelv::layer_anchor_top | kelv::layer_anchor_left | kelv::layer_anchor_right;
+    auto layer = open(*client_, {.kind = kelv::WindowKind::layer_shell,
+                                 .layer_shell = kelv::LayerShellOptions{.anchor = anchor}});
+    sync(client_);
+
+    struct ZoneCase {
+        float zone;
+        const char* sent;
+    };
+    const ZoneCase zones[] = {{30.7f, "30"}, {-1.5f, "-1"}, {std::nanf(""), "0"}, {1e10f, "2147483647"},
+                              {-1e10f, "-2147483648"}};
+    for (const auto& c : zones) {
+        compositor_->clear_requests();
+        layer->set_exclusive_zone(c.zone);
+        sync(client_);
+        EXPECT_EQ(compositor_->requests(),
+                  (std::vector<std::string>{std::string("zwlr_layer_surface_v1.set_exclusive_zone ") + c.sent,
+                                            "wl_surface.commit"}))
+            << c.zone;
+    }
+
+    struct EdgeCase {
+        std::uint8_t edge;
+        std::vector<std::string> sent;
+        std::vector<std::string> logged;
+    };
+    const std::string warning = "WARN kelv_linux::linux::wayland::window ignoring exclusive edge ";
+    const std::string of_anchor = ": must be a single edge of the surface anchor Anchor(TOP | LEFT | RIGHT)";
+    const EdgeCase edges[] = {
+        {kelv::layer_anchor_top, {"zwlr_layer_surface_v1.set_exclusive_edge 1", "wl_surface.commit"}, {}},
+        {kelv::layer_anchor_right, {"zwlr_layer_surface_v1.set_exclusive_edge 8", "wl_surface.commit"}, {}},
+        {kelv::layer_anchor_bottom, {}, {warning + "Anchor(BOTTOM)" + of_anchor}},
+        {kelv::layer_anchor_top | kelv::layer_anchor_left, {}, {warning + "Anchor(TOP | LEFT)" + of_anchor}},
+        {0, {}, {warning + "Anchor(0x0)" + of_anchor}},
+    };
+    for (const auto& c : edges) {
+        vorna::testing::LoggedLines logged;
+        compositor_->clear_requests();
+        layer->set_exclusive_edge(c.edge);
+        sync(client_);
+        EXPECT_EQ(compositor_->requests(), c.sent) << int{c.edge};
+        EXPECT_EQ(logged.snapshot(), c.logged) << int{c.edge};
+    }
+
+    // An ordinary window has neither.
+    open_parent();
+    compositor_->clear_requests();
+    parent_->set_exclusive_zone(20);
+    parent_->set_exclusive_edge(kelv::layer_anchor_top);
+    sync(client_);
+    EXPECT_TRUE(compositor_->requests().empty());
+}
+
+TEST_F(WaylandPopupTest, AnExclusiveEdgeIsNotSentToALayerShellWithoutTheRequest) {
+    auto globals = usual_globals();
+    globals.push_back({"zwlr_layer_shell_v1", 4});
+    start(globals);
+    auto layer = open(*client_, {.kind = kelv::WindowKind::layer_shell,
+                                 .layer_shell = kelv::LayerShellOptions{.anchor = kelv::layer_anchor_top}});
+    sync(client_);
+    compositor_->clear_requests();
+    layer->set_exclusive_edge(kelv::layer_anchor_top);
+    sync(client_); // an unknown request would have ended the connection here
+    EXPECT_TRUE(compositor_->requests().empty());
+}
+
+TEST_F(WaylandPopupTest, TheBellNamesOnlyAnOrdinaryWindowsSurface) {
+    auto globals = usual_globals();
+    globals.push_back({"zwlr_layer_shell_v1", 5});
+    globals.push_back({"xdg_system_bell_v1", 1});
+    start(globals);
+    open_parent();
+    auto layer = open(*client_, {.kind = kelv::WindowKind::layer_shell});
+    sync(client_);
+    compositor_->clear_requests();
+    parent_->play_bell();
+    layer->play_bell();
+    sync(client_);
+    EXPECT_EQ(compositor_->requests(),
+              (std::vector<std::string>{"xdg_system_bell_v1.ring @wl_surface", "xdg_system_bell_v1.ring null"}));
+}
+
+TEST_F(WaylandPopupTest, InputRegionNoneEmptyOrRectangles) {
+    start(usual_globals());
+    open_parent();
+    struct Case {
+        const char* what;
+        std::optional<std::vector<kelv::Bounds>> region;
+        std::vector<std::string> sent;
+    };
+    const Case cases[] = {
+        {"none: the whole surface", std::nullopt, {"wl_surface.set_input_region null", "wl_surface.commit"}},
+        {"empty: nowhere",
+         std::vector<kelv::Bounds>{},
+         {"wl_compositor.create_region", "wl_surface.set_input_region @wl_region", "wl_region.destroy",
+          "wl_surface.commit"}},
+        {"two rectangles",
+         std::vector<kelv::Bounds>{{{10.9f, 20}, {100, 50.5f}}, {{-5, std::nanf("")}, {1e10f, 3}}},
+         {"wl_compositor.create_region", "wl_region.add 10 20 100 50", "wl_region.add -5 0 2147483647 3",
+          "wl_surface.set_input_region @wl_region", "wl_region.destroy", "wl_surface.commit"}},
+    };
+    for (const auto& c : cases) {
+        compositor_->clear_requests();
+        parent_->set_input_region(c.region);
+        sync(client_);
+        EXPECT_EQ(compositor_->requests(), c.sent) << c.what;
+    }
+}
+
+TEST_F(WaylandPopupTest, ScheduleFrameAsksForAFrameWithoutARedraw) {
+    start(usual_globals());
+    open_parent(); // drawn: its next frame waits for the compositor's frame callback
+    auto& state = *parent_->state();
+    ASSERT_EQ(state.frame_state_value, FrameState::waiting_callback);
+    parent_->schedule_frame();
+    EXPECT_EQ(state.frame_state_value, FrameState::waiting_callback);
+    EXPECT_FALSE(state.needs_redraw);
+
+    // Idle: the frame ping runs a frame request that does not force a full render.
+    std::vector<kelv::FrameRequestOptions> requests;
+    parent_->on_request_frame([&](kelv::FrameRequestOptions options) { requests.push_back(options); });
+    compositor_->run([&] { compositor_->answer_frame_callbacks(); });
+    sync(client_);
+    ASSERT_EQ(state.frame_state_value, FrameState::idle);
+    requests.clear();
+    parent_->schedule_frame();
+    EXPECT_EQ(state.frame_state_value, FrameState::waiting_ping);
+    EXPECT_FALSE(state.needs_redraw);
+    ASSERT_TRUE(loop_->dispatch(std::chrono::milliseconds(1000)));
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_FALSE(requests[0].force_render);
+
+    // Asked from inside a frame request that drew nothing: another comes after it.
+    parent_->on_request_frame([&](kelv::FrameRequestOptions) { parent_->schedule_frame(); });
+    parent_->schedule_frame();
+    ASSERT_TRUE(loop_->dispatch(std::chrono::milliseconds(1000)));
+    EXPECT_EQ(state.frame_state_value, FrameState::retry_scheduled);
+}
+
 TEST_F(WaylandPopupTest, RequestsNamingTheSeatUseTheSeatAnnouncedLast) {
     start(usual_globals());
     open_parent();
@@ -680,9 +883,6 @@ TEST_F(WaylandClientTest, CompositorGpuProbe) {
     std::filesystem::create_directories(sys / "dev/char/226:0/device");
     std::ofstream(sys / "dev/char/226:0/device/vendor") << "0x1002\n";
     std::ofstream(sys / "dev/char/226:0/device/device") << "0x73ff\n";
-    vorna::testing::ScopedEnv env;
-    env.set("WAYLAND_SOCKET", std::nullopt).set("WAYLAND_DISPLAY", socket_path());
-
     struct Case {
         const char* what;
         std::optional<std::uint32_t> dmabuf_version;
@@ -713,7 +913,7 @@ TEST_F(WaylandClientTest, CompositorGpuProbe) {
                 zwp_linux_dmabuf_feedback_v1_send_done(made);
             }
         };
-        EXPECT_EQ(probe_compositor_gpu(sys), c.expected) << c.what;
+        EXPECT_EQ(probe_compositor_gpu(socket_path(), sys), c.expected) << c.what;
         if (c.dmabuf_version >= 4u) {
             EXPECT_EQ(compositor_->requests_named("zwp_linux_dmabuf_v1.get_default_feedback").size(), 1u) << c.what;
             EXPECT_EQ(compositor_->requests_named("wl_registry.bind").back(),
@@ -730,6 +930,23 @@ TEST_F(WaylandClientTest, CompositorGpuProbe) {
     EXPECT_EQ(compositor_->requests_named("zwp_linux_dmabuf_v1.get_default_feedback").size(), 1u);
     EXPECT_EQ((*client)->compositor_gpu(), std::nullopt);
     EXPECT_EQ((*client)->globals().compositor != nullptr, true);
+
+    // A handed-over socket has no path to ask by, and the environment names another
+    // compositor: the client starts on the socket and probes nowhere.
+    start_compositor({{"zwp_linux_dmabuf_v1", 4}, {"wl_compositor", 5}, {"wl_shm", 1}, {"xdg_wm_base", 5},
+                      {"wl_seat", 7}});
+    TestCompositor elsewhere((temp_ / "wayland-other").string(),
+                             {{"zwp_linux_dmabuf_v1", 4}, {"wl_compositor", 5}, {"wl_seat", 7}});
+    auto socket = connect_wayland_socket(socket_path());
+    ASSERT_TRUE(socket);
+    kelv::DisplayEnvironment environment;
+    environment.wayland_display = (temp_ / "wayland-other").string();
+    auto handed = WaylandClient::connect(common_, loop_->handle(), environment,
+                                         StartupHandover{.wayland_socket = std::move(*socket)});
+    ASSERT_TRUE(handed) << handed.error().chain();
+    sync(*handed);
+    EXPECT_TRUE(compositor_->requests_named("zwp_linux_dmabuf_v1.get_default_feedback").empty());
+    EXPECT_TRUE(elsewhere.requests().empty());
 }
 
 } // namespace

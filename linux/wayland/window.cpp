@@ -113,6 +113,23 @@ std::string anchor_debug_form(std::uint8_t bits) {
     return "Anchor(" + (text.empty() ? std::string("0x0") : text) + ")";
 }
 
+// Sends a layer surface's exclusive edge when it is one of the surface's anchor
+// edges; answers whether it went out.
+bool send_exclusive_edge(WaylandWindowState& state, std::uint8_t edge) {
+    if (!std::has_single_bit(edge) || (edge & state.layer_anchor) == 0) {
+        log(LogLevel::warn, wayland_window_log_target,
+            "ignoring exclusive edge " + anchor_debug_form(edge) + ": must be a single edge of the surface anchor " +
+                anchor_debug_form(state.layer_anchor));
+        return false;
+    }
+    // Older compositors lack the request; sending it would end the connection.
+    if (zwlr_layer_surface_v1_get_version(state.layer_surface) < ZWLR_LAYER_SURFACE_V1_SET_EXCLUSIVE_EDGE_SINCE_VERSION) {
+        return false;
+    }
+    zwlr_layer_surface_v1_set_exclusive_edge(state.layer_surface, edge & 0x0f);
+    return true;
+}
+
 void acknowledge(WaylandWindowState& state, std::uint32_t serial) {
     if (state.role == SurfaceRole::layer) {
         zwlr_layer_surface_v1_ack_configure(state.layer_surface, serial);
@@ -121,10 +138,10 @@ void acknowledge(WaylandWindowState& state, std::uint32_t serial) {
     }
 }
 
-// Tells the compositor which part of the surface is the window proper (a
-// layer surface has no such notion: it is told its size).
-void send_geometry(WaylandWindowState& state) {
-    const auto geometry = geometry_request(state.bounds.size, state.tiling, state.effective_inset());
+// Tells the compositor which part of a surface of `size` is the window proper
+// (a layer surface has no such notion: it is told its size).
+void send_geometry(WaylandWindowState& state, kelv::Size size) {
+    const auto geometry = geometry_request(size, state.tiling, state.effective_inset());
     if (state.role == SurfaceRole::layer) {
         zwlr_layer_surface_v1_set_size(state.layer_surface, static_cast<std::uint32_t>(geometry.width),
                                        static_cast<std::uint32_t>(geometry.height));
@@ -138,7 +155,7 @@ const wl_surface_listener surface_listener{
         [](void* data, wl_surface*, wl_output* output) {
             auto state = state_of(data);
             if (auto client = state->client.lock()) {
-                const auto id = wl_proxy_get_id(reinterpret_cast<wl_proxy*>(output));
+                const auto id = proxy_id(output);
                 if (auto found = client->output(id)) {
                     client.reset();
                     state->enter_output(id, *found);
@@ -147,7 +164,7 @@ const wl_surface_listener surface_listener{
         },
     .leave =
         [](void* data, wl_surface*, wl_output* output) {
-            state_of(data)->leave_output(wl_proxy_get_id(reinterpret_cast<wl_proxy*>(output)));
+            state_of(data)->leave_output(proxy_id(output));
         },
 };
 
@@ -228,7 +245,7 @@ void WaylandWindowState::handle_configure(std::uint32_t serial) {
         return; // a callback dropped the window
     }
     acknowledge(*this, serial);
-    send_geometry(*this);
+    send_geometry(*this, bounds.size);
     update_surface_effects(*this);
     if (frame_state_value == FrameState::fresh) {
         frame(false);
@@ -265,14 +282,7 @@ void WaylandWindowState::apply_size_and_scale(std::optional<kelv::Size> size, st
 
 void WaylandWindowState::request_redraw() {
     needs_redraw = true;
-    if (frame_state_value == FrameState::idle) {
-        frame_state_value = FrameState::waiting_ping;
-        if (frame_ping) {
-            frame_ping->ping();
-        }
-    } else if (frame_state_value == FrameState::running) {
-        frame_state_value = FrameState::redraw_asked;
-    }
+    wake_frame();
 }
 
 void WaylandWindowState::wake_frame() {
@@ -281,6 +291,8 @@ void WaylandWindowState::wake_frame() {
         if (frame_ping) {
             frame_ping->ping();
         }
+    } else if (frame_state_value == FrameState::running) {
+        frame_state_value = FrameState::redraw_asked;
     }
 }
 
@@ -597,8 +609,8 @@ void create_layer_role(WaylandWindowState& state, const WaylandGlobals& globals,
     zwlr_layer_surface_v1_add_listener(state.layer_surface, &layer_surface_listener, &state);
     zwlr_layer_surface_v1_set_size(state.layer_surface, truncate_to_u32(params.bounds.size.width),
                                    truncate_to_u32(params.bounds.size.height));
-    const std::uint8_t anchor = options.anchor & 0x0f;
-    zwlr_layer_surface_v1_set_anchor(state.layer_surface, anchor);
+    state.layer_anchor = options.anchor & 0x0f;
+    zwlr_layer_surface_v1_set_anchor(state.layer_surface, state.layer_anchor);
     zwlr_layer_surface_v1_set_keyboard_interactivity(state.layer_surface, options.keyboard_interactivity);
     if (options.margin) {
         const auto& [top, right, bottom, left] = *options.margin;
@@ -609,21 +621,9 @@ void create_layer_role(WaylandWindowState& state, const WaylandGlobals& globals,
         zwlr_layer_surface_v1_set_exclusive_zone(state.layer_surface, truncate_to_i32(*options.exclusive_zone));
     }
     if (options.exclusive_edge) {
-        const std::uint8_t edge = *options.exclusive_edge;
-        if (std::has_single_bit(edge) && (edge & anchor) != 0) {
-            // Older compositors lack the request; sending it would end the connection.
-            if (zwlr_layer_surface_v1_get_version(state.layer_surface) >=
-                ZWLR_LAYER_SURFACE_V1_SET_EXCLUSIVE_EDGE_SINCE_VERSION) {
-                zwlr_layer_surface_v1_set_exclusive_edge(state.layer_surface, edge);
-            }
-        } else {
-            log(LogLevel::warn, wayland_window_log_target,
-                "ignoring exclusive edge " + anchor_debug_form(edge) + ": must be a single edge of the surface anchor " +
-                    anchor_debug_form(anchor));
-        }
+        (void)send_exclusive_edge(state, *options.exclusive_edge);
     }
     state.role = SurfaceRole::layer;
-    state.layer_anchor = anchor;
 }
 
 void create_toplevel_role(WaylandWindowState& state, const WaylandGlobals& globals, const kelv::WindowParams& params,
@@ -694,7 +694,7 @@ WaylandWindow::create(kelv::WindowId handle, const kelv::WindowParams& params, W
 
     state->surface = static_cast<wl_surface*>(static_cast<void*>(
         wl_compositor_create_surface(reinterpret_cast<wl_compositor*>(globals.compositor))));
-    state->surface_id = wl_proxy_get_id(reinterpret_cast<wl_proxy*>(state->surface));
+    state->surface_id = proxy_id(state->surface);
     wl_surface_add_listener(state->surface, &surface_listener, data);
 
     switch (params.kind) {
@@ -757,6 +757,11 @@ bool WaylandWindow::capslock() const {
     return owner && owner->keyboard().capslock;
 }
 
+kelv::Point WaylandWindow::mouse_position() const {
+    auto owner = state_->client.lock();
+    return owner ? owner->pointer_position() : kelv::Point{};
+}
+
 kelv::WindowBounds WaylandWindow::window_bounds() const {
     const auto& s = *state_;
     if (s.fullscreen) {
@@ -765,13 +770,16 @@ kelv::WindowBounds WaylandWindow::window_bounds() const {
     if (s.maximized) {
         return {kelv::WindowBounds::State::maximized, {{}, s.windowed}};
     }
-    return {kelv::WindowBounds::State::windowed, {{}, s.bounds.size}};
+    return {kelv::WindowBounds::State::windowed, s.bounds};
 }
 
 kelv::WindowBounds WaylandWindow::inner_window_bounds() const {
     auto outer = window_bounds();
     if (outer.state == kelv::WindowBounds::State::windowed) {
-        outer.bounds = window_geometry(state_->bounds.size, state_->tiling, state_->effective_inset());
+        // The inset the window draws around itself (shadow and resize border), on every side.
+        const float inset = state_->effective_inset();
+        outer.bounds = {{outer.bounds.origin.x + inset, outer.bounds.origin.y + inset},
+                        {outer.bounds.size.width - 2 * inset, outer.bounds.size.height - 2 * inset}};
     }
     return outer;
 }
@@ -796,13 +804,7 @@ void WaylandWindow::resize(kelv::Size size) {
         flush(s);
         return;
     }
-    const auto geometry = geometry_request(size, s.tiling, s.effective_inset());
-    if (s.role == SurfaceRole::layer) {
-        zwlr_layer_surface_v1_set_size(s.layer_surface, static_cast<std::uint32_t>(geometry.width),
-                                       static_cast<std::uint32_t>(geometry.height));
-    } else {
-        xdg_surface_set_window_geometry(s.shell_surface, geometry.x, geometry.y, geometry.width, geometry.height);
-    }
+    send_geometry(s, size);
     s.apply_size_and_scale(size, std::nullopt);
     s.request_redraw();
     flush(s);
@@ -846,10 +848,16 @@ void WaylandWindow::start_window_resize(kelv::ResizeEdge edge) {
 }
 
 std::shared_ptr<kelv::PlatformDisplay> WaylandWindow::display() const {
-    if (auto client = state_->client.lock(); client && state_->current_display) {
+    auto client = state_->client.lock();
+    if (!client) {
+        return nullptr;
+    }
+    if (state_->current_display) {
         return client->display_for(state_->current_display->first);
     }
-    return nullptr;
+    // Before the surface entered an output, a single output is the only one it can be on.
+    auto displays = client->displays();
+    return displays.size() == 1 ? displays.front() : nullptr;
 }
 
 void WaylandWindow::activate() {
@@ -878,6 +886,9 @@ void WaylandWindow::set_app_id(std::string_view app_id) {
 }
 
 void WaylandWindow::set_background_appearance(kelv::WindowBackgroundAppearance appearance) {
+    if (state_->background == appearance) {
+        return;
+    }
     state_->background = appearance;
     update_surface_effects(*state_);
     state_->request_redraw();
@@ -940,10 +951,57 @@ void WaylandWindow::set_client_inset(float inset) {
     }
 }
 
+void WaylandWindow::set_corner_radii(kelv::Corners<float> radii) {
+    const std::array<float, 4> corners{radii.top_left, radii.top_right, radii.bottom_right, radii.bottom_left};
+    if (state_->corner_radii != corners) {
+        state_->corner_radii = corners;
+        update_surface_effects(*state_);
+        state_->request_redraw();
+    }
+}
+
+void WaylandWindow::set_exclusive_zone(float zone) {
+    if (state_->layer_surface != nullptr) {
+        zwlr_layer_surface_v1_set_exclusive_zone(state_->layer_surface, truncate_to_i32(zone));
+        wl_surface_commit(state_->surface);
+        flush(*state_);
+    }
+}
+
+void WaylandWindow::set_exclusive_edge(std::uint8_t edge) {
+    if (state_->layer_surface != nullptr && send_exclusive_edge(*state_, edge)) {
+        wl_surface_commit(state_->surface);
+        flush(*state_);
+    }
+}
+
+void WaylandWindow::set_input_region(std::optional<std::vector<kelv::Bounds>> rectangles) {
+    auto& s = *state_;
+    if (s.released) {
+        return;
+    }
+    if (!rectangles) {
+        wl_surface_set_input_region(s.surface, nullptr);
+    } else {
+        // An empty region, not none: no input anywhere.
+        auto* region = wl_compositor_create_region(reinterpret_cast<wl_compositor*>(s.compositor));
+        for (const auto& rect : *rectangles) {
+            wl_region_add(region, truncate_to_i32(rect.origin.x), truncate_to_i32(rect.origin.y),
+                          truncate_to_i32(rect.size.width), truncate_to_i32(rect.size.height));
+        }
+        wl_surface_set_input_region(s.surface, region);
+        wl_region_destroy(region);
+    }
+    wl_surface_commit(s.surface);
+    flush(s);
+}
+
 void WaylandWindow::play_bell() {
     if (auto client = state_->client.lock()) {
         if (auto* bell = client->globals().system_bell) {
-            xdg_system_bell_v1_ring(reinterpret_cast<xdg_system_bell_v1*>(bell), state_->surface);
+            // Only an ordinary window names its surface with the bell.
+            xdg_system_bell_v1_ring(reinterpret_cast<xdg_system_bell_v1*>(bell),
+                                    state_->toplevel != nullptr ? state_->surface : nullptr);
             flush(*state_);
         }
     }

@@ -119,7 +119,7 @@ struct WaylandWindowState : std::enable_shared_from_this<WaylandWindowState> {
     std::optional<PopupPlacement> placement;   // a popup's, kept for repositioning
     std::uint32_t reposition_token = 0;
     zwlr_layer_surface_v1* layer_surface = nullptr;
-    std::uint8_t layer_anchor = 0;             // the anchor edges asked for at creation
+    std::uint8_t layer_anchor = 0;             // the anchor edges asked for at creation (low four bits)
     wp_viewport* viewport = nullptr;
     wp_fractional_scale_v1* fractional_scale = nullptr;
     wl_callback* frame_callback = nullptr;
@@ -172,8 +172,10 @@ struct WaylandWindowState : std::enable_shared_from_this<WaylandWindowState> {
     void apply_size_and_scale(std::optional<kelv::Size> size, std::optional<float> scale);
     // Runs the framework's frame and picks how the next one comes.
     void frame(bool forced);
+    // Marks the whole window for redrawing, then wakes its frames as below.
     void request_redraw();
-    // Lets an idle window ask the framework for a frame, which it draws only when it changed.
+    // Asks for a frame request soon: an idle window wakes the frame ping, one
+    // inside its frame handling asks again after it. The framework draws only what changed.
     void wake_frame();
     void handle_close();
     bool should_close();
@@ -209,7 +211,7 @@ public:
     float scale_factor() const override { return state_->scale_factor; }
     kelv::WindowAppearance appearance() const override { return state_->appearance; }
     std::shared_ptr<kelv::PlatformDisplay> display() const override;
-    kelv::Point mouse_position() const override { return {}; }
+    kelv::Point mouse_position() const override;
     kelv::Modifiers modifiers() const override;
     bool capslock() const override;
 
@@ -246,6 +248,12 @@ public:
     void play_bell() override;
 
     void draw(const kelv::FrameBuffer& frame) override { state_->draw(frame); }
+    void schedule_frame() override { state_->wake_frame(); }
+
+    void set_exclusive_zone(float zone) override;
+    void set_exclusive_edge(std::uint8_t edge) override;
+    void set_input_region(std::optional<std::vector<kelv::Bounds>> region) override;
+    void set_corner_radii(kelv::Corners<float> radii) override;
 
     void on_request_frame(std::move_only_function<void(kelv::FrameRequestOptions)> callback) override {
         state_->callbacks.request_frame = std::move(callback);
