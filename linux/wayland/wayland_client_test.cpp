@@ -1022,5 +1022,62 @@ TEST(WaylandOnWestonTest, AnAnchoredPopupIsPlacedAndRepositionedByARealComposito
     EXPECT_GE(wl_display_roundtrip(display), 0);
 }
 
+// The input region decides where a real compositor delivers the pointer.
+TEST(WaylandOnWestonTest, ClicksReachAWindowOnlyInsideItsInputRegion) {
+    vorna::testing::TempFolder temp;
+    auto weston = vorna::testing::Weston::start(temp.path(), {.width = 640, .height = 480});
+    ASSERT_TRUE(weston) << weston.error();
+    kelv::DisplayEnvironment environment;
+    for (const auto& entry : (*weston)->client_environment()) {
+        const auto equals = entry.find('=');
+        const auto name = entry.substr(0, equals);
+        (name == "WAYLAND_DISPLAY" ? environment.wayland_display : environment.xdg_runtime_dir) =
+            entry.substr(equals + 1);
+    }
+    auto loop = EventLoop::create();
+    ASSERT_TRUE(loop);
+    auto client = WaylandClient::connect(nullptr, (*loop)->handle(), environment, StartupHandover{});
+    ASSERT_TRUE(client) << client.error().chain();
+    wl_display* display = (*client)->connection()->display();
+    auto pump_until = [&](const std::function<bool()>& done) {
+        for (int round = 0; round < 300 && !done(); ++round) {
+            if (wl_display_roundtrip(display) < 0) {
+                return false;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return done();
+    };
+
+    auto window = open(**client, {.bounds = {{0, 0}, {640, 480}}});
+    FrameCounter frames;
+    draw_on_request(*window, frames, {0x80, 0x80, 0x80, 0xff});
+    std::vector<kelv::Point> presses;
+    window->on_input([&](kelv::InputEvent event) {
+        if (const auto* down = std::get_if<kelv::MouseDownEvent>(&event)) {
+            presses.push_back(down->position);
+        }
+        return kelv::DispatchEventResult{};
+    });
+    ASSERT_TRUE(pump_until([&] { return frames.requested > 0; }));
+
+    // Each click that must not arrive is followed by one that must, so the order shows what was dropped.
+    window->set_input_region(std::vector<kelv::Bounds>{{{0, 0}, {100, 100}}});
+    ASSERT_GE(wl_display_roundtrip(display), 0);
+    ASSERT_TRUE((*weston)->click(200, 200));
+    ASSERT_TRUE((*weston)->click(50, 50));
+    ASSERT_TRUE(pump_until([&] { return !presses.empty(); }));
+
+    window->set_input_region(std::vector<kelv::Bounds>{}); // nowhere
+    ASSERT_GE(wl_display_roundtrip(display), 0);
+    ASSERT_TRUE((*weston)->click(60, 60));
+    window->set_input_region(std::nullopt); // the whole window again
+    ASSERT_GE(wl_display_roundtrip(display), 0);
+    ASSERT_TRUE((*weston)->click(300, 300));
+    ASSERT_TRUE(pump_until([&] { return presses.size() >= 2; }));
+    EXPECT_EQ(presses, (std::vector<kelv::Point>{{50, 50}, {300, 300}}));
+    EXPECT_EQ(wl_display_get_error(display), 0);
+}
+
 } // namespace
 } // namespace kelv::linux_platform
