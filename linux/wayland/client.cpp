@@ -38,7 +38,6 @@ const xdg_wm_base_listener wm_base_listener{
     .ping = [](void*, xdg_wm_base* base, std::uint32_t serial) { xdg_wm_base_pong(base, serial); },
 };
 
-
 } // namespace
 
 kelv::Bounds WaylandDisplay::bounds() const {
