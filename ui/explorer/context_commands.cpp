@@ -17,6 +17,7 @@
 #include "core/stores/shelf.h"
 #include "core/text/placeholders.h"
 #include "core/text/ui_text.h"
+#include "core/workspace/saved_workspace_actions.h"
 #include "core/workspace/saved_workspaces.h"
 #include "kelv/app/app.h"
 #include "kelv/window/window.h"
@@ -375,16 +376,10 @@ void ExplorerView::open_new_window(Cx& cx) {
 }
 
 void ExplorerView::delete_saved_workspace(std::uint64_t id, Cx& cx) {
-    if (services.data_folder) {
-        auto saved = core::change_saved_workspaces(core::saved_workspaces_path(*services.data_folder),
-                                                   [id](core::SavedWorkspaces& store) { store.remove(id); });
-        if (saved) {
-            saved_workspaces = std::move(*saved);
-            cx.notify();
-            return;
-        }
+    // A failed cycle leaves the file and this window's copy as they were.
+    if (auto deleted = core::delete_saved_workspace(id, services.data_folder, saved_workspaces); !deleted) {
+        show_message(std::string(core::delete_workspace_failed_title(language())), deleted.error().display_text(), cx);
     }
-    saved_workspaces.remove(id);
     cx.notify();
 }
 

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "core/stores/shelf.h"
+#include "core/workspace/saved_workspaces.h"
 #include "test_support/temp_folder.h"
 #include "ui/explorer/explorer_test_harness.h"
 
@@ -411,6 +412,31 @@ TEST_F(ContextCommandsTest, FavouritesAreReadAfreshChangedByPathAndRewrittenEven
     });
     EXPECT_TRUE(h.read(view).favorite_paths.empty());
     EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST_F(ContextCommandsTest, DeletingASavedWorkspaceRewritesTheFileOrSaysWhyNot) {
+    const std::filesystem::path store = core::saved_workspaces_path(temp / "data");
+    core::SavedWorkspaces saved;
+    saved.add("Keep", core::ExplorerWorkspace::make(core::Location{core::Location::Folder{place.string()}}));
+    saved.add("Drop", core::ExplorerWorkspace::make(core::Location{core::Location::Folder{place.string()}}));
+    std::filesystem::create_directories(store.parent_path());
+    ASSERT_TRUE(core::save_saved_workspaces(saved, store));
+    view = h.open(place.string());
+
+    run(core::ContextCommand::delete_saved_workspace(2));
+    EXPECT_EQ(core::load_saved_workspaces(store)->names(), Strings{"Keep"});
+    EXPECT_EQ(h.read(view).saved_workspaces.names(), Strings{"Keep"});
+    EXPECT_FALSE(h.read(view).sheet);
+
+    // The store's folder taken by a file: a message, and the window's copy stays.
+    std::filesystem::remove_all(store.parent_path());
+    temp.write_file("data/explorer", "not a folder");
+    run(core::ContextCommand::delete_saved_workspace(1));
+    const auto* message = h.read(view).sheet ? std::get_if<sheet::Message>(&h.read(view).sheet->value) : nullptr;
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->title, "Could Not Delete Workspace");
+    EXPECT_FALSE(message->detail.empty());
+    EXPECT_EQ(h.read(view).saved_workspaces.names(), Strings{"Keep"});
 }
 
 TEST_F(ContextCommandsTest, TabCommandsActOnTheTabOfTheMenu) {
