@@ -1,5 +1,7 @@
 #include "core/stores/favourites.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "core/store/json_store.h"
@@ -17,6 +19,11 @@ std::vector<std::string> load_favorites(const std::filesystem::path& path, std::
 
 std::expected<void, StoreError> write_favorites(const std::filesystem::path& path, const Favorites& favorites) {
     return write_store_keeping_unreadable(path, favorites);
+}
+
+bool is_folder_itself(std::string_view path) {
+    struct stat info {};
+    return ::lstat(std::string(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 AddFavoriteOutcome add_favorite(std::vector<std::string>& list, const IsFolder& is_folder, std::string_view path) {

@@ -30,6 +30,8 @@ inline auto json_form(json::Of<Favorites>) {
 // Whether the item at a path is a folder itself (a link to one is not); any
 // failure to tell counts as no.
 using IsFolder = std::function<bool(std::string_view path)>;
+// The disk's answer: a folder itself, not a link to one.
+bool is_folder_itself(std::string_view path);
 
 enum class AddFavoriteOutcome : std::uint8_t { AlreadyPresent, Added, Refused };
 

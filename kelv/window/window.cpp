@@ -120,6 +120,7 @@ void Window::collect(Element& e, Bounds clip, uint64_t parent_gid, size_t index,
         auto& i = *e.interactivity;
         if (i.wants_hitbox()) hitboxes_.push_back({&e, e.bounds.intersect(clip)});
         if (i.focus && i.tab_index) focusables_.push_back(&e);
+        if (!i.drag_move.empty()) drag_move_listeners_.push_back(&e);
     }
     Bounds child_clip = clip;
     if (e.style.overflow_x != Overflow::visible || e.style.overflow_y != Overflow::visible)
@@ -212,6 +213,7 @@ void Window::collect_frame() {
     hitboxes_.clear();
     by_id_.clear();
     focusables_.clear();
+    drag_move_listeners_.clear();
     std::vector<Element*> deferred;
     Bounds everything{{-1e6f, -1e6f}, {2e6f, 2e6f}};
     collect(*root_, everything, 0, 0, deferred);
@@ -491,7 +493,8 @@ void Window::handle_input(const MouseMoveEvent& e) {
         drag_->position = e.position;
         refresh();
         const DragPayload payload = drag_->payload;
-        for (Element* el : elements_listening([](const Interactivity& i) { return !i.drag_move.empty(); })) {
+        // Collected with the frame: a pointer move must not walk the whole tree.
+        for (Element* el : drag_move_listeners_) {
             const DragMoveEvent move{e.position, e.pressed_button, el->bounds};
             auto listeners = el->interactivity->drag_move;
             for (auto& [type, f] : listeners)

@@ -171,6 +171,7 @@ private:
     std::vector<Hitbox> hitboxes_;
     std::map<std::string, Element*, std::less<>> by_id_;
     std::vector<Element*> focusables_;
+    std::vector<Element*> drag_move_listeners_;  // of the last frame, for pointer moves during a drag
     std::map<std::string, std::shared_ptr<ScrollState>> scroll_states_;
     std::vector<uint64_t> hovered_;  // global ids
     std::optional<uint64_t> pressed_;

@@ -12,10 +12,12 @@
 #include "core/explorer_util/wall_clock.h"
 #include "core/newitems/new_items.h"
 #include "core/path/path.h"
+#include "core/scope/root_lists.h"
 #include "core/stores/favourites.h"
 #include "core/stores/shelf.h"
 #include "core/text/placeholders.h"
 #include "core/text/ui_text.h"
+#include "core/workspace/saved_workspace_actions.h"
 #include "core/workspace/saved_workspaces.h"
 #include "kelv/app/app.h"
 #include "kelv/window/window.h"
@@ -37,6 +39,8 @@ constexpr core::TextId text_hide_failed = 498;
 constexpr core::TextId text_unhide_failed = 499;
 constexpr core::TextId text_permission_failed = 523;
 constexpr core::TextId text_create_failed = 275;
+constexpr core::TextId text_choose_folder = 610;
+constexpr core::TextId text_favorite_refused = 612;
 
 bool is_root(std::string_view path) { return core::path_root_len(path) == path.size(); }
 
@@ -324,15 +328,39 @@ void ExplorerView::copy_path(const ContextMenuTarget& target, Cx& cx) {
 }
 
 void ExplorerView::set_favorite(const std::string& folder, bool add, Cx& cx) {
-    if (!services.data_folder) return;
+    const auto refuse = [&] {
+        show_message(std::string(core::ui_text(language(), text_favorite_refused)),
+                     std::string(core::ui_text(language(), text_choose_folder)), cx);
+    };
+    if (!services.data_folder) {
+        std::vector<std::string> list = core::dedup_paths(favorite_paths);
+        if (add) {
+            if (core::add_favorite(list, core::is_folder_itself, folder) == core::AddFavoriteOutcome::Refused) {
+                refuse();
+                return;
+            }
+        } else {
+            core::remove_favorite(list, folder);
+        }
+        favorite_paths = std::move(list);
+        cx.notify();
+        return;
+    }
+    // The file is read afresh under its lock, so favourites other windows
+    // added meanwhile stay; a failed lock or write is reported on standard
+    // error by the store and leaves this window's list alone.
     const std::filesystem::path file = *services.data_folder / "explorer" / "favorites.json";
     if (add) {
-        const auto is_folder = [](std::string_view path) {
-            struct stat info {};
-            return ::lstat(std::string(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-        };
-        if (auto edit = core::add_favorite_to_file(file, favorite_paths, is_folder, folder)) favorite_paths = std::move(edit->folders);
-    } else if (auto left = core::remove_favorite_from_file(file, favorite_paths, folder)) {
+        auto edit = core::add_favorite_to_file(file, favorite_paths, core::is_folder_itself, folder);
+        if (!edit) return;
+        if (edit->outcome == core::AddFavoriteOutcome::Refused) {
+            refuse();
+            return;
+        }
+        favorite_paths = std::move(edit->folders);
+    } else {
+        auto left = core::remove_favorite_from_file(file, favorite_paths, folder);
+        if (!left) return;
         favorite_paths = std::move(*left);
     }
     cx.notify();
@@ -348,16 +376,10 @@ void ExplorerView::open_new_window(Cx& cx) {
 }
 
 void ExplorerView::delete_saved_workspace(std::uint64_t id, Cx& cx) {
-    if (services.data_folder) {
-        auto saved = core::change_saved_workspaces(core::saved_workspaces_path(*services.data_folder),
-                                                   [id](core::SavedWorkspaces& store) { store.remove(id); });
-        if (saved) {
-            saved_workspaces = std::move(*saved);
-            cx.notify();
-            return;
-        }
+    // A failed cycle leaves the file and this window's copy as they were.
+    if (auto deleted = core::delete_saved_workspace(id, services.data_folder, saved_workspaces); !deleted) {
+        show_message(std::string(core::delete_workspace_failed_title(language())), deleted.error().display_text(), cx);
     }
-    saved_workspaces.remove(id);
     cx.notify();
 }
 

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "core/stores/shelf.h"
+#include "core/workspace/saved_workspaces.h"
 #include "test_support/temp_folder.h"
 #include "ui/explorer/explorer_test_harness.h"
 
@@ -333,6 +334,109 @@ TEST_F(ContextCommandsTest, TheShelfTakesItemsOnceAndGivesUpItsChosenOnes) {
     h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.remove_shelf_selection(cx); });
     EXPECT_TRUE(std::filesystem::exists(shelf_file));
     h.t.advance_clock(std::chrono::seconds(5)); // the notices' time runs out
+}
+
+TEST_F(ContextCommandsTest, FavouritesAreReadAfreshChangedByPathAndRewrittenEvenWhenNothingChanged) {
+    const std::filesystem::path file = temp / "data/explorer/favorites.json";
+    temp.make_folder("place/other");
+    const std::string sub = p("sub"), other = p("other");
+    const auto json = [](const Strings& folders) {
+        std::string text = "{\"folders\":[";
+        for (const std::string& folder : folders) text += (text.back() == '[' ? "\"" : ",\"") + folder + "\"";
+        return text + "]}";
+    };
+    const auto pretty = [](const Strings& folders) {
+        std::string text = "{\n  \"folders\": [";
+        for (const std::string& folder : folders) text += (text.back() == '[' ? "\n    \"" : ",\n    \"") + folder + "\"";
+        return text + (folders.empty() ? "]\n}" : "\n  ]\n}");
+    };
+    struct Case {
+        std::string name;
+        std::optional<std::string> stored; // none: no file
+        Strings window;                    // the window's list before the change
+        std::string folder;
+        bool add;
+        Strings after; // the file (written pretty) and the window's list
+    };
+    const Case cases[] = {
+        {"missing file: the window's list, then the folder", std::nullopt, {sub, sub + "/"}, other, true, {sub, other}},
+        {"trailing separator adds nothing", json({sub}), {}, sub + "/", true, {sub}},
+        {"trailing separator removes", json({sub}), {}, sub + "//", false, {}},
+        {"duplicates go with the next change", json({sub, sub, other}), {}, "/no/favourite", false, {sub, other}},
+        {"file read afresh: another window's favourite stays", json({other}), {sub}, sub, true, {other, sub}},
+    };
+    view = h.open(place.string());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(file);
+        if (c.stored) temp.write_file("data/explorer/favorites.json", *c.stored);
+        h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
+            v.favorite_paths = c.window;
+            v.set_favorite(c.folder, c.add, cx);
+        });
+        EXPECT_EQ(vorna::testing::read_file(file), pretty(c.after)) << "written even when nothing changed";
+        EXPECT_EQ(h.read(view).favorite_paths, c.after);
+        EXPECT_FALSE(h.read(view).sheet);
+    }
+
+    // Only a folder itself can be added: a file, a link to a folder, a missing path.
+    ASSERT_EQ(::symlink(sub.c_str(), p("link").c_str()), 0);
+    temp.write_file("data/explorer/favorites.json", json({sub}));
+    h.update(view, [&](ExplorerView& v, ExplorerView::Cx&) { v.favorite_paths = {sub}; });
+    for (const std::string& refused : {p("a.txt"), p("link"), p("gone")}) {
+        SCOPED_TRACE(refused);
+        h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { v.set_favorite(refused, true, cx); });
+        const auto* message = h.read(view).sheet ? std::get_if<sheet::Message>(&h.read(view).sheet->value) : nullptr;
+        ASSERT_NE(message, nullptr);
+        EXPECT_EQ(message->title, "Could Not Add to Favorites");
+        EXPECT_EQ(message->detail, "Choose a folder.");
+        EXPECT_EQ(vorna::testing::read_file(file), json({sub})) << "nothing written";
+        EXPECT_EQ(h.read(view).favorite_paths, Strings{sub});
+        h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.close_sheet(cx); });
+    }
+
+    // Without a data folder the window's list changes the same way in memory.
+    std::filesystem::remove(file);
+    h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
+        v.services.data_folder.reset();
+        v.favorite_paths = {sub, sub + "/"};
+        v.set_favorite(sub + "/", true, cx);
+    });
+    EXPECT_EQ(h.read(view).favorite_paths, Strings{sub});
+    h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { v.set_favorite(p("a.txt"), true, cx); });
+    EXPECT_TRUE(h.read(view).sheet && h.read(view).sheet->is<sheet::Message>());
+    EXPECT_EQ(h.read(view).favorite_paths, Strings{sub});
+    h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
+        v.close_sheet(cx);
+        v.set_favorite(sub, false, cx);
+    });
+    EXPECT_TRUE(h.read(view).favorite_paths.empty());
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST_F(ContextCommandsTest, DeletingASavedWorkspaceRewritesTheFileOrSaysWhyNot) {
+    const std::filesystem::path store = core::saved_workspaces_path(temp / "data");
+    core::SavedWorkspaces saved;
+    saved.add("Keep", core::ExplorerWorkspace::make(core::Location{core::Location::Folder{place.string()}}));
+    saved.add("Drop", core::ExplorerWorkspace::make(core::Location{core::Location::Folder{place.string()}}));
+    std::filesystem::create_directories(store.parent_path());
+    ASSERT_TRUE(core::save_saved_workspaces(saved, store));
+    view = h.open(place.string());
+
+    run(core::ContextCommand::delete_saved_workspace(2));
+    EXPECT_EQ(core::load_saved_workspaces(store)->names(), Strings{"Keep"});
+    EXPECT_EQ(h.read(view).saved_workspaces.names(), Strings{"Keep"});
+    EXPECT_FALSE(h.read(view).sheet);
+
+    // The store's folder taken by a file: a message, and the window's copy stays.
+    std::filesystem::remove_all(store.parent_path());
+    temp.write_file("data/explorer", "not a folder");
+    run(core::ContextCommand::delete_saved_workspace(1));
+    const auto* message = h.read(view).sheet ? std::get_if<sheet::Message>(&h.read(view).sheet->value) : nullptr;
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->title, "Could Not Delete Workspace");
+    EXPECT_FALSE(message->detail.empty());
+    EXPECT_EQ(h.read(view).saved_workspaces.names(), Strings{"Keep"});
 }
 
 TEST_F(ContextCommandsTest, TabCommandsActOnTheTabOfTheMenu) {

@@ -3,7 +3,6 @@
 // file stops a window from opening or is reported: each store has a default.
 #include "ui/explorer/explorer_view.h"
 
-#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -29,11 +28,6 @@ std::optional<std::string> home_from_environment() {
     const char* home = std::getenv("HOME");
     if (home == nullptr || *home == '\0') return std::nullopt;
     return base::utf8_lossy(home);
-}
-
-bool is_folder_itself(std::string_view path) {
-    struct stat info {};
-    return ::lstat(std::string(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // Marks that the first window of the process has opened.
@@ -74,10 +68,10 @@ ExplorerView ExplorerView::make(Start start, ExplorerServices services, Cx& cx) 
     if (explorer_folder) {
         std::vector<std::string> defaults;
         if (home) {
-            for (const core::SidebarItem& item : core::home_folder_items(is_folder_itself, *home)) defaults.push_back(item.path);
+            for (const core::SidebarItem& item : core::home_folder_items(core::is_folder_itself, *home)) defaults.push_back(item.path);
         }
         view.favorite_paths = core::load_favorites(*explorer_folder / "favorites.json", defaults);
-        std::erase_if(view.favorite_paths, [](const std::string& path) { return !is_folder_itself(path); });
+        std::erase_if(view.favorite_paths, [](const std::string& path) { return !core::is_folder_itself(path); });
         view.shortcuts = core::load_shortcuts_or_default(*explorer_folder / "shortcuts.json");
         view.recents_path = *explorer_folder / "recents.json";
         view.os_sources.recents = view.recents_path;
@@ -90,7 +84,7 @@ ExplorerView ExplorerView::make(Start start, ExplorerServices services, Cx& cx) 
         view.sidebar_width = core::clamp_sidebar_width(sidebar.width);
         view.sidebar_collapsed = core::split_collapsed_sections(sidebar.collapsed);
     } else if (home) {
-        for (const core::SidebarItem& item : core::home_folder_items(is_folder_itself, *home)) {
+        for (const core::SidebarItem& item : core::home_folder_items(core::is_folder_itself, *home)) {
             view.favorite_paths.push_back(item.path);
         }
     }

@@ -337,7 +337,6 @@ struct ExplorerView {
     void open_sidebar_folder(const std::string& path, Cx& cx);
     void open_sidebar_context_menu(const std::string& path, kelv::Point position, Cx& cx);
     void run_sidebar_action(bool opens_network, Cx& cx);
-    void add_current_folder_to_favorites(const std::optional<std::string>& path, Cx& cx);
     void drag_sidebar_width(const kelv::MouseMoveEvent& event, kelv::Window& window, Cx& cx);
     void reset_sidebar_width(const kelv::ClickEvent& event, Cx& cx);
     void end_sidebar_drag(const kelv::MouseUpEvent& event, kelv::Window& window, Cx& cx);

@@ -7,7 +7,6 @@
 #include "core/path/path.h"
 #include "core/stores/folder_colours.h"
 #include "core/text/ui_text.h"
-#include "uikit/buttons.h"
 #include "uikit/dialog_card.h"
 #include "uikit/icons.h"
 #include "ui/chrome/folder_color_store.h"
@@ -21,7 +20,6 @@ namespace {
 
 constexpr core::TextId text_customize_folder = 501;
 constexpr core::TextId text_default_color = 502; // the colours' names follow, gray first
-constexpr core::TextId text_close = 188;
 
 kelv::AnyElement folder_color_choice(ExplorerView& view, const std::string& folder, std::uint8_t code, std::uint8_t current,
                                      ExplorerView::Cx& cx) {
@@ -65,10 +63,12 @@ kelv::AnyElement folder_color_choice(ExplorerView& view, const std::string& fold
 
 } // namespace
 
-kelv::AnyElement customize_folder_card(ExplorerView& view, ExplorerView::Cx& cx) {
+std::optional<kelv::AnyElement> customize_folder_card(ExplorerView& view, ExplorerView::Cx& cx) {
+    // Without a folder there is nothing to colour: a row would label the empty path.
+    if (!view.customized_folder) return std::nullopt;
     const core::UiLanguage language = view.language();
-    const std::string folder = view.customized_folder.value_or(std::string());
-    const std::optional<core::FolderColor> label = folder.empty() ? std::nullopt : folder_color_of(folder);
+    const std::string folder = *view.customized_folder;
+    const std::optional<core::FolderColor> label = folder_color_of(folder);
     const std::uint8_t current = label ? static_cast<std::uint8_t>(*label) : ExplorerView::no_folder_color;
 
     std::vector<kelv::AnyElement> rows;
@@ -77,12 +77,9 @@ kelv::AnyElement customize_folder_card(ExplorerView& view, ExplorerView::Cx& cx)
         rows.push_back(folder_color_choice(view, folder, code, current, cx));
     }
     std::vector<kelv::AnyElement> buttons;
-    buttons.push_back(uikit::secondary_button(
-        {.on_click = view_click(cx.weak_entity(), [](ExplorerView& v, ExplorerView::Cx& cx) { v.close_sheet(cx); }),
-         .id = "folder-style-close",
-         .label = std::string(core::ui_text(language, text_close)),
-         .height = 28},
-        view.palette));
+    buttons.push_back(sheet_close_button(
+        language, view_click(cx.weak_entity(), [](ExplorerView& v, ExplorerView::Cx& cx) { v.close_sheet(cx); }),
+        "folder-style-close", view.palette));
     return uikit::dialog_card({.title = std::string(core::ui_text(language, text_customize_folder)),
                                .message = std::string(core::path_file_name(folder)),
                                .icon = "folder",

@@ -17,8 +17,8 @@ kelv::AnyElement tags_card(ExplorerView& view, const sheet::Tags& tags, kelv::Wi
 // None for an operation that is neither a copy nor a move.
 std::optional<kelv::AnyElement> conflict_card(ExplorerView& view, const sheet::NameConflict& conflict,
                                               ExplorerView::Cx& cx);
-// The colour label of the folder being customised.
-kelv::AnyElement customize_folder_card(ExplorerView& view, ExplorerView::Cx& cx);
+// The colour label of the folder being customised; none while no folder is.
+std::optional<kelv::AnyElement> customize_folder_card(ExplorerView& view, ExplorerView::Cx& cx);
 // The title and a closing button, for sheets whose own view is not drawn yet;
 // none for sheets that have no such card either.
 std::optional<kelv::AnyElement> title_card(ExplorerView& view, const Sheet& open, ExplorerView::Cx& cx);

@@ -2,11 +2,17 @@
 // shows, what their fields start with, and what accepting them does on disk.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+
 #include <filesystem>
 #include <fstream>
 
+#include "base/unique_fd.h"
+#include "core/store/json_store.h"
 #include "kelv/window/window.h"
 #include "test_support/temp_folder.h"
+#include "ui/chrome/folder_color_store.h"
 #include "ui/explorer/explorer_test_harness.h"
 #include "ui/sheets/rename_sheet.h"
 #include "ui/sheets/sheet_fields.h"
@@ -82,7 +88,6 @@ TEST_F(SheetsTest, SheetsWithoutTheirOwnViewShowATitleCardThatCloses) {
         {Sheet{sheet::Compress{{item}, home.string()}}, "dialog-cancel"},
         {Sheet{sheet::QuickLook{item}}, "sheet-close"},
         {Sheet{sheet::FileShelf{}}, "shelf-close"},
-        {Sheet{sheet::CustomizeFolder{}}, "folder-style-close"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sheet.number());
@@ -97,6 +102,54 @@ TEST_F(SheetsTest, SheetsWithoutTheirOwnViewShowATitleCardThatCloses) {
     open(view, Sheet{sheet::QuickLook{item}});
     key("escape");
     EXPECT_FALSE(sheet_open(view));
+}
+
+TEST_F(SheetsTest, CustomizeFolderChecksTheCurrentLabelAndARowSetsItAndCloses) {
+    temp.make_folder("home/box");
+    const std::string box = (home / "box").string();
+    auto view = h.open(home.string());
+    // No folder to customise: nothing is drawn, and Escape still closes the sheet.
+    open(view, Sheet{sheet::CustomizeFolder{}});
+    EXPECT_FALSE(shown("dialog-scrim"));
+    key("escape");
+    EXPECT_FALSE(sheet_open(view));
+
+    const auto checked = [&](std::string_view id) {
+        const kelv::AccessibilityNode* row = h.t.platform_window(h.last_window).accessibility_node(id);
+        return row != nullptr && row->states == std::vector<std::string>{"checked"};
+    };
+    const auto customise = [&] {
+        h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
+            v.customized_folder = box;
+            v.open_sheet(Sheet{sheet::CustomizeFolder{}}, cx);
+        });
+    };
+    struct Step {
+        std::string_view click;
+        std::optional<core::FolderColor> label;
+        std::string_view checked_next; // the one checked row when the sheet opens again
+    };
+    const Step steps[] = {
+        {"folder-color:green", core::FolderColor::green, "folder-color:green"},
+        {"folder-color:green", core::FolderColor::green, "folder-color:green"}, // the checked row again
+        {"folder-color:red", core::FolderColor::red, "folder-color:red"},
+        {"folder-color:default", std::nullopt, "folder-color:default"},
+        {"folder-style-close", std::nullopt, "folder-color:default"},
+    };
+    customise();
+    EXPECT_TRUE(checked("folder-color:default")) << "a folder without a label";
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.click);
+        click(step.click);
+        EXPECT_FALSE(sheet_open(view));
+        EXPECT_EQ(folder_color_of(box), step.label);
+        customise();
+        for (std::string_view row : {"folder-color:default", "folder-color:gray", "folder-color:green",
+                                     "folder-color:purple", "folder-color:blue", "folder-color:yellow",
+                                     "folder-color:orange", "folder-color:red"}) {
+            EXPECT_EQ(checked(row), row == step.checked_next) << row;
+        }
+    }
 }
 
 TEST_F(SheetsTest, KeysOnSheets) {
@@ -204,6 +257,41 @@ TEST_F(SheetsTest, SaveWorkspaceCollapsesTheNameAndStaysOpenOnFailure) {
     ASSERT_TRUE(sheet_open(view));
     EXPECT_TRUE(h.read(view).sheet_error->starts_with("Could not save the workspace: ")) << *h.read(view).sheet_error;
     EXPECT_EQ(input_text(h.read(view).sheet_inputs[0]), "Other");
+}
+
+TEST_F(SheetsTest, SaveWorkspaceRefusesTabsOnlyOnSharesAndALockAnotherWindowHoldsTooLong) {
+    const fs::path share = temp.make_folder("share");
+    temp.make_folder("share/one");
+    h.services.on_remote_place = [share](const core::Location& location) {
+        const auto* folder = std::get_if<core::Location::Folder>(&location.place);
+        return folder != nullptr && folder->path.starts_with(share.string());
+    };
+    auto view = h.open((share / "one").string());
+    h.dispatch(view, {core::ScreenCommand::NewTab{}});
+    h.dispatch(view, {core::ScreenCommand::Navigate{core::Location{core::Location::Folder{share.string()}}}});
+    ASSERT_EQ(h.read(view).screen.workspace.panes.at(0).tabs.size(), 2u);
+    const fs::path store = temp / "data/explorer/saved-workspaces.json";
+
+    open(view, Sheet{sheet::SaveWorkspace{}});
+    set_field(view, 0, "Shares");
+    confirm(view);
+    ASSERT_TRUE(sheet_open(view));
+    EXPECT_EQ(h.read(view).sheet_error,
+              "There is no location to save. Shared address locations are not saved in workspaces.");
+    EXPECT_FALSE(fs::exists(store));
+
+    // Another window (here: another open file of the lock) holds the store past the 5 s limit.
+    h.dispatch(view, {core::ScreenCommand::Navigate{core::Location{core::Location::Folder{home.string()}}}});
+    fs::create_directories(store.parent_path());
+    const base::UniqueFd lock(::open((store.parent_path() / ".saved-workspaces.json.lock").c_str(),
+                                     O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    ASSERT_TRUE(lock.valid());
+    ASSERT_EQ(::flock(lock.get(), LOCK_EX), 0);
+    confirm(view);
+    ASSERT_TRUE(sheet_open(view));
+    EXPECT_EQ(h.read(view).sheet_error, "Could not save the workspace: " + std::string(core::store_busy_text));
+    EXPECT_EQ(input_text(h.read(view).sheet_inputs[0]), "Shares");
+    EXPECT_FALSE(fs::exists(store));
 }
 
 TEST_F(SheetsTest, SingleRenameChecks) {

@@ -26,7 +26,6 @@ namespace {
 
 namespace shelf_text {
 constexpr core::TextId title = 5;
-constexpr core::TextId close = 188;
 constexpr core::TextId message = 483;
 constexpr core::TextId empty = 484;
 constexpr core::TextId destination = 485;
@@ -156,11 +155,8 @@ kelv::AnyElement ExplorerView::render_file_shelf(Cx& cx) {
         kelv::text(destination ? core::fill_placeholders(text(shelf_text::destination), {{"name", destination_name}})
                                : std::string())));
     std::vector<kelv::AnyElement> trailing;
-    trailing.push_back(uikit::secondary_button({.on_click = view_click(weak, [](ExplorerView& v, Cx& cx) { v.close_sheet(cx); }),
-                                                .id = "shelf-close",
-                                                .label = text(shelf_text::close),
-                                                .height = 28},
-                                               palette));
+    trailing.push_back(sheet_close_button(
+        lang, view_click(weak, [](ExplorerView& v, Cx& cx) { v.close_sheet(cx); }), "shelf-close", palette));
     trailing.push_back(uikit::secondary_button(
         {.on_click = view_click(weak, [](ExplorerView& v, Cx& cx) { v.shelf_transfer_selected(false, cx); }),
          .id = "shelf-copy",

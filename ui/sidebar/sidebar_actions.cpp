@@ -3,7 +3,6 @@
 // seconds and after an eject) and ejecting. Background results come back
 // through the view's weak handle; a listing made for an older show-hidden
 // setting is dropped.
-#include <sys/stat.h>
 
 #include <chrono>
 #include <cmath>
@@ -24,22 +23,16 @@ namespace {
 namespace text {
 constexpr core::TextId cannot_eject = 406;
 constexpr core::TextId cannot_eject_detail = 407;
-constexpr core::TextId could_not_add_favorite = 612;
 } // namespace text
 
 constexpr float hide_below = 156;
 constexpr auto volume_refresh_period = std::chrono::seconds(30);
 
-bool is_folder_itself(std::string_view path) {
-    struct stat info {};
-    return ::lstat(std::string(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 } // namespace
 
 void ExplorerView::sync_sidebar_caches(bool show_hidden) {
     if (!sidebar.places_cache) {
-        sidebar.places_cache = sidebar_places(core::favorite_items(favorite_paths, home_folder), is_folder_itself);
+        sidebar.places_cache = sidebar_places(core::favorite_items(favorite_paths, home_folder), core::is_folder_itself);
     }
     if (show_hidden != sidebar.children_show_hidden) {
         sidebar.children.clear();
@@ -147,29 +140,6 @@ void ExplorerView::run_sidebar_action(bool opens_network, Cx& cx) {
     // Linux offers no network browser and no AirDrop: the Network row asks
     // for a server address instead.
     if (opens_network) open_sheet(Sheet{sheet::ConnectToServer{}}, cx);
-    cx.notify();
-}
-
-void ExplorerView::add_current_folder_to_favorites(const std::optional<std::string>& path, Cx& cx) {
-    if (!path) return;
-    const auto fail = [&](std::string detail) {
-        show_message(std::string(core::ui_text(language(), text::could_not_add_favorite)), std::move(detail), cx);
-    };
-    if (!services.data_folder) {
-        core::add_favorite(favorite_paths, is_folder_itself, *path);
-    } else {
-        auto edit = core::add_favorite_to_file(*services.data_folder / "explorer" / "favorites.json", favorite_paths,
-                                               is_folder_itself, *path);
-        if (!edit) {
-            fail(edit.error().display_text());
-            return;
-        }
-        if (edit->outcome == core::AddFavoriteOutcome::Refused) {
-            fail(*path);
-            return;
-        }
-        favorite_paths = std::move(edit->folders);
-    }
     cx.notify();
 }
 

@@ -63,7 +63,7 @@ kelv::AnyElement header_element(const sidebar_rows::Header& header, const FrameC
         row = std::move(row).child(uikit::icon_button(
             {.on_click = uikit::click_handler([weak, folder = frame.folder](const kelv::ClickEvent&, kelv::Window&, kelv::App& app) {
                  weak.update(app, [&](ExplorerView& view, ExplorerView::Cx& cx) {
-                     view.add_current_folder_to_favorites(folder, cx);
+                     if (folder) view.set_favorite(*folder, true, cx);
                  });
              }),
              .icon = "plus",

@@ -1,0 +1,124 @@
+// Folder colours in the real program on a private X server, chosen as a user
+// would: a right click on a folder row, Customize Folder in the menu, a row
+// of the sheet. The folder's glyph turns that colour, the label is saved in
+// folder-colors.json, and the Default Color row takes it away again.
+#include <gtest/gtest.h>
+
+#include "core/json/json_reader.h"
+#include "core/path/path.h"
+#include "test_support/xvfb.h"
+#include "testing/explorer_on_x11.h"
+
+namespace vorna::ui {
+namespace {
+
+using namespace vorna::ui::e2e;
+
+class FolderColourOnX11 : public ExplorerOnX11 {
+protected:
+    std::optional<DumpNode> find_node(const std::function<bool(const DumpNode&)>& match) {
+        return wait_for_dump_node(temp / "dumps", match);
+    }
+    // The window's latest tree (one window, one dump file).
+    std::vector<DumpNode> latest_nodes() {
+        std::vector<DumpNode> nodes;
+        for (const auto& entry : std::filesystem::directory_iterator(temp / "dumps")) nodes = dump_nodes(read_text(entry.path()));
+        return nodes;
+    }
+    bool press_at(const std::string& window, const DumpNode& node, const std::string& button) {
+        return xdotool({"mousemove", "--window", window, std::to_string(static_cast<int>(node.x + node.width / 2)),
+                        std::to_string(static_cast<int>(node.y + node.height / 2))}) &&
+               xdotool({"click", button});
+    }
+    void click_node(const std::string& window, const std::function<bool(const DumpNode&)>& match) {
+        const auto node = find_node(match);
+        ASSERT_TRUE(node) << output();
+        ASSERT_TRUE(press_at(window, *node, "1"));
+    }
+    static bool is_folder_row(const DumpNode& n) { return n.role == "row" && n.label == "inner"; }
+    // Right-clicks the folder's row and picks Customize Folder; the sheet shows.
+    void open_customize_sheet(const std::string& window) {
+        const auto row = find_node(is_folder_row);
+        ASSERT_TRUE(row) << output();
+        ASSERT_TRUE(press_at(window, *row, "3"));
+        click_node(window, [](const DumpNode& n) { return n.role == "menuitem" && n.label == "Customize Folder…"; });
+        ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "folder-color:default"; })) << output();
+    }
+    bool sheet_closed() {
+        return eventually([&] {
+            return std::ranges::none_of(latest_nodes(), [](const DumpNode& n) { return n.element_id == "dialog-scrim"; });
+        });
+    }
+    // The label folder-colors.json holds for the folder, "" for none.
+    std::string stored_label(const std::filesystem::path& folder) {
+        auto value = core::json::parse_json_value(read_text(temp / "data" / "explorer" / "folder-colors.json"));
+        if (!value || value->find("colors") == nullptr) return "<unreadable>";
+        const auto* label = value->find("colors")->find(core::path_key(folder.string()));
+        return label != nullptr && label->is_string() ? label->as_string() : "";
+    }
+    // Pixels of the row that are plainly green (the label's hue, far from the
+    // palette's blue folder and the selection's accent).
+    int green_pixels_in(std::uint32_t window, const DumpNode& row) {
+        auto image = vorna::testing::grab_window(server->display(), window);
+        if (!image) return -1;
+        int green = 0;
+        for (int y = static_cast<int>(row.y); y < static_cast<int>(row.y + row.height) && y < image->height; ++y) {
+            for (int x = static_cast<int>(row.x); x < static_cast<int>(row.x + row.width) && x < image->width; ++x) {
+                const std::uint32_t rgb = image->rgb(x, y);
+                const int r = static_cast<int>(rgb >> 16 & 0xFF), g = static_cast<int>(rgb >> 8 & 0xFF),
+                          b = static_cast<int>(rgb & 0xFF);
+                if (g > 120 && g - r > 60 && g - b > 50) ++green;
+            }
+        }
+        return green;
+    }
+    void screenshot(std::uint32_t window, const std::string& name) {
+        if (const char* shots = std::getenv("VORNA_TEST_SCREENSHOTS")) {
+            if (auto image = vorna::testing::grab_window(server->display(), window)) {
+                (void)vorna::testing::write_png(std::filesystem::path(shots) / name, *image);
+            }
+        }
+    }
+};
+
+TEST_F(FolderColourOnX11, AColourChosenInTheSheetShowsOnTheRowIsSavedAndDefaultTakesItAway) {
+    const std::filesystem::path folder = start / "inner";
+    RunningChild program = launch({start.string()});
+    const std::optional<std::uint32_t> window = window_of(program.pid());
+    ASSERT_TRUE(window) << output();
+    const std::string id = std::to_string(*window);
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", id}));
+    const auto row = find_node(is_folder_row);
+    ASSERT_TRUE(row) << output();
+    EXPECT_EQ(green_pixels_in(*window, *row), 0) << "an unlabelled folder is drawn in the palette's colours";
+
+    // No label yet: Default Color is the checked row.
+    open_customize_sheet(id);
+    EXPECT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "folder-color:default" && n.has_state("checked"); }));
+    screenshot(*window, "customize-folder-sheet.png");
+    click_node(id, [](const DumpNode& n) { return n.element_id == "folder-color:green"; });
+    ASSERT_TRUE(sheet_closed()) << "a colour row closes the sheet";
+    EXPECT_TRUE(eventually([&] { return stored_label(folder) == "green"; })) << stored_label(folder);
+
+    // The glyph is drawn in the label's colour; another row is not.
+    const auto coloured = find_node(is_folder_row);
+    ASSERT_TRUE(coloured);
+    EXPECT_TRUE(eventually([&] { return green_pixels_in(*window, *coloured) > 20; }))
+        << green_pixels_in(*window, *coloured) << " green pixels";
+    const auto note = find_node([](const DumpNode& n) { return n.role == "row" && n.label == "note.txt"; });
+    ASSERT_TRUE(note);
+    EXPECT_EQ(green_pixels_in(*window, *note), 0);
+    screenshot(*window, "folder-coloured-green.png");
+
+    // The sheet opened again shows the label; Default Color removes it.
+    open_customize_sheet(id);
+    EXPECT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "folder-color:green" && n.has_state("checked"); }));
+    click_node(id, [](const DumpNode& n) { return n.element_id == "folder-color:default"; });
+    ASSERT_TRUE(sheet_closed());
+    EXPECT_TRUE(eventually([&] { return stored_label(folder).empty(); })) << stored_label(folder);
+    EXPECT_TRUE(eventually([&] { return green_pixels_in(*window, *coloured) == 0; })) << "the glyph's own colours are back";
+    screenshot(*window, "folder-colour-cleared.png");
+}
+
+} // namespace
+} // namespace vorna::ui
