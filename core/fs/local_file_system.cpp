@@ -162,13 +162,17 @@ auto LocalFileSystem::fingerprint_and_identity(std::string_view path) const -> F
     auto print = fingerprint(path);
     if (!print) return std::unexpected(print.error());
     auto id = identity(path);
-    return FingerprintAndIdentity{std::move(*print), id ? std::optional(std::move(*id)) : std::nullopt};
+    return FingerprintAndIdentity{.fingerprint = std::move(*print),
+                                  .identity = id ? std::optional(std::move(*id)) : std::nullopt};
 }
 
 auto DiskFileSystem::fingerprint_and_identity(std::string_view path) const -> FsResult<FingerprintAndIdentity> {
     auto m = link_status(path);
     if (!m) return std::unexpected(m.error());
-    return FingerprintAndIdentity{m->fingerprint(), std::to_string(m->device) + ":" + std::to_string(m->inode)};
+    return FingerprintAndIdentity{.fingerprint = m->fingerprint(),
+                                  .identity = std::to_string(m->device) + ":" + std::to_string(m->inode),
+                                  .device = m->device,
+                                  .is_link = m->kind == FsItemKind::Link};
 }
 
 } // namespace vorna::core

@@ -83,6 +83,11 @@ public:
     struct FingerprintAndIdentity {
         std::string fingerprint;
         std::optional<std::string> identity; // none when only the second read failed
+        // The item's own device (a link's, not its target's), when the one
+        // read gives it: a caller choosing between move and copy needs no
+        // further read then.
+        std::optional<std::uint64_t> device;
+        bool is_link = false;
     };
     virtual FsResult<FingerprintAndIdentity> fingerprint_and_identity(std::string_view path) const;
 };

@@ -29,13 +29,14 @@ std::deque<TransferRow>::iterator find_queued(TransferRows& rows, std::uint64_t 
 
 std::vector<std::uint64_t> enqueue(TransferRows& rows, const LocalFileSystem& fs, const std::vector<std::string>& sources,
                                    const std::vector<std::optional<std::string>>& target_names,
-                                   std::string_view destination, bool move, RowChoice choice) {
+                                   std::string_view destination, bool move, RowChoice choice,
+                                   std::span<const PlannedStatus> statuses) {
     const std::uint64_t batch = ++rows.batch_counter;
     std::vector<std::uint64_t> ids;
     std::unordered_set<std::string> seen; // a list would make a large drop quadratic
     seen.reserve(sources.size());
     for (std::size_t i = 0; i < sources.size(); ++i) {
-        std::string source = native_path(strip_trailing_separators(sources[i]));
+        std::string source = queued_source_path(sources[i]);
         if (!seen.insert(source).second) continue;
         if (move && parent_is(source, destination)) continue;
 
@@ -43,7 +44,10 @@ std::vector<std::uint64_t> enqueue(TransferRows& rows, const LocalFileSystem& fs
         row.id = ++rows.job_counter;
         ids.push_back(row.id);
         row.batch = batch;
-        if (auto status = fs.fingerprint_and_identity(source)) {
+        if (i < statuses.size()) {
+            row.fingerprint = statuses[i].fingerprint;
+            row.identity = statuses[i].identity;
+        } else if (auto status = fs.fingerprint_and_identity(source)) {
             row.fingerprint = std::move(status->fingerprint);
             row.identity = std::move(status->identity);
         }
@@ -55,6 +59,10 @@ std::vector<std::uint64_t> enqueue(TransferRows& rows, const LocalFileSystem& fs
         rows.queue.push_back(std::move(row));
     }
     return ids;
+}
+
+std::string queued_source_path(std::string_view source) {
+    return native_path(strip_trailing_separators(source));
 }
 
 std::optional<RunRequest> take_next(TransferRows& rows, const LocalFileSystem& fs) {
