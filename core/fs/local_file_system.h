@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,6 +91,10 @@ public:
         bool is_link = false;
     };
     virtual FsResult<FingerprintAndIdentity> fingerprint_and_identity(std::string_view path) const;
+    // The same for many items, in order (one call each unless overridden);
+    // the local file system reads the items of one folder by name within it.
+    virtual std::vector<FsResult<FingerprintAndIdentity>>
+    fingerprints_and_identities(std::span<const std::string> paths) const;
 };
 
 // The local implementation over the platform's CoreOs; owns nothing.
@@ -124,6 +129,8 @@ public:
     FsResult<std::vector<FingerprintedEntry>> read_dir_fingerprints(std::string_view folder) const override;
     FsResult<std::vector<UsageEntry>> read_dir_usage(std::string_view folder) const override;
     FsResult<FingerprintAndIdentity> fingerprint_and_identity(std::string_view path) const override;
+    std::vector<FsResult<FingerprintAndIdentity>>
+    fingerprints_and_identities(std::span<const std::string> paths) const override;
 
 private:
     FsResult<EntryMetadata> link_status(std::string_view path) const;
