@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "base/unique_fd.h"
 #include "core/fs/c_path.h"
 #include "core/fs/copy_tree.h"
 #include "core/fs/outside_roots.h"
@@ -162,13 +163,58 @@ auto LocalFileSystem::fingerprint_and_identity(std::string_view path) const -> F
     auto print = fingerprint(path);
     if (!print) return std::unexpected(print.error());
     auto id = identity(path);
-    return FingerprintAndIdentity{std::move(*print), id ? std::optional(std::move(*id)) : std::nullopt};
+    return FingerprintAndIdentity{.fingerprint = std::move(*print),
+                                  .identity = id ? std::optional(std::move(*id)) : std::nullopt};
 }
+
+namespace {
+
+LocalFileSystem::FingerprintAndIdentity fingerprint_and_identity_of(const EntryMetadata& m) {
+    return {.fingerprint = m.fingerprint(),
+            .identity = std::to_string(m.device) + ":" + std::to_string(m.inode),
+            .device = m.device,
+            .is_link = m.kind == FsItemKind::Link};
+}
+
+} // namespace
 
 auto DiskFileSystem::fingerprint_and_identity(std::string_view path) const -> FsResult<FingerprintAndIdentity> {
     auto m = link_status(path);
     if (!m) return std::unexpected(m.error());
-    return FingerprintAndIdentity{m->fingerprint(), std::to_string(m->device) + ":" + std::to_string(m->inode)};
+    return fingerprint_and_identity_of(*m);
+}
+
+auto LocalFileSystem::fingerprints_and_identities(std::span<const std::string> paths) const
+    -> std::vector<FsResult<FingerprintAndIdentity>> {
+    std::vector<FsResult<FingerprintAndIdentity>> statuses;
+    statuses.reserve(paths.size());
+    for (const std::string& path : paths) statuses.push_back(fingerprint_and_identity(path));
+    return statuses;
+}
+
+auto DiskFileSystem::fingerprints_and_identities(std::span<const std::string> paths) const
+    -> std::vector<FsResult<FingerprintAndIdentity>> {
+    std::vector<FsResult<FingerprintAndIdentity>> statuses;
+    statuses.reserve(paths.size());
+    // Items of one folder usually come together (a selection): the folder is
+    // opened once and each item read by its name within it, which spares the
+    // kernel copying and walking the whole path for every item. Where the
+    // folder cannot be opened, the item is read by its path.
+    std::optional<std::string> open_parent;
+    base::UniqueFd parent_fd;
+    for (const std::string& path : paths) {
+        auto [parent, name] = split_last_component(path);
+        const bool by_name = !parent.empty() && !name.empty() && !path.ends_with('/');
+        if (by_name && parent != open_parent) {
+            auto c = c_path(parent);
+            parent_fd = base::UniqueFd(c ? ::open(c->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC) : -1);
+            open_parent = std::move(parent);
+        }
+        auto m = by_name && parent_fd.valid() ? os_->stat_at(parent_fd.get(), name) : link_status(path);
+        if (m) statuses.emplace_back(fingerprint_and_identity_of(*m));
+        else statuses.emplace_back(std::unexpected(m.error()));
+    }
+    return statuses;
 }
 
 } // namespace vorna::core

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,8 +84,17 @@ public:
     struct FingerprintAndIdentity {
         std::string fingerprint;
         std::optional<std::string> identity; // none when only the second read failed
+        // The item's own device (a link's, not its target's), when the one
+        // read gives it: a caller choosing between move and copy needs no
+        // further read then.
+        std::optional<std::uint64_t> device;
+        bool is_link = false;
     };
     virtual FsResult<FingerprintAndIdentity> fingerprint_and_identity(std::string_view path) const;
+    // The same for many items, in order (one call each unless overridden);
+    // the local file system reads the items of one folder by name within it.
+    virtual std::vector<FsResult<FingerprintAndIdentity>>
+    fingerprints_and_identities(std::span<const std::string> paths) const;
 };
 
 // The local implementation over the platform's CoreOs; owns nothing.
@@ -119,6 +129,8 @@ public:
     FsResult<std::vector<FingerprintedEntry>> read_dir_fingerprints(std::string_view folder) const override;
     FsResult<std::vector<UsageEntry>> read_dir_usage(std::string_view folder) const override;
     FsResult<FingerprintAndIdentity> fingerprint_and_identity(std::string_view path) const override;
+    std::vector<FsResult<FingerprintAndIdentity>>
+    fingerprints_and_identities(std::span<const std::string> paths) const override;
 
 private:
     FsResult<EntryMetadata> link_status(std::string_view path) const;

@@ -280,6 +280,37 @@ TEST_F(DiskFileSystemTest, FolderFingerprintsAreThoseOfTheListingAndOfEachEntry)
     EXPECT_EQ(disk.read_dir_fingerprints(at("missing")).error().kind, ErrorKind::NotFound);
 }
 
+// Items read together, by name within their folder, give what one read of
+// each path gives: links not followed, unless a trailing '/' follows them.
+TEST_F(DiskFileSystemTest, StatusesReadTogetherAreThoseOfOneReadPerPath) {
+    temp.write_file("f/a.txt", "alpha");
+    temp.write_file("f/sub/b", "");
+    temp.write_file("g/c", "see");
+    fs::create_directory_symlink(temp / "f/sub", temp / "f/link");
+    fs::create_symlink("missing", temp / "f/dangling");
+    const std::vector<std::string> paths = {
+        at("f/a.txt"), at("f/link"), at("f/dangling"), at("f/missing"), at("g/c"), at("f/sub/b"), at("f/a.txt"),
+        at("f/link/"), at("f/a.txt/"), at("no folder/x"), "/", "relative-name", at("f/a.txt/inside"), at("f/."),
+    };
+    const auto together = disk.fingerprints_and_identities(paths);
+    ASSERT_EQ(together.size(), paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        SCOPED_TRACE(paths[i]);
+        const auto alone = disk.fingerprint_and_identity(paths[i]);
+        ASSERT_EQ(together[i].has_value(), alone.has_value());
+        if (!alone) {
+            EXPECT_EQ(together[i].error().kind, alone.error().kind);
+            continue;
+        }
+        EXPECT_EQ(together[i]->fingerprint, alone->fingerprint);
+        EXPECT_EQ(together[i]->identity, alone->identity);
+        EXPECT_EQ(together[i]->device, alone->device);
+        EXPECT_EQ(together[i]->is_link, alone->is_link);
+    }
+    EXPECT_TRUE(together[1]->is_link);
+    EXPECT_FALSE(together[7]->is_link) << "a trailing '/' follows the link";
+}
+
 TEST_F(DiskFileSystemTest, SameTreeComparesContentsAndFolderModesButNotTimes) {
     temp.write_file("a/x", "same");
     temp.write_file("b/x", "same");

@@ -55,6 +55,15 @@ struct TrashTarget {
     bool operator==(const TrashTarget&) const = default;
 };
 
+// What a status read of an item gave when its operation was planned, handed
+// on so that the transfer queue does not read the item again; no fingerprint
+// when the read failed.
+struct PlannedStatus {
+    std::optional<std::string> fingerprint;
+    std::optional<std::string> identity;
+    bool operator==(const PlannedStatus&) const = default;
+};
+
 struct FileOperation {
     OperationKind kind = OperationKind::Copy;
     ConflictChoice conflict = ConflictChoice::None; // copy and move
@@ -62,6 +71,7 @@ struct FileOperation {
     std::string destination;                // copy and move
     std::vector<std::string> names;         // copy, move, rename: parallel to items, may be shorter
     std::vector<TrashTarget> trash_targets; // checked trash: parallel to items
+    std::vector<PlannedStatus> statuses;    // copy and move: parallel to items when read in planning, else empty
     bool operator==(const FileOperation&) const = default;
 };
 

@@ -14,9 +14,10 @@ TransferHub::TransferHub(const LocalFileSystem& fs, const PlatformTrash& trash,
 
 std::vector<std::uint64_t> TransferHub::enqueue(const std::vector<std::string>& sources,
                                                 const std::vector<std::optional<std::string>>& target_names,
-                                                std::string_view destination, bool move, RowChoice choice) {
+                                                std::string_view destination, bool move, RowChoice choice,
+                                                std::span<const PlannedStatus> statuses) {
     std::lock_guard lock(state_mutex_);
-    return core::enqueue(rows_, *fs_, sources, target_names, destination, move, choice);
+    return core::enqueue(rows_, *fs_, sources, target_names, destination, move, choice, statuses);
 }
 
 void TransferHub::promote(std::uint64_t id) {

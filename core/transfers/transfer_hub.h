@@ -31,7 +31,8 @@ public:
     // call form one group, undone together.
     std::vector<std::uint64_t> enqueue(const std::vector<std::string>& sources,
                                        const std::vector<std::optional<std::string>>& target_names,
-                                       std::string_view destination, bool move, RowChoice choice);
+                                       std::string_view destination, bool move, RowChoice choice,
+                                       std::span<const PlannedStatus> statuses = {});
     void promote(std::uint64_t id);
     void cancel_queued(std::uint64_t id);
     // True when no row with that id waits for a choice (nothing was done).

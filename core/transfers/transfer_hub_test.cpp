@@ -47,6 +47,28 @@ TEST_F(TransferHubTest, EnqueueMakesOneRowPerDistinctSourceAndNoneForMovesIntoTh
     EXPECT_EQ(hub.snapshot().finished_counter, 2u);
 }
 
+// Statuses handed in go by the position of their source, whatever sources
+// are left out before them; the rest are read from the disk.
+TEST_F(TransferHubTest, StatusesHandedInGoToTheirOwnSourcesAndTheRestAreRead) {
+    temp.write_file("a/x", "x");
+    temp.write_file("b/z", "z");
+    temp.write_file("c/w", "w");
+    temp.write_file("dest/y", "y");
+    const std::vector<core::PlannedStatus> statuses = {
+        {"given x", "1:1"}, {"given y", "2:2"}, {"given duplicate", "3:3"}, {"given z", "4:4"}};
+    hub.set_paused(true);
+    const auto ids = hub.enqueue({path("a/x"), path("dest/y"), path("a/x/"), path("b/z"), path("c/w")}, {}, path("dest"),
+                                 true, RowChoice::None, statuses);
+    ASSERT_EQ(ids.size(), 3u) << "a move into its own folder and a second spelling make no rows";
+    const auto rows = hub.snapshot().rows;
+    EXPECT_EQ(rows[0].fingerprint, "given x");
+    EXPECT_EQ(rows[1].source, path("b/z"));
+    EXPECT_EQ(rows[1].fingerprint, "given z");
+    EXPECT_EQ(rows[1].identity, "4:4");
+    EXPECT_EQ(rows[2].fingerprint, fs.fingerprint(path("c/w")).value());
+    EXPECT_EQ(rows[2].identity, fs.identity(path("c/w")).value());
+}
+
 TEST_F(TransferHubTest, AConflictWaitsForItsAnswerAndKeepBothRunsNext) {
     temp.write_file("src/a.txt", "new");
     temp.write_file("src/b.txt", "b");

@@ -11,11 +11,6 @@ namespace vorna::core {
 
 namespace {
 
-std::string strip_trailing_separators(std::string_view path) {
-    while (!path.empty() && (path.back() == '/' || path.back() == '\\')) path.remove_suffix(1);
-    return std::string(path);
-}
-
 bool parent_is(std::string_view path, std::string_view destination) {
     const auto parent = path_parent(path);
     return parent && path_key(*parent) == path_key(destination);
@@ -29,25 +24,51 @@ std::deque<TransferRow>::iterator find_queued(TransferRows& rows, std::uint64_t 
 
 std::vector<std::uint64_t> enqueue(TransferRows& rows, const LocalFileSystem& fs, const std::vector<std::string>& sources,
                                    const std::vector<std::optional<std::string>>& target_names,
-                                   std::string_view destination, bool move, RowChoice choice) {
+                                   std::string_view destination, bool move, RowChoice choice,
+                                   std::span<const PlannedStatus> statuses) {
     const std::uint64_t batch = ++rows.batch_counter;
-    std::vector<std::uint64_t> ids;
-    std::unordered_set<std::string> seen; // a list would make a large drop quadratic
+    const std::string destination_key = path_key(destination);
+    // First which sources make rows; the statuses not handed in are then read
+    // together, so the file system can read the items of a folder within it.
+    std::vector<std::string> kept;      // reserved whole: the views in `seen` never move
+    std::vector<std::size_t> positions; // of the kept sources in `sources`
+    kept.reserve(sources.size());
+    positions.reserve(sources.size());
+    std::unordered_set<std::string_view> seen; // a list would make a large drop quadratic
     seen.reserve(sources.size());
     for (std::size_t i = 0; i < sources.size(); ++i) {
-        std::string source = native_path(strip_trailing_separators(sources[i]));
-        if (!seen.insert(source).second) continue;
-        if (move && parent_is(source, destination)) continue;
+        std::string source = queued_source_path(sources[i]);
+        if (move) {
+            const auto parent = path_parent(source);
+            if (parent && path_key(*parent) == destination_key) continue;
+        }
+        if (seen.contains(source)) continue;
+        kept.push_back(std::move(source));
+        seen.insert(kept.back());
+        positions.push_back(i);
+    }
+    // Kept sources with a status handed in come first (positions only grow).
+    const std::size_t given = static_cast<std::size_t>(
+        std::ranges::lower_bound(positions, statuses.size()) - positions.begin());
+    std::vector<FsResult<LocalFileSystem::FingerprintAndIdentity>> read =
+        fs.fingerprints_and_identities(std::span<const std::string>(kept).subspan(given));
 
+    std::vector<std::uint64_t> ids;
+    ids.reserve(kept.size());
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        const std::size_t i = positions[k];
         TransferRow row;
         row.id = ++rows.job_counter;
         ids.push_back(row.id);
         row.batch = batch;
-        if (auto status = fs.fingerprint_and_identity(source)) {
+        if (k < given) {
+            row.fingerprint = statuses[i].fingerprint;
+            row.identity = statuses[i].identity;
+        } else if (auto& status = read[k - given]) {
             row.fingerprint = std::move(status->fingerprint);
             row.identity = std::move(status->identity);
         }
-        row.source = std::move(source);
+        row.source = std::move(kept[k]);
         row.destination = std::string(destination);
         if (i < target_names.size()) row.target_name = target_names[i];
         row.move = move;
@@ -55,6 +76,11 @@ std::vector<std::uint64_t> enqueue(TransferRows& rows, const LocalFileSystem& fs
         rows.queue.push_back(std::move(row));
     }
     return ids;
+}
+
+std::string queued_source_path(std::string_view source) {
+    while (!source.empty() && (source.back() == '/' || source.back() == '\\')) source.remove_suffix(1);
+    return native_path(source);
 }
 
 std::optional<RunRequest> take_next(TransferRows& rows, const LocalFileSystem& fs) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,9 +91,16 @@ struct RowsSnapshot {
     std::uint64_t job_counter = 0;
 };
 
+// Each source's status is read here unless `statuses` holds what the caller
+// read of it (by position; a shorter list leaves the rest to be read), read
+// from the spelling `queued_source_path` gives.
 std::vector<std::uint64_t> enqueue(TransferRows& rows, const LocalFileSystem& fs, const std::vector<std::string>& sources,
                                    const std::vector<std::optional<std::string>>& target_names,
-                                   std::string_view destination, bool move, RowChoice choice);
+                                   std::string_view destination, bool move, RowChoice choice,
+                                   std::span<const PlannedStatus> statuses = {});
+// The source as a row keeps it: without trailing separators, in the operating
+// system's spelling.
+std::string queued_source_path(std::string_view source);
 std::optional<RunRequest> take_next(TransferRows& rows, const LocalFileSystem& fs);
 void promote(TransferRows& rows, std::uint64_t id);
 void cancel_queued(TransferRows& rows, std::uint64_t id);

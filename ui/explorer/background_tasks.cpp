@@ -205,7 +205,8 @@ void ExplorerView::start_transfer_task(core::FileOperation operation, Cx& cx) {
     }
     std::vector<std::optional<std::string>> names(operation.items.size());
     for (std::size_t i = 0; i < operation.names.size() && i < names.size(); ++i) names[i] = operation.names[i];
-    (void)hub->transfers->enqueue(operation.items, names, operation.destination, move, operation.conflict);
+    (void)hub->transfers->enqueue(operation.items, names, operation.destination, move, operation.conflict,
+                                  operation.statuses);
 
     auto work = std::make_shared<FileWorkGuard>();
     cx.spawn([weak = cx.weak_entity(), hub = hub, work, claimed, kind = operation.kind, language = language(),

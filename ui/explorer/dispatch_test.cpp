@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <condition_variable>
+#include <fstream>
+#include <map>
 #include <mutex>
 #include <thread>
 
+#include "core/path/path.h"
 #include "test_support/temp_folder.h"
 #include "testing/folder_trash.h"
 #include "ui/explorer/drop.h"
@@ -457,6 +462,83 @@ TEST_F(ExplorerDispatchTest, AnItemWhoseDeviceCannotBeReadIsCopiedNotMoved) {
     ASSERT_EQ(rows.rows.size(), 1u);
     EXPECT_EQ(rows.rows[0].source, "no/such/place.txt");
     EXPECT_FALSE(rows.rows[0].move) << "planned as a copy, so a failed probe can never remove an original";
+}
+
+// The destination's names come from one listing, or from a status read per
+// name where the folder holds too many entries for the drop: both plan alike.
+TEST_F(ExplorerDispatchTest, TakenNamesAreNumberedWhetherTheDestinationIsListedOrReadNameByName) {
+    temp.write_file("elsewhere/a.txt", "2");
+    for (const std::size_t fillers : {std::size_t{0}, std::size_t{200}}) {
+        const std::filesystem::path to = temp.make_folder("to " + std::to_string(fillers));
+        temp.write_file("to " + std::to_string(fillers) + "/a.txt", "there");
+        for (std::size_t i = 0; i < fillers; ++i) temp.write_file("to " + std::to_string(fillers) + "/f" + std::to_string(i), "");
+        ExplorerHarness h(temp / "data");
+        auto view = h.open(source.string());
+        h.read(view).hub->transfers->set_paused(true);
+        h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
+            v.drop_paths({at("a.txt"), (temp / "elsewhere/a.txt").string(), at("b.txt")}, to.string(), true, false, cx);
+        });
+        std::vector<std::optional<std::string>> names;
+        for (const core::TransferRow& row : h.read(view).hub->transfers->snapshot().rows) names.push_back(row.target_name);
+        EXPECT_EQ(names, (std::vector<std::optional<std::string>>{"a (2).txt", "a (3).txt", "b.txt"})) << fillers;
+    }
+}
+
+TEST_F(ExplorerDispatchTest, ANameTakenAfterPlanningIsMetByTheTransferAndNothingIsReplaced) {
+    ExplorerHarness h(temp / "data");
+    auto view = h.open(source.string());
+    core::TransferHub& transfers = *h.read(view).hub->transfers;
+    transfers.set_paused(true);
+    h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { v.drop_paths({at("a.txt")}, target.string(), true, false, cx); });
+    temp.write_file("target/a.txt", "theirs");
+    transfers.set_paused(false);
+    (void)transfers.run_rows();
+    const core::RowsSnapshot rows = transfers.snapshot();
+    ASSERT_EQ(rows.rows.size(), 1u);
+    EXPECT_EQ(rows.rows[0].state, core::RowState::Waiting) << "the name question is asked";
+    EXPECT_EQ(vorna::testing::read_file(target / "a.txt"), "theirs");
+    (void)transfers.answer_conflict(rows.rows[0].id, core::ConflictAnswer::Cancel);
+}
+
+// A move hands the status read in planning on to the queue; each row must get
+// its own item's, or the transfer finds the item changed and refuses it.
+TEST_F(ExplorerDispatchTest, AMixedDropOfMovesAndCopiesQueuesEachItemWithItsOwnStatus) {
+    struct stat shm {}, here {};
+    if (::stat("/dev/shm", &shm) != 0 || ::stat(temp.path().c_str(), &here) != 0 || shm.st_dev == here.st_dev) {
+        GTEST_SKIP() << "no second file system";
+    }
+    char pattern[] = "/dev/shm/vorna-drop-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::filesystem::path far = pattern;
+    std::ofstream(far / "far.txt") << "far away";
+    std::filesystem::create_directory(far / "folder");
+    std::filesystem::create_directory_symlink(far / "folder", source / "link");
+    ExplorerHarness h(temp / "data");
+    auto view = h.open(source.string());
+    core::TransferHub& transfers = *h.read(view).hub->transfers;
+    transfers.set_paused(true);
+    h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
+        v.drop_paths({(far / "far.txt").string(), at("a.txt"), at("link"), at("b.txt")}, target.string(), false, false, cx);
+    });
+    std::map<std::string, bool> moved;
+    for (const core::TransferRow& row : transfers.snapshot().rows) {
+        moved[std::string(core::path_file_name(row.source))] = row.move;
+        if (row.source == at("link")) transfers.cancel_queued(row.id); // links are not copied
+    }
+    EXPECT_EQ(moved, (std::map<std::string, bool>{{"far.txt", false}, {"a.txt", true}, {"link", false}, {"b.txt", true}}))
+        << "a link goes with the device of what it leads to";
+
+    transfers.set_paused(false);
+    (void)transfers.run_rows();
+    for (const core::TransferRow& row : transfers.snapshot().rows) {
+        if (row.source == at("link")) continue;
+        EXPECT_EQ(row.state, core::RowState::Done)
+            << row.source << " " << (row.error ? row.error->render(core::UiLanguage::English) : "");
+    }
+    EXPECT_EQ(names_in(target), (std::vector<std::string>{"a.txt", "b.txt", "far.txt"}));
+    EXPECT_EQ(names_in(source), (std::vector<std::string>{"link"}));
+    EXPECT_TRUE(std::filesystem::exists(far / "far.txt"));
+    vorna::testing::remove_tree_no_follow(far);
 }
 
 TEST(ExplorerDropNames, NumberedNamesKeepTheExtension) {

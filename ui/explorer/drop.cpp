@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 
 #include "base/utf8.h"
+#include "core/fs/exact_names.h"
 #include "core/path/path.h"
+#include "core/transfers/transfer_rows.h"
 #include "kelv/window/window.h"
 #include "ui/explorer/explorer_view.h"
 
@@ -25,14 +27,24 @@ std::optional<dev_t> device_of(std::string path) {
 
 } // namespace
 
-bool target_name_taken(std::string_view destination, std::string_view name,
-                       const std::unordered_set<std::string>& planned_keys) {
-    const std::string target = core::join_path(destination, name);
-    // The drop's own names first: a name given to an earlier item costs no
-    // status read.
-    if (planned_keys.contains(core::path_key(target))) return true;
+DestinationNames::DestinationNames(std::string folder, std::size_t dropped_items)
+    : folder_(std::move(folder)),
+      // Reading an entry of a listing costs a small part of a status read, so
+      // the listing pays off up to many entries per dropped item.
+      listed_(core::read_exact_names(folder_, 16 * dropped_items + 64)) {}
+
+bool DestinationNames::on_disk(std::string_view name) const {
+    // A listing holds no "." or "..", and an empty name stands for the folder.
+    const bool listable = !name.empty() && name != "." && name != "..";
+    if (listed_ && listable) return listed_->contains(std::string(name));
     struct stat info {};
-    return ::lstat(target.c_str(), &info) == 0;
+    return ::lstat(core::join_path(folder_, name).c_str(), &info) == 0;
+}
+
+bool target_name_taken(const DestinationNames& destination, std::string_view name,
+                       const std::unordered_set<std::string>& planned_keys) {
+    return planned_keys.contains(core::path_key(core::join_path(destination.folder(), name))) ||
+           destination.on_disk(name);
 }
 
 void ExplorerView::drop_paths(const std::vector<std::string>& paths, const std::string& destination,
@@ -40,6 +52,7 @@ void ExplorerView::drop_paths(const std::vector<std::string>& paths, const std::
     const bool copy_all = from_other_app || control_held;
     const std::optional<dev_t> destination_device = copy_all ? std::nullopt : device_of(destination);
     const std::string destination_key = core::path_key(destination);
+    const DestinationNames existing(destination, paths.size());
 
     core::FileOperation moves{.kind = core::OperationKind::Move, .destination = destination};
     core::FileOperation copies{.kind = core::OperationKind::Copy, .destination = destination};
@@ -48,11 +61,19 @@ void ExplorerView::drop_paths(const std::vector<std::string>& paths, const std::
     for (const std::string& path : paths) {
         if (core::path_key_within(destination, path)) continue; // into itself
         bool copy = copy_all;
+        std::optional<core::PlannedStatus> status;
         if (!copy) {
+            // The item's status, read once: it tells the device and goes on to
+            // the transfer queue, which would otherwise read it again.
+            auto read = hub->fs->fingerprint_and_identity(core::queued_source_path(path));
+            status = read ? core::PlannedStatus{read->fingerprint, read->identity} : core::PlannedStatus{};
             // Only a move within one known device is safe to plan; when either
             // device cannot be read the item is copied, so a failed probe can
-            // never cost the user the original.
-            const std::optional<dev_t> source_device = device_of(path);
+            // never cost the user the original. A link's device is that of
+            // what it leads to.
+            const std::optional<dev_t> source_device = read && read->device && !read->is_link
+                                                           ? std::optional<dev_t>(*read->device)
+                                                           : device_of(path);
             copy = !source_device || !destination_device || *source_device != *destination_device;
         }
         if (!copy) {
@@ -61,11 +82,12 @@ void ExplorerView::drop_paths(const std::vector<std::string>& paths, const std::
         }
         const std::string_view name = core::path_file_name(path);
         std::string chosen(name);
-        for (unsigned n = 2; target_name_taken(destination, chosen, planned_keys); ++n) chosen = numbered_name(name, n);
+        for (unsigned n = 2; target_name_taken(existing, chosen, planned_keys); ++n) chosen = numbered_name(name, n);
         planned_keys.insert(core::path_key(core::join_path(destination, chosen)));
         core::FileOperation& operation = copy ? copies : moves;
         operation.items.push_back(path);
         operation.names.push_back(std::move(chosen));
+        if (status) operation.statuses.push_back(std::move(*status));
     }
     if (!moves.items.empty()) run_file_operation(std::move(moves), cx);
     if (!copies.items.empty()) run_file_operation(std::move(copies), cx);
