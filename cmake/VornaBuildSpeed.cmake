@@ -28,7 +28,7 @@
 # source root) that nearly all of the target's batches include, in a
 # precompiled header of the target's own.
 
-set(VORNA_UNITY_BATCH_SIZE 8 CACHE STRING "Sources compiled together in one unity batch; 0 builds each alone")
+set(VORNA_UNITY_BATCH_SIZE 16 CACHE STRING "Sources compiled together in one unity batch; 0 builds each alone")
 option(VORNA_PRECOMPILE_HEADERS "Precompile the standard library, libfmt and GoogleTest headers (pays with clang)" OFF)
 set(VORNA_TEST_FLAGS "-O0" CACHE STRING "Optimisation of test sources; the code under test keeps the configuration's")
 if(VORNA_SANITIZE)

@@ -21,7 +21,6 @@ namespace {
 
 constexpr core::TextId text_customize_folder = 501;
 constexpr core::TextId text_default_color = 502; // the colours' names follow, gray first
-constexpr core::TextId text_close = 188;
 
 kelv::AnyElement folder_color_choice(ExplorerView& view, const std::string& folder, std::uint8_t code, std::uint8_t current,
                                      ExplorerView::Cx& cx) {
@@ -77,12 +76,9 @@ kelv::AnyElement customize_folder_card(ExplorerView& view, ExplorerView::Cx& cx)
         rows.push_back(folder_color_choice(view, folder, code, current, cx));
     }
     std::vector<kelv::AnyElement> buttons;
-    buttons.push_back(uikit::secondary_button(
-        {.on_click = view_click(cx.weak_entity(), [](ExplorerView& v, ExplorerView::Cx& cx) { v.close_sheet(cx); }),
-         .id = "folder-style-close",
-         .label = std::string(core::ui_text(language, text_close)),
-         .height = 28},
-        view.palette));
+    buttons.push_back(sheet_close_button(
+        language, view_click(cx.weak_entity(), [](ExplorerView& v, ExplorerView::Cx& cx) { v.close_sheet(cx); }),
+        "folder-style-close", view.palette));
     return uikit::dialog_card({.title = std::string(core::ui_text(language, text_customize_folder)),
                                .message = std::string(core::path_file_name(folder)),
                                .icon = "folder",

@@ -9,6 +9,7 @@ namespace vorna::ui {
 namespace {
 
 constexpr core::TextId text_cancel = 187;
+constexpr core::TextId text_close = 188;
 constexpr float button_height = 28;
 constexpr float field_height = 30;
 
@@ -18,6 +19,15 @@ kelv::AnyElement sheet_cancel_button(core::UiLanguage language, uikit::ClickHand
     return uikit::secondary_button({.on_click = std::move(close),
                                     .id = "dialog-cancel",
                                     .label = std::string(core::ui_text(language, text_cancel)),
+                                    .height = button_height},
+                                   palette);
+}
+
+kelv::AnyElement sheet_close_button(core::UiLanguage language, uikit::ClickHandler close, std::string id,
+                                    const uikit::Palette& palette) {
+    return uikit::secondary_button({.on_click = std::move(close),
+                                    .id = std::move(id),
+                                    .label = std::string(core::ui_text(language, text_close)),
                                     .height = button_height},
                                    palette);
 }

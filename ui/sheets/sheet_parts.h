@@ -24,6 +24,9 @@ uikit::ClickHandler view_click(kelv::WeakEntity<View> weak, F f) {
 }
 
 kelv::AnyElement sheet_cancel_button(core::UiLanguage language, uikit::ClickHandler close, const uikit::Palette& palette);
+// "Close", for a sheet that would start nothing; `id` names it for tests.
+kelv::AnyElement sheet_close_button(core::UiLanguage language, uikit::ClickHandler close, std::string id,
+                                    const uikit::Palette& palette);
 kelv::AnyElement sheet_confirm_button(std::string label, bool enabled, uikit::ClickHandler confirm,
                                       const uikit::Palette& palette);
 kelv::AnyElement sheet_error_line(std::string text, const uikit::Palette& palette);

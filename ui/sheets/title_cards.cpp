@@ -11,7 +11,6 @@ namespace vorna::ui {
 
 namespace {
 
-constexpr core::TextId text_close = 188;
 
 struct TitleCard {
     core::TextId title;
@@ -42,11 +41,7 @@ std::optional<kelv::AnyElement> title_card(ExplorerView& view, const Sheet& open
     if (card->cancels) {
         buttons.push_back(sheet_cancel_button(language, std::move(close), palette));
     } else {
-        buttons.push_back(uikit::secondary_button({.on_click = std::move(close),
-                                                   .id = std::string(card->close_id),
-                                                   .label = std::string(core::ui_text(language, text_close)),
-                                                   .height = 28},
-                                                  palette));
+        buttons.push_back(sheet_close_button(language, std::move(close), std::string(card->close_id), palette));
     }
     // Quick Look names the item it would show.
     std::optional<std::string> message;
