@@ -1,5 +1,8 @@
 # The front door: `make run` and `make test` are all a new user needs.
 JOBS ?= $(shell nproc)
+# Tests run two to a core: many of them spend much of their time waiting on
+# other processes (X servers, children killed and recovered, timers).
+TEST_JOBS ?= $(shell echo $$((2 * $(JOBS))))
 
 .PHONY: setup build run test bench fuzz clean
 
@@ -16,7 +19,7 @@ run: build
 test: setup
 	@cmake --preset test >/dev/null
 	@cmake --build --preset test -j $(JOBS)
-	@ctest --preset test -j $(JOBS)
+	@ctest --preset test -j $(TEST_JOBS)
 
 # Every fuzz target for FUZZ_SECONDS each (default ten minutes).
 FUZZ_SECONDS ?= 600

@@ -23,9 +23,12 @@
 #   commands) made it cost as much to compile as the code it tests; the code
 #   under test keeps the configuration's level and every sanitizer.
 #
-# vorna_speed_up(target CODE|TESTS) applies the first two to a target.
+# vorna_speed_up(target CODE|TESTS [PRECOMPILE header...]) applies the first
+# two to a target; PRECOMPILE adds headers of this project (named from the
+# source root) that nearly all of the target's batches include, in a
+# precompiled header of the target's own.
 
-set(VORNA_UNITY_BATCH_SIZE 8 CACHE STRING "Sources compiled together in one unity batch; 0 builds each alone")
+set(VORNA_UNITY_BATCH_SIZE 16 CACHE STRING "Sources compiled together in one unity batch; 0 builds each alone")
 option(VORNA_PRECOMPILE_HEADERS "Precompile the standard library, libfmt and GoogleTest headers (pays with clang)" OFF)
 set(VORNA_TEST_FLAGS "-O0" CACHE STRING "Optimisation of test sources; the code under test keeps the configuration's")
 if(VORNA_SANITIZE)
@@ -108,6 +111,7 @@ function(vorna_unity_batches target)
 endfunction()
 
 function(vorna_speed_up target kind)
+    cmake_parse_arguments(ARG "" "" "PRECOMPILE" ${ARGN})
     if(kind STREQUAL "TESTS")
         target_compile_options(${target} PRIVATE ${VORNA_TEST_FLAGS})
     endif()
@@ -120,7 +124,18 @@ function(vorna_speed_up target kind)
         # Likewise -pthread (_REENTRANT), which some system libraries' flags add.
         target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:fmt::fmt,INTERFACE_COMPILE_DEFINITIONS>)
         target_compile_options(${target} PRIVATE -pthread)
-        if(kind STREQUAL "TESTS")
+        if(ARG_PRECOMPILE)
+            # Headers of this project that nearly every batch of the target
+            # parses: precompiled with the common set into a header of the
+            # target's own, built with its flags.
+            if(kind STREQUAL "TESTS")
+                set(common ${VORNA_PCH_TEST_HEADERS})
+            else()
+                set(common ${VORNA_PCH_CODE_HEADERS})
+            endif()
+            list(TRANSFORM ARG_PRECOMPILE PREPEND "${PROJECT_SOURCE_DIR}/")
+            target_precompile_headers(${target} PRIVATE ${common} ${ARG_PRECOMPILE})
+        elseif(kind STREQUAL "TESTS")
             target_precompile_headers(${target} REUSE_FROM vorna_pch_tests)
         else()
             target_precompile_headers(${target} REUSE_FROM vorna_pch_code)

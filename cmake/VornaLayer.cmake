@@ -1,4 +1,5 @@
-# vorna_layer(NAME [FOLDERS folder...] [DEPS lib...] [TEST_DEPS lib...])
+# vorna_layer(NAME [FOLDERS folder...] [DEPS lib...] [TEST_DEPS lib...]
+#             [PRECOMPILE header...] [TEST_PRECOMPILE header...])
 #
 # Makes the library target NAME from every .cpp below the calling folder
 # except tests (*_test.cpp), and, when there are tests, the test executable
@@ -34,7 +35,7 @@ function(vorna_apply_flags target)
 endfunction()
 
 function(vorna_layer name)
-    cmake_parse_arguments(ARG "" "" "FOLDERS;DEPS;TEST_DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "FOLDERS;DEPS;TEST_DEPS;PRECOMPILE;TEST_PRECOMPILE" ${ARGN})
     set(dir ${CMAKE_CURRENT_SOURCE_DIR})
     set(roots ${dir})
     if(ARG_FOLDERS)
@@ -65,7 +66,7 @@ function(vorna_layer name)
         target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
         target_link_libraries(${name} PUBLIC ${ARG_DEPS})
         vorna_apply_flags(${name})
-        vorna_speed_up(${name} CODE)
+        vorna_speed_up(${name} CODE PRECOMPILE ${ARG_PRECOMPILE})
     else()
         # A layer with no code yet still exists, so the dependency graph is real.
         add_library(${name} INTERFACE)
@@ -89,7 +90,7 @@ function(vorna_layer name)
     endforeach()
 
     if(VORNA_TESTS AND tests)
-        vorna_test_executable(${name}_tests ${name} 0 ${tests})
+        vorna_test_executable(${name}_tests ${name} 0 ${tests} PRECOMPILE ${ARG_TEST_PRECOMPILE})
         target_link_libraries(${name}_tests PRIVATE ${ARG_TEST_DEPS})
     endif()
     if(VORNA_TESTS AND crash_tests)
@@ -98,17 +99,18 @@ function(vorna_layer name)
     endif()
 endfunction()
 
-# vorna_test_executable(TARGET LIBRARY COST sources...): a GoogleTest
+# vorna_test_executable(TARGET LIBRARY COST sources... [PRECOMPILE header...]): a GoogleTest
 # executable over LIBRARY, registered with CTest an entry per folder of its
 # tests (vorna_test_groups). A COST above 0 registers an entry per test instead
 # and makes CTest start them before any cheaper one, even on a fresh clone that
 # has no timings of its own yet.
 function(vorna_test_executable target library cost)
-    add_executable(${target} ${ARGN})
+    cmake_parse_arguments(ARG "" "" "PRECOMPILE" ${ARGN})
+    add_executable(${target} ${ARG_UNPARSED_ARGUMENTS})
     target_link_libraries(${target} PRIVATE ${library} vorna_test_support GTest::gtest GTest::gmock
                                             GTest::gtest_main)
     vorna_apply_flags(${target})
-    vorna_speed_up(${target} TESTS)
+    vorna_speed_up(${target} TESTS PRECOMPILE ${ARG_PRECOMPILE})
     set(properties ENVIRONMENT "VORNA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
     if(cost GREATER 0)
         list(APPEND properties COST ${cost})

@@ -33,6 +33,10 @@ private:
 // Reads a whole file; empty when it cannot be read.
 std::string read_file(const std::filesystem::path& path);
 
+// Waits up to ten seconds for a file that another process writes, then reads it
+// (after a short pause, so a writer that is still at it can finish).
+std::string wait_for_file(const std::filesystem::path& path);
+
 // Removes a tree without following links; returns false if something stayed.
 bool remove_tree_no_follow(const std::filesystem::path& path);
 

@@ -228,6 +228,10 @@ TEST_F(ExplorerOnWeston, ThePointerShowsTheThemesArrowOverTheWindowAndItsTextBea
     // The hotspot is the image's corner, so the cursor's colour lies just below and right of the pointer.
     auto cursor_at = [&](int x, int y, std::uint32_t colour) {
         return eventually([&] {
+            // A move onto the spot the pointer already rests on sends nothing, so
+            // each try comes from one pixel away: the window may have mapped
+            // under a resting pointer and seen no motion yet.
+            (void)weston->xdotool({"mousemove", std::to_string(x + 1), std::to_string(y + 1)});
             (void)weston->xdotool({"mousemove", std::to_string(x), std::to_string(y)});
             return shown_colour(x + 12, y + 12) == colour;
         });

@@ -92,7 +92,7 @@ std::string toc_of(std::string_view files) {
                        files);
 }
 
-FsResult<std::vector<LegacyMember>> read(std::string_view bytes) {
+FsResult<std::vector<LegacyMember>> read_xar(std::string_view bytes) {
     MemorySource source(bytes);
     return read_legacy_archive(archive_format::xar, source);
 }
@@ -103,7 +103,7 @@ TEST(XarReader, FoldersNamesTimesAndOrder) {
         "<mtime>2023-01-02T03:04:05Z</mtime>" +
             file_element("A &amp; B", "file", data_element(0, 3, 3, "application/octet-stream")) +
             file_element("  x  ", "symlink")));
-    const auto members = read(xar_file(toc, "abc"));
+    const auto members = read_xar(xar_file(toc, "abc"));
     ASSERT_TRUE(members) << members.error().display_text();
     ASSERT_EQ(members->size(), 3u);
     const auto& m = *members;
@@ -119,7 +119,7 @@ TEST(XarReader, FoldersNamesTimesAndOrder) {
     EXPECT_EQ(m[2].modified, 1672628645);
 
     // A folder whose name comes after its contents gives them no folder part.
-    const auto late = read(xar_file(toc_of("<file>" + file_element("b", "file") + "<name>\nlate\n</name></file>"), ""));
+    const auto late = read_xar(xar_file(toc_of("<file>" + file_element("b", "file") + "<name>\nlate\n</name></file>"), ""));
     ASSERT_TRUE(late);
     EXPECT_EQ((*late)[0].path, "b");
     EXPECT_EQ((*late)[1].path, "late");
@@ -129,21 +129,21 @@ TEST(XarReader, EncodingsAndBounds) {
     const std::string styles[] = {"application/x-gzip", "application/x-bzip2", "application/x-xz", "application/x-7z"};
     const MemberEncoding expected[] = {MemberEncoding::Deflate, MemberEncoding::Bzip2, MemberEncoding::Lzma};
     for (int i = 0; i < 3; ++i) {
-        const auto members = read(xar_file(toc_of(file_element("f", "file", data_element(0, 1, 1, styles[i]))), "z"));
+        const auto members = read_xar(xar_file(toc_of(file_element("f", "file", data_element(0, 1, 1, styles[i]))), "z"));
         ASSERT_TRUE(members);
         EXPECT_EQ((*members)[0].encoding, expected[i]);
     }
     // A member without an offset never fails on its style; one with data does.
-    EXPECT_TRUE(read(xar_file(toc_of(file_element("f", "file", "<data><encoding style=\"x/y\"/></data>")), "")));
+    EXPECT_TRUE(read_xar(xar_file(toc_of(file_element("f", "file", "<data><encoding style=\"x/y\"/></data>")), "")));
     // A folder's data is not bounds-checked.
-    EXPECT_TRUE(read(xar_file(toc_of(file_element("d", "directory", data_element(99, 9, 9, ""))), "")));
+    EXPECT_TRUE(read_xar(xar_file(toc_of(file_element("d", "directory", data_element(99, 9, 9, ""))), "")));
     // Data ending exactly at the end of the file is accepted.
-    EXPECT_TRUE(read(xar_file(toc_of(file_element("f", "file", data_element(1, 2, 2, ""))), "abc")));
+    EXPECT_TRUE(read_xar(xar_file(toc_of(file_element("f", "file", data_element(1, 2, 2, ""))), "abc")));
 
     std::string open_254, close_254;
     for (int i = 0; i < 254; ++i) open_254 += "<d>", close_254 += "</d>";
     const std::string deep = toc_of(open_254 + close_254);
-    EXPECT_TRUE(read(xar_file(deep, ""))); // 256 open elements with xar and toc
+    EXPECT_TRUE(read_xar(xar_file(deep, ""))); // 256 open elements with xar and toc
     std::string too_deep_open, too_deep_close;
     for (int i = 0; i < 255; ++i) too_deep_open += "<d>", too_deep_close += "</d>";
 
@@ -172,7 +172,7 @@ TEST(XarReader, EncodingsAndBounds) {
          "xar 위치가 올바르지 않음"},
     };
     for (const auto& [bytes, message] : errors) {
-        const auto result = read(bytes);
+        const auto result = read_xar(bytes);
         ASSERT_FALSE(result) << message;
         EXPECT_EQ(result.error().display_text(), message);
     }
@@ -181,7 +181,7 @@ TEST(XarReader, EncodingsAndBounds) {
 TEST(XarReader, OversizedTable) {
     // Nesting is limited, so a table of 64 MiB of plain text is the way past
     // the decoded-size cap.
-    const auto result = read(xar_file(std::string(0x4000001, ' '), "", 28, 0x4000000));
+    const auto result = read_xar(xar_file(std::string(0x4000001, ' '), "", 28, 0x4000000));
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().display_text(), "xar 목차가 너무 큼");
 }

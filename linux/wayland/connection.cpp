@@ -31,6 +31,10 @@ std::expected<std::string, kelv::Error> wayland_socket_path(const kelv::DisplayE
     return folder->back() == '/' ? *folder + *name : *folder + "/" + *name;
 }
 
+kelv::Point point_of(std::int32_t fixed_x, std::int32_t fixed_y) {
+    return {static_cast<float>(wl_fixed_to_double(fixed_x)), static_cast<float>(wl_fixed_to_double(fixed_y))};
+}
+
 std::expected<vorna::base::UniqueFd, kelv::Error> connect_wayland_socket(const std::string& path) {
     auto failure = [&](std::string cause) {
         return std::unexpected(kelv::Error{"failed to connect to Wayland compositor at " + path, {std::move(cause)}});

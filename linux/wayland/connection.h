@@ -24,6 +24,8 @@ namespace kelv::linux_platform {
 // Any protocol object as the library's generic proxy, and its object id.
 inline wl_proxy* as_proxy(void* object) { return static_cast<wl_proxy*>(object); }
 std::uint32_t proxy_id(void* object);
+// A surface position the protocol gives in its fixed-point numbers (wl_fixed_t).
+kelv::Point point_of(std::int32_t fixed_x, std::int32_t fixed_y);
 
 // WAYLAND_DISPLAY when it is absolute, else joined to XDG_RUNTIME_DIR with one slash.
 std::expected<std::string, kelv::Error> wayland_socket_path(const kelv::DisplayEnvironment& environment);

@@ -12,15 +12,12 @@
 #include "linux/log/log.h"
 #include "linux/platform/file_url.h"
 #include "linux/wayland/client.h"
+#include "linux/wayland/connection.h"
 
 namespace kelv::linux_platform {
 namespace {
 
 constexpr std::string_view uri_list_type = "text/uri-list";
-
-kelv::Point point_of(wl_fixed_t x, wl_fixed_t y) {
-    return {static_cast<float>(wl_fixed_to_double(x)), static_cast<float>(wl_fixed_to_double(y))};
-}
 
 void destroy(const WaylandOffer& offer) { wl_data_offer_destroy(reinterpret_cast<wl_data_offer*>(offer.offer)); }
 

@@ -5,6 +5,7 @@
 #include <wayland-client.h>
 
 #include "linux/wayland/client.h"
+#include "linux/wayland/connection.h"
 
 namespace kelv::linux_platform {
 
@@ -22,10 +23,6 @@ std::optional<kelv::MouseButton> mouse_button_from_code(std::uint32_t code) {
 }
 
 namespace {
-
-kelv::Point point_of(wl_fixed_t x, wl_fixed_t y) {
-    return {static_cast<float>(wl_fixed_to_double(x)), static_cast<float>(wl_fixed_to_double(y))};
-}
 
 const wl_pointer_listener pointer_listener{
     .enter =

@@ -22,6 +22,7 @@ using testing::DesktopHome;
 using testing::other_handler;
 using testing::own_dev_id;
 using testing::read_file;
+using testing::wait_for_file;
 
 core::FileManagerState record_of(const DesktopHome& home) {
     auto state = core::load_file_manager_state(home.record());
@@ -31,13 +32,6 @@ core::FileManagerState record_of(const DesktopHome& home) {
 
 std::string text_of(const std::expected<void, base::OsError>& result) {
     return result ? "ok" : result.error().display_text();
-}
-
-// Waits for a file a started program writes; the program runs on its own.
-std::string wait_for_file(const stdfs::path& path) {
-    for (int i = 0; i < 500 && !stdfs::exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    return read_file(path);
 }
 
 class DefaultFileManager : public testing::TempFolderTest {

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/mounts/child_process.h"
+#include "test_support/child_process.h"
 #include "test_support/scoped_env.h"
 #include "test_support/temp_folder.h"
 #include "test_support/weston.h"
@@ -37,6 +38,15 @@ void offer_with_xclip(std::string_view type, std::string_view text) {
     child->input().reset();
     const auto status = child->wait_until(std::chrono::steady_clock::now() + 5s);
     ASSERT_EQ(status, 0);
+    // xclip takes the selection in a child of its own after the first process
+    // has ended, so wait until the new owner answers with this text.
+    bool offered = false;
+    for (int i = 0; i < 250 && !offered; ++i) {
+        const auto shown = vorna::testing::run_child({"xclip", "-selection", "clipboard", "-t", std::string(type), "-o"});
+        offered = shown.exit_code == 0 && shown.out == text;
+        if (!offered) std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_TRUE(offered) << "xclip never offered " << type;
 }
 
 std::filesystem::path fake_tool(const vorna::testing::TempFolder& temp, const std::string& name,

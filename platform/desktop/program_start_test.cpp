@@ -43,12 +43,6 @@ std::filesystem::path write_script(const vorna::testing::TempFolder& temp, const
     return path;
 }
 
-// Waits for a file a child writes last (renamed into place when complete).
-std::string wait_for_file(const std::filesystem::path& path) {
-    for (int i = 0; i < 1000 && !std::filesystem::exists(path); ++i) std::this_thread::sleep_for(10ms);
-    return vorna::testing::read_file(path);
-}
-
 TEST(ProgramStart, ThreeHundredDetachedProgramsLeaveNoDefunctChildren) {
     for (int i = 0; i < 300; ++i) ASSERT_TRUE(launch_detached("true", {}).has_value()) << i;
     int left = defunct_children();
@@ -102,7 +96,7 @@ TEST_F(ProgramWaitTest, ATargetWithSpacesAndPercentReachesTheProgramAsOneArgumen
                                          record.string() + ".tmp " + record.string() + "\n");
     const std::string target = "/home/u/My Doc 100% #1;$(x).pdf";
     ASSERT_TRUE(run_program_with_target(script.string(), target).has_value());
-    EXPECT_EQ(wait_for_file(record), "1\n" + target + "\n");
+    EXPECT_EQ(vorna::testing::wait_for_file(record), "1\n" + target + "\n");
 }
 
 TEST_F(ProgramWaitTest, TheTerminalStartsInTheFolder) {
@@ -114,7 +108,7 @@ TEST_F(ProgramWaitTest, TheTerminalStartsInTheFolder) {
     env.set("PATH", (temp / "bin").string());
     EXPECT_EQ(open_terminal(temp.write_file("file", "").string()).error().display_text(), "폴더를 고르십시오");
     ASSERT_TRUE(open_terminal(folder.string()).has_value());
-    EXPECT_EQ(wait_for_file(record), folder.string() + "\n");
+    EXPECT_EQ(vorna::testing::wait_for_file(record), folder.string() + "\n");
     std::filesystem::remove(temp / "bin/xterm");
     EXPECT_EQ(open_terminal(folder.string()).error().display_text(), "설치된 터미널을 찾지 못했습니다");
 }
