@@ -187,6 +187,9 @@ public:
     virtual void on_hover_change(std::move_only_function<void(bool)> callback) = 0;
     virtual void on_resize(std::move_only_function<void(Size, float)> callback) = 0;
     virtual void on_window_state_change(std::move_only_function<void()> callback) = 0;
+    // The window moved to another display (see `display`). Only a platform that learns
+    // which display shows the window reports it; the others drop the callback.
+    virtual void on_display_change(std::move_only_function<void()> /*callback*/) {}
     virtual void on_should_close(std::move_only_function<bool()> callback) = 0;
     virtual void on_close(std::move_only_function<void()> callback) = 0;
     virtual void on_appearance_change(std::move_only_function<void()> callback) = 0;

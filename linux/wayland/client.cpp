@@ -41,7 +41,7 @@ const xdg_wm_base_listener wm_base_listener{
 } // namespace
 
 kelv::Bounds WaylandDisplay::bounds() const {
-    const float scale = static_cast<float>(std::max(1, output_.scale));
+    const float scale = scale_ > 0.0f ? scale_ : 1.0f; // a compositor's preferred scale of 0 must not divide
     return {{static_cast<float>(output_.bounds.x), static_cast<float>(output_.bounds.y)},
             {static_cast<float>(output_.bounds.width) / scale, static_cast<float>(output_.bounds.height) / scale}};
 }
@@ -381,7 +381,7 @@ std::expected<std::unique_ptr<kelv::PlatformWindow>, kelv::Error> WaylandClient:
 std::vector<std::shared_ptr<kelv::PlatformDisplay>> WaylandClient::displays() const {
     std::vector<std::shared_ptr<kelv::PlatformDisplay>> list;
     for (const auto& [id, output] : outputs_) {
-        list.push_back(std::make_shared<WaylandDisplay>(id, output));
+        list.push_back(std::make_shared<WaylandDisplay>(id, output, static_cast<float>(output.scale)));
     }
     return list;
 }
@@ -390,12 +390,15 @@ std::shared_ptr<kelv::PlatformDisplay> WaylandClient::primary_display() const {
     if (outputs_.empty()) {
         return nullptr;
     }
-    return std::make_shared<WaylandDisplay>(outputs_.begin()->first, outputs_.begin()->second);
+    const auto& [id, output] = *outputs_.begin();
+    return std::make_shared<WaylandDisplay>(id, output, static_cast<float>(output.scale));
 }
 
-std::shared_ptr<kelv::PlatformDisplay> WaylandClient::display_for(std::uint32_t id) const {
-    auto found = outputs_.find(id);
-    return found == outputs_.end() ? nullptr : std::make_shared<WaylandDisplay>(id, found->second);
+std::optional<std::pair<std::uint32_t, WaylandOutput>> WaylandClient::single_output() const {
+    if (outputs_.size() != 1) {
+        return std::nullopt;
+    }
+    return *outputs_.begin();
 }
 
 std::optional<kelv::WindowId> WaylandClient::active_window() const {

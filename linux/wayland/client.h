@@ -44,10 +44,14 @@ struct zwp_pointer_gesture_pinch_v1;
 
 namespace kelv::linux_platform {
 
-// An output as the framework sees it: bounds in the compositor's space.
+// An output as the framework sees it. Its origin is already in the compositor's
+// logical space; its size comes from the mode in device pixels and is divided by
+// `scale`: the scale of the window asking (which may be fractional), or the
+// output's own whole scale when no window asks.
 class WaylandDisplay : public kelv::PlatformDisplay {
 public:
-    WaylandDisplay(std::uint32_t id, const WaylandOutput& output) : id_(id), output_(output) {}
+    WaylandDisplay(std::uint32_t id, const WaylandOutput& output, float scale)
+        : id_(id), output_(output), scale_(scale) {}
     kelv::DisplayId id() const override { return kelv::DisplayId{id_}; }
     std::optional<std::array<std::uint8_t, 16>> uuid() const override { return std::nullopt; }
     kelv::Bounds bounds() const override;
@@ -55,6 +59,7 @@ public:
 private:
     std::uint32_t id_;
     WaylandOutput output_;
+    float scale_;
 };
 
 // Who handed out the serial a request must quote.
@@ -99,7 +104,8 @@ public:
     void schedule_frame_retry(std::uint32_t surface_id);
     void forget_window(std::uint32_t surface_id);
     std::optional<WaylandOutput> output(std::uint32_t id) const;
-    std::shared_ptr<kelv::PlatformDisplay> display_for(std::uint32_t id) const;
+    // The one finished output, when there is exactly one.
+    std::optional<std::pair<std::uint32_t, WaylandOutput>> single_output() const;
     const WaylandGlobals& globals() const { return globals_; }
     wl_seat* seat() const { return seat_; }
     std::uint32_t seat_version() const { return seat_version_; }

@@ -138,6 +138,70 @@ TEST_F(WaylandClientTest, OutputsAnnouncedAndWithdrawnLater) {
     EXPECT_EQ(compositor_->requests_named("wl_output.release").size(), 1u);
 }
 
+// Two outputs side by side in the compositor's space: a plain one and one of scale 2
+// whose mode is 2880 x 1620 device pixels. The window's display is the entered output
+// with the largest scale, its size in the window's own (here fractional) scale.
+TEST_F(WaylandClientTest, TheWindowsDisplayFollowsTheOutputsItEnters) {
+    auto globals = usual_globals();
+    globals.push_back({"wl_output", 4});
+    globals.push_back({"wp_fractional_scale_manager_v1", 1});
+    globals.push_back({"wp_viewporter", 1});
+    start_compositor(globals);
+    auto client = connect();
+    ASSERT_TRUE(client);
+    sync(*client);
+    wl_resource* plain = nullptr;
+    wl_resource* doubled = nullptr;
+    compositor_->run([&] {
+        plain = compositor_->objects("wl_output").at(0);
+        doubled = compositor_->objects("wl_output").at(1);
+        wl_output_send_geometry(plain, 0, 0, 500, 300, WL_OUTPUT_SUBPIXEL_UNKNOWN, "make", "plain", 0);
+        wl_output_send_mode(plain, WL_OUTPUT_MODE_CURRENT, 1920, 1080, 60000);
+        wl_output_send_done(plain);
+        wl_output_send_geometry(doubled, 1920, 0, 600, 340, WL_OUTPUT_SUBPIXEL_UNKNOWN, "make", "doubled", 0);
+        wl_output_send_mode(doubled, WL_OUTPUT_MODE_CURRENT, 2880, 1620, 60000);
+        wl_output_send_scale(doubled, 2);
+        wl_output_send_done(doubled);
+    });
+    sync(*client);
+    auto window = open(**client, {.bounds = {{0, 0}, {400, 300}}});
+    int changes = 0;
+    window->on_display_change([&] { ++changes; });
+    auto surface_event = [&](auto send, wl_resource* output) {
+        compositor_->run([&] { send(compositor_->objects("wl_surface").back(), output); });
+        sync(*client);
+    };
+    auto preferred_scale = [&](std::uint32_t scale) {
+        compositor_->run([&] { wp_fractional_scale_v1_send_preferred_scale(compositor_->last("wp_fractional_scale_v1"), scale); });
+        sync(*client);
+    };
+    const kelv::Bounds on_plain{{0, 0}, {1920, 1080}};
+
+    surface_event(wl_surface_send_enter, plain);
+    EXPECT_EQ(changes, 1);
+    ASSERT_NE(window->display(), nullptr);
+    EXPECT_EQ(window->display()->bounds(), on_plain);
+
+    surface_event(wl_surface_send_enter, doubled);
+    EXPECT_EQ(changes, 2);
+    preferred_scale(180); // 1.5: the compositor scales the window's buffer down on the scale-2 output
+    EXPECT_EQ(changes, 2) << "a new scale alone does not move the window";
+    // The origin stays in the compositor's space; the mode is divided by the window's scale.
+    EXPECT_EQ(window->display()->bounds(), (kelv::Bounds{{1920, 0}, {1920, 1080}}));
+    EXPECT_EQ((*client)->displays().back()->bounds().size, (kelv::Size{1440, 810})) << "no window: the output's scale";
+
+    surface_event(wl_surface_send_leave, doubled);
+    EXPECT_EQ(changes, 3);
+    preferred_scale(120);
+    EXPECT_EQ(window->display()->bounds(), on_plain);
+    surface_event(wl_surface_send_leave, doubled); // not entered any more
+    EXPECT_EQ(changes, 3);
+
+    surface_event(wl_surface_send_leave, plain);
+    EXPECT_EQ(changes, 4);
+    EXPECT_EQ(window->display(), nullptr) << "on no output, with two outputs known";
+}
+
 TEST_F(WaylandClientTest, AReboundSeatReplacesTheReleasedOne) {
     start_compositor(usual_globals());
     auto client = connect();

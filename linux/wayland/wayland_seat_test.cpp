@@ -419,9 +419,14 @@ TEST_F(WaylandSeatTest, AKeyWakesAnIdleWindowSoTheFrameworkCanDrawWhatItChanged)
 
 TEST_F(WaylandSeatTest, ClicksCountUpCloseInPlaceAndTheFirstAfterFocusIsTheFirstMouse) {
     open_focused_window();
+    std::vector<bool> hover;
+    window_->on_hover_change([&](bool hovered) { hover.push_back(hovered); });
     EXPECT_EQ(window_->mouse_position(), (kelv::Point{0, 0}));
     pointer_enter(100, 50);
     EXPECT_EQ(window_->mouse_position(), (kelv::Point{100, 50}));
+    // Hover goes to the framework as a change; the window itself answers no hover state.
+    EXPECT_EQ(hover, std::vector<bool>{true});
+    EXPECT_FALSE(window_->is_hovered());
     // Keyboard focus comes back while the pointer rests on the window: the next press activated it.
     compositor_->run([&] { wl_keyboard_send_leave(compositor_->last("wl_keyboard"), 12, compositor_->last("wl_surface")); });
     compositor_->run([&] { compositor_->send_keyboard_enter(13); });
@@ -456,7 +461,7 @@ TEST_F(WaylandSeatTest, ClicksCountUpCloseInPlaceAndTheFirstAfterFocusIsTheFirst
     ASSERT_EQ(exits.size(), 1u);
     EXPECT_EQ(exits[0].position, (kelv::Point{109, 50}));
     EXPECT_EQ(exits[0].pressed_button, kelv::MouseButton::right);
-    EXPECT_FALSE(window_->is_hovered());
+    EXPECT_EQ(hover, (std::vector<bool>{true, false}));
     EXPECT_EQ(window_->mouse_position(), (kelv::Point{0, 0}));
 }
 

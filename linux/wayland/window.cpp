@@ -475,30 +475,37 @@ void WaylandWindowState::set_focused(bool focused) {
 }
 
 void WaylandWindowState::set_hovered(bool value) {
-    hovered = value;
     invoke_and_restore_callback(callbacks.hover, value);
     wake_frame();
 }
 
 void WaylandWindowState::enter_output(std::uint32_t id, const WaylandOutput& output) {
     entered_outputs[id] = output;
-    const auto scale = primary_output_scale(current_display, entered_outputs);
-    // Without fractional scaling the surface follows its largest output's whole scale.
-    if (fractional_scale == nullptr) {
-        apply_size_and_scale(std::nullopt, static_cast<float>(scale));
-    }
-    request_redraw();
+    follow_entered_outputs();
 }
 
 void WaylandWindowState::leave_output(std::uint32_t id) {
     if (entered_outputs.erase(id) == 0) {
         return;
     }
+    follow_entered_outputs();
+}
+
+void WaylandWindowState::follow_entered_outputs() {
+    auto self = shared_from_this();
+    const auto before = current_display ? std::optional(current_display->first) : std::nullopt;
     const auto scale = primary_output_scale(current_display, entered_outputs);
+    const auto after = current_display ? std::optional(current_display->first) : std::nullopt;
+    // Without fractional scaling the surface follows its largest output's whole scale.
     if (fractional_scale == nullptr) {
         apply_size_and_scale(std::nullopt, static_cast<float>(scale));
     }
-    request_redraw();
+    if (before != after) {
+        invoke_and_restore_callback(callbacks.display_change);
+    }
+    if (!released) {
+        request_redraw();
+    }
 }
 
 void WaylandWindowState::set_decoration_mode(std::uint32_t mode) {
@@ -848,16 +855,18 @@ void WaylandWindow::start_window_resize(kelv::ResizeEdge edge) {
 }
 
 std::shared_ptr<kelv::PlatformDisplay> WaylandWindow::display() const {
-    auto client = state_->client.lock();
-    if (!client) {
+    const auto& s = *state_;
+    auto output = s.current_display;
+    if (!output) {
+        // Before the surface entered an output, a single output is the only one it can be on.
+        if (auto client = s.client.lock()) {
+            output = client->single_output();
+        }
+    }
+    if (!output) {
         return nullptr;
     }
-    if (state_->current_display) {
-        return client->display_for(state_->current_display->first);
-    }
-    // Before the surface entered an output, a single output is the only one it can be on.
-    auto displays = client->displays();
-    return displays.size() == 1 ? displays.front() : nullptr;
+    return std::make_shared<WaylandDisplay>(output->first, output->second, s.scale_factor);
 }
 
 void WaylandWindow::activate() {

@@ -63,6 +63,7 @@ struct WaylandWindowCallbacks {
     std::move_only_function<void(bool)> hover;
     std::move_only_function<void(kelv::Size, float)> resize;
     std::move_only_function<void()> window_state;
+    std::move_only_function<void()> display_change;
     std::move_only_function<bool()> should_close;
     std::move_only_function<void()> close;
     std::move_only_function<void()> appearance;
@@ -143,7 +144,7 @@ struct WaylandWindowState : std::enable_shared_from_this<WaylandWindowState> {
     std::optional<float> client_inset;
     DecorationMode decorations = DecorationMode::client;
     Tiling tiling;
-    bool fullscreen = false, maximized = false, suspended = false, active = false, hovered = false;
+    bool fullscreen = false, maximized = false, suspended = false, active = false;
     bool needs_redraw = false;
     bool resize_throttle = false;
     std::optional<PendingConfigure> pending_configure;
@@ -182,12 +183,17 @@ struct WaylandWindowState : std::enable_shared_from_this<WaylandWindowState> {
     void handle_input(kelv::InputEvent event);
     void handle_ime(const ImeInput& input);
     void set_focused(bool focused);
+    // Pointer enter and leave reach the framework as a hover change; the window keeps no
+    // hover state of its own (the framework follows the pointer's events itself).
     void set_hovered(bool hovered);
     // The compositor's frame callback arrived.
     void frame_done();
-    // Output enter and leave of the surface.
+    // Output enter and leave of the surface. The window's display is the entered output
+    // with the largest scale; when that changes, the framework hears of it.
     void enter_output(std::uint32_t id, const WaylandOutput& output);
     void leave_output(std::uint32_t id);
+    // Picks the display and the scale again after the entered outputs changed.
+    void follow_entered_outputs();
     void set_decoration_mode(std::uint32_t mode);
     void draw(const kelv::FrameBuffer& frame);
     // Ends the protocol objects, children first in the order the roles need. Idempotent.
@@ -225,7 +231,7 @@ public:
     void request_attention() override {}
     bool is_active() const override { return state_->active; }
     bool is_occluded() const override { return state_->suspended; }
-    bool is_hovered() const override { return state_->hovered; }
+    bool is_hovered() const override { return false; }
     kelv::WindowBackgroundAppearance background_appearance() const override { return state_->background; }
     void set_title(std::string_view title) override;
     std::string title() const override { return state_->title; }
@@ -275,6 +281,9 @@ public:
     }
     void on_window_state_change(std::move_only_function<void()> callback) override {
         state_->callbacks.window_state = std::move(callback);
+    }
+    void on_display_change(std::move_only_function<void()> callback) override {
+        state_->callbacks.display_change = std::move(callback);
     }
     void on_should_close(std::move_only_function<bool()> callback) override {
         state_->callbacks.should_close = std::move(callback);
