@@ -8,6 +8,7 @@
 
 #include "core/fs/c_path.h"
 #include "core/fs/read_dir.h"
+#include "core/naming/unicode.h"
 
 namespace vorna::core {
 
@@ -34,7 +35,7 @@ enum class CaseProbe : std::uint8_t { Exact, Folds, Unknown };
 CaseProbe probe_case(std::string_view folder, const std::unordered_set<std::string>& names) {
     bool beyond_ascii = false;
     for (const std::string& name : names) {
-        if (std::ranges::any_of(name, [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) beyond_ascii = true;
+        if (!is_ascii(name)) beyond_ascii = true;
         if (!std::ranges::any_of(name, is_ascii_letter_byte)) continue;
         std::string swapped = case_swapped(name);
         if (names.contains(swapped)) continue;

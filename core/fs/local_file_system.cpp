@@ -19,6 +19,14 @@
 
 namespace vorna::core {
 
+namespace {
+
+// How an item's identity is written: device and inode. The reads at planning
+// and at running compare it, so it is written in this one place.
+std::string identity_text(const EntryMetadata& m) { return std::to_string(m.device) + ":" + std::to_string(m.inode); }
+
+} // namespace
+
 FsResult<EntryMetadata> DiskFileSystem::link_status(std::string_view path) const {
     auto c = c_path(path);
     if (!c) return std::unexpected(c.error());
@@ -156,7 +164,7 @@ FsResult<DirHandle> DiskFileSystem::open_dir(std::string_view path) const {
 FsResult<std::string> DiskFileSystem::identity(std::string_view path) const {
     auto m = link_status(path);
     if (!m) return std::unexpected(m.error());
-    return std::to_string(m->device) + ":" + std::to_string(m->inode);
+    return identity_text(*m);
 }
 
 auto LocalFileSystem::fingerprint_and_identity(std::string_view path) const -> FsResult<FingerprintAndIdentity> {
@@ -171,7 +179,7 @@ namespace {
 
 LocalFileSystem::FingerprintAndIdentity fingerprint_and_identity_of(const EntryMetadata& m) {
     return {.fingerprint = m.fingerprint(),
-            .identity = std::to_string(m.device) + ":" + std::to_string(m.inode),
+            .identity = identity_text(m),
             .device = m.device,
             .is_link = m.kind == FsItemKind::Link};
 }

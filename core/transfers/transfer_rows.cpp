@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "core/path/path.h"
+#include "core/scope/path_forms.h"
 #include "core/text/placeholders.h"
 #include "core/text/ui_text.h"
 
@@ -78,10 +79,7 @@ std::vector<std::uint64_t> enqueue(TransferRows& rows, const LocalFileSystem& fs
     return ids;
 }
 
-std::string queued_source_path(std::string_view source) {
-    while (!source.empty() && (source.back() == '/' || source.back() == '\\')) source.remove_suffix(1);
-    return native_path(source);
-}
+std::string queued_source_path(std::string_view source) { return native_path(without_trailing_separators(source)); }
 
 std::optional<RunRequest> take_next(TransferRows& rows, const LocalFileSystem& fs) {
     while (!rows.active && !rows.paused && !rows.queue.empty()) {

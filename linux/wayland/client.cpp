@@ -114,7 +114,7 @@ WaylandClient::connect(std::shared_ptr<LinuxCommon> common, LoopHandle loop, con
             }
             // A later seat replaces an earlier one, which is dropped without a request.
             if (client->seat_ != nullptr) {
-                wl_proxy_destroy(reinterpret_cast<wl_proxy*>(client->seat_));
+                wl_proxy_destroy(as_proxy(client->seat_));
                 client->seat_ = nullptr;
             }
             client->bind_seat(entry.name, entry.version);
@@ -283,7 +283,7 @@ void WaylandClient::request_activation(std::uint32_t surface_id, wl_surface* sur
 }
 
 void WaylandClient::on_activation_token_done(void* data, xdg_activation_token_v1* token, const char* text) {
-    auto& client = *static_cast<WaylandClient*>(data);
+    auto& client = *listener_client(data);
     const auto found = client.activation_tokens_.find(token);
     if (found != client.activation_tokens_.end()) {
         auto* activation = reinterpret_cast<xdg_activation_v1*>(client.globals_.activation);

@@ -183,7 +183,7 @@ public:
     void handle_pointer_frame();
     // The window under the pointer, and where the pointer is on it: (0, 0) when it is on none of ours.
     std::shared_ptr<WaylandWindowState> pointer_focus() const;
-    kelv::Point pointer_position() const { return pointer_focus_ ? pointer_position_ : kelv::Point{}; }
+    kelv::Point pointer_position() const { return pointer_position_; }
 
     // The pointer cursor (see cursors.h): the framework's style over the
     // window under the pointer, hidden while the user types.

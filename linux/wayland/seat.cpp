@@ -16,7 +16,7 @@ namespace {
 
 const wl_seat_listener seat_listener{
     .capabilities = [](void* data, wl_seat*,
-                       std::uint32_t capabilities) { static_cast<WaylandClient*>(data)->handle_seat_capabilities(capabilities); },
+                       std::uint32_t capabilities) { listener_client(data)->handle_seat_capabilities(capabilities); },
     .name = [](void*, wl_seat*, const char*) {},
 };
 

@@ -126,7 +126,7 @@ bool send_exclusive_edge(WaylandWindowState& state, std::uint8_t edge) {
     if (zwlr_layer_surface_v1_get_version(state.layer_surface) < ZWLR_LAYER_SURFACE_V1_SET_EXCLUSIVE_EDGE_SINCE_VERSION) {
         return false;
     }
-    zwlr_layer_surface_v1_set_exclusive_edge(state.layer_surface, edge & 0x0f);
+    zwlr_layer_surface_v1_set_exclusive_edge(state.layer_surface, edge);
     return true;
 }
 
@@ -560,7 +560,7 @@ void WaylandWindowState::release_objects() {
     }
     if (fractional_scale != nullptr) {
         // No request: the object only goes away on our side with the surface.
-        wl_proxy_destroy(reinterpret_cast<wl_proxy*>(fractional_scale));
+        wl_proxy_destroy(as_proxy(fractional_scale));
     }
     if (surface != nullptr) {
         wl_surface_destroy(surface);
@@ -765,8 +765,9 @@ bool WaylandWindow::capslock() const {
 }
 
 kelv::Point WaylandWindow::mouse_position() const {
+    // Only the window under the pointer knows where it is; the others answer (0, 0).
     auto owner = state_->client.lock();
-    return owner ? owner->pointer_position() : kelv::Point{};
+    return owner && owner->pointer_focus() == state_ ? owner->pointer_position() : kelv::Point{};
 }
 
 kelv::WindowBounds WaylandWindow::window_bounds() const {

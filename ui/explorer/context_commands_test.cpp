@@ -116,13 +116,6 @@ TEST(ShareCheck, RefusesWhatCannotBeReadAndListsEachPathOnce) {
     EXPECT_EQ(check.refusals[1].message, "The item could not be found.") << "a path through a file does not exist either";
 }
 
-// Waits for a file a child process writes; the children here end at once.
-std::string wait_for_file(const std::filesystem::path& path) {
-    for (int i = 0; i < 500 && !std::filesystem::exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the script's one write has ended
-    return std::filesystem::exists(path) ? vorna::testing::read_file(path) : std::string("(never written)");
-}
-
 class ContextCommandsTest : public ::testing::Test {
 protected:
     TempFolder temp;
@@ -251,7 +244,7 @@ TEST_F(ContextCommandsTest, ShareStopsOnAnyRefusalAndPacksFoldersBeforeMailing) 
     select({"sub"});
     run(core::ContextCommand::Share);
     h.t.run_until_parked();
-    const std::string mailed = wait_for_file(temp / "mailed");
+    const std::string mailed = vorna::testing::wait_for_file(temp / "mailed");
     std::vector<std::filesystem::path> shares;
     for (const auto& entry : std::filesystem::directory_iterator(temp / "tmp")) shares.push_back(entry.path());
     ASSERT_EQ(shares.size(), 1U);
@@ -284,7 +277,7 @@ TEST_F(ContextCommandsTest, OpenInTerminalStartsOneInTheFolderOrSaysWhyNot) {
     temp.write_file("bin/x-terminal-emulator", "#!/bin/sh\npwd > \"" + (temp / "started-in").string() + "\"\n");
     std::filesystem::permissions(bin / "x-terminal-emulator", std::filesystem::perms::owner_all);
     run(core::ContextCommand::OpenInTerminal);
-    EXPECT_EQ(wait_for_file(temp / "started-in"), p("sub") + "\n");
+    EXPECT_EQ(vorna::testing::wait_for_file(temp / "started-in"), p("sub") + "\n");
     EXPECT_FALSE(h.read(view).sheet);
 }
 

@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <optional>
+#include <unordered_set>
+
 #include "base/utf8.h"
 #include "core/fs/exact_names.h"
 #include "core/path/path.h"
@@ -12,6 +15,24 @@
 namespace vorna::ui {
 
 namespace {
+
+// What is in a drop's destination folder as the drop is planned. A listing
+// read once answers for every name of the drop; where it cannot answer (the
+// folder ignores letter case, holds too many entries for the size of the
+// drop, or cannot be read) each name is read on disk. A name taken after
+// this is met by the transfer, which never replaces an item.
+class DestinationNames {
+public:
+    DestinationNames(std::string folder, std::size_t dropped_items);
+    const std::string& folder() const { return folder_; }
+    // Whether something is there by that name (a link counts as itself,
+    // dangling or not).
+    bool on_disk(std::string_view name) const;
+
+private:
+    std::string folder_;
+    std::optional<std::unordered_set<std::string>> listed_;
+};
 
 // The device of the item, or of its nearest existing ancestor; none when
 // nothing on the way can be read.
@@ -24,8 +45,6 @@ std::optional<dev_t> device_of(std::string path) {
         path = std::move(*parent);
     }
 }
-
-} // namespace
 
 DestinationNames::DestinationNames(std::string folder, std::size_t dropped_items)
     : folder_(std::move(folder)),
@@ -41,11 +60,16 @@ bool DestinationNames::on_disk(std::string_view name) const {
     return ::lstat(core::join_path(folder_, name).c_str(), &info) == 0;
 }
 
+// Whether a name is taken in the destination: something is there (so a drop
+// never plans an item over an existing entry), or an earlier item of the same
+// drop was given that destination (compared by path key).
 bool target_name_taken(const DestinationNames& destination, std::string_view name,
                        const std::unordered_set<std::string>& planned_keys) {
     return planned_keys.contains(core::path_key(core::join_path(destination.folder(), name))) ||
            destination.on_disk(name);
 }
+
+} // namespace
 
 void ExplorerView::drop_paths(const std::vector<std::string>& paths, const std::string& destination,
                               bool from_other_app, bool control_held, Cx& cx) {
@@ -58,14 +82,23 @@ void ExplorerView::drop_paths(const std::vector<std::string>& paths, const std::
     core::FileOperation copies{.kind = core::OperationKind::Copy, .destination = destination};
     std::unordered_set<std::string> planned_keys;
     planned_keys.reserve(paths.size());
-    for (const std::string& path : paths) {
+    // Each item's status, read once (a folder's items through that folder): it
+    // tells the device and goes on to the transfer queue, which would otherwise
+    // read it again.
+    std::vector<core::FsResult<core::LocalFileSystem::FingerprintAndIdentity>> reads;
+    if (!copy_all) {
+        std::vector<std::string> sources;
+        sources.reserve(paths.size());
+        for (const std::string& path : paths) sources.push_back(core::queued_source_path(path));
+        reads = hub->fs->fingerprints_and_identities(sources);
+    }
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const std::string& path = paths[i];
         if (core::path_key_within(destination, path)) continue; // into itself
         bool copy = copy_all;
         std::optional<core::PlannedStatus> status;
         if (!copy) {
-            // The item's status, read once: it tells the device and goes on to
-            // the transfer queue, which would otherwise read it again.
-            auto read = hub->fs->fingerprint_and_identity(core::queued_source_path(path));
+            const auto& read = reads[i];
             status = read ? core::PlannedStatus{read->fingerprint, read->identity} : core::PlannedStatus{};
             // Only a move within one known device is safe to plan; when either
             // device cannot be read the item is copied, so a failed probe can

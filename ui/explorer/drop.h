@@ -7,10 +7,8 @@
 
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "core/transfer/work_folder.h"
@@ -32,30 +30,6 @@ struct DraggedItems {
 
     std::shared_ptr<const std::vector<std::string>> shared;
 };
-
-// What is in a drop's destination folder as the drop is planned. A listing
-// read once answers for every name of the drop; where it cannot answer (the
-// folder ignores letter case, holds too many entries for the size of the
-// drop, or cannot be read) each name is read on disk. A name taken after
-// this is met by the transfer, which never replaces an item.
-class DestinationNames {
-public:
-    DestinationNames(std::string folder, std::size_t dropped_items);
-    const std::string& folder() const { return folder_; }
-    // Whether something is there by that name (a link counts as itself,
-    // dangling or not).
-    bool on_disk(std::string_view name) const;
-
-private:
-    std::string folder_;
-    std::optional<std::unordered_set<std::string>> listed_;
-};
-
-// Whether a name is taken in the destination: something is there (so a drop
-// never plans an item over an existing entry), or an earlier item of the same
-// drop was given that destination (compared by path key).
-bool target_name_taken(const DestinationNames& destination, std::string_view name,
-                       const std::unordered_set<std::string>& planned_keys);
 
 // A drop numbers a taken name the way transfers do: "name (n).ext".
 using core::numbered_name;
