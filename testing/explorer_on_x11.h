@@ -45,6 +45,46 @@ inline bool eventually(const std::function<bool()>& condition, std::chrono::mill
     return true;
 }
 
+// One node of the window's accessibility dump.
+struct DumpNode {
+    std::string element_id, role, label;
+    double x = 0, y = 0, width = 0, height = 0;
+    std::vector<std::string> states;
+    bool has_state(std::string_view state) const { return std::ranges::find(states, state) != states.end(); }
+};
+
+inline std::vector<DumpNode> dump_nodes(const std::string& dump) {
+    std::vector<DumpNode> nodes;
+    auto value = core::json::parse_json_value(dump);
+    if (!value || value->find("nodes") == nullptr) return nodes;
+    for (const core::json::JsonValue& node : value->find("nodes")->as_array()) {
+        const auto& bounds = node.find("bounds")->as_array();
+        nodes.push_back({node.find("element_id")->as_string(), node.find("role")->as_string(),
+                         node.find("label")->as_string(), bounds.at(0).as_double(), bounds.at(1).as_double(),
+                         bounds.at(2).as_double(), bounds.at(3).as_double()});
+        if (const auto* states = node.find("states"); states != nullptr && states->is_array()) {
+            for (const core::json::JsonValue& state : states->as_array()) nodes.back().states.push_back(state.as_string());
+        }
+    }
+    return nodes;
+}
+
+// The last node of the dumps in the folder that matches, waiting for one to appear.
+inline std::optional<DumpNode> wait_for_dump_node(const std::filesystem::path& dumps,
+                                                  const std::function<bool(const DumpNode&)>& match) {
+    std::optional<DumpNode> found;
+    eventually([&] {
+        found.reset();
+        for (const auto& entry : std::filesystem::directory_iterator(dumps)) {
+            for (const DumpNode& node : dump_nodes(read_text(entry.path()))) {
+                if (match(node)) found = node;
+            }
+        }
+        return found.has_value();
+    });
+    return found;
+}
+
 class ExplorerOnX11 : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -108,6 +148,22 @@ protected:
         return run_child(arguments, {.extra_environment = {"DISPLAY=" + server->display()}}).exit_code == 0;
     }
 
+    // The newest dump's node that matches, waiting for it to appear.
+    std::optional<DumpNode> find_node(const std::function<bool(const DumpNode&)>& match) {
+        return wait_for_dump_node(temp / "dumps", match);
+    }
+    // Moves the pointer to the node's centre in the window and clicks there with the button ("1", "3").
+    bool press_at(const std::string& window, const DumpNode& node, const std::string& button) {
+        return xdotool({"mousemove", "--window", window, std::to_string(static_cast<int>(node.x + node.width / 2)),
+                        std::to_string(static_cast<int>(node.y + node.height / 2))}) &&
+               xdotool({"click", button});
+    }
+    void click_node(const std::string& window, const std::function<bool(const DumpNode&)>& match) {
+        const auto node = find_node(match);
+        ASSERT_TRUE(node) << output();
+        ASSERT_TRUE(press_at(window, *node, "1"));
+    }
+
     // The panes of the saved workspace.json (the program writes it and never reads it back).
     std::optional<std::vector<core::Pane>> saved_panes() {
         auto value = core::json::parse_json_value(read_text(temp / "data" / "explorer" / "workspace.json"));
@@ -156,45 +212,5 @@ protected:
     vorna::testing::TempFolder temp;
     std::filesystem::path start = temp / "start";
 };
-
-// One node of the window's accessibility dump.
-struct DumpNode {
-    std::string element_id, role, label;
-    double x = 0, y = 0, width = 0, height = 0;
-    std::vector<std::string> states;
-    bool has_state(std::string_view state) const { return std::ranges::find(states, state) != states.end(); }
-};
-
-inline std::vector<DumpNode> dump_nodes(const std::string& dump) {
-    std::vector<DumpNode> nodes;
-    auto value = core::json::parse_json_value(dump);
-    if (!value || value->find("nodes") == nullptr) return nodes;
-    for (const core::json::JsonValue& node : value->find("nodes")->as_array()) {
-        const auto& bounds = node.find("bounds")->as_array();
-        nodes.push_back({node.find("element_id")->as_string(), node.find("role")->as_string(),
-                         node.find("label")->as_string(), bounds.at(0).as_double(), bounds.at(1).as_double(),
-                         bounds.at(2).as_double(), bounds.at(3).as_double()});
-        if (const auto* states = node.find("states"); states != nullptr && states->is_array()) {
-            for (const core::json::JsonValue& state : states->as_array()) nodes.back().states.push_back(state.as_string());
-        }
-    }
-    return nodes;
-}
-
-// The last node of the dumps in the folder that matches, waiting for one to appear.
-inline std::optional<DumpNode> wait_for_dump_node(const std::filesystem::path& dumps,
-                                                  const std::function<bool(const DumpNode&)>& match) {
-    std::optional<DumpNode> found;
-    eventually([&] {
-        found.reset();
-        for (const auto& entry : std::filesystem::directory_iterator(dumps)) {
-            for (const DumpNode& node : dump_nodes(read_text(entry.path()))) {
-                if (match(node)) found = node;
-            }
-        }
-        return found.has_value();
-    });
-    return found;
-}
 
 } // namespace vorna::ui::e2e

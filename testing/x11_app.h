@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kelv/app/app.h"
@@ -44,6 +45,17 @@ struct LoggedLines {
     std::vector<std::string> snapshot() const {
         std::lock_guard guard(lock);
         return lines;
+    }
+    // The lines of log targets that start with `target`: a client's background
+    // threads (the desktop portal's listener) may log at any moment of a test.
+    std::vector<std::string> snapshot_of(std::string_view target) const {
+        std::lock_guard guard(lock);
+        std::vector<std::string> kept;
+        for (const auto& line : lines) {
+            const auto space = line.find(' ');
+            if (space != std::string::npos && std::string_view(line).substr(space + 1).starts_with(target)) kept.push_back(line);
+        }
+        return kept;
     }
     std::vector<std::string> lines;
     kelv::linux_platform::LogSink previous;

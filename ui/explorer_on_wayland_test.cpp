@@ -2,6 +2,7 @@
 // its window there, drawn with its own decorations; a click on the title
 // bar's close button ends it, and a path typed into the address bar (keys
 // from the X server weston runs in) takes it to that folder.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -226,6 +227,7 @@ TEST_F(ExplorerOnWeston, ThePointerShowsTheThemesArrowOverTheWindowAndItsTextBea
     ASSERT_TRUE(crumb) << output();
 
     // The hotspot is the image's corner, so the cursor's colour lies just below and right of the pointer.
+    std::optional<std::uint32_t> seen; // the last colour there, for a failure's message
     auto cursor_at = [&](int x, int y, std::uint32_t colour) {
         return eventually([&] {
             // A move onto the spot the pointer already rests on sends nothing, so
@@ -233,15 +235,17 @@ TEST_F(ExplorerOnWeston, ThePointerShowsTheThemesArrowOverTheWindowAndItsTextBea
             // under a resting pointer and seen no motion yet.
             (void)weston->xdotool({"mousemove", std::to_string(x + 1), std::to_string(y + 1)});
             (void)weston->xdotool({"mousemove", std::to_string(x), std::to_string(y)});
-            return shown_colour(x + 12, y + 12) == colour;
+            seen = shown_colour(x + 12, y + 12);
+            return seen == colour;
         });
     };
-    EXPECT_TRUE(cursor_at(640, 500, arrow)) << "no arrow over the listing";
+    auto seen_text = [&] { return seen ? fmt::format("{:06x}", *seen) : std::string("no screenshot"); };
+    EXPECT_TRUE(cursor_at(640, 500, arrow)) << "no arrow over the listing: " << seen_text();
     ASSERT_TRUE(click(*crumb));
     const auto field = wait_for(by_id("address:input"));
     ASSERT_TRUE(field);
     EXPECT_TRUE(cursor_at(static_cast<int>(field->x + field->width / 2), static_cast<int>(field->y + 4), beam))
-        << "no text beam over the address field";
+        << "no text beam over the address field: " << seen_text();
     if (const char* shots = std::getenv("VORNA_TEST_SCREENSHOTS"); shots != nullptr) {
         (void)weston->screenshot(shots);
     }

@@ -753,7 +753,7 @@ TEST_F(WaylandPopupTest, AnExclusiveEdgeOutsideTheAnchorIsLoggedAndNotSent) {
                                           .exclusive_edge = c.edge}});
         sync(client_);
         EXPECT_TRUE(compositor_->requests_named("zwlr_layer_surface_v1.set_exclusive_edge").empty());
-        EXPECT_EQ(logged.snapshot(), std::vector<std::string>{c.line});
+        EXPECT_EQ(logged.snapshot_of("kelv_linux::linux::wayland"), std::vector<std::string>{c.line});
     }
 }
 
@@ -802,7 +802,7 @@ TEST_F(WaylandPopupTest, ExclusiveZoneAndEdgeOfAnOpenLayerWindow) {
         layer->set_exclusive_edge(c.edge);
         sync(client_);
         EXPECT_EQ(compositor_->requests(), c.sent) << int{c.edge};
-        EXPECT_EQ(logged.snapshot(), c.logged) << int{c.edge};
+        EXPECT_EQ(logged.snapshot_of("kelv_linux::linux::wayland"), c.logged) << int{c.edge};
     }
 
     // An ordinary window has neither.

@@ -188,7 +188,7 @@ TEST_F(WaylandDataTest, AUriListBecomesADropOfItsLocalPaths) {
             ::close(fd); // a type the source does not have: it closes the pipe with nothing written
         }
         EXPECT_EQ(events_after_turns(c.events.size()), c.events) << c.what;
-        EXPECT_EQ(logged.snapshot(), c.errors) << c.what;
+        EXPECT_EQ(logged.snapshot_of("kelv_linux::linux::wayland"), c.errors) << c.what;
         const bool has_list = c.offered.front().first == "text/uri-list";
         std::vector<std::string> expected{"wl_data_offer.set_actions 1 1"};
         if (has_list) expected.push_back("wl_data_offer.accept 40 \"text/uri-list\"");

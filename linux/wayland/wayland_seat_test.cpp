@@ -281,7 +281,7 @@ TEST_F(WaylandSeatTest, AKeymapThatIsNotXkbIsLoggedAndChangesNothing) {
     compositor_->run([&] { compositor_->send_keymap("", WL_KEYBOARD_KEYMAP_FORMAT_NO_KEYMAP); });
     compositor_->run([&] { compositor_->send_keymap("xkb_keymap { this is not a keymap"); });
     sync(client_);
-    const auto lines = logged.snapshot();
+    const auto lines = logged.snapshot_of("kelv_linux::linux::wayland");
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0],
               "ERROR kelv_linux::linux::wayland::client Received keymap format NoKeymap, expected XkbV1");
@@ -618,7 +618,7 @@ TEST_F(WaylandSeatTest, AnOwnerThatNeverAnswersCostsOneDeadlineAndOneLogLine) {
     EXPECT_EQ(client_->read_from_clipboard(), std::nullopt);
     EXPECT_EQ(compositor_->requests_named("wl_data_offer.receive"),
               (std::vector<std::string>{"wl_data_offer.receive \"UTF8_STRING\""}));
-    EXPECT_EQ(logged.snapshot(), (std::vector<std::string>{"ERROR kelv_linux::linux::wayland::clipboard error reading "
+    EXPECT_EQ(logged.snapshot_of("kelv_linux::linux::wayland"), (std::vector<std::string>{"ERROR kelv_linux::linux::wayland::clipboard error reading "
                                                            "clipboard pipe: timed out waiting for data on pipe after 4s"}));
 }
 

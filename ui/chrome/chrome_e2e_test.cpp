@@ -16,9 +16,6 @@ class ChromeOnX11 : public ExplorerOnX11 {
 protected:
     std::string window_id;
 
-    std::optional<DumpNode> find_node(const std::function<bool(const DumpNode&)>& match) {
-        return wait_for_dump_node(temp / "dumps", match);
-    }
     std::optional<DumpNode> find_id(const std::string& id) {
         return find_node([&](const DumpNode& n) { return n.element_id == id; });
     }

@@ -16,24 +16,11 @@ using namespace vorna::ui::e2e;
 
 class FolderColourOnX11 : public ExplorerOnX11 {
 protected:
-    std::optional<DumpNode> find_node(const std::function<bool(const DumpNode&)>& match) {
-        return wait_for_dump_node(temp / "dumps", match);
-    }
     // The window's latest tree (one window, one dump file).
     std::vector<DumpNode> latest_nodes() {
         std::vector<DumpNode> nodes;
         for (const auto& entry : std::filesystem::directory_iterator(temp / "dumps")) nodes = dump_nodes(read_text(entry.path()));
         return nodes;
-    }
-    bool press_at(const std::string& window, const DumpNode& node, const std::string& button) {
-        return xdotool({"mousemove", "--window", window, std::to_string(static_cast<int>(node.x + node.width / 2)),
-                        std::to_string(static_cast<int>(node.y + node.height / 2))}) &&
-               xdotool({"click", button});
-    }
-    void click_node(const std::string& window, const std::function<bool(const DumpNode&)>& match) {
-        const auto node = find_node(match);
-        ASSERT_TRUE(node) << output();
-        ASSERT_TRUE(press_at(window, *node, "1"));
     }
     static bool is_folder_row(const DumpNode& n) { return n.role == "row" && n.label == "inner"; }
     // Right-clicks the folder's row and picks Customize Folder; the sheet shows.

@@ -16,10 +16,6 @@ class LocationsOnX11 : public ExplorerOnX11 {
 protected:
     std::filesystem::path trash = temp / "home" / ".local" / "share" / "Trash";
 
-    // The newest dump's node that matches, waiting for it to appear.
-    std::optional<DumpNode> find_node(const std::function<bool(const DumpNode&)>& match) {
-        return wait_for_dump_node(temp / "dumps", match);
-    }
     std::optional<DumpNode> find_id(const std::string& id) {
         return find_node([&](const DumpNode& n) { return n.element_id == id; });
     }

@@ -19,15 +19,6 @@ protected:
                          {.extra_environment = {"DISPLAY=" + server->display()}})
             .out;
     }
-    // The newest dump's node that matches, waiting for it to appear.
-    std::optional<DumpNode> find_node(const std::function<bool(const DumpNode&)>& match) {
-        return wait_for_dump_node(temp / "dumps", match);
-    }
-    bool press_at(const std::string& window, const DumpNode& node, const std::string& button) {
-        return xdotool({"mousemove", "--window", window, std::to_string(static_cast<int>(node.x + node.width / 2)),
-                        std::to_string(static_cast<int>(node.y + node.height / 2))}) &&
-               xdotool({"click", button});
-    }
     void screenshot(const std::string& window, const std::string& name) {
         if (const char* shots = std::getenv("VORNA_TEST_SCREENSHOTS")) {
             if (auto image = vorna::testing::grab_window(server->display(), static_cast<std::uint32_t>(std::stoul(window)))) {
@@ -48,11 +39,6 @@ protected:
     }
     void pick_for_note(const std::string& window, const std::string& label) {
         pick_from_menu_of(window, [](const DumpNode& n) { return n.role == "row" && n.label == "note.txt"; }, label);
-    }
-    void click_node(const std::string& window, const std::function<bool(const DumpNode&)>& match) {
-        const auto node = find_node(match);
-        ASSERT_TRUE(node) << output();
-        ASSERT_TRUE(press_at(window, *node, "1"));
     }
 };
 

@@ -18,20 +18,6 @@ class DesktopOnX11 : public ExplorerOnX11 {
 protected:
     ChildOptions on_display() const { return {.extra_environment = {"DISPLAY=" + server->display()}}; }
 
-    // The newest dump's node that matches, waiting for it to appear.
-    std::optional<DumpNode> find_node(const std::function<bool(const DumpNode&)>& match) {
-        std::optional<DumpNode> found;
-        eventually([&] {
-            found.reset();
-            for (const auto& entry : std::filesystem::directory_iterator(temp / "dumps")) {
-                for (const DumpNode& node : dump_nodes(read_text(entry.path()))) {
-                    if (match(node)) found = node;
-                }
-            }
-            return found.has_value();
-        });
-        return found;
-    }
     std::optional<DumpNode> row(const std::string& name) {
         return find_node([&](const DumpNode& n) { return n.role == "row" && n.label == name; });
     }
