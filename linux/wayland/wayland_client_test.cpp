@@ -1021,25 +1021,31 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A real compositor judges the positioner and the popup's requests: one it
-// finds invalid ends the connection.
-TEST(WaylandOnWestonTest, AnAnchoredPopupIsPlacedAndRepositionedByARealCompositor) {
-    vorna::testing::TempFolder temp;
-    auto weston = vorna::testing::Weston::start(temp.path(), {.width = 640, .height = 480});
-    ASSERT_TRUE(weston) << weston.error();
-    kelv::DisplayEnvironment environment;
-    for (const auto& entry : (*weston)->client_environment()) {
-        const auto equals = entry.find('=');
-        const auto name = entry.substr(0, equals);
-        (name == "WAYLAND_DISPLAY" ? environment.wayland_display : environment.xdg_runtime_dir) =
-            entry.substr(equals + 1);
+// A client of a weston of its own: the real compositor judges what the client
+// sends, and a request it finds invalid ends the connection.
+class WaylandOnWestonTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto started = vorna::testing::Weston::start(temp.path(), {.width = 640, .height = 480});
+        ASSERT_TRUE(started) << started.error();
+        weston = std::move(*started);
+        kelv::DisplayEnvironment environment;
+        for (const auto& entry : weston->client_environment()) {
+            const auto equals = entry.find('=');
+            const auto name = entry.substr(0, equals);
+            (name == "WAYLAND_DISPLAY" ? environment.wayland_display : environment.xdg_runtime_dir) =
+                entry.substr(equals + 1);
+        }
+        auto created = EventLoop::create();
+        ASSERT_TRUE(created);
+        loop = std::move(*created);
+        auto connected = WaylandClient::connect(nullptr, loop->handle(), environment, StartupHandover{});
+        ASSERT_TRUE(connected) << connected.error().chain();
+        client = std::move(*connected);
+        display = client->connection()->display();
     }
-    auto loop = EventLoop::create();
-    ASSERT_TRUE(loop);
-    auto client = WaylandClient::connect(nullptr, (*loop)->handle(), environment, StartupHandover{});
-    ASSERT_TRUE(client) << client.error().chain();
-    wl_display* display = (*client)->connection()->display();
-    auto pump_until = [&](const std::function<bool()>& done) {
+    // Round trips until `done` holds; false when the connection broke.
+    bool pump_until(const std::function<bool()>& done) {
         for (int round = 0; round < 300 && !done(); ++round) {
             if (wl_display_roundtrip(display) < 0) {
                 return false;
@@ -1047,16 +1053,26 @@ TEST(WaylandOnWestonTest, AnAnchoredPopupIsPlacedAndRepositionedByARealComposito
             std::this_thread::sleep_for(10ms);
         }
         return done();
-    };
+    }
 
-    auto parent = open(**client, {.bounds = {{0, 0}, {400, 300}}});
+    vorna::testing::TempFolder temp;
+    std::unique_ptr<vorna::testing::Weston> weston;
+    std::unique_ptr<EventLoop> loop;
+    std::shared_ptr<WaylandClient> client;
+    wl_display* display = nullptr;
+};
+
+// A real compositor judges the positioner and the popup's requests: one it
+// finds invalid ends the connection.
+TEST_F(WaylandOnWestonTest, AnAnchoredPopupIsPlacedAndRepositionedByARealCompositor) {
+    auto parent = open(*client, {.bounds = {{0, 0}, {400, 300}}});
     FrameCounter parent_frames, popup_frames;
     draw_on_request(*parent, parent_frames, {0x80, 0x80, 0x80, 0xff});
     ASSERT_TRUE(pump_until([&] { return parent_frames.requested > 0; }));
 
     const kelv::PopupPlacement placement{.anchor_rect = {{100, 80}, {40, 20}}, .constraint_adjustment = 0x3f,
                                          .anchor = 8, .gravity = 8}; // below and right of the area
-    auto opened = (*client)->open_window(kelv::WindowId{2}, {.bounds = {{0, 0}, {120, 80}},
+    auto opened = client->open_window(kelv::WindowId{2}, {.bounds = {{0, 0}, {120, 80}},
                                                              .kind = kelv::WindowKind::anchored_popup,
                                                              .parent = kelv::WindowId{1},
                                                              .popup_placement = placement});
@@ -1077,7 +1093,7 @@ TEST(WaylandOnWestonTest, AnAnchoredPopupIsPlacedAndRepositionedByARealComposito
             ASSERT_GE(wl_display_roundtrip(display), 0);
             std::this_thread::sleep_for(20ms);
         }
-        auto shot = (*weston)->screenshot(shots);
+        auto shot = weston->screenshot(shots);
         EXPECT_TRUE(shot) << shot.error();
     }
     EXPECT_EQ(wl_display_get_error(display), 0);
@@ -1087,33 +1103,8 @@ TEST(WaylandOnWestonTest, AnAnchoredPopupIsPlacedAndRepositionedByARealComposito
 }
 
 // The input region decides where a real compositor delivers the pointer.
-TEST(WaylandOnWestonTest, ClicksReachAWindowOnlyInsideItsInputRegion) {
-    vorna::testing::TempFolder temp;
-    auto weston = vorna::testing::Weston::start(temp.path(), {.width = 640, .height = 480});
-    ASSERT_TRUE(weston) << weston.error();
-    kelv::DisplayEnvironment environment;
-    for (const auto& entry : (*weston)->client_environment()) {
-        const auto equals = entry.find('=');
-        const auto name = entry.substr(0, equals);
-        (name == "WAYLAND_DISPLAY" ? environment.wayland_display : environment.xdg_runtime_dir) =
-            entry.substr(equals + 1);
-    }
-    auto loop = EventLoop::create();
-    ASSERT_TRUE(loop);
-    auto client = WaylandClient::connect(nullptr, (*loop)->handle(), environment, StartupHandover{});
-    ASSERT_TRUE(client) << client.error().chain();
-    wl_display* display = (*client)->connection()->display();
-    auto pump_until = [&](const std::function<bool()>& done) {
-        for (int round = 0; round < 300 && !done(); ++round) {
-            if (wl_display_roundtrip(display) < 0) {
-                return false;
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        return done();
-    };
-
-    auto window = open(**client, {.bounds = {{0, 0}, {640, 480}}});
+TEST_F(WaylandOnWestonTest, ClicksReachAWindowOnlyInsideItsInputRegion) {
+    auto window = open(*client, {.bounds = {{0, 0}, {640, 480}}});
     FrameCounter frames;
     draw_on_request(*window, frames, {0x80, 0x80, 0x80, 0xff});
     std::vector<kelv::Point> presses;
@@ -1128,16 +1119,16 @@ TEST(WaylandOnWestonTest, ClicksReachAWindowOnlyInsideItsInputRegion) {
     // Each click that must not arrive is followed by one that must, so the order shows what was dropped.
     window->set_input_region(std::vector<kelv::Bounds>{{{0, 0}, {100, 100}}});
     ASSERT_GE(wl_display_roundtrip(display), 0);
-    ASSERT_TRUE((*weston)->click(200, 200));
-    ASSERT_TRUE((*weston)->click(50, 50));
+    ASSERT_TRUE(weston->click(200, 200));
+    ASSERT_TRUE(weston->click(50, 50));
     ASSERT_TRUE(pump_until([&] { return !presses.empty(); }));
 
     window->set_input_region(std::vector<kelv::Bounds>{}); // nowhere
     ASSERT_GE(wl_display_roundtrip(display), 0);
-    ASSERT_TRUE((*weston)->click(60, 60));
+    ASSERT_TRUE(weston->click(60, 60));
     window->set_input_region(std::nullopt); // the whole window again
     ASSERT_GE(wl_display_roundtrip(display), 0);
-    ASSERT_TRUE((*weston)->click(300, 300));
+    ASSERT_TRUE(weston->click(300, 300));
     ASSERT_TRUE(pump_until([&] { return presses.size() >= 2; }));
     EXPECT_EQ(presses, (std::vector<kelv::Point>{{50, 50}, {300, 300}}));
     EXPECT_EQ(wl_display_get_error(display), 0);
