@@ -1,9 +1,8 @@
 # The front door: `make run` and `make test` are all a new user needs.
 JOBS ?= $(shell nproc)
-# Tests at once. Two to a core finish sooner (many tests wait on X servers,
-# children and timers), but one end-to-end test on weston still misses its
-# cursor now and then at that load, so the default stays one to a core.
-TEST_JOBS ?= $(JOBS)
+# Tests run two to a core: many of them spend much of their time waiting on
+# other processes (X servers, children killed and recovered, timers).
+TEST_JOBS ?= $(shell echo $$((2 * $(JOBS))))
 
 .PHONY: setup build run test bench fuzz clean
 

@@ -81,11 +81,15 @@ std::expected<std::filesystem::path, std::string> Weston::screenshot(const std::
     return std::unexpected("weston-screenshooter wrote no picture");
 }
 
-bool Weston::click(int x, int y) const {
-    // Weston takes the pointer when it enters its window; coming from outside makes sure it does.
+bool Weston::click(int x, int y) const { return move_pointer(x, y) && xdotool({"click", "1"}); }
+
+bool Weston::move_pointer(int x, int y) const {
+    // Weston follows the pointer from where it entered its window; coming from
+    // outside makes it start from the right place (a pointer already inside when
+    // weston started moves by differences from a wrong origin).
     const std::string outside = std::to_string(width_ + outside_margin / 2);
     return run_child({"xdotool", "mousemove", outside, outside, "sleep", "0.2", "mousemove", std::to_string(x),
-                      std::to_string(y), "sleep", "0.2", "click", "1"},
+                      std::to_string(y), "sleep", "0.2"},
                      {.extra_environment = {"DISPLAY=" + xvfb_.display()}})
                .exit_code == 0;
 }

@@ -32,6 +32,8 @@ public:
     std::expected<std::filesystem::path, std::string> screenshot(const std::filesystem::path& folder) const;
     // A left click at output coordinates (the output sits at the Xvfb's origin).
     bool click(int x, int y) const;
+    // Moves the pointer to (x, y) from outside weston's window, as `click` does, without clicking.
+    bool move_pointer(int x, int y) const;
     // Runs xdotool against the Xvfb: keys typed there reach the client weston focuses.
     bool xdotool(std::vector<std::string> arguments) const;
 

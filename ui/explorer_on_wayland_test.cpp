@@ -230,22 +230,18 @@ TEST_F(ExplorerOnWeston, ThePointerShowsTheThemesArrowOverTheWindowAndItsTextBea
     std::optional<std::uint32_t> seen; // the last colour there, for a failure's message
     auto cursor_at = [&](int x, int y, std::uint32_t colour) {
         return eventually([&] {
-            // A move onto the spot the pointer already rests on sends nothing, so
-            // each try comes from one pixel away: the window may have mapped
-            // under a resting pointer and seen no motion yet.
-            (void)weston->xdotool({"mousemove", std::to_string(x + 1), std::to_string(y + 1)});
-            (void)weston->xdotool({"mousemove", std::to_string(x), std::to_string(y)});
+            (void)weston->move_pointer(x, y);
             seen = shown_colour(x + 12, y + 12);
             return seen == colour;
         });
     };
     auto seen_text = [&] { return seen ? fmt::format("{:06x}", *seen) : std::string("no screenshot"); };
-    EXPECT_TRUE(cursor_at(640, 500, arrow)) << "no arrow over the listing: " << seen_text();
+    EXPECT_TRUE(cursor_at(640, 500, arrow)) << "no arrow over the listing: " << seen_text() << "\n" << output();
     ASSERT_TRUE(click(*crumb));
     const auto field = wait_for(by_id("address:input"));
     ASSERT_TRUE(field);
     EXPECT_TRUE(cursor_at(static_cast<int>(field->x + field->width / 2), static_cast<int>(field->y + 4), beam))
-        << "no text beam over the address field: " << seen_text();
+        << "no text beam over the address field: " << seen_text() << "\n" << output();
     if (const char* shots = std::getenv("VORNA_TEST_SCREENSHOTS"); shots != nullptr) {
         (void)weston->screenshot(shots);
     }
