@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,6 +55,17 @@ protected:
     std::shared_ptr<LinuxCommon> common_;
     std::unique_ptr<vorna::testing::TestCompositor> compositor_;
 };
+
+// Reads what a pipe's writer sends until it closes its end, then closes ours.
+inline std::string read_pipe_to_end(int fd) {
+    std::string bytes;
+    std::array<char, 4096> buffer;
+    for (ssize_t got; (got = ::read(fd, buffer.data(), buffer.size())) > 0;) {
+        bytes.append(buffer.data(), static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return bytes;
+}
 
 inline std::unique_ptr<WaylandWindow> open(WaylandClient& client, kelv::WindowParams params) {
     auto window = client.open_window(kelv::WindowId{1}, std::move(params));

@@ -96,14 +96,17 @@ TEST(PipeReadTest, OneDeadlineBoundsTheWholeReadAndTheCapItsSize) {
         int pieces;
         std::chrono::milliseconds gap; // between two pieces
         std::size_t cap;
+        // Generous where the deadline is not what the case is about, so a busy
+        // machine's slow writer cannot end it first.
+        std::chrono::milliseconds deadline;
         std::expected<std::string, std::string> result;
     };
     const Case cases[] = {
-        {"pieces well within the deadline", "piece;", 3, 20ms, 64, std::string("piece;piece;piece;")},
+        {"pieces well within the deadline", "piece;", 3, 20ms, 64, 5000ms, std::string("piece;piece;piece;")},
         // Each piece comes sooner than the time-out, but the read as a whole takes longer.
-        {"a writer that trickles past the deadline", "piece;", 8, 60ms, 64,
+        {"a writer that trickles past the deadline", "piece;", 8, 60ms, 64, 250ms,
          std::unexpected("timed out waiting for data on pipe after 250ms")},
-        {"more than the cap", std::string(1u << 20, 'x'), 3, 0ms, 2u << 20,
+        {"more than the cap", std::string(1u << 20, 'x'), 3, 0ms, 2u << 20, 5000ms,
          std::unexpected("more than 2 MiB of data on pipe")},
     };
     // A reader that gave up closes its end under the writer.
@@ -120,7 +123,7 @@ TEST(PipeReadTest, OneDeadlineBoundsTheWholeReadAndTheCapItsSize) {
                 }
             }
         });
-        auto bytes = read_pipe_with_timeout(std::move(pipe.read), PipeReadLimits::from_now(250ms, c.cap));
+        auto bytes = read_pipe_with_timeout(std::move(pipe.read), PipeReadLimits::from_now(c.deadline, c.cap));
         writer.join();
         EXPECT_EQ(bytes.has_value(), c.result.has_value()) << c.what;
         if (bytes.has_value() != c.result.has_value()) {

@@ -27,17 +27,6 @@ using namespace std::chrono_literals;
 using Offered = std::vector<std::pair<std::string, std::optional<std::string>>>;
 using Paths = std::vector<std::filesystem::path>;
 
-// Reads what a pipe's writer sends until it closes its end.
-std::string read_pipe_to_end(int fd) {
-    std::string bytes;
-    std::array<char, 4096> buffer;
-    for (ssize_t got; (got = ::read(fd, buffer.data(), buffer.size())) > 0;) {
-        bytes.append(buffer.data(), static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    return bytes;
-}
-
 // What reached the window, in a comparable form.
 std::string describe(const kelv::InputEvent& event) {
     if (const auto* drop = std::get_if<kelv::FileDropEvent>(&event)) {

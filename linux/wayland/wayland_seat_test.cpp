@@ -515,17 +515,6 @@ TEST_F(WaylandSeatTest, AxisEventsOfOneFrameBecomeOneScrollEvent) {
     }
 }
 
-// Reads what a pipe's writer sends until it closes its end.
-std::string read_all(int fd) {
-    std::string bytes;
-    std::array<char, 4096> buffer;
-    for (ssize_t got; (got = ::read(fd, buffer.data(), buffer.size())) > 0;) {
-        bytes.append(buffer.data(), static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    return bytes;
-}
-
 TEST_F(WaylandSeatTest, OurOwnSelectionIsOfferedAsTextAndReadBackFromMemory) {
     open_focused_window();
     vorna::testing::LoggedLines logged;
@@ -563,7 +552,7 @@ TEST_F(WaylandSeatTest, OurOwnSelectionIsOfferedAsTextAndReadBackFromMemory) {
         for (int pass = 0; pass < 5; ++pass) {
             ASSERT_TRUE(loop_->dispatch(10ms));
         }
-        EXPECT_EQ(read_all(ends[0]), expected) << type;
+        EXPECT_EQ(read_pipe_to_end(ends[0]), expected) << type;
     }
 
     // Without a focused window a write changes nothing.
