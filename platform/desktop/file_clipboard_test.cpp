@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "core/clipboard/clipboard_files.h"
 #include "platform/mounts/child_process.h"
 #include "test_support/child_process.h"
 #include "test_support/scoped_env.h"
@@ -26,6 +27,19 @@ const core::ClipboardList hard_names{
     .cut = false,
 };
 
+// xclip takes the selection in a child of its own after the first process
+// has ended, so a reading right after a write may still meet the old owner:
+// wait until the new owner answers with this text.
+void wait_until_offered(std::string_view type, std::string_view text) {
+    bool offered = false;
+    for (int i = 0; i < 250 && !offered; ++i) {
+        const auto shown = vorna::testing::run_child({"xclip", "-selection", "clipboard", "-t", std::string(type), "-o"});
+        offered = shown.exit_code == 0 && shown.out == text;
+        if (!offered) std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_TRUE(offered) << "xclip never offered " << type << ": " << text;
+}
+
 // Puts text of one type on an X11 clipboard the way another program does:
 // xclip stays behind to serve it, with none of our streams.
 void offer_with_xclip(std::string_view type, std::string_view text) {
@@ -38,15 +52,7 @@ void offer_with_xclip(std::string_view type, std::string_view text) {
     child->input().reset();
     const auto status = child->wait_until(std::chrono::steady_clock::now() + 5s);
     ASSERT_EQ(status, 0);
-    // xclip takes the selection in a child of its own after the first process
-    // has ended, so wait until the new owner answers with this text.
-    bool offered = false;
-    for (int i = 0; i < 250 && !offered; ++i) {
-        const auto shown = vorna::testing::run_child({"xclip", "-selection", "clipboard", "-t", std::string(type), "-o"});
-        offered = shown.exit_code == 0 && shown.out == text;
-        if (!offered) std::this_thread::sleep_for(20ms);
-    }
-    ASSERT_TRUE(offered) << "xclip never offered " << type;
+    wait_until_offered(type, text);
 }
 
 std::filesystem::path fake_tool(const vorna::testing::TempFolder& temp, const std::string& name,
@@ -86,8 +92,8 @@ protected:
 
 TEST_F(FileClipboardOnX11Test, FilesWithHardNamesReadBackExactly) {
     ASSERT_TRUE(clipboard_.write_files(hard_names).has_value());
-    const auto raw = read_clipboard_type(copied_files_type);
-    EXPECT_EQ(raw, "copy\nfile:///tmp/a%20b.txt\nfile:///tmp/100%25%231\nfile:///tmp/%EC%A4%84%0A%EB%B0%94%EA%BF%88");
+    wait_until_offered(copied_files_type,
+                       "copy\nfile:///tmp/a%20b.txt\nfile:///tmp/100%25%231\nfile:///tmp/%EC%A4%84%0A%EB%B0%94%EA%BF%88");
     const auto read = clipboard_.read_files_with_stamp();
     ASSERT_TRUE(read.has_value()) << read.error().display_text();
     EXPECT_EQ(read->files, hard_names);
@@ -101,6 +107,7 @@ TEST_F(FileClipboardOnX11Test, FilesWithHardNamesReadBackExactly) {
     core::ClipboardList cut = hard_names;
     cut.cut = true;
     ASSERT_TRUE(clipboard_.write(cut).has_value());
+    wait_until_offered(copied_files_type, core::encode_copied_files(cut));
     EXPECT_EQ(clipboard_.read_files().value(), std::optional(cut));
     EXPECT_NE(clipboard_.clipboard_stamp(), read->stamp);
 }
