@@ -42,19 +42,6 @@ std::string further_date_text(core::UiLanguage language, const core::Entry& entr
                      dates);
 }
 
-uikit::Rgba folder_label_color(core::FolderColor color) {
-    switch (color) {
-    case core::FolderColor::gray: return uikit::rgb_hex(0x8E8E93);
-    case core::FolderColor::green: return uikit::rgb_hex(0x34C759);
-    case core::FolderColor::purple: return uikit::rgb_hex(0xAF52DE);
-    case core::FolderColor::blue: return uikit::rgb_hex(0x007AFF);
-    case core::FolderColor::yellow: return uikit::rgb_hex(0xFFCC00);
-    case core::FolderColor::orange: return uikit::rgb_hex(0xFF9500);
-    case core::FolderColor::red: return uikit::rgb_hex(0xFF3B30);
-    }
-    return uikit::rgb_hex(0x8E8E93);
-}
-
 } // namespace
 
 std::string column_cell_text(core::UiLanguage language, const core::Entry& entry, core::ListColumn column,
@@ -117,7 +104,9 @@ kelv::AnyElement entry_icon_element(const core::Entry& entry, const uikit::Palet
         const uikit::FileKind kind = uikit::file_kind_of(entry.name, !entry.is_file);
         std::optional<uikit::Rgba> color;
         if (!entry.is_file) {
-            if (std::optional<core::FolderColor> label = folder_color_of(entry.path)) color = folder_label_color(*label);
+            // The label's colour follows the appearance, as the Customize Folder sheet's swatches do.
+            if (std::optional<core::FolderColor> label = folder_color_of(entry.path))
+                color = tag_color(core::folder_color_name(*label), palette.dark != 0);
         }
         glyph = uikit::kind_glyph(kind, palette, color, size);
     }
