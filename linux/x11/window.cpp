@@ -422,7 +422,6 @@ void X11WindowState::set_active(bool active) {
 
 void X11WindowState::set_hovered(bool value) {
     auto self = shared_from_this();
-    hovered = value;
     invoke_stored_callback(callbacks.hover, value);
 }
 

@@ -82,7 +82,6 @@ struct X11WindowState : std::enable_shared_from_this<X11WindowState> {
     bool focused = false;
     bool fullscreen = false;
     bool occluded = true;
-    bool hovered = false;
     bool force_render = false;
     bool client_decorations_possible = false;
     bool client_side_decorations = false;
@@ -159,7 +158,8 @@ public:
     void request_attention() override;
     bool is_active() const override { return state_->focused; }
     bool is_occluded() const override { return state_->occluded; }
-    bool is_hovered() const override { return state_->hovered; }
+    // Enter and leave only run the hover callback; nothing keeps a value to answer with.
+    bool is_hovered() const override { return false; }
     kelv::WindowBackgroundAppearance background_appearance() const override { return state_->background; }
     void set_title(std::string_view title) override;
     std::string title() const override { return state_->title; }

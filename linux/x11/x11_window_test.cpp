@@ -192,6 +192,8 @@ TEST_F(X11WindowTest, ClicksCountAndTheWheelScrollsSidewaysWithShift) {
         EXPECT_TRUE(xdotool(display(), {"mousemove", "--window", id_text(app, *id), "50", "50"}));
         EXPECT_TRUE(xdotool(display(), {"click", "--repeat", "3", "--delay", "60", "1"}));
         EXPECT_TRUE(co_await wait_until(app, [&] { return counts.size() == 3; }));
+        // The pointer is over the window, yet this backend keeps no hover value to answer with.
+        EXPECT_FALSE(x11_window(app, *id).is_hovered());
         co_await pause(app, 450ms);
         EXPECT_TRUE(xdotool(display(), {"click", "1"}));
         EXPECT_TRUE(co_await wait_until(app, [&] { return counts.size() == 4; }));
