@@ -92,7 +92,6 @@ std::string read_file(const std::filesystem::path& path) {
 
 std::string wait_for_file(const std::filesystem::path& path) {
     for (int i = 0; i < 500 && !std::filesystem::exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     return read_file(path);
 }
 

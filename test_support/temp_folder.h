@@ -33,8 +33,8 @@ private:
 // Reads a whole file; empty when it cannot be read.
 std::string read_file(const std::filesystem::path& path);
 
-// Waits up to ten seconds for a file that another process writes, then reads it
-// (after a short pause, so a writer that is still at it can finish).
+// Waits up to ten seconds for a file that another process writes, then reads it.
+// The writer must move the file into place whole (write aside, then rename).
 std::string wait_for_file(const std::filesystem::path& path);
 
 // Removes a tree without following links; returns false if something stayed.

@@ -27,7 +27,9 @@ public:
     explicit DesktopHome(std::filesystem::path root, std::string_view program_folder = "bin")
         : root_(std::move(root)), program_(root_ / program_folder / "vorna-explorer") {
         std::filesystem::create_directories(program_.parent_path());
-        write(program_, "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" + started_file().string() + "'\n");
+        // Written aside and moved into place, so a reader never sees it half-written.
+        write(program_, "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" + started_file().string() + ".tmp'\n/bin/mv '" +
+                            started_file().string() + ".tmp' '" + started_file().string() + "'\n");
         ::chmod(program_.c_str(), 0755);
         write(root_ / "system/applications" / other_handler,
               "[Desktop Entry]\nType=Application\nName=Other\nMimeType=inode/directory;\nExec=/bin/true %f\n");

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -69,16 +70,26 @@ inline std::vector<DumpNode> dump_nodes(const std::string& dump) {
     return nodes;
 }
 
+// Every node of the windows' dumps in the folder. The dump writer's
+// temporaries (".window-N.json.XXXXXX", renamed into place once whole) are
+// left out: a half-written one would read as no nodes, a whole one twice.
+inline std::vector<DumpNode> dumped_nodes(const std::filesystem::path& dumps) {
+    std::vector<DumpNode> nodes;
+    for (const auto& entry : std::filesystem::directory_iterator(dumps)) {
+        if (entry.path().filename().string().starts_with(".")) continue;
+        for (DumpNode& node : dump_nodes(read_text(entry.path()))) nodes.push_back(std::move(node));
+    }
+    return nodes;
+}
+
 // The last node of the dumps in the folder that matches, waiting for one to appear.
 inline std::optional<DumpNode> wait_for_dump_node(const std::filesystem::path& dumps,
                                                   const std::function<bool(const DumpNode&)>& match) {
     std::optional<DumpNode> found;
     eventually([&] {
         found.reset();
-        for (const auto& entry : std::filesystem::directory_iterator(dumps)) {
-            for (const DumpNode& node : dump_nodes(read_text(entry.path()))) {
-                if (match(node)) found = node;
-            }
+        for (const DumpNode& node : dumped_nodes(dumps)) {
+            if (match(node)) found = node;
         }
         return found.has_value();
     });
@@ -148,6 +159,8 @@ protected:
         return run_child(arguments, {.extra_environment = {"DISPLAY=" + server->display()}}).exit_code == 0;
     }
 
+    // Every node the windows' dumps show now.
+    std::vector<DumpNode> latest_nodes() const { return dumped_nodes(temp / "dumps"); }
     // The newest dump's node that matches, waiting for it to appear.
     std::optional<DumpNode> find_node(const std::function<bool(const DumpNode&)>& match) {
         return wait_for_dump_node(temp / "dumps", match);
@@ -174,33 +187,27 @@ protected:
     }
 
     // The centre of an element, from the window's accessibility dump.
-    std::optional<std::pair<int, int>> element_centre(const std::string& element_id) {
-        for (const auto& entry : std::filesystem::directory_iterator(temp / "dumps")) {
-            auto dump = core::json::parse_json_value(read_text(entry.path()));
-            if (!dump || dump->find("nodes") == nullptr) continue;
-            for (const auto& node : dump->find("nodes")->as_array()) {
-                const auto* id = node.find("element_id");
-                if (id == nullptr || !id->is_string() || id->as_string() != element_id) continue;
-                const auto& b = node.find("bounds")->as_array();
-                return std::pair{static_cast<int>(b[0].as_double() + b[2].as_double() / 2),
-                                 static_cast<int>(b[1].as_double() + b[3].as_double() / 2)};
-            }
+    std::optional<std::pair<int, int>> element_centre(const std::string& element_id) const {
+        for (const DumpNode& node : latest_nodes()) {
+            if (node.element_id == element_id)
+                return std::pair{static_cast<int>(node.x + node.width / 2), static_cast<int>(node.y + node.height / 2)};
         }
         return std::nullopt;
     }
 
     // How many tabs the strip shows, from the accessibility dump.
-    int shown_tabs() {
-        int tabs = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(temp / "dumps")) {
-            auto dump = core::json::parse_json_value(read_text(entry.path()));
-            if (!dump || dump->find("nodes") == nullptr) continue;
-            for (const auto& node : dump->find("nodes")->as_array()) {
-                const auto* role = node.find("role");
-                if (role != nullptr && role->is_string() && role->as_string() == "tab") ++tabs;
-            }
+    int shown_tabs() const {
+        const auto is_tab = [](const DumpNode& n) { return n.role == "tab"; };
+        return static_cast<int>(std::ranges::count_if(latest_nodes(), is_tab));
+    }
+
+    // A grab of the window as a PNG in $VORNA_TEST_SCREENSHOTS, when it is set.
+    void screenshot(std::uint32_t window, const std::string& name) const {
+        const char* shots = std::getenv("VORNA_TEST_SCREENSHOTS");
+        if (shots == nullptr) return;
+        if (auto image = vorna::testing::grab_window(server->display(), window)) {
+            (void)vorna::testing::write_png(std::filesystem::path(shots) / name, *image);
         }
-        return tabs;
     }
 
     static std::string current_folder(const core::Pane& pane) {

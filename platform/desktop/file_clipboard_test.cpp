@@ -33,8 +33,7 @@ const core::ClipboardList hard_names{
 void wait_until_offered(std::string_view type, std::string_view text) {
     bool offered = false;
     for (int i = 0; i < 250 && !offered; ++i) {
-        const auto shown = vorna::testing::run_child({"xclip", "-selection", "clipboard", "-t", std::string(type), "-o"});
-        offered = shown.exit_code == 0 && shown.out == text;
+        offered = read_clipboard_type(type) == text;
         if (!offered) std::this_thread::sleep_for(20ms);
     }
     ASSERT_TRUE(offered) << "xclip never offered " << type << ": " << text;
@@ -52,7 +51,7 @@ void offer_with_xclip(std::string_view type, std::string_view text) {
     child->input().reset();
     const auto status = child->wait_until(std::chrono::steady_clock::now() + 5s);
     ASSERT_EQ(status, 0);
-    wait_until_offered(type, text);
+    ASSERT_NO_FATAL_FAILURE(wait_until_offered(type, text));
 }
 
 std::filesystem::path fake_tool(const vorna::testing::TempFolder& temp, const std::string& name,
@@ -92,8 +91,9 @@ protected:
 
 TEST_F(FileClipboardOnX11Test, FilesWithHardNamesReadBackExactly) {
     ASSERT_TRUE(clipboard_.write_files(hard_names).has_value());
-    wait_until_offered(copied_files_type,
-                       "copy\nfile:///tmp/a%20b.txt\nfile:///tmp/100%25%231\nfile:///tmp/%EC%A4%84%0A%EB%B0%94%EA%BF%88");
+    ASSERT_NO_FATAL_FAILURE(wait_until_offered(copied_files_type,
+                                               "copy\nfile:///tmp/a%20b.txt\nfile:///tmp/100%25%231\n"
+                                               "file:///tmp/%EC%A4%84%0A%EB%B0%94%EA%BF%88"));
     const auto read = clipboard_.read_files_with_stamp();
     ASSERT_TRUE(read.has_value()) << read.error().display_text();
     EXPECT_EQ(read->files, hard_names);
@@ -107,24 +107,25 @@ TEST_F(FileClipboardOnX11Test, FilesWithHardNamesReadBackExactly) {
     core::ClipboardList cut = hard_names;
     cut.cut = true;
     ASSERT_TRUE(clipboard_.write(cut).has_value());
-    wait_until_offered(copied_files_type, core::encode_copied_files(cut));
+    ASSERT_NO_FATAL_FAILURE(wait_until_offered(copied_files_type, core::encode_copied_files(cut)));
     EXPECT_EQ(clipboard_.read_files().value(), std::optional(cut));
     EXPECT_NE(clipboard_.clipboard_stamp(), read->stamp);
 }
 
 TEST_F(FileClipboardOnX11Test, OtherContentReadsAsNoFilesOrAsAnUnreadableList) {
-    offer_with_xclip("text/plain", "one text");
+    ASSERT_NO_FATAL_FAILURE(offer_with_xclip("text/plain", "one text"));
     const auto text_only = clipboard_.read_files_with_stamp();
     ASSERT_TRUE(text_only.has_value());
     EXPECT_EQ(text_only->files, std::nullopt);
     // Only the offered types count, so another text of the same type keeps the stamp.
-    offer_with_xclip("text/plain", "another text");
+    ASSERT_NO_FATAL_FAILURE(offer_with_xclip("text/plain", "another text"));
     EXPECT_EQ(clipboard_.clipboard_stamp(), text_only->stamp);
 
-    offer_with_xclip("text/uri-list", "# a comment\r\nfile://localhost/tmp/x\r\nhttp://host/y\nfile://other/z\n");
+    ASSERT_NO_FATAL_FAILURE(
+        offer_with_xclip("text/uri-list", "# a comment\r\nfile://localhost/tmp/x\r\nhttp://host/y\nfile://other/z\n"));
     EXPECT_EQ(clipboard_.read_files().value(), std::optional(core::ClipboardList{.paths = {"/tmp/x"}, .cut = false}));
 
-    offer_with_xclip("text/uri-list", "# only a comment\n");
+    ASSERT_NO_FATAL_FAILURE(offer_with_xclip("text/uri-list", "# only a comment\n"));
     EXPECT_EQ(clipboard_.read_files().error().display_text(), "클립보드의 파일 목록을 읽지 못했습니다.");
     const auto content = clipboard_.read({});
     ASSERT_TRUE(content.has_value());

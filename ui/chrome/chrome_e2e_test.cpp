@@ -29,13 +29,6 @@ protected:
     bool click(const std::optional<DumpNode>& node) { return node && point_at(*node) && xdotool({"click", "1"}); }
     bool key(const std::string& name) { return xdotool({"key", name}); }
 
-    std::vector<DumpNode> latest_nodes() {
-        std::vector<DumpNode> nodes;
-        for (const auto& entry : std::filesystem::directory_iterator(temp / "dumps")) {
-            for (DumpNode& node : dump_nodes(read_text(entry.path()))) nodes.push_back(std::move(node));
-        }
-        return nodes;
-    }
     bool row_shown(const std::string& name) {
         return std::ranges::any_of(latest_nodes(), [&](const DumpNode& n) { return n.role == "row" && n.label == name; });
     }

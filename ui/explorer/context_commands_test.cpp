@@ -216,7 +216,9 @@ TEST_F(ContextCommandsTest, HidingReportsEveryItemAsUnsupported) {
 TEST_F(ContextCommandsTest, ShareStopsOnAnyRefusalAndPacksFoldersBeforeMailing) {
     // The desktop's mail tool is a script that writes down what it was given.
     const std::filesystem::path bin = temp.make_folder("bin");
-    temp.write_file("bin/xdg-email", "#!/bin/sh\necho \"$@\" > \"" + (temp / "mailed").string() + "\"\n");
+    const std::string mailed_file = (temp / "mailed").string();
+    temp.write_file("bin/xdg-email", "#!/bin/sh\necho \"$@\" > \"" + mailed_file + ".tmp\"\n/bin/mv \"" + mailed_file +
+                                         ".tmp\" \"" + mailed_file + "\"\n");
     std::filesystem::permissions(bin / "xdg-email", std::filesystem::perms::owner_all);
     ScopedEnv path{"PATH", bin.string() + ":/usr/bin:/bin"};
     ScopedEnv tmp{"TMPDIR", temp.make_folder("tmp").string()};
@@ -274,7 +276,9 @@ TEST_F(ContextCommandsTest, OpenInTerminalStartsOneInTheFolderOrSaysWhyNot) {
     EXPECT_EQ(std::get<sheet::Message>(h.read(view).sheet->value).title, "Could not open the terminal");
     h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.close_sheet(cx); });
 
-    temp.write_file("bin/x-terminal-emulator", "#!/bin/sh\npwd > \"" + (temp / "started-in").string() + "\"\n");
+    const std::string started_in = (temp / "started-in").string();
+    temp.write_file("bin/x-terminal-emulator", "#!/bin/sh\npwd > \"" + started_in + ".tmp\"\n/bin/mv \"" + started_in +
+                                                   ".tmp\" \"" + started_in + "\"\n");
     std::filesystem::permissions(bin / "x-terminal-emulator", std::filesystem::perms::owner_all);
     run(core::ContextCommand::OpenInTerminal);
     EXPECT_EQ(vorna::testing::wait_for_file(temp / "started-in"), p("sub") + "\n");

@@ -46,13 +46,6 @@ protected:
         }
         return true;
     }
-    void shoot(std::uint32_t window, const std::string& name) {
-        if (const char* shots = std::getenv("VORNA_TEST_SCREENSHOTS")) {
-            if (auto image = vorna::testing::grab_window(server->display(), window)) {
-                (void)vorna::testing::write_png(std::filesystem::path(shots) / name, *image);
-            }
-        }
-    }
     // Puts the window at the screen's top left with a known size.
     void place(const std::string& window) {
         ASSERT_TRUE(xdotool({"windowmove", window, "0", "0"}));
@@ -73,7 +66,7 @@ TEST_F(DragOnX11, ARowDroppedOnAFolderRowMovesTheFile) {
     auto [ix, iy] = centre(*inner);
     ASSERT_TRUE(press_and_move(id, *note, std::stoi(ix), std::stoi(iy), id));
     std::this_thread::sleep_for(200ms);
-    shoot(*window, "drag-row-over-folder.png");
+    screenshot(*window, "drag-row-over-folder.png");
     ASSERT_TRUE(xdotool({"mouseup", "1"}));
     EXPECT_TRUE(eventually([&] { return std::filesystem::exists(start / "inner" / "note.txt"); })) << output();
     EXPECT_FALSE(std::filesystem::exists(start / "note.txt")) << "same device: moved, not copied";

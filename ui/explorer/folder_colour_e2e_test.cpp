@@ -16,12 +16,6 @@ using namespace vorna::ui::e2e;
 
 class FolderColourOnX11 : public ExplorerOnX11 {
 protected:
-    // The window's latest tree (one window, one dump file).
-    std::vector<DumpNode> latest_nodes() {
-        std::vector<DumpNode> nodes;
-        for (const auto& entry : std::filesystem::directory_iterator(temp / "dumps")) nodes = dump_nodes(read_text(entry.path()));
-        return nodes;
-    }
     static bool is_folder_row(const DumpNode& n) { return n.role == "row" && n.label == "inner"; }
     // Right-clicks the folder's row and picks Customize Folder; the sheet shows.
     void open_customize_sheet(const std::string& window) {
@@ -58,13 +52,6 @@ protected:
             }
         }
         return green;
-    }
-    void screenshot(std::uint32_t window, const std::string& name) {
-        if (const char* shots = std::getenv("VORNA_TEST_SCREENSHOTS")) {
-            if (auto image = vorna::testing::grab_window(server->display(), window)) {
-                (void)vorna::testing::write_png(std::filesystem::path(shots) / name, *image);
-            }
-        }
     }
 };
 

@@ -19,18 +19,6 @@ protected:
     std::optional<DumpNode> find_id(const std::string& id) {
         return find_node([&](const DumpNode& n) { return n.element_id == id; });
     }
-    bool click(const std::string& window, const DumpNode& node) {
-        return xdotool({"mousemove", "--window", window, std::to_string(static_cast<int>(node.x + node.width / 2)),
-                        std::to_string(static_cast<int>(node.y + node.height / 2))}) &&
-               xdotool({"click", "1"});
-    }
-    void shoot(std::uint32_t window, const std::string& name) {
-        if (const char* shots = std::getenv("VORNA_TEST_SCREENSHOTS")) {
-            if (auto image = vorna::testing::grab_window(server->display(), window)) {
-                (void)vorna::testing::write_png(std::filesystem::path(shots) / name, *image);
-            }
-        }
-    }
 };
 
 // Pixels close to the red of the red tag within a node's left part.
@@ -64,7 +52,7 @@ TEST_F(LocationsOnX11, ATaggedFileShowsItsDotAndATrashedItemIsPutBack) {
     const auto inner = find_node([](const DumpNode& n) { return n.role == "row" && n.label == "inner"; });
     ASSERT_TRUE(note && inner) << output();
     std::this_thread::sleep_for(300ms);
-    shoot(*window, "locations-tagged.png");
+    screenshot(*window, "locations-tagged.png");
     auto image = vorna::testing::grab_window(server->display(), *window);
     ASSERT_TRUE(image) << image.error();
     EXPECT_GT(red_pixels(*image, *note), 20) << "the red dot on the tagged file's icon";
@@ -72,10 +60,10 @@ TEST_F(LocationsOnX11, ATaggedFileShowsItsDotAndATrashedItemIsPutBack) {
 
     const auto trash_place = find_id("row:trash");
     ASSERT_TRUE(trash_place) << "the sidebar's Trash row";
-    ASSERT_TRUE(click(window_id, *trash_place));
+    ASSERT_TRUE(press_at(window_id, *trash_place, "1"));
     const auto trashed = find_node([](const DumpNode& n) { return n.role == "row" && n.label == "old.txt"; });
     ASSERT_TRUE(trashed) << "the Trash lists the item";
-    ASSERT_TRUE(click(window_id, *trashed));
+    ASSERT_TRUE(press_at(window_id, *trashed, "1"));
     ASSERT_TRUE(eventually([&] {
         const auto row = find_node([](const DumpNode& n) { return n.role == "row" && n.label == "old.txt"; });
         return row && row->has_state("selected");
@@ -83,8 +71,8 @@ TEST_F(LocationsOnX11, ATaggedFileShowsItsDotAndATrashedItemIsPutBack) {
     const auto restore = find_id("trash-restore");
     ASSERT_TRUE(restore);
     std::this_thread::sleep_for(200ms);
-    shoot(*window, "locations-trash.png");
-    ASSERT_TRUE(click(window_id, *restore));
+    screenshot(*window, "locations-trash.png");
+    ASSERT_TRUE(press_at(window_id, *restore, "1"));
     EXPECT_TRUE(eventually([&] { return read_text(start / "old.txt") == "from the trash"; })) << output();
     EXPECT_FALSE(std::filesystem::exists(trash / "files" / "old.txt"));
     EXPECT_FALSE(std::filesystem::exists(trash / "info" / "old.txt.trashinfo"));

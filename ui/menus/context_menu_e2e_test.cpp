@@ -19,13 +19,6 @@ protected:
                          {.extra_environment = {"DISPLAY=" + server->display()}})
             .out;
     }
-    void screenshot(const std::string& window, const std::string& name) {
-        if (const char* shots = std::getenv("VORNA_TEST_SCREENSHOTS")) {
-            if (auto image = vorna::testing::grab_window(server->display(), static_cast<std::uint32_t>(std::stoul(window)))) {
-                (void)vorna::testing::write_png(std::filesystem::path(shots) / name, *image);
-            }
-        }
-    }
     // Right-clicks the node and picks the menu item with this label.
     void pick_from_menu_of(const std::string& window, const std::function<bool(const DumpNode&)>& target,
                            const std::string& label) {
@@ -34,7 +27,7 @@ protected:
         ASSERT_TRUE(press_at(window, *pressed, "3"));
         const auto item = find_node([&](const DumpNode& n) { return n.role == "menuitem" && n.label == label; });
         ASSERT_TRUE(item) << "no menu item " << label;
-        screenshot(window, "items-menu.png");
+        screenshot(static_cast<std::uint32_t>(std::stoul(window)), "items-menu.png");
         ASSERT_TRUE(press_at(window, *item, "1"));
     }
     void pick_for_note(const std::string& window, const std::string& label) {
@@ -82,14 +75,14 @@ TEST_F(ContextMenuOnX11, ATagGivenThroughTheMenuShowsInTheTagsColumnAndTheTrashT
     ASSERT_TRUE(xdotool({"type", "--delay", "20", "Beach"}));
     ASSERT_TRUE(xdotool({"key", "Return"}));
     ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "tag-remove:0"; })) << "the tag is on the item";
-    screenshot(window_id, "tags-sheet.png");
+    screenshot(*window, "tags-sheet.png");
     click_node(window_id, [](const DumpNode& n) { return n.element_id == "tags-done"; });
 
     const auto tags_cell = find_node([](const DumpNode& n) {
         return n.element_id.starts_with("row-tags:") && n.label.find("Beach") != std::string::npos;
     });
     EXPECT_TRUE(tags_cell) << "the listing shows the new tag";
-    screenshot(window_id, "tags-column.png");
+    screenshot(*window, "tags-column.png");
 
     pick_for_note(window_id, "Move to Trash");
     const std::filesystem::path trashed = temp / "home/.local/share/Trash/files/note.txt";

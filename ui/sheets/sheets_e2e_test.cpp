@@ -14,11 +14,6 @@ namespace fs = std::filesystem;
 
 class SheetsOnX11 : public ExplorerOnX11 {
 protected:
-    std::vector<DumpNode> latest_nodes() {
-        std::vector<DumpNode> nodes;
-        for (const auto& entry : fs::directory_iterator(temp / "dumps")) nodes = dump_nodes(read_text(entry.path()));
-        return nodes;
-    }
     bool dump_has(const std::function<bool(const DumpNode&)>& match) {
         return eventually([&] { return std::ranges::any_of(latest_nodes(), match); });
     }

@@ -30,9 +30,7 @@ TEST_F(ClipboardOnX11, TheAddressBarsTextIsCopiedForOtherProgramsAndOutlivesTheP
     const auto find_in_dump = [&](const std::function<bool(const DumpNode&)>& match) -> std::optional<DumpNode> {
         std::optional<DumpNode> found;
         eventually([&] {
-            for (const auto& entry : std::filesystem::directory_iterator(temp / "dumps")) {
-                nodes = dump_nodes(read_text(entry.path()));
-            }
+            nodes = latest_nodes();
             for (const DumpNode& node : nodes) {
                 if (match(node)) found = node;
             }

@@ -26,13 +26,6 @@ protected:
                         std::to_string(static_cast<int>(node.y + node.height / 2))}) &&
                xdotool({"click", "--repeat", std::to_string(clicks), "--delay", "80", "1"});
     }
-    void screenshot(std::uint32_t window, const std::string& name) {
-        const char* shots = std::getenv("VORNA_TEST_SCREENSHOTS");
-        if (shots == nullptr) return;
-        if (auto image = vorna::testing::grab_window(server->display(), window)) {
-            (void)vorna::testing::write_png(std::filesystem::path(shots) / name, *image);
-        }
-    }
     // Closes the window as a window manager would; the program must end cleanly.
     void close_and_expect_clean_exit(RunningChild& program, std::uint32_t window) {
         ASSERT_TRUE(vorna::testing::send_delete_window(server->display(), window));

@@ -32,9 +32,7 @@ TEST_F(ExplorerOnX11, TheAddressBarTakesHangulFromTheInputMethod) {
     const auto wait_for = [&](const std::function<bool(const DumpNode&)>& match) -> std::optional<DumpNode> {
         std::optional<DumpNode> found;
         eventually([&] {
-            for (const auto& entry : std::filesystem::directory_iterator(temp / "dumps")) {
-                nodes = dump_nodes(read_text(entry.path()));
-            }
+            nodes = latest_nodes();
             for (const DumpNode& node : nodes) {
                 if (match(node)) found = node;
             }

@@ -122,9 +122,7 @@ TEST_F(ExplorerOnX11, TheChromeOpensATabTakesATypedPathAndGoesBack) {
     std::vector<DumpNode> nodes;
     const auto wait_for_dump = [&](const std::function<bool(const std::vector<DumpNode>&)>& ready) {
         return eventually([&] {
-            for (const auto& entry : std::filesystem::directory_iterator(temp / "dumps")) {
-                nodes = dump_nodes(read_text(entry.path()));
-            }
+            nodes = latest_nodes();
             return ready(nodes);
         });
     };
@@ -257,9 +255,7 @@ TEST_F(ExplorerOnX11, TheListingSwitchesModesOpensAFolderAndRenamesInPlace) {
     std::vector<DumpNode> nodes;
     const auto wait_for_dump = [&](const std::function<bool()>& ready) {
         return eventually([&] {
-            for (const auto& entry : std::filesystem::directory_iterator(temp / "dumps")) {
-                nodes = dump_nodes(read_text(entry.path()));
-            }
+            nodes = latest_nodes();
             return ready();
         });
     };
@@ -323,7 +319,7 @@ TEST_F(ExplorerOnX11, TheListingSwitchesModesOpensAFolderAndRenamesInPlace) {
     ASSERT_TRUE(wait_for_dump([&] { return find(by_id("grid")) && find(by_id("tile:2")); }));
     std::optional<vorna::testing::GrabbedImage> image;
     EXPECT_TRUE(eventually([&] {
-        for (const auto& entry : std::filesystem::directory_iterator(temp / "dumps")) nodes = dump_nodes(read_text(entry.path()));
+        nodes = latest_nodes();
         auto grabbed = vorna::testing::grab_window(server->display(), *window);
         if (!grabbed) return false;
         image = std::move(*grabbed);

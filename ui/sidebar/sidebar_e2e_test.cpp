@@ -21,7 +21,7 @@ TEST_F(ExplorerOnX11, TheSidebarOpensPlacesKeepsItsSettingsAndExpandsFolders) {
     const auto wait_for = [&](const std::string& id) -> std::optional<DumpNode> {
         std::optional<DumpNode> found;
         eventually([&] {
-            for (const auto& entry : std::filesystem::directory_iterator(temp / "dumps")) nodes = dump_nodes(read_text(entry.path()));
+            nodes = latest_nodes();
             for (const DumpNode& node : nodes) {
                 if (node.element_id == id) found = node;
             }
