@@ -386,13 +386,9 @@ std::vector<std::shared_ptr<kelv::PlatformDisplay>> WaylandClient::displays() co
     return list;
 }
 
-std::shared_ptr<kelv::PlatformDisplay> WaylandClient::primary_display() const {
-    if (outputs_.empty()) {
-        return nullptr;
-    }
-    const auto& [id, output] = *outputs_.begin();
-    return std::make_shared<WaylandDisplay>(id, output, static_cast<float>(output.scale));
-}
+// The protocol names no primary output, and the order of outputs_ is only
+// the order of their ids.
+std::shared_ptr<kelv::PlatformDisplay> WaylandClient::primary_display() const { return nullptr; }
 
 std::optional<std::pair<std::uint32_t, WaylandOutput>> WaylandClient::single_output() const {
     if (outputs_.size() != 1) {

@@ -123,6 +123,7 @@ TEST_F(WaylandClientTest, OutputsAnnouncedAndWithdrawnLater) {
     auto displays = (*client)->displays();
     ASSERT_EQ(displays.size(), 3u); // the start-up output and the two new ones
     EXPECT_EQ(displays.back()->bounds().size, (kelv::Size{1280, 720}));
+    EXPECT_EQ((*client)->primary_display(), nullptr) << "Wayland names no primary output";
     // A window on no output yet: with several outputs its display is unknown, with one it is that one.
     auto window = open(**client, {.bounds = {{0, 0}, {400, 300}}});
     EXPECT_EQ(window->display(), nullptr);
