@@ -60,11 +60,27 @@ bool remove_tree_no_follow(const std::filesystem::path& path) {
     return rmdir(path.c_str()) == 0 && ok;
 }
 
-TempFolder::TempFolder() {
+namespace {
+
+std::filesystem::path default_temp_parent() {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/vorna-test-XXXXXX";
+    return base != nullptr && *base != '\0' ? base : "/tmp";
+}
+
+} // namespace
+
+TempFolder::TempFolder() : TempFolder(default_temp_parent()) {}
+
+TempFolder::TempFolder(const std::filesystem::path& parent) {
+    std::string pattern = (parent / "vorna-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed for " + pattern);
     path_ = pattern;
+}
+
+std::unique_ptr<TempFolder> temp_folder_on_another_device(const std::filesystem::path& here) {
+    struct stat shm {}, ours {};
+    if (::stat("/dev/shm", &shm) != 0 || ::stat(here.c_str(), &ours) != 0 || shm.st_dev == ours.st_dev) return nullptr;
+    return std::make_unique<TempFolder>("/dev/shm");
 }
 
 TempFolder::~TempFolder() { remove_tree_no_follow(path_); }

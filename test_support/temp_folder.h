@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,8 @@ namespace vorna::testing {
 class TempFolder {
 public:
     TempFolder();
+    // In another folder than $TMPDIR (or /tmp).
+    explicit TempFolder(const std::filesystem::path& parent);
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
@@ -29,6 +32,10 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// A temporary folder in /dev/shm when that is another file system than the one
+// holding `here`, for what crosses devices; none when there is no such one.
+std::unique_ptr<TempFolder> temp_folder_on_another_device(const std::filesystem::path& here);
 
 // Reads a whole file; empty when it cannot be read.
 std::string read_file(const std::filesystem::path& path);

@@ -98,13 +98,9 @@ TEST_F(TrashTest, RefusedMovesLeaveNoRecordBehind) {
 }
 
 TEST_F(TrashTest, AnItemOnAnotherDeviceIsRefusedWithoutARecord) {
-    struct stat shm {}, here {};
-    if (::stat("/dev/shm", &shm) != 0 || ::stat(temp.path().c_str(), &here) != 0 || shm.st_dev == here.st_dev) {
-        GTEST_SKIP() << "no second file system";
-    }
-    char pattern[] = "/dev/shm/vorna-trash-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const std::string other = std::string(pattern) + "/far.txt";
+    const auto elsewhere = testing::temp_folder_on_another_device(temp.path());
+    if (!elsewhere) GTEST_SKIP() << "no second file system";
+    const std::string other = (*elsewhere / "far.txt").string();
     write_at(other, "far");
     auto refused = TrashMover().trash(other);
     ASSERT_FALSE(refused);
@@ -112,7 +108,6 @@ TEST_F(TrashTest, AnItemOnAnotherDeviceIsRefusedWithoutARecord) {
     EXPECT_EQ(refused.error().error.kind, core::ErrorKind::CrossesDevices);
     EXPECT_TRUE(stdfs::is_empty(home_trash() + "/info"));
     EXPECT_EQ(read_file(other), "far");
-    testing::remove_tree_no_follow(pattern);
 }
 
 TEST_F(TrashTest, AHomeTrashThatIsALinkOrNotOursIsRefused) {

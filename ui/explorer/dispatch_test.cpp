@@ -503,13 +503,9 @@ TEST_F(ExplorerDispatchTest, ANameTakenAfterPlanningIsMetByTheTransferAndNothing
 // A move hands the status read in planning on to the queue; each row must get
 // its own item's, or the transfer finds the item changed and refuses it.
 TEST_F(ExplorerDispatchTest, AMixedDropOfMovesAndCopiesQueuesEachItemWithItsOwnStatus) {
-    struct stat shm {}, here {};
-    if (::stat("/dev/shm", &shm) != 0 || ::stat(temp.path().c_str(), &here) != 0 || shm.st_dev == here.st_dev) {
-        GTEST_SKIP() << "no second file system";
-    }
-    char pattern[] = "/dev/shm/vorna-drop-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const std::filesystem::path far = pattern;
+    const auto elsewhere = vorna::testing::temp_folder_on_another_device(temp.path());
+    if (!elsewhere) GTEST_SKIP() << "no second file system";
+    const std::filesystem::path far = elsewhere->path();
     std::ofstream(far / "far.txt") << "far away";
     std::filesystem::create_directory(far / "folder");
     std::filesystem::create_directory_symlink(far / "folder", source / "link");
@@ -538,7 +534,6 @@ TEST_F(ExplorerDispatchTest, AMixedDropOfMovesAndCopiesQueuesEachItemWithItsOwnS
     EXPECT_EQ(names_in(target), (std::vector<std::string>{"a.txt", "b.txt", "far.txt"}));
     EXPECT_EQ(names_in(source), (std::vector<std::string>{"link"}));
     EXPECT_TRUE(std::filesystem::exists(far / "far.txt"));
-    vorna::testing::remove_tree_no_follow(far);
 }
 
 TEST(ExplorerDropNames, NumberedNamesKeepTheExtension) {
