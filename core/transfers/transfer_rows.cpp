@@ -12,9 +12,9 @@ namespace vorna::core {
 
 namespace {
 
-bool parent_is(std::string_view path, std::string_view destination) {
+bool parent_has_key(std::string_view path, std::string_view key) {
     const auto parent = path_parent(path);
-    return parent && path_key(*parent) == path_key(destination);
+    return parent && path_key(*parent) == key;
 }
 
 std::deque<TransferRow>::iterator find_queued(TransferRows& rows, std::uint64_t id) {
@@ -39,10 +39,7 @@ std::vector<std::uint64_t> enqueue(TransferRows& rows, const LocalFileSystem& fs
     seen.reserve(sources.size());
     for (std::size_t i = 0; i < sources.size(); ++i) {
         std::string source = queued_source_path(sources[i]);
-        if (move) {
-            const auto parent = path_parent(source);
-            if (parent && path_key(*parent) == destination_key) continue;
-        }
+        if (move && parent_has_key(source, destination_key)) continue;
         if (seen.contains(source)) continue;
         kept.push_back(std::move(source));
         seen.insert(kept.back());
@@ -87,7 +84,7 @@ std::optional<RunRequest> take_next(TransferRows& rows, const LocalFileSystem& f
         rows.queue.pop_front();
         const std::string target =
             join_path(row.destination, row.target_name ? std::string_view(*row.target_name) : path_file_name(row.source));
-        if (row.move && parent_is(row.source, row.destination)) {
+        if (row.move && parent_has_key(row.source, path_key(row.destination))) {
             record_finished(rows, std::move(row), RowState::Skipped);
             continue;
         }
