@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "test_support/patience.h"
+
 namespace vorna::testing {
 
 struct ChildResult {
@@ -22,7 +24,7 @@ struct ChildResult {
 };
 
 struct ChildOptions {
-    std::chrono::milliseconds time_limit{10'000};
+    std::chrono::milliseconds time_limit{event_patience};
     std::string input;                           // written to its standard input, then closed
     std::vector<std::string> extra_environment;  // "NAME=value" entries added to ours
     std::optional<std::string> working_folder;
@@ -58,6 +60,6 @@ private:
 // ended within the limit. A call that blocks or never ends shows as a child
 // that had to be killed, without holding up the test.
 bool ends_well_in_forked_child(const std::function<bool()>& body,
-                               std::chrono::milliseconds time_limit = std::chrono::seconds(10));
+                               std::chrono::milliseconds time_limit = event_patience);
 
 } // namespace vorna::testing

@@ -13,6 +13,7 @@
 #include <thread>
 #include <utility>
 #include <vector>
+#include "test_support/patience.h"
 
 extern char** environ;
 
@@ -73,7 +74,7 @@ std::expected<DbusDaemon, std::string> DbusDaemon::start(const std::filesystem::
     DbusDaemon daemon;
     daemon.pid_ = pid;
     std::string address;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    const auto deadline = std::chrono::steady_clock::now() + event_patience;
     while (address.find('\n') == std::string::npos) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());

@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "test_support/patience.h"
+
 namespace vorna::testing {
 namespace {
 
@@ -107,7 +109,9 @@ std::string read_file(const std::filesystem::path& path) {
 }
 
 std::string wait_for_file(const std::filesystem::path& path) {
-    for (int i = 0; i < 500 && !std::filesystem::exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto deadline = std::chrono::steady_clock::now() + event_patience;
+    while (!std::filesystem::exists(path) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return read_file(path);
 }
 

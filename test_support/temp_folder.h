@@ -40,7 +40,7 @@ std::unique_ptr<TempFolder> temp_folder_on_another_device(const std::filesystem:
 // Reads a whole file; empty when it cannot be read.
 std::string read_file(const std::filesystem::path& path);
 
-// Waits up to ten seconds for a file that another process writes, then reads it.
+// Waits for a file that another process writes (at most `event_patience`), then reads it.
 // The writer must move the file into place whole (write aside, then rename).
 std::string wait_for_file(const std::filesystem::path& path);
 

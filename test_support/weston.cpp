@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include "test_support/patience.h"
 
 namespace vorna::testing {
 namespace {
@@ -51,7 +52,7 @@ std::expected<std::unique_ptr<Weston>, std::string> Weston::start(const std::fil
     if (weston.pid() <= 0) {
         return std::unexpected("cannot start weston");
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + event_patience;
     while (!accepts_connections(runtime / socket_name)) {
         if (std::chrono::steady_clock::now() > deadline) {
             return std::unexpected("weston did not open its socket; see " + (folder / "weston.log").string());

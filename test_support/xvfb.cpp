@@ -17,6 +17,7 @@
 #include <memory>
 #include <thread>
 #include <utility>
+#include "test_support/patience.h"
 
 extern char** environ;
 
@@ -70,7 +71,7 @@ std::expected<Xvfb, std::string> Xvfb::start(const Options& options) {
     Xvfb server;
     server.pid_ = pid;
     std::string number;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    const auto deadline = std::chrono::steady_clock::now() + event_patience;
     while (number.find('\n') == std::string::npos) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd ready{fds[0], POLLIN, 0};

@@ -10,6 +10,7 @@
 
 #include "linux/dbus/sleep_wake.h"
 #include "testing/dbus_services.h"
+#include "test_support/patience.h"
 
 namespace vorna::testing {
 
@@ -89,7 +90,7 @@ private:
 // The next power event, waiting up to `limit`.
 inline std::optional<kelv::linux_platform::SystemPowerEvent> next_power_event(
     const kelv::linux_platform::ChannelReceiver<kelv::linux_platform::SystemPowerEvent>& receiver,
-    std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+    std::chrono::milliseconds limit = vorna::testing::event_patience) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
         if (auto event = receiver.try_receive()) {

@@ -25,6 +25,7 @@
 #include "test_support/dbus_session.h"
 #include "test_support/scoped_env.h"
 #include "test_support/temp_folder.h"
+#include "test_support/patience.h"
 
 namespace vorna::testing {
 
@@ -151,7 +152,7 @@ inline int threads_named(std::string_view name) {
 // loop ends when the script does, or after `limit` with a test failure.
 inline void run_platform_script(kelv::linux_platform::LinuxPlatform& platform,
                                 std::function<kelv::Task<void>()> script,
-                                std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+                                std::chrono::milliseconds limit = vorna::testing::event_patience) {
     platform.set_startup_display_mode(kelv::DisplayModeHeadless{});
     platform.run([&] {
         platform.foreground_executor()
@@ -172,7 +173,7 @@ inline void run_platform_script(kelv::linux_platform::LinuxPlatform& platform,
 
 // Polls `condition` from the main loop; false when `limit` passes first.
 inline kelv::Task<bool> wait_for(kelv::ForegroundExecutor foreground, std::function<bool()> condition,
-                                 std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+                                 std::chrono::milliseconds limit = vorna::testing::event_patience) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline) {

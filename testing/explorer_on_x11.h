@@ -22,6 +22,7 @@
 #include "test_support/child_process.h"
 #include "test_support/temp_folder.h"
 #include "test_support/xvfb.h"
+#include "test_support/patience.h"
 
 namespace vorna::ui::e2e {
 
@@ -37,7 +38,8 @@ inline std::string read_text(const std::filesystem::path& path) {
     return text.str();
 }
 
-inline bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 15s) {
+inline bool eventually(const std::function<bool()>& condition,
+                       std::chrono::milliseconds limit = vorna::testing::event_patience) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
@@ -144,7 +146,7 @@ protected:
             if (r.exit_code != 0 || r.out.empty()) return false;
             found = static_cast<std::uint32_t>(std::stoul(r.out));
             return true;
-        }, 30s); // a sanitizer build starting on a loaded machine takes its time
+        });
         return found;
     }
 

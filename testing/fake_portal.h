@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "testing/dbus_services.h"
+#include "test_support/patience.h"
 
 namespace vorna::testing {
 
@@ -113,7 +114,7 @@ public:
         answers_.push_back(std::move(answer));
     }
     // The calls so far, waiting up to `limit` for at least `count`.
-    std::vector<Call> calls(std::size_t count = 0, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+    std::vector<Call> calls(std::size_t count = 0, std::chrono::milliseconds limit = vorna::testing::event_patience) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         for (;;) {
             {

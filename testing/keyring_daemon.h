@@ -18,6 +18,7 @@
 
 #include "test_support/child_process.h"
 #include "test_support/temp_folder.h"
+#include "test_support/patience.h"
 
 extern char** environ;
 
@@ -77,7 +78,7 @@ public:
         (void)!::write(input[1], password.data(), password.size());
         ::close(input[1]);
         // Ready once it owns the Secret Service name.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        const auto deadline = std::chrono::steady_clock::now() + event_patience;
         while (std::chrono::steady_clock::now() < deadline) {
             auto answer = run_child({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
                                      "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",

@@ -20,6 +20,7 @@
 #include "linux/x11/window.h"
 #include "test_support/child_process.h"
 #include "test_support/xvfb.h"
+#include "test_support/patience.h"
 
 namespace vorna::testing {
 
@@ -109,7 +110,7 @@ inline void run_x11_app(const std::string& display, std::function<kelv::Task<voi
             .detach();
         app.foreground_executor()
             .spawn([&app]() -> kelv::Task<void> {
-                co_await app.foreground_executor().timer(std::chrono::seconds(30));
+                co_await app.foreground_executor().timer(vorna::testing::event_patience);
                 ADD_FAILURE() << "the X11 test script did not finish in time";
                 app.quit();
             })
@@ -119,7 +120,7 @@ inline void run_x11_app(const std::string& display, std::function<kelv::Task<voi
 
 // Polls `condition` from the main loop, which keeps handling X events meanwhile.
 inline kelv::Task<bool> wait_until(kelv::App& app, std::function<bool()> condition,
-                                   std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+                                   std::chrono::milliseconds limit = vorna::testing::event_patience) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline) {

@@ -36,7 +36,7 @@ protected:
 
     vorna::testing::RunningChild launch(std::vector<std::string> arguments) {
         vorna::testing::ChildOptions options;
-        options.time_limit = 60s;
+        options.time_limit = vorna::testing::event_patience;
         options.extra_environment = weston->client_environment();
         for (const std::string& entry : std::vector<std::string>{"DISPLAY=", "HOME=" + (temp / "home").string(), "VORNA_DATA_DIR=" + (temp / "data").string(),
               "KELV_ACCESSIBILITY_DUMP=" + (temp / "dumps").string(), "VORNA_LANG=en",
@@ -106,7 +106,7 @@ TEST_F(ExplorerOnWeston, OpensDrawsWithItsOwnDecorationsAndClosesFromItsTitleBar
     EXPECT_GT(std::filesystem::file_size(*shot), 1000u);
 
     ASSERT_TRUE(click(*close));
-    auto ended = program.wait(20s);
+    auto ended = program.wait(vorna::testing::event_patience);
     ASSERT_TRUE(ended.exit_code) << "still running after the close click";
     EXPECT_EQ(*ended.exit_code, 0);
 }
@@ -132,7 +132,7 @@ TEST_F(ExplorerOnWeston, APathTypedIntoTheAddressBarIsWhereTheWindowGoes) {
         (void)weston->screenshot(shots);
     }
     ::kill(program.pid(), SIGTERM);
-    EXPECT_EQ(program.wait(20s).exit_code, 0) << output();
+    EXPECT_EQ(program.wait(vorna::testing::event_patience).exit_code, 0) << output();
 }
 
 TEST_F(ExplorerOnWeston, TheClipboardCarriesPathsBothWaysWithOtherWaylandPrograms) {
@@ -166,7 +166,7 @@ TEST_F(ExplorerOnWeston, TheClipboardCarriesPathsBothWaysWithOtherWaylandProgram
         << read_text(temp / "data" / "explorer" / "workspace.json") << output();
 
     ::kill(program.pid(), SIGTERM);
-    EXPECT_EQ(program.wait(20s).exit_code, 0) << output();
+    EXPECT_EQ(program.wait(vorna::testing::event_patience).exit_code, 0) << output();
 }
 
 TEST_F(ExplorerOnWeston, AFileDraggedInFromAnotherWaylandProgramIsCopiedIntoTheFolder) {
@@ -179,7 +179,7 @@ TEST_F(ExplorerOnWeston, AFileDraggedInFromAnotherWaylandProgramIsCopiedIntoTheF
 
     // The other program's window covers ours (one window at a time on this shell) until its drag starts.
     vorna::testing::ChildOptions peer;
-    peer.time_limit = 60s;
+    peer.time_limit = vorna::testing::event_patience;
     peer.extra_environment = weston->client_environment();
     const auto source_output = temp / "source.txt";
     auto source = vorna::testing::RunningChild::start(
@@ -211,7 +211,7 @@ TEST_F(ExplorerOnWeston, AFileDraggedInFromAnotherWaylandProgramIsCopiedIntoTheF
         (void)weston->screenshot(shots);
     }
     ::kill(program.pid(), SIGTERM);
-    EXPECT_EQ(program.wait(20s).exit_code, 0) << output();
+    EXPECT_EQ(program.wait(vorna::testing::event_patience).exit_code, 0) << output();
 }
 
 // Weston offers no cursor shapes, so the program draws its cursors from the
@@ -246,7 +246,7 @@ TEST_F(ExplorerOnWeston, ThePointerShowsTheThemesArrowOverTheWindowAndItsTextBea
         (void)weston->screenshot(shots);
     }
     ::kill(program.pid(), SIGTERM);
-    EXPECT_EQ(program.wait(20s).exit_code, 0) << output();
+    EXPECT_EQ(program.wait(vorna::testing::event_patience).exit_code, 0) << output();
 }
 
 // The desktop's colour scheme from its portal: a dark desktop opens the
@@ -284,7 +284,7 @@ TEST_F(ExplorerOnWeston, TheDesktopsColourSchemeFromItsPortalReachesTheWindow) {
     EXPECT_TRUE(shows_dark(false)) << "the desktop's switch to light never arrived";
 
     ::kill(program.pid(), SIGTERM);
-    EXPECT_EQ(program.wait(20s).exit_code, 0) << output();
+    EXPECT_EQ(program.wait(vorna::testing::event_patience).exit_code, 0) << output();
 }
 
 } // namespace

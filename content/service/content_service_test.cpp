@@ -24,6 +24,7 @@
 #include "core/fs/file_op_state.h"
 #include "test_support/child_process.h"
 #include "testing/indexer_tree.h"
+#include "test_support/patience.h"
 
 namespace vorna::content {
 namespace {
@@ -97,7 +98,7 @@ protected:
     // Collects events until the test holds; false when the service never
     // got there (a generous guard, not a measurement).
     bool wait_until(ContentService& service, const std::function<bool()>& done) {
-        const auto guard = std::chrono::steady_clock::now() + 60s;
+        const auto guard = std::chrono::steady_clock::now() + vorna::testing::event_patience;
         while (std::chrono::steady_clock::now() < guard) {
             for (ServiceEvent& event : service.take_events()) seen.push_back(std::move(event));
             if (done()) return true;

@@ -15,6 +15,7 @@
 #include "testing/hooked_file_system.h"
 #include "testing/real_core_os.h"
 #include "test_support/temp_folder.h"
+#include "test_support/patience.h"
 
 namespace vorna::core {
 namespace {
@@ -187,7 +188,7 @@ TEST_F(SearchWorkerTest, AClosedChannelDropsMessagesAndTheWorkerStillEnds) {
     SearchJob job = name_job("report", temp / "root");
     files.reset();
     start_search_worker(std::move(job));
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + vorna::testing::event_patience;
     while (!(channel.senders_gone() && watched.expired()) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(5ms);
     EXPECT_TRUE(channel.senders_gone());

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "linux/log/log.h"
+#include "test_support/patience.h"
 
 namespace kelv::linux_platform {
 namespace {
@@ -23,7 +24,7 @@ using namespace std::chrono_literals;
 // Waits for a condition that other threads make true; fails after a generous limit.
 template <class Condition>
 bool eventually(Condition condition) {
-    const auto limit = std::chrono::steady_clock::now() + 5s;
+    const auto limit = std::chrono::steady_clock::now() + vorna::testing::event_patience;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > limit) {
             return false;

@@ -14,6 +14,7 @@
 #include "linux/log/log.h"
 #include "linux/platform/restart.h"
 #include "test_support/temp_folder.h"
+#include "test_support/patience.h"
 
 namespace kelv::linux_platform {
 namespace {
@@ -361,7 +362,7 @@ TEST_F(RestartTest, RelauncherStartsTheProgramOnceTheOldProcessHasEnded) {
     EXPECT_FALSE(std::filesystem::exists(marker)) << "started before the old process ended";
     int status = 0;
     ::waitpid(waited, &status, 0);
-    const auto limit = std::chrono::steady_clock::now() + 5s;
+    const auto limit = std::chrono::steady_clock::now() + vorna::testing::event_patience;
     while (!std::filesystem::exists(odd_argument) && std::chrono::steady_clock::now() < limit) {
         std::this_thread::sleep_for(10ms);
     }

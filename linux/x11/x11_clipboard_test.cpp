@@ -98,7 +98,7 @@ TEST_F(X11ClipboardTest, AnotherProgramsSelectionIsReadAndTakesOursOver) {
     ASSERT_TRUE(handed);
     EXPECT_EQ(read_text(clipboard, SelectionKind::clipboard), "from xclip");
     ASSERT_TRUE(clipboard.write_text("ours again", SelectionKind::clipboard));
-    EXPECT_TRUE(xclip.wait(5s).exit_code.has_value());
+    EXPECT_TRUE(xclip.wait(vorna::testing::event_patience).exit_code.has_value());
 }
 
 TEST_F(X11ClipboardTest, ReadsPicturesFirstAndLatin1Strings) {
@@ -140,14 +140,16 @@ TEST_F(X11ClipboardTest, IncrementalTransfersArriveWholeAndStallsFail) {
         std::chrono::milliseconds pause;
         bool arrives;
     };
-    // Eight chunks 100 ms apart take longer than one gap of 250 ms: only a deadline that moves lets them through.
+    // Eight chunks 400 ms apart take longer than one gap of a second: only a
+    // deadline that moves lets them through. The margins are wide so that a
+    // busy machine's slower chunk is not taken for a stall.
     for (const auto& [name, chunk, pause, arrives] : {Case{"one property of 1 MB", std::nullopt, 0ms, true},
-                                                      Case{"chunks 100 ms apart", 128 * 1024, 100ms, true},
-                                                      Case{"a 500 ms pause", 512 * 1024, 500ms, false}}) {
+                                                      Case{"chunks 400 ms apart", 128 * 1024, 400ms, true},
+                                                      Case{"a 3 s pause", 512 * 1024, 3000ms, false}}) {
         TestSelectionOwner owner(display(), "CLIPBOARD",
                                  {.formats = {{"UTF8_STRING", bytes_of(big)}}, .incr_chunk = chunk, .chunk_gap = pause});
         auto data = convert_selection(*reader, *atoms, atoms->CLIPBOARD, atoms->UTF8_STRING,
-                                      std::chrono::steady_clock::now() + 10s, 250ms);
+                                      std::chrono::steady_clock::now() + vorna::testing::event_patience, 1s);
         ASSERT_EQ(data.has_value(), arrives) << name;
         if (arrives) {
             EXPECT_EQ(data->type, atoms->UTF8_STRING) << name;
@@ -189,7 +191,7 @@ TEST_F(X11ClipboardTest, AnEndlessIncrementalTransferIsCutOffAtTheCap) {
                                 .endless = true});
     LoggedLines logged;
     auto data = convert_selection(*reader, *atoms, atoms->CLIPBOARD, atoms->UTF8_STRING,
-                                  std::chrono::steady_clock::now() + 60s, 5s);
+                                  std::chrono::steady_clock::now() + vorna::testing::event_patience, 5s);
     ASSERT_FALSE(data);
     EXPECT_EQ(data.error().kind, ClipboardError::Kind::NotAvailable);
     EXPECT_TRUE(logged.contains("The clipboard data is larger than 64 MiB; the read stops."));

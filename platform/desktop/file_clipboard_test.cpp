@@ -13,6 +13,7 @@
 #include "test_support/temp_folder.h"
 #include "test_support/weston.h"
 #include "test_support/xvfb.h"
+#include "test_support/patience.h"
 
 namespace vorna::platform {
 namespace {
@@ -49,7 +50,7 @@ void offer_with_xclip(std::string_view type, std::string_view text) {
     ASSERT_TRUE(child.has_value());
     ASSERT_TRUE(child->write_input(text).has_value());
     child->input().reset();
-    const auto status = child->wait_until(std::chrono::steady_clock::now() + 5s);
+    const auto status = child->wait_until(std::chrono::steady_clock::now() + vorna::testing::event_patience);
     ASSERT_EQ(status, 0);
     ASSERT_NO_FATAL_FAILURE(wait_until_offered(type, text));
 }

@@ -9,6 +9,7 @@
 #include "test_support/scoped_env.h"
 #include "test_support/temp_folder.h"
 #include "test_support/xvfb.h"
+#include "test_support/patience.h"
 
 namespace vorna::platform {
 namespace {
@@ -94,7 +95,7 @@ TEST(PrimarySelectionOnX11, ReadsWhatAnotherProgramSelected) {
     ASSERT_TRUE(selecting.has_value());
     ASSERT_TRUE(selecting->write_input("  선택한 글  \n").has_value());
     selecting->input().reset();
-    ASSERT_EQ(selecting->wait_until(std::chrono::steady_clock::now() + 5s), 0);
+    ASSERT_EQ(selecting->wait_until(std::chrono::steady_clock::now() + vorna::testing::event_patience), 0);
     EXPECT_EQ(primary_selection_text(), "선택한 글");
 }
 

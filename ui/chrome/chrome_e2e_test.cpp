@@ -154,7 +154,7 @@ TEST_F(ChromeOnX11, TabsTheTypedAddressHistoryAMenuByKeysTheSearchFieldAndTheVie
               rgb_of(palette.surface));
 
     ASSERT_TRUE(vorna::testing::send_delete_window(server->display(), *window));
-    EXPECT_EQ(program.wait(10s).exit_code, 0) << output();
+    EXPECT_EQ(program.wait(vorna::testing::event_patience).exit_code, 0) << output();
 }
 
 } // namespace

@@ -78,7 +78,7 @@ TEST_F(LocationsOnX11, ATaggedFileShowsItsDotAndATrashedItemIsPutBack) {
     EXPECT_FALSE(std::filesystem::exists(trash / "info" / "old.txt.trashinfo"));
 
     ASSERT_TRUE(vorna::testing::send_delete_window(server->display(), *window));
-    EXPECT_EQ(program.wait(10s).exit_code, 0) << output();
+    EXPECT_EQ(program.wait(vorna::testing::event_patience).exit_code, 0) << output();
 }
 
 } // namespace

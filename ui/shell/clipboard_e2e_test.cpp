@@ -54,7 +54,7 @@ TEST_F(ClipboardOnX11, TheAddressBarsTextIsCopiedForOtherProgramsAndOutlivesTheP
     EXPECT_TRUE(eventually([&] { return (copied = clipboard_text()) == path; })) << copied;
 
     ASSERT_TRUE(vorna::testing::send_delete_window(server->display(), *window));
-    EXPECT_EQ(program.wait(10s).exit_code, 0) << output();
+    EXPECT_EQ(program.wait(vorna::testing::event_patience).exit_code, 0) << output();
     // The program is gone; the manager took the text at its exit and serves it now.
     EXPECT_EQ(manager.saved(), path);
     EXPECT_EQ(clipboard_text(), path);

@@ -85,7 +85,7 @@ TEST_F(DesktopAppearanceOnX11, TheSystemThemeOpensDarkOnADarkDesktopAndLaterSwit
     EXPECT_TRUE(shows(*window, false, "portal-light.png")) << "the desktop's switch to light never arrived";
 
     ASSERT_TRUE(vorna::testing::send_delete_window(server->display(), *window));
-    EXPECT_EQ(program.wait(10s).exit_code, 0) << output();
+    EXPECT_EQ(program.wait(vorna::testing::event_patience).exit_code, 0) << output();
 }
 
 } // namespace

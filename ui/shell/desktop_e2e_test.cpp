@@ -29,7 +29,7 @@ protected:
     // Closes the window as a window manager would; the program must end cleanly.
     void close_and_expect_clean_exit(RunningChild& program, std::uint32_t window) {
         ASSERT_TRUE(vorna::testing::send_delete_window(server->display(), window));
-        EXPECT_EQ(program.wait(15s).exit_code, 0) << output();
+        EXPECT_EQ(program.wait(vorna::testing::event_patience).exit_code, 0) << output();
         const std::string printed = output();
         EXPECT_EQ(printed.find("Sanitizer"), std::string::npos) << printed;
         EXPECT_EQ(printed.find("runtime error"), std::string::npos) << printed;

@@ -87,7 +87,7 @@ TEST_F(ExplorerOnX11, OpensItsWindowTakesKeysAndTakesOverASecondLaunch) {
 
     // Closing the window as a window manager would ends the program.
     ASSERT_TRUE(vorna::testing::send_delete_window(server->display(), *window));
-    auto ended = program.wait(10s);
+    auto ended = program.wait(vorna::testing::event_patience);
     EXPECT_EQ(ended.exit_code, 0) << output();
 
     const std::string log = read_text(log_file());
@@ -188,7 +188,7 @@ TEST_F(ExplorerOnX11, TheChromeOpensATabTakesATypedPathAndGoesBack) {
         << "the first tab stays where it was";
 
     ASSERT_TRUE(vorna::testing::send_delete_window(server->display(), *window));
-    EXPECT_EQ(program.wait(10s).exit_code, 0) << output();
+    EXPECT_EQ(program.wait(vorna::testing::event_patience).exit_code, 0) << output();
 }
 
 TEST_F(ExplorerOnX11, ATerminationSignalQuitsADarkWindow) {
@@ -203,7 +203,7 @@ TEST_F(ExplorerOnX11, ATerminationSignalQuitsADarkWindow) {
         return (centre >> 16) < 0x40 && ((centre >> 8) & 0xFF) < 0x40 && (centre & 0xFF) < 0x40;
     }));
     ::kill(program.pid(), SIGTERM);
-    auto ended = program.wait(10s);
+    auto ended = program.wait(vorna::testing::event_patience);
     EXPECT_EQ(ended.exit_code, 0) << output();
     EXPECT_NE(read_text(log_file()).find("[instance] stop Signal(15) quit\n"), std::string::npos);
 }
@@ -224,7 +224,7 @@ TEST_F(ExplorerOnX11, TheLaunchersExitQuitsWhenNothingHoldsTheProgram) {
     ASSERT_TRUE(window_of(program.pid())) << output();
 
     ::close(lifeline[1]);
-    auto ended = program.wait(10s);
+    auto ended = program.wait(vorna::testing::event_patience);
     EXPECT_EQ(ended.exit_code, 0) << output();
     const std::string log = read_text(log_file());
     EXPECT_EQ(log.find("[instance] stop watch launcher=None"), std::string::npos) << log;
@@ -362,7 +362,7 @@ TEST_F(ExplorerOnX11, TheListingSwitchesModesOpensAFolderAndRenamesInPlace) {
     EXPECT_TRUE(tile_selected(0));
 
     ASSERT_TRUE(vorna::testing::send_delete_window(server->display(), *window));
-    EXPECT_EQ(program.wait(10s).exit_code, 0) << output();
+    EXPECT_EQ(program.wait(vorna::testing::event_patience).exit_code, 0) << output();
 }
 
 } // namespace

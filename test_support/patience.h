@@ -1,0 +1,17 @@
+// How long a test waits for something it is sure will happen (a child to
+// end, a window to map, a file to appear, a peer to answer) before it calls
+// the event lost.
+#pragma once
+
+#include <chrono>
+
+namespace vorna::testing {
+
+// Every wait that uses it ends as soon as its event happens, so it costs
+// nothing when things go well: it only bounds a hang. It is long because a
+// sanitizer build on a machine that other work keeps busy can take many
+// seconds to start a process or to map a window. A wait that checks that
+// something does NOT happen keeps a short limit of its own.
+inline constexpr std::chrono::seconds event_patience{120};
+
+} // namespace vorna::testing
