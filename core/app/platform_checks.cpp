@@ -74,8 +74,8 @@ std::optional<std::string> local_path_from_gio_info(std::string_view output) {
 }
 
 std::optional<MountPromptKind> gio_mount_prompt_kind(std::string_view output) {
-    // A final line end does not start an empty last line.
-    if (output.ends_with('\n')) output.remove_suffix(output.ends_with("\r\n") ? 2 : 1);
+    // gio waits for an answer on the last line; output ending in a line end
+    // has gone past any question, so its (empty) last line asks nothing.
     const std::size_t last_break = output.rfind('\n');
     std::string_view line = last_break == std::string_view::npos ? output : output.substr(last_break + 1);
     line = trim_trailing_space(line);

@@ -32,7 +32,8 @@ enum class MountPromptKind : std::uint8_t { user = 0, domain = 1, password = 2, 
 
 // Reads the last line printed so far: "User:", "Domain [WORKGROUP]: ",
 // "Password:" or "Choice:" name their question; any other line (a prompt of
-// unknown wording, or one still being printed) gives none. Prompts printed
+// unknown wording, or one still being printed) gives none, and so does output
+// ending in a line feed (its last line is empty). Prompts printed
 // after each other without a line end share a line and read as the first,
 // so a caller passes only what came after its last answer.
 std::optional<MountPromptKind> gio_mount_prompt_kind(std::string_view output);

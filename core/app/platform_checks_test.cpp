@@ -91,9 +91,11 @@ TEST(PlatformChecks, QuestionsOfGioMount) {
         // Two prompts on one line read as the first: callers pass what came since their last answer.
         {"User [me]: Domain [WORKGROUP]: ", user},
         {"Authentication Required\nDomain [WORKGROUP]:", domain},
-        {"Domain [WORKGROUP]:\n", domain}, // a final line end starts no empty line
-        {"Password: \t", password},        // trailing white space is ignored
-        {"Password:\r\n", password},
+        {"Password: \t", password}, // trailing white space is ignored
+        {"Password:\r", password},
+        // A prompt waits on its own line: gio has moved past one it ended.
+        {"Domain [WORKGROUP]:\n", std::nullopt},
+        {"Password:\r\n", std::nullopt},
         {"Choice:", choice},
         {"Enter password:", std::nullopt},
         {"password:", std::nullopt},

@@ -11,8 +11,10 @@ namespace vorna::core {
 namespace {
 
 std::uint64_t whole_seconds(double seconds) {
-    if (!std::isfinite(seconds) || seconds <= 0) return 0;
-    // 2^64 as a double; every double below it converts exactly after truncation.
+    // Not a number counts as nothing; so does anything below zero.
+    if (std::isnan(seconds) || seconds <= 0) return 0;
+    // 2^64 as a double; every double below it converts exactly after
+    // truncation, and everything from it on (infinity too) saturates.
     constexpr double limit = 18446744073709551616.0;
     if (seconds >= limit) return std::numeric_limits<std::uint64_t>::max();
     return static_cast<std::uint64_t>(seconds);

@@ -22,9 +22,12 @@ TEST(DurationLabel, MinutesBelowAnHourHoursAbove) {
         {3661, "1:01:01"},
         {360000, "100:00:00"},
         {-5, "0:00"},
+        {-std::numeric_limits<double>::infinity(), "0:00"},
         {std::nan(""), "0:00"},
-        {std::numeric_limits<double>::infinity(), "0:00"},
-        {1e30, "5124095576030431:00:15"}, // the largest 64-bit count of seconds
+        {-std::nan(""), "0:00"},
+        // Beyond the 64-bit range: the largest 64-bit count of seconds.
+        {1e30, "5124095576030431:00:15"},
+        {std::numeric_limits<double>::infinity(), "5124095576030431:00:15"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(duration_label(c.seconds), c.label) << c.seconds;

@@ -102,7 +102,20 @@ std::optional<Child> start_child(const fs::path& executable, const std::vector<s
     return Child{.pid = pid, .pidfd = base::UniqueFd(open_pidfd(pid))};
 }
 
+PanelError quit_in_progress_error() {
+    return PanelError{.quit_in_progress = true, .message = std::string(panel_text::quit_in_progress)};
+}
+
+bool full_quit_begun() {
+    auto& table = child_table();
+    std::lock_guard lock(table.mutex);
+    return table.quit_in_progress;
+}
+
 std::expected<void, PanelError> find_and_start_panel(bool skip_if_running, const std::vector<std::string>& arguments) {
+    // Once a full quit has begun nothing starts, whether or not there is a
+    // panel to start.
+    if (full_quit_begun()) return std::unexpected(quit_in_progress_error());
     auto executable = find_program_executable("vorna");
     if (!executable) return std::unexpected(other_error(std::string(panel_text::executable_missing)));
     auto started = spawn_program_process(panel_child_kind, skip_if_running, *executable, arguments);
@@ -123,9 +136,7 @@ std::expected<SpawnOutcome, PanelError> spawn_program_process(std::uint8_t kind,
     auto& table = child_table();
     // Held for the whole call: starts are serialised.
     std::lock_guard lock(table.mutex);
-    if (table.quit_in_progress) {
-        return std::unexpected(PanelError{.quit_in_progress = true, .message = std::string(panel_text::quit_in_progress)});
-    }
+    if (table.quit_in_progress) return std::unexpected(quit_in_progress_error());
     if (skip_if_running) {
         for (const auto& child : table.children) {
             if (child.kind == kind && poll_child(child).state == Poll::running) return SpawnOutcome::already_running;
@@ -155,7 +166,6 @@ std::expected<SpawnOutcome, PanelError> spawn_program_process(std::uint8_t kind,
 std::expected<void, PanelError> launch_panel_process() { return find_and_start_panel(false, {}); }
 
 std::expected<void, PanelError> open_panel_settings() {
-    auto& table = child_table();
     if (!is_instance_running(false)) {
         auto started = find_and_start_panel(true, {"--hidden"});
         if (!started) {
@@ -164,10 +174,7 @@ std::expected<void, PanelError> open_panel_settings() {
         }
     }
     for (int attempt = 0; attempt < 20; ++attempt) {
-        {
-            std::lock_guard lock(table.mutex);
-            if (table.quit_in_progress) return {};
-        }
+        if (full_quit_begun()) return {};
         if (send_instance_message(InstanceRole::panel, data_folder(), panel_text::settings_command)) return {};
         std::this_thread::sleep_for(150ms);
     }

@@ -48,7 +48,7 @@ std::expected<SpawnOutcome, PanelError> spawn_program_process(std::uint8_t kind,
 std::expected<void, PanelError> launch_panel_process();
 
 // Starts a hidden panel when none runs, then sends "cmd:settings" up to 20
-// times, 150 ms apart.
+// times, 150 ms apart. Once a full quit has begun it succeeds doing nothing.
 std::expected<void, PanelError> open_panel_settings();
 
 // Begins the full quit: sends "cmd:quit" until the panel takes it or the

@@ -75,6 +75,15 @@ TEST(PanelCommandsChild, Run) {
     // The panel's lock is still held (it runs, not listening): no start is
     // tried, and the command loop ends at once.
     EXPECT_TRUE(open_panel_settings()) << "does nothing once a full quit began";
+    // No panel holds the lock and there is no "vorna" to start: the full quit
+    // still answers first.
+    panel.lock.reset();
+    EXPECT_FALSE(is_instance_running(false));
+    EXPECT_TRUE(open_panel_settings());
+    auto not_launched = launch_panel_process();
+    ASSERT_FALSE(not_launched);
+    EXPECT_TRUE(not_launched.error().quit_in_progress);
+    EXPECT_EQ(not_launched.error().message, panel_text::quit_in_progress);
 }
 
 TEST(PanelCommands, FromStartToFullQuit) {

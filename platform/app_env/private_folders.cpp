@@ -288,7 +288,12 @@ FolderResult<void> make_private_folder(const fs::path& path) {
     // a folder someone else planted under this name is refused as it is.
     UniqueFd folder(::open(path.c_str(), folder_open_flags));
     if (!folder) return fail_errno(errno);
-    return check_folder_owner_mode(folder.get(), path.string(), true);
+    if (auto checked = check_folder_owner_mode(folder.get(), path.string(), true); !checked) return checked;
+    // A folder of ours from before may still let others read or enter it.
+    // Narrowed on the descriptor, so never through a link; a failure leaves
+    // a folder that already passed the check.
+    (void)::fchmod(folder.get(), 0700);
+    return {};
 }
 
 FolderResult<fs::path> user_temp_folder() {

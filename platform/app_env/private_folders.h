@@ -78,7 +78,8 @@ std::expected<std::string, base::OsError> path_to_string(const std::filesystem::
 
 // Makes the last component of the path (missing parents plainly) as a 0700
 // folder and checks it: a real folder of the effective user that neither group
-// nor others may write to. An existing folder is checked, never changed.
+// nor others may write to. An existing folder that passes is narrowed to 0700;
+// one that fails is left as it is.
 FolderResult<void> make_private_folder(const std::filesystem::path& path);
 
 // This user's private folder in the shared temporary folder ("vorna-" and the

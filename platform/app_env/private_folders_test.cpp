@@ -206,8 +206,15 @@ TEST(FolderChecks, PrivateFolderInASharedPlace) {
     make_with_mode(temp / "wide", 0777);
     EXPECT_FALSE(make_private_folder(temp / "wide"));
     EXPECT_EQ(mode_of(temp / "wide"), 0777u) << "refused, not changed";
-    fs::create_directory_symlink(temp / "new/own", temp / "link");
+    // A folder of this user that only it may write to is narrowed to 0700.
+    make_with_mode(temp / "readable", 0755);
+    EXPECT_TRUE(make_private_folder(temp / "readable"));
+    EXPECT_EQ(mode_of(temp / "readable"), 0700u);
+    // A link is refused, and what it leads to keeps its mode.
+    make_with_mode(temp / "target", 0755);
+    fs::create_directory_symlink(temp / "target", temp / "link");
     EXPECT_EQ(make_private_folder(temp / "link").error().error.code, ENOTDIR);
+    EXPECT_EQ(mode_of(temp / "target"), 0755u);
 }
 
 TEST(PathToString, RefusesTextThatIsNotUtf8) {

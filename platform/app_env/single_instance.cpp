@@ -120,7 +120,6 @@ SingleInstanceOutcome acquire_single_instance(const fs::path& folder, InstanceRo
     switch (lock.state) {
     case LockState::failed: return Unavailable{};
     case LockState::held_elsewhere: {
-        if (payload.size() > longest_instance_payload) return Forwarded{.delivered = false};
         const auto start = std::chrono::steady_clock::now();
         while (true) {
             if (connect_and_send(folder, name, payload)) return Forwarded{.delivered = true};
@@ -137,7 +136,8 @@ SingleInstanceOutcome acquire_single_instance(const fs::path& folder, InstanceRo
 }
 
 bool connect_and_send(const fs::path& folder, std::string_view name, std::string_view payload) {
-    if (payload.size() > longest_instance_payload) return false;
+    // An oversized request still reaches the instance, as one without payload.
+    if (payload.size() > longest_instance_payload) payload = {};
     auto address = socket_address(socket_path_of(folder, name));
     if (!address) return false;
     UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));

@@ -62,7 +62,8 @@ SingleInstanceOutcome acquire_single_instance(const std::filesystem::path& folde
                                               std::string_view payload);
 
 // Sends one message to folder/name.sock. A payload over the longest one is
-// refused, not sent; so is a listener that is not this user's.
+// replaced by none (the marker byte goes alone); a listener that is not this
+// user's gets nothing.
 bool connect_and_send(const std::filesystem::path& folder, std::string_view name, std::string_view payload);
 bool send_to_role(const std::filesystem::path& folder, InstanceRole role,
                   const std::optional<std::filesystem::path>& data_folder, std::string_view payload);

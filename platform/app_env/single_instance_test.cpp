@@ -150,9 +150,9 @@ TEST_F(SingleInstance, WireMessagesAndTheirLimits) {
         {longest, true, InstanceMessage{.quit = false, .payload = longest}},
         {std::string(quit_message_payload), true, InstanceMessage{.quit = true, .payload = std::nullopt}},
         {"\xff\xfe", true, InstanceMessage{.quit = false, .payload = std::nullopt}},
-        // Too long: refused and reported so, never sent as an empty request.
-        {std::string(longest_instance_payload + 1, 'x'), false, std::nullopt},
-        {std::string(40'000, 'x'), false, std::nullopt},
+        // Too long: the marker byte goes alone, and arrives as a request without payload.
+        {std::string(longest_instance_payload + 1, 'x'), true, InstanceMessage{.quit = false, .payload = std::nullopt}},
+        {std::string(40'000, 'x'), true, InstanceMessage{.quit = false, .payload = std::nullopt}},
     };
     for (const auto& c : cases) {
         Inbox inbox;
@@ -162,16 +162,14 @@ TEST_F(SingleInstance, WireMessagesAndTheirLimits) {
     }
 }
 
-TEST_F(SingleInstance, OversizedLaunchRequestIsNotDelivered) {
+TEST_F(SingleInstance, OversizedLaunchRequestArrivesWithoutPayload) {
     auto primary = take_primary(temp.path(), std::nullopt);
     Inbox inbox;
     SingleInstanceListener listener(std::move(primary.listener), inbox.handler());
-    const auto start = std::chrono::steady_clock::now();
     auto outcome = acquire_single_instance(temp.path(), InstanceRole::explorer, std::nullopt, std::string(40'000, 'x'));
     ASSERT_TRUE(std::holds_alternative<Forwarded>(outcome));
-    EXPECT_FALSE(std::get<Forwarded>(outcome).delivered);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
-    EXPECT_EQ(inbox.wait_first(300ms), std::nullopt);
+    EXPECT_TRUE(std::get<Forwarded>(outcome).delivered);
+    EXPECT_EQ(inbox.wait_first(5s), (InstanceMessage{.quit = false, .payload = std::nullopt}));
 }
 
 TEST_F(SingleInstance, ALockWithoutListenerIsForwardedUndelivered) {
