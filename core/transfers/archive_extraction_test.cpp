@@ -270,6 +270,13 @@ TEST_F(ArchiveExtraction, SizeLimits) {
     declare_size(bomb, 100);
     EXPECT_EQ(extract_one(bomb, "zeros"), std::unexpected(ArchiveError::of(Kind::SizeLimit)));
     EXPECT_TRUE(dest_names().empty());
+
+    // The whole archive too: the total checked beforehand is the declared
+    // sizes, so a member inflating past its own is stopped there.
+    const std::string understated = zip_of("understated.zip", {{"small", "small"}, {"zeros", std::string(4 << 20, '\0')}});
+    declare_size(understated, 1000);
+    EXPECT_EQ(extract(understated), std::unexpected(ArchiveError::of(Kind::SizeLimit)));
+    EXPECT_TRUE(dest_names().empty());
 }
 
 TEST_F(ArchiveExtraction, CancelMidFileLeavesTheDestinationAsItWas) {
