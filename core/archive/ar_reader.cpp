@@ -14,17 +14,6 @@ constexpr std::uint64_t ar_header_length = 60;
 constexpr std::uint64_t max_name_table = 0x4000000; // 64 MiB
 constexpr std::uint64_t max_bsd_name = 4096;
 
-namespace ar_text {
-constexpr std::string_view not_ar = "ar 형식이 아님";
-constexpr std::string_view header_cut = "ar 항목 머리가 잘려 있음";
-constexpr std::string_view header_bad = "ar 항목 머리가 올바르지 않음";
-constexpr std::string_view size_bad = "ar 크기가 올바르지 않음";
-constexpr std::string_view data_cut = "ar 항목 내용이 잘려 있음";
-constexpr std::string_view table_too_big = "ar 이름 표가 너무 큼";
-constexpr std::string_view name_length_bad = "ar 이름 길이가 올바르지 않음";
-constexpr std::string_view name_offset_bad = "ar 이름 위치가 올바르지 않음";
-} // namespace ar_text
-
 std::string_view trim_leading_space(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || (text.front() >= '\t' && text.front() <= '\r')))
         text.remove_prefix(1);

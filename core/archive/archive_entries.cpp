@@ -200,7 +200,7 @@ public:
         }
         auto n = block_.read(into.first(static_cast<std::size_t>(std::min<std::uint64_t>(into.size(), left_))));
         if (!n) return n;
-        if (*n == 0) return message_fail(ErrorKind::UnexpectedEof, "7z 블록이 잘려 있음");
+        if (*n == 0) return message_fail(ErrorKind::UnexpectedEof, sevenz_text::block_cut);
         left_ -= *n;
         crc_ = static_cast<std::uint32_t>(::crc32(crc_, into.data(), static_cast<uInt>(*n)));
         return n;

@@ -76,6 +76,8 @@ struct ArchiveError {
     // Encrypted data or headers are EncryptedUnsupported; the reader's limits SizeLimit.
     static ArchiveError from_rar(const RarError& error);
 
+    // The kind's catalog text; a carried text that is one of the program's
+    // own fixed texts is given in `language` too.
     std::string message(UiLanguage language) const;
 
     bool operator==(const ArchiveError&) const = default;

@@ -2,7 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include "base/utf8.h"
+#include "core/archive/archive_entries.h"
 #include "core/archive/archive_model.h"
+#include "core/archive/decoder_input.h"
+#include "core/archive/deflate64_reader.h"
+#include "core/archive/iso_reader.h"
+#include "core/archive/legacy_archive.h"
+#include "core/archive/rar_archive.h"
+#include "core/archive/sevenz_archive.h"
+#include "core/archive/tar_archive.h"
+#include "core/archive/unix_compress.h"
+#include "core/archive/xar_reader.h"
+#include "core/archive/zip_archive.h"
+#include "core/archive/zip_writer.h"
+#include "core/transfer/work_folder.h"
 
 namespace vorna::core {
 namespace {
@@ -24,6 +38,68 @@ TEST(ArchiveError, MessagesInEveryLanguage) {
         for (int kind = 0; kind < 15; ++kind)
             EXPECT_FALSE(ArchiveError::of(static_cast<Kind>(kind)).message(static_cast<UiLanguage>(language)).empty());
     }
+}
+
+bool holds_hangul(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        char32_t code = 0;
+        at += std::max<std::size_t>(base::decode_utf8(text, at, code), 1);
+        if (code >= 0xAC00 && code <= 0xD7A3) return true;
+    }
+    return false;
+}
+
+// The fixed texts that readers and the file operations under extraction put
+// into errors reach the user in the window's language, whether the error
+// carries them as Unreadable's reason or as Io's text; the Korean message is
+// the text itself.
+TEST(ArchiveError, FixedTextsOfReadersAreShownInTheWindowsLanguage) {
+    const std::string_view fixed[] = {
+        zip_text::no_directory, zip_text::bad_directory, zip_text::bad_local_header, zip_text::bad_crc,
+        zip_text::bad_method, zip_text::bad_auth_code, zip_text::bad_aes, zip_text::cipher_failure,
+        sevenz_text::not_7z, sevenz_text::bad_header, sevenz_text::header_too_big, sevenz_text::bad_crc,
+        sevenz_text::bad_block, sevenz_text::block_cut, sevenz_text::unsupported_method, sevenz_text::bad_properties,
+        sevenz_text::data_error, tar_text::cut_header, tar_text::bad_checksum, tar_text::bad_number,
+        tar_text::bad_extension, tar_text::member_cut, xar_text::not_xar, xar_text::bad_header, xar_text::toc_too_big,
+        xar_text::bad_toc, xar_text::too_deep, xar_text::path_too_long, xar_text::bad_offset, xar_text::bad_length,
+        xar_text::bad_size, xar_text::data_cut, xar_text::unknown_encoding, iso_text::descriptor_unreadable,
+        iso_text::not_iso, iso_text::bad_record, entry_text::iso_cut, legacy_text::unsupported, legacy_text::too_many,
+        legacy_text::member_cut, ar_text::not_ar, ar_text::header_cut, ar_text::header_bad, ar_text::size_bad,
+        ar_text::data_cut, ar_text::table_too_big, ar_text::name_length_bad, ar_text::name_offset_bad,
+        cpio_text::no_trailer, cpio_text::not_cpio, cpio_text::header_bad, cpio_text::name_size_bad,
+        cpio_text::entry_cut, cpio_text::size_bad, cpio_text::data_cut, rar_text::unreadable, compressed_data_cut,
+        deflate64_text::bad_block, deflate64_text::bad_code, deflate64_text::bad_distance,
+        decoder_text::bad_bzip2_data, decoder_text::bad_deflate_data, decoder_text::bad_lzma_header,
+        decoder_text::not_xz, decoder_text::bad_lzma_data, decoder_text::lzma_check_failed, lzw_text::not_compress,
+        lzw_text::bad_width, lzw_text::bad_first_code, lzw_text::bad_code, zip_writer_text::name_too_long,
+        zip_writer_text::needs_zip64, zip_writer_text::deflate_failed, fs_text::unusable_name, fs_text::nul_in_path,
+        fs_text::nul_in_name, fs_text::item_changed, fs_text::not_regular_file, fs_text::not_absolute,
+        fs_text::too_many_links, fs_text::target_exists, fs_text::no_work_folder, fs_text::not_within_folder,
+        transfer_text::work_folder_changed, transfer_text::no_unique_name, transfer_text::file_in_the_way,
+        transfer_text::work_path_unconfirmed};
+    const std::string located = published_location_unconfirmed("photos (2)").display_text();
+    std::vector<std::string_view> texts(std::begin(fixed), std::end(fixed));
+    texts.push_back(located);
+    for (const std::string_view text : texts) {
+        const ArchiveError unreadable = ArchiveError::unreadable_because(std::string(text));
+        const ArchiveError io = ArchiveError::io(std::string(text));
+        EXPECT_EQ(unreadable.message(UiLanguage::Korean), "압축 파일을 읽을 수 없습니다. (" + std::string(text) + ")");
+        EXPECT_EQ(io.message(UiLanguage::Korean), text);
+        for (std::uint8_t language = 1; language < ui_language_count; ++language) {
+            EXPECT_FALSE(holds_hangul(unreadable.message(UiLanguage{language}))) << text << " in " << int(language);
+            EXPECT_FALSE(holds_hangul(io.message(UiLanguage{language}))) << text << " in " << int(language);
+        }
+    }
+    EXPECT_EQ(ArchiveError::unreadable_because(std::string(sevenz_text::bad_header)).message(UiLanguage::English),
+              "The archive could not be read. (invalid 7z header)");
+    EXPECT_EQ(ArchiveError::io(std::string(transfer_text::file_in_the_way)).message(UiLanguage::German),
+              "Der Ordner kann nicht erstellt werden, weil eine Datei mit demselben Namen vorhanden ist.");
+    EXPECT_EQ(ArchiveError::io(located).message(UiLanguage::English),
+              "'photos (2)' was created, but the destination folder was moved or replaced, so its location could not "
+              "be confirmed.");
+    // The system's and the libraries' own texts stay as they are.
+    EXPECT_EQ(ArchiveError::unreadable_because("invalid distance too far back").message(UiLanguage::French),
+              "Impossible de lire l'archive. (invalid distance too far back)");
 }
 
 TEST(ArchiveError, ConversionsFromIoErrors) {

@@ -123,6 +123,7 @@ std::expected<void, ArchiveError> ListingCollector::charge_path_text(std::size_t
 
 std::expected<void, ArchiveError> ListingCollector::offer(std::uint64_t index, const MemberInfo& member) {
     if (++members_ > limits_.max_entries) return std::unexpected(ArchiveError::of(Kind::TooManyItems));
+    if (purpose_ == ListingPurpose::Extract && !member.is_dir && !member.is_file) return {};
     auto path = sanitize_entry_path(member.path);
     if (!path) return {};
     if (auto charged = charge_path_text(path->size()); !charged) return charged;
@@ -205,9 +206,9 @@ std::vector<const ArchiveEntry*> ArchiveListing::entries_in(std::string_view fol
 
 std::expected<ArchiveListing, ArchiveError> list_archive(std::string_view path,
                                                          const std::optional<std::string>& password,
-                                                         const CancelFlag& cancel) {
+                                                         const CancelFlag& cancel, ListingPurpose purpose) {
     const ArchiveFormat format = archive_format_of(path);
-    ListingCollector collector;
+    ListingCollector collector(purpose);
     std::expected<void, ArchiveError> read;
     if (is_tar_format(format)) {
         if (auto walked = list_tar(path, format, cancel, collector); !walked) return std::unexpected(walked.error());

@@ -30,7 +30,7 @@ FsResult<std::size_t> Bzip2Reader::read(std::span<std::uint8_t> into) {
             BZ2_bzDecompressEnd(&stream_);
             inside_stream_ = false;
         } else if (status != BZ_OK) {
-            return message_fail(ErrorKind::InvalidData, "bzip2 데이터가 올바르지 않음");
+            return message_fail(ErrorKind::InvalidData, decoder_text::bad_bzip2_data);
         }
         if (produced > 0) return produced;
         if (inside_stream_ && input_.exhausted()) return message_fail(ErrorKind::UnexpectedEof, compressed_data_cut);

@@ -16,16 +16,6 @@ namespace {
 constexpr std::uint64_t max_cpio_name_size = 4096;
 constexpr std::string_view trailer = "TRAILER!!!";
 
-namespace cpio_text {
-constexpr std::string_view no_trailer = "cpio에 끝 표시가 없음";
-constexpr std::string_view not_cpio = "cpio 형식이 아님";
-constexpr std::string_view header_bad = "cpio 헤더가 올바르지 않음";
-constexpr std::string_view name_size_bad = "cpio 이름 크기가 올바르지 않음";
-constexpr std::string_view entry_cut = "cpio 항목이 잘려 있음";
-constexpr std::string_view size_bad = "cpio 크기가 올바르지 않음";
-constexpr std::string_view data_cut = "cpio 항목 내용이 잘려 있음";
-} // namespace cpio_text
-
 enum class Variant { BinaryLittle, BinaryBig, Odc, Newc };
 
 struct Header {

@@ -38,7 +38,7 @@ FsResult<std::size_t> InflateReader::read(std::span<std::uint8_t> into) {
             inside_member_ = false;
             first_member_ = false;
         } else if (status != Z_OK && status != Z_BUF_ERROR) {
-            return message_fail(ErrorKind::InvalidData, stream_.msg ? stream_.msg : "Deflate 데이터가 올바르지 않음");
+            return message_fail(ErrorKind::InvalidData, stream_.msg ? stream_.msg : decoder_text::bad_deflate_data);
         }
         if (produced > 0) return produced;
         if (inside_member_ && input_.exhausted()) return message_fail(ErrorKind::UnexpectedEof, compressed_data_cut);

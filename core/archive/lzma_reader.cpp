@@ -17,7 +17,7 @@ FsResult<std::unique_ptr<LzmaReader>> LzmaReader::open_lzma_alone(ByteReader& so
     lzma_filter filters[2] = {{.id = LZMA_FILTER_LZMA1, .options = nullptr},
                               {.id = LZMA_VLI_UNKNOWN, .options = nullptr}};
     if (lzma_properties_decode(&filters[0], nullptr, header.data(), 5) != LZMA_OK)
-        return message_fail(ErrorKind::InvalidData, "LZMA 헤더가 올바르지 않음");
+        return message_fail(ErrorKind::InvalidData, decoder_text::bad_lzma_header);
     const std::uint64_t needed = lzma_raw_decoder_memusage(filters);
     free(filters[0].options);
     if (needed > memory_limit) return message_fail(ErrorKind::OutOfMemory, lzma_memory_text);
@@ -46,10 +46,10 @@ FsResult<std::size_t> LzmaReader::read(std::span<std::uint8_t> into) {
         case LZMA_MEMLIMIT_ERROR: return message_fail(ErrorKind::OutOfMemory, lzma_memory_text);
         case LZMA_MEM_ERROR: return message_fail(ErrorKind::OutOfMemory, "out of memory");
         case LZMA_BUF_ERROR: return message_fail(ErrorKind::UnexpectedEof, compressed_data_cut);
-        case LZMA_FORMAT_ERROR: return message_fail(ErrorKind::InvalidData, "xz 형식이 아님");
+        case LZMA_FORMAT_ERROR: return message_fail(ErrorKind::InvalidData, decoder_text::not_xz);
         case LZMA_DATA_ERROR:
-        case LZMA_OPTIONS_ERROR: return message_fail(ErrorKind::InvalidData, "LZMA 데이터가 올바르지 않음");
-        default: return message_fail(ErrorKind::InvalidData, "LZMA 데이터 검사값이 맞지 않음");
+        case LZMA_OPTIONS_ERROR: return message_fail(ErrorKind::InvalidData, decoder_text::bad_lzma_data);
+        default: return message_fail(ErrorKind::InvalidData, decoder_text::lzma_check_failed);
         }
         if (produced > 0 || ended_) return produced;
     }

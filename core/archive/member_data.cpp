@@ -1,6 +1,7 @@
 #include "core/archive/member_data.h"
 
 #include "core/archive/byte_fields.h"
+#include "core/archive/decoder_input.h"
 
 #include <bzlib.h>
 #include <lzma.h>
@@ -26,7 +27,7 @@ FsResult<void> copy_stored(SourceRangeReader& data, std::uint64_t expected, Limi
         if (!wrote) return std::unexpected(wrote.error());
         copied += *n;
     }
-    if (copied < expected) return message_fail(ErrorKind::UnexpectedEof, "항목 내용이 잘려 있음");
+    if (copied < expected) return message_fail(ErrorKind::UnexpectedEof, legacy_text::member_cut);
     return {};
 }
 
@@ -85,7 +86,7 @@ FsResult<void> write_piece(LimitedWriter& writer, std::span<const std::uint8_t> 
     return {};
 }
 
-FsError truncated() { return FsError::with_message(ErrorKind::UnexpectedEof, "압축된 내용이 잘려 있음"); }
+FsError truncated() { return FsError::with_message(ErrorKind::UnexpectedEof, compressed_data_cut); }
 
 FsResult<void> copy_deflate(ByteReader& data, bool gzip, LimitedWriter& writer) {
     z_stream stream{};
@@ -145,7 +146,7 @@ FsResult<void> copy_bzip2(ByteReader& data, LimitedWriter& writer) {
             const int status = BZ2_bzDecompress(&stream);
             input.consumed(input.available - stream.avail_in);
             if (status != BZ_OK && status != BZ_STREAM_END) {
-                result = message_fail(ErrorKind::InvalidData, "bzip2 데이터가 올바르지 않음");
+                result = message_fail(ErrorKind::InvalidData, decoder_text::bad_bzip2_data);
                 break;
             }
             if (auto wrote = write_piece(writer, std::span(output).first(output.size() - stream.avail_out)); !wrote) {
@@ -189,7 +190,7 @@ FsResult<void> copy_lzma(ByteReader& data, lzma_stream& stream, LimitedWriter& w
         }
         if (status != LZMA_OK && status != LZMA_STREAM_END) {
             result = status == LZMA_BUF_ERROR ? fs_fail(truncated())
-                                              : message_fail(ErrorKind::InvalidData, "LZMA 데이터가 올바르지 않음");
+                                              : message_fail(ErrorKind::InvalidData, decoder_text::bad_lzma_data);
             break;
         }
         if (auto wrote = write_piece(writer, std::span(output).first(output.size() - stream.avail_out)); !wrote) {

@@ -21,7 +21,7 @@ struct ArchiveCloser {
 
 RarError library_error(archive* a, bool at_first_header) {
     const char* text = archive_error_string(a);
-    const std::string message = text ? text : "RAR 파일을 읽을 수 없음";
+    const std::string message = text ? text : std::string(rar_text::unreadable);
     const int number = archive_errno(a);
     // libarchive reports format errors as EILSEQ, its own misuse as EINVAL,
     // anything else of its own as -1; other numbers are the system's.

@@ -78,6 +78,7 @@ inline constexpr std::string_view bad_header = "7z 헤더가 올바르지 않음
 inline constexpr std::string_view header_too_big = "7z 헤더가 너무 큼";
 inline constexpr std::string_view bad_crc = "7z 항목의 CRC가 맞지 않음";
 inline constexpr std::string_view bad_block = "블록 정보가 올바르지 않습니다.";
+inline constexpr std::string_view block_cut = "7z 블록이 잘려 있음";
 } // namespace sevenz_text
 
 } // namespace vorna::core

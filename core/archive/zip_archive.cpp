@@ -141,12 +141,16 @@ std::optional<std::uint32_t> unix_mode(const ZipMember& member) {
 
 // Keeps a running CRC of what the decoder gives and compares it at the end;
 // drains the stored bytes after the decoder's end so a cipher's code is
-// checked too.
+// checked too. Data past the member's declared size is never delivered: the
+// size checks made beforehand rely on it, so the read fails with the kind the
+// reading limits use (OutOfMemory, which the walk reports as SizeLimit).
 class CheckedMemberReader final : public ByteReader {
 public:
     CheckedMemberReader(std::unique_ptr<SourceRangeReader> stored, std::unique_ptr<ByteReader> cipher,
-                        std::unique_ptr<ByteReader> decoder, std::optional<std::uint32_t> crc)
-        : stored_(std::move(stored)), cipher_(std::move(cipher)), decoder_(std::move(decoder)), expected_crc_(crc) {}
+                        std::unique_ptr<ByteReader> decoder, std::optional<std::uint32_t> crc,
+                        std::uint64_t declared_size)
+        : stored_(std::move(stored)), cipher_(std::move(cipher)), decoder_(std::move(decoder)), expected_crc_(crc),
+          left_(declared_size) {}
 
     FsResult<std::size_t> read(std::span<std::uint8_t> into) override {
         if (ended_) return 0;
@@ -154,6 +158,11 @@ public:
         auto n = top.read(into);
         if (!n) return n;
         if (*n > 0) {
+            if (*n > left_) {
+                ended_ = true;
+                return message_fail(ErrorKind::OutOfMemory, zip_text::longer_than_declared);
+            }
+            left_ -= *n;
             crc_ = static_cast<std::uint32_t>(::crc32(crc_, into.data(), static_cast<uInt>(*n)));
             return n;
         }
@@ -177,6 +186,7 @@ private:
     std::unique_ptr<ByteReader> decoder_;
     std::optional<std::uint32_t> expected_crc_;
     std::uint32_t crc_ = 0;
+    std::uint64_t left_; // bytes the member may still give
     bool ended_ = false;
 };
 
@@ -322,7 +332,8 @@ open_zip_member(ArchiveSource& source, const ZipMember& member, const std::optio
     default:
         return open_failure({.kind = ZipError::Kind::Invalid, .io = {}, .text = std::string(zip_text::bad_method)});
     }
-    return std::make_unique<CheckedMemberReader>(std::move(stored), std::move(cipher), std::move(decoder), crc);
+    return std::make_unique<CheckedMemberReader>(std::move(stored), std::move(cipher), std::move(decoder), crc,
+                                                 member.size);
 }
 
 std::expected<ZipArchive, ArchiveError> open_zip_archive(std::string_view path) {

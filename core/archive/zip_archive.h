@@ -80,6 +80,8 @@ inline constexpr std::string_view bad_crc = "ZIP 항목의 CRC가 맞지 않음"
 inline constexpr std::string_view bad_method = "지원하지 않는 ZIP 압축 방식";
 inline constexpr std::string_view bad_auth_code = "ZIP 항목의 인증 코드가 맞지 않음";
 inline constexpr std::string_view bad_aes = "ZIP AES 정보가 올바르지 않음";
+inline constexpr std::string_view cipher_failure = "암호 라이브러리 오류";
+inline constexpr std::string_view longer_than_declared = "ZIP 항목이 밝힌 크기보다 깁니다.";
 } // namespace zip_text
 
 } // namespace vorna::core

@@ -19,7 +19,7 @@ void ArchiveLog::start_next() {
 }
 
 void ArchiveLog::record_outcome(ArchiveOutcome outcome) {
-    if (outcome.warning) notices.emplace_back(current.value_or(std::string()), std::move(*outcome.warning));
+    for (LocalizedMessage& warning : outcome.warnings) notices.emplace_back(current.value_or(std::string()), std::move(warning));
     for (std::string& path : outcome.select) produced.push_back(std::move(path));
     if (std::find(refresh.begin(), refresh.end(), outcome.refresh_folder) == refresh.end()) {
         refresh.push_back(std::move(outcome.refresh_folder));

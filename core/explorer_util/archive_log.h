@@ -36,7 +36,7 @@ struct ArchiveLog {
 
     // Makes the front of the queue the current item when none is current.
     void start_next();
-    // A finished task: its warning becomes a notice for the current item, its paths
+    // A finished task: each of its warnings becomes a notice for the current item, its paths
     // and folder are kept; no item is current afterwards.
     void record_outcome(ArchiveOutcome outcome);
     void record_failure(ArchiveError error);

@@ -6,7 +6,9 @@ namespace vorna::core {
 namespace {
 
 ArchiveOutcome outcome(std::string output, std::string folder, std::optional<LocalizedMessage> warning = {}) {
-    return ArchiveOutcome{{std::move(output)}, std::move(folder), std::move(warning)};
+    std::vector<LocalizedMessage> warnings;
+    if (warning) warnings.push_back(std::move(*warning));
+    return ArchiveOutcome{{std::move(output)}, std::move(folder), std::move(warnings)};
 }
 
 TEST(ArchiveLog, ABatchRunsItemByItemAndRefreshesEachFolderOnce) {

@@ -17,7 +17,7 @@ namespace vorna::core {
 struct ArchiveOutcome {
     std::vector<std::string> select;         // the task's output path
     std::string refresh_folder;              // the folder holding it
-    std::optional<LocalizedMessage> warning; // unsafe entries were skipped
+    std::vector<LocalizedMessage> warnings;  // members that were left out, and why
 
     friend bool operator==(const ArchiveOutcome&, const ArchiveOutcome&) = default;
 };
@@ -28,6 +28,11 @@ struct ArchiveOutcome {
 // the output has none.
 ArchiveOutcome archive_outcome(std::string_view output_path, std::uint64_t skipped_unsafe,
                                std::string_view fallback_folder);
+
+// Members left out because the file system refused their names as too long:
+// a warning naming each of `names` (each name as the archive holds it), then
+// one counting the rest of the `skipped`.
+void warn_names_too_long(ArchiveOutcome& outcome, std::span<const std::string> names, std::uint64_t skipped);
 
 struct RevealTarget {
     enum Kind : std::uint8_t {

@@ -15,7 +15,9 @@ ExtractOptions options_with(const std::optional<std::string>& password) {
 std::expected<ArchiveOutcome, ArchiveError> extracted_into(std::string_view folder,
                                                            std::expected<ExtractResult, ArchiveError> result) {
     if (!result) return std::unexpected(result.error());
-    return archive_outcome(result->path, result->unsafe_skipped, folder);
+    ArchiveOutcome outcome = archive_outcome(result->path, result->unsafe_skipped, folder);
+    warn_names_too_long(outcome, result->too_long_names, result->too_long_skipped);
+    return outcome;
 }
 
 } // namespace

@@ -102,8 +102,8 @@ TEST_F(ArchiveTaskRun, SkippedMembersBecomeTheWarning) {
     pack({"zip", "-qy", at("mixed.zip"), "ok.txt", "to-root"});
     auto outcome = run(ArchiveTask::Extract{.archive = at("mixed.zip"), .destination = at("tree"), .password = {}});
     ASSERT_TRUE(outcome);
-    ASSERT_TRUE(outcome->warning);
-    EXPECT_EQ(outcome->warning->render(UiLanguage::English), "1 unsafe paths or links were skipped.");
+    ASSERT_EQ(outcome->warnings.size(), 1u);
+    EXPECT_EQ(outcome->warnings[0].render(UiLanguage::English), "1 unsafe paths or links were skipped.");
     EXPECT_EQ(fs::symlink_status(temp / "tree/mixed/to-root").type(), fs::file_type::not_found);
 }
 

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <vector>
 
 #include "base/utf8.h"
@@ -27,10 +29,17 @@ constexpr std::uint64_t max_created_path_bytes = 67108864;     // 64 MiB
 constexpr std::uint64_t max_companion_bytes = 268435456;       // 256 MiB
 constexpr std::string_view root_folder = "root";
 constexpr std::string_view single_file = "data";
+constexpr std::size_t max_reported_name_bytes = 1024; // a refused name in the report, cut to this
 
 std::unexpected<ArchiveError> extract_fail(Kind kind) { return std::unexpected(ArchiveError::of(kind)); }
 std::unexpected<ArchiveError> extract_io_fail(const FsError& error) {
     return std::unexpected(ArchiveError::from_io(error));
+}
+// Creating an item whose name the file system refuses as too long (one
+// component, or the whole path) is InvalidName: that member is left out.
+std::unexpected<ArchiveError> create_fail(const FsError& error) {
+    if (error.code == ENAMETOOLONG) return extract_fail(Kind::InvalidName);
+    return extract_io_fail(error);
 }
 bool extract_cancelled(const CancelFlag& cancel) { return cancel && cancel->load(); }
 
@@ -70,6 +79,13 @@ std::expected<std::string, ArchiveError> placed_path(const FsResult<PublishedIte
     return *published->path;
 }
 
+// The longest file name the work folder's file system takes (255 bytes on
+// the usual ones).
+std::size_t folder_name_limit(const WorkFolder& work) {
+    const long limit = ::fpathconf(work.work_fd(), _PC_NAME_MAX);
+    return limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
+}
+
 struct Companion {
     std::string member_path; // the member's safe path
     std::string place;       // the file made for it, inside the work folder
@@ -89,7 +105,8 @@ public:
         }
         if (is_mac_metadata_path(*safe)) return SkipMember{};
         if (member.is_dir) {
-            if (auto made = make_folders(*safe); !made) return made.error();
+            if (!fits_the_file_system(*safe)) return leave_out_or_fail(ArchiveError::of(Kind::InvalidName), *safe);
+            if (auto made = make_folders(*safe); !made) return leave_out_or_fail(made.error(), *safe);
             return SkipMember{};
         }
         if (!member.is_file) {
@@ -97,15 +114,16 @@ public:
             return SkipMember{};
         }
         if (member.encrypted && !options_.password) return ArchiveError::of(Kind::PasswordRequired);
+        if (!fits_the_file_system(*safe)) return leave_out_or_fail(ArchiveError::of(Kind::InvalidName), *safe);
 
         const std::size_t slash = safe->rfind('/');
         const std::string parent = slash == std::string::npos ? std::string() : safe->substr(0, slash);
         const std::string file_name = slash == std::string::npos ? *safe : safe->substr(slash + 1);
         if (!parent.empty())
-            if (auto made = make_folders(parent); !made) return made.error();
+            if (auto made = make_folders(parent); !made) return leave_out_or_fail(made.error(), *safe);
         if (auto charged = charge(1, 0); !charged) return charged.error();
         auto assigned = assign_extract_names(work_, handed_out_, join_inside(root_folder, parent), file_name);
-        if (!assigned) return assigned.error();
+        if (!assigned) return leave_out_or_fail(assigned.error(), *safe);
         if (file_name.starts_with("._") && file_name.size() > 2) {
             if (auto charged = charge(0, safe->size()); !charged) return charged.error();
             companions_.push_back({*safe, assigned->path});
@@ -116,12 +134,43 @@ public:
     }
 
     std::uint64_t unsafe_skipped() const { return unsafe_skipped_; }
+    std::uint64_t too_long_skipped() const { return too_long_skipped_; }
+    std::vector<std::string> take_too_long_names() { return std::move(too_long_names_); }
     const std::vector<Companion>& companions() const { return companions_; }
 
 private:
+    // A name too long for the file system leaves that member out, named in
+    // the result, and the extraction goes on; every other failure ends it.
+    MemberAction leave_out_or_fail(ArchiveError error, const std::string& path) {
+        if (error.kind != Kind::InvalidName) return error;
+        ++too_long_skipped_;
+        if (too_long_names_.size() < max_named_too_long) {
+            std::string& name = too_long_names_.emplace_back(base::cut_at_byte_limit(path, max_reported_name_bytes));
+            if (name.size() < path.size()) name += "…";
+        }
+        return SkipMember{};
+    }
+
+    // Whether a member's path can be made at all, checked before anything is
+    // made for it (the file system would refuse it part-way, after some of its
+    // folders): no component over the name limit of the work folder's file
+    // system, and the path inside the work folder under the system's limit.
+    bool fits_the_file_system(std::string_view path) const {
+        if (root_folder.size() + 1 + path.size() >= PATH_MAX) return false;
+        for (std::size_t start = 0; start <= path.size();) {
+            const std::size_t slash = std::min(path.find('/', start), path.size());
+            if (slash - start > name_max_) return false;
+            start = slash + 1;
+        }
+        return true;
+    }
+
     std::expected<void, ArchiveError> make_folders(const std::string& path) {
         auto made = work_.create_dirs(join_inside(root_folder, path));
-        if (!made) return extract_io_fail(made.error());
+        // A file extracted before holds the folder's place: the archive's
+        // paths overlap, as the listing of the same archive says.
+        if (!made && made.error().kind == ErrorKind::AlreadyExists) return extract_fail(Kind::OverlappingPaths);
+        if (!made) return create_fail(made.error());
         return charge(*made, *made * path.size());
     }
 
@@ -138,6 +187,9 @@ private:
     std::set<std::string> handed_out_;
     std::vector<Companion> companions_;
     std::uint64_t unsafe_skipped_ = 0;
+    std::uint64_t too_long_skipped_ = 0;
+    std::vector<std::string> too_long_names_;
+    std::size_t name_max_ = folder_name_limit(work_);
     std::uint64_t items_ = 0;
     std::uint64_t path_bytes_ = 0;
 };
@@ -194,18 +246,21 @@ std::expected<std::string, ArchiveError> place_result(const WorkFolder& work, bo
 
 std::expected<AssignedFile, ArchiveError> assign_extract_names(const WorkFolder& work, std::set<std::string>& handed_out,
                                                                std::string_view folder, std::string_view wanted) {
+    // Names are unique within their folder only: handed-out names are
+    // remembered by their path, so p1/Makefile and p2/Makefile keep their names.
     const auto taken = [&](const std::string& name) {
-        return handed_out.contains(name) || work.contains(join_inside(folder, name));
+        const std::string path = join_inside(folder, name);
+        return handed_out.contains(path) || work.contains(path);
     };
     for (;;) {
         std::string candidate(wanted);
         for (std::uint64_t n = 2; taken(candidate); ++n) candidate = numbered_name(wanted, n);
-        if (!handed_out.insert(candidate).second) return extract_fail(Kind::OverlappingPaths);
         const std::string path = join_inside(folder, candidate);
+        if (!handed_out.insert(path).second) return extract_fail(Kind::OverlappingPaths);
         auto file = work.create_file(path);
         if (file) return AssignedFile{.file = std::move(*file), .path = path};
         // Made by someone else since it was checked: it now counts as taken.
-        if (file.error().kind != ErrorKind::AlreadyExists) return extract_io_fail(file.error());
+        if (file.error().kind != ErrorKind::AlreadyExists) return create_fail(file.error());
     }
 }
 
@@ -225,7 +280,7 @@ std::expected<ExtractResult, ArchiveError> extract_archive(const CoreOs& os, std
         if (auto counted = count_tar_input(archive, budget); !counted) return std::unexpected(counted.error());
     } else {
         // Everything else is listed first: the declared sizes must fit the budget.
-        auto listing = list_archive(archive, options.password, budget.cancel);
+        auto listing = list_archive(archive, options.password, budget.cancel, ListingPurpose::Extract);
         if (!listing) return std::unexpected(listing.error());
         std::uint64_t total = 0;
         for (const ArchiveEntry& entry : listing->entries) {
@@ -254,7 +309,10 @@ std::expected<ExtractResult, ArchiveError> extract_archive(const CoreOs& os, std
 
     auto placed = place_result(*work, one_top_level, folder_name);
     if (!placed) return std::unexpected(placed.error());
-    return ExtractResult{.path = std::move(*placed), .unsafe_skipped = members.unsafe_skipped()};
+    return ExtractResult{.path = std::move(*placed),
+                         .unsafe_skipped = members.unsafe_skipped(),
+                         .too_long_skipped = members.too_long_skipped(),
+                         .too_long_names = members.take_too_long_names()};
 }
 
 std::expected<std::string, ArchiveError> extract_archive_entry(const CoreOs& os, std::string_view archive,

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/unique_fd.h"
 #include "core/archive/archive_error.h"
@@ -28,9 +29,16 @@ struct ExtractOptions {
     bool keep_times = false; // give files the member's modification time
 };
 
+// How many members left out for too long a name a result names.
+inline constexpr std::size_t max_named_too_long = 20;
+
 struct ExtractResult {
     std::string path;                 // the item placed in the destination
     std::uint64_t unsafe_skipped = 0; // unsafe names, links and other special members
+    // Members left out because the file system refuses their names as too
+    // long: how many, and the paths of the first max_named_too_long of them.
+    std::uint64_t too_long_skipped = 0;
+    std::vector<std::string> too_long_names;
     bool operator==(const ExtractResult&) const = default;
 };
 
@@ -55,8 +63,10 @@ struct AssignedFile {
 };
 
 // Creates a new file in `folder` (a path inside the work folder) under the
-// wanted name, or "stem (n).ext" when the name is taken or was handed out
-// before in the same extraction (`handed_out` remembers them).
+// wanted name, or "stem (n).ext" when the name is taken in that folder or was
+// handed out there before in the same extraction (`handed_out` remembers the
+// paths handed out).
+// A name the file system refuses as too long fails with InvalidName.
 std::expected<AssignedFile, ArchiveError> assign_extract_names(const WorkFolder& work, std::set<std::string>& handed_out,
                                                                std::string_view folder, std::string_view wanted);
 

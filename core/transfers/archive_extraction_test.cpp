@@ -123,12 +123,52 @@ TEST_F(ArchiveExtraction, ZipSlipCorpusStaysInsideAndIsCounted) {
     EXPECT_TRUE(fs::is_empty(temp / "outside"));
     EXPECT_FALSE(fs::exists(temp / "x"));
 
-    // A ZIP is listed first: a file under a link member is refused as a whole.
+    // A file under a link member: the link is left out like any other, and
+    // the file lands in a plain folder of that name, as from a tar below.
     const std::string through = zip_of("through.zip", {{"lnk", (temp / "outside").string(), 0120777},
                                                        {"lnk/evil", "through the link"}});
-    EXPECT_EQ(extract(through), std::unexpected(ArchiveError::of(Kind::OverlappingPaths)));
+    result = extract(through);
+    ASSERT_TRUE(result) << result.error().message(UiLanguage::English);
+    EXPECT_EQ(result->unsafe_skipped, 1u);
+    EXPECT_EQ(extracted_tree(result->path),
+              (std::map<std::string, std::string>{{"lnk", "/"}, {"lnk/evil", "through the link"}}));
     EXPECT_TRUE(fs::is_empty(temp / "outside"));
-    EXPECT_EQ(dest_names(), std::vector<std::string>{"slip"});
+    EXPECT_EQ(dest_names(), (std::vector<std::string>{"slip", "through"}));
+}
+
+// A file and a folder on one path fail the whole extraction as overlapping
+// paths in every format: the tar walk finds it when it makes the folder, the
+// ZIP listing before anything is written.
+TEST_F(ArchiveExtraction, FileThenFolderOnOnePathOverlaps) {
+    temp.write_file("tree/node", "file");
+    archive_test::run_in_tree(temp, {"tar", "-cf", "../node.tar", "node"});
+    fs::remove(temp / "tree/node");
+    temp.write_file("tree/node/x", "x");
+    archive_test::run_in_tree(temp, {"tar", "-rf", "../node.tar", "node"});
+    EXPECT_EQ(extract((temp / "node.tar").string()), std::unexpected(ArchiveError::of(Kind::OverlappingPaths)));
+    const std::string zip = zip_of("node.zip", {{"node", "file"}, {"node/", ""}, {"node/x", "x"}});
+    EXPECT_EQ(extract(zip), std::unexpected(ArchiveError::of(Kind::OverlappingPaths)));
+    EXPECT_TRUE(dest_names().empty());
+}
+
+// A name the file system cannot hold leaves out only the members it names;
+// the rest is extracted and the result names them, as tar tools report them.
+TEST_F(ArchiveExtraction, NameTooLongLeavesOnlyThatMemberOut) {
+    const std::string long_name(300, 'n');
+    temp.write_file("tree/a.txt", "a");
+    temp.write_file("tree/long", "long");
+    temp.write_file("tree/d/inner.txt", "inner");
+    temp.write_file("tree/z.txt", "z");
+    archive_test::run_in_tree(temp, {"tar", "-cf", "../long.tar", "--transform",
+                                     "s,^long$," + long_name + ",;s,^d,d/" + long_name + ",", "a.txt", "long", "d",
+                                     "z.txt"});
+    auto result = extract((temp / "long.tar").string());
+    ASSERT_TRUE(result) << result.error().message(UiLanguage::English);
+    EXPECT_EQ(extracted_tree(result->path), (std::map<std::string, std::string>{{"a.txt", "a"}, {"z.txt", "z"}}));
+    EXPECT_EQ(result->too_long_skipped, 3u);
+    EXPECT_EQ(result->too_long_names,
+              (std::vector<std::string>{long_name, "d/" + long_name, "d/" + long_name + "/inner.txt"}));
+    EXPECT_EQ(result->unsafe_skipped, 0u);
 }
 
 // The same attack through tar: a link member, then a file member under it.
@@ -181,6 +221,34 @@ TEST_F(ArchiveExtraction, EveryFormatExtractsTheTree) {
         struct stat st{};
         ::stat((placed / "top.txt").c_str(), &st);
         EXPECT_EQ(st.st_mtime, 1600000000) << name;
+    }
+}
+
+// The same file name in several folders is an ordinary archive (every source
+// tree has a Makefile per folder): each format comes out exactly as bsdtar
+// extracts it, no name numbered.
+TEST_F(ArchiveExtraction, SameNameInSeveralFoldersMatchesBsdtar) {
+    for (const char* folder : {"p1", "p2", "p3", "p3/sub"}) {
+        temp.write_file(std::string("tree/") + folder + "/Makefile", std::string("all: ") + folder + "\n");
+        temp.write_file(std::string("tree/") + folder + "/README", folder);
+    }
+    temp.write_file("tree/Makefile", "top\n");
+    const std::pair<std::string, std::vector<std::string>> packs[] = {
+        {"src.tar", {"tar", "-cf", "../src.tar", "Makefile", "p1", "p2", "p3"}},
+        {"src.zip", {"zip", "-qr", "../src.zip", "."}},
+        {"src.7z", {"7zz", "a", "-bd", "../src.7z", "Makefile", "p1", "p2", "p3"}},
+        {"src.iso", {"xorriso", "-as", "mkisofs", "-quiet", "-R", "-J", "-o", "../src.iso", "."}},
+    };
+    for (const auto& [name, argv] : packs) {
+        archive_test::run_in_tree(temp, argv);
+        const fs::path reference = temp.make_folder("bsdtar-" + name);
+        const auto unpacked = vorna::testing::run_child({"bsdtar", "-xf", (temp / name).string(), "-C", reference.string()});
+        ASSERT_EQ(unpacked.exit_code, 0) << name << ": " << unpacked.err;
+        auto result = extract((temp / name).string());
+        ASSERT_TRUE(result) << name << ": " << result.error().message(UiLanguage::English);
+        const auto tree = extracted_tree(result->path);
+        EXPECT_EQ(tree, extracted_tree(reference)) << name;
+        EXPECT_EQ(tree.at("p3/sub/Makefile"), "all: p3/sub\n") << name;
     }
 }
 
@@ -269,6 +337,13 @@ TEST_F(ArchiveExtraction, SizeLimits) {
     const std::string bomb = zip_of("bomb.zip", {{"zeros", std::string(1 << 20, '\0')}});
     declare_size(bomb, 100);
     EXPECT_EQ(extract_one(bomb, "zeros"), std::unexpected(ArchiveError::of(Kind::SizeLimit)));
+    EXPECT_TRUE(dest_names().empty());
+
+    // The whole archive too: the total checked beforehand is the declared
+    // sizes, so a member inflating past its own is stopped there.
+    const std::string understated = zip_of("understated.zip", {{"small", "small"}, {"zeros", std::string(4 << 20, '\0')}});
+    declare_size(understated, 1000);
+    EXPECT_EQ(extract(understated), std::unexpected(ArchiveError::of(Kind::SizeLimit)));
     EXPECT_TRUE(dest_names().empty());
 }
 
