@@ -127,12 +127,18 @@ TEST_F(PaneView, TheHeaderSortsMovesAndResizesColumnsWithinTheirLimits) {
     EXPECT_EQ(h.read(view).screen.view_state.column_width(core::ListColumn::name), before);
     EXPECT_EQ(h.read(view).resized_column, no_column);
 
-    // Drags to the window's left edge (past the 140 px minimum) and back out by 40 px.
+    // Drags to the window's left edge (past the 140 px minimum), there again
+    // (a drag that leaves the width as it was still counts), and back out by 40 px.
     struct Resize {
         float to_x; // none: 40 px right of the edge
         double width;
     };
-    for (const Resize& r : {Resize{1, 140}, Resize{-1, 180}}) {
+    const std::filesystem::path view_state_file = temp / "data" / "explorer" / "view-state.json";
+    const auto saved_text = [&] {
+        std::ifstream saved(view_state_file);
+        return std::string((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+    };
+    for (const Resize& r : {Resize{1, 140}, Resize{1, 140}, Resize{-1, 180}}) {
         SCOPED_TRACE(r.width);
         const kelv::Point from = centre("column-resize:0");
         const float to = r.to_x >= 0 ? r.to_x : from.x + 40;
@@ -140,15 +146,26 @@ TEST_F(PaneView, TheHeaderSortsMovesAndResizesColumnsWithinTheirLimits) {
         h.t.mouse_move(window(), {(from.x + to) / 2, from.y}, kelv::MouseButton::left);
         h.t.mouse_move(window(), {to, from.y}, kelv::MouseButton::left);
         EXPECT_EQ(h.read(view).screen.view_state.column_width(core::ListColumn::name), r.width) << "live while dragging";
+        EXPECT_EQ(h.read(view).resized_column, static_cast<std::uint8_t>(core::ListColumn::name));
         h.t.mouse_up(window(), {to, from.y});
         h.t.run_until_parked();
         EXPECT_EQ(h.read(view).column_resize.column, no_column) << "the release ends the resize";
         EXPECT_EQ(h.read(view).resized_column, no_column);
         // The release stored the width with the view state.
-        std::ifstream saved(temp / "data" / "explorer" / "view-state.json");
-        const std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+        const std::string text = saved_text();
         EXPECT_NE(text.find(std::to_string(static_cast<int>(r.width))), std::string::npos) << text;
     }
+
+    // A drag of the date column's edge that ends where it began still gives
+    // the column the width it shows as its own.
+    ASSERT_EQ(saved_text().find("\"modified\": "), std::string::npos) << saved_text();
+    const kelv::Point edge_of_dates = centre("column-resize:1");
+    h.t.mouse_down(window(), edge_of_dates);
+    h.t.mouse_move(window(), edge_of_dates, kelv::MouseButton::left);
+    EXPECT_EQ(h.read(view).resized_column, static_cast<std::uint8_t>(core::ListColumn::modified));
+    h.t.mouse_up(window(), edge_of_dates);
+    h.t.run_until_parked();
+    EXPECT_NE(saved_text().find("\"modified\": 170"), std::string::npos) << saved_text();
 }
 
 TEST_F(PaneView, AnUnsizedNameColumnFillsThePaneAndIsPinnedOnlyWhenAnotherColumnIsResized) {
