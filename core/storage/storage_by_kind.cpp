@@ -19,7 +19,7 @@ struct GroupExtensions {
     std::array<std::string_view, 16> extensions; // unused slots are empty
 };
 
-constexpr std::array<GroupExtensions, 5> extension_table = {{
+constexpr std::array<GroupExtensions, 6> extension_table = {{
     {FileGroup::Videos, {"mp4", "mov", "m4v", "avi", "mkv", "wmv", "mpg", "webm", "mpeg"}},
     {FileGroup::Images, {"png", "jpg", "gif", "bmp", "tif", "svg", "raw", "jpeg", "webp", "heic", "tiff"}},
     {FileGroup::Audio, {"mp3", "m4a", "wav", "aac", "ogg", "flac", "aiff"}},
@@ -27,6 +27,7 @@ constexpr std::array<GroupExtensions, 5> extension_table = {{
      {"md", "pdf", "doc", "xls", "ppt", "txt", "rtf", "key", "hwp", "csv", "docx", "xlsx", "pptx", "hwpx", "pages",
       "numbers"}},
     {FileGroup::Archives, {"7z", "gz", "xz", "zip", "rar", "tar", "tgz", "bz2", "dmg", "iso", "pkg"}},
+    {FileGroup::Apps, {"app"}},
 }};
 
 struct FileIdentityHash {
@@ -103,8 +104,9 @@ TextId file_group_text(FileGroup group) { return static_cast<TextId>(264 + stati
 FileGroup file_group(std::string_view name, bool is_folder) {
     const std::string_view extension = name_extension(name);
     if (extension.empty()) return is_folder ? FileGroup::Folders : FileGroup::Other;
-    if (is_folder) return extension == "app" ? FileGroup::Apps : FileGroup::Folders;
     const std::string lower = ascii_lower(extension);
+    // An app may be a file or a folder; any other folder is a folder whatever its extension.
+    if (is_folder) return lower == "app" ? FileGroup::Apps : FileGroup::Folders;
     for (const auto& row : extension_table) {
         if (std::ranges::find(row.extensions, std::string_view(lower)) != row.extensions.end()) return row.group;
     }

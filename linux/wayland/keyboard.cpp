@@ -204,15 +204,19 @@ void WaylandClient::handle_keyboard_repeat_info(std::int32_t rate, std::int32_t 
     keyboard_.repeat_delay = std::chrono::milliseconds(delay);
 }
 
+bool WaylandKeyboard::update_layout_name() {
+    std::string name = keymap_state ? xkb_layout_name(keymap_state->get()) : std::string(unknown_layout_name);
+    if (name == layout_name) {
+        return false;
+    }
+    layout_name = std::move(name);
+    return true;
+}
+
 void WaylandClient::update_keyboard_layout() {
-    if (!keyboard_.keymap_state) {
+    if (!keyboard_.update_layout_name()) {
         return;
     }
-    auto name = xkb_layout_name(keyboard_.keymap_state->get());
-    if (name == keyboard_.layout_name) {
-        return;
-    }
-    keyboard_.layout_name = std::move(name);
     if (common_) {
         invoke_stored_callback(common_->on_keyboard_layout_changed);
     }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "kelv/platform/keystroke.h"
 #include "linux/event_loop/event_loop.h"
@@ -17,6 +18,9 @@
 struct wl_keyboard_listener;
 
 namespace kelv::linux_platform {
+
+// The layout name while the seat has no keyboard state.
+inline constexpr std::string_view unknown_layout_name = "unknown";
 
 // The keyboard's part of the client state.
 struct WaylandKeyboard {
@@ -31,7 +35,11 @@ struct WaylandKeyboard {
     kelv::Modifiers modifiers;
     bool capslock = false;
     bool enter_token = false; // focus came in: the next button press is the first mouse
-    std::string layout_name = "unknown";
+    std::string layout_name{unknown_layout_name};
+
+    // Takes the name of the state's effective layout, or the unknown name
+    // without a keyboard state; true when that differs from the name kept before.
+    bool update_layout_name();
 };
 
 // The listener the client puts on the seat's wl_keyboard; its data is the WaylandClient.

@@ -291,6 +291,30 @@ TEST_F(WaylandSeatTest, AKeymapThatIsNotXkbIsLoggedAndChangesNothing) {
     EXPECT_EQ(field_, "q");
 }
 
+// The kept layout name follows the keyboard state, and a seat that has lost
+// its keyboard state reports the unknown layout, once.
+TEST(WaylandKeyboardLayout, AStateNamesItsLayoutAndNoStateNamesTheUnknownOneOnce) {
+    const XkbContext context(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
+    ASSERT_TRUE(context);
+    const std::string text = keymap_text("us", "");
+    ASSERT_FALSE(text.empty());
+    const XkbKeymap keymap(xkb_keymap_new_from_string(context.get(), text.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1,
+                                                      XKB_KEYMAP_COMPILE_NO_FLAGS));
+    ASSERT_TRUE(keymap);
+
+    WaylandKeyboard keyboard;
+    EXPECT_FALSE(keyboard.update_layout_name()) << "nothing known yet, nothing changes";
+    keyboard.keymap_state = XkbState(xkb_state_new(keymap.get()));
+    EXPECT_TRUE(keyboard.update_layout_name());
+    EXPECT_EQ(keyboard.layout_name, "English (US)");
+    EXPECT_FALSE(keyboard.update_layout_name()) << "the same layout again";
+
+    keyboard.keymap_state.reset();
+    EXPECT_TRUE(keyboard.update_layout_name());
+    EXPECT_EQ(keyboard.layout_name, "unknown");
+    EXPECT_FALSE(keyboard.update_layout_name()) << "a second update without a state changes nothing";
+}
+
 TEST_F(WaylandSeatTest, HeldKeysRepeatOnDeadlinesAtTheCompositorsRate) {
     open_focused_window();
     repeat_info(25, 600);

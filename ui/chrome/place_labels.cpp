@@ -6,6 +6,7 @@
 #include "core/explorer/standard_places.h"
 #include "core/path/path.h"
 #include "core/scope/path_forms.h"
+#include "core/text/name_display.h"
 #include "core/text/placeholders.h"
 #include "core/text/ui_text.h"
 
@@ -46,7 +47,7 @@ std::string folder_display_name(core::UiLanguage language, std::string_view path
         if (auto title = core::standard_folder_title(language, core::path_file_name(path))) return std::string(*title);
     }
     const std::string_view name = core::path_file_name(path);
-    return std::string(name.empty() ? path : name);
+    return core::name_display_form(name.empty() ? path : name);
 }
 
 std::string location_title(core::UiLanguage language, const core::Location& location,
@@ -63,7 +64,7 @@ std::string location_title(core::UiLanguage language, const core::Location& loca
             } else if constexpr (std::is_same_v<P, core::Location::Trash>) {
                 return std::string(core::ui_text(language, trash_text));
             } else {
-                return place.name;
+                return core::name_display_form(place.name);
             }
         },
         location.place);

@@ -23,11 +23,12 @@ namespace vorna::ui {
 std::optional<std::string> home_dir();
 
 // "Home" for the home folder, the localised title of a standard folder in
-// it, else the last component (the whole path when that is empty).
+// it, else the last component (the whole path when that is empty) with its
+// control characters and bidi steering shown as escapes.
 std::string folder_display_name(core::UiLanguage language, std::string_view path, std::optional<std::string_view> home);
 
-// Recents, Shared and Trash by their catalog titles, a tag by its name, a
-// folder by its display name.
+// Recents, Shared and Trash by their catalog titles, a tag by its name (as
+// a drawn name), a folder by its display name.
 std::string location_title(core::UiLanguage language, const core::Location& location,
                            std::optional<std::string_view> home);
 

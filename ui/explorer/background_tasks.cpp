@@ -7,6 +7,7 @@
 
 #include "core/path/path.h"
 #include "core/screen/load_listing.h"
+#include "core/text/name_display.h"
 #include "core/text/placeholders.h"
 #include "core/text/ui_text.h"
 #include "core/transfer/recovery_run.h"
@@ -73,7 +74,7 @@ std::optional<QueuedMessage> failure_report(const core::TransferOutcome& outcome
     if (report.empty()) return std::nullopt;
     std::vector<std::string> lines;
     for (std::size_t i = 0; i < report.size() && i < listed_failure_lines; ++i) {
-        lines.push_back(std::string(core::path_file_name(report[i].first)) + ": " + report[i].second.render(language));
+        lines.push_back(core::name_display_form(core::path_file_name(report[i].first)) + ": " + report[i].second.render(language));
     }
     lines.resize(report.size()); // the rest are only counted
     const core::TextId title = outcome.failures.empty() ? text_attention : failure_title(kind);

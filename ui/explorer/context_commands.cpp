@@ -15,6 +15,7 @@
 #include "core/scope/root_lists.h"
 #include "core/stores/favourites.h"
 #include "core/stores/shelf.h"
+#include "core/text/name_display.h"
 #include "core/text/placeholders.h"
 #include "core/text/ui_text.h"
 #include "core/workspace/saved_workspace_actions.h"
@@ -292,7 +293,7 @@ void ExplorerView::hide_items(bool hide, Cx& cx) {
     std::string lines;
     for (const std::string& path : selection) {
         if (!lines.empty()) lines += '\n';
-        lines += std::string(core::path_file_name(path)) + ": " + reason;
+        lines += core::name_display_form(core::path_file_name(path)) + ": " + reason;
     }
     dispatch({core::ScreenCommand::Refresh{}}, cx);
     show_message(std::string(core::ui_text(language(), hide ? text_hide_failed : text_unhide_failed)), std::move(lines), cx);

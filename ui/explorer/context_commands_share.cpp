@@ -13,6 +13,7 @@
 #include "core/archive/archive_model.h"
 #include "core/path/path.h"
 #include "core/newitems/new_items.h"
+#include "core/text/name_display.h"
 #include "core/text/ui_text.h"
 #include "core/transfers/zip_creation.h"
 #include "kelv/app/app.h"
@@ -127,7 +128,7 @@ void ExplorerView::share_items(Cx& cx) {
     if (!check.refusals.empty()) {
         std::vector<std::string> lines;
         for (const ShareRefusal& refusal : check.refusals) {
-            lines.push_back(std::string(core::path_file_name(refusal.path)) + ": " + refusal.message);
+            lines.push_back(core::name_display_form(core::path_file_name(refusal.path)) + ": " + refusal.message);
         }
         show_message(std::string(core::ui_text(lang, text_sharing_stopped)), listed_failures(lines, lang), cx);
         return;

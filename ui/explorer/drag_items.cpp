@@ -4,6 +4,7 @@
 
 #include "base/log.h"
 #include "core/path/path.h"
+#include "core/text/name_display.h"
 #include "core/text/placeholders.h"
 #include "core/text/ui_text.h"
 #include "kelv/element/media.h"
@@ -30,7 +31,7 @@ std::string DragOutOutcome::debug_text() const {
 }
 
 std::string drag_preview_label(const DraggedItems& items, core::UiLanguage language) {
-    if (items.paths().size() == 1) return std::string(core::path_file_name(items.paths().front()));
+    if (items.paths().size() == 1) return core::name_display_form(core::path_file_name(items.paths().front()));
     return core::fill_placeholders(core::ui_text(language, items_count_text), {{"n", std::to_string(items.paths().size())}});
 }
 

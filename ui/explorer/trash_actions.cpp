@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "core/path/path.h"
+#include "core/text/name_display.h"
 #include "core/text/placeholders.h"
 #include "core/text/ui_text.h"
 #include "ui/explorer/explorer_view.h"
@@ -23,7 +24,7 @@ constexpr core::TextId text_could_not_empty = 241;
 
 std::string failure_lines(const std::vector<TrashFailure>& failures, core::UiLanguage language) {
     std::vector<std::string> lines;
-    for (const TrashFailure& failure : failures) lines.push_back(failure.name + ": " + failure.message);
+    for (const TrashFailure& failure : failures) lines.push_back(core::name_display_form(failure.name) + ": " + failure.message);
     return listed_failures(lines, language);
 }
 

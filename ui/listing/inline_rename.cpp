@@ -6,6 +6,7 @@
 #include "kelv/window/window.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/listing/inline_rename.h"
+#include "ui/listing/listing_cells.h"
 
 namespace vorna::ui {
 
@@ -41,7 +42,7 @@ std::optional<kelv::AnyElement> ExplorerView::render_rename_field(const core::En
     return kelv::div()
         .id("rename-field")
         .role("group")
-        .aria_label(entry.name)
+        .aria_label(entry_title(entry))
         .flex_1()
         .min_w(0)
         .h(height)

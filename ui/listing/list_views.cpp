@@ -107,7 +107,7 @@ kelv::AnyElement ExplorerView::render_column_view(const core::PaneSnapshot& pane
             const bool on_path = core::path_key(entry.path) == core::path_key(next);
             auto row = plain_entry_row(entry, palette, 8)
                            .role("row")
-                           .aria_label(entry.name)
+                           .aria_label(entry_title(entry))
                            .child(uikit::icon("chevron-right", 10, palette.text_faint))
                            .on_mouse_down(kelv::MouseButton::left,
                                           cx.listener<kelv::MouseDownEvent>([path = entry.path](ExplorerView& view,

@@ -7,6 +7,7 @@
 #include "core/stores/tag_names.h"
 #include "core/text/date_format.h"
 #include "core/text/kind_names.h"
+#include "core/text/name_display.h"
 #include "core/text/size_format.h"
 #include "core/text/ui_text.h"
 #include "uikit/file_icon.h"
@@ -91,8 +92,8 @@ std::vector<core::ListColumn> details_column_order(const std::vector<core::ListC
     return order;
 }
 
-const std::string& entry_title(const core::Entry& entry) {
-    return entry.display_name ? *entry.display_name : entry.name;
+std::string entry_title(const core::Entry& entry) {
+    return core::name_display_form(entry.display_name ? *entry.display_name : entry.name);
 }
 
 kelv::AnyElement entry_icon_element(const core::Entry& entry, const uikit::Palette& palette, float size,

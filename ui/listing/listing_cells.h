@@ -38,8 +38,9 @@ std::string column_title(core::UiLanguage language, core::ListColumn column);
 // The visible columns in display order with the name column first.
 std::vector<core::ListColumn> details_column_order(const std::vector<core::ListColumn>& visible);
 
-// An entry's title: its display name when it has one.
-const std::string& entry_title(const core::Entry& entry);
+// An entry's title as drawn: its display name when it has one, else its
+// name, with control characters and bidi steering shown as escapes.
+std::string entry_title(const core::Entry& entry);
 
 // The entry's icon at `size` px: its kind glyph, a folder in its colour label,
 // with a dot for each of its colour tags (at most three) at the lower right.

@@ -3,6 +3,7 @@
 // over a large folder, and the states of a pane with nothing to list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "kelv/testing/png_reader.h"
@@ -11,6 +12,7 @@
 #include "ui/explorer/explorer_test_harness.h"
 #include "ui/listing/app_icons.h"
 #include "ui/listing/inactive_rows.h"
+#include "ui/listing/listing_cells.h"
 #include "ui/listing/pane_rows.h"
 
 namespace vorna::ui {
@@ -127,12 +129,18 @@ TEST_F(PaneView, TheHeaderSortsMovesAndResizesColumnsWithinTheirLimits) {
     EXPECT_EQ(h.read(view).screen.view_state.column_width(core::ListColumn::name), before);
     EXPECT_EQ(h.read(view).resized_column, no_column);
 
-    // Drags to the window's left edge (past the 140 px minimum) and back out by 40 px.
+    // Drags to the window's left edge (past the 140 px minimum), there again
+    // (a drag that leaves the width as it was still counts), and back out by 40 px.
     struct Resize {
         float to_x; // none: 40 px right of the edge
         double width;
     };
-    for (const Resize& r : {Resize{1, 140}, Resize{-1, 180}}) {
+    const std::filesystem::path view_state_file = temp / "data" / "explorer" / "view-state.json";
+    const auto saved_text = [&] {
+        std::ifstream saved(view_state_file);
+        return std::string((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+    };
+    for (const Resize& r : {Resize{1, 140}, Resize{1, 140}, Resize{-1, 180}}) {
         SCOPED_TRACE(r.width);
         const kelv::Point from = centre("column-resize:0");
         const float to = r.to_x >= 0 ? r.to_x : from.x + 40;
@@ -140,15 +148,26 @@ TEST_F(PaneView, TheHeaderSortsMovesAndResizesColumnsWithinTheirLimits) {
         h.t.mouse_move(window(), {(from.x + to) / 2, from.y}, kelv::MouseButton::left);
         h.t.mouse_move(window(), {to, from.y}, kelv::MouseButton::left);
         EXPECT_EQ(h.read(view).screen.view_state.column_width(core::ListColumn::name), r.width) << "live while dragging";
+        EXPECT_EQ(h.read(view).resized_column, static_cast<std::uint8_t>(core::ListColumn::name));
         h.t.mouse_up(window(), {to, from.y});
         h.t.run_until_parked();
         EXPECT_EQ(h.read(view).column_resize.column, no_column) << "the release ends the resize";
         EXPECT_EQ(h.read(view).resized_column, no_column);
         // The release stored the width with the view state.
-        std::ifstream saved(temp / "data" / "explorer" / "view-state.json");
-        const std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+        const std::string text = saved_text();
         EXPECT_NE(text.find(std::to_string(static_cast<int>(r.width))), std::string::npos) << text;
     }
+
+    // A drag of the date column's edge that ends where it began still gives
+    // the column the width it shows as its own.
+    ASSERT_EQ(saved_text().find("\"modified\": "), std::string::npos) << saved_text();
+    const kelv::Point edge_of_dates = centre("column-resize:1");
+    h.t.mouse_down(window(), edge_of_dates);
+    h.t.mouse_move(window(), edge_of_dates, kelv::MouseButton::left);
+    EXPECT_EQ(h.read(view).resized_column, static_cast<std::uint8_t>(core::ListColumn::modified));
+    h.t.mouse_up(window(), edge_of_dates);
+    h.t.run_until_parked();
+    EXPECT_NE(saved_text().find("\"modified\": 170"), std::string::npos) << saved_text();
 }
 
 TEST_F(PaneView, AnUnsizedNameColumnFillsThePaneAndIsPinnedOnlyWhenAnotherColumnIsResized) {
@@ -354,6 +373,58 @@ TEST_F(PaneView, EveryModeDrawsTenThousandKoreanNamedEntriesInBothPalettes) {
             EXPECT_LT(stats.inked, 0.9);
             EXPECT_GT(stats.colours, 20u) << "glyphs and text, not flat fills";
         }
+    }
+}
+
+// Names from archives and trash records may carry controls and bidi
+// overrides: the window shows them escaped in every view mode, the tab and
+// the address bar, and the kind still follows the real name.
+TEST_F(PaneView, NamesShowTheirControlsEscapedWhileTheKindFollowsTheRealName) {
+    const std::filesystem::path place = temp.make_folder("in\u202Ebox");
+    temp.write_file("in\u202Ebox/invoice\u202Efdp.exe", "x");
+    temp.write_file("in\u202Ebox/two\nlines\x1b.txt", "x");
+    view = h.open(place.string());
+    ASSERT_EQ(h.read(view).focused_pane().entry_count, 2u);
+
+    const auto nodes = [&] { return h.t.platform_window(window()).accessibility_tree().nodes; };
+    const auto labels_of = [&](std::string_view role) {
+        std::vector<std::string> labels;
+        for (const kelv::AccessibilityNode& node : nodes()) {
+            if (node.role == role) labels.push_back(node.label);
+        }
+        return labels;
+    };
+    const auto shows = [](const std::vector<std::string>& labels, std::string_view label) {
+        return std::ranges::find(labels, label) != labels.end();
+    };
+    for (core::ViewMode m : {core::ViewMode::details, core::ViewMode::list, core::ViewMode::icons,
+                             core::ViewMode::gallery, core::ViewMode::columns, core::ViewMode::grouped}) {
+        SCOPED_TRACE(static_cast<int>(m));
+        mode(m);
+        h.t.run_until_parked();
+        const std::vector<std::string> rows = labels_of("row");
+        EXPECT_TRUE(shows(rows, "invoice\\u{202e}fdp.exe"));
+        EXPECT_TRUE(shows(rows, "two\\nlines\\u{1b}.txt"));
+        for (const kelv::AccessibilityNode& node : nodes()) {
+            EXPECT_EQ(node.label.find("\u202E"), std::string::npos) << node.element_id << ": " << node.label;
+            EXPECT_EQ(node.label.find_first_of("\n\x1b"), std::string::npos) << node.element_id << ": " << node.label;
+        }
+    }
+    EXPECT_TRUE(shows(labels_of("tab"), "in\\u{202e}box"));
+    bool crumb = false;
+    for (const kelv::AccessibilityNode& node : nodes()) {
+        crumb = crumb || (node.element_id.starts_with("crumb:") && node.label.find("in\\u{202e}box") != std::string::npos);
+    }
+    EXPECT_TRUE(crumb) << "the address bar's crumb of the folder";
+
+    for (const core::RowSnapshot& row : h.read(view).focused_pane().rows) {
+        const auto* entry = std::get_if<core::Entry>(&row.row);
+        if (entry == nullptr || !entry->name.starts_with("invoice")) continue;
+        core::Entry plain = *entry;
+        plain.name = "fdp.exe";
+        EXPECT_EQ(column_cell_text(core::UiLanguage::English, *entry, core::ListColumn::kind, {}),
+                  column_cell_text(core::UiLanguage::English, plain, core::ListColumn::kind, {}))
+            << "an executable, not a PDF";
     }
 }
 

@@ -47,11 +47,11 @@ void ExplorerView::listing_mouse_move(const kelv::MouseMoveEvent& event, kelv::W
         }
         const auto column = static_cast<core::ListColumn>(column_resize.column);
         const double width = core::resize_column_width(column, column_resize.start_width, event.position.x - column_resize.start_x);
-        if (width != screen.view_state.column_width(column)) {
-            screen.view_state.set_column_width(column, width);
-            resized_column = column_resize.column;
-            cx.notify();
-        }
+        // Every move of a drag counts as a resize, one that ends at the old
+        // width too: the release then stores the width the column shows.
+        screen.view_state.set_column_width(column, width);
+        resized_column = column_resize.column;
+        cx.notify();
         return;
     }
     if (table_thumb_drag.active) {

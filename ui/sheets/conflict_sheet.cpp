@@ -5,6 +5,7 @@
 
 #include "core/path/path.h"
 #include "core/text/date_format.h"
+#include "core/text/name_display.h"
 #include "core/text/placeholders.h"
 #include "core/text/size_format.h"
 #include "core/text/ui_text.h"
@@ -67,7 +68,7 @@ kelv::AnyElement conflict_names_list(const std::vector<std::string>& paths) {
     auto list = kelv::div().id("conflict-names").max_h(84).overflow_y_scroll().flex_col().gap(3).text_size(12);
     for (const std::string& path : paths) {
         list = std::move(list).child(kelv::div().flex_none().overflow_hidden().truncate().child(
-            kelv::text(std::string(core::path_file_name(path)))));
+            kelv::text(core::name_display_form(core::path_file_name(path)))));
     }
     return list;
 }
@@ -109,9 +110,9 @@ std::optional<kelv::AnyElement> conflict_card(ExplorerView& view, const sheet::N
     const core::UiLanguage language = view.language();
     const uikit::Palette& palette = view.palette;
     const auto label = [&](core::TextId id) { return std::string(core::ui_text(language, id)); };
-    const std::string target(core::path_file_name(operation.destination));
+    const std::string target = core::name_display_form(core::path_file_name(operation.destination));
     const std::string& first = conflict.names.front();
-    const std::string first_name(core::path_file_name(first));
+    const std::string first_name = core::name_display_form(core::path_file_name(first));
 
     const std::string question =
         conflict.names.size() == 1

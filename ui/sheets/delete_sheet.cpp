@@ -2,6 +2,7 @@
 // card. The card deletes nothing: confirming closes it first and the
 // deletion runs in the background; what failed is reported afterwards.
 #include "core/path/path.h"
+#include "core/text/name_display.h"
 #include "core/text/placeholders.h"
 #include "core/text/ui_text.h"
 #include "kelv/element/media.h"
@@ -34,7 +35,7 @@ kelv::AnyElement ExplorerView::render_delete_sheet(const std::vector<std::string
     if (paths == nullptr) {
         message = label(delete_text::empty_all);
     } else if (count == 1 && !paths->empty()) {
-        message = core::fill_placeholders(label(delete_text::delete_one), {{"name", std::string(core::path_file_name(paths->front()))}});
+        message = core::fill_placeholders(label(delete_text::delete_one), {{"name", core::name_display_form(core::path_file_name(paths->front()))}});
     } else {
         message = core::fill_placeholders(label(delete_text::delete_many), {{"n", std::to_string(count)}});
     }

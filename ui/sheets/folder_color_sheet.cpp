@@ -6,6 +6,7 @@
 
 #include "core/path/path.h"
 #include "core/stores/folder_colours.h"
+#include "core/text/name_display.h"
 #include "core/text/ui_text.h"
 #include "uikit/dialog_card.h"
 #include "uikit/icons.h"
@@ -81,7 +82,7 @@ std::optional<kelv::AnyElement> customize_folder_card(ExplorerView& view, Explor
         language, view_click(cx.weak_entity(), [](ExplorerView& v, ExplorerView::Cx& cx) { v.close_sheet(cx); }),
         "folder-style-close", view.palette));
     return uikit::dialog_card({.title = std::string(core::ui_text(language, text_customize_folder)),
-                               .message = std::string(core::path_file_name(folder)),
+                               .message = core::name_display_form(core::path_file_name(folder)),
                                .icon = "folder",
                                .width = 380},
                               kelv::div(), kelv::div().w_full().flex_col().gap(2).children_from(std::move(rows)), {},

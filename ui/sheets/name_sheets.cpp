@@ -4,6 +4,7 @@
 #include "core/fs/new_folder.h"
 #include "core/naming/white_space.h"
 #include "core/path/path.h"
+#include "core/text/name_display.h"
 #include "core/text/placeholders.h"
 #include "core/text/ui_text.h"
 #include "core/workspace/saved_workspace_actions.h"
@@ -62,7 +63,7 @@ void refuse(ExplorerView& view, Sheet sheet, std::string reason, Cx& cx) {
 kelv::AnyElement new_folder_card(ExplorerView& view, kelv::Window& window, Cx& cx) {
     const core::UiLanguage language = view.language();
     const std::optional<std::string> folder = view.focused_folder();
-    const std::string place = folder ? std::string(core::path_file_name(*folder)) : std::string();
+    const std::string place = folder ? core::name_display_form(core::path_file_name(*folder)) : std::string();
     return one_field_card(view,
                           {.title = std::string(core::ui_text(language, name_text::new_folder)),
                            .message = core::fill_placeholders(core::ui_text(language, name_text::location), {{"place", place}}),

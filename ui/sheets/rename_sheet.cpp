@@ -7,6 +7,7 @@
 #include "core/batch_rename/batch_rename.h"
 #include "core/entry/file_kind.h"
 #include "core/path/path.h"
+#include "core/text/name_display.h"
 #include "core/text/placeholders.h"
 #include "core/text/ui_text.h"
 #include "kelv/element/media.h"
@@ -86,7 +87,7 @@ kelv::AnyElement single_rename_card(ExplorerView& view, const std::string& path,
     }
     if (view.sheet_error) body = std::move(body).child(sheet_error_line(*view.sheet_error, palette));
     return uikit::dialog_card({.title = std::string(core::ui_text(language, rename_text::rename)),
-                               .message = std::string(core::path_file_name(path)),
+                               .message = core::name_display_form(core::path_file_name(path)),
                                .icon = "pencil",
                                .width = 440},
                               kelv::div(), std::move(body), {}, footer(view, check.ready(), cx), palette);
@@ -126,10 +127,10 @@ kelv::AnyElement preview_row(const core::RenamePreviewRow& row, std::size_t inde
                      .items_center()
                      .gap(8)
                      .child(kelv::div().flex_1().min_w(0).overflow_hidden().truncate().text_color(uikit::hsla(palette.text_secondary)).child(
-                         kelv::text(std::string(core::path_file_name(row.path)))))
+                         kelv::text(core::name_display_form(core::path_file_name(row.path)))))
                      .child(uikit::icon("arrow-right", 10, row.changed ? palette.accent : palette.text_faint))
                      .child(kelv::div().flex_1().min_w(0).overflow_hidden().truncate().text_color(uikit::hsla(new_color)).child(
-                         kelv::text(row.new_name.value_or(""))));
+                         kelv::text(core::name_display_form(row.new_name.value_or("")))));
     auto element = kelv::div().id(kelv::ElementId("rename-row", index)).flex_none().flex_col().px(10).py(4).text_size(12).child(std::move(names));
     if (index % 2 == 1) element = std::move(element).bg(uikit::hsla(palette.muted));
     if (!usable) {

@@ -8,6 +8,7 @@
 #include "core/path/path.h"
 #include "core/query/filter_terms.h"
 #include "core/stores/tag_names.h"
+#include "core/text/name_display.h"
 #include "core/text/placeholders.h"
 #include "core/text/ui_text.h"
 #include "kelv/element/media.h"
@@ -209,7 +210,7 @@ kelv::AnyElement tags_card(ExplorerView& view, const sheet::Tags& tags, kelv::Wi
                 core::ui_text(language, tags_text::not_saved), {{"n", std::to_string(editor.failures.size())}}))));
         for (std::size_t i = 0; i < std::min(editor.failures.size(), max_failure_lines); ++i) {
             note = std::move(note).child(
-                kelv::div().text_size(11).child(kelv::text(editor.failures[i].first + ": " + editor.failures[i].second)));
+                kelv::div().text_size(11).child(kelv::text(core::name_display_form(editor.failures[i].first) + ": " + editor.failures[i].second)));
         }
         body = std::move(body).child(std::move(note));
     }
@@ -229,7 +230,7 @@ kelv::AnyElement tags_card(ExplorerView& view, const sheet::Tags& tags, kelv::Wi
          .height = 28},
         palette));
 
-    const std::string message = paths.size() == 1 ? std::string(core::path_file_name(paths.front()))
+    const std::string message = paths.size() == 1 ? core::name_display_form(core::path_file_name(paths.front()))
                                                   : core::fill_placeholders(core::ui_text(language, tags_text::selected),
                                                                             {{"n", std::to_string(paths.size())}});
     return uikit::dialog_card({.title = std::string(core::ui_text(language, tags_text::title)), .message = message, .icon = "tag", .width = 420},

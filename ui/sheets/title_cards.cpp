@@ -2,6 +2,7 @@
 // button that closes them, so the window never sits behind a modal sheet the
 // user cannot see.
 #include "core/path/path.h"
+#include "core/text/name_display.h"
 #include "core/text/ui_text.h"
 #include "uikit/dialog_card.h"
 #include "ui/sheets/sheet_cards.h"
@@ -45,7 +46,7 @@ std::optional<kelv::AnyElement> title_card(ExplorerView& view, const Sheet& open
     // Quick Look names the item it would show.
     std::optional<std::string> message;
     if (const auto* look = std::get_if<sheet::QuickLook>(&open.value); look != nullptr && !look->path.empty()) {
-        message = std::string(core::path_file_name(look->path));
+        message = core::name_display_form(core::path_file_name(look->path));
     }
     return uikit::dialog_card({.title = std::string(core::ui_text(language, card->title)),
                                .message = std::move(message),

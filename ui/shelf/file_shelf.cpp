@@ -9,6 +9,7 @@
 #include "core/store/store_error.h"
 #include "core/stores/shelf.h"
 #include "core/stores/unreadable_backup.h"
+#include "core/text/name_display.h"
 #include "core/text/placeholders.h"
 #include "core/text/ui_text.h"
 #include "kelv/element/media.h"
@@ -65,7 +66,7 @@ kelv::AnyElement shelf_row(ExplorerView& view, std::size_t index, const std::str
                               .child(kelv::div().truncate().text_size(12).text_color(uikit::hsla(palette.text)).child(
                                   kelv::text(entry_title(entry))))
                               .child(kelv::div().truncate().text_size(11).text_color(uikit::hsla(palette.text_faint)).child(
-                                  kelv::text(core::path_parent(path).value_or(std::string())))));
+                                  kelv::text(core::name_display_form(core::path_parent(path).value_or(std::string()))))));
     if (selected) row = std::move(row).aria_state("checked").bg(uikit::hsla(palette.accent_soft));
     return row;
 }
@@ -150,7 +151,7 @@ kelv::AnyElement ExplorerView::render_file_shelf(Cx& cx) {
          .height = 28,
          .enabled = any},
         palette));
-    const std::string destination_name = destination ? std::string(core::path_file_name(*destination)) : std::string();
+    const std::string destination_name = destination ? core::name_display_form(core::path_file_name(*destination)) : std::string();
     leading.push_back(kelv::div().min_w(0).truncate().text_size(11).text_color(uikit::hsla(palette.text_secondary)).child(
         kelv::text(destination ? core::fill_placeholders(text(shelf_text::destination), {{"name", destination_name}})
                                : std::string())));

@@ -11,6 +11,7 @@
 #include "core/fs/folder_listing.h"
 #include "core/path/path.h"
 #include "core/stores/favourites.h"
+#include "core/text/name_display.h"
 #include "core/text/placeholders.h"
 #include "core/text/ui_text.h"
 #include "kelv/window/window.h"
@@ -224,10 +225,10 @@ void ExplorerView::eject_volume(const std::string& path, Cx& cx) {
           std::expected<void, std::string> ejected = co_await job;
           weak.update(app.app(), [&](ExplorerView& view, Cx& cx) {
               if (!ejected) {
-                  std::string name(core::path_file_name(path));
+                  std::string_view name = core::path_file_name(path);
                   if (name.empty()) name = path;
                   const core::UiLanguage lang = view.language();
-                  view.present_message(core::fill_placeholders(core::ui_text(lang, text::cannot_eject), {{"name", name}}),
+                  view.present_message(core::fill_placeholders(core::ui_text(lang, text::cannot_eject), {{"name", core::name_display_form(name)}}),
                                        core::fill_placeholders(core::ui_text(lang, text::cannot_eject_detail),
                                                                {{"message", ejected.error()}}),
                                        cx);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/text/name_display.h"
 #include "core/text/ui_text.h"
 #include "kelv/element/media.h"
 #include "uikit/buttons.h"
@@ -35,6 +36,8 @@ kelv::Div label_element(std::string label, kelv::FontWeight weight, const uikit:
 
 kelv::Div sidebar_row(std::string_view key, bool selected, kelv::AnyElement icon, std::string label,
                       const uikit::Palette& palette) {
+    // Folder, volume and tag names come from outside the program.
+    label = core::name_display_form(label);
     auto row = kelv::div()
                    .id(kelv::ElementId("row:" + std::string(key)))
                    .role("listitem")

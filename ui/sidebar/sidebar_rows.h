@@ -19,7 +19,8 @@ inline constexpr float sidebar_row_height = 28;
 inline constexpr unsigned sidebar_max_indent_depth = 12;
 inline constexpr float sidebar_indent = 14;
 
-// The element id is "row:" and the key; the caller adds the click.
+// The element id is "row:" and the key; the caller adds the click. The label
+// is drawn with its control characters and bidi steering shown as escapes.
 kelv::Div sidebar_row(std::string_view key, bool selected, kelv::AnyElement icon, std::string label,
                       const uikit::Palette& palette);
 
