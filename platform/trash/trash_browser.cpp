@@ -33,6 +33,19 @@ std::optional<struct stat> lstat_at(int folder, const std::string& name) {
     return st;
 }
 
+// The file name of an origin: its last component, "." components after it
+// left out; none for a path that ends in ".." or is the root, so that such a
+// record lists the item under its own name.
+std::string_view origin_file_name(std::string_view origin) {
+    for (;;) {
+        while (origin.ends_with('/')) origin.remove_suffix(1);
+        if (!origin.ends_with("/.")) break;
+        origin.remove_suffix(2);
+    }
+    const std::string_view name = core::path_file_name(origin);
+    return name == ".." || name == "." ? std::string_view() : name;
+}
+
 TrashEntry entry_of(const TrashDir& dir, int files, int info, const std::string& name) {
     TrashEntry entry;
     entry.path = core::join_path(dir.files, name);
@@ -44,7 +57,7 @@ TrashEntry entry_of(const TrashDir& dir, int files, int info, const std::string&
         }
     }
     if (!entry.deleted_at && st) entry.deleted_at = static_cast<double>(st->st_ctim.tv_sec);
-    const std::string_view origin_name = entry.original_path ? core::path_file_name(*entry.original_path) : "";
+    const std::string_view origin_name = entry.original_path ? origin_file_name(*entry.original_path) : "";
     entry.name = origin_name.empty() ? name : base::utf8_lossy(origin_name);
     if (st) entry.identity = trash_identity(*st);
     return entry;

@@ -82,6 +82,26 @@ TEST_F(TrashBrowserTest, ListingReadsOriginsNamesAndDatesFromTheRecords) {
     EXPECT_EQ(listed->back().path, volume_trash() + "/files/a.txt");
 }
 
+// The listed name is the origin's file name; an origin that has none (it
+// ends in "..", or is the root) lists the item under its own name.
+TEST_F(TrashBrowserTest, AnOriginWithoutAFileNameListsTheItemsOwnName) {
+    const struct {
+        std::string_view value;
+        std::string_view name;
+    } cases[] = {
+        {"/home/u/..", "up"}, {"/home/..//", "up2"}, {"/", "root"}, {"/home/u/.", "u"}, {"/home/u/docs/", "docs"},
+    };
+    const std::string own[] = {"up", "up2", "root", "dot", "slash"};
+    for (std::size_t i = 0; i < std::size(cases); ++i) plant(home_trash(), own[i], record(cases[i].value));
+    auto listed = browser.list();
+    ASSERT_TRUE(listed);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const TrashEntry& entry = find(*listed, home_trash() + "/files/" + own[i]);
+        EXPECT_EQ(entry.name, cases[i].name) << cases[i].value;
+        EXPECT_EQ(entry.original_path, cases[i].value);
+    }
+}
+
 TEST_F(TrashBrowserTest, AMissingHomeTrashStillListsTheVolumes) {
     make_trash(volume_trash());
     plant(volume_trash(), "v", record("v"));
