@@ -1,7 +1,8 @@
 // Killing an operation at every step: a forked child runs it and is killed
 // with SIGKILL just before its n-th change (a file-system change, a journal
-// write or a Trash call), for every n; the recovery of the next start then
-// runs on the journal it left, and the test looks at what is left.
+// write or a Trash call) or inside a record's first write, for every n; the
+// recovery of the next start then runs on the journal it left, and the test
+// looks at what is left (no journal ever keeps a half-written record).
 #pragma once
 
 #include <signal.h>
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "core/fs/local_file_system.h"
+#include "core/fs/work_folder.h"
 #include "core/transfer/journal_store.h"
 #include "core/transfer/recovery_run.h"
 #include "test_support/temp_folder.h"
@@ -48,11 +50,25 @@ private:
     std::string path_;
 };
 
+// The journal with a step before each of its changes. The first write of a
+// record also has two steps inside, once its store holds the run lock (as
+// every write after the store's first does): after its temporary file is
+// made, and after it is filled. A kill there leaves that file, without a
+// record beside it, as a write killed at that point would.
 class CountingJournal final : public core::TransferJournal {
 public:
     CountingJournal(std::string root, Step step) : store_(std::move(root)), step_(std::move(step)) {}
     core::FsResult<void> write(const core::transfer_recovery::Record& record) const override {
         step_();
+        if (store_.holds_run_lock() && !std::filesystem::exists(store_.root() + "/" + record.id + ".json")) {
+            const std::string temporary = store_.root() + "/" + record.id + ".tmp";
+            std::ofstream(temporary, std::ios::trunc).close();
+            step_();
+            core::transfer_recovery::Record stored = record;
+            stored.run = store_.session();
+            std::ofstream(temporary, std::ios::trunc) << core::transfer_recovery::record_text(stored).value_or("");
+            step_();
+        }
         return store_.write(record);
     }
     core::FsResult<void> remove(std::string_view id) const override {
@@ -83,6 +99,20 @@ public:
     core::FsResult<void> rename_at(int from_dir, const char* from, int to_dir, const char* to,
                                    bool no_replace) const override {
         return step_(), RealCoreOs::rename_at(from_dir, from, to_dir, to, no_replace);
+    }
+
+private:
+    Step step_;
+};
+
+// Only the making of work folders, each after a step: for code whose other
+// descriptor calls are too many to kill at each (a copy of many files).
+class WorkFolderCountingCoreOs final : public RealCoreOs {
+public:
+    explicit WorkFolderCountingCoreOs(Step step) : step_(std::move(step)) {}
+    core::FsResult<void> mkdir_at(int dir, const char* name, std::uint32_t mode) const override {
+        if (std::string_view(name).starts_with(core::work_folder_prefix)) step_();
+        return RealCoreOs::mkdir_at(dir, name, mode);
     }
 
 private:
@@ -155,6 +185,20 @@ inline std::vector<std::string> work_folders_in(const std::string& folder) {
     return found;
 }
 
+// Temporary record files of a journal folder without their record: what a
+// killed write left and the recovery did not remove.
+inline std::vector<std::string> orphan_record_temporaries(const std::string& journal) {
+    namespace stdfs = std::filesystem;
+    std::vector<std::string> found;
+    if (!stdfs::is_directory(journal)) return found;
+    for (const auto& entry : stdfs::directory_iterator(journal)) {
+        const stdfs::path name = entry.path().filename();
+        if (name.extension() != ".tmp" || name.stem().has_extension()) continue;
+        if (!stdfs::exists(stdfs::path(journal) / name.stem().concat(".json"))) found.push_back(name.string());
+    }
+    return found;
+}
+
 struct CrashSteps {
     using Prepare = std::function<void(const CrashRoot&)>;
     // Fills a fresh root before each run.
@@ -200,6 +244,7 @@ inline void kill_at_every_step(const CrashSteps& steps) {
         const core::JournalStore store(root / "journal");
         const auto report = core::recover_interrupted_transfers(fs, store, core::AllowAllPaths{});
         steps.check(root, report);
+        EXPECT_EQ(orphan_record_temporaries(root / "journal"), std::vector<std::string>{});
         if (::testing::Test::HasFailure()) return;
     }
 }

@@ -15,6 +15,7 @@
 #include "core/fs/c_path.h"
 #include "core/fs/item_kind.h"
 #include "core/fs/siphash.h"
+#include "core/path/path.h"
 
 namespace vorna::core {
 
@@ -78,6 +79,15 @@ FsResult<std::string> create_work_dir(std::string_view parent) {
         if (errno != EEXIST) return last_os_fail();
     }
     return message_fail(ErrorKind::Other, fs_text::no_work_folder);
+}
+
+FsResult<std::string> create_named_work_dir(const CoreOs& os, std::string_view parent, std::string_view name) {
+    auto folder = os.open_path_checked(std::string(parent));
+    if (!folder) return std::unexpected(folder.error());
+    auto c_name = c_path(name);
+    if (!c_name) return std::unexpected(c_name.error());
+    if (auto made = os.mkdir_at(folder->get(), c_name->c_str(), 0700); !made) return std::unexpected(made.error());
+    return join_path(parent, name);
 }
 
 } // namespace vorna::core

@@ -10,43 +10,76 @@ namespace vorna::core {
 
 using transfer_recovery::Record;
 
+namespace {
+
+// As many fresh names as a work folder is tried under.
+constexpr int work_folder_name_tries = 16;
+
+// Names the record's work folder after its path: its folder, its name and
+// the id the name carries.
+void name_work_folder(Record& record, const std::string& work, const std::string& destination) {
+    auto [parent, stage_name] = split_last_component(work);
+    if (!base::is_valid_utf8(stage_name)) stage_name.clear();
+    record.stage_name = stage_name;
+    record.id.clear();
+    if (stage_name.starts_with(work_folder_prefix) && stage_name.size() > work_folder_prefix.size())
+        record.id = stage_name.substr(work_folder_prefix.size());
+    record.folder = parent.empty() ? destination : parent;
+}
+
+} // namespace
+
 FsResult<RecoveryGuard> RecoveryGuard::begin(const LocalFileSystem& fs, std::shared_ptr<const TransferJournal> journal,
                                              std::string_view source, std::string_view destination,
                                              std::string_view target_name, bool moving,
                                              std::optional<transfer_recovery::SourceItem> source_item) {
     const std::string folder_abs = absolute_path_text(destination);
-    const std::string source_abs = absolute_path_text(source);
-    auto work = fs.create_work_dir(folder_abs);
-    if (!work) return std::unexpected(work.error());
-
-    auto [parent, stage_name] = split_last_component(*work);
-    if (!base::is_valid_utf8(stage_name)) stage_name.clear();
     Record record;
     record.version = 1;
-    record.stage_name = stage_name;
-    if (stage_name.starts_with(work_folder_prefix) && stage_name.size() > work_folder_prefix.size())
-        record.id = stage_name.substr(work_folder_prefix.size());
-    record.folder = parent.empty() ? folder_abs : parent;
-    if (auto identity = fs.identity(*work)) record.stage_id = std::move(*identity);
-    record.source = source_abs;
+    record.source = absolute_path_text(source);
     record.target_name = std::string(target_name);
     record.moving = moving;
     record.source_item = std::move(source_item);
 
-    RecoveryGuard guard(fs, std::move(journal), std::move(record));
-    if (!guard.journal_) return guard;
-    auto fail = [&](FsError error) -> FsResult<RecoveryGuard> {
-        guard.active_ = false;
-        (void)fs.remove_dir(*work);
-        return fs_fail(std::move(error));
-    };
-    if (!guard.record_.is_valid())
-        return fail(FsError::with_message(ErrorKind::Other, transfer_text::unrecordable_path));
-    if (auto written = guard.store(); !written) {
-        (void)guard.journal_->remove(guard.record_.id);
-        return fail(written.error());
+    if (!journal) {
+        auto work = fs.create_work_dir(folder_abs);
+        if (!work) return std::unexpected(work.error());
+        name_work_folder(record, *work, folder_abs);
+        if (auto identity = fs.identity(*work)) record.stage_id = std::move(*identity);
+        return RecoveryGuard(fs, nullptr, std::move(record));
     }
-    return guard;
+
+    // The record names the work folder and is on disk before the folder is
+    // made, so that a run killed at any point leaves no work folder the
+    // recovery does not know of; the folder's identity follows once it is made.
+    for (int attempt = 0; attempt < work_folder_name_tries; ++attempt) {
+        name_work_folder(record, join_child(folder_abs, new_work_folder_name()), folder_abs);
+        if (!record.is_valid()) return message_fail(ErrorKind::Other, transfer_text::unrecordable_path);
+        if (auto written = journal->write(record); !written) {
+            (void)journal->remove(record.id);
+            return std::unexpected(written.error());
+        }
+        auto made = create_named_work_dir(fs.core_os(), folder_abs, record.stage_name);
+        if (!made) {
+            (void)journal->remove(record.id);
+            if (made.error().kind == ErrorKind::AlreadyExists) continue;
+            return std::unexpected(made.error());
+        }
+        RecoveryGuard guard(fs, std::move(journal), std::move(record));
+        auto identity = fs.identity(guard.work_folder_path());
+        if (!identity) return guard;
+        guard.record_.stage_id = std::move(*identity);
+        if (auto written = guard.store(); !written) {
+            guard.active_ = false;
+            // The folder goes first: a run killed in between leaves a record
+            // whose work folder is gone, which the recovery simply drops.
+            (void)fs.remove_dir(guard.work_folder_path());
+            (void)guard.journal_->remove(guard.record_.id);
+            return fs_fail(written.error());
+        }
+        return guard;
+    }
+    return message_fail(ErrorKind::Other, fs_text::no_work_folder);
 }
 
 RecoveryGuard::RecoveryGuard(RecoveryGuard&& other) noexcept
@@ -55,8 +88,11 @@ RecoveryGuard::RecoveryGuard(RecoveryGuard&& other) noexcept
 
 RecoveryGuard::~RecoveryGuard() {
     if (!active_ || !published_) return; // kept for the recovery
-    if (journal_) (void)journal_->remove(record_.id);
+    // The emptied folder goes first: a run killed in between leaves a record
+    // of a finished transfer, which the recovery completes, never a folder
+    // no record names.
     (void)fs_->remove_dir(work_folder_path());
+    if (journal_) (void)journal_->remove(record_.id);
 }
 
 std::string RecoveryGuard::work_folder_path() const { return join_child(record_.folder, record_.stage_name); }

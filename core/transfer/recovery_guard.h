@@ -2,13 +2,13 @@
 // destination, driven stage by stage by the transfer:
 //
 //   stage                                      call              record shows
-//   work folder made, record written           begin             no payload
+//   record written, work folder made           begin             no payload, then the folder's identity
 //   a step before publishing failed            abandon           abandoned
 //   staged copy complete and verified          record_payload    payload = fingerprint
 //   staged copy renamed into its place         set_published     (unchanged)
 //   destination access rules applied           mark_access       access
 //   a move's original set aside beside itself  (the runner)      (unchanged)
-//   guard dropped after set_published          (destructor)      record, object list and emptied work folder removed
+//   guard dropped after set_published          (destructor)      emptied work folder, then record and object list removed
 //
 // Each record is on disk (file and folder synced) before the call returns, so
 // the step that follows is covered by it; and what a record vouches for is
@@ -34,11 +34,13 @@ namespace vorna::core {
 
 class RecoveryGuard {
 public:
-    // Makes the work folder inside the destination and, with a journal, writes
-    // the first record. A record that would not be trusted when read back
-    // (a relative path, a target name with a separator) is refused with
-    // "복구 기록을 만들 수 없는 경로입니다."; on any failure the work folder
-    // is removed again and no record stays.
+    // Makes the work folder inside the destination. With a journal the record
+    // naming it is written first, and again with the folder's identity once
+    // it is made, so that no kill leaves a work folder without a record. A
+    // record that would not be trusted when read back (a relative path, a
+    // target name with a separator) is refused with "복구 기록을 만들 수 없는
+    // 경로입니다." before anything is made; on any failure the work folder is
+    // removed again and no record stays.
     static FsResult<RecoveryGuard> begin(const LocalFileSystem& fs, std::shared_ptr<const TransferJournal> journal,
                                          std::string_view source, std::string_view destination,
                                          std::string_view target_name, bool moving,

@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <set>
 
+#include "core/fs/bounded_read.h"
 #include "core/fs/c_path.h"
 #include "core/fs/dir_handle.h"
 #include "core/fs/rename.h"
@@ -71,14 +73,10 @@ std::string identity_text(FileIdentity identity) {
     return std::to_string(identity.device) + ":" + std::to_string(identity.inode);
 }
 
-// The roll forward: publishes the staged copy of a record when it is provably
-// complete, equal to the unchanged original, and its place is free. Returns
-// the record as rewritten before publishing, or none when it must be held.
-std::optional<Record> publish_staged_copy(const LocalFileSystem& fs, const JournalStore& store, const Record& record) {
-    const CoreOs& os = fs.core_os();
-    const std::string source = record.source;
-    const std::string staged = join_child(work_path(record), record.target_name);
-
+// The record's work folder, opened relative to its destination folder
+// without following a link, when it is private to us and, where the record
+// holds one, has the recorded identity; none otherwise.
+std::optional<OpenedWorkDir> open_recorded_work_folder(const CoreOs& os, const Record& record) {
     OpenedWorkDir work;
     work.os = &os;
     auto parent = os.open_path_checked(record.folder);
@@ -96,6 +94,39 @@ std::optional<Record> publish_staged_copy(const LocalFileSystem& fs, const Journ
 
     if (!private_to_us(os, work.work.get(), st)) return std::nullopt;
     if (record.stage_id && *record.stage_id != identity_text(work.identity)) return std::nullopt;
+    return work;
+}
+
+// A run killed after it made a work folder and before its copy put anything
+// there leaves the folder empty, with a record that holds neither a payload
+// nor an abandon. Such a folder is its own and holds nothing of the user's:
+// it goes while its name still leads to the folder examined (the kernel
+// refuses a folder that is no longer empty), and the caller drops the record.
+bool remove_unstarted_work_folder(const CoreOs& os, const Record& record) {
+    if (record.payload || record.abandoned) return false;
+    const auto work = open_recorded_work_folder(os, record);
+    if (!work) return false;
+    auto entries = os.list_fd(work->work.get());
+    if (!entries || !entries->empty()) return false;
+    const auto named = os.kind_at(work->parent.get(), work->name.c_str());
+    if (!named || named->first != FsItemKind::Folder || named->second != work->identity) return false;
+    if (!os.unlink_at(work->parent.get(), work->name.c_str(), true)) return false;
+    // The record goes next: the folder's removal must be durable first.
+    sync_dir(record.folder);
+    return true;
+}
+
+// The roll forward: publishes the staged copy of a record when it is provably
+// complete, equal to the unchanged original, and its place is free. Returns
+// the record as rewritten before publishing, or none when it must be held.
+std::optional<Record> publish_staged_copy(const LocalFileSystem& fs, const JournalStore& store, const Record& record) {
+    const CoreOs& os = fs.core_os();
+    const std::string source = record.source;
+    const std::string staged = join_child(work_path(record), record.target_name);
+
+    const auto opened = open_recorded_work_folder(os, record);
+    if (!opened) return std::nullopt;
+    const OpenedWorkDir& work = *opened;
     const auto before = staged_entry_identity(work, record.target_name);
     if (!before || record.abandoned) return std::nullopt;
 
@@ -206,6 +237,10 @@ void recover_record_steps(const LocalFileSystem& fs, const JournalStore& store, 
         return;
     }
     if (kind && *kind == FsItemKind::Folder) {
+        if (remove_unstarted_work_folder(fs.core_os(), record)) {
+            (void)store.remove(record.id);
+            return;
+        }
         if (auto forward = publish_staged_copy(fs, store, record)) {
             finish_recovered_record(fs, store, *forward, report, false);
             return;
@@ -251,6 +286,45 @@ void remove_orphan_object_lists(const LocalFileSystem& fs, const JournalStore& s
         if (!stem || !is_hex_stem(*stem)) continue;
         if (!is_not_found_error(fs.item_kind(join_child(store.root(), std::string(*stem) + ".json")))) continue;
         unlink_quietly(join_child(store.root(), name));
+    }
+}
+
+// The run named in a record's temporary file; none when it holds no whole
+// record (its write was killed before it was filled).
+std::optional<std::string> run_of_temporary(const std::string& path) {
+    auto text = read_regular_file(path, max_record_file_size - 1, FinalLink::refuse);
+    if (!text) return std::nullopt;
+    auto record = transfer_recovery::parse_record(*text);
+    if (!record) return std::nullopt;
+    return std::move(record->run);
+}
+
+// A record's temporary file without its record is what a run killed inside
+// the record's first write leaves, and no later write of that id will ever
+// replace it. It goes once its writer has provably ended: the run it names
+// has ended (or is this recovery's own), or, when it names none, no run but
+// this recovery's holds a lock here. Every writer takes its run's lock before
+// it makes a temporary file, so a writer still alive shows in its lock.
+void remove_orphan_record_temporaries(const LocalFileSystem& fs, const JournalStore& store, LivenessCache& cache) {
+    const std::set<std::string> names = fs.read_dir_names(store.root());
+    std::optional<bool> every_run_ended;
+    const auto no_run_alive = [&] {
+        if (!every_run_ended) {
+            every_run_ended = std::ranges::all_of(names, [&](const std::string& name) {
+                const auto stem = stem_of(name, "lock");
+                return !stem || !is_hex_stem(*stem) || *stem == store.session() || cache.ended(std::string(*stem));
+            });
+        }
+        return *every_run_ended;
+    };
+    for (const std::string& name : names) {
+        const auto stem = stem_of(name, "tmp");
+        if (!stem || !is_hex_stem(*stem)) continue;
+        if (!is_not_found_error(fs.item_kind(join_child(store.root(), std::string(*stem) + ".json")))) continue;
+        const std::string path = join_child(store.root(), name);
+        const std::optional<std::string> run = run_of_temporary(path);
+        const bool ended = run ? *run == store.session() || cache.ended(*run) : no_run_alive();
+        if (ended) unlink_quietly(path);
     }
 }
 
@@ -381,6 +455,7 @@ RecoveryReport recover_interrupted_transfers(const LocalFileSystem& fs, const Jo
         recover_record(fs, store, record, report);
     }
 
+    remove_orphan_record_temporaries(fs, store, cache);
     remove_ended_run_locks(fs, store, cache);
     remove_orphan_object_lists(fs, store);
     return report;

@@ -4,8 +4,9 @@
 // either finishes the transfer (the staged copy is provably complete and the
 // original unchanged, so it is put in place), completes the last bookkeeping
 // of a transfer that was already in place, or holds it: nothing moves, the
-// work folder and its content stay, and the report names where it is. It
-// never deletes an original and never replaces anything. A move's original
+// work folder and its content stay, and the report names where it is. A work
+// folder a killed run made but put nothing into goes silently with its
+// record. It never deletes an original and never replaces anything. A move's original
 // found set aside beside its old place (a run killed on its way to the Trash)
 // goes back there and is listed with the originals left; when it cannot go
 // back, its folder is listed as held and the record stays. An item set aside
@@ -64,8 +65,9 @@ struct RecoveryReport {
 };
 
 // Finishes, completes or holds every interrupted transfer of the journal, then
-// removes run lock files of ended runs and object lists without a record.
-// Never fails: every problem ends in the report.
+// removes the temporary files of records that were never written whose
+// writer has ended, run lock files of ended runs and object lists without a
+// record. Never fails: every problem ends in the report.
 RecoveryReport recover_interrupted_transfers(const LocalFileSystem& fs, const JournalStore& store,
                                              const PathPolicy& policy);
 

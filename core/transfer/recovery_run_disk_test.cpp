@@ -144,14 +144,18 @@ protected:
     }
 };
 
-TEST_F(RecoveryRunTest, EachStageIsFinishedOrHeldAndNoOriginalIsEverTouched) {
+TEST_F(RecoveryRunTest, EachStageIsFinishedHeldOrDroppedAndNoOriginalIsEverTouched) {
+    // Dropped: nothing was staged yet, so the empty work folder and its record
+    // go without a word.
+    enum class Outcome { Finished, Held, Dropped };
     struct Case {
         Stage stage;
-        bool finished;
+        Outcome outcome;
     };
     const Case cases[] = {
-        {Stage::Begun, false},   {Stage::PartlyCopied, false}, {Stage::Copied, true}, {Stage::Payload, true},
-        {Stage::Published, true}, {Stage::Access, true},        {Stage::Abandoned, false},
+        {Stage::Begun, Outcome::Dropped},    {Stage::PartlyCopied, Outcome::Held}, {Stage::Copied, Outcome::Finished},
+        {Stage::Payload, Outcome::Finished}, {Stage::Published, Outcome::Finished}, {Stage::Access, Outcome::Finished},
+        {Stage::Abandoned, Outcome::Held},
     };
     for (const bool moving : {false, true}) {
         for (const Case& c : cases) {
@@ -163,7 +167,12 @@ TEST_F(RecoveryRunTest, EachStageIsFinishedOrHeldAndNoOriginalIsEverTouched) {
             RecoveryReport report = recover();
 
             EXPECT_TRUE(same_tree(before, left.source)) << "the original stays as it was";
-            if (c.finished) {
+            if (c.outcome == Outcome::Dropped) {
+                EXPECT_TRUE(report.empty());
+                EXPECT_FALSE(exists(left.work));
+                EXPECT_FALSE(exists(left.target));
+                EXPECT_EQ(record_count(), 0u);
+            } else if (c.outcome == Outcome::Finished) {
                 EXPECT_EQ(report.finished, std::vector<std::string>{left.target});
                 EXPECT_TRUE(report.held.empty());
                 EXPECT_TRUE(same_tree(left.source, left.target));
@@ -443,6 +452,83 @@ TEST_F(RecoveryRunTest, UntrustedRecordsAreCountedAndLeftAlone) {
     EXPECT_TRUE(exists(left.work));
     EXPECT_TRUE(exists(root + "/abcdef.json"));
     EXPECT_TRUE(exists(root + "/" + left.record.run + ".lock")) << "its run is still named by a record";
+}
+
+// A run killed after it made its work folder and before its copy began: the
+// empty folder goes with its record only while it is provably the one made.
+TEST_F(RecoveryRunTest, AnEmptyWorkFolderGoesOnlyWhileItIsTheOneRecorded) {
+    struct Case {
+        std::string name;
+        std::function<void(const Interrupted&)> change;
+        bool dropped;
+    };
+    const Case cases[] = {
+        {"identity not yet recorded",
+         [&](const Interrupted& left) {
+             Record record = left.record;
+             record.stage_id.reset();
+             ASSERT_TRUE(JournalStore(root).write(record));
+         },
+         true},
+        {"readable by others", [](const Interrupted& left) { ::chmod(left.work.c_str(), 0755); }, false},
+        {"replaced by another folder",
+         [](const Interrupted& left) {
+             stdfs::remove(left.work);
+             stdfs::create_directory(left.work);
+             ::chmod(left.work.c_str(), 0700);
+         },
+         false},
+        {"holding an item", [](const Interrupted& left) { std::ofstream(left.work + "/other") << "x"; }, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Interrupted left = interrupt_at(Stage::Begun, true, "empty" + std::to_string(n++));
+        c.change(left);
+
+        RecoveryReport report = recover();
+
+        EXPECT_EQ(exists(left.work), !c.dropped);
+        EXPECT_EQ(record_count(), c.dropped ? 0u : 1u);
+        EXPECT_EQ(report.held, c.dropped ? std::vector<std::string>{} : std::vector<std::string>{left.work});
+        EXPECT_TRUE(exists(left.source + "/inner/b.txt"));
+        stdfs::remove_all(left.work);
+        (void)recover();
+    }
+}
+
+// A record's temporary file without its record (its first write was killed)
+// goes once its writer has provably ended, and only then.
+TEST_F(RecoveryRunTest, TemporaryRecordsWithoutTheirRecordGoOnceTheirWriterHasEnded) {
+    const auto write_temporary = [&](const std::string& id, const std::string& run) {
+        const Record record{.id = id,
+                            .source = "/s",
+                            .folder = destination,
+                            .stage_name = ".vorna-work-" + id,
+                            .target_name = "t",
+                            .run = run};
+        std::ofstream(root + "/" + id + ".tmp") << *transfer_recovery::record_text(record);
+        return root + "/" + id + ".tmp";
+    };
+    auto live = std::make_shared<JournalStore>(root);
+    const Interrupted alive = interrupt_at(Stage::Payload, false, "alive", live);
+    const std::string of_ended_run = write_temporary("aa01", "0123456789abcdef0123456789abcdef"); // no lock file
+    const std::string of_live_run = write_temporary("aa02", live->session());
+    const std::string unfilled = root + "/aa03.tmp";
+    std::ofstream(unfilled).close();
+    const std::string beside_record = root + "/" + alive.record.id + ".tmp";
+    std::ofstream(beside_record).close();
+
+    (void)recover();
+    EXPECT_FALSE(exists(of_ended_run));
+    EXPECT_TRUE(exists(of_live_run));
+    EXPECT_TRUE(exists(unfilled)) << "its writer could be the run still alive";
+    EXPECT_TRUE(exists(beside_record)) << "the record's next write replaces it";
+
+    live.reset(); // the live run ends without finishing
+    (void)recover();
+    EXPECT_FALSE(exists(of_live_run));
+    EXPECT_FALSE(exists(unfilled));
 }
 
 TEST_F(RecoveryRunTest, WorkFolderGoneRemovesTheRecordSilently) {

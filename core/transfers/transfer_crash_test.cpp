@@ -33,7 +33,7 @@ void prepare(const CrashRoot& root) {
 
 // Runs the transfer; `step` runs before every change it makes.
 void run_transfer(const CrashRoot& root, bool move, const Step& step) {
-    RealCoreOs os;
+    WorkFolderCountingCoreOs os(step);
     HookedFileSystem fs(os);
     FolderTrash trash(root / "trash");
     const std::string source_folder = root / "src/";
@@ -58,11 +58,17 @@ void run_transfer(const CrashRoot& root, bool move, const Step& step) {
 void check_after_recovery(const CrashRoot& root, bool move, const core::RecoveryReport& report) {
     for (const auto& name : stdfs::directory_iterator(root / "dest")) {
         const std::string leaf = name.path().filename().string();
-        EXPECT_TRUE(leaf.starts_with(".vorna-work-") || (leaf.size() >= 2 && leaf[0] == 'f')) << leaf;
+        EXPECT_TRUE(leaf.size() >= 2 && leaf[0] == 'f') << leaf;
     }
-    // An original set aside on its way to the Trash is put back (or was
-    // taken by the Trash); its work folder does not stay behind.
+    // Whether the kill came before anything was staged (the work folder just
+    // made, or not yet) or after, the recovery finishes the transfer or
+    // removes what it had begun: no work folder, record or half-written
+    // record stays, and nothing is left for the user to deal with. An
+    // original set aside on its way to the Trash is put back (or was taken by
+    // the Trash).
     EXPECT_EQ(work_folders_in(root / "src"), std::vector<std::string>{});
+    EXPECT_EQ(report.held, std::vector<std::string>{});
+    EXPECT_EQ(core::JournalStore(root / "journal").load_records().records.size(), 0u);
     for (const CrashItem& folder : folders) {
         const std::string source = root / ("src/" + folder.name);
         const ItemState at_source = crash_item_state(source, folder);

@@ -1,6 +1,5 @@
 #include "core/transfers/trash_if_unchanged.h"
 
-#include "core/fs/c_path.h"
 #include "core/fs/work_folder.h"
 #include "core/path/path.h"
 #include "core/transfer/put_back.h"
@@ -25,13 +24,7 @@ TrashIfUnchanged put_back_or_keep(const LocalFileSystem& fs, const HeldItem& hel
 FsResult<std::string> make_work_folder(const LocalFileSystem& fs, const std::string& parent,
                                        std::string_view name) {
     if (!is_work_folder_name(name)) return fs.create_work_dir(parent);
-    const CoreOs& os = fs.core_os();
-    auto folder = os.open_path_checked(parent);
-    if (!folder) return std::unexpected(folder.error());
-    auto c_name = c_path(name);
-    if (!c_name) return std::unexpected(c_name.error());
-    if (auto made = os.mkdir_at(folder->get(), c_name->c_str(), 0700); !made) return std::unexpected(made.error());
-    return join_path(parent, name);
+    return create_named_work_dir(fs.core_os(), parent, name);
 }
 
 } // namespace

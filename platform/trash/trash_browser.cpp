@@ -3,7 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 #include "base/unique_fd.h"
 #include "base/utf8.h"
@@ -33,6 +37,19 @@ std::optional<struct stat> lstat_at(int folder, const std::string& name) {
     return st;
 }
 
+// The file name of an origin: its last component, "." components after it
+// left out; none for a path that ends in ".." or is the root, so that such a
+// record lists the item under its own name.
+std::string_view origin_file_name(std::string_view origin) {
+    for (;;) {
+        while (origin.ends_with('/')) origin.remove_suffix(1);
+        if (!origin.ends_with("/.")) break;
+        origin.remove_suffix(2);
+    }
+    const std::string_view name = core::path_file_name(origin);
+    return name == ".." || name == "." ? std::string_view() : name;
+}
+
 TrashEntry entry_of(const TrashDir& dir, int files, int info, const std::string& name) {
     TrashEntry entry;
     entry.path = core::join_path(dir.files, name);
@@ -44,7 +61,7 @@ TrashEntry entry_of(const TrashDir& dir, int files, int info, const std::string&
         }
     }
     if (!entry.deleted_at && st) entry.deleted_at = static_cast<double>(st->st_ctim.tv_sec);
-    const std::string_view origin_name = entry.original_path ? core::path_file_name(*entry.original_path) : "";
+    const std::string_view origin_name = entry.original_path ? origin_file_name(*entry.original_path) : "";
     entry.name = origin_name.empty() ? name : base::utf8_lossy(origin_name);
     if (st) entry.identity = trash_identity(*st);
     return entry;
@@ -65,24 +82,43 @@ void remove_info_record(const TrashDir& dir, std::string_view name) {
     if (record.find('\0') == std::string::npos) (void)::unlinkat(info->get(), record.c_str(), 0);
 }
 
-// On a volume, the folders between its top and the origin must be real
-// folders of that volume: a link planted there could lead anywhere.
-bool stays_on_volume(const std::string& top, std::string_view origin) {
-    const auto parent = core::path_parent(origin);
-    if (!parent) return false;
-    std::string walked = top;
-    std::string_view rest = std::string_view(*parent).substr(std::min(parent->size(), top.size()));
-    while (!rest.empty()) {
-        const std::size_t end = std::min(rest.find('/'), rest.size());
-        const std::string_view part = rest.substr(0, end);
-        rest.remove_prefix(std::min(rest.size(), end + 1));
-        if (part.empty() || part == ".") continue;
-        walked = core::join_path(walked, part);
-        struct stat st {};
-        if (::lstat(walked.c_str(), &st) != 0) return errno == ENOENT;
-        if (!S_ISDIR(st.st_mode)) return false;
+// The components of a path, empty ones left out.
+std::vector<std::string_view> path_parts(std::string_view path) {
+    std::vector<std::string_view> parts;
+    while (!path.empty()) {
+        const std::size_t end = std::min(path.find('/'), path.size());
+        if (end > 0) parts.push_back(path.substr(0, end));
+        path.remove_prefix(std::min(path.size(), end + 1));
     }
-    return true;
+    return parts;
+}
+
+// Opens, one level at a time, the folder an item goes back into, making the
+// missing levels (mode 0777 before the umask). A volume's levels are opened
+// from its top without following any link: the record is anyone's to write,
+// and checking the path first and then acting by path would let a link
+// swapped in between lead the item off the volume. The home trash's origins
+// are the user's own paths, whose links are followed as any path's are.
+FsResult<base::UniqueFd> open_origin_folder(const std::optional<std::string>& top,
+                                            const std::vector<std::string_view>& levels) {
+    const std::string start = top.value_or("/");
+    base::UniqueFd folder(::open(start.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.valid()) return core::last_os_fail();
+    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (top ? O_NOFOLLOW : 0);
+    for (const std::string_view level : levels) {
+        const std::string name(level);
+        base::UniqueFd next(::openat(folder.get(), name.c_str(), flags));
+        if (!next.valid() && errno == ENOENT) {
+            if (::mkdirat(folder.get(), name.c_str(), 0777) != 0 && errno != EEXIST) return core::last_os_fail();
+            next = base::UniqueFd(::openat(folder.get(), name.c_str(), flags));
+        }
+        if (!next.valid()) {
+            if (top && (errno == ELOOP || errno == ENOTDIR)) return other(trash_text::origin_unknown);
+            return core::last_os_fail();
+        }
+        folder = std::move(next);
+    }
+    return folder;
 }
 
 } // namespace
@@ -128,18 +164,33 @@ FsResult<std::vector<TrashEntry>> TrashBrowser::list() const {
 
 FsResult<void> restore_trash_item(const TrashDir& dir, const TrashEntry& entry) {
     if (!dir.holds_item(entry.path)) return other(trash_text::not_in_trash);
+    const std::string name(core::path_file_name(entry.path));
+    if (name.empty() || name == "." || name == "..") return other(trash_text::not_in_trash);
     if (!entry.original_path) return other(trash_text::origin_unknown);
     const std::string& origin = *entry.original_path;
     // The origin came from a record anyone who can write to the volume may
     // have planted: it has to lie on that volume.
-    if (!origin_within_trash_volume(origin, dir.top) || (dir.top && !stays_on_volume(*dir.top, origin))) {
-        return other(trash_text::origin_unknown);
+    if (!origin_within_trash_volume(origin, dir.top)) return other(trash_text::origin_unknown);
+    if (origin.find('\0') != std::string::npos || name.find('\0') != std::string::npos) {
+        return std::unexpected(nul_in_path_error());
     }
-    if (auto parent = core::path_parent(origin); parent && !parent->empty()) {
-        if (auto made = make_missing_folders(*parent); !made) return made;
+    std::vector<std::string_view> levels =
+        path_parts(dir.top ? std::string_view(origin).substr(std::min(origin.size(), dir.top->size())) : origin);
+    // The volume's top itself, or an origin ending in "." or "..", names a
+    // folder that is always there.
+    if (levels.empty() || levels.back() == "." || levels.back() == "..") {
+        return core::message_fail(core::ErrorKind::AlreadyExists, core::fs_text::target_exists);
     }
-    if (auto moved = core::rename_no_replace(trash_core_os(), entry.path, origin); !moved) return moved;
-    remove_info_record(dir, core::path_file_name(entry.path));
+    const std::string leaf(levels.back());
+    levels.pop_back();
+    auto files = open_trash_steps(dir.base, dir.steps);
+    if (!files) return std::unexpected(files.error());
+    auto folder = open_origin_folder(dir.top, levels);
+    if (!folder) return std::unexpected(folder.error());
+    if (auto moved = core::renameat_no_replace(trash_core_os(), files->get(), name, folder->get(), leaf); !moved) {
+        return moved;
+    }
+    remove_info_record(dir, name);
     (void)forget_trash_origin(entry.path);
     return {};
 }

@@ -1,9 +1,13 @@
 #include "platform/trash/trash_browser.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +84,31 @@ TEST_F(TrashBrowserTest, ListingReadsOriginsNamesAndDatesFromTheRecords) {
     EXPECT_TRUE(bare.deleted_at);
     // The home trash comes first.
     EXPECT_EQ(listed->back().path, volume_trash() + "/files/a.txt");
+}
+
+// The listed name is the origin's file name; an origin that has none (it
+// ends in "..", or is the root) lists the item under its own name.
+TEST_F(TrashBrowserTest, AnOriginWithoutAFileNameListsTheItemsOwnName) {
+    const struct {
+        std::string_view value;
+        std::string_view name;
+    } cases[] = {
+        {"/home/u/..", "up"}, {"/home/..//", "up2"}, {"/", "root"}, {"/home/u/.", "u"}, {"/home/u/docs/", "docs"},
+    };
+    const std::string own[] = {"up", "up2", "root", "dot", "slash"};
+    for (std::size_t i = 0; i < std::size(cases); ++i) plant(home_trash(), own[i], record(cases[i].value));
+    auto listed = browser.list();
+    ASSERT_TRUE(listed);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const TrashEntry& entry = find(*listed, home_trash() + "/files/" + own[i]);
+        EXPECT_EQ(entry.name, cases[i].name) << cases[i].value;
+        EXPECT_EQ(entry.original_path, cases[i].value);
+    }
+    // Such an origin names a folder that is always there: nothing is replaced.
+    auto refused = browser.restore(find(*listed, home_trash() + "/files/up"));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, core::ErrorKind::AlreadyExists);
+    EXPECT_EQ(read_file(home_trash() + "/files/up"), "x");
 }
 
 TEST_F(TrashBrowserTest, AMissingHomeTrashStillListsTheVolumes) {
@@ -161,6 +190,54 @@ TEST_F(TrashBrowserTest, PlantedVolumeRecordsCannotRestoreElsewhere) {
     }
     EXPECT_TRUE(stdfs::is_empty(temp / "outside"));
     EXPECT_FALSE(stdfs::exists("/etc/x"));
+}
+
+// A folder on an item's way back is swapped with a link to a folder off the
+// volume, again and again, while items are restored through it: each item
+// lands in the volume's own folder or stays in the trash, never elsewhere.
+TEST_F(TrashBrowserTest, RestoresRacingALinkSwappedInStayOnTheVolume) {
+    make_trash(volume_trash());
+    temp.make_folder("outside");
+    stdfs::create_directories(volume / "docs/sub");
+    stdfs::create_directory_symlink(temp / "outside", volume / "decoy");
+    const std::string docs = (volume / "docs").string(), decoy = (volume / "decoy").string();
+    std::atomic<bool> stop{false};
+    std::atomic<int> swaps{0};
+    std::thread swapper([&] {
+        while (!stop) {
+            if (::renameat2(AT_FDCWD, docs.c_str(), AT_FDCWD, decoy.c_str(), RENAME_EXCHANGE) == 0) ++swaps;
+        }
+    });
+    while (swaps == 0) std::this_thread::yield();
+
+    constexpr int rounds = 400;
+    const TrashBrowser volume_browser = browser_with_volume();
+    int restored = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const std::string name = "r" + std::to_string(round);
+        plant(volume_trash(), name, record("docs/sub/" + name));
+        const TrashEntry entry{.path = volume_trash() + "/files/" + name,
+                               .original_path = volume.path().string() + "/docs/sub/" + name};
+        auto done = volume_browser.restore(entry);
+        if (done) ++restored;
+        else EXPECT_EQ(done.error().message, trash_text::origin_unknown);
+    }
+    stop = true;
+    swapper.join();
+    RecordProperty("restored", restored);
+
+    std::vector<std::string> escaped;
+    for (const auto& entry : stdfs::recursive_directory_iterator(temp / "outside")) {
+        escaped.push_back(entry.path().string());
+    }
+    EXPECT_EQ(escaped, std::vector<std::string>{});
+    const stdfs::path real = stdfs::is_symlink(volume / "docs") ? volume / "decoy" : volume / "docs";
+    std::size_t back = 0;
+    for ([[maybe_unused]] const auto& entry : stdfs::directory_iterator(real / "sub")) ++back;
+    EXPECT_EQ(back, static_cast<std::size_t>(restored));
+    std::size_t left = 0;
+    for ([[maybe_unused]] const auto& entry : stdfs::directory_iterator(volume_trash() + "/files")) ++left;
+    EXPECT_EQ(back + left, static_cast<std::size_t>(rounds));
 }
 
 TEST_F(TrashBrowserTest, AVolumeItemGoesBackOntoItsVolume) {
