@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include "test_support/patience.h"
@@ -36,6 +37,32 @@ struct Connection {
         return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
     }
 };
+
+// libxcb writes to the server without MSG_NOSIGNAL, so a client in the test
+// program that draws or flushes after its private server went away (killed by
+// the test, or dead of its own accord) would end the whole test program by
+// SIGPIPE. While a private server is running the process ignores SIGPIPE, as
+// the program does from its start: the write fails with EPIPE and the client
+// sees a broken connection. The disposition of before comes back when the
+// last server is stopped.
+std::mutex running_servers_lock;
+int running_servers = 0;
+struct sigaction sigpipe_before_servers {};
+
+void count_started_server() {
+    std::lock_guard guard(running_servers_lock);
+    if (running_servers++ == 0) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGPIPE, &ignore, &sigpipe_before_servers);
+    }
+}
+
+void count_stopped_server() {
+    std::lock_guard guard(running_servers_lock);
+    if (--running_servers == 0) ::sigaction(SIGPIPE, &sigpipe_before_servers, nullptr);
+}
 
 } // namespace
 
@@ -70,6 +97,7 @@ std::expected<Xvfb, std::string> Xvfb::start(const Options& options) {
     }
     Xvfb server;
     server.pid_ = pid;
+    count_started_server();
     std::string number;
     const auto deadline = std::chrono::steady_clock::now() + event_patience;
     while (number.find('\n') == std::string::npos) {
@@ -122,6 +150,7 @@ void Xvfb::stop() {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     pid_ = -1;
+    count_stopped_server();
 }
 
 std::uint32_t GrabbedImage::rgb(int x, int y) const {

@@ -1,7 +1,9 @@
 // A private X server for tests: Xvfb on a free display (it picks one and
-// tells us through -displayfd), stopped by its pid. Also the few things tests
-// do to windows from outside: grab their pixels, save them as PNG, and ask
-// them to close as a window manager would.
+// tells us through -displayfd), stopped by its pid. While one runs, the test
+// process ignores SIGPIPE, so that a client drawing to a server that went away
+// gets a broken connection rather than ending the test program. Also the few
+// things tests do to windows from outside: grab their pixels, save them as
+// PNG, and ask them to close as a window manager would.
 #pragma once
 
 #include <sys/types.h>

@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "kelv/app/app.h"
@@ -17,6 +21,7 @@
 #include "linux/log/log.h"
 #include "linux/platform/platform.h"
 #include "linux/x11/client.h"
+#include "linux/x11/connection.h"
 #include "linux/x11/window.h"
 #include "test_support/child_process.h"
 #include "test_support/xvfb.h"
@@ -147,6 +152,60 @@ inline bool xdotool(const std::string& display, std::vector<std::string> argumen
         return false;
     }
     return true;
+}
+
+// A client whose display stops taking requests while it draws: what a client
+// meets when its server dies between the client's poll and its write (libxcb
+// notices a server that is already gone before writing, so killing one shows
+// this only now and then). The client's connection is a socket pair whose
+// other end answers the set-up with the one `server` sends, then shuts its
+// receiving side. Gives what the client's flush gives.
+inline std::expected<void, kelv::Error> draw_to_a_display_that_went_away(const Xvfb& server) {
+    using namespace kelv::linux_platform;
+    std::vector<std::uint8_t> set_up;
+    {
+        const XcbConnection real = adopt_xcb_connection(xcb_connect(server.display().c_str(), nullptr));
+        if (const int code = xcb_connection_has_error(real.get()); code != 0) {
+            return std::unexpected(describe_x11_connection_error(code));
+        }
+        const xcb_setup_t* reply = xcb_get_setup(real.get());
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(reply);
+        set_up.assign(bytes, bytes + 8 + std::size_t{reply->length} * 4);
+    }
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+        return std::unexpected(kelv::Error{"socketpair failed", {}});
+    }
+    const int display_end = ends[1];
+    // The client's set-up request is 12 bytes when it sends no authorization.
+    std::thread answer([display_end, &set_up] {
+        std::uint8_t request[12];
+        for (std::size_t got = 0; got < sizeof request;) {
+            const ssize_t n = ::read(display_end, request + got, sizeof request - got);
+            if (n <= 0) return;
+            got += static_cast<std::size_t>(n);
+        }
+        (void)::write(display_end, set_up.data(), set_up.size());
+    });
+    const XcbConnection connection = adopt_xcb_connection(xcb_connect_to_fd(ends[0], nullptr));
+    answer.join();
+    xcb_connection_t* c = connection.get();
+    if (const int code = xcb_connection_has_error(c); code != 0) {
+        ::close(display_end);
+        return std::unexpected(describe_x11_connection_error(code));
+    }
+    ::shutdown(display_end, SHUT_RD);
+    const xcb_screen_t* screen = screen_at(c, 0);
+    const xcb_window_t window = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 64, 64, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, 0, nullptr);
+    const xcb_gcontext_t brush = xcb_generate_id(c);
+    xcb_create_gc(c, brush, window, 0, nullptr);
+    const xcb_rectangle_t all{0, 0, 64, 64};
+    xcb_poly_fill_rectangle(c, window, brush, 1, &all);
+    auto flushed = x11_flush(c);
+    ::close(display_end);
+    return flushed;
 }
 
 } // namespace vorna::testing

@@ -97,6 +97,17 @@ FsResult<void> LzwReader::skip_rest_of_group() {
     return {};
 }
 
+FsResult<std::optional<bool>> LzwReader::next_bit() {
+    if (bit_count_ == 0) {
+        auto byte = next_source_byte();
+        if (!byte) return std::unexpected(byte.error());
+        if (!*byte) return std::optional<bool>();
+        bits_ = **byte;
+        bit_count_ = 8;
+    }
+    return (bits_ & 1) != 0;
+}
+
 std::size_t LzwReader::hand_out(std::span<std::uint8_t> into) {
     const std::size_t n = std::min(into.size(), pending_.size() - pending_at_);
     std::memcpy(into.data(), pending_.data() + pending_at_, n);
@@ -133,6 +144,15 @@ FsResult<std::size_t> LzwReader::read(std::span<std::uint8_t> into) {
 
         const std::uint32_t previous = *previous_;
         const std::uint32_t table_size = std::uint32_t{1} << max_width_;
+        if (max_width_ == 9 && next_code_ == table_size && code == 0) {
+            // compress -b9 defines one string more than 9 bits can name, code
+            // 512, and writes it as a 0 whose tenth bit it ors into the next
+            // code. A 0 is the byte 0 only when that bit is clear; otherwise
+            // the bytes cannot be told apart and none is guessed.
+            auto overflow = next_bit();
+            if (!overflow) return std::unexpected(overflow.error());
+            if (!*overflow || **overflow) return fs_fail(invalid_data_text(lzw_text::bad_code));
+        }
         // With the table full, next code names no slot: no encoder can send
         // it, and following it would leave the table.
         if (code > next_code_ || code >= table_size) return fs_fail(invalid_data_text(lzw_text::bad_code));

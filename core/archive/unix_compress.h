@@ -31,6 +31,8 @@ private:
     FsResult<std::optional<std::uint32_t>> take_code();
     FsResult<void> skip_rest_of_group();
     FsResult<std::optional<std::uint8_t>> next_source_byte();
+    // The lowest buffered bit without taking it; absent when the data has ended.
+    FsResult<std::optional<bool>> next_bit();
     std::size_t hand_out(std::span<std::uint8_t> into);
 
     ByteReader& source_;

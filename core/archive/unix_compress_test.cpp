@@ -1,6 +1,7 @@
 #include "core/archive/unix_compress.h"
 
-#include <random>
+#include <algorithm>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -55,14 +56,48 @@ std::string pack(std::string header, const std::vector<std::pair<std::uint32_t, 
 
 std::string header(std::uint8_t flags) { return std::string("\x1F\x9D", 2) + static_cast<char>(flags); }
 
-// Text that compresses well, then noise that makes the encoder clear its
-// table in block mode.
-std::string sample_data(std::size_t text_bytes, std::size_t noise_bytes) {
+struct Decoded {
+    std::string bytes; // everything handed out, also before a failure
+    std::optional<std::string> error;
+};
+
+Decoded decode_until_failure(std::string compressed) {
+    StringReader source(std::move(compressed));
+    auto reader = LzwReader::open(source);
+    if (!reader) return {.bytes = {}, .error = reader.error().display_text()};
+    Decoded decoded;
+    std::vector<std::uint8_t> buffer(4096);
+    while (true) {
+        auto n = (*reader)->read(buffer);
+        if (!n) {
+            decoded.error = n.error().display_text();
+            return decoded;
+        }
+        if (*n == 0) return decoded;
+        decoded.bytes.append(reinterpret_cast<const char*>(buffer.data()), *n);
+    }
+}
+
+// Letters of a four-letter alphabet fill the tool's code table at `width`
+// bits; a stretch of noise after them makes it clear the table (its
+// compression ratio drops); letters fill the table again. xorshift, so the
+// bytes are the same on every machine.
+std::string table_filling_data(int width) {
+    std::uint64_t state = 0x9E3779B97F4A7C15;
+    auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    const std::size_t letters = std::size_t{5} << width;
+    const std::size_t noise = std::max<std::size_t>(std::size_t{1} << width, 20000);
     std::string data;
-    std::mt19937 random(7);
-    const char* words[] = {"archive ", "member ", "folder ", "tar ", "size ", "name\n", "a", "aa", "aaa"};
-    while (data.size() < text_bytes) data += words[random() % 9];
-    for (std::size_t i = 0; i < noise_bytes; ++i) data += static_cast<char>(random() & 0xFF);
+    for (int round = 0; round < 2; ++round) {
+        for (std::size_t i = 0; i < letters; ++i) data += "abcd"[next() >> 62];
+        for (std::size_t i = 0; i < noise; ++i) data += static_cast<char>(next() >> 56);
+    }
+    for (std::size_t i = 0; i < letters / 4; ++i) data += "abcd"[next() >> 62];
     return data;
 }
 
@@ -74,22 +109,48 @@ std::string compress_tool(const std::string& data, int width) {
     return result.out;
 }
 
-TEST(UnixCompress, RoundTripsWhatTheToolWritesAtEveryWidth) {
-    // compress -b9 writes a code of 10 bits into a 9-bit slot once its table
-    // is full, which its own decoder then refuses; below that point a 9-bit
-    // stream is sound.
-    const std::string small = sample_data(600, 0);
-    const auto nine = decode(compress_tool(small, 9));
-    ASSERT_TRUE(nine);
-    EXPECT_TRUE(*nine == small);
-
-    const std::string data = sample_data(300000, 150000);
+TEST(UnixCompress, DecodesWhatTheToolWritesAcrossTableFillsAndClearsAtEveryWidth) {
+    // The table fills at every width it grows through and the tool clears it
+    // in the middle of a group of codes.
     for (int width = 10; width <= 16; ++width) {
+        const std::string data = table_filling_data(width);
         const std::string compressed = compress_tool(data, width);
         ASSERT_EQ(static_cast<std::uint8_t>(compressed[2]) & 0x1F, width);
-        const auto decoded = decode(compressed);
-        ASSERT_TRUE(decoded) << decoded.error().display_text();
-        EXPECT_TRUE(*decoded == data) << "width " << width << ": " << decoded->size() << " of " << data.size();
+        const Decoded decoded = decode_until_failure(compressed);
+        EXPECT_FALSE(decoded.error) << "width " << width << ": " << *decoded.error;
+        EXPECT_TRUE(decoded.bytes == data)
+            << "width " << width << ": " << decoded.bytes.size() << " of " << data.size();
+    }
+}
+
+TEST(UnixCompress, ANineBitStreamPastItsTableFillDecodesExactlyOrFails) {
+    // compress -b9 defines one string more than 9 bits can name, code 512,
+    // and writes it as a 0 whose tenth bit lands in the next code. A 0 after
+    // the table filled is the byte 0 only when that bit is clear.
+    const std::string a_run(32896, 'a'); // codes 'a', 257 ... 511: the table is full
+    std::string nul_then_even;
+    for (int i = 1; i < 100; ++i) nul_then_even += {'\0', static_cast<char>(2 * i)};
+    const struct {
+        std::string data;
+        bool decodes;
+    } cases[] = {
+        {a_run + nul_then_even, true},
+        // A 0 followed by an odd code may as well be code 512.
+        {a_run + std::string("\0\x01", 2), false},
+        // Mixed letters: the tool soon sends code 512.
+        {table_filling_data(9), false},
+    };
+    for (const auto& c : cases) {
+        const Decoded decoded = decode_until_failure(compress_tool(c.data, 9));
+        if (c.decodes) {
+            EXPECT_FALSE(decoded.error) << *decoded.error;
+            EXPECT_TRUE(decoded.bytes == c.data) << decoded.bytes.size() << " of " << c.data.size();
+        } else {
+            EXPECT_EQ(decoded.error, "compress 코드가 올바르지 않음");
+            EXPECT_TRUE(c.data.starts_with(decoded.bytes))
+                << "a wrong byte at " << std::ranges::mismatch(c.data, decoded.bytes).in1 - c.data.begin();
+            EXPECT_GT(decoded.bytes.size(), 1000u) << "decoded up to the first code that cannot be told apart";
+        }
     }
 }
 

@@ -410,5 +410,17 @@ TEST(X11ServerLossTest, KillingTheServerEndsTheLoopWithTheConnectionErrorAndTear
     EXPECT_TRUE(logged.contains("X11 connection: IOError")) << ::testing::PrintToString(logged.lines);
 }
 
+TEST(X11ServerLossTest, DrawingToADisplayThatWentAwayGivesTheBrokenConnectionNotASignal) {
+    // In a child, which a SIGPIPE would end: the private server it starts is
+    // its own.
+    EXPECT_TRUE(vorna::testing::ends_well_in_forked_child([] {
+        auto server = vorna::testing::Xvfb::start({.width = 320, .height = 240});
+        if (!server) return false;
+        const auto drawn = vorna::testing::draw_to_a_display_that_went_away(*server);
+        return !drawn && drawn.error().chain() ==
+                             "X11 flush failed: X11 connection: IOError: the connection to the X server broke";
+    }));
+}
+
 } // namespace
 } // namespace kelv::linux_platform

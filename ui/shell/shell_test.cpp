@@ -1,6 +1,7 @@
 // The shell's rules and small pieces, on the kelv test platform and real folders.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -8,6 +9,7 @@
 #include "kelv/testing/test_app.h"
 #include "platform/app_env/instance_log.h"
 #include "test_support/temp_folder.h"
+#include "testing/x11_app.h"
 #include "ui/explorer/app_actions.h"
 #include "ui/explorer/explorer_test_harness.h"
 #include "ui/shell/about_window.h"
@@ -17,6 +19,7 @@
 #include "ui/shell/instance_requests.h"
 #include "ui/shell/last_window.h"
 #include "ui/shell/launch.h"
+#include "ui/shell/start_up.h"
 #include "ui/shell/windows.h"
 
 namespace vorna::ui {
@@ -124,6 +127,20 @@ TEST(RunLanguage, FollowsOnlyAnExactCodeOrTheLocale) {
         testing::ScopedEnv locale("LANG", c.locale);
         EXPECT_EQ(run_language(), c.expected) << c.lang.value_or("-") << " " << c.locale.value_or("-");
     }
+}
+
+TEST(StartUp, ADisplayThatWentAwayIsABrokenConnectionNotTheEndOfTheProgram) {
+    auto server = vorna::testing::Xvfb::start({.width = 320, .height = 240});
+    ASSERT_TRUE(server) << server.error();
+    EXPECT_TRUE(vorna::testing::ends_well_in_forked_child([&server] {
+        // As the program starts: with SIGPIPE's default, which this test
+        // program leaves while its private server runs.
+        ::signal(SIGPIPE, SIG_DFL);
+        ignore_broken_pipes();
+        const auto drawn = vorna::testing::draw_to_a_display_that_went_away(*server);
+        return !drawn && drawn.error().chain() ==
+                             "X11 flush failed: X11 connection: IOError: the connection to the X server broke";
+    }));
 }
 
 TEST(LastWindowRule, QuitOnCloseValues) {

@@ -1,5 +1,6 @@
 #include "ui/shell/start_up.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -74,7 +75,15 @@ OpenItem desktop_open_item() {
 
 } // namespace
 
+void ignore_broken_pipes() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, nullptr);
+}
+
 int run_explorer(int argc, const char* const* argv) {
+    ignore_broken_pipes();
     std::optional<platform::LauncherLifeline> lifeline = platform::read_launcher_lifeline();
 
     check_isolation_of_scripted_run(resolve_start_target(launch_request_from_args(argc, argv)));
