@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "base/spawn_attributes.h"
 #include "linux/event_loop/ping.h"
 
 extern char** environ;
@@ -39,13 +40,10 @@ std::expected<void, std::string> spawn_relauncher(pid_t pid, const std::filesyst
     }
     argv.push_back(nullptr);
 
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
+    vorna::base::SpawnAttributes attributes;
+    attributes.set_own_process_group();
     pid_t child = 0;
-    const int result = posix_spawn(&child, argv[0], nullptr, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
+    const int result = posix_spawn(&child, argv[0], nullptr, attributes.get(), argv.data(), environ);
     if (result != 0) {
         return std::unexpected(errno_text(result));
     }

@@ -14,6 +14,7 @@
 #include <random>
 #include <thread>
 
+#include "base/spawn_attributes.h"
 #include "base/unique_fd.h"
 #include "linux/dbus/bus.h"
 #include "linux/event_loop/ping.h"
@@ -67,7 +68,8 @@ std::expected<pid_t, std::string> start_child(const std::vector<std::string>& ar
     }
     envp.push_back(nullptr);
     pid_t pid = -1;
-    const int spawned = ::posix_spawnp(&pid, argv[0].c_str(), nullptr, nullptr, args.data(), envp.data());
+    const vorna::base::SpawnAttributes attributes;
+    const int spawned = ::posix_spawnp(&pid, argv[0].c_str(), nullptr, attributes.get(), args.data(), envp.data());
     if (spawned != 0) {
         return std::unexpected(std::string(std::strerror(spawned)));
     }

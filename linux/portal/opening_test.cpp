@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+
+#include <cstdint>
 
 #include <thread>
 
@@ -86,6 +89,22 @@ TEST_F(FakeOpenersTest, OpenersRunInOrderUntilOneSucceeds) {
     EXPECT_TRUE(run_opener_commands("https://example.com", std::nullopt, x11));
     EXPECT_EQ(calls(), "xdg-open https://example.com DISPLAY=:3\ngio open https://example.com DISPLAY=:3\n");
     EXPECT_TRUE(log.contains("ERROR kelv_linux::linux::platform Command xdg-open exited with status: 4"));
+}
+
+// The program ignores SIGPIPE; a program it opens must not inherit that.
+TEST_F(FakeOpenersTest, AnOpenedProgramStartsWithTheDefaultSigpipe) {
+    const auto script = temp.write_file("bin/xdg-open", "#!/bin/sh\nsed -n 's/^SigIgn:\\t//p' /proc/$$/status > '" +
+                                                            (temp / "ignored").string() + "'\n");
+    ::chmod(script.c_str(), 0755);
+    env.set("PATH", (temp / "bin").string() + ":" + std::getenv("PATH"));
+    struct sigaction ignore{}, previous{};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &previous);
+    const bool opened = run_opener_commands("https://example.com", std::nullopt, std::nullopt);
+    ::sigaction(SIGPIPE, &previous, nullptr);
+    ASSERT_TRUE(opened);
+    const std::uint64_t ignored = std::stoull(read_file(temp / "ignored"), nullptr, 16);
+    EXPECT_EQ(ignored & (std::uint64_t{1} << (SIGPIPE - 1)), 0u) << read_file(temp / "ignored");
 }
 
 TEST_F(FakeOpenersTest, ATextThatWouldReadAsAnOptionReachesNoOpener) {

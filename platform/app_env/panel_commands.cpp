@@ -14,6 +14,7 @@
 #include <optional>
 #include <thread>
 
+#include "base/spawn_attributes.h"
 #include "base/unique_fd.h"
 #include "core/text/debug_form.h"
 #include "platform/app_env/data_folder.h"
@@ -96,7 +97,8 @@ std::optional<Child> start_child(const fs::path& executable, const std::vector<s
         posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
     }
     pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, executable.c_str(), &actions, nullptr, argv.data(), environ);
+    const base::SpawnAttributes attributes;
+    const int spawned = ::posix_spawn(&pid, executable.c_str(), &actions, attributes.get(), argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return std::nullopt;
     return Child{.pid = pid, .pidfd = base::UniqueFd(open_pidfd(pid))};

@@ -33,7 +33,8 @@ const core::ClipboardList hard_names{
 // wait until the new owner answers with this text.
 void wait_until_offered(std::string_view type, std::string_view text) {
     bool offered = false;
-    for (int i = 0; i < 250 && !offered; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + vorna::testing::event_patience;
+    while (!offered && std::chrono::steady_clock::now() < deadline) {
         offered = read_clipboard_type(type) == text;
         if (!offered) std::this_thread::sleep_for(20ms);
     }

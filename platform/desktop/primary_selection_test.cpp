@@ -4,11 +4,13 @@
 
 #include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "platform/mounts/child_process.h"
 #include "test_support/scoped_env.h"
 #include "test_support/temp_folder.h"
 #include "test_support/xvfb.h"
+#include "test_support/child_process.h"
 #include "test_support/patience.h"
 
 namespace vorna::platform {
@@ -96,6 +98,13 @@ TEST(PrimarySelectionOnX11, ReadsWhatAnotherProgramSelected) {
     ASSERT_TRUE(selecting->write_input("  선택한 글  \n").has_value());
     selecting->input().reset();
     ASSERT_EQ(selecting->wait_until(std::chrono::steady_clock::now() + vorna::testing::event_patience), 0);
+    // xclip takes the selection in a child of its own after the process
+    // waited for has ended: wait until another reader sees it owned.
+    const auto deadline = std::chrono::steady_clock::now() + vorna::testing::event_patience;
+    while (vorna::testing::run_child({"xclip", "-o", "-selection", "primary"}, {.extra_environment = {"DISPLAY=" + server->display()}}).out !=
+               "  선택한 글  \n" &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(primary_selection_text(), "선택한 글");
 }
 

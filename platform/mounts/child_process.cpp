@@ -14,6 +14,7 @@
 #include <thread>
 #include <utility>
 
+#include "base/spawn_attributes.h"
 #include "core/fs/write_all.h"
 
 extern char** environ;
@@ -93,18 +94,7 @@ std::expected<ChildProcess, OsError> ChildProcess::start(const ChildStart& start
         posix_spawn_file_actions_addchdir_np(&actions, start.working_folder.c_str());
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 
-    // The child starts with no blocked signals and the default SIGPIPE,
-    // whatever this thread has.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    const base::SpawnAttributes attributes;
 
     std::vector<std::string> argv = start.argv;
     std::vector<std::string> environment = child_environment(start.environment);
@@ -112,8 +102,7 @@ std::expected<ChildProcess, OsError> ChildProcess::start(const ChildStart& start
     auto environment_list = c_list(environment);
     pid_t pid = -1;
     const int spawned =
-        ::posix_spawnp(&pid, argv_list[0], &actions, &attributes, argv_list.data(), environment_list.data());
-    posix_spawnattr_destroy(&attributes);
+        ::posix_spawnp(&pid, argv_list[0], &actions, attributes.get(), argv_list.data(), environment_list.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return std::unexpected(OsError::os(spawned));
 
