@@ -2,14 +2,13 @@
 
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
+#include <csignal>
 #include <cstdint>
+#include <ctime>
 #include <fcntl.h>
-#include <map>
-#include <mutex>
+#include <pthread.h>
 #include <sys/file.h>
 #include <system_error>
-#include <thread>
 #include <unistd.h>
 
 #include "core/fs/bounded_read.h"
@@ -137,46 +136,118 @@ std::expected<void, StoreError> write_store_text(const std::filesystem::path& pa
     return {};
 }
 
-// Threads of one process wait here for each other: the advisory lock would
-// keep them apart too, but only by polling.
-struct JsonFileLock::ThreadLock {
-    std::mutex mutex;
-    std::condition_variable freed;
-    bool taken = false;
-
-    bool take_before(std::chrono::steady_clock::time_point deadline) {
-        std::unique_lock lock(mutex);
-        if (!freed.wait_until(lock, deadline, [&] { return !taken; })) return false;
-        taken = true;
-        return true;
-    }
-    void give_back() {
-        {
-            std::lock_guard lock(mutex);
-            taken = false;
-        }
-        freed.notify_one();
-    }
-};
-
 namespace {
 
-// The in-process lock of a lock file, made on first use and kept while used.
-std::shared_ptr<JsonFileLock::ThreadLock> thread_lock_of(const std::filesystem::path& lock_path) {
-    static std::mutex registry_mutex;
-    static std::map<std::string, std::weak_ptr<JsonFileLock::ThreadLock>> registry;
-    std::error_code error;
-    auto absolute = std::filesystem::absolute(lock_path, error);
-    const std::string key = (error ? lock_path : absolute).lexically_normal().native();
-    std::lock_guard lock(registry_mutex);
-    std::erase_if(registry, [](const auto& entry) { return entry.second.expired(); });
-    auto& slot = registry[key];
-    auto shared = slot.lock();
-    if (!shared) {
-        shared = std::make_shared<JsonFileLock::ThreadLock>();
-        slot = shared;
+// Waiting for a lock in the kernel's queue, bounded by a deadline. The kernel
+// offers no lock call with a time limit, so a timer cuts the blocking call
+// short: it signals only the thread that waits (never another thread), with a
+// real-time signal nothing else in the program uses, whose handler does
+// nothing and is installed without SA_RESTART so that the call returns EINTR.
+int deadline_signal() { return SIGRTMIN + 6; }
+
+void on_deadline_signal(int) {}
+
+int install_deadline_handler() {
+    static const int installed = [] {
+        struct sigaction action{};
+        action.sa_handler = on_deadline_signal;
+        ::sigemptyset(&action.sa_mask);
+        return ::sigaction(deadline_signal(), &action, nullptr) == 0 ? 0 : errno;
+    }();
+    return installed;
+}
+
+// After the deadline the timer fires again at this interval, so a signal that
+// came just before the thread entered the blocking call is not the last one.
+constexpr std::chrono::milliseconds deadline_repeat{5};
+
+class LockDeadline {
+public:
+    explicit LockDeadline(std::chrono::steady_clock::time_point at) : at_(at) {}
+    LockDeadline(const LockDeadline&) = delete;
+    LockDeadline& operator=(const LockDeadline&) = delete;
+    ~LockDeadline() {
+        if (!armed_) return;
+        // A signal still pending is handled on the way back from this call,
+        // while it is unblocked, so none reaches the caller's later calls.
+        ::timer_delete(timer_);
+        ::pthread_sigmask(SIG_SETMASK, &previous_mask_, nullptr);
     }
-    return shared;
+
+    // The time limit counts as passed only once it is exceeded.
+    bool passed() const { return std::chrono::steady_clock::now() > at_; }
+
+    // Sets the timer for this thread (once): 0, or the error that kept it from being set.
+    int arm() {
+        if (armed_) return 0;
+        if (int code = install_deadline_handler(); code != 0) return code;
+        sigevent event{};
+        event.sigev_notify = SIGEV_THREAD_ID;
+        event.sigev_signo = deadline_signal();
+        event._sigev_un._tid = ::gettid();
+        // The steady clock is CLOCK_MONOTONIC.
+        if (::timer_create(CLOCK_MONOTONIC, &event, &timer_) != 0) return errno;
+        const auto since_epoch = std::chrono::duration_cast<std::chrono::nanoseconds>(at_.time_since_epoch());
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since_epoch);
+        itimerspec when{};
+        when.it_value = timespec{.tv_sec = static_cast<time_t>(seconds.count()),
+                                 .tv_nsec = static_cast<long>((since_epoch - seconds).count())};
+        when.it_interval = timespec{
+            .tv_sec = 0, .tv_nsec = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline_repeat).count()};
+        sigset_t deadline_only;
+        ::sigemptyset(&deadline_only);
+        ::sigaddset(&deadline_only, deadline_signal());
+        // A thread that blocks the signal would never be woken.
+        ::pthread_sigmask(SIG_UNBLOCK, &deadline_only, &previous_mask_);
+        armed_ = true;
+        if (::timer_settime(timer_, TIMER_ABSTIME, &when, nullptr) != 0) return errno;
+        return 0;
+    }
+
+private:
+    std::chrono::steady_clock::time_point at_;
+    bool armed_ = false;
+    timer_t timer_{};
+    sigset_t previous_mask_{};
+};
+
+// The two locks of a lock file: the store's lock (flock, whole file) and the
+// turn (an open-file-description lock on its first byte, which flock locks
+// never conflict with). Both belong to the open file, so they keep threads
+// of one process apart as well as processes.
+enum class LockOf { store, turn };
+
+// One attempt: 0 when taken, EWOULDBLOCK when another holder has it, else the error.
+int try_lock(int fd, LockOf which, bool wait) {
+    if (which == LockOf::store) return ::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) == 0 ? 0 : errno;
+    struct flock first_byte{};
+    first_byte.l_type = F_WRLCK;
+    first_byte.l_whence = SEEK_SET;
+    first_byte.l_len = 1;
+    if (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &first_byte) == 0) return 0;
+    return errno == EACCES ? EWOULDBLOCK : errno; // either means held
+}
+
+void give_back_turn(int fd) {
+    struct flock first_byte{};
+    first_byte.l_type = F_UNLCK;
+    first_byte.l_whence = SEEK_SET;
+    first_byte.l_len = 1;
+    ::fcntl(fd, F_OFD_SETLK, &first_byte); // closing the file frees it in any case
+}
+
+// Takes one lock, waiting in the kernel's queue until the deadline: 0 when
+// taken, ETIMEDOUT when it was still held at the deadline, else the error.
+int take_lock(int fd, LockOf which, LockDeadline& deadline) {
+    int code = 0;
+    while ((code = try_lock(fd, which, false)) == EINTR) {
+    }
+    while (code == EWOULDBLOCK || code == EINTR) {
+        if (deadline.passed()) return ETIMEDOUT;
+        if (int failed = deadline.arm(); failed != 0) return failed;
+        code = try_lock(fd, which, true);
+    }
+    return code;
 }
 
 } // namespace
@@ -185,7 +256,6 @@ JsonFileLock& JsonFileLock::operator=(JsonFileLock&& other) noexcept {
     if (this != &other) {
         release();
         fd_ = std::exchange(other.fd_, -1);
-        threads_ = std::move(other.threads_);
     }
     return *this;
 }
@@ -196,7 +266,6 @@ void JsonFileLock::release() {
         ::close(fd_);
         fd_ = -1;
     }
-    if (threads_) std::exchange(threads_, nullptr)->give_back();
 }
 
 std::expected<JsonFileLock, StoreError> lock_json_file(const std::filesystem::path& path) {
@@ -207,25 +276,24 @@ std::expected<JsonFileLock, StoreError> lock_json_file_within(const std::filesys
                                                               std::chrono::nanoseconds limit) {
     auto place = prepare_folder(path);
     if (!place) return std::unexpected(std::move(place.error()));
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(limit);
+    LockDeadline deadline(std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(limit));
     auto lock_path = beside(*place, "." + place->name + ".lock");
-    auto threads = thread_lock_of(lock_path);
-    if (!threads->take_before(deadline)) return failure(ErrorKind::Other, store_busy_text);
     // O_NOFOLLOW: a link planted at the lock's name must not make us create a file elsewhere.
     int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0) {
-        int code = errno;
-        threads->give_back();
-        return os_failure(code);
-    }
-    JsonFileLock guard(fd, std::move(threads));
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EINTR) continue;
-        if (errno != EWOULDBLOCK) return os_failure(errno); // the guard lets go of both
-        if (std::chrono::steady_clock::now() > deadline) return failure(ErrorKind::Other, store_busy_text);
-        std::this_thread::sleep_for(store_lock_retry);
-    }
+    if (fd < 0) return os_failure(errno);
+    JsonFileLock guard(fd);
+    // The kernel wakes every waiter when a lock is let go and grants it to
+    // whoever asks first, which is the holder itself when it saves in a loop.
+    // So the store's lock is taken only by the holder of the turn, and the
+    // turn is held from arrival until the store's lock is taken: a waiter
+    // holds the turn, and a holder that lets go and comes back queues for
+    // the turn behind it.
+    int code = take_lock(fd, LockOf::turn, deadline);
+    if (code == 0) code = take_lock(fd, LockOf::store, deadline);
+    if (code == ETIMEDOUT) return failure(ErrorKind::Other, store_busy_text);
+    if (code != 0) return os_failure(code); // the guard closes the file, which frees the turn
+    give_back_turn(fd);
     return guard;
 }
 

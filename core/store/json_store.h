@@ -8,8 +8,9 @@
 //    reader sees the old document or the new one, never a mix. Missing parent
 //    folders are made.
 //  - lock_json_file: serialises read-modify-write cycles of stores that
-//    several windows change, between the threads of this process and through
-//    an advisory lock on ".name.lock" beside the store between processes.
+//    several windows change, through an advisory lock on ".name.lock" beside
+//    the store, between threads and between processes alike. A waiter sleeps
+//    in the kernel's queue and is let in before the holder can lock again.
 //    Hold the guard across load, change and write.
 #pragma once
 
@@ -63,15 +64,11 @@ std::expected<void, StoreError> write_json_file_atomic(const std::filesystem::pa
     return write_store_text(path, *text);
 }
 
-// Holds a store's lock: the lock of this process's threads and the advisory
-// lock on the lock file, which other processes see. Releasing it (or ending
-// the process) frees both.
+// Holds a store's lock: the advisory lock on the lock file, open on a file
+// of its own. Releasing it (or ending the process) frees it.
 class JsonFileLock {
 public:
-    struct ThreadLock; // the in-process half, shared by every lock of one file
-
-    JsonFileLock(JsonFileLock&& other) noexcept
-        : fd_(std::exchange(other.fd_, -1)), threads_(std::move(other.threads_)) {}
+    JsonFileLock(JsonFileLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
     JsonFileLock& operator=(JsonFileLock&& other) noexcept;
     JsonFileLock(const JsonFileLock&) = delete;
     JsonFileLock& operator=(const JsonFileLock&) = delete;
@@ -80,18 +77,18 @@ public:
 private:
     friend std::expected<JsonFileLock, StoreError> lock_json_file_within(const std::filesystem::path& path,
                                                                          std::chrono::nanoseconds limit);
-    JsonFileLock(int fd, std::shared_ptr<ThreadLock> threads) : fd_(fd), threads_(std::move(threads)) {}
+    explicit JsonFileLock(int fd) : fd_(fd) {}
     void release();
 
     int fd_ = -1;
-    std::shared_ptr<ThreadLock> threads_;
 };
 
 inline constexpr std::chrono::seconds store_lock_limit{5};
-inline constexpr std::chrono::milliseconds store_lock_retry{20};
 
-// Takes the store's lock, retrying every 20 ms; gives up with
-// "다른 창이 이 파일을 쓰는 중입니다" once more than 5 seconds have passed.
+// Takes the store's lock, waiting while another thread or process holds it;
+// gives up with "다른 창이 이 파일을 쓰는 중입니다" once more than 5 seconds
+// have passed. The wait is cut short by a timer signal (SIGRTMIN + 6, kept
+// for this) sent to the waiting thread alone.
 std::expected<JsonFileLock, StoreError> lock_json_file(const std::filesystem::path& path);
 // The same with another limit.
 std::expected<JsonFileLock, StoreError> lock_json_file_within(const std::filesystem::path& path,

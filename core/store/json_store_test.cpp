@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,6 +14,8 @@
 
 #include <atomic>
 #include <fstream>
+#include <optional>
+#include <stdexcept>
 #include <thread>
 
 #include "core/json/json_record.h"
@@ -281,6 +284,120 @@ TEST_F(JsonStore, LockKeepsThreadsApartAndLetsTheNextOneIn) {
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(most_inside, 1);
     EXPECT_EQ(rounds, 150);
+}
+
+// Whether a request for the flock of this file waits in the kernel's queue.
+bool someone_queues_for(const std::filesystem::path& file) {
+    struct stat info{};
+    if (::stat(file.c_str(), &info) != 0) return false;
+    const std::string inode = ":" + std::to_string(info.st_ino) + " ";
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);)
+        if (line.find("-> FLOCK") != std::string::npos && line.find(inode) != std::string::npos) return true;
+    return false;
+}
+
+// Another thread or process that asks for a store's lock (with the usual
+// limit), reports whether it got it, and holds it until told to let go.
+class LockWaiter {
+public:
+    LockWaiter(const std::filesystem::path& store, bool own_process) {
+        if (::pipe(report_) != 0 || ::pipe(let_go_) != 0) throw std::runtime_error("no pipe");
+        auto body = [store, report = report_[1], let_go = let_go_[0]] {
+            auto guard = lock_json_file(store);
+            const char got = guard ? 1 : 0;
+            (void)!::write(report, &got, 1);
+            char ignored = 0;
+            (void)!::read(let_go, &ignored, 1); // ends when the other end is closed
+        };
+        if (!own_process) {
+            thread_ = std::thread(body);
+            return;
+        }
+        process_ = ::fork();
+        if (process_ == 0) {
+            ::close(let_go_[1]); // else its own copy keeps the pipe open
+            body();
+            ::_exit(0);
+        }
+    }
+    LockWaiter(const LockWaiter&) = delete;
+    LockWaiter& operator=(const LockWaiter&) = delete;
+    ~LockWaiter() {
+        let_go();
+        if (thread_.joinable()) thread_.join();
+        if (process_ > 0) ::waitpid(process_, nullptr, 0);
+        for (int fd : {report_[0], report_[1], let_go_[0]}) ::close(fd);
+    }
+
+    // Waits until it queues for the lock file in the kernel; false when it
+    // reported before it ever did.
+    bool queues_for(const std::filesystem::path& lock_file) {
+        pollfd reported{.fd = report_[0], .events = POLLIN, .revents = 0};
+        while (!someone_queues_for(lock_file))
+            if (::poll(&reported, 1, 1) > 0) return false;
+        return true;
+    }
+    bool got_lock() {
+        char got = 0;
+        return ::read(report_[0], &got, 1) == 1 && got == 1;
+    }
+    void let_go() {
+        if (let_go_[1] >= 0) ::close(std::exchange(let_go_[1], -1));
+    }
+
+private:
+    int report_[2] = {-1, -1};
+    int let_go_[2] = {-1, -1};
+    std::thread thread_;
+    pid_t process_ = -1;
+};
+
+TEST_F(JsonStore, AWaiterIsLetInBeforeTheHolderCanLockAgain) {
+    // A window saving in a loop lets go and asks again at once; whoever waits
+    // already goes first, or it could wait in vain until its limit runs out.
+    const auto store = temp / "explorer" / "saved-workspaces.json";
+    const auto lock_file = temp / "explorer" / ".saved-workspaces.json.lock";
+    for (const bool own_process : {false, true}) {
+        SCOPED_TRACE(own_process ? "waiter in another process" : "waiter in another thread");
+        auto held = std::make_optional(lock_json_file(store));
+        ASSERT_TRUE(*held);
+        LockWaiter waiter(store, own_process);
+        if (!waiter.queues_for(lock_file)) {
+            ADD_FAILURE() << "the waiter never waited in the kernel's queue";
+            continue;
+        }
+
+        held.reset();
+        auto again = lock_json_file_within(store, std::chrono::nanoseconds(0));
+        ASSERT_FALSE(again.has_value()) << "the holder took the lock back before the waiter";
+        EXPECT_EQ(again.error().display_text(), store_busy_text);
+        EXPECT_TRUE(waiter.got_lock());
+
+        waiter.let_go();
+        EXPECT_TRUE(lock_json_file(store).has_value());
+    }
+}
+
+TEST_F(JsonStore, AWaiterThatBlocksEverySignalStillGivesUpAtItsLimitAndKeepsItsMask) {
+    // Worker threads often start with every signal blocked; the wait must end
+    // for them too, and leave their signal mask as it found it.
+    const auto store = temp / "shelf.json";
+    auto held = lock_json_file(store);
+    ASSERT_TRUE(held);
+    EXPECT_TRUE(ends_well_in_forked_child([&] {
+        sigset_t all;
+        ::sigfillset(&all);
+        sigset_t before;
+        ::pthread_sigmask(SIG_BLOCK, &all, nullptr);
+        ::pthread_sigmask(SIG_BLOCK, nullptr, &before);
+        auto waited = lock_json_file_within(store, std::chrono::milliseconds(50));
+        sigset_t after;
+        ::pthread_sigmask(SIG_BLOCK, nullptr, &after);
+        for (int sig = 1; sig < NSIG; ++sig)
+            if (::sigismember(&before, sig) != ::sigismember(&after, sig)) return false;
+        return !waited && waited.error().display_text() == store_busy_text;
+    }));
 }
 
 // Exit codes of the forked child below.
