@@ -2,6 +2,7 @@
 // our limits: every file header, and the data of every member that is not
 // encrypted as far as it goes, as extraction reads them. The input goes
 // through a memory file, as the reader takes a path.
+#include <sanitizer/asan_interface.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -14,6 +15,13 @@
 #include "fuzz/fuzz_input.h"
 
 using namespace vorna::core;
+
+// The library asks for read-ahead buffers of sizes taken from a damaged block
+// header (up to 2^64 - 3 bytes, seed "huge-read-ahead.rar") and turns the
+// failed allocation into a read error. Such requests fail here as they do
+// outside the sanitizer; allocations that can succeed still count against
+// the fuzzer's memory limit.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const int file = ::memfd_create("rar", MFD_CLOEXEC);
