@@ -17,10 +17,10 @@
 using namespace vorna::core;
 
 // The library asks for read-ahead buffers of sizes taken from a damaged block
-// header (up to 2^64 - 3 bytes, seed "huge-read-ahead.rar") and turns the
-// failed allocation into a read error. Such requests fail here as they do
-// outside the sanitizer; allocations that can succeed still count against
-// the fuzzer's memory limit.
+// header (up to 2^64 - 3 bytes, seed "huge-read-ahead.rar"); when the
+// allocation fails, the member's data ends early and the walk with an error.
+// Such requests fail here as they do outside the sanitizer; allocations that
+// can succeed still count against the fuzzer's memory limit.
 extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
