@@ -1,4 +1,5 @@
-// The Deflate64 decoder over arbitrary bytes, read in pieces of changing size.
+// The Deflate64 decoder over arbitrary bytes, read in pieces of changing size
+// (from one byte up to the whole buffer, never past it).
 #include <vector>
 
 #include "core/archive/deflate64_reader.h"
@@ -11,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vorna::core::Deflate64Reader reader(bytes);
     std::vector<std::uint8_t> buffer(8192);
     std::size_t total = 0;
-    for (std::size_t piece = 1; total < (std::size_t{16} << 20); piece = piece % 8192 + 331) {
+    for (std::size_t piece = 1; total < (std::size_t{16} << 20); piece = (piece + 331) % buffer.size() + 1) {
         auto n = reader.read(std::span(buffer).first(piece));
         if (!n || *n == 0) break;
         vorna::fuzz::require(*n <= piece, "never more than asked");

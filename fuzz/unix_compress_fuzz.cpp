@@ -1,4 +1,5 @@
-// The .Z decoder over arbitrary bytes, read in pieces of changing size.
+// The .Z decoder over arbitrary bytes, read in pieces of changing size
+// (from one byte up to the whole buffer, never past it).
 #include <vector>
 
 #include "core/archive/member_data.h"
@@ -12,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!reader) return 0;
     std::vector<std::uint8_t> buffer(4096);
     std::size_t total = 0;
-    for (std::size_t piece = 1; total < (std::size_t{16} << 20); piece = piece % 4096 + 97) {
+    for (std::size_t piece = 1; total < (std::size_t{16} << 20); piece = (piece + 97) % buffer.size() + 1) {
         auto n = (*reader)->read(std::span(buffer).first(piece));
         if (!n || *n == 0) break;
         vorna::fuzz::require(*n <= piece, "never more than asked");

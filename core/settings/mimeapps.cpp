@@ -12,6 +12,10 @@ namespace {
 // Typed files may carry any Unicode white space around keys and values.
 std::string trim_line(std::string_view text) { return trim_white_space(text); }
 
+// Each line's own text, without its line end: the line feed (or the end of
+// the text) and every carriage return just before it. Taking all of them, not
+// one, lets a rewrite that ends each line with a single line feed read back
+// the same lines, so rewriting again changes nothing.
 std::vector<std::string_view> split_lines(std::string_view text) {
     std::vector<std::string_view> lines;
     std::size_t start = 0;
@@ -20,7 +24,7 @@ std::vector<std::string_view> split_lines(std::string_view text) {
         const bool last = end == std::string_view::npos;
         if (last) end = text.size();
         std::string_view line = text.substr(start, end - start);
-        if (line.ends_with('\r')) line.remove_suffix(1);
+        while (line.ends_with('\r')) line.remove_suffix(1);
         lines.push_back(line);
         start = end + 1;
     }

@@ -18,8 +18,9 @@ inline constexpr std::string_view default_applications_header = "[Default Applic
 std::optional<std::string> mimeapps_find_line(std::string_view text, std::string_view key);
 
 // The text with `key` set to `value` (or removed when none) in the first
-// "[Default Applications]" group, which is added when missing. Line ends
-// become line feeds and the text ends with one.
+// "[Default Applications]" group, which is added when missing. Every other
+// line keeps its text byte for byte; line ends (with any carriage returns
+// before them) become line feeds and the text ends with one.
 std::string mimeapps_set_default(std::string_view text, std::string_view key, const std::optional<std::string>& value);
 
 // Ids compare trimmed, without trailing ";", ignoring ASCII case; an absent

@@ -54,6 +54,30 @@ TEST(Mimeapps, SetsOrRemovesTheKeyInTheFirstGroupAndKeepsEveryOtherLine) {
     }
 }
 
+// Every line keeps its text; only its end becomes one line feed, so a second
+// rewrite finds the same lines and changes nothing.
+TEST(Mimeapps, RewritesLineEndsOnceAndKeepsTheLinesText) {
+    const struct {
+        std::string_view text;
+        std::string_view expected;
+    } cases[] = {
+        {"\r\r\r\r", "\n"},
+        {"\r\n", "\n"},
+        {"# one\r\n# two\n# three\r\r\n\r\r\n[Default Applications]\r\r\r\nk=v\r\n",
+         "# one\n# two\n# three\n\n[Default Applications]\nk=v\n"},
+        {"[Default Applications]\ninode/directory=a\r\r\nk=v\r\r", "[Default Applications]\nk=v\n"},
+        {"# a\rb \r\n\tk = v \n# no end", "# a\rb \n\tk = v \n# no end\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.text));
+        const std::string once = mimeapps_set_default(c.text, dir, std::nullopt);
+        EXPECT_EQ(once, c.expected);
+        EXPECT_EQ(mimeapps_set_default(once, dir, std::nullopt), once);
+        const std::string set = mimeapps_set_default(c.text, dir, "v.desktop");
+        EXPECT_EQ(mimeapps_set_default(set, dir, "v.desktop"), set);
+    }
+}
+
 TEST(Mimeapps, DesktopIdsCompareNormalised) {
     EXPECT_TRUE(desktop_ids_equal("Foo.desktop;", "foo.desktop"));
     EXPECT_TRUE(desktop_ids_equal(std::nullopt, ";"));
