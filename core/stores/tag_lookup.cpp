@@ -25,8 +25,10 @@ struct TagLookupState {
     std::vector<std::string> in_flight;
 };
 
+// Never destroyed: a detached lookup thread may still be asking when the
+// program exits, after the destructors of statics have run.
 TagLookupState& lookup_state() {
-    static TagLookupState state;
+    static TagLookupState& state = *new TagLookupState;
     return state;
 }
 

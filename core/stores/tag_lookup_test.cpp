@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <mutex>
 #include <thread>
 
 #include "core/path/path.h"
+#include "test_support/child_process.h"
 #include "test_support/temp_folder.h"
 
 namespace vorna::core {
@@ -135,6 +137,33 @@ TEST(TagLookup, APathAskedByAnotherLookupRightNowWouldBlock) {
     source->release();
     EXPECT_EQ(first.get(), Strings{"t"});
     EXPECT_EQ(run_exclusive_lookup(*source, "/d/slow"), Strings{"t"});
+}
+
+// A lookup thread still asking when the program exits (the listing gave up
+// waiting for it) must not meet the lookup's shared state destroyed: the
+// exit handler below runs after that state's destructor would have, lets the
+// thread go on and waits for it. Run in a fresh process of this binary, so
+// that the handler is registered before the state first exists.
+TEST(TagLookupAtExit, ALookupThreadOutlivingMainFindsItsStateWhole) {
+    if (std::getenv("VORNA_TEST_TAG_LOOKUP_EXIT") != nullptr) {
+        static auto* source = new std::shared_ptr<GatedSource>(std::make_shared<GatedSource>());
+        static auto* thread = new std::thread;
+        std::atexit([] {
+            (*source)->release();
+            thread->join();
+        });
+        const TagLookupSettings settings{.wait = 50ms, .mount_points = Strings{},
+                                         .start_thread = [](std::function<void()> work) {
+                                             *thread = std::thread(std::move(work));
+                                             return true;
+                                         }};
+        EXPECT_TRUE(lookup_entry_tags(entries_of({"/d/slow"}), *source, settings).empty());
+        std::exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    const auto child = vorna::testing::run_child(
+        {std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=TagLookupAtExit.*"},
+        {.extra_environment = {"VORNA_TEST_TAG_LOOKUP_EXIT=1"}});
+    EXPECT_EQ(child.exit_code, 0) << child.out << child.err;
 }
 
 } // namespace
