@@ -55,7 +55,7 @@ TEST(ScriptResultFile, DetailsThatAreNoUtf8AreStillWritten) {
     EXPECT_NE(document.find("bad\xEF\xBF\xBD name"), std::string::npos) << document;
 }
 
-class ScriptResultWrite : public testing::TempFolderTest {};
+class ScriptResultWrite : public vorna::testing::TempFolderTest {};
 
 TEST_F(ScriptResultWrite, ReplacingWritesOverAFileButNeverThroughALink) {
     const fs::path target = temp.write_file("target.txt", "precious");

@@ -35,7 +35,7 @@ TEST(ScenarioFile, EveryDocumentWithoutANonEmptyStepsArrayIsALoadFailure) {
 }
 
 TEST(ScenarioFile, AFileThatCannotBeReadGivesTheSystemsText) {
-    testing::TempFolder temp;
+    vorna::testing::TempFolder temp;
     EXPECT_EQ(load_text(load_scenario((temp / "missing.json").string())), "No such file or directory (os error 2)");
     const auto folder = temp.make_folder("folder");
     EXPECT_FALSE(load_scenario(folder.string()).has_value());
