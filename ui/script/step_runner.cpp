@@ -67,10 +67,11 @@ std::optional<std::string_view> filtered_step_detail(const ScriptStep& step, std
     return std::nullopt;
 }
 
-kelv::Task<void> ui_script_run_steps(kelv::AsyncApp app, RunnerStart start) {
-    ScriptReport report{.root = start.root};
+kelv::Task<ScriptReport> perform_script_steps(kelv::AsyncApp app, kelv::WeakEntity<ExplorerView> view, std::string root,
+                                              LoadedScenario scenario) {
+    ScriptReport report{.root = root};
     core::json::JsonArray steps;
-    if (auto loaded = scenario_steps(start.scenario)) {
+    if (auto loaded = scenario_steps(scenario)) {
         steps = std::move(*loaded);
         report.ok = true;
     } else {
@@ -87,11 +88,11 @@ kelv::Task<void> ui_script_run_steps(kelv::AsyncApp app, RunnerStart start) {
             continue;
         }
 
-        kelv::Task<StepOutcome> listing = ui_script_wait_listing(app, start.view);
+        kelv::Task<StepOutcome> listing = ui_script_wait_listing(app, view);
         StepOutcome outcome = co_await listing;
         if (outcome.ok() || step.is_true("allow_list_error")) {
             kelv::Task<StepOutcome> performed =
-                ui_script_execute_op({.op = op, .root = start.root, .view = start.view, .app = app, .step = value});
+                ui_script_execute_op({.op = op, .root = root, .view = view, .app = app, .step = value});
             outcome = co_await performed;
             const std::optional<std::string> skip_group = step.text_arg("skip_group");
             if (outcome.ok() && outcome.text.starts_with(skip_prefix) && skip_group) {
@@ -106,6 +107,12 @@ kelv::Task<void> ui_script_run_steps(kelv::AsyncApp app, RunnerStart start) {
         if (!outcome.ok() && !step.is_true("continue")) break;
         co_await app.timer(pause_after_step);
     }
+    co_return report;
+}
+
+kelv::Task<void> ui_script_run_steps(kelv::AsyncApp app, RunnerStart start) {
+    kelv::Task<ScriptReport> performed = perform_script_steps(app, start.view, start.root, std::move(start.scenario));
+    ScriptReport report = co_await performed;
 
     ScriptAccess<std::uint64_t> cleaned = update_script_view(
         app, start.view, [&](ExplorerView& view, ExplorerView::Cx&) { return clean_trash_of(view, start.root); });

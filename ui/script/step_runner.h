@@ -15,6 +15,7 @@
 #include "kelv/app/app.h"
 #include "kelv/executor/task.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/script/result_file.h"
 #include "ui/script/scenario_file.h"
 
 namespace vorna::ui {
@@ -41,6 +42,10 @@ std::string_view current_display_session();
 // session, dependency, in this order); none when the step runs.
 std::optional<std::string_view> filtered_step_detail(const ScriptStep& step, std::span<const std::string> skipped_groups,
                                                      std::string_view session);
+
+// The run up to its end: the report without the Trash count.
+kelv::Task<ScriptReport> perform_script_steps(kelv::AsyncApp app, kelv::WeakEntity<ExplorerView> view, std::string root,
+                                              LoadedScenario scenario);
 
 kelv::Task<void> ui_script_run_steps(kelv::AsyncApp app, RunnerStart start);
 
