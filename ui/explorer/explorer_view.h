@@ -461,6 +461,13 @@ struct ExplorerView {
     void finish_drag_out(DragOutOutcome outcome, std::uint64_t attempt, Cx& cx);
     void end_drag_gesture(const kelv::MouseUpEvent& event, kelv::Window& window, Cx& cx);
 
+    // ---- content index exclusions (index_exclusions.cpp)
+    // The text of the Index Settings sheet's exclusion field.
+    std::string index_exclusion_text;
+    // Adds the field's text to the index exclusions (a folder or a name
+    // pattern by its form), empties the field and saves the settings.
+    void add_index_exclusion_from_input(Cx& cx);
+
     // ---- scripted run (ui/script)
     // Set when the run starts; the end-of-run clean-up of the Trash reads them.
     double script_started_at = 0;                               // Unix seconds

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/stores/index_settings.h"
 #include "test_support/temp_folder.h"
 #include "ui/explorer/explorer_test_harness.h"
 #include "ui/script/listing_wait.h"
@@ -138,10 +139,23 @@ TEST_F(ScriptOps, DialogTextFillsTheOpenNameDialogOrGivesUpAfterFiveSeconds) {
     EXPECT_EQ(h.read(view).sheet_inputs[0]->text(), "");
 }
 
+TEST_F(ScriptOps, IndexPatternAddSavesTheExclusionFieldsTextByItsForm) {
+    const std::filesystem::path settings = temp / "data" / "explorer" / "index-settings.json";
+    for (std::string_view entry : {"*.tmp", "/srv/cache", "*.tmp", ""}) {
+        h.update(view, [&](ExplorerView& v, ExplorerView::Cx&) { v.index_exclusion_text = entry; });
+        EXPECT_EQ(run_now(R"({"op": "index_pattern_add"})"), StepOutcome::done());
+        EXPECT_EQ(h.read(view).index_exclusion_text, "");
+    }
+    const core::IndexSettings saved = core::IndexSettings::load_or_default(settings).value();
+    EXPECT_EQ(std::ranges::count(saved.patterns, "*.tmp"), 1);
+    EXPECT_EQ(saved.excluded, std::vector<std::string>{"/srv/cache"});
+}
+
 TEST_F(ScriptOps, AccessesFailWithTheirTextsOnceTheWindowOrTheViewIsGone) {
     h.update(view, [](ExplorerView& v, ExplorerView::Cx&) { v.window_id.reset(); });
     EXPECT_EQ(run_now(R"({"op": "bogus"})"), StepOutcome::failed("entity has no current window"));
     EXPECT_EQ(run_now(R"({"op": "dialog_text", "text": "x"})"), StepOutcome::failed("entity has no current window"));
+    EXPECT_EQ(run_now(R"({"op": "index_pattern_add"})"), StepOutcome::failed("entity has no current window"));
     EXPECT_EQ(run_now(R"({"op": "wait_idle"})"), StepOutcome::done("0ms")) << "needs the view only";
 
     kelv::AsyncApp app(h.t.app());
@@ -156,7 +170,7 @@ TEST_F(ScriptOps, AccessesFailWithTheirTextsOnceTheWindowOrTheViewIsGone) {
     h.t.run_until_parked();
     ASSERT_FALSE(weak.upgrade());
     for (std::string_view step : {R"({"op": "reload"})", R"({"op": "wait_idle"})", R"({"op": "bogus"})",
-                                  R"({"op": "dialog_text", "text": "x"})"}) {
+                                  R"({"op": "dialog_text", "text": "x"})", R"({"op": "index_pattern_add"})"}) {
         auto outcome = start(step, weak);
         ASSERT_TRUE(*outcome) << step;
         EXPECT_EQ(**outcome, StepOutcome::failed("entity released")) << step;

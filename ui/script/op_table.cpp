@@ -24,6 +24,7 @@ constexpr ScriptOpRow ops[] = {
     {"reload", run_reload_step},
     {"wait_idle", run_wait_idle_step},
     {"dialog_text", run_dialog_text_step},
+    {"index_pattern_add", run_index_pattern_add_step},
 };
 
 constexpr ScriptStage stages[] = {

@@ -75,4 +75,11 @@ kelv::Task<StepOutcome> run_dialog_text_step(StepCall call) {
     co_return co_await wait;
 }
 
+kelv::Task<StepOutcome> run_index_pattern_add_step(StepCall call) {
+    ScriptAccess<void> added = update_script_view_in_window(
+        call.app, call.view,
+        [](ExplorerView& view, kelv::Window&, ExplorerView::Cx& cx) { view.add_index_exclusion_from_input(cx); });
+    co_return added ? StepOutcome::done() : StepOutcome::failed(added.error());
+}
+
 } // namespace vorna::ui

@@ -1,6 +1,7 @@
 // The executor's small ops: "sleep" lets the interface run for a while,
 // "wait_idle" waits for the view's archive work to stop, "dialog_text" types
-// into the open name dialog.
+// into the open name dialog, "index_pattern_add" adds what the index
+// exclusion field holds to the index exclusions.
 #pragma once
 
 #include "ui/script/op_executor.h"
@@ -16,6 +17,7 @@ inline constexpr std::string_view no_input = "입력칸이 없습니다";
 kelv::Task<StepOutcome> run_sleep_step(StepCall call);
 kelv::Task<StepOutcome> run_wait_idle_step(StepCall call);
 kelv::Task<StepOutcome> run_dialog_text_step(StepCall call);
+kelv::Task<StepOutcome> run_index_pattern_add_step(StepCall call);
 
 // The view's archive work has stopped: no archive job runs and the archive
 // progress sheet is closed.
