@@ -94,6 +94,21 @@ TEST_F(ScriptedExplorer, ANonIsolatedRunReplacesALinkPlantedAtItsResultPathNotIt
     EXPECT_FALSE(run.result->find("ok")->as_bool());
 }
 
+TEST_F(ScriptedExplorer, AnIsolatedRunWhoseResultPathWasTakenMeanwhileExitsWithTwo) {
+    const PreparedScenario prepared = prepare_scenario(scenario_file("ui/script/scenarios/until_closed.json"));
+    RunningChild program = start_scenario(prepared);
+    const std::optional<std::uint32_t> window = window_of(program.pid());
+    ASSERT_TRUE(window) << output();
+    std::ofstream(prepared.result) << "someone else's";
+    ASSERT_TRUE(vorna::testing::send_delete_window(server->display(), *window));
+    const ScenarioResult run = finish_scenario(program, prepared.result);
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_EQ(run.result_text, "someone else's");
+    EXPECT_NE(run.output.find("결과 파일을 쓰지 못했습니다: " + prepared.result.string() + ": File exists (os error 17)\n"),
+              std::string::npos)
+        << run.output;
+}
+
 TEST_F(ScriptedExplorer, HomeTopLevelAndWhatIsNoFolderAreRefusedAsStartFolders) {
     const fs::path scenario = scenario_file("ui/script/scenarios/passing.json");
     fs::create_directory_symlink(temp / "home", temp / "home-link");
