@@ -109,6 +109,22 @@ TEST_F(ScriptedExplorer, AnIsolatedRunWhoseResultPathWasTakenMeanwhileExitsWithT
         << run.output;
 }
 
+TEST_F(ScriptedExplorer, AScenarioThatIsNoJsonStillRunsToAResultWithItsLoadRecord) {
+    const std::string bad = "{\"steps\": [{\"op\": \"sleep\"}]}\n{}";
+    std::ofstream(temp / "bad.json") << bad;
+    const fs::path result = temp / "bad-result.json";
+    auto run = run_child({VORNA_EXPLORER_PATH, start.string()},
+                         options({"VORNA_UI_SCRIPT=" + (temp / "bad.json").string(), "VORNA_UI_RESULT=" + result.string()}));
+    EXPECT_EQ(run.exit_code, 1) << run.err;
+    const std::string parser_text = core::json::parse_json_value(bad).error().text();
+    EXPECT_EQ(read_text(result), "{\n  \"trash_cleaned\": 0,\n  \"ok\": false,\n  \"skipped_groups\": [],\n"
+                                 "  \"os\": \"linux\",\n  \"arch\": \"x86_64\",\n  \"root\": \"" +
+                                     start.string() +
+                                     "\",\n  \"steps\": [\n    {\n      \"op\": \"load\",\n      \"ok\": false,\n"
+                                     "      \"detail\": \"" +
+                                     parser_text + "\"\n    }\n  ]\n}");
+}
+
 TEST_F(ScriptedExplorer, HomeTopLevelAndWhatIsNoFolderAreRefusedAsStartFolders) {
     const fs::path scenario = scenario_file("ui/script/scenarios/passing.json");
     fs::create_directory_symlink(temp / "home", temp / "home-link");
