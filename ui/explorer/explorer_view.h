@@ -48,6 +48,8 @@
 #include "ui/explorer/sheets.h"
 #include "ui/explorer/trash_actions.h"
 #include "ui/listing/listing_state.h"
+#include "ui/script/script_step.h"
+#include "ui/script/step_outcome.h"
 #include "ui/sheets/rename_preview.h"
 #include "ui/sidebar/sidebar_state.h"
 
@@ -458,6 +460,23 @@ struct ExplorerView {
     void drag_out_ended(const kelv::DragOutEnded& event, kelv::Window& window, Cx& cx);
     void finish_drag_out(DragOutOutcome outcome, std::uint64_t attempt, Cx& cx);
     void end_drag_gesture(const kelv::MouseUpEvent& event, kelv::Window& window, Cx& cx);
+
+    // ---- content index exclusions (index_exclusions.cpp)
+    // The text of the Index Settings sheet's exclusion field.
+    std::string index_exclusion_text;
+    // Adds the field's text to the index exclusions (a folder or a name
+    // pattern by its form), empties the field and saves the settings.
+    void add_index_exclusion_from_input(Cx& cx);
+
+    // ---- scripted run (ui/script)
+    // Set when the run starts; the end-of-run clean-up of the Trash reads them.
+    double script_started_at = 0;                               // Unix seconds
+    std::optional<std::set<std::string>> script_trash_snapshot; // the Trash's items then; none: not listed
+    std::vector<std::string> script_trashed_paths;              // what steps sent to the Trash
+    // One synchronous step of the run on this view, by its op name; an op no
+    // stage knows fails as unknown.
+    StepOutcome execute_script_step(std::string_view op, const ScriptStep& step, std::string_view root,
+                                    kelv::Window& window, Cx& cx);
 
     // ---- the File Shelf (ui/shelf)
     std::set<std::string> shelf_selection; // checked rows of the sheet

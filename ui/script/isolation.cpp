@@ -15,11 +15,11 @@
 #include "core/fs/read_dir.h"
 #include "core/fs/write_all.h"
 #include "core/json/json_reader.h"
-#include "core/json/json_writer.h"
 #include "core/naming/white_space.h"
 #include "core/path/path.h"
 #include "platform/app_env/data_folder.h"
 #include "platform/core_os/linux_core_os.h"
+#include "ui/script/result_file.h"
 
 namespace vorna::ui {
 
@@ -253,30 +253,10 @@ std::expected<void, base::OsError> write_whole_file(std::string_view path, std::
     return core::write_all(fd.get(), bytes);
 }
 
-std::string load_failure_result(std::string_view detail) {
-    core::json::JsonWriter writer(core::json::JsonStyle::pretty);
-    writer.begin_object();
-    writer.key("ok");
-    writer.boolean(false);
-    writer.key("steps");
-    writer.begin_array();
-    writer.begin_object();
-    writer.key("op");
-    writer.string("load");
-    writer.key("ok");
-    writer.boolean(false);
-    writer.key("detail");
-    writer.string(base::utf8_lossy(detail));
-    writer.end_object();
-    writer.end_array();
-    writer.end_object();
-    return writer.take().value_or(std::string());
-}
-
 void refuse_scripted_run(const std::string& message) {
     (void)core::write_all(STDERR_FILENO, "VORNA_UI_SCRIPT: " + message + "\n");
     if (auto result = unicode_env("VORNA_UI_RESULT"); result && is_fresh_result_path(*result))
-        (void)write_whole_file(*result, load_failure_result(message));
+        (void)write_result_file(*result, render_load_failure(message), ResultFileRule::create_new);
     ::_exit(2);
 }
 

@@ -51,9 +51,6 @@ std::expected<void, std::string> check_script_isolation(const std::optional<std:
 // all bytes; the file is closed in every case.
 std::expected<void, base::OsError> write_whole_file(std::string_view path, std::string_view bytes);
 
-// The result document of a run refused before any step started.
-std::string load_failure_result(std::string_view detail);
-
 // Prints "VORNA_UI_SCRIPT: {message}", writes the failed result when
 // VORNA_UI_RESULT names a fresh path, and ends the process with status 2.
 [[noreturn]] void refuse_scripted_run(const std::string& message);

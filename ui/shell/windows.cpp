@@ -11,6 +11,7 @@
 #include "uikit/palette.h"
 #include "uikit/theme.h"
 #include "ui/explorer/parked_sessions.h"
+#include "ui/script/bootstrap.h"
 #include "ui/shell/background_tasks.h"
 #include "ui/shell/launch.h"
 
@@ -82,6 +83,7 @@ bool open_root_window(kelv::App& app, std::optional<std::string> start, const Ex
     } else {
         app.platform().activate(true);
     }
+    wire_explorer_window(app, *opened, *weak_view, scripted);
     return true;
 }
 

@@ -1,0 +1,46 @@
+#include "ui/script/op_executor.h"
+
+#include <algorithm>
+
+#include "ui/script/script_access.h"
+
+namespace vorna::ui {
+
+std::string unknown_step_text(std::string_view op) { return "모르는 단계 " + std::string(op); }
+
+kelv::Task<StepOutcome> poll_script_condition(kelv::AsyncApp app, ScriptDuration period, ScriptDuration timeout,
+                                              std::function<std::optional<StepOutcome>(ScriptDuration elapsed)> check,
+                                              std::string timed_out) {
+    ScriptDuration elapsed{0};
+    for (;;) {
+        if (std::optional<StepOutcome> answer = check(elapsed)) co_return std::move(*answer);
+        if (elapsed >= timeout) co_return StepOutcome::failed(std::move(timed_out));
+        co_await app.timer(period);
+        elapsed += period;
+    }
+}
+
+kelv::Task<StepOutcome> ui_script_execute_op(StepCall call) {
+    const ScriptOpTable& table = script_op_table();
+    const auto row = std::ranges::find(table.ops, call.op, &ScriptOpRow::name);
+    if (row != table.ops.end()) {
+        kelv::Task<StepOutcome> run = row->run(std::move(call));
+        co_return co_await run;
+    }
+    ScriptAccess<StepOutcome> outcome = update_script_view_in_window(
+        call.app, call.view, [&](ExplorerView& view, kelv::Window& window, ExplorerView::Cx& cx) {
+            return view.execute_script_step(call.op, ScriptStep(&call.step), call.root, window, cx);
+        });
+    co_return outcome ? std::move(*outcome) : StepOutcome::failed(std::move(outcome.error()));
+}
+
+StepOutcome ExplorerView::execute_script_step(std::string_view op, const ScriptStep& step, std::string_view root,
+                                              kelv::Window& window, Cx& cx) {
+    for (ScriptStage stage : script_op_table().stages) {
+        StepOutcome outcome = stage(*this, op, step, root, window, cx);
+        if (outcome.state != StepOutcome::State::not_mine) return outcome;
+    }
+    return StepOutcome::failed(unknown_step_text(op));
+}
+
+} // namespace vorna::ui

@@ -1,0 +1,41 @@
+// The registration table of a scripted run's ops. Each family adds its rows
+// here when it lands: the executor's own ops by name, the synchronous
+// executor's stages in their fixed order ("expect"; the core view ops; the
+// transfer, recovery, Trash and clipboard ops; the access, index and instance
+// ops with the fixture ops; the tools; the search ops; the session ops).
+#include "ui/script/listing_wait.h"
+#include "ui/script/op_executor.h"
+#include "ui/script/view_ops.h"
+
+namespace vorna::ui {
+
+namespace {
+
+// The access, index and instance stage. Isolation was checked at start-up,
+// before the window opened; the step only reports it.
+StepOutcome instance_stage(ExplorerView&, std::string_view op, const ScriptStep&, std::string_view, kelv::Window&,
+                           ExplorerView::Cx&) {
+    if (op == "require_isolated") return StepOutcome::done("시작 때 격리 확인됨");
+    return StepOutcome::not_mine();
+}
+
+constexpr ScriptOpRow ops[] = {
+    {"sleep", run_sleep_step},
+    {"reload", run_reload_step},
+    {"wait_idle", run_wait_idle_step},
+    {"dialog_text", run_dialog_text_step},
+    {"index_pattern_add", run_index_pattern_add_step},
+};
+
+constexpr ScriptStage stages[] = {
+    instance_stage,
+};
+
+} // namespace
+
+const ScriptOpTable& script_op_table() {
+    static const ScriptOpTable table{.ops = ops, .stages = stages};
+    return table;
+}
+
+} // namespace vorna::ui

@@ -1,0 +1,31 @@
+// What a scripted run put into the Trash is deleted for good at its end:
+// only items that arrived during the run (not in the snapshot taken at its
+// start), from a place a step recorded, inside the run's root folder.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/text/ui_language.h"
+#include "core/transfers/trash_source.h"
+
+namespace vorna::ui {
+
+// The identifiers of the items in the Trash now; none when it cannot be listed.
+std::optional<std::set<std::string>> script_trash_snapshot(const core::TrashSource& trash);
+
+struct ScriptTrashRun {
+    std::string_view root;
+    double started_at = 0; // Unix seconds
+    const std::optional<std::set<std::string>>* snapshot = nullptr;
+    const std::vector<std::string>* trashed_paths = nullptr;
+};
+
+// The number of items deleted; items that could not be deleted are left.
+std::uint64_t clean_script_trash(const core::TrashSource& trash, const ScriptTrashRun& run, core::UiLanguage language);
+
+} // namespace vorna::ui
