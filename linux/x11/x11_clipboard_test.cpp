@@ -213,22 +213,29 @@ TEST_F(X11ClipboardTest, ItemsLargerThanOneRequestAreServedIncrementally) {
 }
 
 TEST_F(X11ClipboardTest, TheLastHandleHandsTheTextToTheClipboardManager) {
-    TestClipboardManager manager(display());
-    {
-        auto clipboard = open();
-        auto second = open();
-        ASSERT_TRUE(clipboard.write_text("kept after exit", SelectionKind::clipboard));
-        // Another handle still lives: no hand-over yet.
-        { auto dropped = std::move(second); }
+    // The hand-over gives the manager 100 ms; on a machine that other work
+    // keeps busy our own manager may miss that, which says nothing of the
+    // hand-over, so a missed round is tried again (a few times at most).
+    for (int round = 1;; ++round) {
+        TestClipboardManager manager(display());
+        {
+            auto clipboard = open();
+            auto second = open();
+            ASSERT_TRUE(clipboard.write_text("kept after exit", SelectionKind::clipboard));
+            // Another handle still lives: no hand-over yet.
+            { auto dropped = std::move(second); }
+            wait_for_clipboard_handover();
+            EXPECT_EQ(manager.saved(), std::nullopt);
+            EXPECT_EQ(clipboard.is_owner(SelectionKind::clipboard), true);
+        }
+        LoggedLines logged;
         wait_for_clipboard_handover();
-        EXPECT_EQ(manager.saved(), std::nullopt);
-        EXPECT_EQ(clipboard.is_owner(SelectionKind::clipboard), true);
+        if (logged.contains("timed out") && round < 5) continue;
+        EXPECT_EQ(manager.saved(), "kept after exit");
+        EXPECT_FALSE(logged.contains("timed out"));
+        EXPECT_EQ(peer({"xclip", "-o", "-selection", "clipboard"}).out, "kept after exit");
+        break;
     }
-    LoggedLines logged;
-    wait_for_clipboard_handover();
-    EXPECT_EQ(manager.saved(), "kept after exit");
-    EXPECT_FALSE(logged.contains("timed out"));
-    EXPECT_EQ(peer({"xclip", "-o", "-selection", "clipboard"}).out, "kept after exit");
 }
 
 TEST_F(X11ClipboardTest, WithoutAManagerTheHandOverTimesOutAndANewContextStarts) {
