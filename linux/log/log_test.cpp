@@ -1,4 +1,4 @@
-#include "base/log.h"
+#include "linux/log/log.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 
 #include "test_support/child_process.h"
 
-namespace vorna::base {
+namespace kelv::linux_platform {
 namespace {
 
 // A thread still logging when the program exits (a detached worker, a search
@@ -48,4 +48,4 @@ TEST(LogAtExit, AThreadLoggingAfterMainReturnedReachesTheSinkWhole) {
 }
 
 } // namespace
-} // namespace vorna::base
+} // namespace kelv::linux_platform
