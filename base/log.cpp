@@ -9,8 +9,10 @@ namespace {
 
 std::mutex sink_mutex;
 
+// Never destroyed: threads that outlive main (detached workers, a search or a
+// lookup still running) go on logging after the destructors of statics ran.
 LogSink& current_sink() {
-    static LogSink sink;
+    static LogSink& sink = *new LogSink;
     return sink;
 }
 

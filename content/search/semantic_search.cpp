@@ -39,8 +39,10 @@ struct ReferenceMeanSlot {
     std::shared_ptr<const std::vector<float>> mean;
 };
 
+// Never destroyed: a detached search thread may still be ranking when the
+// program exits, after the destructors of statics have run.
 ReferenceMeanSlot& reference_mean_slot() {
-    static ReferenceMeanSlot slot;
+    static ReferenceMeanSlot& slot = *new ReferenceMeanSlot;
     return slot;
 }
 

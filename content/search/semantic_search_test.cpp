@@ -1,13 +1,19 @@
 #include "content/search/semantic_search.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
 #include <limits>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "content/search/document_categories.h"
 #include "testing/content_search_index.h"
 #include "content/search/similar_files.h"
+#include "test_support/child_process.h"
 
 namespace vorna::content {
 namespace {
@@ -195,6 +201,36 @@ TEST_F(SemanticSearchTest, SimilarFilesOfAMediaSourceUseAtMostFourVectors) {
     EXPECT_EQ(find_source_vectors(rows, src, false).size(), 4u);
     EXPECT_EQ(find_source_vectors(rows, src, false).back(), at_cosine(0.0f));
     EXPECT_EQ(find_source_vectors(rows, src, true).front(), at_cosine(0.3f));
+}
+
+// A content search still ranking when the program exits (its thread is
+// detached) must find the reference mean it made whole: the exit handler
+// below runs after the mean's destructor would have, lets the thread ask for
+// it again and waits for it. Run in a fresh process of this binary, so that
+// the handler is registered before the mean first exists.
+TEST(ReferenceMeanAtExit, ASearchThreadOutlivingMainFindsTheMeanWhole) {
+    if (std::getenv("VORNA_TEST_REFERENCE_MEAN_EXIT") != nullptr) {
+        static auto* go_on = new std::promise<void>;
+        static auto* thread = new std::thread;
+        std::atexit([] {
+            go_on->set_value();
+            thread->join();
+        });
+        static auto* embedder = new testing::HashedWordEmbedder;
+        const auto first = reference_mean(*embedder);
+        EXPECT_TRUE(first);
+        *thread = std::thread([released = go_on->get_future(), first] {
+            released.wait();
+            // Printed, since a failed expectation this late reaches no report.
+            if (reference_mean(*embedder) != first) std::printf("the mean changed\n");
+        });
+        std::exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    const auto child = testing::run_child(
+        {std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=ReferenceMeanAtExit.*"},
+        {.extra_environment = {"VORNA_TEST_REFERENCE_MEAN_EXIT=1"}});
+    EXPECT_EQ(child.exit_code, 0) << child.out << child.err;
+    EXPECT_EQ(child.out.find("the mean changed"), std::string::npos) << child.out;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -460,7 +461,7 @@ std::uint32_t crc_of(std::span<const std::uint8_t> bytes) {
 
 bool SevenZipFolder::encrypted() const {
     for (const auto& coder : coders)
-        if (coder.id == sevenz_method::aes) return true;
+        if (std::ranges::equal(coder.id, sevenz_method::aes)) return true;
     return false;
 }
 

@@ -4,8 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <thread>
+
 #include "testing/archive_tree.h"
 #include "core/archive/byte_fields.h"
+#include "test_support/child_process.h"
 
 namespace vorna::core {
 namespace {
@@ -141,6 +148,43 @@ TEST_F(SevenZipArchives, DamagedOrGreedyArchives) {
     temp.write_file("greedy.7z", bytes);
     EXPECT_TRUE(list("greedy.7z"));
     EXPECT_EQ(read_all("greedy.7z"), std::unexpected(ArchiveError::of(Kind::SizeLimit)));
+}
+
+// An archive still read on a worker when the program exits (a listing or an
+// extraction going on at a quit) must find the method tables whole: the exit
+// handler below runs after a table's destructor would have, lets the read go
+// on and waits for it. Run in a fresh process of this binary, so that the
+// handler is registered before the tables first exist.
+TEST(SevenZipAtExit, AReadOutlivingMainFindsTheMethodTablesWhole) {
+    if (const char* archive = std::getenv("VORNA_TEST_SEVENZ_EXIT")) {
+        static const auto* path = new std::string(archive);
+        static auto* go_on = new std::promise<void>;
+        static auto* thread = new std::thread;
+        std::atexit([] {
+            go_on->set_value();
+            thread->join();
+        });
+        EXPECT_TRUE(list_archive(*path, std::nullopt, std::make_shared<std::atomic<bool>>(false)));
+        *thread = std::thread([released = go_on->get_future()] {
+            released.wait();
+            const auto listing = list_archive(*path, std::nullopt, std::make_shared<std::atomic<bool>>(false));
+            // Printed, since a failed expectation this late reaches no report.
+            std::printf("listed again: %s\n", listing && archive_test::rows_of(*listing) == archive_test::tree_rows()
+                                                   ? "whole"
+                                                   : "not whole");
+            std::fflush(stdout);
+        });
+        std::exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    const vorna::testing::TempFolder temp;
+    archive_test::write_tree(temp);
+    const std::string archive = (temp / "packed.7z").string();
+    archive_test::run_in_tree(temp, {"7zz", "a", "-bd", "-mx5", archive, "docs", "empty.txt", "top.txt"});
+    const auto child = vorna::testing::run_child(
+        {std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=SevenZipAtExit.*"},
+        {.extra_environment = {"VORNA_TEST_SEVENZ_EXIT=" + archive}});
+    EXPECT_EQ(child.exit_code, 0) << child.out << child.err;
+    EXPECT_NE(child.out.find("listed again: whole"), std::string::npos) << child.out << child.err;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <lzma.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -131,8 +132,10 @@ private:
     std::size_t length_ = 0;
 };
 
+// Never destroyed: an archive may still be read on a worker that outlives
+// main, after the destructors of statics ran.
 std::optional<lzma_vli> filter_of(const std::vector<std::uint8_t>& id) {
-    static const std::vector<std::pair<std::vector<std::uint8_t>, lzma_vli>> filters = {
+    static const auto& filters = *new std::vector<std::pair<std::vector<std::uint8_t>, lzma_vli>>{
         {{0x03, 0x03, 0x01, 0x03}, LZMA_FILTER_X86},   {{0x03, 0x03, 0x02, 0x05}, LZMA_FILTER_POWERPC},
         {{0x03, 0x03, 0x04, 0x01}, LZMA_FILTER_IA64},  {{0x03, 0x03, 0x05, 0x01}, LZMA_FILTER_ARM},
         {{0x03, 0x03, 0x07, 0x01}, LZMA_FILTER_ARMTHUMB}, {{0x03, 0x03, 0x08, 0x05}, LZMA_FILTER_SPARC},
@@ -194,13 +197,13 @@ SevenZipChain::open(ByteReader& packed, const std::vector<Link>& chain, const st
     while (at > 0) {
         const Link& link = chain[at - 1];
         const SevenZipCoder& coder = *link.coder;
-        if (coder.id == sevenz_method::copy) {
+        if (std::ranges::equal(coder.id, sevenz_method::copy)) {
             keep.push_back(std::make_unique<SizedReader>(*below, link.unpack_size));
             below = keep.back().get();
             --at;
             continue;
         }
-        if (coder.id == sevenz_method::aes) {
+        if (std::ranges::equal(coder.id, sevenz_method::aes)) {
             if (!password) return codec_fail(Failure::Kind::PasswordRequired, "password required");
             const auto& p = coder.properties;
             if (p.empty()) return codec_fail(Failure::Kind::Broken, sevenz_text::bad_properties);

@@ -3,6 +3,8 @@
 // memory limit), and 7z AES-256 (SHA-256 key stretching, CBC).
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -23,11 +25,13 @@ struct SevenZipCoder {
     std::uint64_t out_streams = 1;
 };
 
+// Plain arrays, never destroyed: an archive may still be read on a worker
+// that outlives main. A coder's id is compared with std::ranges::equal.
 namespace sevenz_method {
-inline const std::vector<std::uint8_t> copy = {0x00};
-inline const std::vector<std::uint8_t> lzma = {0x03, 0x01, 0x01};
-inline const std::vector<std::uint8_t> lzma2 = {0x21};
-inline const std::vector<std::uint8_t> aes = {0x06, 0xF1, 0x07, 0x01};
+inline constexpr std::array<std::uint8_t, 1> copy = {0x00};
+inline constexpr std::array<std::uint8_t, 3> lzma = {0x03, 0x01, 0x01};
+inline constexpr std::array<std::uint8_t, 1> lzma2 = {0x21};
+inline constexpr std::array<std::uint8_t, 4> aes = {0x06, 0xF1, 0x07, 0x01};
 } // namespace sevenz_method
 
 // A decoding failure of a block; memory_limit when a dictionary asks more

@@ -70,7 +70,9 @@ template <class T> const auto& form_of() {
         return form;
     } else {
         static_assert(HasDeclaredForm<T>, "declare `auto json_form(json::Of<T>)` beside the type");
-        static const auto form = json_form(Of<T>{});
+        // Never destroyed: a store may still be read or written on a thread
+        // that outlives main (a trash or a search still running at exit).
+        static const auto& form = *new auto(json_form(Of<T>{}));
         return form;
     }
 }

@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "test_support/child_process.h"
 
 namespace vorna::core::json_record_test {
 
@@ -245,6 +251,45 @@ TEST(JsonRecord, PathsMustBeUtf8ToBeWritten) {
     ASSERT_FALSE(text.has_value());
     EXPECT_EQ(text.error().text(), "path contains invalid UTF-8 characters");
     EXPECT_EQ(error_of<Tagged>(R"({"path": 1, "tags": []})"), "invalid type: integer `1`, expected path string at line 1 column 10");
+}
+
+enum class Season { spring, summer, autumn, winter };
+
+inline auto json_form(json::Of<Season>) {
+    return json::enumeration<Season>("enum Season", {{"spring", Season::spring},
+                                                     {"summer", Season::summer},
+                                                     {"autumn", Season::autumn},
+                                                     {"winter", Season::winter}});
+}
+
+// A store still read on a thread that outlives main (a trash still recording
+// where its items came from at exit) must find the type's form whole: the
+// exit handler below runs after the form's destructor would have, lets the
+// thread read and waits for it. Run in a fresh process of this binary, so
+// that the handler is registered before the form first exists.
+TEST(JsonFormAtExit, AThreadReadingAfterMainReturnedFindsTheFormWhole) {
+    if (std::getenv("VORNA_TEST_JSON_FORM_EXIT") != nullptr) {
+        static auto* go_on = new std::promise<void>;
+        static auto* thread = new std::thread;
+        std::atexit([] {
+            go_on->set_value();
+            thread->join();
+        });
+        EXPECT_EQ(json::from_json_slice<Season>(R"("summer")").value(), Season::summer);
+        *thread = std::thread([released = go_on->get_future()] {
+            released.wait();
+            // Printed, since a failed expectation this late reaches no report.
+            const auto read = json::from_json_slice<Season>(R"("winter")");
+            std::printf("%s\n", read && *read == Season::winter ? "read winter" : "misread");
+            std::fflush(stdout);
+        });
+        std::exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    const auto child = vorna::testing::run_child(
+        {std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=JsonFormAtExit.*"},
+        {.extra_environment = {"VORNA_TEST_JSON_FORM_EXIT=1"}});
+    EXPECT_EQ(child.exit_code, 0) << child.out << child.err;
+    EXPECT_NE(child.out.find("read winter"), std::string::npos) << child.out << child.err;
 }
 
 } // namespace

@@ -85,8 +85,11 @@ private:
     std::set<std::string> names_;
 };
 
+// Never destroyed: the thumbnail workers, a static made before this one,
+// stop only after it would have been destroyed at exit, and one of them may
+// be storing a thumbnail then.
 TemporaryNames& temporary_names() {
-    static TemporaryNames names;
+    static TemporaryNames& names = *new TemporaryNames;
     return names;
 }
 

@@ -36,8 +36,10 @@ struct OpenerCommand {
     std::vector<std::string> leading_arguments;
 };
 
+// Never destroyed: an opener task on a detached worker may still be trying
+// the openers when the program exits, after the destructors of statics ran.
 const std::array<OpenerCommand, 6>& opener_commands() {
-    static const std::array<OpenerCommand, 6> commands{{
+    static const auto& commands = *new std::array<OpenerCommand, 6>{{
         {"xdg-open", {}},
         {"gio", {"open"}},
         {"gnome-open", {}},

@@ -2,14 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "linux/platform/platform.h"
+#include "test_support/child_process.h"
 #include "test_support/temp_folder.h"
 #include "testing/dbus_services.h"
 
@@ -188,6 +194,53 @@ TEST_F(FakeOpenersTest, HeadlessOpenWithSystemRunsXdgOpenWithAnAbsolutePathAndOu
     });
     std::filesystem::current_path(previous);
     EXPECT_EQ(calls(), "xdg-open " + (folder / "-report.pdf").string() + " DISPLAY=:7\n");
+}
+
+// An opener task still trying the openers when the program exits (it runs
+// on a detached worker) must find the list of openers whole: the program
+// exits once the first opener has started, and that opener waits until the
+// exit handler below, which runs after the list's destructor would have,
+// opens its gate; the task then goes on to the next opener while the handler
+// waits for it. Run in a fresh process of this binary, so that the handler is
+// registered before the list first exists.
+TEST(OpenersAtExit, AnOpenerTaskOutlivingMainFindsTheOpenersWhole) {
+    if (const char* folder = std::getenv("VORNA_TEST_OPENERS_EXIT")) {
+        static const std::string gate = std::string(folder) + "/gate";
+        static auto* thread = new std::thread;
+        std::atexit([] {
+            const int fd = ::open(gate.c_str(), O_WRONLY | O_CLOEXEC);
+            if (fd >= 0) {
+                [[maybe_unused]] const ssize_t written = ::write(fd, "go\n", 3);
+                ::close(fd);
+            }
+            thread->join();
+        });
+        *thread = std::thread([] {
+            const bool opened = run_opener_commands("https://example.com", std::nullopt, std::nullopt);
+            std::printf("opened: %s\n", opened ? "yes" : "no");
+            std::fflush(stdout);
+        });
+        const int started = ::open((std::string(folder) + "/started").c_str(), O_RDONLY | O_CLOEXEC);
+        char line[8];
+        [[maybe_unused]] const ssize_t got = ::read(started, line, sizeof line);
+        ::close(started);
+        std::exit(0);
+    }
+    const vorna::testing::TempFolder temp;
+    for (const auto& [name, body] : {std::pair<std::string, std::string>{"xdg-open", "echo up > '" + (temp / "started").string() + "'\nread line < '" +
+                                                                                 (temp / "gate").string() + "'\nexit 1"},
+                                     {"gio", "echo \"gio $*\" > '" + (temp / "calls").string() + "'"}}) {
+        ::chmod(temp.write_file("bin/" + name, "#!/bin/sh\n" + body + "\n").c_str(), 0755);
+    }
+    ASSERT_EQ(::mkfifo((temp / "started").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((temp / "gate").c_str(), 0600), 0);
+    const auto child = vorna::testing::run_child(
+        {std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=OpenersAtExit.*"},
+        {.extra_environment = {"VORNA_TEST_OPENERS_EXIT=" + temp.path().string(),
+                               "PATH=" + (temp / "bin").string() + ":" + std::getenv("PATH")}});
+    EXPECT_EQ(child.exit_code, 0) << child.out << child.err;
+    EXPECT_NE(child.out.find("opened: yes"), std::string::npos) << child.out << child.err;
+    EXPECT_EQ(read_file(temp / "calls"), "gio open https://example.com\n");
 }
 
 } // namespace

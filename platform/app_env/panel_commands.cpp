@@ -78,8 +78,10 @@ struct ChildTable {
     bool quit_in_progress = false;
 };
 
+// Never destroyed: a start of the panel on a detached worker may still be
+// running when the program exits, after the destructors of statics ran.
 ChildTable& child_table() {
-    static ChildTable table;
+    static ChildTable& table = *new ChildTable;
     return table;
 }
 

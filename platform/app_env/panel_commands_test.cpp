@@ -2,7 +2,11 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <mutex>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +98,39 @@ TEST(PanelCommands, FromStartToFullQuit) {
                                                            "TMPDIR=" + temp.path().string()}});
     EXPECT_EQ(child.exit_code, 0) << child.out << child.err;
     EXPECT_NE(child.out.find("[  PASSED  ] 1 test"), std::string::npos) << child.out;
+}
+
+// A start still running on a worker when the program exits (the panel was
+// asked for just before the quit) must find the table of children whole: the
+// exit handler below runs after the table's destructor would have, lets the
+// start go on and waits for it. Run in a fresh process of this binary, so
+// that the handler is registered before the table first exists.
+TEST(PanelCommandsAtExit, AStartOutlivingMainFindsTheChildrenWhole) {
+    if (std::getenv("VORNA_TEST_PANEL_EXIT") != nullptr) {
+        static auto* go_on = new std::promise<void>;
+        static auto* thread = new std::thread;
+        std::atexit([] {
+            go_on->set_value();
+            thread->join();
+        });
+        // A panel that keeps running is in the table when the program exits.
+        EXPECT_EQ(spawn_program_process(panel_child_kind, false, "/bin/sleep", {"30"}), SpawnOutcome::started);
+        *thread = std::thread([released = go_on->get_future()] {
+            released.wait();
+            const auto again = spawn_program_process(panel_child_kind, true, "/bin/sleep", {"30"});
+            // Printed, since a failed expectation this late reaches no report.
+            std::printf("second start: %s\n", again == SpawnOutcome::already_running ? "skipped" : "not skipped");
+            std::fflush(stdout);
+        });
+        std::exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    testing::TempFolder temp;
+    const auto child = testing::run_child(
+        {running_executable()->string(), "--gtest_filter=PanelCommandsAtExit.*"},
+        {.extra_environment = {"VORNA_TEST_PANEL_EXIT=1", "VORNA_DATA_DIR=" + (temp / "data").string(),
+                               "TMPDIR=" + temp.path().string()}});
+    EXPECT_EQ(child.exit_code, 0) << child.out << child.err;
+    EXPECT_NE(child.out.find("second start: skipped"), std::string::npos) << child.out << child.err;
 }
 
 } // namespace

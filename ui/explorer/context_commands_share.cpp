@@ -44,8 +44,10 @@ struct ShareFolders {
     std::vector<std::filesystem::path> made;
 };
 
+// Never destroyed: the start-up sweep runs on a worker and may still be going
+// when the program exits, after the destructors of statics ran.
 ShareFolders& share_folders() {
-    static ShareFolders folders;
+    static ShareFolders& folders = *new ShareFolders;
     return folders;
 }
 

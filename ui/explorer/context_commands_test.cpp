@@ -8,10 +8,15 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
 #include <thread>
 
 #include "core/stores/shelf.h"
 #include "core/workspace/saved_workspaces.h"
+#include "test_support/child_process.h"
 #include "test_support/temp_folder.h"
 #include "ui/explorer/explorer_test_harness.h"
 
@@ -445,6 +450,40 @@ TEST_F(ContextCommandsTest, TabCommandsActOnTheTabOfTheMenu) {
     EXPECT_EQ(h.read(view).focused_pane().tabs.size(), 2U) << "Close Tab of another target does nothing";
     run(core::ContextCommand::CloseOtherTabs, ContextMenuTarget::tab_at(0, 0));
     EXPECT_EQ(h.read(view).focused_pane().tabs.size(), 1U);
+}
+
+// The start-up sweep of earlier runs' share folders runs on a worker and may
+// still be going when the program exits; it must find this run's list of
+// share folders whole and keep them: the exit handler below runs after the
+// list's destructor would have, lets the sweep go on and waits for it. Run in
+// a fresh process of this binary, so that the handler is registered before
+// the list first exists.
+TEST(ShareFoldersAtExit, ASweepOutlivingMainKeepsThisRunsShares) {
+    if (std::getenv("VORNA_TEST_SHARE_EXIT") != nullptr) {
+        static auto* go_on = new std::promise<void>;
+        static auto* thread = new std::thread;
+        std::atexit([] {
+            go_on->set_value();
+            thread->join();
+        });
+        const auto made = make_share_folder();
+        ASSERT_TRUE(made);
+        *thread = std::thread([released = go_on->get_future(), share = *made] {
+            released.wait();
+            remove_stale_share_folders();
+            // Printed, since a failed expectation this late reaches no report.
+            std::printf("share kept: %s\n", std::filesystem::exists(share) ? "yes" : "no");
+            std::fflush(stdout);
+        });
+        std::exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    const TempFolder temp;
+    const auto tmp = temp.make_folder("tmp");
+    const auto child = vorna::testing::run_child(
+        {std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=ShareFoldersAtExit.*"},
+        {.extra_environment = {"VORNA_TEST_SHARE_EXIT=1", "TMPDIR=" + tmp.string()}});
+    EXPECT_EQ(child.exit_code, 0) << child.out << child.err;
+    EXPECT_NE(child.out.find("share kept: yes"), std::string::npos) << child.out << child.err;
 }
 
 } // namespace
