@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -88,7 +89,15 @@ TEST(LauncherLifeline, TakesOnlyThatVeryPipe) {
 
 std::chrono::milliseconds child_deadline() { return 400ms; }
 
-void quit_by_saying(int signal) { say("quit " + std::to_string(signal)); }
+std::atomic<bool>& quit_said() {
+    static std::atomic<bool> said{false};
+    return said;
+}
+
+void quit_by_saying(int signal) {
+    say("quit " + std::to_string(signal));
+    quit_said() = true;
+}
 
 TEST(StopSequenceChild, Run) {
     const char* mode = std::getenv("VORNA_TEST_STOP_MODE");
@@ -101,9 +110,12 @@ TEST(StopSequenceChild, Run) {
         start_stop_signals(child_deadline(), quit_by_saying);
         ::kill(::getpid(), SIGTERM);
     } else if (m == "int-twice") {
-        start_stop_signals(30s, quit_by_saying);
+        // A deadline far beyond the child's own end: only the second signal can stop it.
+        start_stop_signals(std::chrono::hours(1), quit_by_saying);
         ::kill(::getpid(), SIGINT);
-        std::this_thread::sleep_for(100ms);
+        // The second signal follows once the first has asked to quit, as a
+        // user's second Ctrl+C does.
+        while (!quit_said()) std::this_thread::sleep_for(1ms);
         ::kill(::getpid(), SIGINT);
     } else if (m == "hup-ignored") {
         ::signal(SIGHUP, SIG_IGN); // as under nohup
@@ -127,7 +139,7 @@ TEST(StopSequenceChild, Run) {
     }
     // The application would quit here; this one never does, unless told the
     // stop is taken over, in which case it ends normally after the deadline.
-    const auto until = Clock::now() + 10s;
+    const auto until = Clock::now() + testing::event_patience;
     while (Clock::now() < until) {
         if (stop_done_flag()) {
             std::this_thread::sleep_for(child_deadline() + 300ms);
@@ -147,7 +159,7 @@ struct Run {
 Run run_stop_child(const std::string& mode) {
     const auto start = Clock::now();
     auto result = testing::run_child({running_executable()->string(), "--gtest_filter=StopSequenceChild.Run"},
-                                     {.time_limit = 20s, .extra_environment = {"VORNA_TEST_STOP_MODE=" + mode}});
+                                     {.time_limit = 2 * testing::event_patience, .extra_environment = {"VORNA_TEST_STOP_MODE=" + mode}});
     return {std::move(result), Clock::now() - start};
 }
 
@@ -163,7 +175,6 @@ TEST(StopSignals, ASecondSignalEndsAtOnce) {
     auto run = run_stop_child("int-twice");
     EXPECT_EQ(run.result.exit_code, 128 + SIGINT) << run.result.out << run.result.err;
     EXPECT_NE(run.result.out.find("quit 2\n"), std::string::npos) << run.result.out;
-    EXPECT_LT(run.took, 10s) << "the 30 s deadline must not be what ended it";
 }
 
 TEST(StopSignals, AnIgnoredSignalStaysIgnored) {
