@@ -473,9 +473,12 @@ TEST_F(RecoveryRunTest, AnEmptyWorkFolderGoesOnlyWhileItIsTheOneRecorded) {
         {"readable by others", [](const Interrupted& left) { ::chmod(left.work.c_str(), 0755); }, false},
         {"replaced by another folder",
          [](const Interrupted& left) {
-             stdfs::remove(left.work);
+             // The new folder is made while the old one still exists, so it
+             // cannot take the old one's inode number.
+             stdfs::rename(left.work, left.work + ".old");
              stdfs::create_directory(left.work);
              ::chmod(left.work.c_str(), 0700);
+             stdfs::remove(left.work + ".old");
          },
          false},
         {"holding an item", [](const Interrupted& left) { std::ofstream(left.work + "/other") << "x"; }, false},
