@@ -163,8 +163,8 @@ struct Screen {
 // The selection moves of the keyboard; they act on the focused view.
 void move_selection_up(Screen& screen, bool extend);
 void move_selection_down(Screen& screen, bool extend);
-void move_selection_page_up(Screen& screen, bool extend);
-void move_selection_page_down(Screen& screen, bool extend);
+void move_selection_page_up(Screen& screen, bool extend, std::uint64_t page);
+void move_selection_page_down(Screen& screen, bool extend, std::uint64_t page);
 void move_selection_home(Screen& screen, bool extend);
 void move_selection_end(Screen& screen, bool extend);
 void select_all_in_view(Screen& screen);

@@ -96,6 +96,9 @@ struct ScreenCommand {
         bool shift = false;
         bool control = false;
         bool alt = false;
+        // Entries Page Down and Page Up move by: the rows the listing shows
+        // (in a grid, its rows of tiles); 10 where no listing is drawn.
+        std::uint64_t page = 10;
     };
     struct SortBy {
         ListColumn key = ListColumn::name;

@@ -1,7 +1,9 @@
 // Selection and the in-listing keys of the focused tab: rows clicked or
 // activated, arrows, paging, type-ahead find and the Control+letter keys.
 // What reaches `KeyPressed` at all is described in screen_command.h.
+#include <algorithm>
 #include <array>
+#include <limits>
 #include <utility>
 
 #include "base/utf8.h"
@@ -47,6 +49,11 @@ std::size_t character_count(std::string_view text) {
 
 char32_t ascii_lower(char32_t c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
 
+// A page moves at least one entry, and never so far that the step overflows.
+std::int64_t page_delta(std::uint64_t page) {
+    return static_cast<std::int64_t>(std::clamp<std::uint64_t>(page, 1, std::numeric_limits<std::uint32_t>::max()));
+}
+
 } // namespace
 
 std::optional<NamedKey> named_key_from_name(std::string_view name) {
@@ -58,9 +65,11 @@ std::optional<NamedKey> named_key_from_name(std::string_view name) {
 
 void move_selection_up(Screen& screen, bool extend) { screen.active_view_mut().view.move_cursor_by(-1, extend); }
 void move_selection_down(Screen& screen, bool extend) { screen.active_view_mut().view.move_cursor_by(1, extend); }
-void move_selection_page_up(Screen& screen, bool extend) { screen.active_view_mut().view.move_cursor_by(-10, extend); }
-void move_selection_page_down(Screen& screen, bool extend) {
-    screen.active_view_mut().view.move_cursor_by(10, extend);
+void move_selection_page_up(Screen& screen, bool extend, std::uint64_t page) {
+    screen.active_view_mut().view.move_cursor_by(-page_delta(page), extend);
+}
+void move_selection_page_down(Screen& screen, bool extend, std::uint64_t page) {
+    screen.active_view_mut().view.move_cursor_by(page_delta(page), extend);
 }
 void move_selection_home(Screen& screen, bool extend) { screen.active_view_mut().view.select_first(extend); }
 void move_selection_end(Screen& screen, bool extend) { screen.active_view_mut().view.select_last(extend); }
@@ -180,10 +189,10 @@ ScreenEffects Screen::handle(ScreenCommand::KeyPressed command) {
         move_selection_end(*this, extend);
         return {};
     case NamedKey::pageup:
-        move_selection_page_up(*this, extend);
+        move_selection_page_up(*this, extend, command.page);
         return {};
     case NamedKey::pagedown:
-        move_selection_page_down(*this, extend);
+        move_selection_page_down(*this, extend, command.page);
         return {};
     case NamedKey::backspace:
         return plain ? update({ScreenCommand::GoUp{}}) : ScreenEffects{};

@@ -1,6 +1,8 @@
 // Keys, inline rename, the clipboard and the file operations they ask for.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "core/screen/screen.h"
 #include "testing/screen_test_harness.h"
 
@@ -59,6 +61,24 @@ TEST(ScreenKeys, KeyTable) {
         FakeWindow window = window_with_selection();
         EXPECT_EQ(describe(window.send(c.command)), c.expected);
     }
+}
+
+TEST(ScreenKeys, PageKeysMoveByThePageTheCommandCarries) {
+    FakeWindow window = window_with_selection(); // rows: docs, a.txt, b.txt; a.txt selected
+    const auto selection = [&] { return window.screen.active_tab_snapshot(); };
+    const auto page_key = [](NamedKey key, std::uint64_t page, bool shift = false) {
+        return ScreenCommand{ScreenCommand::KeyPressed{.key = key, .shift = shift, .page = page}};
+    };
+    window.send(page_key(NamedKey::pagedown, 1));
+    EXPECT_EQ(selection(), Lines{"/home/u/b.txt"});
+    window.send(page_key(NamedKey::pageup, 2));
+    EXPECT_EQ(selection(), Lines{"/home/u/docs"});
+    window.send(page_key(NamedKey::pagedown, 0)); // a page moves at least one row
+    EXPECT_EQ(selection(), Lines{"/home/u/a.txt"});
+    window.send(page_key(NamedKey::pageup, 1, true));
+    EXPECT_EQ(selection(), (Lines{"/home/u/docs", "/home/u/a.txt"})) << "Shift extends by the page";
+    window.send(page_key(NamedKey::pagedown, std::numeric_limits<std::uint64_t>::max()));
+    EXPECT_EQ(selection(), Lines{"/home/u/b.txt"}) << "a page past the end stops on the last row";
 }
 
 TEST(ScreenKeys, MovesAndTreeKeysActOnTheFocusedView) {

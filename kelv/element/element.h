@@ -168,7 +168,12 @@ public:
     D on_key_down(Listener<KeyDownEvent> f) && { i().key_down.emplace_back(DispatchPhase::bubble, std::move(f)); return self(); }
     D capture_key_down(Listener<KeyDownEvent> f) && { i().key_down.emplace_back(DispatchPhase::capture, std::move(f)); return self(); }
     D on_key_up(Listener<KeyUpEvent> f) && { i().key_up.emplace_back(DispatchPhase::bubble, std::move(f)); return self(); }
-    D on_click(Listener<ClickEvent> f) && { i().click.push_back(std::move(f)); return self(); }
+    // Press and release of the primary button on the element.
+    D on_click(Listener<ClickEvent> f) && { return std::move(*this).on_click(MouseButton::left, std::move(f)); }
+    D on_click(MouseButton button, Listener<ClickEvent> f) && {
+        i().click.push_back({button, std::move(f)});
+        return self();
+    }
     D on_hover(std::function<void(bool, Window&, App&)> f) && { i().hover.push_back(std::move(f)); return self(); }
     template <class A>
     D on_action(std::function<void(const A&, Window&, App&)> f) && {

@@ -102,6 +102,10 @@ bool VirtualList::layout_children(LayoutContext& cx) {
     float total = row_count ? float(rows.top(row_count) - (grid ? style.gap_y : 0)) : 0;
     scroll.viewport = {inner_w, inner_h};
     scroll.content = {inner_w, total};
+    // Measured rows count at their average height.
+    const double pitch = rows.pitch > 0 ? double(rows.pitch) : row_count ? double(total) / double(row_count) : 0;
+    const double fitted = pitch > 0 ? std::floor((double(inner_h) + (grid ? double(style.gap_y) : 0)) / pitch) : 0;
+    st.page_rows = std::max<size_t>(1, size_t(std::max(0.0, fitted)));
     if (st.reveal && row_count) {
         size_t row = std::min(*st.reveal / cols, row_count - 1);
         float top = float(rows.top(row)), bottom = float(rows.top(row + 1) - (grid ? style.gap_y : 0));

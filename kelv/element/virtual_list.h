@@ -39,6 +39,7 @@ struct VirtualListState {
     std::optional<size_t> reveal;  // bring this item into view at the next layout
     size_t columns = 1;
     std::pair<size_t, size_t> built{0, 0};  // the items in view at the last layout
+    size_t page_rows = 1;                   // rows wholly in view at the last layout, at least 1
 };
 VirtualListState& virtual_list_state(ScrollState& scroll);
 
@@ -53,6 +54,9 @@ public:
     // Grids: columns at the last layout (arrow keys move by this many items up and down).
     size_t columns() const { return state().columns; }
     std::pair<size_t, size_t> visible_items() const { return state().built; }
+    // The rows (grids: rows of cells) the view holds wholly at the last layout,
+    // at least 1: what Page Down and Page Up move by.
+    size_t page_rows() const { return state().page_rows; }
     std::optional<size_t> focused_item() const { return state().focused_item; }
     const ScrollHandle& scroll() const { return scroll_; }
 

@@ -96,6 +96,34 @@ TEST(VirtualListTest, PaddingAndBorderInsetItemsOnce) {
     }
 }
 
+TEST(VirtualListTest, APageIsTheRowsWhollyInView) {
+    struct Case {
+        const char* what;
+        float window_height;
+        bool grid;
+        size_t page_rows;
+    };
+    const Case cases[] = {
+        {"22 rows of 20 px in 450 px", 450, false, 22},
+        {"a row cut at the bottom is not in the page", 459, false, 22},
+        {"a view lower than a row still pages by one", 10, false, 1},
+        {"four 80 px grid rows and their three 10 px gaps fill 350 px", 350, true, 4},
+        {"a pixel less holds three", 349, true, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestApp t;
+        VirtualListHandle handle;
+        t.open_window({300, c.window_height}, [&](Window&, App&) {
+            auto item = [](const ItemPlace& at, Window&, App&) -> AnyElement { return div().id(ElementId("item", at.index)); };
+            VirtualList list = c.grid ? virtual_grid("items", 1000, {100, 80}, item).gap(10)
+                                      : virtual_list("items", 1000, item).item_height(20);
+            return div().size_full().flex_col().child(std::move(list).track(handle).flex_1());
+        });
+        EXPECT_EQ(handle.page_rows(), c.page_rows);
+    }
+}
+
 TEST(VirtualGridTest, ColumnsFollowTheWidthInTheSameFrameAsAResize) {
     TestApp t;
     VirtualListHandle handle;

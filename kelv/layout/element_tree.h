@@ -160,7 +160,14 @@ struct Interactivity {
     std::vector<std::pair<DispatchPhase, Listener<ScrollWheelEvent>>> scroll_wheel;
     std::vector<std::pair<DispatchPhase, Listener<KeyDownEvent>>> key_down;
     std::vector<std::pair<DispatchPhase, Listener<KeyUpEvent>>> key_up;
-    std::vector<Listener<ClickEvent>> click;
+    // A click is a press and release of the primary button on the element,
+    // unless its listener names another button.
+    struct ClickListener {
+        MouseButton button = MouseButton::left;
+        Listener<ClickEvent> listener;
+    };
+    std::vector<ClickListener> click;
+    bool clicks_with(MouseButton button) const;
     std::vector<std::function<void(bool hovered, Window&, App&)>> hover;
     std::vector<std::pair<std::type_index, std::function<void(const Action&, Window&, App&)>>> actions;
 

@@ -23,7 +23,7 @@ struct Modifiers {
 };
 
 struct Keystroke {
-    std::string key;                      // lower-case key name: "a", "enter", "pageup", "!"
+    std::string key;                      // lower-case key name: "a", "enter", "pageup", "."; Shift+1 is "1" with shift
     std::optional<std::string> key_char;  // the text the key types, when it types one
     Modifiers modifiers;
 

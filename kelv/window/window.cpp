@@ -380,11 +380,12 @@ bool Window::perform_accessibility_action(uint64_t node, std::string_view action
         focus(*i.focus);
         return true;
     }
-    if (action == "click" && !i.click.empty()) {
+    if (action == "click" && i.clicks_with(MouseButton::left)) {
         Point at = e->bounds.center();
         ClickEvent click{MouseDownEvent{MouseButton::left, at, {}, 1, false}, MouseUpEvent{MouseButton::left, at, {}, 1}};
         auto listeners = i.click;
-        for (auto& f : listeners) f(click, *this, app_);
+        for (auto& c : listeners)
+            if (c.button == MouseButton::left) c.listener(click, *this, app_);
         host_.flush_effects();
         return true;
     }
@@ -557,7 +558,7 @@ void Window::handle_input(const MouseDownEvent& e) {
     press_event_ = e;
     for (Element* el : hit) {
         auto& i = *el->interactivity;
-        if (!i.click.empty() || i.active_style || i.drag_payload) {
+        if (i.clicks_with(e.button) || i.active_style || i.drag_payload) {
             pressed_ = el->global_id;
             if (i.active_style) refresh();
             break;
@@ -588,7 +589,8 @@ void Window::handle_input(const MouseUpEvent& e) {
             if (el->global_id == *pressed_) {
                 ClickEvent click{*press_event_, e};
                 auto listeners = el->interactivity->click;
-                for (auto& f : listeners) f(click, *this, app_);
+                for (auto& c : listeners)
+                    if (c.button == e.button) c.listener(click, *this, app_);
                 break;
             }
     }

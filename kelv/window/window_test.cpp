@@ -72,6 +72,49 @@ TEST(WindowInputTest, OccludingOverlayBlocksWhatLiesBelowAndClicksNeedPressAndRe
     EXPECT_EQ(hit[0]->element_id->text(), "button");
 }
 
+TEST(WindowInputTest, AClickIsThePrimaryButtonUnlessTheListenerNamesAnother) {
+    TestApp t;
+    std::vector<std::string> log;
+    auto w = t.open_window({200, 200}, [&](Window&, App&) {
+        return div()
+            .size_full()
+            .child(div().id("plain").size(100).on_click([&](const ClickEvent&, Window&, App&) { log.push_back("plain"); }))
+            .child(div()
+                       .id("menu")
+                       .absolute()
+                       .left(100)
+                       .top(100)
+                       .size(100)
+                       .on_click([&](const ClickEvent&, Window&, App&) { log.push_back("menu left"); })
+                       .on_click(MouseButton::right, [&](const ClickEvent& e, Window&, App&) {
+                           log.push_back(e.up.button == MouseButton::right ? "menu right" : "menu wrong button");
+                       }));
+    });
+    const struct {
+        Point at;
+        MouseButton button;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {{50, 50}, MouseButton::left, {"plain"}},
+        {{50, 50}, MouseButton::right, {}},
+        {{50, 50}, MouseButton::middle, {}},
+        {{150, 150}, MouseButton::left, {"menu left"}},
+        {{150, 150}, MouseButton::right, {"menu right"}},
+        {{150, 150}, MouseButton::back, {}},
+    };
+    for (const auto& c : cases) {
+        log.clear();
+        t.mouse_down(w, c.at, c.button);
+        t.mouse_up(w, c.at, c.button);
+        EXPECT_EQ(log, c.expected) << int(c.button) << " at " << c.at.x;
+    }
+    // A right press and a left release are no click of either button.
+    log.clear();
+    t.mouse_down(w, {150, 150}, MouseButton::right);
+    t.mouse_up(w, {150, 150}, MouseButton::left);
+    EXPECT_TRUE(log.empty());
+}
+
 TEST(WindowInputTest, HoverStyleAndCursorFollowThePointer) {
     TestApp t;
     int hover_changes = 0;

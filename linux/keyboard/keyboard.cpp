@@ -156,51 +156,85 @@ bool is_modifier_keysym(std::uint32_t keysym) {
            (keysym >= 0xffe1 && keysym <= 0xffee);
 }
 
+namespace {
+
+// The key's name under the state, from its keysym; keys of non-Latin layouts
+// are named by their key on the US layout.
+std::string key_name(xkb_state* state, std::uint32_t keycode, bool shift) {
+    const std::uint32_t keysym = xkb_state_key_get_one_sym(state, keycode);
+    if (auto fixed = fixed_key_name(keysym)) {
+        return std::string(*fixed);
+    }
+    if (is_ascii_punctuation_keysym(keysym)) {
+        return std::string(1, static_cast<char>(keysym));
+    }
+    std::array<char, 64> name_buffer{};
+    const int name_length = xkb_keysym_get_name(keysym, name_buffer.data(), name_buffer.size());
+    const std::string name = name_length < 1 ? std::string() : to_ascii_lower(name_buffer.data());
+    if (keysym >= 0xff80 && keysym <= 0xffbd) {
+        return remove_all(name, "kp_");
+    }
+    std::array<char, 64> buffer{};
+    xkb_state_key_get_utf8(state, keycode, buffer.data(), buffer.size());
+    const std::string text(buffer.data());
+    if (text.size() == 1 && static_cast<unsigned char>(text[0]) < 0x80) {
+        const char c = text[0];
+        const std::uint32_t code_point = xkb_state_key_get_utf32(state, keycode);
+        if (c >= 0x21 && c <= 0x7e) {
+            return to_ascii_lower(text);
+        }
+        if (code_point >= 0x20) {
+            return name;
+        }
+        if (!name.empty() && name[0] >= '0' && name[0] <= '9') {
+            return name; // Control with a digit key
+        }
+        if (code_point >= 1 && code_point <= 26) {
+            return std::string(1, static_cast<char>(code_point + 0x60));
+        }
+        return std::string(1, static_cast<char>(code_point | 0x40));
+    }
+    if (auto fallback = us_layout_char(keycode, shift)) {
+        return std::string(1, *fallback);
+    }
+    return name;
+}
+
+// The state as it would be without Shift held or latched.
+XkbState state_without_shift(xkb_state* state) {
+    xkb_keymap* keymap = xkb_state_get_keymap(state);
+    XkbState plain(xkb_state_new(keymap));
+    if (!plain) {
+        return plain;
+    }
+    const xkb_mod_index_t index = xkb_keymap_mod_get_index(keymap, XKB_MOD_NAME_SHIFT);
+    const xkb_mod_mask_t shift = index == XKB_MOD_INVALID ? 0 : 1u << index;
+    xkb_state_update_mask(plain.get(), xkb_state_serialize_mods(state, XKB_STATE_MODS_DEPRESSED) & ~shift,
+                          xkb_state_serialize_mods(state, XKB_STATE_MODS_LATCHED) & ~shift,
+                          xkb_state_serialize_mods(state, XKB_STATE_MODS_LOCKED), 0, 0,
+                          xkb_state_serialize_layout(state, XKB_STATE_LAYOUT_EFFECTIVE));
+    return plain;
+}
+
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+} // namespace
+
 kelv::Keystroke keystroke_from_xkb_state(xkb_state* state, kelv::Modifiers modifiers, std::uint32_t keycode) {
     const std::uint32_t code_point = xkb_state_key_get_utf32(state, keycode);
     std::array<char, 64> buffer{};
     const int written = xkb_state_key_get_utf8(state, keycode, buffer.data(), buffer.size());
     const std::size_t length = written < 1 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(written), 64);
     std::string text(buffer.data(), std::min(length, std::strlen(buffer.data())));
-    const std::uint32_t keysym = xkb_state_key_get_one_sym(state, keycode);
 
-    std::string key;
-    if (auto fixed = fixed_key_name(keysym)) {
-        key = *fixed;
-    } else if (is_ascii_punctuation_keysym(keysym)) {
-        key = std::string(1, static_cast<char>(keysym));
-    } else {
-        std::array<char, 64> name_buffer{};
-        const int name_length = xkb_keysym_get_name(keysym, name_buffer.data(), name_buffer.size());
-        const std::string name = name_length < 1 ? std::string() : to_ascii_lower(name_buffer.data());
-        if (keysym >= 0xff80 && keysym <= 0xffbd) {
-            key = remove_all(name, "kp_");
-        } else if (text.size() == 1 && static_cast<unsigned char>(text[0]) < 0x80) {
-            const char c = text[0];
-            if (c >= 0x21 && c <= 0x7e) {
-                key = to_ascii_lower(text);
-            } else if (code_point >= 0x20) {
-                key = name;
-            } else if (!name.empty() && name[0] >= '0' && name[0] <= '9') {
-                key = name; // Control with a digit key
-            } else if (code_point >= 1 && code_point <= 26) {
-                key = std::string(1, static_cast<char>(code_point + 0x60));
-            } else {
-                key = std::string(1, static_cast<char>(code_point | 0x40));
-            }
-        } else if (auto fallback = us_layout_char(keycode, modifiers.shift)) {
-            key = std::string(1, *fallback);
-        } else {
-            key = name;
-        }
-    }
-
-    // Shift that only picked the symbol ("!" from 1) is not part of the keystroke.
-    if (modifiers.shift && key.size() == 1) {
-        const char c = key[0];
-        const bool cased = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        if (!cased) {
-            modifiers.shift = false;
+    std::string key = key_name(state, keycode, modifiers.shift);
+    // A key whose Shift picks another symbol ("!" on the 1 key, ">" on the
+    // period key) is named by its unshifted symbol, Shift kept, as shortcut
+    // combinations name keys: Control+Shift+period is "." with Shift. The
+    // typed symbol stays the key's text.
+    if (modifiers.shift && key.size() == 1 && !is_ascii_letter(key[0])) {
+        if (XkbState plain = state_without_shift(state)) {
+            key = key_name(plain.get(), keycode, false);
         }
     }
 

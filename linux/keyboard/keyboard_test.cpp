@@ -97,6 +97,7 @@ protected:
 constexpr Modifiers none{};
 constexpr Modifiers shift{.shift = true};
 constexpr Modifiers control{.control = true};
+constexpr Modifiers control_shift{.control = true, .shift = true};
 
 struct KeyCase {
     const char* what;
@@ -108,10 +109,13 @@ struct KeyCase {
 };
 
 TEST_F(KeyboardTest, BuildsKeystrokesWithTheNamesShortcutsUse) {
+    // Keys are named by their unshifted symbol with Shift kept, as shortcut
+    // combinations name them; the typed symbol is the key's text.
     const KeyCase cases[] = {
         {"letter", 38, none, 0, false, {"a", "a", none}},
         {"shift letter keeps shift", 38, shift, 0, false, {"a", "A", shift}},
-        {"shift digit gives the symbol without shift", 10, shift, 0, false, {"!", "!", none}},
+        {"shift digit is the digit with shift, typing the symbol", 10, shift, 0, false, {"1", "!", shift}},
+        {"control shift period is the period with shift", 60, control_shift, 0, false, {".", ">", control_shift}},
         {"control letter has no text", 38, control, 0, false, {"a", std::nullopt, control}},
         {"control 3 is the digit, not the escape it types", 12, control, 0, false, {"3", std::nullopt, control}},
         {"control 8 types DEL and is the digit", 17, control, 0, false, {"8", std::nullopt, control}},
@@ -130,8 +134,9 @@ TEST_F(KeyboardTest, BuildsKeystrokesWithTheNamesShortcutsUse) {
         {"keypad 1 with num lock", 87, none, 0, true, {"1", "1", none}},
         {"keypad page up", 81, none, 0, false, {"pageup", std::nullopt, none}},
         {"russian letter falls back to its US key", 38, none, 1, false, {"a", "ф", none}},
-        {"russian shift comma falls back to less-than", 59, shift, 1, false, {"<", "Б", none}},
-        {"russian shift period falls back to greater-than", 60, shift, 1, false, {">", "Ю", none}},
+        {"russian shift comma falls back to the comma key", 59, shift, 1, false, {",", "Б", shift}},
+        {"russian shift period falls back to the period key", 60, shift, 1, false, {".", "Ю", shift}},
+        {"french shift 1 is the key's unshifted symbol with shift", 10, shift, 2, false, {"&", "1", shift}},
         {"french 2 is named by its keysym", 11, none, 2, false, {"eacute", "é", none}},
     };
     for (const auto& c : cases) {

@@ -314,8 +314,11 @@ struct ExplorerView {
     kelv::AnyElement render_inactive_pane(std::size_t pane_index, kelv::Window& window, Cx& cx);
     // tile_grid.cpp: the icons and gallery modes.
     kelv::AnyElement render_tile_grid(const core::PaneSnapshot& pane, bool gallery, kelv::Window& window, Cx& cx);
-    // listing_keys.cpp: arrows in the grids; a row brought into view in the list that draws it.
+    // listing_keys.cpp: arrows in the grids, the page; a row brought into view in the list that draws it.
     bool move_in_grid(const kelv::Keystroke& keystroke, Cx& cx);
+    // Entries Page Down and Page Up move by: the rows the listing shows
+    // wholly, times the tiles of a row in a grid.
+    std::uint64_t listing_page() const;
     void reveal_listing_row(std::size_t row);
     // row_input.cpp: pointer input on rows, tiles and the table.
     void press_entry(std::size_t position, const kelv::MouseDownEvent& event, Cx& cx);

@@ -117,7 +117,8 @@ void ExplorerView::handle_listing_key(const kelv::Keystroke& keystroke, kelv::Wi
                                               .key = *value,
                                               .shift = held.shift,
                                               .control = held.control,
-                                              .alt = held.alt}},
+                                              .alt = held.alt,
+                                              .page = listing_page()}},
              cx);
     scroll_to_cursor_row();
 }

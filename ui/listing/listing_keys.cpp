@@ -1,7 +1,7 @@
 // Keys that move through the listing as it is drawn: in the icon and gallery
-// grids the arrows follow the rows on screen, and a moved cursor is scrolled
-// into view by the item its list draws it in (a grid row, or a list row
-// counted with the group headers above it).
+// grids the arrows follow the rows on screen, a page is the rows the listing
+// shows, and a moved cursor is scrolled into view by the item its list draws
+// it in (a grid row, or a list row counted with the group headers above it).
 #include "kelv/window/window.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/listing/grid_layout.h"
@@ -47,6 +47,12 @@ bool ExplorerView::move_in_grid(const kelv::Keystroke& keystroke, Cx& cx) {
     }
     dispatch({core::ScreenCommand::SelectRow{.index = to, .extend = held.shift}}, cx);
     return true;
+}
+
+std::uint64_t ExplorerView::listing_page() const {
+    const core::PaneSnapshot pane = focused_pane(false);
+    const std::size_t rows = listing_scroll.page_rows();
+    return is_grid(pane.settings.mode) ? rows * focused_grid_layout(*this, pane).columns : rows;
 }
 
 void ExplorerView::reveal_listing_row(std::size_t row) {

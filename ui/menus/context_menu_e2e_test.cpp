@@ -1,7 +1,8 @@
 // The context menus of the real program on a private X server: a right click
 // on a file row, then "Make Alias" and "Copy Path" picked with the pointer;
 // the Tags column shown from the header's menu, a tag given through "Add
-// Tags…" and its sheet, and the file moved to the Trash from the menu.
+// Tags…" and its sheet, and the file moved to the Trash from the menu; a
+// right click on one of several selected files acts on them all.
 #include <gtest/gtest.h>
 
 #include "test_support/xvfb.h"
@@ -90,6 +91,49 @@ TEST_F(ContextMenuOnX11, ATagGivenThroughTheMenuShowsInTheTagsColumnAndTheTrashT
         << output();
 
     ASSERT_TRUE(xdotool({"key", "Escape"}));
+}
+
+TEST_F(ContextMenuOnX11, ARightClickActsOnTheWholeSelectionAndLeavesTheSortAlone) {
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) std::ofstream(start / name) << name;
+    RunningChild program = launch({start.string()});
+    const std::optional<std::uint32_t> window = window_of(program.pid());
+    ASSERT_TRUE(window) << output();
+    const std::string window_id = std::to_string(*window);
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window_id}));
+    const auto row_named = [](const std::string& name) {
+        return [name](const DumpNode& n) { return n.role == "row" && n.label == name; };
+    };
+    const auto selected = [](const std::string& name) {
+        return [name](const DumpNode& n) { return n.role == "row" && n.label == name && n.has_state("selected"); };
+    };
+
+    // A right click on a column header opens the columns menu; the release does not sort.
+    const auto name_header = find_node([](const DumpNode& n) { return n.element_id == "column:0"; });
+    ASSERT_TRUE(name_header && name_header->has_state("ascending")) << output();
+    ASSERT_TRUE(press_at(window_id, *name_header, "3"));
+    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.role == "menuitem" && n.label == "Tags"; })) << output();
+    ASSERT_TRUE(xdotool({"key", "Escape"}));
+    ASSERT_TRUE(eventually([&] { return std::ranges::none_of(latest_nodes(), [](const DumpNode& n) { return n.role == "menuitem"; }); }));
+    const auto header_after = find_node([](const DumpNode& n) { return n.element_id == "column:0"; });
+    ASSERT_TRUE(header_after);
+    EXPECT_TRUE(header_after->has_state("ascending")) << "the right button sorted the listing";
+
+    // Three files selected with Control held; a right click on one keeps all three.
+    click_node(window_id, row_named("a.txt"));
+    ASSERT_TRUE(find_node(selected("a.txt")));
+    ASSERT_TRUE(xdotool({"keydown", "Control_L"}));
+    click_node(window_id, row_named("b.txt"));
+    click_node(window_id, row_named("c.txt"));
+    ASSERT_TRUE(xdotool({"keyup", "Control_L"}));
+    ASSERT_TRUE(find_node(selected("c.txt")) && find_node(selected("b.txt")) && find_node(selected("a.txt"))) << output();
+
+    pick_from_menu_of(window_id, row_named("b.txt"), "Move to Trash");
+    const std::filesystem::path trash = temp / "home/.local/share/Trash/files";
+    EXPECT_TRUE(eventually([&] {
+        return std::filesystem::exists(trash / "a.txt") && std::filesystem::exists(trash / "b.txt") &&
+               std::filesystem::exists(trash / "c.txt");
+    })) << output();
+    EXPECT_TRUE(std::filesystem::exists(start / "note.txt")) << "only the selection goes to the Trash";
 }
 
 } // namespace

@@ -35,6 +35,9 @@ constexpr core::TextId keep_both = 226;
 constexpr core::TextId keep_both_detail = 227;
 constexpr core::TextId needs_review = 228;
 constexpr core::TextId originals_unchanged = 229;
+constexpr core::TextId moving_one = 799;
+constexpr core::TextId copying_one = 800;
+constexpr core::TextId skip_detail_copy = 801;
 } // namespace conflict_text
 
 using Cx = ExplorerView::Cx;
@@ -97,7 +100,12 @@ kelv::AnyElement conflict_choice_button(std::string id, std::string_view icon, s
                                  .gap(7)
                                  .child(uikit::icon(icon, 13, icon_color))
                                  .child(kelv::div().text_size(13).font_weight(kelv::FontWeight::semibold).child(kelv::text(title))))
-                      .child(kelv::div().text_size(11).child(kelv::text(std::move(description))));
+                      .child(kelv::div()
+                                 .id(id + ":detail")
+                                 .role("note")
+                                 .aria_label(description)
+                                 .text_size(11)
+                                 .child(kelv::text(description)));
     return uikit::clickable(std::move(button), std::move(title), true, std::move(on_click));
 }
 
@@ -123,7 +131,7 @@ std::optional<kelv::AnyElement> conflict_card(ExplorerView& view, const sheet::N
                     .gap(14)
                     .px(20)
                     .pb(16)
-                    .child(kelv::div().id("conflict-question").text_size(13).child(kelv::text(question)))
+                    .child(kelv::div().id("conflict-question").role("note").aria_label(question).text_size(13).child(kelv::text(question)))
                     .child(kelv::div()
                                .flex_row()
                                .gap(10)
@@ -137,7 +145,8 @@ std::optional<kelv::AnyElement> conflict_card(ExplorerView& view, const sheet::N
         kelv::div()
             .flex_row()
             .gap(10)
-            .child(conflict_choice_button("conflict-skip", "arrow-right", label(conflict_text::skip), label(conflict_text::skip_detail), false,
+            .child(conflict_choice_button("conflict-skip", "arrow-right", label(conflict_text::skip),
+                                          label(copy ? conflict_text::skip_detail_copy : conflict_text::skip_detail), false,
                                           answer(core::ConflictChoice::Skip), palette))
             .child(conflict_choice_button("conflict-keep", "plus", label(conflict_text::keep_both), label(conflict_text::keep_both_detail), true,
                                           answer(core::ConflictChoice::KeepBoth), palette)));
@@ -148,11 +157,17 @@ std::optional<kelv::AnyElement> conflict_card(ExplorerView& view, const sheet::N
     std::vector<kelv::AnyElement> trailing;
     trailing.push_back(sheet_cancel_button(language, view_click(cx.weak_entity(), [](ExplorerView& v, Cx& cx) { v.close_sheet(cx); }),
                                            palette));
-    const std::string title = core::fill_placeholders(label(copy ? conflict_text::copying : conflict_text::moving),
-                                                      {{"n", std::to_string(operation.items.size())}, {"target", target}});
-    return uikit::dialog_card({.title = title, .icon = copy ? "copy" : "arrow-down-to-line", .width = 540},
-                              uikit::status_pill(label(conflict_text::needs_review), palette.orange), std::move(body), std::move(leading),
-                              std::move(trailing), palette);
+    // One item is named in the singular.
+    const bool one = operation.items.size() == 1;
+    const core::TextId heading = copy ? (one ? conflict_text::copying_one : conflict_text::copying)
+                                      : (one ? conflict_text::moving_one : conflict_text::moving);
+    const std::string title =
+        core::fill_placeholders(label(heading), {{"n", std::to_string(operation.items.size())}, {"target", target}});
+    // The card is named by its title for assistive technology.
+    return kelv::div().id("conflict-card").role("group").aria_label(title).child(
+        uikit::dialog_card({.title = title, .icon = copy ? "copy" : "arrow-down-to-line", .width = 540},
+                           uikit::status_pill(label(conflict_text::needs_review), palette.orange), std::move(body), std::move(leading),
+                           std::move(trailing), palette));
 }
 
 void ExplorerView::answer_pending_confirmation(core::ConflictChoice choice, Cx& cx) {

@@ -76,6 +76,15 @@ TEST_F(SheetsOnX11, NewFolderRenameAndAConflictAnsweredWithEnter) {
     ASSERT_TRUE(key("ctrl+v"));
     ASSERT_TRUE(dump_has([](const DumpNode& n) { return n.element_id == "conflict-keep"; })) << output();
     screenshot(*window, "conflict-sheet");
+    // One item, counted in the singular; the skip answer speaks of copying.
+    const auto label_of = [&](const std::string& id) {
+        for (const DumpNode& n : latest_nodes())
+            if (n.element_id == id) return n.label;
+        return std::string("(none)");
+    };
+    EXPECT_EQ(label_of("conflict-card"), "Copying 1 item to 'inner'");
+    EXPECT_EQ(label_of("conflict-question"), "'inner' already has an item named a.txt. What would you like to do?");
+    EXPECT_EQ(label_of("conflict-skip:detail"), "Existing files stay as they are and only the rest are copied.");
     ASSERT_TRUE(key("Return"));
     EXPECT_TRUE(eventually([&] { return fs::exists(start / "inner" / "a (2).txt"); })) << output();
     EXPECT_EQ(read_text(start / "inner" / "a.txt"), "inner");

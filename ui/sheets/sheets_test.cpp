@@ -442,6 +442,38 @@ TEST_F(ConflictTest, SkipLeavesTakenNamesAndSeveralCollisionsAreListed) {
     EXPECT_FALSE(fs::exists(docs / "a (2).txt"));
 }
 
+TEST_F(ConflictTest, TheTitleCountsInTheSingularOrPluralAndTheSkipLineNamesTheOperation) {
+    for (const char* name : {"a.txt", "b.txt"}) {
+        temp.write_file(std::string("home/src/") + name, "new");
+        temp.write_file(std::string("home/Docs/") + name, "old");
+    }
+    const std::string a = (source / "a.txt").string(), b = (source / "b.txt").string();
+    const struct {
+        std::vector<std::string> items;
+        bool copy;
+        std::string title, skip_line;
+    } cases[] = {
+        {{a}, true, "Copying 1 item to 'Docs'", "Existing files stay as they are and only the rest are copied."},
+        {{a, b}, true, "Copying 2 items to 'Docs'", "Existing files stay as they are and only the rest are copied."},
+        {{a}, false, "Moving 1 item to 'Docs'", "Existing files stay as they are and only the rest are moved."},
+        {{a, b}, false, "Moving 2 items to 'Docs'", "Existing files stay as they are and only the rest are moved."},
+    };
+    auto view = h.open(home.string());
+    const auto label_of = [&](std::string_view id) {
+        const kelv::AccessibilityNode* node = h.t.platform_window(h.last_window).accessibility_node(id);
+        return node != nullptr ? node->label : std::string("(none)");
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        h.dispatch(view, {core::ScreenCommand::TransferItems{c.items, docs.string(), c.copy, 0}});
+        ASSERT_TRUE(sheet_open(view));
+        EXPECT_EQ(label_of("conflict-card"), c.title);
+        EXPECT_EQ(label_of("conflict-skip:detail"), c.skip_line);
+        click("dialog-cancel");
+        ASSERT_FALSE(sheet_open(view));
+    }
+}
+
 TEST_F(ConflictTest, PastingIntoTheItemsOwnFolderMakesNumberedCopiesUnasked) {
     temp.write_file("home/Docs/a.txt", "a");
     auto view = h.open(home.string());
