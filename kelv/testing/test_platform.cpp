@@ -217,6 +217,16 @@ void TestPlatformWindow::simulate_active(bool active) {
     call_slot(active_change_, active);
 }
 
+void TestPlatformWindow::simulate_appearance(WindowAppearance appearance) {
+    appearance_ = appearance;
+    call_slot(appearance_change_);
+}
+
+void TestPlatformWindow::simulate_maximized(bool maximized) {
+    maximized_ = maximized;
+    call_slot(state_change_);
+}
+
 bool TestPlatformWindow::simulate_close_request() {
     bool close = true;
     if (should_close_) close = call_slot(should_close_);

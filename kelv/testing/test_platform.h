@@ -145,6 +145,9 @@ public:
     void simulate_frame_request();
     void simulate_resize(Size size);
     void simulate_active(bool active);
+    // The window system changed the window's appearance or its maximized state, and says so.
+    void simulate_appearance(WindowAppearance appearance);
+    void simulate_maximized(bool maximized);
     // Closes the window the way a click on the title bar's close button does.
     bool simulate_close_request();
     TextInputHandler* input_handler() const { return input_handler_.get(); }
@@ -158,12 +161,12 @@ public:
     void keep_frames(bool keep) { keep_frames_ = keep; }
 
     Bounds bounds() const override { return bounds_; }
-    bool is_maximized() const override { return false; }
+    bool is_maximized() const override { return maximized_; }
     WindowBounds window_bounds() const override { return {WindowBounds::State::windowed, bounds_}; }
     Size content_size() const override { return bounds_.size; }
     void resize(Size size) override { bounds_.size = size; }
     float scale_factor() const override { return 1.0f; }
-    WindowAppearance appearance() const override { return WindowAppearance::light; }
+    WindowAppearance appearance() const override { return appearance_; }
     std::shared_ptr<PlatformDisplay> display() const override;
     Point mouse_position() const override { return mouse_; }
     Modifiers modifiers() const override { return modifiers_; }
@@ -204,10 +207,10 @@ public:
     void on_occlusion_change(std::move_only_function<void(bool)>) override {}
     void on_hover_change(std::move_only_function<void(bool)> cb) override { hover_change_ = std::move(cb); }
     void on_resize(std::move_only_function<void(Size, float)> cb) override { resize_ = std::move(cb); }
-    void on_window_state_change(std::move_only_function<void()>) override {}
+    void on_window_state_change(std::move_only_function<void()> cb) override { state_change_ = std::move(cb); }
     void on_should_close(std::move_only_function<bool()> cb) override { should_close_ = std::move(cb); }
     void on_close(std::move_only_function<void()> cb) override { close_ = std::move(cb); }
-    void on_appearance_change(std::move_only_function<void()>) override {}
+    void on_appearance_change(std::move_only_function<void()> cb) override { appearance_change_ = std::move(cb); }
     void on_button_layout_change(std::move_only_function<void()>) override {}
     void create_accessibility_adapter(AccessibilityHandlers handlers) override { accessibility_handlers_ = std::move(handlers); }
     void update_accessibility_tree(AccessibilityTreeUpdate update) override {
@@ -249,6 +252,8 @@ private:
     Point mouse_;
     Modifiers modifiers_;
     bool active_ = true;
+    bool maximized_ = false;
+    WindowAppearance appearance_ = WindowAppearance::light;
     bool hovered_ = false;
     bool fullscreen_ = false;
     bool closed_ = false;
@@ -269,6 +274,8 @@ private:
     std::move_only_function<void(FrameRequestOptions)> request_frame_;
     std::move_only_function<DispatchEventResult(InputEvent)> input_;
     std::move_only_function<void(bool)> active_change_;
+    std::move_only_function<void()> state_change_;
+    std::move_only_function<void()> appearance_change_;
     std::move_only_function<void(bool)> hover_change_;
     std::move_only_function<void(Size, float)> resize_;
     std::move_only_function<bool()> should_close_;

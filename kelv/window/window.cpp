@@ -39,6 +39,13 @@ bool FocusHandle::contains_focused(const Window& window) const { return window.c
 void FocusHandle::focus(Window& window) const { window.focus(*this); }
 ElementHost& element_host(Window& window) { return window; }
 
+template <class... A>
+void Window::call_listeners(const std::vector<std::function<void(Window&, A...)>>& listeners, A... args) {
+    // A copy: a listener may add listeners.
+    const auto copy = listeners;
+    for (const auto& listener : copy) listener(*this, args...);
+}
+
 Window::Window(App& app, WindowHost& host, WindowId id, std::unique_ptr<PlatformWindow> platform_window)
     : app_(app), host_(host), id_(id), platform_window_(std::move(platform_window)) {
     auto& pw = *platform_window_;
@@ -50,7 +57,21 @@ Window::Window(App& app, WindowHost& host, WindowId id, std::unique_ptr<Platform
         full_repaint_ = true;
         refresh();
     });
-    pw.on_active_status_change([this](bool) { refresh(); });
+    maximized_ = pw.is_maximized();
+    pw.on_active_status_change([this](bool active) {
+        refresh();
+        call_listeners(active_listeners_, active);
+    });
+    pw.on_appearance_change([this] {
+        refresh();
+        call_listeners(appearance_listeners_);
+    });
+    pw.on_window_state_change([this] {
+        const bool maximized = platform_window_->is_maximized();
+        if (maximized == maximized_) return;
+        maximized_ = maximized;
+        call_listeners(maximized_listeners_, maximized);
+    });
     pw.on_close([this] {
         if (closed_) {
             auto f = std::move(closed_);

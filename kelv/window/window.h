@@ -75,6 +75,16 @@ public:
     void stop_propagation() override { propagate_ = false; }
     void prevent_default() { default_prevented_ = true; }
 
+    // Listeners of the window's own state, called on the main thread after the window has
+    // taken the change in; they last as long as the window (a listener that closes it posts
+    // the close). The maximized listener hears the new value whenever the platform's state
+    // notifications change it.
+    void on_appearance_changed(std::function<void(Window&)> listener) { appearance_listeners_.push_back(std::move(listener)); }
+    void on_active_changed(std::function<void(Window&, bool active)> listener) { active_listeners_.push_back(std::move(listener)); }
+    void on_maximized_changed(std::function<void(Window&, bool maximized)> listener) {
+        maximized_listeners_.push_back(std::move(listener));
+    }
+
     DispatchEventResult dispatch_event(const InputEvent& event);
     // Sends an action along the focus path (deepest handler first), then to the app.
     bool dispatch_action(const Action& action);
@@ -117,6 +127,8 @@ public:
     void hide_cursor_until_mouse_moves() override { host_.hide_cursor_until_mouse_moves(); }
 
 private:
+    template <class... A>
+    void call_listeners(const std::vector<std::function<void(Window&, A...)>>& listeners, A... args);
     struct ActiveDrag {
         DragPayload payload;
         std::function<AnyElement(Window&, App&)> preview;
@@ -197,6 +209,10 @@ private:
     FrameDamage last_damage_;
     std::vector<uint64_t> frame_reads_;  // sorted
     std::move_only_function<void()> closed_;
+    std::vector<std::function<void(Window&)>> appearance_listeners_;
+    std::vector<std::function<void(Window&, bool)>> active_listeners_;
+    std::vector<std::function<void(Window&, bool)>> maximized_listeners_;
+    bool maximized_ = false;  // as the last state notification left it
     AccessibilityTreeUpdate accessibility_;
     bool accessibility_sent_ = false;
 };

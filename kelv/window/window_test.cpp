@@ -115,6 +115,27 @@ TEST(WindowInputTest, AClickIsThePrimaryButtonUnlessTheListenerNamesAnother) {
     EXPECT_TRUE(log.empty());
 }
 
+TEST(WindowStateListenersTest, HearActivationAppearanceAndMaximizedChangesOnly) {
+    TestApp t;
+    auto w = t.open_window({200, 200}, [](Window&, App&) { return div().size_full(); });
+    std::vector<std::string> heard;
+    Window& window = t.window(w);
+    window.on_active_changed([&](Window&, bool active) { heard.push_back(active ? "active" : "inactive"); });
+    window.on_appearance_changed([&](Window& win) {
+        heard.push_back(win.platform_window().appearance() == WindowAppearance::dark ? "dark" : "light");
+    });
+    window.on_maximized_changed([&](Window&, bool maximized) { heard.push_back(maximized ? "maximized" : "restored"); });
+
+    TestPlatformWindow& platform = t.platform_window(w);
+    platform.simulate_active(false);
+    platform.simulate_appearance(WindowAppearance::dark);
+    platform.simulate_maximized(true);
+    platform.simulate_maximized(true);  // a state notification that leaves it as it was
+    platform.simulate_maximized(false);
+    platform.simulate_active(true);
+    EXPECT_EQ(heard, (std::vector<std::string>{"inactive", "dark", "maximized", "restored", "active"}));
+}
+
 TEST(WindowInputTest, HoverStyleAndCursorFollowThePointer) {
     TestApp t;
     int hover_changes = 0;

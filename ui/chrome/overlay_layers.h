@@ -58,6 +58,9 @@ struct Updates {
     core::UiLanguage language = core::UiLanguage::Korean;
     std::function<void(kelv::App&)> open_update_window;
     std::function<void(kelv::App&)> refresh_update_policy;
+    // When a window's activation last started an update check (the main
+    // thread's monotonic clock).
+    std::optional<kelv::Instant> last_activation_check;
 };
 
 // Application global of the folder-access question, process-wide.

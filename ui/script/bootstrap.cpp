@@ -91,9 +91,4 @@ void ui_script_bootstrap(kelv::App& app, kelv::WindowId window, const kelv::Weak
         .detach();
 }
 
-void wire_explorer_window(kelv::App& app, kelv::WindowId window, const kelv::WeakEntity<ExplorerView>& view,
-                          bool scripted) {
-    if (scripted) ui_script_bootstrap(app, window, view);
-}
-
 } // namespace vorna::ui

@@ -24,9 +24,4 @@ bool is_refused_start_folder(std::string_view root, std::optional<std::string_vi
 // the start folder is refused.
 void ui_script_bootstrap(kelv::App& app, kelv::WindowId window, const kelv::WeakEntity<ExplorerView>& view);
 
-// The window hook of every explorer window application set-up opens; the
-// window carrying the scripted-run mark starts the run.
-void wire_explorer_window(kelv::App& app, kelv::WindowId window, const kelv::WeakEntity<ExplorerView>& view,
-                          bool scripted);
-
 } // namespace vorna::ui

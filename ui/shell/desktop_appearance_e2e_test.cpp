@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
-#include <thread>
 
 #include "test_support/xvfb.h"
 #include "testing/explorer_on_x11.h"
@@ -70,11 +69,9 @@ TEST_F(DesktopAppearanceOnX11, TheSystemThemeOpensDarkOnADarkDesktopAndLaterSwit
     ASSERT_TRUE(window) << output();
     EXPECT_TRUE(shows(*window, true, "portal-dark.png")) << "the desktop prefers dark";
 
-    // The desktop turns light: the window learns it, but the explorer keeps its
-    // palette until its own theme choice changes.
+    // The desktop turns light: a window that follows it recolours.
     portal.change(appearance_namespace, "color-scheme", std::uint32_t{0});
-    std::this_thread::sleep_for(2500ms);
-    EXPECT_TRUE(shows(*window, true)) << "the palette changed without a change of choice";
+    EXPECT_TRUE(shows(*window, false, "portal-light-followed.png")) << "the desktop's switch to light never arrived";
 
     // Light, then dark by choice; then following the desktop again shows the light it switched to.
     choose_theme("light");

@@ -11,7 +11,7 @@
 #include "uikit/palette.h"
 #include "uikit/theme.h"
 #include "ui/explorer/parked_sessions.h"
-#include "ui/script/bootstrap.h"
+#include "ui/shell/window_listeners.h"
 #include "ui/shell/background_tasks.h"
 #include "ui/shell/launch.h"
 
