@@ -1,14 +1,19 @@
-// The few things document extraction needs of a ZIP archive: the names of
-// its members and the first bytes of a member's content (stored or
-// Deflate). Encrypted members and other methods read as missing.
+// The few things document extraction needs of a ZIP package (an office
+// document, an HWPX file): the names of its members and the first bytes of a
+// member's content, stored or Deflate. The archive reader reads the central
+// directory (ZIP64 included) and checks each member read to its end against
+// its CRC. Encrypted members and other methods read as missing.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/archive/archive_source.h"
+#include "core/archive/zip_archive.h"
 
 namespace vorna::content {
 
@@ -18,33 +23,22 @@ class ZipPackage {
   public:
     // Reads the central directory of the archive in `fd`, which stays the
     // caller's and must outlive the package. Nothing when it is not a ZIP
-    // archive this reader understands.
+    // archive the archive reader understands.
     static std::optional<ZipPackage> open(int fd);
 
-    // The member names (invalid UTF-8 repaired), in archive order.
+    // The member names in archive order (a name that is not UTF-8 read as
+    // code page 437, as archive listings show it).
     std::vector<std::string> list_entry_names() const;
 
     // At most the first `limit` bytes of the named member's uncompressed
     // content; nothing when it is missing, encrypted, of another method or
-    // damaged.
+    // damaged (a member read to its end must match its CRC).
     std::optional<std::string> read_entry_capped(std::string_view name,
                                                  std::size_t limit = package_entry_read_limit) const;
 
   private:
-    struct Member {
-        std::string name;
-        std::uint16_t flags = 0;
-        std::uint16_t method = 0;
-        std::uint64_t compressed_size = 0;
-        std::uint64_t uncompressed_size = 0;
-        std::uint64_t local_header_offset = 0;
-    };
-
-    std::optional<std::string> read_member(const Member& member, std::size_t limit) const;
-
-    int fd_ = -1;
-    std::uint64_t file_size_ = 0;
-    std::vector<Member> members_;
+    std::unique_ptr<core::FileSource> source_; // a pointer, so reads work through a const package
+    std::vector<core::ZipMember> members_;
 };
 
 // Inflates raw Deflate data (no zlib header) from `compressed`, keeping at

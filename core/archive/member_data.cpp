@@ -51,34 +51,6 @@ private:
     ByteReader& rest_;
 };
 
-// Input pulled from a reader into a fixed buffer for a decoder library.
-struct InputBuffer {
-    ByteReader& reader;
-    std::array<std::uint8_t, copy_piece> bytes{};
-    const std::uint8_t* next = bytes.data();
-    std::size_t available = 0;
-    bool ended = false;
-
-    FsResult<void> refill() {
-        if (available > 0 || ended) return {};
-        while (true) {
-            auto n = reader.read(bytes);
-            if (!n) {
-                if (n.error().kind == ErrorKind::Interrupted) continue;
-                return std::unexpected(n.error());
-            }
-            next = bytes.data();
-            available = *n;
-            ended = *n == 0;
-            return {};
-        }
-    }
-    void consumed(std::size_t n) {
-        next += n;
-        available -= n;
-    }
-};
-
 FsResult<void> write_piece(LimitedWriter& writer, std::span<const std::uint8_t> piece) {
     if (piece.empty()) return {};
     auto wrote = writer.write(piece);
@@ -92,7 +64,7 @@ FsResult<void> copy_deflate(ByteReader& data, bool gzip, LimitedWriter& writer) 
     z_stream stream{};
     if (inflateInit2(&stream, gzip ? 16 + MAX_WBITS : MAX_WBITS) != Z_OK)
         return message_fail(ErrorKind::OutOfMemory, "out of memory");
-    InputBuffer input{.reader = data};
+    DecoderInput input(data);
     std::array<std::uint8_t, copy_piece> output{};
     FsResult<void> result;
     while (true) {
@@ -100,12 +72,12 @@ FsResult<void> copy_deflate(ByteReader& data, bool gzip, LimitedWriter& writer) 
             result = filled;
             break;
         }
-        stream.next_in = const_cast<Bytef*>(input.next);
-        stream.avail_in = static_cast<uInt>(input.available);
+        stream.next_in = const_cast<Bytef*>(input.next());
+        stream.avail_in = static_cast<uInt>(input.available());
         stream.next_out = output.data();
         stream.avail_out = static_cast<uInt>(output.size());
         const int status = inflate(&stream, Z_NO_FLUSH);
-        input.consumed(input.available - stream.avail_in);
+        input.consumed(input.available() - stream.avail_in);
         if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
             result = message_fail(ErrorKind::InvalidData, stream.msg ? stream.msg : "corrupt deflate stream");
             break;
@@ -116,7 +88,7 @@ FsResult<void> copy_deflate(ByteReader& data, bool gzip, LimitedWriter& writer) 
         }
         // Only the first gzip member counts; what follows it is ignored.
         if (status == Z_STREAM_END) break;
-        if (input.ended && stream.avail_out != 0) {
+        if (input.source_ended() && stream.avail_out != 0) {
             result = fs_fail(truncated());
             break;
         }
@@ -126,7 +98,7 @@ FsResult<void> copy_deflate(ByteReader& data, bool gzip, LimitedWriter& writer) 
 }
 
 FsResult<void> copy_bzip2(ByteReader& data, LimitedWriter& writer) {
-    InputBuffer input{.reader = data};
+    DecoderInput input(data);
     std::array<std::uint8_t, copy_piece> output{};
     // Concatenated streams are decoded one after another.
     while (true) {
@@ -139,12 +111,12 @@ FsResult<void> copy_bzip2(ByteReader& data, LimitedWriter& writer) {
                 result = filled;
                 break;
             }
-            stream.next_in = reinterpret_cast<char*>(const_cast<std::uint8_t*>(input.next));
-            stream.avail_in = static_cast<unsigned>(input.available);
+            stream.next_in = reinterpret_cast<char*>(const_cast<std::uint8_t*>(input.next()));
+            stream.avail_in = static_cast<unsigned>(input.available());
             stream.next_out = reinterpret_cast<char*>(output.data());
             stream.avail_out = static_cast<unsigned>(output.size());
             const int status = BZ2_bzDecompress(&stream);
-            input.consumed(input.available - stream.avail_in);
+            input.consumed(input.available() - stream.avail_in);
             if (status != BZ_OK && status != BZ_STREAM_END) {
                 result = message_fail(ErrorKind::InvalidData, decoder_text::bad_bzip2_data);
                 break;
@@ -157,7 +129,7 @@ FsResult<void> copy_bzip2(ByteReader& data, LimitedWriter& writer) {
                 stream_ended = true;
                 break;
             }
-            if (input.ended && stream.avail_out != 0) {
+            if (input.source_ended() && stream.avail_out != 0) {
                 result = fs_fail(truncated());
                 break;
             }
@@ -165,12 +137,12 @@ FsResult<void> copy_bzip2(ByteReader& data, LimitedWriter& writer) {
         BZ2_bzDecompressEnd(&stream);
         if (!result || !stream_ended) return result;
         if (auto filled = input.refill(); !filled) return filled;
-        if (input.ended) return {};
+        if (input.source_ended()) return {};
     }
 }
 
 FsResult<void> copy_lzma(ByteReader& data, lzma_stream& stream, LimitedWriter& writer) {
-    InputBuffer input{.reader = data};
+    DecoderInput input(data);
     std::array<std::uint8_t, copy_piece> output{};
     FsResult<void> result;
     while (true) {
@@ -178,12 +150,12 @@ FsResult<void> copy_lzma(ByteReader& data, lzma_stream& stream, LimitedWriter& w
             result = filled;
             break;
         }
-        stream.next_in = input.next;
-        stream.avail_in = input.available;
+        stream.next_in = input.next();
+        stream.avail_in = input.available();
         stream.next_out = output.data();
         stream.avail_out = output.size();
-        const lzma_ret status = lzma_code(&stream, input.ended ? LZMA_FINISH : LZMA_RUN);
-        input.consumed(input.available - stream.avail_in);
+        const lzma_ret status = lzma_code(&stream, input.source_ended() ? LZMA_FINISH : LZMA_RUN);
+        input.consumed(input.available() - stream.avail_in);
         if (status == LZMA_MEMLIMIT_ERROR) {
             result = message_fail(ErrorKind::OutOfMemory, "needed memory too big for mem_limit_kb");
             break;
@@ -254,14 +226,9 @@ FsResult<void> copy_legacy_entry_data(ArchiveSource& source, const LegacyMember&
     if (member.encoding == MemberEncoding::Stored) return copy_stored(data, member.data_length, writer);
 
     std::array<std::uint8_t, 6> first{};
-    std::size_t got = 0;
-    while (got < first.size()) {
-        auto n = data.read(std::span(first).subspan(got));
-        if (!n) return std::unexpected(n.error());
-        if (*n == 0) break;
-        got += *n;
-    }
-    PrefixedReader stored{std::span(first).first(got), data};
+    auto got = read_up_to(data, first);
+    if (!got) return std::unexpected(got.error());
+    PrefixedReader stored{std::span(first).first(*got), data};
     const std::uint64_t memory_limit = ArchiveLimits{}.decoder_memory_kib * 1024;
     static constexpr std::uint8_t xz_magic[6] = {0xFD, 0x37, 0x7A, 0x58, 0x5A, 0x00};
     switch (member.encoding) {

@@ -5,7 +5,6 @@
 
 #include "base/utf8.h"
 #include "core/fs/bounded_read.h"
-#include "core/naming/unicode.h"
 #include "core/scope/path_resolution.h"
 
 namespace vorna::core {
@@ -19,48 +18,7 @@ constexpr std::array<std::string_view, 12> remote_types = {
     "9p", "nfs", "afs", "nfs4", "cifs", "smb3", "ceph", "smbfs", "ncpfs", "davfs", "fuse.sshfs", "fuse.rclone",
 };
 
-// The first three fields of a line split at runs of Unicode white space;
-// fewer when the line has fewer.
-std::vector<std::string_view> leading_fields(std::string_view line) {
-    std::vector<std::string_view> fields;
-    std::size_t at = 0;
-    std::size_t field_start = std::string_view::npos;
-    while (at < line.size() && fields.size() < 3) {
-        char32_t code = static_cast<unsigned char>(line[at]);
-        std::size_t length = 1;
-        if (code >= 0x80) {
-            length = base::decode_utf8(line, at, code);
-            if (length == 0) {
-                length = 1; // an invalid byte is part of a field
-                code = 0xFFFD;
-            }
-        }
-        if (is_white_space(code)) {
-            if (field_start != std::string_view::npos) fields.push_back(line.substr(field_start, at - field_start));
-            field_start = std::string_view::npos;
-        } else if (field_start == std::string_view::npos) {
-            field_start = at;
-        }
-        at += length;
-    }
-    if (fields.size() < 3 && field_start != std::string_view::npos) fields.push_back(line.substr(field_start));
-    return fields;
-}
-
-void replace_all(std::string& text, std::string_view from, std::string_view to) {
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-}
-
-// The kernel's escapes, the backslash last so that nothing is decoded twice.
-std::string decode_mount_field(std::string_view field) {
-    std::string text(field);
-    replace_all(text, "\\040", " ");
-    replace_all(text, "\\011", "\t");
-    replace_all(text, "\\012", "\n");
-    replace_all(text, "\\134", "\\");
-    return text;
-}
+bool is_field_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 // A mount point without trailing "/", "/" itself kept.
 std::string_view mount_text(std::string_view text) {
@@ -70,18 +28,73 @@ std::string_view mount_text(std::string_view text) {
 
 } // namespace
 
-std::optional<std::string> parse_mount_line(std::string_view& table) {
-    while (!table.empty()) {
-        const std::size_t end = table.find('\n');
-        std::string_view line = table.substr(0, end);
-        table.remove_prefix(end == std::string_view::npos ? table.size() : end + 1);
-        if (line.ends_with('\r')) line.remove_suffix(1);
-        const std::vector<std::string_view> fields = leading_fields(line);
-        if (fields.size() < 3) continue;
-        if (std::ranges::find(remote_types, fields[2]) == remote_types.end()) continue;
-        return decode_mount_field(fields[1]);
+bool is_remote_file_system(std::string_view type) { return std::ranges::find(remote_types, type) != remote_types.end(); }
+
+std::expected<std::string, base::OsError> read_mount_table_text(std::string_view table_path) {
+    auto text = read_regular_file(table_path, mount_table_limit, FinalLink::follow);
+    if (!text) return std::unexpected(std::move(text.error()));
+    if (!base::is_valid_utf8(*text))
+        return std::unexpected(base::OsError::with_message(base::ErrorKind::InvalidData, "the mount table is not UTF-8 text"));
+    return std::move(*text);
+}
+
+std::optional<std::string_view> MountTableLines::next() {
+    if (rest_.empty()) return std::nullopt;
+    const std::size_t end = rest_.find('\n');
+    std::string_view line = rest_.substr(0, end);
+    rest_.remove_prefix(end == std::string_view::npos ? rest_.size() : end + 1);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    return line;
+}
+
+std::optional<MountFields> mount_fields(std::string_view line) {
+    std::array<std::string_view, 3> fields;
+    std::size_t count = 0;
+    std::size_t at = 0;
+    while (count < fields.size()) {
+        while (at < line.size() && is_field_space(line[at])) ++at;
+        if (at == line.size()) break;
+        const std::size_t start = at;
+        while (at < line.size() && !is_field_space(line[at])) ++at;
+        fields[count++] = line.substr(start, at - start);
     }
-    return std::nullopt;
+    if (count < 2) return std::nullopt;
+    return MountFields{.mount_point = fields[1], .type = count == 3 ? fields[2] : std::string_view()};
+}
+
+std::string decode_mount_field(std::string_view field) {
+    std::string out;
+    out.reserve(field.size());
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && field.size() - i >= 4) {
+            const std::string_view code = field.substr(i + 1, 3);
+            char decoded = 0;
+            if (code == "040") decoded = ' ';
+            else if (code == "011") decoded = '\t';
+            else if (code == "012") decoded = '\n';
+            else if (code == "134") decoded = '\\';
+            if (decoded != 0) {
+                out.push_back(decoded);
+                i += 3;
+                continue;
+            }
+        }
+        out.push_back(field[i]);
+    }
+    return out;
+}
+
+std::optional<std::string> parse_mount_line(std::string_view& table) {
+    MountTableLines lines(table);
+    std::optional<std::string> found;
+    while (const auto line = lines.next()) {
+        const auto fields = mount_fields(*line);
+        if (!fields || fields->type.empty() || !is_remote_file_system(fields->type)) continue;
+        found = decode_mount_field(fields->mount_point);
+        break;
+    }
+    table = lines.rest();
+    return found;
 }
 
 std::vector<std::string> mount_points_of_table(std::string_view table) {
@@ -91,8 +104,8 @@ std::vector<std::string> mount_points_of_table(std::string_view table) {
     return points;
 }
 
-std::vector<std::string> read_mount_points() {
-    auto table = read_regular_file("/proc/self/mounts", mount_table_limit, FinalLink::follow);
+std::vector<std::string> read_mount_points(std::string_view table_path) {
+    auto table = read_mount_table_text(table_path);
     if (!table) return {};
     return mount_points_of_table(*table);
 }

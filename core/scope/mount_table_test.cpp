@@ -25,7 +25,40 @@ TEST(MountTable, KeepsOnlyRemoteTypesWithEscapesDecoded) {
         "x /mnt/Upper NFS rw 0 0\n"
         "srv:/x /mnt/a\\134040b nfs4 rw 0 0";
     EXPECT_EQ(mount_points_of_table(table),
-              (Paths{"/mnt/My Share", "/mnt/a\\040b", "/mnt/tab\tand\nlf", "/mnt/wide", "/mnt/a\\040b"}));
+              (Paths{"/mnt/My Share", "/mnt/a\\040b", "/mnt/tab\tand\nlf", "/mnt/a\\040b"}));
+}
+
+// The kernel writes fields apart with one space and escapes only space, tab,
+// line feed and backslash, so other white space belongs to the mount point.
+TEST(MountTable, RemoteTypesOfEachKindOfLine) {
+    struct Case {
+        std::string_view line;
+        std::optional<std::string_view> remote_mount_point;
+    };
+    const Case cases[] = {
+        {"drive: /home/me/Google\\040Drive fuse.rclone rw,nosuid 0 0", "/home/me/Google Drive"},
+        {"drive: /home/me/내\u3000드라이브 fuse.rclone rw 0 0", "/home/me/내\u3000드라이브"},
+        {"//srv/Team\\040Share /mnt/Team\\040Share cifs rw,vers=3.0 0 0", "/mnt/Team Share"},
+        {"//srv/a /mnt/a\u00A0b smb3 rw 0 0", "/mnt/a\u00A0b"},
+        {"srv:/export /mnt/nfs nfs4 rw,relatime 0 0", "/mnt/nfs"},
+        {"me@host:/ /home/me/host fuse.sshfs rw 0 0", "/home/me/host"},
+        {"srv /mnt/9 9p rw 0 0", "/mnt/9"},
+        {"srv /mnt/c ceph rw 0 0", "/mnt/c"},
+        {"https://dav/x /mnt/dav davfs rw 0 0", "/mnt/dav"},
+        {"gvfsd-fuse /run/user/1000/gvfs fuse.gvfsd-fuse rw 0 0", std::nullopt},
+        {"/dev/sda1 /mnt/Local\\040Disk ext4 rw 0 0", std::nullopt},
+        {"tmpfs /tmp tmpfs rw 0 0", std::nullopt},
+        {"x /mnt/Upper NFS rw 0 0", std::nullopt},
+        {"srv:/x /mnt/two-fields", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        std::string_view table = c.line;
+        const std::optional<std::string> point = parse_mount_line(table);
+        EXPECT_EQ(point, c.remote_mount_point) << c.line;
+        const std::optional<MountFields> fields = mount_fields(c.line);
+        ASSERT_TRUE(fields) << c.line;
+        EXPECT_EQ(is_remote_file_system(fields->type), c.remote_mount_point.has_value()) << c.line;
+    }
 }
 
 TEST(MountTable, EmptyOrInvalidTableGivesNoMounts) {
@@ -39,6 +72,14 @@ TEST(MountTable, ParseMountLineStepsThroughTheTable) {
     EXPECT_EQ(parse_mount_line(table), "/two");
     EXPECT_EQ(parse_mount_line(table), std::nullopt);
     EXPECT_TRUE(table.empty());
+}
+
+TEST(MountTable, ReadsATableFileOrNothing) {
+    testing::TempFolder temp;
+    const auto table = temp.write_file("mounts", "a / ext4 rw 0 0\nb /mnt/r fuse.rclone rw 0 0\n");
+    EXPECT_EQ(read_mount_points(table.string()), Paths{"/mnt/r"});
+    EXPECT_EQ(read_mount_points((temp / "missing").string()), Paths{});
+    EXPECT_FALSE(read_mount_table_text((temp / "missing").string()));
 }
 
 TEST(MountTable, ReadsTheRealTable) {

@@ -11,20 +11,15 @@
 #include <thread>
 
 #include "base/utf8.h"
-#include "core/fs/bounded_read.h"
 
 namespace vorna::platform {
 
 namespace {
 
-// The table of a machine with thousands of mounts stays far below this.
-constexpr std::size_t max_table_size = std::size_t{16} << 20;
-
 constexpr std::array<std::string_view, 15> storage_types = {
     "xfs",  "zfs",  "nfs",   "ext2",  "ext3",  "ext4",  "f2fs",   "vfat",
     "ntfs", "nfs4", "cifs", "btrfs", "exfat", "ntfs3", "fuseblk",
 };
-constexpr std::array<std::string_view, 6> network_types = {"nfs", "cifs", "smb3", "nfs4", "davfs", "fuse.sshfs"};
 
 template <std::size_t N> bool is_one_of(const std::array<std::string_view, N>& list, std::string_view type) {
     for (const auto item : list) {
@@ -33,39 +28,10 @@ template <std::size_t N> bool is_one_of(const std::array<std::string_view, N>& l
     return false;
 }
 
-// The kernel separates fields with single spaces and escapes white space
-// inside them, so only ASCII white space separates.
-bool is_field_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-// Fields 2 and 3 (mount point and type); the type is empty when the line has
-// only two fields, and none is given when it has fewer.
-struct MountFields {
-    std::string_view mount_point;
-    std::string_view type;
-};
-std::optional<MountFields> mount_fields(std::string_view line) {
-    std::array<std::string_view, 3> fields;
-    std::size_t count = 0;
-    std::size_t at = 0;
-    while (count < fields.size()) {
-        while (at < line.size() && is_field_space(line[at])) ++at;
-        if (at == line.size()) break;
-        const std::size_t start = at;
-        while (at < line.size() && !is_field_space(line[at])) ++at;
-        fields[count++] = line.substr(start, at - start);
-    }
-    if (count < 2) return std::nullopt;
-    return MountFields{.mount_point = fields[1], .type = count == 3 ? fields[2] : std::string_view()};
-}
-
 std::optional<std::string> read_table(std::string_view table_path, base::OsError* error = nullptr) {
-    auto text = core::read_regular_file(table_path, max_table_size, core::FinalLink::follow);
+    auto text = core::read_mount_table_text(table_path);
     if (!text) {
-        if (error) *error = text.error();
-        return std::nullopt;
-    }
-    if (!base::is_valid_utf8(*text)) {
-        if (error) *error = base::OsError::with_message(base::ErrorKind::InvalidData, "the mount table is not UTF-8 text");
+        if (error) *error = std::move(text.error());
         return std::nullopt;
     }
     return std::move(*text);
@@ -119,28 +85,6 @@ std::vector<std::optional<VolumeSize>> probe_sizes(const std::vector<std::string
 
 bool is_removable_media(std::string_view path) { return path.starts_with("/media/") || path.starts_with("/run/media/"); }
 
-std::string decode_mount_field(std::string_view field) {
-    std::string out;
-    out.reserve(field.size());
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && field.size() - i >= 4) {
-            const std::string_view code = field.substr(i + 1, 3);
-            char decoded = 0;
-            if (code == "040") decoded = ' ';
-            else if (code == "011") decoded = '\t';
-            else if (code == "012") decoded = '\n';
-            else if (code == "134") decoded = '\\';
-            if (decoded != 0) {
-                out.push_back(decoded);
-                i += 3;
-                continue;
-            }
-        }
-        out.push_back(field[i]);
-    }
-    return out;
-}
-
 std::string volume_name(std::string_view mount_point) {
     std::string_view trimmed = mount_point;
     while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.remove_suffix(1);
@@ -150,23 +94,10 @@ std::string volume_name(std::string_view mount_point) {
     return base::utf8_lossy(last);
 }
 
-std::optional<std::string_view> MountTableLines::next() {
-    if (done_ || rest_.empty()) return std::nullopt;
-    const auto end = rest_.find('\n');
-    std::string_view line = rest_.substr(0, end);
-    if (end == std::string_view::npos) {
-        done_ = true;
-    } else {
-        rest_.remove_prefix(end + 1);
-        if (line.ends_with('\r')) line.remove_suffix(1);
-    }
-    return line;
-}
-
 std::optional<NetworkMount> next_network_mount(MountTableLines& lines) {
     while (const auto line = lines.next()) {
-        const auto fields = mount_fields(*line);
-        if (!fields || fields->type.empty() || !is_one_of(network_types, fields->type)) continue;
+        const auto fields = core::mount_fields(*line);
+        if (!fields || fields->type.empty() || !core::is_remote_file_system(fields->type)) continue;
         std::string path = decode_mount_field(fields->mount_point);
         return NetworkMount{.name = volume_name(path), .path = std::move(path), .is_webdav = fields->type == "davfs"};
     }
@@ -175,7 +106,7 @@ std::optional<NetworkMount> next_network_mount(MountTableLines& lines) {
 
 std::optional<std::string> next_removable_mount_point(MountTableLines& lines) {
     while (const auto line = lines.next()) {
-        const auto fields = mount_fields(*line);
+        const auto fields = core::mount_fields(*line);
         if (!fields) continue;
         std::string path = decode_mount_field(fields->mount_point);
         if (path.starts_with("/media/") || path.starts_with("/mnt/") || path.starts_with("/run/media/")) return path;
@@ -187,7 +118,7 @@ std::vector<std::string> storage_mount_points(std::string_view table) {
     std::vector<std::string> points;
     MountTableLines lines(table);
     while (const auto line = lines.next()) {
-        const auto fields = mount_fields(*line);
+        const auto fields = core::mount_fields(*line);
         if (!fields || fields->type.empty() || !is_one_of(storage_types, fields->type)) continue;
         std::string path = decode_mount_field(fields->mount_point);
         bool seen = false;

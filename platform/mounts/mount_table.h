@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/os_error.h"
+#include "core/scope/mount_table.h"
 
 namespace vorna::platform {
 
@@ -34,28 +35,17 @@ struct NetworkMount {
     bool operator==(const NetworkMount&) const = default;
 };
 
-// A mount-point field with the kernel's four escapes ("\040" space, "\011"
-// tab, "\012" line feed, "\134" backslash) turned back into their characters,
-// in one pass: "\134040" is a backslash followed by "040".
-std::string decode_mount_field(std::string_view field);
+// The table's lines, fields and escapes are read as the scope code reads
+// them, with the one list of remote types.
+using core::decode_mount_field;
+using core::MountTableLines;
 
 // The last component of a mount point; the whole mount point when there is
 // none ("/") or it is "." or "..".
 std::string volume_name(std::string_view mount_point);
 
-// The lines of mount-table text, one at a time ("\r\n" ends a line too).
-class MountTableLines {
-public:
-    explicit MountTableLines(std::string_view text) : rest_(text) {}
-    std::optional<std::string_view> next();
-
-private:
-    std::string_view rest_;
-    bool done_ = false;
-};
-
-// Consumes lines up to the next one of a network type (nfs, nfs4, cifs, smb3,
-// davfs, fuse.sshfs) and gives its record; none at the end of the text.
+// Consumes lines up to the next one of a remote type (core's
+// is_remote_file_system) and gives its record; none at the end of the text.
 std::optional<NetworkMount> next_network_mount(MountTableLines& lines);
 
 // Consumes lines up to the next one whose decoded mount point starts with

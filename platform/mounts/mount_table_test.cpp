@@ -28,6 +28,7 @@ constexpr std::string_view table_text =
     "//server/share /mnt/smb smb3 rw 0 0\n"
     "https://dav/x /mnt/dav davfs rw 0 0\n"
     "me@host:/ /home/me/remote fuse.sshfs rw 0 0\n"
+    "drive: /home/me/My\\040Drive fuse.rclone rw 0 0\n"
     "/dev/sdc1 /mnt/usb ext4 rw 0 0\n"
     "short-line\n"
     "/dev/sdd1 /run/media/u/stick\n";
@@ -110,6 +111,7 @@ TEST_F(MountTable, NetworkMountsInTableOrder) {
         {.name = "smb", .path = "/mnt/smb"},
         {.name = "dav", .path = "/mnt/dav", .is_webdav = true},
         {.name = "remote", .path = "/home/me/remote"},
+        {.name = "My Drive", .path = "/home/me/My Drive"}, // remote to the scope code too: one list of types
     };
     EXPECT_EQ(list_network_mounts(table.string()), expected);
 }

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <variant>
@@ -19,6 +20,7 @@
 #include "platform/core_os/linux_core_os.h"
 #include "platform/desktop/desktop_services.h"
 #include "platform/desktop/file_clipboard.h"
+#include "platform/mounts/remote_mounts.h"
 #include "platform/trash/trash_browser.h"
 #include "platform/trash/trash_mover.h"
 #include "uikit/icons.h"
@@ -71,6 +73,26 @@ OpenItem desktop_open_item() {
         if (auto opened = desktop->open_with_default(path); !opened) return std::unexpected(opened.error().display_text());
         return {};
     };
+}
+
+// How long a mount made or removed elsewhere may go unseen by the windows'
+// remote-place test.
+constexpr auto remote_mounts_refresh_period = std::chrono::seconds(5);
+
+// The windows ask about remote places on their own thread at every save, so
+// they ask a copy of the table's remote mounts, which is read again here on
+// a background thread.
+void spawn_remote_mounts_refresh(kelv::App& app, std::shared_ptr<platform::RemoteMounts> mounts) {
+    app.foreground_executor()
+        .spawn([&app, mounts]() -> kelv::Task<void> {
+            for (;;) {
+                kelv::Task<void> wait = app.foreground_executor().timer(remote_mounts_refresh_period);
+                co_await wait;
+                kelv::Task<void> read = app.background_executor().spawn([mounts] { mounts->refresh(); });
+                co_await read;
+            }
+        })
+        .detach();
 }
 
 } // namespace
@@ -129,6 +151,10 @@ int run_explorer(int argc, const char* const* argv) {
     const core::UiLanguage window_language = settings_language();
     core::set_hangul_first(window_language == core::UiLanguage::Korean);
 
+    // Read once before the first window, whose first save already asks.
+    auto remote_mounts = std::make_shared<platform::RemoteMounts>();
+    remote_mounts->refresh();
+
     auto requests = kelv::unbounded<LaunchRequest>();
     auto context = std::make_shared<AppRunContext>(AppRunContext{
         .initial_request = target ? target->request : std::nullopt,
@@ -140,7 +166,8 @@ int run_explorer(int argc, const char* const* argv) {
                                      .trash = std::make_shared<platform::TrashMover>(),
                                      .trash_source = std::make_shared<platform::TrashBrowser>(),
                                      .tags = shared_tag_store(),
-                                     .open_item = desktop_open_item()},
+                                     .open_item = desktop_open_item(),
+                                     .on_remote_place = platform::remote_place_check(remote_mounts)},
         .launch_requests = std::move(requests.second),
         .messages = std::move(message_channel.second),
         .quit_requests = std::move(quit_channel.second),
@@ -159,7 +186,10 @@ int run_explorer(int argc, const char* const* argv) {
     app.platform().on_open_urls([sender = std::move(requests.first)](std::vector<std::string> urls) {
         queue_open_urls(urls, sender);
     });
-    app.run([context](kelv::App& app) { setup_application(app, context); });
+    app.run([context, remote_mounts](kelv::App& app) {
+        setup_application(app, context);
+        spawn_remote_mounts_refresh(app, remote_mounts);
+    });
     context->content_indexing->stop();
     remove_share_folders();
 
