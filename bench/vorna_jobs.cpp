@@ -68,7 +68,7 @@ int list_job(Args args) {
     if (args.size() != 1) return usage_error("list DIR");
     vorna::platform::LinuxCoreOs os;
     vorna::core::DiskFileSystem fs(os);
-    auto entries = vorna::core::list_folder_entries(0, fs, args[0]);
+    auto entries = vorna::core::list_folder_entries(vorna::core::UiLanguage::Korean, fs, args[0]);
     if (!entries) return usage_error(entries.error());
     vorna::core::View view;
     view.replace_entries(std::move(*entries));

@@ -7,6 +7,7 @@
 #include "core/compare/folder_stack.h"
 #include "core/fs/c_path.h"
 #include "core/fs/work_folder.h"
+#include "core/naming/numbered_name.h"
 #include "core/transfer/durable_write.h"
 
 namespace vorna::core {

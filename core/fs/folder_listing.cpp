@@ -34,13 +34,14 @@ constexpr std::array<std::string_view, 6> unreadable_text = {
     "Der Ordner konnte nicht gelesen werden. ({error})",
 };
 
-std::size_t language_slot(int language) {
-    return language >= 0 && language < 6 ? static_cast<std::size_t>(language) : 0;
+std::size_t language_slot(UiLanguage language) {
+    const auto slot = static_cast<std::size_t>(language);
+    return slot < ui_language_count ? slot : 0;
 }
 
 } // namespace
 
-std::string listing_error_text(int language, const FsError& error) {
+std::string listing_error_text(UiLanguage language, const FsError& error) {
     const std::size_t slot = language_slot(language);
     if (error.kind == ErrorKind::NotFound) return std::string(not_found_text[slot]);
     if (error.kind == ErrorKind::PermissionDenied) return std::string(denied_text[slot]);
@@ -50,7 +51,7 @@ std::string listing_error_text(int language, const FsError& error) {
     return text;
 }
 
-std::expected<std::vector<Entry>, std::string> list_folder_entries(int language, const LocalFileSystem& fs,
+std::expected<std::vector<Entry>, std::string> list_folder_entries(UiLanguage language, const LocalFileSystem& fs,
                                                                    std::string_view folder,
                                                                    const KindLabelFn& kind_label) {
     auto listed = fs.read_dir(folder);
@@ -95,7 +96,7 @@ std::expected<std::vector<Entry>, std::string> list_folder_entries(int language,
 
 std::expected<std::vector<SidebarItem>, std::string>
 list_subfolders(const LocalFileSystem& fs, std::string_view folder, bool show_hidden, const KindLabelFn& kind_label) {
-    auto entries = list_folder_entries(0, fs, folder, kind_label);
+    auto entries = list_folder_entries(UiLanguage::Korean, fs, folder, kind_label);
     if (!entries) return std::unexpected(entries.error());
     std::vector<std::pair<std::string, SidebarItem>> keyed;
     for (auto& entry : *entries) {

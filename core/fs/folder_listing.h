@@ -11,6 +11,7 @@
 #include "core/entry/entry.h"
 #include "core/explorer/standard_places.h"
 #include "core/fs/local_file_system.h"
+#include "core/text/ui_language.h"
 
 namespace vorna::core {
 
@@ -18,12 +19,12 @@ namespace vorna::core {
 // Where none is given, the catalog's kind names (kind_text_id) label the entries.
 using KindLabelFn = std::function<TextId(std::string_view name, bool is_file)>;
 
-// The catalog's language index: 0 ko, 1 en, 2 ja, 3 es, 4 fr, 5 de.
-std::string listing_error_text(int language, const FsError& error);
+// Why a folder could not be read, in the language.
+std::string listing_error_text(UiLanguage language, const FsError& error);
 
 // The entries in the order the file system gave them, or one sentence saying
 // why the folder could not be read.
-std::expected<std::vector<Entry>, std::string> list_folder_entries(int language, const LocalFileSystem& fs,
+std::expected<std::vector<Entry>, std::string> list_folder_entries(UiLanguage language, const LocalFileSystem& fs,
                                                                    std::string_view folder,
                                                                    const KindLabelFn& kind_label = {});
 

@@ -456,7 +456,7 @@ TEST_F(DiskFileSystemTest, FolderListingFollowsLinksOnlyToJudgeThem) {
     temp.make_folder("dir/.hidden");
     // The label function is asked about every entry, folders included.
     auto labels = [](std::string_view name, bool is_file) -> TextId { return name == "sub" && !is_file ? 586 : 1; };
-    auto listed = list_folder_entries(1, disk, at("dir"), labels);
+    auto listed = list_folder_entries(UiLanguage::English, disk, at("dir"), labels);
     ASSERT_TRUE(listed);
     std::map<std::string, Entry> by_name;
     for (auto& entry : *listed) by_name[entry.name] = entry;
@@ -476,8 +476,9 @@ TEST_F(DiskFileSystemTest, FolderListingFollowsLinksOnlyToJudgeThem) {
     ::lstat(at("dir/to-file").c_str(), &st);
     EXPECT_EQ(by_name["to-file"].modified, epoch_seconds(st.st_mtim.tv_sec, st.st_mtim.tv_nsec));
 
-    EXPECT_EQ(list_folder_entries(1, disk, at("gone"), labels).error(), "The folder could not be found.");
-    EXPECT_EQ(list_folder_entries(0, disk, at("dir/file"), labels).error(),
+    EXPECT_EQ(list_folder_entries(UiLanguage::English, disk, at("gone"), labels).error(),
+              "The folder could not be found.");
+    EXPECT_EQ(list_folder_entries(UiLanguage::Korean, disk, at("dir/file"), labels).error(),
               "폴더를 읽을 수 없습니다. (" + FsError::os(ENOTDIR).display_text() + ")");
 }
 
@@ -496,7 +497,7 @@ TEST_F(DiskFileSystemTest, FolderListingCarriesCreationAndLastUseTimes) {
         const struct timespec times[2] = {{c.used, 250'000'000}, {0, UTIME_OMIT}};
         ASSERT_EQ(::utimensat(AT_FDCWD, at(std::string("d/") + c.name).c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
     }
-    auto listed = list_folder_entries(1, disk, at("d"), {});
+    auto listed = list_folder_entries(UiLanguage::English, disk, at("d"), {});
     ASSERT_TRUE(listed);
     ASSERT_EQ(listed->size(), 3u);
     for (const Entry& entry : *listed) {

@@ -11,6 +11,7 @@
 
 #include "core/fs/fs_error.h"
 #include "core/fs/item_kind.h"
+#include "core/naming/numbered_name.h"
 #include "core/naming/portable_name.h"
 #include "core/naming/unicode.h"
 #include "core/path/path.h"
@@ -35,16 +36,12 @@ std::expected<std::string, NewFolderError> create_new_folder(std::string_view pa
     // The name is taken by whatever is there (a file, a dangling link, a folder
     // made a moment ago by someone else): mkdir tells, so the choice and the
     // creation cannot be split by a race.
-    const auto dot = name.rfind('.');
-    const bool split = dot != std::string::npos && dot != 0 && dot + 1 != name.size();
-    const std::string stem = split ? name.substr(0, dot) : name;
-    const std::string extension = split ? name.substr(dot) : std::string();
     std::string path = join_path(parent, name);
     for (std::uint64_t number = 2;; ++number) {
         if (path.find('\0') != std::string::npos) return std::unexpected(NewFolderError{new_folder_text::unusable_name, "사용할 수 없는 이름입니다."});
         if (::mkdir(path.c_str(), 0777) == 0) break;
         if (errno != EEXIST) return std::unexpected(creation_error(errno));
-        path = join_path(parent, stem + " (" + std::to_string(number) + ")" + extension);
+        path = join_path(parent, numbered_name(name, number));
     }
     return path;
 }

@@ -23,7 +23,7 @@ constexpr TextId shared_failed_text = 258;
 
 LocationResult list_folder(UiLanguage language, const LocalFileSystem& fs, const OsSources& sources,
                            const std::string& folder) {
-    auto entries = list_folder_entries(static_cast<int>(language), fs, folder);
+    auto entries = list_folder_entries(language, fs, folder);
     if (!entries) return std::unexpected(LocationFailure{std::move(entries.error())});
     TagsByPathKey tags = tags_of_entries(*entries, sources);
     return LocationEntries{std::move(*entries), std::move(tags)};

@@ -6,7 +6,7 @@ namespace vorna::core {
 
 namespace {
 
-ScreenCommand load_children(int language, const LocalFileSystem& fs, const ScreenEffect::LoadChildren& effect) {
+ScreenCommand load_children(UiLanguage language, const LocalFileSystem& fs, const ScreenEffect::LoadChildren& effect) {
     auto entries = list_folder_entries(language, fs, effect.folder);
     // A tree row whose folder cannot be read shows as an empty folder.
     return {ScreenCommand::ChildrenLoaded{effect.folder, entries ? std::move(*entries) : std::vector<Entry>{},
@@ -15,9 +15,10 @@ ScreenCommand load_children(int language, const LocalFileSystem& fs, const Scree
 
 } // namespace
 
-std::optional<ScreenCommand> run_load_listing(int language, const LocalFileSystem& fs, const ScreenEffect& effect) {
+std::optional<ScreenCommand> run_load_listing(UiLanguage language, const LocalFileSystem& fs,
+                                              const ScreenEffect& effect) {
     if (std::holds_alternative<ScreenEffect::LoadListing>(effect.value)) {
-        return run_os_listing_effect(static_cast<UiLanguage>(language), fs, OsSources{}, effect);
+        return run_os_listing_effect(language, fs, OsSources{}, effect);
     }
     if (const auto* children = std::get_if<ScreenEffect::LoadChildren>(&effect.value)) {
         return load_children(language, fs, *children);
@@ -28,7 +29,7 @@ std::optional<ScreenCommand> run_load_listing(int language, const LocalFileSyste
 std::optional<ScreenCommand> run_os_listing_effect(UiLanguage language, const LocalFileSystem& fs,
                                                    const OsSources& sources, const ScreenEffect& effect) {
     const auto* load = std::get_if<ScreenEffect::LoadListing>(&effect.value);
-    if (load == nullptr) return run_load_listing(static_cast<int>(language), fs, effect);
+    if (load == nullptr) return run_load_listing(language, fs, effect);
     LocationResult listed = list_os_location(language, fs, sources, load->location);
     if (listed) {
         return ScreenCommand{ScreenCommand::ListingLoaded{std::move(listed->entries), std::move(listed->tags),

@@ -14,9 +14,9 @@ namespace vorna::core {
 
 // LoadChildren answers ChildrenLoaded (no entries when the folder cannot be
 // read); LoadListing is listed as by `run_os_listing_effect` without sources
-// (no tags, no Trash); any other effect: none. The language is the catalog's
-// index: 0 ko, 1 en, 2 ja, 3 es, 4 fr, 5 de.
-std::optional<ScreenCommand> run_load_listing(int language, const LocalFileSystem& fs, const ScreenEffect& effect);
+// (no tags, no Trash); any other effect: none.
+std::optional<ScreenCommand> run_load_listing(UiLanguage language, const LocalFileSystem& fs,
+                                              const ScreenEffect& effect);
 
 // The one runner of LoadListing: every location through `list_os_location`,
 // with the tags of its entries; other effects go to `run_load_listing`.

@@ -14,7 +14,7 @@ protected:
     vorna::testing::RealCoreOs os;
     DiskFileSystem disk{os};
 
-    std::optional<ScreenCommand> run(ScreenEffect effect, int language = 1) {
+    std::optional<ScreenCommand> run(ScreenEffect effect, UiLanguage language = UiLanguage::English) {
         return run_load_listing(language, disk, effect);
     }
 };
@@ -37,14 +37,14 @@ TEST_F(LoadListingTest, AFolderAnswersWithItsEntriesUnderTheSameTabAndToken) {
 TEST_F(LoadListingTest, FailuresAndOtherPlacesAnswerListingFailed) {
     struct Case {
         Location location;
-        int language;
+        UiLanguage language;
         std::string message;
     };
     const std::vector<Case> cases = {
-        {Location{Location::Folder{(temp / "gone").string()}}, 1, "The folder could not be found."},
-        {Location{Location::Trash{}}, 1, "This location is not supported yet."},
-        {Location{Location::Tag{"red"}}, 0, "이 위치는 아직 지원하지 않습니다."},
-        {Location{Location::Shared{}}, 5, "Dieser Ort wird noch nicht unterstützt."},
+        {Location{Location::Folder{(temp / "gone").string()}}, UiLanguage::English, "The folder could not be found."},
+        {Location{Location::Trash{}}, UiLanguage::English, "This location is not supported yet."},
+        {Location{Location::Tag{"red"}}, UiLanguage::Korean, "이 위치는 아직 지원하지 않습니다."},
+        {Location{Location::Shared{}}, UiLanguage::German, "Dieser Ort wird noch nicht unterstützt."},
     };
     for (const Case& c : cases) {
         const auto answer = run({ScreenEffect::LoadListing{c.location, 3, 9}}, c.language);

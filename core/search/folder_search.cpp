@@ -196,7 +196,7 @@ void SearchWalk::listing_failed(const std::string& folder, bool is_start, const 
         gone = !kind && is_missing_kind(kind.error().kind);
     }
     if (!gone) skip_folder(folder, false);
-    if (is_start) report_.first_error = listing_error_text(0, error);
+    if (is_start) report_.first_error = listing_error_text(UiLanguage::Korean, error);
 }
 
 // The walk enters only folders that are no links, so a folder's real

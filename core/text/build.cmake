@@ -13,7 +13,7 @@ set(catalog_source ${PROJECT_BINARY_DIR}/generated/core/text/catalog_texts.cpp)
 add_custom_command(
     OUTPUT ${catalog_source}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/generated/core/text
-    COMMAND catalog_gen ${catalog_table} ${catalog_source} 802
+    COMMAND catalog_gen ${catalog_table} ${catalog_source} 803
     DEPENDS catalog_gen ${catalog_table}
     COMMENT "Generating the text catalog from core/text/catalog.tsv"
     VERBATIM)

@@ -28,6 +28,7 @@
 
 #include "core/fs/core_os.h"
 #include "core/fs/dir_handle.h"
+#include "core/naming/numbered_name.h"
 
 namespace vorna::core {
 
@@ -151,10 +152,6 @@ private:
     base::UniqueFd target_fd_;
     base::UniqueFd work_fd_; // invalid only in a moved-from work folder
 };
-
-// "{stem} ({n}){extension}", the extension being the last '.' and what follows
-// unless that dot is the first or the last character.
-std::string numbered_name(std::string_view name, std::uint64_t n);
 
 namespace transfer_text {
 inline constexpr std::string_view work_folder_changed = "작업 폴더가 다른 항목으로 바뀌었습니다.";

@@ -15,6 +15,7 @@
 #include "core/archive/archive_names.h"
 #include "core/archive/archive_source.h"
 #include "core/archive/tar_archive.h"
+#include "core/naming/numbered_name.h"
 #include "core/transfer/work_folder.h"
 
 namespace vorna::core {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/naming/numbered_name.h"
 #include "core/path/path.h"
 #include "base/utf8.h"
 #include "core/transfer/recovery_guard.h"

@@ -14,6 +14,7 @@
 #include "core/archive/archive_names.h"
 #include "core/archive/member_time.h"
 #include "core/archive/zip_writer.h"
+#include "core/naming/numbered_name.h"
 #include "core/naming/white_space.h"
 #include "core/transfer/work_folder.h"
 

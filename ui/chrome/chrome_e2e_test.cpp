@@ -157,5 +157,43 @@ TEST_F(ChromeOnX11, TabsTheTypedAddressHistoryAMenuByKeysTheSearchFieldAndTheVie
     EXPECT_EQ(program.wait(vorna::testing::event_patience).exit_code, 0) << output();
 }
 
+// No Linux desktop shows an application menu: the window's menu button opens
+// it, and its entries do what the application menu's do.
+TEST_F(ChromeOnX11, TheMenuButtonOpensTheApplicationMenuWhoseAboutAndQuitWork) {
+    RunningChild program = launch({start.string()});
+    const std::optional<std::uint32_t> window = window_of(program.pid());
+    ASSERT_TRUE(window) << output();
+    window_id = std::to_string(*window);
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window_id}));
+
+    ASSERT_TRUE(click(find_id("app-menu"))) << output();
+    const auto about = find_id("dropdown:app:about");
+    ASSERT_TRUE(about) << output();
+    EXPECT_EQ(about->label, "About Vorna");
+    std::vector<std::string> entries;
+    for (const DumpNode& node : latest_nodes()) {
+        if (node.element_id.starts_with("dropdown:app:")) entries.push_back(node.label);
+    }
+    EXPECT_EQ(entries, (std::vector<std::string>{"About Vorna", "Check for Updates\u2026", "Settings\u2026",
+                                                 "Quit Vorna Completely"}));
+    if (const char* shots = std::getenv("VORNA_TEST_SCREENSHOTS")) {
+        std::this_thread::sleep_for(300ms);
+        if (auto image = vorna::testing::grab_window(server->display(), *window)) {
+            (void)vorna::testing::write_png(std::filesystem::path(shots) / "app-menu.png", *image);
+        }
+    }
+
+    ASSERT_TRUE(click(about));
+    EXPECT_TRUE(find_id("about-close")) << "the About window opens";
+    EXPECT_TRUE(eventually([&] {
+        return std::ranges::none_of(latest_nodes(),
+                                    [](const DumpNode& n) { return n.element_id == "dropdown:app:about"; });
+    })) << "the menu closes";
+
+    ASSERT_TRUE(click(find_id("app-menu")));
+    ASSERT_TRUE(click(find_id("dropdown:app:quit")));
+    EXPECT_EQ(program.wait(vorna::testing::event_patience).exit_code, 0) << output();
+}
+
 } // namespace
 } // namespace vorna::ui

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 
 #include "core/path/path.h"
 #include "core/query/query_words.h"
@@ -10,6 +11,7 @@
 #include "kelv/window/window.h"
 #include "ui/chrome/place_labels.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/menus/application_menu.h"
 
 namespace vorna::ui {
 
@@ -123,6 +125,40 @@ void add_search_mode_items(std::vector<uikit::DropdownItem>& items, const Comman
     items.emplace_back(menu_item("scope:index", menu_text_of(language, menu_text::index_settings)));
 }
 
+// The application menu's entries that a window can carry out, keyed "app:"
+// and the entry's key; a separator only between two of them.
+void add_app_items(std::vector<uikit::DropdownItem>& items, core::UiLanguage language) {
+    bool separate = false;
+    for (const AppMenuEntry& entry : app_menu_entries()) {
+        if (entry.kind == AppMenuEntry::Kind::separator) {
+            separate = !items.empty();
+            continue;
+        }
+        std::optional<std::string> key = window_menu_key(entry);
+        if (!key) continue;
+        if (std::exchange(separate, false)) items.emplace_back(uikit::DropdownItem::Separator{});
+        items.emplace_back(menu_item("app:" + *key, menu_text_of(language, entry.text)));
+    }
+}
+
+// Runs the application menu's entry of the key, as the platform's menu would.
+void run_app_menu_entry(std::string_view key, kelv::App& app) {
+    for (const AppMenuEntry& entry : app_menu_entries()) {
+        const std::optional<std::string> entry_key = window_menu_key(entry);
+        if (!entry_key || "app:" + *entry_key != key) continue;
+        std::optional<kelv::ActionBox> action = app_menu_action(entry);
+        if (!action) return;
+        // Sent once this click's dispatch is over: the handlers open and close windows.
+        app.foreground_executor()
+            .spawn([&app, action = std::move(*action)]() -> kelv::Task<void> {
+                (void)app.dispatch_global_action(*action);
+                co_return;
+            })
+            .detach();
+        return;
+    }
+}
+
 const uikit::DropdownItem::Item* item_at(const std::vector<uikit::DropdownItem>& items, std::size_t index) {
     if (index >= items.size()) return nullptr;
     const auto* item = std::get_if<uikit::DropdownItem::Item>(&items[index].value);
@@ -139,6 +175,7 @@ std::vector<uikit::DropdownItem> command_menu_items(CommandMenu menu, const core
     case CommandMenu::view: add_view_items(items, pane, inputs); break;
     case CommandMenu::ancestors: add_ancestor_items(items, pane, inputs.language); break;
     case CommandMenu::search_mode: add_search_mode_items(items, inputs); break;
+    case CommandMenu::app: add_app_items(items, inputs.language); break;
     case CommandMenu::none: break;
     }
     return items;
@@ -209,6 +246,10 @@ void ExplorerView::activate_menu_item(CommandMenu menu, std::size_t index, kelv:
         return;
     }
     close_command_menu(window, cx);
+    if (key.starts_with("app:")) {
+        run_app_menu_entry(key, cx.app());
+        return;
+    }
     if (key.starts_with("scope:")) {
         select_search_option(key, cx);
         focus_handle.focus(window);

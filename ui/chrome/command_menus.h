@@ -1,5 +1,6 @@
 // The chrome's dropdown menus: Sort By and View of the command bar, the
-// ancestors of the address bar and the search mode of the navigation bar.
+// ancestors of the address bar, the search mode of the navigation bar and the
+// application menu of the window's menu button.
 // At most one is open per window; the view keeps which one and its
 // highlight, and the entries are built afresh from the focused pane each time.
 #pragma once
@@ -14,7 +15,7 @@
 
 namespace vorna::ui {
 
-enum class CommandMenu : std::uint8_t { sort = 0, view = 1, ancestors = 2, search_mode = 3, none = 255 };
+enum class CommandMenu : std::uint8_t { sort = 0, view = 1, ancestors = 2, search_mode = 3, app = 4, none = 255 };
 
 // What the menus read besides the pane.
 struct CommandMenuInputs {

@@ -13,6 +13,7 @@
 #include "uikit/icons.h"
 #include "ui/chrome/command_menus.h"
 #include "ui/chrome/place_labels.h"
+#include "ui/chrome/title_bar.h"
 #include "ui/explorer/explorer_view.h"
 
 namespace vorna::ui {
@@ -219,7 +220,8 @@ kelv::AnyElement ExplorerView::render_navigation_bar(const core::PaneSnapshot& p
         .child(uikit::segmented_button_group(std::move(history), palette, 32))
         .child(uikit::segmented_button_group(std::move(places), palette, 32))
         .child(render_address_bar(pane, window, cx))
-        .child(std::move(search_box));
+        .child(std::move(search_box))
+        .child(program_draws_frame(window) ? kelv::AnyElement() : render_app_menu_button(false, pane, window, cx));
 }
 
 } // namespace vorna::ui

@@ -5,6 +5,7 @@
 #include "test_support/temp_folder.h"
 #include "ui/chrome/place_labels.h"
 #include "ui/chrome/tab_strip.h"
+#include "ui/explorer/app_actions.h"
 #include "ui/explorer/explorer_test_harness.h"
 
 namespace vorna::ui {
@@ -94,6 +95,58 @@ TEST_F(TitleBarAndTabsTest, TheTitleBarShowsOnlyWhenTheProgramDrawsTheFrame) {
     h.t.click_id(window, "csd-close");
     EXPECT_EQ(h.t.app().window(window), nullptr);
     (void)view;
+}
+
+// The application menu from the window: its button ends the navigation bar
+// while the window system draws the frame, and the title bar otherwise; its
+// entries are the application menu's that a Linux window can carry out, and
+// each sends the application menu's own action.
+TEST_F(TitleBarAndTabsTest, TheMenuButtonOpensTheApplicationMenuAndItsEntriesSendTheAppActions) {
+    kelv::Entity<ExplorerView> view = h.open(temp.path().string());
+    const kelv::WindowId window = h.last_window;
+    int abouts = 0;
+    int quits = 0;
+    h.t.app().on_action<actions::About>([&](const actions::About&, kelv::App&) { ++abouts; });
+    h.t.app().on_action<actions::Quit>([&](const actions::Quit&, kelv::App&) { ++quits; });
+    auto inside = [&](std::string_view id, std::string_view outer) {
+        const std::optional<kelv::Bounds> a = h.t.bounds_of(window, id);
+        const std::optional<kelv::Bounds> b = h.t.bounds_of(window, outer);
+        return a && b && a->left() >= b->left() && a->right() <= b->right() && a->top() >= b->top() &&
+               a->bottom() <= b->bottom();
+    };
+    auto menu_ids = [&] {
+        std::vector<std::string> ids;
+        for (const auto& node : h.t.platform_window(window).accessibility_tree().nodes) {
+            if (node.element_id.starts_with("dropdown:")) ids.push_back(node.element_id);
+        }
+        return ids;
+    };
+    EXPECT_TRUE(inside("app-menu", "navigation"));
+
+    h.t.click_id(window, "app-menu");
+    EXPECT_EQ(h.read(view).open_menu, CommandMenu::app);
+    EXPECT_EQ(menu_ids(), (std::vector<std::string>{"dropdown:app:about", "dropdown:app:checkUpdates",
+                                                    "dropdown:app:settings", "dropdown:app:quit"}));
+    h.t.click_id(window, "dropdown:app:about");
+    h.t.run_until_parked();
+    EXPECT_EQ(abouts, 1);
+    EXPECT_EQ(h.read(view).open_menu, CommandMenu::none);
+
+    // By keys: the menu opens on its first entry; End and Enter choose Quit.
+    h.t.click_id(window, "app-menu");
+    h.t.key(window, "end");
+    h.t.key(window, "enter");
+    h.t.run_until_parked();
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(abouts, 1);
+
+    h.t.platform_window(window).set_decorations({.kind = kelv::WindowDecorations::Kind::client}, {});
+    h.t.window(window).refresh();
+    h.t.run_until_parked();
+    EXPECT_TRUE(inside("app-menu", "csd-titlebar"));
+    EXPECT_FALSE(inside("app-menu", "navigation"));
+    h.t.click_id(window, "app-menu");
+    EXPECT_EQ(h.read(view).open_menu, CommandMenu::app);
 }
 
 TEST_F(TitleBarAndTabsTest, TabsOpenSelectAndClose) {

@@ -3,6 +3,7 @@
 #include "core/text/ui_text.h"
 #include "kelv/element/media.h"
 #include "kelv/window/window.h"
+#include "uikit/buttons.h"
 #include "ui/explorer/explorer_view.h"
 
 namespace vorna::ui {
@@ -13,8 +14,13 @@ constexpr core::TextId title_text = 572;
 constexpr core::TextId minimize_text = 573;
 constexpr core::TextId maximize_text = 574;
 constexpr core::TextId close_text = 188;
+constexpr core::TextId main_menu_text = 802;
 
 } // namespace
+
+bool program_draws_frame(kelv::Window& window) {
+    return window.platform_window().window_decorations().kind == kelv::WindowDecorations::Kind::client;
+}
 
 kelv::Div window_control_button(const uikit::Palette& palette, std::string id, std::string glyph, std::string label,
                                 bool close, const kelv::FocusHandle& focus) {
@@ -45,14 +51,52 @@ kelv::Div window_control_button(const uikit::Palette& palette, std::string id, s
         .child(kelv::text(std::move(glyph)));
 }
 
-std::optional<kelv::AnyElement> ExplorerView::render_title_bar(kelv::Window& window, Cx& cx) {
+kelv::AnyElement ExplorerView::render_app_menu_button(bool in_title_bar, const core::PaneSnapshot& pane,
+                                                      kelv::Window& window, Cx& cx) {
+    std::string label(core::ui_text(language(), main_menu_text));
+    const bool open = open_menu == CommandMenu::app;
+    const uikit::ClickHandler toggle =
+        uikit::click_handler([weak = cx.weak_entity()](const kelv::ClickEvent&, kelv::Window& window, kelv::App& app) {
+            weak.update(app,
+                        [&](ExplorerView& view, Cx& cx) { view.toggle_command_menu(CommandMenu::app, window, cx); });
+        });
+    kelv::Div button =
+        in_title_bar
+            ? window_control_button(palette, "app-menu", "\u2630", std::move(label), false, app_menu_focus)
+                  .h(34)
+                  .on_click([toggle](const kelv::ClickEvent& event, kelv::Window& window, kelv::App& app) {
+                      (*toggle)(event, window, app);
+                  })
+            : uikit::clickable(kelv::div()
+                                   .id("app-menu")
+                                   .w(32)
+                                   .h(32)
+                                   .flex_none()
+                                   .flex()
+                                   .items_center()
+                                   .justify_center()
+                                   .rounded(8)
+                                   .text_size(16)
+                                   .text_color(uikit::hsla(open ? palette.accent : palette.text))
+                                   .bg(uikit::hsla(open ? palette.accent_soft : palette.surface))
+                                   .hover([hover = uikit::hsla(palette.hover)](kelv::Style& s) {
+                                       s.background = hover;
+                                   })
+                                   .child(kelv::text("\u2630")),
+                               std::move(label), true, toggle);
+    return render_command_menu(CommandMenu::app, std::move(button), pane, 220, window, cx);
+}
+
+std::optional<kelv::AnyElement> ExplorerView::render_title_bar(const core::PaneSnapshot& pane, kelv::Window& window,
+                                                               Cx& cx) {
+    if (!program_draws_frame(window)) return std::nullopt;
     kelv::PlatformWindow& platform_window = window.platform_window();
-    if (platform_window.window_decorations().kind != kelv::WindowDecorations::Kind::client) return std::nullopt;
     const kelv::WindowControls controls = platform_window.window_controls();
     const core::UiLanguage lang = language();
     auto text = [lang](core::TextId id) { return std::string(core::ui_text(lang, id)); };
 
-    auto buttons = kelv::div().h(kelv::relative(1)).flex_row().flex_none();
+    auto buttons = kelv::div().h(kelv::relative(1)).flex_row().flex_none().child(
+        render_app_menu_button(true, pane, window, cx));
     if (controls.minimize) {
         buttons = std::move(buttons).child(
             window_control_button(palette, "csd-min", "\u2013", text(minimize_text), false, window_button_focus[0])
@@ -76,7 +120,6 @@ std::optional<kelv::AnyElement> ExplorerView::render_title_bar(kelv::Window& win
                     .detach();
             }));
 
-    (void)cx;
     return kelv::div()
         .id("csd-titlebar")
         .w_full()

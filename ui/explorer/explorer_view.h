@@ -127,6 +127,7 @@ struct ExplorerView {
     uikit::Palette palette = uikit::Palette::for_mode(false);
     kelv::FocusHandle focus_handle;
     std::array<kelv::FocusHandle, 3> window_button_focus; // minimise, maximise, close
+    kelv::FocusHandle app_menu_focus;                     // the menu button of the title bar
     std::optional<std::uint64_t> hovered_tab;
     std::shared_ptr<float> tab_strip_width = std::make_shared<float>(0.f); // as last laid out; 0 before
     std::array<bool, 4> deferred_focus{};
@@ -266,7 +267,11 @@ struct ExplorerView {
 
     // ---- chrome (ui/chrome: title_bar.cpp, tab_strip.cpp)
     // None when the window system draws the window's frame.
-    std::optional<kelv::AnyElement> render_title_bar(kelv::Window& window, Cx& cx);
+    std::optional<kelv::AnyElement> render_title_bar(const core::PaneSnapshot& pane, kelv::Window& window, Cx& cx);
+    // The button that opens the application menu: at the end of the title bar,
+    // or of the navigation bar when the window system draws the frame.
+    kelv::AnyElement render_app_menu_button(bool in_title_bar, const core::PaneSnapshot& pane, kelv::Window& window,
+                                            Cx& cx);
     kelv::AnyElement render_tab_strip(const core::PaneSnapshot& pane, kelv::Window& window, Cx& cx);
     // navigation_bar.cpp, address_bar.cpp, command_bar.cpp, status_bar.cpp
     kelv::AnyElement render_navigation_bar(const core::PaneSnapshot& pane, kelv::Window& window, Cx& cx);

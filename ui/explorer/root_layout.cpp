@@ -89,7 +89,7 @@ kelv::AnyElement ExplorerView::render(kelv::Window& window, Cx& cx) {
                         [](ExplorerView& view, const actions::AppCommand& command, kelv::Window& window, Cx& cx) {
                             view.dispatch_app_command(command.id, window, cx);
                         }));
-    if (std::optional<kelv::AnyElement> title_bar = render_title_bar(window, cx)) root = std::move(root).child(std::move(*title_bar));
+    if (std::optional<kelv::AnyElement> title_bar = render_title_bar(pane, window, cx)) root = std::move(root).child(std::move(*title_bar));
     root = std::move(root).child(render_tab_strip(pane, window, cx)).child(render_navigation_bar(pane, window, cx));
     if (std::optional<kelv::AnyElement> command_bar = render_command_bar(pane, window, cx)) {
         root = std::move(root).child(std::move(*command_bar));

@@ -68,7 +68,7 @@ kelv::AnyElement ExplorerView::render_column_view(const core::PaneSnapshot& pane
             cx.spawn([weak = cx.weak_entity(), fs = services.fs, language = language(), folder](kelv::AsyncApp& app)
                          -> kelv::Task<void> {
                   kelv::Task<std::optional<core::ScreenCommand>> job = app.background().spawn([fs, language, folder] {
-                      return core::run_load_listing(static_cast<int>(language), *fs,
+                      return core::run_load_listing(language, *fs,
                                                     core::ScreenEffect{core::ScreenEffect::LoadChildren{folder, 0}});
                   });
                   std::optional<core::ScreenCommand> result = co_await job;

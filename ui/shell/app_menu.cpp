@@ -4,6 +4,7 @@
 #include "core/app/app_menu.h"
 #include "core/text/ui_text.h"
 #include "ui/explorer/app_actions.h"
+#include "ui/menus/application_menu.h"
 
 namespace vorna::ui {
 
@@ -19,23 +20,17 @@ core::PlatformStyle menu_style(core::ShortcutProfile profile) {
 }
 
 kelv::Menu application_menu(core::UiLanguage language) {
-    auto text = [language](core::TextId id) { return std::string(core::ui_text(language, id)); };
-    using kelv::MenuItem;
     kelv::Menu menu{std::string(core::product_name), {}};
-    menu.items = {
-        MenuItem::action(text(176), actions::About{}),
-        MenuItem::action(text(178), actions::CheckUpdates{}),
-        MenuItem::separator(),
-        MenuItem::action(text(177), actions::Settings{}),
-        MenuItem::separator(),
-        MenuItem::system_menu(text(179), kelv::SystemMenuKind::services),
-        MenuItem::separator(),
-        MenuItem::action(text(180), actions::Hide{}),
-        MenuItem::action(text(181), actions::HideOthers{}),
-        MenuItem::action(text(182), actions::ShowAll{}),
-        MenuItem::separator(),
-        MenuItem::action(text(163), actions::Quit{}),
-    };
+    for (const AppMenuEntry& entry : app_menu_entries()) {
+        std::string title(core::ui_text(language, entry.text));
+        if (entry.kind == AppMenuEntry::Kind::separator) {
+            menu.items.push_back(kelv::MenuItem::separator());
+        } else if (entry.kind == AppMenuEntry::Kind::services) {
+            menu.items.push_back(kelv::MenuItem::system_menu(std::move(title), kelv::SystemMenuKind::services));
+        } else if (std::optional<kelv::ActionBox> action = app_menu_action(entry)) {
+            menu.items.push_back({kelv::MenuItem::ActionItem{std::move(title), std::move(*action)}});
+        }
+    }
     return menu;
 }
 

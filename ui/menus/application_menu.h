@@ -1,0 +1,37 @@
+// The application menu: About, Check for Updates, Settings, the platform's
+// own entries and Quit. The platform gets it as the first of its menus; since
+// no Linux desktop shows that menu, each window also opens it from its menu
+// button, with the entries a Linux window can carry out.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "core/shortcuts/shortcut_model.h"
+#include "core/text/ui_language.h"
+#include "kelv/platform/action.h"
+
+namespace vorna::ui {
+
+struct AppMenuEntry {
+    enum class Kind : std::uint8_t { item, separator, services, hide, hide_others, show_all, quit };
+    Kind kind = Kind::separator;
+    core::TextId text = 0;                                     // nothing for a separator
+    core::ShortcutAction command = core::ShortcutAction::none; // an item's command
+};
+
+// The entries in menu order.
+std::span<const AppMenuEntry> app_menu_entries();
+
+// What choosing the entry sends; none for a separator and the services submenu.
+std::optional<kelv::ActionBox> app_menu_action(const AppMenuEntry& entry);
+
+// The key of an entry in the window's menu: an item's command id ("about",
+// "settings", "checkUpdates"), "quit" for Quit; none for the entries only a
+// platform menu has (services, hide, hide others, show all: Linux has no
+// services menu and does not hide applications) and for separators.
+std::optional<std::string> window_menu_key(const AppMenuEntry& entry);
+
+} // namespace vorna::ui
