@@ -118,6 +118,9 @@ public:
     // Geometry and state.
     virtual Bounds bounds() const = 0;
     virtual bool is_maximized() const = 0;
+    // Whether the window is on screen for the user: not minimized (nor suspended by the
+    // compositor). A platform that cannot tell answers true.
+    virtual bool is_shown() const { return true; }
     virtual WindowBounds window_bounds() const = 0;
     virtual Size content_size() const = 0;
     virtual void resize(Size size) = 0;

@@ -227,6 +227,11 @@ void TestPlatformWindow::simulate_maximized(bool maximized) {
     call_slot(state_change_);
 }
 
+void TestPlatformWindow::simulate_shown(bool shown) {
+    shown_ = shown;
+    call_slot(state_change_);
+}
+
 bool TestPlatformWindow::simulate_close_request() {
     bool close = true;
     if (should_close_) close = call_slot(should_close_);

@@ -145,9 +145,11 @@ public:
     void simulate_frame_request();
     void simulate_resize(Size size);
     void simulate_active(bool active);
-    // The window system changed the window's appearance or its maximized state, and says so.
+    // The window system changed the window's appearance, its maximized or its shown
+    // state, and says so.
     void simulate_appearance(WindowAppearance appearance);
     void simulate_maximized(bool maximized);
+    void simulate_shown(bool shown);
     // Closes the window the way a click on the title bar's close button does.
     bool simulate_close_request();
     TextInputHandler* input_handler() const { return input_handler_.get(); }
@@ -162,6 +164,7 @@ public:
 
     Bounds bounds() const override { return bounds_; }
     bool is_maximized() const override { return maximized_; }
+    bool is_shown() const override { return shown_; }
     WindowBounds window_bounds() const override { return {WindowBounds::State::windowed, bounds_}; }
     Size content_size() const override { return bounds_.size; }
     void resize(Size size) override { bounds_.size = size; }
@@ -253,6 +256,7 @@ private:
     Modifiers modifiers_;
     bool active_ = true;
     bool maximized_ = false;
+    bool shown_ = true;
     WindowAppearance appearance_ = WindowAppearance::light;
     bool hovered_ = false;
     bool fullscreen_ = false;

@@ -57,7 +57,7 @@ Window::Window(App& app, WindowHost& host, WindowId id, std::unique_ptr<Platform
         full_repaint_ = true;
         refresh();
     });
-    maximized_ = pw.is_maximized();
+    shown_ = pw.is_shown();
     pw.on_active_status_change([this](bool active) {
         refresh();
         call_listeners(active_listeners_, active);
@@ -67,10 +67,10 @@ Window::Window(App& app, WindowHost& host, WindowId id, std::unique_ptr<Platform
         call_listeners(appearance_listeners_);
     });
     pw.on_window_state_change([this] {
-        const bool maximized = platform_window_->is_maximized();
-        if (maximized == maximized_) return;
-        maximized_ = maximized;
-        call_listeners(maximized_listeners_, maximized);
+        const bool shown = platform_window_->is_shown();
+        if (shown == shown_) return;
+        shown_ = shown;
+        call_listeners(shown_listeners_, shown);
     });
     pw.on_close([this] {
         if (closed_) {

@@ -77,13 +77,11 @@ public:
 
     // Listeners of the window's own state, called on the main thread after the window has
     // taken the change in; they last as long as the window (a listener that closes it posts
-    // the close). The maximized listener hears the new value whenever the platform's state
-    // notifications change it.
+    // the close). The shown listener hears the new value (`PlatformWindow::is_shown`)
+    // whenever the platform's state notifications change it.
     void on_appearance_changed(std::function<void(Window&)> listener) { appearance_listeners_.push_back(std::move(listener)); }
     void on_active_changed(std::function<void(Window&, bool active)> listener) { active_listeners_.push_back(std::move(listener)); }
-    void on_maximized_changed(std::function<void(Window&, bool maximized)> listener) {
-        maximized_listeners_.push_back(std::move(listener));
-    }
+    void on_shown_changed(std::function<void(Window&, bool shown)> listener) { shown_listeners_.push_back(std::move(listener)); }
 
     DispatchEventResult dispatch_event(const InputEvent& event);
     // Sends an action along the focus path (deepest handler first), then to the app.
@@ -211,8 +209,8 @@ private:
     std::move_only_function<void()> closed_;
     std::vector<std::function<void(Window&)>> appearance_listeners_;
     std::vector<std::function<void(Window&, bool)>> active_listeners_;
-    std::vector<std::function<void(Window&, bool)>> maximized_listeners_;
-    bool maximized_ = false;  // as the last state notification left it
+    std::vector<std::function<void(Window&, bool)>> shown_listeners_;
+    bool shown_ = true;  // as the last state notification left it
     AccessibilityTreeUpdate accessibility_;
     bool accessibility_sent_ = false;
 };

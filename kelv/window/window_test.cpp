@@ -115,7 +115,7 @@ TEST(WindowInputTest, AClickIsThePrimaryButtonUnlessTheListenerNamesAnother) {
     EXPECT_TRUE(log.empty());
 }
 
-TEST(WindowStateListenersTest, HearActivationAppearanceAndMaximizedChangesOnly) {
+TEST(WindowStateListenersTest, HearActivationAppearanceAndShownChangesOnly) {
     TestApp t;
     auto w = t.open_window({200, 200}, [](Window&, App&) { return div().size_full(); });
     std::vector<std::string> heard;
@@ -124,16 +124,17 @@ TEST(WindowStateListenersTest, HearActivationAppearanceAndMaximizedChangesOnly) 
     window.on_appearance_changed([&](Window& win) {
         heard.push_back(win.platform_window().appearance() == WindowAppearance::dark ? "dark" : "light");
     });
-    window.on_maximized_changed([&](Window&, bool maximized) { heard.push_back(maximized ? "maximized" : "restored"); });
+    window.on_shown_changed([&](Window&, bool shown) { heard.push_back(shown ? "shown" : "minimized"); });
 
     TestPlatformWindow& platform = t.platform_window(w);
     platform.simulate_active(false);
     platform.simulate_appearance(WindowAppearance::dark);
-    platform.simulate_maximized(true);
-    platform.simulate_maximized(true);  // a state notification that leaves it as it was
-    platform.simulate_maximized(false);
+    platform.simulate_maximized(true);  // a state notification that leaves it shown
+    platform.simulate_shown(false);
+    platform.simulate_shown(false);
+    platform.simulate_shown(true);
     platform.simulate_active(true);
-    EXPECT_EQ(heard, (std::vector<std::string>{"inactive", "dark", "maximized", "restored", "active"}));
+    EXPECT_EQ(heard, (std::vector<std::string>{"inactive", "dark", "minimized", "shown", "active"}));
 }
 
 TEST(WindowInputTest, HoverStyleAndCursorFollowThePointer) {

@@ -226,6 +226,7 @@ void WaylandWindowState::handle_configure(std::uint32_t serial) {
 
         if (outcome.suspended_changed) {
             invoke_and_restore_callback(callbacks.occlusion, suspended);
+            invoke_and_restore_callback(callbacks.window_state);
         }
         if (outcome.new_size && !outcome.acknowledged_early) {
             apply_size_and_scale(outcome.new_size, std::nullopt);

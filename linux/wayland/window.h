@@ -211,6 +211,7 @@ public:
 
     kelv::Bounds bounds() const override { return state_->bounds; }
     bool is_maximized() const override { return state_->maximized; }
+    bool is_shown() const override { return !state_->suspended; }
     kelv::WindowBounds window_bounds() const override;
     kelv::Size content_size() const override { return state_->bounds.size; }
     void resize(kelv::Size size) override;

@@ -514,6 +514,7 @@ std::expected<void, kelv::Error> X11WindowState::reload_wm_state() {
         return std::unexpected(reply.error());
     }
     const bool was_maximized = maximized_vertical && maximized_horizontal;
+    const bool was_hidden = hidden;
     const bool was_focused = focused;
     maximized_vertical = maximized_horizontal = fullscreen = hidden = focused = false;
     const auto count = static_cast<std::size_t>(xcb_get_property_value_length(reply->get())) / 4;
@@ -539,7 +540,7 @@ std::expected<void, kelv::Error> X11WindowState::reload_wm_state() {
                                 values.data());
         }
     }
-    if ((maximized_vertical && maximized_horizontal) != was_maximized) {
+    if ((maximized_vertical && maximized_horizontal) != was_maximized || hidden != was_hidden) {
         auto self = shared_from_this();
         invoke_stored_callback(callbacks.window_state);
     }

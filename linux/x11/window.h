@@ -138,6 +138,7 @@ public:
 
     kelv::Bounds bounds() const override { return state_->bounds; }
     bool is_maximized() const override { return state_->is_maximized(); }
+    bool is_shown() const override { return !state_->hidden; }
     kelv::WindowBounds window_bounds() const override;
     kelv::Size content_size() const override { return state_->bounds.size; }
     void resize(kelv::Size size) override;

@@ -64,8 +64,8 @@ void wire_explorer_window(kelv::App& app, kelv::WindowId window, const kelv::Wea
             check_updates_on_activation(changed.app());
             remove_deferred_placement(changed.app(), changed.id());
         });
-        w->on_maximized_changed([view](kelv::Window& changed, bool maximized) {
-            if (!maximized && view.upgrade()) remove_deferred_placement(changed.app(), changed.id());
+        w->on_shown_changed([view](kelv::Window& changed, bool shown) {
+            if (!shown && view.upgrade()) remove_deferred_placement(changed.app(), changed.id());
         });
     }
     if (scripted) ui_script_bootstrap(app, window, view);

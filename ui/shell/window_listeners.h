@@ -1,7 +1,7 @@
 // What every explorer window does when its own window changes: follows the
 // desktop's light or dark appearance, checks for updates when the user comes
 // back to it (at most every 30 seconds), and stops waiting to re-apply its
-// saved placement once it has been activated or un-maximized. The window that
+// saved placement once it has been activated or minimized. The window that
 // carries the scripted-run mark then starts the run.
 #pragma once
 

@@ -51,13 +51,15 @@ TEST_F(WindowListenersTest, ActivationsChecksForUpdatesAtMostEveryThirtySecondsA
     EXPECT_EQ(checks, 2) << "30 seconds after the first";
 }
 
-TEST_F(WindowListenersTest, OnlyLeavingTheMaximizedStateEndsThePlacementWait) {
+TEST_F(WindowListenersTest, OnlyLeavingTheScreenEndsThePlacementWait) {
     ExplorerHarness h(temp.make_folder("data"));
     open_wired(h);
     kelv::TestPlatformWindow& window = h.t.platform_window(h.last_window);
     window.simulate_maximized(true);
+    EXPECT_TRUE(placement_pending(h)) << "a state change that keeps it shown";
+    window.simulate_shown(true);
     EXPECT_TRUE(placement_pending(h));
-    window.simulate_maximized(false);
+    window.simulate_shown(false);
     EXPECT_FALSE(placement_pending(h));
     EXPECT_EQ(checks, 0);
 }
