@@ -6,6 +6,7 @@
 #include "core/stores/folder_colours.h"
 #include "core/text/name_display.h"
 #include "core/text/ui_text.h"
+#include "kelv/element/media.h"
 #include "uikit/dialog_card.h"
 #include "uikit/icons.h"
 #include "ui/chrome/folder_color_store.h"

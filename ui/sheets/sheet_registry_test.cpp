@@ -93,7 +93,9 @@ TEST(SheetRegistry, EachKindOpensConfirmsAndCancelsThroughTheViewsOnePath) {
 
         h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.confirm_sheet(cx); });
         EXPECT_EQ(!h.read(view).sheet, want.confirm_closes);
-        if (h.read(view).sheet) EXPECT_EQ(h.read(view).sheet->name(), kind.name) << "kept as it was";
+        if (h.read(view).sheet) {
+            EXPECT_EQ(h.read(view).sheet->name(), kind.name) << "kept as it was";
+        }
 
         // Cancelled: Escape closes every sheet and the listing has the keys again.
         h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.close_sheet(cx); });
