@@ -13,6 +13,7 @@
 #include "ui/chrome/status_bar.h"
 #include "ui/chrome/width_probe.h"
 #include "ui/explorer/explorer_test_harness.h"
+#include "ui/sheets/stand_in_sheets.h"
 
 namespace vorna::ui {
 namespace {

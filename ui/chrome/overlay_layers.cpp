@@ -13,6 +13,7 @@
 #include "uikit/icons.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/sheets/sheet_parts.h"
+#include "ui/sheets/stand_in_sheets.h"
 
 namespace vorna::ui {
 

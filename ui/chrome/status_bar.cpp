@@ -13,6 +13,7 @@
 #include "ui/chrome/place_labels.h"
 #include "ui/chrome/status_bar.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/sheets/stand_in_sheets.h"
 
 namespace vorna::ui {
 

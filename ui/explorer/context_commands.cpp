@@ -24,6 +24,12 @@
 #include "kelv/window/window.h"
 #include "platform/core_os/linux_core_os.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/sheets/file_shelf_sheet.h"
+#include "ui/sheets/folder_color_sheet.h"
+#include "ui/sheets/new_folder_sheet.h"
+#include "ui/sheets/rename_sheet.h"
+#include "ui/sheets/save_workspace_sheet.h"
+#include "ui/sheets/stand_in_sheets.h"
 
 namespace vorna::ui {
 

@@ -19,6 +19,8 @@
 #include "test_support/child_process.h"
 #include "test_support/temp_folder.h"
 #include "ui/explorer/explorer_test_harness.h"
+#include "ui/sheets/message_sheet.h"
+#include "ui/sheets/rename_sheet.h"
 
 namespace vorna::ui {
 namespace {
@@ -213,7 +215,7 @@ TEST_F(ContextCommandsTest, HidingReportsEveryItemAsUnsupported) {
     select({"a.txt", "b.txt"});
     run(core::ContextCommand::Hide);
     ASSERT_TRUE(h.read(view).sheet);
-    const auto& message = std::get<sheet::Message>(h.read(view).sheet->value);
+    const auto& message = h.read(view).sheet->get<sheet::Message>();
     EXPECT_EQ(message.title, "Some items could not be hidden");
     EXPECT_EQ(message.detail, "a.txt: unsupported\nb.txt: unsupported");
 }
@@ -237,7 +239,7 @@ TEST_F(ContextCommandsTest, ShareStopsOnAnyRefusalAndPacksFoldersBeforeMailing) 
     for (int i = 0; i < 8; ++i) std::filesystem::remove(place / ("gone" + std::to_string(i)));
     run(core::ContextCommand::Share);
     ASSERT_TRUE(h.read(view).sheet);
-    const auto& refused = std::get<sheet::Message>(h.read(view).sheet->value);
+    const auto& refused = h.read(view).sheet->get<sheet::Message>();
     EXPECT_EQ(refused.title, "Sharing stopped because some items cannot be shared");
     EXPECT_EQ(refused.detail, "gone0: The item could not be found.\ngone1: The item could not be found.\n"
                               "gone2: The item could not be found.\ngone3: The item could not be found.\n"
@@ -278,7 +280,7 @@ TEST_F(ContextCommandsTest, OpenInTerminalStartsOneInTheFolderOrSaysWhyNot) {
     select({"sub"});
     run(core::ContextCommand::OpenInTerminal);
     ASSERT_TRUE(h.read(view).sheet) << "no terminal anywhere on the path";
-    EXPECT_EQ(std::get<sheet::Message>(h.read(view).sheet->value).title, "Could not open the terminal");
+    EXPECT_EQ(h.read(view).sheet->get<sheet::Message>().title, "Could not open the terminal");
     h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.close_sheet(cx); });
 
     const std::string started_in = (temp / "started-in").string();
@@ -298,7 +300,7 @@ TEST_F(ContextCommandsTest, NewFromTemplateCopiesThePickedFileAndAsksForItsName)
     h.t.run_until_parked();
     EXPECT_EQ(vorna::testing::read_file(place / "Letter.odt"), "letter");
     ASSERT_TRUE(h.read(view).sheet);
-    EXPECT_EQ(std::get<sheet::Rename>(h.read(view).sheet->value).paths, Strings{p("Letter.odt")});
+    EXPECT_EQ(h.read(view).sheet->get<sheet::Rename>().paths, Strings{p("Letter.odt")});
 
     // Nothing picked: nothing happens.
     h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.close_sheet(cx); });
@@ -388,7 +390,7 @@ TEST_F(ContextCommandsTest, FavouritesAreReadAfreshChangedByPathAndRewrittenEven
     for (const std::string& refused : {p("a.txt"), p("link"), p("gone")}) {
         SCOPED_TRACE(refused);
         h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { v.set_favorite(refused, true, cx); });
-        const auto* message = h.read(view).sheet ? std::get_if<sheet::Message>(&h.read(view).sheet->value) : nullptr;
+        const auto* message = h.read(view).sheet ? h.read(view).sheet->get_if<sheet::Message>() : nullptr;
         ASSERT_NE(message, nullptr);
         EXPECT_EQ(message->title, "Could Not Add to Favorites");
         EXPECT_EQ(message->detail, "Choose a folder.");
@@ -434,7 +436,7 @@ TEST_F(ContextCommandsTest, DeletingASavedWorkspaceRewritesTheFileOrSaysWhyNot) 
     std::filesystem::remove_all(store.parent_path());
     temp.write_file("data/explorer", "not a folder");
     run(core::ContextCommand::delete_saved_workspace(1));
-    const auto* message = h.read(view).sheet ? std::get_if<sheet::Message>(&h.read(view).sheet->value) : nullptr;
+    const auto* message = h.read(view).sheet ? h.read(view).sheet->get_if<sheet::Message>() : nullptr;
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->title, "Could Not Delete Workspace");
     EXPECT_FALSE(message->detail.empty());

@@ -14,6 +14,7 @@
 #include "base/thread_name.h"
 #include "kelv/executor/channel.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/sheets/conflict_sheet.h"
 
 namespace vorna::ui {
 

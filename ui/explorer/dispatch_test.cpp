@@ -14,6 +14,7 @@
 #include "ui/explorer/drop.h"
 #include "ui/explorer/explorer_test_harness.h"
 #include "ui/explorer/hub_global.h"
+#include "ui/sheets/message_sheet.h"
 
 namespace vorna::ui {
 namespace {
@@ -359,7 +360,7 @@ TEST_F(ExplorerDispatchTest, UndoOutcomesNothingToUndoRestoredAndRefused) {
     temp.write_file("source/a.txt", "someone else's");
     h.t.key(h.last_window, "ctrl-z");
     ASSERT_TRUE(h.read(view).sheet.has_value());
-    const auto& message = std::get<sheet::Message>(h.read(view).sheet->value);
+    const auto& message = h.read(view).sheet->get<sheet::Message>();
     EXPECT_TRUE(message.title == "Could not undo" || message.title == "Some items could not be undone")
         << message.title;
     EXPECT_EQ(vorna::testing::read_file(source / "a.txt"), "someone else's");
@@ -398,7 +399,7 @@ TEST_F(ExplorerDispatchTest, AFailureOfAClosedWindowIsReportedInTheFirstLiveWind
         const std::string printed = ::testing::internal::GetCapturedStderr();
         if (with_survivor) {
             ASSERT_TRUE(h.read(survivor).sheet.has_value());
-            EXPECT_EQ(std::get<sheet::Message>(h.read(survivor).sheet->value).title,
+            EXPECT_EQ(h.read(survivor).sheet->get<sheet::Message>().title,
                       "Could not move the items to the Trash");
             EXPECT_EQ(printed, "");
         } else {

@@ -16,6 +16,8 @@
 #include "core/text/ui_text.h"
 #include "kelv/executor/channel.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/sheets/conflict_sheet.h"
+#include "ui/sheets/delete_sheet.h"
 
 namespace vorna::ui {
 

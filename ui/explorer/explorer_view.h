@@ -45,12 +45,12 @@
 #include "ui/explorer/messages.h"
 #include "ui/explorer/parked_sessions.h"
 #include "ui/explorer/repaint_listeners.h"
-#include "ui/explorer/sheets.h"
 #include "ui/explorer/trash_actions.h"
 #include "ui/listing/listing_state.h"
 #include "ui/script/script_step.h"
 #include "ui/script/step_outcome.h"
 #include "ui/sheets/rename_preview.h"
+#include "ui/sheets/sheet.h"
 #include "ui/sidebar/sidebar_state.h"
 
 namespace vorna::ui {
@@ -112,15 +112,12 @@ struct ExplorerView {
     // ---- sheet, messages, notice
     std::optional<Sheet> sheet;
     std::optional<std::string> sheet_error;
-    bool sheet_opened = false;
-    bool refocus_after_sheet = false;
     bool rename_numbering = false;
     MessageQueue pending_messages;
     std::optional<std::string> notice;
     std::uint64_t notice_generation = 0;
     // The open sheet's text fields; the first is the sheets' shared dialog input.
     std::array<std::optional<kelv::TextInputHandle>, 3> sheet_inputs;
-    bool clear_dialog_input = false;
     std::shared_ptr<RenamePreviewCache> rename_preview = std::make_shared<RenamePreviewCache>();
 
     // ---- focus and chrome
@@ -228,22 +225,12 @@ struct ExplorerView {
     void start_transfer_task(core::FileOperation operation, Cx& cx);
     void start_recovery_task(Cx& cx);
 
-    // ---- sheets (sheets_actions.cpp)
+    // ---- sheets (sheets_actions.cpp; each kind in ui/sheets)
+    // Opening makes and focuses the sheet's fields; closing hands focus back.
     void open_sheet(Sheet new_sheet, Cx& cx);
     void close_sheet(Cx& cx);
     void confirm_sheet(Cx& cx);
-
-    // ---- sheet views (ui/sheets)
-    // Runs first in every render: a waiting message opens, focus returns after
-    // a sheet closed, and a newly opened sheet gets its text fields.
-    void prepare_sheet_fields(kelv::Window& window, Cx& cx);
     std::optional<kelv::AnyElement> render_sheet_overlay(kelv::Window& window, Cx& cx);
-    void answer_pending_confirmation(core::ConflictChoice choice, Cx& cx);
-    // Delete Permanently with the held paths, Empty Trash without a list.
-    kelv::AnyElement render_delete_sheet(const std::vector<std::string>* paths, std::size_t count, Cx& cx);
-    void accept_new_folder(Cx& cx);
-    void accept_save_workspace(Cx& cx);
-    void accept_rename(Cx& cx);
 
     // ---- messages (messages_actions.cpp)
     void show_message(std::string title, std::string detail, Cx& cx);

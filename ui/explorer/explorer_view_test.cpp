@@ -8,6 +8,8 @@
 #include "kelv/window/window.h"
 #include "test_support/temp_folder.h"
 #include "ui/explorer/explorer_test_harness.h"
+#include "ui/sheets/message_sheet.h"
+#include "ui/sheets/new_folder_sheet.h"
 
 namespace vorna::ui {
 namespace {
@@ -181,13 +183,13 @@ TEST(ExplorerViewMessages, FiveMessagesBehindASheetLoseTheFirstAndComeOutOneAtAT
         h.t.window(h.last_window).draw(); // the sheet layer opens the next message at a frame
         const auto& sheet = h.read(view).sheet;
         if (!sheet) break;
-        shown.push_back(std::get<sheet::Message>(sheet->value).title);
+        shown.push_back(sheet->get<sheet::Message>().title);
     }
     EXPECT_EQ(shown, (std::vector<std::string>{"title 2", "title 3", "title 4", "title 5"}));
 
     // With no sheet open a message shows at once.
     h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.present_message("now", "x", cx); });
-    EXPECT_EQ(std::get<sheet::Message>(h.read(view).sheet->value).title, "now");
+    EXPECT_EQ(h.read(view).sheet->get<sheet::Message>().title, "now");
 }
 
 TEST(ExplorerViewMessages, ANoticeLastsFourSecondsAndANewerOneItsOwnFourSeconds) {
@@ -263,7 +265,7 @@ TEST(ExplorerViewLaunchRequests, AFailedOpenShowsTheTwoLineMessage) {
     h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
         v.open_launch_request({LaunchRequest::Kind::Open, file.string()}, cx);
     });
-    const auto& message = std::get<sheet::Message>(h.read(view).sheet->value);
+    const auto& message = h.read(view).sheet->get<sheet::Message>();
     EXPECT_EQ(message.title, "Cannot Open");
     EXPECT_EQ(message.detail, file.string() + "\nno application");
     EXPECT_FALSE(std::filesystem::exists(temp / "data/explorer/recents.json")) << "no recents entry";

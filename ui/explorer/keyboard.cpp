@@ -15,6 +15,9 @@
 #include "ui/explorer/app_actions.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/explorer/keyboard.h"
+#include "ui/sheets/new_folder_sheet.h"
+#include "ui/sheets/rename_sheet.h"
+#include "ui/sheets/stand_in_sheets.h"
 
 namespace vorna::ui {
 
@@ -57,9 +60,9 @@ void ExplorerView::on_key_down(const kelv::KeyDownEvent& event, kelv::Window& wi
     } else if (sheet) {
         if (key == "escape") {
             close_sheet(cx);
-        } else if (key == "space" && sheet->is<sheet::QuickLook>()) {
+        } else if (key == "space" && sheet->space_closes()) {
             close_sheet(cx);
-        } else if (key == "enter" && (sheet->is<sheet::NameConflict>() || sheet->is<sheet::Message>())) {
+        } else if (key == "enter" && sheet->enter_confirms()) {
             confirm_sheet(cx);
         }
     } else {

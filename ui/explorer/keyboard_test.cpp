@@ -4,6 +4,9 @@
 
 #include "test_support/temp_folder.h"
 #include "ui/explorer/explorer_test_harness.h"
+#include "ui/sheets/new_folder_sheet.h"
+#include "ui/sheets/rename_sheet.h"
+#include "ui/sheets/stand_in_sheets.h"
 
 namespace vorna::ui {
 namespace {
@@ -122,7 +125,7 @@ TEST_F(ExplorerKeysTest, F2RenamesTheSelectionEvenWithoutItsBindingAndEnterOpens
     select(h, "a");
     h.t.key(h.last_window, "f2");
     ASSERT_TRUE(h.read(view).sheet.has_value());
-    EXPECT_EQ(std::get<sheet::Rename>(h.read(view).sheet->value).paths,
+    EXPECT_EQ(h.read(view).sheet->get<sheet::Rename>().paths,
               std::vector<std::string>{(folder / "alpha.txt").string()});
     h.t.key(h.last_window, "escape");
 

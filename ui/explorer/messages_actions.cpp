@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "ui/explorer/explorer_view.h"
+#include "ui/sheets/message_sheet.h"
 
 namespace vorna::ui {
 

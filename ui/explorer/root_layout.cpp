@@ -23,7 +23,6 @@ const kelv::Hsla notice_text = kelv::rgb(0xFFFFFF);
 kelv::AnyElement ExplorerView::render(kelv::Window& window, Cx& cx) {
     ++render_count;
     window_id = window.id();
-    prepare_sheet_fields(window, cx);
 
     // A revealed item scrolls into view once its folder has loaded.
     if (scroll_to_selection) {

@@ -1,59 +1,45 @@
-// Opening, closing and confirming the window's one sheet. How each sheet is
-// drawn belongs to the overlay host; the confirm actions of sheets whose
-// models belong to other parts of the program are theirs to add, and until
-// then confirming such a sheet keeps it as it is.
+// Opening, confirming and closing the window's one sheet: the same steps
+// for every kind; what differs is the kind's own (ui/sheets/sheet.h). The
+// side effects happen here, never while the sheet is drawn: opening makes
+// and focuses its fields; closing hands focus back to the listing, and a
+// message that waited behind the sheet opens once the current update is over.
+#include "kelv/window/window.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/sheets/message_sheet.h"
+#include "ui/sheets/sheet_fields.h"
 
 namespace vorna::ui {
 
 void ExplorerView::open_sheet(Sheet new_sheet, Cx& cx) {
     sheet = std::move(new_sheet);
-    sheet_opened = true;
     rename_numbering = false;
     sheet_error.reset();
+    open_sheet_fields(*this, cx);
     cx.notify();
 }
 
 void ExplorerView::close_sheet(Cx& cx) {
-    if (sheet && sheet->is<sheet::NameConflict>()) {
-        hub->with_ledger([&](CutPasteLedger& ledger) { ledger.remove_view_entries(view_id); });
-    }
-    const bool was_tags = sheet && sheet->is<sheet::Tags>();
-    sheet.reset();
+    const std::optional<Sheet> closed = std::exchange(sheet, std::nullopt);
     for (std::optional<kelv::TextInputHandle>& input : sheet_inputs) input.reset();
-    sheet_opened = false;
-    refocus_after_sheet = true;
+    if (kelv::Window* window = window_id ? cx.app().window(*window_id) : nullptr) focus_handle.focus(*window);
     cx.notify();
-    // Tags may have changed: reload, keeping the selection.
-    if (was_tags) dispatch({core::ScreenCommand::Refresh{}}, cx);
+    if (closed) closed->on_close(*this, cx);
+    // Not at once: the action that closed the sheet may open another, which
+    // the message then waits behind.
+    cx.app().foreground_executor().post([app = &cx.app(), weak = cx.weak_entity()] {
+        weak.update(*app, [](ExplorerView& view, Cx& cx) {
+            if (view.sheet) return;
+            if (std::optional<QueuedMessage> next = view.pending_messages.pop()) {
+                view.open_sheet(sheet::Message{std::move(next->title), std::move(next->detail)}, cx);
+            }
+        });
+    });
 }
 
 void ExplorerView::confirm_sheet(Cx& cx) {
     if (!sheet) return;
-    if (sheet->is<sheet::NewFolder>()) return accept_new_folder(cx);
-    if (sheet->is<sheet::SaveWorkspace>()) return accept_save_workspace(cx);
-    if (sheet->is<sheet::Rename>()) return accept_rename(cx);
-    if (sheet->is<sheet::NameConflict>()) return answer_pending_confirmation(core::ConflictChoice::KeepBoth, cx);
-    if (const auto* tags = std::get_if<sheet::Tags>(&sheet->value)) return add_tag_from_input(tags->paths, cx);
-    Sheet taken = std::move(*sheet);
-    sheet.reset();
-    if (auto* purge = std::get_if<sheet::DeletePermanently>(&taken.value)) {
-        std::vector<std::string> paths = std::move(purge->paths);
-        close_sheet(cx);
-        delete_permanently_task(std::move(paths), cx);
-        return;
-    }
-    if (taken.is<sheet::EmptyTrash>()) {
-        close_sheet(cx);
-        empty_trash_task(cx);
-        return;
-    }
-    if (taken.is<sheet::Message>() || taken.is<sheet::Transfers>() || taken.is<sheet::SimilarFiles>()) {
-        sheet = std::move(taken); // closed through close_sheet, which also restores focus
-        close_sheet(cx);
-        return;
-    }
-    sheet = std::move(taken); // kept unchanged
+    const Sheet open = *sheet; // the confirm may close the view's sheet
+    open.confirm(*this, cx);
 }
 
 } // namespace vorna::ui

@@ -10,6 +10,7 @@
 #include "core/stores/tag_names.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/sheets/sheet_fields.h"
+#include "ui/sheets/tags_sheet.h"
 
 namespace vorna::ui {
 
@@ -91,7 +92,7 @@ void ExplorerView::forget_tag(const std::string& name, const std::vector<std::st
 
 void ExplorerView::add_tag_from_input(std::vector<std::string> paths, Cx& cx) {
     const std::string typed = core::clean_tag_name(input_text(sheet_inputs[0]));
-    if (!typed.empty() && apply_tags(paths, typed, cx)) clear_dialog_input = true;
+    if (!typed.empty() && apply_tags(paths, typed, cx) && sheet_inputs[0]) sheet_inputs[0]->set_text("");
     // The editor stays open after an add, also after one that changed nothing.
     sheet = Sheet{sheet::Tags{std::move(paths)}};
     cx.notify();

@@ -7,6 +7,7 @@
 #include "test_support/temp_folder.h"
 #include "ui/explorer/explorer_test_harness.h"
 #include "ui/sheets/sheet_fields.h"
+#include "ui/sheets/tags_sheet.h"
 
 namespace vorna::ui {
 namespace {

@@ -7,6 +7,8 @@
 #include "platform/trash/trash_mover.h"
 #include "testing/trash_home.h"
 #include "ui/explorer/explorer_test_harness.h"
+#include "ui/sheets/delete_sheet.h"
+#include "ui/sheets/message_sheet.h"
 
 namespace vorna::ui {
 namespace {
@@ -53,7 +55,7 @@ protected:
     std::optional<sheet::Message> message(const kelv::Entity<ExplorerView>& view) {
         const auto& sheet = h.read(view).sheet;
         if (!sheet || !sheet->is<sheet::Message>()) return std::nullopt;
-        return std::get<sheet::Message>(sheet->value);
+        return sheet->get<sheet::Message>();
     }
 };
 

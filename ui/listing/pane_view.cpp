@@ -11,6 +11,7 @@
 #include "ui/listing/app_icons.h"
 #include "ui/listing/pane_rows.h"
 #include "ui/listing/thumbnail_workers.h"
+#include "ui/sheets/delete_sheet.h"
 
 namespace vorna::ui {
 

@@ -11,6 +11,7 @@
 #include "ui/script/script_access.h"
 #include "ui/script/script_testing.h"
 #include "ui/script/view_ops.h"
+#include "ui/sheets/new_folder_sheet.h"
 
 namespace vorna::ui {
 namespace {

@@ -9,6 +9,7 @@
 #include "ui/explorer/explorer_test_harness.h"
 #include "ui/script/bootstrap.h"
 #include "ui/script/script_testing.h"
+#include "ui/sheets/new_folder_sheet.h"
 
 namespace vorna::ui {
 namespace {

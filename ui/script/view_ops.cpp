@@ -3,6 +3,10 @@
 #include <fmt/format.h>
 
 #include "ui/script/script_access.h"
+#include "ui/sheets/new_folder_sheet.h"
+#include "ui/sheets/rename_sheet.h"
+#include "ui/sheets/save_workspace_sheet.h"
+#include "ui/sheets/stand_in_sheets.h"
 
 namespace vorna::ui {
 
@@ -29,8 +33,7 @@ bool archive_work_idle(const ExplorerView& view) {
     return view.archive_jobs.empty() && !(view.sheet && view.sheet->is<sheet::ArchiveProgress>());
 }
 
-bool set_name_dialog_text(ExplorerView& view, const std::string& text, kelv::Window& window, ExplorerView::Cx& cx) {
-    view.prepare_sheet_fields(window, cx);
+bool set_name_dialog_text(ExplorerView& view, const std::string& text, ExplorerView::Cx& cx) {
     if (!is_name_dialog(view.sheet) || !view.sheet_inputs[0]) return false;
     view.sheet_inputs[0]->set_text(text);
     cx.notify();
@@ -64,8 +67,8 @@ kelv::Task<StepOutcome> run_dialog_text_step(StepCall call) {
         call.app, dialog_period, dialog_limit,
         [app = call.app, view = call.view, text = *text](ScriptDuration) mutable -> std::optional<StepOutcome> {
             ScriptAccess<bool> set = update_script_view_in_window(
-                app, view, [&](ExplorerView& v, kelv::Window& window, ExplorerView::Cx& cx) {
-                    return set_name_dialog_text(v, text, window, cx);
+                app, view, [&](ExplorerView& v, kelv::Window&, ExplorerView::Cx& cx) {
+                    return set_name_dialog_text(v, text, cx);
                 });
             if (!set) return StepOutcome::failed(set.error());
             if (!*set) return std::nullopt;

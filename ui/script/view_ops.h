@@ -23,8 +23,8 @@ kelv::Task<StepOutcome> run_index_pattern_add_step(StepCall call);
 // progress sheet is closed.
 bool archive_work_idle(const ExplorerView& view);
 
-// Puts the text into the open name dialog's field (made first, as drawing
-// would); false when no name dialog is open.
-bool set_name_dialog_text(ExplorerView& view, const std::string& text, kelv::Window& window, ExplorerView::Cx& cx);
+// Puts the text into the open name dialog's field; false when no name
+// dialog is open.
+bool set_name_dialog_text(ExplorerView& view, const std::string& text, ExplorerView::Cx& cx);
 
 } // namespace vorna::ui

@@ -1,6 +1,5 @@
-// The question a copy or move asks when names are taken in the destination.
-// Nothing is ever overwritten: the held operation runs skipping the taken
-// names or keeping both items under numbered names, or is dropped.
+#include "ui/sheets/conflict_sheet.h"
+
 #include <sys/stat.h>
 
 #include "core/path/path.h"
@@ -13,7 +12,7 @@
 #include "uikit/dialog_card.h"
 #include "uikit/fields.h"
 #include "uikit/icons.h"
-#include "ui/sheets/sheet_cards.h"
+#include "ui/explorer/explorer_view.h"
 #include "ui/sheets/sheet_parts.h"
 
 namespace vorna::ui {
@@ -40,7 +39,7 @@ constexpr core::TextId copying_one = 800;
 constexpr core::TextId skip_detail_copy = 801;
 } // namespace conflict_text
 
-using Cx = ExplorerView::Cx;
+using Cx = SheetCx;
 
 kelv::AnyElement conflict_item_card(std::string title, const std::string& path, const ExplorerView& view) {
     const uikit::Palette& palette = view.palette;
@@ -111,8 +110,10 @@ kelv::AnyElement conflict_choice_button(std::string id, std::string_view icon, s
 
 } // namespace
 
-std::optional<kelv::AnyElement> conflict_card(ExplorerView& view, const sheet::NameConflict& conflict, Cx& cx) {
-    const core::FileOperation& operation = conflict.operation;
+namespace sheet {
+
+std::optional<kelv::AnyElement> NameConflict::card(ExplorerView& view, kelv::Window&, SheetCx& cx) const {
+    const NameConflict& conflict = *this;
     const bool copy = operation.kind == core::OperationKind::Copy;
     if ((!copy && operation.kind != core::OperationKind::Move) || conflict.names.empty()) return std::nullopt;
     const core::UiLanguage language = view.language();
@@ -139,7 +140,7 @@ std::optional<kelv::AnyElement> conflict_card(ExplorerView& view, const sheet::N
                                .child(conflict_item_card(label(copy ? conflict_text::to_copy : conflict_text::to_move), first, view)));
     if (conflict.names.size() > 1) body = std::move(body).child(conflict_names_list(conflict.names));
     const auto answer = [&](core::ConflictChoice choice) {
-        return view_click(cx.weak_entity(), [choice](ExplorerView& v, Cx& cx) { v.answer_pending_confirmation(choice, cx); });
+        return view_click(cx.weak_entity(), [choice](ExplorerView& v, Cx& cx) { answer_name_conflict(v, choice, cx); });
     };
     body = std::move(body).child(
         kelv::div()
@@ -155,8 +156,7 @@ std::optional<kelv::AnyElement> conflict_card(ExplorerView& view, const sheet::N
     leading.push_back(kelv::div().text_size(11).text_color(uikit::hsla(palette.text_secondary)).child(
         kelv::text(label(conflict_text::originals_unchanged))));
     std::vector<kelv::AnyElement> trailing;
-    trailing.push_back(sheet_cancel_button(language, view_click(cx.weak_entity(), [](ExplorerView& v, Cx& cx) { v.close_sheet(cx); }),
-                                           palette));
+    trailing.push_back(sheet_cancel_button(language, close_sheet_click(cx), palette));
     // One item is named in the singular.
     const bool one = operation.items.size() == 1;
     const core::TextId heading = copy ? (one ? conflict_text::copying_one : conflict_text::copying)
@@ -170,17 +170,26 @@ std::optional<kelv::AnyElement> conflict_card(ExplorerView& view, const sheet::N
                            std::move(trailing), palette));
 }
 
-void ExplorerView::answer_pending_confirmation(core::ConflictChoice choice, Cx& cx) {
-    std::optional<Sheet> taken = std::exchange(sheet, std::nullopt);
-    if (!taken) return;
-    auto* conflict = std::get_if<sheet::NameConflict>(&taken->value);
+void NameConflict::confirm(ExplorerView& view, SheetCx& cx) const {
+    answer_name_conflict(view, core::ConflictChoice::KeepBoth, cx);
+}
+
+void NameConflict::on_close(ExplorerView& view, SheetCx&) const {
+    view.hub->with_ledger([&](CutPasteLedger& ledger) { ledger.remove_view_entries(view.view_id); });
+}
+
+} // namespace sheet
+
+void answer_name_conflict(ExplorerView& view, core::ConflictChoice choice, SheetCx& cx) {
+    const sheet::NameConflict* conflict = view.sheet ? view.sheet->get_if<sheet::NameConflict>() : nullptr;
     if (conflict == nullptr) return;
-    core::FileOperation operation = std::move(conflict->operation);
-    // The sheet is already taken, so close_sheet keeps the held cut entry: the
+    core::FileOperation operation = conflict->operation;
+    // Taken out first, so that closing keeps the held cut entry: the
     // operation the answer starts takes it (only Cancel drops it).
-    close_sheet(cx);
+    view.sheet.reset();
+    view.close_sheet(cx);
     if (operation.kind == core::OperationKind::Copy || operation.kind == core::OperationKind::Move) operation.conflict = choice;
-    run_file_operation(std::move(operation), cx);
+    view.run_file_operation(std::move(operation), cx);
 }
 
 } // namespace vorna::ui

@@ -1,16 +1,15 @@
-// Delete Permanently (items chosen in the Trash) and Empty Trash share one
-// card. The card deletes nothing: confirming closes it first and the
-// deletion runs in the background; what failed is reported afterwards.
+#include "ui/sheets/delete_sheet.h"
+
 #include "core/path/path.h"
 #include "core/text/name_display.h"
 #include "core/text/placeholders.h"
 #include "core/text/ui_text.h"
 #include "kelv/element/media.h"
 #include "uikit/dialog_card.h"
-#include "ui/sheets/sheet_cards.h"
+#include "ui/explorer/explorer_view.h"
 #include "ui/sheets/sheet_parts.h"
 
-namespace vorna::ui {
+namespace vorna::ui::sheet {
 
 namespace {
 
@@ -20,35 +19,51 @@ constexpr core::TextId empty_trash = 245;
 constexpr core::TextId delete_one = 365;
 constexpr core::TextId delete_many = 366;
 constexpr core::TextId empty_all = 367;
-constexpr core::TextId trash = 57;
 } // namespace delete_text
 
-using Cx = ExplorerView::Cx;
-
-} // namespace
-
-kelv::AnyElement ExplorerView::render_delete_sheet(const std::vector<std::string>* paths, std::size_t count, Cx& cx) {
-    const core::UiLanguage language = this->language();
+// The held paths for Delete Permanently; none for Empty Trash.
+kelv::AnyElement delete_card(ExplorerView& view, const std::vector<std::string>* paths, SheetCx& cx) {
+    const core::UiLanguage language = view.language();
+    const uikit::Palette& palette = view.palette;
     const auto label = [&](core::TextId id) { return std::string(core::ui_text(language, id)); };
     const core::TextId title = paths != nullptr ? delete_text::delete_permanently : delete_text::empty_trash;
     std::string message;
     if (paths == nullptr) {
         message = label(delete_text::empty_all);
-    } else if (count == 1 && !paths->empty()) {
-        message = core::fill_placeholders(label(delete_text::delete_one), {{"name", core::name_display_form(core::path_file_name(paths->front()))}});
+    } else if (paths->size() == 1) {
+        message = core::fill_placeholders(label(delete_text::delete_one),
+                                          {{"name", core::name_display_form(core::path_file_name(paths->front()))}});
     } else {
-        message = core::fill_placeholders(label(delete_text::delete_many), {{"n", std::to_string(count)}});
+        message = core::fill_placeholders(label(delete_text::delete_many), {{"n", std::to_string(paths->size())}});
     }
     auto body = kelv::div().id("delete-message").px(20).pb(16).text_size(13).text_color(uikit::hsla(palette.text)).child(
         kelv::text(std::move(message)));
     std::vector<kelv::AnyElement> buttons;
-    buttons.push_back(sheet_cancel_button(language, view_click(cx.weak_entity(), [](ExplorerView& v, Cx& cx) { v.close_sheet(cx); }),
-                                          palette));
-    buttons.push_back(sheet_confirm_button(label(title), true,
-                                           view_click(cx.weak_entity(), [](ExplorerView& v, Cx& cx) { v.confirm_sheet(cx); }),
-                                           palette));
-    return uikit::dialog_card({.title = label(title), .icon = "trash-2", .badge_color = palette.danger, .width = 420}, kelv::div(),
-                              std::move(body), {}, std::move(buttons), palette);
+    buttons.push_back(sheet_cancel_button(language, close_sheet_click(cx), palette));
+    buttons.push_back(sheet_confirm_button(label(title), true, confirm_sheet_click(cx), palette));
+    return uikit::dialog_card({.title = label(title), .icon = "trash-2", .badge_color = palette.danger, .width = 420},
+                              kelv::div(), std::move(body), {}, std::move(buttons), palette);
 }
 
-} // namespace vorna::ui
+} // namespace
+
+std::optional<kelv::AnyElement> DeletePermanently::card(ExplorerView& view, kelv::Window&, SheetCx& cx) const {
+    return delete_card(view, &paths, cx);
+}
+
+void DeletePermanently::confirm(ExplorerView& view, SheetCx& cx) const {
+    std::vector<std::string> items = paths;
+    view.close_sheet(cx);
+    view.delete_permanently_task(std::move(items), cx);
+}
+
+std::optional<kelv::AnyElement> EmptyTrash::card(ExplorerView& view, kelv::Window&, SheetCx& cx) const {
+    return delete_card(view, nullptr, cx);
+}
+
+void EmptyTrash::confirm(ExplorerView& view, SheetCx& cx) const {
+    view.close_sheet(cx);
+    view.empty_trash_task(cx);
+}
+
+} // namespace vorna::ui::sheet

@@ -1,17 +1,16 @@
-// The Customize Folder sheet: one row per colour label and one for none. A
-// click sets the label through the store every window shares and closes the
-// sheet; the current label is read again at each redraw, so a change made in
-// another window shows here too.
+#include "ui/sheets/folder_color_sheet.h"
+
 #include <array>
 
 #include "core/path/path.h"
 #include "core/stores/folder_colours.h"
 #include "core/text/name_display.h"
 #include "core/text/ui_text.h"
+#include "kelv/element/media.h"
 #include "uikit/dialog_card.h"
 #include "uikit/icons.h"
 #include "ui/chrome/folder_color_store.h"
-#include "ui/sheets/sheet_cards.h"
+#include "ui/explorer/explorer_view.h"
 #include "ui/sheets/sheet_parts.h"
 #include "ui/sidebar/tag_colors.h"
 
@@ -64,7 +63,9 @@ kelv::AnyElement folder_color_choice(ExplorerView& view, const std::string& fold
 
 } // namespace
 
-std::optional<kelv::AnyElement> customize_folder_card(ExplorerView& view, ExplorerView::Cx& cx) {
+namespace sheet {
+
+std::optional<kelv::AnyElement> CustomizeFolder::card(ExplorerView& view, kelv::Window&, SheetCx& cx) const {
     // Without a folder there is nothing to colour: a row would label the empty path.
     if (!view.customized_folder) return std::nullopt;
     const core::UiLanguage language = view.language();
@@ -78,9 +79,7 @@ std::optional<kelv::AnyElement> customize_folder_card(ExplorerView& view, Explor
         rows.push_back(folder_color_choice(view, folder, code, current, cx));
     }
     std::vector<kelv::AnyElement> buttons;
-    buttons.push_back(sheet_close_button(
-        language, view_click(cx.weak_entity(), [](ExplorerView& v, ExplorerView::Cx& cx) { v.close_sheet(cx); }),
-        "folder-style-close", view.palette));
+    buttons.push_back(sheet_close_button(language, close_sheet_click(cx), "folder-style-close", view.palette));
     return uikit::dialog_card({.title = std::string(core::ui_text(language, text_customize_folder)),
                                .message = core::name_display_form(core::path_file_name(folder)),
                                .icon = "folder",
@@ -88,5 +87,7 @@ std::optional<kelv::AnyElement> customize_folder_card(ExplorerView& view, Explor
                               kelv::div(), kelv::div().w_full().flex_col().gap(2).children_from(std::move(rows)), {},
                               std::move(buttons), view.palette);
 }
+
+} // namespace sheet
 
 } // namespace vorna::ui

@@ -1,7 +1,3 @@
-// The Rename sheet: one item gets a plain name field with live checks;
-// several items get find, replace, prefix and numbering with a preview of
-// every new name. Accepting starts one batch-rename operation; its failures
-// come back as the operation's report, not in the sheet.
 #include "ui/sheets/rename_sheet.h"
 
 #include "core/batch_rename/batch_rename.h"
@@ -13,7 +9,7 @@
 #include "kelv/element/media.h"
 #include "uikit/dialog_card.h"
 #include "uikit/icons.h"
-#include "ui/sheets/sheet_cards.h"
+#include "ui/explorer/explorer_view.h"
 #include "ui/sheets/sheet_fields.h"
 #include "ui/sheets/sheet_parts.h"
 
@@ -37,7 +33,7 @@ constexpr core::TextId numbering_off = 209;
 constexpr core::TextId changed_count = 210;
 } // namespace rename_text
 
-using Cx = ExplorerView::Cx;
+using Cx = SheetCx;
 
 std::string status_text(core::RenameStatus status, core::UiLanguage language) {
     return core::RenameOutcome::invalid({status}).render(language);
@@ -58,12 +54,9 @@ RenameInputs batch_inputs(const ExplorerView& view, const sheet::Rename& rename)
 
 std::vector<kelv::AnyElement> footer(ExplorerView& view, bool ready, Cx& cx) {
     std::vector<kelv::AnyElement> buttons;
-    buttons.push_back(sheet_cancel_button(view.language(),
-                                          view_click(cx.weak_entity(), [](ExplorerView& v, Cx& cx) { v.close_sheet(cx); }),
-                                          view.palette));
+    buttons.push_back(sheet_cancel_button(view.language(), close_sheet_click(cx), view.palette));
     buttons.push_back(sheet_confirm_button(std::string(core::ui_text(view.language(), rename_text::rename)), ready,
-                                           view_click(cx.weak_entity(), [](ExplorerView& v, Cx& cx) { v.confirm_sheet(cx); }),
-                                           view.palette));
+                                           confirm_sheet_click(cx), view.palette));
     return buttons;
 }
 
@@ -219,35 +212,43 @@ SingleRenameCheck check_single_rename(const core::LocalFileSystem& fs, const std
     return check;
 }
 
-kelv::AnyElement rename_card(ExplorerView& view, const sheet::Rename& rename, kelv::Window& window, Cx& cx) {
-    if (rename.paths.size() == 1) return single_rename_card(view, rename.paths.front(), window, cx);
-    return batch_rename_card(view, rename, window, cx);
+namespace sheet {
+
+std::optional<kelv::AnyElement> Rename::card(ExplorerView& view, kelv::Window& window, SheetCx& cx) const {
+    if (paths.size() == 1) return single_rename_card(view, paths.front(), window, cx);
+    return batch_rename_card(view, *this, window, cx);
 }
 
-void ExplorerView::accept_rename(Cx& cx) {
-    Sheet taken = std::move(*sheet);
-    sheet.reset();
-    const auto& rename = std::get<sheet::Rename>(taken.value);
+std::vector<SheetFieldSpec> Rename::fields(const ExplorerView& view) const {
+    const auto label = [&](core::TextId id) { return std::string(core::ui_text(view.language(), id)); };
+    if (paths.size() == 1) return {{std::string(core::path_file_name(paths.front())), label(rename_text::new_name)}};
+    return {{"", label(rename_text::find)}, {"", label(rename_text::replacement)}, {"", label(rename_text::prefix)}};
+}
+
+std::size_t Rename::first_selection_end(const std::string& text) const {
+    if (paths.size() != 1) return text.size();
+    return rename_selection_end(text, is_folder(paths.front()));
+}
+
+void Rename::confirm(ExplorerView& view, SheetCx& cx) const {
+    const core::LocalFileSystem& fs = *view.services.fs;
     std::vector<std::string> names;
-    if (rename.paths.size() == 1) {
-        const std::string typed = input_text(sheet_inputs[0]);
-        if (!check_single_rename(*services.fs, rename.paths.front(), typed).ready()) {
-            sheet = std::move(taken);
-            return;
-        }
+    if (paths.size() == 1) {
+        const std::string typed = input_text(view.sheet_inputs[0]);
+        if (!check_single_rename(fs, paths.front(), typed).ready()) return;
         names.push_back(typed);
     } else {
         // Worked out afresh: the folder may have changed since the last frame.
-        const std::vector<core::RenamePreviewRow> rows = batch_rename_preview(*services.fs, batch_inputs(*this, rename));
-        if (!batch_rename_ready(rows)) {
-            sheet = std::move(taken);
-            return;
-        }
+        const std::vector<core::RenamePreviewRow> rows = batch_rename_preview(fs, batch_inputs(view, *this));
+        if (!batch_rename_ready(rows)) return;
         for (const core::RenamePreviewRow& row : rows) names.push_back(row.new_name.value_or(""));
     }
-    std::vector<std::string> items = rename.paths;
-    close_sheet(cx);
-    run_file_operation({.kind = core::OperationKind::BatchRename, .items = std::move(items), .names = std::move(names)}, cx);
+    std::vector<std::string> items = paths;
+    view.close_sheet(cx);
+    view.run_file_operation({.kind = core::OperationKind::BatchRename, .items = std::move(items), .names = std::move(names)},
+                            cx);
 }
+
+} // namespace sheet
 
 } // namespace vorna::ui

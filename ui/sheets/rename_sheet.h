@@ -1,4 +1,7 @@
-// The single-item rename's live checks, worth reading alone.
+// The Rename sheet: one item gets a plain name field with live checks;
+// several items get find, replace, prefix and numbering with a preview of
+// every new name. Confirming starts one batch-rename operation; its failures
+// come back as the operation's report, not in the sheet.
 #pragma once
 
 #include <string>
@@ -7,8 +10,26 @@
 
 #include "core/batch_rename/rename_outcome.h"
 #include "core/fs/local_file_system.h"
+#include "ui/sheets/sheet.h"
 
 namespace vorna::ui {
+
+namespace sheet {
+
+struct Rename {
+    std::vector<std::string> paths; // one: a rename; several: a batch rename
+
+    static constexpr std::string_view name = "rename";
+    std::optional<kelv::AnyElement> card(ExplorerView& view, kelv::Window& window, SheetCx& cx) const;
+    std::vector<SheetFieldSpec> fields(const ExplorerView& view) const;
+    // A single item's name is selected up to its extension.
+    std::size_t first_selection_end(const std::string& text) const;
+    void confirm(ExplorerView& view, SheetCx& cx) const;
+};
+
+} // namespace sheet
+
+// The single-item rename's live checks, worth reading alone.
 
 struct SingleRenameCheck {
     core::RenameStatus status = core::RenameStatus::Usable;

@@ -1,28 +1,21 @@
-// The text fields of the sheets: which fields a sheet asks for, what they
-// start with, and how much of the first one is selected when it opens.
+// The text fields of the open sheet: made, filled and focused when a sheet
+// opens, from what its kind asks for, and read by its card and its confirm.
 #pragma once
 
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "core/text/ui_language.h"
 #include "kelv/element/text_input.h"
-#include "ui/explorer/sheets.h"
+#include "ui/sheets/sheet.h"
 
 namespace vorna::ui {
 
-struct SheetFieldSpec {
-    std::string initial;
-    std::string placeholder;
-    bool masked = false;
-};
-
-// The fields of the sheet, in slot order; none for sheets that ask for no text
-// (or whose fields another part of the program builds).
-std::vector<SheetFieldSpec> sheet_field_specs(const Sheet& sheet, core::UiLanguage language);
+// Makes the fields the view's open sheet asks for in the view's slots (a
+// sheet without fields leaves them as they are), selects the first one's
+// text as the sheet says and focuses it in the view's window.
+void open_sheet_fields(ExplorerView& view, SheetCx& cx);
 
 // Where the first selection of a renamed item's name ends: the end of its
 // stem; the whole name for a folder, a name without a dot, or a hidden name.

@@ -1,8 +1,11 @@
 #include "ui/sheets/sheet_parts.h"
 
+#include "core/naming/white_space.h"
 #include "core/text/ui_text.h"
 #include "kelv/element/media.h"
 #include "uikit/fields.h"
+#include "ui/explorer/explorer_view.h"
+#include "ui/sheets/sheet_fields.h"
 
 namespace vorna::ui {
 
@@ -14,6 +17,14 @@ constexpr float button_height = 28;
 constexpr float field_height = 30;
 
 } // namespace
+
+uikit::ClickHandler close_sheet_click(SheetCx& cx) {
+    return view_click(cx.weak_entity(), [](ExplorerView& v, SheetCx& cx) { v.close_sheet(cx); });
+}
+
+uikit::ClickHandler confirm_sheet_click(SheetCx& cx) {
+    return view_click(cx.weak_entity(), [](ExplorerView& v, SheetCx& cx) { v.confirm_sheet(cx); });
+}
 
 kelv::AnyElement sheet_cancel_button(core::UiLanguage language, uikit::ClickHandler close, const uikit::Palette& palette) {
     return uikit::secondary_button({.on_click = std::move(close),
@@ -58,6 +69,21 @@ kelv::AnyElement labeled_sheet_field(std::string label, const std::optional<kelv
         kelv::div().text_size(12).text_color(uikit::hsla(palette.text_secondary)).child(kelv::text(label)));
     if (auto field = sheet_field(input, focused, std::move(label), palette)) column = std::move(column).child(std::move(*field));
     return column;
+}
+
+kelv::AnyElement one_field_card(ExplorerView& view, uikit::DialogCardParams params, std::string field_label,
+                                std::string confirm_label, kelv::Window& window, SheetCx& cx) {
+    const uikit::Palette& palette = view.palette;
+    const std::optional<kelv::TextInputHandle>& input = view.sheet_inputs[0];
+    auto body = kelv::div().flex_col().gap(6).px(20).pb(16);
+    const bool focused = input && input->focus_handle().is_focused(window);
+    if (auto field = sheet_field(input, focused, std::move(field_label), palette)) body = std::move(body).child(std::move(*field));
+    if (view.sheet_error) body = std::move(body).child(sheet_error_line(*view.sheet_error, palette));
+    std::vector<kelv::AnyElement> buttons;
+    buttons.push_back(sheet_cancel_button(view.language(), close_sheet_click(cx), palette));
+    buttons.push_back(sheet_confirm_button(std::move(confirm_label), !core::trim_white_space(input_text(input)).empty(),
+                                           confirm_sheet_click(cx), palette));
+    return uikit::dialog_card(std::move(params), kelv::div(), std::move(body), {}, std::move(buttons), palette);
 }
 
 kelv::AnyElement sheet_scrim(kelv::AnyElement card, const uikit::Palette& palette, std::string_view id) {

@@ -11,7 +11,9 @@
 #include "kelv/element/element.h"
 #include "kelv/element/text_input.h"
 #include "uikit/buttons.h"
+#include "uikit/dialog_card.h"
 #include "uikit/palette.h"
+#include "ui/sheets/sheet.h"
 
 namespace vorna::ui {
 
@@ -22,6 +24,10 @@ uikit::ClickHandler view_click(kelv::WeakEntity<View> weak, F f) {
         weak.update(app, [&](View& view, kelv::Context<View>& cx) { f(view, cx); });
     });
 }
+
+// Clicks that close or confirm the view's open sheet.
+uikit::ClickHandler close_sheet_click(SheetCx& cx);
+uikit::ClickHandler confirm_sheet_click(SheetCx& cx);
 
 kelv::AnyElement sheet_cancel_button(core::UiLanguage language, uikit::ClickHandler close, const uikit::Palette& palette);
 // The footer's Close button of sheets that start nothing; `id` names it for tests.
@@ -36,6 +42,11 @@ std::optional<kelv::AnyElement> sheet_field(const std::optional<kelv::TextInputH
 // A label over the field, for the batch rename's fields.
 kelv::AnyElement labeled_sheet_field(std::string label, const std::optional<kelv::TextInputHandle>& input, bool focused,
                                      const uikit::Palette& palette);
+// A card asking for one name: the field in the first slot, the sheet's
+// error line, Cancel, and the confirm button, on while the field holds more
+// than white space.
+kelv::AnyElement one_field_card(ExplorerView& view, uikit::DialogCardParams params, std::string field_label,
+                                std::string confirm_label, kelv::Window& window, SheetCx& cx);
 // The dimmed layer over the whole window with the card in its frame at the
 // centre; pointer input stops there. `id` names the layer for tests.
 kelv::AnyElement sheet_scrim(kelv::AnyElement card, const uikit::Palette& palette, std::string_view id = "dialog-scrim");

@@ -14,8 +14,16 @@
 #include "test_support/temp_folder.h"
 #include "ui/chrome/folder_color_store.h"
 #include "ui/explorer/explorer_test_harness.h"
+#include "ui/sheets/conflict_sheet.h"
+#include "ui/sheets/delete_sheet.h"
+#include "ui/sheets/file_shelf_sheet.h"
+#include "ui/sheets/folder_color_sheet.h"
+#include "ui/sheets/message_sheet.h"
+#include "ui/sheets/new_folder_sheet.h"
 #include "ui/sheets/rename_sheet.h"
+#include "ui/sheets/save_workspace_sheet.h"
 #include "ui/sheets/sheet_fields.h"
+#include "ui/sheets/stand_in_sheets.h"
 
 namespace vorna::ui {
 namespace {
@@ -90,7 +98,7 @@ TEST_F(SheetsTest, SheetsWithoutTheirOwnViewShowATitleCardThatCloses) {
         {Sheet{sheet::FileShelf{}}, "shelf-close"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.sheet.number());
+        SCOPED_TRACE(c.sheet.name());
         open(view, c.sheet);
         ASSERT_TRUE(shown("dialog-scrim"));
         ASSERT_TRUE(shown(c.close));
@@ -390,7 +398,7 @@ TEST_F(SheetsTest, AReportDuringRenameWaitsAndLeavesTheSheetAlone) {
     EXPECT_EQ(input_text(h.read(view).sheet_inputs[0]), "half typ");
     key("escape");
     ASSERT_TRUE(sheet_open(view));
-    EXPECT_EQ(std::get<sheet::Message>(h.read(view).sheet->value).title, "Could not copy the items");
+    EXPECT_EQ(h.read(view).sheet->get<sheet::Message>().title, "Could not copy the items");
 }
 
 class ConflictTest : public SheetsTest {
@@ -409,7 +417,7 @@ TEST_F(ConflictTest, CancelLeavesDiskAndQueueAloneAndEnterKeepsBoth) {
     auto view = h.open(home.string());
     paste_into(view, {(source / "a.txt").string(), (source / "b.txt").string()}, docs);
     ASSERT_TRUE(sheet_open(view));
-    const auto& conflict = std::get<sheet::NameConflict>(h.read(view).sheet->value);
+    const auto& conflict = h.read(view).sheet->get<sheet::NameConflict>();
     EXPECT_EQ(conflict.names, std::vector<std::string>{(source / "a.txt").string()}) << "the colliding source only";
     EXPECT_FALSE(shown("conflict-names")) << "one collision: no list";
 

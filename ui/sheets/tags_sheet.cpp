@@ -1,7 +1,5 @@
-// The Tags sheet: the tags all or some of the edited items carry, a field to
-// type a new one, the used names to pick from, and the items whose tags
-// could not be saved. Every control acts on the sheet's own list of items;
-// the model behind it is the view's tag editor.
+#include "ui/sheets/tags_sheet.h"
+
 #include <algorithm>
 
 #include "core/naming/fold.h"
@@ -15,7 +13,7 @@
 #include "kelv/window/window.h"
 #include "uikit/dialog_card.h"
 #include "uikit/icons.h"
-#include "ui/sheets/sheet_cards.h"
+#include "ui/explorer/explorer_view.h"
 #include "ui/sheets/sheet_fields.h"
 #include "ui/sheets/sheet_parts.h"
 
@@ -45,7 +43,7 @@ constexpr core::TextId done = 364;
 constexpr std::size_t max_offered_rows = 24;
 constexpr std::size_t max_failure_lines = 5;
 
-using Cx = ExplorerView::Cx;
+using Cx = SheetCx;
 using Paths = std::vector<std::string>;
 
 // How a tag is shown: a colour in the window's language, any other name as it is.
@@ -109,11 +107,12 @@ uikit::ClickHandler on_tags(kelv::WeakEntity<ExplorerView> weak, F f) {
 
 } // namespace
 
-kelv::AnyElement tags_card(ExplorerView& view, const sheet::Tags& tags, kelv::Window& window, Cx& cx) {
+namespace sheet {
+
+std::optional<kelv::AnyElement> Tags::card(ExplorerView& view, kelv::Window& window, SheetCx& cx) const {
     const core::UiLanguage language = view.language();
     const uikit::Palette& palette = view.palette;
     const TagEditor& editor = view.tag_editor;
-    const Paths& paths = tags.paths;
     const std::optional<kelv::TextInputHandle>& input = view.sheet_inputs[0];
     const std::string typed = core::clean_tag_name(input_text(input));
     const auto weak = cx.weak_entity();
@@ -127,7 +126,7 @@ kelv::AnyElement tags_card(ExplorerView& view, const sheet::Tags& tags, kelv::Wi
         const std::string shown = display_name(language, name);
         all_chips = std::move(all_chips).child(chip(shown, false, palette).child(small_icon_button(
             "tag-remove:" + std::to_string(i), "x", labelled(language, tags_text::remove, shown),
-            on_tags(weak, [paths, name](ExplorerView& v, Cx& cx) { v.remove_tag(paths, name, cx); }), palette)));
+            on_tags(weak, [paths = paths, name](ExplorerView& v, Cx& cx) { v.remove_tag(paths, name, cx); }), palette)));
     }
     const bool several = paths.size() >= 2;
     auto current = section(std::string(core::ui_text(language, several ? tags_text::on_all : tags_text::current)), palette);
@@ -147,11 +146,11 @@ kelv::AnyElement tags_card(ExplorerView& view, const sheet::Tags& tags, kelv::Wi
             some_chips = std::move(some_chips).child(
                 chip(shown, true, palette)
                     .child(small_icon_button("tag-fill:" + std::to_string(i), "plus", labelled(language, tags_text::fill, shown),
-                                             on_tags(weak, [paths, name](ExplorerView& v, Cx& cx) { v.apply_tags(paths, name, cx); }),
+                                             on_tags(weak, [paths = paths, name](ExplorerView& v, Cx& cx) { v.apply_tags(paths, name, cx); }),
                                              palette))
                     .child(small_icon_button("tag-part-remove:" + std::to_string(i), "x",
                                              labelled(language, tags_text::remove, shown),
-                                             on_tags(weak, [paths, name](ExplorerView& v, Cx& cx) { v.remove_tag(paths, name, cx); }),
+                                             on_tags(weak, [paths = paths, name](ExplorerView& v, Cx& cx) { v.remove_tag(paths, name, cx); }),
                                              palette)));
         }
         body = std::move(body).child(section(std::string(core::ui_text(language, tags_text::on_some)), palette).child(std::move(some_chips)));
@@ -180,7 +179,7 @@ kelv::AnyElement tags_card(ExplorerView& view, const sheet::Tags& tags, kelv::Wi
                                          .child(uikit::icon("plus", 10, palette.text_secondary))
                                          .child(kelv::text(shown)),
                                      labelled(language, tags_text::add_named, shown), true,
-                                     on_tags(weak, [paths, name](ExplorerView& v, Cx& cx) { v.apply_tags(paths, name, cx); }));
+                                     on_tags(weak, [paths = paths, name](ExplorerView& v, Cx& cx) { v.apply_tags(paths, name, cx); }));
         auto pill = kelv::div()
                         .id("tag-suggest:" + index)
                         .flex_row()
@@ -195,7 +194,7 @@ kelv::AnyElement tags_card(ExplorerView& view, const sheet::Tags& tags, kelv::Wi
         if (!core::parse_color_label(name)) {
             pill = std::move(pill).child(small_icon_button(
                 "tag-forget:" + index, "x", labelled(language, tags_text::forget, shown),
-                on_tags(weak, [paths, name](ExplorerView& v, Cx& cx) { v.forget_tag(name, paths, cx); }), palette));
+                on_tags(weak, [paths = paths, name](ExplorerView& v, Cx& cx) { v.forget_tag(name, paths, cx); }), palette));
         }
         offered = std::move(offered).child(std::move(pill));
     }
@@ -217,14 +216,14 @@ kelv::AnyElement tags_card(ExplorerView& view, const sheet::Tags& tags, kelv::Wi
 
     std::vector<kelv::AnyElement> buttons;
     buttons.push_back(uikit::secondary_button(
-        {.on_click = on_tags(weak, [paths](ExplorerView& v, Cx& cx) { v.add_tag_from_input(paths, cx); }),
+        {.on_click = on_tags(weak, [paths = paths](ExplorerView& v, Cx& cx) { v.add_tag_from_input(paths, cx); }),
          .id = "tags-add",
          .label = std::string(core::ui_text(language, tags_text::add)),
          .height = 28,
          .enabled = !typed.empty()},
         palette));
     buttons.push_back(uikit::primary_button(
-        {.on_click = on_tags(weak, [paths](ExplorerView& v, Cx& cx) { v.finish_tags_editor(paths, cx); }),
+        {.on_click = on_tags(weak, [paths = paths](ExplorerView& v, Cx& cx) { v.finish_tags_editor(paths, cx); }),
          .id = "tags-done",
          .label = std::string(core::ui_text(language, tags_text::done)),
          .height = 28},
@@ -236,5 +235,15 @@ kelv::AnyElement tags_card(ExplorerView& view, const sheet::Tags& tags, kelv::Wi
     return uikit::dialog_card({.title = std::string(core::ui_text(language, tags_text::title)), .message = message, .icon = "tag", .width = 420},
                               kelv::div(), std::move(body), {}, std::move(buttons), palette);
 }
+
+std::vector<SheetFieldSpec> Tags::fields(const ExplorerView& view) const {
+    return {{"", std::string(core::ui_text(view.language(), tags_text::example))}};
+}
+
+void Tags::confirm(ExplorerView& view, SheetCx& cx) const { view.add_tag_from_input(paths, cx); }
+
+void Tags::on_close(ExplorerView& view, SheetCx& cx) const { view.dispatch({core::ScreenCommand::Refresh{}}, cx); }
+
+} // namespace sheet
 
 } // namespace vorna::ui

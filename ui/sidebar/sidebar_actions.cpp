@@ -16,6 +16,7 @@
 #include "core/text/ui_text.h"
 #include "kelv/window/window.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/sheets/stand_in_sheets.h"
 
 namespace vorna::ui {
 

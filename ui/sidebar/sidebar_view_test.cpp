@@ -8,6 +8,8 @@
 #include "kelv/window/window.h"
 #include "test_support/temp_folder.h"
 #include "ui/explorer/explorer_test_harness.h"
+#include "ui/sheets/message_sheet.h"
+#include "ui/sheets/stand_in_sheets.h"
 #include "ui/sidebar/place_services.h"
 
 namespace vorna::ui {
@@ -266,7 +268,7 @@ TEST_F(SidebarTest, AFailedEjectShowsOneMessageAndReadsTheVolumesAgain) {
     click(eject_id);
     const ExplorerView& v = h.read(view);
     ASSERT_TRUE(v.sheet);
-    const auto* message = std::get_if<sheet::Message>(&v.sheet->value);
+    const auto* message = v.sheet->get_if<sheet::Message>();
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->title, "Cannot Eject 'USB'");
     EXPECT_EQ(message->detail, "Close any open files and try again. (device is busy)");

@@ -1,0 +1,34 @@
+// The question a copy or move asks when names are taken in the destination.
+// Nothing is ever overwritten: the held operation runs skipping the taken
+// names or keeping both items under numbered names, or is dropped.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/transfers/file_operation.h"
+#include "ui/sheets/sheet.h"
+
+namespace vorna::ui {
+
+namespace sheet {
+
+struct NameConflict {
+    std::vector<std::string> names; // the clashing sources
+    core::FileOperation operation;  // held until the user answers
+
+    static constexpr std::string_view name = "name-conflict";
+    static constexpr bool enter_confirms = true; // keeps both
+    // None for an operation that is neither a copy nor a move.
+    std::optional<kelv::AnyElement> card(ExplorerView& view, kelv::Window& window, SheetCx& cx) const;
+    void confirm(ExplorerView& view, SheetCx& cx) const;
+    // Cancelled: the operation is dropped with the cut entries it held.
+    void on_close(ExplorerView& view, SheetCx& cx) const;
+};
+
+} // namespace sheet
+
+// Closes the open conflict sheet and runs its operation with the choice.
+void answer_name_conflict(ExplorerView& view, core::ConflictChoice choice, SheetCx& cx);
+
+} // namespace vorna::ui

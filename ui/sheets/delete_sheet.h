@@ -1,0 +1,28 @@
+// Delete Permanently (items chosen in the Trash) and Empty Trash share one
+// card. The card deletes nothing: confirming closes it first and the
+// deletion runs in the background; what failed is reported afterwards.
+// Enter never confirms a deletion: only the button does.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ui/sheets/sheet.h"
+
+namespace vorna::ui::sheet {
+
+struct DeletePermanently {
+    std::vector<std::string> paths;
+
+    static constexpr std::string_view name = "delete-permanently";
+    std::optional<kelv::AnyElement> card(ExplorerView& view, kelv::Window& window, SheetCx& cx) const;
+    void confirm(ExplorerView& view, SheetCx& cx) const;
+};
+
+struct EmptyTrash {
+    static constexpr std::string_view name = "empty-trash";
+    std::optional<kelv::AnyElement> card(ExplorerView& view, kelv::Window& window, SheetCx& cx) const;
+    void confirm(ExplorerView& view, SheetCx& cx) const;
+};
+
+} // namespace vorna::ui::sheet

@@ -1,0 +1,32 @@
+#include "ui/sheets/message_sheet.h"
+
+#include "core/text/ui_text.h"
+#include "kelv/element/media.h"
+#include "uikit/dialog_card.h"
+#include "ui/explorer/explorer_view.h"
+#include "ui/sheets/sheet_parts.h"
+
+namespace vorna::ui::sheet {
+
+namespace {
+
+constexpr core::TextId text_ok = 189;
+
+} // namespace
+
+std::optional<kelv::AnyElement> Message::card(ExplorerView& view, kelv::Window&, SheetCx& cx) const {
+    const uikit::Palette& palette = view.palette;
+    auto body = kelv::div().id("message-detail").text_size(13).text_color(uikit::hsla(palette.text)).child(kelv::text(detail));
+    std::vector<kelv::AnyElement> buttons;
+    buttons.push_back(uikit::primary_button(
+        {.on_click = view_click(cx.weak_entity(), [](ExplorerView& v, SheetCx& cx) { v.close_sheet(cx); }),
+         .id = "dialog-confirm",
+         .label = std::string(core::ui_text(view.language(), text_ok))},
+        palette));
+    return uikit::dialog_card({.title = title, .icon = "info", .badge_color = palette.danger, .width = 420}, kelv::div(),
+                              std::move(body), {}, std::move(buttons), palette);
+}
+
+void Message::confirm(ExplorerView& view, SheetCx& cx) const { view.close_sheet(cx); }
+
+} // namespace vorna::ui::sheet

@@ -1,0 +1,61 @@
+#include "ui/sheets/save_workspace_sheet.h"
+
+#include "core/text/placeholders.h"
+#include "core/text/ui_text.h"
+#include "core/workspace/saved_workspace_actions.h"
+#include "ui/explorer/explorer_view.h"
+#include "ui/sheets/sheet_fields.h"
+#include "ui/sheets/sheet_parts.h"
+
+namespace vorna::ui::sheet {
+
+namespace {
+
+namespace save_workspace_text {
+constexpr core::TextId save = 191;
+constexpr core::TextId save_workspace = 197;
+constexpr core::TextId workspace_name = 198;
+constexpr core::TextId arrangement = 199;
+} // namespace save_workspace_text
+
+std::string save_workspace_label(core::UiLanguage language, core::TextId id) {
+    return std::string(core::ui_text(language, id));
+}
+
+} // namespace
+
+std::optional<kelv::AnyElement> SaveWorkspace::card(ExplorerView& view, kelv::Window& window, SheetCx& cx) const {
+    const core::UiLanguage language = view.language();
+    const core::ExplorerWorkspace& workspace = view.screen.workspace;
+    std::size_t tabs = 0;
+    for (const core::Pane& pane : workspace.panes) tabs += pane.tabs.size();
+    const std::string message = core::fill_placeholders(core::ui_text(language, save_workspace_text::arrangement),
+                                                        {{"layout", workspace.layout.label(language)},
+                                                         {"panes", std::to_string(workspace.panes.size())},
+                                                         {"tabs", std::to_string(tabs)}});
+    return one_field_card(view,
+                          {.title = save_workspace_label(language, save_workspace_text::save_workspace),
+                           .message = message,
+                           .icon = "plus",
+                           .width = 400},
+                          save_workspace_label(language, save_workspace_text::workspace_name),
+                          save_workspace_label(language, save_workspace_text::save), window, cx);
+}
+
+std::vector<SheetFieldSpec> SaveWorkspace::fields(const ExplorerView& view) const {
+    return {{"", save_workspace_label(view.language(), save_workspace_text::workspace_name)}};
+}
+
+void SaveWorkspace::confirm(ExplorerView& view, SheetCx& cx) const {
+    std::expected<void, std::string> saved =
+        core::save_workspace_under_name(view.language(), input_text(view.sheet_inputs[0]), view.screen.workspace,
+                                        view.services.data_folder, view.services.on_remote_place, view.saved_workspaces);
+    if (!saved) {
+        view.sheet_error = std::move(saved.error());
+        cx.notify();
+        return;
+    }
+    view.close_sheet(cx);
+}
+
+} // namespace vorna::ui::sheet

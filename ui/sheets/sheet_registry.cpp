@@ -1,0 +1,57 @@
+#include "ui/sheets/sheet_registry.h"
+
+#include <array>
+
+#include "ui/sheets/conflict_sheet.h"
+#include "ui/sheets/delete_sheet.h"
+#include "ui/sheets/file_shelf_sheet.h"
+#include "ui/sheets/folder_color_sheet.h"
+#include "ui/sheets/message_sheet.h"
+#include "ui/sheets/new_folder_sheet.h"
+#include "ui/sheets/rename_sheet.h"
+#include "ui/sheets/save_workspace_sheet.h"
+#include "ui/sheets/stand_in_sheets.h"
+#include "ui/sheets/tags_sheet.h"
+
+namespace vorna::ui {
+
+namespace {
+
+template <class S>
+constexpr RegisteredSheet registered() {
+    return {S::name, [] { return Sheet{S{}}; }};
+}
+
+// One line a kind.
+constexpr std::array sheets = {
+    registered<sheet::NewFolder>(),
+    registered<sheet::SaveWorkspace>(),
+    registered<sheet::Rename>(),
+    registered<sheet::NameConflict>(),
+    registered<sheet::Message>(),
+    registered<sheet::Tags>(),
+    registered<sheet::DeletePermanently>(),
+    registered<sheet::EmptyTrash>(),
+    registered<sheet::ConnectToServer>(),
+    registered<sheet::NetworkComputers>(),
+    registered<sheet::Compress>(),
+    registered<sheet::ArchivePassword>(),
+    registered<sheet::Archive>(),
+    registered<sheet::ArchiveProgress>(),
+    registered<sheet::CompareSync>(),
+    registered<sheet::Cleanup>(),
+    registered<sheet::Transfers>(),
+    registered<sheet::SimilarFiles>(),
+    registered<sheet::QuickLook>(),
+    registered<sheet::FileShelf>(),
+    registered<sheet::CustomizeFolder>(),
+    registered<sheet::DownloadOffer>(),
+    registered<sheet::IndexSettings>(),
+    registered<sheet::Confirm>(),
+};
+
+} // namespace
+
+std::span<const RegisteredSheet> registered_sheets() { return sheets; }
+
+} // namespace vorna::ui
