@@ -9,6 +9,7 @@
 #include "test_support/temp_folder.h"
 #include "ui/explorer/explorer_test_harness.h"
 #include "ui/sidebar/place_services.h"
+#include "ui/sidebar/sidebar_view.h"
 
 namespace vorna::ui {
 namespace {
@@ -19,19 +20,20 @@ using vorna::testing::read_file;
 using vorna::testing::TempFolder;
 
 class SidebarTest : public ::testing::Test {
-protected:
+  protected:
     TempFolder temp;
     std::filesystem::path home = temp.make_folder("home");
     std::filesystem::path work = temp.make_folder("home/work");
     ScopedEnv home_env{"HOME", home.string()};
-    std::filesystem::path table =
-        temp.write_file("mounts", "/dev/sda1 / ext4 rw 0 0\nproc /proc proc rw 0 0\n/dev/sdb1 /media/u/USB vfat rw 0 0\n");
+    std::filesystem::path table = temp.write_file(
+        "mounts", "/dev/sda1 / ext4 rw 0 0\nproc /proc proc rw 0 0\n/dev/sdb1 /media/u/USB vfat rw 0 0\n");
     std::filesystem::path favourites =
         temp.write_file("data/explorer/favorites.json", "{\"folders\": [\"" + work.string() + "\"]}");
     ExplorerHarness h{temp / "data"};
 
     SidebarTest() {
-        h.services.places = std::make_shared<const PlaceServices>(PlaceServices::Options{.table_path = table.string(), .gio = {}});
+        h.services.places =
+            std::make_shared<const PlaceServices>(PlaceServices::Options{.table_path = table.string(), .gio = {}});
     }
 
     std::filesystem::path settings() const { return temp / "data/explorer/sidebar.json"; }
@@ -39,7 +41,8 @@ protected:
 
     std::vector<std::string> labels(const kelv::Entity<ExplorerView>& view) {
         std::vector<std::string> out;
-        h.update(view, [&](ExplorerView& v, ExplorerView::Cx&) { out = sidebar_labels(*v.sidebar_rows(v.focused_pane(false)), v.language()); });
+        h.read(view).sidebar.update(
+            h.t.app(), [&](SidebarView& s, SidebarView::Cx&) { out = sidebar_labels(*s.rows(), s.inputs.language); });
         return out;
     }
     bool has_label(const kelv::Entity<ExplorerView>& view, std::string_view label) {
@@ -178,6 +181,36 @@ TEST_F(SidebarTest, RowsOpenTheirPlacesAndTheAddButtonFollowsTheFocusedPane) {
     click("favorite-add");
     EXPECT_NE(read_file(favourites).find("\"" + home.string() + "\""), std::string::npos);
     EXPECT_EQ(h.read(view).favorite_paths, (std::vector<std::string>{work.string(), home.string()}));
+}
+
+TEST_F(SidebarTest, TheSidebarFollowsWhatTheWindowChangesOutsideIt) {
+    auto view = h.open(home.string());
+    const kelv::WindowId w = h.last_window;
+    const auto selected = [&](const std::string& id) {
+        for (const kelv::AccessibilityNode& node : h.t.window(w).accessibility_tree().nodes) {
+            if (node.element_id == id) return std::ranges::find(node.states, "selected") != node.states.end();
+        }
+        ADD_FAILURE() << "no element " << id;
+        return false;
+    };
+    const std::string work_row = "branch:fav:" + work.string();
+    EXPECT_FALSE(selected(work_row));
+    h.dispatch(view, {core::ScreenCommand::Navigate{core::Location{core::Location::Folder{work.string()}}}});
+    EXPECT_TRUE(selected(work_row)) << "the focused pane's new place, reached without the sidebar";
+    EXPECT_FALSE(selected("branch:loc:" + home.string()));
+
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) {
+        v.sidebar_hidden = true;
+        cx.notify();
+    });
+    EXPECT_FLOAT_EQ(h.t.bounds_of(w, "sidebar")->size.width, 7);
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) {
+        v.sidebar_hidden = false;
+        v.sidebar_collapsed.insert("favorites");
+        cx.notify();
+    });
+    EXPECT_FLOAT_EQ(h.t.bounds_of(w, "sidebar")->size.width, 224);
+    EXPECT_FALSE(h.t.bounds_of(w, work_row)) << "Favorites is collapsed";
 }
 
 TEST_F(SidebarTest, NetworkOpensConnectToServer) {
