@@ -33,11 +33,11 @@ constexpr auto volume_refresh_period = std::chrono::seconds(30);
 } // namespace
 
 SidebarView SidebarView::make(std::shared_ptr<const core::LocalFileSystem> fs,
-                              std::shared_ptr<const PlaceServices> places, kelv::WeakEntity<ExplorerView> window,
+                              std::shared_ptr<const PlaceServices> places, kelv::WeakEntity<ExplorerView> explorer,
                               Cx& cx) {
     SidebarView view;
     view.fs = std::move(fs);
-    view.window = std::move(window);
+    view.explorer = std::move(explorer);
     view.places = places ? std::move(places) : std::make_shared<const PlaceServices>();
     view.refresh_volumes(cx);
     view.volume_timer = cx.spawn([weak = cx.weak_entity()](kelv::AsyncApp& app) -> kelv::Task<void> {

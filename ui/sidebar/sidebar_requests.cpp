@@ -11,7 +11,7 @@ kelv::Entity<SidebarView> ExplorerView::make_sidebar(Cx& cx) {
     kelv::Entity<SidebarView> child = cx.app().new_entity<SidebarView>([&](SidebarView::Cx& child_cx) {
         return SidebarView::make(services.fs, services.places, cx.weak_entity(), child_cx);
     });
-    // Delivered once the sidebar's update is over, so the window may update the sidebar back.
+    // Delivered when no update is under way, so the window may update the sidebar back.
     sidebar_requests = cx.subscribe<SidebarRequest, SidebarView>(
         child, [](ExplorerView& view, kelv::Entity<SidebarView>, const SidebarRequest& request, Cx& cx) {
             view.on_sidebar_request(request, cx);

@@ -143,7 +143,7 @@ kelv::AnyElement render_sidebar_item(SidebarView& view, std::size_t index, const
                           cx.emit(SidebarRequest{SidebarRequest::ContextMenu{path, e.position}});
                       }));
     // A drop goes straight to the window: its handlers run outside any update of the window.
-    element = attach_drop_target(std::move(element), view.window, row.path, uikit::hsla(palette.accent_soft))
+    element = attach_drop_target(std::move(element), view.explorer, row.path, uikit::hsla(palette.accent_soft))
                   .child(std::move(chevron))
                   .child(std::move(main));
     if (row.ejectable) {

@@ -92,15 +92,15 @@ struct SidebarView {
         bool hidden = false; // reduced to its strip
     };
 
-    // Starts reading the volumes. `window` is the window the rows' drop
-    // targets hand their drops to.
+    // Starts reading the volumes; `explorer` is the window's view.
     static SidebarView make(std::shared_ptr<const core::LocalFileSystem> fs,
-                            std::shared_ptr<const PlaceServices> places, kelv::WeakEntity<ExplorerView> window, Cx& cx);
+                            std::shared_ptr<const PlaceServices> places, kelv::WeakEntity<ExplorerView> explorer,
+                            Cx& cx);
 
     Inputs inputs;
     std::shared_ptr<const core::LocalFileSystem> fs;
-    kelv::WeakEntity<ExplorerView> window;
-    bool resizing = false; // the handle is being dragged
+    kelv::WeakEntity<ExplorerView> explorer; // the window's view: drops on rows go to it
+    bool resizing = false;                   // the handle is being dragged
 
     std::optional<SidebarPlaces> places_cache;      // resolved once per window
     std::map<std::string, std::string> expanded;    // row key -> folder path

@@ -213,6 +213,22 @@ TEST_F(SidebarTest, TheSidebarFollowsWhatTheWindowChangesOutsideIt) {
     EXPECT_FALSE(h.t.bounds_of(w, work_row)) << "Favorites is collapsed";
 }
 
+TEST_F(SidebarTest, ARowDroppedOnAFolderRowOfTheSidebarGoesIntoThatFolder) {
+    temp.write_file("home/note.txt", "x");
+    auto view = h.open(home.string());
+    const std::vector<std::string> names = h.row_names(view);
+    const auto found = std::ranges::find(names, "note.txt");
+    ASSERT_NE(found, names.end());
+    const std::optional<kelv::Bounds> row =
+        h.t.bounds_of(h.last_window, "row:" + std::to_string(found - names.begin()));
+    ASSERT_TRUE(row);
+    h.t.drag(h.last_window, {row->origin.x + 40, row->center().y},
+             centre(h.last_window, "branch:fav:" + work.string()));
+    h.t.run_until_parked();
+    EXPECT_TRUE(std::filesystem::exists(work / "note.txt"));
+    EXPECT_FALSE(std::filesystem::exists(home / "note.txt")) << "same device: a move";
+}
+
 TEST_F(SidebarTest, NetworkOpensConnectToServer) {
     auto view = h.open(home.string());
     click("row:network");
