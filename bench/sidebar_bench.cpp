@@ -13,6 +13,7 @@
 #include "kelv/window/window.h"
 #include "platform/core_os/linux_core_os.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/sidebar/sidebar_view.h"
 
 namespace {
 
@@ -63,11 +64,14 @@ void BM_SidebarFrame(benchmark::State& state) {
     t.run_until_parked();
     view.update(t.app(), [&](ui::ExplorerView& v, ui::ExplorerView::Cx& cx) {
         v.favorite_paths = {favourite.string()};
-        v.toggle_sidebar_branch("fav:" + favourite.string(), favourite.string(), cx);
+        v.sidebar.update(cx, [&](ui::SidebarView& sidebar, ui::SidebarView::Cx& sidebar_cx) {
+            sidebar.toggle_branch("fav:" + favourite.string(), favourite.string(), sidebar_cx);
+        });
     });
     t.run_until_parked();
-    const auto listing = view.read(t.app()).sidebar.children.find(favourite.string());
-    if (listing == view.read(t.app()).sidebar.children.end() || listing->second.items.size() != subfolders) {
+    const ui::SidebarView& sidebar = view.read(t.app()).sidebar.read(t.app());
+    const auto listing = sidebar.children.find(favourite.string());
+    if (listing == sidebar.children.end() || listing->second.items.size() != subfolders) {
         state.SkipWithError("the favourite's subfolders were not listed");
         return;
     }

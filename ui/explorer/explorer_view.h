@@ -28,6 +28,7 @@
 #include "core/locations/location_listing.h"
 #include "core/screen/screen.h"
 #include "core/shortcuts/shortcut_model.h"
+#include "core/stores/sidebar.h"
 #include "core/workspace/saved_workspaces.h"
 #include "kelv/app/app.h"
 #include "kelv/element/virtual_list.h"
@@ -51,9 +52,11 @@
 #include "ui/script/step_outcome.h"
 #include "ui/sheets/rename_preview.h"
 #include "ui/sheets/sheet.h"
-#include "ui/sidebar/sidebar_state.h"
 
 namespace vorna::ui {
+
+struct SidebarView;
+struct SidebarRequest;
 
 // A paste turned into a move, or sent to another folder, for one dispatch.
 struct PendingOperation {
@@ -173,8 +176,12 @@ struct ExplorerView {
     // The thumbnail and application-icon listeners; they end with the window.
     std::array<std::shared_ptr<RepaintSubscription>, 2> repaint_subscriptions;
 
-    // ---- sidebar (ui/sidebar)
-    SidebarState sidebar;
+    // ---- sidebar (ui/sidebar): a child view. Its width, collapsed sections and
+    // hidden strip (above) stay here: the layout, keys and command bar use them too.
+    kelv::Entity<SidebarView> sidebar;
+    kelv::Subscription sidebar_requests;
+    bool sidebar_dirty = false;           // a change waits for save_sidebar_settings
+    core::SidebarChanges sidebar_changes; // this window's changes since its last save
 
     // ---- effects
     std::optional<PendingOperation> pending_operation;
@@ -322,26 +329,10 @@ struct ExplorerView {
                                                         Cx& cx);
     void commit_inline_rename(Cx& cx);
 
-    // ---- sidebar (ui/sidebar: sidebar_view.cpp, sidebar_rows.cpp, sidebar_actions.cpp)
-    kelv::AnyElement render_sidebar(const core::PaneSnapshot& pane, kelv::Window& window, Cx& cx);
-    // The rows of the focused pane's sidebar, after the caches are brought up to date.
-    std::shared_ptr<const std::vector<SidebarRow>> sidebar_rows(const core::PaneSnapshot& pane);
-    void sync_sidebar_caches(bool show_hidden);
-    void load_sidebar_children(const std::string& path, Cx& cx);
-    void toggle_sidebar_section(const std::string& id, Cx& cx);
-    void toggle_sidebar_branch(const std::string& key, const std::string& path, Cx& cx);
-    void open_sidebar_place(core::Location location, Cx& cx);
-    void open_sidebar_folder(const std::string& path, Cx& cx);
-    void open_sidebar_context_menu(const std::string& path, kelv::Point position, Cx& cx);
-    void run_sidebar_action(bool opens_network, Cx& cx);
-    void drag_sidebar_width(const kelv::MouseMoveEvent& event, kelv::Window& window, Cx& cx);
-    void reset_sidebar_width(const kelv::ClickEvent& event, Cx& cx);
-    void end_sidebar_drag(const kelv::MouseUpEvent& event, kelv::Window& window, Cx& cx);
+    // ---- sidebar (ui/sidebar/sidebar_requests.cpp)
+    kelv::Entity<SidebarView> make_sidebar(Cx& cx);
+    void on_sidebar_request(const SidebarRequest& request, Cx& cx);
     void save_sidebar_settings();
-    void eject_volume(const std::string& path, Cx& cx);
-    void refresh_remote_places(Cx& cx);
-    // Reads the volumes now and every 30 seconds while the window lives.
-    void start_sidebar_volumes(Cx& cx);
 
     // ---- context menus (ui/menus/open_menus.cpp)
     // Builds the target's menu and opens it, replacing an open one; an items

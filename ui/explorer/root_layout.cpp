@@ -10,6 +10,7 @@
 #include "uikit/frames.h"
 #include "ui/explorer/app_actions.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/sidebar/sidebar_view.h"
 
 namespace vorna::ui {
 
@@ -17,6 +18,21 @@ namespace {
 
 const kelv::Hsla notice_background = kelv::rgb(0x24292F);
 const kelv::Hsla notice_text = kelv::rgb(0xFFFFFF);
+
+// What the sidebar reads of the window; handed over before every frame, so
+// the sidebar follows the focused pane without reading the window itself.
+SidebarView::Inputs sidebar_inputs(const ExplorerView& view, const core::PaneSnapshot& pane) {
+    return {.language = view.language(),
+            .palette = view.palette,
+            .location = pane.location,
+            .show_hidden = pane.show_hidden,
+            .favourites = view.favorite_paths,
+            .home = view.home_folder,
+            .custom_tags = view.recent_custom_tags,
+            .collapsed = view.sidebar_collapsed,
+            .width = view.sidebar_width,
+            .hidden = view.sidebar_hidden};
+}
 
 } // namespace
 
@@ -41,6 +57,8 @@ kelv::AnyElement ExplorerView::render(kelv::Window& window, Cx& cx) {
 
     // The bars read counts, never rows; the listing reads its rows from the model.
     const core::PaneSnapshot pane = focused_pane(false);
+    sidebar.update(cx, [&](SidebarView& child, SidebarView::Cx&) { child.inputs = sidebar_inputs(*this, pane); });
+    const kelv::WeakEntity<SidebarView> weak_sidebar = sidebar.downgrade();
     auto main_column = kelv::div()
                            .id("explorer-main")
                            .flex_1()
@@ -56,7 +74,7 @@ kelv::AnyElement ExplorerView::render(kelv::Window& window, Cx& cx) {
                     .min_h(kelv::px(0))
                     .w_full()
                     .flex_row()
-                    .child(render_sidebar(pane, window, cx))
+                    .child(kelv::view(sidebar))
                     .child(kelv::div().w(1).h_full().flex_none().bg(uikit::hsla(palette.separator)))
                     .child(std::move(main_column));
     auto root = kelv::div()
@@ -73,8 +91,17 @@ kelv::AnyElement ExplorerView::render(kelv::Window& window, Cx& cx) {
                     .on_key_down(cx.listener(&ExplorerView::on_key_down))
                     .on_mouse_move(cx.listener(&ExplorerView::listing_mouse_move))
                     .on_mouse_up(kelv::MouseButton::left, cx.listener(&ExplorerView::root_mouse_up))
-                    .on_mouse_move(cx.listener(&ExplorerView::drag_sidebar_width))
-                    .on_mouse_up(kelv::MouseButton::left, cx.listener(&ExplorerView::end_sidebar_drag))
+                    // The sidebar's width drag goes on over the rest of the window.
+                    .on_mouse_move([weak_sidebar](const kelv::MouseMoveEvent& e, kelv::Window& window, kelv::App& app) {
+                        weak_sidebar.update(
+                            app, [&](SidebarView& child, SidebarView::Cx& cx) { child.drag_width(e, window, cx); });
+                    })
+                    .on_mouse_up(kelv::MouseButton::left,
+                                 [weak_sidebar](const kelv::MouseUpEvent& e, kelv::Window& window, kelv::App& app) {
+                                     weak_sidebar.update(app, [&](SidebarView& child, SidebarView::Cx& cx) {
+                                         child.end_drag(e, window, cx);
+                                     });
+                                 })
                     .on_mouse_up(kelv::MouseButton::left, cx.listener(&ExplorerView::end_drag_gesture))
                     .capture_any_mouse_down(cx.listener<kelv::MouseDownEvent>(
                         [](ExplorerView& view, const kelv::MouseDownEvent&, kelv::Window&, Cx&) { view.drag_out_started = false; }))

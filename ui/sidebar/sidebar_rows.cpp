@@ -5,10 +5,10 @@
 #include "core/text/name_display.h"
 #include "core/text/ui_text.h"
 #include "kelv/element/media.h"
+#include "ui/explorer/drop.h"
 #include "uikit/buttons.h"
 #include "uikit/file_icon.h"
 #include "uikit/icons.h"
-#include "ui/explorer/drop.h"
 
 namespace vorna::ui {
 
@@ -66,16 +66,16 @@ kelv::Div sidebar_row(std::string_view key, bool selected, kelv::AnyElement icon
         .child(label_element(std::move(label), kelv::FontWeight::normal, palette));
 }
 
-kelv::AnyElement render_sidebar_item(ExplorerView& view, std::size_t index, const sidebar_rows::Item& row, bool selected,
-                                     const uikit::Palette& palette, ExplorerView::Cx& cx) {
-    const core::UiLanguage lang = view.language();
+kelv::AnyElement render_sidebar_item(SidebarView& view, std::size_t index, const sidebar_rows::Item& row, bool selected,
+                                     const uikit::Palette& palette, SidebarView::Cx& cx) {
+    const core::UiLanguage lang = view.inputs.language;
     const float indent = sidebar_indent * static_cast<float>(std::min(row.depth, sidebar_max_indent_depth));
 
     auto chevron = kelv::div()
                        .id(kelv::ElementId("chevron:" + row.key))
                        .role("button")
-                       .aria_label(std::string(core::ui_text(lang, row.expanded ? text::collapse_subfolders
-                                                                                : text::expand_subfolders)))
+                       .aria_label(std::string(
+                           core::ui_text(lang, row.expanded ? text::collapse_subfolders : text::expand_subfolders)))
                        .w(16)
                        .h(sidebar_row_height)
                        .flex_none()
@@ -83,33 +83,35 @@ kelv::AnyElement render_sidebar_item(ExplorerView& view, std::size_t index, cons
                        .items_center()
                        .justify_center()
                        .cursor_pointer()
-                       .opacity(row.expanded || selected || view.sidebar.hovered_branch == row.key ? 1.0F : 0.55F)
+                       .opacity(row.expanded || selected || view.hovered_branch == row.key ? 1.0F : 0.55F)
                        .child(uikit::icon(row.expanded ? "chevron-down" : "chevron-right", 9, palette.text_faint))
                        .on_click(cx.listener<kelv::ClickEvent>(
-                           [key = row.key, path = row.path](ExplorerView& v, const kelv::ClickEvent&, kelv::Window&,
-                                                            ExplorerView::Cx& cx) { v.toggle_sidebar_branch(key, path, cx); }));
+                           [key = row.key, path = row.path](SidebarView& v, const kelv::ClickEvent&, kelv::Window&,
+                                                            SidebarView::Cx& cx) { v.toggle_branch(key, path, cx); }));
 
     kelv::AnyElement icon_box =
         row.icon ? kelv::AnyElement(kelv::div().w(16).flex_none().flex_row().justify_center().child(
                        uikit::icon(*row.icon, 14, selected ? palette.text : palette.text_secondary)))
-                 : kelv::AnyElement(kelv::div().w(16).h(16).flex_none().child(uikit::folder_glyph(palette, std::nullopt, 16)));
-    auto main = kelv::div()
-                    .id(kelv::ElementId("branch:" + row.key))
-                    .role("listitem")
-                    .aria_label(row.label)
-                    .flex_1()
-                    .min_w(0)
-                    .h(sidebar_row_height)
-                    .flex_row()
-                    .items_center()
-                    .gap(8)
-                    .cursor_pointer()
-                    .child(std::move(icon_box))
-                    .child(label_element(row.label, selected ? kelv::FontWeight::medium : kelv::FontWeight::normal, palette))
-                    .on_click(cx.listener<kelv::ClickEvent>(
-                        [path = row.path](ExplorerView& v, const kelv::ClickEvent&, kelv::Window&, ExplorerView::Cx& cx) {
-                            v.open_sidebar_folder(path, cx);
-                        }));
+                 : kelv::AnyElement(
+                       kelv::div().w(16).h(16).flex_none().child(uikit::folder_glyph(palette, std::nullopt, 16)));
+    auto main =
+        kelv::div()
+            .id(kelv::ElementId("branch:" + row.key))
+            .role("listitem")
+            .aria_label(row.label)
+            .flex_1()
+            .min_w(0)
+            .h(sidebar_row_height)
+            .flex_row()
+            .items_center()
+            .gap(8)
+            .cursor_pointer()
+            .child(std::move(icon_box))
+            .child(label_element(row.label, selected ? kelv::FontWeight::medium : kelv::FontWeight::normal, palette))
+            .on_click(cx.listener<kelv::ClickEvent>(
+                [path = row.path](SidebarView&, const kelv::ClickEvent&, kelv::Window&, SidebarView::Cx& cx) {
+                    cx.emit(SidebarRequest{SidebarRequest::Open{core::Location{core::Location::Folder{path}}}});
+                }));
     if (selected) main = std::move(main).aria_state("selected");
 
     auto element = kelv::div().w_full().flex_row().items_center().gap(2).pl(indent).pr(4).rounded(7);
@@ -122,32 +124,35 @@ kelv::AnyElement render_sidebar_item(ExplorerView& view, std::size_t index, cons
     element = std::move(element)
                   // The chevron brightens while the pointer is anywhere over its row.
                   .on_hover([weak = cx.weak_entity(), key = row.key](bool over, kelv::Window&, kelv::App& app) {
-                      weak.update(app, [&](ExplorerView& v, ExplorerView::Cx& cx) {
+                      weak.update(app, [&](SidebarView& v, SidebarView::Cx& cx) {
                           if (over) {
-                              if (v.sidebar.hovered_branch == key) return;
-                              v.sidebar.hovered_branch = key;
-                          } else if (v.sidebar.hovered_branch == key) {
-                              v.sidebar.hovered_branch.reset();
+                              if (v.hovered_branch == key) return;
+                              v.hovered_branch = key;
+                          } else if (v.hovered_branch == key) {
+                              v.hovered_branch.reset();
                           } else {
                               return;
                           }
                           cx.notify();
                       });
                   })
-                  .on_mouse_down(kelv::MouseButton::right,
-                                 cx.listener<kelv::MouseDownEvent>([path = row.path](ExplorerView& v, const kelv::MouseDownEvent& e,
-                                                                                     kelv::Window&, ExplorerView::Cx& cx) {
-                                     v.open_sidebar_context_menu(path, e.position, cx);
-                                 }));
-    element = attach_drop_target(std::move(element), cx.weak_entity(), row.path, uikit::hsla(palette.accent_soft))
+                  .on_mouse_down(
+                      kelv::MouseButton::right,
+                      cx.listener<kelv::MouseDownEvent>([path = row.path](SidebarView&, const kelv::MouseDownEvent& e,
+                                                                          kelv::Window&, SidebarView::Cx& cx) {
+                          cx.emit(SidebarRequest{SidebarRequest::ContextMenu{path, e.position}});
+                      }));
+    // A drop goes straight to the window: its handlers run outside any update of the window.
+    element = attach_drop_target(std::move(element), view.explorer, row.path, uikit::hsla(palette.accent_soft))
                   .child(std::move(chevron))
                   .child(std::move(main));
     if (row.ejectable) {
-        const kelv::WeakEntity<ExplorerView> weak = cx.weak_entity();
+        const kelv::WeakEntity<SidebarView> weak = cx.weak_entity();
         element = std::move(element).child(uikit::icon_button(
-            {.on_click = uikit::click_handler([weak, path = row.path](const kelv::ClickEvent&, kelv::Window&, kelv::App& app) {
-                 weak.update(app, [&](ExplorerView& v, ExplorerView::Cx& cx) { v.eject_volume(path, cx); });
-             }),
+            {.on_click =
+                 uikit::click_handler([weak, path = row.path](const kelv::ClickEvent&, kelv::Window&, kelv::App& app) {
+                     weak.update(app, [&](SidebarView& v, SidebarView::Cx& cx) { v.eject_volume(path, cx); });
+                 }),
              .icon = "eject",
              .id = kelv::ElementId("eject", index).text(),
              .label = std::string(core::ui_text(lang, text::eject)),

@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "kelv/element/element.h"
-#include "uikit/palette.h"
-#include "ui/explorer/explorer_view.h"
 #include "ui/sidebar/sidebar_sections.h"
+#include "ui/sidebar/sidebar_view.h"
+#include "uikit/palette.h"
 
 namespace vorna::ui {
 
@@ -24,7 +24,7 @@ inline constexpr float sidebar_indent = 14;
 kelv::Div sidebar_row(std::string_view key, bool selected, kelv::AnyElement icon, std::string label,
                       const uikit::Palette& palette);
 
-kelv::AnyElement render_sidebar_item(ExplorerView& view, std::size_t index, const sidebar_rows::Item& row, bool selected,
-                                     const uikit::Palette& palette, ExplorerView::Cx& cx);
+kelv::AnyElement render_sidebar_item(SidebarView& view, std::size_t index, const sidebar_rows::Item& row, bool selected,
+                                     const uikit::Palette& palette, SidebarView::Cx& cx);
 
 } // namespace vorna::ui

@@ -11,6 +11,7 @@
 #include "ui/sheets/message_sheet.h"
 #include "ui/sheets/stand_in_sheets.h"
 #include "ui/sidebar/place_services.h"
+#include "ui/sidebar/sidebar_view.h"
 
 namespace vorna::ui {
 namespace {
@@ -21,19 +22,20 @@ using vorna::testing::read_file;
 using vorna::testing::TempFolder;
 
 class SidebarTest : public ::testing::Test {
-protected:
+  protected:
     TempFolder temp;
     std::filesystem::path home = temp.make_folder("home");
     std::filesystem::path work = temp.make_folder("home/work");
     ScopedEnv home_env{"HOME", home.string()};
-    std::filesystem::path table =
-        temp.write_file("mounts", "/dev/sda1 / ext4 rw 0 0\nproc /proc proc rw 0 0\n/dev/sdb1 /media/u/USB vfat rw 0 0\n");
+    std::filesystem::path table = temp.write_file(
+        "mounts", "/dev/sda1 / ext4 rw 0 0\nproc /proc proc rw 0 0\n/dev/sdb1 /media/u/USB vfat rw 0 0\n");
     std::filesystem::path favourites =
         temp.write_file("data/explorer/favorites.json", "{\"folders\": [\"" + work.string() + "\"]}");
     ExplorerHarness h{temp / "data"};
 
     SidebarTest() {
-        h.services.places = std::make_shared<const PlaceServices>(PlaceServices::Options{.table_path = table.string(), .gio = {}});
+        h.services.places =
+            std::make_shared<const PlaceServices>(PlaceServices::Options{.table_path = table.string(), .gio = {}});
     }
 
     std::filesystem::path settings() const { return temp / "data/explorer/sidebar.json"; }
@@ -41,7 +43,8 @@ protected:
 
     std::vector<std::string> labels(const kelv::Entity<ExplorerView>& view) {
         std::vector<std::string> out;
-        h.update(view, [&](ExplorerView& v, ExplorerView::Cx&) { out = sidebar_labels(*v.sidebar_rows(v.focused_pane(false)), v.language()); });
+        h.read(view).sidebar.update(
+            h.t.app(), [&](SidebarView& s, SidebarView::Cx&) { out = sidebar_labels(*s.rows(), s.inputs.language); });
         return out;
     }
     bool has_label(const kelv::Entity<ExplorerView>& view, std::string_view label) {
@@ -180,6 +183,52 @@ TEST_F(SidebarTest, RowsOpenTheirPlacesAndTheAddButtonFollowsTheFocusedPane) {
     click("favorite-add");
     EXPECT_NE(read_file(favourites).find("\"" + home.string() + "\""), std::string::npos);
     EXPECT_EQ(h.read(view).favorite_paths, (std::vector<std::string>{work.string(), home.string()}));
+}
+
+TEST_F(SidebarTest, TheSidebarFollowsWhatTheWindowChangesOutsideIt) {
+    auto view = h.open(home.string());
+    const kelv::WindowId w = h.last_window;
+    const auto selected = [&](const std::string& id) {
+        for (const kelv::AccessibilityNode& node : h.t.window(w).accessibility_tree().nodes) {
+            if (node.element_id == id) return std::ranges::find(node.states, "selected") != node.states.end();
+        }
+        ADD_FAILURE() << "no element " << id;
+        return false;
+    };
+    const std::string work_row = "branch:fav:" + work.string();
+    EXPECT_FALSE(selected(work_row));
+    h.dispatch(view, {core::ScreenCommand::Navigate{core::Location{core::Location::Folder{work.string()}}}});
+    EXPECT_TRUE(selected(work_row)) << "the focused pane's new place, reached without the sidebar";
+    EXPECT_FALSE(selected("branch:loc:" + home.string()));
+
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) {
+        v.sidebar_hidden = true;
+        cx.notify();
+    });
+    EXPECT_FLOAT_EQ(h.t.bounds_of(w, "sidebar")->size.width, 7);
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) {
+        v.sidebar_hidden = false;
+        v.sidebar_collapsed.insert("favorites");
+        cx.notify();
+    });
+    EXPECT_FLOAT_EQ(h.t.bounds_of(w, "sidebar")->size.width, 224);
+    EXPECT_FALSE(h.t.bounds_of(w, work_row)) << "Favorites is collapsed";
+}
+
+TEST_F(SidebarTest, ARowDroppedOnAFolderRowOfTheSidebarGoesIntoThatFolder) {
+    temp.write_file("home/note.txt", "x");
+    auto view = h.open(home.string());
+    const std::vector<std::string> names = h.row_names(view);
+    const auto found = std::ranges::find(names, "note.txt");
+    ASSERT_NE(found, names.end());
+    const std::optional<kelv::Bounds> row =
+        h.t.bounds_of(h.last_window, "row:" + std::to_string(found - names.begin()));
+    ASSERT_TRUE(row);
+    h.t.drag(h.last_window, {row->origin.x + 40, row->center().y},
+             centre(h.last_window, "branch:fav:" + work.string()));
+    h.t.run_until_parked();
+    EXPECT_TRUE(std::filesystem::exists(work / "note.txt"));
+    EXPECT_FALSE(std::filesystem::exists(home / "note.txt")) << "same device: a move";
 }
 
 TEST_F(SidebarTest, NetworkOpensConnectToServer) {
