@@ -72,6 +72,12 @@ class FolderSearchSink {
 public:
     virtual ~FolderSearchSink() = default;
     virtual bool take(Entry entry) = 0;
+    // Asked first about each item the walk is about to hand on, in the walk's
+    // order, with its folder and name only: false when take would refuse the
+    // item whatever else it is. The walk then counts the item without reading
+    // its details or building its entry. Every item may be taken unless
+    // overridden.
+    virtual bool may_take(std::string_view /*folder*/, std::string_view /*name*/) { return true; }
 };
 
 // Asked about every folder the walk is about to enter; true keeps the folder
