@@ -93,6 +93,8 @@ private:
     // child, so that joining a name reuses the buffers.
     std::string path_;
     std::string real_path_;
+    // Names first when the sink refuses most children by their names alone.
+    bool names_first_ = sink_.refuses_by_name();
 };
 
 FolderSearchReport SearchWalk::run() {
@@ -168,8 +170,7 @@ std::optional<std::vector<FsEntry>> SearchWalk::list(const std::string& folder, 
         listed = fs_.read_dir_filtered(local_folders, folder, mount_names);
     } else if (!local_folders.empty()) {
         listed = fs_.read_dir_outside_roots(local_folders, folder);
-    } else if (auto plain = fs_.read_dir_names_first(folder)) {
-        // Names first: most children are refused by their names alone.
+    } else if (auto plain = names_first_ ? fs_.read_dir_names_first(folder) : fs_.read_dir(folder)) {
         listed = std::optional<std::vector<FsEntry>>(std::move(*plain));
     } else {
         listed = std::unexpected(std::move(plain.error()));

@@ -78,6 +78,10 @@ public:
     // its details or building its entry. Every item may be taken unless
     // overridden.
     virtual bool may_take(std::string_view /*folder*/, std::string_view /*name*/) { return true; }
+    // Whether may_take refuses items at all. When it does not, the walk reads
+    // every item's details with its folder's listing, which costs less than
+    // reading them one by one.
+    virtual bool refuses_by_name() const { return false; }
 };
 
 // Asked about every folder the walk is about to enter; true keeps the folder

@@ -147,6 +147,7 @@ public:
         ++asked;
         return name.find("keep") != std::string_view::npos;
     }
+    bool refuses_by_name() const override { return true; }
     bool take(Entry entry) override {
         items.push_back(std::move(entry));
         return false;

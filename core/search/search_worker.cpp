@@ -42,6 +42,7 @@ public:
     bool may_take(std::string_view, std::string_view name) override {
         return name_holds_words(name, query_.unique_words, folded_name_);
     }
+    bool refuses_by_name() const override { return !query_.unique_words.empty(); }
 
     bool take(Entry entry) override {
         if (!name_holds_words(entry.name, query_.unique_words, folded_name_) ||

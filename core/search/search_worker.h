@@ -103,6 +103,8 @@ public:
         : query_(query), tags_(tags), now_(now), max_hits_(max_hits), send_(send) {}
 
     bool may_take(std::string_view folder, std::string_view name) override;
+    // A word missing from the name may still be in a tag.
+    bool refuses_by_name() const override { return !query_.words.empty() && !tags_; }
     bool take(Entry entry) override;
     // Sends what is left of the current batch.
     void finish() { send_batch(); }
@@ -133,6 +135,7 @@ public:
         : query_(query), tags_(tags), now_(now) {}
 
     bool may_take(std::string_view folder, std::string_view name) override;
+    bool refuses_by_name() const override { return true; }
     bool take(Entry entry) override;
     // The hits in their order: phrases first, then more matches, then by name.
     std::vector<ContentHit> take_sorted_hits();
