@@ -19,9 +19,8 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
-#include <fmt/format.h>
 
-#include "bench/realistic_names.h"
+#include "bench/search_tree.h"
 #include "core/fs/local_file_system.h"
 #include "core/search/search_worker.h"
 #include "platform/core_os/linux_core_os.h"
@@ -31,41 +30,12 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t top_folders = 100;
-constexpr std::size_t folders_per_top = 200;
-constexpr std::size_t files_per_folder = 25;
-constexpr std::string_view word = "quokka";
+constexpr std::string_view word = vorna::bench::search_tree_word;
 
 fs::path tree_folder() {
     if (const char* cache = std::getenv("SEARCH_TREE_CACHE")) return cache;
     const char* home = std::getenv("HOME");
     return fs::path(home ? home : "/var/tmp") / ".cache/vorna-bench/search-tree";
-}
-
-// Makes the tree unless a finished one is there; every 100th file carries the word.
-fs::path ensure_tree() {
-    const fs::path root = tree_folder();
-    const fs::path done = root / ".complete";
-    if (fs::exists(done)) return root / "tree";
-    fs::remove_all(root);
-    const std::vector<std::string> names = vorna::bench::realistic_names(files_per_folder * 40);
-    std::size_t file_number = 0;
-    for (std::size_t top = 0; top < top_folders; ++top) {
-        for (std::size_t sub = 0; sub < folders_per_top; ++sub) {
-            const fs::path folder = root / "tree" / fmt::format("Projects {:03}", top) / fmt::format("part-{:03}", sub);
-            fs::create_directories(folder);
-            for (std::size_t i = 0; i < files_per_folder; ++i, ++file_number) {
-                std::string name = names[(file_number * 7) % names.size()];
-                name = file_number % 100 == 0 ? fmt::format("{} {} {}", word, file_number, name)
-                                              : fmt::format("{} {}", file_number, name);
-                const int fd = ::open((folder / name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-                if (fd >= 0) ::close(fd);
-            }
-        }
-    }
-    const int fd = ::open(done.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd >= 0) ::close(fd);
-    return root / "tree";
 }
 
 // One run of fdfind with its output thrown away; seconds, or a negative value
@@ -102,7 +72,7 @@ void drop_caches() {
 void BM_NameSearchBesideFdfind(benchmark::State& state) {
     const char* cold_env = std::getenv("SEARCH_BENCH_COLD");
     const bool cold = cold_env != nullptr && std::string_view(cold_env) == "1";
-    const fs::path tree = ensure_tree();
+    const fs::path tree = vorna::bench::ensure_search_tree(tree_folder());
     const vorna::platform::LinuxCoreOs os;
     const vorna::core::DiskFileSystem files(os);
     const vorna::core::SearchBarQuery query = vorna::core::SearchBarQuery::parse(word, 0, 1e9);

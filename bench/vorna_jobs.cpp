@@ -8,6 +8,7 @@
 //                                          all; prints the number of rows and of differing rows
 //   vorna-jobs list-archive FILE           every member of an ISO, ar, cpio or xar archive through our
 //                                          readers, kept when its name is safe; prints the count
+//   vorna-jobs name-search DIR WORD        the search field's name search below DIR; prints each hit's path
 //   vorna-jobs walk-scope                  paths on standard input, one a line, each walked in the
 //                                          scope over the remote mount table; prints where each leads
 // the floor a listing is measured against:
@@ -15,6 +16,8 @@
 // and two fixture builders for the timing script:
 //   vorna-jobs sample-names COUNT          COUNT distinct realistic file names, one a line
 //   vorna-jobs sample-folder DIR COUNT     a new folder DIR with COUNT empty files of those names
+//   vorna-jobs sample-search-tree DIR      unless DIR/.complete is there, DIR/tree with 500,000 files in
+//                                          20,000 folders, every 100th named with "quokka"; prints DIR/tree
 //   vorna-jobs sample-trees DIR COUNT      new folders DIR/left and DIR/right, each with COUNT small files in
 //                                          folders of 1,000, equal but for every hundredth file
 // With VORNA_JOBS_MEMORY set, a job ends by printing its peak resident memory
@@ -25,6 +28,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -35,9 +39,11 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "bench/realistic_names.h"
+#include "bench/search_tree.h"
 #include "core/archive/archive_names.h"
 #include "core/compare/folder_compare.h"
 #include "core/archive/archive_source.h"
@@ -50,6 +56,7 @@
 #include "core/listing/listing_view.h"
 #include "core/scope/mount_table.h"
 #include "core/scope/scope_walk.h"
+#include "core/search/search_worker.h"
 #include "bench/no_trash.h"
 #include "core/transfer/journal_store.h"
 #include "core/transfers/transfer_runner.h"
@@ -107,6 +114,40 @@ int list_archive_job(Args args) {
     return 0;
 }
 
+int name_search_job(Args args) {
+    if (args.size() != 2) return usage_error("name-search DIR WORD");
+    vorna::platform::LinuxCoreOs os;
+    vorna::core::DiskFileSystem fs(os);
+    const vorna::core::SearchBarQuery query = vorna::core::SearchBarQuery::parse(args[1], 0, 1e9);
+    // The search field's limits, but for the hits: every hit is printed.
+    const vorna::core::FolderSearchOptions options{.max_hits = 1'000'000, .max_visited = 1'000'000, .now = 1e9};
+    const std::atomic<bool> cancel{false};
+    std::string out;
+    const vorna::core::SearchResultSender send = [&](vorna::core::SearchMessage message) {
+        if (auto* hits = std::get_if<vorna::core::SearchHitsMessage>(&message)) {
+            for (const vorna::core::SearchHit& hit : hits->hits) {
+                out += hit.hit.entry.path;
+                out += '\n';
+            }
+            if (out.size() > (1 << 16)) {
+                std::fwrite(out.data(), 1, out.size(), stdout);
+                out.clear();
+            }
+        }
+        return true;
+    };
+    const vorna::core::FolderSearchReport report =
+        vorna::core::stream_folder_search(fs, {}, query, args[0], options, cancel, send);
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return report.start_listed ? 0 : 1;
+}
+
+int sample_search_tree_job(Args args) {
+    if (args.size() != 1) return usage_error("sample-search-tree DIR");
+    std::printf("%s\n", vorna::bench::ensure_search_tree(std::string(args[0])).c_str());
+    return 0;
+}
+
 int walk_scope_job(Args args) {
     if (!args.empty()) return usage_error("walk-scope takes no arguments");
     std::string input;
@@ -133,27 +174,37 @@ int walk_scope_job(Args args) {
 
 int natsort_job(Args args) {
     if (!args.empty()) return usage_error("natsort takes no arguments");
-    // All of standard input in one buffer, the names as views into it.
+    // All of standard input in one buffer (sized once when it is a file),
+    // the names as views into it.
     std::string input;
+    struct stat status{};
+    if (::fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode)) input.reserve(status.st_size);
     char chunk[1 << 16];
     for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, stdin)) > 0;) input.append(chunk, got);
-    std::vector<std::string_view> names;
+    std::vector<std::optional<std::string_view>> texts;
+    texts.reserve(std::count(input.begin(), input.end(), '\n') + 1);
     for (std::size_t at = 0; at < input.size();) {
         const std::size_t end = std::min(input.find('\n', at), input.size());
-        names.emplace_back(input.data() + at, end - at);
+        texts.emplace_back(std::string_view(input.data() + at, end - at));
         at = end + 1;
     }
-    std::vector<std::optional<std::string_view>> texts(names.begin(), names.end());
     const std::vector<std::uint32_t> ranks = vorna::core::natural_ranks(texts);
-    // Equal names share a rank and keep their order.
-    std::vector<std::uint32_t> order(names.size());
-    std::iota(order.begin(), order.end(), 0u);
-    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return ranks[a] < ranks[b]; });
+    // Ranks lie below the count of names; equal names share a rank and keep
+    // their order. So the names go out by counting.
+    std::vector<std::uint32_t> first_of_rank(texts.size() + 1, 0);
+    for (const std::uint32_t rank : ranks) ++first_of_rank[rank + 1];
+    std::partial_sum(first_of_rank.begin(), first_of_rank.end(), first_of_rank.begin());
+    std::vector<std::uint32_t> order(texts.size());
+    for (std::uint32_t i = 0; i < texts.size(); ++i) order[first_of_rank[ranks[i]]++] = i;
     std::string out;
-    out.reserve(input.size() + 1);
+    out.reserve(1 << 16);
     for (std::uint32_t i : order) {
-        out += names[i];
+        out += *texts[i];
         out += '\n';
+        if (out.size() >= (1 << 16) - 4096) {
+            std::fwrite(out.data(), 1, out.size(), stdout);
+            out.clear();
+        }
     }
     std::fwrite(out.data(), 1, out.size(), stdout);
     return 0;
@@ -291,6 +342,7 @@ struct Job {
 constexpr Job jobs[] = {
     {"list", list_job},
     {"natsort", natsort_job},
+    {"name-search", name_search_job},
     {"walk-scope", walk_scope_job},
     {"copy", copy_job},
     {"compare", compare_job},
@@ -298,6 +350,7 @@ constexpr Job jobs[] = {
     {"floor-list", floor_list_job},
     {"sample-names", sample_names_job},
     {"sample-folder", sample_folder_job},
+    {"sample-search-tree", sample_search_tree_job},
     {"sample-trees", sample_trees_job},
 };
 
@@ -305,7 +358,7 @@ constexpr Job jobs[] = {
 
 int main(int argc, char** argv) {
     const std::vector<std::string_view> args(argv + 1, argv + argc);
-    if (args.empty()) return usage_error("a job: list, natsort, walk-scope, copy, compare, list-archive, floor-list, sample-names, sample-folder, sample-trees");
+    if (args.empty()) return usage_error("a job: list, natsort, name-search, walk-scope, copy, compare, list-archive, floor-list, sample-names, sample-folder, sample-search-tree, sample-trees");
     for (const Job& job : jobs) {
         if (job.name != args[0]) continue;
         const int status = job.run(Args(args).subspan(1));

@@ -24,7 +24,7 @@ public:
     // Runs before every operation that changes something (a crash test
     // counts them).
     std::function<void()> before_change;
-    // Runs before each listing of a folder (in any of its three forms); an
+    // Runs before each listing of a folder (in any of its four forms); an
     // error returned fails that listing.
     std::function<std::optional<core::FsError>(std::string_view folder)> before_list;
 
@@ -72,6 +72,13 @@ public:
                       const std::vector<std::string>& left_out) const override {
         if (auto error = listing_fault(folder)) return std::unexpected(*error);
         return disk_.read_dir_filtered(roots, folder, left_out);
+    }
+    core::FsResult<std::vector<core::FsEntry>> read_dir_names_first(std::string_view folder) const override {
+        if (auto error = listing_fault(folder)) return std::unexpected(*error);
+        return disk_.read_dir_names_first(folder);
+    }
+    bool read_entry_details(std::string_view path, core::FsEntry& entry) const override {
+        return disk_.read_entry_details(path, entry);
     }
     core::FsResult<std::string> canonicalize(std::string_view path) const override { return disk_.canonicalize(path); }
     core::FsResult<std::vector<FingerprintedEntry>> read_dir_fingerprints(std::string_view folder) const override {

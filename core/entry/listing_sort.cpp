@@ -4,8 +4,6 @@
 #include <cmath>
 #include <numeric>
 
-#include "base/utf8.h"
-#include "core/naming/fold.h"
 #include "core/naming/natural_order.h"
 #include "core/naming/unicode.h"
 #include "core/path/path.h"
@@ -94,23 +92,6 @@ std::optional<std::string_view> text_value(const Entry& entry, ColumnKind column
     }
 }
 
-// Appends the code points of the folded text, without a string or vector of
-// its own where the text is ASCII (most names): those fold by lowering A-Z.
-void append_folded(std::string_view text, std::vector<char32_t>& out) {
-    if (is_ascii(text)) {
-        for (const char c : text) out.push_back(c >= 'A' && c <= 'Z' ? char32_t(c - 'A' + 'a') : char32_t(c));
-        return;
-    }
-    const std::string folded = fold_text(text);
-    // A folded text is valid UTF-8: the fold decodes whatever it is given.
-    for (std::size_t at = 0; at < folded.size();) {
-        char32_t code = 0;
-        const std::size_t length = base::decode_utf8(folded, at, code);
-        out.push_back(length == 0 ? char32_t{0xFFFD} : code);
-        at += length == 0 ? 1 : length;
-    }
-}
-
 std::strong_ordering code_point_order(std::string_view a, std::string_view b) {
     const std::vector<char32_t> x = to_code_points(a);
     const std::vector<char32_t> y = to_code_points(b);
@@ -121,10 +102,11 @@ std::strong_ordering code_point_order(std::string_view a, std::string_view b) {
 
 std::vector<std::uint32_t> natural_ranks(std::span<const std::optional<std::string_view>> texts) {
     // Distinct texts in order of first appearance, each element pointing at
-    // its own, found through one flat table of slots (no node per text).
+    // its own (in `ranks`, until the ranks replace them), found through one
+    // flat table of slots (no node per text).
     std::vector<std::string_view> distinct;
     distinct.reserve(texts.size());
-    std::vector<std::uint32_t> element_index(texts.size(), 0);
+    std::vector<std::uint32_t> ranks(texts.size(), 0);
     {
         std::size_t slot_count = 16;
         while (slot_count < texts.size() * 2) slot_count *= 2;
@@ -139,44 +121,61 @@ std::vector<std::uint32_t> natural_ranks(std::span<const std::optional<std::stri
                 slots[slot] = static_cast<std::uint32_t>(distinct.size());
                 distinct.push_back(*texts[i]);
             }
-            element_index[i] = slots[slot];
+            ranks[i] = slots[slot];
         }
     }
 
-    // Fold each distinct text once, into one shared buffer of code points;
-    // each text's record sits in one array, so that the sort moves small
-    // records and reaches everything a comparison needs from them.
-    struct Folded {
-        std::uint32_t start;  // in points
-        std::uint32_t length; // code points
-        std::uint32_t index;  // in distinct
+    // Each distinct text's natural key goes once into one shared buffer, in
+    // the order of `distinct`; the records the sort moves are small and carry
+    // the key's first eight bytes, which decide most comparisons without
+    // reaching the buffer.
+    struct Keyed {
+        std::uint64_t head;  // the key's first bytes, big-endian, zero-padded
+        std::uint32_t index; // in distinct
     };
     std::size_t total_bytes = 0;
     for (std::string_view text : distinct) total_bytes += text.size();
-    std::vector<char32_t> points;
-    points.reserve(total_bytes);
-    std::vector<Folded> folded(distinct.size());
+    std::string keys;
+    // Room for a key longer than its text (digit runs gain a mark and a
+    // count, Hangul letters a mark when they come first), so that the buffer
+    // is never moved; pages never written cost nothing.
+    keys.reserve(2 * total_bytes + 8 * distinct.size() + 16);
+    std::vector<std::uint32_t> key_starts;
+    key_starts.reserve(distinct.size() + 1);
+    std::vector<Keyed> keyed;
+    keyed.reserve(distinct.size());
     for (std::uint32_t d = 0; d < distinct.size(); ++d) {
-        const std::size_t start = points.size();
-        append_folded(distinct[d], points);
-        folded[d] = Folded{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(points.size() - start), d};
+        const std::size_t start = keys.size();
+        key_starts.push_back(static_cast<std::uint32_t>(start));
+        append_natural_key(distinct[d], keys);
+        std::uint64_t head = 0;
+        for (std::size_t k = 0; k < 8; ++k) {
+            const std::size_t at = start + k;
+            head = (head << 8) | (at < keys.size() ? static_cast<unsigned char>(keys[at]) : 0u);
+        }
+        keyed.push_back(Keyed{head, d});
     }
+    key_starts.push_back(static_cast<std::uint32_t>(keys.size()));
 
     // Distinct texts never compare equal (bytes break every tie), so the
     // order needs no stability.
-    const char32_t* base = points.data();
-    std::sort(folded.begin(), folded.end(), [&](const Folded& a, const Folded& b) {
-        return natural_compare_folded({base + a.start, a.length}, {base + b.start, b.length}, distinct[a.index],
-                                      distinct[b.index]) < 0;
+    const std::string_view all_keys(keys);
+    const auto key_of = [&](std::uint32_t d) {
+        return all_keys.substr(key_starts[d], key_starts[d + 1] - key_starts[d]);
+    };
+    std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+        if (a.head != b.head) return a.head < b.head;
+        const int by_key = key_of(a.index).compare(key_of(b.index));
+        if (by_key != 0) return by_key < 0;
+        return distinct[a.index] < distinct[b.index];
     });
-    std::vector<std::uint32_t> rank_of_distinct(distinct.size());
-    for (std::uint32_t position = 0; position < folded.size(); ++position) {
-        rank_of_distinct[folded[position].index] = position;
+    // The positions in the order, in `key_starts` now that the keys are done with.
+    std::vector<std::uint32_t>& rank_of_distinct = key_starts;
+    for (std::uint32_t position = 0; position < keyed.size(); ++position) {
+        rank_of_distinct[keyed[position].index] = position;
     }
-
-    std::vector<std::uint32_t> ranks(texts.size(), 0);
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (texts[i]) ranks[i] = rank_of_distinct[element_index[i]];
+        if (texts[i]) ranks[i] = rank_of_distinct[ranks[i]];
     }
     return ranks;
 }

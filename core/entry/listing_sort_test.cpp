@@ -141,6 +141,46 @@ TEST(ListingSort, NaturalRanksAgreeWithNaturalCompare) {
     }
 }
 
+// The ranks agree with the comparison on names as people keep them, in both
+// states of the Hangul-first flag: words in Latin (accents and case), Hangul,
+// kana and ideographs, digits with leading zeros and long runs, punctuation
+// on either side of the digits and of the Hangul block.
+TEST(ListingSort, NaturalRanksAgreeWithNaturalCompareOnAMixedCorpus) {
+    const std::vector<std::string> words = {"file", "File", "FILE", "Résumé", "resume", "사진", "보고서", "ㄱ",
+                                            "メモ", "カタログ", "資料", "ΟΔΟΣ", "_", "`", "a", "Z", "é", "ａ"};
+    const std::vector<std::string> numbers = {"", "0", "00", "1", "01", "001", "2", "10", "010", "９",
+                                              "12345678901234567890", "1234567890123456789"};
+    const std::vector<std::string> tails = {"", ".txt", " (2)", "b", "-1", "가", "~"};
+    std::vector<std::string> table;
+    std::size_t pick = 0;
+    for (const std::string& word : words) {
+        for (std::size_t n = 0; n < 8; ++n) {
+            pick = (pick * 31 + 7) % (numbers.size() * tails.size() * words.size());
+            const std::string& number = numbers[pick % numbers.size()];
+            const std::string& tail = tails[(pick / numbers.size()) % tails.size()];
+            const std::string& second = words[(pick / 5) % words.size()];
+            table.push_back(n % 3 == 0 ? number + word + tail : word + number + tail + (n % 2 == 0 ? second : ""));
+        }
+    }
+    const std::vector<std::optional<std::string_view>> texts(table.begin(), table.end());
+    // The first disagreement, if any.
+    const auto disagreement = [&]() -> std::optional<std::string> {
+        const std::vector<std::uint32_t> ranks = natural_ranks(texts);
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            for (std::size_t j = 0; j < table.size(); ++j) {
+                if ((ranks[i] <=> ranks[j]) != natural_compare(table[i], table[j])) return table[i] + " / " + table[j];
+            }
+        }
+        return std::nullopt;
+    };
+    const bool saved = hangul_first();
+    for (const bool flag : {false, true}) {
+        set_hangul_first(flag);
+        EXPECT_EQ(disagreement(), std::nullopt) << (flag ? "Hangul first" : "code point order");
+    }
+    set_hangul_first(saved);
+}
+
 TEST(ListingSort, PointersSortLikeEntries) {
     const std::vector<Entry> entries = {file("b10", 5), folder("z"), file("b9", 5), file("a", 7)};
     std::vector<const Entry*> refs;

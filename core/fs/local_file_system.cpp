@@ -136,6 +136,20 @@ FsResult<std::vector<UsageEntry>> DiskFileSystem::read_dir_usage(std::string_vie
     return read_dir_usage_entries(folder);
 }
 
+FsResult<std::vector<FsEntry>> LocalFileSystem::read_dir_names_first(std::string_view folder) const {
+    return read_dir(folder);
+}
+
+bool LocalFileSystem::read_entry_details(std::string_view, FsEntry&) const { return true; }
+
+FsResult<std::vector<FsEntry>> DiskFileSystem::read_dir_names_first(std::string_view folder) const {
+    return core::read_dir_names_first(folder);
+}
+
+bool DiskFileSystem::read_entry_details(std::string_view path, FsEntry& entry) const {
+    return core::read_entry_details(path, entry);
+}
+
 FsResult<bool> DiskFileSystem::same_tree(std::string_view a, std::string_view b) const {
     return core::same_tree(*os_, a, b);
 }

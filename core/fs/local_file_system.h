@@ -78,6 +78,15 @@ public:
     // space on disk when the listing's own status read gives it (which this
     // does not unless overridden).
     virtual FsResult<std::vector<UsageEntry>> read_dir_usage(std::string_view folder) const;
+    // Beside the fixed operations: read_dir's entries with their names and
+    // kinds only, for a walk that reads the details of the few items it keeps
+    // with read_entry_details (which is read_dir itself, details and all,
+    // unless overridden).
+    virtual FsResult<std::vector<FsEntry>> read_dir_names_first(std::string_view folder) const;
+    // Beside the fixed operations: the size and times of an entry of that
+    // listing, read unless it holds them already (nothing is left to read
+    // unless overridden); false when the item cannot be read.
+    virtual bool read_entry_details(std::string_view path, FsEntry& entry) const;
     // Beside the fixed operations: fingerprint and identity of one item, as
     // the two calls give them (which is what this does unless overridden);
     // the local file system reads the item's status once for both.
@@ -128,6 +137,8 @@ public:
     FsResult<std::string> identity(std::string_view path) const override;
     FsResult<std::vector<FingerprintedEntry>> read_dir_fingerprints(std::string_view folder) const override;
     FsResult<std::vector<UsageEntry>> read_dir_usage(std::string_view folder) const override;
+    FsResult<std::vector<FsEntry>> read_dir_names_first(std::string_view folder) const override;
+    bool read_entry_details(std::string_view path, FsEntry& entry) const override;
     FsResult<FingerprintAndIdentity> fingerprint_and_identity(std::string_view path) const override;
     std::vector<FsResult<FingerprintAndIdentity>>
     fingerprints_and_identities(std::span<const std::string> paths) const override;

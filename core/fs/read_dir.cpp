@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+#include "base/utf8.h"
 #include "core/fs/c_path.h"
 #include "core/fs/parallel_items.h"
 #include "base/unique_fd.h"
@@ -170,6 +171,45 @@ FsResult<std::vector<Record>> read_dir_records(std::string_view folder, const st
 
 FsResult<std::vector<FsEntry>> read_dir_entries(std::string_view folder, const std::vector<std::string>& left_out) {
     return read_dir_records<FsEntry>(folder, left_out, listing_mask, fill_entry);
+}
+
+FsResult<std::vector<FsEntry>> read_dir_names_first(std::string_view folder) {
+    std::vector<FsEntry> entries;
+    auto listed = for_each_dirent(folder, [&](int dir_fd, RawName raw) -> FsResult<void> {
+        FsEntry& entry = entries.emplace_back();
+        const std::optional<FsItemKind> kind = kind_of_dirent_type(raw.type);
+        const std::string_view name(raw.name);
+        if (kind && base::is_valid_utf8(name)) {
+            entry.name = name;
+            entry.kind = *kind;
+            return {};
+        }
+        // Untyped by the listing, or named so that the repaired name no
+        // longer reaches it: its details are read now, by its own name.
+        struct statx st{};
+        if (::statx(dir_fd, raw.name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, listing_mask, &st) != 0) {
+            entries.pop_back();
+            if (errno == ENOENT) return {}; // vanished while listing
+            return last_os_fail();
+        }
+        fill_entry(entry, raw.name, kind.value_or(kind_from_mode(st.stx_mode)), st);
+        return {};
+    });
+    if (!listed) return std::unexpected(listed.error());
+    return entries;
+}
+
+bool read_entry_details(std::string_view path, FsEntry& entry) {
+    if (entry.modified) return true;
+    auto c = c_path(path);
+    if (!c) return false;
+    struct statx st{};
+    if (::statx(AT_FDCWD, c->c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, listing_mask, &st) != 0) return false;
+    if (entry.kind == FsItemKind::File) entry.size = st.stx_size;
+    entry.modified = epoch_seconds(st.stx_mtime.tv_sec, st.stx_mtime.tv_nsec);
+    if ((st.stx_mask & STATX_BTIME) != 0) entry.created = epoch_seconds(st.stx_btime.tv_sec, st.stx_btime.tv_nsec);
+    if ((st.stx_mask & STATX_ATIME) != 0) entry.last_used = epoch_seconds(st.stx_atime.tv_sec, st.stx_atime.tv_nsec);
+    return true;
 }
 
 FsResult<std::vector<UsageEntry>> read_dir_usage_entries(std::string_view folder) {

@@ -18,6 +18,19 @@ namespace vorna::core {
 // skipped; any other failure fails the whole listing.
 FsResult<std::vector<FsEntry>> read_dir_entries(std::string_view folder, const std::vector<std::string>& left_out = {});
 
+// The entries of a folder in the kernel's order with their names and kinds
+// only, for a caller that reads the details of the few it keeps with
+// `read_entry_details`. An entry the listing leaves untyped, or whose name is
+// not valid UTF-8 (its repaired name no longer reaches it), has its details
+// read at once, by its own name.
+FsResult<std::vector<FsEntry>> read_dir_names_first(std::string_view folder);
+
+// Reads the size (of a regular file) and the times of the item at `path`,
+// without following a link, into an entry of such a listing, unless it holds
+// them already (its modification time says so). False when the item cannot
+// be read; the entry is then left as it was.
+bool read_entry_details(std::string_view path, FsEntry& entry);
+
 // What a status read of an item tells of the space it takes.
 struct ItemUsage {
     std::uint64_t allocated = 0; // bytes on disk: 512-byte blocks times 512

@@ -1,7 +1,10 @@
 #include "core/naming/fold.h"
 
+#include "base/utf8.h"
 #include "core/naming/unicode.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 
@@ -12,25 +15,6 @@
 
 namespace vorna::core {
 namespace {
-
-// Precomposed Hangul syllables come apart into jamo, which are letters and
-// no marks, and recompose to themselves; no other step touches them. So a
-// text of ASCII and such syllables folds by lowering its ASCII letters.
-bool is_ascii_or_hangul_syllables(std::string_view text) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t n = text.size();
-    for (std::size_t i = 0; i < n;) {
-        if (p[i] < 0x80) {
-            ++i;
-            continue;
-        }
-        if (i + 2 >= n || (p[i] & 0xF0) != 0xE0 || (p[i + 1] & 0xC0) != 0x80 || (p[i + 2] & 0xC0) != 0x80) return false;
-        const char32_t c = (char32_t(p[i] & 0x0F) << 12) | (char32_t(p[i + 1] & 0x3F) << 6) | char32_t(p[i + 2] & 0x3F);
-        if (c < 0xAC00 || c > 0xD7A3) return false;
-        i += 3;
-    }
-    return true;
-}
 
 struct Normalizers {
     const icu::Normalizer2* nfd = nullptr;
@@ -88,10 +72,113 @@ icu::UnicodeString widths_folded(const icu::UnicodeString& text) {
     return out;
 }
 
+// The fold of one code point on its own, when that is its fold in any text.
+struct CodePointFold {
+    char bytes[6] = {};
+    std::uint8_t length = 0;
+    bool usable = false;
+};
+
+// The code points most names are written in, beyond ASCII, fold one by one:
+// they neither join their neighbours when a text is recomposed nor lower-case
+// by their context. Their folds are made once, by the full rules.
+class FoldTable {
+public:
+    static const FoldTable& instance() {
+        static const FoldTable table;
+        return table;
+    }
+    // Latin, Greek, Cyrillic and the other two-byte letters (U+0080-U+07FF).
+    const CodePointFold& two_byte(char32_t c) const { return two_byte_[c - 0x80]; }
+    // Hiragana and katakana (U+3040-U+30FF).
+    const CodePointFold& kana(char32_t c) const { return kana_[c - 0x3040]; }
+
+private:
+    FoldTable() {
+        for (char32_t c = 0x80; c < 0x800; ++c) two_byte_[c - 0x80] = fold_alone(c);
+        for (char32_t c = 0x3040; c < 0x3100; ++c) kana_[c - 0x3040] = fold_alone(c);
+        // A capital sigma lowers to the final form at the end of a word.
+        two_byte_[0x3A3 - 0x80].usable = false;
+    }
+    static CodePointFold fold_alone(char32_t c) {
+        std::string text;
+        base::append_utf8(text, c);
+        const std::string folded = fold_text_by_rules(text);
+        CodePointFold fold;
+        if (folded.size() > sizeof fold.bytes) return fold;
+        std::copy(folded.begin(), folded.end(), fold.bytes);
+        fold.length = static_cast<std::uint8_t>(folded.size());
+        fold.usable = true;
+        return fold;
+    }
+
+    std::array<CodePointFold, 0x800 - 0x80> two_byte_;
+    std::array<CodePointFold, 0x3100 - 0x3040> kana_;
+};
+
+bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// Folds a text of ASCII, the table's code points, Hangul syllables and CJK
+// ideographs (which fold to themselves); false, with `out` undefined, for
+// any other text.
+bool fold_by_table(std::string_view text, std::string& out) {
+    const FoldTable& table = FoldTable::instance();
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    out.clear();
+    out.reserve(n);
+    const auto append = [&out](const CodePointFold& fold) {
+        if (!fold.usable) return false;
+        out.append(fold.bytes, fold.length);
+        return true;
+    };
+    for (std::size_t i = 0; i < n;) {
+        const unsigned char lead = p[i];
+        if (lead < 0x80) {
+            out.push_back(lead >= 'A' && lead <= 'Z' ? static_cast<char>(lead - 'A' + 'a') : static_cast<char>(lead));
+            ++i;
+        } else if ((lead & 0xE0) == 0xC0) {
+            if (i + 1 >= n || !is_continuation(p[i + 1])) return false;
+            const char32_t c = (char32_t(lead & 0x1F) << 6) | char32_t(p[i + 1] & 0x3F);
+            if (c < 0x80 || !append(table.two_byte(c))) return false;
+            i += 2;
+        } else if ((lead & 0xF0) == 0xE0) {
+            if (i + 2 >= n || !is_continuation(p[i + 1]) || !is_continuation(p[i + 2])) return false;
+            const char32_t c = (char32_t(lead & 0x0F) << 12) | (char32_t(p[i + 1] & 0x3F) << 6) | char32_t(p[i + 2] & 0x3F);
+            if ((c >= 0xAC00 && c <= 0xD7A3) || (c >= 0x4E00 && c <= 0x9FFF)) {
+                out.append(text.substr(i, 3));
+            } else if (c < 0x3040 || c >= 0x3100 || !append(table.kana(c))) {
+                return false;
+            }
+            i += 3;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string fold_text(std::string_view text) {
-    if (is_ascii(text) || is_ascii_or_hangul_syllables(text)) return ascii_lower(text);
+    std::string out;
+    fold_text_to(text, out);
+    return out;
+}
+
+void fold_text_to(std::string_view text, std::string& out) {
+    if (is_ascii(text)) {
+        out.assign(text);
+        for (char& c : out) {
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        }
+        return;
+    }
+    if (fold_by_table(text, out)) return;
+    out = fold_text_by_rules(text);
+}
+
+std::string fold_text_by_rules(std::string_view text) {
     std::string out;
     const Normalizers& n = normalizers();
     UErrorCode status = U_ZERO_ERROR;

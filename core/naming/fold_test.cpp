@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/utf8.h"
+
 namespace vorna::core {
 namespace {
 
@@ -33,6 +35,34 @@ TEST(FoldText, FoldedForms) {
         {"A\ufe0f", "a"},
     };
     for (const auto& [input, expected] : table) EXPECT_EQ(fold_text(input), expected) << input;
+}
+
+// The code points folded one by one from a table (Latin to Arabic, kana,
+// Hangul syllables, CJK ideographs) fold as the full rules fold them, alone
+// and beside each other, ASCII, capitals and marks.
+TEST(FoldText, TheShortcutAgreesWithTheFullRules) {
+    std::vector<char32_t> points;
+    for (char32_t c = 0x80; c < 0x800; ++c) points.push_back(c);
+    for (char32_t c = 0x3040; c < 0x3100; ++c) points.push_back(c);
+    for (char32_t c = 0xAC00; c <= 0xD7A3; c += 97) points.push_back(c);
+    for (char32_t c = 0x4E00; c <= 0x9FFF; c += 89) points.push_back(c);
+    std::string text;
+    std::string folded;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const char32_t c = points[i];
+        const char32_t neighbour = points[(i * 7919) % points.size()];
+        std::string alone;
+        base::append_utf8(alone, c);
+        std::string beside = "Ab";
+        base::append_utf8(beside, c);
+        base::append_utf8(beside, neighbour);
+        base::append_utf8(beside, c);
+        beside += "Z9";
+        for (const std::string& input : {alone, beside, alone + "\u0301", "\u03a3" + alone}) {
+            fold_text_to(input, folded);
+            EXPECT_EQ(folded, fold_text_by_rules(input)) << input;
+        }
+    }
 }
 
 TEST(FoldText, FoldedContains) {

@@ -1,10 +1,12 @@
 #include "core/naming/natural_order.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "base/utf8.h"
 #include "core/naming/fold.h"
 #include "core/naming/unicode.h"
 
@@ -88,7 +90,89 @@ std::strong_ordering compare_sequences(const Seq& a, const Seq& b, std::string_v
     return bytes_order(unfolded_a, unfolded_b);
 }
 
+// The key of a run of digits begins with this byte, the key of a character
+// with the character's own UTF-8 bytes. The first byte of every other key
+// lies below '0' or above '9' just as its character does, so a run compares
+// with any character as its first digit would; runs compare by their number
+// of significant digits, then by those digits.
+constexpr char digit_run_mark = '0';
+// The key of a Hangul letter when Hangul comes first: this pair, above every
+// key that begins with '`' and below 'a', then the letter's UTF-8 bytes.
+constexpr char hangul_mark_first = '`';
+constexpr char hangul_mark_second = '\xFF';
+
+void append_digit_run(std::string_view digits, std::string& key) {
+    std::size_t start = 0;
+    while (start < digits.size() && digits[start] == '0') ++start;
+    const std::size_t significant = digits.size() - start;
+    key.push_back(digit_run_mark);
+    if (significant < 0xFF) {
+        key.push_back(static_cast<char>(significant));
+    } else {
+        key.push_back('\xFF');
+        const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(significant, 0xFFFFFFFF));
+        for (int shift = 24; shift >= 0; shift -= 8) key.push_back(static_cast<char>((count >> shift) & 0xFF));
+    }
+    key.append(digits.substr(start));
+}
+
+// The key of a folded text (valid UTF-8 but for bytes read as U+FFFD).
+void append_folded_key(std::string_view folded, std::string& key) {
+    const bool hangul = hangul_first_flag.load(std::memory_order_relaxed);
+    for (std::size_t at = 0; at < folded.size();) {
+        const char byte = folded[at];
+        if (is_digit(static_cast<unsigned char>(byte))) {
+            std::size_t end = at + 1;
+            while (end < folded.size() && is_digit(static_cast<unsigned char>(folded[end]))) ++end;
+            append_digit_run(folded.substr(at, end - at), key);
+            at = end;
+            continue;
+        }
+        if (static_cast<unsigned char>(byte) < 0x80) {
+            key.push_back(byte);
+            ++at;
+            continue;
+        }
+        char32_t code = 0;
+        const std::size_t length = base::decode_utf8(folded, at, code);
+        if (length == 0) {
+            base::append_utf8(key, 0xFFFD);
+            ++at;
+            continue;
+        }
+        if (hangul && is_hangul(code) && is_letter(code)) {
+            key.push_back(hangul_mark_first);
+            key.push_back(hangul_mark_second);
+        }
+        key.append(folded.substr(at, length));
+        at += length;
+    }
+}
+
 }  // namespace
+
+void append_natural_key(std::string_view text, std::string& key) {
+    if (!is_ascii(text)) {
+        // One buffer per thread for the folded texts of a whole sort.
+        thread_local std::string folded;
+        fold_text_to(text, folded);
+        append_folded_key(folded, key);
+        return;
+    }
+    // ASCII folds by lowering A-Z: the key is made straight from the text.
+    for (std::size_t at = 0; at < text.size();) {
+        const char byte = text[at];
+        if (is_digit(static_cast<unsigned char>(byte))) {
+            std::size_t end = at + 1;
+            while (end < text.size() && is_digit(static_cast<unsigned char>(text[end]))) ++end;
+            append_digit_run(text.substr(at, end - at), key);
+            at = end;
+            continue;
+        }
+        key.push_back(byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte);
+        ++at;
+    }
+}
 
 void set_hangul_first(bool on) {
     hangul_first_flag.store(on, std::memory_order_relaxed);

@@ -3,6 +3,7 @@
 // digits by their numeric value, and byte order as the final tie-break.
 #include <compare>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace vorna::core {
@@ -20,5 +21,12 @@ std::strong_ordering natural_compare(std::string_view a, std::string_view b);
 // `unfolded_b` the texts they were folded from (for the final tie-break).
 std::strong_ordering natural_compare_folded(std::span<const char32_t> a, std::span<const char32_t> b,
                                             std::string_view unfolded_a, std::string_view unfolded_b);
+
+// Appends the natural key of a text: a byte string whose order (bytes
+// compared as unsigned, a key that is a prefix of another first) is the
+// natural order of the texts, up to the final tie-break on their bytes. For
+// callers that sort many texts: each is folded once and compared with
+// memcmp. Depends on the Hangul-first flag when the key is made.
+void append_natural_key(std::string_view text, std::string& key);
 
 }  // namespace vorna::core

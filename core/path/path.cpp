@@ -168,7 +168,13 @@ std::string_view dotted_extension(std::string_view name) {
 }
 
 std::string join_path(std::string_view folder, std::string_view name) {
-    std::string out(folder);
+    std::string out;
+    join_path_to(folder, name, out);
+    return out;
+}
+
+void join_path_to(std::string_view folder, std::string_view name, std::string& out) {
+    out.assign(folder);
     if (!is_windows_style_path(folder)) {
         if (out.empty() || out.back() != '/') out.push_back('/');
     } else if (!is_any_separator(out.back())) {
@@ -177,7 +183,6 @@ std::string join_path(std::string_view folder, std::string_view name) {
         out.push_back(backslash_form ? '\\' : '/');
     }
     out.append(name);
-    return out;
 }
 
 std::optional<std::string> path_parent(std::string_view path) {

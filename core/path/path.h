@@ -49,6 +49,8 @@ std::string_view path_last_component(std::string_view path);
 std::string_view dotted_extension(std::string_view name);
 
 std::string join_path(std::string_view folder, std::string_view name);
+// The same into a buffer the caller keeps, for joining many names.
+void join_path_to(std::string_view folder, std::string_view name, std::string& out);
 
 // The parent folder spelled as in path; none for a root or a relative path.
 std::optional<std::string> path_parent(std::string_view path);

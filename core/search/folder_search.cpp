@@ -58,10 +58,10 @@ private:
     }
     bool resolve_exclusions();
     std::optional<std::string> real_location_of(const std::string& folder) const;
-    ScopeVerdict child_verdict(const std::string& path, const std::optional<std::string>& folder_real,
-                               std::string_view name) const;
+    ScopeVerdict child_verdict(const std::optional<std::string>& folder_real, std::string_view name);
     std::optional<std::vector<FsEntry>> list(const std::string& folder, bool is_start);
     void listing_failed(const std::string& folder, bool is_start, const FsError& error);
+    Entry entry_of(FsEntry& child, bool is_file, const std::optional<std::uint64_t>& target_size, bool target_read);
     // False when the walk ends.
     bool visit_children(const std::string& folder, std::vector<FsEntry>& children);
     FolderSearchReport end(SearchStop stop) {
@@ -89,6 +89,12 @@ private:
     // Where the start folder really lies, when its walk from the root got there.
     std::optional<std::string> start_real_;
     FolderSearchReport report_;
+    // The child being visited, and where it really lies: kept from child to
+    // child, so that joining a name reuses the buffers.
+    std::string path_;
+    std::string real_path_;
+    // Names first when the sink refuses most children by their names alone.
+    bool names_first_ = sink_.refuses_by_name();
 };
 
 FolderSearchReport SearchWalk::run() {
@@ -164,7 +170,7 @@ std::optional<std::vector<FsEntry>> SearchWalk::list(const std::string& folder, 
         listed = fs_.read_dir_filtered(local_folders, folder, mount_names);
     } else if (!local_folders.empty()) {
         listed = fs_.read_dir_outside_roots(local_folders, folder);
-    } else if (auto plain = fs_.read_dir(folder)) {
+    } else if (auto plain = names_first_ ? fs_.read_dir_names_first(folder) : fs_.read_dir(folder)) {
         listed = std::optional<std::vector<FsEntry>>(std::move(*plain));
     } else {
         listed = std::unexpected(std::move(plain.error()));
@@ -208,22 +214,35 @@ std::optional<std::string> SearchWalk::real_location_of(const std::string& folde
     return below.empty() ? *start_real_ : join_path(*start_real_, below);
 }
 
-// The verdict a walk from the root would give a child that is no link: the
-// walk would pass its folder, just found inside the scope, and add one plain
-// name. So only the child's own place is judged, without a system call for
-// each component of its path.
-ScopeVerdict SearchWalk::child_verdict(const std::string& path, const std::optional<std::string>& folder_real,
-                                       std::string_view name) const {
-    if (!folder_real) return scope_.classify(path, folders_);
-    const std::string real = join_path(*folder_real, name);
+// The verdict a walk from the root would give the child at `path_` that is
+// no link: the walk would pass its folder, just found inside the scope, and
+// add one plain name. So only the child's own place is judged, without a
+// system call for each component of its path.
+ScopeVerdict SearchWalk::child_verdict(const std::optional<std::string>& folder_real, std::string_view name) {
+    if (!folder_real) return scope_.classify(path_, folders_);
+    join_path_to(*folder_real, name, real_path_);
     if (!mounts_.empty()) {
         MountCrossing crossing;
-        if (scope_.root_containing(real, crossing)) return ScopeVerdict::RemoteMount;
+        if (scope_.root_containing(real_path_, crossing)) return ScopeVerdict::RemoteMount;
     }
-    if (!folders_.empty() && (scope_.within_any_root(real, folders_) || within_any_folder(real, folders_)))
+    if (!folders_.empty() && (scope_.within_any_root(real_path_, folders_) || within_any_folder(real_path_, folders_)))
         return ScopeVerdict::Covered;
-    if (!scope_.may_enter(real) || !scope_.may_enter(path)) return ScopeVerdict::Outside;
+    if (!scope_.may_enter(real_path_) || !scope_.may_enter(path_)) return ScopeVerdict::Outside;
     return ScopeVerdict::Inside;
+}
+
+// The entry handed on for a child: its details are read only now, for the
+// few children that are handed on whole.
+Entry SearchWalk::entry_of(FsEntry& child, bool is_file, const std::optional<std::uint64_t>& target_size,
+                           bool target_read) {
+    (void)fs_.read_entry_details(path_, child);
+    Entry entry = Entry::make(path_, is_file);
+    entry.kind_label = kind_text_id(child.name, is_file);
+    if (target_read) entry.size = target_size;
+    else if (child.kind != FsItemKind::Folder) entry.size = child.size;
+    entry.modified = child.modified;
+    entry.hidden = entry.hidden || child.hidden;
+    return entry;
 }
 
 bool SearchWalk::visit_children(const std::string& folder, std::vector<FsEntry>& children) {
@@ -233,55 +252,58 @@ bool SearchWalk::visit_children(const std::string& folder, std::vector<FsEntry>&
             report_.stop = SearchStop::Cancelled;
             return false;
         }
-        std::string path = join_path(folder, child.name);
+        if ((child.hidden || child.name.starts_with('.')) && !options_.show_hidden) continue;
+        join_path_to(folder, child.name, path_);
         bool is_file = true;
         bool enter = false;
-        std::optional<std::uint64_t> size = child.size;
+        // A link inside the scope shows as what its target is.
+        bool target_read = false;
+        std::optional<std::uint64_t> target_size;
         std::optional<ScopeVerdict> verdict;
         if (child.kind == FsItemKind::Folder) {
             is_file = false;
-            size.reset();
             enter = !is_package_folder_name(child.name);
         } else if (child.kind == FsItemKind::Link) {
             // A link is never entered; inside the scope its target decides
             // whether it shows as a folder, and gives a file its size.
-            verdict = scope_.classify(path, folders_);
+            verdict = scope_.classify(path_, folders_);
             struct stat target{};
-            if (*verdict == ScopeVerdict::Inside && ::stat(path.c_str(), &target) == 0) {
+            if (*verdict == ScopeVerdict::Inside && ::stat(path_.c_str(), &target) == 0) {
+                target_read = true;
                 is_file = !S_ISDIR(target.st_mode);
-                size = is_file ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(target.st_size))
-                               : std::nullopt;
+                if (is_file) target_size = static_cast<std::uint64_t>(target.st_size);
             }
         }
 
-        Entry entry = Entry::make(path, is_file);
-        entry.kind_label = kind_text_id(child.name, is_file);
-        entry.size = size;
-        entry.modified = child.modified;
-        entry.hidden = entry.hidden || child.hidden;
+        if (within_any_folder(path_, folders_)) continue;
+        if (enter && !folders_.empty() && scope_.within_any_root(path_, folders_)) continue;
+        if (!is_file && !rules_.empty() && rules_.is_excluded(pattern_base_, path_)) continue;
 
-        if (entry.hidden && !options_.show_hidden) continue;
-        if (within_any_folder(path, folders_)) continue;
-        if (enter && !folders_.empty() && scope_.within_any_root(path, folders_)) continue;
-        if (!is_file && !rules_.empty() && rules_.is_excluded(pattern_base_, path)) continue;
-
-        if (!verdict) verdict = child_verdict(path, folder_real, child.name);
+        if (!verdict) verdict = child_verdict(folder_real, child.name);
         switch (*verdict) {
-        case ScopeVerdict::Inside:
+        case ScopeVerdict::Inside: {
+            std::optional<Entry> entry;
             if (enter) {
-                if (observer_.skip_folder(entry)) continue;
-                queue_.push_back(path);
+                entry = entry_of(child, is_file, target_size, target_read);
+                if (observer_.skip_folder(*entry)) continue;
+                queue_.push_back(path_);
             }
             ++report_.visited;
-            if (sink_.take(std::move(entry))) {
-                report_.stop = SearchStop::SinkStopped;
-                return false;
+            // Most items of a name search are refused by their name alone:
+            // those are counted without an entry or a read of their details.
+            if (sink_.may_take(folder, child.name)) {
+                if (!entry) entry = entry_of(child, is_file, target_size, target_read);
+                if (sink_.take(std::move(*entry))) {
+                    report_.stop = SearchStop::SinkStopped;
+                    return false;
+                }
             }
             if (report_.visited >= options_.max_visited) {
                 report_.stop = SearchStop::VisitLimit;
                 return false;
             }
             continue;
+        }
         case ScopeVerdict::Covered:
         case ScopeVerdict::RemoteMount:
         case ScopeVerdict::Outside: break;
@@ -291,8 +313,8 @@ bool SearchWalk::visit_children(const std::string& folder, std::vector<FsEntry>&
             skip_folder(folder, true);
             return true;
         }
-        if (*verdict == ScopeVerdict::RemoteMount) skip_folder(path, false);
-        else if (*verdict == ScopeVerdict::Outside) skip_folder(path, true);
+        if (*verdict == ScopeVerdict::RemoteMount) skip_folder(path_, false);
+        else if (*verdict == ScopeVerdict::Outside) skip_folder(path_, true);
     }
     return true;
 }

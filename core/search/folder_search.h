@@ -72,6 +72,16 @@ class FolderSearchSink {
 public:
     virtual ~FolderSearchSink() = default;
     virtual bool take(Entry entry) = 0;
+    // Asked first about each item the walk is about to hand on, in the walk's
+    // order, with its folder and name only: false when take would refuse the
+    // item whatever else it is. The walk then counts the item without reading
+    // its details or building its entry. Every item may be taken unless
+    // overridden.
+    virtual bool may_take(std::string_view /*folder*/, std::string_view /*name*/) { return true; }
+    // Whether may_take refuses items at all. When it does not, the walk reads
+    // every item's details with its folder's listing, which costs less than
+    // reading them one by one.
+    virtual bool refuses_by_name() const { return false; }
 };
 
 // Asked about every folder the walk is about to enter; true keeps the folder

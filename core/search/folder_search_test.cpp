@@ -136,6 +136,61 @@ TEST_F(FolderSearchTest, EntriesCarryKindSizeAndTheLinkTargetsSize) {
     }
 }
 
+// Takes only the items whose names hold "keep", and says so before it is
+// handed an item.
+class KeepNamedSink final : public FolderSearchSink {
+public:
+    std::vector<Entry> items;
+    std::size_t asked = 0;
+
+    bool may_take(std::string_view, std::string_view name) override {
+        ++asked;
+        return name.find("keep") != std::string_view::npos;
+    }
+    bool refuses_by_name() const override { return true; }
+    bool take(Entry entry) override {
+        items.push_back(std::move(entry));
+        return false;
+    }
+};
+
+TEST_F(FolderSearchTest, ItemsRefusedByNameAreCountedAndFoldersEnteredWithoutTheirEntries) {
+    temp.write_file("root/keep-top.txt", "123");
+    temp.write_file("root/other.txt", "x");
+    temp.write_file("root/sub/keep-deep.txt", "12345");
+    temp.write_file("root/sub/deeper/keep-deepest.txt", "1");
+    // A name that is not UTF-8 is repaired, and its details still read.
+    temp.write_file("root/sub/bad\xff keep.txt", "12");
+
+    KeepNamedSink named;
+    FolderSearchReport report = search_folders(files, root().string(), options(), cancel, every_folder, {}, named);
+    EXPECT_EQ(report.stop, SearchStop::Exhausted);
+    EXPECT_EQ(report.visited, 7u);
+    EXPECT_EQ(named.asked, 7u);
+    std::map<std::string, std::optional<std::uint64_t>> sizes;
+    for (const Entry& item : named.items) {
+        sizes[item.name] = item.size;
+        EXPECT_TRUE(item.modified) << item.name;
+        EXPECT_NE(item.kind_label, 0) << item.name;
+    }
+    EXPECT_EQ(sizes, (std::map<std::string, std::optional<std::uint64_t>>{{"keep-top.txt", 3},
+                                                                           {"keep-deep.txt", 5},
+                                                                           {"bad\uFFFD keep.txt", 2},
+                                                                           {"keep-deepest.txt", 1}}));
+    // Breadth-first still: the top folder's hit comes first, the deepest last.
+    ASSERT_EQ(named.items.size(), 4u);
+    EXPECT_EQ(named.items.front().name, "keep-top.txt");
+    EXPECT_EQ(named.items.back().name, "keep-deepest.txt");
+
+    // The visit limit counts refused items too.
+    named = {};
+    FolderSearchOptions limited = options();
+    limited.max_visited = 2;
+    report = search_folders(files, root().string(), limited, cancel, every_folder, {}, named);
+    EXPECT_EQ(report.stop, SearchStop::VisitLimit);
+    EXPECT_EQ(report.visited, 2u);
+}
+
 TEST_F(FolderSearchTest, PackageFolderNamesGoByTheirLastExtension) {
     struct Case {
         std::string_view name;

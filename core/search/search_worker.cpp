@@ -24,10 +24,10 @@ bool is_text_document_name(std::string_view name) {
     return kind == TextKind::PlainText || kind == TextKind::Markup;
 }
 
-// Every folded word is in the folded name.
-bool name_holds_words(std::string_view name, std::span<const std::string> folded_words) {
+// Every folded word is in the folded name; `folded` is the caller's buffer.
+bool name_holds_words(std::string_view name, std::span<const std::string> folded_words, std::string& folded) {
     if (folded_words.empty()) return true;
-    const std::string folded = fold_text(name);
+    fold_text_to(name, folded);
     return std::ranges::all_of(folded_words,
                                [&](const std::string& word) { return folded.find(word) != std::string::npos; });
 }
@@ -39,8 +39,14 @@ public:
     CollectNamesSink(const SearchQuery& query, const TagLookup& tags, double now, std::uint64_t limit)
         : query_(query), tags_(tags), now_(now), limit_(limit) {}
 
+    bool may_take(std::string_view, std::string_view name) override {
+        return name_holds_words(name, query_.unique_words, folded_name_);
+    }
+    bool refuses_by_name() const override { return !query_.unique_words.empty(); }
+
     bool take(Entry entry) override {
-        if (!name_holds_words(entry.name, query_.unique_words) || !query_.matches_terms(entry, tags_, now_))
+        if (!name_holds_words(entry.name, query_.unique_words, folded_name_) ||
+            !query_.matches_terms(entry, tags_, now_))
             return false;
         hits.push_back(ContentHit{.entry = std::move(entry)});
         return hits.size() >= limit_;
@@ -53,6 +59,7 @@ private:
     const TagLookup& tags_;
     double now_;
     std::uint64_t limit_;
+    std::string folded_name_;
 };
 
 FolderSearchOptions worker_options(const SearchJob& job) {
@@ -130,6 +137,30 @@ std::size_t send_hit_batch(std::vector<Entry> batch, const SearchBarQuery& query
     return count;
 }
 
+bool StreamBatchSink::may_take(std::string_view folder, std::string_view name) {
+    // The batch of a folder goes once an item of another folder is met, as
+    // take would send it; the items of one folder share their parent.
+    if (folder != walked_folder_) {
+        walked_folder_ = folder;
+        std::string parent = path_parent(join_path(folder, name)).value_or(std::string());
+        if (folder_ != parent) {
+            send_batch();
+            folder_ = std::move(parent);
+        }
+    }
+    // A word missing from the name may still be in a tag.
+    if (query_.words.empty() || tags_) return true;
+    fold_text_to(name, folded_name_);
+    for (std::size_t i = 0; i < query_.words.size(); ++i) {
+        // A record put together by hand may lack the folded forms.
+        std::string unfolded_word;
+        const std::string& folded_word =
+            i < query_.folded_words.size() ? query_.folded_words[i] : (unfolded_word = fold_text(query_.words[i]));
+        if (folded_name_.find(folded_word) == std::string::npos) return false;
+    }
+    return true;
+}
+
 bool StreamBatchSink::take(Entry entry) {
     std::string folder = path_parent(entry.path).value_or(std::string());
     if (folder_ != folder) {
@@ -147,6 +178,8 @@ void StreamBatchSink::send_batch() {
     if (batch_.empty()) return;
     sent_ += send_hit_batch(std::exchange(batch_, {}), query_, tags_, send_);
 }
+
+bool ScanContentsSink::may_take(std::string_view, std::string_view name) { return is_text_document_name(name); }
 
 bool ScanContentsSink::take(Entry entry) {
     if (!entry.is_file || !is_text_document_name(entry.name) || !query_.matches_terms(entry, tags_, now_))

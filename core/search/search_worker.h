@@ -102,6 +102,9 @@ public:
                     const SearchResultSender& send)
         : query_(query), tags_(tags), now_(now), max_hits_(max_hits), send_(send) {}
 
+    bool may_take(std::string_view folder, std::string_view name) override;
+    // A word missing from the name may still be in a tag.
+    bool refuses_by_name() const override { return !query_.words.empty() && !tags_; }
     bool take(Entry entry) override;
     // Sends what is left of the current batch.
     void finish() { send_batch(); }
@@ -118,6 +121,9 @@ private:
     std::optional<std::string> folder_;
     std::vector<Entry> batch_;
     std::uint64_t sent_ = 0;
+    // The folder of the walk's last item, and a buffer for folding names.
+    std::string walked_folder_;
+    std::string folded_name_;
 };
 
 // The direct content scan's sink: plain-text and markup files that pass the
@@ -128,6 +134,8 @@ public:
     ScanContentsSink(const SearchQuery& query, const TagLookup& tags, double now)
         : query_(query), tags_(tags), now_(now) {}
 
+    bool may_take(std::string_view folder, std::string_view name) override;
+    bool refuses_by_name() const override { return true; }
     bool take(Entry entry) override;
     // The hits in their order: phrases first, then more matches, then by name.
     std::vector<ContentHit> take_sorted_hits();
