@@ -11,8 +11,8 @@
 #include "platform/app_env/instance_log.h"
 #include "platform/app_env/panel_commands.h"
 #include "platform/desktop/default_file_manager.h"
+#include "platform/desktop/share_files.h"
 #include "ui/explorer/app_actions.h"
-#include "ui/explorer/context_commands.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/shell/about_window.h"
 #include "ui/shell/app_menu.h"
@@ -152,7 +152,7 @@ void setup_application(kelv::App& app, std::shared_ptr<AppRunContext> context) {
     app.background_executor().spawn([] { (void)platform::undo_interrupted_file_manager_change(); }).detach();
     // Only the first instance gets here: share folders left are of an earlier
     // run. Removing them may take a while, so it runs off the main thread.
-    app.background_executor().spawn([] { remove_stale_share_folders(); }).detach();
+    app.background_executor().spawn([] { platform::remove_stale_share_folders(); }).detach();
 }
 
 } // namespace vorna::ui

@@ -19,10 +19,10 @@
 #include "platform/core_os/linux_core_os.h"
 #include "platform/desktop/desktop_services.h"
 #include "platform/desktop/file_clipboard.h"
+#include "platform/desktop/share_files.h"
 #include "platform/trash/trash_browser.h"
 #include "platform/trash/trash_mover.h"
 #include "uikit/icons.h"
-#include "ui/explorer/context_commands.h"
 #include "ui/script/isolation.h"
 #include "ui/shell/app_setup.h"
 #include "ui/shell/instance_requests.h"
@@ -161,7 +161,7 @@ int run_explorer(int argc, const char* const* argv) {
     });
     app.run([context](kelv::App& app) { setup_application(app, context); });
     context->content_indexing->stop();
-    remove_share_folders();
+    platform::remove_share_folders();
 
     listener.reset();
     if (!socket_path.empty()) ::unlink(socket_path.c_str());
