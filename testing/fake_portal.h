@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -25,7 +26,8 @@ inline constexpr const char* fake_portal_name = "org.freedesktop.portal.Desktop"
 inline constexpr const char* fake_portal_path = "/org/freedesktop/portal/desktop";
 
 // The portal's Settings: Read answers from a table (nested in a second
-// variant, as the portal does); a key it lacks is an error.
+// variant, as the portal does); a key it lacks is an error. Reads can be held
+// until the test lets them go, as a portal that is slow to answer.
 class FakeSettingsPortal : public FakeService {
 public:
     using Values = std::map<std::pair<std::string, std::string>, sdbus::Variant>;
@@ -37,6 +39,11 @@ public:
             object_ = sdbus::createObject(connection, fake_portal_path);
             object_->registerMethod("Read").onInterface(interface).implementedAs(
                 [this](const std::string& name_space, const std::string& key) {
+                    {
+                        std::unique_lock lock(hold_mutex_);
+                        if (holding_) ++reads_held_;
+                        hold_changed_.wait(lock, [&] { return !holding_; });
+                    }
                     auto found = values_.find({name_space, key});
                     if (found == values_.end()) {
                         throw sdbus::Error("org.freedesktop.portal.Error.NotFound", "no such setting");
@@ -48,7 +55,27 @@ public:
         });
         on_disconnect([this] { object_.reset(); });
     }
-    ~FakeSettingsPortal() override { stop(); }
+    ~FakeSettingsPortal() override {
+        release_reads();
+        stop();
+    }
+
+    void hold_reads() {
+        std::lock_guard lock(hold_mutex_);
+        holding_ = true;
+    }
+    void release_reads() {
+        {
+            std::lock_guard lock(hold_mutex_);
+            holding_ = false;
+        }
+        hold_changed_.notify_all();
+    }
+    // How many reads came while held.
+    int reads_held() {
+        std::lock_guard lock(hold_mutex_);
+        return reads_held_;
+    }
 
     template <class T>
     void change(const std::string& name_space, const std::string& key, T value) {
@@ -63,6 +90,10 @@ public:
 private:
     Values values_;
     std::unique_ptr<sdbus::IObject> object_;
+    std::mutex hold_mutex_;
+    std::condition_variable hold_changed_;
+    bool holding_ = false;
+    int reads_held_ = 0;
 };
 
 // The portal's FileChooser: OpenFile and SaveFile return the request object's

@@ -27,6 +27,9 @@ public:
     // Runs before each listing of a folder (in any of its four forms); an
     // error returned fails that listing.
     std::function<std::optional<core::FsError>(std::string_view folder)> before_list;
+    // Runs before each look for one item (whether it exists, where it leads):
+    // a test can stall there.
+    std::function<void(std::string_view path)> before_look;
 
     core::FsResult<void> rename(std::string_view from, std::string_view to) const override {
         step();
@@ -56,7 +59,10 @@ public:
 
     const core::CoreOs& core_os() const override { return disk_.core_os(); }
     core::FsResult<core::FsItemKind> item_kind(std::string_view path) const override { return disk_.item_kind(path); }
-    bool exists(std::string_view path) const override { return disk_.exists(path); }
+    bool exists(std::string_view path) const override {
+        if (before_look) before_look(path);
+        return disk_.exists(path);
+    }
     core::FsResult<std::string> fingerprint(std::string_view path) const override { return disk_.fingerprint(path); }
     core::FsResult<std::vector<core::FsEntry>> read_dir(std::string_view folder) const override {
         if (auto error = listing_fault(folder)) return std::unexpected(*error);
@@ -80,7 +86,10 @@ public:
     bool read_entry_details(std::string_view path, core::FsEntry& entry) const override {
         return disk_.read_entry_details(path, entry);
     }
-    core::FsResult<std::string> canonicalize(std::string_view path) const override { return disk_.canonicalize(path); }
+    core::FsResult<std::string> canonicalize(std::string_view path) const override {
+        if (before_look) before_look(path);
+        return disk_.canonicalize(path);
+    }
     core::FsResult<std::vector<FingerprintedEntry>> read_dir_fingerprints(std::string_view folder) const override {
         return disk_.read_dir_fingerprints(folder);
     }

@@ -97,6 +97,10 @@ public:
 
     // Desktop appearance.
     virtual WindowAppearance window_appearance() = 0;
+    // Runs `ready` on the main thread once the desktop's look (appearance, button layout,
+    // text scale) is known, or once the platform stopped waiting for it; at once when
+    // nothing is awaited. A first window opened then starts with the desktop's look.
+    virtual void when_desktop_look_known(std::move_only_function<void()> ready) { ready(); }
     virtual WindowButtonLayout button_layout() = 0;
     virtual float text_scaling_factor() = 0;
     virtual void on_text_scaling_factor_changed(std::move_only_function<void(float)> callback) = 0;

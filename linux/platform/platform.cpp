@@ -430,6 +430,14 @@ kelv::OneshotReceiver<std::expected<std::vector<std::string>, kelv::Error>> Linu
 }
 
 kelv::WindowAppearance LinuxPlatform::window_appearance() { return common_->appearance; }
+
+void LinuxPlatform::when_desktop_look_known(std::move_only_function<void()> ready) {
+    if (common_->desktop_look_known) {
+        ready();
+        return;
+    }
+    common_->desktop_look_waiters.push_back(std::move(ready));
+}
 kelv::WindowButtonLayout LinuxPlatform::button_layout() { return common_->button_layout; }
 float LinuxPlatform::text_scaling_factor() { return common_->text_scaling_factor; }
 void LinuxPlatform::on_text_scaling_factor_changed(std::move_only_function<void(float)> callback) {

@@ -132,6 +132,14 @@ struct LinuxCommon {
     kelv::WindowButtonLayout button_layout;
     bool flag = false;
     kelv::WindowAppearance appearance = kelv::WindowAppearance::light;
+    // False while a display client waits for the desktop's initial look; what
+    // waits for it meanwhile runs once it is known.
+    bool desktop_look_known = true;
+    std::vector<std::move_only_function<void()>> desktop_look_waiters;
+    void mark_desktop_look_known() {
+        desktop_look_known = true;
+        for (auto& waiter : std::exchange(desktop_look_waiters, {})) waiter();
+    }
     kelv::PowerMode power_mode = kelv::PowerMode::undetermined;
 };
 
@@ -185,6 +193,7 @@ public:
     kelv::OneshotReceiver<std::expected<std::vector<std::string>, kelv::Error>> screen_capture_sources() override;
 
     kelv::WindowAppearance window_appearance() override;
+    void when_desktop_look_known(std::move_only_function<void()> ready) override;
     kelv::WindowButtonLayout button_layout() override;
     float text_scaling_factor() override;
     void on_text_scaling_factor_changed(std::move_only_function<void(float)> callback) override;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <condition_variable>
-#include <mutex>
+#include <atomic>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -91,20 +91,11 @@ std::optional<float> text_scale_from(double factor) {
 
 // Opened once the initial values are sent, or once the listener has given up on them.
 struct InitialValuesGate {
-    std::mutex mutex;
-    std::condition_variable opened;
-    bool open = false;
+    std::atomic<bool> open = false;
+    std::function<void()> on_open; // set before the bus thread starts; runs once
 
     void release() {
-        {
-            std::lock_guard lock(mutex);
-            open = true;
-        }
-        opened.notify_all();
-    }
-    bool wait(std::chrono::milliseconds limit) {
-        std::unique_lock lock(mutex);
-        return opened.wait_for(lock, limit, [this] { return open; });
+        if (!open.exchange(true) && on_open) on_open();
     }
 };
 
@@ -248,9 +239,11 @@ struct PortalSettingsListener::Watch {
     }
 };
 
-PortalSettingsListener::PortalSettingsListener(ChannelSender<PortalSettingEvent> events)
+PortalSettingsListener::PortalSettingsListener(ChannelSender<PortalSettingEvent> events,
+                                               std::function<void()> on_initial_values)
     : initial_values_(std::make_shared<InitialValuesGate>()), watch_(std::make_shared<Watch>(std::move(events))),
       thread_(std::make_unique<BusThread>("portal-settings", BusKind::session)) {
+    initial_values_->on_open = std::move(on_initial_values); // before the reads are posted below
     watch_->initial_values = initial_values_;
     BusThread* thread = thread_.get();
     thread_->post([watch = watch_, thread](const BusThread::Connection& connection) {
@@ -268,42 +261,99 @@ PortalSettingsListener::PortalSettingsListener(ChannelSender<PortalSettingEvent>
     });
 }
 
-bool PortalSettingsListener::wait_for_initial_values(std::chrono::milliseconds limit) const {
-    return initial_values_->wait(limit);
-}
-
 PortalSettingsListener::~PortalSettingsListener() { thread_.reset(); }
+
+// The loop's registrations of one source: while the initial values are awaited,
+// a ping (they are in) and a timer (the wait is over), with the events held in
+// the channel; after that, the channel itself.
+struct XDPEventSource::Sources {
+    LoopHandle loop;
+    std::function<void(const PortalSettingEvent*)> callback;
+    std::optional<ChannelReceiver<PortalSettingEvent>> held;
+    std::move_only_function<void()> on_initial_values;
+    std::vector<RegistrationToken> tokens;
+
+    std::expected<void, std::string> follow_channel(ChannelReceiver<PortalSettingEvent> receiver) {
+        auto token = insert_channel(loop, std::move(receiver),
+                                    [callback = callback](PortalSettingEvent* event) { callback(event); });
+        if (!token) return std::unexpected(token.error());
+        tokens.push_back(*token);
+        return {};
+    }
+
+    // Hands over what came, then follows the channel; once only.
+    void end_initial_wait() {
+        if (!held) return;
+        ChannelReceiver<PortalSettingEvent> receiver = std::move(*held);
+        held.reset();
+        while (auto event = receiver.try_receive()) {
+            callback(&*event);
+        }
+        if (auto followed = follow_channel(std::move(receiver)); !followed) {
+            log(LogLevel::error, portal_log_target, "cannot follow desktop portal settings: " + followed.error());
+        }
+        if (on_initial_values) std::exchange(on_initial_values, nullptr)();
+    }
+};
 
 std::expected<std::unique_ptr<XDPEventSource>, std::string> XDPEventSource::create(
     const LoopHandle& loop, std::function<void(const PortalSettingEvent*)> callback,
-    std::chrono::milliseconds initial_wait) {
+    std::chrono::milliseconds initial_wait, std::move_only_function<void()> on_initial_values) {
     auto channel = make_channel<PortalSettingEvent>();
     if (!channel) {
         return std::unexpected(channel.error());
     }
     std::unique_ptr<XDPEventSource> source(new XDPEventSource());
-    source->loop_ = loop;
-    source->listener_ = std::make_unique<PortalSettingsListener>(std::move(channel->first));
-    if (initial_wait > std::chrono::milliseconds(0)) {
-        // Bounded: a portal that is slow to answer is followed through the loop like any change.
-        source->listener_->wait_for_initial_values(initial_wait);
-        while (auto event = channel->second.try_receive()) {
-            callback(&*event);
+    auto sources = std::make_shared<Sources>();
+    source->sources_ = sources;
+    sources->loop = loop;
+    sources->callback = std::move(callback);
+    sources->on_initial_values = std::move(on_initial_values);
+    if (initial_wait <= std::chrono::milliseconds(0)) {
+        source->listener_ = std::make_unique<PortalSettingsListener>(std::move(channel->first));
+        if (auto followed = sources->follow_channel(std::move(channel->second)); !followed) {
+            return std::unexpected(followed.error());
         }
+        if (sources->on_initial_values) loop.insert_idle(std::exchange(sources->on_initial_values, nullptr));
+        return source;
     }
-    auto token = insert_channel(loop, std::move(channel->second),
-                                [callback = std::move(callback)](PortalSettingEvent* event) { callback(event); });
-    if (!token) {
-        return std::unexpected(token.error());
+    auto ping = make_ping();
+    if (!ping) {
+        return std::unexpected(ping.error());
     }
-    source->token_ = *token;
+    sources->held = std::move(channel->second);
+    std::weak_ptr<Sources> weak = sources;
+    auto arrived = loop.insert_ping(std::move(ping->second),
+                                    [weak](std::uint64_t) -> std::expected<PostAction, std::string> {
+                                        if (auto sources = weak.lock()) sources->end_initial_wait();
+                                        return PostAction::remove;
+                                    });
+    if (!arrived) {
+        return std::unexpected(arrived.error());
+    }
+    sources->tokens.push_back(*arrived);
+    // Bounded: a portal that is slow to answer is followed through the loop like any change.
+    auto waited = loop.insert_timer(std::chrono::steady_clock::now() + initial_wait, [weak](Instant) {
+        if (auto sources = weak.lock()) sources->end_initial_wait();
+        return TimeoutAction::drop();
+    });
+    if (!waited) {
+        return std::unexpected(waited.error());
+    }
+    sources->tokens.push_back(*waited);
+    source->listener_ = std::make_unique<PortalSettingsListener>(
+        std::move(channel->first), [sender = std::move(ping->first)] { sender.ping(); });
     return source;
 }
 
 XDPEventSource::~XDPEventSource() {
     listener_.reset();
-    if (token_) {
-        loop_.remove(*token_);
+    if (sources_) {
+        for (RegistrationToken token : sources_->tokens) {
+            sources_->loop.remove(token);
+        }
+        // Whoever waits for the initial values is not left waiting; later, not inside this.
+        if (sources_->on_initial_values) sources_->loop.insert_idle(std::exchange(sources_->on_initial_values, nullptr));
     }
 }
 

@@ -31,14 +31,13 @@ std::optional<float> text_scale_from(double factor);
 // construction until it is dropped. A failure that ends it is logged at debug level.
 class PortalSettingsListener {
 public:
-    explicit PortalSettingsListener(ChannelSender<PortalSettingEvent> events);
+    // `on_initial_values` runs on the bus thread once the initial values are
+    // sent (or the listener gave up on them).
+    explicit PortalSettingsListener(ChannelSender<PortalSettingEvent> events,
+                                    std::function<void()> on_initial_values = {});
     ~PortalSettingsListener();
     PortalSettingsListener(const PortalSettingsListener&) = delete;
     PortalSettingsListener& operator=(const PortalSettingsListener&) = delete;
-
-    // Waits at most `limit` until the initial values are sent (or the listener
-    // has given up on them); true when they were.
-    bool wait_for_initial_values(std::chrono::milliseconds limit) const;
 
 private:
     struct Watch;
@@ -47,9 +46,10 @@ private:
     std::unique_ptr<BusThread> thread_; // last: stopped first
 };
 
-// How long a display client waits at start for the desktop's initial look:
-// long enough for a portal on the same machine, short enough to go unnoticed
-// when one hangs.
+// How long a display client holds its first window back at start for the
+// desktop's initial look: long enough for a portal on the same machine, short
+// enough to go unnoticed when one hangs. The main thread is never held: it
+// turns the loop meanwhile.
 inline constexpr std::chrono::milliseconds initial_settings_wait{500};
 
 // The main loop's source of portal settings for one display client: the
@@ -58,18 +58,21 @@ inline constexpr std::chrono::milliseconds initial_settings_wait{500};
 class XDPEventSource {
 public:
     // `callback` gets each event in the order sent, then a null once the listener has ended.
-    // With an `initial_wait`, the initial values that arrive within it are handed to the
-    // callback before this returns, so a display client starts with the desktop's look
-    // rather than changing it under its first window.
+    // With an `initial_wait`, the events are held back until the initial values are in (or
+    // the wait is over); those that came are then handed to the callback in one go, and
+    // `on_initial_values` runs after them, on the main loop. This never waits: a display
+    // client opens its first window after `on_initial_values`, so it starts with the
+    // desktop's look rather than changing it under the window.
     static std::expected<std::unique_ptr<XDPEventSource>, std::string> create(
         const LoopHandle& loop, std::function<void(const PortalSettingEvent*)> callback,
-        std::chrono::milliseconds initial_wait = std::chrono::milliseconds(0));
+        std::chrono::milliseconds initial_wait = std::chrono::milliseconds(0),
+        std::move_only_function<void()> on_initial_values = {});
     ~XDPEventSource();
 
 private:
+    struct Sources;
     XDPEventSource() = default;
-    LoopHandle loop_;
-    std::optional<RegistrationToken> token_;
+    std::shared_ptr<Sources> sources_;
     std::unique_ptr<PortalSettingsListener> listener_;
 };
 

@@ -6,7 +6,10 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "linux/platform/platform.h"
 #include "testing/dbus_services.h"
@@ -144,6 +147,35 @@ TEST_F(PortalSettingsTest, TheEventSourceHandsTheEventsToItsCallbackOnTheMainLoo
     });
     EXPECT_EQ(seen, (std::vector<std::string>{"dark", "layout close,minimize:"}));
     EXPECT_TRUE(on_main_thread);
+}
+
+// A portal slow to answer at start holds no thread of the program's: the main
+// loop turns while the read waits, the values come in one go once answered, and
+// only then is the desktop's look said to be known.
+TEST_F(PortalSettingsTest, TheInitialWaitHoldsNoThreadAndSaysTheLookIsKnownAfterHandingItOver) {
+    FakeSettingsPortal portal({{{"org.freedesktop.appearance", "color-scheme"}, sdbus::Variant(std::uint32_t{1})}});
+    portal.hold_reads();
+    LinuxPlatform platform{WindowingModes{WindowingModes::headless}};
+    std::vector<std::string> seen;
+    std::optional<std::vector<std::string>> seen_when_known;
+    vorna::testing::run_platform_script(platform, [&]() -> kelv::Task<void> {
+        auto source = XDPEventSource::create(
+            platform.loop_handle(),
+            [&](const PortalSettingEvent* event) {
+                if (event != nullptr) seen.push_back(describe(*event));
+            },
+            std::chrono::minutes(10), [&] { seen_when_known = seen; });
+        EXPECT_TRUE(source);
+        kelv::Task<bool> read_waits =
+            vorna::testing::wait_for(platform.foreground_executor(), [&] { return portal.reads_held() > 0; });
+        EXPECT_TRUE(co_await read_waits) << "the main loop turns while the portal holds its answer";
+        EXPECT_FALSE(seen_when_known);
+        portal.release_reads();
+        kelv::Task<bool> known =
+            vorna::testing::wait_for(platform.foreground_executor(), [&] { return seen_when_known.has_value(); });
+        EXPECT_TRUE(co_await known);
+    });
+    EXPECT_EQ(seen_when_known, (std::vector<std::string>{"dark"}));
 }
 
 } // namespace

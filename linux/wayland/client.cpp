@@ -164,6 +164,7 @@ WaylandClient::connect(std::shared_ptr<LinuxCommon> common, LoopHandle loop, con
     client->event_sources_.push_back(*frame_source);
 
     // The desktop's look: the initial values that come quickly are applied before the first window opens.
+    if (client->common_) client->common_->desktop_look_known = false;
     auto portal_settings = XDPEventSource::create(
         client->loop_,
         [weak](const PortalSettingEvent* event) {
@@ -172,7 +173,9 @@ WaylandClient::connect(std::shared_ptr<LinuxCommon> common, LoopHandle loop, con
                 self->handle_desktop_setting(*event);
             }
         },
-        initial_settings_wait);
+        initial_settings_wait, [common = std::weak_ptr<LinuxCommon>(client->common_)] {
+            if (auto shared = common.lock()) shared->mark_desktop_look_known();
+        });
     if (!portal_settings) {
         return std::unexpected(kelv::Error{"failed to register desktop portal source", {portal_settings.error()}});
     }

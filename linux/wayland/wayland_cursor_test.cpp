@@ -306,6 +306,10 @@ TEST_F(WaylandCursorTest, TheDesktopsLookOnThePortalIsThereWhenTheClientHasStart
         {{"org.gnome.desktop.interface", "text-scaling-factor"}, sdbus::Variant(1.5)},
     });
     start(false);
+    // The initial values come through the loop; the client says when they are in.
+    while (!common_->desktop_look_known) {
+        ASSERT_TRUE(loop_->dispatch(std::nullopt));
+    }
     EXPECT_EQ(common_->appearance, kelv::WindowAppearance::dark);
     EXPECT_EQ(common_->text_scaling_factor, 1.5f);
     EXPECT_EQ(client_->cursor_theme()->loaded_size(), 32u);

@@ -219,9 +219,12 @@ std::expected<void, kelv::Error> X11Client::register_event_sources() {
         return std::unexpected(kelv::Error{fmt::format("Failed to initialize X11 event source: {}", token.error()), {}});
     }
     event_sources_.push_back(*token);
+    common_->desktop_look_known = false;
     auto portal_settings = XDPEventSource::create(
         loop_, [weak](const PortalSettingEvent* event) { handle_portal_setting(weak, event); },
-        initial_settings_wait);
+        initial_settings_wait, [common = std::weak_ptr<LinuxCommon>(common_)] {
+            if (auto shared = common.lock()) shared->mark_desktop_look_known();
+        });
     if (!portal_settings) {
         return std::unexpected(
             kelv::Error{fmt::format("Failed to initialize portal settings source: {}", portal_settings.error()), {}});

@@ -162,8 +162,13 @@ TEST_F(X11PortalOnBusTest, TheClientStartsWithTheDesktopsLookAndFollowsItsChange
     std::optional<kelv::WindowButtonLayout> layout_at_launch;
     bool followed = false;
     vorna::testing::run_x11_app(display(), [&](kelv::App& app) -> kelv::Task<void> {
-        at_launch = app.platform().window_appearance();
-        layout_at_launch = app.platform().button_layout();
+        // What a first window opened once the look is known starts with.
+        app.platform().when_desktop_look_known([&] {
+            at_launch = app.platform().window_appearance();
+            layout_at_launch = app.platform().button_layout();
+        });
+        kelv::Task<bool> known = vorna::testing::wait_until(app, [&] { return at_launch.has_value(); });
+        EXPECT_TRUE(co_await known);
         // The change signal is followed once the listener has subscribed, a moment after the reads.
         for (int attempt = 0; attempt < 50 && !followed; ++attempt) {
             portal.change("org.freedesktop.appearance", "color-scheme", std::uint32_t{0});

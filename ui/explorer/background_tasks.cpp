@@ -1,5 +1,5 @@
 // The view's background work: listings, Undo, file operations, copies and
-// moves, and the recovery of transfers an earlier run left unfinished. Each
+// moves with the look for their taken names, and the recovery of transfers an earlier run left unfinished. Each
 // task copies what it needs, runs one closure on the background executor and
 // comes back through the view's weak handle; a closed window drops the
 // result (what the work changed on disk stays changed).
@@ -11,6 +11,7 @@
 #include "core/text/placeholders.h"
 #include "core/text/ui_text.h"
 #include "core/transfer/recovery_run.h"
+#include "core/transfers/transfer_prechecks.h"
 #include "core/transfers/transfer_runner.h"
 #include "ui/explorer/explorer_view.h"
 
@@ -237,6 +238,38 @@ void ExplorerView::start_transfer_task(core::FileOperation operation, Cx& cx) {
                       report_in_another_window(app.app(), *hub, *message);
                   }
               }
+          }
+      }).detach();
+}
+
+void ExplorerView::start_conflict_check(core::FileOperation operation, Cx& cx) {
+    ++conflict_checks_started;
+    cx.spawn([weak = cx.weak_entity(), fs = services.fs, hub = hub, view = view_id,
+              operation = std::move(operation)](kelv::AsyncApp& app) mutable -> kelv::Task<void> {
+          kelv::Task<std::vector<std::string>> checking =
+              app.background().spawn([fs, items = operation.items, destination = operation.destination] {
+                  return core::clashing_items(*fs, items, destination);
+              });
+          std::vector<std::string> clashing = co_await checking;
+          std::vector<std::string> items = operation.items;
+          bool asked = false;
+          weak.update(app.app(), [&](ExplorerView& view, Cx& cx) {
+              if (!clashing.empty()) {
+                  view.open_sheet(Sheet{sheet::NameConflict{std::move(clashing), std::move(operation)}}, cx);
+                  asked = true;
+                  return;
+              }
+              view.run_file_operation(std::move(operation), cx);
+          });
+          // A pasted cut's ledger entry stays while its question is open (the
+          // question removes it); otherwise its move has claimed it by now, or
+          // nothing will.
+          if (!asked) {
+              hub->with_ledger([&](CutPasteLedger& ledger) {
+                  std::erase_if(ledger.pending, [&](const PendingCut& entry) {
+                      return entry.view_id == view && !entry.claimed && entry.paths == items;
+                  });
+              });
           }
       }).detach();
 }

@@ -3,13 +3,6 @@
 // (a file the user picks, copied into the folder). Main thread; the packing
 // and the picker's answer continue in tasks that end quietly once the window
 // is gone.
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <mutex>
-
 #include "core/archive/archive_model.h"
 #include "core/path/path.h"
 #include "core/newitems/new_items.h"
@@ -20,7 +13,7 @@
 #include "platform/core_os/linux_core_os.h"
 #include "platform/desktop/mail_share.h"
 #include "platform/desktop/program_start.h"
-#include "ui/explorer/context_commands.h"
+#include "platform/desktop/share_files.h"
 #include "ui/explorer/explorer_view.h"
 
 namespace vorna::ui {
@@ -31,96 +24,14 @@ constexpr core::TextId text_choose = 274;
 constexpr core::TextId text_nothing_to_share = 290;
 constexpr core::TextId text_could_not_share = 291;
 constexpr core::TextId text_sharing_stopped = 292;
-constexpr core::TextId text_not_found = 474;
-constexpr core::TextId text_unreadable = 475;
 constexpr core::TextId text_terminal_failed = 500;
 
-constexpr std::string_view share_folder_prefix = "vorna-share";
-
-// The share folders this run made; removed when the program ends, not
-// earlier, since the mail program may read an attachment until then.
-struct ShareFolders {
-    std::mutex mutex;
-    std::vector<std::filesystem::path> made;
-};
-
-// Never destroyed: the start-up sweep runs on a worker and may still be going
-// when the program exits, after the destructors of statics ran.
-ShareFolders& share_folders() {
-    static ShareFolders& folders = *new ShareFolders;
-    return folders;
-}
-
-std::filesystem::path temporary_folder() {
-    const char* tmp = std::getenv("TMPDIR");
-    return tmp != nullptr && *tmp == '/' ? std::filesystem::path(tmp) : std::filesystem::path("/tmp");
-}
-
 } // namespace
-
-ShareCheck share_check(std::span<const std::string> paths, core::UiLanguage language) {
-    ShareCheck check;
-    std::vector<std::string> seen;
-    for (const std::string& path : paths) {
-        if (std::find(seen.begin(), seen.end(), path) != seen.end()) continue;
-        seen.push_back(path);
-        struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0) {
-            const core::TextId why = errno == ENOENT || errno == ENOTDIR ? text_not_found : text_unreadable;
-            check.refusals.push_back({path, std::string(core::ui_text(language, why))});
-            continue;
-        }
-        check.shareable.push_back({.path = path,
-                                   .name = std::string(core::path_file_name(path)),
-                                   .size = static_cast<std::uint64_t>(info.st_size),
-                                   .is_folder = S_ISDIR(info.st_mode)});
-    }
-    return check;
-}
-
-std::expected<std::filesystem::path, base::OsError> make_share_folder() {
-    std::string pattern = (temporary_folder() / (std::string(share_folder_prefix) + "-XXXXXX")).string();
-    // Made and recorded under one hold of the lock, so the start-up sweep of
-    // an earlier run's folders never sees it unrecorded.
-    ShareFolders& folders = share_folders();
-    const std::lock_guard lock(folders.mutex);
-    // mkdtemp makes it 0700 and never reuses a name that exists.
-    if (::mkdtemp(pattern.data()) == nullptr) return std::unexpected(base::OsError::last_os());
-    folders.made.emplace_back(pattern);
-    return std::filesystem::path(pattern);
-}
-
-void remove_share_folders() {
-    ShareFolders& folders = share_folders();
-    const std::lock_guard lock(folders.mutex);
-    for (const std::filesystem::path& folder : folders.made) {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored); // does not follow links
-    }
-    folders.made.clear();
-}
-
-void remove_stale_share_folders() {
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(temporary_folder(), error)) {
-        const std::string name = entry.path().filename().string();
-        if (!name.starts_with(std::string(share_folder_prefix) + "-")) continue;
-        struct stat info {};
-        // Only our own private folders, never one another user put there.
-        if (::lstat(entry.path().c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) continue;
-        // A share made since start-up is this run's own, still being read.
-        ShareFolders& folders = share_folders();
-        const std::lock_guard lock(folders.mutex);
-        if (std::ranges::find(folders.made, entry.path()) != folders.made.end()) continue;
-        std::error_code ignored;
-        std::filesystem::remove_all(entry.path(), ignored);
-    }
-}
 
 void ExplorerView::share_items(Cx& cx) {
     const core::UiLanguage lang = language();
     const std::string could_not_share(core::ui_text(lang, text_could_not_share));
-    ShareCheck check = share_check(screen.active_tab_snapshot(), lang);
+    platform::ShareCheck check = platform::share_check(screen.active_tab_snapshot(), lang);
     if (check.shareable.empty()) {
         show_message(could_not_share,
                      check.refusals.empty() ? std::string(core::ui_text(lang, text_nothing_to_share)) : check.refusals.front().message,
@@ -129,7 +40,7 @@ void ExplorerView::share_items(Cx& cx) {
     }
     if (!check.refusals.empty()) {
         std::vector<std::string> lines;
-        for (const ShareRefusal& refusal : check.refusals) {
+        for (const platform::ShareRefusal& refusal : check.refusals) {
             lines.push_back(core::name_display_form(core::path_file_name(refusal.path)) + ": " + refusal.message);
         }
         show_message(std::string(core::ui_text(lang, text_sharing_stopped)), listed_failures(lines, lang), cx);
@@ -137,7 +48,7 @@ void ExplorerView::share_items(Cx& cx) {
     }
     std::vector<std::string> paths;
     bool has_folder = false;
-    for (const ShareableItem& item : check.shareable) {
+    for (const platform::ShareableItem& item : check.shareable) {
         paths.push_back(item.path);
         has_folder = has_folder || item.is_folder;
     }
@@ -145,7 +56,7 @@ void ExplorerView::share_items(Cx& cx) {
         start_mail_share(std::move(paths), cx);
         return;
     }
-    std::expected<std::filesystem::path, base::OsError> folder = make_share_folder();
+    std::expected<std::filesystem::path, base::OsError> folder = platform::make_share_folder();
     if (!folder) {
         show_message(could_not_share, folder.error().display_text(), cx);
         return;

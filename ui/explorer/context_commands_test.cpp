@@ -1,22 +1,17 @@
 // The context commands over real folders: aliases, permissions, Copy Path,
 // pasting into a folder, and the reducer commands the menus send.
-#include "ui/explorer/context_commands.h"
-
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <future>
 #include <thread>
 
 #include "core/stores/shelf.h"
 #include "core/workspace/saved_workspaces.h"
-#include "test_support/child_process.h"
+#include "platform/desktop/share_files.h"
 #include "test_support/temp_folder.h"
 #include "ui/explorer/explorer_test_harness.h"
 #include "ui/sheets/message_sheet.h"
@@ -33,94 +28,6 @@ using Strings = std::vector<std::string>;
 std::string link_target(const std::filesystem::path& link) {
     std::error_code error;
     return std::filesystem::read_symlink(link, error).string();
-}
-
-TEST(MakeAliasLinks, NumbersPastTakenNamesAndDanglingLinksAndSkipsRoots) {
-    TempFolder temp;
-    const std::string notes = temp.write_file("notes.txt", "n").string();
-    temp.write_file("notes.txt alias", "taken");
-    ASSERT_EQ(::symlink("/nowhere/at/all", (temp / "notes.txt alias 2").c_str()), 0);
-    const std::string sub = temp.make_folder("sub").string();
-
-    const AliasOutcome outcome = make_alias_links(Strings{notes, "/", sub}, core::UiLanguage::English);
-    EXPECT_EQ(outcome.created, (Strings{(temp / "notes.txt alias 3").string(), (temp / "sub alias").string()}));
-    EXPECT_TRUE(outcome.failures.empty());
-    EXPECT_EQ(link_target(temp / "notes.txt alias 3"), notes) << "the absolute path, never made relative";
-    EXPECT_EQ(vorna::testing::read_file(temp / "notes.txt alias"), "taken");
-    EXPECT_EQ(link_target(temp / "notes.txt alias 2"), "/nowhere/at/all");
-
-    // A folder that refuses the link: a line for the item, the others still made.
-    const std::string locked = temp.make_folder("locked").string();
-    const std::string inside = temp.write_file("locked/x", "x").string();
-    ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
-    if (::geteuid() != 0) {
-        const AliasOutcome refused = make_alias_links(Strings{inside, notes}, core::UiLanguage::English);
-        ASSERT_EQ(refused.failures.size(), 1U);
-        EXPECT_TRUE(refused.failures[0].starts_with("x: ")) << refused.failures[0];
-        EXPECT_EQ(refused.created, Strings{(temp / "notes.txt alias 4").string()});
-    }
-    ::chmod(locked.c_str(), 0755);
-}
-
-TEST(PermissionLevels, SetReadAndWriteOfOneClassAndTheFolderSearchBit) {
-    const struct {
-        std::uint32_t mode;
-        std::uint8_t access_class;
-        std::uint8_t level;
-        bool folder;
-        std::uint32_t expected;
-    } cases[] = {
-        {0755, 0, 2, true, 0055},  {0647, 2, 1, false, 0645}, {0600, 1, 0, false, 0660},
-        {0700, 2, 1, true, 0705},  {0711, 0, 1, false, 0511}, {04755, 0, 0, false, 0755},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(permission_bits_with_level(c.mode, c.access_class, c.level, c.folder), c.expected)
-            << std::oct << c.mode << " class " << int(c.access_class) << " level " << int(c.level);
-    }
-}
-
-TEST(ChangePermissionLevel, ChangesTheItemItselfKeepsSpecialBitsAndLeavesLinksAlone) {
-    TempFolder temp;
-    const std::filesystem::path folder = temp.make_folder("f");
-    const std::filesystem::path file = temp.write_file("file", "x");
-    ::chmod(folder.c_str(), 0755);
-    ::chmod(file.c_str(), 02647);
-    const auto mode = [](const std::filesystem::path& p) {
-        struct stat info {};
-        ::lstat(p.c_str(), &info);
-        return info.st_mode & 07777;
-    };
-
-    EXPECT_EQ(change_permission_level(folder.string(), 0, 2), PermissionChange::changed);
-    EXPECT_EQ(mode(folder), 0055U);
-    EXPECT_EQ(change_permission_level(file.string(), 2, 1), PermissionChange::changed);
-    EXPECT_EQ(mode(file), 02645U);
-
-    // A link is neither a file nor a folder: nothing changes, at either end.
-    ASSERT_EQ(::symlink(file.c_str(), (temp / "link").c_str()), 0);
-    EXPECT_EQ(change_permission_level((temp / "link").string(), 0, 2), PermissionChange::skipped);
-    EXPECT_EQ(mode(file), 02645U);
-    EXPECT_EQ(change_permission_level((temp / "missing").string(), 0, 2), PermissionChange::skipped);
-    ::chmod(folder.c_str(), 0755);
-}
-
-TEST(ShareCheck, RefusesWhatCannotBeReadAndListsEachPathOnce) {
-    TempFolder temp;
-    const std::string file = temp.write_file("a.txt", "abc").string();
-    const std::string folder = temp.make_folder("sub").string();
-    const std::string missing = (temp / "gone").string();
-    const std::string under_file = (temp / "a.txt/inside").string();
-    const ShareCheck check = share_check(Strings{file, missing, folder, file, under_file}, core::UiLanguage::English);
-    ASSERT_EQ(check.shareable.size(), 2U);
-    EXPECT_EQ(check.shareable[0].path, file);
-    EXPECT_EQ(check.shareable[0].size, 3U);
-    EXPECT_FALSE(check.shareable[0].is_folder);
-    EXPECT_EQ(check.shareable[1].name, "sub");
-    EXPECT_TRUE(check.shareable[1].is_folder);
-    ASSERT_EQ(check.refusals.size(), 2U);
-    EXPECT_EQ(check.refusals[0].path, missing);
-    EXPECT_EQ(check.refusals[0].message, "The item could not be found.");
-    EXPECT_EQ(check.refusals[1].message, "The item could not be found.") << "a path through a file does not exist either";
 }
 
 class ContextCommandsTest : public ::testing::Test {
@@ -269,7 +176,7 @@ TEST_F(ContextCommandsTest, ShareStopsOnAnyRefusalAndPacksFoldersBeforeMailing) 
     EXPECT_FALSE(h.read(view).sheet);
 
     // The folder stays while the mail program may read it, and goes when the program ends.
-    remove_share_folders();
+    platform::remove_share_folders();
     EXPECT_FALSE(std::filesystem::exists(shares[0]));
 }
 
@@ -452,40 +359,6 @@ TEST_F(ContextCommandsTest, TabCommandsActOnTheTabOfTheMenu) {
     EXPECT_EQ(h.read(view).focused_pane().tabs.size(), 2U) << "Close Tab of another target does nothing";
     run(core::ContextCommand::CloseOtherTabs, ContextMenuTarget::tab_at(0, 0));
     EXPECT_EQ(h.read(view).focused_pane().tabs.size(), 1U);
-}
-
-// The start-up sweep of earlier runs' share folders runs on a worker and may
-// still be going when the program exits; it must find this run's list of
-// share folders whole and keep them: the exit handler below runs after the
-// list's destructor would have, lets the sweep go on and waits for it. Run in
-// a fresh process of this binary, so that the handler is registered before
-// the list first exists.
-TEST(ShareFoldersAtExit, ASweepOutlivingMainKeepsThisRunsShares) {
-    if (std::getenv("VORNA_TEST_SHARE_EXIT") != nullptr) {
-        static auto* go_on = new std::promise<void>;
-        static auto* thread = new std::thread;
-        std::atexit([] {
-            go_on->set_value();
-            thread->join();
-        });
-        const auto made = make_share_folder();
-        ASSERT_TRUE(made);
-        *thread = std::thread([released = go_on->get_future(), share = *made] {
-            released.wait();
-            remove_stale_share_folders();
-            // Printed, since a failed expectation this late reaches no report.
-            std::printf("share kept: %s\n", std::filesystem::exists(share) ? "yes" : "no");
-            std::fflush(stdout);
-        });
-        std::exit(::testing::Test::HasFailure() ? 1 : 0);
-    }
-    const TempFolder temp;
-    const auto tmp = temp.make_folder("tmp");
-    const auto child = vorna::testing::run_child(
-        {std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=ShareFoldersAtExit.*"},
-        {.extra_environment = {"VORNA_TEST_SHARE_EXIT=1", "TMPDIR=" + tmp.string()}});
-    EXPECT_EQ(child.exit_code, 0) << child.out << child.err;
-    EXPECT_NE(child.out.find("share kept: yes"), std::string::npos) << child.out << child.err;
 }
 
 } // namespace

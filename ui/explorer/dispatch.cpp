@@ -4,14 +4,14 @@
 // the shared cut-and-paste ledger up to date. The system clipboard is read
 // off the main thread, once the copies made before the paste are written,
 // and given up on after two seconds: a clipboard tool that hangs never
-// freezes the window.
-#include <sys/stat.h>
-
+// freezes the window. Whether the pasted items are still there is looked at
+// off the window's thread too.
 #include <chrono>
 #include <stop_token>
 #include <thread>
 
 #include "base/thread_name.h"
+#include "core/transfers/transfer_prechecks.h"
 #include "kelv/executor/channel.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/sheets/conflict_sheet.h"
@@ -34,9 +34,10 @@ bool is_paste(const core::ScreenCommand& command) {
     return c != nullptr && ascii_lower(*c) == U'v';
 }
 
-bool exists_following_links(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
+// The paths of a clipboard read, none when it gave no files.
+std::vector<std::string> read_paths(const std::optional<ClipboardRead>& read) {
+    if (!read || !read->has_value() || !(*read)->files.has_value() || !*(*read)->files) return {};
+    return (*(*read)->files)->paths;
 }
 
 } // namespace
@@ -49,13 +50,13 @@ void ExplorerView::dispatch(core::ScreenCommand command, Cx& cx) {
     if (!services.file_clipboard) {
         finish_paste(std::move(command),
                      ClipboardRead(std::unexpected(core::FileClipboardError{core::FileClipboardError::Kind::Unsupported, {}})),
-                     cx);
+                     {}, cx);
         return;
     }
     ++pastes_waiting;
     // A paste sent elsewhere or turned into a move keeps that until its answer
     // arrives: the caller clears the field as soon as this returns.
-    cx.spawn([weak = cx.weak_entity(), clipboard = services.file_clipboard, pending = pending_operation,
+    cx.spawn([weak = cx.weak_entity(), clipboard = services.file_clipboard, fs = services.fs, pending = pending_operation,
               hub = hub, written_through = hub->clipboard_writes.latest(),
               command = std::move(command)](kelv::AsyncApp& app) mutable -> kelv::Task<void> {
           // Whichever comes first: the clipboard's answer, or the end of the wait.
@@ -77,16 +78,23 @@ void ExplorerView::dispatch(core::ScreenCommand command, Cx& cx) {
           give_up.request_stop();
           limit.cancel();
           std::optional<ClipboardRead> answer = first ? std::move(*first) : std::nullopt;
+          std::vector<std::string> present;
+          if (std::vector<std::string> pasted = read_paths(answer); !pasted.empty()) {
+              kelv::Task<std::vector<std::string>> looking = app.background().spawn(
+                  [fs, pasted = std::move(pasted)]() mutable { return core::paths_leading_somewhere(*fs, std::move(pasted)); });
+              present = co_await looking;
+          }
           weak.update(app.app(), [&](ExplorerView& view, Cx& cx) {
               --view.pastes_waiting;
               view.pending_operation = pending;
-              view.finish_paste(std::move(command), std::move(answer), cx);
+              view.finish_paste(std::move(command), std::move(answer), present, cx);
               view.pending_operation.reset();
           });
       }).detach();
 }
 
-void ExplorerView::finish_paste(core::ScreenCommand command, std::optional<ClipboardRead> read, Cx& cx) {
+void ExplorerView::finish_paste(core::ScreenCommand command, std::optional<ClipboardRead> read,
+                                const std::vector<std::string>& present, Cx& cx) {
     const std::optional<core::ClipboardList> reducer_clipboard = screen.clipboard;
     auto set_clipboard = [&](std::vector<std::string> paths, bool cut) {
         (void)screen.update({core::ScreenCommand::SetClipboard{std::move(paths), cut}});
@@ -145,7 +153,7 @@ void ExplorerView::finish_paste(core::ScreenCommand command, std::optional<Clipb
                 clipboard_from_system = false;
             }
         } else {
-            std::erase_if(fresh, [](const std::string& path) { return !exists_following_links(path); });
+            std::erase_if(fresh, [&](const std::string& path) { return std::ranges::find(present, path) == present.end(); });
             if (fresh.empty()) {
                 if (reducer_clipboard) {
                     set_clipboard({}, files->cut);
@@ -178,10 +186,12 @@ void ExplorerView::finish_paste(core::ScreenCommand command, std::optional<Clipb
 
     core::ScreenEffects effects = screen.update(std::move(command));
     screen.sync_views();
+    const std::uint64_t checks_before = conflict_checks_started;
     for (core::ScreenEffect& effect : effects) apply_effect(std::move(effect), cx);
 
-    // While the conflict question is open its entry stays; the sheet removes it.
-    if (!(sheet && sheet->is<sheet::NameConflict>())) {
+    // While the paste's taken names are looked for, or the conflict question is
+    // open, its entry stays: the look or the question removes it.
+    if (conflict_checks_started == checks_before && !(sheet && sheet->is<sheet::NameConflict>())) {
         hub->with_ledger([&](CutPasteLedger& ledger) { ledger.remove_view_entries(view_id); });
     }
     cx.notify();

@@ -11,6 +11,8 @@
 #include "core/path/path.h"
 #include "test_support/temp_folder.h"
 #include "testing/folder_trash.h"
+#include "testing/hooked_file_system.h"
+#include "testing/real_core_os.h"
 #include "ui/explorer/drop.h"
 #include "ui/explorer/explorer_test_harness.h"
 #include "ui/explorer/hub_global.h"
@@ -418,6 +420,95 @@ TEST_F(ExplorerDispatchTest, ClosingTheLastTabClosesTheViewsOwnWindowEvenWhenAno
     EXPECT_NE(h.t.app().window(h.last_window), nullptr);
 }
 
+// ---- the window thread and a stalling disk ----------------------------------------
+
+// A look at one path on disk that stalls until the test lets it go, and that
+// notes when it ran on the window's own thread (where it must never run).
+struct StalledLook {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::string path;
+    std::thread::id window_thread = std::this_thread::get_id();
+    bool entered = false;
+    bool released = false;
+    bool on_window_thread = false;
+
+    void look(std::string_view at) {
+        std::unique_lock lock(mutex);
+        if (at != path) return;
+        if (std::this_thread::get_id() == window_thread) {
+            on_window_thread = true;
+            return;
+        }
+        entered = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released; });
+    }
+    bool has_entered() {
+        std::lock_guard lock(mutex);
+        return entered;
+    }
+    void release() {
+        std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+};
+
+// While a copy's look for taken names, or a paste's look for what is still
+// there, waits on the disk, the window still draws: the look stalls until the
+// test has seen a frame presented.
+TEST_F(ExplorerDispatchTest, FramesArePresentedWhileTheDiskStallsACopyOrAPaste) {
+    temp.write_file("target/a.txt", "theirs");
+    struct Case {
+        const char* name;
+        std::string stalled_path;
+        bool paste;
+    };
+    for (const Case& c : {Case{"copy", (target / "a.txt").string(), false}, Case{"paste", at("a.txt"), true}}) {
+        SCOPED_TRACE(c.name);
+        vorna::testing::RealCoreOs os;
+        auto disk = std::make_shared<vorna::testing::HookedFileSystem>(os);
+        auto stall = std::make_shared<StalledLook>();
+        ExplorerHarness h(temp / "data", {.background_threads = 1});
+        h.services.fs = disk;
+        h.services.file_clipboard = clipboard;
+        auto view = h.open(target.string());
+        clipboard->set(core::ClipboardList{{at("a.txt")}, false});
+        stall->path = c.stalled_path;
+        disk->before_look = [stall](std::string_view at) { stall->look(at); };
+
+        view.update(h.t.app(), [&](ExplorerView& v, ExplorerView::Cx& cx) {
+            if (c.paste) {
+                v.dispatch({core::ScreenCommand::Paste{}}, cx);
+            } else {
+                v.apply_effect({core::FileOperation{.kind = core::OperationKind::Copy, .items = {at("a.txt")},
+                                                    .destination = target.string()}},
+                               cx);
+            }
+        });
+        while (!stall->has_entered()) {
+            ASSERT_FALSE(stall->on_window_thread) << "the window thread looked at the disk";
+            ASSERT_FALSE(h.read(view).sheet.has_value()) << "the question came without a look off the window thread";
+            while (h.t.dispatcher().tick()) {
+            }
+            std::this_thread::sleep_for(1ms);
+        }
+        kelv::TestPlatformWindow& window = h.t.platform_window(h.last_window);
+        const int frames = window.frames_drawn();
+        view.update(h.t.app(), [](ExplorerView&, ExplorerView::Cx& cx) { cx.notify(); });
+        while (h.t.dispatcher().tick()) {
+        }
+        window.simulate_frame_request();
+        EXPECT_GT(window.frames_drawn(), frames) << "a frame is presented during the stall";
+        stall->release();
+        ASSERT_TRUE(settle(h, [&] { return h.read(view).sheet.has_value(); }));
+        EXPECT_TRUE(h.read(view).sheet->is<sheet::NameConflict>()) << "the copy asks about the taken name after the stall";
+        EXPECT_FALSE(stall->on_window_thread);
+        h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.close_sheet(cx); });
+    }
+}
+
 // ---- drops -------------------------------------------------------------------------
 
 TEST_F(ExplorerDispatchTest, DropsPlanNumberedNamesLeaveOutWhatCannotMoveAndCopyFromOtherPrograms) {
@@ -451,38 +542,6 @@ TEST_F(ExplorerDispatchTest, DropsPlanNumberedNamesLeaveOutWhatCannotMoveAndCopy
     drop({at("link.txt")}, target, false, true);
     EXPECT_TRUE(std::filesystem::exists(target / "link (2).txt")) << "a dangling link's name is taken";
     EXPECT_TRUE(std::filesystem::is_symlink(target / "link.txt"));
-}
-
-TEST_F(ExplorerDispatchTest, AnItemWhoseDeviceCannotBeReadIsCopiedNotMoved) {
-    ExplorerHarness h(temp / "data");
-    auto view = h.open(source.string());
-    h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
-        v.drop_paths({"no/such/place.txt"}, target.string(), false, false, cx);
-    });
-    const core::RowsSnapshot rows = h.read(view).hub->transfers->snapshot();
-    ASSERT_EQ(rows.rows.size(), 1u);
-    EXPECT_EQ(rows.rows[0].source, "no/such/place.txt");
-    EXPECT_FALSE(rows.rows[0].move) << "planned as a copy, so a failed probe can never remove an original";
-}
-
-// The destination's names come from one listing, or from a status read per
-// name where the folder holds too many entries for the drop: both plan alike.
-TEST_F(ExplorerDispatchTest, TakenNamesAreNumberedWhetherTheDestinationIsListedOrReadNameByName) {
-    temp.write_file("elsewhere/a.txt", "2");
-    for (const std::size_t fillers : {std::size_t{0}, std::size_t{200}}) {
-        const std::filesystem::path to = temp.make_folder("to " + std::to_string(fillers));
-        temp.write_file("to " + std::to_string(fillers) + "/a.txt", "there");
-        for (std::size_t i = 0; i < fillers; ++i) temp.write_file("to " + std::to_string(fillers) + "/f" + std::to_string(i), "");
-        ExplorerHarness h(temp / "data");
-        auto view = h.open(source.string());
-        h.read(view).hub->transfers->set_paused(true);
-        h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
-            v.drop_paths({at("a.txt"), (temp / "elsewhere/a.txt").string(), at("b.txt")}, to.string(), true, false, cx);
-        });
-        std::vector<std::optional<std::string>> names;
-        for (const core::TransferRow& row : h.read(view).hub->transfers->snapshot().rows) names.push_back(row.target_name);
-        EXPECT_EQ(names, (std::vector<std::optional<std::string>>{"a (2).txt", "a (3).txt", "b.txt"})) << fillers;
-    }
 }
 
 TEST_F(ExplorerDispatchTest, ANameTakenAfterPlanningIsMetByTheTransferAndNothingIsReplaced) {

@@ -1,7 +1,6 @@
 // Items dropped on a folder: rows dragged inside the program, or files
-// dragged in from another program. The drop is planned at once (no question
-// is asked): items that would go into themselves or are already there are
-// left out, names that are taken get a number, and at most two transfers
+// dragged in from another program. The drop is planned at once, off the
+// window's thread (core/transfers/drop_plan.h), and at most two transfers
 // start, the moves first, then the copies.
 #pragma once
 

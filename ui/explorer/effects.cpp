@@ -49,20 +49,8 @@ void ExplorerView::apply_effect(core::ScreenEffect effect, Cx& cx) {
                 }
                 if (is_copy_or_move(operation.kind) && operation.conflict == core::ConflictChoice::None) {
                     operation.conflict = core::ConflictChoice::KeepBoth;
-                    // Items whose name is taken in the destination are asked about first;
-                    // sources already in the destination only ever get numbered copies.
-                    std::vector<std::string> clashing;
-                    for (const std::string& item : operation.items) {
-                        const std::optional<std::string> parent = core::path_parent(item);
-                        if (parent && core::path_key(*parent) == core::path_key(operation.destination)) continue;
-                        if (services.fs->exists(core::join_path(operation.destination, core::path_file_name(item)))) {
-                            clashing.push_back(item);
-                        }
-                    }
-                    if (!clashing.empty()) {
-                        open_sheet(Sheet{sheet::NameConflict{std::move(clashing), std::move(operation)}}, cx);
-                        return;
-                    }
+                    start_conflict_check(std::move(operation), cx);
+                    return;
                 }
                 run_file_operation(std::move(operation), cx);
             } else if constexpr (std::is_same_v<E, core::ScreenEffect::Undo>) {

@@ -191,6 +191,7 @@ struct ExplorerView {
     bool clipboard_from_system = false;
     std::uint64_t pastes_waiting = 0; // pastes waiting for the system clipboard's answer
     std::uint64_t clipboard_write = 0; // the number of this window's last write to the system clipboard
+    std::uint64_t conflict_checks_started = 0; // copies and moves whose taken names were looked for off the window thread
 
     // ---- reading the state
     // The focused pane's snapshot; the workspace always has one.
@@ -200,9 +201,10 @@ struct ExplorerView {
 
     // ---- dispatch (dispatch.cpp)
     void dispatch(core::ScreenCommand command, Cx& cx);
-    // A paste after the system clipboard was read (or given up on).
+    // A paste after the system clipboard was read (or given up on); `present`
+    // holds the read paths that still lead somewhere, looked at off the window thread.
     void finish_paste(core::ScreenCommand command, std::optional<std::expected<core::FileClipboardContent, core::FileClipboardError>> read,
-                      Cx& cx);
+                      const std::vector<std::string>& present, Cx& cx);
     void run_reducer(core::ScreenCommand command, Cx& cx);
 
     // ---- effects (effects.cpp)
@@ -230,6 +232,8 @@ struct ExplorerView {
     void start_undo_task(Cx& cx);
     void start_file_operation_task(core::FileOperation operation, Cx& cx);
     void start_transfer_task(core::FileOperation operation, Cx& cx);
+    // Looks for the copy's or move's taken names in the background, then asks about them or starts it.
+    void start_conflict_check(core::FileOperation operation, Cx& cx);
     void start_recovery_task(Cx& cx);
 
     // ---- sheets (sheets_actions.cpp; each kind in ui/sheets)

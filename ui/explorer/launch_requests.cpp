@@ -1,17 +1,16 @@
 // Launch requests carried out in a window: from the launch arguments at
 // start, or from a second launch of the program handed to a window that is
 // already open (which shows the path in a new tab).
-#include <sys/stat.h>
-
 #include "core/fs/path_text.h"
+#include "platform/core_os/item_status.h"
 #include "ui/explorer/explorer_view.h"
 
 namespace vorna::ui {
 
 std::optional<bool> path_is_folder(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-    return S_ISDIR(info.st_mode);
+    const std::optional<platform::ItemStatus> status = platform::followed_item_status(path);
+    if (!status) return std::nullopt;
+    return status->kind == core::FsItemKind::Folder;
 }
 
 LaunchRequest LaunchRequest::parse(std::string_view text) {

@@ -1,14 +1,13 @@
 // Opening, navigating and choosing in the window's context menu. The
 // entries are fixed when a menu opens; the rows are made from them each time
 // they are drawn, so the shortcut hints follow the current settings.
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "core/archive/archive_names.h"
 #include "core/menus/explorer_menus.h"
 #include "core/path/path.h"
 #include "kelv/window/window.h"
+#include "platform/core_os/item_status.h"
 #include "ui/explorer/explorer_view.h"
 
 namespace vorna::ui {
@@ -21,15 +20,15 @@ bool is_root(std::string_view path) { return core::path_root_len(path) == path.s
 // regular file.
 bool is_selected_archive(const std::vector<std::string>& selection) {
     if (selection.size() != 1 || core::archive_format_of(selection.front()) == core::archive_format::none) return false;
-    struct stat info {};
-    return ::stat(selection.front().c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    const std::optional<platform::ItemStatus> status = platform::followed_item_status(selection.front());
+    return status && status->kind == core::FsItemKind::File;
 }
 
 // The permission bits of the item, following links; none when unreadable.
 std::optional<std::uint32_t> permission_bits(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-    return static_cast<std::uint32_t>(info.st_mode & 07777);
+    const std::optional<platform::ItemStatus> status = platform::followed_item_status(path);
+    if (!status) return std::nullopt;
+    return status->permission_bits;
 }
 
 } // namespace

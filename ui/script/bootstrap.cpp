@@ -1,6 +1,5 @@
 #include "ui/script/bootstrap.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -8,6 +7,7 @@
 
 #include "base/utf8.h"
 #include "core/fs/write_all.h"
+#include "platform/core_os/linux_core_os.h"
 #include "ui/script/isolation.h"
 #include "ui/script/path_keys.h"
 #include "ui/script/result_file.h"
@@ -50,8 +50,8 @@ std::string focused_folder_text(const ExplorerView& view) {
 bool is_refused_start_folder(std::string_view root, std::optional<std::string_view> home) {
     const std::optional<std::string> canonical = resolved_path(root);
     if (!canonical) return true;
-    struct stat st{};
-    if (::stat(canonical->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return true;
+    // A folder, reached through links as the window would.
+    if (!platform::LinuxCoreOs().open_path_checked(*canonical)) return true;
     if (*canonical == "/") return true;
     if (home && !home->empty()) {
         // Both are canonical: equal texts are equal components.

@@ -11,6 +11,7 @@
 
 #include "kelv/app/app.h"
 #include "kelv/platform/input_event.h"
+#include "platform/probes/path_snapshot.h"
 
 namespace vorna::ui {
 
@@ -22,23 +23,8 @@ std::expected<void, std::string> dispatch_script_input(kelv::AsyncApp& app, kelv
 // Whether the pointer carries a drag payload in that window.
 std::expected<bool, std::string> script_drag_active(kelv::AsyncApp& app, kelv::WindowId window);
 
-struct PathTime {
-    std::int64_t seconds = 0;
-    std::uint32_t nanoseconds = 0;
-    bool operator==(const PathTime&) const = default;
-};
-
-// A path at one moment: missing, or present with what a drag could change.
-struct PathSnapshot {
-    bool present = false;
-    std::optional<PathTime> modified;
-    std::uint64_t size = 0;
-    bool is_folder = false;
-    std::optional<std::string> content; // a file's bytes; none for a folder or an unreadable file
-    bool operator==(const PathSnapshot&) const = default;
-};
-
-// Links followed; an unreadable path is missing.
-PathSnapshot snapshot_path(std::string_view path);
+using platform::PathSnapshot;
+using platform::PathTime;
+using platform::snapshot_path;
 
 } // namespace vorna::ui

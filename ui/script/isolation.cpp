@@ -73,21 +73,14 @@ std::expected<std::string, std::string> resolve(std::string_view path) {
     return base::utf8_lossy(*resolved);
 }
 
-bool exists_following_links(std::string_view path) {
-    struct stat st{};
-    return ::stat(std::string(path).c_str(), &st) == 0;
-}
+bool exists_following_links(std::string_view path) { return core::DiskFileSystem(core_os()).canonicalize(path).has_value(); }
 
-// None when nothing is there; the mode of the item itself, a link not followed.
-std::optional<mode_t> mode_without_following(std::string_view path) {
-    struct stat st{};
-    if (::lstat(std::string(path).c_str(), &st) != 0) return std::nullopt;
-    return st.st_mode;
-}
+// Whether anything is there, a link not followed (a dangling one counts).
+bool exists_without_following(std::string_view path) { return core::DiskFileSystem(core_os()).exists(path); }
 
 bool is_link(std::string_view path) {
-    const auto mode = mode_without_following(path);
-    return mode && S_ISLNK(*mode);
+    const core::FsResult<core::FsItemKind> kind = core::DiskFileSystem(core_os()).item_kind(path);
+    return kind && *kind == core::FsItemKind::Link;
 }
 
 // Component-wise, equal included; resolved paths are absolute, so the POSIX
@@ -162,7 +155,7 @@ bool ui_script_requires_isolation(const std::filesystem::path& scenario) {
 }
 
 bool is_fresh_result_path(std::string_view path) {
-    if (mode_without_following(path)) return false;
+    if (exists_without_following(path)) return false;
     auto [folder, name] = split_at_last_slash(path);
     if (!is_plain_name(name)) return false;
     if (path.find('/') == std::string_view::npos) folder = ".";
@@ -248,9 +241,9 @@ std::expected<void, std::string> check_script_isolation(const std::optional<std:
 }
 
 std::expected<void, base::OsError> write_whole_file(std::string_view path, std::string_view bytes) {
-    base::UniqueFd fd(::open(std::string(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (!fd) return std::unexpected(base::OsError::last_os());
-    return core::write_all(fd.get(), bytes);
+    core::FsResult<base::UniqueFd> fd = core_os().open_at(AT_FDCWD, std::string(path).c_str(), core::OpenKind::CreateFile);
+    if (!fd) return std::unexpected(fd.error());
+    return core::write_all(fd->get(), bytes);
 }
 
 void refuse_scripted_run(const std::string& message) {

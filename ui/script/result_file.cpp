@@ -9,6 +9,7 @@
 #include "base/utf8.h"
 #include "core/fs/write_all.h"
 #include "core/json/json_writer.h"
+#include "platform/core_os/linux_core_os.h"
 #include "ui/script/isolation.h"
 
 namespace vorna::ui {
@@ -31,12 +32,12 @@ std::expected<std::string, base::OsError> write_temporary_beside(std::string_vie
     for (int tries = 0; tries < 100; ++tries) {
         const std::string temporary =
             std::string(path) + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++attempt);
-        base::UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        core::FsResult<base::UniqueFd> fd = platform::LinuxCoreOs().open_at(AT_FDCWD, temporary.c_str(), core::OpenKind::CreateFile);
         if (!fd) {
-            if (errno == EEXIST) continue;
-            return std::unexpected(base::OsError::last_os());
+            if (fd.error().code == EEXIST) continue;
+            return std::unexpected(fd.error());
         }
-        if (auto written = core::write_all(fd.get(), bytes); !written) {
+        if (auto written = core::write_all(fd->get(), bytes); !written) {
             (void)::unlink(temporary.c_str());
             return std::unexpected(written.error());
         }

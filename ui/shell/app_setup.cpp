@@ -11,8 +11,8 @@
 #include "platform/app_env/instance_log.h"
 #include "platform/app_env/panel_commands.h"
 #include "platform/desktop/default_file_manager.h"
+#include "platform/desktop/share_files.h"
 #include "ui/explorer/app_actions.h"
-#include "ui/explorer/context_commands.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/shell/about_window.h"
 #include "ui/shell/app_menu.h"
@@ -102,6 +102,36 @@ void open_settings(kelv::App& app) {
         .detach();
 }
 
+namespace {
+
+// The first window and the work that follows it.
+void open_first_window(kelv::App& app, const std::shared_ptr<AppRunContext>& context, const ExplorerServices& services) {
+    const bool scripted = std::getenv("VORNA_UI_SCRIPT") != nullptr;
+    const bool opened = open_root_window(app, context->start_location, services, scripted);
+    if (opened && context->initial_request) {
+        const std::vector<ViewEntry> views = live_views(app);
+        if (!views.empty()) {
+            if (auto view = views.front().view.upgrade()) {
+                view->update(app, [&](ExplorerView& v, ExplorerView::Cx& cx) {
+                    v.open_launch_request(*context->initial_request, cx);
+                });
+            }
+        }
+    }
+
+    spawn_launch_request_task(app, std::move(context->launch_requests), services);
+    spawn_message_task(app, std::move(context->messages), services);
+    start_stop_pipeline(app, std::move(context->lifeline));
+    spawn_onboarding_poll_task(app);
+    spawn_quit_request_listener(app, std::move(context->quit_requests));
+    spawn_theme_follow_task(app);
+    if (context->content_indexing) {
+        spawn_content_indexing(app, context->content_indexing, services.data_folder, services.fs);
+    }
+}
+
+} // namespace
+
 void setup_application(kelv::App& app, std::shared_ptr<AppRunContext> context) {
     // The program's own rule decides what happens when windows close.
     app.on_window_closed([](kelv::App& app, kelv::WindowId closed) { last_window_closed(app, closed); });
@@ -125,34 +155,15 @@ void setup_application(kelv::App& app, std::shared_ptr<AppRunContext> context) {
         (void)open_root_window(app, std::move(folder), services, false);
     }});
 
-    const bool scripted = std::getenv("VORNA_UI_SCRIPT") != nullptr;
-    const bool opened = open_root_window(app, context->start_location, services, scripted);
-    if (opened && context->initial_request) {
-        const std::vector<ViewEntry> views = live_views(app);
-        if (!views.empty()) {
-            if (auto view = views.front().view.upgrade()) {
-                view->update(app, [&](ExplorerView& v, ExplorerView::Cx& cx) {
-                    v.open_launch_request(*context->initial_request, cx);
-                });
-            }
-        }
-    }
-
-    spawn_launch_request_task(app, std::move(context->launch_requests), services);
-    spawn_message_task(app, std::move(context->messages), services);
-    start_stop_pipeline(app, std::move(context->lifeline));
-    spawn_onboarding_poll_task(app);
-    spawn_quit_request_listener(app, std::move(context->quit_requests));
-    spawn_theme_follow_task(app);
-    if (context->content_indexing) {
-        spawn_content_indexing(app, context->content_indexing, services.data_folder, services.fs);
-    }
+    // The first window waits for the desktop's look; the main thread does not:
+    // the platform reads it on a thread of its own and says when it is known.
+    app.platform().when_desktop_look_known([&app, context, services] { open_first_window(app, context, services); });
     // A default-file-manager registration or undo that a crash cut short is
     // finished, off the main thread: the desktop reads the files, we do not.
     app.background_executor().spawn([] { (void)platform::undo_interrupted_file_manager_change(); }).detach();
     // Only the first instance gets here: share folders left are of an earlier
     // run. Removing them may take a while, so it runs off the main thread.
-    app.background_executor().spawn([] { remove_stale_share_folders(); }).detach();
+    app.background_executor().spawn([] { platform::remove_stale_share_folders(); }).detach();
 }
 
 } // namespace vorna::ui

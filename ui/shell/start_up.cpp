@@ -21,10 +21,10 @@
 #include "platform/desktop/desktop_services.h"
 #include "platform/desktop/file_clipboard.h"
 #include "platform/mounts/remote_mounts.h"
+#include "platform/desktop/share_files.h"
 #include "platform/trash/trash_browser.h"
 #include "platform/trash/trash_mover.h"
 #include "uikit/icons.h"
-#include "ui/explorer/context_commands.h"
 #include "ui/script/isolation.h"
 #include "ui/shell/app_setup.h"
 #include "ui/shell/instance_requests.h"
@@ -191,7 +191,7 @@ int run_explorer(int argc, const char* const* argv) {
         spawn_remote_mounts_refresh(app, remote_mounts);
     });
     context->content_indexing->stop();
-    remove_share_folders();
+    platform::remove_share_folders();
 
     listener.reset();
     if (!socket_path.empty()) ::unlink(socket_path.c_str());
