@@ -13,7 +13,9 @@
 #include "core/transfer/recovery_run.h"
 #include "core/transfers/transfer_prechecks.h"
 #include "core/transfers/transfer_runner.h"
+#include "platform/core_os/item_status.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/sheets/conflict_sheet.h"
 
 namespace vorna::ui {
 
@@ -246,16 +248,25 @@ void ExplorerView::start_conflict_check(core::FileOperation operation, Cx& cx) {
     ++conflict_checks_started;
     cx.spawn([weak = cx.weak_entity(), fs = services.fs, hub = hub, view = view_id,
               operation = std::move(operation)](kelv::AsyncApp& app) mutable -> kelv::Task<void> {
-          kelv::Task<std::vector<std::string>> checking =
+          // The question shows the first clash's two items: they are read here too.
+          kelv::Task<sheet::NameConflict> checking =
               app.background().spawn([fs, items = operation.items, destination = operation.destination] {
-                  return core::clashing_items(*fs, items, destination);
+                  sheet::NameConflict conflict{.names = core::clashing_items(*fs, items, destination)};
+                  if (!conflict.names.empty()) {
+                      const std::string& first = conflict.names.front();
+                      conflict.existing =
+                          platform::followed_item_status(core::join_path(destination, core::path_file_name(first)));
+                      conflict.incoming = platform::followed_item_status(first);
+                  }
+                  return conflict;
               });
-          std::vector<std::string> clashing = co_await checking;
+          sheet::NameConflict conflict = co_await checking;
           std::vector<std::string> items = operation.items;
           bool asked = false;
           weak.update(app.app(), [&](ExplorerView& view, Cx& cx) {
-              if (!clashing.empty()) {
-                  view.open_sheet(Sheet{sheet::NameConflict{std::move(clashing), std::move(operation)}}, cx);
+              if (!conflict.names.empty()) {
+                  conflict.operation = std::move(operation);
+                  view.open_sheet(Sheet{std::move(conflict)}, cx);
                   asked = true;
                   return;
               }

@@ -16,6 +16,7 @@
 #include "ui/explorer/drop.h"
 #include "ui/explorer/explorer_test_harness.h"
 #include "ui/explorer/hub_global.h"
+#include "ui/sheets/conflict_sheet.h"
 #include "ui/sheets/message_sheet.h"
 
 namespace vorna::ui {

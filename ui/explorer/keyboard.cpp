@@ -252,7 +252,13 @@ void ExplorerView::begin_rename(Cx& cx) {
         // A file-system root has no name to change.
         if (core::path_root_len(path) == path.size()) return;
     }
-    open_sheet(Sheet{sheet::Rename{std::move(paths)}}, cx);
+    bool folder = false;
+    if (paths.size() == 1) {
+        for (const core::Entry& entry : selected_entries()) {
+            if (entry.path == paths.front()) folder = !entry.is_file;
+        }
+    }
+    open_sheet(Sheet{sheet::Rename{std::move(paths), folder}}, cx);
 }
 
 void ExplorerView::open_quick_look(Cx& cx) {

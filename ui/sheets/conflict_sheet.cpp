@@ -1,6 +1,5 @@
 #include "ui/sheets/conflict_sheet.h"
 
-#include <sys/stat.h>
 
 #include "core/path/path.h"
 #include "core/text/date_format.h"
@@ -41,16 +40,18 @@ constexpr core::TextId skip_detail_copy = 801;
 
 using Cx = SheetCx;
 
-kelv::AnyElement conflict_item_card(std::string title, const std::string& path, const ExplorerView& view) {
+kelv::AnyElement conflict_item_card(std::string title, const std::optional<platform::ItemStatus>& status,
+                                    const ExplorerView& view) {
     const uikit::Palette& palette = view.palette;
     std::string kind;
     std::string date;
-    struct stat status {};
-    if (::stat(path.c_str(), &status) == 0) {
-        kind = S_ISDIR(status.st_mode) ? std::string(core::ui_text(view.language(), conflict_text::folder))
-                                       : core::format_byte_size(view.language(), static_cast<std::uint64_t>(status.st_size));
-        if (status.st_mtim.tv_sec >= 0) {
-            date = core::format_date_compact(view.language(), status.st_mtim.tv_sec, view.current_year, view.utc_offset_seconds);
+    if (status) {
+        kind = status->kind == core::FsItemKind::Folder
+                   ? std::string(core::ui_text(view.language(), conflict_text::folder))
+                   : core::format_byte_size(view.language(), status->size);
+        if (status->modified_seconds >= 0) {
+            date = core::format_date_compact(view.language(), status->modified_seconds, view.current_year,
+                                             view.utc_offset_seconds);
         }
     }
     return kelv::div()
@@ -136,8 +137,8 @@ std::optional<kelv::AnyElement> NameConflict::card(ExplorerView& view, kelv::Win
                     .child(kelv::div()
                                .flex_row()
                                .gap(10)
-                               .child(conflict_item_card(label(conflict_text::existing), core::join_path(operation.destination, first_name), view))
-                               .child(conflict_item_card(label(copy ? conflict_text::to_copy : conflict_text::to_move), first, view)));
+                               .child(conflict_item_card(label(conflict_text::existing), existing, view))
+                               .child(conflict_item_card(label(copy ? conflict_text::to_copy : conflict_text::to_move), incoming, view)));
     if (conflict.names.size() > 1) body = std::move(body).child(conflict_names_list(conflict.names));
     const auto answer = [&](core::ConflictChoice choice) {
         return view_click(cx.weak_entity(), [choice](ExplorerView& v, Cx& cx) { answer_name_conflict(v, choice, cx); });

@@ -3,10 +3,12 @@
 // names or keeping both items under numbered names, or is dropped.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/transfers/file_operation.h"
+#include "platform/core_os/item_status.h"
 #include "ui/sheets/sheet.h"
 
 namespace vorna::ui {
@@ -16,6 +18,10 @@ namespace sheet {
 struct NameConflict {
     std::vector<std::string> names; // the clashing sources
     core::FileOperation operation;  // held until the user answers
+    // The first clash's two items as they were read off the window thread when
+    // the question was asked; none where nothing could be read.
+    std::optional<platform::ItemStatus> existing;
+    std::optional<platform::ItemStatus> incoming;
 
     static constexpr std::string_view name = "name-conflict";
     static constexpr bool enter_confirms = true; // keeps both

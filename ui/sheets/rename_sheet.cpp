@@ -7,6 +7,7 @@
 #include "core/text/placeholders.h"
 #include "core/text/ui_text.h"
 #include "kelv/element/media.h"
+#include "platform/core_os/item_status.h"
 #include "uikit/dialog_card.h"
 #include "uikit/icons.h"
 #include "ui/explorer/explorer_view.h"
@@ -195,6 +196,16 @@ kelv::AnyElement batch_rename_card(ExplorerView& view, const sheet::Rename& rena
 
 } // namespace
 
+namespace {
+
+// A link to a folder counts as a folder, as the name it shows does.
+bool following_folder(const std::string& path) {
+    const std::optional<platform::ItemStatus> status = platform::followed_item_status(path);
+    return status && status->kind == core::FsItemKind::Folder;
+}
+
+} // namespace
+
 SingleRenameCheck check_single_rename(const core::LocalFileSystem& fs, const std::string& path, const std::string& typed) {
     SingleRenameCheck check;
     const std::string old_name(core::path_file_name(path));
@@ -207,7 +218,8 @@ SingleRenameCheck check_single_rename(const core::LocalFileSystem& fs, const std
         }
     }
     const std::string_view new_extension = core::name_extension(typed);
-    check.extension_warning = check.status == core::RenameStatus::Usable && !new_extension.empty() && !is_folder(path) &&
+    check.extension_warning = check.status == core::RenameStatus::Usable && !new_extension.empty() &&
+                              !following_folder(path) &&
                               ascii_lower(core::name_extension(old_name)) != ascii_lower(new_extension);
     return check;
 }
@@ -227,7 +239,7 @@ std::vector<SheetFieldSpec> Rename::fields(const ExplorerView& view) const {
 
 std::size_t Rename::first_selection_end(const std::string& text) const {
     if (paths.size() != 1) return text.size();
-    return rename_selection_end(text, is_folder(paths.front()));
+    return rename_selection_end(text, folder);
 }
 
 void Rename::confirm(ExplorerView& view, SheetCx& cx) const {

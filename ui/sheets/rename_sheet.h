@@ -18,6 +18,7 @@ namespace sheet {
 
 struct Rename {
     std::vector<std::string> paths; // one: a rename; several: a batch rename
+    bool folder = false;            // the one item is a folder, as the listing showed it
 
     static constexpr std::string_view name = "rename";
     std::optional<kelv::AnyElement> card(ExplorerView& view, kelv::Window& window, SheetCx& cx) const;

@@ -1,6 +1,5 @@
 #include "ui/sheets/sheet_fields.h"
 
-#include <sys/stat.h>
 
 #include "kelv/window/window.h"
 #include "ui/explorer/explorer_view.h"
@@ -40,11 +39,6 @@ void open_sheet_fields(ExplorerView& view, SheetCx& cx) {
 
 std::size_t rename_selection_end(std::string_view name, bool is_folder) {
     return rename_stem_length(name, !is_folder);
-}
-
-bool is_folder(const std::string& path) {
-    struct stat status {};
-    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 std::string input_text(const std::optional<kelv::TextInputHandle>& input) { return input ? input->text() : std::string(); }

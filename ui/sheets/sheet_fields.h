@@ -21,9 +21,6 @@ void open_sheet_fields(ExplorerView& view, SheetCx& cx);
 // stem; the whole name for a folder, a name without a dot, or a hidden name.
 std::size_t rename_selection_end(std::string_view name, bool is_folder);
 
-// A status query following links; one that fails counts as not a folder.
-bool is_folder(const std::string& path);
-
 // The field's text; the empty text without a field.
 std::string input_text(const std::optional<kelv::TextInputHandle>& input);
 

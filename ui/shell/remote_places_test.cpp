@@ -10,6 +10,7 @@
 #include "platform/mounts/remote_mounts.h"
 #include "test_support/temp_folder.h"
 #include "ui/explorer/explorer_test_harness.h"
+#include "ui/sheets/save_workspace_sheet.h"
 
 namespace vorna::ui {
 namespace {
