@@ -190,8 +190,7 @@ kelv::AnyElement ExplorerView::render_file_table(const core::PaneSnapshot& pane,
                     .track(listing_scroll)
                     .w_full()
                     .flex_1()
-                    .min_h(0)
-                    .pb(uikit::scroll_bar_width); // the last row clear of the sideways bar
+                    .min_h(0);
 
     auto table = kelv::div()
                      .id("file-table")
@@ -222,9 +221,12 @@ kelv::AnyElement ExplorerView::render_file_table(const core::PaneSnapshot& pane,
                    .overflow_x_scroll()
                    .overflow_y_hidden()
                    .track_scroll(table_scroll)
+                   .pb(uikit::scroll_bar_width) // the strip under the rows where the sideways bar shows
                    .child(std::move(table)))
-        .child(uikit::vertical_scroll_bar("listing-scroll-bar", listing_scroll.scroll()).top(header_height))
-        .child(uikit::horizontal_scroll_bar("table-x-bar", table_scroll).right(uikit::scroll_bar_width));
+        .child(uikit::vertical_scroll_bar("listing-scroll-bar", listing_scroll.scroll())
+                   .top(header_height)
+                   .bottom(uikit::scroll_bar_width))
+        .child(uikit::horizontal_scroll_bar("table-x-bar", table_scroll));
 }
 
 } // namespace vorna::ui

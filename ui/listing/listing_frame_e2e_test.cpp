@@ -109,7 +109,7 @@ TEST_F(ListingOnX11, TheFirstFrameAndANewPaneHaveTheirColumnsLaidOutForThePane) 
         << "the names take their own width, not the one they had in the whole window";
     const std::optional<DumpNode> sideways = shown("table-x-bar");
     ASSERT_TRUE(sideways) << "the new pane's table overflows it and has its sideways bar in the same frame";
-    EXPECT_NEAR(sideways->x + sideways->width + 10, right, 1) << "the sideways bar spans the new pane";
+    EXPECT_NEAR(sideways->x + sideways->width, right, 1) << "the sideways bar spans the new pane";
 
     ASSERT_TRUE(
         vorna::testing::send_delete_window(server->display(), static_cast<std::uint32_t>(std::stoul(window_id))));
