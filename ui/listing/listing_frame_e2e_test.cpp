@@ -1,8 +1,9 @@
 // The listing of the real program on a private X server, as a user meets it:
 // the details columns fill the pane in the first frame shown and in a pane
 // just split off; the columns mode keeps the current folder's column in view;
-// every scrolling view has a scroll bar whose thumb is sized to the content
-// and follows the pointer.
+// every scrolling view (the listing in each mode, a pane without focus, the
+// sidebar) has a scroll bar whose thumb is sized to the content and follows
+// the pointer.
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -200,6 +201,9 @@ TEST_F(ListingOnX11, EveryScrollingViewHasABarWhoseThumbIsSizedToTheContentAndDr
     ASSERT_TRUE(click_id("cmd:layout"));
     ASSERT_TRUE(click_id("dropdown:1"));
     EXPECT_TRUE(node("inactive-scroll-bar:0")) << "the pane left without focus";
+    // The sidebar of a low window.
+    ASSERT_TRUE(xdotool({"windowsize", "--sync", window_id, "1180", "400"}));
+    EXPECT_TRUE(node("sidebar-scroll-bar"));
 }
 
 } // namespace

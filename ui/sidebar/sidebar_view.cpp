@@ -9,6 +9,7 @@
 #include "kelv/element/media.h"
 #include "uikit/buttons.h"
 #include "uikit/icons.h"
+#include "uikit/scroll_bar.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/sidebar/sidebar_rows.h"
 #include "core/stores/tag_names.h"
@@ -204,6 +205,7 @@ kelv::AnyElement ExplorerView::render_sidebar(const core::PaneSnapshot& pane, ke
         .aria_label(std::string(core::ui_text(lang, text::sidebar)))
         .w(sidebar_width)
         .child(std::move(list))
+        .child(uikit::vertical_scroll_bar("sidebar-scroll-bar", sidebar.scroll.scroll()).right(strip_width))
         .child(resize_handle(lang, cx));
 }
 
