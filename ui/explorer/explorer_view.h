@@ -170,9 +170,10 @@ struct ExplorerView {
     ColumnResize column_resize;
     std::uint8_t resized_column = no_column;
     kelv::ScrollHandle table_scroll;
-    TableThumbDrag table_thumb_drag;
     std::optional<InlineRenameField> rename_field;
     std::map<std::string, ColumnFolder> column_folders; // columns mode, by folder path
+    ColumnStrip column_strip;
+    std::map<std::size_t, kelv::ScrollHandle> inactive_scrolls; // panes without focus, by pane
     // The thumbnail and application-icon listeners; they end with the window.
     std::array<std::shared_ptr<RepaintSubscription>, 2> repaint_subscriptions;
 
@@ -308,9 +309,9 @@ struct ExplorerView {
     kelv::AnyElement render_file_table(const core::PaneSnapshot& pane, kelv::Window& window, Cx& cx);
     // Before another column is resized, the name column without a width of
     // its own keeps the one it was laid out at.
-    void pin_name_column(core::ListColumn pressed, Cx& cx);
+    void pin_name_column(core::ListColumn pressed, const kelv::Window& window, Cx& cx);
     // A column's width as the table last laid it out.
-    float laid_out_column_width(core::ListColumn column) const;
+    float laid_out_column_width(core::ListColumn column, const kelv::Window& window) const;
     // list_views.cpp: the list and columns modes, and inactive panes.
     kelv::AnyElement render_simple_list(const core::PaneSnapshot& pane, kelv::Window& window, Cx& cx);
     kelv::AnyElement render_column_view(const core::PaneSnapshot& pane, kelv::Window& window, Cx& cx);

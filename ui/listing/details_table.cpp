@@ -14,12 +14,12 @@
 #include "kelv/element/virtual_list.h"
 #include "kelv/window/window.h"
 #include "uikit/icons.h"
+#include "uikit/scroll_bar.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/listing/group_headers.h"
 #include "ui/listing/listing_cells.h"
 #include "ui/listing/listing_rows.h"
 #include "ui/listing/pane_rows.h"
-#include "ui/listing/table_scroll.h"
 
 namespace vorna::ui {
 
@@ -27,7 +27,6 @@ namespace {
 
 constexpr float header_height = 28;
 constexpr float resize_handle_width = 6;
-constexpr float scroll_bar_height = 10;
 
 // A header cell being dragged to another place.
 struct ColumnMove {
@@ -38,17 +37,17 @@ struct ColumnMove {
 
 } // namespace
 
-float ExplorerView::laid_out_column_width(core::ListColumn column) const {
-    const auto found = listing_cells->measured_column_widths.find(column);
-    if (found != listing_cells->measured_column_widths.end()) return found->second;
+float ExplorerView::laid_out_column_width(core::ListColumn column, const kelv::Window& window) const {
+    const std::string header_cell = kelv::ElementId("column", static_cast<std::uint64_t>(column)).text();
+    if (const std::optional<kelv::Bounds> laid_out = window.element_bounds(header_cell)) return laid_out->size.width;
     return static_cast<float>(screen.view_state.column_width(column));
 }
 
-void ExplorerView::pin_name_column(core::ListColumn pressed, Cx& cx) {
+void ExplorerView::pin_name_column(core::ListColumn pressed, const kelv::Window& window, Cx& cx) {
     if (pressed == core::ListColumn::name || screen.view_state.widths.contains(core::ListColumn::name)) return;
     // Resizing another column must not move the names: the name column keeps
     // the width it was laid out at.
-    const float width = laid_out_column_width(core::ListColumn::name);
+    const float width = laid_out_column_width(core::ListColumn::name, window);
     if (width <= 0 || width > core::max_column_width) return;
     dispatch({core::ScreenCommand::SetColumnWidth{.width = width, .column = core::ListColumn::name}}, cx);
 }
@@ -56,24 +55,10 @@ void ExplorerView::pin_name_column(core::ListColumn pressed, Cx& cx) {
 kelv::AnyElement ExplorerView::render_file_table(const core::PaneSnapshot& pane, kelv::Window& window, Cx& cx) {
     const core::UiLanguage lang = language();
     const std::vector<core::ListColumn> columns = details_column_order(pane.visible_columns);
-    // A name column of no width of its own takes what the other columns
-    // leave of the pane, on every frame, so a column shown later still fits;
-    // it gets a width of its own only when another column is resized.
-    listing_cells->measured_column_widths.clear();
-    float others = 2 * details_side_padding;
-    for (core::ListColumn column : columns) {
-        const auto own = static_cast<float>(screen.view_state.column_width(column));
-        listing_cells->measured_column_widths[column] = own;
-        if (column != core::ListColumn::name) others += own;
-    }
-    const float viewport = table_scroll.viewport().width;
-    if (!screen.view_state.widths.contains(core::ListColumn::name) && viewport > 0) {
-        listing_cells->measured_column_widths[core::ListColumn::name] = std::clamp(
-            viewport - others, static_cast<float>(core::default_column_width(core::ListColumn::name)),
-            static_cast<float>(core::max_column_width));
-    }
+    // The columns at their own widths; the layout widens the table to the
+    // pane and the name column with it (sized_column_cell).
     float width = 2 * details_side_padding;
-    for (core::ListColumn column : columns) width += laid_out_column_width(column);
+    for (core::ListColumn column : columns) width += static_cast<float>(screen.view_state.column_width(column));
 
     // ---- header
     auto header = kelv::div()
@@ -82,7 +67,7 @@ kelv::AnyElement ExplorerView::render_file_table(const core::PaneSnapshot& pane,
                       .flex()
                       .flex_row()
                       .flex_none()
-                      .w(width)
+                      .w_full()
                       .h(header_height)
                       .px(details_side_padding)
                       .items_center()
@@ -93,10 +78,9 @@ kelv::AnyElement ExplorerView::render_file_table(const core::PaneSnapshot& pane,
     for (std::size_t position = 0; position < columns.size(); ++position) {
         const core::ListColumn column = columns[position];
         const auto column_number = static_cast<std::uint64_t>(column);
-        const float column_width = laid_out_column_width(column);
         std::string title = column_title(lang, column);
         auto label = kelv::div().flex_1().min_w(0).truncate().child(kelv::text(title));
-        auto cell = kelv::div()
+        auto cell = sized_column_cell(kelv::div(), column, screen.view_state)
                         .id(kelv::ElementId("column", column_number))
                         .role("columnheader")
                         .aria_label(title)
@@ -104,8 +88,6 @@ kelv::AnyElement ExplorerView::render_file_table(const core::PaneSnapshot& pane,
                         .flex()
                         .flex_row()
                         .items_center()
-                        .flex_none()
-                        .w(column_width)
                         .h_full()
                         .pl(position == 0 ? 24 : 8)
                         .pr(resize_handle_width)
@@ -177,10 +159,11 @@ kelv::AnyElement ExplorerView::render_file_table(const core::PaneSnapshot& pane,
                           .cursor(kelv::CursorStyle::resize_left_right)
                           .child(kelv::div().absolute().top(6).bottom(6).right(0).w(1).bg(uikit::hsla(palette.separator)))
                           .on_mouse_down(kelv::MouseButton::left,
-                                         cx.listener<kelv::MouseDownEvent>([column, column_width](
+                                         cx.listener<kelv::MouseDownEvent>([column](
                                                                                ExplorerView& view, const kelv::MouseDownEvent& e,
                                                                                kelv::Window& window, Cx& cx) {
-                                             view.pin_name_column(column, cx);
+                                             const float column_width = view.laid_out_column_width(column, window);
+                                             view.pin_name_column(column, window, cx);
                                              view.column_resize = ColumnResize{e.position.x, static_cast<std::uint8_t>(column),
                                                                                column_width};
                                              window.prevent_default();
@@ -205,7 +188,7 @@ kelv::AnyElement ExplorerView::render_file_table(const core::PaneSnapshot& pane,
                                    })
                     .item_height(details_row_height)
                     .track(listing_scroll)
-                    .w(width)
+                    .w_full()
                     .flex_1()
                     .min_h(0);
 
@@ -214,71 +197,36 @@ kelv::AnyElement ExplorerView::render_file_table(const core::PaneSnapshot& pane,
                      .flex()
                      .flex_col()
                      .w(width)
+                     .min_w(kelv::relative(1))
                      .h_full()
                      .flex_none()
                      .child(std::move(header))
                      .child(std::move(list));
 
-    // ---- the sideways scroll bar, when the columns are wider than the pane
-    const float overflow = std::max(table_scroll.content_size().width - viewport, 0.f);
-    auto frame = kelv::div()
-                     .id("table-frame")
-                     .flex_1()
-                     .min_h(0)
-                     .w_full()
-                     .flex()
-                     .flex_col()
-                     .child(kelv::div()
-                                .id("table-viewport")
-                                .flex_1()
-                                .min_h(0)
-                                .w_full()
-                                .overflow_x_scroll()
-                                .overflow_y_hidden()
-                                .track_scroll(table_scroll)
-                                .child(std::move(table)));
-    if (viewport > 0 && overflow > 0.5f) {
-        const float thumb = table_thumb_width(viewport, overflow);
-        const float offset = table_scroll.offset().x;
-        const float thumb_left = overflow > 0 ? offset / overflow * (viewport - thumb) : 0;
-        auto bar = kelv::div()
-                       .id("table-x-bar")
-                       .relative_position()
-                       .w_full()
-                       .h(scroll_bar_height)
-                       .flex_none()
-                       .bg(uikit::hsla(palette.muted))
-                       .on_mouse_down(kelv::MouseButton::left,
-                                      cx.listener<kelv::MouseDownEvent>([](ExplorerView& view, const kelv::MouseDownEvent& e,
-                                                                           kelv::Window& window, Cx& cx) {
-                                          window.stop_propagation();
-                                          const std::optional<kelv::Bounds> track = window.element_bounds("table-x-bar");
-                                          const float v = view.table_scroll.viewport().width;
-                                          const float o = std::max(view.table_scroll.content_size().width - v, 0.f);
-                                          const float left = track ? track->left() : 0;
-                                          view.table_scroll.set_offset({table_offset_for_track_press(left, e.position.x, v, o),
-                                                                        view.table_scroll.offset().y});
-                                          cx.notify();
-                                      }))
-                       .child(kelv::div()
-                                  .id("table-x-thumb")
-                                  .absolute()
-                                  .top(2)
-                                  .left(thumb_left)
-                                  .w(thumb)
-                                  .h(scroll_bar_height - 4)
-                                  .rounded(3)
-                                  .bg(uikit::hsla(palette.text_faint))
-                                  .on_mouse_down(kelv::MouseButton::left,
-                                                 cx.listener<kelv::MouseDownEvent>([](ExplorerView& view, const kelv::MouseDownEvent& e,
-                                                                                      kelv::Window& window, Cx&) {
-                                                     window.stop_propagation();
-                                                     view.table_thumb_drag = TableThumbDrag{true, e.position.x,
-                                                                                            view.table_scroll.offset().x};
-                                                 })));
-        frame = std::move(frame).child(std::move(bar));
-    }
-    return frame;
+    // ---- the bars: the rows' at the pane's edge while the table scrolls
+    // sideways, and the sideways one while the columns are wider than the pane
+    return kelv::div()
+        .id("table-frame")
+        .relative_position()
+        .flex_1()
+        .min_h(0)
+        .w_full()
+        .flex()
+        .flex_col()
+        .child(kelv::div()
+                   .id("table-viewport")
+                   .flex_1()
+                   .min_h(0)
+                   .w_full()
+                   .overflow_x_scroll()
+                   .overflow_y_hidden()
+                   .track_scroll(table_scroll)
+                   .pb(uikit::scroll_bar_width) // the strip under the rows where the sideways bar shows
+                   .child(std::move(table)))
+        .child(uikit::vertical_scroll_bar("listing-scroll-bar", listing_scroll.scroll())
+                   .top(header_height)
+                   .bottom(uikit::scroll_bar_width))
+        .child(uikit::horizontal_scroll_bar("table-x-bar", table_scroll));
 }
 
 } // namespace vorna::ui

@@ -3,6 +3,8 @@
 // its folder, the current one from the listing model and the others as read
 // for this view), and the short plain list of a pane without focus
 // ("inactive-list", at most 500 rows).
+#include <limits>
+
 #include "core/entry/listing_sort.h"
 #include "core/path/path.h"
 #include "core/screen/load_listing.h"
@@ -10,6 +12,7 @@
 #include "kelv/element/virtual_list.h"
 #include "kelv/window/window.h"
 #include "uikit/icons.h"
+#include "uikit/scroll_bar.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/listing/listing_rows.h"
 #include "ui/listing/inactive_rows.h"
@@ -40,7 +43,7 @@ kelv::Div plain_entry_row(const core::Entry& entry, const uikit::Palette& palett
 
 kelv::AnyElement ExplorerView::render_simple_list(const core::PaneSnapshot&, kelv::Window&, Cx& cx) {
     const PaneRows rows(screen, screen.workspace.active_pane);
-    return kelv::virtual_list(cx, "simple", rows.count(),
+    auto list = kelv::virtual_list(cx, "simple", rows.count(),
                               [](ExplorerView& view, const kelv::ItemPlace& at, kelv::Window& window, Cx& cx) {
                                   const PaneRows rows(view.screen, view.screen.workspace.active_pane);
                                   if (at.index >= rows.count()) return kelv::AnyElement(kelv::div());
@@ -55,10 +58,20 @@ kelv::AnyElement ExplorerView::render_simple_list(const core::PaneSnapshot&, kel
         .flex_1()
         .min_h(0)
         .w_full();
+    return uikit::scroll_frame(std::move(list), "listing-scroll-bar", listing_scroll.scroll())
+        .flex_1()
+        .min_h(0)
+        .w_full();
 }
 
 kelv::AnyElement ExplorerView::render_column_view(const core::PaneSnapshot& pane, kelv::Window& window, Cx& cx) {
     const std::vector<std::string>& hierarchy = pane.hierarchy;
+    if (column_strip.columns != hierarchy.size() || column_strip.window != window.viewport_size()) {
+        // The layout clamps the offset to the strip's end, where the current folder is.
+        column_strip.scroll.state()->offset.x = std::numeric_limits<float>::max();
+        column_strip.columns = hierarchy.size();
+        column_strip.window = window.viewport_size();
+    }
     auto strip = kelv::div().id("column-strip").flex().flex_row().h_full().flex_none();
     // Folders above the current one: read once for this view, in the background.
     for (std::size_t level = 0; level + 1 < hierarchy.size(); ++level) {
@@ -96,13 +109,12 @@ kelv::AnyElement ExplorerView::render_column_view(const core::PaneSnapshot& pane
                           .id(kelv::ElementId("column-folder", level))
                           .flex()
                           .flex_col()
-                          .w(column_view_width)
-                          .h_full()
-                          .flex_none()
+                          .flex_1()
+                          .min_h(0)
+                          .w_full()
                           .overflow_y_scroll()
-                          .py(4)
-                          .border_r(1)
-                          .border_color(uikit::hsla(palette.separator));
+                          .track_scroll(listed.scroll)
+                          .py(4);
         for (const core::Entry& entry : listed.entries) {
             const bool on_path = core::path_key(entry.path) == core::path_key(next);
             auto row = plain_entry_row(entry, palette, 8)
@@ -119,7 +131,13 @@ kelv::AnyElement ExplorerView::render_column_view(const core::PaneSnapshot& pane
             if (on_path) row = std::move(row).aria_state("selected").bg(uikit::hsla(palette.accent_soft));
             column = std::move(column).child(std::move(row));
         }
-        strip = std::move(strip).child(std::move(column));
+        const kelv::ElementId bar_id("column-scroll-bar", level);
+        strip = std::move(strip).child(uikit::scroll_frame(std::move(column), bar_id, listed.scroll)
+                                           .w(column_view_width)
+                                           .h_full()
+                                           .flex_none()
+                                           .border_r(1)
+                                           .border_color(uikit::hsla(palette.separator)));
     }
     // The current folder, from the listing model.
     const PaneRows rows(screen, screen.workspace.active_pane);
@@ -134,22 +152,26 @@ kelv::AnyElement ExplorerView::render_column_view(const core::PaneSnapshot& pane
                        .item_height(list_row_height)
                        .track(listing_scroll)
                        .py(4)
-                       .w(column_view_width * 1.5f)
-                       .h_full()
-                       .flex_none();
-    (void)window;
-    strip = std::move(strip).child(std::move(current));
+                       .flex_1()
+                       .min_h(0)
+                       .w_full();
+    strip = std::move(strip).child(uikit::scroll_frame(std::move(current), "listing-scroll-bar", listing_scroll.scroll())
+                                       .w(column_view_width * 1.5f)
+                                       .h_full()
+                                       .flex_none());
     return kelv::div()
         .id("column-view")
         .flex_1()
         .min_h(0)
         .w_full()
         .overflow_x_scroll()
+        .track_scroll(column_strip.scroll)
         .child(std::move(strip));
 }
 
 kelv::AnyElement ExplorerView::render_inactive_pane(std::size_t pane_index, kelv::Window&, Cx& cx) {
     const PaneRows rows(screen, pane_index);
+    const kelv::ScrollHandle& scroll = inactive_scrolls[pane_index];
     auto list = kelv::div()
                     .id(kelv::ElementId("inactive-list", pane_index))
                     .flex()
@@ -159,16 +181,21 @@ kelv::AnyElement ExplorerView::render_inactive_pane(std::size_t pane_index, kelv
                     .w_full()
                     .py(4)
                     .overflow_y_scroll()
+                    .track_scroll(scroll)
                     .bg(uikit::hsla(palette.shade))
                     .text_color(uikit::hsla(palette.text_secondary));
     InactiveRowSource source{.rows = rows, .language = language(), .palette = palette, .view = cx.weak_entity()};
     while (std::optional<kelv::AnyElement> row = inactive_pane_row(source)) list = std::move(list).child(std::move(*row));
     // A press anywhere in the pane gives it the focus.
-    return std::move(list).on_mouse_down(
+    list = std::move(list).on_mouse_down(
         kelv::MouseButton::left,
         cx.listener<kelv::MouseDownEvent>([pane_index](ExplorerView& view, const kelv::MouseDownEvent&, kelv::Window&, Cx& cx) {
             view.dispatch({core::ScreenCommand::FocusPane{pane_index}}, cx);
         }));
+    return uikit::scroll_frame(std::move(list), kelv::ElementId("inactive-scroll-bar", pane_index), scroll)
+        .flex_1()
+        .min_h(0)
+        .w_full();
 }
 
 } // namespace vorna::ui

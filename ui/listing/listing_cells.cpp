@@ -92,6 +92,13 @@ std::vector<core::ListColumn> details_column_order(const std::vector<core::ListC
     return order;
 }
 
+kelv::Div sized_column_cell(kelv::Div cell, core::ListColumn column, const core::ViewState& state) {
+    const auto width = static_cast<float>(state.column_width(column));
+    cell = std::move(cell).flex_none().w(width);
+    if (column != core::ListColumn::name || state.widths.contains(core::ListColumn::name)) return cell;
+    return std::move(cell).flex_grow(1).max_w(static_cast<float>(core::max_column_width));
+}
+
 std::string entry_title(const core::Entry& entry) {
     return core::name_display_form(entry.display_name ? *entry.display_name : entry.name);
 }

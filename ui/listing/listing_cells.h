@@ -38,6 +38,13 @@ std::string column_title(core::UiLanguage language, core::ListColumn column);
 // The visible columns in display order with the name column first.
 std::vector<core::ListColumn> details_column_order(const std::vector<core::ListColumn>& visible);
 
+// A details column's cell (header or row) at the column's width. The name
+// column without a width of its own starts at its default width and takes
+// what the other columns leave of the table, up to the largest width, at
+// every layout: the frame that first shows a pane, or a pane of a new width,
+// already has the names filling it.
+kelv::Div sized_column_cell(kelv::Div cell, core::ListColumn column, const core::ViewState& state);
+
 // An entry's title as drawn: its display name when it has one, else its
 // name, with control characters and bidi steering shown as escapes.
 std::string entry_title(const core::Entry& entry);

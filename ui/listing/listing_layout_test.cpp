@@ -10,7 +10,6 @@
 #include "ui/listing/group_headers.h"
 #include "ui/listing/inline_rename.h"
 #include "ui/listing/listing_cells.h"
-#include "ui/listing/table_scroll.h"
 #include "test_support/temp_folder.h"
 
 namespace vorna::ui {
@@ -119,26 +118,6 @@ TEST(GridLayoutSetUp, ColumnsAndTileSizesFollowTheListingWidth) {
         EXPECT_FLOAT_EQ(layout.row_gap, c.row_gap);
         EXPECT_EQ(layout.rows(), (100 + c.columns - 1) / c.columns);
     }
-}
-
-TEST(TableScrollBar, ThumbWidthAndTrackPressesStayWithinTheOverflow) {
-    EXPECT_FLOAT_EQ(table_thumb_width(100, 300), 25);
-    EXPECT_FLOAT_EQ(table_thumb_width(40, 300), 24) << "never below the minimum";
-    EXPECT_FLOAT_EQ(table_thumb_width(20, 300), 20) << "never wider than the track";
-    EXPECT_FLOAT_EQ(table_thumb_width(100, 0), 100) << "no overflow: the thumb fills the track";
-    EXPECT_FLOAT_EQ(table_thumb_width(0, 300), 0) << "a track not laid out yet";
-
-    // Track from x = 50, 100 wide, over 300 hidden pixels.
-    EXPECT_FLOAT_EQ(table_offset_for_track_press(50, 50, 100, 300), 0);
-    EXPECT_FLOAT_EQ(table_offset_for_track_press(50, 150, 100, 300), 300);
-    EXPECT_FLOAT_EQ(table_offset_for_track_press(50, 100, 100, 300), (50 - 12.5f) / 75 * 300);
-    EXPECT_FLOAT_EQ(table_offset_for_track_press(50, 120, 100, 0), 0) << "nothing to scroll";
-    EXPECT_FLOAT_EQ(table_offset_for_track_press(50, 120, 100, -20), 0) << "a negative overflow counts as none";
-
-    // Dragging the thumb moves the table by the track's ratio, clamped at both ends.
-    EXPECT_FLOAT_EQ(table_offset_for_thumb_drag(60, 0, 135, 100, 300), 300);
-    EXPECT_FLOAT_EQ(table_offset_for_thumb_drag(60, 150, 60 - 25, 100, 300), 50);
-    EXPECT_FLOAT_EQ(table_offset_for_thumb_drag(60, 150, -500, 100, 300), 0);
 }
 
 core::Entry file_entry(std::string name, std::optional<std::uint64_t> size) {

@@ -77,8 +77,12 @@ kelv::AnyElement view_details_row(ExplorerView& view, const PaneRows& rows, std:
                    .text_size(12.5f);
     for (std::size_t position = 0; position < columns.size(); ++position) {
         const core::ListColumn column = columns[position];
-        const float width = view.laid_out_column_width(column);
-        auto cell = kelv::div().flex_none().w(width).h_full().flex().flex_row().items_center().overflow_hidden();
+        auto cell = sized_column_cell(kelv::div(), column, view.screen.view_state)
+                        .h_full()
+                        .flex()
+                        .flex_row()
+                        .items_center()
+                        .overflow_hidden();
         if (position == 0) {
             const float indent = tree_indent * static_cast<float>(rows.depth(index));
             cell = std::move(cell)

@@ -1,10 +1,10 @@
 // What an explorer window keeps of its listing between frames: gestures in
 // progress on the details table, where the listing was last laid out, the
-// inline rename field and the folders the columns mode has read.
+// inline rename field, the folders the columns mode has read and where the
+// columns mode and the panes without focus are scrolled.
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +12,7 @@
 
 #include "core/entry/entry.h"
 #include "core/view_state/view_state.h"
+#include "kelv/element/element.h"
 #include "kelv/element/text_input.h"
 
 namespace vorna::ui {
@@ -27,23 +28,25 @@ struct ColumnResize {
     double start_width = 0;
 };
 
-// The details table's scroll thumb being dragged.
-struct TableThumbDrag {
-    bool active = false;
-    float start_x = 0;
-    float start_offset = 0;
-};
-
-// A folder of the columns mode, as read for it.
+// A folder of the columns mode, as read for it, and where its column is scrolled.
 struct ColumnFolder {
     std::vector<core::Entry> entries;
     bool loading = true;
     bool failed = false;
+    kelv::ScrollHandle scroll;
+};
+
+// The columns mode's strip of columns, which scrolls sideways. It brings its
+// last column (the current folder) into view whenever a column comes or goes
+// and whenever the window changes size.
+struct ColumnStrip {
+    kelv::ScrollHandle scroll;
+    std::size_t columns = 0; // as last drawn
+    kelv::Size window;       // as last drawn
 };
 
 struct ListingCells {
     float listing_width = 900; // the listing area as last laid out
-    std::map<core::ListColumn, float> measured_column_widths;
 };
 
 struct InlineRenameField {

@@ -1,10 +1,9 @@
 // Pointer input of the listing: presses on entries select and open them;
-// drags of a column edge or of the table's scroll thumb follow the pointer
-// anywhere in the window and end at the button's release.
+// drags of a column edge follow the pointer anywhere in the window and end
+// at the button's release.
 #include "core/view_state/column_resize.h"
 #include "kelv/window/window.h"
 #include "ui/explorer/explorer_view.h"
-#include "ui/listing/table_scroll.h"
 
 namespace vorna::ui {
 
@@ -31,7 +30,6 @@ void ExplorerView::right_press_entry(std::size_t position, kelv::Point at, Cx& c
 
 void ExplorerView::root_mouse_up(const kelv::MouseUpEvent&, kelv::Window&, Cx& cx) {
     column_resize.column = no_column;
-    table_thumb_drag.active = false;
     const std::uint8_t resized = std::exchange(resized_column, no_column);
     if (resized == no_column) return;
     const auto column = static_cast<core::ListColumn>(resized);
@@ -39,33 +37,18 @@ void ExplorerView::root_mouse_up(const kelv::MouseUpEvent&, kelv::Window&, Cx& c
 }
 
 void ExplorerView::listing_mouse_move(const kelv::MouseMoveEvent& event, kelv::Window&, Cx& cx) {
-    const bool held = event.pressed_button == kelv::MouseButton::left;
-    if (column_resize.column != no_column) {
-        if (!held) {
-            column_resize.column = no_column;
-            return;
-        }
-        const auto column = static_cast<core::ListColumn>(column_resize.column);
-        const double width = core::resize_column_width(column, column_resize.start_width, event.position.x - column_resize.start_x);
-        // Every move of a drag counts as a resize, one that ends at the old
-        // width too: the release then stores the width the column shows.
-        screen.view_state.set_column_width(column, width);
-        resized_column = column_resize.column;
-        cx.notify();
+    if (column_resize.column == no_column) return;
+    if (event.pressed_button != kelv::MouseButton::left) {
+        column_resize.column = no_column;
         return;
     }
-    if (table_thumb_drag.active) {
-        if (!held) {
-            table_thumb_drag.active = false;
-            return;
-        }
-        const float viewport = table_scroll.viewport().width;
-        const float overflow = std::max(table_scroll.content_size().width - viewport, 0.f);
-        table_scroll.set_offset({table_offset_for_thumb_drag(table_thumb_drag.start_x, table_thumb_drag.start_offset,
-                                                             event.position.x, viewport, overflow),
-                                 table_scroll.offset().y});
-        cx.notify();
-    }
+    const auto column = static_cast<core::ListColumn>(column_resize.column);
+    const double width = core::resize_column_width(column, column_resize.start_width, event.position.x - column_resize.start_x);
+    // Every move of a drag counts as a resize, one that ends at the old
+    // width too: the release then stores the width the column shows.
+    screen.view_state.set_column_width(column, width);
+    resized_column = column_resize.column;
+    cx.notify();
 }
 
 } // namespace vorna::ui

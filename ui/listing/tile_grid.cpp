@@ -5,6 +5,7 @@
 #include "core/text/date_format.h"
 #include "kelv/element/virtual_list.h"
 #include "kelv/window/window.h"
+#include "uikit/scroll_bar.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/listing/grid_layout.h"
 #include "ui/listing/listing_rows.h"
@@ -53,7 +54,7 @@ kelv::AnyElement ExplorerView::render_tile_grid(const core::PaneSnapshot& pane, 
     const PaneRows rows(screen, screen.workspace.active_pane);
     const std::size_t count = rows.view() != nullptr ? rows.view()->entry_row_count() : 0;
     const GridLayout layout = grid_layout(listing_cells->listing_width, pane.settings.tile_size, gallery, count);
-    return kelv::virtual_list(cx, "grid", layout.rows(),
+    auto grid = kelv::virtual_list(cx, "grid", layout.rows(),
                               [layout](ExplorerView& view, const kelv::ItemPlace& at, kelv::Window&, Cx& cx) {
                                   // The columns follow the width: a new width draws the grid again.
                                   if (std::abs(at.width - view.listing_cells->listing_width) > 0.5f) {
@@ -72,6 +73,10 @@ kelv::AnyElement ExplorerView::render_tile_grid(const core::PaneSnapshot& pane, 
         .item_height(layout.row_height())
         .track(listing_scroll)
         .pt(grid_first_row_padding)
+        .flex_1()
+        .min_h(0)
+        .w_full();
+    return uikit::scroll_frame(std::move(grid), "listing-scroll-bar", listing_scroll.scroll())
         .flex_1()
         .min_h(0)
         .w_full();

@@ -14,6 +14,7 @@
 #include "ui/sidebar/tag_colors.h"
 #include "uikit/buttons.h"
 #include "uikit/icons.h"
+#include "uikit/scroll_bar.h"
 
 namespace vorna::ui {
 
@@ -212,6 +213,7 @@ kelv::AnyElement SidebarView::render(kelv::Window&, Cx& cx) {
         .aria_label(std::string(core::ui_text(lang, text::sidebar)))
         .w(inputs.width)
         .child(std::move(list))
+        .child(uikit::vertical_scroll_bar("sidebar-scroll-bar", scroll.scroll()).right(strip_width))
         .child(resize_handle(lang, cx));
 }
 

@@ -1,0 +1,210 @@
+// The listing of the real program on a private X server, as a user meets it:
+// the details columns fill the pane in the first frame shown and in a pane
+// just split off; the columns mode keeps the current folder's column in view;
+// every scrolling view (the listing in each mode, a pane without focus, the
+// sidebar) has a scroll bar whose thumb is sized to the content and follows
+// the pointer.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "core/view_state/view_state.h"
+#include "test_support/xvfb.h"
+#include "testing/explorer_on_x11.h"
+
+namespace vorna::ui {
+namespace {
+
+using namespace vorna::ui::e2e;
+
+class ListingOnX11 : public ExplorerOnX11 {
+  protected:
+    std::string window_id;
+
+    std::optional<std::uint32_t> start_program(RunningChild& program) {
+        const std::optional<std::uint32_t> window = window_of(program.pid());
+        if (window) window_id = std::to_string(*window);
+        return window;
+    }
+    std::optional<DumpNode> node(const std::string& id) {
+        return find_node([&](const DumpNode& n) { return n.element_id == id; });
+    }
+    // The node as the newest dump has it, without waiting.
+    std::optional<DumpNode> shown(const std::string& id) const {
+        for (const DumpNode& n : latest_nodes()) {
+            if (n.element_id == id) return n;
+        }
+        return std::nullopt;
+    }
+    double window_width() { return node("explorer")->width; }
+    bool click_id(const std::string& id) {
+        const std::optional<DumpNode> target = node(id);
+        return target && press_at(window_id, *target, "1");
+    }
+    vorna::testing::GrabbedImage grab() {
+        auto image = vorna::testing::grab_window(server->display(), static_cast<std::uint32_t>(std::stoul(window_id)));
+        EXPECT_TRUE(image) << image.error();
+        return image ? *image : vorna::testing::GrabbedImage{};
+    }
+};
+
+// Where the thumb is drawn in a vertical bar: the first and last pixel rows
+// down the bar's middle dark enough to be the thumb. The track lets the rows
+// under it show, and they are white or a light grey under the pointer.
+struct DrawnThumb {
+    int top = -1;
+    int bottom = -1;
+    int length() const { return bottom - top + 1; }
+};
+DrawnThumb drawn_thumb(const vorna::testing::GrabbedImage& image, const DumpNode& bar) {
+    const int x = static_cast<int>(bar.x + bar.width / 2);
+    const int first = static_cast<int>(bar.y), last = static_cast<int>(bar.y + bar.height) - 1;
+    if (image.width <= x || image.height <= last) return {};
+    DrawnThumb thumb;
+    for (int y = first; y <= last; ++y) {
+        const std::uint32_t c = image.rgb(x, y);
+        const std::uint32_t brightest = std::max({c >> 16, (c >> 8) & 0xFF, c & 0xFF});
+        if (brightest >= 0xD8) continue;
+        if (thumb.top < 0) thumb.top = y;
+        thumb.bottom = y;
+    }
+    return thumb;
+}
+
+TEST_F(ListingOnX11, TheFirstFrameAndANewPaneHaveTheirColumnsLaidOutForThePane) {
+    for (int i = 0; i < 60; ++i)
+        std::ofstream(start / fmt::format("file{:03}.txt", i)) << "x";
+    // Nothing may move the pointer over the window: the frame must be right without a second one.
+    ASSERT_TRUE(xdotool({"mousemove", "1599", "999"}));
+    RunningChild program = launch({start.string()});
+    ASSERT_TRUE(start_program(program)) << output();
+
+    const std::optional<DumpNode> size_header = node("column:3");
+    ASSERT_TRUE(size_header) << output();
+    const DumpNode header = *shown("table-header");
+    const double right = window_width();
+    EXPECT_NEAR(size_header->x + size_header->width + 12, right, 1) << "the names fill the pane in the first frame";
+    EXPECT_NEAR(header.x + header.width, right, 1);
+    // The frame on screen: the header's bottom line runs to the pane's edge.
+    const vorna::testing::GrabbedImage image = grab();
+    screenshot(static_cast<std::uint32_t>(std::stoul(window_id)), "first-frame.png");
+    const int line = static_cast<int>(header.y + header.height) - 1;
+    ASSERT_GT(image.width, static_cast<int>(right) - 1);
+    EXPECT_EQ(image.rgb(static_cast<int>(right) - 4, line), image.rgb(static_cast<int>(header.x) + 200, line))
+        << "the header's line reaches the pane's right edge";
+    EXPECT_NE(image.rgb(static_cast<int>(right) - 4, line), image.rgb(static_cast<int>(right) - 4, line - 6));
+
+    // Split side by side: the new pane has the focus and its table starts
+    // from the columns' own widths, scrolling sideways in the narrower pane.
+    ASSERT_TRUE(click_id("cmd:layout"));
+    ASSERT_TRUE(click_id("dropdown:1"));
+    ASSERT_TRUE(eventually([&] {
+        const auto moved = shown("column:0");
+        return moved && moved->x > right / 2;
+    })) << "the focused pane is the new one, on the right";
+    const std::optional<DumpNode> names = shown("column:0");
+    ASSERT_TRUE(names);
+    EXPECT_NEAR(names->width, core::default_column_width(core::ListColumn::name), 1)
+        << "the names take their own width, not the one they had in the whole window";
+    const std::optional<DumpNode> sideways = shown("table-x-bar");
+    ASSERT_TRUE(sideways) << "the new pane's table overflows it and has its sideways bar in the same frame";
+    EXPECT_NEAR(sideways->x + sideways->width, right, 1) << "the sideways bar spans the new pane";
+
+    ASSERT_TRUE(
+        vorna::testing::send_delete_window(server->display(), static_cast<std::uint32_t>(std::stoul(window_id))));
+    EXPECT_EQ(program.wait(vorna::testing::event_patience).exit_code, 0) << output();
+}
+
+TEST_F(ListingOnX11, TheColumnsModeKeepsTheCurrentFolderInViewAsColumnsComeAndTheWindowNarrows) {
+    std::filesystem::create_directories(start / "one" / "two" / "three");
+    // Every folder in the columns mode, as the shared view setting gives it.
+    std::filesystem::create_directories(temp / "data" / "explorer");
+    std::ofstream(temp / "data" / "explorer" / "view-state.json")
+        << R"({"shared": true, "common": {"mode": "columns", "sortKey": "name", "ascending": true, "tileSize": 150.0}})";
+    RunningChild program = launch({(start / "one").string()});
+    ASSERT_TRUE(start_program(program)) << output();
+    const auto current_column_ends_at_the_edge = [&](const std::string& folder_row) {
+        return eventually([&] {
+            const auto current = shown("columns");
+            const auto explorer = shown("explorer");
+            const bool listed = std::ranges::any_of(latest_nodes(), [&](const DumpNode& n) {
+                return n.role == "row" && n.label == folder_row && n.x >= current.value_or(DumpNode{}).x;
+            });
+            return current && explorer && listed && std::abs(current->x + current->width - explorer->width) < 1;
+        });
+    };
+    EXPECT_TRUE(current_column_ends_at_the_edge("two")) << "the first frame";
+
+    // A column added: the folder opened from the current column.
+    const auto two = find_node([](const DumpNode& n) { return n.role == "row" && n.label == "two"; });
+    ASSERT_TRUE(two);
+    ASSERT_TRUE(xdotool({"mousemove", "--window", window_id, std::to_string(static_cast<int>(two->x + 40)),
+                         std::to_string(static_cast<int>(two->y + two->height / 2))}));
+    ASSERT_TRUE(xdotool({"click", "--repeat", "2", "1"}));
+    EXPECT_TRUE(current_column_ends_at_the_edge("three")) << "opened a folder: one more column";
+
+    // The window made narrower.
+    ASSERT_TRUE(xdotool({"windowsize", "--sync", window_id, "900", "700"}));
+    EXPECT_TRUE(eventually([&] { return shown("explorer") && shown("explorer")->width == 900; }));
+    EXPECT_TRUE(current_column_ends_at_the_edge("three")) << "narrowed";
+    screenshot(static_cast<std::uint32_t>(std::stoul(window_id)), "columns-narrowed.png");
+}
+
+TEST_F(ListingOnX11, EveryScrollingViewHasABarWhoseThumbIsSizedToTheContentAndDraggable) {
+    constexpr int files = 3000;
+    for (int i = 0; i < files; ++i)
+        std::ofstream(start / fmt::format("file{:04}.txt", i)) << "x";
+    RunningChild program = launch({start.string()});
+    ASSERT_TRUE(start_program(program)) << output();
+
+    // The details table: 3,001 rows of 26 px, so the thumb has its least length.
+    const std::optional<DumpNode> bar = find_node([](const DumpNode& n) {
+        return n.element_id == "listing-scroll-bar" && n.role == "scrollbar" && n.label.empty();
+    });
+    ASSERT_TRUE(bar) << output();
+    EXPECT_NEAR(bar->x + bar->width, window_width(), 1) << "over the pane's right edge";
+    ASSERT_TRUE(eventually([&] { return drawn_thumb(grab(), *bar).top >= 0; }));
+    DrawnThumb thumb = drawn_thumb(grab(), *bar);
+    EXPECT_NEAR(thumb.top, bar->y, 1);
+    EXPECT_NEAR(thumb.length(), 24, 1) << "never shorter than 24 px";
+
+    // Dragged to the middle of the track, the thumb takes the rows with it.
+    const int x = static_cast<int>(bar->x + bar->width / 2);
+    ASSERT_TRUE(xdotool({"mousemove", "--window", window_id, std::to_string(x), std::to_string(thumb.top + 12)}));
+    ASSERT_TRUE(xdotool({"mousedown", "1"}));
+    const int middle = static_cast<int>(bar->y + bar->height / 2);
+    ASSERT_TRUE(xdotool({"mousemove", "--window", window_id, std::to_string(x), std::to_string(middle)}));
+    ASSERT_TRUE(xdotool({"mouseup", "1"}));
+    EXPECT_TRUE(eventually([&] {
+        return std::ranges::any_of(latest_nodes(),
+                                   [](const DumpNode& n) { return n.role == "row" && n.label == "file1500.txt"; });
+    })) << "the rows half way down are in view";
+    thumb = drawn_thumb(grab(), *bar);
+    EXPECT_NEAR((thumb.top + thumb.bottom) / 2.0, middle, 2) << "the thumb stayed under the pointer";
+    EXPECT_FALSE(std::ranges::any_of(latest_nodes(), [](const DumpNode& n) {
+        return n.role == "row" && n.has_state("selected");
+    })) << "the press on the bar selected no row under it";
+    screenshot(static_cast<std::uint32_t>(std::stoul(window_id)), "scroll-bar-dragged.png");
+
+    // The other modes and a pane without focus have the bar too.
+    const struct {
+        const char* mode;
+        const char* listing; // the id of the mode's scrolling list
+    } modes[] = {{"list", "simple"}, {"icons", "grid"}, {"columns", "columns"}};
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.mode);
+        ASSERT_TRUE(click_id(std::string("status:view:") + m.mode));
+        EXPECT_TRUE(eventually([&] { return shown(m.listing) && shown("listing-scroll-bar"); }));
+    }
+    ASSERT_TRUE(click_id("cmd:layout"));
+    ASSERT_TRUE(click_id("dropdown:1"));
+    EXPECT_TRUE(node("inactive-scroll-bar:0")) << "the pane left without focus";
+    // The sidebar of a low window.
+    ASSERT_TRUE(xdotool({"windowsize", "--sync", window_id, "1180", "400"}));
+    EXPECT_TRUE(node("sidebar-scroll-bar"));
+}
+
+} // namespace
+} // namespace vorna::ui
