@@ -482,7 +482,7 @@ struct ExplorerView {
     void toggle_shelf_selection(const std::string& path, Cx& cx);
     void remove_shelf_selection(Cx& cx);
     bool shelf_transfer_selected(bool move, Cx& cx);
-    kelv::AnyElement render_file_shelf(Cx& cx);
+    kelv::AnyElement render_file_shelf(const kelv::ScrollHandle& list_scroll, Cx& cx);
 };
 
 } // namespace vorna::ui

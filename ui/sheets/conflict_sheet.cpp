@@ -11,6 +11,7 @@
 #include "uikit/dialog_card.h"
 #include "uikit/fields.h"
 #include "uikit/icons.h"
+#include "uikit/scroll_bar.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/sheets/sheet_parts.h"
 
@@ -67,13 +68,13 @@ kelv::AnyElement conflict_item_card(std::string title, const std::optional<platf
         .child(kelv::div().text_size(11).text_color(uikit::hsla(palette.text_secondary)).child(kelv::text(std::move(date))));
 }
 
-kelv::AnyElement conflict_names_list(const std::vector<std::string>& paths) {
-    auto list = kelv::div().id("conflict-names").max_h(84).overflow_y_scroll().flex_col().gap(3).text_size(12);
+kelv::AnyElement conflict_names_list(const std::vector<std::string>& paths, const kelv::ScrollHandle& scroll) {
+    auto list = kelv::div().id("conflict-names").max_h(84).overflow_y_scroll().track_scroll(scroll).flex_col().gap(3).text_size(12);
     for (const std::string& path : paths) {
         list = std::move(list).child(kelv::div().flex_none().overflow_hidden().truncate().child(
             kelv::text(core::name_display_form(core::path_file_name(path)))));
     }
-    return list;
+    return uikit::scroll_frame(std::move(list), "conflict-names-scroll-bar", scroll).w_full();
 }
 
 kelv::AnyElement conflict_choice_button(std::string id, std::string_view icon, std::string title, std::string description,
@@ -139,7 +140,7 @@ std::optional<kelv::AnyElement> NameConflict::card(ExplorerView& view, kelv::Win
                                .gap(10)
                                .child(conflict_item_card(label(conflict_text::existing), existing, view))
                                .child(conflict_item_card(label(copy ? conflict_text::to_copy : conflict_text::to_move), incoming, view)));
-    if (conflict.names.size() > 1) body = std::move(body).child(conflict_names_list(conflict.names));
+    if (conflict.names.size() > 1) body = std::move(body).child(conflict_names_list(conflict.names, names_scroll));
     const auto answer = [&](core::ConflictChoice choice) {
         return view_click(cx.weak_entity(), [choice](ExplorerView& v, Cx& cx) { answer_name_conflict(v, choice, cx); });
     };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/transfers/file_operation.h"
+#include "kelv/layout/element_tree.h"
 #include "platform/core_os/item_status.h"
 #include "ui/sheets/sheet.h"
 
@@ -22,6 +23,7 @@ struct NameConflict {
     // the question was asked; none where nothing could be read.
     std::optional<platform::ItemStatus> existing;
     std::optional<platform::ItemStatus> incoming;
+    kelv::ScrollHandle names_scroll; // the list of every clashing name
 
     static constexpr std::string_view name = "name-conflict";
     static constexpr bool enter_confirms = true; // keeps both

@@ -5,7 +5,7 @@
 namespace vorna::ui::sheet {
 
 std::optional<kelv::AnyElement> FileShelf::card(ExplorerView& view, kelv::Window&, SheetCx& cx) const {
-    return view.render_file_shelf(cx);
+    return view.render_file_shelf(list_scroll, cx);
 }
 
 } // namespace vorna::ui::sheet

@@ -10,6 +10,7 @@
 #include "platform/core_os/item_status.h"
 #include "uikit/dialog_card.h"
 #include "uikit/icons.h"
+#include "uikit/scroll_bar.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/sheets/sheet_fields.h"
 #include "ui/sheets/sheet_parts.h"
@@ -150,6 +151,7 @@ kelv::AnyElement batch_rename_card(ExplorerView& view, const sheet::Rename& rena
                     .h(196)
                     .flex_col()
                     .overflow_y_scroll()
+                    .track_scroll(rename.preview_scroll)
                     .rounded(8)
                     .border(1)
                     .border_color(uikit::hsla(palette.separator))
@@ -184,7 +186,7 @@ kelv::AnyElement batch_rename_card(ExplorerView& view, const sheet::Rename& rena
                                .child(kelv::div().text_color(uikit::hsla(palette.text_faint)).child(kelv::text(label(rename_text::preview))))
                                .child(kelv::div().id("rename-changed").child(kelv::text(core::fill_placeholders(
                                    label(rename_text::changed_count), {{"n", std::to_string(changed)}})))))
-                    .child(std::move(list));
+                    .child(uikit::scroll_frame(std::move(list), "rename-preview-scroll-bar", rename.preview_scroll).w_full());
     if (view.sheet_error) body = std::move(body).child(sheet_error_line(*view.sheet_error, palette));
     return uikit::dialog_card(
         {.title = label(rename_text::batch_rename),

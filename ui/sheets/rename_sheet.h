@@ -10,6 +10,7 @@
 
 #include "core/batch_rename/rename_outcome.h"
 #include "core/fs/local_file_system.h"
+#include "kelv/layout/element_tree.h"
 #include "ui/sheets/sheet.h"
 
 namespace vorna::ui {
@@ -19,6 +20,7 @@ namespace sheet {
 struct Rename {
     std::vector<std::string> paths; // one: a rename; several: a batch rename
     bool folder = false;            // the one item is a folder, as the listing showed it
+    kelv::ScrollHandle preview_scroll; // the batch rename's preview rows
 
     static constexpr std::string_view name = "rename";
     std::optional<kelv::AnyElement> card(ExplorerView& view, kelv::Window& window, SheetCx& cx) const;

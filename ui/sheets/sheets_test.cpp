@@ -492,3 +492,41 @@ TEST_F(ConflictTest, PastingIntoTheItemsOwnFolderMakesNumberedCopiesUnasked) {
 
 } // namespace
 } // namespace vorna::ui
+
+namespace vorna::ui {
+namespace {
+
+// The lists inside sheets scroll under a bar that reads the list's own scroll state.
+TEST_F(SheetsTest, LongListsInSheetsScrollUnderABar) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < 40; ++i) paths.push_back(temp.write_file("home/item " + std::to_string(i) + ".txt", "x").string());
+    kelv::Entity<ExplorerView> view = h.open(home.string());
+    h.update(view, [&](ExplorerView& v, ExplorerView::Cx&) { v.shelf_files = paths; });
+
+    struct Case {
+        std::string bar;
+        Sheet sheet;
+        std::function<kelv::ScrollHandle(const Sheet&)> scroll;
+    };
+    const std::vector<Case> cases = {
+        {"conflict-names-scroll-bar",
+         Sheet{sheet::NameConflict{.names = paths,
+                                   .operation = {.kind = core::OperationKind::Copy, .items = paths,
+                                                 .destination = temp.make_folder("elsewhere").string()}}},
+         [](const Sheet& s) { return s.get<sheet::NameConflict>().names_scroll; }},
+        {"rename-preview-scroll-bar", Sheet{sheet::Rename{paths}},
+         [](const Sheet& s) { return s.get<sheet::Rename>().preview_scroll; }},
+        {"shelf-scroll-bar", Sheet{sheet::FileShelf{}},
+         [](const Sheet& s) { return s.get<sheet::FileShelf>().list_scroll; }},
+    };
+    for (const Case& c : cases) {
+        open(view, c.sheet);
+        EXPECT_TRUE(shown(c.bar)) << c.bar;
+        const kelv::ScrollHandle scroll = c.scroll(*h.read(view).sheet);
+        EXPECT_GT(scroll.max_offset().y, 0) << c.bar << ": the bar's list overflows and is tracked";
+        h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.close_sheet(cx); });
+    }
+}
+
+} // namespace
+} // namespace vorna::ui

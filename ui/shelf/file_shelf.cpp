@@ -16,6 +16,7 @@
 #include "uikit/buttons.h"
 #include "uikit/dialog_card.h"
 #include "uikit/icons.h"
+#include "uikit/scroll_bar.h"
 #include "ui/explorer/drag_items.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/listing/listing_cells.h"
@@ -118,7 +119,7 @@ bool ExplorerView::shelf_transfer_selected(bool move, Cx& cx) {
     return true;
 }
 
-kelv::AnyElement ExplorerView::render_file_shelf(Cx& cx) {
+kelv::AnyElement ExplorerView::render_file_shelf(const kelv::ScrollHandle& list_scroll, Cx& cx) {
     const core::UiLanguage lang = language();
     auto text = [lang](core::TextId id) { return std::string(core::ui_text(lang, id)); };
     const std::optional<std::string> destination = shelf_destination();
@@ -138,8 +139,17 @@ kelv::AnyElement ExplorerView::render_file_shelf(Cx& cx) {
     } else {
         std::vector<kelv::AnyElement> rows;
         for (std::size_t i = 0; i < shelf_files.size(); ++i) rows.push_back(shelf_row(*this, i, shelf_files[i], cx));
-        body = kelv::div().id("shelf-list").w_full().max_h(300).overflow_y_scroll().flex_col().gap(2).children_from(
-            std::move(rows));
+        body = uikit::scroll_frame(kelv::div()
+                                       .id("shelf-list")
+                                       .w_full()
+                                       .max_h(300)
+                                       .overflow_y_scroll()
+                                       .track_scroll(list_scroll)
+                                       .flex_col()
+                                       .gap(2)
+                                       .children_from(std::move(rows)),
+                                   "shelf-scroll-bar", list_scroll)
+                   .w_full();
     }
 
     const auto weak = cx.weak_entity();
