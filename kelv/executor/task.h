@@ -265,6 +265,35 @@ private:
     std::shared_ptr<detail::TaskState<T>> state_;
 };
 
+// A task whose work is a closure that owns what it captures (a string, a descriptor, a
+// shared pointer): await it by name, never in place.
+//   auto reading = background.spawn([fd = std::move(fd)] { return read_all(fd); });
+//   auto text = co_await reading;
+// g++ 12 gets a closure with such captures wrong when it is written inside a co_await
+// expression: it builds the captures once, copies them bit for bit into the closure, and
+// destroys both, so whatever they own is freed or closed twice. Awaiting the spawned task
+// in place is how such a closure ends up there, so that does not compile; a closure of
+// references and plain values (trivially copyable) is unaffected and its task is a plain
+// Task. Everything else a Task does, this does, and it converts to one.
+template <class T>
+class [[nodiscard]] ClosureTask : public Task<T> {
+public:
+    using Task<T>::Task;
+    explicit ClosureTask(Task<T>&& task) : Task<T>(std::move(task)) {}
+
+    Task<T>& operator co_await() & { return *this; }
+    // Name the task first (see above): in place, g++ 12 destroys the closure's captures twice.
+    void operator co_await() && = delete;
+};
+
+namespace detail {
+
+// Work whose closure needs ClosureTask: one that owns something it captured.
+template <class F>
+concept OwningClosure = !std::is_trivially_copyable_v<F>;
+
+}  // namespace detail
+
 template <class T>
 Task<T> detail::TaskPromiseCommon<T>::get_return_object() {
     auto state = std::make_shared<TaskState<T>>();
