@@ -281,7 +281,14 @@ public:
     using Task<T>::Task;
     explicit ClosureTask(Task<T>&& task) : Task<T>(std::move(task)) {}
 
-    Task<T>& operator co_await() & { return *this; }
+    // Awaits the named task itself (an awaiter by reference: GCC would copy a returned Task&).
+    struct ByName {
+        Task<T>& task;
+        bool await_ready() const { return task.await_ready(); }
+        std::coroutine_handle<> await_suspend(std::coroutine_handle<> awaiting) { return task.await_suspend(awaiting); }
+        T await_resume() { return task.await_resume(); }
+    };
+    ByName operator co_await() & { return {*this}; }
     // Name the task first (see above): in place, g++ 12 destroys the closure's captures twice.
     void operator co_await() && = delete;
 };
