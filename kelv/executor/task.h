@@ -9,6 +9,10 @@
 // co_await of an unstarted Task runs it inline in the awaiting coroutine. Coroutine
 // frames live and resume on the thread of the executor that spawned them (the main
 // thread for the foreground executor); background work is plain closures.
+//
+// A coroutine lambda is handed to spawn uncalled, which keeps it alive with its task. Called
+// in place (`[x]() -> Task<T> {...}()`) its captures live only to the end of the statement,
+// and inside a co_await expression g++ 12 destroys them twice; see ClosureTask below.
 
 #include <atomic>
 #include <coroutine>
