@@ -1,11 +1,35 @@
 #include "kelv/app/app.h"
 
+#include <cxxabi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
 #include "kelv/app/text_input_keys.h"
 #include "kelv/text/text_system.h"
 #include "kelv/paint/theme.h"
 #include "kelv/window/window.h"
 
 namespace kelv {
+
+void detail::entity_update_refused(EntityId id, const std::type_info& type, bool has_value) {
+    int status = 0;
+    std::unique_ptr<char, decltype(&std::free)> demangled(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
+                                                          &std::free);
+    const char* name = status == 0 && demangled ? demangled.get() : type.name();
+    if (has_value) {
+        std::fprintf(stderr,
+                     "kelv: re-entrant update of entity %llu of type %s: an update of it is already running "
+                     "further up the stack; use the value it was given there, or post the work for later\n",
+                     static_cast<unsigned long long>(id), name);
+    } else {
+        std::fprintf(stderr, "kelv: update of entity %llu of type %s before its value was built\n",
+                     static_cast<unsigned long long>(id), name);
+    }
+    std::fflush(stderr);
+    std::abort();
+}
 
 const Theme* App::theme() { return try_global<Theme>(); }
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -25,6 +26,12 @@
 namespace kelv {
 
 class Window;
+
+namespace detail {
+// Aborts with a message naming the entity's type: updating an entity while an update of it
+// is running is a bug, as is updating one whose value is not built yet.
+[[noreturn]] void entity_update_refused(EntityId id, const std::type_info& type, bool has_value);
+}  // namespace detail
 
 struct WindowOptions {
     WindowParams params;
@@ -245,7 +252,7 @@ private:
 template <class T, class F>
 decltype(auto) App::update_entity(const std::shared_ptr<EntityCell<T>>& cell, F&& f) {
     check_main_thread("updating an entity");
-    if (cell->leased || !cell->value) std::abort();  // re-entrant update of one entity is a bug
+    if (cell->leased || !cell->value) detail::entity_update_refused(cell->id, typeid(T), cell->value.has_value());
     cell->leased = true;
     note_read(cell->id);
     ++update_depth_;

@@ -143,5 +143,37 @@ TEST(AppDeathTest, MainThreadStateTouchedFromAnotherThreadAborts) {
     }
 }
 
+TEST(AppDeathTest, UpdatingAnEntityInsideItsOwnUpdateOrBuildAbortsNamingItsType) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char* message;
+        std::function<void(TestApp&)> update;
+    } cases[] = {
+        {"re-entrant update of entity [0-9]+ of type .*Counter: an update of it is already running",
+         [](TestApp& t) {
+             auto counter = t.app().new_entity_value(Counter{});
+             counter.update(t.app(), [&](Counter&, Context<Counter>&) {
+                 counter.update(t.app(), [](Counter& c, Context<Counter>&) { ++c.count; });
+             });
+         }},
+        {"update of entity [0-9]+ of type .*Counter before its value was built",
+         [](TestApp& t) {
+             (void)t.app().new_entity<Counter>([](Context<Counter>& cx) {
+                 cx.entity().update(cx.app(), [](Counter& c, Context<Counter>&) { ++c.count; });
+                 return Counter{};
+             });
+         }},
+    };
+    for (auto& c : cases) {
+        EXPECT_DEATH(
+            {
+                TestApp t;
+                c.update(t);
+            },
+            std::string("kelv: ") + c.message)
+            << c.message;
+    }
+}
+
 }  // namespace
 }  // namespace kelv

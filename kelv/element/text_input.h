@@ -93,6 +93,10 @@ class TextInputHandle {
 public:
     TextInputHandle() : state_(std::make_shared<TextInputState>()) {}
     const std::string& text() const { return state_->text; }
+    // Replaces the text, leaves the caret at its end and forgets undo. It does not call
+    // on_change: on_change reports edits made in the field, while the caller of set_text
+    // already knows the text, and usually sets it while updating the view that owns the field
+    // (which on_change would update again, re-entrantly).
     void set_text(std::string text);
     TextRange selection() const { return state_->selection(); }
     void select_all();

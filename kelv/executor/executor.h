@@ -58,11 +58,16 @@ public:
         return task;
     }
     // Calls `make_task` (a coroutine function without arguments, typically a lambda) and starts
-    // its task. The lambda is kept alive with the task, so its captures stay valid.
+    // its task. The lambda is kept alive with the task, so its captures stay valid. A lambda
+    // that owns its captures gives a ClosureTask (await it by name).
     template <class F>
         requires std::is_invocable_v<F&>
     auto spawn(F make_task) {
-        return spawn(detail::own_callable(std::move(make_task)));
+        auto task = spawn(detail::own_callable(std::move(make_task)));
+        if constexpr (detail::OwningClosure<F>)
+            return ClosureTask(std::move(task));
+        else
+            return task;
     }
     // Runs a plain closure on the main thread, later.
     void post(std::move_only_function<void()> work, Priority priority = Priority::medium) const;
@@ -83,9 +88,10 @@ public:
     // Runs `work` on a worker thread; the task yields its result. `work` may take a
     // std::stop_token, which is stopped when the task is cancelled or dropped (directly, or
     // with the coroutine that holds it). Dropping the task before the work starts means it
-    // never runs; a result that arrives after the drop is discarded.
+    // never runs; a result that arrives after the drop is discarded. Work that owns its
+    // captures gives a ClosureTask (await it by name).
     template <detail::BackgroundWork F>
-    auto spawn(F work, Priority priority = Priority::medium) -> Task<typename detail::WorkResult<F>::type> {
+    auto spawn(F work, Priority priority = Priority::medium) {
         using R = typename detail::WorkResult<F>::type;
         auto state = std::make_shared<detail::TaskState<R>>();
         dispatcher_->dispatch(Runnable([state, work = std::move(work)]() mutable {
@@ -104,7 +110,10 @@ public:
                                   }
                               }),
                               priority);
-        return Task<R>(state);
+        if constexpr (detail::OwningClosure<F>)
+            return ClosureTask<R>(state);
+        else
+            return Task<R>(state);
     }
 
     Task<void> timer(Duration delay) const;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <semaphore>
 #include <string>
 #include <thread>
@@ -145,6 +146,45 @@ TEST_F(ExecutorTest, ReadyTaskAndRefusedMainThreadWork) {
     EXPECT_FALSE(task.is_ready());
 }
 
+// Whether a spawned task can be awaited as the temporary it is returned as.
+template <class T>
+concept AwaitableInPlace = requires(T&& task) { std::move(task).operator co_await(); } ||
+                           !requires(T& task) { task.operator co_await(); };
+
+// Work whose closure owns heap memory, awaited in the statement that spawns it when that
+// compiles, else by name. Were the in-place form allowed again, g++ 12 would free the
+// captured string twice here, which the GCC AddressSanitizer run reports.
+template <class Background>
+Task<std::string> read_owned_capture(Background bg) {
+    auto text = std::make_unique<std::string>("owned by the closure, and too long to fit in place");
+    using Spawned = decltype(bg.spawn([text = std::move(text)] { return *text; }));
+    if constexpr (AwaitableInPlace<Spawned>) {
+        co_return co_await bg.spawn([text = std::move(text)] { return *text; });
+    } else {
+        auto reading = bg.spawn([text = std::move(text)] { return *text; });
+        co_return co_await reading;
+    }
+}
+
+TEST_F(ExecutorTest, WorkOwningItsCapturesIsAwaitedByNameAndFreesThemOnce) {
+    auto owning = [text = std::string("owned")] { return text; };
+    auto plain = [] { return 1; };
+    EXPECT_FALSE(AwaitableInPlace<decltype(bg.spawn(owning))>);
+    EXPECT_FALSE((AwaitableInPlace<decltype(fg.spawn([owning]() -> Task<std::string> { co_return owning(); }))>));
+    EXPECT_TRUE(AwaitableInPlace<decltype(bg.spawn(plain))>);
+    EXPECT_TRUE((AwaitableInPlace<decltype(fg.spawn([&]() -> Task<void> { co_return; }))>));
+
+    auto task = fg.spawn(read_owned_capture(bg));
+    dispatcher->run_until_parked();
+    ASSERT_TRUE(task.is_ready());
+    EXPECT_EQ(task.get(), "owned by the closure, and too long to fit in place");
+
+    Task<std::string> kept = bg.spawn(owning);  // a ClosureTask is kept, dropped or detached as any Task
+    dispatcher->run_until_parked();
+    ASSERT_TRUE(kept.is_ready());
+    EXPECT_EQ(kept.get(), "owned");
+}
+
 // Background work on real pool threads; main-thread work stays with the test.
 struct StopTest : ::testing::Test {
     std::shared_ptr<TestDispatcher> dispatcher = std::make_shared<TestDispatcher>(std::make_shared<ThreadPool>(2, "StopTest"));
@@ -243,7 +283,7 @@ TEST_F(ExecutorTest, ProgressReachesTheScreenWhileTheJobRunsThenTheResult) {
     std::vector<std::string> screen;
     auto view = fg.spawn([&, seen = std::move(seen), job = std::move(job)]() mutable -> Task<void> {
         while (auto step = co_await seen.next_until(job)) screen.push_back(std::to_string(*step));
-        screen.push_back(co_await std::move(job));
+        screen.push_back(co_await job);
     });
     dispatcher->run_until_parked();
     EXPECT_TRUE(screen.empty());
@@ -294,7 +334,7 @@ TEST_F(StopTest, ProgressFromAWorkerWakesTheViewBeforeTheJobEnds) {
     std::vector<int> screen;
     auto view = fg.spawn([&, seen = std::move(seen), job = std::move(job)]() mutable -> Task<void> {
         while (auto n = co_await seen.next_until(job)) screen.push_back(*n);
-        screen.push_back(co_await std::move(job));
+        screen.push_back(co_await job);
     });
     while (screen.empty())
         if (!dispatcher->tick()) std::this_thread::yield();

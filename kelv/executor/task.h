@@ -9,6 +9,10 @@
 // co_await of an unstarted Task runs it inline in the awaiting coroutine. Coroutine
 // frames live and resume on the thread of the executor that spawned them (the main
 // thread for the foreground executor); background work is plain closures.
+//
+// A coroutine lambda is handed to spawn uncalled, which keeps it alive with its task. Called
+// in place (`[x]() -> Task<T> {...}()`) its captures live only to the end of the statement,
+// and inside a co_await expression g++ 12 destroys them twice; see ClosureTask below.
 
 #include <atomic>
 #include <coroutine>
@@ -264,6 +268,42 @@ private:
     }
     std::shared_ptr<detail::TaskState<T>> state_;
 };
+
+// A task whose work is a closure that owns what it captures (a string, a descriptor, a
+// shared pointer): await it by name, never in place.
+//   auto reading = background.spawn([fd = std::move(fd)] { return read_all(fd); });
+//   auto text = co_await reading;
+// g++ 12 gets a closure with such captures wrong when it is written inside a co_await
+// expression: it builds the captures once, copies them bit for bit into the closure, and
+// destroys both, so whatever they own is freed or closed twice. Awaiting the spawned task
+// in place is how such a closure ends up there, so that does not compile; a closure of
+// references and plain values (trivially copyable) is unaffected and its task is a plain
+// Task. Everything else a Task does, this does, and it converts to one.
+template <class T>
+class [[nodiscard]] ClosureTask : public Task<T> {
+public:
+    using Task<T>::Task;
+    explicit ClosureTask(Task<T>&& task) : Task<T>(std::move(task)) {}
+
+    // Awaits the named task itself (an awaiter by reference: GCC would copy a returned Task&).
+    struct ByName {
+        Task<T>& task;
+        bool await_ready() const { return task.await_ready(); }
+        std::coroutine_handle<> await_suspend(std::coroutine_handle<> awaiting) { return task.await_suspend(awaiting); }
+        T await_resume() { return task.await_resume(); }
+    };
+    ByName operator co_await() & { return {*this}; }
+    // Name the task first (see above): in place, g++ 12 destroys the closure's captures twice.
+    void operator co_await() && = delete;
+};
+
+namespace detail {
+
+// Work whose closure needs ClosureTask: one that owns something it captured.
+template <class F>
+concept OwningClosure = !std::is_trivially_copyable_v<F>;
+
+}  // namespace detail
 
 template <class T>
 Task<T> detail::TaskPromiseCommon<T>::get_return_object() {

@@ -3,6 +3,8 @@
 #include "base/utf8.h"
 
 #include <cstdlib>
+#include <stdexcept>
+#include <string>
 
 #include "kelv/paint/painter.h"
 
@@ -72,7 +74,7 @@ void TestApp::click(WindowId w, Point p, Modifiers m) {
 
 void TestApp::click_id(WindowId w, std::string_view id) {
     auto b = bounds_of(w, id);
-    if (!b) std::abort();
+    if (!b) throw std::runtime_error("click_id: no element with id \"" + std::string(id) + "\" in the window");
     click(w, b->center());
 }
 

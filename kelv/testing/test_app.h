@@ -40,7 +40,8 @@ public:
     DispatchEventResult mouse_down(WindowId w, Point p, MouseButton b = MouseButton::left, int clicks = 1, Modifiers m = {});
     DispatchEventResult mouse_up(WindowId w, Point p, MouseButton b = MouseButton::left, int clicks = 1, Modifiers m = {});
     void click(WindowId w, Point p, Modifiers m = {});
-    // Clicks the centre of the element with this id (fails the test when it is missing).
+    // Clicks the centre of the element with this id. A missing id throws std::runtime_error
+    // naming it, which GoogleTest reports as the failure of the running test.
     void click_id(WindowId w, std::string_view id);
     DispatchEventResult scroll(WindowId w, Point p, ScrollDelta delta);
     // Types a keystroke text such as "ctrl-s" or "a"; plain printable keys carry their text.

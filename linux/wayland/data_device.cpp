@@ -155,8 +155,9 @@ void WaylandClient::handle_drag_enter(std::uint32_t serial, wl_surface* surface,
     common_->foreground_executor
         .spawn([background, weak = weak_from_this(), offer, generation, target = std::weak_ptr(window), position,
                 read_end = std::move(read_end)]() mutable -> kelv::Task<void> {
-            auto read = co_await background.spawn(
-                [fd = std::move(read_end)]() mutable { return read_pipe_with_timeout(std::move(fd)); });
+            auto reading =
+                background.spawn([fd = std::move(read_end)]() mutable { return read_pipe_with_timeout(std::move(fd)); });
+            auto read = co_await reading;
             if (auto self = weak.lock()) {
                 self->finish_drop_read(offer, generation, std::move(target), position, std::move(read));
             }

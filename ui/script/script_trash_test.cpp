@@ -29,7 +29,9 @@ protected:
     }
     std::vector<std::string> originals_in_trash() {
         std::vector<std::string> originals;
-        for (const core::TrashItem& item : browser.list().value()) originals.push_back(item.original_path.value_or(""));
+        // Named: a range over .value() of a temporary would outlive the temporary.
+        const auto listed = browser.list();
+        for (const core::TrashItem& item : listed.value()) originals.push_back(item.original_path.value_or(""));
         std::ranges::sort(originals);
         return originals;
     }
