@@ -21,6 +21,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/compressible_file.h"
+
 #include "core/transfers/archive_extraction.h"
 #include "core/transfers/zip_creation.h"
 #include "platform/core_os/linux_core_os.h"
@@ -58,34 +60,12 @@ bool run_peer(std::vector<std::string> args, const std::string& folder) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Text-like content that compresses about as well as ordinary documents.
-void write_sample_file(const std::string& path, std::size_t size, unsigned seed) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    static const char* const words[] = {"archive ", "folder ", "vorna ", "explorer ", "member ", "data ",
-                                        "zip ",     "tar ",    "name\n", "the ",      "of ",     "and "};
-    std::string block;
-    std::uint32_t state = seed * 2654435761u + 1;
-    const std::size_t block_size = std::min<std::size_t>(size, 1 << 20);
-    while (block.size() < block_size) {
-        state = state * 1103515245 + 12345;
-        block += words[(state >> 16) % std::size(words)];
-        if ((state >> 8) % 7 == 0) block += std::to_string(state % 100000);
-    }
-    block.resize(block_size);
-    for (std::size_t done = 0; done < size;) {
-        const std::size_t n = std::min(block.size(), size - done);
-        done += static_cast<std::size_t>(::write(fd, block.data(), n));
-        block[done % block.size()] ^= 0x20; // no two blocks alike
-    }
-    ::close(fd);
-}
-
 const std::string& large_tar_zst() {
     static const std::string archive = [] {
         const std::string tree = archive_bench_root() + "/large";
         stdfs::create_directory(tree);
         for (int i = 0; i < 8; ++i)
-            write_sample_file(tree + "/part-" + std::to_string(i), std::size_t{128} << 20, static_cast<unsigned>(i));
+            vorna::bench::write_compressible_file(tree + "/part-" + std::to_string(i), std::size_t{128} << 20, static_cast<unsigned>(i));
         const std::string path = archive_bench_root() + "/large.tar.zst";
         run_peer({"tar", "--zstd", "-cf", path, "large"}, archive_bench_root());
         stdfs::remove_all(tree);
@@ -102,7 +82,7 @@ const std::string& small_tree() {
             const std::string sub = path + "/folder-" + std::to_string(folder);
             stdfs::create_directory(sub);
             for (int i = 0; i < 200; ++i)
-                write_sample_file(sub + "/file-" + std::to_string(i) + ".txt", 1024 + (i * 37) % 4096,
+                vorna::bench::write_compressible_file(sub + "/file-" + std::to_string(i) + ".txt", 1024 + (i * 37) % 4096,
                                   static_cast<unsigned>(folder * 200 + i));
         }
         return path;

@@ -4,6 +4,8 @@
 //   vorna-jobs list DIR                    the listing the views show, sorted by name; prints the count
 //   vorna-jobs natsort                     names on standard input, one a line, in the listing's order
 //   vorna-jobs copy SRC DST [--no-journal] SRC copied into the folder DST through the transfer runner
+//   vorna-jobs extract ARCHIVE DST         the whole archive extracted into the folder DST as the
+//                                          archive task does it (work folder, safe names, limits, times)
 //   vorna-jobs compare LEFT RIGHT          the folder comparison of the compare-and-sync tool, digests and
 //                                          all; prints the number of rows and of differing rows
 //   vorna-jobs list-archive FILE           every member of an ISO, ar, cpio or xar archive through our
@@ -20,6 +22,7 @@
 //                                          20,000 folders, every 100th named with "quokka"; prints DIR/tree
 //   vorna-jobs sample-trees DIR COUNT      new folders DIR/left and DIR/right, each with COUNT small files in
 //                                          folders of 1,000, equal but for every hundredth file
+//   vorna-jobs sample-large-tree DIR       a new folder DIR with eight text-like files of 128 MiB
 // With VORNA_JOBS_MEMORY set, a job ends by printing its peak resident memory
 // to standard error.
 #include <fcntl.h>
@@ -33,6 +36,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <numeric>
 #include <optional>
@@ -42,6 +46,7 @@
 #include <variant>
 #include <vector>
 
+#include "bench/compressible_file.h"
 #include "bench/realistic_names.h"
 #include "bench/search_tree.h"
 #include "core/archive/archive_names.h"
@@ -59,6 +64,7 @@
 #include "core/search/search_worker.h"
 #include "bench/no_trash.h"
 #include "core/transfer/journal_store.h"
+#include "core/transfers/archive_extraction.h"
 #include "core/transfers/transfer_runner.h"
 #include "platform/core_os/linux_core_os.h"
 
@@ -270,6 +276,27 @@ int copy_job(Args args) {
     return 0;
 }
 
+int extract_job(Args args) {
+    if (args.size() != 2) return usage_error("extract ARCHIVE DST");
+    vorna::platform::LinuxCoreOs os;
+    const auto cancel = std::make_shared<std::atomic<bool>>(false);
+    const auto result = vorna::core::extract_archive(os, args[0], args[1], false, {.password = {}, .keep_times = true},
+                                                     cancel, [](const vorna::core::ProgressReport&) {});
+    if (!result) return usage_error("the extraction failed");
+    return 0;
+}
+
+int sample_large_tree_job(Args args) {
+    if (args.size() != 1) return usage_error("sample-large-tree DIR");
+    const std::string folder(args[0]);
+    if (::mkdir(folder.c_str(), 0755) != 0) return usage_error("cannot create the folder (it must be new)");
+    for (unsigned i = 0; i < 8; ++i) {
+        if (!vorna::bench::write_compressible_file(folder + "/part-" + std::to_string(i), std::size_t{128} << 20, i))
+            return usage_error("cannot write a file");
+    }
+    return 0;
+}
+
 int sample_names_job(Args args) {
     if (args.size() != 1) return usage_error("sample-names COUNT");
     std::string out;
@@ -345,6 +372,7 @@ constexpr Job jobs[] = {
     {"name-search", name_search_job},
     {"walk-scope", walk_scope_job},
     {"copy", copy_job},
+    {"extract", extract_job},
     {"compare", compare_job},
     {"list-archive", list_archive_job},
     {"floor-list", floor_list_job},
@@ -352,13 +380,16 @@ constexpr Job jobs[] = {
     {"sample-folder", sample_folder_job},
     {"sample-search-tree", sample_search_tree_job},
     {"sample-trees", sample_trees_job},
+    {"sample-large-tree", sample_large_tree_job},
 };
 
 } // namespace
 
 int main(int argc, char** argv) {
     const std::vector<std::string_view> args(argv + 1, argv + argc);
-    if (args.empty()) return usage_error("a job: list, natsort, name-search, walk-scope, copy, compare, list-archive, floor-list, sample-names, sample-folder, sample-search-tree, sample-trees");
+    if (args.empty()) return usage_error("a job: list, natsort, name-search, walk-scope, copy, extract, compare, list-archive, "
+                                          "floor-list, sample-names, sample-folder, sample-search-tree, sample-trees, "
+                                          "sample-large-tree");
     for (const Job& job : jobs) {
         if (job.name != args[0]) continue;
         const int status = job.run(Args(args).subspan(1));

@@ -2,7 +2,10 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
+#include <memory>
+#include <span>
 #include <unordered_map>
 
 #include "base/unique_fd.h"
@@ -21,6 +24,9 @@ namespace {
 
 using Kind = ArchiveError::Kind;
 constexpr std::size_t copy_size = 8192;
+// Member data is decoded and written in pieces of up to this size: one write
+// call each, and room for a decoder to work through a whole block at once.
+constexpr std::size_t largest_copy_piece = std::size_t{256} << 10;
 
 std::unexpected<ArchiveError> fail(Kind kind) { return std::unexpected(ArchiveError::of(kind)); }
 
@@ -50,8 +56,13 @@ private:
 
 
 // Copies until the data ends; a failure is the read's or the write's error.
-FsResult<std::uint64_t> copy_member(ByteReader& data, LimitedWriter& writer) {
-    std::array<std::uint8_t, copy_size> buffer{};
+// The pieces fit the declared size, which only sizes them: a member holding
+// more or less than it declares is copied all the same.
+FsResult<std::uint64_t> copy_member(ByteReader& data, LimitedWriter& writer, std::uint64_t declared_size) {
+    const std::size_t piece =
+        static_cast<std::size_t>(std::clamp<std::uint64_t>(declared_size, copy_size, largest_copy_piece));
+    const auto storage = std::make_unique_for_overwrite<std::uint8_t[]>(piece);
+    const std::span<std::uint8_t> buffer(storage.get(), piece);
     std::uint64_t copied = 0;
     while (true) {
         auto n = data.read(buffer);
@@ -89,7 +100,7 @@ std::expected<void, ArchiveError> read_tar_entries(std::string_view archive, Arc
             if (!action) return std::unexpected(action.error());
             auto* writer = std::get_if<std::unique_ptr<LimitedWriter>>(&*action);
             if (!writer) return {};
-            auto copied = copy_member(data, **writer);
+            auto copied = copy_member(data, **writer, member.size);
             writer->reset();
             if (!copied) {
                 if (budget.recorded_error) return std::unexpected(budget.take_limit_error(copied.error()));
@@ -121,7 +132,7 @@ std::expected<void, ArchiveError> read_iso_entries(std::string_view archive, Ext
         auto* writer = std::get_if<std::unique_ptr<LimitedWriter>>(&*action);
         if (!writer) continue;
         SourceRangeReader data(source, iso.extent * iso_block_size, iso.size);
-        auto copied = copy_member(data, **writer);
+        auto copied = copy_member(data, **writer, iso.size);
         FsResult<void> result;
         if (!copied) result = std::unexpected(copied.error());
         else if (*copied < iso.size) result = fs_fail(unexpected_eof_text(entry_text::iso_cut));
@@ -178,7 +189,7 @@ std::expected<void, ArchiveError> read_zip_entries(std::string_view archive,
             if (data.error().password_refused) return fail(password ? Kind::WrongPassword : Kind::PasswordRequired);
             return std::unexpected(ArchiveError::from_zip(data.error().error));
         }
-        auto copied = copy_member(**data, **writer);
+        auto copied = copy_member(**data, **writer, stored.size);
         writer->reset();
         if (!copied) return std::unexpected(budget.take_limit_error(copied.error()));
     }
@@ -240,7 +251,7 @@ std::expected<void, ArchiveError> read_rar_entries(std::string_view archive, Ext
                 writer->reset();
                 return fail(Kind::EncryptedUnsupported);
             }
-            auto copied = copy_member(data, **writer);
+            auto copied = copy_member(data, **writer, member.size);
             writer->reset();
             if (!copied) return std::unexpected(budget.take_limit_error(copied.error()));
             return {};
@@ -318,7 +329,7 @@ private:
         }
         if (!file.has_stream) return {};
         SevenZipMemberData data(*block_, file.size, file.crc);
-        auto copied = copy_member(data, **writer);
+        auto copied = copy_member(data, **writer, file.size);
         writer->reset();
         if (!copied) return std::unexpected(block_error(copied.error()));
         return {};

@@ -2,8 +2,9 @@
 // decoder libraries take it (a pointer and a count), for the decoding readers.
 #pragma once
 
-#include <array>
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "core/archive/archive_limits.h"
@@ -12,7 +13,13 @@ namespace vorna::core {
 
 class DecoderInput {
 public:
-    explicit DecoderInput(ByteReader& source) : source_(source) {}
+    // Enough for a whole block of the common formats per read (a zstd block
+    // is at most 128 KiB), so the decoder seldom waits for more input.
+    static constexpr std::size_t capacity = std::size_t{128} << 10;
+
+    explicit DecoderInput(ByteReader& source)
+        : source_(source), storage_(std::make_unique_for_overwrite<std::uint8_t[]>(capacity)),
+          bytes_(storage_.get(), capacity), next_(bytes_.data()) {}
 
     // Reads more when everything taken so far is used up; interrupted reads
     // are repeated.
@@ -34,7 +41,8 @@ public:
         next_ += n;
         available_ -= n;
     }
-    // Puts bytes read ahead (a header looked at first) in front of the rest.
+    // Puts bytes read ahead (a header looked at first, at most `capacity`)
+    // in front of the rest.
     void preload(std::span<const std::uint8_t> bytes) {
         std::copy(bytes.begin(), bytes.end(), bytes_.begin());
         next_ = bytes_.data();
@@ -49,8 +57,9 @@ public:
 
 private:
     ByteReader& source_;
-    std::array<std::uint8_t, 8192> bytes_{};
-    const std::uint8_t* next_ = bytes_.data();
+    std::unique_ptr<std::uint8_t[]> storage_;
+    std::span<std::uint8_t> bytes_;
+    const std::uint8_t* next_;
     std::size_t available_ = 0;
     bool ended_ = false;
 };

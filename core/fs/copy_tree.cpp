@@ -33,32 +33,71 @@ FsResult<void> unsupported_kind() {
 
 // Bytes copied between two starts of write-back.
 constexpr std::size_t writeback_step = std::size_t{8} << 20;
+// The most one in-kernel copy call moves (the kernel's own cap on one call).
+constexpr std::size_t largest_call = 0x7ffff000;
 
 // Asks the kernel to start writing the range to the disk now, without
-// waiting for it. A copy in the journal is flushed before it is recorded;
-// started early, that flush overlaps the copying and comparing and finds
-// little left to write. Advisory only: the flush reports any write error.
+// waiting for it. A copy the caller flushes is flushed before it is
+// recorded; started early, that flush overlaps the copying and comparing and
+// finds little left to write. Advisory only: the flush reports any write error.
 void start_writeback(int fd, off_t from, off_t length) {
     ::sync_file_range(fd, from, length, SYNC_FILE_RANGE_WRITE);
 }
 
-FsResult<void> send_all(int out, int in) {
+// In-kernel copies from the current positions of two files:
+// copy_file_range first, which shares the blocks where the file system can
+// (a reflink) and copies on the server of a network file system; sendfile
+// once the kernel refuses it for the pair (across file systems, or a file
+// system without it), or when it finds nothing in a file that holds bytes
+// all the same (the size of a /proc file reads 0).
+class KernelCopy {
+  public:
+    explicit KernelCopy(bool sized) : plain_(!sized) {}
+
+    // The bytes moved (0 at the end of the source), or -1 with errno set.
+    ssize_t step(int out, int in, std::size_t count) {
+        if (!plain_) {
+            const ssize_t moved = ::copy_file_range(in, nullptr, out, nullptr, count, 0);
+            if (moved > 0 || (moved == 0 && moved_any_)) {
+                moved_any_ = true;
+                return moved;
+            }
+            if (moved < 0 && !kernel_refused(errno)) return -1;
+            plain_ = true;
+        }
+        return ::sendfile(out, in, nullptr, count);
+    }
+
+  private:
+    static bool kernel_refused(int error) {
+        return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == EBADF;
+    }
+
+    bool plain_;
+    bool moved_any_ = false;
+};
+
+// All bytes of `in` onto `out`; `size` is the source's size as examined.
+FsResult<void> copy_bytes(int out, int in, off_t size, CopyFlush flush) {
+    KernelCopy copy(size > 0);
+    const bool early_writeback = flush == CopyFlush::by_caller;
+    const std::size_t call = early_writeback ? writeback_step : largest_call;
     off_t written = 0;
     off_t started = 0; // write-back started up to here
     for (;;) {
-        const ssize_t sent = ::sendfile(out, in, nullptr, writeback_step);
-        if (sent < 0) {
+        const ssize_t moved = copy.step(out, in, call);
+        if (moved < 0) {
             if (errno == EINTR) continue;
             return last_os_fail();
         }
-        if (sent == 0) break;
-        written += sent;
-        if (static_cast<std::size_t>(written - started) >= writeback_step) {
+        if (moved == 0) break;
+        written += moved;
+        if (early_writeback && static_cast<std::size_t>(written - started) >= writeback_step) {
             start_writeback(out, started, written - started);
             started = written;
         }
     }
-    if (written > started) start_writeback(out, started, written - started);
+    if (early_writeback && written > started) start_writeback(out, started, written - started);
     return {};
 }
 
@@ -69,7 +108,7 @@ FsResult<void> send_all(int out, int in) {
 // fresh frees scan past them one by one. Each worker thread has its own.
 class Stager {
   public:
-    Stager(const CoreOs& os, const std::string& parent) : os_(os), parent_(parent) {}
+    Stager(const CoreOs& os, const std::string& parent, CopyFlush flush) : os_(os), parent_(parent), flush_(flush) {}
     Stager(const Stager&) = delete;
     Stager& operator=(const Stager&) = delete;
     // The staging folder holds nothing once every file has left it.
@@ -92,7 +131,7 @@ class Stager {
             folder_.reset(::open(path_->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
             if (!folder_.valid()) return last_os_fail();
         }
-        FsResult<void> result = write_staged(in.get(), st.st_mode & 07777);
+        FsResult<void> result = write_staged(in.get(), st);
         if (result) result = renameat_no_replace(os_, folder_.get(), staged_name, to_dir, to_name);
         if (!result) ::unlinkat(folder_.get(), staged_name, 0);
         return result;
@@ -101,19 +140,20 @@ class Stager {
   private:
     // The bytes, then the user attributes while the owner may still write,
     // then the source's permission bits.
-    FsResult<void> write_staged(int in, mode_t mode) {
+    FsResult<void> write_staged(int in, const struct stat& source) {
         base::UniqueFd out(::openat(folder_.get(), staged_name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
         if (!out.valid()) return last_os_fail();
-        if (auto sent = send_all(out.get(), in); !sent) return sent;
+        if (auto copied = copy_bytes(out.get(), in, source.st_size, flush_); !copied) return copied;
         auto attributes = read_user_xattrs_of(in);
         if (!attributes) return std::unexpected(attributes.error());
         if (auto set = set_xattrs_of(out.get(), *attributes); !set) return set;
-        if (::fchmod(out.get(), mode) != 0) return last_os_fail();
+        if (::fchmod(out.get(), source.st_mode & 07777) != 0) return last_os_fail();
         return {};
     }
 
     const CoreOs& os_;
     const std::string& parent_;
+    const CopyFlush flush_;
     std::optional<std::string> path_;
     base::UniqueFd folder_;
 };
@@ -147,7 +187,7 @@ FsResult<void> plan_folder(const std::string& source, const std::string& target,
 }
 
 FsResult<void> copy_folder(const CoreOs& os, const std::string& staging_parent, const std::string& source,
-                           const std::string& target) {
+                           const std::string& target, CopyFlush flush) {
     CopyPlan plan;
     if (auto planned = plan_folder(source, target, plan); !planned) return planned;
 
@@ -155,7 +195,7 @@ FsResult<void> copy_folder(const CoreOs& os, const std::string& staging_parent, 
     std::deque<Stager> stagers;
     std::vector<FolderPairCursor> cursors(workers);
     for (unsigned i = 0; i < workers; ++i)
-        stagers.emplace_back(os, staging_parent);
+        stagers.emplace_back(os, staging_parent, flush);
     auto copied =
         check_items_in_parallel(plan.files.size(), workers, [&](unsigned worker, std::size_t index) -> FsResult<bool> {
             const PairedFile& file = plan.files[index];
@@ -195,7 +235,8 @@ FsResult<void> copy_folder_attributes(std::string_view source, std::string_view 
     return {};
 }
 
-FsResult<void> copy_tree(const CoreOs& os, std::string_view source_text, std::string_view target_text) {
+FsResult<void> copy_tree(const CoreOs& os, std::string_view source_text, std::string_view target_text,
+                         CopyFlush flush) {
     auto source = c_path(source_text);
     if (!source) return std::unexpected(source.error());
     auto target = c_path(target_text);
@@ -206,11 +247,11 @@ FsResult<void> copy_tree(const CoreOs& os, std::string_view source_text, std::st
     struct stat st {};
     if (::lstat(source->c_str(), &st) != 0) return last_os_fail();
     if (S_ISREG(st.st_mode)) {
-        Stager stager(os, parent);
+        Stager stager(os, parent, flush);
         return stager.copy_file(AT_FDCWD, *source, AT_FDCWD, *target);
     }
     if (!S_ISDIR(st.st_mode)) return unsupported_kind();
-    return copy_folder(os, parent, *source, *target);
+    return copy_folder(os, parent, *source, *target, flush);
 }
 
 } // namespace vorna::core

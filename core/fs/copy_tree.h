@@ -3,14 +3,21 @@
 // overwrites anything and never leaves a half-written file under the target name.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "core/fs/core_os.h"
 
 namespace vorna::core {
 
+// Whether the caller flushes the finished copy to the disk (a copy the
+// recovery journal vouches for). Then the copy starts the write-back of each
+// file while it copies, so that the flush finds little left to write;
+// otherwise the kernel writes the copy back in its own time, as for any file.
+enum class CopyFlush : std::uint8_t { later_by_kernel, by_caller };
+
 // Links, devices, FIFOs and sockets fail with kind Unsupported.
-FsResult<void> copy_tree(const CoreOs& os, std::string_view source, std::string_view target);
+FsResult<void> copy_tree(const CoreOs& os, std::string_view source, std::string_view target, CopyFlush flush);
 
 // The source folder's user attributes, then its permission bits, onto the target.
 FsResult<void> copy_folder_attributes(std::string_view source, std::string_view target);

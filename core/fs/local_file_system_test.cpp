@@ -161,7 +161,7 @@ TEST_F(DiskFileSystemTest, CopyTreeCopiesFilesAndFoldersAndRefusesLinks) {
     temp.write_file("src/sub/b.txt", std::string(100'000, 'b'));
     ::chmod(at("src/sub/b.txt").c_str(), 0444);
     ::chmod(at("src/sub").c_str(), 0555);
-    ASSERT_TRUE(disk.copy_tree(at("src"), at("dst")));
+    ASSERT_TRUE(disk.copy_tree(at("src"), at("dst"), CopyFlush::later_by_kernel));
     EXPECT_TRUE(*disk.same_tree(at("src"), at("dst")));
     struct stat st{};
     ::stat(at("dst/sub").c_str(), &st);
@@ -173,13 +173,13 @@ TEST_F(DiskFileSystemTest, CopyTreeCopiesFilesAndFoldersAndRefusesLinks) {
 
     // Onto an existing file: the file stays as it was, no staging folder remains.
     temp.write_file("existing", "keep");
-    EXPECT_FALSE(disk.copy_tree(at("src/a.txt"), at("existing")));
+    EXPECT_FALSE(disk.copy_tree(at("src/a.txt"), at("existing"), CopyFlush::later_by_kernel));
     EXPECT_EQ(vorna::testing::read_file(temp / "existing"), "keep");
     for (const auto& entry : fs::directory_iterator(temp.path()))
         EXPECT_FALSE(entry.path().filename().string().starts_with(".vorna-work-"));
 
     fs::create_symlink("a.txt", temp / "src/zlink");
-    auto refused = disk.copy_tree(at("src"), at("dst2"));
+    auto refused = disk.copy_tree(at("src"), at("dst2"), CopyFlush::later_by_kernel);
     EXPECT_EQ(refused.error().message, fs_text::cannot_copy_kind);
     EXPECT_EQ(refused.error().kind, ErrorKind::Unsupported);
     // A folder copy stopped part way leaves its staging folder behind neither.
@@ -188,13 +188,29 @@ TEST_F(DiskFileSystemTest, CopyTreeCopiesFilesAndFoldersAndRefusesLinks) {
 }
 
 // A file longer than several write-back steps (8 MiB) and not a multiple of
-// one arrives whole, each part in its place.
+// one arrives whole, each part in its place, whether its write-back starts
+// during the copy or is left to the kernel.
 TEST_F(DiskFileSystemTest, ALargeFileIsCopiedWholeAcrossWriteBackSteps) {
     std::string bytes((std::size_t{17} << 20) + 12345, '\0');
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 2654435761u) >> 13);
     temp.write_file("big", bytes);
-    ASSERT_TRUE(disk.copy_tree(at("big"), at("copy")));
-    EXPECT_TRUE(vorna::testing::read_file(temp / "copy") == bytes);
+    for (const CopyFlush flush : {CopyFlush::by_caller, CopyFlush::later_by_kernel}) {
+        const std::string copy = flush == CopyFlush::by_caller ? "copy-flushed" : "copy";
+        ASSERT_TRUE(disk.copy_tree(at("big"), at(copy), flush));
+        EXPECT_TRUE(vorna::testing::read_file(temp / copy) == bytes);
+    }
+}
+
+// A file of a file system that gives its size as 0 but holds bytes all the
+// same (/proc) arrives whole, as does an empty file.
+TEST_F(DiskFileSystemTest, FilesOfUnknownSizeAndEmptyFilesAreCopiedWhole) {
+    const std::string expected = vorna::testing::read_file("/proc/version");
+    ASSERT_FALSE(expected.empty());
+    ASSERT_TRUE(disk.copy_tree("/proc/version", at("version"), CopyFlush::later_by_kernel));
+    EXPECT_EQ(vorna::testing::read_file(temp / "version"), expected);
+    temp.write_file("empty", "");
+    ASSERT_TRUE(disk.copy_tree(at("empty"), at("empty-copy"), CopyFlush::later_by_kernel));
+    EXPECT_EQ(fs::file_size(temp / "empty-copy"), 0u);
 }
 
 // A tree wide enough to be copied and compared on several threads: every
@@ -212,7 +228,7 @@ TEST_F(DiskFileSystemTest, AWideTreeIsCopiedWholeAndEveryDifferenceInItIsFound) 
     const bool attributes = ::setxattr(at("src/f2/n39").c_str(), "user.tag", "blue", 4, 0) == 0;
     ::chmod(at("src/f0/n3").c_str(), 0400);
 
-    ASSERT_TRUE(disk.copy_tree(at("src"), at("dst")));
+    ASSERT_TRUE(disk.copy_tree(at("src"), at("dst"), CopyFlush::later_by_kernel));
     EXPECT_TRUE(*disk.same_tree(at("src"), at("dst")));
     EXPECT_EQ(vorna::testing::read_file(temp / "dst/f2/n39"), std::string(39 * 997, 'c'));
     EXPECT_TRUE(fs::is_directory(temp / "dst/empty"));
@@ -238,14 +254,14 @@ TEST_F(DiskFileSystemTest, AWideTreeIsCopiedWholeAndEveryDifferenceInItIsFound) 
         std::fclose(f);
     }
     EXPECT_FALSE(*disk.same_tree(at("src"), at("dst")));
-    ASSERT_TRUE(disk.copy_tree(at("src"), at("dst2")));
+    ASSERT_TRUE(disk.copy_tree(at("src"), at("dst2"), CopyFlush::later_by_kernel));
     temp.write_file("dst2/f1/extra", "");
     EXPECT_FALSE(*disk.same_tree(at("src"), at("dst2")));
 
     // A FIFO deep in the tree: the copy refuses it and the compare does not
     // wait on it.
     ASSERT_EQ(::mkfifo(at("src/f1/deep/pipe").c_str(), 0600), 0);
-    auto refused = disk.copy_tree(at("src"), at("dst3"));
+    auto refused = disk.copy_tree(at("src"), at("dst3"), CopyFlush::later_by_kernel);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().kind, ErrorKind::Unsupported);
     ASSERT_EQ(::mkfifo(at("dst/f1/deep/pipe").c_str(), 0600), 0);

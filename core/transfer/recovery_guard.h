@@ -65,6 +65,10 @@ public:
     void mark_access();
     void abandon();
 
+    // Flushed by record_payload where a journal keeps the record, so its
+    // write-back may start while it is copied; else left to the kernel.
+    CopyFlush copy_flush() const { return journal_ ? CopyFlush::by_caller : CopyFlush::later_by_kernel; }
+
     void set_published() { published_ = true; }
     bool published() const { return published_; }
     const transfer_recovery::Record& record() const { return record_; }

@@ -37,7 +37,7 @@ protected:
     }
     // The staged copy, as the transfer makes it.
     void stage(const RecoveryGuard& guard) const {
-        auto copied = disk.copy_tree(source, guard.staged_path());
+        auto copied = disk.copy_tree(source, guard.staged_path(), guard.copy_flush());
         ASSERT_TRUE(copied) << copied.error().display_text();
     }
     // The single record on disk.
@@ -210,7 +210,7 @@ TEST_F(RecoveryGuardTest, WriterKilledBetweenStepsLeavesARecordOfHowFarItGot) {
                     break;
                 }
                 case 1:
-                    if (!disk.copy_tree(source, guard->staged_path())) ::_exit(3);
+                    if (!disk.copy_tree(source, guard->staged_path(), guard->copy_flush())) ::_exit(3);
                     if (!guard->record_payload()) ::_exit(4);
                     break;
                 case 2:

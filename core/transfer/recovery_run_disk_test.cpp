@@ -57,7 +57,9 @@ public:
     bool exists(std::string_view p) const override { return inner_.exists(p); }
     FsResult<std::string> fingerprint(std::string_view p) const override { return inner_.fingerprint(p); }
     FsResult<void> rename(std::string_view a, std::string_view b) const override { return inner_.rename(a, b); }
-    FsResult<void> copy_tree(std::string_view a, std::string_view b) const override { return inner_.copy_tree(a, b); }
+    FsResult<void> copy_tree(std::string_view a, std::string_view b, CopyFlush flush) const override {
+        return inner_.copy_tree(a, b, flush);
+    }
     FsResult<std::vector<FsEntry>> read_dir(std::string_view p) const override { return inner_.read_dir(p); }
     FsResult<std::optional<std::vector<FsEntry>>> read_dir_outside_roots(const std::vector<std::string>& r,
                                                                          std::string_view p) const override {
@@ -112,7 +114,7 @@ protected:
         EXPECT_TRUE(guard) << guard.error().display_text();
         left.work = guard->work_folder_path();
         if (stage != Stage::Begun) {
-            EXPECT_TRUE(disk.copy_tree(left.source, guard->staged_path()));
+            EXPECT_TRUE(disk.copy_tree(left.source, guard->staged_path(), guard->copy_flush()));
         }
         if (stage == Stage::PartlyCopied) stdfs::remove(guard->staged_path() + "/inner/b.txt");
         if (stage == Stage::Abandoned) guard->abandon();
@@ -139,7 +141,7 @@ protected:
     std::string pristine(const std::string& name) const {
         const std::string copy = (temp / "pristine" / name).string();
         stdfs::create_directories(temp / "pristine");
-        EXPECT_TRUE(disk.copy_tree((temp / "src" / name).string(), copy));
+        EXPECT_TRUE(disk.copy_tree((temp / "src" / name).string(), copy, CopyFlush::later_by_kernel));
         return copy;
     }
 };

@@ -61,7 +61,7 @@ void copy_item(const LocalFileSystem& fs, const PlatformTrash& trash,
     if (!guard) return fail(outcome, item, issue(message_with_error(420, guard.error().display_text())));
     const std::string staged = guard->staged_path();
 
-    if (auto copied = fs.copy_tree(item, staged); !copied) {
+    if (auto copied = fs.copy_tree(item, staged, guard->copy_flush()); !copied) {
         guard->abandon();
         if (fs.exists(staged)) {
             return fail(outcome, item,
