@@ -88,17 +88,12 @@ struct ItemsCall {
 // The kept threads and the calls waiting for help, oldest first.
 class HelperPool {
   public:
+    explicit HelperPool(HelperPool* left_behind = nullptr) : left_behind_(left_behind) {}
+
     // A child forked while a kept thread holds the lock would wait for it
-    // forever, and it has none of the kept threads: fork waits for the lock,
-    // and the child starts with an empty pool.
+    // forever; fork waits for the lock instead.
     void before_fork() { lock_.lock(); }
     void after_fork_in_parent() { lock_.unlock(); }
-    void after_fork_in_child() {
-        waiting_.clear();
-        threads_ = 0;
-        idle_ = 0;
-        lock_.unlock();
-    }
 
     void ask_help(const std::shared_ptr<ItemsCall>& call, unsigned helpers) {
         const std::scoped_lock guard(lock_);
@@ -138,17 +133,24 @@ class HelperPool {
     std::deque<std::shared_ptr<ItemsCall>> waiting_;
     std::size_t threads_ = 0;
     std::size_t idle_ = 0;
+    // The pool of the parent process, kept reachable in a forked child.
+    [[maybe_unused]] HelperPool* left_behind_;
 };
 
 // Never destroyed: its threads live as long as the process.
+HelperPool* kept_pool = nullptr;
+std::once_flag kept_pool_made;
+
 HelperPool& helper_pool() {
-    static HelperPool* const pool = [] {
-        auto* made = new HelperPool;
-        ::pthread_atfork([] { helper_pool().before_fork(); }, [] { helper_pool().after_fork_in_parent(); },
-                         [] { helper_pool().after_fork_in_child(); });
-        return made;
-    }();
-    return *pool;
+    std::call_once(kept_pool_made, [] {
+        kept_pool = new HelperPool;
+        // A forked child has none of the kept threads, and the parent's lock
+        // and condition hold the state of threads it does not have: the child
+        // starts a pool of its own.
+        ::pthread_atfork([] { kept_pool->before_fork(); }, [] { kept_pool->after_fork_in_parent(); },
+                         [] { kept_pool = new HelperPool(kept_pool); });
+    });
+    return *kept_pool;
 }
 
 } // namespace
