@@ -11,6 +11,9 @@
 //   vorna-jobs list-archive FILE           every member of an ISO, ar, cpio or xar archive through our
 //                                          readers, kept when its name is safe; prints the count
 //   vorna-jobs name-search DIR WORD        the search field's name search below DIR; prints each hit's path
+//   vorna-jobs storage DIR                 the storage view's data for DIR: its entries with the space each
+//                                          takes on disk (a subfolder's from a walk below it) and the group
+//                                          totals; prints the count of files and the bytes on disk
 //   vorna-jobs walk-scope                  paths on standard input, one a line, each walked in the
 //                                          scope over the remote mount table; prints where each leads
 // the floor a listing is measured against:
@@ -23,6 +26,8 @@
 //   vorna-jobs sample-trees DIR COUNT      new folders DIR/left and DIR/right, each with COUNT small files in
 //                                          folders of 1,000, equal but for every hundredth file
 //   vorna-jobs sample-large-tree DIR       a new folder DIR with eight text-like files of 128 MiB
+//   vorna-jobs sample-storage DIR COUNT    a new folder DIR with COUNT files in 20 top folders of folders of
+//                                          100 (every tenth file a few kilobytes, the rest empty)
 // With VORNA_JOBS_MEMORY set, a job ends by printing its peak resident memory
 // to standard error.
 #include <fcntl.h>
@@ -32,6 +37,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -62,11 +68,13 @@
 #include "core/scope/mount_table.h"
 #include "core/scope/scope_walk.h"
 #include "core/search/search_worker.h"
+#include "core/storage/storage_by_kind.h"
 #include "bench/no_trash.h"
 #include "core/transfer/journal_store.h"
 #include "core/transfers/archive_extraction.h"
 #include "core/transfers/transfer_runner.h"
 #include "platform/core_os/linux_core_os.h"
+#include "platform/probes/disk_usage.h"
 
 namespace {
 
@@ -361,6 +369,58 @@ int sample_trees_job(Args args) {
     return 0;
 }
 
+int storage_job(Args args) {
+    if (args.size() != 1) return usage_error("storage DIR");
+    vorna::platform::LinuxCoreOs os;
+    vorna::core::DiskFileSystem fs(os);
+    const vorna::platform::LinuxDiskUsageProbe probe;
+    const std::atomic<bool> cancel{false};
+    // As the storage view asks: 200 entries, 2,000,000 items and 30 seconds a subfolder.
+    auto entries = vorna::core::storage_entries(fs, &probe, args[0], 200, 2'000'000, 30, cancel);
+    if (!entries) return usage_error("cannot list the folder");
+    const auto groups = vorna::core::group_totals(*entries);
+    std::uint64_t files = 0;
+    std::uint64_t allocated = 0;
+    for (const auto& entry : *entries) {
+        files += entry.files;
+        allocated += entry.allocated;
+    }
+    std::printf("%llu files, %llu bytes on disk, %zu groups\n", static_cast<unsigned long long>(files),
+                static_cast<unsigned long long>(allocated), groups.size());
+    return 0;
+}
+
+int sample_storage_job(Args args) {
+    if (args.size() != 2) return usage_error("sample-storage DIR COUNT");
+    const std::string root(args[0]);
+    const std::size_t count = std::stoul(std::string(args[1]));
+    if (::mkdir(root.c_str(), 0755) != 0) return usage_error("cannot create the folder (it must be new)");
+    static constexpr const char* extensions[] = {".jpg", ".mp4", ".txt", ".zip", ".mp3", ".pdf", ".o", ""};
+    constexpr std::size_t top_folders = 20;
+    constexpr std::size_t files_per_folder = 100;
+    const std::size_t folders_per_top = (count + top_folders * files_per_folder - 1) / (top_folders * files_per_folder);
+    const std::string filler(8000, 'x');
+    for (std::size_t number = 0; number < count; ++number) {
+        const std::size_t folder_number = number / files_per_folder;
+        const std::string top = root + "/Project " + std::to_string(folder_number / folders_per_top);
+        const std::string folder = top + "/part-" + std::to_string(folder_number % folders_per_top);
+        if (number % files_per_folder == 0) {
+            ::mkdir(top.c_str(), 0755);
+            ::mkdir(folder.c_str(), 0755);
+        }
+        const std::string path = folder + "/file " + std::to_string(number) + extensions[number % 8];
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0) return usage_error("cannot write a file");
+        const std::size_t bytes = number % 10 == 0 ? 1 + (number * 7919) % 8000 : 0;
+        if (bytes > 0 && ::write(fd, filler.data(), bytes) != static_cast<ssize_t>(bytes)) {
+            ::close(fd);
+            return usage_error("cannot write a file");
+        }
+        ::close(fd);
+    }
+    return 0;
+}
+
 struct Job {
     std::string_view name;
     int (*run)(Args);
@@ -374,6 +434,7 @@ constexpr Job jobs[] = {
     {"copy", copy_job},
     {"extract", extract_job},
     {"compare", compare_job},
+    {"storage", storage_job},
     {"list-archive", list_archive_job},
     {"floor-list", floor_list_job},
     {"sample-names", sample_names_job},
@@ -381,15 +442,17 @@ constexpr Job jobs[] = {
     {"sample-search-tree", sample_search_tree_job},
     {"sample-trees", sample_trees_job},
     {"sample-large-tree", sample_large_tree_job},
+    {"sample-storage", sample_storage_job},
 };
 
 } // namespace
 
 int main(int argc, char** argv) {
     const std::vector<std::string_view> args(argv + 1, argv + argc);
-    if (args.empty()) return usage_error("a job: list, natsort, name-search, walk-scope, copy, extract, compare, list-archive, "
-                                          "floor-list, sample-names, sample-folder, sample-search-tree, sample-trees, "
-                                          "sample-large-tree");
+    if (args.empty())
+        return usage_error("a job: list, natsort, name-search, walk-scope, copy, extract, compare, storage, "
+                           "list-archive, floor-list, sample-names, sample-folder, sample-search-tree, sample-trees, "
+                           "sample-large-tree, sample-storage");
     for (const Job& job : jobs) {
         if (job.name != args[0]) continue;
         const int status = job.run(Args(args).subspan(1));

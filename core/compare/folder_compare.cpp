@@ -32,6 +32,68 @@ SyncResult<std::vector<std::string>> sorted_names(const DirHandle& dir) {
     return std::move(*names);
 }
 
+// The two hashes of the digest over the bytes from the file's position on.
+struct ContentHash {
+    std::uint64_t h1 = 0xcbf29ce484222325ULL;
+    std::uint64_t h2 = 0x84222325cbf29ce4ULL;
+    std::uint64_t total = 0;
+};
+
+// Reads until expected_size bytes are in (or the end comes first): the
+// status read that follows tells whether the file is longer, so a file of
+// the expected size needs no further read to meet its end.
+SyncResult<ContentHash> hash_content(int fd, std::uint64_t expected_size) {
+    static constexpr std::size_t chunk = 65536;
+    // One zero-filled buffer per thread, not per file: a tree of many small
+    // files would otherwise spend its time clearing it.
+    thread_local std::array<unsigned char, chunk> buffer{};
+    ContentHash hash;
+    while (hash.total < expected_size) {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return read_fail(FsError::last_os());
+        }
+        if (got == 0) break;
+        for (ssize_t i = 0; i < got; ++i) {
+            const std::uint64_t b = buffer[static_cast<std::size_t>(i)];
+            hash.h1 = (hash.h1 ^ b) * 0x100000001b3ULL;
+            hash.h2 = (((hash.h2 << 5) | (hash.h2 >> 59)) ^ b) * 0x9e3779b97f4a7c15ULL;
+        }
+        hash.total += static_cast<std::uint64_t>(got);
+    }
+    return hash;
+}
+
+std::string digest_text(const ContentHash& hash) {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string text(32, '0');
+    for (int i = 0; i < 16; ++i) {
+        text[static_cast<std::size_t>(i)] = hex[(hash.h1 >> (60 - 4 * i)) & 0xf];
+        text[static_cast<std::size_t>(16 + i)] = hex[(hash.h2 >> (60 - 4 * i)) & 0xf];
+    }
+    return text;
+}
+
+// The digest of a regular file of an open folder whose metadata was just read
+// by name. One status read of the open file after its bytes tells that it is
+// that same regular file and that its size is still the one read: a file
+// replaced, grown or shrunk since counts as changed.
+SyncResult<std::string> digest_child_file(const DirHandle& dir, std::string_view name, const ChildMetadata& first) {
+    if (auto checked = check_child_name(name); !checked) return io_fail(std::move(checked.error()));
+    auto fd = dir.os().open_file_at(dir.fd(), std::string(name));
+    if (!fd) return io_fail(std::move(fd.error()));
+    auto hash = hash_content(fd->get(), first.size);
+    struct stat st {};
+    if (::fstat(fd->get(), &st) != 0) return read_fail(FsError::last_os());
+    const FileIdentity opened{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    if (!S_ISREG(st.st_mode) || opened != first.identity()) return sync_fail(SyncError::Kind::Changed);
+    if (!hash) return std::unexpected(std::move(hash.error()));
+    if (hash->total != first.size || static_cast<std::uint64_t>(st.st_size) != first.size)
+        return sync_fail(SyncError::Kind::Changed);
+    return digest_text(*hash);
+}
+
 // A regular file of an open folder read completely: metadata, contents and
 // metadata again. None for anything else, which the walk reads in turn.
 using ReadAhead = std::optional<SyncResult<SyncEntry>>;
@@ -40,16 +102,8 @@ ReadAhead read_file_ahead(const DirHandle& dir, const std::string& name) {
     if (is_work_folder_name(name) || !base::is_valid_utf8(name)) return std::nullopt;
     auto first = dir.child_metadata(name);
     if (!first || first->kind != ItemKind::File) return std::nullopt;
-    auto fd = dir.os().open_file_at(dir.fd(), name);
-    if (!fd) return io_fail(std::move(fd.error()));
-    struct stat st{};
-    if (::fstat(fd->get(), &st) != 0) return read_fail(FsError::last_os());
-    if (!S_ISREG(st.st_mode)) return io_fail(FsError::with_message(ErrorKind::InvalidInput, fs_text::not_regular_file));
-    const FileIdentity opened{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-    if (opened != first->identity()) return sync_fail(SyncError::Kind::Changed);
-    auto digest = content_digest(fd->get(), first->size);
-    if (!digest) return std::unexpected(digest.error());
-    fd->reset();
+    auto digest = digest_child_file(dir, name, *first);
+    if (!digest) return std::unexpected(std::move(digest.error()));
     auto second = dir.child_metadata(name);
     if (!second) return io_fail(std::move(second.error()));
     SyncEntry entry{.fingerprint = first->fingerprint(), .digest = std::move(*digest), .identity = first->identity(),
@@ -102,11 +156,8 @@ public:
         }
         switch (first->kind) {
         case ItemKind::File: {
-            auto file = dir.open_child_file(name);
-            if (!file) return io_fail(std::move(file.error()));
-            if (file->identity != first->identity()) return sync_fail(SyncError::Kind::Changed);
-            auto digest = content_digest(file->fd.get(), first->size);
-            if (!digest) return std::unexpected(digest.error());
+            auto digest = digest_child_file(dir, name, *first);
+            if (!digest) return std::unexpected(std::move(digest.error()));
             entry.digest = std::move(*digest);
             entry.size = first->size;
             break;
@@ -294,38 +345,13 @@ SyncResult<ScannedTree> scan_tree(const DirHandle& root) {
 }
 
 SyncResult<std::string> content_digest(int fd, std::uint64_t expected_size) {
-    static constexpr std::size_t chunk = 65536;
-    // One zero-filled buffer per thread, not per file: a tree of many small
-    // files would otherwise spend its time clearing it.
-    thread_local std::array<unsigned char, chunk> buffer{};
-    std::uint64_t h1 = 0xcbf29ce484222325ULL;
-    std::uint64_t h2 = 0x84222325cbf29ce4ULL;
-    std::uint64_t total = 0;
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return read_fail(FsError::last_os());
-        }
-        if (got == 0) break;
-        for (ssize_t i = 0; i < got; ++i) {
-            const std::uint64_t b = buffer[static_cast<std::size_t>(i)];
-            h1 = (h1 ^ b) * 0x100000001b3ULL;
-            h2 = (((h2 << 5) | (h2 >> 59)) ^ b) * 0x9e3779b97f4a7c15ULL;
-        }
-        total += static_cast<std::uint64_t>(got);
-    }
-    if (total != expected_size) return sync_fail(SyncError::Kind::Changed);
-    struct stat st{};
+    auto hash = hash_content(fd, expected_size);
+    if (!hash) return std::unexpected(std::move(hash.error()));
+    if (hash->total != expected_size) return sync_fail(SyncError::Kind::Changed);
+    struct stat st {};
     if (::fstat(fd, &st) != 0) return read_fail(FsError::last_os());
     if (static_cast<std::uint64_t>(st.st_size) != expected_size) return sync_fail(SyncError::Kind::Changed);
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string text(32, '0');
-    for (int i = 0; i < 16; ++i) {
-        text[static_cast<std::size_t>(i)] = hex[(h1 >> (60 - 4 * i)) & 0xf];
-        text[static_cast<std::size_t>(16 + i)] = hex[(h2 >> (60 - 4 * i)) & 0xf];
-    }
-    return text;
+    return digest_text(*hash);
 }
 
 bool subtree_has_link(const TreeMap& map, std::string_view rel) {

@@ -21,7 +21,8 @@ unsigned parallel_worker_count(std::size_t count);
 // finishes its current item before this returns, so every index below the
 // answered one has run, as it would have one after another. `worker` is
 // below `workers`; each worker calls one item at a time, so per-worker state
-// needs no lock. Worker 0 is the calling thread.
+// needs no lock. Worker 0 is the calling thread; the others are threads kept
+// for the whole process, so a call starts none when enough of them are idle.
 FsResult<bool> check_items_in_parallel(std::size_t count, unsigned workers,
                                        const std::function<FsResult<bool>(unsigned worker, std::size_t index)>& work);
 

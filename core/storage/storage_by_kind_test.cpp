@@ -120,6 +120,65 @@ TEST_F(StorageWalk, HardLinkedFilesCountOnceWhereTheirIdentityIsKnown) {
     EXPECT_EQ(collect_folder_sizes(fs, path("root"), 1000, 30, never).total_bytes, 2000u);
 }
 
+// Folders are read on several threads at once: the totals of a wide and deep
+// tree are those of the tree, whichever thread read which folder, a file
+// linked into many folders counts once, and a cut walk has examined exactly
+// the maximum.
+TEST_F(StorageWalk, AWideAndDeepTreeReadOnSeveralThreadsGivesTheTreesTotals) {
+    std::uint64_t bytes = 0;
+    std::uint64_t files = 0;
+    std::uint64_t folders = 0;
+    for (int top = 0; top < 6; ++top) {
+        ++folders;
+        for (int sub = 0; sub < 6; ++sub) {
+            ++folders;
+            for (int i = 0; i < 8; ++i) {
+                const std::size_t size = static_cast<std::size_t>(top * 100 + sub * 10 + i);
+                write_bytes("root/t" + std::to_string(top) + "/s" + std::to_string(sub) + "/f" + std::to_string(i),
+                            size);
+                bytes += size;
+                ++files;
+            }
+        }
+    }
+    std::string deep = "root";
+    for (int level = 0; level < 40; ++level) {
+        deep += "/d";
+        ++folders;
+    }
+    write_bytes(deep + "/bottom.bin", 1234);
+    bytes += 1234;
+    ++files;
+    write_bytes("root/shared.bin", 500);
+    for (int top = 0; top < 6; ++top) {
+        const std::string again = "root/t" + std::to_string(top) + "/s" + std::to_string(top) + "/shared-again";
+        ASSERT_EQ(::link(path("root/shared.bin").c_str(), path(again).c_str()), 0);
+    }
+    bytes += 500;
+    ++files;
+    const DiskFileSystem disk(os);
+
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(
+            collect_folder_sizes(disk, path("root"), 100000, 30, never),
+            (SizeSummary{
+                .total_bytes = bytes, .files = files, .folders = folders, .unreadable_folders = 0, .complete = true}));
+        const UsageSummary usage = collect_folder_usage(disk, path("root"), 100000, 30, never, probe);
+        EXPECT_EQ(usage.total_bytes, bytes);
+        EXPECT_EQ(usage.files, files);
+        EXPECT_EQ(usage.folders, folders);
+        EXPECT_TRUE(usage.complete);
+        // The six other names of shared.bin are examined but not counted.
+        const std::uint64_t all_items = files + folders + 6;
+        EXPECT_TRUE(collect_folder_sizes(disk, path("root"), all_items, 30, never).complete);
+        for (const std::uint64_t limit : {std::uint64_t{1}, std::uint64_t{50}, all_items - 1}) {
+            const SizeSummary cut = collect_folder_sizes(fs, path("root"), limit, 30, never);
+            EXPECT_FALSE(cut.complete) << limit;
+            EXPECT_EQ(cut.files + cut.folders, limit);
+        }
+    }
+}
+
 TEST_F(StorageWalk, StopsEarlyAtTheItemMaximumTheBudgetOrTheCancelFlag) {
     for (int i = 0; i < 5; ++i) write_bytes("root/f" + std::to_string(i), 1);
     write_bytes("root/sub/g", 1);
