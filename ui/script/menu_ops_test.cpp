@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support/temp_folder.h"
 #include "ui/script/view_ops.h"
 #include "ui/script/view_step_testing.h"
 #include "ui/sheets/new_folder_sheet.h"
@@ -12,10 +13,23 @@
 namespace vorna::ui {
 namespace {
 
-using script_testing::ViewStepTest;
-
-class MenuOps : public ViewStepTest {
+class MenuOps : public vorna::testing::TempFolderTest {
   protected:
+    ui::testing::ExplorerHarness h{temp / "data"};
+    std::string root = temp.make_folder("root").string();
+    kelv::Entity<ExplorerView> view = open_at(root);
+
+    kelv::Entity<ExplorerView> open_at(const std::string& folder) {
+        kelv::Entity<ExplorerView> opened = h.open(folder);
+        h.update(opened, [&](ExplorerView& v, ExplorerView::Cx&) { v.window_id = h.last_window; });
+        return opened;
+    }
+    StepOutcome run(std::string_view step_json) {
+        std::optional<StepOutcome> outcome = script_testing::run_view_step(h, view, root, step_json);
+        EXPECT_TRUE(outcome) << step_json << " is still running";
+        return outcome.value_or(StepOutcome::failed("still running"));
+    }
+    const ExplorerView& read() { return h.read(view); }
     std::size_t tab_count() { return read().screen.workspace.panes[read().screen.workspace.active_pane].tabs.size(); }
 };
 
