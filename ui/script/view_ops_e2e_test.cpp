@@ -15,23 +15,25 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST_F(ScriptedExplorer, ViewOpsCopyPasteLayOutAndAnswerASheetAsTheUserWould) {
-    const PreparedScenario prepared = prepare_scenario(scenario_file("ui/script/scenarios/navigate_copy_paste.json"));
-    fs::create_directories(prepared.start / "a");
-    fs::create_directories(prepared.start / "b");
-    std::ofstream(prepared.start / "a" / "x.txt") << "copied";
-    RunningChild program = start_scenario(prepared);
-    const ScenarioResult run = finish_scenario(program, prepared.result);
+    // An isolated run wants an empty start folder; this one starts among its fixtures.
+    const fs::path root = temp / "root";
+    fs::create_directories(root / "a");
+    fs::create_directories(root / "b");
+    std::ofstream(root / "a" / "x.txt") << "copied";
+    const fs::path result = temp / "result.json";
+    RunningChild program = launch(
+        {root.string()}, {"VORNA_UI_SCRIPT=" + scenario_file("ui/script/scenarios/navigate_copy_paste.json").string(),
+                          "VORNA_UI_RESULT=" + result.string(), "VORNA_DATA_DIR=" + (temp / "data").string()});
+    const ScenarioResult run = finish_scenario(program, result);
     EXPECT_EQ(run.status, 0) << run.output << run.result_text;
     ASSERT_TRUE(run.result) << run.result_text;
     EXPECT_TRUE(run.result->find("ok")->as_bool()) << run.result_text;
 
-    const std::string root = prepared.start.string();
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"require_isolated", "시작 때 격리 확인됨"},
-        {"navigate", root + "/a"},
+        {"navigate", root.string() + "/a"},
         {"select", "x.txt"},
         {"command", "copy"},
-        {"navigate", root + "/b"},
+        {"navigate", root.string() + "/b"},
         {"command", "paste"},
         {"layout", "columns2"},
         {"focus_pane", "1"},
@@ -51,9 +53,9 @@ TEST_F(ScriptedExplorer, ViewOpsCopyPasteLayOutAndAnswerASheetAsTheUserWould) {
     }
     EXPECT_EQ(steps, expected);
 
-    EXPECT_EQ(read_text(prepared.start / "b" / "x.txt"), "copied");
-    EXPECT_EQ(read_text(prepared.start / "a" / "x.txt"), "copied");
-    EXPECT_TRUE(fs::is_directory(prepared.start / "b" / "made"));
+    EXPECT_EQ(read_text(root / "b" / "x.txt"), "copied");
+    EXPECT_EQ(read_text(root / "a" / "x.txt"), "copied");
+    EXPECT_TRUE(fs::is_directory(root / "b" / "made"));
 }
 
 } // namespace
