@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/workspace/saved_workspaces.h"
 #include "test_support/xvfb.h"
 #include "testing/scripted_explorer.h"
 
@@ -56,6 +57,31 @@ TEST_F(ScriptedExplorer, ViewOpsCopyPasteLayOutAndAnswerASheetAsTheUserWould) {
     EXPECT_EQ(read_text(root / "b" / "x.txt"), "copied");
     EXPECT_EQ(read_text(root / "a" / "x.txt"), "copied");
     EXPECT_TRUE(fs::is_directory(root / "b" / "made"));
+}
+
+TEST_F(ScriptedExplorer, ViewAndSessionOpsRunOnTheRealWindow) {
+    const fs::path root = temp / "root";
+    fs::create_directories(root / "sub");
+    std::ofstream(root / "sub" / "inner.txt") << "inner";
+    const fs::path result = temp / "result.json";
+    RunningChild program = launch(
+        {root.string()}, {"VORNA_UI_SCRIPT=" + scenario_file("ui/script/scenarios/view_and_session_ops.json").string(),
+                          "VORNA_UI_RESULT=" + result.string(), "VORNA_DATA_DIR=" + (temp / "data").string()});
+    const ScenarioResult run = finish_scenario(program, result);
+    EXPECT_EQ(run.status, 0) << run.output << run.result_text;
+    ASSERT_TRUE(run.result) << run.result_text;
+    const core::json::JsonArray& steps = run.result->find("steps")->as_array();
+    EXPECT_EQ(steps.size(), 28u) << run.result_text;
+    for (const core::json::JsonValue& step : steps)
+        EXPECT_TRUE(step.find("ok")->as_bool()) << run.result_text;
+    EXPECT_EQ(steps[1].find("detail")->as_string(), "sub");
+    EXPECT_EQ(steps[8].find("detail")->as_string(), "name 2400");
+    EXPECT_EQ(steps.back().find("detail")->as_string(), "windows 1");
+    // Saved by the sheet, then removed by name.
+    const auto saved = core::load_saved_workspaces(core::saved_workspaces_path(temp / "data"));
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(saved->items.empty());
+    EXPECT_EQ(saved->next_id, 1u);
 }
 
 } // namespace
