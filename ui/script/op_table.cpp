@@ -4,7 +4,10 @@
 // transfer, recovery, Trash and clipboard ops; the access, index and instance
 // ops with the fixture ops; the tools; the search ops; the session ops).
 #include "ui/script/listing_wait.h"
+#include "ui/script/menu_ops.h"
+#include "ui/script/navigation_ops.h"
 #include "ui/script/op_executor.h"
+#include "ui/script/session_ops.h"
 #include "ui/script/view_ops.h"
 
 namespace vorna::ui {
@@ -28,7 +31,10 @@ constexpr ScriptOpRow ops[] = {
 };
 
 constexpr ScriptStage stages[] = {
+    navigation_stage, // the core view ops
+    menu_stage,
     instance_stage,
+    session_stage,
 };
 
 } // namespace

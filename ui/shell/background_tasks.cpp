@@ -160,13 +160,22 @@ void spawn_onboarding_wait_task(kelv::App& app) {
         .detach();
 }
 
+ResidentWatch resident_watch_step(bool sessions_parked, bool panel_running) {
+    if (!sessions_parked) return ResidentWatch::Done;
+    return panel_running ? ResidentWatch::Wait : ResidentWatch::Recover;
+}
+
 void spawn_resident_watch_task(kelv::App& app) {
     app.foreground_executor()
         .spawn([&app]() -> kelv::Task<void> {
             for (;;) {
                 co_await app.foreground_executor().timer(2s);
-                if (!app.windows().empty() || parked_count(app) == 0) co_return;
-                if (platform::is_instance_running(false)) continue;
+                if (!app.windows().empty()) co_return;
+                // The panel is asked about only while a session waits for it.
+                const bool parked = parked_count(app) > 0;
+                const ResidentWatch look = resident_watch_step(parked, parked && platform::is_instance_running(false));
+                if (look == ResidentWatch::Done) co_return;
+                if (look == ResidentWatch::Wait) continue;
                 try_create_tray();
                 call_window_opener(app);
                 if (app.windows().empty()) quit_app(app);

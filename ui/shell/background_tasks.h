@@ -39,6 +39,12 @@ void spawn_stop_task(kelv::App& app, kelv::UnboundedReceiver<StopReason> reasons
 void spawn_onboarding_poll_task(kelv::App& app);
 void spawn_onboarding_wait_task(kelv::App& app);
 void spawn_resident_watch_task(kelv::App& app);
+
+// One look of the resident watch while no window is open: done without a
+// parked session, wait while the search panel runs, else recover the
+// parked sessions in a new window.
+enum class ResidentWatch : std::uint8_t { Wait, Done, Recover };
+ResidentWatch resident_watch_step(bool sessions_parked, bool panel_running);
 void spawn_delayed_quit_task(kelv::App& app);
 void spawn_theme_follow_task(kelv::App& app);
 

@@ -17,6 +17,10 @@ bool quit_on_close(std::optional<std::string_view> setting, bool scripted) {
     return *setting != "0";
 }
 
+bool last_close_quits(bool forced, bool panel_running, bool sessions_parked) {
+    return forced || !panel_running || !sessions_parked;
+}
+
 void quit_app(kelv::App& app) { app.quit(); }
 
 void try_create_tray() {
@@ -36,7 +40,7 @@ void last_window_closed(kelv::App& app, kelv::WindowId closed) {
     const bool quit = quit_on_close(setting, scripted);
     const bool panel_runs = platform::is_instance_running(false);
     if (!quit && !panel_runs) try_create_tray();
-    if (Parked::has_sessions(app) && !quit && panel_runs) {
+    if (!last_close_quits(quit, panel_runs, Parked::has_sessions(app))) {
         spawn_resident_watch_task(app);
         return;
     }

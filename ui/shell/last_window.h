@@ -14,6 +14,11 @@ namespace vorna::ui {
 // is off; the empty value and "0" are off; any other value is on.
 bool quit_on_close(std::optional<std::string_view> setting, bool scripted);
 
+// Closing the last window ends the program when quitting on close is
+// forced, the search panel is not running or no session is parked;
+// otherwise the program stays and keeps the parked sessions.
+bool last_close_quits(bool forced, bool panel_running, bool sessions_parked);
+
 // The window-closed observer: keeps the window globals in step and, after
 // the last window, decides whether the program ends.
 void last_window_closed(kelv::App& app, kelv::WindowId closed);

@@ -1,0 +1,155 @@
+#include "ui/script/menu_ops.h"
+
+#include <array>
+#include <utility>
+
+#include "core/menus/context_command.h"
+#include "core/shortcuts/shortcut_model.h"
+#include "ui/script/view_step.h"
+
+namespace vorna::ui {
+
+namespace {
+
+using Code = core::ContextCommand::Code;
+
+// A step's command name and the context command of the same name.
+constexpr std::array<std::pair<std::string_view, core::ContextCommand>, 31> context_commands = {{
+    {"open", Code::Open},
+    {"copy", Code::CopyFiles},
+    {"cut", Code::CutFiles},
+    {"paste", Code::PasteItems},
+    {"trash", Code::MoveToTrash},
+    {"alias", Code::MakeAlias},
+    {"hide", Code::Hide},
+    {"unhide", Code::Unhide},
+    {"preview", Code::QuickLook},
+    {"compress", Code::Compress},
+    {"extract_here", Code::ExtractHere},
+    {"browse_archive", Code::BrowseArchive},
+    {"add_tags", Code::AddTags},
+    {"suggest_tags", Code::SuggestTags},
+    {"find_similar", Code::FindSimilarFiles},
+    {"add_to_shelf", Code::AddToShelf},
+    {"open_shelf", Code::ShowFileShelf},
+    {"new_folder", Code::NewFolder},
+    {"new_window", Code::NewWindow},
+    {"close_tab", Code::CloseTab},
+    {"close_other_tabs", Code::CloseOtherTabs},
+    {"close_tabs_right", Code::CloseTabsToRight},
+    {"save_workspace", Code::SaveWorkspace},
+    {"connect_server", Code::ConnectToServer},
+    {"customize_folder", Code::CustomizeFolder},
+    {"new_word", core::ContextCommand::new_document(0)},
+    {"new_excel", core::ContextCommand::new_document(1)},
+    {"new_powerpoint", core::ContextCommand::new_document(2)},
+    {"new_text", core::ContextCommand::new_document(3)},
+    {"new_markdown", core::ContextCommand::new_document(4)},
+    {"new_csv", core::ContextCommand::new_document(5)},
+}};
+
+// "tab": the focused pane's tab at "index", else its active tab;
+// "background": the focused folder; anything else: the selection.
+ContextMenuTarget command_target(ViewStep& call) {
+    const std::string target = call.step.path_arg("target", call.root).value_or("");
+    if (target == "background") return ContextMenuTarget::Background;
+    if (target != "tab") return ContextMenuTarget::Items;
+    const core::ExplorerWorkspace& workspace = call.view.screen.workspace;
+    const std::uint64_t pane = workspace.active_pane;
+    return ContextMenuTarget::tab_at(pane, call.step.count_arg("index").value_or(workspace.panes[pane].active));
+}
+
+StepOutcome command(ViewStep& call) {
+    std::optional<std::string> name = call.text("command");
+    if (!name) return StepOutcome::failed("command가 없습니다");
+    const auto known = std::ranges::find(context_commands, std::string_view(*name),
+                                         &std::pair<std::string_view, core::ContextCommand>::first);
+    if (known == context_commands.end()) return StepOutcome::failed("모르는 명령 " + *name);
+    call.view.run_context_command(known->second, command_target(call), call.cx);
+    return StepOutcome::done(std::move(*name));
+}
+
+// As the application menu's item of the action; the global search panel
+// is not this window's to start.
+StepOutcome app_menu(ViewStep& call) {
+    std::optional<std::string> id = call.text("id");
+    if (!id) return StepOutcome::failed("id가 없습니다");
+    const core::ShortcutAction action = core::shortcut_action_from_name(*id);
+    if (action == core::ShortcutAction::none) return StepOutcome::failed("모르는 메뉴 명령 " + *id);
+    if (action != core::ShortcutAction::globalSearch) call.view.dispatch_app_command(*id, call.window, call.cx);
+    return StepOutcome::done(std::move(*id));
+}
+
+StepOutcome open_menu(ViewStep& call) {
+    std::string target = call.step.path_arg("target", call.root).value_or("");
+    std::optional<ContextMenuTarget> menu;
+    if (target == "items") menu = ContextMenuTarget::Items;
+    if (target == "layout") menu = ContextMenuTarget::LayoutMenu;
+    if (target == "columns") menu = ContextMenuTarget::Columns;
+    if (target == "new_item") menu = ContextMenuTarget::NewItemMenu;
+    if (target == "background") menu = ContextMenuTarget::Background;
+    if (target == "sidebar") {
+        const std::optional<std::string> folder = call.view.focused_folder();
+        if (!folder) return StepOutcome::failed("사이드바 메뉴는 폴더 안에서만 엽니다");
+        menu = ContextMenuTarget::sidebar_place(*folder);
+    }
+    if (!menu) return StepOutcome::failed("모르는 메뉴 " + target);
+    call.view.open_context_menu(*menu, kelv::Point{0, 0}, call.cx);
+    return StepOutcome::done(std::move(target));
+}
+
+StepOutcome pick_menu(ViewStep& call) {
+    std::string label = call.step.path_arg("label", call.root).value_or("");
+    if (!call.view.context_menu) return StepOutcome::failed("열린 메뉴가 없습니다");
+    const std::vector<core::ContextMenuItem>& items = call.view.context_menu->items;
+    for (std::size_t index = 0; index < items.size(); ++index) {
+        const core::ContextMenuItem& item = items[index];
+        if (item.label.kind == core::MenuLabel::Separator || !item.enabled || item.label.text != label) continue;
+        call.view.activate_context_menu_item(index, call.window, call.cx);
+        return StepOutcome::done(std::move(label));
+    }
+    return StepOutcome::failed("메뉴에 켜진 " + label + " 항목이 없습니다");
+}
+
+StepOutcome close_menu(ViewStep& call) {
+    call.view.close_context_menu(call.cx);
+    return StepOutcome::done();
+}
+
+StepOutcome confirm(ViewStep& call) {
+    call.view.confirm_sheet(call.cx);
+    return StepOutcome::done();
+}
+
+StepOutcome close_dialog(ViewStep& call) {
+    call.view.close_sheet(call.cx);
+    return StepOutcome::done();
+}
+
+// The archive browsing sheet is not drawn by this build, so it is never
+// open: a key reaches no sheet and a click finds none.
+StepOutcome sheet_key(ViewStep& call) {
+    std::optional<std::string> key = call.text("key");
+    if (!key) return StepOutcome::failed("key가 없습니다");
+    return StepOutcome::done(std::move(*key));
+}
+
+StepOutcome sheet_click(ViewStep& call) {
+    if (!call.text("name")) return StepOutcome::failed("name이 없습니다");
+    return StepOutcome::failed("압축 시트가 열려 있지 않습니다");
+}
+
+constexpr ViewOpRow menu_ops[] = {
+    {"command", command},           {"app_menu", app_menu},     {"open_menu", open_menu},
+    {"pick_menu", pick_menu},       {"close_menu", close_menu}, {"confirm", confirm},
+    {"close_dialog", close_dialog}, {"sheet_key", sheet_key},   {"sheet_click", sheet_click},
+};
+
+} // namespace
+
+StepOutcome menu_stage(ExplorerView& view, std::string_view op, const ScriptStep& step, std::string_view root,
+                       kelv::Window& window, ExplorerView::Cx& cx) {
+    return run_view_op(menu_ops, op, {view, step, root, window, cx});
+}
+
+} // namespace vorna::ui
