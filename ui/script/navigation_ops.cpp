@@ -8,7 +8,7 @@
 #include "kelv/platform/input_event.h"
 #include "ui/chrome/command_menus.h"
 #include "ui/chrome/place_labels.h"
-#include "ui/listing/table_scroll.h"
+#include "uikit/scroll_bar.h"
 #include "ui/script/view_step.h"
 
 namespace vorna::ui {
@@ -128,8 +128,8 @@ StepOutcome drag_column(ViewStep& call) {
     const std::optional<double> dx = call.step.number_arg("dx");
     if (!dx) return StepOutcome::failed("dx가 없습니다");
     ExplorerView& view = call.view;
-    view.pin_name_column(*column, call.cx);
-    view.column_resize = ColumnResize{0, static_cast<std::uint8_t>(*column), view.laid_out_column_width(*column)};
+    view.pin_name_column(*column, call.window, call.cx);
+    view.column_resize = ColumnResize{0, static_cast<std::uint8_t>(*column), view.laid_out_column_width(*column, call.window)};
     view.listing_mouse_move(
         kelv::MouseMoveEvent{.position = {static_cast<float>(*dx), 0}, .pressed_button = kelv::MouseButton::left},
         call.window, call.cx);
@@ -144,11 +144,12 @@ StepOutcome scroll_bar(ViewStep& call) {
     const std::optional<double> click = drag ? std::nullopt : call.step.number_arg("click");
     if (!drag && !click) return StepOutcome::failed("drag 또는 click이 없습니다");
     kelv::ScrollHandle& scroll = call.view.table_scroll;
+    // The bar's own thumb rules, with the track as long as the view.
     const float viewport = scroll.viewport().width;
-    const float overflow = std::max(scroll.content_size().width - viewport, 0.f);
-    const float position =
-        drag ? table_offset_for_thumb_drag(0, scroll.offset().x, static_cast<float>(*drag), viewport, overflow)
-             : table_offset_for_track_press(0, static_cast<float>(*click), viewport, overflow);
+    const float content = scroll.content_size().width;
+    const uikit::ThumbPlace thumb = uikit::scroll_thumb_place(viewport, viewport, content, scroll.offset().x);
+    const float top = drag ? thumb.top + static_cast<float>(*drag) : static_cast<float>(*click) - thumb.length / 2;
+    const float position = uikit::scroll_offset_for_thumb(top, viewport, viewport, content);
     scroll.set_offset({position, 0});
     call.cx.notify();
     return StepOutcome::done(fmt::format("{}", scroll.offset().x));
