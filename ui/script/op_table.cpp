@@ -3,6 +3,7 @@
 // executor's stages in their fixed order ("expect"; the core view ops; the
 // transfer, recovery, Trash and clipboard ops; the access, index and instance
 // ops with the fixture ops; the tools; the search ops; the session ops).
+#include "ui/script/expect_dispatch.h"
 #include "ui/script/listing_wait.h"
 #include "ui/script/op_executor.h"
 #include "ui/script/view_ops.h"
@@ -28,6 +29,8 @@ constexpr ScriptOpRow ops[] = {
 };
 
 constexpr ScriptStage stages[] = {
+    // "expect": the checks of the window's state.
+    expect_stage,
     instance_stage,
 };
 
