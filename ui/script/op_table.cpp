@@ -3,6 +3,7 @@
 // executor's stages in their fixed order ("expect"; the core view ops; the
 // transfer, recovery, Trash and clipboard ops; the access, index and instance
 // ops with the fixture ops; the tools; the search ops; the session ops).
+#include "ui/script/expect_dispatch.h"
 #include "ui/script/listing_wait.h"
 #include "ui/script/menu_ops.h"
 #include "ui/script/navigation_ops.h"
@@ -31,6 +32,8 @@ constexpr ScriptOpRow ops[] = {
 };
 
 constexpr ScriptStage stages[] = {
+    // "expect": the checks of the window's state.
+    expect_stage,
     navigation_stage, // the core view ops
     menu_stage,
     instance_stage,

@@ -1,0 +1,40 @@
+#include "ui/script/script_view_reads.h"
+
+#include "ui/sidebar/sidebar_view.h"
+
+namespace vorna::ui {
+
+HorizontalScroll details_horizontal_scroll(const ExplorerView& view) {
+    return {.position = view.table_scroll.offset().x, .largest = view.table_scroll.max_offset().x};
+}
+
+double drawn_column_width(const kelv::Window& window, core::ListColumn column) {
+    const std::string header = kelv::ElementId("column", static_cast<std::uint64_t>(column)).text();
+    const std::optional<kelv::Bounds> drawn = window.element_bounds(header);
+    return drawn ? drawn->size.width : 0;
+}
+
+std::vector<std::string> shown_sidebar_labels(const ExplorerView& view, const kelv::App& app) {
+    if (view.sidebar_hidden) return {};
+    const std::shared_ptr<const std::vector<SidebarRow>>& rows = view.sidebar.read(app).model;
+    if (!rows) return {};
+    std::vector<SidebarRow> shown;
+    for (const SidebarRow& row : *rows) {
+        if (!std::holds_alternative<sidebar_rows::Tag>(row)) shown.push_back(row);
+    }
+    return sidebar_labels(shown, view.language());
+}
+
+bool content_search_mode(const ExplorerView& view) {
+    return view.content_search;
+}
+
+const std::optional<ContextMenu>& open_context_menu_of(const ExplorerView& view) {
+    return view.context_menu;
+}
+
+std::optional<kelv::Bounds> focused_row_bounds(const ExplorerView& view, const kelv::Window& window) {
+    return view.context_menu_anchor(window);
+}
+
+} // namespace vorna::ui
