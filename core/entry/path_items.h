@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/text/localized_message.h"
+#include "core/text/text_ids.h"
 #include "core/text/ui_language.h"
 
 namespace vorna::core {
@@ -18,11 +19,6 @@ struct PathItem {
     bool is_dir = false;
     bool operator==(const PathItem&) const = default;
 };
-
-namespace path_item_text {
-inline constexpr TextId not_found = 474;
-inline constexpr TextId unreadable = 475;
-}  // namespace path_item_text
 
 struct PathFailure {
     std::string path;
