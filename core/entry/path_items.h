@@ -22,7 +22,7 @@ struct PathItem {
 
 struct PathFailure {
     std::string path;
-    LocalizedMessage message;  // 474 when the item does not exist, else 475
+    LocalizedMessage message;  // text::item_not_found when the item does not exist, else text::item_unreadable
     bool operator==(const PathFailure&) const = default;
 };
 

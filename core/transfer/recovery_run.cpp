@@ -28,8 +28,6 @@ using transfer_recovery::Record;
 
 namespace {
 
-// Texts of the report.
-
 std::string work_path(const Record& record) { return join_child(record.folder, record.stage_name); }
 std::string target_path(const Record& record) { return join_child(record.folder, record.target_name); }
 
