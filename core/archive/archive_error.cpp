@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/text/placeholders.h"
+#include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 
 namespace vorna::core {
@@ -19,11 +20,8 @@ constexpr std::array<TextId, 15> message_ids = {461, 462, 463, 288, 464, 465, 46
 // put into their errors are written in Korean, the catalog's first language;
 // these rows hold them with their translations. A row may hold one
 // placeholder, which stands for whatever the carried text has in its place
-// (the name in "결과 '{name}'은(는) ...").
-constexpr TextId unusable_name_text = 408;
-constexpr TextId first_fixed_error_text = 712;
-constexpr TextId end_of_fixed_error_texts = 799;
-
+// (the name in "결과 '{name}'은(는) ..."). They run in catalog order from
+// zip_central_directory_not_found to created_but_destination_moved.
 std::optional<std::string> fixed_text_in(std::string_view text, TextId id, UiLanguage language) {
     const std::string_view korean = ui_text(UiLanguage::Korean, id);
     if (korean == text) return std::string(ui_text(language, id));
@@ -42,8 +40,8 @@ std::optional<std::string> fixed_text_in(std::string_view text, TextId id, UiLan
 // A carried text in the window's language when it is one of the fixed texts;
 // the system's and the libraries' own texts stay as they are.
 std::string carried_text_in(std::string_view text, UiLanguage language) {
-    if (auto found = fixed_text_in(text, unusable_name_text, language)) return std::move(*found);
-    for (TextId id = first_fixed_error_text; id < end_of_fixed_error_texts; ++id)
+    if (auto found = fixed_text_in(text, text::unusable_name, language)) return std::move(*found);
+    for (TextId id = text::zip_central_directory_not_found; id <= text::created_but_destination_moved; ++id)
         if (auto found = fixed_text_in(text, id, language)) return std::move(*found);
     return std::string(text);
 }

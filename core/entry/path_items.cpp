@@ -29,8 +29,7 @@ StattedPaths stat_paths(std::span<const std::string> paths) {
         const bool has_nul = path.find('\0') != std::string::npos;
         if (has_nul || ::stat(path.c_str(), &st) != 0) {
             const bool missing = !has_nul && errno == ENOENT;
-            result.failures.push_back(
-                {path, LocalizedMessage(missing ? path_item_text::not_found : path_item_text::unreadable)});
+            result.failures.push_back({path, LocalizedMessage(missing ? text::item_not_found : text::item_unreadable)});
             continue;
         }
         const bool is_dir = S_ISDIR(st.st_mode);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/text/localized_message.h"
+#include "core/text/text_ids.h"
 #include "core/text/ui_language.h"
 
 namespace vorna::core {
@@ -19,14 +20,9 @@ struct PathItem {
     bool operator==(const PathItem&) const = default;
 };
 
-namespace path_item_text {
-inline constexpr TextId not_found = 474;
-inline constexpr TextId unreadable = 475;
-}  // namespace path_item_text
-
 struct PathFailure {
     std::string path;
-    LocalizedMessage message;  // 474 when the item does not exist, else 475
+    LocalizedMessage message;  // text::item_not_found when the item does not exist, else text::item_unreadable
     bool operator==(const PathFailure&) const = default;
 };
 

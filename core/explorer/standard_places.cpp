@@ -1,6 +1,7 @@
 #include "core/explorer/standard_places.h"
 
 #include "core/path/path.h"
+#include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 
 #include <utility>
@@ -8,9 +9,6 @@
 namespace vorna::core {
 
 namespace {
-
-constexpr TextId home_title = 51;
-constexpr TextId computer_title = 575;
 
 constexpr std::pair<std::string_view, TextId> standard_folders[] = {
     {"Desktop", 58},   {"Documents", 59}, {"Downloads", 60}, {"Movies", 61},
@@ -50,7 +48,7 @@ std::optional<std::string_view> standard_folder_ko_name(std::string_view path, s
     }
     const std::string home_key = path_key(*home);
     if (path_key(path) == home_key) {
-        return korean(home_title);
+        return korean(text::home);
     }
     const std::optional<std::string> parent = path_parent(path);
     if (!parent || path_key(*parent) != home_key) {
@@ -67,7 +65,7 @@ std::string display_title(UiLanguage language, const Entry& entry, std::optional
         return entry.display_name.value_or(entry.name);
     }
     if (path_key(entry.path) == path_key(*home)) {
-        return std::string(ui_text(language, home_title));
+        return std::string(ui_text(language, text::home));
     }
     return std::string(standard_folder_title(language, path_file_name(entry.path)).value_or(entry.name));
 }
@@ -82,7 +80,7 @@ std::string localized_place_label(UiLanguage language, std::string_view label, s
 
 std::vector<SidebarItem> home_folder_items(const FolderCheck& is_folder, std::string_view home) {
     std::vector<SidebarItem> items;
-    items.push_back({std::string(korean(home_title)), std::string(home), "home"});
+    items.push_back({std::string(korean(text::home)), std::string(home), "home"});
     const struct {
         std::string_view name;
         std::string_view icon;
@@ -105,7 +103,7 @@ std::vector<SidebarItem> drive_items(std::span<const std::string> mount_paths) {
             title = trim_trailing_separators(path);
         }
         if (title.empty()) {
-            title = korean(computer_title);
+            title = korean(text::computer);
         }
         if (title.ends_with(':')) {
             title.push_back('\\');
@@ -133,7 +131,7 @@ std::vector<SidebarItem> favorite_items(std::span<const std::string> paths, std:
         if (item.name.empty()) item.name = trim_trailing_separators(path);
         if (item.name.empty()) item.name = path; // the root folder
         if (home && path_key(path) == path_key(*home)) {
-            item.name = korean(home_title);
+            item.name = korean(text::home);
             item.kind = "home";
         } else if (const std::optional<std::string_view> ko = standard_folder_ko_name(path, home)) {
             for (const auto& [folder, kind] : kinds) {

@@ -3,14 +3,10 @@
 #include <algorithm>
 
 #include "core/path/path.h"
+#include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 
 namespace vorna::core {
-
-namespace {
-constexpr TextId could_not_extract_title = 299;
-constexpr TextId items_skipped_title = 276;
-}
 
 void ArchiveLog::start_next() {
     if (current || queue.empty()) return;
@@ -56,7 +52,7 @@ ArchiveReport ArchiveLog::take_report(UiLanguage language) {
             if (!text.empty()) text += '\n';
             text += r;
         }
-        const TextId title = log.failures.empty() ? items_skipped_title : could_not_extract_title;
+        const TextId title = log.failures.empty() ? text::items_skipped : text::could_not_extract_archive;
         report.alert = ArchiveReport::Alert{std::string(ui_text(language, title)), std::move(text)};
     }
     return report;

@@ -2,18 +2,11 @@
 
 #include <algorithm>
 
-#include "core/path/path.h"
 #include "base/utf8.h"
+#include "core/path/path.h"
+#include "core/text/text_ids.h"
 
 namespace vorna::core {
-
-namespace {
-
-constexpr TextId unsafe_entries_skipped = 473; // "{n} unsafe paths or links were skipped."
-constexpr TextId name_too_long_skipped = 710;  // "'{name}' was not extracted because its name is too long."
-constexpr TextId more_too_long_skipped = 711;  // "{n} more items were not extracted because their names are too long."
-
-} // namespace
 
 ArchiveOutcome archive_outcome(std::string_view output_path, std::uint64_t skipped_unsafe,
                                std::string_view fallback_folder) {
@@ -21,15 +14,16 @@ ArchiveOutcome archive_outcome(std::string_view output_path, std::uint64_t skipp
     ArchiveOutcome outcome;
     outcome.refresh_folder = path_parent(output).value_or(std::string(fallback_folder));
     outcome.select.push_back(std::move(output));
-    if (skipped_unsafe != 0) outcome.warnings.push_back(LocalizedMessage(unsafe_entries_skipped).with_n(skipped_unsafe));
+    if (skipped_unsafe != 0)
+        outcome.warnings.push_back(LocalizedMessage(text::unsafe_entries_skipped).with_n(skipped_unsafe));
     return outcome;
 }
 
 void warn_names_too_long(ArchiveOutcome& outcome, std::span<const std::string> names, std::uint64_t skipped) {
     for (const std::string& name : names)
-        outcome.warnings.push_back(LocalizedMessage(name_too_long_skipped).with_display("name", name));
+        outcome.warnings.push_back(LocalizedMessage(text::name_too_long_skipped).with_display("name", name));
     if (skipped > names.size())
-        outcome.warnings.push_back(LocalizedMessage(more_too_long_skipped).with_n(skipped - names.size()));
+        outcome.warnings.push_back(LocalizedMessage(text::more_too_long_skipped).with_n(skipped - names.size()));
 }
 
 RevealTarget pick_reveal_target(std::optional<std::string_view> folder, std::span<const std::string> paths) {

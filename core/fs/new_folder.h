@@ -15,16 +15,10 @@ namespace vorna::core {
 // Why no folder was made: a catalog text (with its Korean form) or, for any
 // other failure, the system's description of the error.
 struct NewFolderError {
-    std::optional<int> text_id; // 408 unusable name, 251 no such folder, 252 no permission
+    std::optional<int> text_id; // text::unusable_name, folder_not_found or no_permission_to_create
     std::string text;
     bool operator==(const NewFolderError&) const = default;
 };
-
-namespace new_folder_text {
-inline constexpr int unusable_name = 408;
-inline constexpr int folder_not_found = 251;
-inline constexpr int no_permission = 252;
-} // namespace new_folder_text
 
 // The path of the new folder.
 std::expected<std::string, NewFolderError> create_new_folder(std::string_view parent, std::string_view typed_name);

@@ -1,4 +1,5 @@
 #include "core/fs/new_folder.h"
+#include "core/text/text_ids.h"
 
 #include <filesystem>
 
@@ -29,7 +30,7 @@ TEST_F(NewFolderTest, TrimsTheNameAndNumbersTakenNames) {
         auto made = create_new_folder(parent, c.taken);
         // A name ending in a dot is not portable and is refused before anything is made.
         if (std::string_view(c.taken).ends_with('.')) {
-            EXPECT_EQ(made.error().text_id, new_folder_text::unusable_name);
+            EXPECT_EQ(made.error().text_id, text::unusable_name);
             continue;
         }
         EXPECT_EQ(*made, parent + "/" + c.expected) << c.taken;
@@ -48,19 +49,19 @@ TEST_F(NewFolderTest, AnythingAtTheNameTakesIt) {
         EXPECT_TRUE(fs::is_directory(temp / (std::string(name) + " (2)"))) << name;
     }
     EXPECT_FALSE(fs::exists(temp / "nowhere")) << "nothing is made through a dangling link";
-    EXPECT_EQ(create_new_folder(parent, "con").error().text_id, new_folder_text::unusable_name);
+    EXPECT_EQ(create_new_folder(parent, "con").error().text_id, text::unusable_name);
 }
 
 TEST_F(NewFolderTest, RefusedNamesAndFailuresCreateNothing) {
     const std::string parent = temp.path();
-    EXPECT_EQ(create_new_folder(parent, "..").error().text_id, new_folder_text::unusable_name);
+    EXPECT_EQ(create_new_folder(parent, "..").error().text_id, text::unusable_name);
     EXPECT_EQ(create_new_folder(parent + "/missing", "x").error(),
-              (NewFolderError{new_folder_text::folder_not_found, "폴더를 찾을 수 없습니다."}));
+              (NewFolderError{text::folder_not_found, "폴더를 찾을 수 없습니다."}));
     EXPECT_TRUE(fs::is_empty(temp.path()));
     if (::geteuid() != 0) {
         const auto locked = temp.make_folder("locked");
         fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
-        EXPECT_EQ(create_new_folder(locked.string(), "x").error().text_id, new_folder_text::no_permission);
+        EXPECT_EQ(create_new_folder(locked.string(), "x").error().text_id, text::no_permission_to_create);
         fs::permissions(locked, fs::perms::owner_all);
     }
 }

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-
 #include "core/fs/folder_listing.h"
 #include "core/fs/item_kind.h"
 #include "core/locations/tag_location.h"
@@ -12,14 +11,12 @@
 #include "core/stores/tag_lookup.h"
 #include "core/text/kind_names.h"
 #include "core/text/placeholders.h"
+#include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 
 namespace vorna::core {
 
 namespace {
-
-constexpr TextId not_supported_text = 253;
-constexpr TextId shared_failed_text = 258;
 
 LocationResult list_folder(UiLanguage language, const LocalFileSystem& fs, const OsSources& sources,
                            const std::string& folder) {
@@ -47,7 +44,7 @@ LocationResult list_shared(UiLanguage language, const OsSources& sources) {
     if (!sources.shared) return std::unexpected(LocationFailure{location_not_supported_text(language)});
     auto paths = sources.shared->list(sources.root);
     if (!paths) {
-        return std::unexpected(LocationFailure{fill_placeholders(ui_text(language, shared_failed_text),
+        return std::unexpected(LocationFailure{fill_placeholders(ui_text(language, text::shared_items_unreadable),
                                                                  {{"error", paths.error().display_text()}})});
     }
     LocationEntries listing;
@@ -60,7 +57,7 @@ LocationResult list_shared(UiLanguage language, const OsSources& sources) {
 } // namespace
 
 std::string location_not_supported_text(UiLanguage language) {
-    return std::string(ui_text(language, not_supported_text));
+    return std::string(ui_text(language, text::location_not_supported));
 }
 
 TagsByPathKey tags_of_entries(std::span<const Entry> entries, const OsSources& sources) {

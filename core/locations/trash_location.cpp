@@ -6,19 +6,12 @@
 #include "core/path/path.h"
 #include "core/text/kind_names.h"
 #include "core/text/placeholders.h"
+#include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 
 namespace vorna::core {
 
 namespace {
-
-constexpr TextId trash_unreadable_text = 256;
-constexpr TextId trash_denied_text = 257;
-
-constexpr TextId trash_name_text = 57;
-constexpr TextId not_found_text = 494;
-constexpr TextId changed_text = 495;
-constexpr TextId same_name_text = 496;
 
 std::string text_in(UiLanguage language, TextId id) { return std::string(ui_text(language, id)); }
 
@@ -39,18 +32,19 @@ TrashOutcome checked_action(UiLanguage language, const TrashSource& trash, std::
     for (const Request& request : requests) {
         const auto item = std::ranges::find(*listed, request.path, &TrashItem::path);
         if (item == listed->end()) {
-            outcome.failures.push_back({std::string(path_file_name(request.path)), text_in(language, not_found_text)});
+            outcome.failures.push_back(
+                {std::string(path_file_name(request.path)), text_in(language, text::not_in_trash)});
             continue;
         }
         if (request.identity && (!item->identity || item->identity->empty() || *item->identity != *request.identity)) {
-            outcome.failures.push_back({item->name, text_in(language, changed_text)});
+            outcome.failures.push_back({item->name, text_in(language, text::trash_item_changed)});
             continue;
         }
         auto acted = act(*item);
         if (acted) {
             ++outcome.done;
         } else if (acted.error().kind == ErrorKind::AlreadyExists) {
-            outcome.failures.push_back({item->name, text_in(language, same_name_text)});
+            outcome.failures.push_back({item->name, text_in(language, text::same_name_in_original_folder)});
         } else {
             outcome.failures.push_back({item->name, acted.error().display_text()});
         }
@@ -60,10 +54,12 @@ TrashOutcome checked_action(UiLanguage language, const TrashSource& trash, std::
 
 } // namespace
 
-std::string trash_label(UiLanguage language) { return text_in(language, trash_name_text); }
+std::string trash_label(UiLanguage language) {
+    return text_in(language, text::trash);
+}
 
 std::string trash_read_error(UiLanguage language, const FsError& error) {
-    const TextId id = error.kind == ErrorKind::PermissionDenied ? trash_denied_text : trash_unreadable_text;
+    const TextId id = error.kind == ErrorKind::PermissionDenied ? text::trash_access_denied : text::trash_unreadable;
     return fill_placeholders(ui_text(language, id), {{"error", error.display_text()}});
 }
 

@@ -4,61 +4,12 @@
 #include <iterator>
 
 #include "core/text/placeholders.h"
+#include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 
 namespace vorna::core {
 
 namespace {
-
-// Catalog texts of the menu entries.
-namespace text {
-constexpr TextId open = 0;
-constexpr TextId browse_archive = 1;
-constexpr TextId add_to_shelf = 2;
-constexpr TextId find_similar = 3;
-constexpr TextId suggest_tags = 4;
-constexpr TextId file_shelf = 5;
-constexpr TextId customize_folder = 8;
-constexpr TextId connect_to_server = 9;
-constexpr TextId close_tab = 10;
-constexpr TextId close_other_tabs = 11;
-constexpr TextId close_tabs_right = 12;
-constexpr TextId open_in_new_tab = 13;
-constexpr TextId paste_items = 14;
-constexpr TextId add_to_favorites = 15;
-constexpr TextId remove_from_favorites = 16;
-constexpr TextId move_to_trash = 17;
-constexpr TextId add_tags = 18;
-constexpr TextId get_info = 19;
-constexpr TextId rename = 20;
-constexpr TextId compress_folder = 21;
-constexpr TextId compress_file = 22;
-constexpr TextId compress_selection = 23;
-constexpr TextId extract_here = 24;
-constexpr TextId extract_to_folder = 25;
-constexpr TextId duplicate = 26;
-constexpr TextId make_alias = 27;
-constexpr TextId quick_look = 28;
-constexpr TextId cut_files = 29;
-constexpr TextId copy_files = 30;
-constexpr TextId share = 31;
-constexpr TextId quick_actions = 32;
-constexpr TextId copy_path = 33;
-constexpr TextId open_in_terminal = 34;
-constexpr TextId show_in_folder = 35;
-constexpr TextId new_folder = 36;
-constexpr TextId documents = 37;
-constexpr TextId new_from_template = 38;
-constexpr TextId reload = 39;
-constexpr TextId new_item = 40;
-constexpr TextId first_new_document = 41; // Word, Excel, PowerPoint, text, Markdown, CSV
-constexpr TextId save_workspace = 76;
-constexpr TextId saved_workspaces = 77;
-constexpr TextId delete_workspace = 78;
-constexpr TextId delete_named = 79;        // "Delete {name}"
-constexpr TextId first_column = 99;        // plus the column's value
-constexpr TextId first_access_level = 528; // read and write, read only, no access
-} // namespace text
 
 constexpr std::uint8_t new_document_kinds = 6;
 constexpr std::uint8_t access_levels = 3;
@@ -125,7 +76,8 @@ std::vector<ContextMenuItem> column_menu_items(UiLanguage language, std::span<co
         const auto column = static_cast<ColumnKind>(value);
         // The name column cannot be hidden.
         const bool is_name = column == ColumnKind::name;
-        menu.item(text::first_column + value, ContextCommand::toggle_column(column), !is_name)
+        // The column titles follow the name column's in column order.
+        menu.item(text::name_column + value, ContextCommand::toggle_column(column), !is_name)
             .checked(is_name || std::ranges::find(visible, column) != visible.end());
     }
     return menu.take();
@@ -145,7 +97,8 @@ std::vector<ContextMenuItem> new_item_menu_items(UiLanguage language, bool enabl
     MenuBuilder menu(language);
     menu.item(text::new_folder, ContextCommand::NewFolder, enabled).header(text::documents);
     for (std::uint8_t kind = 0; kind < new_document_kinds; ++kind) {
-        menu.item(text::first_new_document + kind, ContextCommand::new_document(kind), enabled);
+        // Word, Excel, PowerPoint, text, Markdown and CSV follow in order.
+        menu.item(text::new_word_document + kind, ContextCommand::new_document(kind), enabled);
     }
     return menu.separator().item(text::new_from_template, ContextCommand::NewFromTemplate, enabled).take();
 }
@@ -175,13 +128,13 @@ std::vector<ContextMenuItem> folder_menu_with_workspaces(UiLanguage language, co
     MenuBuilder menu(language);
     menu.append(folder_menu_items(language, context))
         .separator()
-        .item(text::save_workspace, ContextCommand::SaveWorkspace);
+        .item(text::save_current_workspace, ContextCommand::SaveWorkspace);
     if (saved.empty()) return menu.take();
     menu.header(text::saved_workspaces);
     for (const auto& [id, name] : saved)
         menu.labelled(name, ContextCommand::open_saved_workspace(id));
     menu.header(text::delete_workspace);
-    const std::string_view delete_named = ui_text(language, text::delete_named);
+    const std::string_view delete_named = ui_text(language, text::delete_named_workspace);
     for (const auto& [id, name] : saved) {
         menu.labelled(fill_placeholders(delete_named, {{"name", name}}), ContextCommand::delete_saved_workspace(id))
             .destructive();
@@ -193,7 +146,8 @@ std::vector<ContextMenuItem> permission_menu_items(UiLanguage language, std::uin
                                                    std::uint8_t current) {
     MenuBuilder menu(language);
     for (std::uint8_t level = 0; level < access_levels; ++level) {
-        menu.item(text::first_access_level + level, ContextCommand::set_permission(access_class, level))
+        // Read only and no access follow read and write.
+        menu.item(text::read_and_write + level, ContextCommand::set_permission(access_class, level))
             .checked(level == current);
     }
     return menu.take();
@@ -215,7 +169,7 @@ std::vector<ContextMenuItem> tab_menu_items(UiLanguage language, std::uint64_t t
     return MenuBuilder(language)
         .item(text::close_tab, ContextCommand::CloseTab, several)
         .item(text::close_other_tabs, ContextCommand::CloseOtherTabs, several)
-        .item(text::close_tabs_right, ContextCommand::CloseTabsToRight, tabs_to_right)
+        .item(text::close_tabs_to_right, ContextCommand::CloseTabsToRight, tabs_to_right)
         .take();
 }
 
@@ -239,7 +193,7 @@ std::vector<ContextMenuItem> item_menu_items(UiLanguage language, const ItemMenu
     menu.separator().item(text::move_to_trash, ContextCommand::MoveToTrash, changeable).separator();
     menu.item(text::add_tags, ContextCommand::AddTags, rootless);
     if (one_file) {
-        menu.item(text::find_similar, ContextCommand::FindSimilarFiles)
+        menu.item(text::find_similar_files, ContextCommand::FindSimilarFiles)
             .item(text::suggest_tags, ContextCommand::SuggestTags, rootless);
     }
     menu.item(text::get_info, ContextCommand::GetInfo).item(text::rename, ContextCommand::Rename, changeable);

@@ -7,15 +7,10 @@
 #include "core/naming/fold.h"
 #include "core/query/natural_phrases.h"
 #include "core/text/placeholders.h"
+#include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 
 namespace vorna::core {
-namespace {
-
-constexpr TextId result_count_text = 701;
-
-} // namespace
-
 SearchBarQuery SearchBarQuery::parse(std::string_view text, std::int32_t utc_offset, double now) {
     SearchBarQuery query;
     query.query_text = std::string(text);
@@ -88,7 +83,7 @@ bool SearchBarQuery::matches_item(const Entry& item, const TagLookup& tags, doub
 
 std::optional<std::string> search_result_count_label(std::optional<std::size_t> result_count, UiLanguage language) {
     if (!result_count) return std::nullopt;
-    return fill_placeholders(ui_text(language, result_count_text), {{"n", std::to_string(*result_count)}});
+    return fill_placeholders(ui_text(language, text::result_count), {{"n", std::to_string(*result_count)}});
 }
 
 } // namespace vorna::core

@@ -1,15 +1,9 @@
 #include "core/remote/connect_model.h"
 
 #include "core/remote/recent_servers.h"
+#include "core/text/text_ids.h"
 
 namespace vorna::core {
-
-namespace {
-
-constexpr TextId requested_from_system_text = 379;
-constexpr TextId recent_servers_not_saved_text = 380;
-
-} // namespace
 
 std::string webdav_windows_name(const RemoteServer& server) {
     std::string name = "\\\\" + server.host;
@@ -61,7 +55,7 @@ ConnectOutcome RemoteDialog::finish_connect(const ConnectRequest& request, const
         return {ConnectOutcome::ErrorShown{}};
     }
     if (!result->folders) {
-        notice = LocalizedMessage(requested_from_system_text);
+        notice = LocalizedMessage(text::connection_requested_from_system);
         record_server(request.server);
         return {ConnectOutcome::Requested{}};
     }
@@ -110,7 +104,7 @@ void RemoteDialog::record_server(const RemoteServer& server) {
 }
 
 void RemoteDialog::show_save_failure(const StoreError& error) {
-    message = LocalizedMessage(recent_servers_not_saved_text).with_arg("error", error.display_text());
+    message = LocalizedMessage(text::recent_servers_not_saved).with_arg("error", error.display_text());
 }
 
 } // namespace vorna::core

@@ -4,14 +4,11 @@
 
 #include "core/stores/kept_paths.h"
 #include "core/stores/unreadable_backup.h"
+#include "core/text/text_ids.h"
 
 namespace vorna::core {
 
 namespace {
-
-constexpr TextId keep_list_not_saved_text = 343;
-constexpr TextId candidate_not_found_text = 344;
-constexpr TextId candidate_changed_text = 345;
 
 TrashTarget trash_target_of(const CleanupCandidate& candidate, const DirHandle& folder) {
     TrashTarget target{.folder = folder.path(),
@@ -90,7 +87,7 @@ void CleanupModel::keep_chosen(const std::filesystem::path& data_folder) {
     auto written = change_store_keeping_unreadable<Kept>(kept_paths_file(data_folder),
                                                          [&](Kept& kept) { add_kept_paths(kept.paths, paths); });
     if (!written) {
-        status = LocalizedMessage(keep_list_not_saved_text).with_arg("error", written.error().display_text());
+        status = LocalizedMessage(text::exclusion_list_not_saved).with_arg("error", written.error().display_text());
         return;
     }
     CleanupCandidates shown;
@@ -127,8 +124,8 @@ void toggle_cleanup_choice(CleanupModel& model, const CleanupKey& key) {
 }
 
 LocalizedMessage TrashRunRefusal::message() const {
-    if (reason == Reason::NotFound) return LocalizedMessage(candidate_not_found_text);
-    return LocalizedMessage(candidate_changed_text).with_arg("name", name);
+    if (reason == Reason::NotFound) return LocalizedMessage(text::cleanup_item_not_found);
+    return LocalizedMessage(text::cleanup_item_changed).with_arg("name", name);
 }
 
 std::expected<TrashRun, TrashRunRefusal> prepare_trash_run(std::span<const CleanupCandidate> candidates,

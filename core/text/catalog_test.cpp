@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -114,13 +116,14 @@ class CatalogGenerator : public vorna::testing::TempFolderTest {
 protected:
     vorna::testing::ChildResult generate(const std::string& table, std::size_t count) {
         std::ofstream(temp.path() / "table.tsv", std::ios::binary) << table;
-        return vorna::testing::run_child({VORNA_CATALOG_GEN, (temp.path() / "table.tsv").string(),
-                                          output().string(), std::to_string(count)});
+        return vorna::testing::run_child({VORNA_CATALOG_GEN, (temp.path() / "table.tsv").string(), output().string(),
+                                          std::to_string(count), names().string()});
     }
     std::filesystem::path output() const { return temp.path() / "catalog.cpp"; }
+    std::filesystem::path names() const { return temp.path() / "text_ids.h"; }
 };
 
-constexpr std::string_view header = "id\tko\ten\tja\tes\tfr\tde\n";
+constexpr std::string_view header = "id\tko\ten\tja\tes\tfr\tde\tname\n";
 
 TEST_F(CatalogGenerator, WritesTheTablesOfAGoodTable) {
     const std::string table = std::string(header) +
@@ -132,6 +135,37 @@ TEST_F(CatalogGenerator, WritesTheTablesOfAGoodTable) {
     EXPECT_NE(code.find("std::string_view(\"열기\", 6)"), std::string::npos) << code;
     EXPECT_NE(code.find("std::string_view(\"{n} \\134 {name}\", 12)"), std::string::npos) << code;
     EXPECT_NE(code.find("std::string_view(\"{n}개\\012\\042{name}\\042\", 15)"), std::string::npos) << code;
+}
+
+// Named rows become constants of the header; rows without a name (no column
+// or an empty one) get none.
+TEST_F(CatalogGenerator, WritesTheNamedIds) {
+    const std::string table = std::string(header) + "0\tko\ten\tja\tes\tfr\tde\tnew_folder\n"
+                                                    "1\tko\ten\tja\tes\tfr\tde\n"
+                                                    "2\tko\ten\tja\tes\tfr\tde\t\n"
+                                                    "3\tko\ten\tja\tes\tfr\tde\tsize_class_2\n";
+    const auto result = generate(table, 4);
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    const std::string ids = vorna::testing::read_file(names());
+    EXPECT_NE(ids.find("namespace vorna::core::text {"), std::string::npos) << ids;
+    EXPECT_NE(ids.find("inline constexpr TextId new_folder = 0;\n"
+                       "inline constexpr TextId size_class_2 = 3;\n"),
+              std::string::npos)
+        << ids;
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), '='), 2) << ids;
+}
+
+// A text edit leaves the header untouched, so the sources that include it are
+// not rebuilt; a new name rewrites it.
+TEST_F(CatalogGenerator, RewritesTheNamedIdsOnlyWhenTheyChange) {
+    ASSERT_EQ(generate(std::string(header) + "0\tko\ten\tja\tes\tfr\tde\topen\n", 1).exit_code, 0);
+    const auto old_time = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    std::filesystem::last_write_time(names(), old_time);
+    ASSERT_EQ(generate(std::string(header) + "0\tko\tOpen…\tja\tes\tfr\tde\topen\n", 1).exit_code, 0);
+    EXPECT_EQ(std::filesystem::last_write_time(names()), old_time);
+    ASSERT_EQ(generate(std::string(header) + "0\tko\tOpen…\tja\tes\tfr\tde\topen_file\n", 1).exit_code, 0);
+    EXPECT_NE(std::filesystem::last_write_time(names()), old_time);
+    EXPECT_NE(vorna::testing::read_file(names()).find("open_file = 0;"), std::string::npos);
 }
 
 TEST_F(CatalogGenerator, RefusesBrokenTablesAndLeavesNoOutput) {
@@ -154,13 +188,26 @@ TEST_F(CatalogGenerator, RefusesBrokenTablesAndLeavesNoOutput) {
         {"invalid UTF-8", std::string(header) + "0\tko\ten\tja\tes\tfr\td\xC3\n", 1, "id 0 (de): not valid UTF-8"},
         {"wrong header", "id\tko\ten\n" + good_row, 1, "the header must be"},
         {"empty file", "", 0, "the table is empty"},
+        {"name given twice",
+         std::string(header) + "0\tko\ten\tja\tes\tfr\tde\tclose\n1\tko\ten\tja\tes\tfr\tde\tclose\n", 2,
+         "id 1: the name \"close\" is already the name of id 0"},
+        {"name not lower_snake_case", std::string(header) + "0\tko\ten\tja\tes\tfr\tde\tNewFolder\n", 1,
+         "id 0: the name \"NewFolder\" is not a lower_snake_case C++ name"},
+        {"name with a dash", std::string(header) + "0\tko\ten\tja\tes\tfr\tde\tnew-folder\n", 1,
+         "is not a lower_snake_case C++ name"},
+        {"name is a keyword", std::string(header) + "0\tko\ten\tja\tes\tfr\tde\tdelete\n", 1,
+         "is not a lower_snake_case C++ name"},
+        {"too many columns", std::string(header) + "0\tko\ten\tja\tes\tfr\tde\tname\textra\n", 1,
+         "expected 7 tab-separated fields"},
     };
     for (const auto& c : cases) {
         std::ofstream(output()) << "stale";
+        std::ofstream(names()) << "stale";
         const auto result = generate(c.table, c.count);
         EXPECT_EQ(result.exit_code, 1) << c.what;
         EXPECT_NE(result.err.find(c.message), std::string::npos) << c.what << ": " << result.err;
         EXPECT_FALSE(std::filesystem::exists(output())) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(names())) << c.what;
     }
 }
 

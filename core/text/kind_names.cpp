@@ -3,6 +3,7 @@
 #include "core/naming/unicode.h"
 #include "core/path/path.h"
 #include "core/text/placeholders.h"
+#include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "core/text/unicode_case.h"
 
@@ -12,11 +13,6 @@
 namespace vorna::core {
 
 namespace {
-
-constexpr TextId folder_kind = 220;
-constexpr TextId plain_document_kind = 576;
-constexpr TextId last_named_kind = 587;
-constexpr TextId extension_kind = 588; // "{ext} 파일"
 
 constexpr std::pair<std::string_view, TextId> kinds_by_extension[] = {
     {"md", 577},   {"txt", 577},     {"rtf", 577},  {"pdf", 578},  {"doc", 579},  {"docx", 579},  {"pages", 579},
@@ -32,10 +28,10 @@ constexpr std::string_view file_suffix = " 파일";
 } // namespace
 
 TextId kind_text_id(std::string_view name, bool is_file) {
-    if (!is_file) return folder_kind;
+    if (!is_file) return text::folder;
     // Empty for no dot, a leading dot (.profile) and a trailing one (file.).
     const std::string_view dotted = dotted_extension(name);
-    if (dotted.empty()) return plain_document_kind;
+    if (dotted.empty()) return text::document_kind;
     const std::string_view extension = dotted.substr(1);
     if (!is_ascii(extension)) {
         // Full lower-casing: a few letters outside ASCII lower to ASCII ones.
@@ -43,7 +39,7 @@ TextId kind_text_id(std::string_view name, bool is_file) {
         for (const auto& [known, id] : kinds_by_extension) {
             if (lowered == known) return id;
         }
-        return extension_kind;
+        return text::extension_file_kind;
     }
     // Known extensions are short words: anything longer is none of them.
     if (extension.size() <= 8) {
@@ -57,13 +53,13 @@ TextId kind_text_id(std::string_view name, bool is_file) {
             if (key == known) return id;
         }
     }
-    return extension_kind;
+    return text::extension_file_kind;
 }
 
 std::string kind_name_ko(TextId kind, std::string_view name) {
     if (kind == 0) return {};
-    if (kind != extension_kind) return std::string(ui_text(UiLanguage::Korean, kind));
-    return fill_placeholders(ui_text(UiLanguage::Korean, extension_kind),
+    if (kind != text::extension_file_kind) return std::string(ui_text(UiLanguage::Korean, kind));
+    return fill_placeholders(ui_text(UiLanguage::Korean, text::extension_file_kind),
                              {{"ext", upper_case(dotted_extension(name).substr(1))}});
 }
 
@@ -76,17 +72,17 @@ std::string localized_kind_name(UiLanguage language, std::string_view korean) {
         return std::string(korean);
     }
     // "압축 파일" ends like an extension label, so named kinds are matched first.
-    if (korean == ui_text(UiLanguage::Korean, folder_kind)) {
-        return std::string(ui_text(language, folder_kind));
+    if (korean == ui_text(UiLanguage::Korean, text::folder)) {
+        return std::string(ui_text(language, text::folder));
     }
-    for (TextId id = plain_document_kind; id <= last_named_kind; ++id) {
+    for (TextId id = text::document_kind; id <= text::disk_image_kind; ++id) {
         if (korean == ui_text(UiLanguage::Korean, id)) {
             return std::string(ui_text(language, id));
         }
     }
     if (korean.ends_with(file_suffix)) {
         const std::string_view extension = korean.substr(0, korean.size() - file_suffix.size());
-        return fill_placeholders(ui_text(language, extension_kind), {{"ext", extension}});
+        return fill_placeholders(ui_text(language, text::extension_file_kind), {{"ext", extension}});
     }
     return std::string(korean);
 }

@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 
+#include "base/utf8.h"
 #include "core/fs/bounded_read.h"
 #include "core/fs/c_path.h"
 #include "core/fs/dir_handle.h"
@@ -16,8 +17,8 @@
 #include "core/json/json_reader.h"
 #include "core/path/path.h"
 #include "core/text/placeholders.h"
+#include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
-#include "base/utf8.h"
 #include "core/transfer/durable_write.h"
 #include "core/transfer/source_item.h"
 
@@ -26,16 +27,6 @@ namespace vorna::core {
 using transfer_recovery::Record;
 
 namespace {
-
-// Texts of the report.
-constexpr TextId text_found = 453;
-constexpr TextId text_finished = 454;
-constexpr TextId text_originals_left = 455;
-constexpr TextId text_held = 456;
-constexpr TextId text_move_unconfirmed = 457;
-constexpr TextId text_access_failed = 458;
-constexpr TextId text_top_only = 459;
-constexpr TextId text_untrusted = 460;
 
 std::string work_path(const Record& record) { return join_child(record.folder, record.stage_name); }
 std::string target_path(const Record& record) { return join_child(record.folder, record.target_name); }
@@ -463,18 +454,21 @@ RecoveryReport recover_interrupted_transfers(const LocalFileSystem& fs, const Jo
 
 std::optional<std::string> recovery_report_text(const RecoveryReport& report, UiLanguage language) {
     if (report.empty()) return std::nullopt;
-    std::string text(ui_text(language, text_found));
+    std::string text(ui_text(language, text::recovery_found));
     const std::pair<TextId, const std::vector<std::string>*> lists[] = {
-        {text_finished, &report.finished},         {text_originals_left, &report.originals_left},
-        {text_held, &report.held},                 {text_move_unconfirmed, &report.move_unconfirmed},
-        {text_access_failed, &report.access_failed}, {text_top_only, &report.top_only},
+        {text::recovery_finished, &report.finished},
+        {text::recovery_originals_left, &report.originals_left},
+        {text::recovery_held, &report.held},
+        {text::recovery_move_unconfirmed, &report.move_unconfirmed},
+        {text::recovery_access_failed, &report.access_failed},
+        {text::recovery_top_only, &report.top_only},
     };
     for (const auto& [id, list] : lists) {
         if (list->empty()) continue;
-        const bool held = id == text_held;
+        const bool held = id == text::recovery_held;
         append_line(text, language, id, list->size(), joined_names(*list, held ? 3 : 4, held));
     }
-    if (report.untrusted != 0) append_line(text, language, text_untrusted, report.untrusted, {});
+    if (report.untrusted != 0) append_line(text, language, text::recovery_untrusted, report.untrusted, {});
     return text;
 }
 

@@ -4,21 +4,11 @@
 
 #include "core/naming/white_space.h"
 #include "core/text/placeholders.h"
+#include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "core/workspace/workspace_file.h"
 
 namespace vorna::core {
-
-namespace {
-
-namespace text {
-constexpr TextId enter_name = 613;
-constexpr TextId nothing_to_save = 614;
-constexpr TextId save_failed = 615; // "{error}"
-constexpr TextId delete_failed = 616;
-} // namespace text
-
-} // namespace
 
 std::expected<void, std::string> save_workspace_under_name(UiLanguage language, std::string_view name,
                                                            const ExplorerWorkspace& workspace,
@@ -26,7 +16,7 @@ std::expected<void, std::string> save_workspace_under_name(UiLanguage language, 
                                                            const RemotePlaceCheck& on_remote_place,
                                                            SavedWorkspaces& view_copy) {
     const std::optional<std::string> cleaned = collapse_whitespace(name);
-    if (!cleaned) return std::unexpected(std::string(ui_text(language, text::enter_name)));
+    if (!cleaned) return std::unexpected(std::string(ui_text(language, text::enter_workspace_name)));
     const std::optional<ExplorerWorkspace> kept = workspace_for_file(workspace, on_remote_place);
     if (!kept) return std::unexpected(std::string(ui_text(language, text::nothing_to_save)));
     if (!data_folder) {
@@ -37,7 +27,7 @@ std::expected<void, std::string> save_workspace_under_name(UiLanguage language, 
                                          [&](SavedWorkspaces& store) { store.add(*cleaned, *kept); });
     if (!saved) {
         return std::unexpected(
-            fill_placeholders(ui_text(language, text::save_failed), {{"error", saved.error().display_text()}}));
+            fill_placeholders(ui_text(language, text::workspace_not_saved), {{"error", saved.error().display_text()}}));
     }
     view_copy = std::move(*saved);
     return {};
@@ -57,7 +47,9 @@ std::expected<void, StoreError> delete_saved_workspace(std::uint64_t id,
     return {};
 }
 
-std::string_view delete_workspace_failed_title(UiLanguage language) { return ui_text(language, text::delete_failed); }
+std::string_view delete_workspace_failed_title(UiLanguage language) {
+    return ui_text(language, text::could_not_delete_workspace);
+}
 
 SavedWorkspaces current_saved_workspaces(const std::optional<std::filesystem::path>& data_folder,
                                          const SavedWorkspaces& view_copy) {

@@ -10,14 +10,12 @@
 #include "base/unique_fd.h"
 #include "core/path/path.h"
 #include "core/text/placeholders.h"
+#include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 
 namespace vorna::platform {
 
 namespace {
-
-constexpr core::TextId text_alias_name = 491;
-constexpr core::TextId text_alias_numbered = 492;
 
 bool is_root(std::string_view path) {
     return core::path_root_len(path) == path.size();
@@ -45,7 +43,7 @@ AliasOutcome make_alias_links(std::span<const std::string> paths, core::UiLangua
         const std::string name(core::path_file_name(path));
         if (is_root(path) || !parent || name.empty()) continue;
         std::string candidate = core::join_path(
-            *parent, core::fill_placeholders(core::ui_text(language, text_alias_name), {{"name", name}}));
+            *parent, core::fill_placeholders(core::ui_text(language, core::text::alias_name), {{"name", name}}));
         for (std::uint64_t n = 2;; ++n) {
             // symlink never replaces: a name taken between the look and the
             // creation only moves us on to the next number.
@@ -59,8 +57,9 @@ AliasOutcome make_alias_links(std::span<const std::string> paths, core::UiLangua
                     break;
                 }
             }
-            candidate = core::join_path(*parent, core::fill_placeholders(core::ui_text(language, text_alias_numbered),
-                                                                         {{"name", name}, {"n", std::to_string(n)}}));
+            candidate = core::join_path(
+                *parent, core::fill_placeholders(core::ui_text(language, core::text::numbered_alias_name),
+                                                 {{"name", name}, {"n", std::to_string(n)}}));
         }
     }
     return outcome;

@@ -9,14 +9,12 @@
 #include <mutex>
 
 #include "core/path/path.h"
+#include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 
 namespace vorna::platform {
 
 namespace {
-
-constexpr core::TextId text_not_found = 474;
-constexpr core::TextId text_unreadable = 475;
 
 constexpr std::string_view share_folder_prefix = "vorna-share";
 
@@ -49,7 +47,8 @@ ShareCheck share_check(std::span<const std::string> paths, core::UiLanguage lang
         seen.push_back(path);
         struct stat info {};
         if (::lstat(path.c_str(), &info) != 0) {
-            const core::TextId why = errno == ENOENT || errno == ENOTDIR ? text_not_found : text_unreadable;
+            const core::TextId why =
+                errno == ENOENT || errno == ENOTDIR ? core::text::item_not_found : core::text::item_unreadable;
             check.refusals.push_back({path, std::string(core::ui_text(language, why))});
             continue;
         }

@@ -1,18 +1,23 @@
 // Build-time tool: reads the text catalog table (core/text/catalog.tsv) and
 // writes the C++ source of the compiled catalog. It refuses the table, and so
 // fails the build, when a row is malformed, an id lacks a text in a language,
-// a text is not valid UTF-8 or too long, or the placeholders of an id differ
-// between languages.
+// a text is not valid UTF-8 or too long, the placeholders of an id differ
+// between languages, or a name is malformed or given twice.
 //
-//   catalog_gen TABLE OUTPUT COUNT
+//   catalog_gen TABLE OUTPUT COUNT [NAMES]
 //
-// Table: a header line "id\tko\ten\tja\tes\tfr\tde", then one line per id in
-// id order (0 to COUNT-1). Inside a text "\n" stands for a line break, "\t"
-// for a tab and "\\" for a backslash.
+// Table: a header line "id\tko\ten\tja\tes\tfr\tde\tname", then one line per
+// id in id order (0 to COUNT-1). Inside a text "\n" stands for a line break,
+// "\t" for a tab and "\\" for a backslash. The name column is empty or left
+// out for rows no code refers to; a named row becomes a constant of the
+// generated header NAMES (core/text/text_ids.h), which code uses instead of
+// the number.
 
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -21,7 +26,7 @@
 
 namespace {
 
-constexpr std::string_view expected_header = "id\tko\ten\tja\tes\tfr\tde";
+constexpr std::string_view expected_header = "id\tko\ten\tja\tes\tfr\tde\tname";
 constexpr std::string_view language_codes[] = {"ko", "en", "ja", "es", "fr", "de"};
 constexpr std::size_t language_count = std::size(language_codes);
 constexpr std::size_t max_text_bytes = 65535;
@@ -29,6 +34,7 @@ constexpr std::size_t max_text_bytes = 65535;
 struct Row {
     std::size_t line = 0;
     std::string texts[language_count];
+    std::string name;
 };
 
 class Problems {
@@ -119,6 +125,35 @@ bool valid_utf8(std::string_view text) {
     return true;
 }
 
+// A name is lower_snake_case: ASCII letters and digits in words joined by
+// single underscores, starting with a letter, and no C++ keyword.
+bool valid_name(std::string_view name) {
+    static const std::set<std::string_view> keywords = {
+        "alignas",       "alignof",     "and",        "and_eq",   "asm",       "auto",
+        "bitand",        "bitor",       "bool",       "break",    "case",      "catch",
+        "char",          "class",       "compl",      "concept",  "const",     "consteval",
+        "constexpr",     "constinit",   "const_cast", "continue", "co_await",  "co_return",
+        "co_yield",      "decltype",    "default",    "delete",   "do",        "double",
+        "dynamic_cast",  "else",        "enum",       "explicit", "export",    "extern",
+        "false",         "float",       "for",        "friend",   "goto",      "if",
+        "inline",        "int",         "long",       "mutable",  "namespace", "new",
+        "noexcept",      "not",         "not_eq",     "nullptr",  "operator",  "or",
+        "or_eq",         "private",     "protected",  "public",   "register",  "reinterpret_cast",
+        "requires",      "return",      "short",      "signed",   "sizeof",    "static",
+        "static_assert", "static_cast", "struct",     "switch",   "template",  "this",
+        "thread_local",  "throw",       "true",       "try",      "typedef",   "typeid",
+        "typename",      "union",       "unsigned",   "using",    "virtual",   "void",
+        "volatile",      "wchar_t",     "while",      "xor",      "xor_eq",    "linux",
+        "unix"};
+    if (name.empty() || name.front() < 'a' || name.front() > 'z' || name.back() == '_') return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        const bool word = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        if (!word && !(c == '_' && name[i - 1] != '_')) return false;
+    }
+    return !keywords.contains(name);
+}
+
 // The placeholder names of a text: "{" lower-case ASCII letters "}".
 std::set<std::string> placeholder_names(std::string_view text) {
     std::set<std::string> names;
@@ -147,6 +182,7 @@ std::string joined(const std::set<std::string>& names) {
 
 std::vector<Row> read_table(std::istream& in, std::size_t count, Problems& problems) {
     std::vector<Row> rows;
+    std::map<std::string, std::size_t, std::less<>> named_ids;
     std::string line;
     std::size_t line_number = 0;
     std::string text;
@@ -157,14 +193,15 @@ std::vector<Row> read_table(std::istream& in, std::size_t count, Problems& probl
         }
         if (line_number == 1) {
             if (line != expected_header) {
-                problems.add(line_number, "the header must be \"id\\tko\\ten\\tja\\tes\\tfr\\tde\"");
+                problems.add(line_number, "the header must be \"id\\tko\\ten\\tja\\tes\\tfr\\tde\\tname\"");
             }
             continue;
         }
         const std::vector<std::string_view> fields = split_tabs(line);
         const std::size_t id = rows.size();
-        if (fields.size() != language_count + 1) {
-            problems.add(line_number, "expected 7 tab-separated fields, found " + std::to_string(fields.size()));
+        if (fields.size() != language_count + 1 && fields.size() != language_count + 2) {
+            problems.add(line_number,
+                         "expected 7 tab-separated fields (8 with a name), found " + std::to_string(fields.size()));
             rows.push_back({.line = line_number});
             continue;
         }
@@ -172,6 +209,16 @@ std::vector<Row> read_table(std::istream& in, std::size_t count, Problems& probl
             problems.add(line_number, "expected id " + std::to_string(id) + ", found \"" + std::string(fields[0]) + "\"");
         }
         Row row{.line = line_number};
+        if (fields.size() == language_count + 2 && !fields.back().empty()) {
+            row.name = fields.back();
+            if (!valid_name(row.name)) {
+                problems.add(line_number, "id " + std::to_string(id) + ": the name \"" + row.name +
+                                              "\" is not a lower_snake_case C++ name");
+            } else if (const auto [earlier, added] = named_ids.try_emplace(row.name, id); !added) {
+                problems.add(line_number, "id " + std::to_string(id) + ": the name \"" + row.name +
+                                              "\" is already the name of id " + std::to_string(earlier->second));
+            }
+        }
         for (std::size_t lang = 0; lang < language_count; ++lang) {
             const std::string where = "id " + std::to_string(id) + " (" + std::string(language_codes[lang]) + "): ";
             if (!unescape(fields[lang + 1], text)) {
@@ -240,15 +287,62 @@ std::string generate(const std::vector<Row>& rows) {
     return out.str();
 }
 
+std::string generate_names(const std::vector<Row>& rows) {
+    std::ostringstream out;
+    out << "// Generated by catalog_gen from the name column of core/text/catalog.tsv. Do not edit.\n"
+           "// The catalog texts that code refers to, by name: core::ui_text(language, text::new_folder).\n"
+           "#pragma once\n\n"
+           "#include \"core/text/ui_language.h\"\n\n"
+           "namespace vorna::core::text {\n\n";
+    for (std::size_t id = 0; id < rows.size(); ++id) {
+        if (!rows[id].name.empty()) {
+            out << "inline constexpr TextId " << rows[id].name << " = " << id << ";\n";
+        }
+    }
+    out << "\n} // namespace vorna::core::text\n";
+    return out.str();
+}
+
+std::string file_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Writes through a temporary file and a rename, so a reader never sees half
+// a file. With only_if_changed an equal file stays untouched: a text edit in
+// the catalog leaves the names, and so every source that includes them, as
+// they were, and the build recompiles nothing for them.
+bool write_file(const std::string& path, const std::string& content, bool only_if_changed) {
+    if (only_if_changed && file_text(path) == content) {
+        return true;
+    }
+    const std::string temporary = path + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << content;
+        if (!out.flush()) {
+            std::cerr << temporary << ": cannot be written\n";
+            return false;
+        }
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        std::cerr << path << ": cannot be written\n";
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::cerr << "usage: catalog_gen TABLE OUTPUT COUNT\n";
+    if (argc != 4 && argc != 5) {
+        std::cerr << "usage: catalog_gen TABLE OUTPUT COUNT [NAMES]\n";
         return 2;
     }
     const std::string table = argv[1];
     const std::string output = argv[2];
+    const std::string names_output = argc == 5 ? argv[4] : "";
     std::size_t count = 0;
     try {
         count = std::stoul(argv[3]);
@@ -267,22 +361,14 @@ int main(int argc, char** argv) {
     Problems problems(table);
     const std::vector<Row> rows = read_table(in, count, problems);
     if (problems.count() > 0) {
+        if (!names_output.empty()) {
+            std::remove(names_output.c_str());
+        }
         std::cerr << table << ": " << problems.count() << " problem(s); the text catalog was not generated\n";
         return 1;
     }
-    const std::string temporary = output + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << generate(rows);
-        if (!out.flush()) {
-            std::cerr << temporary << ": cannot be written\n";
-            return 1;
-        }
-    }
-    if (std::rename(temporary.c_str(), output.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        std::cerr << output << ": cannot be written\n";
+    if (!names_output.empty() && !write_file(names_output, generate_names(rows), true)) {
         return 1;
     }
-    return 0;
+    return write_file(output, generate(rows), false) ? 0 : 1;
 }

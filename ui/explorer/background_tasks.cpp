@@ -9,6 +9,7 @@
 #include "core/screen/load_listing.h"
 #include "core/text/name_display.h"
 #include "core/text/placeholders.h"
+#include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "core/transfer/recovery_run.h"
 #include "core/transfers/transfer_prechecks.h"
@@ -20,13 +21,6 @@
 namespace vorna::ui {
 
 namespace {
-
-constexpr core::TextId text_attention = 230;
-constexpr core::TextId text_undo_partly = 236;
-constexpr core::TextId text_undo_counts = 237;
-constexpr core::TextId text_undo_attention = 238;
-constexpr core::TextId text_undo_failed = 239;
-constexpr core::TextId text_interrupted_transfers = 452;
 
 // A listing map above this size is emptied before the next listing fills it.
 constexpr std::size_t listing_tags_limit = 50'000;
@@ -80,7 +74,7 @@ std::optional<QueuedMessage> failure_report(const core::TransferOutcome& outcome
         lines.push_back(core::name_display_form(core::path_file_name(report[i].first)) + ": " + report[i].second.render(language));
     }
     lines.resize(report.size()); // the rest are only counted
-    const core::TextId title = outcome.failures.empty() ? text_attention : failure_title(kind);
+    const core::TextId title = outcome.failures.empty() ? core::text::finished_with_attention : failure_title(kind);
     return QueuedMessage{std::string(core::ui_text(language, title)), listed_failures(lines, language)};
 }
 
@@ -93,19 +87,23 @@ struct UndoReport {
 UndoReport undo_report(const core::UndoResult& result, core::UiLanguage language) {
     if (std::holds_alternative<core::NothingToUndo>(result)) return {};
     if (const auto* issue = std::get_if<core::TransferIssue>(&result)) {
-        return {QueuedMessage{std::string(core::ui_text(language, text_undo_failed)), issue->render(language)}, false};
+        return {
+            QueuedMessage{std::string(core::ui_text(language, core::text::could_not_undo)), issue->render(language)},
+            false};
     }
     const auto& outcome = std::get<core::UndoOutcome>(result);
     const std::string notes = join_lines(outcome.warnings);
     if (outcome.left > 0) {
         const std::string restored = std::to_string(outcome.done);
         const std::string remaining = std::to_string(outcome.left);
-        std::string detail = core::fill_placeholders(core::ui_text(language, text_undo_counts),
+        std::string detail = core::fill_placeholders(core::ui_text(language, core::text::undo_counts),
                                                      {{"restored", restored}, {"remaining", remaining}});
         if (!notes.empty()) detail += "\n" + notes;
-        return {QueuedMessage{std::string(core::ui_text(language, text_undo_partly)), std::move(detail)}, true};
+        return {QueuedMessage{std::string(core::ui_text(language, core::text::undo_partly_failed)), std::move(detail)},
+                true};
     }
-    if (!notes.empty()) return {QueuedMessage{std::string(core::ui_text(language, text_undo_attention)), notes}, true};
+    if (!notes.empty())
+        return {QueuedMessage{std::string(core::ui_text(language, core::text::undone_with_attention)), notes}, true};
     return {std::nullopt, true};
 }
 
@@ -314,8 +312,8 @@ void ExplorerView::start_recovery_task(Cx& cx) {
           std::optional<std::string> text = co_await text_job;
           if (!text) co_return;
           weak.update(app.app(), [&](ExplorerView& view, Cx& cx) {
-              view.present_message(std::string(core::ui_text(language, text_interrupted_transfers)), std::move(*text),
-                                   cx);
+              view.present_message(std::string(core::ui_text(language, core::text::interrupted_transfers_found)),
+                                   std::move(*text), cx);
           });
       }).detach();
 }

@@ -10,6 +10,7 @@
 #include "core/stores/shelf.h"
 #include "core/text/name_display.h"
 #include "core/text/placeholders.h"
+#include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "core/workspace/saved_workspace_actions.h"
 #include "core/workspace/saved_workspaces.h"
@@ -30,16 +31,6 @@ namespace vorna::ui {
 namespace {
 
 using Code = core::ContextCommand::Code;
-
-constexpr core::TextId text_shelf_unchanged = 489;
-constexpr core::TextId text_shelf_added = 490;
-constexpr core::TextId text_alias_failed = 497;
-constexpr core::TextId text_hide_failed = 498;
-constexpr core::TextId text_unhide_failed = 499;
-constexpr core::TextId text_permission_failed = 523;
-constexpr core::TextId text_create_failed = 275;
-constexpr core::TextId text_choose_folder = 610;
-constexpr core::TextId text_favorite_refused = 612;
 
 } // namespace
 
@@ -168,8 +159,9 @@ void ExplorerView::add_to_shelf(Cx& cx) {
     if (selection.empty()) return;
     std::size_t added = 0;
     change_shelf([&](std::vector<std::string>& files) { added = core::add_unique_paths(files, selection); });
-    show_notice(added == 0 ? std::string(core::ui_text(language(), text_shelf_unchanged))
-                           : core::fill_placeholders(core::ui_text(language(), text_shelf_added), {{"n", std::to_string(added)}}),
+    show_notice(added == 0 ? std::string(core::ui_text(language(), core::text::already_on_shelf))
+                           : core::fill_placeholders(core::ui_text(language(), core::text::added_to_shelf),
+                                                     {{"n", std::to_string(added)}}),
                 cx);
 }
 
@@ -195,7 +187,7 @@ void ExplorerView::make_aliases(Cx& cx) {
     if (!outcome.failures.empty()) {
         std::string lines;
         for (const std::string& line : outcome.failures) lines += (lines.empty() ? "" : "\n") + line;
-        show_message(std::string(core::ui_text(language(), text_alias_failed)), std::move(lines), cx);
+        show_message(std::string(core::ui_text(language(), core::text::could_not_make_aliases)), std::move(lines), cx);
     }
 }
 
@@ -210,7 +202,9 @@ void ExplorerView::hide_items(bool hide, Cx& cx) {
         lines += core::name_display_form(core::path_file_name(path)) + ": " + reason;
     }
     dispatch({core::ScreenCommand::Refresh{}}, cx);
-    show_message(std::string(core::ui_text(language(), hide ? text_hide_failed : text_unhide_failed)), std::move(lines), cx);
+    show_message(
+        std::string(core::ui_text(language(), hide ? core::text::could_not_hide : core::text::could_not_unhide)),
+        std::move(lines), cx);
 }
 
 void ExplorerView::set_permission(std::uint8_t access_class, std::uint8_t level, Cx& cx) {
@@ -218,7 +212,8 @@ void ExplorerView::set_permission(std::uint8_t access_class, std::uint8_t level,
     if (selection.empty()) return;
     auto changed = platform::change_permission_level(selection.front(), access_class, level);
     if (!changed) {
-        show_message(std::string(core::ui_text(language(), text_permission_failed)), changed.error().display_text(), cx);
+        show_message(std::string(core::ui_text(language(), core::text::could_not_change_permissions)),
+                     changed.error().display_text(), cx);
         return;
     }
     if (*changed == platform::PermissionChange::changed) cx.notify();
@@ -244,8 +239,8 @@ void ExplorerView::copy_path(const ContextMenuTarget& target, Cx& cx) {
 
 void ExplorerView::set_favorite(const std::string& folder, bool add, Cx& cx) {
     const auto refuse = [&] {
-        show_message(std::string(core::ui_text(language(), text_favorite_refused)),
-                     std::string(core::ui_text(language(), text_choose_folder)), cx);
+        show_message(std::string(core::ui_text(language(), core::text::could_not_add_to_favorites)),
+                     std::string(core::ui_text(language(), core::text::choose_a_folder)), cx);
     };
     if (!services.data_folder) {
         std::vector<std::string> list = core::dedup_paths(favorite_paths);
@@ -300,7 +295,7 @@ void ExplorerView::delete_saved_workspace(std::uint64_t id, Cx& cx) {
 
 void ExplorerView::finish_new_item(std::expected<std::string, std::string> created, Cx& cx) {
     if (!created) {
-        show_message(std::string(core::ui_text(language(), text_create_failed)), created.error(), cx);
+        show_message(std::string(core::ui_text(language(), core::text::could_not_create_item)), created.error(), cx);
         return;
     }
     const std::optional<std::string> parent = core::path_parent(*created);

@@ -4,9 +4,10 @@
 // and the picker's answer continue in tasks that end quietly once the window
 // is gone.
 #include "core/archive/archive_model.h"
-#include "core/path/path.h"
 #include "core/newitems/new_items.h"
+#include "core/path/path.h"
 #include "core/text/name_display.h"
+#include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "core/transfers/zip_creation.h"
 #include "kelv/app/app.h"
@@ -18,23 +19,14 @@
 
 namespace vorna::ui {
 
-namespace {
-
-constexpr core::TextId text_choose = 274;
-constexpr core::TextId text_nothing_to_share = 290;
-constexpr core::TextId text_could_not_share = 291;
-constexpr core::TextId text_sharing_stopped = 292;
-constexpr core::TextId text_terminal_failed = 500;
-
-} // namespace
-
 void ExplorerView::share_items(Cx& cx) {
     const core::UiLanguage lang = language();
-    const std::string could_not_share(core::ui_text(lang, text_could_not_share));
+    const std::string could_not_share(core::ui_text(lang, core::text::could_not_share));
     platform::ShareCheck check = platform::share_check(screen.active_tab_snapshot(), lang);
     if (check.shareable.empty()) {
         show_message(could_not_share,
-                     check.refusals.empty() ? std::string(core::ui_text(lang, text_nothing_to_share)) : check.refusals.front().message,
+                     check.refusals.empty() ? std::string(core::ui_text(lang, core::text::nothing_to_share))
+                                            : check.refusals.front().message,
                      cx);
         return;
     }
@@ -43,7 +35,7 @@ void ExplorerView::share_items(Cx& cx) {
         for (const platform::ShareRefusal& refusal : check.refusals) {
             lines.push_back(core::name_display_form(core::path_file_name(refusal.path)) + ": " + refusal.message);
         }
-        show_message(std::string(core::ui_text(lang, text_sharing_stopped)), listed_failures(lines, lang), cx);
+        show_message(std::string(core::ui_text(lang, core::text::sharing_stopped)), listed_failures(lines, lang), cx);
         return;
     }
     std::vector<std::string> paths;
@@ -73,7 +65,8 @@ void ExplorerView::share_items(Cx& cx) {
           std::expected<std::string, core::ArchiveError> packed = co_await packing;
           weak.update(app.app(), [&](ExplorerView& view, Cx& cx) {
               if (!packed) {
-                  view.show_message(std::string(core::ui_text(lang, text_could_not_share)), packed.error().message(lang), cx);
+                  view.show_message(std::string(core::ui_text(lang, core::text::could_not_share)),
+                                    packed.error().message(lang), cx);
                   return;
               }
               view.start_mail_share({*packed}, cx);
@@ -84,7 +77,8 @@ void ExplorerView::share_items(Cx& cx) {
 void ExplorerView::start_mail_share(std::vector<std::string> paths, Cx& cx) {
     std::expected<platform::ShareHandle, base::OsError> started = platform::start_mail_share(paths);
     if (!started) {
-        show_message(std::string(core::ui_text(language(), text_could_not_share)), started.error().display_text(), cx);
+        show_message(std::string(core::ui_text(language(), core::text::could_not_share)),
+                     started.error().display_text(), cx);
         return;
     }
     // The mail program may stay open for long; its outcome is looked at now
@@ -97,7 +91,7 @@ void ExplorerView::start_mail_share(std::vector<std::string> paths, Cx& cx) {
                   const std::string why = outcome->error().display_text();
                   if (why == platform::share_cancelled_text) co_return;
                   weak.update(app.app(), [&](ExplorerView& view, Cx& cx) {
-                      view.show_message(std::string(core::ui_text(lang, text_could_not_share)), why, cx);
+                      view.show_message(std::string(core::ui_text(lang, core::text::could_not_share)), why, cx);
                   });
                   co_return;
               }
@@ -111,15 +105,19 @@ void ExplorerView::start_mail_share(std::vector<std::string> paths, Cx& cx) {
 
 void ExplorerView::open_terminal_here(const std::string& folder, Cx& cx) {
     if (auto opened = platform::open_terminal(folder); !opened) {
-        show_message(std::string(core::ui_text(language(), text_terminal_failed)), opened.error().display_text(), cx);
+        show_message(std::string(core::ui_text(language(), core::text::could_not_open_terminal)),
+                     opened.error().display_text(), cx);
     }
 }
 
 void ExplorerView::new_from_template(Cx& cx) {
     const std::optional<std::string> folder = focused_folder();
     if (!folder) return;
-    kelv::OneshotReceiver<kelv::PathsResult> answer = cx.app().platform().prompt_for_paths(
-        {.files = true, .directories = false, .multiple = false, .prompt = std::string(core::ui_text(language(), text_choose))});
+    kelv::OneshotReceiver<kelv::PathsResult> answer =
+        cx.app().platform().prompt_for_paths({.files = true,
+                                              .directories = false,
+                                              .multiple = false,
+                                              .prompt = std::string(core::ui_text(language(), core::text::choose))});
     cx.spawn([weak = cx.weak_entity(), answer = std::move(answer), folder = *folder,
               lang = language()](kelv::AsyncApp& app) mutable -> kelv::Task<void> {
           std::expected<kelv::PathsResult, kelv::Cancelled> chosen = co_await answer;

@@ -6,6 +6,7 @@
 #include "core/path/path.h"
 #include "core/text/name_display.h"
 #include "core/text/placeholders.h"
+#include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "kelv/element/media.h"
 #include "kelv/window/window.h"
@@ -15,7 +16,6 @@ namespace vorna::ui {
 
 namespace {
 
-constexpr core::TextId items_count_text = 607;
 constexpr std::string_view log_target = "vorna::ui::drag_items";
 
 } // namespace
@@ -32,7 +32,8 @@ std::string DragOutOutcome::debug_text() const {
 
 std::string drag_preview_label(const DraggedItems& items, core::UiLanguage language) {
     if (items.paths().size() == 1) return core::name_display_form(core::path_file_name(items.paths().front()));
-    return core::fill_placeholders(core::ui_text(language, items_count_text), {{"n", std::to_string(items.paths().size())}});
+    return core::fill_placeholders(core::ui_text(language, core::text::dragged_item_count),
+                                   {{"n", std::to_string(items.paths().size())}});
 }
 
 kelv::AnyElement render_drag_preview(const DraggedItems& items, const uikit::Palette& palette,

@@ -13,6 +13,7 @@
 #include "core/explorer_util/wall_clock.h"
 #include "core/path/path.h"
 #include "core/stores/recents.h"
+#include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "kelv/executor/channel.h"
 #include "ui/explorer/explorer_view.h"
@@ -22,8 +23,6 @@
 namespace vorna::ui {
 
 namespace {
-
-constexpr core::TextId text_cannot_open = 194;
 
 bool is_copy_or_move(core::OperationKind kind) {
     return kind == core::OperationKind::Copy || kind == core::OperationKind::Move;
@@ -108,7 +107,7 @@ void ExplorerView::adopt_session(ParkedSession session, Cx& cx) {
 void ExplorerView::open_item(const std::string& path, Cx& cx) {
     if (!services.open_item) return; // opening items is disabled until the desktop services are handed in
     if (auto opened = services.open_item(path); !opened) {
-        show_message(std::string(core::ui_text(language(), text_cannot_open)), path + "\n" + opened.error(), cx);
+        show_message(std::string(core::ui_text(language(), core::text::cannot_open)), path + "\n" + opened.error(), cx);
         return;
     }
     record_recent(path);

@@ -6,18 +6,11 @@
 
 #include "core/text/placeholders.h"
 #include "core/text/size_format.h"
+#include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "ui/explorer/explorer_view.h"
 
 namespace vorna::ui {
-
-namespace {
-
-constexpr core::TextId text_calculating = 510;
-constexpr core::TextId text_size_and_files = 511;
-constexpr core::TextId text_partially_calculated = 512;
-
-} // namespace
 
 std::int64_t folder_size_stamp(std::optional<double> modified) {
     if (!modified || std::isnan(*modified)) return 0;
@@ -56,14 +49,14 @@ std::pair<std::uint64_t, FolderSizeState> FolderSizeCache::state_of(std::string_
 
 std::string folder_size_text(core::UiLanguage language, const FolderSize* size) {
     if (size == nullptr || size->state == FolderSizeState::counting) {
-        return std::string(core::ui_text(language, text_calculating));
+        return std::string(core::ui_text(language, core::text::calculating));
     }
-    std::string text = core::fill_placeholders(core::ui_text(language, text_size_and_files),
+    std::string text = core::fill_placeholders(core::ui_text(language, core::text::size_and_file_count),
                                                {{"size", core::format_byte_size(language, size->summary.total_bytes)},
                                                 {"n", std::to_string(size->summary.files)}});
     if (size->state == FolderSizeState::partial) {
         text += ", ";
-        text += core::ui_text(language, text_partially_calculated);
+        text += core::ui_text(language, core::text::partially_calculated);
     }
     return text;
 }

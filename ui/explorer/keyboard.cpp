@@ -10,6 +10,7 @@
 #include "core/explorer_util/wall_clock.h"
 #include "core/path/path.h"
 #include "core/shortcuts/key_combination.h"
+#include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "platform/app_env/panel_commands.h"
 #include "ui/explorer/app_actions.h"
@@ -22,8 +23,6 @@
 namespace vorna::ui {
 
 namespace {
-
-constexpr core::TextId cannot_open_global_search_text = 175;
 
 bool is_control_character(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
 
@@ -220,7 +219,7 @@ void ExplorerView::dispatch_app_command(std::string_view id, kelv::Window& windo
               auto started = co_await app.background().spawn([] { return platform::launch_panel_process(); });
               if (started) co_return;
               weak.update(app.app(), [&](ExplorerView& view, Cx& cx) {
-                  view.show_message(std::string(core::ui_text(view.language(), cannot_open_global_search_text)),
+                  view.show_message(std::string(core::ui_text(view.language(), core::text::cannot_open_global_search)),
                                     started.error().message, cx);
               });
           }).detach();

@@ -1,15 +1,10 @@
 #include "ui/explorer/messages.h"
 
 #include "core/text/placeholders.h"
+#include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 
 namespace vorna::ui {
-
-namespace {
-
-constexpr core::TextId text_and_more = 193;
-
-} // namespace
 
 std::string listed_failures(std::span<const std::string> lines, core::UiLanguage language) {
     std::string text;
@@ -19,7 +14,7 @@ std::string listed_failures(std::span<const std::string> lines, core::UiLanguage
     }
     if (lines.size() > listed_failure_lines) {
         text += '\n';
-        text += core::fill_placeholders(core::ui_text(language, text_and_more),
+        text += core::fill_placeholders(core::ui_text(language, core::text::and_more),
                                         {{"n", std::to_string(lines.size() - listed_failure_lines)}});
     }
     return text;

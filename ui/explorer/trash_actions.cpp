@@ -9,18 +9,11 @@
 #include "core/path/path.h"
 #include "core/text/name_display.h"
 #include "core/text/placeholders.h"
+#include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "ui/explorer/explorer_view.h"
 
 namespace vorna::ui {
-
-namespace {
-
-constexpr core::TextId text_could_not_undo = 239;
-constexpr core::TextId text_could_not_delete = 240;
-constexpr core::TextId text_could_not_empty = 241;
-
-} // namespace
 
 std::string failure_lines(const std::vector<TrashFailure>& failures, core::UiLanguage language) {
     std::vector<std::string> lines;
@@ -53,11 +46,12 @@ void start_trash_task(ExplorerView& view, core::TextId title, std::function<std:
 
 void ExplorerView::restore_from_trash(std::vector<std::string> paths, Cx& cx) {
     if (paths.empty() || !services.trash_source) return;
-    start_trash_task(*this, text_could_not_undo,
-                     [trash = services.trash_source, paths = std::move(paths), language = language()] {
-                         return core::restore_from_trash(language, *trash, paths).failures;
-                     },
-                     cx);
+    start_trash_task(
+        *this, core::text::could_not_undo,
+        [trash = services.trash_source, paths = std::move(paths), language = language()] {
+            return core::restore_from_trash(language, *trash, paths).failures;
+        },
+        cx);
 }
 
 void ExplorerView::delete_permanently_task(std::vector<std::string> paths, Cx& cx) {
@@ -77,17 +71,20 @@ void ExplorerView::delete_permanently_task(std::vector<std::string> paths, Cx& c
         }
         items.push_back(std::move(item));
     }
-    start_trash_task(*this, text_could_not_delete,
-                     [trash = services.trash_source, items = std::move(items), language = language()] {
-                         return core::delete_from_trash(language, *trash, items).failures;
-                     },
-                     cx);
+    start_trash_task(
+        *this, core::text::could_not_delete_items,
+        [trash = services.trash_source, items = std::move(items), language = language()] {
+            return core::delete_from_trash(language, *trash, items).failures;
+        },
+        cx);
 }
 
 void ExplorerView::empty_trash_task(Cx& cx) {
     if (!services.trash_source) return;
-    start_trash_task(*this, text_could_not_empty,
-                     [trash = services.trash_source, language = language()] { return core::empty_trash(language, *trash).failures; }, cx);
+    start_trash_task(
+        *this, core::text::could_not_empty_trash,
+        [trash = services.trash_source, language = language()] { return core::empty_trash(language, *trash).failures; },
+        cx);
 }
 
 void ExplorerView::report_failures(std::string title, const std::vector<TrashFailure>& failures, Cx& cx) {

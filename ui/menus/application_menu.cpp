@@ -2,38 +2,28 @@
 
 #include <array>
 
+#include "core/text/text_ids.h"
 #include "ui/explorer/app_actions.h"
 
 namespace vorna::ui {
 
 namespace {
 
-namespace app_menu_text {
-constexpr core::TextId quit = 163;
-constexpr core::TextId about = 176;
-constexpr core::TextId settings = 177;
-constexpr core::TextId check_updates = 178;
-constexpr core::TextId services = 179;
-constexpr core::TextId hide = 180;
-constexpr core::TextId hide_others = 181;
-constexpr core::TextId show_all = 182;
-} // namespace app_menu_text
-
 using Kind = AppMenuEntry::Kind;
 
 constexpr std::array<AppMenuEntry, 12> entries = {{
-    {Kind::item, app_menu_text::about, core::ShortcutAction::about},
-    {Kind::item, app_menu_text::check_updates, core::ShortcutAction::checkUpdates},
+    {Kind::item, core::text::about_vorna, core::ShortcutAction::about},
+    {Kind::item, core::text::check_for_updates, core::ShortcutAction::checkUpdates},
     {Kind::separator},
-    {Kind::item, app_menu_text::settings, core::ShortcutAction::settings},
+    {Kind::item, core::text::settings, core::ShortcutAction::settings},
     {Kind::separator},
-    {Kind::services, app_menu_text::services},
+    {Kind::services, core::text::services},
     {Kind::separator},
-    {Kind::hide, app_menu_text::hide},
-    {Kind::hide_others, app_menu_text::hide_others},
-    {Kind::show_all, app_menu_text::show_all},
+    {Kind::hide, core::text::hide_vorna},
+    {Kind::hide_others, core::text::hide_others},
+    {Kind::show_all, core::text::show_all},
     {Kind::separator},
-    {Kind::quit, app_menu_text::quit},
+    {Kind::quit, core::text::quit_completely},
 }};
 
 kelv::ActionBox item_action(core::ShortcutAction command) {

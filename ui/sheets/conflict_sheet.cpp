@@ -1,43 +1,23 @@
 #include "ui/sheets/conflict_sheet.h"
 
-
 #include "core/path/path.h"
 #include "core/text/date_format.h"
 #include "core/text/name_display.h"
 #include "core/text/placeholders.h"
 #include "core/text/size_format.h"
+#include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "kelv/element/media.h"
+#include "ui/explorer/explorer_view.h"
+#include "ui/sheets/sheet_parts.h"
 #include "uikit/dialog_card.h"
 #include "uikit/fields.h"
 #include "uikit/icons.h"
 #include "uikit/scroll_bar.h"
-#include "ui/explorer/explorer_view.h"
-#include "ui/sheets/sheet_parts.h"
 
 namespace vorna::ui {
 
 namespace {
-
-namespace conflict_text {
-constexpr core::TextId moving = 216;
-constexpr core::TextId copying = 217;
-constexpr core::TextId one_taken = 218;
-constexpr core::TextId many_taken = 219;
-constexpr core::TextId folder = 220;
-constexpr core::TextId existing = 221;
-constexpr core::TextId to_move = 222;
-constexpr core::TextId to_copy = 223;
-constexpr core::TextId skip = 224;
-constexpr core::TextId skip_detail = 225;
-constexpr core::TextId keep_both = 226;
-constexpr core::TextId keep_both_detail = 227;
-constexpr core::TextId needs_review = 228;
-constexpr core::TextId originals_unchanged = 229;
-constexpr core::TextId moving_one = 799;
-constexpr core::TextId copying_one = 800;
-constexpr core::TextId skip_detail_copy = 801;
-} // namespace conflict_text
 
 using Cx = SheetCx;
 
@@ -48,7 +28,7 @@ kelv::AnyElement conflict_item_card(std::string title, const std::optional<platf
     std::string date;
     if (status) {
         kind = status->kind == core::FsItemKind::Folder
-                   ? std::string(core::ui_text(view.language(), conflict_text::folder))
+                   ? std::string(core::ui_text(view.language(), core::text::folder))
                    : core::format_byte_size(view.language(), status->size);
         if (status->modified_seconds >= 0) {
             date = core::format_date_compact(view.language(), status->modified_seconds, view.current_year,
@@ -127,19 +107,26 @@ std::optional<kelv::AnyElement> NameConflict::card(ExplorerView& view, kelv::Win
 
     const std::string question =
         conflict.names.size() == 1
-            ? core::fill_placeholders(label(conflict_text::one_taken), {{"target", target}, {"name", first_name}})
-            : core::fill_placeholders(label(conflict_text::many_taken), {{"target", target}, {"n", std::to_string(conflict.names.size())}});
+            ? core::fill_placeholders(label(core::text::one_name_taken), {{"target", target}, {"name", first_name}})
+            : core::fill_placeholders(label(core::text::many_names_taken),
+                                      {{"target", target}, {"n", std::to_string(conflict.names.size())}});
     auto body = kelv::div()
                     .flex_col()
                     .gap(14)
                     .px(20)
                     .pb(16)
-                    .child(kelv::div().id("conflict-question").role("note").aria_label(question).text_size(13).child(kelv::text(question)))
+                    .child(kelv::div()
+                               .id("conflict-question")
+                               .role("note")
+                               .aria_label(question)
+                               .text_size(13)
+                               .child(kelv::text(question)))
                     .child(kelv::div()
                                .flex_row()
                                .gap(10)
-                               .child(conflict_item_card(label(conflict_text::existing), existing, view))
-                               .child(conflict_item_card(label(copy ? conflict_text::to_copy : conflict_text::to_move), incoming, view)));
+                               .child(conflict_item_card(label(core::text::existing_item), existing, view))
+                               .child(conflict_item_card(
+                                   label(copy ? core::text::item_to_copy : core::text::item_to_move), incoming, view)));
     if (conflict.names.size() > 1) body = std::move(body).child(conflict_names_list(conflict.names, names_scroll));
     const auto answer = [&](core::ConflictChoice choice) {
         return view_click(cx.weak_entity(), [choice](ExplorerView& v, Cx& cx) { answer_name_conflict(v, choice, cx); });
@@ -148,28 +135,35 @@ std::optional<kelv::AnyElement> NameConflict::card(ExplorerView& view, kelv::Win
         kelv::div()
             .flex_row()
             .gap(10)
-            .child(conflict_choice_button("conflict-skip", "arrow-right", label(conflict_text::skip),
-                                          label(copy ? conflict_text::skip_detail_copy : conflict_text::skip_detail), false,
-                                          answer(core::ConflictChoice::Skip), palette))
-            .child(conflict_choice_button("conflict-keep", "plus", label(conflict_text::keep_both), label(conflict_text::keep_both_detail), true,
+            .child(conflict_choice_button(
+                "conflict-skip", "arrow-right", label(core::text::skip_overlapping_items),
+                label(copy ? core::text::skip_overlapping_detail_copy : core::text::skip_overlapping_detail), false,
+                answer(core::ConflictChoice::Skip), palette))
+            .child(conflict_choice_button("conflict-keep", "plus", label(core::text::keep_both),
+                                          label(core::text::keep_both_detail), true,
                                           answer(core::ConflictChoice::KeepBoth), palette)));
 
     std::vector<kelv::AnyElement> leading;
-    leading.push_back(kelv::div().text_size(11).text_color(uikit::hsla(palette.text_secondary)).child(
-        kelv::text(label(conflict_text::originals_unchanged))));
+    leading.push_back(kelv::div()
+                          .text_size(11)
+                          .text_color(uikit::hsla(palette.text_secondary))
+                          .child(kelv::text(label(core::text::originals_unchanged))));
     std::vector<kelv::AnyElement> trailing;
     trailing.push_back(sheet_cancel_button(language, close_sheet_click(cx), palette));
     // One item is named in the singular.
     const bool one = operation.items.size() == 1;
-    const core::TextId heading = copy ? (one ? conflict_text::copying_one : conflict_text::copying)
-                                      : (one ? conflict_text::moving_one : conflict_text::moving);
+    const core::TextId heading = copy ? (one ? core::text::copying_one_item : core::text::copying_items)
+                                      : (one ? core::text::moving_one_item : core::text::moving_items);
     const std::string title =
         core::fill_placeholders(label(heading), {{"n", std::to_string(operation.items.size())}, {"target", target}});
     // The card is named by its title for assistive technology.
-    return kelv::div().id("conflict-card").role("group").aria_label(title).child(
-        uikit::dialog_card({.title = title, .icon = copy ? "copy" : "arrow-down-to-line", .width = 540},
-                           uikit::status_pill(label(conflict_text::needs_review), palette.orange), std::move(body), std::move(leading),
-                           std::move(trailing), palette));
+    return kelv::div()
+        .id("conflict-card")
+        .role("group")
+        .aria_label(title)
+        .child(uikit::dialog_card({.title = title, .icon = copy ? "copy" : "arrow-down-to-line", .width = 540},
+                                  uikit::status_pill(label(core::text::needs_review), palette.orange), std::move(body),
+                                  std::move(leading), std::move(trailing), palette));
 }
 
 void NameConflict::confirm(ExplorerView& view, SheetCx& cx) const {

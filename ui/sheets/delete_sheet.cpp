@@ -3,38 +3,32 @@
 #include "core/path/path.h"
 #include "core/text/name_display.h"
 #include "core/text/placeholders.h"
+#include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "kelv/element/media.h"
-#include "uikit/dialog_card.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/sheets/sheet_parts.h"
+#include "uikit/dialog_card.h"
 
 namespace vorna::ui::sheet {
 
 namespace {
-
-namespace delete_text {
-constexpr core::TextId delete_permanently = 244;
-constexpr core::TextId empty_trash = 245;
-constexpr core::TextId delete_one = 365;
-constexpr core::TextId delete_many = 366;
-constexpr core::TextId empty_all = 367;
-} // namespace delete_text
 
 // The held paths for Delete Permanently; none for Empty Trash.
 kelv::AnyElement delete_card(ExplorerView& view, const std::vector<std::string>* paths, SheetCx& cx) {
     const core::UiLanguage language = view.language();
     const uikit::Palette& palette = view.palette;
     const auto label = [&](core::TextId id) { return std::string(core::ui_text(language, id)); };
-    const core::TextId title = paths != nullptr ? delete_text::delete_permanently : delete_text::empty_trash;
+    const core::TextId title = paths != nullptr ? core::text::delete_permanently : core::text::empty_trash;
     std::string message;
     if (paths == nullptr) {
-        message = label(delete_text::empty_all);
+        message = label(core::text::empty_trash_permanently);
     } else if (paths->size() == 1) {
-        message = core::fill_placeholders(label(delete_text::delete_one),
+        message = core::fill_placeholders(label(core::text::delete_one_permanently),
                                           {{"name", core::name_display_form(core::path_file_name(paths->front()))}});
     } else {
-        message = core::fill_placeholders(label(delete_text::delete_many), {{"n", std::to_string(paths->size())}});
+        message = core::fill_placeholders(label(core::text::delete_selected_permanently),
+                                          {{"n", std::to_string(paths->size())}});
     }
     auto body = kelv::div().id("delete-message").px(20).pb(16).text_size(13).text_color(uikit::hsla(palette.text)).child(
         kelv::text(std::move(message)));

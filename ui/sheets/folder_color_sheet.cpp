@@ -5,21 +5,19 @@
 #include "core/path/path.h"
 #include "core/stores/folder_colours.h"
 #include "core/text/name_display.h"
+#include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "kelv/element/media.h"
-#include "uikit/dialog_card.h"
-#include "uikit/icons.h"
 #include "ui/chrome/folder_color_store.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/sheets/sheet_parts.h"
 #include "ui/sidebar/tag_colors.h"
+#include "uikit/dialog_card.h"
+#include "uikit/icons.h"
 
 namespace vorna::ui {
 
 namespace {
-
-constexpr core::TextId text_customize_folder = 501;
-constexpr core::TextId text_default_color = 502; // the colours' names follow, gray first
 
 kelv::AnyElement folder_color_choice(ExplorerView& view, const std::string& folder, std::uint8_t code, std::uint8_t current,
                                      ExplorerView::Cx& cx) {
@@ -28,7 +26,9 @@ kelv::AnyElement folder_color_choice(ExplorerView& view, const std::string& fold
     const auto color = static_cast<core::FolderColor>(code);
     const std::string id = none ? std::string("folder-color:default")
                                 : "folder-color:" + std::string(core::folder_color_name(color));
-    const std::string label(core::ui_text(view.language(), static_cast<core::TextId>(text_default_color + (none ? 0 : code + 1))));
+    // The colours' names follow the default's, gray first.
+    const std::string label(
+        core::ui_text(view.language(), static_cast<core::TextId>(core::text::default_color + (none ? 0 : code + 1))));
     const uikit::Rgba fill = none ? palette.folder
                                   : tag_color(core::folder_color_name(color), palette.dark != 0).value_or(palette.folder);
     const bool selected = code == current;
@@ -80,7 +80,7 @@ std::optional<kelv::AnyElement> CustomizeFolder::card(ExplorerView& view, kelv::
     }
     std::vector<kelv::AnyElement> buttons;
     buttons.push_back(sheet_close_button(language, close_sheet_click(cx), "folder-style-close", view.palette));
-    return uikit::dialog_card({.title = std::string(core::ui_text(language, text_customize_folder)),
+    return uikit::dialog_card({.title = std::string(core::ui_text(language, core::text::customize_folder_title)),
                                .message = core::name_display_form(core::path_file_name(folder)),
                                .icon = "folder",
                                .width = 380},

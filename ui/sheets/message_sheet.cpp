@@ -1,18 +1,13 @@
 #include "ui/sheets/message_sheet.h"
 
+#include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "kelv/element/media.h"
-#include "uikit/dialog_card.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/sheets/sheet_parts.h"
+#include "uikit/dialog_card.h"
 
 namespace vorna::ui::sheet {
-
-namespace {
-
-constexpr core::TextId text_ok = 189;
-
-} // namespace
 
 std::optional<kelv::AnyElement> Message::card(ExplorerView& view, kelv::Window&, SheetCx& cx) const {
     const uikit::Palette& palette = view.palette;
@@ -21,7 +16,7 @@ std::optional<kelv::AnyElement> Message::card(ExplorerView& view, kelv::Window&,
     buttons.push_back(uikit::primary_button(
         {.on_click = view_click(cx.weak_entity(), [](ExplorerView& v, SheetCx& cx) { v.close_sheet(cx); }),
          .id = "dialog-confirm",
-         .label = std::string(core::ui_text(view.language(), text_ok))},
+         .label = std::string(core::ui_text(view.language(), core::text::ok))},
         palette));
     return uikit::dialog_card({.title = title, .icon = "info", .badge_color = palette.danger, .width = 420}, kelv::div(),
                               std::move(body), {}, std::move(buttons), palette);

@@ -5,6 +5,7 @@
 #include "core/path/path.h"
 #include "core/text/name_display.h"
 #include "core/text/placeholders.h"
+#include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/sheets/sheet_fields.h"
@@ -13,13 +14,6 @@
 namespace vorna::ui::sheet {
 
 namespace {
-
-namespace new_folder_text {
-constexpr core::TextId new_folder = 36;
-constexpr core::TextId create = 190;
-constexpr core::TextId folder_name = 195;
-constexpr core::TextId location = 196;
-} // namespace new_folder_text
 
 std::string new_folder_label(core::UiLanguage language, core::TextId id) { return std::string(core::ui_text(language, id)); }
 
@@ -30,17 +24,18 @@ std::optional<kelv::AnyElement> NewFolder::card(ExplorerView& view, kelv::Window
     const std::optional<std::string> folder = view.focused_folder();
     const std::string place = folder ? core::name_display_form(core::path_file_name(*folder)) : std::string();
     return one_field_card(view,
-                          {.title = new_folder_label(language, new_folder_text::new_folder),
-                           .message = core::fill_placeholders(core::ui_text(language, new_folder_text::location), {{"place", place}}),
+                          {.title = new_folder_label(language, core::text::new_folder),
+                           .message = core::fill_placeholders(core::ui_text(language, core::text::new_folder_location),
+                                                              {{"place", place}}),
                            .icon = "folder-plus",
                            .width = 400},
-                          new_folder_label(language, new_folder_text::folder_name),
-                          new_folder_label(language, new_folder_text::create), window, cx);
+                          new_folder_label(language, core::text::folder_name),
+                          new_folder_label(language, core::text::create), window, cx);
 }
 
 std::vector<SheetFieldSpec> NewFolder::fields(const ExplorerView& view) const {
-    return {{new_folder_label(view.language(), new_folder_text::new_folder),
-             new_folder_label(view.language(), new_folder_text::folder_name)}};
+    return {{new_folder_label(view.language(), core::text::new_folder),
+             new_folder_label(view.language(), core::text::folder_name)}};
 }
 
 void NewFolder::confirm(ExplorerView& view, SheetCx& cx) const {

@@ -5,35 +5,20 @@
 #include "core/path/path.h"
 #include "core/text/name_display.h"
 #include "core/text/placeholders.h"
+#include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "kelv/element/media.h"
 #include "platform/core_os/item_status.h"
-#include "uikit/dialog_card.h"
-#include "uikit/icons.h"
-#include "uikit/scroll_bar.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/sheets/sheet_fields.h"
 #include "ui/sheets/sheet_parts.h"
+#include "uikit/dialog_card.h"
+#include "uikit/icons.h"
+#include "uikit/scroll_bar.h"
 
 namespace vorna::ui {
 
 namespace {
-
-namespace rename_text {
-constexpr core::TextId rename = 20;
-constexpr core::TextId preview = 192;
-constexpr core::TextId new_name = 200;
-constexpr core::TextId extension_warning = 201;
-constexpr core::TextId batch_rename = 202;
-constexpr core::TextId item_count = 203;
-constexpr core::TextId find = 204;
-constexpr core::TextId replacement = 205;
-constexpr core::TextId prefix = 206;
-constexpr core::TextId numbering = 207;
-constexpr core::TextId numbering_on = 208;
-constexpr core::TextId numbering_off = 209;
-constexpr core::TextId changed_count = 210;
-} // namespace rename_text
 
 using Cx = SheetCx;
 
@@ -57,7 +42,7 @@ RenameInputs batch_inputs(const ExplorerView& view, const sheet::Rename& rename)
 std::vector<kelv::AnyElement> footer(ExplorerView& view, bool ready, Cx& cx) {
     std::vector<kelv::AnyElement> buttons;
     buttons.push_back(sheet_cancel_button(view.language(), close_sheet_click(cx), view.palette));
-    buttons.push_back(sheet_confirm_button(std::string(core::ui_text(view.language(), rename_text::rename)), ready,
+    buttons.push_back(sheet_confirm_button(std::string(core::ui_text(view.language(), core::text::rename)), ready,
                                            confirm_sheet_click(cx), view.palette));
     return buttons;
 }
@@ -69,7 +54,7 @@ kelv::AnyElement single_rename_card(ExplorerView& view, const std::string& path,
     const SingleRenameCheck check = check_single_rename(*view.services.fs, path, input_text(input));
     auto body = kelv::div().flex_col().gap(12).px(20).pb(16);
     const bool focused = input && input->focus_handle().is_focused(window);
-    if (auto field = sheet_field(input, focused, std::string(core::ui_text(language, rename_text::new_name)), palette)) {
+    if (auto field = sheet_field(input, focused, std::string(core::ui_text(language, core::text::new_name)), palette)) {
         body = std::move(body).child(std::move(*field));
     }
     if (check.status != core::RenameStatus::Usable) {
@@ -77,11 +62,15 @@ kelv::AnyElement single_rename_card(ExplorerView& view, const std::string& path,
             kelv::text(status_text(check.status, language))));
     }
     if (check.extension_warning) {
-        body = std::move(body).child(kelv::div().id("rename-extension-warning").text_size(12).text_color(uikit::hsla(palette.orange)).child(
-            kelv::text(std::string(core::ui_text(language, rename_text::extension_warning)))));
+        body = std::move(body).child(
+            kelv::div()
+                .id("rename-extension-warning")
+                .text_size(12)
+                .text_color(uikit::hsla(palette.orange))
+                .child(kelv::text(std::string(core::ui_text(language, core::text::extension_change_warning)))));
     }
     if (view.sheet_error) body = std::move(body).child(sheet_error_line(*view.sheet_error, palette));
-    return uikit::dialog_card({.title = std::string(core::ui_text(language, rename_text::rename)),
+    return uikit::dialog_card({.title = std::string(core::ui_text(language, core::text::rename)),
                                .message = core::name_display_form(core::path_file_name(path)),
                                .icon = "pencil",
                                .width = 440},
@@ -104,9 +93,10 @@ kelv::AnyElement numbering_switch(ExplorerView& view, Cx& cx) {
                    .items_center()
                    .gap(8)
                    .child(std::move(box))
-                   .child(kelv::div().text_size(12).child(
-                       kelv::text(std::string(core::ui_text(view.language(), on ? rename_text::numbering_on : rename_text::numbering_off)))));
-    return uikit::clickable(std::move(row).id("rename-number"), std::string(core::ui_text(view.language(), rename_text::numbering)), true,
+                   .child(kelv::div().text_size(12).child(kelv::text(std::string(core::ui_text(
+                       view.language(), on ? core::text::numbering_in_order : core::text::numbering_off)))));
+    return uikit::clickable(std::move(row).id("rename-number"),
+                            std::string(core::ui_text(view.language(), core::text::add_numbering)), true,
                             view_click(cx.weak_entity(), [](ExplorerView& v, Cx& cx) {
                                 v.rename_numbering = !v.rename_numbering;
                                 cx.notify();
@@ -166,34 +156,43 @@ kelv::AnyElement batch_rename_card(ExplorerView& view, const sheet::Rename& rena
                     .child(kelv::div()
                                .flex_row()
                                .gap(10)
-                               .child(labeled_sheet_field(label(rename_text::find), view.sheet_inputs[0], focused(0), palette))
-                               .child(labeled_sheet_field(label(rename_text::replacement), view.sheet_inputs[1], focused(1), palette)))
+                               .child(labeled_sheet_field(label(core::text::text_to_find), view.sheet_inputs[0],
+                                                          focused(0), palette))
+                               .child(labeled_sheet_field(label(core::text::replacement_text), view.sheet_inputs[1],
+                                                          focused(1), palette)))
                     .child(kelv::div()
                                .flex_row()
                                .gap(10)
-                               .child(labeled_sheet_field(label(rename_text::prefix), view.sheet_inputs[2], focused(2), palette))
+                               .child(labeled_sheet_field(label(core::text::name_prefix), view.sheet_inputs[2],
+                                                          focused(2), palette))
                                .child(kelv::div()
                                           .flex_1()
                                           .flex_col()
                                           .gap(6)
-                                          .child(kelv::div().text_size(12).text_color(uikit::hsla(palette.text_secondary)).child(
-                                              kelv::text(label(rename_text::numbering))))
+                                          .child(kelv::div()
+                                                     .text_size(12)
+                                                     .text_color(uikit::hsla(palette.text_secondary))
+                                                     .child(kelv::text(label(core::text::add_numbering))))
                                           .child(numbering_switch(view, cx))))
                     .child(kelv::div()
                                .flex_row()
                                .justify_between()
                                .text_size(11)
-                               .child(kelv::div().text_color(uikit::hsla(palette.text_faint)).child(kelv::text(label(rename_text::preview))))
-                               .child(kelv::div().id("rename-changed").child(kelv::text(core::fill_placeholders(
-                                   label(rename_text::changed_count), {{"n", std::to_string(changed)}})))))
+                               .child(kelv::div()
+                                          .text_color(uikit::hsla(palette.text_faint))
+                                          .child(kelv::text(label(core::text::preview))))
+                               .child(kelv::div()
+                                          .id("rename-changed")
+                                          .child(kelv::text(core::fill_placeholders(
+                                              label(core::text::changed_count), {{"n", std::to_string(changed)}})))))
                     .child(uikit::scroll_frame(std::move(list), "rename-preview-scroll-bar", rename.preview_scroll).w_full());
     if (view.sheet_error) body = std::move(body).child(sheet_error_line(*view.sheet_error, palette));
-    return uikit::dialog_card(
-        {.title = label(rename_text::batch_rename),
-         .message = core::fill_placeholders(label(rename_text::item_count), {{"n", std::to_string(rename.paths.size())}}),
-         .icon = "pencil",
-         .width = 560},
-        kelv::div(), std::move(body), {}, footer(view, batch_rename_ready(rows), cx), palette);
+    return uikit::dialog_card({.title = label(core::text::batch_rename),
+                               .message = core::fill_placeholders(label(core::text::rename_item_count),
+                                                                  {{"n", std::to_string(rename.paths.size())}}),
+                               .icon = "pencil",
+                               .width = 560},
+                              kelv::div(), std::move(body), {}, footer(view, batch_rename_ready(rows), cx), palette);
 }
 
 } // namespace
@@ -235,8 +234,10 @@ std::optional<kelv::AnyElement> Rename::card(ExplorerView& view, kelv::Window& w
 
 std::vector<SheetFieldSpec> Rename::fields(const ExplorerView& view) const {
     const auto label = [&](core::TextId id) { return std::string(core::ui_text(view.language(), id)); };
-    if (paths.size() == 1) return {{std::string(core::path_file_name(paths.front())), label(rename_text::new_name)}};
-    return {{"", label(rename_text::find)}, {"", label(rename_text::replacement)}, {"", label(rename_text::prefix)}};
+    if (paths.size() == 1) return {{std::string(core::path_file_name(paths.front())), label(core::text::new_name)}};
+    return {{"", label(core::text::text_to_find)},
+            {"", label(core::text::replacement_text)},
+            {"", label(core::text::name_prefix)}};
 }
 
 std::size_t Rename::first_selection_end(const std::string& text) const {

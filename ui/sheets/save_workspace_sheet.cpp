@@ -1,6 +1,7 @@
 #include "ui/sheets/save_workspace_sheet.h"
 
 #include "core/text/placeholders.h"
+#include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "core/workspace/saved_workspace_actions.h"
 #include "ui/explorer/explorer_view.h"
@@ -10,13 +11,6 @@
 namespace vorna::ui::sheet {
 
 namespace {
-
-namespace save_workspace_text {
-constexpr core::TextId save = 191;
-constexpr core::TextId save_workspace = 197;
-constexpr core::TextId workspace_name = 198;
-constexpr core::TextId arrangement = 199;
-} // namespace save_workspace_text
 
 std::string save_workspace_label(core::UiLanguage language, core::TextId id) {
     return std::string(core::ui_text(language, id));
@@ -29,21 +23,21 @@ std::optional<kelv::AnyElement> SaveWorkspace::card(ExplorerView& view, kelv::Wi
     const core::ExplorerWorkspace& workspace = view.screen.workspace;
     std::size_t tabs = 0;
     for (const core::Pane& pane : workspace.panes) tabs += pane.tabs.size();
-    const std::string message = core::fill_placeholders(core::ui_text(language, save_workspace_text::arrangement),
+    const std::string message = core::fill_placeholders(core::ui_text(language, core::text::workspace_arrangement),
                                                         {{"layout", workspace.layout.label(language)},
                                                          {"panes", std::to_string(workspace.panes.size())},
                                                          {"tabs", std::to_string(tabs)}});
     return one_field_card(view,
-                          {.title = save_workspace_label(language, save_workspace_text::save_workspace),
+                          {.title = save_workspace_label(language, core::text::save_workspace),
                            .message = message,
                            .icon = "plus",
                            .width = 400},
-                          save_workspace_label(language, save_workspace_text::workspace_name),
-                          save_workspace_label(language, save_workspace_text::save), window, cx);
+                          save_workspace_label(language, core::text::workspace_name),
+                          save_workspace_label(language, core::text::save), window, cx);
 }
 
 std::vector<SheetFieldSpec> SaveWorkspace::fields(const ExplorerView& view) const {
-    return {{"", save_workspace_label(view.language(), save_workspace_text::workspace_name)}};
+    return {{"", save_workspace_label(view.language(), core::text::workspace_name)}};
 }
 
 void SaveWorkspace::confirm(ExplorerView& view, SheetCx& cx) const {

@@ -1,18 +1,17 @@
 #include "ui/sheets/sheet_parts.h"
 
 #include "core/naming/white_space.h"
+#include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "kelv/element/media.h"
-#include "uikit/fields.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/sheets/sheet_fields.h"
+#include "uikit/fields.h"
 
 namespace vorna::ui {
 
 namespace {
 
-constexpr core::TextId text_cancel = 187;
-constexpr core::TextId text_close = 188;
 constexpr float button_height = 28;
 constexpr float field_height = 30;
 
@@ -29,7 +28,7 @@ uikit::ClickHandler confirm_sheet_click(SheetCx& cx) {
 kelv::AnyElement sheet_cancel_button(core::UiLanguage language, uikit::ClickHandler close, const uikit::Palette& palette) {
     return uikit::secondary_button({.on_click = std::move(close),
                                     .id = "dialog-cancel",
-                                    .label = std::string(core::ui_text(language, text_cancel)),
+                                    .label = std::string(core::ui_text(language, core::text::cancel)),
                                     .height = button_height},
                                    palette);
 }
@@ -38,7 +37,7 @@ kelv::AnyElement sheet_close_button(core::UiLanguage language, uikit::ClickHandl
                                     const uikit::Palette& palette) {
     return uikit::secondary_button({.on_click = std::move(close),
                                     .id = std::string(id),
-                                    .label = std::string(core::ui_text(language, text_close)),
+                                    .label = std::string(core::ui_text(language, core::text::close)),
                                     .height = button_height},
                                    palette);
 }

@@ -8,37 +8,19 @@
 #include "core/stores/tag_names.h"
 #include "core/text/name_display.h"
 #include "core/text/placeholders.h"
+#include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "kelv/element/media.h"
 #include "kelv/window/window.h"
-#include "uikit/dialog_card.h"
-#include "uikit/icons.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/sheets/sheet_fields.h"
 #include "ui/sheets/sheet_parts.h"
+#include "uikit/dialog_card.h"
+#include "uikit/icons.h"
 
 namespace vorna::ui {
 
 namespace {
-
-namespace tags_text {
-constexpr core::TextId selected = 157;
-constexpr core::TextId example = 211;
-constexpr core::TextId title = 351;
-constexpr core::TextId forget = 352;
-constexpr core::TextId remove = 353;
-constexpr core::TextId fill = 354;
-constexpr core::TextId add_named = 355;
-constexpr core::TextId on_all = 356;
-constexpr core::TextId none_shared = 357;
-constexpr core::TextId on_some = 358;
-constexpr core::TextId current = 359;
-constexpr core::TextId none = 360;
-constexpr core::TextId add = 361;
-constexpr core::TextId used_before = 362;
-constexpr core::TextId not_saved = 363;
-constexpr core::TextId done = 364;
-} // namespace tags_text
 
 constexpr std::size_t max_offered_rows = 24;
 constexpr std::size_t max_failure_lines = 5;
@@ -124,14 +106,20 @@ std::optional<kelv::AnyElement> Tags::card(ExplorerView& view, kelv::Window& win
     for (std::size_t i = 0; i < editor.on_all.size(); ++i) {
         const std::string& name = editor.on_all[i];
         const std::string shown = display_name(language, name);
-        all_chips = std::move(all_chips).child(chip(shown, false, palette).child(small_icon_button(
-            "tag-remove:" + std::to_string(i), "x", labelled(language, tags_text::remove, shown),
-            on_tags(weak, [paths = paths, name](ExplorerView& v, Cx& cx) { v.remove_tag(paths, name, cx); }), palette)));
+        all_chips = std::move(all_chips).child(
+            chip(shown, false, palette)
+                .child(small_icon_button(
+                    "tag-remove:" + std::to_string(i), "x", labelled(language, core::text::remove_tag, shown),
+                    on_tags(weak, [paths = paths, name](ExplorerView& v, Cx& cx) { v.remove_tag(paths, name, cx); }),
+                    palette)));
     }
     const bool several = paths.size() >= 2;
-    auto current = section(std::string(core::ui_text(language, several ? tags_text::on_all : tags_text::current)), palette);
+    auto current = section(
+        std::string(core::ui_text(language, several ? core::text::tags_on_all_items : core::text::current_tags)),
+        palette);
     if (editor.on_all.empty()) {
-        current = std::move(current).child(muted_note(std::string(core::ui_text(language, several ? tags_text::none_shared : tags_text::none)), palette));
+        current = std::move(current).child(muted_note(
+            std::string(core::ui_text(language, several ? core::text::no_shared_tags : core::text::no_tags)), palette));
     } else {
         current = std::move(current).child(std::move(all_chips));
     }
@@ -143,22 +131,30 @@ std::optional<kelv::AnyElement> Tags::card(ExplorerView& view, kelv::Window& win
         for (std::size_t i = 0; i < editor.on_some.size(); ++i) {
             const std::string& name = editor.on_some[i];
             const std::string shown = display_name(language, name);
-            some_chips = std::move(some_chips).child(
-                chip(shown, true, palette)
-                    .child(small_icon_button("tag-fill:" + std::to_string(i), "plus", labelled(language, tags_text::fill, shown),
-                                             on_tags(weak, [paths = paths, name](ExplorerView& v, Cx& cx) { v.apply_tags(paths, name, cx); }),
-                                             palette))
-                    .child(small_icon_button("tag-part-remove:" + std::to_string(i), "x",
-                                             labelled(language, tags_text::remove, shown),
-                                             on_tags(weak, [paths = paths, name](ExplorerView& v, Cx& cx) { v.remove_tag(paths, name, cx); }),
-                                             palette)));
+            some_chips =
+                std::move(some_chips)
+                    .child(chip(shown, true, palette)
+                               .child(small_icon_button(
+                                   "tag-fill:" + std::to_string(i), "plus",
+                                   labelled(language, core::text::add_tag_to_all_items, shown),
+                                   on_tags(weak, [paths = paths, name](ExplorerView& v,
+                                                                       Cx& cx) { v.apply_tags(paths, name, cx); }),
+                                   palette))
+                               .child(small_icon_button(
+                                   "tag-part-remove:" + std::to_string(i), "x",
+                                   labelled(language, core::text::remove_tag, shown),
+                                   on_tags(weak, [paths = paths, name](ExplorerView& v,
+                                                                       Cx& cx) { v.remove_tag(paths, name, cx); }),
+                                   palette)));
         }
-        body = std::move(body).child(section(std::string(core::ui_text(language, tags_text::on_some)), palette).child(std::move(some_chips)));
+        body =
+            std::move(body).child(section(std::string(core::ui_text(language, core::text::tags_on_some_items)), palette)
+                                      .child(std::move(some_chips)));
     }
 
-    auto add = section(std::string(core::ui_text(language, tags_text::add)), palette);
+    auto add = section(std::string(core::ui_text(language, core::text::add_tag)), palette);
     const bool focused = input && input->focus_handle().is_focused(window);
-    const std::string example(core::ui_text(language, tags_text::example));
+    const std::string example(core::ui_text(language, core::text::tag_example));
     if (auto field = sheet_field(input, focused, example, palette)) {
         add = std::move(add).child(kelv::div().id("tags-input").role("textbox").aria_label(example).child(std::move(*field)));
     }
@@ -175,11 +171,17 @@ std::optional<kelv::AnyElement> Tags::card(ExplorerView& view, kelv::Window& win
         if (!typed.empty() && !core::contains_ignoring_spaces(name, typed)) continue;
         const std::string shown = display_name(language, name);
         const std::string index = std::to_string(rows++);
-        auto pick = uikit::clickable(kelv::div().id("tag-suggest-add:" + index).flex_row().items_center().gap(5).text_size(11)
-                                         .child(uikit::icon("plus", 10, palette.text_secondary))
-                                         .child(kelv::text(shown)),
-                                     labelled(language, tags_text::add_named, shown), true,
-                                     on_tags(weak, [paths = paths, name](ExplorerView& v, Cx& cx) { v.apply_tags(paths, name, cx); }));
+        auto pick = uikit::clickable(
+            kelv::div()
+                .id("tag-suggest-add:" + index)
+                .flex_row()
+                .items_center()
+                .gap(5)
+                .text_size(11)
+                .child(uikit::icon("plus", 10, palette.text_secondary))
+                .child(kelv::text(shown)),
+            labelled(language, core::text::add_named_tag, shown), true,
+            on_tags(weak, [paths = paths, name](ExplorerView& v, Cx& cx) { v.apply_tags(paths, name, cx); }));
         auto pill = kelv::div()
                         .id("tag-suggest:" + index)
                         .flex_row()
@@ -193,20 +195,26 @@ std::optional<kelv::AnyElement> Tags::card(ExplorerView& view, kelv::Window& win
                         .child(std::move(pick));
         if (!core::parse_color_label(name)) {
             pill = std::move(pill).child(small_icon_button(
-                "tag-forget:" + index, "x", labelled(language, tags_text::forget, shown),
-                on_tags(weak, [paths = paths, name](ExplorerView& v, Cx& cx) { v.forget_tag(name, paths, cx); }), palette));
+                "tag-forget:" + index, "x", labelled(language, core::text::forget_tag, shown),
+                on_tags(weak, [paths = paths, name](ExplorerView& v, Cx& cx) { v.forget_tag(name, paths, cx); }),
+                palette));
         }
         offered = std::move(offered).child(std::move(pill));
     }
     if (rows > 0) {
-        body = std::move(body).child(section(std::string(core::ui_text(language, tags_text::used_before)), palette).child(std::move(offered)));
+        body = std::move(body).child(
+            section(std::string(core::ui_text(language, core::text::previously_used_tags)), palette)
+                .child(std::move(offered)));
     }
 
     if (!editor.failures.empty()) {
         auto note = kelv::div().id("tags-failures").flex_col().gap(4).text_color(uikit::hsla(palette.danger));
         note = std::move(note).child(
-            kelv::div().text_size(12).font_weight(kelv::FontWeight::medium).child(kelv::text(core::fill_placeholders(
-                core::ui_text(language, tags_text::not_saved), {{"n", std::to_string(editor.failures.size())}}))));
+            kelv::div()
+                .text_size(12)
+                .font_weight(kelv::FontWeight::medium)
+                .child(kelv::text(core::fill_placeholders(core::ui_text(language, core::text::tags_not_saved),
+                                                          {{"n", std::to_string(editor.failures.size())}}))));
         for (std::size_t i = 0; i < std::min(editor.failures.size(), max_failure_lines); ++i) {
             note = std::move(note).child(
                 kelv::div().text_size(11).child(kelv::text(core::name_display_form(editor.failures[i].first) + ": " + editor.failures[i].second)));
@@ -218,26 +226,30 @@ std::optional<kelv::AnyElement> Tags::card(ExplorerView& view, kelv::Window& win
     buttons.push_back(uikit::secondary_button(
         {.on_click = on_tags(weak, [paths = paths](ExplorerView& v, Cx& cx) { v.add_tag_from_input(paths, cx); }),
          .id = "tags-add",
-         .label = std::string(core::ui_text(language, tags_text::add)),
+         .label = std::string(core::ui_text(language, core::text::add_tag)),
          .height = 28,
          .enabled = !typed.empty()},
         palette));
     buttons.push_back(uikit::primary_button(
         {.on_click = on_tags(weak, [paths = paths](ExplorerView& v, Cx& cx) { v.finish_tags_editor(paths, cx); }),
          .id = "tags-done",
-         .label = std::string(core::ui_text(language, tags_text::done)),
+         .label = std::string(core::ui_text(language, core::text::done)),
          .height = 28},
         palette));
 
-    const std::string message = paths.size() == 1 ? core::name_display_form(core::path_file_name(paths.front()))
-                                                  : core::fill_placeholders(core::ui_text(language, tags_text::selected),
-                                                                            {{"n", std::to_string(paths.size())}});
-    return uikit::dialog_card({.title = std::string(core::ui_text(language, tags_text::title)), .message = message, .icon = "tag", .width = 420},
+    const std::string message = paths.size() == 1
+                                    ? core::name_display_form(core::path_file_name(paths.front()))
+                                    : core::fill_placeholders(core::ui_text(language, core::text::selected_count),
+                                                              {{"n", std::to_string(paths.size())}});
+    return uikit::dialog_card({.title = std::string(core::ui_text(language, core::text::tags_title)),
+                               .message = message,
+                               .icon = "tag",
+                               .width = 420},
                               kelv::div(), std::move(body), {}, std::move(buttons), palette);
 }
 
 std::vector<SheetFieldSpec> Tags::fields(const ExplorerView& view) const {
-    return {{"", std::string(core::ui_text(view.language(), tags_text::example))}};
+    return {{"", std::string(core::ui_text(view.language(), core::text::tag_example))}};
 }
 
 void Tags::confirm(ExplorerView& view, SheetCx& cx) const { view.add_tag_from_input(paths, cx); }

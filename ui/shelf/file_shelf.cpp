@@ -11,30 +11,21 @@
 #include "core/stores/unreadable_backup.h"
 #include "core/text/name_display.h"
 #include "core/text/placeholders.h"
+#include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "kelv/element/media.h"
-#include "uikit/buttons.h"
-#include "uikit/dialog_card.h"
-#include "uikit/icons.h"
-#include "uikit/scroll_bar.h"
 #include "ui/explorer/drag_items.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/listing/listing_cells.h"
 #include "ui/sheets/sheet_parts.h"
+#include "uikit/buttons.h"
+#include "uikit/dialog_card.h"
+#include "uikit/icons.h"
+#include "uikit/scroll_bar.h"
 
 namespace vorna::ui {
 
 namespace {
-
-namespace shelf_text {
-constexpr core::TextId title = 5;
-constexpr core::TextId message = 483;
-constexpr core::TextId empty = 484;
-constexpr core::TextId destination = 485;
-constexpr core::TextId remove = 486;
-constexpr core::TextId copy = 487;
-constexpr core::TextId move = 488;
-} // namespace shelf_text
 
 kelv::AnyElement shelf_row(ExplorerView& view, std::size_t index, const std::string& path, ExplorerView::Cx& cx) {
     const uikit::Palette& palette = view.palette;
@@ -135,7 +126,7 @@ kelv::AnyElement ExplorerView::render_file_shelf(const kelv::ScrollHandle& list_
                    .justify_center()
                    .text_size(12)
                    .text_color(uikit::hsla(palette.text_secondary))
-                   .child(kelv::text(text(shelf_text::empty)));
+                   .child(kelv::text(text(core::text::shelf_empty)));
     } else {
         std::vector<kelv::AnyElement> rows;
         for (std::size_t i = 0; i < shelf_files.size(); ++i) rows.push_back(shelf_row(*this, i, shelf_files[i], cx));
@@ -157,32 +148,40 @@ kelv::AnyElement ExplorerView::render_file_shelf(const kelv::ScrollHandle& list_
     leading.push_back(uikit::secondary_button(
         {.on_click = view_click(weak, [](ExplorerView& v, Cx& cx) { v.remove_shelf_selection(cx); }),
          .id = "shelf-remove",
-         .label = text(shelf_text::remove),
+         .label = text(core::text::remove_from_shelf),
          .height = 28,
          .enabled = any},
         palette));
     const std::string destination_name = destination ? core::name_display_form(core::path_file_name(*destination)) : std::string();
-    leading.push_back(kelv::div().min_w(0).truncate().text_size(11).text_color(uikit::hsla(palette.text_secondary)).child(
-        kelv::text(destination ? core::fill_placeholders(text(shelf_text::destination), {{"name", destination_name}})
-                               : std::string())));
+    leading.push_back(kelv::div()
+                          .min_w(0)
+                          .truncate()
+                          .text_size(11)
+                          .text_color(uikit::hsla(palette.text_secondary))
+                          .child(kelv::text(destination ? core::fill_placeholders(text(core::text::shelf_destination),
+                                                                                  {{"name", destination_name}})
+                                                        : std::string())));
     std::vector<kelv::AnyElement> trailing;
     trailing.push_back(sheet_close_button(
         lang, view_click(weak, [](ExplorerView& v, Cx& cx) { v.close_sheet(cx); }), "shelf-close", palette));
     trailing.push_back(uikit::secondary_button(
         {.on_click = view_click(weak, [](ExplorerView& v, Cx& cx) { v.shelf_transfer_selected(false, cx); }),
          .id = "shelf-copy",
-         .label = text(shelf_text::copy),
+         .label = text(core::text::copy_to_destination),
          .height = 28,
          .enabled = destination && any},
         palette));
     trailing.push_back(uikit::primary_button(
         {.on_click = view_click(weak, [](ExplorerView& v, Cx& cx) { v.shelf_transfer_selected(true, cx); }),
          .id = "shelf-move",
-         .label = text(shelf_text::move),
+         .label = text(core::text::move_to_destination),
          .height = 28,
          .enabled = destination && any},
         palette));
-    return uikit::dialog_card({.title = text(shelf_text::title), .message = text(shelf_text::message), .icon = "inbox", .width = 480},
+    return uikit::dialog_card({.title = text(core::text::file_shelf),
+                               .message = text(core::text::shelf_message),
+                               .icon = "inbox",
+                               .width = 480},
                               kelv::div(), std::move(body), std::move(leading), std::move(trailing), palette);
 }
 

@@ -1,20 +1,19 @@
 #include "ui/shell/about_window.h"
 
 #include "core/app/about.h"
+#include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "kelv/element/media.h"
 #include "kelv/window/window.h"
 #include "platform/app_env/data_folder.h"
-#include "uikit/buttons.h"
-#include "uikit/dialog_card.h"
 #include "ui/shell/launch.h"
 #include "ui/shell/windows.h"
+#include "uikit/buttons.h"
+#include "uikit/dialog_card.h"
 
 namespace vorna::ui {
 
 namespace {
-
-constexpr core::TextId close_text = 188;
 
 // The running build: the version compiled in; no build number is compiled
 // in, so the build counts as 0.
@@ -49,8 +48,8 @@ kelv::AnyElement AboutWindow::render(kelv::Window& window, kelv::Context<AboutWi
 
     std::vector<kelv::AnyElement> trailing;
     trailing.push_back(uikit::primary_button(
-        {.on_click = uikit::click_handler([weak = cx.weak_entity(), tracked = tracked, id = window.id()](
-                                              const kelv::ClickEvent&, kelv::Window&, kelv::App& app) {
+        {.on_click = uikit::click_handler([weak = cx.weak_entity(), tracked = tracked,
+                                           id = window.id()](const kelv::ClickEvent&, kelv::Window&, kelv::App& app) {
              if (tracked) {
                  if (AboutHost* host = app.try_global<AboutHost>()) host->about.reset();
              }
@@ -61,7 +60,7 @@ kelv::AnyElement AboutWindow::render(kelv::Window& window, kelv::Context<AboutWi
              }).detach();
          }),
          .id = "about-close",
-         .label = std::string(core::ui_text(language, close_text)),
+         .label = std::string(core::ui_text(language, core::text::close)),
          .height = 28},
         palette));
 

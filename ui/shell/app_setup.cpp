@@ -6,6 +6,7 @@
 
 #include "core/shortcuts/shortcuts_file.h"
 #include "core/text/debug_form.h"
+#include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "platform/app_env/data_folder.h"
 #include "platform/app_env/instance_log.h"
@@ -26,8 +27,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr core::TextId cannot_open_settings_text = 183;
-constexpr core::TextId settings_not_delivered_text = 184;
 constexpr auto stop_deadline = std::chrono::seconds(5);
 
 core::ShortcutProfile shortcut_profile() {
@@ -88,8 +87,9 @@ void open_settings(kelv::App& app) {
                 co_await app.background_executor().spawn([] { return platform::open_panel_settings(); });
             if (sent) co_return;
             std::fprintf(stderr, "설정 창을 열 수 없음: %s\n", sent.error().message.c_str());
-            std::string title(core::ui_text(language, cannot_open_settings_text));
-            std::string message = std::string(core::ui_text(language, settings_not_delivered_text)) + "\n" + sent.error().message;
+            std::string title(core::ui_text(language, core::text::cannot_open_settings));
+            std::string message = std::string(core::ui_text(language, core::text::settings_request_not_delivered)) +
+                                  "\n" + sent.error().message;
             const std::vector<ViewEntry> views = live_views(app);
             if (!views.empty()) {
                 if (auto view = views.front().view.upgrade()) {

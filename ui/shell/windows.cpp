@@ -4,22 +4,22 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "kelv/window/window.h"
 #include "platform/app_env/panel_commands.h"
 #include "platform/app_env/shared_stores.h"
-#include "uikit/palette.h"
-#include "uikit/theme.h"
 #include "ui/explorer/parked_sessions.h"
-#include "ui/shell/window_listeners.h"
 #include "ui/shell/background_tasks.h"
 #include "ui/shell/launch.h"
+#include "ui/shell/window_listeners.h"
+#include "uikit/palette.h"
+#include "uikit/theme.h"
 
 namespace vorna::ui {
 
 namespace {
 
-constexpr core::TextId explorer_title_text = 572;
 constexpr kelv::Size explorer_size{1180, 760};
 constexpr kelv::Size explorer_min_size{690, 420};
 
@@ -59,7 +59,7 @@ bool open_root_window(kelv::App& app, std::optional<std::string> start, const Ex
     options.params.min_size = explorer_min_size;
     options.params.focus = !scripted;
     options.params.app_id = std::string(explorer_app_id);
-    options.params.title = std::string(core::ui_text(settings_language(), explorer_title_text));
+    options.params.title = std::string(core::ui_text(settings_language(), core::text::vorna_explorer));
 
     std::optional<kelv::WeakEntity<ExplorerView>> weak_view;
     auto opened = app.open_window_with_view<ExplorerView>(std::move(options), [&](kelv::Window& window, kelv::App& app) {

@@ -14,6 +14,7 @@
 #include "core/stores/sidebar.h"
 #include "core/text/name_display.h"
 #include "core/text/placeholders.h"
+#include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "kelv/window/window.h"
 #include "ui/sidebar/sidebar_view.h"
@@ -21,11 +22,6 @@
 namespace vorna::ui {
 
 namespace {
-
-namespace text {
-constexpr core::TextId cannot_eject = 406;
-constexpr core::TextId cannot_eject_detail = 407;
-} // namespace text
 
 constexpr float hide_below = 156;
 constexpr auto volume_refresh_period = std::chrono::seconds(30);
@@ -176,11 +172,11 @@ void SidebarView::eject_volume(const std::string& path, Cx& cx) {
                   std::string_view name = core::path_file_name(path);
                   if (name.empty()) name = path;
                   const core::UiLanguage lang = view.inputs.language;
-                  cx.emit(SidebarRequest{
-                      SidebarRequest::Message{core::fill_placeholders(core::ui_text(lang, text::cannot_eject),
-                                                                      {{"name", core::name_display_form(name)}}),
-                                              core::fill_placeholders(core::ui_text(lang, text::cannot_eject_detail),
-                                                                      {{"message", ejected.error()}})}});
+                  cx.emit(SidebarRequest{SidebarRequest::Message{
+                      core::fill_placeholders(core::ui_text(lang, core::text::cannot_eject),
+                                              {{"name", core::name_display_form(name)}}),
+                      core::fill_placeholders(core::ui_text(lang, core::text::cannot_eject_detail),
+                                              {{"message", ejected.error()}})}});
               }
               view.refresh_volumes(cx);
           });

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/text/name_display.h"
+#include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "kelv/element/media.h"
 #include "ui/explorer/drop.h"
@@ -13,12 +14,6 @@
 namespace vorna::ui {
 
 namespace {
-
-namespace text {
-constexpr core::TextId collapse_subfolders = 150;
-constexpr core::TextId expand_subfolders = 151;
-constexpr core::TextId eject = 152;
-} // namespace text
 
 kelv::Div label_element(std::string label, kelv::FontWeight weight, const uikit::Palette& palette) {
     return kelv::div()
@@ -74,8 +69,8 @@ kelv::AnyElement render_sidebar_item(SidebarView& view, std::size_t index, const
     auto chevron = kelv::div()
                        .id(kelv::ElementId("chevron:" + row.key))
                        .role("button")
-                       .aria_label(std::string(
-                           core::ui_text(lang, row.expanded ? text::collapse_subfolders : text::expand_subfolders)))
+                       .aria_label(std::string(core::ui_text(lang, row.expanded ? core::text::collapse_subfolders
+                                                                                : core::text::expand_subfolders)))
                        .w(16)
                        .h(sidebar_row_height)
                        .flex_none()
@@ -155,7 +150,7 @@ kelv::AnyElement render_sidebar_item(SidebarView& view, std::size_t index, const
                  }),
              .icon = "eject",
              .id = kelv::ElementId("eject", index).text(),
-             .label = std::string(core::ui_text(lang, text::eject)),
+             .label = std::string(core::ui_text(lang, core::text::eject)),
              .width = 22,
              .height = 22,
              .icon_size = 10},

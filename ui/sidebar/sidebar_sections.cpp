@@ -5,26 +5,14 @@
 
 #include "base/utf8.h"
 #include "core/path/path.h"
-#include "core/text/ui_text.h"
 #include "core/stores/tag_names.h"
+#include "core/text/text_ids.h"
+#include "core/text/ui_text.h"
 #include "ui/sidebar/tag_colors.h"
 
 namespace vorna::ui {
 
 namespace {
-
-namespace text {
-constexpr core::TextId home = 51;
-constexpr core::TextId recents = 55;
-constexpr core::TextId shared = 56;
-constexpr core::TextId trash = 57;
-constexpr core::TextId favorites = 141;
-constexpr core::TextId locations = 142;
-constexpr core::TextId tags = 143;
-constexpr core::TextId network = 144;
-constexpr core::TextId unreadable_folder = 145;
-constexpr core::TextId computer = 575;
-} // namespace text
 
 std::optional<std::string_view> favourite_icon(std::string_view kind) {
     if (kind == "documents") return "file-text";
@@ -56,7 +44,7 @@ struct Builder {
         const auto listing = in.children->find(item.path);
         if (listing == in.children->end() || listing->second.state == SidebarListing::State::pending) return;
         if (listing->second.state == SidebarListing::State::failed) {
-            rows.push_back(sidebar_rows::Message{std::string(text_of(text::unreadable_folder)), depth + 1});
+            rows.push_back(sidebar_rows::Message{std::string(text_of(core::text::folder_unreadable)), depth + 1});
             return;
         }
         for (const core::SidebarItem& child : listing->second.items) {
@@ -100,11 +88,13 @@ std::vector<SidebarRow> sidebar_sections(const SidebarInputs& in) {
                                        [&](const core::SidebarItem* item) { return core::path_key(item->path) == key; });
     }
 
-    b.rows.push_back(sidebar_rows::Place{{core::Location::Recent{}}, "recent", "clock", b.text_of(text::recents)});
-    b.rows.push_back(sidebar_rows::Place{{core::Location::Shared{}}, "shared", "users", b.text_of(text::shared)});
+    b.rows.push_back(
+        sidebar_rows::Place{{core::Location::Recent{}}, "recent", "clock", b.text_of(core::text::recents)});
+    b.rows.push_back(sidebar_rows::Place{{core::Location::Shared{}}, "shared", "users", b.text_of(core::text::shared)});
 
     const bool favourites_collapsed = in.collapsed->contains("favorites");
-    b.rows.push_back(sidebar_rows::Header{"favorites", b.text_of(text::favorites), favourites_collapsed, can_add});
+    b.rows.push_back(
+        sidebar_rows::Header{"favorites", b.text_of(core::text::favorites), favourites_collapsed, can_add});
     if (!favourites_collapsed) {
         for (const core::SidebarItem* item : favourite_rows) {
             b.push_item("fav:" + item->path, *item, std::nullopt, favourite_icon(item->kind), 0, false);
@@ -112,25 +102,27 @@ std::vector<SidebarRow> sidebar_sections(const SidebarInputs& in) {
     }
 
     const bool locations_collapsed = in.collapsed->contains("locations");
-    b.rows.push_back(sidebar_rows::Header{"locations", b.text_of(text::locations), locations_collapsed, false});
+    b.rows.push_back(sidebar_rows::Header{"locations", b.text_of(core::text::locations), locations_collapsed, false});
     if (!locations_collapsed) {
         if (in.places->home) {
-            b.push_item("loc:" + in.places->home->path, *in.places->home, std::string(b.text_of(text::home)), "house",
-                        0, false);
+            b.push_item("loc:" + in.places->home->path, *in.places->home, std::string(b.text_of(core::text::home)),
+                        "house", 0, false);
         }
         for (const core::SidebarItem& volume : in.volumes) {
-            const bool computer = volume.path == "/" || volume.name == core::ui_text(core::UiLanguage::Korean, text::computer);
+            const bool computer =
+                volume.path == "/" || volume.name == core::ui_text(core::UiLanguage::Korean, core::text::computer);
             b.push_item("vol:" + volume.path, volume,
-                        computer ? std::string(b.text_of(text::computer)) : volume.name, "hard-drive", 0,
+                        computer ? std::string(b.text_of(core::text::computer)) : volume.name, "hard-drive", 0,
                         in.ejectable->contains(volume.path));
         }
         if (in.airdrop_available) b.rows.push_back(sidebar_rows::Action{"airdrop", "airplay", "AirDrop", false});
-        b.rows.push_back(sidebar_rows::Action{"network", "network", b.text_of(text::network), true});
-        b.rows.push_back(sidebar_rows::Place{{core::Location::Trash{}}, "trash", "trash-2", b.text_of(text::trash)});
+        b.rows.push_back(sidebar_rows::Action{"network", "network", b.text_of(core::text::network), true});
+        b.rows.push_back(
+            sidebar_rows::Place{{core::Location::Trash{}}, "trash", "trash-2", b.text_of(core::text::trash)});
     }
 
     const bool tags_collapsed = in.collapsed->contains("tags");
-    b.rows.push_back(sidebar_rows::Header{"tags", b.text_of(text::tags), tags_collapsed, false});
+    b.rows.push_back(sidebar_rows::Header{"tags", b.text_of(core::text::tags), tags_collapsed, false});
     if (!tags_collapsed) {
         for (std::string_view name : color_tag_names) b.rows.push_back(sidebar_rows::Tag{std::string(name)});
         for (const std::string& name : in.custom_tags) b.rows.push_back(sidebar_rows::Tag{name});

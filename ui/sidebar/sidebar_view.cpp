@@ -6,6 +6,7 @@
 
 #include "core/path/path.h"
 #include "core/stores/tag_names.h"
+#include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "kelv/element/media.h"
 #include "kelv/window/window.h"
@@ -19,12 +20,6 @@
 namespace vorna::ui {
 
 namespace {
-
-namespace text {
-constexpr core::TextId sidebar = 146;
-constexpr core::TextId sidebar_width = 148;
-constexpr core::TextId add_to_favorites = 149;
-} // namespace text
 
 constexpr float strip_width = 7;
 
@@ -73,7 +68,7 @@ kelv::AnyElement header_element(const sidebar_rows::Header& header, const FrameC
                  }),
              .icon = "plus",
              .id = "favorite-add",
-             .label = std::string(core::ui_text(lang, text::add_to_favorites)),
+             .label = std::string(core::ui_text(lang, core::text::add_folder_to_favorites)),
              .width = 22,
              .height = 22,
              .icon_size = 11,
@@ -140,7 +135,7 @@ kelv::AnyElement resize_handle(core::UiLanguage lang, SidebarView::Cx& cx) {
     return kelv::div()
         .id("sidebar-resize")
         .role("splitter")
-        .aria_label(std::string(core::ui_text(lang, text::sidebar_width)))
+        .aria_label(std::string(core::ui_text(lang, core::text::sidebar_width)))
         .absolute()
         .top(0)
         .right(0)
@@ -210,7 +205,7 @@ kelv::AnyElement SidebarView::render(kelv::Window&, Cx& cx) {
                     .pl(10);
     return std::move(column)
         .role("navigation")
-        .aria_label(std::string(core::ui_text(lang, text::sidebar)))
+        .aria_label(std::string(core::ui_text(lang, core::text::sidebar)))
         .w(inputs.width)
         .child(std::move(list))
         .child(uikit::vertical_scroll_bar("sidebar-scroll-bar", scroll.scroll()).right(strip_width))
