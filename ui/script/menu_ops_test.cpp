@@ -13,23 +13,9 @@
 namespace vorna::ui {
 namespace {
 
-class MenuOps : public vorna::testing::TempFolderTest {
+class MenuOps : public script_testing::ScriptViewTest {
   protected:
-    ui::testing::ExplorerHarness h{temp / "data"};
-    std::string root = temp.make_folder("root").string();
-    kelv::Entity<ExplorerView> view = open_at(root);
-
-    kelv::Entity<ExplorerView> open_at(const std::string& folder) {
-        kelv::Entity<ExplorerView> opened = h.open(folder);
-        h.update(opened, [&](ExplorerView& v, ExplorerView::Cx&) { v.window_id = h.last_window; });
-        return opened;
-    }
-    StepOutcome run(std::string_view step_json) {
-        std::optional<StepOutcome> outcome = script_testing::run_view_step(h, view, root, step_json);
-        EXPECT_TRUE(outcome) << step_json << " is still running";
-        return outcome.value_or(StepOutcome::failed("still running"));
-    }
-    const ExplorerView& read() { return h.read(view); }
+    void SetUp() override { open(); }
     std::size_t tab_count() { return read().screen.workspace.panes[read().screen.workspace.active_pane].tabs.size(); }
 };
 

@@ -12,23 +12,9 @@
 namespace vorna::ui {
 namespace {
 
-class SessionOps : public vorna::testing::TempFolderTest {
+class SessionOps : public script_testing::ScriptViewTest {
   protected:
-    ui::testing::ExplorerHarness h{temp / "data"};
-    std::string root = temp.make_folder("root").string();
-    kelv::Entity<ExplorerView> view = open_at(root);
-
-    kelv::Entity<ExplorerView> open_at(const std::string& folder) {
-        kelv::Entity<ExplorerView> opened = h.open(folder);
-        h.update(opened, [&](ExplorerView& v, ExplorerView::Cx&) { v.window_id = h.last_window; });
-        return opened;
-    }
-    StepOutcome run(std::string_view step_json) {
-        std::optional<StepOutcome> outcome = script_testing::run_view_step(h, view, root, step_json);
-        EXPECT_TRUE(outcome) << step_json << " is still running";
-        return outcome.value_or(StepOutcome::failed("still running"));
-    }
-    const ExplorerView& read() { return h.read(view); }
+    void SetUp() override { open(); }
     std::size_t parked() {
         const Parked* list = h.t.app().try_global<Parked>();
         return list == nullptr ? 0 : list->sessions.size();

@@ -6,20 +6,13 @@
 
 #include "core/path/path.h"
 #include "test_support/temp_folder.h"
-#include "ui/script/expect_testing.h"
+#include "ui/script/view_step_testing.h"
 
 namespace vorna::ui {
 namespace {
 
-class TextChecks : public vorna::testing::TempFolderTest {
+class TextChecks : public script_testing::ScriptViewTest {
   protected:
-    testing::ExplorerHarness h{temp / "data"};
-    std::string root = temp.make_folder("root").string();
-    kelv::Entity<ExplorerView> view;
-
-    void open() { view = testing::open_script_window(h, root); }
-    StepOutcome run(std::string_view step) { return testing::run_script_step(h, view, root, step); }
-    StepOutcome expect(std::string_view members) { return testing::run_expect(h, view, root, members); }
     void SetUp() override {
         temp.write_file("root/alpha beta.txt", "a");
         temp.make_folder("root/sub");

@@ -1,5 +1,6 @@
-// What the tests of the view's synchronous ops share: a step run through
-// the op executor on a view of the test harness, to its outcome.
+// What the tests of the view's ops and checks share: a real explorer window on
+// the kelv test platform over a root folder of real files, and steps run
+// through the op executor, as a scenario runs them, to their outcome.
 #pragma once
 
 #include <memory>
@@ -7,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "test_support/temp_folder.h"
 #include "ui/explorer/explorer_test_harness.h"
 #include "ui/script/op_executor.h"
 #include "ui/script/script_testing.h"
@@ -34,5 +36,28 @@ inline std::optional<StepOutcome> run_view_step(ui::testing::ExplorerHarness& h,
     h.t.run_until_parked();
     return *outcome;
 }
+
+// The fixture: `open()` (or `open_at`) once the test's files are in place.
+class ScriptViewTest : public vorna::testing::TempFolderTest {
+protected:
+    ui::testing::ExplorerHarness h{temp / "data"};
+    std::string root = temp.make_folder("root").string();
+    kelv::Entity<ExplorerView> view;
+
+    kelv::Entity<ExplorerView> open_at(const std::string& folder) {
+        kelv::Entity<ExplorerView> opened = h.open(folder);
+        h.update(opened, [&](ExplorerView& v, ExplorerView::Cx&) { v.window_id = h.last_window; });
+        return opened;
+    }
+    void open() { view = open_at(root); }
+    StepOutcome run(std::string_view step_json) {
+        std::optional<StepOutcome> outcome = run_view_step(h, view, root, step_json);
+        EXPECT_TRUE(outcome) << step_json << " is still running";
+        return outcome.value_or(StepOutcome::failed("still running"));
+    }
+    // An "expect" step with these members.
+    StepOutcome expect(std::string_view members) { return run(R"({"op": "expect", )" + std::string(members) + "}"); }
+    const ExplorerView& read() { return h.read(view); }
+};
 
 } // namespace vorna::ui::script_testing
