@@ -30,12 +30,8 @@ constexpr core::TextId status = 161;
 
 constexpr float slider_width = 96;
 
-// The view-mode buttons reach the view through the navigation bar's cell:
-// nothing happens once the view is gone.
-void choose_view_mode(const std::optional<kelv::WeakEntity<ExplorerView>>& cell, const core::ScreenCommand& command,
-                      kelv::App& app) {
-    if (!cell) return;
-    const kelv::WeakEntity<ExplorerView> weak = *cell;
+// Nothing happens once the view is gone.
+void choose_view_mode(const kelv::WeakEntity<ExplorerView>& weak, const core::ScreenCommand& command, kelv::App& app) {
     weak.update(app, [&](ExplorerView& view, ExplorerView::Cx& cx) {
         // Choosing a mode brings the listing back from the storage view.
         if (std::holds_alternative<core::ScreenCommand::SetViewMode>(command.value)) view.storage_view = false;
@@ -79,8 +75,8 @@ kelv::AnyElement ExplorerView::render_status_bar(const core::PaneSnapshot& pane,
         const core::ScreenCommand command{core::ScreenCommand::SetViewMode{info.mode}};
         modes.push_back(uikit::icon_button(
             {.on_click = uikit::click_handler(
-                 [cell = navigation_bar_cell, command](const kelv::ClickEvent&, kelv::Window&, kelv::App& app) {
-                     choose_view_mode(*cell, command, app);
+                 [weak, command](const kelv::ClickEvent&, kelv::Window&, kelv::App& app) {
+                     choose_view_mode(weak, command, app);
                  }),
              .icon = std::string(info.icon),
              .id = "status:view:" + std::string(info.name),

@@ -1,7 +1,7 @@
 // The window's root element. It carries the "Explorer" key context and the
-// view's key listener. From the top: the title bar (when the program draws
-// the window's frame), the tab strip, the navigation bar, the command bar,
-// a divider, then the body: the sidebar and the main column, whose content
+// view's key listener. From the top: the chrome (the title bar when the
+// program draws the window's frame, the tab strip, the navigation bar, the
+// command bar), a divider, then the body: the sidebar and the main column, whose content
 // row holds the panes and ends with the status bar. The overlay layers come
 // last so that they are painted over everything.
 #include "kelv/element/media.h"
@@ -10,6 +10,7 @@
 #include "uikit/frames.h"
 #include "ui/explorer/app_actions.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/chrome/chrome_view.h"
 #include "ui/sidebar/sidebar_view.h"
 
 namespace vorna::ui {
@@ -32,6 +33,21 @@ SidebarView::Inputs sidebar_inputs(const ExplorerView& view, const core::PaneSna
             .collapsed = view.sidebar_collapsed,
             .width = view.sidebar_width,
             .hidden = view.sidebar_hidden};
+}
+
+// What the chrome reads of the window, handed over the same way.
+ChromeView::Inputs chrome_inputs(const ExplorerView& view, const core::PaneSnapshot& pane) {
+    return {.palette = view.palette,
+            .pane = pane,
+            .active_pane = view.screen.workspace.active_pane,
+            .menus = view.command_menu_inputs(),
+            .search = view.search_state,
+            .startup_prompts_done = view.startup_prompts_done,
+            .sidebar_hidden = view.sidebar_hidden,
+            .info_panel_visible = view.info_panel_visible,
+            .command_bar_hidden = view.command_bar_hidden,
+            .can_paste = view.screen.clipboard.has_value(),
+            .can_trash = view.services.trash != nullptr};
 }
 
 } // namespace
@@ -58,6 +74,7 @@ kelv::AnyElement ExplorerView::render(kelv::Window& window, Cx& cx) {
     // The bars read counts, never rows; the listing reads its rows from the model.
     const core::PaneSnapshot pane = focused_pane(false);
     sidebar.update(cx, [&](SidebarView& child, SidebarView::Cx&) { child.inputs = sidebar_inputs(*this, pane); });
+    chrome.update(cx, [&](ChromeView& child, ChromeView::Cx&) { child.inputs = chrome_inputs(*this, pane); });
     const kelv::WeakEntity<SidebarView> weak_sidebar = sidebar.downgrade();
     auto main_column = kelv::div()
                            .id("explorer-main")
@@ -115,12 +132,7 @@ kelv::AnyElement ExplorerView::render(kelv::Window& window, Cx& cx) {
                         [](ExplorerView& view, const actions::AppCommand& command, kelv::Window& window, Cx& cx) {
                             view.dispatch_app_command(command.id, window, cx);
                         }));
-    if (std::optional<kelv::AnyElement> title_bar = render_title_bar(pane, window, cx)) root = std::move(root).child(std::move(*title_bar));
-    root = std::move(root).child(render_tab_strip(pane, window, cx)).child(render_navigation_bar(pane, window, cx));
-    if (std::optional<kelv::AnyElement> command_bar = render_command_bar(pane, window, cx)) {
-        root = std::move(root).child(std::move(*command_bar));
-    }
-    root = std::move(root).child(uikit::divider(palette)).child(std::move(body));
+    root = std::move(root).child(kelv::view(chrome)).child(uikit::divider(palette)).child(std::move(body));
     if (notice) {
         root = std::move(root).child(kelv::div()
                                          .id("notice")
