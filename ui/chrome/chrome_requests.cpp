@@ -1,20 +1,26 @@
-// The window's side of its chrome: it owns the search and the switches other
-// parts of the window read too (the search mode, the storage view, the
-// sidebar and Info panel toggles), and it carries out what the chrome asks.
+// The window's side of its chrome and status bar: it owns the search and the
+// switches other parts of the window read too (the search mode, the storage
+// view, the sidebar and Info panel toggles), and it carries out what they ask.
 #include "ui/chrome/chrome_view.h"
+#include "ui/chrome/status_bar.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/sheets/stand_in_sheets.h"
 
 namespace vorna::ui {
 
-kelv::Entity<ChromeView> ExplorerView::make_chrome(Cx& cx) {
-    kelv::Entity<ChromeView> child = cx.app().new_entity<ChromeView>(
+void ExplorerView::make_chrome(Cx& cx) {
+    chrome = cx.app().new_entity<ChromeView>(
         [&](ChromeView::Cx&) { return ChromeView::make(cx.weak_entity(), focus_handle); });
+    status_bar = cx.app().new_entity_value(StatusBarView{});
     // Delivered when no update is under way, so the window may update the chrome back.
-    chrome_requests = cx.subscribe<ChromeRequest, ChromeView>(
-        child, [](ExplorerView& view, kelv::Entity<ChromeView>, const ChromeRequest& request, Cx& cx) {
+    chrome_requests[0] = cx.subscribe<ChromeRequest, ChromeView>(
+        chrome, [](ExplorerView& view, kelv::Entity<ChromeView>, const ChromeRequest& request, Cx& cx) {
             view.on_chrome_request(request, cx);
         });
-    return child;
+    chrome_requests[1] = cx.subscribe<ChromeRequest, StatusBarView>(
+        status_bar, [](ExplorerView& view, kelv::Entity<StatusBarView>, const ChromeRequest& request, Cx& cx) {
+            view.on_chrome_request(request, cx);
+        });
 }
 
 void ExplorerView::on_chrome_request(const ChromeRequest& request, Cx& cx) {
@@ -48,6 +54,9 @@ void ExplorerView::on_chrome_request(const ChromeRequest& request, Cx& cx) {
         cx.notify();
     } else if (std::holds_alternative<R::Rename>(request.value)) {
         begin_rename(cx);
+    } else if (std::holds_alternative<R::OpenTransfers>(request.value)) {
+        close_sheet(cx);
+        open_sheet(Sheet{sheet::Transfers{}}, cx);
     } else if (std::holds_alternative<R::ToggleSidebar>(request.value)) {
         sidebar_hidden = !sidebar_hidden;
         cx.notify();

@@ -5,7 +5,8 @@
 // their texts as last seen, the bars' widths as last laid out. It never reads
 // the window while it renders: the window writes `inputs` before each frame,
 // and the chrome asks the window to act by emitting a `ChromeRequest`, which
-// the window handles once the chrome's own update is over.
+// the window handles once the chrome's own update is over. The status bar
+// (status_bar.h) is a child of its own: it sits at the foot of the listing.
 #pragma once
 
 #include <array>
@@ -13,54 +14,18 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <variant>
 
 #include "core/screen/screen.h"
 #include "kelv/app/app.h"
 #include "kelv/element/text_input.h"
+#include "ui/chrome/chrome_request.h"
 #include "ui/chrome/command_menus.h"
 #include "ui/chrome/search_field.h"
-#include "ui/menus/context_menu.h"
 #include "uikit/palette.h"
 
 namespace vorna::ui {
 
 struct ExplorerView;
-
-// What the chrome asks of its window.
-struct ChromeRequest {
-    // A command for the reducer: history, tabs, crumbs, the command bar's
-    // clipboard commands, a menu's sort, view and column entries.
-    struct Dispatch {
-        core::ScreenCommand command;
-    };
-    struct ContextMenu {
-        ContextMenuTarget target;
-        kelv::Point position;
-    };
-    // A search-mode entry ("scope:…" or "kind:…").
-    struct SearchOption {
-        std::string key;
-    };
-    // The search field's new text.
-    struct SearchText {
-        std::string text;
-    };
-    struct ClearSearch {};
-    // The search field fell out of step with the focused pane: the window
-    // settles its search, then hands the field its text. `filter` is the
-    // focused tab's filter when the field should show it.
-    struct RefreshSearchField {
-        std::string placeholder;
-        std::optional<std::string> filter;
-    };
-    struct Rename {};
-    struct ToggleSidebar {};
-    struct ToggleInfoPanel {};
-    std::variant<Dispatch, ContextMenu, SearchOption, SearchText, ClearSearch, RefreshSearchField, Rename, ToggleSidebar,
-                 ToggleInfoPanel>
-        value;
-};
 
 struct ChromeView {
     using Cx = kelv::Context<ChromeView>;

@@ -37,7 +37,6 @@
 #include "ui/chrome/command_menus.h"
 #include "ui/chrome/overlay_layers.h"
 #include "ui/chrome/search_field.h"
-#include "ui/chrome/status_bar.h"
 #include "ui/explorer/drag_items.h"
 #include "ui/explorer/explorer_services.h"
 #include "ui/explorer/folder_sizes.h"
@@ -59,6 +58,7 @@ struct SidebarView;
 struct SidebarRequest;
 struct ChromeView;
 struct ChromeRequest;
+struct StatusBarView;
 
 // A paste turned into a move, or sent to another folder, for one dispatch.
 struct PendingOperation {
@@ -133,11 +133,12 @@ struct ExplorerView {
     kelv::VirtualListHandle listing_scroll;
     std::uint64_t render_count = 0;
 
-    // ---- chrome (ui/chrome): a child view with its menus, fields and bar
-    // widths; the search and the switches below stay here: the keys, the
-    // listing and the context menus use them too.
+    // ---- chrome (ui/chrome): two child views, the bars above the body with
+    // their menus, fields and widths, and the status bar; the search and the
+    // switches below stay here: the keys, the listing and the context menus use them too.
     kelv::Entity<ChromeView> chrome;
-    kelv::Subscription chrome_requests;
+    kelv::Entity<StatusBarView> status_bar;
+    std::array<kelv::Subscription, 2> chrome_requests; // of both
     SearchState search_state; // the field's side of the search
     bool startup_prompts_done = false;
     bool content_search = false;
@@ -145,7 +146,6 @@ struct ExplorerView {
     bool storage_view = false;
     bool info_panel_visible = false;
     bool command_bar_hidden = false;
-    std::shared_ptr<TileSliderCell> tile_slider = std::make_shared<TileSliderCell>();
     std::optional<ContextMenu> context_menu;
     bool context_menu_opened = false; // a menu opened during the current click
     std::optional<std::string> customized_folder; // the folder the CustomizeFolder sheet edits
@@ -249,8 +249,8 @@ struct ExplorerView {
     // ---- root layout (root_layout.cpp)
     kelv::AnyElement render(kelv::Window& window, Cx& cx);
 
-    // ---- chrome (ui/chrome/chrome_requests.cpp; the bars themselves in ChromeView)
-    kelv::Entity<ChromeView> make_chrome(Cx& cx);
+    // ---- chrome (ui/chrome/chrome_requests.cpp; the bars themselves in ChromeView and StatusBarView)
+    void make_chrome(Cx& cx);
     void on_chrome_request(const ChromeRequest& request, Cx& cx);
     // The chrome's open dropdown menu and its command bar's width as last laid out.
     CommandMenu open_command_menu(const kelv::App& app) const;
@@ -259,8 +259,6 @@ struct ExplorerView {
     // The field's new text: the query of the focused pane's place.
     void set_search_query(std::string text, Cx& cx);
     void select_search_option(std::string_view key, Cx& cx);
-    // status_bar.cpp
-    kelv::AnyElement render_status_bar(const core::PaneSnapshot& pane, kelv::Window& window, Cx& cx);
     // overlay_layers.cpp
     // The layers over the content, bottom first.
     std::vector<kelv::AnyElement> render_overlay_layers(kelv::Window& window, Cx& cx);

@@ -11,6 +11,7 @@
 #include "ui/explorer/app_actions.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/chrome/chrome_view.h"
+#include "ui/chrome/status_bar.h"
 #include "ui/sidebar/sidebar_view.h"
 
 namespace vorna::ui {
@@ -75,6 +76,9 @@ kelv::AnyElement ExplorerView::render(kelv::Window& window, Cx& cx) {
     const core::PaneSnapshot pane = focused_pane(false);
     sidebar.update(cx, [&](SidebarView& child, SidebarView::Cx&) { child.inputs = sidebar_inputs(*this, pane); });
     chrome.update(cx, [&](ChromeView& child, ChromeView::Cx&) { child.inputs = chrome_inputs(*this, pane); });
+    status_bar.update(cx, [&](StatusBarView& child, StatusBarView::Cx&) {
+        child.inputs = {.language = language(), .palette = palette, .pane = pane, .storage_view = storage_view};
+    });
     const kelv::WeakEntity<SidebarView> weak_sidebar = sidebar.downgrade();
     auto main_column = kelv::div()
                            .id("explorer-main")
@@ -84,7 +88,7 @@ kelv::AnyElement ExplorerView::render(kelv::Window& window, Cx& cx) {
                            .flex_col()
                            .child(kelv::div().id("explorer-content").flex_1().min_w(0).min_h(0).flex_row().child(render_listing(pane, window, cx)))
                            .child(uikit::divider(palette))
-                           .child(render_status_bar(pane, window, cx));
+                           .child(kelv::view(status_bar));
     auto body = kelv::div()
                     .id("explorer-body")
                     .flex_1()
