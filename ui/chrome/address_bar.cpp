@@ -13,9 +13,9 @@
 #include "uikit/file_icon.h"
 #include "uikit/frames.h"
 #include "uikit/icons.h"
+#include "ui/chrome/chrome_view.h"
 #include "ui/chrome/command_menus.h"
 #include "ui/chrome/place_labels.h"
-#include "ui/chrome/chrome_view.h"
 
 namespace vorna::ui {
 

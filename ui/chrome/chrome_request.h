@@ -46,8 +46,8 @@ struct ChromeRequest {
     struct OpenTransfers {};
     struct ToggleSidebar {};
     struct ToggleInfoPanel {};
-    std::variant<Dispatch, ContextMenu, SearchOption, SearchText, ClearSearch, RefreshSearchField, Rename, OpenTransfers,
-                 ToggleSidebar, ToggleInfoPanel>
+    std::variant<Dispatch, ContextMenu, SearchOption, SearchText, ClearSearch, RefreshSearchField, Rename,
+                 OpenTransfers, ToggleSidebar, ToggleInfoPanel>
         value;
 };
 

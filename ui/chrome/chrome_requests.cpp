@@ -66,9 +66,13 @@ void ExplorerView::on_chrome_request(const ChromeRequest& request, Cx& cx) {
     }
 }
 
-CommandMenu ExplorerView::open_command_menu(const kelv::App& app) const { return chrome.read(app).open_menu; }
+CommandMenu ExplorerView::open_command_menu(const kelv::App& app) const {
+    return chrome.read(app).open_menu;
+}
 
-std::int32_t ExplorerView::command_bar_width(const kelv::App& app) const { return *chrome.read(app).command_bar_cell; }
+std::int32_t ExplorerView::command_bar_width(const kelv::App& app) const {
+    return *chrome.read(app).command_bar_cell;
+}
 
 CommandMenuInputs ExplorerView::command_menu_inputs() const {
     return {.language = language(),

@@ -351,6 +351,32 @@ TEST_F(ChromeTest, ASearchTypedInOneFolderEndsWhenThePaneShowsAnotherAndComesBac
     EXPECT_EQ(h.read(view).search_state.pending_field_text, std::nullopt) << "the refresh took the emptied text";
 }
 
+// The chrome is a view of its own: what the window changes without it shows
+// in the next frame, and the window's frames leave the chrome's state alone.
+TEST_F(ChromeTest, TheChromeShowsTheWindowsChangesAndKeepsItsMenuAcrossTheWindowsFrames) {
+    const auto other = temp.make_folder("home/other");
+    auto view = h.open(temp.make_folder("start").string());
+    click("cmd:sort");
+    key("end");
+    ASSERT_EQ(bars(view).menu_highlight, 5u);
+
+    h.dispatch(view, {core::ScreenCommand::Navigate{core::Location{core::Location::Folder{other.string()}}}});
+    const std::size_t crumbs = h.read(view).focused_pane().hierarchy.size();
+    ASSERT_NE(node("crumb:" + std::to_string(crumbs - 1)), nullptr);
+    EXPECT_EQ(node("crumb:" + std::to_string(crumbs - 1))->label, "Edit folder path: other");
+    EXPECT_EQ(h.read(view).open_command_menu(h.t.app()), CommandMenu::sort);
+    EXPECT_EQ(bars(view).menu_highlight, 5u) << "the menu's highlight outlives the window's frame";
+    EXPECT_TRUE(shown("dropdown:sort:name"));
+
+    key("escape");
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) {
+        v.command_bar_hidden = true;
+        cx.notify();
+    });
+    EXPECT_FALSE(shown("command-bar"));
+    EXPECT_TRUE(shown("search:input"));
+}
+
 TEST_F(ChromeTest, CommandBarTogglesSidebarAndInfoAndItsContextMenuLayerClosesOnAPressOutside) {
     auto view = h.open(temp.make_folder("start").string());
     const bool collapsed = h.read(view).sidebar_hidden;
@@ -520,7 +546,7 @@ TEST_F(ChromeTest, TheBarsKeepTheirLaidOutWidthsWithoutRepaintingAnUnchangedFram
     auto view = h.open(home.string());
     const auto bar = h.t.bounds_of(h.last_window, "command-bar");
     ASSERT_TRUE(bar);
-    EXPECT_EQ(*bars(view).command_bar_cell, static_cast<std::int32_t>(std::lround(bar->size.width)));
+    EXPECT_EQ(h.read(view).command_bar_width(h.t.app()), static_cast<std::int32_t>(std::lround(bar->size.width)));
 
     // A frame that changes nothing repaints neither band the probes measure.
     h.update(view, [](ExplorerView&, ExplorerView::Cx& cx) { cx.notify(); });

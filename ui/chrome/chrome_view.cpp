@@ -13,7 +13,9 @@ ChromeView ChromeView::make(kelv::WeakEntity<ExplorerView> explorer, kelv::Focus
 
 kelv::AnyElement ChromeView::render(kelv::Window& window, Cx& cx) {
     auto bars = kelv::div().w_full().flex_none().flex_col();
-    if (std::optional<kelv::AnyElement> title_bar = render_title_bar(window, cx)) bars = std::move(bars).child(std::move(*title_bar));
+    if (std::optional<kelv::AnyElement> title_bar = render_title_bar(window, cx)) {
+        bars = std::move(bars).child(std::move(*title_bar));
+    }
     bars = std::move(bars).child(render_tab_strip(window, cx)).child(render_navigation_bar(window, cx));
     if (std::optional<kelv::AnyElement> command_bar = render_command_bar(window, cx)) {
         bars = std::move(bars).child(std::move(*command_bar));

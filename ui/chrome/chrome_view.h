@@ -33,10 +33,10 @@ struct ChromeView {
     // What the window hands its chrome before each frame.
     struct Inputs {
         uikit::Palette palette = uikit::Palette::for_mode(false);
-        core::PaneSnapshot pane;   // the focused pane's, without its rows
+        core::PaneSnapshot pane; // the focused pane's, without its rows
         std::uint64_t active_pane = 0;
-        CommandMenuInputs menus;   // the language and what the menus show checked
-        SearchState search;        // the window's search, as the search field weighs it
+        CommandMenuInputs menus; // the language and what the menus show checked
+        SearchState search;      // the window's search, as the search field weighs it
         bool startup_prompts_done = false;
         bool sidebar_hidden = false;
         bool info_panel_visible = false;
@@ -74,7 +74,8 @@ struct ChromeView {
     float menu_max_height = 0;
     std::optional<kelv::FocusHandle> menu_focus;
 
-    std::shared_ptr<std::int32_t> command_bar_cell = std::make_shared<std::int32_t>(0); // the bar's width as last laid out
+    std::shared_ptr<std::int32_t> command_bar_cell =
+        std::make_shared<std::int32_t>(0); // the bar's width as last laid out
 
     core::UiLanguage language() const { return inputs.menus.language; }
     // A field takes the keys: the address in text mode or the search field.

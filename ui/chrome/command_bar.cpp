@@ -8,9 +8,9 @@
 #include "kelv/window/window.h"
 #include "uikit/buttons.h"
 #include "uikit/dropdown.h"
+#include "ui/chrome/chrome_view.h"
 #include "ui/chrome/command_menus.h"
 #include "ui/chrome/width_probe.h"
-#include "ui/chrome/chrome_view.h"
 
 namespace vorna::ui {
 

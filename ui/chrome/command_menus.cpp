@@ -9,8 +9,8 @@
 #include "core/text/ui_text.h"
 #include "kelv/element/overlay.h"
 #include "kelv/window/window.h"
-#include "ui/chrome/place_labels.h"
 #include "ui/chrome/chrome_view.h"
+#include "ui/chrome/place_labels.h"
 #include "ui/menus/application_menu.h"
 
 namespace vorna::ui {

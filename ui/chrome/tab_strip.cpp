@@ -11,9 +11,9 @@
 #include "uikit/buttons.h"
 #include "uikit/file_icon.h"
 #include "uikit/icons.h"
+#include "ui/chrome/chrome_view.h"
 #include "ui/chrome/place_labels.h"
 #include "ui/chrome/width_probe.h"
-#include "ui/chrome/chrome_view.h"
 #include "ui/explorer/drag_items.h"
 #include "ui/explorer/drop.h"
 

@@ -8,10 +8,10 @@
 #include "kelv/paint/color.h"
 #include "kelv/window/window.h"
 #include "uikit/frames.h"
-#include "ui/explorer/app_actions.h"
-#include "ui/explorer/explorer_view.h"
 #include "ui/chrome/chrome_view.h"
 #include "ui/chrome/status_bar.h"
+#include "ui/explorer/app_actions.h"
+#include "ui/explorer/explorer_view.h"
 #include "ui/sidebar/sidebar_view.h"
 
 namespace vorna::ui {
