@@ -13,9 +13,9 @@
 #include "uikit/file_icon.h"
 #include "uikit/frames.h"
 #include "uikit/icons.h"
+#include "ui/chrome/chrome_view.h"
 #include "ui/chrome/command_menus.h"
 #include "ui/chrome/place_labels.h"
-#include "ui/explorer/explorer_view.h"
 
 namespace vorna::ui {
 
@@ -61,18 +61,17 @@ std::string expand_typed_path(std::string_view typed, std::optional<std::string_
     return std::string(text);
 }
 
-void ExplorerView::focus_text_input(kelv::Window& window, Cx& cx) {
-    const std::optional<std::string> folder = focused_folder();
+void ChromeView::edit_address(const std::optional<std::string>& folder, kelv::Window& window, Cx& cx) {
     if (!folder) return;
     if (!address_input) {
         address_input.emplace();
         address_input->on_submit([weak = cx.weak_entity()](const std::string&, kelv::Window& window, kelv::App& app) {
-            weak.update(app, [&](ExplorerView& view, Cx& cx) { view.submit_address(window, cx); });
+            weak.update(app, [&](ChromeView& view, Cx& cx) { view.submit_address(window, cx); });
         });
         address_input->on_focus_change([weak = cx.weak_entity()](bool focused, kelv::Window&, kelv::App& app) {
             if (focused) return;
             // Leaving the field drops what was typed.
-            weak.update(app, [](ExplorerView& view, Cx& cx) {
+            weak.update(app, [](ChromeView& view, Cx& cx) {
                 if (!view.address_editing) return;
                 view.address_editing = false;
                 cx.notify();
@@ -86,18 +85,20 @@ void ExplorerView::focus_text_input(kelv::Window& window, Cx& cx) {
     cx.notify();
 }
 
-void ExplorerView::submit_address(kelv::Window& window, Cx& cx) {
+void ChromeView::submit_address(kelv::Window& window, Cx& cx) {
     if (!address_input) return;
     const std::string path = expand_typed_path(address_input->text(), home_dir());
     if (address_editing) {
         address_editing = false;
-        focus_handle.focus(window);
+        window_focus.focus(window);
         cx.notify();
     }
-    if (!path.empty()) dispatch({core::ScreenCommand::Navigate{core::Location{core::Location::Folder{path}}}}, cx);
+    if (!path.empty()) ask({ChromeRequest::Dispatch{{core::ScreenCommand::Navigate{core::Location{core::Location::Folder{path}}}}}}, cx);
 }
 
-kelv::AnyElement ExplorerView::render_address_bar(const core::PaneSnapshot& pane, kelv::Window& window, Cx& cx) {
+kelv::AnyElement ChromeView::render_address_bar(kelv::Window& window, Cx& cx) {
+    const core::PaneSnapshot& pane = inputs.pane;
+    const uikit::Palette& palette = inputs.palette;
     const core::UiLanguage lang = language();
     if (address_editing && address_input) {
         auto row = kelv::div()
@@ -106,11 +107,11 @@ kelv::AnyElement ExplorerView::render_address_bar(const core::PaneSnapshot& pane
                        .items_center()
                        .gap(6)
                        .on_key_down(cx.listener<kelv::KeyDownEvent>(
-                           [](ExplorerView& view, const kelv::KeyDownEvent& event, kelv::Window& window, Cx& cx) {
+                           [](ChromeView& view, const kelv::KeyDownEvent& event, kelv::Window& window, Cx& cx) {
                                if (event.keystroke.key != "escape") return;
                                if (view.address_editing) {
                                    view.address_editing = false;
-                                   view.focus_handle.focus(window);
+                                   view.window_focus.focus(window);
                                    cx.notify();
                                }
                                window.stop_propagation();
@@ -149,15 +150,18 @@ kelv::AnyElement ExplorerView::render_address_bar(const core::PaneSnapshot& pane
                                        std::string(core::ui_text(lang, address_text::folder_path)), true,
                                        uikit::click_handler([weak = cx.weak_entity()](const kelv::ClickEvent&,
                                                                                       kelv::Window& window, kelv::App& app) {
-                                           weak.update(app, [&](ExplorerView& view, Cx& cx) {
+                                           weak.update(app, [&](ChromeView& view, Cx& cx) {
                                                view.toggle_command_menu(CommandMenu::ancestors, window, cx);
                                            });
                                        }));
-        leading = render_command_menu(CommandMenu::ancestors, std::move(button), pane, 250, window, cx);
+        leading = render_command_menu(CommandMenu::ancestors, std::move(button), 250, window, cx);
     }
 
+    const std::optional<std::string> folder_path = folder != nullptr ? std::optional(folder->path) : std::nullopt;
     auto start_editing = cx.listener<kelv::ClickEvent>(
-        [](ExplorerView& view, const kelv::ClickEvent&, kelv::Window& window, Cx& cx) { view.focus_text_input(window, cx); });
+        [folder_path](ChromeView& view, const kelv::ClickEvent&, kelv::Window& window, Cx& cx) {
+            view.edit_address(folder_path, window, cx);
+        });
     // Laid out from the right, so that a deep folder loses the crumbs nearest the root.
     auto crumbs = kelv::div()
                       .flex_1()
@@ -210,14 +214,16 @@ kelv::AnyElement ExplorerView::render_address_bar(const core::PaneSnapshot& pane
             current ? core::fill_placeholders(core::ui_text(lang, address_text::edit_folder_path), {{"label", label}})
                     : label;
         uikit::ClickHandler on_click =
-            current ? uikit::click_handler([weak = cx.weak_entity()](const kelv::ClickEvent&, kelv::Window& window,
-                                                                     kelv::App& app) {
-                          weak.update(app, [&](ExplorerView& view, Cx& cx) { view.focus_text_input(window, cx); });
+            current ? uikit::click_handler([weak = cx.weak_entity(), folder_path](const kelv::ClickEvent&,
+                                                                                  kelv::Window& window, kelv::App& app) {
+                          weak.update(app, [&](ChromeView& view, Cx& cx) { view.edit_address(folder_path, window, cx); });
                       })
                     : uikit::click_handler([weak = cx.weak_entity(), path](const kelv::ClickEvent&, kelv::Window&,
                                                                            kelv::App& app) {
-                          weak.update(app, [&](ExplorerView& view, Cx& cx) {
-                              view.dispatch({core::ScreenCommand::Navigate{core::Location{core::Location::Folder{path}}}}, cx);
+                          weak.update(app, [&](ChromeView& view, Cx& cx) {
+                              view.ask({ChromeRequest::Dispatch{
+                                           {core::ScreenCommand::Navigate{core::Location{core::Location::Folder{path}}}}}},
+                                       cx);
                           });
                       });
         crumbs = std::move(crumbs).child(uikit::clickable(std::move(crumb), std::move(name), true, std::move(on_click)));

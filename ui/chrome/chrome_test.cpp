@@ -7,6 +7,7 @@
 #include "kelv/window/window.h"
 #include "test_support/temp_folder.h"
 #include "ui/chrome/address_bar.h"
+#include "ui/chrome/chrome_view.h"
 #include "ui/chrome/command_menus.h"
 #include "ui/chrome/overlay_layers.h"
 #include "ui/chrome/search_field.h"
@@ -35,6 +36,8 @@ protected:
         }
         return nullptr;
     }
+    // The chrome's own state: the child view of the window.
+    const ChromeView& bars(const kelv::Entity<ExplorerView>& view) { return h.read(view).chrome.read(h.t.app()); }
     bool shown(std::string_view id) { return h.t.bounds_of(h.last_window, id).has_value(); }
     void click(std::string_view id) { h.t.click_id(h.last_window, id); }
     void key(std::string_view stroke) { h.t.key(h.last_window, stroke); }
@@ -110,7 +113,7 @@ TEST_F(ChromeTest, CrumbsCountFromTheRootAndSkipTheFoldersAboveHome) {
     EXPECT_FALSE(shown("crumb:0"));
     EXPECT_FALSE(shown("address:copy"));
     click("address:blank");
-    EXPECT_FALSE(h.read(view).address_editing) << "text mode is for folders only";
+    EXPECT_FALSE(bars(view).address_editing) << "text mode is for folders only";
 }
 
 TEST_F(ChromeTest, AddressTextModeNavigatesOnEnterAndLeavesOnEscapeBlankOrFocusLoss) {
@@ -119,49 +122,49 @@ TEST_F(ChromeTest, AddressTextModeNavigatesOnEnterAndLeavesOnEscapeBlankOrFocusL
     auto view = h.open(start.string());
 
     click("address:blank");
-    ASSERT_TRUE(h.read(view).address_editing);
-    EXPECT_EQ(h.read(view).address_input->text(), start.string());
-    EXPECT_EQ(h.read(view).address_input->selection().end, start.string().size()) << "the whole path is selected";
+    ASSERT_TRUE(bars(view).address_editing);
+    EXPECT_EQ(bars(view).address_input->text(), start.string());
+    EXPECT_EQ(bars(view).address_input->selection().end, start.string().size()) << "the whole path is selected";
     h.t.type_text(h.last_window, "  ~/Documents  ");
     key("enter");
-    EXPECT_FALSE(h.read(view).address_editing);
+    EXPECT_FALSE(bars(view).address_editing);
     EXPECT_EQ(h.location(view), documents.string());
     EXPECT_TRUE(h.read(view).focus_handle.is_focused(h.t.window(h.last_window)));
 
     click(std::string("crumb:") + std::to_string(h.read(view).focused_pane().hierarchy.size() - 1));
-    ASSERT_TRUE(h.read(view).address_editing);
+    ASSERT_TRUE(bars(view).address_editing);
     h.t.type_text(h.last_window, "   ");
     key("enter");
-    EXPECT_FALSE(h.read(view).address_editing);
+    EXPECT_FALSE(bars(view).address_editing);
     EXPECT_EQ(h.location(view), documents.string()) << "a blank address only leaves text mode";
 
     click("address:blank");
     key("escape");
-    EXPECT_FALSE(h.read(view).address_editing);
+    EXPECT_FALSE(bars(view).address_editing);
     EXPECT_TRUE(h.read(view).focus_handle.is_focused(h.t.window(h.last_window)));
     EXPECT_EQ(h.location(view), documents.string());
 
     click("address:blank");
     h.t.type_text(h.last_window, "/nowhere");
     click("search:input");
-    EXPECT_FALSE(h.read(view).address_editing) << "focus loss leaves text mode";
+    EXPECT_FALSE(bars(view).address_editing) << "focus loss leaves text mode";
     EXPECT_EQ(h.location(view), documents.string()) << "and drops what was typed";
 }
 
 TEST_F(ChromeTest, SortMenuHighlightsTheCurrentKeyReversesItAndStopsAtTheEnds) {
     auto view = h.open(temp.make_folder("start").string());
     click("cmd:sort");
-    ASSERT_EQ(h.read(view).open_menu, CommandMenu::sort);
-    EXPECT_EQ(h.read(view).menu_highlight, 1u) << "the checked key, after the header";
+    ASSERT_EQ(bars(view).open_menu, CommandMenu::sort);
+    EXPECT_EQ(bars(view).menu_highlight, 1u) << "the checked key, after the header";
     key("up");
-    EXPECT_EQ(h.read(view).menu_highlight, 1u) << "no wrap at the first item";
+    EXPECT_EQ(bars(view).menu_highlight, 1u) << "no wrap at the first item";
     key("end");
-    EXPECT_EQ(h.read(view).menu_highlight, 5u);
+    EXPECT_EQ(bars(view).menu_highlight, 5u);
     key("down");
-    EXPECT_EQ(h.read(view).menu_highlight, 5u) << "no wrap at the last item";
+    EXPECT_EQ(bars(view).menu_highlight, 5u) << "no wrap at the last item";
 
     click("dropdown:sort:name");
-    EXPECT_EQ(h.read(view).open_menu, CommandMenu::none);
+    EXPECT_EQ(bars(view).open_menu, CommandMenu::none);
     EXPECT_FALSE(h.read(view).focused_pane().settings.ascending) << "the current key again reverses";
     const auto items = command_menu_items(CommandMenu::sort, h.read(view).focused_pane(), h.read(view).command_menu_inputs());
     const auto& name = std::get<uikit::DropdownItem::Item>(items[1].value);
@@ -176,7 +179,7 @@ TEST_F(ChromeTest, SortMenuHighlightsTheCurrentKeyReversesItAndStopsAtTheEnds) {
 
     click("cmd:sort");
     key("escape");
-    EXPECT_EQ(h.read(view).open_menu, CommandMenu::none);
+    EXPECT_EQ(bars(view).open_menu, CommandMenu::none);
     EXPECT_TRUE(h.read(view).focus_handle.is_focused(h.t.window(h.last_window)));
 }
 
@@ -186,11 +189,11 @@ TEST_F(ChromeTest, ViewMenuShowsColumnsOnlyForTheListAndAColumnToggleKeepsItOpen
     ASSERT_TRUE(shown("dropdown:column:size"));
     const bool size_shown = std::ranges::count(h.read(view).focused_pane().visible_columns, core::ListColumn::size) > 0;
     click("dropdown:column:size");
-    EXPECT_EQ(h.read(view).open_menu, CommandMenu::view) << "a column toggle keeps the menu open";
+    EXPECT_EQ(bars(view).open_menu, CommandMenu::view) << "a column toggle keeps the menu open";
     EXPECT_NE(std::ranges::count(h.read(view).focused_pane().visible_columns, core::ListColumn::size) > 0, size_shown);
 
     click("dropdown:view:icons");
-    EXPECT_EQ(h.read(view).open_menu, CommandMenu::none);
+    EXPECT_EQ(bars(view).open_menu, CommandMenu::none);
     EXPECT_EQ(h.read(view).focused_pane().settings.mode, core::ViewMode::icons);
     click("cmd:view");
     EXPECT_FALSE(shown("dropdown:column:size"));
@@ -264,18 +267,18 @@ TEST_F(ChromeTest, SearchFieldFiltersTheListingAndTheModeButtonNamesTheKinds) {
     ASSERT_TRUE(shown("search:clear"));
     click("search:clear"); // while the field has the focus: the ring goes as the click lands
     EXPECT_EQ(h.read(view).focused_pane().filter, "");
-    EXPECT_EQ(h.read(view).search_input->text(), "");
+    EXPECT_EQ(bars(view).search_input->text(), "");
     EXPECT_FALSE(shown("search:clear"));
 
     EXPECT_EQ(node("search:scope")->label, "Search mode: Name");
     click("search:scope");
     click("dropdown:kind:pdf");
-    EXPECT_EQ(h.read(view).open_menu, CommandMenu::search_mode) << "a kind toggle keeps the menu open";
+    EXPECT_EQ(bars(view).open_menu, CommandMenu::search_mode) << "a kind toggle keeps the menu open";
     EXPECT_EQ(h.read(view).kind_filter, 0b1000);
     click("dropdown:scope:content");
-    EXPECT_EQ(h.read(view).open_menu, CommandMenu::none);
+    EXPECT_EQ(bars(view).open_menu, CommandMenu::none);
     EXPECT_EQ(node("search:scope")->label, "Search mode: Content, PDF");
-    EXPECT_EQ(h.read(view).search_placeholder, "Search file contents");
+    EXPECT_EQ(bars(view).search_placeholder, "Search file contents");
 }
 
 TEST(SearchFieldStep, TheFieldIsRefreshedWhenMissingRenamedWaitedForOrTypedForAnotherPlace) {
@@ -333,19 +336,45 @@ TEST_F(ChromeTest, ASearchTypedInOneFolderEndsWhenThePaneShowsAnotherAndComesBac
     // A new tab shows another folder: the search ends and the field empties.
     click("tab:new");
     h.dispatch(view, {core::ScreenCommand::Navigate{core::Location{core::Location::Folder{other.string()}}}});
-    EXPECT_EQ(h.read(view).search_input->text(), "");
+    EXPECT_EQ(bars(view).search_input->text(), "");
     EXPECT_FALSE(h.read(view).search_state.scope_folder.has_value());
     EXPECT_EQ(h.read(view).search_state.query, "");
-    EXPECT_EQ(h.read(view).search_placeholder, "Search other, e.g. last week PDF");
+    EXPECT_EQ(bars(view).search_placeholder, "Search other, e.g. last week PDF");
 
     // The first tab kept its filter, and the field shows it again.
     const std::uint64_t first_tab = h.read(view).focused_pane().tabs.front().id;
     click("tab:" + std::to_string(first_tab) + ":label");
-    EXPECT_EQ(h.read(view).search_input->text(), "alp");
+    EXPECT_EQ(bars(view).search_input->text(), "alp");
     EXPECT_EQ(h.row_names(view), std::vector<std::string>{"alpha.txt"});
     click("search:clear");
     EXPECT_EQ(h.row_names(view), (std::vector<std::string>{"alpha.txt", "beta.txt"}));
     EXPECT_EQ(h.read(view).search_state.pending_field_text, std::nullopt) << "the refresh took the emptied text";
+}
+
+// The chrome is a view of its own: what the window changes without it shows
+// in the next frame, and the window's frames leave the chrome's state alone.
+TEST_F(ChromeTest, TheChromeShowsTheWindowsChangesAndKeepsItsMenuAcrossTheWindowsFrames) {
+    const auto other = temp.make_folder("home/other");
+    auto view = h.open(temp.make_folder("start").string());
+    click("cmd:sort");
+    key("end");
+    ASSERT_EQ(bars(view).menu_highlight, 5u);
+
+    h.dispatch(view, {core::ScreenCommand::Navigate{core::Location{core::Location::Folder{other.string()}}}});
+    const std::size_t crumbs = h.read(view).focused_pane().hierarchy.size();
+    ASSERT_NE(node("crumb:" + std::to_string(crumbs - 1)), nullptr);
+    EXPECT_EQ(node("crumb:" + std::to_string(crumbs - 1))->label, "Edit folder path: other");
+    EXPECT_EQ(h.read(view).open_command_menu(h.t.app()), CommandMenu::sort);
+    EXPECT_EQ(bars(view).menu_highlight, 5u) << "the menu's highlight outlives the window's frame";
+    EXPECT_TRUE(shown("dropdown:sort:name"));
+
+    key("escape");
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) {
+        v.command_bar_hidden = true;
+        cx.notify();
+    });
+    EXPECT_FALSE(shown("command-bar"));
+    EXPECT_TRUE(shown("search:input"));
 }
 
 TEST_F(ChromeTest, CommandBarTogglesSidebarAndInfoAndItsContextMenuLayerClosesOnAPressOutside) {
@@ -517,7 +546,7 @@ TEST_F(ChromeTest, TheBarsKeepTheirLaidOutWidthsWithoutRepaintingAnUnchangedFram
     auto view = h.open(home.string());
     const auto bar = h.t.bounds_of(h.last_window, "command-bar");
     ASSERT_TRUE(bar);
-    EXPECT_EQ(*h.read(view).command_bar_cell, static_cast<std::int32_t>(std::lround(bar->size.width)));
+    EXPECT_EQ(h.read(view).command_bar_width(h.t.app()), static_cast<std::int32_t>(std::lround(bar->size.width)));
 
     // A frame that changes nothing repaints neither band the probes measure.
     h.update(view, [](ExplorerView&, ExplorerView::Cx& cx) { cx.notify(); });
@@ -537,8 +566,8 @@ TEST_F(ChromeTest, TheBarsKeepTheirLaidOutWidthsWithoutRepaintingAnUnchangedFram
     const auto narrower = h.t.bounds_of(h.last_window, "command-bar");
     ASSERT_TRUE(narrower);
     EXPECT_LT(narrower->size.width, bar->size.width);
-    EXPECT_EQ(*h.read(view).command_bar_cell, static_cast<std::int32_t>(std::lround(narrower->size.width)));
-    EXPECT_FLOAT_EQ(*h.read(view).tab_strip_width, h.t.bounds_of(h.last_window, "tabs")->size.width);
+    EXPECT_EQ(*bars(view).command_bar_cell, static_cast<std::int32_t>(std::lround(narrower->size.width)));
+    EXPECT_FLOAT_EQ(*bars(view).tab_strip_width, h.t.bounds_of(h.last_window, "tabs")->size.width);
 }
 
 } // namespace

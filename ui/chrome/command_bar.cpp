@@ -8,10 +8,9 @@
 #include "kelv/window/window.h"
 #include "uikit/buttons.h"
 #include "uikit/dropdown.h"
+#include "ui/chrome/chrome_view.h"
 #include "ui/chrome/command_menus.h"
-#include "ui/chrome/overlay_layers.h"
 #include "ui/chrome/width_probe.h"
-#include "ui/explorer/explorer_view.h"
 
 namespace vorna::ui {
 
@@ -32,14 +31,14 @@ constexpr core::TextId view = 109;
 constexpr core::TextId split_view = 89;
 } // namespace command_text
 
-using ViewAction = std::function<void(ExplorerView&, const kelv::ClickEvent&, kelv::Window&, ExplorerView::Cx&)>;
+using ChromeAction = std::function<void(ChromeView&, const kelv::ClickEvent&, kelv::Window&, ChromeView::Cx&)>;
 
 kelv::AnyElement command_button(const uikit::Palette& palette, std::string id, std::string icon, std::string label,
-                                bool enabled, bool selected, kelv::WeakEntity<ExplorerView> weak, ViewAction action) {
+                                bool enabled, bool selected, kelv::WeakEntity<ChromeView> weak, ChromeAction action) {
     return uikit::icon_button(
         {.on_click = uikit::click_handler(
              [weak, action = std::move(action)](const kelv::ClickEvent& event, kelv::Window& window, kelv::App& app) {
-                 weak.update(app, [&](ExplorerView& view, ExplorerView::Cx& cx) { action(view, event, window, cx); });
+                 weak.update(app, [&](ChromeView& view, ChromeView::Cx& cx) { action(view, event, window, cx); });
              }),
          .icon = std::move(icon),
          .id = std::move(id),
@@ -52,32 +51,33 @@ kelv::AnyElement command_button(const uikit::Palette& palette, std::string id, s
         palette);
 }
 
-ViewAction send(core::ScreenCommand command) {
-    return [command](ExplorerView& view, const kelv::ClickEvent&, kelv::Window&, ExplorerView::Cx& cx) {
-        view.dispatch(command, cx);
-    };
+ChromeAction asking(ChromeRequest request) {
+    return [request](ChromeView& view, const kelv::ClickEvent&, kelv::Window&, ChromeView::Cx& cx) { view.ask(request, cx); };
 }
 
-ViewAction open_context_menu_at_button(ContextMenuTarget target) {
-    return [target](ExplorerView& view, const kelv::ClickEvent& event, kelv::Window&, ExplorerView::Cx& cx) {
-        view.open_context_menu(target, event.position(), cx);
+ChromeAction send(core::ScreenCommand command) { return asking({ChromeRequest::Dispatch{std::move(command)}}); }
+
+ChromeAction open_context_menu_at_button(ContextMenuTarget target) {
+    return [target](ChromeView& view, const kelv::ClickEvent& event, kelv::Window&, ChromeView::Cx& cx) {
+        view.ask({ChromeRequest::ContextMenu{target, event.position()}}, cx);
     };
 }
 
 } // namespace
 
-std::optional<kelv::AnyElement> ExplorerView::render_command_bar(const core::PaneSnapshot& pane, kelv::Window& window,
-                                                                 Cx& cx) {
-    if (command_bar_hidden) return std::nullopt;
+std::optional<kelv::AnyElement> ChromeView::render_command_bar(kelv::Window& window, Cx& cx) {
+    if (inputs.command_bar_hidden) return std::nullopt;
+    const core::PaneSnapshot& pane = inputs.pane;
+    const uikit::Palette& palette = inputs.palette;
     const core::UiLanguage lang = language();
     const auto text_of = [lang](core::TextId id) { return std::string(core::ui_text(lang, id)); };
-    const kelv::WeakEntity<ExplorerView> weak = cx.weak_entity();
+    const kelv::WeakEntity<ChromeView> weak = cx.weak_entity();
     const bool in_folder = std::holds_alternative<core::Location::Folder>(pane.location.place);
     const bool has_selection = pane.selected_count > 0;
-    const bool can_paste = in_folder && screen.clipboard.has_value();
+    const bool can_paste = in_folder && inputs.can_paste;
 
     auto toggle_menu = [](CommandMenu menu) {
-        return [menu](ExplorerView& view, const kelv::ClickEvent&, kelv::Window& window, Cx& cx) {
+        return [menu](ChromeView& view, const kelv::ClickEvent&, kelv::Window& window, Cx& cx) {
             view.toggle_command_menu(menu, window, cx);
         };
     };
@@ -85,11 +85,7 @@ std::optional<kelv::AnyElement> ExplorerView::render_command_bar(const core::Pan
     auto left = kelv::div().flex_row().items_center().gap(2).flex_none();
     left = std::move(left)
                .child(command_button(palette, "cmd:sidebar", "panel-left", text_of(command_text::folder_tree), true,
-                                     !sidebar_hidden, weak,
-                                     [](ExplorerView& view, const kelv::ClickEvent&, kelv::Window&, Cx& cx) {
-                                         view.sidebar_hidden = !view.sidebar_hidden;
-                                         cx.notify();
-                                     }))
+                                     !inputs.sidebar_hidden, weak, asking({ChromeRequest::ToggleSidebar{}})))
                .child(command_button(palette, "cmd:new", "plus", text_of(command_text::new_item), in_folder, false, weak,
                                      open_context_menu_at_button(ContextMenuTarget::NewItemMenu)))
                .child(command_button(palette, "edit:cut", "scissors", text_of(command_text::cut),
@@ -99,12 +95,9 @@ std::optional<kelv::AnyElement> ExplorerView::render_command_bar(const core::Pan
                .child(command_button(palette, "edit:paste", "clipboard-paste", text_of(command_text::paste), can_paste, false,
                                      weak, send({core::ScreenCommand::Paste{}})))
                .child(command_button(palette, "edit:rename", "pencil", text_of(command_text::rename),
-                                     in_folder && has_selection, false, weak,
-                                     [](ExplorerView& view, const kelv::ClickEvent&, kelv::Window&, Cx& cx) {
-                                         view.begin_rename(cx);
-                                     }))
+                                     in_folder && has_selection, false, weak, asking({ChromeRequest::Rename{}})))
                .child(command_button(palette, "edit:trash", "trash-2", text_of(command_text::move_to_trash),
-                                     in_folder && has_selection && services.trash != nullptr, false, weak,
+                                     in_folder && has_selection && inputs.can_trash, false, weak,
                                      send({core::ScreenCommand::DeleteSelection{}})));
 
     auto right = kelv::div().flex_row().items_center().gap(2).flex_none();
@@ -113,22 +106,18 @@ std::optional<kelv::AnyElement> ExplorerView::render_command_bar(const core::Pan
                                            command_button(palette, "cmd:sort", "arrow-up-down", text_of(command_text::sort_by),
                                                           true, open_menu == CommandMenu::sort, weak,
                                                           toggle_menu(CommandMenu::sort)),
-                                           pane, 230, window, cx))
+                                           230, window, cx))
                 .child(render_command_menu(CommandMenu::view,
                                            command_button(palette, "cmd:view", "layout-grid", text_of(command_text::view),
                                                           true, open_menu == CommandMenu::view, weak,
                                                           toggle_menu(CommandMenu::view)),
-                                           pane, 250, window, cx))
+                                           250, window, cx))
                 .child(command_button(palette, "cmd:layout", "columns-2", text_of(command_text::split_view), true, false,
                                       weak, open_context_menu_at_button(ContextMenuTarget::LayoutMenu)))
                 .child(command_button(palette, "cmd:more", "ellipsis", text_of(command_text::more), true, false, weak,
                                       open_context_menu_at_button(ContextMenuTarget::MoreMenu)))
                 .child(command_button(palette, "cmd:info", "panel-right", text_of(command_text::info), true,
-                                      info_panel_visible, weak,
-                                      [](ExplorerView& view, const kelv::ClickEvent&, kelv::Window&, Cx& cx) {
-                                          view.info_panel_visible = !view.info_panel_visible;
-                                          cx.notify();
-                                      }));
+                                      inputs.info_panel_visible, weak, asking({ChromeRequest::ToggleInfoPanel{}})));
 
     auto probe = width_probe([cell = command_bar_cell] { return static_cast<float>(*cell); },
                              [cell = command_bar_cell](float w) { *cell = static_cast<std::int32_t>(std::lround(w)); },

@@ -9,8 +9,8 @@
 #include "core/text/ui_text.h"
 #include "kelv/element/overlay.h"
 #include "kelv/window/window.h"
+#include "ui/chrome/chrome_view.h"
 #include "ui/chrome/place_labels.h"
-#include "ui/explorer/explorer_view.h"
 #include "ui/menus/application_menu.h"
 
 namespace vorna::ui {
@@ -203,20 +203,27 @@ std::optional<std::string> search_kind_label(core::UiLanguage language, core::Ki
     return label;
 }
 
-CommandMenuInputs ExplorerView::command_menu_inputs() const {
-    return {.language = language(),
-            .storage_view = storage_view,
-            .shared_view = screen.view_state.shared,
-            .content_search = content_search,
-            .kind_filter = kind_filter};
+SearchMode choose_search_option(SearchMode mode, std::string_view key) {
+    if (key == "scope:name" || key == "scope:content") {
+        mode.content_search = key == "scope:content";
+        // Apps and folders are not offered while contents are searched.
+        if (mode.content_search) mode.kinds &= static_cast<core::KindSet>(~0b11u);
+    } else if (key == "kind:all") {
+        mode.kinds = 0;
+    } else {
+        for (std::size_t bit = 0; bit < kind_keys.size(); ++bit) {
+            if (kind_keys[bit] == key) mode.kinds ^= static_cast<core::KindSet>(1u << bit);
+        }
+    }
+    return mode;
 }
 
-void ExplorerView::toggle_command_menu(CommandMenu menu, kelv::Window& window, Cx& cx) {
+void ChromeView::toggle_command_menu(CommandMenu menu, kelv::Window& window, Cx& cx) {
     if (open_menu == menu) {
         close_command_menu(window, cx);
         return;
     }
-    menu_highlight = opening_highlight(command_menu_items(menu, focused_pane(), command_menu_inputs()));
+    menu_highlight = opening_highlight(command_menu_items(menu, inputs.pane, inputs.menus));
     open_menu = menu;
     menu_scroll = kelv::ScrollHandle();
     menu_max_height = window.viewport_size().height - 16;
@@ -225,24 +232,25 @@ void ExplorerView::toggle_command_menu(CommandMenu menu, kelv::Window& window, C
     cx.notify();
 }
 
-void ExplorerView::close_command_menu(kelv::Window& window, Cx& cx) {
+void ChromeView::close_command_menu(kelv::Window& window, Cx& cx) {
     open_menu = CommandMenu::none;
-    focus_handle.focus(window);
+    window_focus.focus(window);
     cx.notify();
 }
 
-void ExplorerView::activate_menu_item(CommandMenu menu, std::size_t index, kelv::Window& window, Cx& cx) {
-    const std::vector<uikit::DropdownItem> items = command_menu_items(menu, focused_pane(), command_menu_inputs());
+void ChromeView::activate_menu_item(CommandMenu menu, std::size_t index, kelv::Window& window, Cx& cx) {
+    const std::vector<uikit::DropdownItem> items = command_menu_items(menu, inputs.pane, inputs.menus);
     const uikit::DropdownItem::Item* item = item_at(items, index);
     if (item == nullptr) return;
     const std::string key = item->id;
     if (key.starts_with("column:")) {
-        if (auto command = parse_menu_command(key)) dispatch(std::move(*command), cx);
+        if (auto command = parse_menu_command(key)) ask({ChromeRequest::Dispatch{std::move(*command)}}, cx);
         return;
     }
     if (key.starts_with("kind:")) {
         menu_highlight = index;
-        select_search_option(key, cx);
+        cx.notify();
+        ask({ChromeRequest::SearchOption{key}}, cx);
         return;
     }
     close_command_menu(window, cx);
@@ -251,40 +259,19 @@ void ExplorerView::activate_menu_item(CommandMenu menu, std::size_t index, kelv:
         return;
     }
     if (key.starts_with("scope:")) {
-        select_search_option(key, cx);
-        focus_handle.focus(window);
+        ask({ChromeRequest::SearchOption{key}}, cx);
         return;
     }
     if (std::optional<core::ScreenCommand> command = parse_menu_command(key)) {
-        if (std::holds_alternative<core::ScreenCommand::SetViewMode>(command->value)) storage_view = false;
-        dispatch(std::move(*command), cx);
+        ask({ChromeRequest::Dispatch{std::move(*command)}}, cx);
     }
 }
 
-void ExplorerView::select_search_option(std::string_view key, Cx& cx) {
-    if (key == "scope:name" || key == "scope:content") {
-        content_search = key == "scope:content";
-        // Apps and folders are not offered while contents are searched.
-        if (content_search) kind_filter &= static_cast<core::KindSet>(~0b11u);
-    } else if (key == "kind:all") {
-        kind_filter = 0;
-    } else {
-        for (std::size_t bit = 0; bit < kind_keys.size(); ++bit) {
-            if (kind_keys[bit] == key) kind_filter ^= static_cast<core::KindSet>(1u << bit);
-        }
-    }
-    // Until searches run, the field filters the listing, kinds included.
-    if (key.starts_with("kind:") || key.starts_with("scope:")) {
-        dispatch({core::ScreenCommand::SetKindFilter{kind_filter}}, cx);
-    }
-    cx.notify();
-}
-
-void ExplorerView::on_menu_key_down(const kelv::KeyDownEvent& event, kelv::Window& window, Cx& cx) {
+void ChromeView::on_menu_key_down(const kelv::KeyDownEvent& event, kelv::Window& window, Cx& cx) {
     const CommandMenu menu = open_menu;
     if (menu == CommandMenu::none) return;
     const std::string& key = event.keystroke.key;
-    const std::vector<uikit::DropdownItem> items = command_menu_items(menu, focused_pane(), command_menu_inputs());
+    const std::vector<uikit::DropdownItem> items = command_menu_items(menu, inputs.pane, inputs.menus);
     if (key == "up" || key == "down" || key == "home" || key == "end") {
         const uikit::MenuStep step = key == "up"     ? uikit::MenuStep::Previous
                                      : key == "down" ? uikit::MenuStep::Next
@@ -303,8 +290,8 @@ void ExplorerView::on_menu_key_down(const kelv::KeyDownEvent& event, kelv::Windo
     cx.notify();
 }
 
-kelv::AnyElement ExplorerView::render_command_menu(CommandMenu menu, kelv::AnyElement button, const core::PaneSnapshot& pane,
-                                                   float width, kelv::Window&, Cx& cx) {
+kelv::AnyElement ChromeView::render_command_menu(CommandMenu menu, kelv::AnyElement button, float width, kelv::Window&,
+                                                 Cx& cx) {
     auto container = kelv::div().relative_position().flex_none().child(std::move(button));
     if (open_menu != menu) return container;
     if (!menu_focus) menu_focus.emplace();
@@ -317,20 +304,20 @@ kelv::AnyElement ExplorerView::render_command_menu(CommandMenu menu, kelv::AnyEl
                         .h(10000)
                         .occlude()
                         .on_mouse_down(kelv::MouseButton::left,
-                                       cx.listener<kelv::MouseDownEvent>([](ExplorerView& view, const kelv::MouseDownEvent&,
+                                       cx.listener<kelv::MouseDownEvent>([](ChromeView& view, const kelv::MouseDownEvent&,
                                                                             kelv::Window& window, Cx& cx) {
                                            view.close_command_menu(window, cx);
                                        }));
     auto on_select = uikit::menu_select_handler(
         [weak = cx.weak_entity(), menu](std::size_t index, const kelv::ClickEvent&, kelv::Window& window, kelv::App& app) {
-            weak.update(app, [&](ExplorerView& view, Cx& cx) { view.activate_menu_item(menu, index, window, cx); });
+            weak.update(app, [&](ChromeView& view, Cx& cx) { view.activate_menu_item(menu, index, window, cx); });
         });
     auto panel = kelv::div().occlude().mt(4).child(uikit::scrolling_dropdown_menu(
-        command_menu_items(menu, pane, command_menu_inputs()), menu_highlight, menu_scroll, width,
-        std::max(menu_max_height, 48.f), std::move(on_select), palette));
+        command_menu_items(menu, inputs.pane, inputs.menus), menu_highlight, menu_scroll, width,
+        std::max(menu_max_height, 48.f), std::move(on_select), inputs.palette));
     return std::move(container)
         .track_focus(*menu_focus)
-        .on_key_down(cx.listener(&ExplorerView::on_menu_key_down))
+        .on_key_down(cx.listener(&ChromeView::on_menu_key_down))
         .child(kelv::deferred(std::move(backdrop)).with_priority(9))
         .child(kelv::div().absolute().top(kelv::relative(1)).left(0).child(
             kelv::deferred(kelv::anchored().child(std::move(panel))).with_priority(10)));

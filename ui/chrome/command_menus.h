@@ -1,7 +1,7 @@
 // The chrome's dropdown menus: Sort By and View of the command bar, the
 // ancestors of the address bar, the search mode of the navigation bar and the
 // application menu of the window's menu button.
-// At most one is open per window; the view keeps which one and its
+// At most one is open per window; the chrome keeps which one and its
 // highlight, and the entries are built afresh from the focused pane each time.
 #pragma once
 
@@ -32,6 +32,16 @@ std::vector<uikit::DropdownItem> command_menu_items(CommandMenu menu, const core
 // The highlight a menu opens with: the first checked enabled item, else the
 // first enabled one.
 std::optional<std::size_t> opening_highlight(const std::vector<uikit::DropdownItem>& items);
+
+// What the search field looks for: names or contents, and of which kinds.
+struct SearchMode {
+    bool content_search = false;
+    core::KindSet kinds = 0;
+};
+
+// The mode after a search-mode entry is chosen ("scope:name", "scope:content",
+// "kind:all" or a kind, which toggles).
+SearchMode choose_search_option(SearchMode mode, std::string_view key);
 
 // The kind filter's label in a language ("Documents, PDF"); none for no kind.
 std::optional<std::string> search_kind_label(core::UiLanguage language, core::KindSet kinds);

@@ -1,7 +1,8 @@
 // The row under the tab strip: Back/Forward, Up/Reload, the address bar and
-// the search box with its search-mode button. It acts on the focused pane and
-// keeps nothing between renders. Until searches run, the search field
-// filters the focused tab's listing.
+// the search box with its search-mode button. It acts on the focused pane;
+// the chrome keeps the fields and their texts as last seen, the window the
+// search itself. Until searches run, the search field filters the focused
+// tab's listing.
 #include <utility>
 
 #include "core/text/ui_text.h"
@@ -11,10 +12,10 @@
 #include "uikit/buttons.h"
 #include "uikit/frames.h"
 #include "uikit/icons.h"
+#include "ui/chrome/chrome_view.h"
 #include "ui/chrome/command_menus.h"
 #include "ui/chrome/place_labels.h"
 #include "ui/chrome/title_bar.h"
-#include "ui/explorer/explorer_view.h"
 
 namespace vorna::ui {
 
@@ -34,10 +35,10 @@ constexpr core::TextId clear_search = 140;
 } // namespace navigation_text
 
 kelv::AnyElement nav_button(const uikit::Palette& palette, std::string id, std::string icon, std::string tooltip,
-                            bool enabled, core::ScreenCommand command, kelv::WeakEntity<ExplorerView> weak) {
+                            bool enabled, core::ScreenCommand command, kelv::WeakEntity<ChromeView> weak) {
     return uikit::icon_button(
         {.on_click = uikit::click_handler([weak, command](const kelv::ClickEvent&, kelv::Window&, kelv::App& app) {
-             weak.update(app, [&](ExplorerView& view, ExplorerView::Cx& cx) { view.dispatch(command, cx); });
+             weak.update(app, [&](ChromeView& view, ChromeView::Cx& cx) { view.ask({ChromeRequest::Dispatch{command}}, cx); });
          }),
          .icon = std::move(icon),
          .id = std::move(id),
@@ -51,27 +52,22 @@ kelv::AnyElement nav_button(const uikit::Palette& palette, std::string id, std::
 
 } // namespace
 
-void ExplorerView::refresh_search_field(std::string placeholder, Cx& cx) {
-    // The program has no start-up prompts of its own yet: they are done at once.
-    startup_prompts_done = true;
-    const std::optional<std::string> folder = focused_folder();
-    if (search_leaves_scope(folder, search_state)) search_state.reset();
-    if (std::optional<std::string> pending = std::exchange(search_state.pending_field_text, std::nullopt);
-        pending && search_input) {
-        if (*pending != search_text) search_text = *pending;
-        search_input->set_text(*pending);
+void ChromeView::refresh_search_field(std::string placeholder, const std::optional<std::string>& text, Cx& cx) {
+    if (text && search_input) {
+        if (*text != search_text) search_text = *text;
+        search_input->set_text(*text);
     }
     if (!search_input) {
         search_input.emplace();
         search_input->on_change([weak = cx.weak_entity()](const std::string& text, kelv::Window&, kelv::App& app) {
-            weak.update(app, [&](ExplorerView& view, Cx& cx) {
+            weak.update(app, [&](ChromeView& view, Cx& cx) {
                 if (text == view.search_text) return;
                 view.search_text = text;
-                view.set_search_query(text, cx);
+                view.ask({ChromeRequest::SearchText{text}}, cx);
             });
         });
         search_input->on_focus_change([weak = cx.weak_entity()](bool focused, kelv::Window&, kelv::App& app) {
-            weak.update(app, [&](ExplorerView& view, Cx& cx) {
+            weak.update(app, [&](ChromeView& view, Cx& cx) {
                 view.search_focused = focused;
                 cx.notify();
             });
@@ -81,52 +77,57 @@ void ExplorerView::refresh_search_field(std::string placeholder, Cx& cx) {
     cx.notify();
 }
 
-void ExplorerView::set_search_query(std::string text, Cx& cx) {
-    search_state.scope_folder = focused_folder();
-    ++search_state.generation;
-    search_state.query = text;
-    // Until searches run, the text filters the listing of every place.
-    dispatch({core::ScreenCommand::SetFilterText{std::move(text)}}, cx);
+void ChromeView::focus_search_field(kelv::Window& window) {
+    if (!search_input) return;
+    search_input->focus_handle().focus(window);
+    search_input->select_all();
 }
 
-void ExplorerView::clear_search(Cx& cx) {
+void ChromeView::clear_search(Cx& cx) {
     if (search_input) {
         search_text.clear();
         search_input->set_text("");
     }
-    search_state.reset();
     cx.notify();
-    // The filter stands in for the search in folders too, so it is cleared everywhere.
-    dispatch({core::ScreenCommand::SetFilterText{""}}, cx);
+    ask({ChromeRequest::ClearSearch{}}, cx);
 }
 
-kelv::AnyElement ExplorerView::render_navigation_bar(const core::PaneSnapshot& pane, kelv::Window& window, Cx& cx) {
-    *navigation_bar_cell = cx.weak_entity();
+kelv::AnyElement ChromeView::render_navigation_bar(kelv::Window& window, Cx& cx) {
+    const core::PaneSnapshot& pane = inputs.pane;
+    const uikit::Palette& palette = inputs.palette;
+    const bool content_search = inputs.menus.content_search;
     const core::UiLanguage lang = language();
     const auto text_of = [lang](core::TextId id) { return std::string(core::ui_text(lang, id)); };
     std::string placeholder = search_field_placeholder(lang, pane.location, home_dir(), content_search);
     // Another tab's filter shows in the field (the filter is kept per tab).
-    if (search_input && pane.filter != search_text && !search_focused) search_state.pending_field_text = pane.filter;
-    const std::optional<std::string> folder = focused_folder();
-    const bool out_of_step = search_field_out_of_step({.field_exists = search_input.has_value(),
-                                                       .placeholder_changed = placeholder != search_placeholder,
-                                                       .pane_folder = folder,
-                                                       .startup_prompts_done = startup_prompts_done},
-                                                      search_state);
+    std::optional<std::string> filter;
+    if (search_input && pane.filter != search_text && !search_focused) filter = pane.filter;
+    SearchState search = inputs.search;
+    if (filter) search.pending_field_text = filter;
+    const auto* folder = std::get_if<core::Location::Folder>(&pane.location.place);
+    const bool out_of_step =
+        search_field_out_of_step({.field_exists = search_input.has_value(),
+                                  .placeholder_changed = placeholder != search_placeholder,
+                                  .pane_folder = folder != nullptr ? std::optional<std::string_view>(folder->path)
+                                                                   : std::nullopt,
+                                  .startup_prompts_done = inputs.startup_prompts_done},
+                                 search);
     // The field is brought in step once this render is done; the next render
     // shows it. (Not from a paint step: a frame that repaints nothing around
     // the bar would never run it.)
     if (out_of_step) {
         cx.app()
             .foreground_executor()
-            .spawn([weak = cx.weak_entity(), app = &cx.app(), placeholder]() -> kelv::Task<void> {
-                weak.update(*app, [&](ExplorerView& view, Cx& cx) { view.refresh_search_field(placeholder, cx); });
+            .spawn([weak = cx.weak_entity(), app = &cx.app(), placeholder, filter]() -> kelv::Task<void> {
+                weak.update(*app, [&](ChromeView& view, Cx& cx) {
+                    view.ask({ChromeRequest::RefreshSearchField{placeholder, filter}}, cx);
+                });
                 co_return;
             })
             .detach();
     }
 
-    const kelv::WeakEntity<ExplorerView> weak = cx.weak_entity();
+    const kelv::WeakEntity<ChromeView> weak = cx.weak_entity();
     std::vector<kelv::AnyElement> history;
     history.push_back(nav_button(palette, "nav:back", "chevron-left", text_of(navigation_text::back), pane.can_go_back,
                                  {core::ScreenCommand::GoBack{}}, weak));
@@ -142,7 +143,7 @@ kelv::AnyElement ExplorerView::render_navigation_bar(const core::PaneSnapshot& p
     std::string mode = text_of(content_search ? navigation_text::mode_content : navigation_text::mode_name);
     std::string mode_label =
         text_of(content_search ? navigation_text::mode_content_label : navigation_text::mode_name_label);
-    if (std::optional<std::string> kinds = search_kind_label(lang, kind_filter)) {
+    if (std::optional<std::string> kinds = search_kind_label(lang, inputs.menus.kind_filter)) {
         mode += ", " + *kinds;
         mode_label += ", " + *kinds;
     }
@@ -166,7 +167,7 @@ kelv::AnyElement ExplorerView::render_navigation_bar(const core::PaneSnapshot& p
                                       .child(uikit::icon("chevron-down", 7, mode_color)),
                                   mode_label, true,
                                   uikit::click_handler([weak](const kelv::ClickEvent&, kelv::Window& window, kelv::App& app) {
-                                      weak.update(app, [&](ExplorerView& view, Cx& cx) {
+                                      weak.update(app, [&](ChromeView& view, Cx& cx) {
                                           view.toggle_command_menu(CommandMenu::search_mode, window, cx);
                                       });
                                   }));
@@ -195,12 +196,12 @@ kelv::AnyElement ExplorerView::render_navigation_bar(const core::PaneSnapshot& p
                                                     text_of(navigation_text::clear_search), true,
                                                     uikit::click_handler([weak](const kelv::ClickEvent&, kelv::Window&,
                                                                                 kelv::App& app) {
-                                                        weak.update(app, [](ExplorerView& view, Cx& cx) {
+                                                        weak.update(app, [](ChromeView& view, Cx& cx) {
                                                             view.clear_search(cx);
                                                         });
                                                     })));
     }
-    row = std::move(row).child(render_command_menu(CommandMenu::search_mode, std::move(scope), pane, 210, window, cx));
+    row = std::move(row).child(render_command_menu(CommandMenu::search_mode, std::move(scope), 210, window, cx));
     auto search_box = kelv::div().id("search").w(310).min_w(190).max_w(340).flex_grow(0).flex_shrink().child(
         uikit::input_frame(search_focused, 32.f, palette, std::move(row)));
 
@@ -219,9 +220,9 @@ kelv::AnyElement ExplorerView::render_navigation_bar(const core::PaneSnapshot& p
         .bg(uikit::hsla(palette.surface))
         .child(uikit::segmented_button_group(std::move(history), palette, 32))
         .child(uikit::segmented_button_group(std::move(places), palette, 32))
-        .child(render_address_bar(pane, window, cx))
+        .child(render_address_bar(window, cx))
         .child(std::move(search_box))
-        .child(program_draws_frame(window) ? kelv::AnyElement() : render_app_menu_button(false, pane, window, cx));
+        .child(program_draws_frame(window) ? kelv::AnyElement() : render_app_menu_button(false, window, cx));
 }
 
 } // namespace vorna::ui

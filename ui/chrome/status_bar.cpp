@@ -12,8 +12,6 @@
 #include "uikit/frames.h"
 #include "ui/chrome/place_labels.h"
 #include "ui/chrome/status_bar.h"
-#include "ui/explorer/explorer_view.h"
-#include "ui/sheets/stand_in_sheets.h"
 
 namespace vorna::ui {
 
@@ -29,19 +27,6 @@ constexpr core::TextId status = 161;
 } // namespace status_text
 
 constexpr float slider_width = 96;
-
-// The view-mode buttons reach the view through the navigation bar's cell:
-// nothing happens once the view is gone.
-void choose_view_mode(const std::optional<kelv::WeakEntity<ExplorerView>>& cell, const core::ScreenCommand& command,
-                      kelv::App& app) {
-    if (!cell) return;
-    const kelv::WeakEntity<ExplorerView> weak = *cell;
-    weak.update(app, [&](ExplorerView& view, ExplorerView::Cx& cx) {
-        // Choosing a mode brings the listing back from the storage view.
-        if (std::holds_alternative<core::ScreenCommand::SetViewMode>(command.value)) view.storage_view = false;
-        view.dispatch(command, cx);
-    });
-}
 
 } // namespace
 
@@ -68,9 +53,16 @@ std::string status_counts_text(core::UiLanguage language, const core::PaneSnapsh
     return text;
 }
 
-kelv::AnyElement ExplorerView::render_status_bar(const core::PaneSnapshot& pane, kelv::Window&, Cx& cx) {
-    const core::UiLanguage lang = language();
-    const kelv::WeakEntity<ExplorerView> weak = cx.weak_entity();
+void StatusBarView::set_tile_size(float x, bool persist, Cx& cx) {
+    const double size = tile_size_at(x, tile_slider->track_left, tile_slider->track_width);
+    cx.emit(ChromeRequest{ChromeRequest::Dispatch{{core::ScreenCommand::SetTileSize{size, persist}}}});
+}
+
+kelv::AnyElement StatusBarView::render(kelv::Window&, Cx& cx) {
+    const core::PaneSnapshot& pane = inputs.pane;
+    const uikit::Palette& palette = inputs.palette;
+    const core::UiLanguage lang = inputs.language;
+    const kelv::WeakEntity<StatusBarView> weak = cx.weak_entity();
 
     std::vector<kelv::AnyElement> modes;
     for (const std::uint8_t index : status_view_mode_order) {
@@ -79,8 +71,9 @@ kelv::AnyElement ExplorerView::render_status_bar(const core::PaneSnapshot& pane,
         const core::ScreenCommand command{core::ScreenCommand::SetViewMode{info.mode}};
         modes.push_back(uikit::icon_button(
             {.on_click = uikit::click_handler(
-                 [cell = navigation_bar_cell, command](const kelv::ClickEvent&, kelv::Window&, kelv::App& app) {
-                     choose_view_mode(*cell, command, app);
+                 [weak, command](const kelv::ClickEvent&, kelv::Window&, kelv::App& app) {
+                     // The window brings the listing back from the storage view as well.
+                     weak.update(app, [&](StatusBarView&, Cx& cx) { cx.emit(ChromeRequest{ChromeRequest::Dispatch{command}}); });
                  }),
              .icon = std::string(info.icon),
              .id = "status:view:" + std::string(info.name),
@@ -88,7 +81,7 @@ kelv::AnyElement ExplorerView::render_status_bar(const core::PaneSnapshot& pane,
              .width = 26,
              .height = 22,
              .icon_size = 12,
-             .selected = pane.settings.mode == info.mode && !storage_view},
+             .selected = pane.settings.mode == info.mode && !inputs.storage_view},
             palette));
     }
 
@@ -96,9 +89,6 @@ kelv::AnyElement ExplorerView::render_status_bar(const core::PaneSnapshot& pane,
     // with the button held follow it and the release stores it.
     const double tile = pane.settings.tile_size;
     const float fraction = static_cast<float>((tile - core::min_tile_size) / (core::max_tile_size - core::min_tile_size));
-    auto set_from = [cell = tile_slider](ExplorerView& view, float x, bool persist, Cx& cx) {
-        view.dispatch({core::ScreenCommand::SetTileSize{tile_size_at(x, cell->track_left, cell->track_width), persist}}, cx);
-    };
     auto probe = kelv::canvas([cell = tile_slider](kelv::Bounds b, kelv::CanvasPainter&) {
                      cell->track_left = b.left();
                      cell->track_width = b.size.width;
@@ -130,31 +120,28 @@ kelv::AnyElement ExplorerView::render_status_bar(const core::PaneSnapshot& pane,
                                  .border(1)
                                  .border_color(uikit::hsla(palette.border)))
                       .on_mouse_down(kelv::MouseButton::left,
-                                     cx.listener<kelv::MouseDownEvent>([set_from](ExplorerView& view, const kelv::MouseDownEvent& e,
-                                                                                  kelv::Window&, Cx& cx) {
+                                     cx.listener<kelv::MouseDownEvent>([](StatusBarView& view, const kelv::MouseDownEvent& e,
+                                                                          kelv::Window&, Cx& cx) {
                                          view.tile_slider->dragging = true;
-                                         set_from(view, e.position.x, false, cx);
+                                         view.set_tile_size(e.position.x, false, cx);
                                      }))
                       .on_mouse_move(cx.listener<kelv::MouseMoveEvent>(
-                          [set_from](ExplorerView& view, const kelv::MouseMoveEvent& e, kelv::Window&, Cx& cx) {
+                          [](StatusBarView& view, const kelv::MouseMoveEvent& e, kelv::Window&, Cx& cx) {
                               if (view.tile_slider->dragging && e.pressed_button == kelv::MouseButton::left) {
-                                  set_from(view, e.position.x, false, cx);
+                                  view.set_tile_size(e.position.x, false, cx);
                               }
                           }))
                       .on_mouse_up(kelv::MouseButton::left,
-                                   cx.listener<kelv::MouseUpEvent>([set_from](ExplorerView& view, const kelv::MouseUpEvent& e,
-                                                                              kelv::Window&, Cx& cx) {
+                                   cx.listener<kelv::MouseUpEvent>([](StatusBarView& view, const kelv::MouseUpEvent& e,
+                                                                      kelv::Window&, Cx& cx) {
                                        if (!view.tile_slider->dragging) return;
                                        view.tile_slider->dragging = false;
-                                       set_from(view, e.position.x, true, cx);
+                                       view.set_tile_size(e.position.x, true, cx);
                                    }));
 
     auto transfer = uikit::icon_button(
         {.on_click = uikit::click_handler([weak](const kelv::ClickEvent&, kelv::Window&, kelv::App& app) {
-             weak.update(app, [](ExplorerView& view, Cx& cx) {
-                 view.close_sheet(cx);
-                 view.open_sheet(Sheet{sheet::Transfers{}}, cx);
-             });
+             weak.update(app, [](StatusBarView&, Cx& cx) { cx.emit(ChromeRequest{ChromeRequest::OpenTransfers{}}); });
          }),
          .icon = "arrow-up-down",
          .id = "status:transfer",

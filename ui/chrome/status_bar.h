@@ -1,13 +1,20 @@
-// The status bar's pieces that are worth reading alone: its counts line and
-// the tile size the slider gives for a pointer position.
+// The status bar at the foot of the main column: a child view of the explorer
+// window, which hands it the focused pane before each frame and answers its
+// `ChromeRequest`s; it keeps the tile-size slider's track and drag. Also the
+// pieces worth reading alone: its counts line and the tile size the slider
+// gives for a pointer position.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "core/screen/screen_snapshot.h"
 #include "core/text/ui_language.h"
+#include "kelv/app/app.h"
+#include "ui/chrome/chrome_request.h"
+#include "uikit/palette.h"
 
 namespace vorna::ui {
 
@@ -29,5 +36,24 @@ double tile_size_at(float x, float track_left, float track_width);
 
 // "{n} items", and " · {n} selected" (with the size when known).
 std::string status_counts_text(core::UiLanguage language, const core::PaneSnapshot& pane);
+
+struct StatusBarView {
+    using Cx = kelv::Context<StatusBarView>;
+
+    // What the window hands its status bar before each frame.
+    struct Inputs {
+        core::UiLanguage language = core::UiLanguage::Korean;
+        uikit::Palette palette = uikit::Palette::for_mode(false);
+        core::PaneSnapshot pane; // the focused pane's, without its rows
+        bool storage_view = false;
+    };
+
+    Inputs inputs;
+    std::shared_ptr<TileSliderCell> tile_slider = std::make_shared<TileSliderCell>();
+
+    kelv::AnyElement render(kelv::Window& window, Cx& cx);
+    // The slider's tile size at pointer x; `persist` when the drag ends.
+    void set_tile_size(float x, bool persist, Cx& cx);
+};
 
 } // namespace vorna::ui

@@ -11,9 +11,11 @@
 #include "uikit/buttons.h"
 #include "uikit/file_icon.h"
 #include "uikit/icons.h"
+#include "ui/chrome/chrome_view.h"
 #include "ui/chrome/place_labels.h"
 #include "ui/chrome/width_probe.h"
-#include "ui/explorer/explorer_view.h"
+#include "ui/explorer/drag_items.h"
+#include "ui/explorer/drop.h"
 
 namespace vorna::ui {
 
@@ -91,12 +93,14 @@ float tab_width(float strip_width, std::size_t tabs) {
     return std::min(220.f, std::max(34.f, raw));
 }
 
-kelv::AnyElement ExplorerView::render_tab_strip(const core::PaneSnapshot& pane, kelv::Window& window, Cx& cx) {
+kelv::AnyElement ChromeView::render_tab_strip(kelv::Window& window, Cx& cx) {
+    const core::PaneSnapshot& pane = inputs.pane;
+    const uikit::Palette& palette = inputs.palette;
     const std::size_t n = pane.tabs.size();
     const float width = tab_width(*tab_strip_width, n);
     const float available = tabs_available_width(*tab_strip_width);
     const float divisor = n == 0 ? 1.f : static_cast<float>(n);
-    const std::uint64_t active_pane = screen.workspace.active_pane;
+    const std::uint64_t active_pane = inputs.active_pane;
     const std::optional<std::string> home = home_dir();
     const core::UiLanguage lang = language();
 
@@ -133,15 +137,18 @@ kelv::AnyElement ExplorerView::render_tab_strip(const core::PaneSnapshot& pane, 
                         .overflow_hidden()
                         .cursor_pointer()
                         .on_click(cx.listener<kelv::ClickEvent>(
-                            [active_pane, i](ExplorerView& view, const kelv::ClickEvent&, kelv::Window&, Cx& cx) {
-                                view.dispatch({core::ScreenCommand::ActivateTab{.pane = active_pane, .tab = i}}, cx);
+                            [active_pane, i](ChromeView& view, const kelv::ClickEvent&, kelv::Window&, Cx& cx) {
+                                view.ask({ChromeRequest::Dispatch{{core::ScreenCommand::ActivateTab{.pane = active_pane, .tab = i}}}},
+                                         cx);
                             }))
                         .on_mouse_down(kelv::MouseButton::right,
-                                       cx.listener<kelv::MouseDownEvent>([active_pane, i](ExplorerView& view,
+                                       cx.listener<kelv::MouseDownEvent>([active_pane, i](ChromeView& view,
                                                                                           const kelv::MouseDownEvent& e,
                                                                                           kelv::Window& window, Cx& cx) {
                                            window.stop_propagation();
-                                           view.open_context_menu(ContextMenuTarget::tab_at(active_pane, i), e.position, cx);
+                                           view.ask({ChromeRequest::ContextMenu{ContextMenuTarget::tab_at(active_pane, i),
+                                                                                e.position}},
+                                                    cx);
                                        }));
         if (active) body = std::move(body).aria_state("selected");
         if (width < 48) {
@@ -177,8 +184,8 @@ kelv::AnyElement ExplorerView::render_tab_strip(const core::PaneSnapshot& pane, 
             auto close = uikit::icon_button(
                 {.on_click = uikit::click_handler([weak = cx.weak_entity(), active_pane, i](const kelv::ClickEvent&,
                                                                                             kelv::Window&, kelv::App& app) {
-                     weak.update(app, [&](ExplorerView& view, Cx& cx) {
-                         view.dispatch({core::ScreenCommand::CloseTab{.pane = active_pane, .tab = i}}, cx);
+                     weak.update(app, [&](ChromeView& view, Cx& cx) {
+                         view.ask({ChromeRequest::Dispatch{{core::ScreenCommand::CloseTab{.pane = active_pane, .tab = i}}}}, cx);
                      });
                  }),
                  .icon = "x",
@@ -210,7 +217,7 @@ kelv::AnyElement ExplorerView::render_tab_strip(const core::PaneSnapshot& pane, 
         }
         tab_box = std::move(tab_box).on_hover(
             [weak = cx.weak_entity(), tab_id = tab.id](bool inside, kelv::Window&, kelv::App& app) {
-                weak.update(app, [&](ExplorerView& view, Cx& cx) {
+                weak.update(app, [&](ChromeView& view, Cx& cx) {
                     if (inside) {
                         view.hovered_tab = tab_id;
                     } else if (view.hovered_tab == tab_id) {
@@ -222,7 +229,7 @@ kelv::AnyElement ExplorerView::render_tab_strip(const core::PaneSnapshot& pane, 
                 });
             });
         if (std::optional<std::string> folder = drop_folder(tab.location)) {
-            tab_box = attach_drop_target(std::move(tab_box), cx.weak_entity(), *folder, uikit::hsla(palette.accent_soft));
+            tab_box = attach_drop_target(std::move(tab_box), explorer, *folder, uikit::hsla(palette.accent_soft));
         }
         row = std::move(row).child(std::move(tab_box));
     }
@@ -233,7 +240,7 @@ kelv::AnyElement ExplorerView::render_tab_strip(const core::PaneSnapshot& pane, 
 
     auto new_tab = uikit::icon_button(
         {.on_click = uikit::click_handler([weak = cx.weak_entity()](const kelv::ClickEvent&, kelv::Window&, kelv::App& app) {
-             weak.update(app, [](ExplorerView& view, Cx& cx) { view.dispatch({core::ScreenCommand::NewTab{}}, cx); });
+             weak.update(app, [](ChromeView& view, Cx& cx) { view.ask({ChromeRequest::Dispatch{{core::ScreenCommand::NewTab{}}}}, cx); });
          }),
          .icon = "plus",
          .id = "tab:new",

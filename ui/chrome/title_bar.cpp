@@ -4,7 +4,7 @@
 #include "kelv/element/media.h"
 #include "kelv/window/window.h"
 #include "uikit/buttons.h"
-#include "ui/explorer/explorer_view.h"
+#include "ui/chrome/chrome_view.h"
 
 namespace vorna::ui {
 
@@ -51,14 +51,14 @@ kelv::Div window_control_button(const uikit::Palette& palette, std::string id, s
         .child(kelv::text(std::move(glyph)));
 }
 
-kelv::AnyElement ExplorerView::render_app_menu_button(bool in_title_bar, const core::PaneSnapshot& pane,
-                                                      kelv::Window& window, Cx& cx) {
+kelv::AnyElement ChromeView::render_app_menu_button(bool in_title_bar, kelv::Window& window, Cx& cx) {
+    const uikit::Palette& palette = inputs.palette;
     std::string label(core::ui_text(language(), main_menu_text));
     const bool open = open_menu == CommandMenu::app;
     const uikit::ClickHandler toggle =
         uikit::click_handler([weak = cx.weak_entity()](const kelv::ClickEvent&, kelv::Window& window, kelv::App& app) {
             weak.update(app,
-                        [&](ExplorerView& view, Cx& cx) { view.toggle_command_menu(CommandMenu::app, window, cx); });
+                        [&](ChromeView& view, Cx& cx) { view.toggle_command_menu(CommandMenu::app, window, cx); });
         });
     kelv::Div button =
         in_title_bar
@@ -84,19 +84,19 @@ kelv::AnyElement ExplorerView::render_app_menu_button(bool in_title_bar, const c
                                    })
                                    .child(kelv::text("\u2630")),
                                std::move(label), true, toggle);
-    return render_command_menu(CommandMenu::app, std::move(button), pane, 220, window, cx);
+    return render_command_menu(CommandMenu::app, std::move(button), 220, window, cx);
 }
 
-std::optional<kelv::AnyElement> ExplorerView::render_title_bar(const core::PaneSnapshot& pane, kelv::Window& window,
-                                                               Cx& cx) {
+std::optional<kelv::AnyElement> ChromeView::render_title_bar(kelv::Window& window, Cx& cx) {
     if (!program_draws_frame(window)) return std::nullopt;
+    const uikit::Palette& palette = inputs.palette;
     kelv::PlatformWindow& platform_window = window.platform_window();
     const kelv::WindowControls controls = platform_window.window_controls();
     const core::UiLanguage lang = language();
     auto text = [lang](core::TextId id) { return std::string(core::ui_text(lang, id)); };
 
     auto buttons = kelv::div().h(kelv::relative(1)).flex_row().flex_none().child(
-        render_app_menu_button(true, pane, window, cx));
+        render_app_menu_button(true, window, cx));
     if (controls.minimize) {
         buttons = std::move(buttons).child(
             window_control_button(palette, "csd-min", "\u2013", text(minimize_text), false, window_button_focus[0])

@@ -3,14 +3,14 @@
 #include <cmath>
 
 #include "kelv/element/media.h"
-#include "ui/explorer/explorer_view.h"
+#include "ui/chrome/chrome_view.h"
 
 namespace vorna::ui {
 
 bool width_changed(float measured, float stored) { return std::abs(measured - stored) > 0.5f; }
 
 kelv::AnyElement width_probe(std::function<float()> stored, std::function<void(float)> store,
-                             kelv::WeakEntity<ExplorerView> view, kelv::App& app) {
+                             kelv::WeakEntity<ChromeView> view, kelv::App& app) {
     return kelv::canvas([stored = std::move(stored), store = std::move(store), view, app = &app](
                             kelv::Bounds b, kelv::CanvasPainter&) {
                if (!width_changed(b.size.width, stored())) return;
@@ -18,7 +18,7 @@ kelv::AnyElement width_probe(std::function<float()> stored, std::function<void(f
                // Painting is no time to render: the new width takes effect in the next frame.
                app->foreground_executor()
                    .spawn([view, app]() -> kelv::Task<void> {
-                       view.update(*app, [](ExplorerView&, ExplorerView::Cx& cx) { cx.notify(); });
+                       view.update(*app, [](ChromeView&, ChromeView::Cx& cx) { cx.notify(); });
                        co_return;
                    })
                    .detach();

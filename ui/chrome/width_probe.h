@@ -10,7 +10,7 @@
 
 namespace vorna::ui {
 
-struct ExplorerView;
+struct ChromeView;
 
 // True when a width measured at paint should replace the stored one: changes
 // of half a pixel or less are layout noise and would only cost a render.
@@ -19,6 +19,6 @@ bool width_changed(float measured, float stored);
 // Covers its parent (which must be positioned); `stored` gives the width the
 // bar was rendered for and `store` keeps a new one.
 kelv::AnyElement width_probe(std::function<float()> stored, std::function<void(float)> store,
-                             kelv::WeakEntity<ExplorerView> view, kelv::App& app);
+                             kelv::WeakEntity<ChromeView> view, kelv::App& app);
 
 } // namespace vorna::ui

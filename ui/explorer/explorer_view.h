@@ -37,7 +37,6 @@
 #include "ui/chrome/command_menus.h"
 #include "ui/chrome/overlay_layers.h"
 #include "ui/chrome/search_field.h"
-#include "ui/chrome/status_bar.h"
 #include "ui/explorer/drag_items.h"
 #include "ui/explorer/explorer_services.h"
 #include "ui/explorer/folder_sizes.h"
@@ -57,6 +56,9 @@ namespace vorna::ui {
 
 struct SidebarView;
 struct SidebarRequest;
+struct ChromeView;
+struct ChromeRequest;
+struct StatusBarView;
 
 // A paste turned into a move, or sent to another folder, for one dispatch.
 struct PendingOperation {
@@ -126,27 +128,17 @@ struct ExplorerView {
     // ---- focus and chrome
     uikit::Palette palette = uikit::Palette::for_mode(false);
     kelv::FocusHandle focus_handle;
-    std::array<kelv::FocusHandle, 3> window_button_focus; // minimise, maximise, close
-    kelv::FocusHandle app_menu_focus;                     // the menu button of the title bar
-    std::optional<std::uint64_t> hovered_tab;
-    std::shared_ptr<float> tab_strip_width = std::make_shared<float>(0.f); // as last laid out; 0 before
     std::array<bool, 4> deferred_focus{};
-    bool address_editing = false;
-    bool search_focused = false;
     bool scroll_to_selection = false;
     kelv::VirtualListHandle listing_scroll;
     std::uint64_t render_count = 0;
 
-    // ---- chrome: menus, fields, bars and overlay sources (ui/chrome)
-    CommandMenu open_menu = CommandMenu::none;
-    std::optional<std::size_t> menu_highlight;
-    kelv::ScrollHandle menu_scroll;
-    float menu_max_height = 0;
-    std::optional<kelv::FocusHandle> menu_focus;
-    std::optional<kelv::TextInputHandle> address_input;
-    std::optional<kelv::TextInputHandle> search_input;
-    std::string search_text;        // the field's text as last seen
-    std::string search_placeholder; // as last applied to the field
+    // ---- chrome (ui/chrome): two child views, the bars above the body with
+    // their menus, fields and widths, and the status bar; the search and the
+    // switches below stay here: the keys, the listing and the context menus use them too.
+    kelv::Entity<ChromeView> chrome;
+    kelv::Entity<StatusBarView> status_bar;
+    std::array<kelv::Subscription, 2> chrome_requests; // of both
     SearchState search_state; // the field's side of the search
     bool startup_prompts_done = false;
     bool content_search = false;
@@ -154,12 +146,6 @@ struct ExplorerView {
     bool storage_view = false;
     bool info_panel_visible = false;
     bool command_bar_hidden = false;
-    std::shared_ptr<std::int32_t> command_bar_cell = std::make_shared<std::int32_t>(0); // the bar's width as last laid out
-    // Written by each render of the navigation bar; elements built without the
-    // view (the status bar's view-mode buttons) reach it through this cell.
-    std::shared_ptr<std::optional<kelv::WeakEntity<ExplorerView>>> navigation_bar_cell =
-        std::make_shared<std::optional<kelv::WeakEntity<ExplorerView>>>();
-    std::shared_ptr<TileSliderCell> tile_slider = std::make_shared<TileSliderCell>();
     std::optional<ContextMenu> context_menu;
     bool context_menu_opened = false; // a menu opened during the current click
     std::optional<std::string> customized_folder; // the folder the CustomizeFolder sheet edits
@@ -264,39 +250,16 @@ struct ExplorerView {
     // ---- root layout (root_layout.cpp)
     kelv::AnyElement render(kelv::Window& window, Cx& cx);
 
-    // ---- chrome (ui/chrome: title_bar.cpp, tab_strip.cpp)
-    // None when the window system draws the window's frame.
-    std::optional<kelv::AnyElement> render_title_bar(const core::PaneSnapshot& pane, kelv::Window& window, Cx& cx);
-    // The button that opens the application menu: at the end of the title bar,
-    // or of the navigation bar when the window system draws the frame.
-    kelv::AnyElement render_app_menu_button(bool in_title_bar, const core::PaneSnapshot& pane, kelv::Window& window,
-                                            Cx& cx);
-    kelv::AnyElement render_tab_strip(const core::PaneSnapshot& pane, kelv::Window& window, Cx& cx);
-    // navigation_bar.cpp, address_bar.cpp, command_bar.cpp, status_bar.cpp
-    kelv::AnyElement render_navigation_bar(const core::PaneSnapshot& pane, kelv::Window& window, Cx& cx);
-    kelv::AnyElement render_address_bar(const core::PaneSnapshot& pane, kelv::Window& window, Cx& cx);
-    std::optional<kelv::AnyElement> render_command_bar(const core::PaneSnapshot& pane, kelv::Window& window, Cx& cx);
-    kelv::AnyElement render_status_bar(const core::PaneSnapshot& pane, kelv::Window& window, Cx& cx);
-    // Brings the search field in step with the focused pane: creates it when
-    // missing, gives it the placeholder and any waiting text, and ends a search
-    // typed for another place.
-    void refresh_search_field(std::string placeholder, Cx& cx);
-    void clear_search(Cx& cx);
+    // ---- chrome (ui/chrome/chrome_requests.cpp; the bars themselves in ChromeView and StatusBarView)
+    void make_chrome(Cx& cx);
+    void on_chrome_request(const ChromeRequest& request, Cx& cx);
+    // The chrome's open dropdown menu and its command bar's width as last laid out.
+    CommandMenu open_command_menu(const kelv::App& app) const;
+    std::int32_t command_bar_width(const kelv::App& app) const;
+    CommandMenuInputs command_menu_inputs() const;
     // The field's new text: the query of the focused pane's place.
     void set_search_query(std::string text, Cx& cx);
-    // Text mode of the address bar, for a folder only: its path, all selected.
-    void focus_text_input(kelv::Window& window, Cx& cx);
-    void submit_address(kelv::Window& window, Cx& cx);
-    // command_menus.cpp
-    CommandMenuInputs command_menu_inputs() const;
-    void toggle_command_menu(CommandMenu menu, kelv::Window& window, Cx& cx);
-    void close_command_menu(kelv::Window& window, Cx& cx);
-    void activate_menu_item(CommandMenu menu, std::size_t index, kelv::Window& window, Cx& cx);
-    void on_menu_key_down(const kelv::KeyDownEvent& event, kelv::Window& window, Cx& cx);
     void select_search_option(std::string_view key, Cx& cx);
-    // Wraps the button; adds the menu under it while that menu is open.
-    kelv::AnyElement render_command_menu(CommandMenu menu, kelv::AnyElement button, const core::PaneSnapshot& pane,
-                                         float width, kelv::Window& window, Cx& cx);
     // overlay_layers.cpp
     // The layers over the content, bottom first.
     std::vector<kelv::AnyElement> render_overlay_layers(kelv::Window& window, Cx& cx);

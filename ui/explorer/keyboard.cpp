@@ -13,6 +13,7 @@
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "platform/app_env/panel_commands.h"
+#include "ui/chrome/chrome_view.h"
 #include "ui/explorer/app_actions.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/explorer/keyboard.h"
@@ -51,9 +52,10 @@ void ExplorerView::on_key_down(const kelv::KeyDownEvent& event, kelv::Window& wi
     const kelv::Keystroke& keystroke = event.keystroke;
     const std::string& key = keystroke.key;
 
-    if ((address_editing || search_focused) && !focus_handle.is_focused(window)) {
+    const ChromeView& bars = chrome.read(cx.app());
+    if (bars.text_field_focused() && !focus_handle.is_focused(window)) {
         // The text field owns the key; Escape leaves the search field.
-        if (key == "escape" && search_focused) focus_handle.focus(window);
+        if (key == "escape" && bars.search_focused) focus_handle.focus(window);
     } else if (context_menu) {
         on_context_menu_key(keystroke, window, cx);
     } else if (sheet) {
@@ -235,10 +237,13 @@ void ExplorerView::dispatch_app_command(std::string_view id, kelv::Window& windo
 
 void ExplorerView::run_deferred_requests(kelv::Window& window, Cx& cx) {
     const std::array<bool, 4> requests = std::exchange(deferred_focus, {});
-    if (requests[static_cast<std::size_t>(DeferredRequest::address)]) focus_text_input(window, cx);
-    if (requests[static_cast<std::size_t>(DeferredRequest::search)] && search_input) {
-        search_input->focus_handle().focus(window);
-        search_input->select_all();
+    if (requests[static_cast<std::size_t>(DeferredRequest::address)]) {
+        chrome.update(cx, [&](ChromeView& child, ChromeView::Cx& child_cx) {
+            child.edit_address(focused_folder(), window, child_cx);
+        });
+    }
+    if (requests[static_cast<std::size_t>(DeferredRequest::search)]) {
+        chrome.update(cx, [&](ChromeView& child, ChromeView::Cx&) { child.focus_search_field(window); });
     }
     if (requests[static_cast<std::size_t>(DeferredRequest::quick_look)]) open_quick_look(cx);
     if (requests[static_cast<std::size_t>(DeferredRequest::tag_editor)]) open_tag_editor(cx);

@@ -1,13 +1,15 @@
 // The window's root element. It carries the "Explorer" key context and the
-// view's key listener. From the top: the title bar (when the program draws
-// the window's frame), the tab strip, the navigation bar, the command bar,
-// a divider, then the body: the sidebar and the main column, whose content
+// view's key listener. From the top: the chrome (the title bar when the
+// program draws the window's frame, the tab strip, the navigation bar, the
+// command bar), a divider, then the body: the sidebar and the main column, whose content
 // row holds the panes and ends with the status bar. The overlay layers come
 // last so that they are painted over everything.
 #include "kelv/element/media.h"
 #include "kelv/paint/color.h"
 #include "kelv/window/window.h"
 #include "uikit/frames.h"
+#include "ui/chrome/chrome_view.h"
+#include "ui/chrome/status_bar.h"
 #include "ui/explorer/app_actions.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/sidebar/sidebar_view.h"
@@ -34,6 +36,21 @@ SidebarView::Inputs sidebar_inputs(const ExplorerView& view, const core::PaneSna
             .hidden = view.sidebar_hidden};
 }
 
+// What the chrome reads of the window, handed over the same way.
+ChromeView::Inputs chrome_inputs(const ExplorerView& view, const core::PaneSnapshot& pane) {
+    return {.palette = view.palette,
+            .pane = pane,
+            .active_pane = view.screen.workspace.active_pane,
+            .menus = view.command_menu_inputs(),
+            .search = view.search_state,
+            .startup_prompts_done = view.startup_prompts_done,
+            .sidebar_hidden = view.sidebar_hidden,
+            .info_panel_visible = view.info_panel_visible,
+            .command_bar_hidden = view.command_bar_hidden,
+            .can_paste = view.screen.clipboard.has_value(),
+            .can_trash = view.services.trash != nullptr};
+}
+
 } // namespace
 
 kelv::AnyElement ExplorerView::render(kelv::Window& window, Cx& cx) {
@@ -58,6 +75,10 @@ kelv::AnyElement ExplorerView::render(kelv::Window& window, Cx& cx) {
     // The bars read counts, never rows; the listing reads its rows from the model.
     const core::PaneSnapshot pane = focused_pane(false);
     sidebar.update(cx, [&](SidebarView& child, SidebarView::Cx&) { child.inputs = sidebar_inputs(*this, pane); });
+    chrome.update(cx, [&](ChromeView& child, ChromeView::Cx&) { child.inputs = chrome_inputs(*this, pane); });
+    status_bar.update(cx, [&](StatusBarView& child, StatusBarView::Cx&) {
+        child.inputs = {.language = language(), .palette = palette, .pane = pane, .storage_view = storage_view};
+    });
     const kelv::WeakEntity<SidebarView> weak_sidebar = sidebar.downgrade();
     auto main_column = kelv::div()
                            .id("explorer-main")
@@ -67,7 +88,7 @@ kelv::AnyElement ExplorerView::render(kelv::Window& window, Cx& cx) {
                            .flex_col()
                            .child(kelv::div().id("explorer-content").flex_1().min_w(0).min_h(0).flex_row().child(render_listing(pane, window, cx)))
                            .child(uikit::divider(palette))
-                           .child(render_status_bar(pane, window, cx));
+                           .child(kelv::view(status_bar));
     auto body = kelv::div()
                     .id("explorer-body")
                     .flex_1()
@@ -115,12 +136,7 @@ kelv::AnyElement ExplorerView::render(kelv::Window& window, Cx& cx) {
                         [](ExplorerView& view, const actions::AppCommand& command, kelv::Window& window, Cx& cx) {
                             view.dispatch_app_command(command.id, window, cx);
                         }));
-    if (std::optional<kelv::AnyElement> title_bar = render_title_bar(pane, window, cx)) root = std::move(root).child(std::move(*title_bar));
-    root = std::move(root).child(render_tab_strip(pane, window, cx)).child(render_navigation_bar(pane, window, cx));
-    if (std::optional<kelv::AnyElement> command_bar = render_command_bar(pane, window, cx)) {
-        root = std::move(root).child(std::move(*command_bar));
-    }
-    root = std::move(root).child(uikit::divider(palette)).child(std::move(body));
+    root = std::move(root).child(kelv::view(chrome)).child(uikit::divider(palette)).child(std::move(body));
     if (notice) {
         root = std::move(root).child(kelv::div()
                                          .id("notice")

@@ -1,0 +1,54 @@
+// What the window's chrome and status bar ask of the window: one request
+// type, emitted by the child views and answered by the window once their own
+// update is over (ui/chrome/chrome_requests.cpp).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "core/screen/screen.h"
+#include "kelv/geometry/geometry.h"
+#include "ui/menus/context_menu.h"
+
+namespace vorna::ui {
+
+// What the chrome and the status bar ask of their window.
+struct ChromeRequest {
+    // A command for the reducer: history, tabs, crumbs, the command bar's
+    // clipboard commands, a menu's sort, view and column entries, the status
+    // bar's view modes and tile size.
+    struct Dispatch {
+        core::ScreenCommand command;
+    };
+    struct ContextMenu {
+        ContextMenuTarget target;
+        kelv::Point position;
+    };
+    // A search-mode entry ("scope:…" or "kind:…").
+    struct SearchOption {
+        std::string key;
+    };
+    // The search field's new text.
+    struct SearchText {
+        std::string text;
+    };
+    struct ClearSearch {};
+    // The search field fell out of step with the focused pane: the window
+    // settles its search, then hands the field its text. `filter` is the
+    // focused tab's filter when the field should show it.
+    struct RefreshSearchField {
+        std::string placeholder;
+        std::optional<std::string> filter;
+    };
+    struct Rename {};
+    // The status bar's transfer item: the Transfers sheet in place of any other.
+    struct OpenTransfers {};
+    struct ToggleSidebar {};
+    struct ToggleInfoPanel {};
+    std::variant<Dispatch, ContextMenu, SearchOption, SearchText, ClearSearch, RefreshSearchField, Rename,
+                 OpenTransfers, ToggleSidebar, ToggleInfoPanel>
+        value;
+};
+
+} // namespace vorna::ui

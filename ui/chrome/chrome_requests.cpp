@@ -1,0 +1,104 @@
+// The window's side of its chrome and status bar: it owns the search and the
+// switches other parts of the window read too (the search mode, the storage
+// view, the sidebar and Info panel toggles), and it carries out what they ask.
+#include "ui/chrome/chrome_view.h"
+#include "ui/chrome/status_bar.h"
+#include "ui/explorer/explorer_view.h"
+#include "ui/sheets/stand_in_sheets.h"
+
+namespace vorna::ui {
+
+void ExplorerView::make_chrome(Cx& cx) {
+    chrome = cx.app().new_entity<ChromeView>(
+        [&](ChromeView::Cx&) { return ChromeView::make(cx.weak_entity(), focus_handle); });
+    status_bar = cx.app().new_entity_value(StatusBarView{});
+    // Delivered when no update is under way, so the window may update the chrome back.
+    chrome_requests[0] = cx.subscribe<ChromeRequest, ChromeView>(
+        chrome, [](ExplorerView& view, kelv::Entity<ChromeView>, const ChromeRequest& request, Cx& cx) {
+            view.on_chrome_request(request, cx);
+        });
+    chrome_requests[1] = cx.subscribe<ChromeRequest, StatusBarView>(
+        status_bar, [](ExplorerView& view, kelv::Entity<StatusBarView>, const ChromeRequest& request, Cx& cx) {
+            view.on_chrome_request(request, cx);
+        });
+}
+
+void ExplorerView::on_chrome_request(const ChromeRequest& request, Cx& cx) {
+    using R = ChromeRequest;
+    if (const auto* dispatch_request = std::get_if<R::Dispatch>(&request.value)) {
+        // Choosing a mode brings the listing back from the storage view.
+        if (std::holds_alternative<core::ScreenCommand::SetViewMode>(dispatch_request->command.value)) {
+            storage_view = false;
+        }
+        dispatch(dispatch_request->command, cx);
+    } else if (const auto* menu = std::get_if<R::ContextMenu>(&request.value)) {
+        open_context_menu(menu->target, menu->position, cx);
+    } else if (const auto* option = std::get_if<R::SearchOption>(&request.value)) {
+        select_search_option(option->key, cx);
+    } else if (const auto* typed = std::get_if<R::SearchText>(&request.value)) {
+        set_search_query(typed->text, cx);
+    } else if (std::holds_alternative<R::ClearSearch>(request.value)) {
+        search_state.reset();
+        cx.notify();
+        // The filter stands in for the search in folders too, so it is cleared everywhere.
+        dispatch({core::ScreenCommand::SetFilterText{""}}, cx);
+    } else if (const auto* refresh = std::get_if<R::RefreshSearchField>(&request.value)) {
+        // The program has no start-up prompts of its own yet: they are done at once.
+        startup_prompts_done = true;
+        if (refresh->filter) search_state.pending_field_text = refresh->filter;
+        if (search_leaves_scope(focused_folder(), search_state)) search_state.reset();
+        const std::optional<std::string> text = std::exchange(search_state.pending_field_text, std::nullopt);
+        chrome.update(cx, [&](ChromeView& child, ChromeView::Cx& child_cx) {
+            child.refresh_search_field(refresh->placeholder, text, child_cx);
+        });
+        cx.notify();
+    } else if (std::holds_alternative<R::Rename>(request.value)) {
+        begin_rename(cx);
+    } else if (std::holds_alternative<R::OpenTransfers>(request.value)) {
+        close_sheet(cx);
+        open_sheet(Sheet{sheet::Transfers{}}, cx);
+    } else if (std::holds_alternative<R::ToggleSidebar>(request.value)) {
+        sidebar_hidden = !sidebar_hidden;
+        cx.notify();
+    } else if (std::holds_alternative<R::ToggleInfoPanel>(request.value)) {
+        info_panel_visible = !info_panel_visible;
+        cx.notify();
+    }
+}
+
+CommandMenu ExplorerView::open_command_menu(const kelv::App& app) const {
+    return chrome.read(app).open_menu;
+}
+
+std::int32_t ExplorerView::command_bar_width(const kelv::App& app) const {
+    return *chrome.read(app).command_bar_cell;
+}
+
+CommandMenuInputs ExplorerView::command_menu_inputs() const {
+    return {.language = language(),
+            .storage_view = storage_view,
+            .shared_view = screen.view_state.shared,
+            .content_search = content_search,
+            .kind_filter = kind_filter};
+}
+
+void ExplorerView::set_search_query(std::string text, Cx& cx) {
+    search_state.scope_folder = focused_folder();
+    ++search_state.generation;
+    search_state.query = text;
+    // Until searches run, the text filters the listing of every place.
+    dispatch({core::ScreenCommand::SetFilterText{std::move(text)}}, cx);
+}
+
+void ExplorerView::select_search_option(std::string_view key, Cx& cx) {
+    const SearchMode mode = choose_search_option({.content_search = content_search, .kinds = kind_filter}, key);
+    content_search = mode.content_search;
+    kind_filter = mode.kinds;
+    // Until searches run, the field filters the listing, kinds included.
+    if (key.starts_with("kind:") || key.starts_with("scope:")) {
+        dispatch({core::ScreenCommand::SetKindFilter{kind_filter}}, cx);
+    }
+    cx.notify();
+}
+
+} // namespace vorna::ui
