@@ -42,7 +42,10 @@ bool choose_view_menu_entry(ViewStep& call, std::string_view id) {
     for (std::size_t index = 0; index < items.size(); ++index) {
         const auto* item = std::get_if<uikit::DropdownItem::Item>(&items[index].value);
         if (item == nullptr || item->id != id || !item->enabled) continue;
-        call.view.activate_menu_item(CommandMenu::view, index, call.window, call.cx);
+        // What a click on the entry asks of the window.
+        std::optional<core::ScreenCommand> command = parse_menu_command(item->id);
+        if (!command) return false;
+        call.view.dispatch(std::move(*command), call.cx);
         return true;
     }
     return false;
