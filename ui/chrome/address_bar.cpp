@@ -4,6 +4,7 @@
 
 #include "base/utf8.h"
 #include "core/text/placeholders.h"
+#include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "kelv/element/media.h"
 #include "kelv/element/text_input.h"
@@ -20,13 +21,6 @@
 namespace vorna::ui {
 
 namespace {
-
-namespace address_text {
-constexpr core::TextId copy_path = 33;
-constexpr core::TextId folder_path = 153;
-constexpr core::TextId edit_folder_path = 154;
-constexpr core::TextId address = 155;
-} // namespace address_text
 
 bool is_unicode_space(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
@@ -121,7 +115,7 @@ kelv::AnyElement ChromeView::render_address_bar(kelv::Window& window, Cx& cx) {
                            kelv::text_input(*address_input)
                                .id("address:input")
                                .w_full()
-                               .placeholder(std::string(core::ui_text(lang, address_text::folder_path)))));
+                               .placeholder(std::string(core::ui_text(lang, core::text::folder_path)))));
         return kelv::div().id("address").flex_1().min_w(155).child(
             uikit::input_frame(true, 32.f, palette, std::move(row)));
     }
@@ -147,7 +141,7 @@ kelv::AnyElement ChromeView::render_address_bar(kelv::Window& window, Cx& cx) {
                                            .hover([hover = uikit::hsla(palette.hover)](kelv::Style& s) { s.background = hover; })
                                            .child(uikit::folder_glyph(palette, std::nullopt, 16))
                                            .child(uikit::icon("chevron-down", 7, palette.text_faint)),
-                                       std::string(core::ui_text(lang, address_text::folder_path)), true,
+                                       std::string(core::ui_text(lang, core::text::folder_path)), true,
                                        uikit::click_handler([weak = cx.weak_entity()](const kelv::ClickEvent&,
                                                                                       kelv::Window& window, kelv::App& app) {
                                            weak.update(app, [&](ChromeView& view, Cx& cx) {
@@ -211,7 +205,7 @@ kelv::AnyElement ChromeView::render_address_bar(kelv::Window& window, Cx& cx) {
                                     .text_color(uikit::hsla(current ? palette.text : palette.text_secondary))
                                     .child(kelv::text(label)));
         std::string name =
-            current ? core::fill_placeholders(core::ui_text(lang, address_text::edit_folder_path), {{"label", label}})
+            current ? core::fill_placeholders(core::ui_text(lang, core::text::edit_folder_path), {{"label", label}})
                     : label;
         uikit::ClickHandler on_click =
             current ? uikit::click_handler([weak = cx.weak_entity(), folder_path](const kelv::ClickEvent&,
@@ -232,7 +226,7 @@ kelv::AnyElement ChromeView::render_address_bar(kelv::Window& window, Cx& cx) {
     auto field = kelv::div()
                      .id("address")
                      .role("group")
-                     .aria_label(std::string(core::ui_text(lang, address_text::address)))
+                     .aria_label(std::string(core::ui_text(lang, core::text::address)))
                      .flex_1()
                      .min_w(155)
                      .h(32)
@@ -256,7 +250,7 @@ kelv::AnyElement ChromeView::render_address_bar(kelv::Window& window, Cx& cx) {
              }),
              .icon = "copy",
              .id = "address:copy",
-             .label = std::string(core::ui_text(lang, address_text::copy_path)),
+             .label = std::string(core::ui_text(lang, core::text::copy_path)),
              .width = 26,
              .height = 24,
              .icon_size = 12},

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/menus/explorer_menus.h"
+#include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "kelv/window/window.h"
 #include "uikit/buttons.h"
@@ -15,21 +16,6 @@
 namespace vorna::ui {
 
 namespace {
-
-namespace command_text {
-constexpr core::TextId paste = 14;
-constexpr core::TextId move_to_trash = 17;
-constexpr core::TextId rename = 20;
-constexpr core::TextId cut = 29;
-constexpr core::TextId copy = 30;
-constexpr core::TextId folder_tree = 72;
-constexpr core::TextId new_item = 73;
-constexpr core::TextId info = 90;
-constexpr core::TextId more = 92;
-constexpr core::TextId sort_by = 96;
-constexpr core::TextId view = 109;
-constexpr core::TextId split_view = 89;
-} // namespace command_text
 
 using ChromeAction = std::function<void(ChromeView&, const kelv::ClickEvent&, kelv::Window&, ChromeView::Cx&)>;
 
@@ -84,39 +70,39 @@ std::optional<kelv::AnyElement> ChromeView::render_command_bar(kelv::Window& win
 
     auto left = kelv::div().flex_row().items_center().gap(2).flex_none();
     left = std::move(left)
-               .child(command_button(palette, "cmd:sidebar", "panel-left", text_of(command_text::folder_tree), true,
+               .child(command_button(palette, "cmd:sidebar", "panel-left", text_of(core::text::folder_tree), true,
                                      !inputs.sidebar_hidden, weak, asking({ChromeRequest::ToggleSidebar{}})))
-               .child(command_button(palette, "cmd:new", "plus", text_of(command_text::new_item), in_folder, false, weak,
+               .child(command_button(palette, "cmd:new", "plus", text_of(core::text::new_button), in_folder, false, weak,
                                      open_context_menu_at_button(ContextMenuTarget::NewItemMenu)))
-               .child(command_button(palette, "edit:cut", "scissors", text_of(command_text::cut),
+               .child(command_button(palette, "edit:cut", "scissors", text_of(core::text::cut_files),
                                      in_folder && has_selection, false, weak, send({core::ScreenCommand::Cut{}})))
-               .child(command_button(palette, "edit:copy", "copy", text_of(command_text::copy), has_selection, false, weak,
+               .child(command_button(palette, "edit:copy", "copy", text_of(core::text::copy_files), has_selection, false, weak,
                                      send({core::ScreenCommand::Copy{}})))
-               .child(command_button(palette, "edit:paste", "clipboard-paste", text_of(command_text::paste), can_paste, false,
+               .child(command_button(palette, "edit:paste", "clipboard-paste", text_of(core::text::paste_items), can_paste, false,
                                      weak, send({core::ScreenCommand::Paste{}})))
-               .child(command_button(palette, "edit:rename", "pencil", text_of(command_text::rename),
+               .child(command_button(palette, "edit:rename", "pencil", text_of(core::text::rename),
                                      in_folder && has_selection, false, weak, asking({ChromeRequest::Rename{}})))
-               .child(command_button(palette, "edit:trash", "trash-2", text_of(command_text::move_to_trash),
+               .child(command_button(palette, "edit:trash", "trash-2", text_of(core::text::move_to_trash),
                                      in_folder && has_selection && inputs.can_trash, false, weak,
                                      send({core::ScreenCommand::DeleteSelection{}})));
 
     auto right = kelv::div().flex_row().items_center().gap(2).flex_none();
     right = std::move(right)
                 .child(render_command_menu(CommandMenu::sort,
-                                           command_button(palette, "cmd:sort", "arrow-up-down", text_of(command_text::sort_by),
+                                           command_button(palette, "cmd:sort", "arrow-up-down", text_of(core::text::sort_by),
                                                           true, open_menu == CommandMenu::sort, weak,
                                                           toggle_menu(CommandMenu::sort)),
                                            230, window, cx))
                 .child(render_command_menu(CommandMenu::view,
-                                           command_button(palette, "cmd:view", "layout-grid", text_of(command_text::view),
+                                           command_button(palette, "cmd:view", "layout-grid", text_of(core::text::view),
                                                           true, open_menu == CommandMenu::view, weak,
                                                           toggle_menu(CommandMenu::view)),
                                            250, window, cx))
-                .child(command_button(palette, "cmd:layout", "columns-2", text_of(command_text::split_view), true, false,
+                .child(command_button(palette, "cmd:layout", "columns-2", text_of(core::text::split_view), true, false,
                                       weak, open_context_menu_at_button(ContextMenuTarget::LayoutMenu)))
-                .child(command_button(palette, "cmd:more", "ellipsis", text_of(command_text::more), true, false, weak,
+                .child(command_button(palette, "cmd:more", "ellipsis", text_of(core::text::more), true, false, weak,
                                       open_context_menu_at_button(ContextMenuTarget::MoreMenu)))
-                .child(command_button(palette, "cmd:info", "panel-right", text_of(command_text::info), true,
+                .child(command_button(palette, "cmd:info", "panel-right", text_of(core::text::info), true,
                                       inputs.info_panel_visible, weak, asking({ChromeRequest::ToggleInfoPanel{}})));
 
     auto probe = width_probe([cell = command_bar_cell] { return static_cast<float>(*cell); },

@@ -6,6 +6,7 @@
 
 #include "core/path/path.h"
 #include "core/query/query_words.h"
+#include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "kelv/element/overlay.h"
 #include "kelv/window/window.h"
@@ -16,20 +17,6 @@
 namespace vorna::ui {
 
 namespace {
-
-namespace menu_text {
-constexpr core::TextId columns_to_show = 75;
-constexpr core::TextId sort_by = 96;
-constexpr core::TextId ascending = 97;
-constexpr core::TextId descending = 98;
-constexpr core::TextId view = 109;
-constexpr core::TextId apply_to_all = 126;
-constexpr core::TextId search_mode = 127;
-constexpr core::TextId by_name = 128;
-constexpr core::TextId kind = 129;
-constexpr core::TextId by_content = 130;
-constexpr core::TextId index_settings = 131;
-} // namespace menu_text
 
 // The kind filter's keys, by bit; their labels come from the query words.
 constexpr std::array<std::string_view, 6> all_kinds_label = {"전체", "All", "すべて", "Todo", "Tout", "Alle"};
@@ -45,12 +32,12 @@ uikit::DropdownItem::Item menu_item(std::string key, std::string label) {
 }
 
 void add_sort_items(std::vector<uikit::DropdownItem>& items, const core::PaneSnapshot& pane, core::UiLanguage language) {
-    items.emplace_back(uikit::DropdownItem::Header{menu_text_of(language, menu_text::sort_by)});
+    items.emplace_back(uikit::DropdownItem::Header{menu_text_of(language, core::text::sort_by)});
     for (const SortKeyInfo& info : sort_key_table()) {
         auto item = menu_item("sort:" + std::string(info.key), menu_text_of(language, column_label(info.column)));
         item.checked = pane.settings.sort_key == info.column && !pane.recent_order;
         if (item.checked) {
-            item.detail = menu_text_of(language, pane.settings.ascending ? menu_text::ascending : menu_text::descending);
+            item.detail = menu_text_of(language, pane.settings.ascending ? core::text::ascending : core::text::descending);
         }
         items.emplace_back(std::move(item));
     }
@@ -59,7 +46,7 @@ void add_sort_items(std::vector<uikit::DropdownItem>& items, const core::PaneSna
 void add_view_items(std::vector<uikit::DropdownItem>& items, const core::PaneSnapshot& pane,
                     const CommandMenuInputs& inputs) {
     const core::UiLanguage language = inputs.language;
-    items.emplace_back(uikit::DropdownItem::Header{menu_text_of(language, menu_text::view)});
+    items.emplace_back(uikit::DropdownItem::Header{menu_text_of(language, core::text::view)});
     for (const ViewModeInfo& info : view_mode_table()) {
         auto item = menu_item("view:" + std::string(info.name), menu_text_of(language, info.short_label));
         item.icon = std::string(info.icon);
@@ -67,12 +54,12 @@ void add_view_items(std::vector<uikit::DropdownItem>& items, const core::PaneSna
         items.emplace_back(std::move(item));
     }
     items.emplace_back(uikit::DropdownItem::Separator{});
-    auto shared = menu_item("view:shared", menu_text_of(language, menu_text::apply_to_all));
+    auto shared = menu_item("view:shared", menu_text_of(language, core::text::apply_view_to_all_folders));
     shared.icon = "rows-2";
     shared.checked = inputs.shared_view;
     items.emplace_back(std::move(shared));
     if (pane.settings.mode != core::ViewMode::details || inputs.storage_view) return;
-    items.emplace_back(uikit::DropdownItem::Header{menu_text_of(language, menu_text::columns_to_show)});
+    items.emplace_back(uikit::DropdownItem::Header{menu_text_of(language, core::text::columns_to_show)});
     for (auto value = static_cast<std::uint8_t>(core::ListColumn::modified);
          value <= static_cast<std::uint8_t>(core::ListColumn::tags); ++value) {
         const auto column = static_cast<core::ListColumn>(value);
@@ -100,15 +87,15 @@ void add_ancestor_items(std::vector<uikit::DropdownItem>& items, const core::Pan
 
 void add_search_mode_items(std::vector<uikit::DropdownItem>& items, const CommandMenuInputs& inputs) {
     const core::UiLanguage language = inputs.language;
-    items.emplace_back(uikit::DropdownItem::Header{menu_text_of(language, menu_text::search_mode)});
-    auto by_name = menu_item("scope:name", menu_text_of(language, menu_text::by_name));
+    items.emplace_back(uikit::DropdownItem::Header{menu_text_of(language, core::text::search_mode)});
+    auto by_name = menu_item("scope:name", menu_text_of(language, core::text::search_by_name));
     by_name.checked = !inputs.content_search;
     items.emplace_back(std::move(by_name));
-    auto by_content = menu_item("scope:content", menu_text_of(language, menu_text::by_content));
+    auto by_content = menu_item("scope:content", menu_text_of(language, core::text::search_by_content));
     by_content.checked = inputs.content_search;
     items.emplace_back(std::move(by_content));
     items.emplace_back(uikit::DropdownItem::Separator{});
-    items.emplace_back(uikit::DropdownItem::Header{menu_text_of(language, menu_text::kind)});
+    items.emplace_back(uikit::DropdownItem::Header{menu_text_of(language, core::text::kind_heading)});
     auto all = menu_item("kind:all", std::string(all_kinds_label[language_index(language)]));
     all.checkable = true;
     all.checked = inputs.kind_filter == 0;
@@ -122,7 +109,7 @@ void add_search_mode_items(std::vector<uikit::DropdownItem>& items, const Comman
         items.emplace_back(std::move(item));
     }
     items.emplace_back(uikit::DropdownItem::Separator{});
-    items.emplace_back(menu_item("scope:index", menu_text_of(language, menu_text::index_settings)));
+    items.emplace_back(menu_item("scope:index", menu_text_of(language, core::text::content_index_settings)));
 }
 
 // The application menu's entries that a window can carry out, keyed "app:"

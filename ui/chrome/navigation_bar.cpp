@@ -5,6 +5,7 @@
 // tab's listing.
 #include <utility>
 
+#include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "kelv/element/media.h"
 #include "kelv/element/text_input.h"
@@ -20,19 +21,6 @@
 namespace vorna::ui {
 
 namespace {
-
-namespace navigation_text {
-constexpr core::TextId reload = 39;
-constexpr core::TextId back = 68;
-constexpr core::TextId forward = 69;
-constexpr core::TextId enclosing_folder = 70;
-constexpr core::TextId navigation = 71;
-constexpr core::TextId mode_name = 132;
-constexpr core::TextId mode_content = 133;
-constexpr core::TextId mode_name_label = 134;
-constexpr core::TextId mode_content_label = 135;
-constexpr core::TextId clear_search = 140;
-} // namespace navigation_text
 
 kelv::AnyElement nav_button(const uikit::Palette& palette, std::string id, std::string icon, std::string tooltip,
                             bool enabled, core::ScreenCommand command, kelv::WeakEntity<ChromeView> weak) {
@@ -129,20 +117,20 @@ kelv::AnyElement ChromeView::render_navigation_bar(kelv::Window& window, Cx& cx)
 
     const kelv::WeakEntity<ChromeView> weak = cx.weak_entity();
     std::vector<kelv::AnyElement> history;
-    history.push_back(nav_button(palette, "nav:back", "chevron-left", text_of(navigation_text::back), pane.can_go_back,
+    history.push_back(nav_button(palette, "nav:back", "chevron-left", text_of(core::text::back), pane.can_go_back,
                                  {core::ScreenCommand::GoBack{}}, weak));
-    history.push_back(nav_button(palette, "nav:forward", "chevron-right", text_of(navigation_text::forward),
+    history.push_back(nav_button(palette, "nav:forward", "chevron-right", text_of(core::text::forward),
                                  pane.can_go_forward, {core::ScreenCommand::GoForward{}}, weak));
     std::vector<kelv::AnyElement> places;
-    places.push_back(nav_button(palette, "nav:up", "arrow-up", text_of(navigation_text::enclosing_folder), pane.has_parent,
+    places.push_back(nav_button(palette, "nav:up", "arrow-up", text_of(core::text::enclosing_folder), pane.has_parent,
                                 {core::ScreenCommand::GoUp{}}, weak));
-    places.push_back(nav_button(palette, "nav:reload", "rotate-cw", text_of(navigation_text::reload), true,
+    places.push_back(nav_button(palette, "nav:reload", "rotate-cw", text_of(core::text::reload), true,
                                 {core::ScreenCommand::Refresh{}}, weak));
 
     // The search-mode button.
-    std::string mode = text_of(content_search ? navigation_text::mode_content : navigation_text::mode_name);
+    std::string mode = text_of(content_search ? core::text::content_search_mode : core::text::name_search_mode);
     std::string mode_label =
-        text_of(content_search ? navigation_text::mode_content_label : navigation_text::mode_name_label);
+        text_of(content_search ? core::text::search_mode_content_label : core::text::search_mode_name_label);
     if (std::optional<std::string> kinds = search_kind_label(lang, inputs.menus.kind_filter)) {
         mode += ", " + *kinds;
         mode_label += ", " + *kinds;
@@ -193,7 +181,7 @@ kelv::AnyElement ChromeView::render_navigation_bar(kelv::Window& window, Cx& cx)
                                                         .id("search:clear")
                                                         .flex_none()
                                                         .child(uikit::icon("circle-x", 12, palette.text_faint)),
-                                                    text_of(navigation_text::clear_search), true,
+                                                    text_of(core::text::clear_search), true,
                                                     uikit::click_handler([weak](const kelv::ClickEvent&, kelv::Window&,
                                                                                 kelv::App& app) {
                                                         weak.update(app, [](ChromeView& view, Cx& cx) {
@@ -208,7 +196,7 @@ kelv::AnyElement ChromeView::render_navigation_bar(kelv::Window& window, Cx& cx)
     return kelv::div()
         .id("navigation")
         .role("toolbar")
-        .aria_label(text_of(navigation_text::navigation))
+        .aria_label(text_of(core::text::navigation))
         .relative_position()
         .w_full()
         .h(48)

@@ -8,21 +8,13 @@
 #include "core/scope/path_forms.h"
 #include "core/text/name_display.h"
 #include "core/text/placeholders.h"
+#include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 
 namespace vorna::ui {
 
 namespace {
 
-constexpr core::TextId home_text = 51;
-constexpr core::TextId recents_text = 55;
-constexpr core::TextId shared_text = 56;
-constexpr core::TextId trash_text = 57;
-constexpr core::TextId name_column_text = 99;
-constexpr core::TextId search_contents_text = 136;
-constexpr core::TextId search_place_long_text = 137;
-constexpr core::TextId search_place_short_text = 138;
-constexpr core::TextId search_list_text = 139;
 constexpr std::size_t placeholder_long_limit = 36;
 
 constexpr std::array<std::string_view, 10> column_keys = {
@@ -42,7 +34,7 @@ std::optional<std::string> home_dir() {
 }
 
 std::string folder_display_name(core::UiLanguage language, std::string_view path, std::optional<std::string_view> home) {
-    if (home && paths_equal_trimmed(path, *home)) return std::string(core::ui_text(language, home_text));
+    if (home && paths_equal_trimmed(path, *home)) return std::string(core::ui_text(language, core::text::home));
     if (home && core::standard_folder_ko_name(path, home)) {
         if (auto title = core::standard_folder_title(language, core::path_file_name(path))) return std::string(*title);
     }
@@ -58,11 +50,11 @@ std::string location_title(core::UiLanguage language, const core::Location& loca
             if constexpr (std::is_same_v<P, core::Location::Folder>) {
                 return folder_display_name(language, place.path, home);
             } else if constexpr (std::is_same_v<P, core::Location::Recent>) {
-                return std::string(core::ui_text(language, recents_text));
+                return std::string(core::ui_text(language, core::text::recents));
             } else if constexpr (std::is_same_v<P, core::Location::Shared>) {
-                return std::string(core::ui_text(language, shared_text));
+                return std::string(core::ui_text(language, core::text::shared));
             } else if constexpr (std::is_same_v<P, core::Location::Trash>) {
-                return std::string(core::ui_text(language, trash_text));
+                return std::string(core::ui_text(language, core::text::trash));
             } else {
                 return core::name_display_form(place.name);
             }
@@ -73,12 +65,12 @@ std::string location_title(core::UiLanguage language, const core::Location& loca
 std::string search_field_placeholder(core::UiLanguage language, const core::Location& location,
                                      std::optional<std::string_view> home, bool content_mode) {
     const bool folder = std::holds_alternative<core::Location::Folder>(location.place);
-    if (folder && content_mode) return std::string(core::ui_text(language, search_contents_text));
-    if (!folder) return std::string(core::ui_text(language, search_list_text));
+    if (folder && content_mode) return std::string(core::ui_text(language, core::text::search_file_contents));
+    if (!folder) return std::string(core::ui_text(language, core::text::search_this_list));
     const std::string place = location_title(language, location, home);
-    std::string long_form = core::fill_placeholders(core::ui_text(language, search_place_long_text), {{"place", place}});
+    std::string long_form = core::fill_placeholders(core::ui_text(language, core::text::search_place_with_example), {{"place", place}});
     if (base::char_count(long_form) <= placeholder_long_limit) return long_form;
-    return core::fill_placeholders(core::ui_text(language, search_place_short_text), {{"place", place}});
+    return core::fill_placeholders(core::ui_text(language, core::text::search_place), {{"place", place}});
 }
 
 bool paths_equal_trimmed(std::string_view a, std::string_view b) { return trim_separators(a) == trim_separators(b); }
@@ -116,7 +108,8 @@ std::optional<core::ListColumn> parse_column_key(std::string_view key) {
 std::string_view column_key(core::ListColumn column) { return column_keys.at(static_cast<std::size_t>(column)); }
 
 core::TextId column_label(core::ListColumn column) {
-    return static_cast<core::TextId>(name_column_text + static_cast<core::TextId>(column));
+    // The column titles are catalog texts in column order from "Name".
+    return static_cast<core::TextId>(core::text::name_column + static_cast<core::TextId>(column));
 }
 
 std::optional<core::ScreenCommand> parse_menu_command(std::string_view id) {

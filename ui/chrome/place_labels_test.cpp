@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 
 namespace vorna::ui {
@@ -31,7 +32,7 @@ TEST(PlaceLabels, FolderDisplayNamesFollowTheHomeFolderAndItsStandardFolders) {
     for (const Case& c : cases) {
         EXPECT_EQ(folder_display_name(UiLanguage::English, c.path, c.home), c.expected) << c.path;
     }
-    EXPECT_EQ(folder_display_name(UiLanguage::Korean, "/home/u/Music", "/home/u"), core::ui_text(UiLanguage::Korean, 62));
+    EXPECT_EQ(folder_display_name(UiLanguage::Korean, "/home/u/Music", "/home/u"), core::ui_text(UiLanguage::Korean, core::text::music_folder));
     EXPECT_EQ(location_title(UiLanguage::English, Location{Location::Tag{"Trash"}}, "/home/u"), "Trash");
     EXPECT_EQ(location_title(UiLanguage::English, Location{Location::Recent{}}, "/home/u"), "Recents");
 }

@@ -5,6 +5,7 @@
 
 #include "core/text/placeholders.h"
 #include "core/text/size_format.h"
+#include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "kelv/element/media.h"
 #include "kelv/window/window.h"
@@ -16,15 +17,6 @@
 namespace vorna::ui {
 
 namespace {
-
-namespace status_text {
-constexpr core::TextId thumbnail_size = 118;
-constexpr core::TextId items = 156;
-constexpr core::TextId selected = 157;
-constexpr core::TextId selected_with_size = 158;
-constexpr core::TextId transfer_queue = 159;
-constexpr core::TextId status = 161;
-} // namespace status_text
 
 constexpr float slider_width = 96;
 
@@ -38,16 +30,16 @@ double tile_size_at(float x, float track_left, float track_width) {
 }
 
 std::string status_counts_text(core::UiLanguage language, const core::PaneSnapshot& pane) {
-    std::string text = core::fill_placeholders(core::ui_text(language, status_text::items),
+    std::string text = core::fill_placeholders(core::ui_text(language, core::text::item_count),
                                                {{"n", std::to_string(pane.entry_count)}});
     if (pane.selected_count == 0) return text;
     text += " · ";
     if (pane.selected_size > 0) {
-        text += core::fill_placeholders(core::ui_text(language, status_text::selected_with_size),
+        text += core::fill_placeholders(core::ui_text(language, core::text::selected_count_and_size),
                                         {{"n", std::to_string(pane.selected_count)},
                                          {"size", core::format_byte_size(language, pane.selected_size)}});
     } else {
-        text += core::fill_placeholders(core::ui_text(language, status_text::selected),
+        text += core::fill_placeholders(core::ui_text(language, core::text::selected_count),
                                         {{"n", std::to_string(pane.selected_count)}});
     }
     return text;
@@ -98,7 +90,7 @@ kelv::AnyElement StatusBarView::render(kelv::Window&, Cx& cx) {
     auto slider = kelv::div()
                       .id("status:tile-size")
                       .role("slider")
-                      .aria_label(std::string(core::ui_text(lang, status_text::thumbnail_size)))
+                      .aria_label(std::string(core::ui_text(lang, core::text::thumbnail_size)))
                       .aria_value(std::to_string(static_cast<int>(tile)))
                       .relative_position()
                       .w(slider_width)
@@ -145,7 +137,7 @@ kelv::AnyElement StatusBarView::render(kelv::Window&, Cx& cx) {
          }),
          .icon = "arrow-up-down",
          .id = "status:transfer",
-         .label = std::string(core::ui_text(lang, status_text::transfer_queue)),
+         .label = std::string(core::ui_text(lang, core::text::transfer_queue)),
          .width = 26,
          .height = 22,
          .icon_size = 12},
@@ -154,7 +146,7 @@ kelv::AnyElement StatusBarView::render(kelv::Window&, Cx& cx) {
     return kelv::div()
         .id("status")
         .role("toolbar")
-        .aria_label(std::string(core::ui_text(lang, status_text::status)))
+        .aria_label(std::string(core::ui_text(lang, core::text::status)))
         .w_full()
         .h(28)
         .flex_none()

@@ -5,6 +5,7 @@
 
 #include "core/path/path.h"
 #include "core/text/placeholders.h"
+#include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "kelv/element/media.h"
 #include "kelv/window/window.h"
@@ -21,9 +22,6 @@ namespace vorna::ui {
 
 namespace {
 
-constexpr core::TextId new_tab_text = 66;
-constexpr core::TextId browser_tabs_text = 67;
-constexpr core::TextId close_tab_text = 65;
 constexpr float new_tab_slot = 42;
 constexpr float drag_area_minimum = 26;
 constexpr float row_padding = 7;
@@ -180,7 +178,7 @@ kelv::AnyElement ChromeView::render_tab_strip(kelv::Window& window, Cx& cx) {
                            .pr(width >= 48 ? gap : 0)
                            .child(std::move(body));
         if (hovered && n >= 2) {
-            std::string label = core::fill_placeholders(core::ui_text(lang, close_tab_text), {{"name", title}});
+            std::string label = core::fill_placeholders(core::ui_text(lang, core::text::close_named_tab), {{"name", title}});
             auto close = uikit::icon_button(
                 {.on_click = uikit::click_handler([weak = cx.weak_entity(), active_pane, i](const kelv::ClickEvent&,
                                                                                             kelv::Window&, kelv::App& app) {
@@ -244,7 +242,7 @@ kelv::AnyElement ChromeView::render_tab_strip(kelv::Window& window, Cx& cx) {
          }),
          .icon = "plus",
          .id = "tab:new",
-         .label = std::string(core::ui_text(lang, new_tab_text)),
+         .label = std::string(core::ui_text(lang, core::text::new_tab)),
          .width = 28,
          .height = 26,
          .icon_size = 12},
@@ -254,7 +252,7 @@ kelv::AnyElement ChromeView::render_tab_strip(kelv::Window& window, Cx& cx) {
     return kelv::div()
         .id("tabs")
         .role("tablist")
-        .aria_label(std::string(core::ui_text(lang, browser_tabs_text)))
+        .aria_label(std::string(core::ui_text(lang, core::text::browser_tabs)))
         .relative_position()
         .w_full()
         .h(40)

@@ -1,5 +1,6 @@
 #include "ui/chrome/title_bar.h"
 
+#include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "kelv/element/media.h"
 #include "kelv/window/window.h"
@@ -7,16 +8,6 @@
 #include "ui/chrome/chrome_view.h"
 
 namespace vorna::ui {
-
-namespace {
-
-constexpr core::TextId title_text = 572;
-constexpr core::TextId minimize_text = 573;
-constexpr core::TextId maximize_text = 574;
-constexpr core::TextId close_text = 188;
-constexpr core::TextId main_menu_text = 802;
-
-} // namespace
 
 bool program_draws_frame(kelv::Window& window) {
     return window.platform_window().window_decorations().kind == kelv::WindowDecorations::Kind::client;
@@ -53,7 +44,7 @@ kelv::Div window_control_button(const uikit::Palette& palette, std::string id, s
 
 kelv::AnyElement ChromeView::render_app_menu_button(bool in_title_bar, kelv::Window& window, Cx& cx) {
     const uikit::Palette& palette = inputs.palette;
-    std::string label(core::ui_text(language(), main_menu_text));
+    std::string label(core::ui_text(language(), core::text::main_menu));
     const bool open = open_menu == CommandMenu::app;
     const uikit::ClickHandler toggle =
         uikit::click_handler([weak = cx.weak_entity()](const kelv::ClickEvent&, kelv::Window& window, kelv::App& app) {
@@ -99,16 +90,16 @@ std::optional<kelv::AnyElement> ChromeView::render_title_bar(kelv::Window& windo
         render_app_menu_button(true, window, cx));
     if (controls.minimize) {
         buttons = std::move(buttons).child(
-            window_control_button(palette, "csd-min", "\u2013", text(minimize_text), false, window_button_focus[0])
+            window_control_button(palette, "csd-min", "\u2013", text(core::text::minimize), false, window_button_focus[0])
                 .on_click([](const kelv::ClickEvent&, kelv::Window& w, kelv::App&) { w.platform_window().minimize(); }));
     }
     if (controls.maximize) {
         buttons = std::move(buttons).child(
-            window_control_button(palette, "csd-max", "\u25A1", text(maximize_text), false, window_button_focus[1])
+            window_control_button(palette, "csd-max", "\u25A1", text(core::text::maximize), false, window_button_focus[1])
                 .on_click([](const kelv::ClickEvent&, kelv::Window& w, kelv::App&) { w.platform_window().zoom(); }));
     }
     buttons = std::move(buttons).child(
-        window_control_button(palette, "csd-close", "\u00D7", text(close_text), true, window_button_focus[2])
+        window_control_button(palette, "csd-close", "\u00D7", text(core::text::close), true, window_button_focus[2])
             .on_click([](const kelv::ClickEvent&, kelv::Window& w, kelv::App& app) {
                 // Removed once this click's dispatch is over: the window's tree is in use.
                 const kelv::WindowId id = w.id();
@@ -139,7 +130,7 @@ std::optional<kelv::AnyElement> ChromeView::render_title_bar(kelv::Window& windo
                                w.platform_window().start_window_move();
                            }
                        })
-        .child(kelv::div().flex_1().min_w(0).px(12).overflow_hidden().child(kelv::text(text(title_text))))
+        .child(kelv::div().flex_1().min_w(0).px(12).overflow_hidden().child(kelv::text(text(core::text::vorna_explorer))))
         .child(std::move(buttons));
 }
 

@@ -3,6 +3,7 @@
 #include "core/text/date_format.h"
 #include "core/text/kind_names.h"
 #include "core/text/placeholders.h"
+#include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "kelv/element/media.h"
 #include "ui/listing/listing_rows.h"
@@ -11,14 +12,6 @@
 namespace vorna::ui {
 
 namespace {
-
-namespace group_text {
-constexpr core::TextId folders = 589;
-constexpr core::TextId unknown_size = 591; // the size classes follow in order
-constexpr core::TextId month = 598;
-constexpr core::TextId no_date = 599;
-constexpr core::TextId items = 600;
-} // namespace group_text
 
 std::string text(core::UiLanguage language, core::TextId id) { return std::string(core::ui_text(language, id)); }
 
@@ -29,16 +22,17 @@ std::string group_header_label(core::UiLanguage language, const core::GroupKey& 
         [&](const auto& value) -> std::string {
             using T = std::decay_t<decltype(value)>;
             if constexpr (std::is_same_v<T, core::GroupKey::Folders>) {
-                return text(language, group_text::folders);
+                return text(language, core::text::folders_group);
             } else if constexpr (std::is_same_v<T, core::GroupKey::Kind>) {
                 return core::localized_kind_name(language, value.label);
             } else if constexpr (std::is_same_v<T, core::GroupKey::Letter>) {
                 return value.letter;
             } else if constexpr (std::is_same_v<T, core::GroupKey::Size>) {
-                return text(language, static_cast<core::TextId>(group_text::unknown_size + static_cast<int>(value.bucket)));
+                // The size classes follow "Unknown Size" in the catalog in bucket order.
+                return text(language, static_cast<core::TextId>(core::text::unknown_size + static_cast<int>(value.bucket)));
             } else {
-                if (!value.date) return text(language, group_text::no_date);
-                return core::fill_placeholders(core::ui_text(language, group_text::month),
+                if (!value.date) return text(language, core::text::no_date);
+                return core::fill_placeholders(core::ui_text(language, core::text::month_and_year),
                                                {{"year", std::to_string(value.date->year)},
                                                 {"month", core::month_label(language, value.date->month)}});
             }
@@ -50,7 +44,7 @@ kelv::AnyElement group_header_row(core::UiLanguage language, const PaneRows& row
                                   const uikit::Palette& palette) {
     const auto& header = std::get<core::GroupHeaderRow>(rows.row(index));
     const std::string label = group_header_label(language, header.key);
-    const std::string count = core::fill_placeholders(core::ui_text(language, group_text::items),
+    const std::string count = core::fill_placeholders(core::ui_text(language, core::text::group_item_count),
                                                       {{"n", std::to_string(header.count)}});
     return kelv::div()
         .id(kelv::ElementId("group", index))

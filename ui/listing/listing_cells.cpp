@@ -9,6 +9,7 @@
 #include "core/text/kind_names.h"
 #include "core/text/name_display.h"
 #include "core/text/size_format.h"
+#include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "uikit/file_icon.h"
 #include "ui/listing/app_icons.h"
@@ -18,9 +19,6 @@
 namespace vorna::ui {
 
 namespace {
-
-// The column titles are catalog texts in column order from "Name".
-constexpr core::TextId first_column_title = 99;
 
 std::string date_text(core::UiLanguage language, const std::optional<double>& seconds, DateContext dates) {
     if (!seconds) return {};
@@ -79,7 +77,8 @@ std::string tags_cell_text(core::UiLanguage language, std::span<const std::strin
 }
 
 std::string column_title(core::UiLanguage language, core::ListColumn column) {
-    return std::string(core::ui_text(language, static_cast<core::TextId>(first_column_title + static_cast<int>(column))));
+    // The column titles are catalog texts in column order from "Name".
+    return std::string(core::ui_text(language, static_cast<core::TextId>(core::text::name_column + static_cast<int>(column))));
 }
 
 std::vector<core::ListColumn> details_column_order(const std::vector<core::ListColumn>& visible) {

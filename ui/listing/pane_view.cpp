@@ -2,6 +2,7 @@
 // mode the place has; the others draw a short plain list and take the focus
 // on a press. A pane that has nothing to list says why: the place is
 // empty, could not be read, or is still loading.
+#include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "kelv/window/window.h"
 #include "uikit/buttons.h"
@@ -16,15 +17,6 @@
 namespace vorna::ui {
 
 namespace {
-
-namespace pane_text {
-constexpr core::TextId trash_empty = 242;
-constexpr core::TextId restore = 243;
-constexpr core::TextId delete_permanently = 244;
-constexpr core::TextId empty_trash = 245;
-constexpr core::TextId folder_empty = 262;
-constexpr core::TextId cannot_open = 601;
-} // namespace pane_text
 
 bool is_trash(const core::PaneSnapshot& pane) { return std::holds_alternative<core::Location::Trash>(pane.location.place); }
 
@@ -92,7 +84,7 @@ std::vector<kelv::AnyElement> ExplorerView::render_panes(const core::PaneSnapsho
                                        weak.update(app, [&](ExplorerView& view, Cx& cx) { view.restore_from_trash(selected, cx); });
                                    }),
                                    .id = "trash-restore",
-                                   .label = std::string(core::ui_text(lang, pane_text::restore)),
+                                   .label = std::string(core::ui_text(lang, core::text::restore)),
                                    .height = 28,
                                    .enabled = !selected.empty()},
                                   palette))
@@ -102,7 +94,7 @@ std::vector<kelv::AnyElement> ExplorerView::render_panes(const core::PaneSnapsho
                                        weak.update(app, [&](ExplorerView& view, Cx& cx) { view.confirm_delete_permanently(selected, cx); });
                                    }),
                                    .id = "trash-purge",
-                                   .label = std::string(core::ui_text(lang, pane_text::delete_permanently)),
+                                   .label = std::string(core::ui_text(lang, core::text::delete_permanently)),
                                    .height = 28,
                                    .enabled = !selected.empty()},
                                   palette))
@@ -116,7 +108,7 @@ std::vector<kelv::AnyElement> ExplorerView::render_panes(const core::PaneSnapsho
                                            });
                                        }),
                                    .id = "trash-empty",
-                                   .label = std::string(core::ui_text(lang, pane_text::empty_trash)),
+                                   .label = std::string(core::ui_text(lang, core::text::empty_trash)),
                                    .height = 28,
                                    .enabled = has_entries,
                                    .danger = true},
@@ -132,13 +124,13 @@ std::vector<kelv::AnyElement> ExplorerView::render_panes(const core::PaneSnapsho
         }
         kelv::AnyElement body;
         if (pane.error) {
-            body = uikit::empty_state("circle-x", std::string(core::ui_text(lang, pane_text::cannot_open)), *pane.error, palette);
+            body = uikit::empty_state("circle-x", std::string(core::ui_text(lang, core::text::cannot_open_folder)), *pane.error, palette);
         } else if (rows.count() == 0 && (pane.waiting || pane.loading)) {
             body = kelv::div().id("listing-loading").flex_1();
         } else if (rows.count() == 0 && pane.settings.mode != core::ViewMode::columns) {
             body = uikit::empty_state(is_trash(pane) ? "trash-2" : "folder-open",
-                                      std::string(core::ui_text(lang, is_trash(pane) ? pane_text::trash_empty
-                                                                                     : pane_text::folder_empty)),
+                                      std::string(core::ui_text(lang, is_trash(pane) ? core::text::trash_is_empty
+                                                                                     : core::text::folder_is_empty)),
                                       std::nullopt, palette);
         } else {
             switch (pane.settings.mode) {
