@@ -45,11 +45,11 @@ void BM_SidebarFrame(benchmark::State& state) {
         state.SkipWithError("no temporary folder");
         return;
     }
-    const std::filesystem::path favourite = root.path / "favourite";
+    const std::filesystem::path favorite = root.path / "favourite";
     const std::filesystem::path empty = root.path / "empty";
     std::filesystem::create_directories(empty);
-    std::filesystem::create_directories(favourite);
-    for (std::size_t i = 0; i < subfolders; ++i) std::filesystem::create_directory(favourite / ("folder " + std::to_string(i)));
+    std::filesystem::create_directories(favorite);
+    for (std::size_t i = 0; i < subfolders; ++i) std::filesystem::create_directory(favorite / ("folder " + std::to_string(i)));
     std::filesystem::create_directories(root.path / "data" / "explorer");
 
     kelv::TestApp t;
@@ -63,14 +63,14 @@ void BM_SidebarFrame(benchmark::State& state) {
     t.open_view({1280, 800}, view);
     t.run_until_parked();
     view.update(t.app(), [&](ui::ExplorerView& v, ui::ExplorerView::Cx& cx) {
-        v.favorite_paths = {favourite.string()};
+        v.favorite_paths = {favorite.string()};
         v.sidebar.update(cx, [&](ui::SidebarView& sidebar, ui::SidebarView::Cx& sidebar_cx) {
-            sidebar.toggle_branch("fav:" + favourite.string(), favourite.string(), sidebar_cx);
+            sidebar.toggle_branch("fav:" + favorite.string(), favorite.string(), sidebar_cx);
         });
     });
     t.run_until_parked();
     const ui::SidebarView& sidebar = view.read(t.app()).sidebar.read(t.app());
-    const auto listing = sidebar.children.find(favourite.string());
+    const auto listing = sidebar.children.find(favorite.string());
     if (listing == sidebar.children.end() || listing->second.items.size() != subfolders) {
         state.SkipWithError("the favourite's subfolders were not listed");
         return;

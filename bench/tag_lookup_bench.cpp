@@ -9,7 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "core/stores/folder_colours.h"
+#include "core/stores/folder_colors.h"
 #include "core/stores/tag_lookup.h"
 
 namespace {
@@ -50,7 +50,7 @@ void BM_LookupEntryTags(benchmark::State& state) {
 }
 BENCHMARK(BM_LookupEntryTags)->Unit(benchmark::kMillisecond);
 
-void BM_FolderColourLookupCached(benchmark::State& state) {
+void BM_FolderColorLookupCached(benchmark::State& state) {
     vorna::core::FolderColors colors;
     std::vector<std::string> folders;
     for (int i = 0; i < listed_entries; ++i) folders.push_back("/home/user/Projects/Folder " + std::to_string(i));
@@ -64,6 +64,6 @@ void BM_FolderColourLookupCached(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * listed_entries);
 }
-BENCHMARK(BM_FolderColourLookupCached)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FolderColorLookupCached)->Unit(benchmark::kMillisecond);
 
 } // namespace

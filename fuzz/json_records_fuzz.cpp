@@ -3,7 +3,7 @@
 #include "core/settings/app_settings.h"
 #include "core/settings/file_manager_record.h"
 #include "core/shortcuts/shortcuts_file.h"
-#include "core/stores/favourites.h"
+#include "core/stores/favorites.h"
 #include "core/stores/recents.h"
 #include "core/stores/shelf.h"
 #include "core/stores/sidebar.h"

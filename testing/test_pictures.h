@@ -62,13 +62,13 @@ inline std::string png_signature() {
     return std::string("\x89PNG\r\n\x1A\n", 8);
 }
 
-inline std::string png_header(std::uint32_t width, std::uint32_t height, int bit_depth, int colour_type,
+inline std::string png_header(std::uint32_t width, std::uint32_t height, int bit_depth, int color_type,
                               int interlace = 0) {
     std::string ihdr;
     put_u32_be(ihdr, width);
     put_u32_be(ihdr, height);
     ihdr += static_cast<char>(bit_depth);
-    ihdr += static_cast<char>(colour_type);
+    ihdr += static_cast<char>(color_type);
     ihdr += std::string(2, '\0');
     ihdr += static_cast<char>(interlace);
     return png_chunk("IHDR", ihdr);
@@ -86,20 +86,20 @@ inline std::string deflated(const std::string& raw) {
 // RGBA at 8 or 16 bits a channel (16-bit samples are the 8-bit value times
 // 257), or grey (colour type 0) at 8 bits from the red channel; no filter.
 inline std::string png_file(std::uint32_t width, std::uint32_t height, const PixelAt& at, int bit_depth = 8,
-                            int colour_type = 6) {
+                            int color_type = 6) {
     std::string raw;
     for (std::uint32_t y = 0; y < height; ++y) {
         raw += '\0';
         for (std::uint32_t x = 0; x < width; ++x) {
             const Rgba p = at(x, y);
-            const int channels = colour_type == 0 ? 1 : 4;
+            const int channels = color_type == 0 ? 1 : 4;
             for (int c = 0; c < channels; ++c) {
                 raw += static_cast<char>(p[c]);
                 if (bit_depth == 16) raw += static_cast<char>(p[c]);
             }
         }
     }
-    return png_signature() + png_header(width, height, bit_depth, colour_type) + png_chunk("IDAT", deflated(raw)) +
+    return png_signature() + png_header(width, height, bit_depth, color_type) + png_chunk("IDAT", deflated(raw)) +
            png_chunk("IEND", "");
 }
 
@@ -352,8 +352,8 @@ inline std::string gif_file(std::uint32_t width, std::uint32_t height, const std
     int error = 0;
     GifFileType* gif = EGifOpen(&file, append_gif_bytes, &error);
     ColorMapObject* map = GifMakeMapObject(256, nullptr);
-    for (const auto& [colour, index] : indexes)
-        map->Colors[index] = {colour[0], colour[1], colour[2]};
+    for (const auto& [color, index] : indexes)
+        map->Colors[index] = {color[0], color[1], color[2]};
     EGifSetGifVersion(gif, true);
     EGifPutScreenDesc(gif, static_cast<int>(width), static_cast<int>(height), 8, 0, map);
     for (auto& pixels : indexed) {

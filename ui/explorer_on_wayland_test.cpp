@@ -69,7 +69,7 @@ protected:
     std::string output() const { return read_text(temp / "output.txt"); }
 
     // The RGB colour at output point (x, y) of a fresh screenshot; none when none could be taken.
-    std::optional<std::uint32_t> shown_colour(int x, int y) {
+    std::optional<std::uint32_t> shown_color(int x, int y) {
         const auto folder = temp / "shots" / std::to_string(++shots_taken);
         std::filesystem::create_directories(folder);
         auto shot = weston->screenshot(folder);
@@ -228,11 +228,11 @@ TEST_F(ExplorerOnWeston, ThePointerShowsTheThemesArrowOverTheWindowAndItsTextBea
 
     // The hotspot is the image's corner, so the cursor's colour lies just below and right of the pointer.
     std::optional<std::uint32_t> seen; // the last colour there, for a failure's message
-    auto cursor_at = [&](int x, int y, std::uint32_t colour) {
+    auto cursor_at = [&](int x, int y, std::uint32_t color) {
         return eventually([&] {
             (void)weston->move_pointer(x, y);
-            seen = shown_colour(x + 12, y + 12);
-            return seen == colour;
+            seen = shown_color(x + 12, y + 12);
+            return seen == color;
         });
     };
     auto seen_text = [&] { return seen ? fmt::format("{:06x}", *seen) : std::string("no screenshot"); };
@@ -252,7 +252,7 @@ TEST_F(ExplorerOnWeston, ThePointerShowsTheThemesArrowOverTheWindowAndItsTextBea
 // The desktop's colour scheme from its portal: a dark desktop opens the
 // window dark, and a later switch to light reaches the program, which shows
 // it when its own choice follows the desktop again.
-TEST_F(ExplorerOnWeston, TheDesktopsColourSchemeFromItsPortalReachesTheWindow) {
+TEST_F(ExplorerOnWeston, TheDesktopsColorSchemeFromItsPortalReachesTheWindow) {
     vorna::testing::PrivateBuses buses;
     ASSERT_TRUE(buses.ok());
     vorna::testing::FakeSettingsPortal portal(
@@ -268,8 +268,8 @@ TEST_F(ExplorerOnWeston, TheDesktopsColourSchemeFromItsPortalReachesTheWindow) {
     auto darkest = [](std::uint32_t rgb) { return std::min({rgb >> 16, (rgb >> 8) & 0xFF, rgb & 0xFF}); };
     auto shows_dark = [&](bool dark) {
         return eventually([&] {
-            const auto colour = shown_colour(640, 400);
-            return colour && (dark ? brightest(*colour) < 0x40 : darkest(*colour) > 0xE0);
+            const auto color = shown_color(640, 400);
+            return color && (dark ? brightest(*color) < 0x40 : darkest(*color) > 0xE0);
         });
     };
     EXPECT_TRUE(shows_dark(true)) << "the desktop prefers dark";

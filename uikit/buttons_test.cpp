@@ -89,7 +89,7 @@ TEST_F(ButtonsTest, SelectedIconButtonIsTintedWithoutHoverOrPressedLooks) {
     EXPECT_FLOAT_EQ(el("b").style.opacity, 0.32f);
 }
 
-TEST_F(ButtonsTest, IconButtonColoursAndAccessibleNames) {
+TEST_F(ButtonsTest, IconButtonColorsAndAccessibleNames) {
     open([&] {
         return kelv::AnyElement(kelv::div()
                                     .flex_row()

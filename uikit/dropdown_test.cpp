@@ -152,7 +152,7 @@ TEST(ScrollingDropdownMenu, IsCappedAndScrollsWithTheOwnersHandle) {
     EXPECT_FLOAT_EQ(t.bounds_of(w, "dropdown:10")->top(), 6 + 10 * 28 - 200);
 }
 
-TEST(SelectButton, ColoursByStateAndDisabledLooks) {
+TEST(SelectButton, ColorsByStateAndDisabledLooks) {
     const auto& p = menu_palette;
     const struct {
         bool open, filled, enabled;

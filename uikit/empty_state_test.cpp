@@ -34,7 +34,7 @@ TEST_F(EmptyStateTest, WithoutAMessageThereIsNoMessageElementAndTheBlockIsCentre
     EXPECT_FLOAT_EQ(tile.center().x, 300);
 }
 
-TEST_F(EmptyStateTest, ALongMessageWrapsAt340AndTheDarkTileHasItsColours) {
+TEST_F(EmptyStateTest, ALongMessageWrapsAt340AndTheDarkTileHasItsColors) {
     std::string message;
     for (int i = 0; i < 12; ++i) message += "This folder cannot be opened right now. ";
     auto w = open("circle-x", "Cannot open this folder and its very long title is not limited in width at all",

@@ -77,7 +77,7 @@ TEST(FileKindOf, EdgeNamesAgreeWithCoresKindWords) {
     }
 }
 
-TEST(FileGlyph, KindColoursAndMarksOfBothModes) {
+TEST(FileGlyph, KindColorsAndMarksOfBothModes) {
     const struct {
         FileKind kind;
         uint32_t light, dark;

@@ -10,7 +10,7 @@ namespace {
 
 const Palette frame_palette = Palette::for_mode(false);
 
-TEST(InputFrame, FocusingChangesOnlyTheBorderAndColoursTheRing) {
+TEST(InputFrame, FocusingChangesOnlyTheBorderAndColorsTheRing) {
     kelv::TestApp t;
     bool focused = false;
     auto w = t.open_window({300, 120}, [&](kelv::Window&, kelv::App&) {

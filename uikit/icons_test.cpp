@@ -115,7 +115,7 @@ TEST(IconElement, EveryIconRendersNonEmptyAtSixteenPixels) {
     if (const char* dir = std::getenv("VORNA_GALLERY_DIR")) (void)t.write_png(w, std::filesystem::path(dir) / "icons.png");
 }
 
-TEST(IconElement, IsAnSvgOfTheGivenSizeAndColourWithoutIdOrListeners) {
+TEST(IconElement, IsAnSvgOfTheGivenSizeAndColorWithoutIdOrListeners) {
     auto e = icon("check", 14, rgb_hex(0x0B7D70, 0.5f));
     auto* svg = dynamic_cast<kelv::Svg*>(e.get());
     ASSERT_NE(svg, nullptr);

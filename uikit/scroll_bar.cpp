@@ -83,8 +83,8 @@ void ScrollBar::after_layout(kelv::ElementHost& host) {
     g.thumb = scroll_thumb_place(track, viewport, content, offset);
     const kelv::Theme* theme = host.theme();
     const kelv::Theme fallback = kelv::Theme::for_mode(kelv::ThemeMode::light);
-    const kelv::Theme& colours = theme != nullptr ? *theme : fallback;
-    style.background = colours.scrollbar_track;
+    const kelv::Theme& colors = theme != nullptr ? *theme : fallback;
+    style.background = colors.scrollbar_track;
     if (!children.empty() && children.front()) {
         kelv::Element& thumb = *children.front();
         const float across = (axis == ScrollAxis::vertical ? bounds.size.width : bounds.size.height) - 2 * thumb_inset;
@@ -93,8 +93,8 @@ void ScrollBar::after_layout(kelv::ElementHost& host) {
                                           {std::max(across, 0.f), g.thumb.length}}
                            : kelv::Bounds{{bounds.left() + g.thumb.top, bounds.top() + thumb_inset},
                                           {g.thumb.length, std::max(across, 0.f)}};
-        thumb.style.background = colours.scrollbar_thumb;
-        thumb.interact().hover_style = [hover = colours.scrollbar_thumb_hover](kelv::Style& s) {
+        thumb.style.background = colors.scrollbar_thumb;
+        thumb.interact().hover_style = [hover = colors.scrollbar_thumb_hover](kelv::Style& s) {
             s.background = hover;
         };
     }

@@ -71,7 +71,7 @@ TEST(Palette, BothModesHoldTheTableValues) {
     EXPECT_FLOAT_EQ(dark.control.r, 1.f);
 }
 
-TEST(Palette, ConvertsToTheFrameworkColourWithAlphaKept) {
+TEST(Palette, ConvertsToTheFrameworkColorWithAlphaKept) {
     auto c = hsla(Palette::for_mode(true).accent_soft);
     EXPECT_FLOAT_EQ(c.a, 0.16f);
     auto back = c.to_rgba();
@@ -160,7 +160,7 @@ TEST(InstallTheme, InstallingTheSamePaletteTwiceOnlyRedraws) {
 
 // The framework's own elements read the theme: the window clears to its background and a
 // focused text input draws its caret in the caret colour.
-TEST(InstallTheme, FrameworkElementsDrawWithTheInstalledColours) {
+TEST(InstallTheme, FrameworkElementsDrawWithTheInstalledColors) {
     kelv::TestApp t;
     kelv::TextInputHandle input;
     auto w = t.open_window({80, 30}, [&](kelv::Window&, kelv::App&) {

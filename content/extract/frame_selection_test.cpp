@@ -28,8 +28,8 @@ TEST(KeepDistinctFrame, NearCopiesAreDroppedAndVisibleChangesKept) {
     one_in_thousand[0] = 0;
     std::string two_in_thousand = base; // 0.2 %: not below it, so kept
     two_in_thousand[0] = two_in_thousand[1] = 0;
-    std::string colour_shift(48, '\0');
-    colour_shift[0] = 25; // 25 / 48 / 255 is about 0.002: kept
+    std::string color_shift(48, '\0');
+    color_shift[0] = 25; // 25 / 48 / 255 is about 0.002: kept
 
     struct Case {
         const char* what;
@@ -41,7 +41,7 @@ TEST(KeepDistinctFrame, NearCopiesAreDroppedAndVisibleChangesKept) {
         {"noise of 24", sample(noisy), false},
         {"0.1 % changed", sample(one_in_thousand), false},
         {"0.2 % changed", sample(two_in_thousand), true},
-        {"colour summary changed", sample(base, colour_shift), true},
+        {"colour summary changed", sample(base, color_shift), true},
         // Only the common length is compared, but the share is of the kept frame's length.
         {"shorter candidate", sample(base.substr(0, 500)), false},
     };

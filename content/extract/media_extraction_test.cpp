@@ -115,7 +115,7 @@ TEST(MediaTimes, SampleTimesAndSoundWindows) {
     EXPECT_TRUE(sound_window_starts(-1.0).empty());
 }
 
-TEST(FrameSignature, GrayLevelsAndCellColours) {
+TEST(FrameSignature, GrayLevelsAndCellColors) {
     EXPECT_EQ(frame_signature(std::string(100, '\0')), std::nullopt);
     std::string frame(tiny_frame_bytes, '\0');
     for (std::size_t at = 0; at < frame.size(); at += 3) frame[at] = '\xFF'; // pure red
@@ -126,10 +126,10 @@ TEST(FrameSignature, GrayLevelsAndCellColours) {
     ASSERT_TRUE(signature);
     EXPECT_EQ(static_cast<unsigned char>(signature->gray[0]), 76);       // 0.299 × 255 = 76.2
     EXPECT_EQ(static_cast<unsigned char>(signature->gray.back()), 29);  // 0.114 × 255 = 29.1
-    EXPECT_EQ(signature->colours.substr(0, 3), "\xFF\0\0"s);
+    EXPECT_EQ(signature->colors.substr(0, 3), "\xFF\0\0"s);
     // The bottom-right cell holds 13 × 24 pixels (rows 41 to 53), one of them blue.
-    EXPECT_EQ(static_cast<unsigned char>(signature->colours[45]), 254); // 311 × 255 / 312 rounds to 254
-    EXPECT_EQ(static_cast<unsigned char>(signature->colours[47]), 1);   // 255 / 312 rounds to 1
+    EXPECT_EQ(static_cast<unsigned char>(signature->colors[45]), 254); // 311 × 255 / 312 rounds to 254
+    EXPECT_EQ(static_cast<unsigned char>(signature->colors[47]), 1);   // 255 / 312 rounds to 1
 }
 
 TEST(SoundClips, WavImageAndShortClipLooping) {

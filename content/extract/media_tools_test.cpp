@@ -122,8 +122,8 @@ protected:
     FfmpegTools tools;
 };
 
-std::string drawn_scene(std::string_view colour, std::string_view word, std::string_view ink) {
-    return "color=c=" + std::string(colour) +
+std::string drawn_scene(std::string_view color, std::string_view word, std::string_view ink) {
+    return "color=c=" + std::string(color) +
            ":s=320x180:d=4,drawtext=fontfile=/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf:text=" +
            std::string(word) + ":fontsize=48:fontcolor=" + std::string(ink) + ":x=40:y=60";
 }

@@ -89,10 +89,10 @@ std::optional<FrameSignature> frame_signature(std::string_view rgb) {
             ++counts[cell];
         }
     }
-    signature.colours.resize(48);
+    signature.colors.resize(48);
     for (std::size_t cell = 0; cell < 16; ++cell)
         for (std::size_t k = 0; k < 3; ++k)
-            signature.colours[cell * 3 + k] =
+            signature.colors[cell * 3 + k] =
                 static_cast<char>(rounded_byte(sums[cell][k] / static_cast<double>(counts[cell])));
     return signature;
 }
@@ -107,7 +107,7 @@ PhaseEnd run_video_phase(const MediaEngines& engines, const Embedder* media_embe
         if (!rgb) continue;
         auto signature = frame_signature(*rgb);
         if (!signature) continue;
-        keep_distinct_frame(scenes, FrameSample{std::move(signature->gray), std::move(signature->colours)}, t);
+        keep_distinct_frame(scenes, FrameSample{std::move(signature->gray), std::move(signature->colors)}, t);
     }
 
     std::vector<std::string> texts;

@@ -17,7 +17,7 @@ namespace vorna::content {
 // 4 × 4 grid (three bytes a cell).
 struct FrameSignature {
     std::string gray;
-    std::string colours;
+    std::string colors;
 };
 
 std::vector<double> video_sample_times(double length_seconds);

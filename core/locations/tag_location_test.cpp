@@ -67,7 +67,7 @@ protected:
     }
 };
 
-TEST_F(TagLocationTest, TheStoreAndTheWalkFindEverySpellingOfAColourButNoHiddenOrLinkedItem) {
+TEST_F(TagLocationTest, TheStoreAndTheWalkFindEverySpellingOfAColorButNoHiddenOrLinkedItem) {
     const auto lower = tagged("b/red-lower.txt", {"red"});
     const auto korean = tagged("a/빨간.txt", {"빨간색"});
     const auto padded = tagged("c/padded.txt", {"  RED "});

@@ -112,7 +112,7 @@ TEST(ChoiceMenus, PermissionRowChecksTheCurrentLevel) {
     }
 }
 
-TEST(ChoiceMenus, SidebarFolderTogglesFavourite) {
+TEST(ChoiceMenus, SidebarFolderTogglesFavorite) {
     EXPECT_EQ(describe(sidebar_folder_menu_items(en, false)),
               (Entries{"Open", "Open in New Tab", "---", "Add to Favorites", "Copy Path"}));
     const auto favorite = sidebar_folder_menu_items(en, true);

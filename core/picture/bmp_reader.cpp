@@ -54,7 +54,7 @@ std::expected<Layout, std::string> read_info_header(std::span<const std::uint8_t
     if (header_size > dib.size()) return damaged_picture("BMP", "the header ends early");
     Layout layout;
     unsigned planes = 0;
-    std::uint32_t colours_used = 0;
+    std::uint32_t colors_used = 0;
     if (header_size == 12) {
         layout.width = u16_le(dib, 4);
         layout.height = u16_le(dib, 6);
@@ -67,7 +67,7 @@ std::expected<Layout, std::string> read_info_header(std::span<const std::uint8_t
         planes = u16_le(dib, 12);
         layout.bits = u16_le(dib, 14);
         layout.compression = u32_le(dib, 16);
-        colours_used = u32_le(dib, 32);
+        colors_used = u32_le(dib, 32);
     } else {
         return damaged_picture("BMP", "unknown header size");
     }
@@ -104,8 +104,8 @@ std::expected<Layout, std::string> read_info_header(std::span<const std::uint8_t
 
     if (layout.bits <= 8) {
         const std::size_t most = std::size_t{1} << layout.bits;
-        if (colours_used > most) return damaged_picture("BMP", "the colour table is too long");
-        layout.palette_entries = colours_used != 0 ? colours_used : most;
+        if (colors_used > most) return damaged_picture("BMP", "the colour table is too long");
+        layout.palette_entries = colors_used != 0 ? colors_used : most;
     }
     layout.palette_at = after_header;
     if (layout.palette_at + layout.palette_entries * layout.palette_entry_size > dib.size())

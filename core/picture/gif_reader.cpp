@@ -112,8 +112,8 @@ PictureResult decode_gif(std::span<const std::uint8_t> file, const PictureLimits
                                  .height = std::uint64_t(std::max(frame.Height, 0))};
     if (frame.Width > 0 && frame.Height > 0 && needed_work(frame_work) > limits.max_work_pixels)
         return damaged_picture("GIF", "its first frame is far larger than its canvas");
-    const ColorMapObject* colours = frame.ColorMap != nullptr ? frame.ColorMap : gif->SColorMap;
-    if (colours == nullptr) return damaged_picture("GIF", "it has no colour table");
+    const ColorMapObject* colors = frame.ColorMap != nullptr ? frame.ColorMap : gif->SColorMap;
+    if (colors == nullptr) return damaged_picture("GIF", "it has no colour table");
 
     DecodedPicture picture =
         blank_picture(static_cast<std::uint32_t>(gif->SWidth), static_cast<std::uint32_t>(gif->SHeight));
@@ -126,13 +126,13 @@ PictureResult decode_gif(std::span<const std::uint8_t> file, const PictureLimits
             const std::int64_t canvas_x = std::int64_t{frame.Left} + x;
             if (canvas_x < 0 || canvas_x >= gif->SWidth) continue;
             const int index = line[static_cast<std::size_t>(x)];
-            if (index == transparent || index >= colours->ColorCount) continue;
-            const GifColorType colour = colours->Colors[index];
+            if (index == transparent || index >= colors->ColorCount) continue;
+            const GifColorType color = colors->Colors[index];
             std::uint8_t* out =
                 picture.rgba.data() + (std::size_t(canvas_y) * picture.width + std::size_t(canvas_x)) * 4;
-            out[0] = colour.Red;
-            out[1] = colour.Green;
-            out[2] = colour.Blue;
+            out[0] = color.Red;
+            out[1] = color.Green;
+            out[2] = color.Blue;
             out[3] = 0xFF;
         }
     }

@@ -155,10 +155,10 @@ TEST(PictureDecoder, HostileAndDamagedFilesAreRefusedAtTheHeader) {
     truncated_png.resize(truncated_png.size() - 30);
     std::string truncated_jpeg = testing::jpeg_file(64, 64, pattern);
     truncated_jpeg.resize(truncated_jpeg.size() / 2);
-    const auto few_colours = [](std::uint32_t x, std::uint32_t y) {
+    const auto few_colors = [](std::uint32_t x, std::uint32_t y) {
         return Rgba{std::uint8_t(x % 8 * 30), std::uint8_t(y % 4 * 60), 0, 255};
     };
-    std::string truncated_gif = testing::gif_file(40, 40, {few_colours});
+    std::string truncated_gif = testing::gif_file(40, 40, {few_colors});
     truncated_gif.resize(truncated_gif.size() / 2);
     std::string truncated_qoi = testing::qoi_file(40, 40, pattern);
     truncated_qoi.resize(truncated_qoi.size() / 2);

@@ -23,7 +23,7 @@ TEST(ScalePixels, AveragesTheAreaAlongEitherAxis) {
     }
 }
 
-TEST(ScalePixels, TransparentColourDoesNotBleedAndHalfCoverageHalvesAlpha) {
+TEST(ScalePixels, TransparentColorDoesNotBleedAndHalfCoverageHalvesAlpha) {
     // 2 × 2: opaque red beside transparent green, twice; to 1 × 1 and to 3 × 3.
     const std::vector<std::uint8_t> square = {255, 0, 0, 255, 0, 255, 0, 0, 255, 0, 0, 255, 0, 255, 0, 0};
     const auto one = scale_pixels(square, 2, 2, 1, 1);

@@ -14,7 +14,7 @@ constexpr std::size_t tga_header_size = 18;
 
 struct Header {
     unsigned id_length = 0;
-    bool colour_mapped = false;
+    bool color_mapped = false;
     bool encoded = false; // run-length
     bool grey = false;
     unsigned map_first = 0;
@@ -31,7 +31,7 @@ struct Header {
 Header read_header(std::span<const std::uint8_t> file) {
     const unsigned type = file[2];
     return {.id_length = file[0],
-            .colour_mapped = type == 1 || type == 9,
+            .color_mapped = type == 1 || type == 9,
             .encoded = type >= 9,
             .grey = type == 3 || type == 11,
             .map_first = u16_le(file, 3),
@@ -50,7 +50,7 @@ bool map_bits_known(unsigned bits) {
 }
 
 // One stored colour of 15, 16, 24 or 32 bits (blue first) as RGBA.
-void colour_of(const std::uint8_t* in, unsigned bits, bool has_alpha, std::uint8_t* out) {
+void color_of(const std::uint8_t* in, unsigned bits, bool has_alpha, std::uint8_t* out) {
     if (bits <= 16) {
         const unsigned v = in[0] | in[1] << 8;
         out[0] = static_cast<std::uint8_t>(((v >> 10) & 31) * 255 / 31);
@@ -74,7 +74,7 @@ bool looks_like_tga(std::span<const std::uint8_t> file) {
     if (map_type > 1 || (type != 1 && type != 2 && type != 3 && type != 9 && type != 10 && type != 11)) return false;
     const Header header = read_header(file);
     if (header.width == 0 || header.height == 0) return false;
-    if (header.colour_mapped)
+    if (header.color_mapped)
         return map_type == 1 && header.bits == 8 && map_bits_known(header.map_bits) && header.map_length > 0;
     if (header.grey) return header.bits == 8;
     return map_bits_known(header.bits);
@@ -84,7 +84,7 @@ PictureResult decode_tga(std::span<const std::uint8_t> file, const PictureLimits
     if (!looks_like_tga(file)) return damaged_picture("TGA", "not a TGA header we can read");
     const Header header = read_header(file);
     const std::size_t map_at = tga_header_size + header.id_length;
-    const std::size_t map_entry = header.colour_mapped ? (header.map_bits + 7) / 8 : 0;
+    const std::size_t map_entry = header.color_mapped ? (header.map_bits + 7) / 8 : 0;
     // A colour map may be present in a true-colour file too; it is skipped.
     const std::size_t map_bytes = file[1] == 1 ? std::size_t{header.map_length} * ((header.map_bits + 7) / 8) : 0;
     const std::size_t data_at = map_at + map_bytes;
@@ -102,16 +102,16 @@ PictureResult decode_tga(std::span<const std::uint8_t> file, const PictureLimits
         if (header.grey) {
             out[0] = out[1] = out[2] = in[0];
             out[3] = 0xFF;
-        } else if (header.colour_mapped) {
+        } else if (header.color_mapped) {
             const unsigned index = in[0];
             if (index < header.map_first || index - header.map_first >= header.map_length) {
                 out[0] = out[1] = out[2] = out[3] = 0;
                 return;
             }
-            colour_of(file.data() + map_at + (index - header.map_first) * map_entry, header.map_bits, header.has_alpha,
+            color_of(file.data() + map_at + (index - header.map_first) * map_entry, header.map_bits, header.has_alpha,
                       out);
         } else {
-            colour_of(in, header.bits, header.has_alpha, out);
+            color_of(in, header.bits, header.has_alpha, out);
         }
     };
 

@@ -19,7 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "core/store/json_store.h"
-#include "core/stores/favourites.h"
+#include "core/stores/favorites.h"
 #include "core/scope/path_forms.h"
 #include "core/scope/root_lists.h"
 #include "core/stores/recents.h"
@@ -98,8 +98,8 @@ TEST_F(SharedStores, ManyThreadsAndTwoProcessesKeepEveryChange) {
     std::set<std::string> expected;
     for (const std::string who : {"child", "thread0", "thread1", "thread2", "thread3"})
         for (int i = 0; i < saves_per_saver; ++i) expected.insert("/" + who + "-" + std::to_string(i));
-    const auto favourites = load_favorites(folder / "favorites.json", {});
-    EXPECT_EQ(std::set<std::string>(favourites.begin(), favourites.end()), expected);
+    const auto favorites = load_favorites(folder / "favorites.json", {});
+    EXPECT_EQ(std::set<std::string>(favorites.begin(), favorites.end()), expected);
     std::set<std::string> recent;
     for (const Recent& item : load_recents(folder / "recents.json").items) recent.insert(item.path);
     EXPECT_EQ(recent, expected);

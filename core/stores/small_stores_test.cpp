@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/stores/favourites.h"
+#include "core/stores/favorites.h"
 #include "core/stores/kept_paths.h"
 #include "core/stores/permissions.h"
 #include "core/stores/recents.h"
@@ -238,7 +238,7 @@ TEST_F(SmallStores, FailedSavesOfWindowActionsPrintOneLine) {
     }
 }
 
-TEST_F(SmallStores, FavouriteCommandsReadTheFileAfresh) {
+TEST_F(SmallStores, FavoriteCommandsReadTheFileAfresh) {
     auto path = temp / "favorites.json";
     const auto folder = temp.make_folder("docs").string();
     temp.write_file("file.txt", "x");

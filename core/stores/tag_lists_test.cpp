@@ -101,7 +101,7 @@ TEST(CleanTagName, TrimsEachLineAndJoinsTheRestWithOneSpace) {
     EXPECT_EQ(clean_tag_name(" \r\n \u3000 \n"), "");
 }
 
-TEST(RecentCustomTags, SkipsColoursAndKeepsTwelve) {
+TEST(RecentCustomTags, SkipsColorsAndKeepsTwelve) {
     EXPECT_EQ(recent_custom_tags(Strings{"Red", "Trip", " blue ", "Work", "파란색", "Grey"}),
               (Strings{"Trip", "Work", "Grey"}));
     Strings twenty;

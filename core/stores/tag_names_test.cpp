@@ -20,7 +20,7 @@ TEST(TagNames, CleaningJoinsTheNonBlankLinesTrimmed) {
     for (const auto& c : cases) EXPECT_EQ(clean_tag_name(c.typed), c.stored) << c.typed;
 }
 
-TEST(TagNames, TheTwoSamenessesDifferOnSpacesAndColours) {
+TEST(TagNames, TheTwoSamenessesDifferOnSpacesAndColors) {
     const struct {
         const char* a;
         const char* b;
@@ -40,7 +40,7 @@ TEST(TagNames, TheTwoSamenessesDifferOnSpacesAndColours) {
     }
 }
 
-TEST(TagNames, ColourTagsInEitherLanguage) {
+TEST(TagNames, ColorTagsInEitherLanguage) {
     const struct {
         const char* name;
         std::optional<ColorLabel> label;
@@ -61,7 +61,7 @@ TEST(TagNames, ColourTagsInEitherLanguage) {
     EXPECT_EQ(canonical_color_tag(" urgent "), " urgent ");
 }
 
-TEST(TagNames, VariantsAreTheNameThenTheColoursNames) {
+TEST(TagNames, VariantsAreTheNameThenTheColorsNames) {
     EXPECT_EQ(tag_name_variants("Red"), (Strings{"Red", "빨간색"}));
     EXPECT_EQ(tag_name_variants("red"), (Strings{"red", "Red", "빨간색"}));
     EXPECT_EQ(tag_name_variants("파란색"), (Strings{"파란색", "Blue", "파란색"}));

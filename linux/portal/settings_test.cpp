@@ -69,7 +69,7 @@ protected:
     std::optional<ChannelReceiver<PortalSettingEvent>> receiver;
 };
 
-TEST(PortalSettingValuesTest, ColourSchemesAndTextScales) {
+TEST(PortalSettingValuesTest, ColorSchemesAndTextScales) {
     EXPECT_EQ(appearance_from_color_scheme(1), kelv::WindowAppearance::dark);
     for (std::uint32_t scheme : {0u, 2u, 7u}) {
         EXPECT_EQ(appearance_from_color_scheme(scheme), kelv::WindowAppearance::light) << scheme;

@@ -228,13 +228,13 @@ struct FrameCounter {
 // A framework stand-in: every frame request paints the window's whole content one
 // colour (premultiplied B G R A bytes).
 void draw_on_request(WaylandWindow& window, FrameCounter& counter,
-                     std::array<std::uint8_t, 4> colour = {0x80, 0x80, 0x80, 0x80}) {
-    window.on_request_frame([&window, &counter, colour](kelv::FrameRequestOptions) {
+                     std::array<std::uint8_t, 4> color = {0x80, 0x80, 0x80, 0x80}) {
+    window.on_request_frame([&window, &counter, color](kelv::FrameRequestOptions) {
         ++counter.requested;
         const auto [width, height] = drawable_size(window.content_size(), window.scale_factor());
         counter.pixels.resize(static_cast<std::size_t>(width) * height * 4);
         for (std::size_t at = 0; at < counter.pixels.size(); at += 4) {
-            std::copy(colour.begin(), colour.end(), counter.pixels.begin() + static_cast<std::ptrdiff_t>(at));
+            std::copy(color.begin(), color.end(), counter.pixels.begin() + static_cast<std::ptrdiff_t>(at));
         }
         window.draw(kelv::FrameBuffer{width, height, width * 4, counter.pixels.data()});
     });

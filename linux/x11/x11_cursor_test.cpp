@@ -36,12 +36,12 @@ std::optional<std::uint32_t> shown_cursor(xcb_connection_t* c) {
     std::free(version);
     auto* image = xcb_xfixes_get_cursor_image_reply(c, xcb_xfixes_get_cursor_image(c), nullptr);
     if (image == nullptr) return std::nullopt;
-    std::optional<std::uint32_t> colour;
+    std::optional<std::uint32_t> color;
     if (image->width == 8 && image->height == 8) {
-        colour = xcb_xfixes_get_cursor_image_cursor_image(image)[4 * 8 + 4] & 0xffffff;
+        color = xcb_xfixes_get_cursor_image_cursor_image(image)[4 * 8 + 4] & 0xffffff;
     }
     std::free(image);
-    return colour;
+    return color;
 }
 
 class X11CursorTest : public vorna::testing::XvfbSuite {

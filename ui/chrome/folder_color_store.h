@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "core/stores/folder_colours.h"
+#include "core/stores/folder_colors.h"
 
 namespace vorna::ui {
 

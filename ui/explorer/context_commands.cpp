@@ -6,7 +6,7 @@
 #include "core/newitems/new_items.h"
 #include "core/path/path.h"
 #include "core/scope/root_lists.h"
-#include "core/stores/favourites.h"
+#include "core/stores/favorites.h"
 #include "core/stores/shelf.h"
 #include "core/text/name_display.h"
 #include "core/text/placeholders.h"

@@ -247,7 +247,7 @@ TEST_F(ContextCommandsTest, TheShelfTakesItemsOnceAndGivesUpItsChosenOnes) {
     h.t.advance_clock(std::chrono::seconds(5)); // the notices' time runs out
 }
 
-TEST_F(ContextCommandsTest, FavouritesAreReadAfreshChangedByPathAndRewrittenEvenWhenNothingChanged) {
+TEST_F(ContextCommandsTest, FavoritesAreReadAfreshChangedByPathAndRewrittenEvenWhenNothingChanged) {
     const std::filesystem::path file = temp / "data/explorer/favorites.json";
     temp.make_folder("place/other");
     const std::string sub = p("sub"), other = p("other");

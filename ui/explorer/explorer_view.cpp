@@ -11,7 +11,7 @@
 #include "base/utf8.h"
 #include "core/explorer/standard_places.h"
 #include "core/shortcuts/shortcuts_file.h"
-#include "core/stores/favourites.h"
+#include "core/stores/favorites.h"
 #include "core/stores/shelf.h"
 #include "core/stores/sidebar.h"
 #include "core/stores/tag_lists.h"

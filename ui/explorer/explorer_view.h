@@ -366,7 +366,7 @@ struct ExplorerView {
     void open_launch_request(const LaunchRequest& request, Cx& cx);
     void apply_launch_request(const LaunchRequest& request, Cx& cx);
 
-    // ---- folder sizes and colours (folder_sizes.cpp, folder_colour_actions.cpp)
+    // ---- folder sizes and colours (folder_sizes.cpp, folder_color_actions.cpp)
     FolderSizeCache folder_sizes;
     // Counts the folder in the background unless this folder and time were
     // asked for already; the window redraws when the count is in.

@@ -76,18 +76,18 @@ TEST_F(FolderServices, AFolderIsCountedOncePerModificationTimeInTheBackground) {
     EXPECT_EQ(size_of(5.0).second, FolderSizeState::counting) << "a time never asked for";
 }
 
-TEST_F(FolderServices, ColoursGoToTheSharedStoreAndTheFirstSelectedFolderCanBeColoured) {
+TEST_F(FolderServices, ColorsGoToTheSharedStoreAndTheFirstSelectedFolderCanBeColored) {
     temp.write_file("place/a.txt", "a");
     temp.make_folder("place/b-folder");
     temp.make_folder("place/c-folder");
     const std::string b = (place / "b-folder").string();
     auto view = h.open(place.string());
-    const auto colour = [&](ExplorerView& v, ExplorerView::Cx& cx, std::uint8_t code) {
+    const auto color = [&](ExplorerView& v, ExplorerView::Cx& cx, std::uint8_t code) {
         return v.color_selected_folder(code, cx);
     };
 
     std::expected<std::string, std::string> answer;
-    h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { answer = colour(v, cx, 1); });
+    h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { answer = color(v, cx, 1); });
     EXPECT_EQ(answer, std::unexpected(std::string("선택한 폴더가 없습니다")));
 
     h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) {
@@ -107,7 +107,7 @@ TEST_F(FolderServices, ColoursGoToTheSharedStoreAndTheFirstSelectedFolderCanBeCo
                              Step{ExplorerView::no_folder_color, std::nullopt}}) {
         SCOPED_TRACE(int(step.code));
         const std::uint64_t renders = h.read(view).render_count;
-        h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { answer = colour(v, cx, step.code); });
+        h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { answer = color(v, cx, step.code); });
         EXPECT_EQ(answer, b) << "the first selected folder";
         EXPECT_EQ(folder_color_of(b), step.shown);
         if (step.code != 7) {

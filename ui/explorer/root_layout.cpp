@@ -28,7 +28,7 @@ SidebarView::Inputs sidebar_inputs(const ExplorerView& view, const core::PaneSna
             .palette = view.palette,
             .location = pane.location,
             .show_hidden = pane.show_hidden,
-            .favourites = view.favorite_paths,
+            .favorites = view.favorite_paths,
             .home = view.home_folder,
             .custom_tags = view.recent_custom_tags,
             .collapsed = view.sidebar_collapsed,

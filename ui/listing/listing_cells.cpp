@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/locations/file_details.h"
-#include "core/stores/folder_colours.h"
+#include "core/stores/folder_colors.h"
 #include "core/stores/tag_names.h"
 #include "core/text/date_format.h"
 #include "core/text/kind_names.h"

@@ -155,7 +155,7 @@ TEST(ColumnCellText, EachColumnShowsItsValueOrNothing) {
     EXPECT_NE(earlier.find("2022"), std::string::npos) << earlier;
 }
 
-TEST(ColumnCellText, TagsShowColourNamesInTheLanguageAndOtherNamesAsStored) {
+TEST(ColumnCellText, TagsShowColorNamesInTheLanguageAndOtherNamesAsStored) {
     using Strings = std::vector<std::string>;
     const struct {
         core::UiLanguage language;

@@ -245,7 +245,7 @@ TEST_F(PaneView, InlineRenameSelectsTheStemCommitsOnEnterAndDropsOnEscape) {
 // Fraction of the pane's pixels that differ from its corner pixel, and the number of distinct colours.
 struct FrameStatistics {
     double inked = 0;
-    std::size_t colours = 0;
+    std::size_t colors = 0;
 };
 
 FrameStatistics statistics(const kelv::Picture& picture, kelv::Bounds area) {
@@ -258,16 +258,16 @@ FrameStatistics statistics(const kelv::Picture& picture, kelv::Bounds area) {
     const int bottom = std::min(static_cast<int>(area.bottom()) - 1, picture.height);
     const std::uint32_t background = at(right - 1, bottom - 1);
     std::size_t inked = 0, total = 0;
-    std::set<std::uint32_t> colours;
+    std::set<std::uint32_t> colors;
     for (int y = top; y < bottom; ++y) {
         for (int x = left; x < right; ++x) {
             const std::uint32_t c = at(x, y);
             ++total;
             if (c != background) ++inked;
-            if (colours.size() < 1000) colours.insert(c);
+            if (colors.size() < 1000) colors.insert(c);
         }
     }
-    return {total ? double(inked) / double(total) : 0, colours.size()};
+    return {total ? double(inked) / double(total) : 0, colors.size()};
 }
 
 // The icon grid as drawn: 14 px above the first row, rows one pitch apart
@@ -371,7 +371,7 @@ TEST_F(PaneView, EveryModeDrawsTenThousandKoreanNamedEntriesInBothPalettes) {
             const FrameStatistics stats = statistics(*picture, *h.t.bounds_of(window(), "pane:0"));
             EXPECT_GT(stats.inked, 0.015) << "the pane shows its entries";
             EXPECT_LT(stats.inked, 0.9);
-            EXPECT_GT(stats.colours, 20u) << "glyphs and text, not flat fills";
+            EXPECT_GT(stats.colors, 20u) << "glyphs and text, not flat fills";
         }
     }
 }
@@ -442,7 +442,7 @@ std::size_t pixels_near(const kelv::Picture& picture, kelv::Bounds area, std::ui
     return count;
 }
 
-TEST_F(PaneView, TagsShowAsColourDotsOnTheIconAndInTheTagsColumn) {
+TEST_F(PaneView, TagsShowAsColorDotsOnTheIconAndInTheTagsColumn) {
     const std::filesystem::path place = folder({"a.txt", "b.txt"});
     ASSERT_TRUE(h.services.tags->set_tags((place / "a.txt").string(), std::vector<std::string>{"Red", "work"}));
     view = h.open(place.string());

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "core/path/path.h"
-#include "core/stores/folder_colours.h"
+#include "core/stores/folder_colors.h"
 #include "core/text/name_display.h"
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"

@@ -10,7 +10,7 @@
 
 #include "core/fs/folder_listing.h"
 #include "core/path/path.h"
-#include "core/stores/favourites.h"
+#include "core/stores/favorites.h"
 #include "core/stores/sidebar.h"
 #include "core/text/name_display.h"
 #include "core/text/placeholders.h"
@@ -48,7 +48,7 @@ SidebarView SidebarView::make(std::shared_ptr<const core::LocalFileSystem> fs,
 
 void SidebarView::sync_caches() {
     if (!places_cache) {
-        places_cache = sidebar_places(core::favorite_items(inputs.favourites, inputs.home), core::is_folder_itself);
+        places_cache = sidebar_places(core::favorite_items(inputs.favorites, inputs.home), core::is_folder_itself);
     }
     if (inputs.show_hidden != children_show_hidden) {
         children.clear();
@@ -61,7 +61,7 @@ void SidebarView::sync_caches() {
 std::shared_ptr<const std::vector<SidebarRow>> SidebarView::rows() {
     sync_caches();
     SidebarModelInputs now{.language = inputs.language,
-                           .favourites = inputs.favourites,
+                           .favorites = inputs.favorites,
                            .home = inputs.home,
                            .volumes = volumes,
                            .custom_tags = inputs.custom_tags,
@@ -71,10 +71,10 @@ std::shared_ptr<const std::vector<SidebarRow>> SidebarView::rows() {
                            .airdrop = places && places->airdrop_available(),
                            .location = inputs.location};
     if (model && model_inputs == now) return model;
-    const std::vector<core::SidebarItem> favourites = core::favorite_items(now.favourites, now.home);
+    const std::vector<core::SidebarItem> favorites = core::favorite_items(now.favorites, now.home);
     model = std::make_shared<const std::vector<SidebarRow>>(sidebar_sections({.language = now.language,
                                                                               .places = &*places_cache,
-                                                                              .favourites = favourites,
+                                                                              .favorites = favorites,
                                                                               .volumes = now.volumes.volumes,
                                                                               .ejectable = &now.volumes.ejectable,
                                                                               .custom_tags = now.custom_tags,

@@ -14,7 +14,7 @@ namespace vorna::ui {
 
 namespace {
 
-std::optional<std::string_view> favourite_icon(std::string_view kind) {
+std::optional<std::string_view> favorite_icon(std::string_view kind) {
     if (kind == "documents") return "file-text";
     if (kind == "downloads") return "circle-arrow-down";
     if (kind == "desktop") return "monitor";
@@ -55,12 +55,12 @@ struct Builder {
 
 } // namespace
 
-SidebarPlaces sidebar_places(std::span<const core::SidebarItem> favourites, const core::FolderCheck& is_folder) {
+SidebarPlaces sidebar_places(std::span<const core::SidebarItem> favorites, const core::FolderCheck& is_folder) {
     std::optional<std::string> home;
-    const auto home_favourite =
-        std::ranges::find_if(favourites, [](const core::SidebarItem& item) { return item.kind == "home"; });
-    if (home_favourite != favourites.end()) {
-        home = home_favourite->path;
+    const auto home_favorite =
+        std::ranges::find_if(favorites, [](const core::SidebarItem& item) { return item.kind == "home"; });
+    if (home_favorite != favorites.end()) {
+        home = home_favorite->path;
     } else if (const char* variable = std::getenv("HOME")) {
         home = base::utf8_lossy(variable);
     }
@@ -74,17 +74,17 @@ SidebarPlaces sidebar_places(std::span<const core::SidebarItem> favourites, cons
 
 std::vector<SidebarRow> sidebar_sections(const SidebarInputs& in) {
     Builder b{in, {}};
-    std::vector<const core::SidebarItem*> favourite_rows;
-    for (const core::SidebarItem& place : in.places->places) favourite_rows.push_back(&place);
-    for (const core::SidebarItem& item : in.favourites) {
-        if (item.kind != "home") favourite_rows.push_back(&item);
+    std::vector<const core::SidebarItem*> favorite_rows;
+    for (const core::SidebarItem& place : in.places->places) favorite_rows.push_back(&place);
+    for (const core::SidebarItem& item : in.favorites) {
+        if (item.kind != "home") favorite_rows.push_back(&item);
     }
 
     const auto* folder = std::get_if<core::Location::Folder>(&in.location->place);
     bool can_add = folder != nullptr;
     if (folder != nullptr) {
         const std::string key = core::path_key(folder->path);
-        can_add = std::ranges::none_of(favourite_rows,
+        can_add = std::ranges::none_of(favorite_rows,
                                        [&](const core::SidebarItem* item) { return core::path_key(item->path) == key; });
     }
 
@@ -92,12 +92,12 @@ std::vector<SidebarRow> sidebar_sections(const SidebarInputs& in) {
         sidebar_rows::Place{{core::Location::Recent{}}, "recent", "clock", b.text_of(core::text::recents)});
     b.rows.push_back(sidebar_rows::Place{{core::Location::Shared{}}, "shared", "users", b.text_of(core::text::shared)});
 
-    const bool favourites_collapsed = in.collapsed->contains("favorites");
+    const bool favorites_collapsed = in.collapsed->contains("favorites");
     b.rows.push_back(
-        sidebar_rows::Header{"favorites", b.text_of(core::text::favorites), favourites_collapsed, can_add});
-    if (!favourites_collapsed) {
-        for (const core::SidebarItem* item : favourite_rows) {
-            b.push_item("fav:" + item->path, *item, std::nullopt, favourite_icon(item->kind), 0, false);
+        sidebar_rows::Header{"favorites", b.text_of(core::text::favorites), favorites_collapsed, can_add});
+    if (!favorites_collapsed) {
+        for (const core::SidebarItem* item : favorite_rows) {
+            b.push_item("fav:" + item->path, *item, std::nullopt, favorite_icon(item->kind), 0, false);
         }
     }
 

@@ -27,7 +27,7 @@ struct SidebarPlaces {
 };
 
 // The home is the first "home" favourite's path, else HOME, else none.
-SidebarPlaces sidebar_places(std::span<const core::SidebarItem> favourites, const core::FolderCheck& is_folder);
+SidebarPlaces sidebar_places(std::span<const core::SidebarItem> favorites, const core::FolderCheck& is_folder);
 
 // The subfolders of an expanded folder as far as they are known: a listing
 // under way shows nothing, a failed one a message until the row is expanded again.
@@ -90,7 +90,7 @@ using SidebarRow = std::variant<sidebar_rows::Header, sidebar_rows::Place, sideb
 struct SidebarInputs {
     core::UiLanguage language = core::UiLanguage::Korean;
     const SidebarPlaces* places = nullptr;
-    std::span<const core::SidebarItem> favourites;
+    std::span<const core::SidebarItem> favorites;
     std::span<const core::SidebarItem> volumes;
     const std::set<std::string>* ejectable = nullptr;
     std::span<const std::string> custom_tags;

@@ -14,7 +14,7 @@ using core::UiLanguage;
 // The inputs of one model, with everything empty and every section open.
 struct Model {
     SidebarPlaces places{.places = {}, .home = SidebarItem{"홈", "/home/u", "home"}};
-    std::vector<SidebarItem> favourites;
+    std::vector<SidebarItem> favorites;
     std::vector<SidebarItem> volumes;
     std::set<std::string> ejectable;
     std::vector<std::string> tags;
@@ -27,7 +27,7 @@ struct Model {
     std::vector<SidebarRow> rows() const {
         return sidebar_sections({.language = language,
                                  .places = &places,
-                                 .favourites = favourites,
+                                 .favorites = favorites,
                                  .volumes = volumes,
                                  .ejectable = &ejectable,
                                  .custom_tags = tags,
@@ -40,7 +40,7 @@ struct Model {
     std::vector<std::string> labels() const { return sidebar_labels(rows(), language); }
 };
 
-const std::vector<std::string> colour_labels = {"Gray", "Green", "Purple", "Blue", "Yellow", "Red", "Orange"};
+const std::vector<std::string> color_labels = {"Gray", "Green", "Purple", "Blue", "Yellow", "Red", "Orange"};
 
 std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -56,7 +56,7 @@ const sidebar_rows::Header& header(const std::vector<SidebarRow>& rows, std::str
 
 TEST(SidebarSections, RowsFollowTheWindowsPlacesAndSettings) {
     const std::vector<std::string> bare = concat(
-        {"Recents", "Shared", "Favorites", "Locations", "Home", "Network", "Trash", "Tags"}, colour_labels);
+        {"Recents", "Shared", "Favorites", "Locations", "Home", "Network", "Trash", "Tags"}, color_labels);
     struct Case {
         const char* name;
         std::function<void(Model&)> set_up;
@@ -65,29 +65,29 @@ TEST(SidebarSections, RowsFollowTheWindowsPlacesAndSettings) {
     const Case cases[] = {
         {"bare", [](Model&) {}, bare},
         {"no home", [](Model& m) { m.places.home.reset(); },
-         concat({"Recents", "Shared", "Favorites", "Locations", "Network", "Trash", "Tags"}, colour_labels)},
+         concat({"Recents", "Shared", "Favorites", "Locations", "Network", "Trash", "Tags"}, color_labels)},
         {"collapsed sections keep their headers",
          [](Model& m) {
-             m.favourites = {{"a", "/a", "folder"}};
+             m.favorites = {{"a", "/a", "folder"}};
              m.collapsed = {"favorites", "tags"};
          },
          {"Recents", "Shared", "Favorites", "Locations", "Home", "Network", "Trash", "Tags"}},
         {"a home favourite is not listed; Applications comes first",
          [](Model& m) {
              m.places.places = {{"응용 프로그램", "/Applications", "apps"}};
-             m.favourites = {{"홈", "/home/u", "home"}, {"w", "/w", "folder"}};
+             m.favorites = {{"홈", "/home/u", "home"}, {"w", "/w", "folder"}};
          },
          concat({"Recents", "Shared", "Favorites", "Applications", "w", "Locations", "Home", "Network", "Trash", "Tags"},
-                colour_labels)},
+                color_labels)},
         {"standard folder names follow the language; other names stay",
          [](Model& m) {
-             m.favourites = {{"문서", "/home/u/Documents", "documents"}, {"Docs", "/x/Documents", "folder"}};
+             m.favorites = {{"문서", "/home/u/Documents", "documents"}, {"Docs", "/x/Documents", "folder"}};
              m.collapsed = {"locations", "tags"};
          },
          {"Recents", "Shared", "Favorites", "Documents", "Docs", "Locations", "Tags"}},
         {"the same in German",
          [](Model& m) {
-             m.favourites = {{"문서", "/home/u/Documents", "documents"}};
+             m.favorites = {{"문서", "/home/u/Documents", "documents"}};
              m.collapsed = {"locations", "tags"};
              m.language = UiLanguage::German;
          },
@@ -105,7 +105,7 @@ TEST(SidebarSections, RowsFollowTheWindowsPlacesAndSettings) {
              m.tags = {"zeta", "alpha"};
              m.collapsed = {"favorites", "locations"};
          },
-         concat(concat({"Recents", "Shared", "Favorites", "Locations", "Tags"}, colour_labels), {"zeta", "alpha"})},
+         concat(concat({"Recents", "Shared", "Favorites", "Locations", "Tags"}, color_labels), {"zeta", "alpha"})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -115,7 +115,7 @@ TEST(SidebarSections, RowsFollowTheWindowsPlacesAndSettings) {
     }
 }
 
-TEST(SidebarSections, CanAddOnlyForAFolderThatIsNoFavouriteRow) {
+TEST(SidebarSections, CanAddOnlyForAFolderThatIsNoFavoriteRow) {
     struct Case {
         core::Location location;
         bool can_add;
@@ -130,7 +130,7 @@ TEST(SidebarSections, CanAddOnlyForAFolderThatIsNoFavouriteRow) {
     };
     for (const Case& c : cases) {
         Model model;
-        model.favourites = {{"홈", "/home/u", "home"}, {"w", "/w", "folder"}};
+        model.favorites = {{"홈", "/home/u", "home"}, {"w", "/w", "folder"}};
         model.location = c.location;
         EXPECT_EQ(header(model.rows(), "favorites").can_add, c.can_add) << c.location.place.index();
     }
@@ -138,7 +138,7 @@ TEST(SidebarSections, CanAddOnlyForAFolderThatIsNoFavouriteRow) {
 
 TEST(SidebarSections, ExpandedBranchesNestWithChainedKeysAndShowTheirState) {
     Model model;
-    model.favourites = {{"a", "/a", "folder"}};
+    model.favorites = {{"a", "/a", "folder"}};
     model.collapsed = {"locations", "tags"};
     model.expanded = {{"fav:/a", "/a"}, {"fav:/a>/a/b", "/a/b"}, {"fav:/a>/a/b>/a/b/c", "/a/b/c"}};
     model.children["/a"] = {SidebarListing::State::listed, {{"b", "/a/b", "folder"}, {"z", "/a/z", "folder"}}};
@@ -167,11 +167,11 @@ TEST(SidebarSections, VolumeRowsTellWhichCanBeEjected) {
     EXPECT_EQ(sidebar_volume_rows(model.rows()), expected);
 }
 
-TEST(TagColors, ColourNamesInEitherFormAndNothingElse) {
+TEST(TagColors, ColorNamesInEitherFormAndNothingElse) {
     struct Case {
         std::string_view name;
         bool dark;
-        std::optional<std::uint32_t> colour;
+        std::optional<std::uint32_t> color;
     };
     const Case cases[] = {
         {"RED", false, 0xFF3B30},   {" red\t", false, 0xFF3B30}, {"빨간색", false, 0xFF3B30},
@@ -179,8 +179,8 @@ TEST(TagColors, ColourNamesInEitherFormAndNothingElse) {
         {"파란색", true, 0x0A84FF}, {"파란색", false, 0x007AFF}, {"Gray", true, 0x98989D},
     };
     for (const Case& c : cases) {
-        const std::optional<uikit::Rgba> colour = tag_color(c.name, c.dark);
-        EXPECT_EQ(colour, c.colour ? std::optional(uikit::rgb_hex(*c.colour)) : std::nullopt) << c.name;
+        const std::optional<uikit::Rgba> color = tag_color(c.name, c.dark);
+        EXPECT_EQ(color, c.color ? std::optional(uikit::rgb_hex(*c.color)) : std::nullopt) << c.name;
     }
     EXPECT_EQ(core::color_label_text(UiLanguage::French, "빨간색"), "Rouge");
     EXPECT_EQ(core::color_label_text(UiLanguage::German, "보라색"), "Violett") << "one word for a colour everywhere";

@@ -63,7 +63,7 @@ struct SidebarRequest {
 // and the listings (stamped instead: they can be long).
 struct SidebarModelInputs {
     core::UiLanguage language = core::UiLanguage::Korean;
-    std::vector<std::string> favourites;
+    std::vector<std::string> favorites;
     std::string home;
     SidebarVolumes volumes;
     std::vector<std::string> custom_tags;
@@ -84,7 +84,7 @@ struct SidebarView {
         uikit::Palette palette = uikit::Palette::for_mode(false);
         core::Location location; // the focused pane's
         bool show_hidden = false;
-        std::vector<std::string> favourites;
+        std::vector<std::string> favorites;
         std::string home = "/";
         std::vector<std::string> custom_tags;
         std::set<std::string> collapsed; // ids of the collapsed sections

@@ -29,7 +29,7 @@ class SidebarTest : public ::testing::Test {
     ScopedEnv home_env{"HOME", home.string()};
     std::filesystem::path table = temp.write_file(
         "mounts", "/dev/sda1 / ext4 rw 0 0\nproc /proc proc rw 0 0\n/dev/sdb1 /media/u/USB vfat rw 0 0\n");
-    std::filesystem::path favourites =
+    std::filesystem::path favorites =
         temp.write_file("data/explorer/favorites.json", "{\"folders\": [\"" + work.string() + "\"]}");
     ExplorerHarness h{temp / "data"};
 
@@ -181,7 +181,7 @@ TEST_F(SidebarTest, RowsOpenTheirPlacesAndTheAddButtonFollowsTheFocusedPane) {
 
     click("branch:loc:" + home.string());
     click("favorite-add");
-    EXPECT_NE(read_file(favourites).find("\"" + home.string() + "\""), std::string::npos);
+    EXPECT_NE(read_file(favorites).find("\"" + home.string() + "\""), std::string::npos);
     EXPECT_EQ(h.read(view).favorite_paths, (std::vector<std::string>{work.string(), home.string()}));
 }
 

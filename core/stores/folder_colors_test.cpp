@@ -1,4 +1,4 @@
-#include "core/stores/folder_colours.h"
+#include "core/stores/folder_colors.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ namespace vorna::core {
 namespace {
 
 using vorna::testing::read_file;
-using FolderColoursFile = vorna::testing::TempFolderTest;
+using FolderColorsFile = vorna::testing::TempFolderTest;
 
 TEST(FolderColor, OnlyTheSevenLowerCaseNamesParse) {
     EXPECT_EQ(parse_folder_color("gray"), FolderColor::gray);
@@ -96,7 +96,7 @@ TEST_F(LowerCaseFolder, TheSharedRecordCachesDiskAnswersUntilALabelChanges) {
     EXPECT_EQ(bare.color_of("/x"), FolderColor::red);
 }
 
-TEST_F(FolderColoursFile, WritesInKeyOrderAndReadsBack) {
+TEST_F(FolderColorsFile, WritesInKeyOrderAndReadsBack) {
     FolderColors colors;
     colors.set_label("/z", FolderColor::red);
     colors.set_label("/a", FolderColor::green);
@@ -115,7 +115,7 @@ TEST_F(FolderColoursFile, WritesInKeyOrderAndReadsBack) {
     EXPECT_EQ(load_folder_colors(path), colors);
 }
 
-TEST_F(FolderColoursFile, BadFilesLoadEmptyAndAreKeptAside) {
+TEST_F(FolderColorsFile, BadFilesLoadEmptyAndAreKeptAside) {
     auto sets = json::from_json_slice<FolderColors>(R"({"cleared": ["/b", "/a", "/b"], "colors": {"/x": "red", "/x": "blue"}})");
     ASSERT_TRUE(sets);
     EXPECT_EQ(sets->cleared, (std::set<std::string>{"/a", "/b"}));

@@ -7,7 +7,7 @@
 
 #include "core/json/json_reader.h"
 #include "core/path/path.h"
-#include "core/stores/folder_colours.h"
+#include "core/stores/folder_colors.h"
 #include "test_support/xvfb.h"
 #include "testing/explorer_on_x11.h"
 
@@ -16,7 +16,7 @@ namespace {
 
 using namespace vorna::ui::e2e;
 
-class FolderColourOnX11 : public ExplorerOnX11 {
+class FolderColorOnX11 : public ExplorerOnX11 {
 protected:
     static bool is_folder_row(const DumpNode& n) { return n.role == "row" && n.label == "inner"; }
     // Right-clicks the folder's row and picks Customize Folder; the sheet shows.
@@ -82,7 +82,7 @@ protected:
     }
 };
 
-TEST_F(FolderColourOnX11, AColourChosenInTheSheetShowsOnTheRowIsSavedAndDefaultTakesItAway) {
+TEST_F(FolderColorOnX11, AColorChosenInTheSheetShowsOnTheRowIsSavedAndDefaultTakesItAway) {
     const std::filesystem::path folder = start / "inner";
     RunningChild program = launch({start.string()});
     const std::optional<std::uint32_t> window = window_of(program.pid());
@@ -102,10 +102,10 @@ TEST_F(FolderColourOnX11, AColourChosenInTheSheetShowsOnTheRowIsSavedAndDefaultT
     EXPECT_TRUE(eventually([&] { return stored_label(folder) == "green"; })) << stored_label(folder);
 
     // The glyph is drawn in the label's colour; another row is not.
-    const auto coloured = find_node(is_folder_row);
-    ASSERT_TRUE(coloured);
-    EXPECT_TRUE(eventually([&] { return green_pixels_in(*window, *coloured) > 20; }))
-        << green_pixels_in(*window, *coloured) << " green pixels";
+    const auto colored = find_node(is_folder_row);
+    ASSERT_TRUE(colored);
+    EXPECT_TRUE(eventually([&] { return green_pixels_in(*window, *colored) > 20; }))
+        << green_pixels_in(*window, *colored) << " green pixels";
     const auto note = find_node([](const DumpNode& n) { return n.role == "row" && n.label == "note.txt"; });
     ASSERT_TRUE(note);
     EXPECT_EQ(green_pixels_in(*window, *note), 0);
@@ -117,14 +117,14 @@ TEST_F(FolderColourOnX11, AColourChosenInTheSheetShowsOnTheRowIsSavedAndDefaultT
     click_node(id, [](const DumpNode& n) { return n.element_id == "folder-color:default"; });
     ASSERT_TRUE(sheet_closed());
     EXPECT_TRUE(eventually([&] { return stored_label(folder).empty(); })) << stored_label(folder);
-    EXPECT_TRUE(eventually([&] { return green_pixels_in(*window, *coloured) == 0; })) << "the glyph's own colours are back";
+    EXPECT_TRUE(eventually([&] { return green_pixels_in(*window, *colored) == 0; })) << "the glyph's own colours are back";
     screenshot(*window, "folder-colour-cleared.png");
 }
 
-TEST_F(FolderColourOnX11, InTheDarkAppearanceALabelTakesItsDarkShade) {
-    core::FolderColors colours;
-    colours.set_label((start / "inner").string(), core::FolderColor::green);
-    ASSERT_TRUE(core::write_folder_colors(temp / "data" / "explorer" / "folder-colors.json", colours));
+TEST_F(FolderColorOnX11, InTheDarkAppearanceALabelTakesItsDarkShade) {
+    core::FolderColors colors;
+    colors.set_label((start / "inner").string(), core::FolderColor::green);
+    ASSERT_TRUE(core::write_folder_colors(temp / "data" / "explorer" / "folder-colors.json", colors));
     RunningChild program = launch({start.string()}, {"VORNA_THEME=dark"});
     const std::optional<std::uint32_t> window = window_of(program.pid());
     ASSERT_TRUE(window) << output();

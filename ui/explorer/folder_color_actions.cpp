@@ -1,6 +1,6 @@
 // The view's side of folder colours: every window shares one store, so a
 // label set here shows in each window at its next redraw.
-#include "core/stores/folder_colours.h"
+#include "core/stores/folder_colors.h"
 #include "ui/chrome/folder_color_store.h"
 #include "ui/explorer/explorer_view.h"
 

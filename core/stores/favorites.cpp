@@ -1,4 +1,4 @@
-#include "core/stores/favourites.h"
+#include "core/stores/favorites.h"
 
 #include <sys/stat.h>
 

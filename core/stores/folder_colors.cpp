@@ -1,4 +1,4 @@
-#include "core/stores/folder_colours.h"
+#include "core/stores/folder_colors.h"
 
 #include <sys/stat.h>
 
