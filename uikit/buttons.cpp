@@ -24,16 +24,19 @@ kelv::AnyElement icon_button(IconButtonParams p, const Palette& palette) {
     using namespace kelv;
     const bool reacts = p.enabled && !p.selected;
     const Rgba icon_color = p.selected ? palette.accent : p.color.value_or(palette.text_secondary);
-    auto box = div()
-                   .id(std::move(p.id))
-                   .w(p.width)
-                   .h(p.height)
-                   .flex_none()
-                   .flex()
-                   .items_center()
-                   .justify_center()
-                   .rounded(7)
-                   .child(icon(p.icon, p.icon_size, icon_color));
+    auto box = div().id(std::move(p.id)).h(p.height).flex_none().flex().items_center().justify_center().rounded(7);
+    box = std::move(box).child(icon(p.icon, p.icon_size, icon_color));
+    if (p.text) {
+        box = std::move(box)
+                  .min_w(p.width)
+                  .px(8)
+                  .gap(6)
+                  .text_size(13)
+                  .text_color(hsla(p.selected ? palette.accent : palette.text))
+                  .child(text(std::move(*p.text)));
+    } else {
+        box = std::move(box).w(p.width);
+    }
     if (p.selected) box = std::move(box).bg(hsla(palette.accent_soft));
     if (reacts) {
         box = std::move(box)

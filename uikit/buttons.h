@@ -25,7 +25,8 @@ struct IconButtonParams {
     ClickHandler on_click;
     std::string icon;
     std::string id;
-    std::optional<std::string> label;  // accessibility label; the button shows no text
+    std::optional<std::string> label;  // accessibility label
+    std::optional<std::string> text;   // shown beside the icon; the button then grows to fit it
     float width = 28;
     float height = 28;
     float icon_size = 16;

@@ -195,5 +195,56 @@ TEST_F(ChromeOnX11, TheMenuButtonOpensTheApplicationMenuWhoseAboutAndQuitWork) {
     EXPECT_EQ(program.wait(vorna::testing::event_patience).exit_code, 0) << output();
 }
 
+// The command bar keeps its labels while they fit: a narrow window shows its
+// buttons as icons, a wide one names them again. A column header clicked
+// twice sorts by it and then turns the order around.
+TEST_F(ChromeOnX11, TheCommandBarDropsItsLabelsWhenNarrowAndAHeaderClickedTwiceReversesTheOrder) {
+    std::ofstream(start / "a-small.txt") << "1";
+    std::ofstream(start / "b-large.txt") << "333";
+    std::ofstream(start / "c-middle.txt") << "22";
+    RunningChild program = launch({start.string()});
+    const std::optional<std::uint32_t> window = window_of(program.pid());
+    ASSERT_TRUE(window) << output();
+    window_id = std::to_string(*window);
+    ASSERT_TRUE(find_row("a-small.txt")) << output();
+
+    const auto sort_button_width = [&](const std::string& size) {
+        if (!xdotool({"windowsize", "--sync", window_id, size, "800"})) return -1.0;
+        const auto wide = find_node([&](const DumpNode& n) {
+            return n.element_id == "cmd:sort" && (size == "700" ? n.width <= 30.5 : n.width > 30.5);
+        });
+        return wide ? wide->width : -1.0;
+    };
+    EXPECT_GT(sort_button_width("1280"), 60) << "\"Sort: Name\" shown" << output();
+    EXPECT_LE(sort_button_width("700"), 30.5) << "icons only" << output();
+    EXPECT_GT(sort_button_width("1280"), 60) << "the labels return" << output();
+
+    const auto row_order = [&] {
+        std::vector<std::pair<double, std::string>> rows;
+        for (const DumpNode& n : latest_nodes()) {
+            if (n.role == "row" && n.label.ends_with("-small.txt") + n.label.ends_with("-middle.txt") +
+                                           n.label.ends_with("-large.txt")) {
+                rows.emplace_back(n.y, n.label);
+            }
+        }
+        std::ranges::sort(rows);
+        std::vector<std::string> names;
+        for (auto& [y, name] : rows) names.push_back(name);
+        return names;
+    };
+    const std::string size_header = kelv::ElementId("column", static_cast<std::uint64_t>(core::ListColumn::size)).text();
+    ASSERT_TRUE(click(find_id(size_header))) << output();
+    EXPECT_TRUE(eventually([&] {
+        return row_order() == std::vector<std::string>{"a-small.txt", "c-middle.txt", "b-large.txt"};
+    }));
+    ASSERT_TRUE(click(find_id(size_header))) << output();
+    EXPECT_TRUE(eventually([&] {
+        return row_order() == std::vector<std::string>{"b-large.txt", "c-middle.txt", "a-small.txt"};
+    })) << ::testing::PrintToString(row_order());
+
+    ASSERT_TRUE(vorna::testing::send_delete_window(server->display(), *window));
+    EXPECT_EQ(program.wait(vorna::testing::event_patience).exit_code, 0) << output();
+}
+
 } // namespace
 } // namespace vorna::ui

@@ -46,8 +46,12 @@ struct ChromeRequest {
     struct OpenTransfers {};
     struct ToggleSidebar {};
     struct ToggleInfoPanel {};
+    // The command bar's Copy to: the focused tab's selection into `destination`.
+    struct CopyTo {
+        std::string destination;
+    };
     std::variant<Dispatch, ContextMenu, SearchOption, SearchText, ClearSearch, RefreshSearchField, Rename,
-                 OpenTransfers, ToggleSidebar, ToggleInfoPanel>
+                 OpenTransfers, ToggleSidebar, ToggleInfoPanel, CopyTo>
         value;
 };
 

@@ -63,6 +63,12 @@ void ExplorerView::on_chrome_request(const ChromeRequest& request, Cx& cx) {
     } else if (std::holds_alternative<R::ToggleInfoPanel>(request.value)) {
         info_panel_visible = !info_panel_visible;
         cx.notify();
+    } else if (const auto* copy_to = std::get_if<R::CopyTo>(&request.value)) {
+        // A copy that asks on a name clash, like a paste.
+        dispatch({core::ScreenCommand::TransferItems{.items = screen.tab_snapshot(screen.focused_tab_id()),
+                                                     .destination = copy_to->destination,
+                                                     .copy = true}},
+                 cx);
     }
 }
 

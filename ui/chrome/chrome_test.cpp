@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 
 #include "kelv/window/window.h"
 #include "test_support/temp_folder.h"
@@ -568,6 +569,46 @@ TEST_F(ChromeTest, TheBarsKeepTheirLaidOutWidthsWithoutRepaintingAnUnchangedFram
     EXPECT_LT(narrower->size.width, bar->size.width);
     EXPECT_EQ(*bars(view).command_bar_cell, static_cast<std::int32_t>(std::lround(narrower->size.width)));
     EXPECT_FLOAT_EQ(*bars(view).tab_strip_width, h.t.bounds_of(h.last_window, "tabs")->size.width);
+}
+
+TEST_F(ChromeTest, CommandBarLabelsFollowTheWindowsWidthAndCopyToCopiesTheSelectionIntoTheOtherPane) {
+    const std::filesystem::path start = temp.make_folder("start");
+    const std::filesystem::path other = temp.make_folder("start/other");
+    std::ofstream(start / "a.txt") << "a";
+    auto view = h.open(start.string());
+    const auto width_of = [&](std::string_view id) { return h.t.bounds_of(h.last_window, id)->size.width; };
+    // 800 px hold the icons only.
+    ASSERT_TRUE(shown("cmd:sort"));
+    EXPECT_FLOAT_EQ(width_of("cmd:sort"), 30);
+    EXPECT_FALSE(shown("cmd:copy-to")) << "one pane has nowhere to copy to";
+
+    // Two panes, the second at "other"; the first pane's a.txt selected.
+    h.dispatch(view, {core::ScreenCommand::SetLayout{core::PaneLayout::columns2}});
+    h.dispatch(view, {core::ScreenCommand::FocusPane{1}});
+    h.dispatch(view, {core::ScreenCommand::Navigate{core::Location{core::Location::Folder{other.string()}}}});
+    h.dispatch(view, {core::ScreenCommand::FocusPane{0}});
+    const std::vector<std::string> names = h.row_names(view);
+    const auto a = std::ranges::find(names, "a.txt");
+    ASSERT_NE(a, names.end());
+    h.dispatch(view, {core::ScreenCommand::SelectRow{static_cast<std::uint64_t>(a - names.begin())}});
+
+    // Wide enough for full labels: the labelled buttons grow to their texts.
+    h.t.platform_window(h.last_window).simulate_resize({1600, 600});
+    h.t.run_until_parked();
+    h.update(view, [](ExplorerView&, ExplorerView::Cx& cx) { cx.notify(); });
+    EXPECT_GT(width_of("cmd:sort"), 60);
+    EXPECT_GT(width_of("cmd:copy-to"), 100) << "Copy to 'other'";
+    click("cmd:copy-to");
+    std::string copied;
+    std::getline(std::ifstream(other / "a.txt"), copied);
+    EXPECT_EQ(copied, "a");
+    EXPECT_TRUE(std::filesystem::exists(start / "a.txt")) << "a copy, not a move";
+
+    h.t.platform_window(h.last_window).simulate_resize({700, 600});
+    h.t.run_until_parked();
+    h.update(view, [](ExplorerView&, ExplorerView::Cx& cx) { cx.notify(); });
+    EXPECT_FLOAT_EQ(width_of("cmd:sort"), 30);
+    EXPECT_FLOAT_EQ(width_of("cmd:copy-to"), 30);
 }
 
 } // namespace

@@ -43,6 +43,7 @@ struct ChromeView {
         bool command_bar_hidden = false;
         bool can_paste = false; // the window's clipboard holds items
         bool can_trash = false; // the program has a Trash
+        std::optional<std::string> copy_target; // the folder the command bar's Copy to copies into
     };
 
     // `explorer` takes drops on tabs; `window_focus` is the window's own

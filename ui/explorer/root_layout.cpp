@@ -9,6 +9,7 @@
 #include "kelv/window/window.h"
 #include "uikit/frames.h"
 #include "ui/chrome/chrome_view.h"
+#include "ui/chrome/command_bar_labels.h"
 #include "ui/chrome/status_bar.h"
 #include "ui/explorer/app_actions.h"
 #include "ui/explorer/explorer_view.h"
@@ -48,7 +49,8 @@ ChromeView::Inputs chrome_inputs(const ExplorerView& view, const core::PaneSnaps
             .info_panel_visible = view.info_panel_visible,
             .command_bar_hidden = view.command_bar_hidden,
             .can_paste = view.screen.clipboard.has_value(),
-            .can_trash = view.services.trash != nullptr};
+            .can_trash = view.services.trash != nullptr,
+            .copy_target = copy_target_folder(view.screen.workspace)};
 }
 
 } // namespace

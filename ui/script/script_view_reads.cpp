@@ -1,5 +1,6 @@
 #include "ui/script/script_view_reads.h"
 
+#include "ui/chrome/place_labels.h"
 #include "ui/sidebar/sidebar_view.h"
 
 namespace vorna::ui {
@@ -23,6 +24,13 @@ std::vector<std::string> shown_sidebar_labels(const ExplorerView& view, const ke
         if (!std::holds_alternative<sidebar_rows::Tag>(row)) shown.push_back(row);
     }
     return sidebar_labels(shown, view.language());
+}
+
+CommandBarLabels command_bar_labels(const ExplorerView& view, const core::PaneSnapshot& pane, const kelv::App& app) {
+    const core::UiLanguage language = view.language();
+    std::optional<std::string> target = copy_target_folder(view.screen.workspace);
+    if (target) target = folder_display_name(language, *target, home_dir());
+    return command_bar_labels(language, pane, std::move(target), static_cast<float>(view.command_bar_width(app)));
 }
 
 bool content_search_mode(const ExplorerView& view) {

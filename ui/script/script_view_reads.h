@@ -9,6 +9,7 @@
 
 #include "kelv/app/app.h"
 #include "kelv/window/window.h"
+#include "ui/chrome/command_bar_labels.h"
 #include "ui/explorer/explorer_view.h"
 
 namespace vorna::ui {
@@ -27,6 +28,9 @@ double drawn_column_width(const kelv::Window& window, core::ListColumn column);
 // The labels of the sidebar's rows as last drawn, tag rows left out; none
 // while the sidebar is reduced to its strip.
 std::vector<std::string> shown_sidebar_labels(const ExplorerView& view, const kelv::App& app);
+
+// The command bar's labels for `pane` as the bar shows them at its last width.
+CommandBarLabels command_bar_labels(const ExplorerView& view, const core::PaneSnapshot& pane, const kelv::App& app);
 
 // Whether the search field searches file contents.
 bool content_search_mode(const ExplorerView& view);

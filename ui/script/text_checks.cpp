@@ -253,7 +253,10 @@ std::vector<std::string> screen_texts(const ExplorerView& view, const kelv::App&
     texts.push_back(search_field_placeholder(language, pane.location, home, content_search_mode(view)));
     texts.push_back(core::fill_placeholders(core::ui_text(language, text_id::item_count),
                                             {{"n", core::format_grouped_number(pane.entry_count, U',')}}));
-    // The command bar's buttons show icons only: they add no text.
+    if (!view.command_bar_hidden) {
+        for (std::string& label : command_bar_labels(view, pane, app).shown())
+            texts.push_back(std::move(label));
+    }
     for (std::string& label : shown_sidebar_labels(view, app))
         texts.push_back(std::move(label));
 
