@@ -85,14 +85,14 @@ std::vector<Item> expected_items(const ScriptStep& step, std::string_view root) 
 
 // Everything the step keeps across its waits.
 struct DragRun {
-    StepCall call;
+    kelv::AsyncApp app;
     kelv::WindowId window{};
     std::vector<std::string> details;
 
     // One after another, each taking effect before the next is sent.
     std::expected<void, std::string> send_all(const std::vector<kelv::InputEvent>& events) {
         for (const kelv::InputEvent& event : events) {
-            if (auto sent = dispatch_script_input(call.app, window, event); !sent) return sent;
+            if (auto sent = dispatch_script_input(app, window, event); !sent) return sent;
         }
         return {};
     }
@@ -158,7 +158,7 @@ kelv::Task<StepOutcome> run_drag_rows_step(StepCall call) {
     const bool via_outside = step.is_true("via_outside");
     if (via_outside && outside) co_return StepOutcome::failed("via_outside는 to에 폴더 이름이 있어야 합니다");
 
-    DragRun run{.call = call};
+    DragRun run{.app = call.app};
     struct Picked {
         std::vector<std::string> paths;
         kelv::WindowId window{};
