@@ -5,9 +5,11 @@
 
 #include <signal.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <xcb/xcb.h>
 
 #include "kelv/element/media.h"
@@ -205,6 +207,44 @@ TEST_F(X11WindowTest, ClicksCountAndTheWheelScrollsSidewaysWithShift) {
     });
     EXPECT_EQ(counts, (std::vector<int>{1, 2, 3, 1}));
     EXPECT_EQ(scrolls, (std::vector<kelv::Point>{{0, 3}, {3, 0}, {0, -3}}));
+}
+
+TEST_F(X11WindowTest, ActivatingAsksTheWindowManagerForTheWindow) {
+    // A stand-in window manager: client messages sent to the root reach it.
+    xcb_connection_t* manager = xcb_connect(display().c_str(), nullptr);
+    ASSERT_EQ(xcb_connection_has_error(manager), 0);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(manager)).data->root;
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(manager, xcb_intern_atom(manager, 0, 18, "_NET_ACTIVE_WINDOW"), nullptr);
+    ASSERT_NE(atom, nullptr);
+    const xcb_atom_t active = atom->atom;
+    std::free(atom);
+    std::optional<xcb_client_message_event_t> asked;
+    run_x11_app(display(), [&](kelv::App& app) -> kelv::Task<void> {
+        auto id = open_view(app, window_at(200, 100), two_halves);
+        if (!id) co_return;
+        EXPECT_TRUE(co_await wait_until(app, [&] { return app.window(*id)->frames_drawn() > 0; }));
+        const std::uint32_t redirect = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
+        xcb_generic_error_t* refused =
+            xcb_request_check(manager, xcb_change_window_attributes_checked(manager, root, XCB_CW_EVENT_MASK, &redirect));
+        EXPECT_EQ(refused, nullptr) << "another window manager runs";
+        std::free(refused);
+
+        app.window(*id)->platform_window().activate();
+        EXPECT_TRUE(co_await wait_until(app, [&] {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(manager)) {
+                const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
+                if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE && message->type == active) asked = *message;
+                std::free(event);
+            }
+            return asked.has_value();
+        }));
+        if (asked) {
+            EXPECT_EQ(asked->window, x11_window(app, *id).x_window());
+            EXPECT_EQ(asked->data.data32[0], 1u) << "asked for by an application";
+        }
+    });
+    xcb_disconnect(manager);
 }
 
 TEST_F(X11WindowTest, ADialogBlocksItsParentsInputUntilItCloses) {

@@ -3,13 +3,19 @@
 // executor's stages in their fixed order ("expect"; the core view ops; the
 // transfer, recovery, Trash and clipboard ops; the access, index and instance
 // ops with the fixture ops; the tools; the search ops; the session ops).
+#include "ui/script/app_menu_checks.h"
+#include "ui/script/debug_only_ops.h"
+#include "ui/script/drag_steps.h"
 #include "ui/script/expect_dispatch.h"
+#include "ui/script/idle_probe.h"
 #include "ui/script/listing_wait.h"
 #include "ui/script/menu_ops.h"
 #include "ui/script/navigation_ops.h"
 #include "ui/script/op_executor.h"
+#include "ui/script/pointer_ops.h"
 #include "ui/script/session_ops.h"
 #include "ui/script/view_ops.h"
+#include "ui/script/window_ops.h"
 
 namespace vorna::ui {
 
@@ -29,6 +35,21 @@ constexpr ScriptOpRow ops[] = {
     {"wait_idle", run_wait_idle_step},
     {"dialog_text", run_dialog_text_step},
     {"index_pattern_add", run_index_pattern_add_step},
+    {"drag_rows", run_drag_rows_step},
+    {"hover_row", run_hover_row_step},
+    {"wheel_row", run_wheel_row_step},
+    {"idle_probe", run_idle_probe_step},
+    {"window_place", run_window_place_step},
+    {"window_set", run_window_set_step},
+    {"csd", run_debug_build_only_step},
+    {"press_keys", run_debug_build_only_step},
+    {"search_ime", run_debug_build_only_step},
+    {"expect_a11y", run_debug_build_only_step},
+    {"about_close", run_about_close_step},
+    {"expect_about", run_expect_about_step},
+    {"expect_app_key", run_expect_app_key_step},
+    {"expect_app_menu", run_expect_app_menu_step},
+    {"expect_settings_requests", run_expect_settings_requests_step},
 };
 
 constexpr ScriptStage stages[] = {

@@ -1,0 +1,17 @@
+// A small file read whole, as scripted checks read the logs the program
+// writes beside itself.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vorna::platform {
+
+inline constexpr std::size_t small_file_limit = 4 * 1024 * 1024;
+
+// None when the file cannot be read or is larger than the limit.
+std::optional<std::string> read_small_file(std::string_view path, std::size_t limit = small_file_limit);
+
+} // namespace vorna::platform
