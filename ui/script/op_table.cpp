@@ -9,6 +9,7 @@
 #include "ui/script/navigation_ops.h"
 #include "ui/script/op_executor.h"
 #include "ui/script/session_ops.h"
+#include "ui/script/sync_ops.h"
 #include "ui/script/view_ops.h"
 
 namespace vorna::ui {
@@ -29,6 +30,7 @@ constexpr ScriptOpRow ops[] = {
     {"wait_idle", run_wait_idle_step},
     {"dialog_text", run_dialog_text_step},
     {"index_pattern_add", run_index_pattern_add_step},
+    {"wait_sync", run_wait_sync_step},
 };
 
 constexpr ScriptStage stages[] = {
@@ -38,6 +40,7 @@ constexpr ScriptStage stages[] = {
     menu_stage,
     instance_stage,
     session_stage,
+    sync_stage,
 };
 
 } // namespace
