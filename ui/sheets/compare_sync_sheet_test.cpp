@@ -30,6 +30,16 @@ std::string sync_file_text(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// Runs a hook before the data of each copied file is written.
+class SyncCopyHookOs final : public platform::LinuxCoreOs {
+  public:
+    std::function<void()> before_copy;
+    core::FsResult<void> copy_data(int source, int target) const override {
+        if (before_copy) before_copy();
+        return LinuxCoreOs::copy_data(source, target);
+    }
+};
+
 class CompareSyncTest : public ::testing::Test {
   protected:
     TempFolder temp;
@@ -271,6 +281,36 @@ TEST_F(CompareSyncTest, TheListShowsAtMost400DifferencesAndCountsTheRest) {
     click("sync-compare");
     EXPECT_EQ(label("sync-differences"), "401 differences");
     EXPECT_EQ(label("sync-rows-more"), "and 1 more");
+}
+
+TEST_F(CompareSyncTest, AConflictOfLinksIsNeverCopiedAndOffersNoCopies) {
+    fs::create_symlink("a", left / "link");
+    fs::create_symlink("b", right / "link");
+    auto view = open_at_left();
+    compare(view, right.string());
+    EXPECT_EQ(label("sync-differences"), "1 differences");
+    EXPECT_FALSE(shown("sync-copy-conflicts"));
+    EXPECT_EQ(label("sync-apply"), "Sync (0)");
+}
+
+TEST_F(CompareSyncTest, ASyncThatStopsPartWayKeepsItsCopiesSaysWhyAndReloadsThePane) {
+    auto disk = std::make_shared<std::pair<SyncCopyHookOs, std::optional<core::DiskFileSystem>>>();
+    disk->second.emplace(disk->first);
+    h.services.fs = std::shared_ptr<const core::LocalFileSystem>(disk, &*disk->second);
+    temp.write_file("home/R/a.txt", "a");
+    temp.write_file("home/R/b.txt", "b");
+    auto view = open_at_left();
+    compare(view, right.string());
+    click("sync-mode-1");
+    // Someone puts a b.txt on the left while a.txt is being copied.
+    disk->first.before_copy = [&] { temp.write_file("home/L/b.txt", "someone else"); };
+    click("sync-apply");
+    EXPECT_TRUE(label("sync-notice").starts_with("Stopped after copying 1 items. Copied items remain.\n"))
+        << label("sync-notice");
+    EXPECT_EQ(sync_file_text(left / "a.txt"), "a");
+    EXPECT_EQ(sync_file_text(left / "b.txt"), "someone else");
+    EXPECT_EQ(h.row_names(view), (std::vector<std::string>{"a.txt", "b.txt"})) << "the pane reloaded";
+    EXPECT_EQ(h.read(view).hub->transfers->history().back().copies.size(), 1u);
 }
 
 } // namespace
