@@ -24,6 +24,8 @@ ScriptDuration milliseconds_arg(const StepCall& call, std::string_view key, Scri
     return count ? ScriptDuration(static_cast<ScriptDuration::rep>(*count)) : fallback;
 }
 
+// The sheets whose first field a scenario types into: the name dialogs and
+// the Compare and Sync sheet's right folder.
 bool is_name_dialog(const std::optional<Sheet>& sheet) {
     return sheet && (sheet->is<sheet::NewFolder>() || sheet->is<sheet::SaveWorkspace>() || sheet->is<sheet::Rename>() ||
                      sheet->is<sheet::CompareSync>());
