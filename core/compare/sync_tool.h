@@ -13,6 +13,7 @@
 
 #include "core/compare/folder_sync.h"
 #include "core/text/localized_message.h"
+#include "core/text/ui_language.h"
 
 namespace vorna::core {
 
@@ -52,6 +53,9 @@ struct SyncTool {
     bool accept_result(std::uint64_t job_token, std::uint64_t job_generation,
                        const SyncResult<std::vector<std::string>>& result);
 };
+
+// "{n} work folders excluded" in the language, the count in plain digits.
+std::string work_folders_excluded_text(UiLanguage language, std::uint64_t count);
 
 // Runs a job as a background task does; the window thread never calls these.
 SyncResult<CompareResult> run_compare_job(const LocalFileSystem& fs, const CompareJob& job);

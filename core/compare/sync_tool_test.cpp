@@ -83,5 +83,20 @@ TEST_F(SyncToolTest, AnEditedRightPathOrAnOverTakenJobChangesNothing) {
     EXPECT_FALSE(tool.comparison);
 }
 
+TEST(WorkFoldersExcludedText, WritesTheCountInPlainDigitsInTheLanguage) {
+    const struct {
+        core::UiLanguage language;
+        std::uint64_t count;
+        std::string_view text;
+    } cases[] = {
+        {core::UiLanguage::English, 0, "0 work folders excluded"},
+        {core::UiLanguage::English, 1, "1 work folders excluded"},
+        {core::UiLanguage::English, 12345, "12345 work folders excluded"},
+        {core::UiLanguage::English, 18446744073709551615u, "18446744073709551615 work folders excluded"},
+        {core::UiLanguage::German, 12345, "12345 Arbeitsordner ausgeschlossen"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(core::work_folders_excluded_text(c.language, c.count), c.text) << c.count;
+}
+
 } // namespace
 } // namespace vorna::testing

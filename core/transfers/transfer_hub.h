@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/fs/local_file_system.h"
@@ -50,6 +51,14 @@ public:
     TransferOutcome run_job(TransferJob job);
     // A group id for jobs of one user action, never one that rows use.
     std::uint64_t new_group();
+
+    // Other file-changing work (a folder sync) runs alone, as a job does: no
+    // job, row or Undo of any window runs beside it.
+    template <class F>
+    std::invoke_result_t<F&> run_alone(F&& work) {
+        std::lock_guard run(run_mutex_);
+        return work();
+    }
 
     UndoResult undo();
     void record_copies(std::vector<CopyRecord> copies);

@@ -124,6 +124,9 @@ struct ExplorerView {
     // The open sheet's text fields; the first is the sheets' shared dialog input.
     std::array<std::optional<kelv::TextInputHandle>, 3> sheet_inputs;
     std::shared_ptr<RenamePreviewCache> rename_preview = std::make_shared<RenamePreviewCache>();
+    // Openings of the Compare and Sync and the Cleanup sheets: a tool's late
+    // results carry the number of the opening they belong to.
+    std::uint64_t tool_openings = 0;
 
     // ---- focus and chrome
     uikit::Palette palette = uikit::Palette::for_mode(false);

@@ -11,6 +11,7 @@
 namespace vorna::ui {
 
 void ExplorerView::open_sheet(Sheet new_sheet, Cx& cx) {
+    if (!new_sheet.on_open(*this, cx)) return;
     sheet = std::move(new_sheet);
     rename_numbering = false;
     sheet_error.reset();

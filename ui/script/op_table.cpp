@@ -14,6 +14,7 @@
 #include "ui/script/op_executor.h"
 #include "ui/script/pointer_ops.h"
 #include "ui/script/session_ops.h"
+#include "ui/script/sync_ops.h"
 #include "ui/script/view_ops.h"
 #include "ui/script/window_ops.h"
 
@@ -50,6 +51,7 @@ constexpr ScriptOpRow ops[] = {
     {"expect_app_key", run_expect_app_key_step},
     {"expect_app_menu", run_expect_app_menu_step},
     {"expect_settings_requests", run_expect_settings_requests_step},
+    {"wait_sync", run_wait_sync_step},
 };
 
 constexpr ScriptStage stages[] = {
@@ -59,6 +61,7 @@ constexpr ScriptStage stages[] = {
     menu_stage,
     instance_stage,
     session_stage,
+    sync_stage,
 };
 
 } // namespace

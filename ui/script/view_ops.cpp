@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "ui/script/script_access.h"
+#include "ui/sheets/compare_sync_sheet.h"
 #include "ui/sheets/new_folder_sheet.h"
 #include "ui/sheets/rename_sheet.h"
 #include "ui/sheets/save_workspace_sheet.h"
@@ -23,8 +24,11 @@ ScriptDuration milliseconds_arg(const StepCall& call, std::string_view key, Scri
     return count ? ScriptDuration(static_cast<ScriptDuration::rep>(*count)) : fallback;
 }
 
+// The sheets whose first field a scenario types into: the name dialogs and
+// the Compare and Sync sheet's right folder.
 bool is_name_dialog(const std::optional<Sheet>& sheet) {
-    return sheet && (sheet->is<sheet::NewFolder>() || sheet->is<sheet::SaveWorkspace>() || sheet->is<sheet::Rename>());
+    return sheet && (sheet->is<sheet::NewFolder>() || sheet->is<sheet::SaveWorkspace>() || sheet->is<sheet::Rename>() ||
+                     sheet->is<sheet::CompareSync>());
 }
 
 } // namespace

@@ -17,6 +17,9 @@
 //       and may close it [the sheet stays as it is]
 //   void on_close(ExplorerView&, SheetCx&) const;
 //       after close_sheet took it out of the view [nothing]
+//   bool on_open(ExplorerView&, SheetCx&) const;
+//       before open_sheet makes it the view's sheet; false: it does not
+//       open and the view stays as it was [true]
 //   static constexpr bool enter_confirms = true;  // Enter confirms without a field [false]
 //   static constexpr bool space_closes = true;    // [false]
 //
@@ -66,6 +69,7 @@ public:
     std::size_t first_selection_end(const std::string& text) const { return kind_->first_selection_end(text); }
     void confirm(ExplorerView& view, SheetCx& cx) const { kind_->confirm(view, cx); }
     void on_close(ExplorerView& view, SheetCx& cx) const { kind_->on_close(view, cx); }
+    bool on_open(ExplorerView& view, SheetCx& cx) const { return kind_->on_open(view, cx); }
     bool enter_confirms() const { return kind_->enter_confirms(); }
     bool space_closes() const { return kind_->space_closes(); }
 
@@ -93,6 +97,7 @@ private:
         virtual std::size_t first_selection_end(const std::string&) const = 0;
         virtual void confirm(ExplorerView&, SheetCx&) const = 0;
         virtual void on_close(ExplorerView&, SheetCx&) const = 0;
+        virtual bool on_open(ExplorerView&, SheetCx&) const = 0;
         virtual bool enter_confirms() const = 0;
         virtual bool space_closes() const = 0;
     };
@@ -125,6 +130,13 @@ private:
         }
         void on_close(ExplorerView& view, SheetCx& cx) const override {
             if constexpr (requires { record.on_close(view, cx); }) record.on_close(view, cx);
+        }
+        bool on_open(ExplorerView& view, SheetCx& cx) const override {
+            if constexpr (requires { record.on_open(view, cx); }) {
+                return record.on_open(view, cx);
+            } else {
+                return true;
+            }
         }
         bool enter_confirms() const override {
             if constexpr (requires { S::enter_confirms; }) {

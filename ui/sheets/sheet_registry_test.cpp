@@ -43,7 +43,7 @@ const std::map<std::string_view, Expected> expected = {
     {"archive-password", {false, 0, false}},
     {"archive", {false, 0, false}},
     {"archive-progress", {false, 0, false}},
-    {"compare-sync", {false, 0, false}},
+    {"compare-sync", {true, 1, false}}, // no path to compare: the sheet asks for one
     {"cleanup", {false, 0, false}},
     {"transfers", {true, 0, true}},
     {"similar-files", {false, 0, true}},

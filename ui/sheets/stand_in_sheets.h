@@ -64,11 +64,6 @@ struct ArchiveProgress {
     std::optional<kelv::AnyElement> card(ExplorerView&, kelv::Window&, SheetCx&) const { return std::nullopt; }
 };
 
-struct CompareSync {
-    static constexpr std::string_view name = "compare-sync";
-    std::optional<kelv::AnyElement> card(ExplorerView&, kelv::Window&, SheetCx&) const { return std::nullopt; }
-};
-
 struct Cleanup {
     static constexpr std::string_view name = "cleanup";
     std::optional<kelv::AnyElement> card(ExplorerView&, kelv::Window&, SheetCx&) const { return std::nullopt; }

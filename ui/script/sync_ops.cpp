@@ -1,0 +1,109 @@
+#include "ui/script/sync_ops.h"
+
+#include <array>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "ui/explorer/folder_sync_tasks.h"
+#include "ui/script/script_access.h"
+#include "ui/script/view_step.h"
+#include "ui/sheets/compare_sync_sheet.h"
+
+namespace vorna::ui {
+
+namespace {
+
+constexpr ScriptDuration sync_wait_period{100};
+constexpr ScriptDuration sync_wait_timeout{15'000};
+
+constexpr std::array<std::pair<std::string_view, core::SyncDirection>, 3> sync_mode_names = {{
+    {"left_to_right", core::SyncDirection::LeftToRight},
+    {"right_to_left", core::SyncDirection::RightToLeft},
+    {"bidirectional", core::SyncDirection::BothWays},
+}};
+
+StepOutcome sync_not_open() {
+    return StepOutcome::failed(std::string(sync_ops_text::not_open));
+}
+
+StepOutcome sync_open(ViewStep& call) {
+    call.view.open_sheet(sheet::CompareSync{}, call.cx);
+    if (!open_sync_tool(call.view)) return StepOutcome::failed(std::string(sync_ops_text::not_opened));
+    return StepOutcome::done();
+}
+
+StepOutcome sync_mode(ViewStep& call) {
+    std::optional<std::string> mode = call.text("mode");
+    if (!mode) return StepOutcome::failed(std::string(sync_ops_text::no_mode));
+    const auto known = std::ranges::find(sync_mode_names, std::string_view(*mode),
+                                         &std::pair<std::string_view, core::SyncDirection>::first);
+    if (known == sync_mode_names.end()) return StepOutcome::failed(std::string(sync_ops_text::unknown_mode) + *mode);
+    const std::shared_ptr<core::SyncTool> tool = open_sync_tool(call.view);
+    if (!tool) return sync_not_open();
+    if (tool->busy) return StepOutcome::failed(std::string(sync_ops_text::mode_while_busy));
+    set_sync_direction(call.view, known->second, call.cx);
+    return StepOutcome::done(std::move(*mode));
+}
+
+StepOutcome sync_compare(ViewStep& call) {
+    if (!open_sync_tool(call.view)) return sync_not_open();
+    start_folder_compare(call.view, call.cx);
+    return StepOutcome::done();
+}
+
+StepOutcome sync_apply(ViewStep& call) {
+    const std::shared_ptr<core::SyncTool> tool = open_sync_tool(call.view);
+    if (!tool) return sync_not_open();
+    if (tool->busy) return StepOutcome::failed(std::string(sync_ops_text::still_busy));
+    if (!tool->comparison) return StepOutcome::failed(std::string(sync_ops_text::not_compared));
+    if (tool->planned_count() == 0) return StepOutcome::failed(std::string(sync_ops_text::nothing_planned));
+    start_folder_sync(call.view, call.cx);
+    return StepOutcome::done();
+}
+
+StepOutcome sync_copy_conflicts(ViewStep& call) {
+    const std::shared_ptr<core::SyncTool> tool = open_sync_tool(call.view);
+    if (!tool) return sync_not_open();
+    if (tool->busy) return StepOutcome::failed(std::string(sync_ops_text::option_while_busy));
+    toggle_sync_conflict_copies(call.view, call.cx);
+    return StepOutcome::done();
+}
+
+constexpr ViewOpRow sync_ops[] = {
+    {"sync_open", sync_open},
+    {"sync_mode", sync_mode},
+    {"sync_compare", sync_compare},
+    {"sync_apply", sync_apply},
+    {"sync_copy_conflicts", sync_copy_conflicts},
+};
+
+} // namespace
+
+StepOutcome sync_stage(ExplorerView& view, std::string_view op, const ScriptStep& step, std::string_view root,
+                       kelv::Window& window, ExplorerView::Cx& cx) {
+    return run_view_op(sync_ops, op, {view, step, root, window, cx});
+}
+
+kelv::Task<StepOutcome> run_wait_sync_step(StepCall call) {
+    const std::optional<std::uint64_t> limit = ScriptStep(&call.step).count_arg("timeout_ms");
+    const ScriptDuration timeout =
+        limit ? ScriptDuration(static_cast<ScriptDuration::rep>(*limit)) : sync_wait_timeout;
+    kelv::Task<StepOutcome> wait = poll_script_condition(
+        call.app, sync_wait_period, timeout,
+        [app = call.app, view = call.view](ScriptDuration elapsed) mutable -> std::optional<StepOutcome> {
+            ScriptAccess<std::optional<bool>> busy =
+                update_script_view(app, view, [](ExplorerView& v, ExplorerView::Cx&) -> std::optional<bool> {
+                    const std::shared_ptr<core::SyncTool> tool = open_sync_tool(v);
+                    return tool ? std::optional(tool->busy) : std::nullopt;
+                });
+            if (!busy) return StepOutcome::failed(busy.error());
+            if (!*busy) return sync_not_open();
+            if (**busy) return std::nullopt;
+            return StepOutcome::done(fmt::format("{}ms", elapsed.count()));
+        },
+        std::string(sync_ops_text::wait_not_finished));
+    co_return co_await wait;
+}
+
+} // namespace vorna::ui
