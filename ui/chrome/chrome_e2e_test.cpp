@@ -3,6 +3,8 @@
 // history buttons, a command-bar menu, the search field and the status bar.
 #include <gtest/gtest.h>
 
+#include "core/view_state/view_state.h"
+#include "kelv/layout/element_tree.h"
 #include "test_support/xvfb.h"
 #include "testing/explorer_on_x11.h"
 #include "uikit/palette.h"
