@@ -178,6 +178,11 @@ void Window::apply_state_styles(Element& e) {
         if (c) apply_state_styles(*c);
 }
 
+void Window::refresh() {
+    dirty_ = true;
+    platform_window_->schedule_frame();
+}
+
 void Window::draw() {
     host_.check_main_thread("drawing a window");
     dirty_ = false;

@@ -44,8 +44,9 @@ public:
     Point mouse_position() const { return mouse_; }
     Modifiers modifiers() const { return modifiers_; }
 
-    // Marks the window for redrawing at the next frame request.
-    void refresh() override { dirty_ = true; }
+    // Marks the window for redrawing at the next frame request, and tells the
+    // platform window a frame is wanted (an idle window asks for none).
+    void refresh() override;
     bool needs_redraw() const { return dirty_; }
     // Renders, lays out and paints now, and hands the frame to the platform window. Only what
     // changed since the last frame is painted, into the surface the window keeps.

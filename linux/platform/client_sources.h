@@ -37,8 +37,11 @@ Instant next_refresh_deadline(Instant deadline, std::chrono::nanoseconds interva
 std::chrono::nanoseconds key_repeat_interval(std::uint32_t rate);
 
 // Frame timer of a shown X11 window. The client gives `window(id)` (a shared
-// window or null) and `process_events()` (an expected<void, kelv::Error>);
-// the window gives `refresh()`.
+// window or null), `process_events()` (an expected<void, kelv::Error>) and
+// `refresh_timer_ended(id)`; the window gives `refresh()` and `frame_wanted`.
+// A tick in which the framework wanted no frame, before or during it, ends the
+// timer, so an idle window does not wake the program; the window's next ask
+// starts it again.
 template <class Client> struct WindowRefreshTimer {
     std::weak_ptr<Client> client;
     std::uint32_t window_id = 0;
@@ -52,11 +55,19 @@ TimeoutAction on_window_refresh_tick(const WindowRefreshTimer<Client>& timer, In
         return TimeoutAction::drop();
     }
     // A closed window draws nothing; the client stops the timer itself.
-    if (auto window = client->window(timer.window_id)) {
+    auto window = client->window(timer.window_id);
+    bool wanted = true;
+    if (window) {
+        wanted = std::exchange(window->frame_wanted, false) || window->force_render;
         window->refresh();
     }
     if (auto processed = client->process_events(); !processed) {
         log(LogLevel::error, x11_client_log_target, processed.error().chain());
+    }
+    // Asks made while drawing or by the events just handled keep it running.
+    if (window && !wanted && !window->frame_wanted) {
+        client->refresh_timer_ended(timer.window_id);
+        return TimeoutAction::drop();
     }
     return TimeoutAction::to_instant(next_refresh_deadline(deadline, timer.interval, std::chrono::steady_clock::now()));
 }

@@ -19,8 +19,14 @@ struct FakeWindow {
     int refreshes = 0;
     std::vector<bool> frames;
     std::vector<kelv::KeyDownEvent> keys;
+    bool frame_wanted = true;
+    bool force_render = false;
+    bool asks_while_drawing = false; // an animation: every frame asks for the next
 
-    void refresh() { ++refreshes; }
+    void refresh() {
+        ++refreshes;
+        if (asks_while_drawing) frame_wanted = true;
+    }
     std::uint8_t frame_state() const { return state; }
     void frame(bool forced) { frames.push_back(forced); }
     void handle_input(kelv::InputEvent event) { keys.push_back(std::get<kelv::KeyDownEvent>(event)); }
@@ -44,6 +50,8 @@ struct FakeClient {
         ++event_passes;
         return events_result;
     }
+    std::vector<std::uint32_t> timers_ended;
+    void refresh_timer_ended(std::uint32_t id) { timers_ended.push_back(id); }
     std::uint64_t repeat_number() const { return current_repeat; }
     bool key_repeat_enabled() const { return repeat_enabled; }
     std::shared_ptr<FakeWindow> keyboard_focus() const { return focus; }
@@ -112,6 +120,29 @@ TEST(ClientSourcesTest, WindowRefreshTickDrawsTheWindowWhileItExistsAndEndsWithT
 
     client.reset();
     EXPECT_FALSE(on_window_refresh_tick(timer, before).next);
+}
+
+TEST(ClientSourcesTest, WindowRefreshTimerEndsAfterATickThatWantedNoFrame) {
+    auto client = std::make_shared<FakeClient>();
+    auto window = std::make_shared<FakeWindow>();
+    client->by_id[7] = window;
+    const WindowRefreshTimer<FakeClient> timer{client, 7, 16ms};
+    const auto now = std::chrono::steady_clock::now();
+
+    // The first frame was asked for; an animation keeps asking while it draws.
+    window->asks_while_drawing = true;
+    for (int tick = 0; tick < 3; ++tick) EXPECT_TRUE(on_window_refresh_tick(timer, now).next);
+    // A forced render pending counts as an ask.
+    window->asks_while_drawing = false;
+    window->force_render = true;
+    EXPECT_TRUE(on_window_refresh_tick(timer, now).next);
+    EXPECT_TRUE(client->timers_ended.empty());
+
+    // Nothing asked since the last tick: the timer ends and tells the client.
+    window->force_render = false;
+    EXPECT_FALSE(on_window_refresh_tick(timer, now).next);
+    EXPECT_EQ(client->timers_ended, std::vector<std::uint32_t>{7});
+    EXPECT_EQ(window->refreshes, 5) << "the last tick still offered the frame";
 }
 
 TEST(ClientSourcesTest, KeyRepeatDeliversHeldKeysUntilRetired) {

@@ -509,6 +509,28 @@ void X11Client::update_window_visibility(xcb_window_t id) {
     }
     auto& entry = found->second;
     const bool visible = entry.mapped && entry.visibility != XCB_VISIBILITY_FULLY_OBSCURED;
+    if (visible) {
+        resume_refresh(id);
+    } else if (entry.refresh_timer) {
+        loop_.remove(*entry.refresh_timer);
+        entry.refresh_timer.reset();
+    }
+    if (auto shown = entry.window.lock()) {
+        shown->set_occluded(!visible);
+    }
+}
+
+void X11Client::refresh_timer_ended(xcb_window_t id) {
+    if (auto found = windows_.find(id); found != windows_.end()) found->second.refresh_timer.reset();
+}
+
+void X11Client::resume_refresh(xcb_window_t id) {
+    auto found = windows_.find(id);
+    if (found == windows_.end()) {
+        return;
+    }
+    auto& entry = found->second;
+    const bool visible = entry.mapped && entry.visibility != XCB_VISIBILITY_FULLY_OBSCURED;
     if (visible && !entry.refresh_timer) {
         if (!entry.refresh_interval) {
             entry.refresh_interval = measure_refresh_interval(connection_.get(), id);
@@ -523,12 +545,6 @@ void X11Client::update_window_visibility(xcb_window_t id) {
             }
             entry.refresh_timer = *token;
         }
-    } else if (!visible && entry.refresh_timer) {
-        loop_.remove(*entry.refresh_timer);
-        entry.refresh_timer.reset();
-    }
-    if (auto shown = entry.window.lock()) {
-        shown->set_occluded(!visible);
     }
 }
 

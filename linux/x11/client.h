@@ -138,6 +138,14 @@ public:
     void forget_window(xcb_window_t id);
     // Starts or stops the window's frame timer after a map or visibility change.
     void update_window_visibility(xcb_window_t id);
+    // The window wants a frame: its timer runs again if the window is visible.
+    void resume_refresh(xcb_window_t id);
+    // The window's timer ended itself after a tick in which no frame was wanted.
+    void refresh_timer_ended(xcb_window_t id);
+    bool refresh_timer_running(xcb_window_t id) const {
+        const auto found = windows_.find(id);
+        return found != windows_.end() && found->second.refresh_timer.has_value();
+    }
 
     // Dragging files out of a window (drag_source.cpp). A drag starts only while button 1 is held.
     bool start_xdnd_drag(xcb_window_t source, const std::vector<std::filesystem::path>& paths);

@@ -831,6 +831,11 @@ void X11Window::play_bell() {
     (void)x11_flush(state_->connection.get());
 }
 
+void X11Window::schedule_frame() {
+    state_->frame_wanted = true;
+    if (auto client = state_->client.lock()) client->resume_refresh(state_->x_window);
+}
+
 void X11Window::draw(const kelv::FrameBuffer& frame) {
     if (!state_->presenter) {
         return;

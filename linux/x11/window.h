@@ -83,6 +83,9 @@ struct X11WindowState : std::enable_shared_from_this<X11WindowState> {
     bool fullscreen = false;
     bool occluded = true;
     bool force_render = false;
+    // The framework asked for a frame since the refresh timer last ticked; a
+    // tick that finds none stops the timer until the next ask.
+    bool frame_wanted = true;
     bool client_decorations_possible = false;
     bool client_side_decorations = false;
     bool destroyed = false;
@@ -186,6 +189,7 @@ public:
     void play_bell() override;
 
     void draw(const kelv::FrameBuffer& frame) override;
+    void schedule_frame() override;
 
     void on_request_frame(std::move_only_function<void(kelv::FrameRequestOptions)> callback) override {
         state_->callbacks.request_frame = std::move(callback);

@@ -136,6 +136,29 @@ TEST_F(X11WindowTest, DrawsResizesAndClosesOnlyWhenAllowed) {
     }
 }
 
+// An idle window does not wake the program: its frame timer ends once no
+// frame is wanted, and the framework's next ask draws and starts it again.
+TEST_F(X11WindowTest, AnIdleWindowStopsItsFrameTimerUntilItIsAskedToDraw) {
+    run_x11_app(display(), [&](kelv::App& app) -> kelv::Task<void> {
+        auto id = open_view(app, window_at(200, 100), two_halves);
+        EXPECT_TRUE(id) << (id ? "" : id.error().chain());
+        if (!id) co_return;
+        auto& window = x11_window(app, *id);
+        const auto timer_running = [&] {
+            auto client = window.state()->client.lock();
+            return client && client->refresh_timer_running(window.x_window());
+        };
+        EXPECT_TRUE(co_await wait_until(app, [&] { return app.window(*id)->frames_drawn() > 0 && !timer_running(); }));
+        const auto drawn = app.window(*id)->frames_drawn();
+        co_await pause(app, 50ms);
+        EXPECT_EQ(app.window(*id)->frames_drawn(), drawn) << "nothing changed, nothing drawn";
+
+        app.window(*id)->refresh();
+        EXPECT_TRUE(timer_running());
+        EXPECT_TRUE(co_await wait_until(app, [&] { return app.window(*id)->frames_drawn() == drawn + 1 && !timer_running(); }));
+    });
+}
+
 struct Save : kelv::ActionBase<Save> {
     static constexpr std::string_view action_name = "test::Save";
 };
