@@ -72,56 +72,55 @@ void finish_open_computer(ExplorerView& view, std::uint64_t request, bool opened
 
 void start_network_browse(ExplorerView& view, Cx& cx) {
     const std::uint64_t generation = ++view.remote.network_generation;
-    cx.spawn([weak = cx.weak_entity(), service = service_of(view),
-              generation](kelv::AsyncApp& app) -> kelv::Task<void> {
-          const kelv::Instant start = app.foreground().now();
-          std::shared_ptr<platform::NetworkBrowser> browser;
-          while (true) {
-              const kelv::Instant cycle_start = app.foreground().now();
-              // The job takes the browser and hands it back (or none, when it failed).
-              struct Cycle {
-                  std::shared_ptr<platform::NetworkBrowser> browser;
-                  platform::BrowseResult result;
-              };
-              kelv::Task<Cycle> job = app.background().spawn([service, browser] {
-                  if (!browser) {
-                      auto started = service->start_network_browser();
-                      if (!started) return Cycle{nullptr, std::unexpected(started.error())};
-                      return Cycle{std::shared_ptr<platform::NetworkBrowser>(std::move(*started)),
-                                   platform::BrowseResult(std::vector<platform::NetworkComputer>{})};
-                  }
-                  platform::BrowseResult polled = browser->poll(browse_poll);
-                  return Cycle{polled ? browser : nullptr, std::move(polled)};
-              });
-              Cycle cycle = co_await job;
-              browser = std::move(cycle.browser);
-              const kelv::Instant now = app.foreground().now();
-              const std::uint64_t elapsed =
-                  now > start ? static_cast<std::uint64_t>(
-                                    std::chrono::duration_cast<std::chrono::seconds>(now - start).count())
-                              : 0;
-              bool current = false;
-              if (!weak.update(app.app(),
-                               [&](ExplorerView& view, Cx& cx) {
-                                   current = apply_network_batch(view, cycle.result, elapsed, generation, cx);
-                               }) ||
-                  !current)
-                  co_return;
-              if (!cycle.result) {
-                  kelv::Task<void> wait = app.timer(browse_retry);
-                  co_await wait;
-              } else if (const auto spent = app.foreground().now() - cycle_start; spent < browse_poll) {
-                  // A browser that answers at once is still asked only twice a second.
-                  kelv::Task<void> wait = app.timer(browse_poll - spent);
-                  co_await wait;
-              }
-              bool still = false;
-              if (!weak.update(app.app(), [&](ExplorerView& view,
-                                              Cx&) { still = view.remote.network_generation == generation; }) ||
-                  !still)
-                  co_return;
-          }
-      }).detach();
+    view.remote.network_browse = cx.spawn([weak = cx.weak_entity(), service = service_of(view),
+                                           generation](kelv::AsyncApp& app) -> kelv::Task<void> {
+        const kelv::Instant start = app.foreground().now();
+        std::shared_ptr<platform::NetworkBrowser> browser;
+        while (true) {
+            const kelv::Instant cycle_start = app.foreground().now();
+            // The job takes the browser and hands it back (or none, when it failed).
+            struct Cycle {
+                std::shared_ptr<platform::NetworkBrowser> browser;
+                platform::BrowseResult result;
+            };
+            kelv::Task<Cycle> job = app.background().spawn([service, browser]() mutable {
+                if (!browser) {
+                    auto started = service->start_network_browser();
+                    if (!started) return Cycle{nullptr, std::unexpected(started.error())};
+                    browser = std::move(*started);
+                }
+                platform::BrowseResult polled = browser->poll(browse_poll);
+                return Cycle{polled ? std::move(browser) : nullptr, std::move(polled)};
+            });
+            Cycle cycle = co_await job;
+            browser = std::move(cycle.browser);
+            const kelv::Instant now = app.foreground().now();
+            const std::uint64_t elapsed =
+                now > start
+                    ? static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(now - start).count())
+                    : 0;
+            bool current = false;
+            if (!weak.update(app.app(),
+                             [&](ExplorerView& view, Cx& cx) {
+                                 current = apply_network_batch(view, cycle.result, elapsed, generation, cx);
+                             }) ||
+                !current)
+                co_return;
+            if (!cycle.result) {
+                kelv::Task<void> wait = app.timer(browse_retry);
+                co_await wait;
+            } else if (const auto spent = app.foreground().now() - cycle_start; spent < browse_poll) {
+                // A browser that answers at once is still asked only twice a second.
+                kelv::Task<void> wait = app.timer(browse_poll - spent);
+                co_await wait;
+            }
+            bool still = false;
+            if (!weak.update(app.app(),
+                             [&](ExplorerView& view, Cx&) { still = view.remote.network_generation == generation; }) ||
+                !still)
+                co_return;
+        }
+    });
 }
 
 } // namespace

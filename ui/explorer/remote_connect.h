@@ -21,6 +21,7 @@
 #include "core/remote/connect_model.h"
 #include "core/text/localized_message.h"
 #include "kelv/app/app.h"
+#include "kelv/executor/task.h"
 #include "platform/mounts/mount_table.h"
 #include "platform/mounts/remote_service.h"
 
@@ -50,6 +51,8 @@ struct RemotePlaces {
     std::vector<platform::NetworkComputer> network_computers;
     NetworkStatus network_status;
     std::uint64_t network_generation = 0;
+    // The running search; held so that it ends with the window.
+    std::optional<kelv::Task<void>> network_browse;
 };
 
 // What the Connect to Server sheet draws, taken afresh on every frame.
