@@ -30,7 +30,7 @@ using testing::ScopedEnv;
 using vorna::testing::read_file;
 using vorna::testing::TempFolder;
 
-constexpr std::string_view password = "pa ss;'w0rd";
+constexpr std::string_view typed_password = "pa ss;'w0rd";
 
 class RemoteSheetsTest : public ::testing::Test {
   protected:
@@ -125,18 +125,18 @@ TEST_F(RemoteSheetsTest, ASignInAskedByTheServerGoesOnlyToThatServerAndOpensTheM
 
     // What is typed for that server is not sent to another one.
     type(view, 1, "me");
-    type(view, 2, std::string(password));
+    type(view, 2, std::string(typed_password));
     connect(view, "smb://server/other");
     EXPECT_EQ(answers(), "") << "another share gets no credentials";
     EXPECT_EQ(dialog(view).pending_url, "smb://server/other");
 
     // The server that asked last gets them, the mount opens and is remembered.
     act(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.confirm_sheet(cx); });
-    EXPECT_EQ(answers(), "smb://server/other me|" + std::string(password) + "\n");
+    EXPECT_EQ(answers(), "smb://server/other me|" + std::string(typed_password) + "\n");
     EXPECT_FALSE(h.read(view).sheet) << "the sheet closes on success";
     EXPECT_EQ(h.location(view), mounted.string());
     EXPECT_EQ(read_file(recent_store()), R"(["smb://server/other"])");
-    EXPECT_EQ(gio_runs().find(password), std::string::npos) << gio_runs();
+    EXPECT_EQ(gio_runs().find(typed_password), std::string::npos) << gio_runs();
 
     // Opened again, the sheet lists the server; its row connects at once.
     mode("ok");
