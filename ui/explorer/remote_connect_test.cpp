@@ -149,6 +149,29 @@ TEST_F(RemoteSheetsTest, ASignInAskedByTheServerGoesOnlyToThatServerAndOpensTheM
     EXPECT_FALSE(h.read(view).sheet);
 }
 
+// A WebDAV server is remembered by its root, once for all its folders; an
+// SMB address with its share and path.
+TEST_F(RemoteSheetsTest, RecentServersKeepWhatReconnectsToTheServer) {
+    mode("ok");
+    auto view = h.open(home.string());
+    const struct {
+        std::string typed;
+        std::string kept;
+    } cases[] = {
+        {"https://dav.example/team/docs", "https://dav.example"},
+        {"smb://server/share/sub", "smb://server/share/sub"},
+        {"HTTPS://dav.example/other", "https://dav.example"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        open_sheet(view);
+        connect(view, c.typed);
+        EXPECT_EQ(h.location(view), mounted.string());
+        EXPECT_EQ(dialog(view).recent_servers.front(), c.kept);
+    }
+    EXPECT_EQ(read_file(recent_store()), R"(["https://dav.example","smb://server/share/sub"])");
+}
+
 TEST_F(RemoteSheetsTest, AnAddressThatDoesNotParseShowsWhyAndStartsNothing) {
     auto view = h.open(home.string());
     open_sheet(view);

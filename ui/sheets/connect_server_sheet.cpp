@@ -4,6 +4,7 @@
 #include "core/remote/remote_address.h"
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
+#include "kelv/element/media.h"
 #include "kelv/window/window.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/sheets/remote_sheet_parts.h"

@@ -1,5 +1,7 @@
 #include "ui/sheets/remote_sheet_parts.h"
 
+#include "kelv/element/media.h"
+
 namespace vorna::ui {
 
 kelv::AnyElement remote_sheet_label(std::string text, const uikit::Palette& palette) {
