@@ -29,6 +29,13 @@ const std::shared_ptr<const platform::RemoteService>& service_of(ExplorerView& v
     return view.remote.service;
 }
 
+// Either sheet may connect, so either opening gives the dialog its store.
+void attach_recent_store(ExplorerView& view) {
+    core::RemoteDialog& dialog = view.remote.dialog;
+    if (!dialog.store_path && view.services.data_folder)
+        dialog.store_path = *view.services.data_folder / "explorer" / "recent-servers.json";
+}
+
 void navigate_to(ExplorerView& view, const std::string& folder, Cx& cx) {
     view.close_sheet(cx);
     view.dispatch({core::ScreenCommand::Navigate{core::Location{core::Location::Folder{folder}}}}, cx);
@@ -130,8 +137,7 @@ void start_network_browse(ExplorerView& view, Cx& cx) {
 void open_connect_dialog(ExplorerView& view, Cx& cx) {
     core::RemoteDialog& dialog = view.remote.dialog;
     dialog.clear_results();
-    if (!dialog.store_path && view.services.data_folder)
-        dialog.store_path = *view.services.data_folder / "explorer" / "recent-servers.json";
+    attach_recent_store(view);
     if (dialog.store_path) dialog.recent_servers = core::load_recent_servers(*dialog.store_path).servers;
     dialog.pending_url.reset();
     view.open_sheet(Sheet{sheet::ConnectToServer{}}, cx);
@@ -254,6 +260,7 @@ void open_special_place(ExplorerView& view, bool is_network, Cx& cx) {
         open_connect_dialog(view, cx);
         return;
     }
+    attach_recent_store(view);
     view.remote.dialog.clear_results();
     view.remote.network_computers.clear();
     view.remote.network_status = {};

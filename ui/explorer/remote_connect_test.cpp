@@ -293,7 +293,9 @@ class BrowsingService : public platform::RemoteService {
         std::mutex mutex;
         std::deque<platform::BrowseFailure> start_failures; // the next starts fail so
         std::vector<platform::NetworkComputer> found;
+        std::optional<core::RemoteServer> resolved; // every computer's address
         int polls = 0;
+        int resolves = 0;
     };
     explicit BrowsingService(std::shared_ptr<Script> script) : script_(std::move(script)) {}
 
@@ -307,6 +309,11 @@ class BrowsingService : public platform::RemoteService {
             return std::unexpected(failure);
         }
         return std::make_unique<Browser>(script_);
+    }
+    std::optional<core::RemoteServer> resolve_computer(const platform::NetworkComputer&) const override {
+        std::lock_guard lock(script_->mutex);
+        ++script_->resolves;
+        return script_->resolved;
     }
 
   private:
@@ -376,6 +383,36 @@ TEST_F(NetworkSheetTest, AFailedSearchIsRetriedAndItsListReplacesTheFailure) {
     EXPECT_EQ(dialog(view).message, core::LocalizedMessage(core::text::computer_address_not_found));
     EXPECT_FALSE(h.read(view).remote.network_open_busy);
     EXPECT_TRUE(shown("network-error"));
+}
+
+TEST_F(NetworkSheetTest, AComputerResolvedToAnAddressConnectsLikeATypedOne) {
+    script->found = {{.name = "nas", .target = "nas.local", .kind = 2},
+                     {.name = "tv", .target = "tv.local", .kind = 2}};
+    script->resolved = core::parse_remote_address("smb://nas/share");
+    mode("ok");
+    auto view = h.open(home.string());
+    act(view, [](ExplorerView& v, ExplorerView::Cx& cx) { open_special_place(v, true, cx); });
+    ASSERT_TRUE(shown("network-computer:1"));
+
+    // While one row's request runs, another row does nothing; Cancel drops the answer.
+    act_and_draw(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
+        open_network_computer(v, script->found[0], cx);
+        open_network_computer(v, script->found[1], cx);
+    });
+    EXPECT_TRUE(shown("network-cancel"));
+    EXPECT_TRUE(shown("network-progress"));
+    act_and_draw(view, [](ExplorerView& v, ExplorerView::Cx& cx) { cancel_remote_attempt(v, cx); });
+    h.t.run_until_parked();
+    EXPECT_EQ(script->resolves, 1);
+    EXPECT_EQ(gio_runs(), "") << "the cancelled answer connects nothing";
+    EXPECT_TRUE(h.read(view).sheet->is<sheet::NetworkComputers>());
+    EXPECT_FALSE(shown("network-cancel"));
+
+    click("network-computer:0");
+    EXPECT_EQ(gio_runs(), "mount smb://nas/share\ninfo smb://nas/share\n");
+    EXPECT_FALSE(h.read(view).sheet);
+    EXPECT_EQ(h.location(view), mounted.string());
+    EXPECT_EQ(read_file(recent_store()), R"(["smb://nas/share"])");
 }
 
 TEST_F(NetworkSheetTest, ASecondSearchStopsTheFirst) {
