@@ -90,6 +90,7 @@ class RemoteSheetsTest : public ::testing::Test {
     }
     void type(const kelv::Entity<ExplorerView>& view, std::size_t slot, std::string text) {
         act(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
+            ASSERT_TRUE(v.sheet_inputs.at(slot)) << "no field " << slot;
             v.sheet_inputs.at(slot)->set_text(std::move(text));
             cx.notify();
         });
@@ -170,6 +171,14 @@ TEST_F(RemoteSheetsTest, RecentServersKeepWhatReconnectsToTheServer) {
         EXPECT_EQ(dialog(view).recent_servers.front(), c.kept);
     }
     EXPECT_EQ(read_file(recent_store()), R"(["https://dav.example","smb://server/share/sub"])");
+
+    // Removing the first row moves the next one up into its place.
+    h.dispatch(view, {core::ScreenCommand::Navigate{core::Location{core::Location::Folder{home.string()}}}});
+    open_sheet(view);
+    click("server-forget:0");
+    EXPECT_EQ(read_file(recent_store()), R"(["smb://server/share/sub"])");
+    EXPECT_TRUE(shown("server-recent:0"));
+    EXPECT_FALSE(shown("server-recent:1"));
 }
 
 TEST_F(RemoteSheetsTest, AnAddressThatDoesNotParseShowsWhyAndStartsNothing) {
@@ -219,10 +228,11 @@ TEST_F(RemoteSheetsTest, AnAttemptLeftBeforeItsResultChangesNothingWhenTheResult
         fs::remove(temp / "args");
         open_sheet(view);
         type(view, 0, "smb://new/share");
-        act_and_draw(view, [](ExplorerView& v, ExplorerView::Cx& cx) {
+        act_and_draw(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
             submit_server_address(v, cx);
             submit_server_address(v, cx);                    // a second press finds the sheet busy
             connect_recent_server(v, "smb://old/share", cx); // as does a recent server
+            open_connected_folder(v, mounted.string(), cx);  // and a connected one
         });
         EXPECT_TRUE(shown("server-cancel"));
         EXPECT_TRUE(shown("server-progress"));
