@@ -14,6 +14,14 @@ kelv::AnyElement text_field(const kelv::TextInputHandle& input, bool focused, st
     return input_frame(focused, height, p, std::move(inner));
 }
 
+kelv::AnyElement masked_text_field(const kelv::TextInputHandle& input, bool focused, std::string placeholder,
+                                   const Palette& p, float height) {
+    using namespace kelv;
+    auto inner = div().flex_1().min_w(0).child(
+        text_input(input).placeholder(std::move(placeholder)).mask().p(0).w_full().h_full());
+    return input_frame(focused, height, p, std::move(inner));
+}
+
 kelv::AnyElement status_pill(std::string label, Rgba color) {
     using namespace kelv;
     return div()

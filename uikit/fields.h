@@ -13,6 +13,9 @@ namespace vorna::uikit {
 // the input and says whether it has the keyboard focus.
 kelv::AnyElement text_field(const kelv::TextInputHandle& input, bool focused, std::string placeholder,
                             const Palette& palette, float height);
+// The same for a password: one bullet per character, on screen and to assistive programs.
+kelv::AnyElement masked_text_field(const kelv::TextInputHandle& input, bool focused, std::string placeholder,
+                                   const Palette& palette, float height);
 
 // A small fully rounded label in `color`, its background the colour at 0.13 of its alpha;
 // it never wraps.

@@ -148,7 +148,7 @@ void ExplorerView::run_context_command(core::ContextCommand command, const Conte
     case Code::CloseTabsToRight:
         if (auto t = tab_target()) dispatch({core::ScreenCommand::CloseTabsToRight{t->first, t->second}}, cx);
         break;
-    case Code::ConnectToServer: open_sheet(Sheet{sheet::ConnectToServer{}}, cx); break;
+    case Code::ConnectToServer: open_connect_dialog(*this, cx); break;
     case Code::ToggleColumn: dispatch({core::ScreenCommand::ToggleColumn{command.column()}}, cx); break;
     default: break; // archives and similar files wait for their services
     }

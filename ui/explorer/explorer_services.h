@@ -22,6 +22,10 @@ namespace kelv {
 class App;
 }
 
+namespace vorna::platform {
+class RemoteService;
+}
+
 namespace vorna::ui {
 
 class PlaceServices;
@@ -41,6 +45,7 @@ struct ExplorerServices {
     OpenItem open_item;                                        // none: opening items is disabled
     core::RemotePlaceCheck on_remote_place;                    // none: no place is remote
     std::shared_ptr<const PlaceServices> places;               // none: the system's volumes and eject
+    std::shared_ptr<const platform::RemoteService> remote;     // none: the system's mounts of servers
 };
 
 // Application global: opens a new explorer window, at a folder or at the

@@ -44,6 +44,7 @@
 #include "ui/explorer/launch_requests.h"
 #include "ui/explorer/messages.h"
 #include "ui/explorer/parked_sessions.h"
+#include "ui/explorer/remote_connect.h"
 #include "ui/explorer/repaint_listeners.h"
 #include "ui/explorer/trash_actions.h"
 #include "ui/listing/listing_state.h"
@@ -172,6 +173,9 @@ struct ExplorerView {
     kelv::Subscription sidebar_requests;
     bool sidebar_dirty = false;           // a change waits for save_sidebar_settings
     core::SidebarChanges sidebar_changes; // this window's changes since its last save
+
+    // ---- remote places (remote_connect.h): the Connect to Server and Network sheets' state
+    RemotePlaces remote;
 
     // ---- effects
     std::optional<PendingOperation> pending_operation;

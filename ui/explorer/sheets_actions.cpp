@@ -5,13 +5,20 @@
 // message that waited behind the sheet opens once the current update is over.
 #include "kelv/window/window.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/sheets/connect_server_sheet.h"
 #include "ui/sheets/message_sheet.h"
+#include "ui/sheets/network_sheet.h"
 #include "ui/sheets/sheet_fields.h"
 
 namespace vorna::ui {
 
 void ExplorerView::open_sheet(Sheet new_sheet, Cx& cx) {
     if (!new_sheet.on_open(*this, cx)) return;
+    // A remote sheet that gives way drops what it waits for; Connect to
+    // Server opened again over itself keeps its attempt.
+    if (sheet && (sheet->is<sheet::NetworkComputers>() ||
+                  (sheet->is<sheet::ConnectToServer>() && !new_sheet.is<sheet::ConnectToServer>())))
+        abandon_remote_work(*this);
     sheet = std::move(new_sheet);
     rename_numbering = false;
     sheet_error.reset();

@@ -4,10 +4,12 @@
 
 #include "ui/sheets/compare_sync_sheet.h"
 #include "ui/sheets/conflict_sheet.h"
+#include "ui/sheets/connect_server_sheet.h"
 #include "ui/sheets/delete_sheet.h"
 #include "ui/sheets/file_shelf_sheet.h"
 #include "ui/sheets/folder_color_sheet.h"
 #include "ui/sheets/message_sheet.h"
+#include "ui/sheets/network_sheet.h"
 #include "ui/sheets/new_folder_sheet.h"
 #include "ui/sheets/rename_sheet.h"
 #include "ui/sheets/save_workspace_sheet.h"

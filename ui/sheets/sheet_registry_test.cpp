@@ -37,8 +37,8 @@ const std::map<std::string_view, Expected> expected = {
     {"tags", {true, 1, false}}, // the editor stays open after an add
     {"delete-permanently", {true, 0, true}},
     {"empty-trash", {true, 0, true}},
-    {"connect-to-server", {true, 0, false}},
-    {"network-computers", {false, 0, false}},
+    {"connect-to-server", {true, 3, false}}, // an empty address: the reason shows
+    {"network-computers", {true, 0, false}},
     {"compress", {true, 0, false}},
     {"archive-password", {false, 0, false}},
     {"archive", {false, 0, false}},

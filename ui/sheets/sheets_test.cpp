@@ -92,7 +92,6 @@ TEST_F(SheetsTest, SheetsWithoutTheirOwnViewShowATitleCardThatCloses) {
         Sheet sheet;
         std::string_view close;
     } cases[] = {
-        {Sheet{sheet::ConnectToServer{}}, "sheet-close"},
         {Sheet{sheet::Compress{{item}, home.string()}}, "dialog-cancel"},
         {Sheet{sheet::QuickLook{item}}, "sheet-close"},
         {Sheet{sheet::FileShelf{}}, "shelf-close"},

@@ -37,10 +37,6 @@ kelv::AnyElement title_card(ExplorerView& view, TitleCard card, SheetCx& cx) {
 
 } // namespace
 
-std::optional<kelv::AnyElement> ConnectToServer::card(ExplorerView& view, kelv::Window&, SheetCx& cx) const {
-    return title_card(view, {382, "network", 520, false}, cx);
-}
-
 std::optional<kelv::AnyElement> Compress::card(ExplorerView& view, kelv::Window&, SheetCx& cx) const {
     return title_card(view, {283, "file", 420, true}, cx);
 }

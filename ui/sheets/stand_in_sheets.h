@@ -1,5 +1,5 @@
 // Sheets whose own view is built with their feature, later. Until then the
-// first four show a card with their title and a button that closes them, so
+// first three show a card with their title and a button that closes them, so
 // that the window never sits behind a modal sheet the user cannot see; the
 // others draw nothing and close with Escape. Confirming keeps each as it is,
 // except the reports (Transfers, SimilarFiles), which close.
@@ -12,11 +12,6 @@
 #include "ui/sheets/sheet.h"
 
 namespace vorna::ui::sheet {
-
-struct ConnectToServer {
-    static constexpr std::string_view name = "connect-to-server";
-    std::optional<kelv::AnyElement> card(ExplorerView& view, kelv::Window& window, SheetCx& cx) const;
-};
 
 struct Compress {
     std::vector<std::string> paths;
@@ -41,11 +36,6 @@ struct QuickLook {
 };
 
 // Drawn by nothing yet.
-
-struct NetworkComputers {
-    static constexpr std::string_view name = "network-computers";
-    std::optional<kelv::AnyElement> card(ExplorerView&, kelv::Window&, SheetCx&) const { return std::nullopt; }
-};
 
 struct ArchivePassword {
     bool refused = false;

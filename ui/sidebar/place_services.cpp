@@ -4,7 +4,9 @@
 
 namespace vorna::ui {
 
-SidebarVolumes root_volume() { return {.volumes = core::drive_items(std::vector<std::string>{"/"}), .ejectable = {}}; }
+SidebarVolumes root_volume() {
+    return {.volumes = core::drive_items(std::vector<std::string>{"/"}), .ejectable = {}, .network = {}};
+}
 
 SidebarVolumes PlaceServices::read_volumes() const {
     // One read of the table answers every question of this refresh.
@@ -18,12 +20,13 @@ SidebarVolumes PlaceServices::read_volumes() const {
     while (std::optional<std::string> point = platform::next_removable_mount_point(lines)) {
         if (platform::is_removable_media(*point)) add(std::move(*point));
     }
-    const std::vector<platform::NetworkMount> network = platform::network_mounts_in(*table);
+    std::vector<platform::NetworkMount> network = platform::network_mounts_in(*table);
     for (const platform::NetworkMount& mount : network) add(mount.path);
-    SidebarVolumes result{.volumes = core::drive_items(paths), .ejectable = {}};
+    SidebarVolumes result{.volumes = core::drive_items(paths), .ejectable = {}, .network = {}};
     for (const std::string& path : paths) {
         if (platform::can_eject(path, network)) result.ejectable.insert(path);
     }
+    result.network = std::move(network);
     return result;
 }
 

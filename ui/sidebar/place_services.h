@@ -20,6 +20,9 @@ namespace vorna::ui {
 struct SidebarVolumes {
     std::vector<core::SidebarItem> volumes; // kind "drive"; the root first
     std::set<std::string> ejectable;        // exact paths of `volumes`
+    // The mounted network file systems, in table order: the Connect to
+    // Server sheet lists them as connected servers.
+    std::vector<platform::NetworkMount> network;
     bool operator==(const SidebarVolumes&) const = default;
 };
 

@@ -10,6 +10,7 @@
 
 #include "core/fs/folder_listing.h"
 #include "core/path/path.h"
+#include "core/remote/connected_places.h"
 #include "core/stores/favorites.h"
 #include "core/stores/sidebar.h"
 #include "core/text/name_display.h"
@@ -151,10 +152,20 @@ void SidebarView::end_drag(const kelv::MouseUpEvent&, kelv::Window&, Cx& cx) {
 void SidebarView::refresh_volumes(Cx& cx) {
     if (!places) return;
     cx.spawn([weak = cx.weak_entity(), places = places](kelv::AsyncApp& app) -> kelv::Task<void> {
-          kelv::Task<SidebarVolumes> job = app.background().spawn([places] { return places->read_volumes(); });
+          kelv::Task<SidebarVolumes> job = app.background().spawn([places] {
+              core::ConnectedPlaces& known = core::connected_places();
+              known.refresh_connected_places();
+              SidebarVolumes volumes = places->read_volumes();
+              for (const platform::NetworkMount& mount : volumes.network) {
+                  if (mount.is_webdav) known.register_remote_root(mount.path);
+              }
+              return volumes;
+          });
           SidebarVolumes volumes = co_await job;
           weak.update(app.app(), [&](SidebarView& view, Cx& cx) {
               if (view.volumes == volumes) return;
+              if (view.volumes.network != volumes.network)
+                  cx.emit(SidebarRequest{SidebarRequest::NetworkMounts{volumes.network}});
               view.volumes = std::move(volumes);
               cx.notify();
           });

@@ -3,7 +3,6 @@
 // saves their changes, and it carries out what the sidebar asks.
 #include "core/stores/sidebar.h"
 #include "ui/explorer/explorer_view.h"
-#include "ui/sheets/stand_in_sheets.h"
 #include "ui/sidebar/sidebar_view.h"
 
 namespace vorna::ui {
@@ -28,8 +27,10 @@ void ExplorerView::on_sidebar_request(const SidebarRequest& request, Cx& cx) {
         set_favorite(add->folder, true, cx);
     } else if (const auto* menu = std::get_if<R::ContextMenu>(&request.value)) {
         open_context_menu(ContextMenuTarget::sidebar_place(menu->path), menu->position, cx);
-    } else if (std::holds_alternative<R::ConnectToServer>(request.value)) {
-        open_sheet(Sheet{sheet::ConnectToServer{}}, cx);
+    } else if (std::holds_alternative<R::OpenNetwork>(request.value)) {
+        open_special_place(*this, true, cx);
+    } else if (const auto* mounts = std::get_if<R::NetworkMounts>(&request.value)) {
+        remote.connected = mounts->mounts;
         cx.notify();
     } else if (const auto* message = std::get_if<R::Message>(&request.value)) {
         present_message(message->title, message->detail, cx);

@@ -114,9 +114,8 @@ kelv::AnyElement row_element(SidebarView& view, std::size_t index, const Sidebar
             .on_click(
                 cx.listener<kelv::ClickEvent>([opens = action->opens_network](SidebarView&, const kelv::ClickEvent&,
                                                                               kelv::Window&, SidebarView::Cx& cx) {
-                    // Linux offers no network browser and no AirDrop: the Network
-                    // row asks for a server address instead.
-                    if (opens) cx.emit(SidebarRequest{SidebarRequest::ConnectToServer{}});
+                    // The window decides between the Network sheet and Connect to Server.
+                    if (opens) cx.emit(SidebarRequest{SidebarRequest::OpenNetwork{}});
                 }));
     }
     const auto& message = std::get<sidebar_rows::Message>(row);

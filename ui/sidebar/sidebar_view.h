@@ -40,7 +40,11 @@ struct SidebarRequest {
         std::string path;
         kelv::Point position;
     };
-    struct ConnectToServer {};
+    struct OpenNetwork {}; // the Network row
+    // The refresh found other network file systems mounted.
+    struct NetworkMounts {
+        std::vector<platform::NetworkMount> mounts;
+    };
     struct Message {
         std::string title;
         std::string detail;
@@ -55,7 +59,8 @@ struct SidebarRequest {
     struct ToggleSection {
         std::string id;
     };
-    std::variant<Open, AddFavorite, ContextMenu, ConnectToServer, Message, Resize, EndResize, ResetWidth, ToggleSection>
+    std::variant<Open, AddFavorite, ContextMenu, OpenNetwork, NetworkMounts, Message, Resize, EndResize, ResetWidth,
+                 ToggleSection>
         value;
 };
 
@@ -136,7 +141,9 @@ struct SidebarView {
     void drag_width(const kelv::MouseMoveEvent& event, kelv::Window& window, Cx& cx);
     void end_drag(const kelv::MouseUpEvent& event, kelv::Window& window, Cx& cx);
     void eject_volume(const std::string& path, Cx& cx);
-    // Reads the volumes now; `make` repeats it every 30 seconds.
+    // Reads the volumes now; `make` repeats it every 30 seconds. The same
+    // read re-checks the connected places and registers every mounted
+    // WebDAV folder as a remote root.
     void refresh_volumes(Cx& cx);
 };
 

@@ -8,6 +8,7 @@
 #include "kelv/window/window.h"
 #include "test_support/temp_folder.h"
 #include "ui/explorer/explorer_test_harness.h"
+#include "ui/sheets/connect_server_sheet.h"
 #include "ui/sheets/message_sheet.h"
 #include "ui/sheets/stand_in_sheets.h"
 #include "ui/sidebar/place_services.h"
