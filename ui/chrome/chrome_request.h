@@ -46,8 +46,9 @@ struct ChromeRequest {
     struct OpenTransfers {};
     struct ToggleSidebar {};
     struct ToggleInfoPanel {};
+    struct ToggleStorageView {};
     std::variant<Dispatch, ContextMenu, SearchOption, SearchText, ClearSearch, RefreshSearchField, Rename,
-                 OpenTransfers, ToggleSidebar, ToggleInfoPanel>
+                 OpenTransfers, ToggleSidebar, ToggleInfoPanel, ToggleStorageView>
         value;
 };
 

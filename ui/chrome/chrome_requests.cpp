@@ -63,6 +63,9 @@ void ExplorerView::on_chrome_request(const ChromeRequest& request, Cx& cx) {
     } else if (std::holds_alternative<R::ToggleInfoPanel>(request.value)) {
         info_panel_visible = !info_panel_visible;
         cx.notify();
+    } else if (std::holds_alternative<R::ToggleStorageView>(request.value)) {
+        storage_view = !storage_view;
+        cx.notify();
     }
 }
 

@@ -1,6 +1,6 @@
 // The command bar under the navigation bar: the sidebar toggle, the New menu,
 // the clipboard and rename/trash commands on the left; Sort By, View,
-// the pane layout, More and the Info panel toggle on the right.
+// the pane layout, More, the storage view and the Info panel toggles on the right.
 #include <cmath>
 
 #include "core/menus/explorer_menus.h"
@@ -102,6 +102,8 @@ std::optional<kelv::AnyElement> ChromeView::render_command_bar(kelv::Window& win
                                       weak, open_context_menu_at_button(ContextMenuTarget::LayoutMenu)))
                 .child(command_button(palette, "cmd:more", "ellipsis", text_of(core::text::more), true, false, weak,
                                       open_context_menu_at_button(ContextMenuTarget::MoreMenu)))
+                .child(command_button(palette, "cmd:storage", "chart-pie", text_of(core::text::storage_view_button), true,
+                                      inputs.menus.storage_view, weak, asking({ChromeRequest::ToggleStorageView{}})))
                 .child(command_button(palette, "cmd:info", "panel-right", text_of(core::text::info), true,
                                       inputs.info_panel_visible, weak, asking({ChromeRequest::ToggleInfoPanel{}})));
 

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "ui/sheets/cleanup_sheet.h"
 #include "ui/sheets/conflict_sheet.h"
 #include "ui/sheets/delete_sheet.h"
 #include "ui/sheets/file_shelf_sheet.h"
