@@ -28,7 +28,7 @@ kelv::AnyElement section_title(std::string text, const uikit::Palette& palette) 
 
 kelv::AnyElement measured_folder(const std::vector<core::StorageEntry>& items, const uikit::Palette& palette,
                                  core::UiLanguage language, const OpenStorageFolder& open_folder) {
-    const std::vector<core::GroupTotal> kinds = core::group_totals(items);
+    const std::vector<core::GroupTotal> kinds = core::group_totals(items, &core::StorageEntry::allocated);
     std::uint64_t grand_total = 0;
     for (const core::GroupTotal& kind : kinds)
         grand_total += kind.second;
@@ -47,8 +47,16 @@ kelv::AnyElement measured_folder(const std::vector<core::StorageEntry>& items, c
         legend = std::move(legend).child(kind_legend_item(kind, palette.text_secondary, language));
     }
 
-    auto block_map =
-        kelv::div().id("storage-treemap").relative_position().w_full().h(240).flex_none().rounded(6).overflow_hidden();
+    auto block_map = kelv::div()
+                         .id("storage-treemap")
+                         .role("group")
+                         .aria_label(std::string(core::ui_text(language, core::text::block_map)))
+                         .relative_position()
+                         .w_full()
+                         .h(240)
+                         .flex_none()
+                         .rounded(6)
+                         .overflow_hidden();
     for (const TreemapCell& cell : storage_treemap_cells(items, language)) {
         block_map = std::move(block_map).child(
             treemap_block(cell, items, treemap_units_wide, treemap_units_high, language, open_folder));
