@@ -66,6 +66,11 @@ TEST_F(StorageOnX11, TheBlockMapOpensAFolderAndCleanUpSendsItsPackagesToTheTrash
     screenshot(*window, "storage-view.png");
     EXPECT_GT(pixels_near(*image, *block_map, 0x5b8def), 500) << "the folder's block in the folders' blue";
     EXPECT_GT(pixels_near(*image, *block_map, 0xe5484d), 200) << "the video's block in the videos' red";
+    const auto first_row = find_id("storage:0");
+    ASSERT_TRUE(first_row);
+    EXPECT_EQ(first_row->label, "proj");
+    EXPECT_LE(first_row->x + first_row->width, block_map->x + block_map->width + 1)
+        << "a row, with its size and share at its end, is as wide as the view";
 
     ASSERT_TRUE(press_at(window_id, *project, "1"));
     ASSERT_TRUE(find_block("node_modules")) << "the pane opened the project and measured it: " << output();

@@ -188,6 +188,7 @@ kelv::AnyElement storage_item_row(const core::StorageEntry& item, std::size_t po
     const float share = item_share(item.size, bytes_sum);
     auto row = kelv::div()
                    .id(kelv::ElementId("storage", position))
+                   .w_full()
                    .h(34)
                    .flex_none()
                    .px(6)

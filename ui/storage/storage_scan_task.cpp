@@ -29,6 +29,8 @@ void StorageView::stop_scan() {
     volumes.clear();
     entries.reset();
     error.reset();
+    bytes_sum = 0;
+    list.reset_heights();
 }
 
 void StorageView::start_scan(std::string next, Cx& cx) {
@@ -56,7 +58,11 @@ void StorageView::apply_scan(StorageScanResult result, Cx& cx) {
                                         {{"error", result.breakdown.error().display_text()}});
     } else {
         entries = std::move(*result.breakdown);
+        bytes_sum = 0;
+        for (const core::StorageEntry& entry : *entries)
+            bytes_sum += entry.size;
     }
+    list.reset_heights(); // the sections above the items changed
     cx.notify();
 }
 

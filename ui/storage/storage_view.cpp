@@ -1,11 +1,13 @@
 // The storage view's layout, top to bottom: its two tool buttons, the
 // volumes, then for the measured folder the kind bar with its legend, the
 // block map and the item list (or the error, or the empty folder's line).
+// It is one virtual list: the sections above the items are its first entry.
 #include "ui/storage/storage_view.h"
 
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "kelv/element/media.h"
+#include "kelv/element/virtual_list.h"
 #include "ui/storage/storage_pieces.h"
 #include "uikit/buttons.h"
 
@@ -26,6 +28,7 @@ kelv::AnyElement section_title(std::string text, const uikit::Palette& palette) 
         .text_color(uikit::hsla(palette.text_secondary));
 }
 
+// The folder's kinds and its block map; the item list follows as rows of their own.
 kelv::AnyElement measured_folder(const std::vector<core::StorageEntry>& items, const uikit::Palette& palette,
                                  core::UiLanguage language, const OpenStorageFolder& open_folder) {
     const std::vector<core::GroupTotal> kinds = core::group_totals(items, &core::StorageEntry::allocated);
@@ -61,15 +64,6 @@ kelv::AnyElement measured_folder(const std::vector<core::StorageEntry>& items, c
         block_map = std::move(block_map).child(
             treemap_block(cell, items, treemap_units_wide, treemap_units_high, language, open_folder));
     }
-
-    std::uint64_t bytes_sum = 0;
-    for (const core::StorageEntry& item : items)
-        bytes_sum += item.size;
-    auto list = kelv::div().id("storage-items").flex_col().flex_none();
-    for (std::size_t position = 0; position < items.size(); ++position) {
-        list = std::move(list).child(
-            storage_item_row(items[position], position, bytes_sum, palette, language, open_folder));
-    }
     return kelv::div()
         .flex_col()
         .flex_none()
@@ -77,13 +71,35 @@ kelv::AnyElement measured_folder(const std::vector<core::StorageEntry>& items, c
         .child(std::move(bar))
         .child(std::move(legend))
         .child(section_title(std::string(core::ui_text(language, core::text::block_map)), palette))
-        .child(std::move(block_map))
-        .child(std::move(list));
+        .child(std::move(block_map));
+}
+
+OpenStorageFolder folder_opener(kelv::WeakEntity<StorageView> weak) {
+    return [weak](const std::string& path, kelv::App& app) {
+        weak.update(
+            app, [&](StorageView&, StorageView::Cx& cx) { cx.emit(StorageRequest{StorageRequest::OpenFolder{path}}); });
+    };
 }
 
 } // namespace
 
 kelv::AnyElement StorageView::render(kelv::Window&, Cx& cx) {
+    // Only the rows in view are built: a folder can show 200 of them.
+    const std::size_t rows = entries ? entries->size() : 0;
+    return kelv::virtual_list(cx, "storage-view", 1 + rows,
+                              [](StorageView& self, const kelv::ItemPlace& at, kelv::Window&, Cx& cx) {
+                                  return at.index == 0 ? self.render_header(cx)
+                                                       : self.render_item(at.index - 1, at.width, cx);
+                              })
+        .track(list)
+        .role("group")
+        .flex_1()
+        .min_h(0)
+        .w_full()
+        .pb(16);
+}
+
+kelv::AnyElement StorageView::render_header(Cx& cx) {
     const uikit::Palette& palette = inputs.palette;
     const core::UiLanguage language = inputs.language;
     const kelv::WeakEntity<StorageView> weak = cx.weak_entity();
@@ -106,41 +122,31 @@ kelv::AnyElement StorageView::render(kelv::Window&, Cx& cx) {
                                             .enabled = folder.has_value()},
                                            palette));
 
-    auto body = kelv::div()
-                    .id("storage-view")
-                    .role("group")
-                    .flex_1()
-                    .min_h(0)
-                    .w_full()
-                    .flex_col()
-                    .gap(16)
-                    .p(16)
-                    .overflow_y_scroll()
-                    .track_scroll(scroll)
-                    .child(std::move(tools));
-
+    auto header = kelv::div().w_full().flex_col().gap(16).px(16).pt(16).pb(12).child(std::move(tools));
     if (!volumes.empty()) {
         auto rows = kelv::div().id("storage-volumes").flex_col().flex_none().gap(8);
         for (const VolumeUsage& volume : volumes)
             rows = std::move(rows).child(storage_volume_row(volume, palette, language));
-        body = std::move(body).child(std::move(rows));
+        header = std::move(header).child(std::move(rows));
     }
-
-    const OpenStorageFolder open_folder = [weak](const std::string& path, kelv::App& app) {
-        weak.update(app, [&](StorageView&, Cx& cx) { cx.emit(StorageRequest{StorageRequest::OpenFolder{path}}); });
-    };
     if (error) {
-        body = std::move(body).child(
+        header = std::move(header).child(
             kelv::text(*error).id("storage-error").text_size(13).text_color(uikit::hsla(palette.danger)));
     } else if (entries && entries->empty()) {
-        body = std::move(body).child(kelv::text(std::string(core::ui_text(language, core::text::folder_is_empty)))
-                                         .id("storage-empty")
-                                         .text_size(13)
-                                         .text_color(uikit::hsla(palette.text_secondary)));
+        header = std::move(header).child(kelv::text(std::string(core::ui_text(language, core::text::folder_is_empty)))
+                                             .id("storage-empty")
+                                             .text_size(13)
+                                             .text_color(uikit::hsla(palette.text_secondary)));
     } else if (entries) {
-        body = std::move(body).child(measured_folder(*entries, palette, language, open_folder));
+        header = std::move(header).child(measured_folder(*entries, palette, language, folder_opener(weak)));
     }
-    return body;
+    return header;
+}
+
+kelv::AnyElement StorageView::render_item(std::size_t position, float width, Cx& cx) {
+    if (!entries || position >= entries->size()) return kelv::div();
+    return kelv::div().w(width).flex_col().px(16).child(storage_item_row(
+        (*entries)[position], position, bytes_sum, inputs.palette, inputs.language, folder_opener(cx.weak_entity())));
 }
 
 } // namespace vorna::ui

@@ -17,6 +17,7 @@
 #include "core/fs/local_file_system.h"
 #include "core/storage/storage_by_kind.h"
 #include "kelv/app/app.h"
+#include "kelv/element/virtual_list.h"
 #include "kelv/executor/task.h"
 #include "ui/storage/storage_scan.h"
 #include "uikit/palette.h"
@@ -93,11 +94,15 @@ struct StorageView {
     std::vector<VolumeUsage> volumes;
     std::optional<std::vector<core::StorageEntry>> entries;
     std::optional<std::string> error;
+    std::uint64_t bytes_sum = 0; // of the entries' logical sizes, which their shares divide
     StorageScanSlot scan;
-    kelv::ScrollHandle scroll;
+    kelv::VirtualListHandle list;
 
     // ---- storage_view.cpp
     kelv::AnyElement render(kelv::Window& window, Cx& cx);
+    // The first entry of the list: the sections above the items.
+    kelv::AnyElement render_header(Cx& cx);
+    kelv::AnyElement render_item(std::size_t position, float width, Cx& cx);
 
     // ---- storage_scan_task.cpp
     // Takes the window's inputs: a folder not measured yet starts its

@@ -86,6 +86,12 @@ TEST_F(StorageViewTest, AFolderOfManyChildrenShowsTwoHundredRows) {
     start(view, temp / "many");
     t.run_until_parked();
     EXPECT_EQ(view.read(t.app()).entries->size(), 200u);
+    // Rows are built as they come into view: the last one at the end of the list.
+    view.update(t.app(), [](StorageView& v, StorageView::Cx& cx) {
+        v.list.scroll_to_item(200);
+        cx.notify();
+    });
+    t.run_until_parked();
     EXPECT_TRUE(t.bounds_of(window, "storage:199"));
     EXPECT_FALSE(t.bounds_of(window, "storage:200"));
 }
