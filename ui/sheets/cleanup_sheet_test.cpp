@@ -133,6 +133,12 @@ TEST_F(CleanupSheetTest, KeptFoldersLeaveTheListAndAreNotOfferedAgain) {
     EXPECT_TRUE(shows("cleanup-status"));
 }
 
+TEST_F(CleanupSheetTest, AnEmptyHomeLeavesOutTheHomeCachesButStillScansTheFolder) {
+    ScopedEnv empty_home{"HOME", ""};
+    auto view = open_sheet(project);
+    EXPECT_EQ(row_names(view), (std::vector<std::string>{"node_modules", "target"}));
+}
+
 TEST_F(CleanupSheetTest, NothingFoundOrNoFolderAndALongListThatScrolls) {
     const fs::path empty = temp.make_folder("empty");
     fs::remove_all(home / ".npm");
