@@ -3,7 +3,8 @@
 // 100 folders of 100 files (every 10th with a few kilobytes), plus a few
 // files at the top. The tree is made once and kept in STORAGE_TREE_CACHE
 // (default ~/.cache/vorna-bench/storage-tree). The counters give the means
-// and the ratios to each peer.
+// and the ratios to each peer. The same measurement runs through the storage
+// view's own task, and a frame of the view with 200 items is timed.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -21,8 +22,11 @@
 
 #include "core/fs/local_file_system.h"
 #include "core/storage/storage_by_kind.h"
+#include "kelv/testing/test_app.h"
+#include "kelv/window/window.h"
 #include "platform/core_os/linux_core_os.h"
 #include "platform/probes/disk_usage.h"
+#include "ui/storage/storage_view.h"
 
 namespace {
 
@@ -140,5 +144,85 @@ void BM_StorageEntriesBesideDuAndGdu(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StorageEntriesBesideDuAndGdu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+struct BenchDisk {
+    vorna::platform::LinuxCoreOs os;
+    vorna::core::DiskFileSystem files{os};
+};
+
+std::shared_ptr<const vorna::core::LocalFileSystem> bench_disk() {
+    auto disk = std::make_shared<BenchDisk>();
+    return std::shared_ptr<const vorna::core::LocalFileSystem>(disk, &disk->files);
+}
+
+// A storage view of its own in a window of the test platform, measuring `folder`.
+struct MeasuredView {
+    kelv::TestApp t;
+    kelv::Entity<vorna::ui::StorageView> view = t.app().new_entity<vorna::ui::StorageView>(
+        [](vorna::ui::StorageView::Cx&) { return vorna::ui::StorageView::make(bench_disk()); });
+
+    // Seconds from the start of the scan to its result in the view.
+    double measure(const fs::path& folder) {
+        const auto start = Clock::now();
+        view.update(t.app(), [&](vorna::ui::StorageView& v, vorna::ui::StorageView::Cx& cx) {
+            v.start_scan(folder.string(), cx);
+        });
+        t.run_until_parked();
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    bool measured() { return view.read(t.app()).entries.has_value(); }
+};
+
+void BM_StorageViewScanBesideDu(benchmark::State& state) {
+    const fs::path tree = ensure_tree();
+    std::vector<std::string> du_args = {"du", "-s"};
+    for (const auto& entry : fs::directory_iterator(tree)) du_args.push_back(entry.path().string());
+    MeasuredView measured;
+    double ours = 0;
+    double du = 0;
+    for (auto _ : state) {
+        const double seconds = measured.measure(tree);
+        if (!measured.measured()) {
+            state.SkipWithError("the view did not measure the tree");
+            return;
+        }
+        const double du_seconds = time_program(du_args);
+        if (du_seconds < 0) {
+            state.SkipWithError("du did not run");
+            return;
+        }
+        ours += seconds;
+        du += du_seconds;
+        state.SetIterationTime(seconds);
+    }
+    const auto runs = static_cast<double>(state.iterations());
+    state.counters["vorna_ms"] = ours / runs * 1000;
+    state.counters["du_ms"] = du / runs * 1000;
+    state.counters["ratio_du"] = ours / du;
+}
+BENCHMARK(BM_StorageViewScanBesideDu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// One frame of the view showing that many items: volumes, kind bar, block
+// map and list.
+void BM_StorageViewFrame(benchmark::State& state) {
+    const auto items = static_cast<std::size_t>(state.range(0));
+    const fs::path folder = tree_root() / fmt::format("frame-{}", items);
+    if (!fs::exists(folder / fmt::format("f{}", items - 1))) {
+        fs::create_directories(folder);
+        for (std::size_t i = 0; i < items; ++i) write_file(folder / fmt::format("f{}", i), 1000 * (i + 1));
+    }
+    MeasuredView measured;
+    measured.t.open_view({1280, 800}, measured.view);
+    measured.measure(folder);
+    if (!measured.measured() || measured.view.read(measured.t.app()).entries->size() != items) {
+        state.SkipWithError("the items were not measured");
+        return;
+    }
+    for (auto _ : state) {
+        measured.view.update(measured.t.app(), [](vorna::ui::StorageView&, vorna::ui::StorageView::Cx& cx) { cx.notify(); });
+        measured.t.run_until_parked(); // render, layout and paint
+    }
+}
+BENCHMARK(BM_StorageViewFrame)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
 
 } // namespace

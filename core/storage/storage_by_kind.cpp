@@ -248,14 +248,14 @@ FsResult<std::vector<StorageEntry>> storage_entries(const LocalFileSystem& fs, c
     return entries;
 }
 
-std::vector<GroupTotal> group_totals(const std::vector<StorageEntry>& entries) {
+std::vector<GroupTotal> group_totals(const std::vector<StorageEntry>& entries, std::uint64_t StorageEntry::*bytes) {
     std::vector<GroupTotal> totals;
     for (const StorageEntry& entry : entries) {
         auto found = std::ranges::find(totals, entry.group, &GroupTotal::first);
         if (found == totals.end()) {
-            totals.emplace_back(entry.group, entry.size);
+            totals.emplace_back(entry.group, entry.*bytes);
         } else {
-            found->second += entry.size;
+            found->second += entry.*bytes;
         }
     }
     std::ranges::stable_sort(totals, std::ranges::greater{}, &GroupTotal::second);

@@ -88,7 +88,10 @@ FsResult<std::vector<StorageEntry>> storage_entries(const LocalFileSystem& fs, c
                                                     std::uint64_t max_items_per_folder, double budget_seconds,
                                                     const std::atomic<bool>& cancel);
 
-// Logical bytes per group, largest first; ties keep the order of first appearance.
-std::vector<GroupTotal> group_totals(const std::vector<StorageEntry>& entries);
+// Bytes per group, largest first; ties keep the order of first appearance.
+// Logical bytes unless another of the entry's byte counts is named
+// (`&StorageEntry::allocated`: the space on disk).
+std::vector<GroupTotal> group_totals(const std::vector<StorageEntry>& entries,
+                                     std::uint64_t StorageEntry::*bytes = &StorageEntry::size);
 
 } // namespace vorna::core

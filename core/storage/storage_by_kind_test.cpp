@@ -300,6 +300,12 @@ TEST(GroupTotals, AddLogicalSizesPerGroupLargestFirstKeepingFirstAppearanceOnTie
     EXPECT_EQ(group_totals({entry(FileGroup::Audio, 5), entry(FileGroup::Other, 9), entry(FileGroup::Folders, 5)}),
               (std::vector<GroupTotal>{{FileGroup::Other, 9}, {FileGroup::Audio, 5}, {FileGroup::Folders, 5}}));
     EXPECT_TRUE(group_totals({}).empty());
+
+    // Space on disk instead: small files on whole blocks can outweigh a larger file.
+    const std::vector<StorageEntry> on_disk = {StorageEntry{.size = 30, .allocated = 32, .group = FileGroup::Videos},
+                                               StorageEntry{.size = 5, .allocated = 4096, .group = FileGroup::Images}};
+    EXPECT_EQ(group_totals(on_disk, &StorageEntry::allocated),
+              (std::vector<GroupTotal>{{FileGroup::Images, 4096}, {FileGroup::Videos, 32}}));
 }
 
 } // namespace

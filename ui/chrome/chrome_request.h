@@ -50,8 +50,9 @@ struct ChromeRequest {
     struct CopyTo {
         std::string destination;
     };
+    struct ToggleStorageView {};
     std::variant<Dispatch, ContextMenu, SearchOption, SearchText, ClearSearch, RefreshSearchField, Rename,
-                 OpenTransfers, ToggleSidebar, ToggleInfoPanel, CopyTo>
+                 OpenTransfers, ToggleSidebar, ToggleInfoPanel, CopyTo, ToggleStorageView>
         value;
 };
 

@@ -69,6 +69,9 @@ void ExplorerView::on_chrome_request(const ChromeRequest& request, Cx& cx) {
                                                      .destination = copy_to->destination,
                                                      .copy = true}},
                  cx);
+    } else if (std::holds_alternative<R::ToggleStorageView>(request.value)) {
+        storage_view = !storage_view;
+        cx.notify();
     }
 }
 

@@ -1,8 +1,8 @@
 // The command bar under the navigation bar: the sidebar toggle, the New menu,
 // the clipboard and rename/trash commands on the left; Sort By, View, hidden
-// files, Copy to (with two panes), the pane layout, More and the Info panel
-// toggle on the right. The labelled buttons show as much text as the bar's
-// last width allows (command_bar_labels.h).
+// files, Copy to (with two panes), the pane layout, More, the storage view and
+// the Info panel toggles on the right. The labelled buttons show as much text
+// as the bar's last width allows (command_bar_labels.h).
 #include <cmath>
 
 #include "core/menus/explorer_menus.h"
@@ -127,7 +127,10 @@ std::optional<kelv::AnyElement> ChromeView::render_command_bar(kelv::Window& win
                                       open_context_menu_at_button(ContextMenuTarget::MoreMenu)))
                 .child(command_button(palette, "cmd:info", "panel-right", text_of(core::text::info), true,
                                       inputs.info_panel_visible, weak, asking({ChromeRequest::ToggleInfoPanel{}}),
-                                      labels.info()));
+                                      labels.info()))
+                .child(command_button(palette, "cmd:storage", "chart-pie", text_of(core::text::storage), true,
+                                      inputs.menus.storage_view, weak, asking({ChromeRequest::ToggleStorageView{}}),
+                                      labels.storage()));
 
     auto probe = width_probe([cell = command_bar_cell] { return static_cast<float>(*cell); },
                              [cell = command_bar_cell](float w) { *cell = static_cast<std::int32_t>(std::lround(w)); },

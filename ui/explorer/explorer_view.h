@@ -60,6 +60,8 @@ struct SidebarRequest;
 struct ChromeView;
 struct ChromeRequest;
 struct StatusBarView;
+struct StorageView;
+struct StorageRequest;
 
 // A paste turned into a move, or sent to another folder, for one dispatch.
 struct PendingOperation {
@@ -308,6 +310,13 @@ struct ExplorerView {
     kelv::Entity<SidebarView> make_sidebar(Cx& cx);
     void on_sidebar_request(const SidebarRequest& request, Cx& cx);
     void save_sidebar_settings();
+
+    // ---- storage view (ui/storage): a child view the focused pane shows in
+    // place of its listing while `storage_view` is set.
+    kelv::Entity<StorageView> storage;
+    kelv::Subscription storage_requests;
+    kelv::Entity<StorageView> make_storage_view(Cx& cx);
+    void on_storage_request(const StorageRequest& request, Cx& cx);
 
     // ---- context menus (ui/menus/open_menus.cpp)
     // Builds the target's menu and opens it, replacing an open one; an items

@@ -14,6 +14,7 @@
 #include "ui/explorer/app_actions.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/sidebar/sidebar_view.h"
+#include "ui/storage/storage_view.h"
 
 namespace vorna::ui {
 
@@ -80,6 +81,9 @@ kelv::AnyElement ExplorerView::render(kelv::Window& window, Cx& cx) {
     chrome.update(cx, [&](ChromeView& child, ChromeView::Cx&) { child.inputs = chrome_inputs(*this, pane); });
     status_bar.update(cx, [&](StatusBarView& child, StatusBarView::Cx&) {
         child.inputs = {.language = language(), .palette = palette, .pane = pane, .storage_view = storage_view};
+    });
+    storage.update(cx, [&](StorageView& child, StorageView::Cx& child_cx) {
+        child.follow({.language = language(), .palette = palette, .folder = storage_view_folder(*this, pane)}, child_cx);
     });
     const kelv::WeakEntity<SidebarView> weak_sidebar = sidebar.downgrade();
     auto main_column = kelv::div()

@@ -1,7 +1,8 @@
 // The panes under the chrome. The focused pane draws its place in the view
 // mode the place has; the others draw a short plain list and take the focus
 // on a press. A pane that has nothing to list says why: the place is
-// empty, could not be read, or is still loading.
+// empty, could not be read, or is still loading. While the window shows
+// the storage view, the focused pane shows that view in place of its listing.
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "kelv/window/window.h"
@@ -13,6 +14,7 @@
 #include "ui/listing/pane_rows.h"
 #include "ui/listing/thumbnail_workers.h"
 #include "ui/sheets/delete_sheet.h"
+#include "ui/storage/storage_view.h"
 
 namespace vorna::ui {
 
@@ -116,6 +118,10 @@ std::vector<kelv::AnyElement> ExplorerView::render_panes(const core::PaneSnapsho
             frame = std::move(frame).child(std::move(banner));
         }
 
+        if (storage_view_folder(*this, pane)) {
+            panes.push_back(std::move(frame).child(kelv::view(storage)));
+            continue;
+        }
         const PaneRows rows(screen, index);
         if (rename_field && (rows.rename() == nullptr || rows.rename()->path != rename_field->path)) {
             // The rename ended (Escape, or committed): the keys go back to the listing.

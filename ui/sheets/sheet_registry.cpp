@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "ui/sheets/cleanup_sheet.h"
 #include "ui/sheets/compare_sync_sheet.h"
 #include "ui/sheets/conflict_sheet.h"
 #include "ui/sheets/connect_server_sheet.h"

@@ -54,11 +54,6 @@ struct ArchiveProgress {
     std::optional<kelv::AnyElement> card(ExplorerView&, kelv::Window&, SheetCx&) const { return std::nullopt; }
 };
 
-struct Cleanup {
-    static constexpr std::string_view name = "cleanup";
-    std::optional<kelv::AnyElement> card(ExplorerView&, kelv::Window&, SheetCx&) const { return std::nullopt; }
-};
-
 struct SimilarFiles {
     std::string title;
     std::string message;

@@ -1,0 +1,111 @@
+// The real program on a private X server, driven with xdotool: the Storage
+// button shows the folder's block map, a folder's block opens that folder,
+// and Clean Up Caches sends a project's installed packages to the user's
+// Trash under a temporary data home.
+#include <gtest/gtest.h>
+
+#include "test_support/xvfb.h"
+#include "testing/explorer_on_x11.h"
+
+namespace vorna::ui {
+namespace {
+
+using namespace vorna::ui::e2e;
+namespace fs = std::filesystem;
+
+class StorageOnX11 : public ExplorerOnX11 {
+  protected:
+    fs::path data_home = temp / "home" / ".local" / "share";
+
+    std::optional<DumpNode> find_id(const std::string& id) {
+        return find_node([&](const DumpNode& n) { return n.element_id == id; });
+    }
+    std::optional<DumpNode> find_block(const std::string& name) {
+        return find_node([&](const DumpNode& n) { return n.element_id.starts_with("treemap:") && n.label == name; });
+    }
+};
+
+// Pixels of one colour (within a small distance) inside a node's bounds.
+int pixels_near(const vorna::testing::GrabbedImage& image, const DumpNode& node, std::uint32_t colour) {
+    int count = 0;
+    for (int y = static_cast<int>(node.y); y < static_cast<int>(node.y + node.height) && y < image.height; ++y) {
+        for (int x = static_cast<int>(node.x); x < static_cast<int>(node.x + node.width) && x < image.width; ++x) {
+            const std::uint32_t c = image.rgb(x, y);
+            const int dr = int(c >> 16) - int(colour >> 16), dg = int((c >> 8) & 0xFF) - int((colour >> 8) & 0xFF),
+                      db = int(c & 0xFF) - int(colour & 0xFF);
+            if (dr * dr + dg * dg + db * db < 20 * 20) ++count;
+        }
+    }
+    return count;
+}
+
+TEST_F(StorageOnX11, TheBlockMapOpensAFolderAndCleanUpSendsItsPackagesToTheTrash) {
+    std::ofstream(start / "movie.mp4") << std::string(120'000, 'm');
+    fs::create_directories(start / "proj" / "node_modules" / "left-pad");
+    std::ofstream(start / "proj" / "package.json") << "{}";
+    std::ofstream(start / "proj" / "node_modules" / "left-pad" / "index.js") << std::string(300'000, 'x');
+    std::ofstream(start / "proj" / "main.js") << "console.log(1)";
+
+    RunningChild program = launch({start.string()}, {"XDG_DATA_HOME=" + data_home.string()});
+    const std::optional<std::uint32_t> window = window_of(program.pid());
+    ASSERT_TRUE(window) << output();
+    const std::string window_id = std::to_string(*window);
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window_id}));
+
+    const auto storage_button = find_id("cmd:storage");
+    ASSERT_TRUE(storage_button) << output();
+    ASSERT_TRUE(press_at(window_id, *storage_button, "1"));
+    const auto project = find_block("proj");
+    ASSERT_TRUE(project) << "the project folder's block: " << output();
+    ASSERT_TRUE(find_block("movie.mp4"));
+
+    const auto block_map = find_id("storage-treemap");
+    ASSERT_TRUE(block_map);
+    auto image = vorna::testing::grab_window(server->display(), *window);
+    ASSERT_TRUE(image) << image.error();
+    screenshot(*window, "storage-view.png");
+    EXPECT_GT(pixels_near(*image, *block_map, 0x5b8def), 500) << "the folder's block in the folders' blue";
+    EXPECT_GT(pixels_near(*image, *block_map, 0xe5484d), 200) << "the video's block in the videos' red";
+    const auto first_row = find_id("storage:0");
+    ASSERT_TRUE(first_row);
+    EXPECT_EQ(first_row->label, "proj");
+    EXPECT_LE(first_row->x + first_row->width, block_map->x + block_map->width + 1)
+        << "a row, with its size and share at its end, is as wide as the view";
+
+    ASSERT_TRUE(press_at(window_id, *project, "1"));
+    ASSERT_TRUE(find_block("node_modules")) << "the pane opened the project and measured it: " << output();
+
+    const auto cleanup = find_id("storage-cleanup");
+    ASSERT_TRUE(cleanup);
+    ASSERT_TRUE(press_at(window_id, *cleanup, "1"));
+    const auto row =
+        find_node([](const DumpNode& n) { return n.element_id == "cleanup:0" && n.label == "node_modules"; });
+    ASSERT_TRUE(row) << output();
+    ASSERT_TRUE(press_at(window_id, *row, "1"));
+    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "cleanup:0" && n.has_state("selected"); }));
+    const auto trash_button = find_id("cleanup-trash");
+    ASSERT_TRUE(trash_button);
+    ASSERT_TRUE(press_at(window_id, *trash_button, "1"));
+    const auto armed =
+        find_node([](const DumpNode& n) { return n.element_id == "cleanup-trash" && n.label == "Move to Trash"; });
+    ASSERT_TRUE(armed) << "the first press asks for a second";
+    screenshot(*window, "cleanup-sheet.png");
+    EXPECT_TRUE(fs::exists(start / "proj" / "node_modules"));
+    ASSERT_TRUE(press_at(window_id, *armed, "1"));
+
+    const fs::path trash = data_home / "Trash";
+    EXPECT_TRUE(eventually([&] {
+        return !fs::exists(start / "proj" / "node_modules") &&
+               fs::exists(trash / "files" / "node_modules" / "left-pad" / "index.js") &&
+               fs::exists(trash / "info" / "node_modules.trashinfo");
+    })) << output();
+    EXPECT_NE(
+        read_text(trash / "info" / "node_modules.trashinfo").find("Path=" + (start / "proj" / "node_modules").string()),
+        std::string::npos);
+    EXPECT_TRUE(fs::exists(start / "proj" / "package.json"));
+
+    ASSERT_TRUE(vorna::testing::send_delete_window(server->display(), *window));
+}
+
+} // namespace
+} // namespace vorna::ui
