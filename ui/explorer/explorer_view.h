@@ -59,6 +59,8 @@ struct SidebarRequest;
 struct ChromeView;
 struct ChromeRequest;
 struct StatusBarView;
+struct InfoPanelView;
+struct InfoPanelRequest;
 
 // A paste turned into a move, or sent to another folder, for one dispatch.
 struct PendingOperation {
@@ -169,6 +171,14 @@ struct ExplorerView {
     kelv::Subscription sidebar_requests;
     bool sidebar_dirty = false;           // a change waits for save_sidebar_settings
     core::SidebarChanges sidebar_changes; // this window's changes since its last save
+
+    // ---- Info panel (ui/info_panel): a child view; its flag (above) stays here: the command bar shows it.
+    kelv::Entity<InfoPanelView> info_panel;
+    kelv::Subscription info_panel_requests;
+    kelv::Entity<InfoPanelView> make_info_panel(Cx& cx);
+    // The panel at the right of the panes, or none while it is hidden.
+    std::optional<kelv::AnyElement> render_info_panel(const core::PaneSnapshot& pane, Cx& cx);
+    void on_info_panel_request(const InfoPanelRequest& request, Cx& cx);
 
     // ---- effects
     std::optional<PendingOperation> pending_operation;
