@@ -69,11 +69,17 @@ TEST_F(QuickLookTest, AReadForAnEarlierOpeningIsDropped) {
 }
 
 TEST_F(QuickLookTest, EachKindOfItemShowsItsBodyOrNotice) {
-    const std::string big(131073, 'x');
-    temp.write_file("work/big.log", big);
-    temp.write_file("work/exact.md", std::string(131072, 'y'));
+    // Lines of words, as logs and notes have them.
+    const auto lines = [](std::size_t bytes) {
+        std::string text;
+        while (text.size() < bytes) text += "a line of words in a log\n";
+        text.resize(bytes);
+        return text;
+    };
+    temp.write_file("work/big.log", lines(131073));
+    temp.write_file("work/exact.md", lines(131072));
     // The 131,072nd byte is the first of a two-byte character.
-    temp.write_file("work/cut.csv", std::string(131071, 'z') + "\xc3\xa9");
+    temp.write_file("work/cut.csv", lines(131071) + "\xc3\xa9");
     temp.write_file("work/data.bin", "bin");
     temp.write_file("work/.md", "dot first");
     for (int i = 0; i < 201; ++i)
@@ -108,7 +114,8 @@ TEST_F(QuickLookTest, EachKindOfItemShowsItsBodyOrNotice) {
     h.t.run_until_parked();
     const std::string text = label("quick-look-text");
     EXPECT_EQ(text.size(), 131071u + 3u);
-    EXPECT_TRUE(text.ends_with("z\xef\xbf\xbd")) << "a cut character shows as a replacement";
+    EXPECT_TRUE(text.ends_with("\xef\xbf\xbd")) << "a cut character shows as a replacement";
+    EXPECT_EQ(text.substr(0, 131071), lines(131071));
 }
 
 } // namespace
