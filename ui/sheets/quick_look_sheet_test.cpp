@@ -9,7 +9,9 @@
 
 #include "kelv/window/window.h"
 #include "test_support/temp_folder.h"
+#include "testing/test_pictures.h"
 #include "ui/explorer/explorer_test_harness.h"
+#include "ui/listing/thumbnail_workers.h"
 
 namespace vorna::ui {
 namespace {
@@ -72,7 +74,8 @@ TEST_F(QuickLookTest, EachKindOfItemShowsItsBodyOrNotice) {
     // Lines of words, as logs and notes have them.
     const auto lines = [](std::size_t bytes) {
         std::string text;
-        while (text.size() < bytes) text += "a line of words in a log\n";
+        while (text.size() < bytes)
+            text += "a line of words in a log\n";
         text.resize(bytes);
         return text;
     };
@@ -116,6 +119,26 @@ TEST_F(QuickLookTest, EachKindOfItemShowsItsBodyOrNotice) {
     EXPECT_EQ(text.size(), 131071u + 3u);
     EXPECT_TRUE(text.ends_with("\xef\xbf\xbd")) << "a cut character shows as a replacement";
     EXPECT_EQ(text.substr(0, 131071), lines(131071));
+}
+
+TEST_F(QuickLookTest, APictureShowsPreparingUntilItsThumbnailIsReadyThenFitsTheBody) {
+    const std::string photo =
+        temp.write_file("work/photo.jpeg", core::testing::jpeg_file(1200, 400,
+                                                                    [](std::uint32_t, std::uint32_t) {
+                                                                        return core::testing::Rgba{200, 40, 40, 255};
+                                                                    }))
+            .string();
+    auto view = h.open(work.string());
+    open_on(view, photo);
+    h.t.run_until_parked();
+    EXPECT_EQ(label("quick-look-notice"), "Preparing the preview.");
+    ThumbnailWorkers::shared().wait_idle();
+    h.t.run_until_parked();
+    const std::optional<kelv::Bounds> picture = h.t.bounds_of(h.last_window, "quick-look-picture");
+    ASSERT_TRUE(picture) << "the ready thumbnail redraws the sheet";
+    EXPECT_LE(picture->size.width, 560);
+    EXPECT_LE(picture->size.height, 316);
+    EXPECT_FALSE(shown("quick-look-notice"));
 }
 
 } // namespace
