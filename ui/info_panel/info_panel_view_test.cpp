@@ -190,6 +190,9 @@ TEST_F(InfoPanelTest, TheCloudRowFollowsTheInstalledProvider) {
     }
     EXPECT_EQ(h.read(view).notice.value_or("<none>"), "The download has not finished yet. Try again in a while.");
     EXPECT_TRUE(shown("inspector-cloud-action")) << "online only again";
+    h.t.advance_clock(std::chrono::seconds(4));
+    h.t.run_until_parked();
+    EXPECT_FALSE(h.read(view).notice.has_value()) << "the notice goes after 4 seconds";
     platform::install_cloud_provider(std::make_shared<platform::UnavailableCloudProvider>());
 }
 
