@@ -308,6 +308,8 @@ kelv::AnyElement summary_body(const InfoPanelView::Inputs& in) {
                                       .child(kelv::text(title)))
                            .child(kelv::div()
                                       .id("subtitle")
+                                      .role("note")
+                                      .aria_label(subtitle)
                                       .text_size(12)
                                       .text_color(hsla(p.text_secondary))
                                       .child(kelv::text(subtitle)));

@@ -139,21 +139,22 @@ TEST_F(InfoPanelTest, PermissionRowsShowTheLevelsAndOpenTheirMenu) {
 }
 
 TEST_F(InfoPanelTest, SeveralItemsShowTheirCountSizeAndFirstEight) {
-    for (int i = 0; i < 9; ++i)
+    for (int i = 0; i < 1233; ++i)
         temp.write_file("work/f" + std::to_string(i) + ".txt", std::string(100, 'x'));
     temp.make_folder("work/sub");
     auto view = open_with_panel();
     select(view, {"f0.txt", "sub"});
     EXPECT_EQ(label("title"), "2 items");
+    EXPECT_EQ(label("subtitle"), "100 bytes · 1 folders") << "files with a size add it; folders are counted";
     EXPECT_TRUE(shown("picked:1"));
     EXPECT_FALSE(shown("picked:2"));
     EXPECT_FALSE(shown("more-count"));
 
     h.t.key(h.last_window, "ctrl-a");
-    EXPECT_EQ(label("title"), "10 items");
+    EXPECT_EQ(label("title"), "1,234 items") << "grouped in every language";
     EXPECT_TRUE(shown("picked:7"));
     EXPECT_FALSE(shown("picked:8"));
-    EXPECT_EQ(label("more-count"), "and 2 more");
+    EXPECT_EQ(label("more-count"), "and 1226 more") << "not grouped";
 }
 
 // A provider that manages the items under one folder and reads them from a map.
