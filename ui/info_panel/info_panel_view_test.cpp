@@ -131,8 +131,19 @@ TEST_F(InfoPanelTest, PermissionRowsShowTheLevelsAndOpenTheirMenu) {
     EXPECT_FALSE(shown("permissions-note"));
     h.t.click_id(h.last_window, "perm:그룹");
     ASSERT_TRUE(h.read(view).context_menu.has_value()) << "the group's menu";
+    const std::vector<core::ContextMenuItem>& items = h.read(view).context_menu->items;
+    const auto write = std::ranges::find_if(
+        items, [](const core::ContextMenuItem& entry) { return entry.label.text == "Read & Write"; });
+    ASSERT_NE(write, items.end());
+    const std::size_t index = static_cast<std::size_t>(write - items.begin());
+    h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
+        v.activate_context_menu_item(index, h.t.window(h.last_window), cx);
+    });
+    struct stat status {};
+    ASSERT_EQ(::stat(notes.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0660u) << "the group may write now";
+    EXPECT_EQ(label("perm:그룹"), "Group permission: Read & Write");
 
-    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.close_context_menu(cx); });
     select(view, {"link.txt"});
     EXPECT_TRUE(shown("inspector-body"));
     EXPECT_FALSE(shown("permissions")) << "a link gets no section";

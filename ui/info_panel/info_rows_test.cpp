@@ -3,6 +3,7 @@
 #include "ui/info_panel/info_rows.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -116,6 +117,10 @@ TEST(PermissionRows, PlainFilesAndFoldersOnly) {
     EXPECT_FALSE(permission_rows_of((temp / "missing").string()));
     if (::geteuid() != 0) {
         EXPECT_FALSE(permission_rows_of("/")->editable) << "root's folder: only its owner may change it";
+    } else {
+        const std::filesystem::path theirs = temp.make_folder("theirs");
+        ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+        EXPECT_TRUE(permission_rows_of(theirs.string())->editable) << "the superuser may change anyone's";
     }
 }
 
