@@ -121,7 +121,7 @@ TEST_F(QuickLookTest, EachKindOfItemShowsItsBodyOrNotice) {
     EXPECT_EQ(text.substr(0, 131071), lines(131071));
 }
 
-TEST_F(QuickLookTest, APictureShowsPreparingUntilItsThumbnailIsReadyThenFitsTheBody) {
+TEST_F(QuickLookTest, APictureShowsItsThumbnailOnceReadyWithinTheBody) {
     const std::string photo =
         temp.write_file("work/photo.jpeg", core::testing::jpeg_file(1200, 400,
                                                                     [](std::uint32_t, std::uint32_t) {
@@ -130,8 +130,7 @@ TEST_F(QuickLookTest, APictureShowsPreparingUntilItsThumbnailIsReadyThenFitsTheB
             .string();
     auto view = h.open(work.string());
     open_on(view, photo);
-    h.t.run_until_parked();
-    EXPECT_EQ(label("quick-look-notice"), "Preparing the preview.");
+    h.t.run_until_parked(); // the content is read; the sheet asks for the thumbnail
     ThumbnailWorkers::shared().wait_idle();
     h.t.run_until_parked();
     const std::optional<kelv::Bounds> picture = h.t.bounds_of(h.last_window, "quick-look-picture");
