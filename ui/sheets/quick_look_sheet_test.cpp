@@ -110,8 +110,9 @@ TEST_F(QuickLookTest, EachKindOfItemShowsItsBodyOrNotice) {
         h.t.run_until_parked();
         EXPECT_TRUE(shown(c.present));
         EXPECT_FALSE(shown(c.absent));
-        if (!c.notice.empty())
+        if (!c.notice.empty()) {
             EXPECT_TRUE(label("quick-look-notice").starts_with(c.notice)) << label("quick-look-notice");
+        }
     }
     open_on(view, (work / "cut.csv").string());
     h.t.run_until_parked();
