@@ -43,8 +43,12 @@ kelv::AnyElement status_pill(std::string label, Rgba color) {
 
 kelv::AnyElement value_row(kelv::ElementId id, std::string label, std::string value, const Palette& p) {
     using namespace kelv;
+    // Read out as one item: "Size: 1.2 MB".
+    std::string spoken = label + ": " + value;
     return div()
         .id(std::move(id))
+        .role("listitem")
+        .aria_label(std::move(spoken))
         .flex_row()
         .items_start()
         .gap(10)

@@ -115,6 +115,7 @@ ExplorerView ExplorerView::make(Start start, ExplorerServices services, Cx& cx) 
     for (core::ScreenEffect& effect : first_effects) view.apply_effect(std::move(effect), cx);
     view.sidebar = view.make_sidebar(cx);
     view.storage = view.make_storage_view(cx);
+    view.info_panel = view.make_info_panel(cx);
     view.make_chrome(cx);
     view.repaint_subscriptions = {thumbnail_repaint_listener(ThumbnailWorkers::shared(), cx.weak_entity(), cx.app()),
                                   app_icon_repaint_listener(app_icon_workers(), cx.weak_entity(), cx.app())};

@@ -62,6 +62,8 @@ struct ChromeRequest;
 struct StatusBarView;
 struct StorageView;
 struct StorageRequest;
+struct InfoPanelView;
+struct InfoPanelRequest;
 
 // A paste turned into a move, or sent to another folder, for one dispatch.
 struct PendingOperation {
@@ -178,6 +180,13 @@ struct ExplorerView {
 
     // ---- remote places (remote_connect.h): the Connect to Server and Network sheets' state
     RemotePlaces remote;
+    // ---- Info panel (ui/info_panel): a child view; its flag (above) stays here: the command bar shows it.
+    kelv::Entity<InfoPanelView> info_panel;
+    kelv::Subscription info_panel_requests;
+    kelv::Entity<InfoPanelView> make_info_panel(Cx& cx);
+    // The panel at the right of the panes, or none while it is hidden.
+    std::optional<kelv::AnyElement> render_info_panel(const core::PaneSnapshot& pane, Cx& cx);
+    void on_info_panel_request(const InfoPanelRequest& request, Cx& cx);
 
     // ---- effects
     std::optional<PendingOperation> pending_operation;

@@ -53,10 +53,14 @@ std::string folder_size_text(core::UiLanguage language, const FolderSize* size) 
     }
     std::string text = core::fill_placeholders(core::ui_text(language, core::text::size_and_file_count),
                                                {{"size", core::format_byte_size(language, size->summary.total_bytes)},
-                                                {"n", std::to_string(size->summary.files)}});
+                                                {"n", core::format_grouped_number(size->summary.files, U',')}});
     if (size->state == FolderSizeState::partial) {
         text += ", ";
         text += core::ui_text(language, core::text::partially_calculated);
+    }
+    if (size->summary.unreadable_folders != 0) {
+        text += ", ";
+        text += core::ui_text(language, core::text::some_folders_unreadable);
     }
     return text;
 }

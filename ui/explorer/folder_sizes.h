@@ -50,7 +50,8 @@ private:
 };
 
 // What the Info panel shows: "Calculating" while counting, else
-// "{size} ({n} files)", with ", partially calculated" after a cut count.
+// "{size} ({n} files)", with ", partially calculated" after a cut count and
+// ", some folders could not be read" after a count that met such a folder.
 std::string folder_size_text(core::UiLanguage language, const FolderSize* size);
 
 } // namespace vorna::ui

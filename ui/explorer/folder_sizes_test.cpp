@@ -42,6 +42,11 @@ TEST(FolderSizeText, ShowsCountingTheSizeAndACutCount) {
     const std::string whole = folder_size_text(core::UiLanguage::English, &done);
     EXPECT_TRUE(whole.ends_with(" (3 files)")) << whole;
     EXPECT_EQ(folder_size_text(core::UiLanguage::English, &cut), whole + ", partially calculated");
+    // Unreadable folders are said after the cut; the count of files is grouped.
+    const FolderSize unreadable{{.total_bytes = 2048, .files = 1234, .unreadable_folders = 2}, FolderSizeState::partial};
+    EXPECT_TRUE(folder_size_text(core::UiLanguage::English, &unreadable)
+                    .ends_with(" (1,234 files), partially calculated, some folders could not be read"))
+        << folder_size_text(core::UiLanguage::English, &unreadable);
 }
 
 class FolderServices : public ::testing::Test {

@@ -18,6 +18,7 @@
 #include "ui/explorer/explorer_view.h"
 #include "ui/explorer/keyboard.h"
 #include "ui/sheets/new_folder_sheet.h"
+#include "ui/sheets/quick_look_sheet.h"
 #include "ui/sheets/rename_sheet.h"
 #include "ui/sheets/stand_in_sheets.h"
 
@@ -266,9 +267,9 @@ void ExplorerView::begin_rename(Cx& cx) {
 }
 
 void ExplorerView::open_quick_look(Cx& cx) {
-    std::vector<std::string> paths = screen.active_tab_snapshot();
-    if (paths.empty()) return;
-    open_sheet(Sheet{sheet::QuickLook{std::move(paths.front())}}, cx);
+    const std::vector<core::Entry> selected = selected_entries();
+    if (selected.empty()) return;
+    sheet::QuickLook::open(*this, selected.front(), cx);
 }
 
 void ExplorerView::scroll_to_cursor_row() {

@@ -6,6 +6,7 @@
 #include "ui/explorer/explorer_test_harness.h"
 #include "ui/sheets/new_folder_sheet.h"
 #include "ui/sheets/rename_sheet.h"
+#include "ui/sheets/quick_look_sheet.h"
 #include "ui/sheets/stand_in_sheets.h"
 
 namespace vorna::ui {

@@ -86,13 +86,15 @@ kelv::AnyElement ExplorerView::render(kelv::Window& window, Cx& cx) {
         child.follow({.language = language(), .palette = palette, .folder = storage_view_folder(*this, pane)}, child_cx);
     });
     const kelv::WeakEntity<SidebarView> weak_sidebar = sidebar.downgrade();
+    auto content = kelv::div().id("explorer-content").flex_1().min_w(0).min_h(0).flex_row().child(render_listing(pane, window, cx));
+    if (std::optional<kelv::AnyElement> info = render_info_panel(pane, cx)) content = std::move(content).child(std::move(*info));
     auto main_column = kelv::div()
                            .id("explorer-main")
                            .flex_1()
                            .min_w(0)
                            .h_full()
                            .flex_col()
-                           .child(kelv::div().id("explorer-content").flex_1().min_w(0).min_h(0).flex_row().child(render_listing(pane, window, cx)))
+                           .child(std::move(content))
                            .child(uikit::divider(palette))
                            .child(kelv::view(status_bar));
     auto body = kelv::div()

@@ -113,17 +113,29 @@ void ThumbnailWorkers::make(ThumbnailKey key) {
 }
 
 void ThumbnailWorkers::keep(ThumbnailKey key, std::shared_ptr<const kelv::ImageData> image) {
+    // Let go of after the lock: freeing large pictures never holds up a draw.
+    std::vector<std::shared_ptr<const kelv::ImageData>> released;
     std::lock_guard lock(cache_mutex_);
-    bytes_ += bytes_of(image);
-    auto [slot, inserted] = cache_.insert_or_assign(std::move(key), Kept{std::move(image), ++uses_});
-    (void)slot;
-    (void)inserted;
-    // The least recently used go first, until both limits hold; the newest
-    // entry always stays.
-    while (cache_.size() > 1 && (cache_.size() > options_.kept || bytes_ > options_.kept_bytes)) {
-        auto oldest = std::ranges::min_element(cache_, {}, [](const auto& entry) { return entry.second.stamp; });
-        bytes_ -= bytes_of(oldest->second.image);
-        cache_.erase(oldest);
+    const std::size_t added = bytes_of(image);
+    auto [slot, inserted] = cache_.try_emplace(std::move(key));
+    if (!inserted) {
+        bytes_ -= bytes_of(slot->second.image);
+        released.push_back(std::move(slot->second.image));
+    }
+    slot->second = Kept{std::move(image), ++uses_};
+    bytes_ += added;
+    if (cache_.size() <= options_.kept && bytes_ <= options_.kept_bytes) return;
+    // The least recently used go first, all at once after one sort, until
+    // both limits hold; the newest entry always stays.
+    std::vector<decltype(cache_)::iterator> by_use;
+    by_use.reserve(cache_.size());
+    for (auto entry = cache_.begin(); entry != cache_.end(); ++entry) by_use.push_back(entry);
+    std::ranges::sort(by_use, {}, [](const auto& entry) { return entry->second.stamp; });
+    for (auto entry : by_use) {
+        if (cache_.size() <= 1 || (cache_.size() <= options_.kept && bytes_ <= options_.kept_bytes)) break;
+        bytes_ -= bytes_of(entry->second.image);
+        released.push_back(std::move(entry->second.image));
+        cache_.erase(entry);
     }
 }
 

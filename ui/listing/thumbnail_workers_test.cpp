@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <future>
 
 #include "ui/listing/thumbnail_workers.h"
 
@@ -76,6 +77,38 @@ TEST(ThumbnailWorkers, PixelsKeptStayUnderTheByteCapLeastRecentlyUsedFirst) {
     EXPECT_EQ(store.kept_entries(), 3u);
     EXPECT_NE(store.request({"p0", 512, 0}), nullptr);
     EXPECT_EQ(store.request({"p1", 512, 0}), nullptr) << "the least recently used went";
+}
+
+// A picture evicted by an insertion is freed after the store's lock is let
+// go: its deleter asks the store something from another thread and waits.
+TEST(ThumbnailWorkers, EvictedPicturesAreFreedOutsideTheLockLeastRecentlyUsedFirst) {
+    auto store_cell = std::make_shared<std::atomic<ThumbnailWorkers*>>(nullptr);
+    auto freed = std::make_shared<std::vector<std::string>>();
+    ThumbnailWorkers::Options options;
+    options.kept = 2;
+    options.make = [store_cell, freed](const ThumbnailKey& key) -> std::shared_ptr<const kelv::ImageData> {
+        auto* image = new kelv::ImageData{.width = 1, .height = 1, .pixels = std::vector<std::uint8_t>(4)};
+        return std::shared_ptr<const kelv::ImageData>(image, [store_cell, freed, path = key.path](const kelv::ImageData* p) {
+            if (ThumbnailWorkers* store = store_cell->load()) {
+                // Blocks for good if the freeing thread still held the lock.
+                std::async(std::launch::async, [store] { return store->kept_entries(); }).get();
+                freed->push_back(path);
+            }
+            delete p;
+        });
+    };
+    ThumbnailWorkers store(options);
+    store_cell->store(&store);
+    for (const char* path : {"a", "b"}) {
+        (void)store.request({path, 64, 0});
+        store.wait_idle();
+    }
+    EXPECT_NE(store.request({"a", 64, 0}), nullptr) << "a is now the more recently used";
+    (void)store.request({"c", 64, 0});
+    store.wait_idle();
+    EXPECT_EQ(*freed, std::vector<std::string>{"b"});
+    EXPECT_EQ(store.kept_entries(), 2u);
+    store_cell->store(nullptr);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "ui/sheets/message_sheet.h"
 #include "ui/sheets/network_sheet.h"
 #include "ui/sheets/new_folder_sheet.h"
+#include "ui/sheets/quick_look_sheet.h"
 #include "ui/sheets/rename_sheet.h"
 #include "ui/sheets/save_workspace_sheet.h"
 #include "ui/sheets/stand_in_sheets.h"

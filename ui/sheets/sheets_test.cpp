@@ -23,6 +23,7 @@
 #include "ui/sheets/rename_sheet.h"
 #include "ui/sheets/save_workspace_sheet.h"
 #include "ui/sheets/sheet_fields.h"
+#include "ui/sheets/quick_look_sheet.h"
 #include "ui/sheets/stand_in_sheets.h"
 
 namespace vorna::ui {
@@ -93,7 +94,7 @@ TEST_F(SheetsTest, SheetsWithoutTheirOwnViewShowATitleCardThatCloses) {
         std::string_view close;
     } cases[] = {
         {Sheet{sheet::Compress{{item}, home.string()}}, "dialog-cancel"},
-        {Sheet{sheet::QuickLook{item}}, "sheet-close"},
+        {Sheet{sheet::QuickLook{item}}, "quick-close"},
         {Sheet{sheet::FileShelf{}}, "shelf-close"},
     };
     for (const auto& c : cases) {

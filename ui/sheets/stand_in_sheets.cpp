@@ -1,7 +1,5 @@
 #include "ui/sheets/stand_in_sheets.h"
 
-#include "core/path/path.h"
-#include "core/text/name_display.h"
 #include "core/text/ui_text.h"
 #include "uikit/dialog_card.h"
 #include "ui/explorer/explorer_view.h"
@@ -46,13 +44,6 @@ std::optional<kelv::AnyElement> Transfers::card(ExplorerView& view, kelv::Window
 }
 
 void Transfers::confirm(ExplorerView& view, SheetCx& cx) const { view.close_sheet(cx); }
-
-// Quick Look names the item it would show.
-std::optional<kelv::AnyElement> QuickLook::card(ExplorerView& view, kelv::Window&, SheetCx& cx) const {
-    std::optional<std::string> shown;
-    if (!path.empty()) shown = core::name_display_form(core::path_file_name(path));
-    return title_card(view, {28, "eye", 420, false, std::move(shown)}, cx);
-}
 
 void SimilarFiles::confirm(ExplorerView& view, SheetCx& cx) const { view.close_sheet(cx); }
 

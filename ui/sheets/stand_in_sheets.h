@@ -27,14 +27,6 @@ struct Transfers {
     void confirm(ExplorerView& view, SheetCx& cx) const;
 };
 
-struct QuickLook {
-    std::string path;
-
-    static constexpr std::string_view name = "quick-look";
-    static constexpr bool space_closes = true;
-    std::optional<kelv::AnyElement> card(ExplorerView& view, kelv::Window& window, SheetCx& cx) const;
-};
-
 // Drawn by nothing yet.
 
 struct ArchivePassword {

@@ -1,0 +1,220 @@
+#include "ui/sheets/quick_look_sheet.h"
+
+#include <algorithm>
+
+#include "core/text/placeholders.h"
+#include "core/text/size_format.h"
+#include "core/text/text_ids.h"
+#include "core/text/ui_text.h"
+#include "kelv/element/media.h"
+#include "ui/explorer/explorer_view.h"
+#include "ui/listing/listing_cells.h"
+#include "ui/listing/thumbnail_workers.h"
+#include "ui/sheets/sheet_parts.h"
+#include "uikit/dialog_card.h"
+
+namespace vorna::ui::sheet {
+
+namespace {
+
+namespace text = core::text;
+using uikit::hsla;
+
+constexpr float body_height = 340;
+constexpr float picture_size = 560;
+constexpr float picture_max_height = 316;
+
+// Every opening gets its own number; a read that finds another opening's
+// record in the view is dropped.
+std::uint64_t next_opening = 0;
+
+std::string ui(core::UiLanguage language, core::TextId id) {
+    return std::string(core::ui_text(language, id));
+}
+
+// A line of the sheet's own words: a state without content.
+kelv::AnyElement notice(std::string message, const uikit::Palette& p) {
+    return kelv::div()
+        .id("quick-look-notice")
+        .role("status")
+        .aria_label(message)
+        .w_full()
+        .py(28)
+        .flex_row()
+        .justify_center()
+        .text_size(13)
+        .text_color(hsla(p.text_secondary))
+        .child(kelv::text(std::move(message)));
+}
+
+// The scrolling panel the content sits in.
+kelv::AnyElement scroll_body(kelv::AnyElement content, const uikit::Palette& p) {
+    return kelv::div()
+        .id("quick-look-body")
+        .w_full()
+        .h(body_height)
+        .flex_none()
+        .p(12)
+        .rounded(12)
+        .bg(hsla(p.muted))
+        .overflow_y_scroll()
+        .child(std::move(content));
+}
+
+kelv::AnyElement folder_body(const core::ItemPreview::Folder& folder, core::UiLanguage language,
+                             const uikit::Palette& p) {
+    auto column = kelv::div().flex_col().gap(4);
+    if (folder.names.empty()) {
+        column = std::move(column).child(kelv::div()
+                                             .text_size(12)
+                                             .text_color(hsla(p.text_secondary))
+                                             .child(kelv::text(ui(language, text::quick_look_empty_folder))));
+    }
+    for (std::size_t n = 0; n < folder.names.size(); ++n) {
+        column = std::move(column).child(kelv::div()
+                                             .id({"quick-look-name", n})
+                                             .role("listitem")
+                                             .aria_label(folder.names[n])
+                                             .text_size(12)
+                                             .text_color(hsla(p.text))
+                                             .truncate()
+                                             .child(kelv::text(folder.names[n])));
+    }
+    if (folder.truncated) {
+        column = std::move(column).child(
+            kelv::div()
+                .id("quick-look-cut")
+                .text_size(11)
+                .text_color(hsla(p.text_faint))
+                .child(kelv::text(core::fill_placeholders(core::ui_text(language, text::quick_look_first_items),
+                                                          {{"n", std::to_string(core::preview_name_limit)}}))));
+    }
+    return scroll_body(std::move(column), p);
+}
+
+kelv::AnyElement text_body(const core::ItemPreview::Text& shown, core::UiLanguage language, const uikit::Palette& p) {
+    auto column = kelv::div().flex_col().gap(8).child(kelv::div()
+                                                          .id("quick-look-text")
+                                                          .role("document")
+                                                          .aria_label(shown.text)
+                                                          .font_family("Consolas")
+                                                          .text_size(12.5f)
+                                                          .text_color(hsla(p.text))
+                                                          .child(kelv::text(shown.text)));
+    if (shown.truncated) {
+        column = std::move(column).child(kelv::div()
+                                             .id("quick-look-cut")
+                                             .text_size(11)
+                                             .text_color(hsla(p.text_faint))
+                                             .child(kelv::text(ui(language, text::quick_look_beginning_only))));
+    }
+    return scroll_body(std::move(column), p);
+}
+
+kelv::AnyElement media_body(const QuickLook& record, core::UiLanguage language, const uikit::Palette& p) {
+    std::shared_ptr<const kelv::ImageData> picture =
+        request_thumbnail(record.path, record.title, record.modified, picture_size);
+    if (!picture || picture->width == 0 || picture->height == 0) {
+        return scroll_body(notice(ui(language, text::quick_look_preparing), p), p);
+    }
+    // Never larger than 560 × 316, never enlarged.
+    const float scale = std::min({1.f, picture_size / static_cast<float>(picture->width),
+                                  picture_max_height / static_cast<float>(picture->height)});
+    const float width = static_cast<float>(picture->width) * scale;
+    const float height = static_cast<float>(picture->height) * scale;
+    return scroll_body(kelv::div().size_full().flex_row().items_center().justify_center().child(
+                           kelv::img(std::move(picture)).id("quick-look-picture").w(width).h(height)),
+                       p);
+}
+
+kelv::AnyElement file_body(const QuickLook& record, core::UiLanguage language, const uikit::Palette& p) {
+    return kelv::div()
+        .w_full()
+        .h(body_height)
+        .flex_none()
+        .flex_col()
+        .items_center()
+        .justify_center()
+        .gap(10)
+        .child(entry_icon_element(core::Entry::make(record.path, record.is_file), p, 96))
+        .child(notice(ui(language, text::quick_look_no_preview), p));
+}
+
+kelv::AnyElement body_of(const QuickLook& record, core::UiLanguage language, const uikit::Palette& p) {
+    if (!record.content) return notice(ui(language, text::quick_look_preparing), p);
+    return std::visit(
+        [&](const auto& shown) -> kelv::AnyElement {
+            using S = std::decay_t<decltype(shown)>;
+            if constexpr (std::is_same_v<S, core::ItemPreview::SymbolicLink>) {
+                return notice(ui(language, text::quick_look_link), p);
+            } else if constexpr (std::is_same_v<S, core::ItemPreview::Folder>) {
+                return folder_body(shown, language, p);
+            } else if constexpr (std::is_same_v<S, core::ItemPreview::Text>) {
+                return text_body(shown, language, p);
+            } else if constexpr (std::is_same_v<S, core::ItemPreview::Kind>) {
+                return media_body(record, language, p);
+            } else if constexpr (std::is_same_v<S, core::ItemPreview::Unknown>) {
+                return file_body(record, language, p);
+            } else {
+                return notice(core::fill_placeholders(core::ui_text(language, text::quick_look_unreadable),
+                                                      {{"error", shown.error.display_text()}}),
+                              p);
+            }
+        },
+        record.content->value);
+}
+
+} // namespace
+
+void QuickLook::open(ExplorerView& view, const core::Entry& entry, SheetCx& cx) {
+    QuickLook record{.path = entry.path,
+                     .title = entry.name,
+                     .size = entry.size,
+                     .modified = entry.modified,
+                     .is_file = entry.is_file,
+                     .opening = ++next_opening};
+    view.open_sheet(Sheet{record}, cx);
+    // A folder of a million names or a dead mount must not stop the window.
+    cx.spawn([weak = cx.weak_entity(), record = std::move(record)](kelv::AsyncApp& app) mutable -> kelv::Task<void> {
+          kelv::Task<core::ItemPreview> reading =
+              app.background().spawn([path = record.path] { return core::item_preview(path); });
+          record.content = std::make_shared<const core::ItemPreview>(co_await reading);
+          weak.update(app.app(), [&](ExplorerView& view, SheetCx& cx) {
+              const QuickLook* open = view.sheet ? view.sheet->get_if<QuickLook>() : nullptr;
+              if (open == nullptr || open->opening != record.opening) return;
+              view.sheet = Sheet{std::move(record)};
+              cx.notify();
+          });
+      }).detach();
+}
+
+std::optional<kelv::AnyElement> QuickLook::card(ExplorerView& view, kelv::Window&, SheetCx& cx) const {
+    const core::UiLanguage language = view.language();
+    const uikit::Palette& p = view.palette;
+    std::optional<std::string> message;
+    if (is_file && size) {
+        std::string formatted = core::format_byte_size(language, *size);
+        if (!formatted.empty()) message = std::move(formatted);
+    }
+    std::vector<kelv::AnyElement> buttons;
+    buttons.push_back(sheet_close_button(language, close_sheet_click(cx), "quick-close", p));
+    buttons.push_back(uikit::primary_button(
+        {.on_click = view_click(
+             cx.weak_entity(),
+             [path = path, folder = !is_file](ExplorerView& view, SheetCx& cx) {
+                 view.close_sheet(cx);
+                 if (folder) {
+                     view.dispatch({core::ScreenCommand::Navigate{core::Location{core::Location::Folder{path}}}}, cx);
+                 } else {
+                     view.apply_effect(core::ScreenEffect{core::ScreenEffect::OpenFile{path}}, cx);
+                 }
+             }),
+         .id = "quick-open",
+         .label = ui(language, text::open),
+         .height = 28},
+        p));
+    return uikit::dialog_card({.title = title, .message = std::move(message), .icon = "eye", .width = 600}, kelv::div(),
+                              body_of(*this, language, p), {}, std::move(buttons), p);
+}
+
+} // namespace vorna::ui::sheet
