@@ -3,6 +3,7 @@
 #include "core/explorer/location.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/sheets/cleanup_sheet.h"
+#include "ui/sheets/compare_sync_sheet.h"
 #include "ui/sheets/stand_in_sheets.h"
 #include "ui/storage/storage_view.h"
 

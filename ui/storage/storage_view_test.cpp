@@ -10,6 +10,7 @@
 #include "test_support/temp_folder.h"
 #include "ui/explorer/explorer_test_harness.h"
 #include "ui/sheets/cleanup_sheet.h"
+#include "ui/sheets/compare_sync_sheet.h"
 #include "ui/sheets/stand_in_sheets.h"
 
 namespace vorna::ui {
