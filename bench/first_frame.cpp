@@ -4,6 +4,12 @@
 // counts), with the process's peak resident memory at that point. Each
 // program runs several times on one private Xvfb; medians are printed.
 //
+// The first case of a program is its reference. A later case of the same
+// program (a full folder after an empty one) counts only a settled frame
+// that differs from the reference's in at least a fifth of its pixel lines:
+// the listing's rows drawn, not a window still loading, which looks much
+// like the empty one.
+//
 //   first-frame RUNS LABEL "PROGRAM ARG..." [LABEL "PROGRAM ARG..." ...]
 //
 // Arguments are split at blanks (no shell); each process is ended after its run.
@@ -11,12 +17,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
+#include <string>
 #include <thread>
 
 #include "bench/private_x_server.h"
@@ -29,14 +38,16 @@ using namespace std::chrono_literals;
 std::vector<std::string> split(const std::string& text) {
     std::vector<std::string> words;
     std::istringstream in(text);
-    for (std::string word; in >> word;) words.push_back(word);
+    for (std::string word; in >> word;)
+        words.push_back(word);
     return words;
 }
 
 pid_t start(const std::vector<std::string>& words, const std::string& display) {
     std::vector<std::string> storage = words;
     std::vector<char*> argv;
-    for (auto& w : storage) argv.push_back(w.data());
+    for (auto& w : storage)
+        argv.push_back(w.data());
     argv.push_back(nullptr);
     std::vector<std::string> env_storage;
     for (char** e = environ; *e != nullptr; ++e) {
@@ -44,7 +55,8 @@ pid_t start(const std::vector<std::string>& words, const std::string& display) {
     }
     env_storage.push_back("DISPLAY=" + display);
     std::vector<char*> env;
-    for (auto& e : env_storage) env.push_back(e.data());
+    for (auto& e : env_storage)
+        env.push_back(e.data());
     env.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -92,29 +104,58 @@ std::set<xcb_window_t> mapped_top_levels(xcb_connection_t* c, xcb_window_t root)
     return mapped;
 }
 
-// A hash of the window's pixels; none while it cannot be read.
-std::optional<std::size_t> pixel_hash(xcb_connection_t* c, xcb_window_t window) {
+struct Frame {
+    std::uint16_t width = 0;
+    std::uint16_t height = 0;
+    std::string pixels;
+
+    bool operator==(const Frame&) const = default;
+};
+
+// The window's pixels; none while they cannot be read.
+std::optional<Frame> grab(xcb_connection_t* c, xcb_window_t window) {
     auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
     if (geometry == nullptr) return std::nullopt;
     const auto width = geometry->width;
     const auto height = geometry->height;
     std::free(geometry);
-    auto* image = xcb_get_image_reply(
-        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, width, height, ~0u), nullptr);
+    auto* image =
+        xcb_get_image_reply(c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, width, height, ~0u), nullptr);
     if (image == nullptr) return std::nullopt;
-    const std::string_view bytes(reinterpret_cast<const char*>(xcb_get_image_data(image)),
-                                 static_cast<std::size_t>(xcb_get_image_data_length(image)));
-    const std::size_t hash = std::hash<std::string_view>{}(bytes) ^ (std::size_t{width} << 16 | height);
+    Frame frame{.width = width,
+                .height = height,
+                .pixels = std::string(reinterpret_cast<const char*>(xcb_get_image_data(image)),
+                                      static_cast<std::size_t>(xcb_get_image_data_length(image)))};
     std::free(image);
-    return hash;
+    return frame;
+}
+
+// Whether the frame differs from the reference in at least a fifth of its
+// pixel lines (always, when the sizes differ).
+bool differs_in_many_lines(const Frame& frame, const Frame& reference) {
+    if (frame.width != reference.width || frame.height != reference.height ||
+        frame.pixels.size() != reference.pixels.size() || frame.height == 0) {
+        return true;
+    }
+    const std::size_t line = frame.pixels.size() / frame.height;
+    std::size_t differing = 0;
+    for (std::size_t y = 0; y < frame.height; ++y) {
+        if (std::string_view(frame.pixels).substr(y * line, line) !=
+            std::string_view(reference.pixels).substr(y * line, line)) {
+            ++differing;
+        }
+    }
+    return differing * 5 >= frame.height;
 }
 
 struct Run {
     double milliseconds = 0;
     long rss_kib = 0;
+    Frame frame;
 };
 
-std::optional<Run> one_run(const std::vector<std::string>& words, const std::string& display) {
+std::optional<Run> one_run(const std::vector<std::string>& words, const std::string& display,
+                           const std::optional<Frame>& reference) {
     xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
     if (xcb_connection_has_error(c) != 0) return std::nullopt;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
@@ -122,7 +163,7 @@ std::optional<Run> one_run(const std::vector<std::string>& words, const std::str
     const auto began = Clock::now();
     const pid_t pid = start(words, display);
     std::optional<Run> result;
-    std::optional<std::size_t> last_hash;
+    std::optional<Frame> last_frame;
     Clock::time_point last_change{};
     while (pid > 0 && Clock::now() - began < 30s) {
         std::this_thread::sleep_for(5ms);
@@ -131,14 +172,15 @@ std::optional<Run> one_run(const std::vector<std::string>& words, const std::str
             if (!before.contains(w)) window = w;
         }
         if (!window) continue;
-        const std::optional<std::size_t> hash = pixel_hash(c, *window);
-        if (!hash) continue;
+        std::optional<Frame> frame = grab(c, *window);
+        if (!frame) continue;
         const auto now = Clock::now();
-        if (hash != last_hash) {
-            last_hash = hash;
+        if (frame != last_frame) {
+            last_frame = std::move(frame);
             last_change = now;
-        } else if (now - last_change >= 100ms) {
-            result = Run{std::chrono::duration<double, std::milli>(last_change - began).count(), peak_rss_kib(pid)};
+        } else if (now - last_change >= 100ms && (!reference || differs_in_many_lines(*last_frame, *reference))) {
+            result = Run{std::chrono::duration<double, std::milli>(last_change - began).count(), peak_rss_kib(pid),
+                         std::move(*last_frame)};
             break;
         }
     }
@@ -147,8 +189,7 @@ std::optional<Run> one_run(const std::vector<std::string>& words, const std::str
     return result;
 }
 
-template <class T>
-T median(std::vector<T> values) {
+template <class T> T median(std::vector<T> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
@@ -167,13 +208,20 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("%-36s %12s %12s\n", "program", "median ms", "peak RSS MiB");
+    std::map<std::string, Frame> references; // by program, its first case's settled frame
     for (int i = 2; i + 1 < argc; i += 2) {
         const std::vector<std::string> words = split(argv[i + 1]);
+        const auto known = references.find(words.front());
+        const std::optional<Frame> reference =
+            known == references.end() ? std::nullopt : std::optional<Frame>(known->second);
         std::vector<double> times;
         std::vector<long> rss;
-        (void)one_run(words, *server.display()); // warm-up: caches and fonts
+        // Warm-up (caches and fonts); a program's first case leaves its reference.
+        if (auto warm = one_run(words, *server.display(), reference); warm && !reference) {
+            references.emplace(words.front(), std::move(warm->frame));
+        }
         for (int r = 0; r < runs; ++r) {
-            if (auto run = one_run(words, *server.display())) {
+            if (auto run = one_run(words, *server.display(), reference)) {
                 times.push_back(run->milliseconds);
                 rss.push_back(run->rss_kib);
             }
