@@ -1,6 +1,7 @@
 #include "content/search/full_text_query.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <queue>
 #include <utility>
@@ -17,18 +18,14 @@ namespace vorna::content {
 
 namespace {
 
-// The files that match, without their bodies: reading every body under one
-// lock would hold off the indexer for as long as a common word takes.
-constexpr std::string_view match_ids_sql =
-    "SELECT file.id, file.path, file.size, file.modified FROM gram\n"
-    "                 JOIN file ON file.id = gram.rowid\n"
-    "                 WHERE gram MATCH ?1 AND file.path >= ?2 AND file.path < ?3";
+// The rows that match with each one's count of phrase instances, from the
+// full-text table alone: the files' rows are looked up only for the rows
+// that can still rank among the first.
+constexpr std::string_view counted_matches_sql = "SELECT rowid, match_instances(gram) FROM gram WHERE gram MATCH ?1";
 
-// The same with each row's count of phrase instances, a bound on its hits.
-constexpr std::string_view counted_match_ids_sql =
-    "SELECT file.id, file.path, file.size, file.modified, match_instances(gram) FROM gram\n"
-    "                 JOIN file ON file.id = gram.rowid\n"
-    "                 WHERE gram MATCH ?1 AND file.path >= ?2 AND file.path < ?3";
+constexpr std::string_view matches_sql = "SELECT rowid FROM gram WHERE gram MATCH ?1";
+
+constexpr std::string_view file_row_sql = "SELECT path, size, modified FROM file WHERE id = ?1";
 
 constexpr std::string_view text_files_sql =
     "SELECT file.id, file.path, file.size, file.modified FROM file\n"
@@ -136,10 +133,21 @@ struct MatchedRow {
     double modified = 0;
 };
 
-// What a candidate is ranked by, exactly or as a bound that is never below it.
+// A matching row's rank: exact, or a bound that is never below the exact one.
+struct RankKeys {
+    bool phrase = false;
+    std::uint64_t hits = 0;
+};
+
+struct BoundRow {
+    std::int64_t id;
+    RankKeys bound;
+};
+
+// A matching row whose file row is read: `candidate` indexes the read rows.
 struct Keyed {
     std::size_t candidate;
-    core::ContentMatchKeys keys;
+    RankKeys keys;
 };
 
 IndexResult<std::vector<TextMatchRow>> query_with_words(ContentIndex& index, std::string_view folder,
@@ -148,74 +156,111 @@ IndexResult<std::vector<TextMatchRow>> query_with_words(ContentIndex& index, std
                                                         const TextRowFilter& row_filter) {
     const std::optional<std::string> expression = build_match_query(words);
     if (!expression) return std::vector<TextMatchRow>{};
-    FolderRange range = index_folder_key(folder);
+    const FolderRange range = index_folder_key(folder);
 
     // With plain words the index bounds each row's hits by its instance
-    // count; otherwise no bound is known and every text is read.
+    // count, and the NEAR group its phrase; otherwise no bound is known and
+    // every text is read.
     const bool counts_bound = std::ranges::all_of(words, is_plain_index_word);
     const std::optional<std::string> near = counts_bound ? phrase_bound_query(ordered_words) : std::nullopt;
-    std::vector<MatchedRow> candidates;
-    std::vector<std::uint64_t> instance_counts;
+    const bool phrase_possible = ordered_words.size() >= 2;
+    std::vector<BoundRow> bounds;
     std::vector<std::int64_t> phrase_rows;
-    auto read = index.with_connection([&](Connection& connection) -> IndexResult<void> {
-        const std::vector<SqlValue> values{SqlValue(*expression), SqlValue(range.lower), SqlValue(range.upper)};
-        auto walked = for_each_row(connection, counts_bound ? counted_match_ids_sql : match_ids_sql, values,
-                                   [&](const Statement& row) -> IndexResult<void> {
+    auto matched = index.with_connection([&](Connection& connection) -> IndexResult<void> {
+        auto walked = for_each_row(connection, counts_bound ? counted_matches_sql : matches_sql,
+                                   {SqlValue(*expression)}, [&](const Statement& row) -> IndexResult<void> {
                                        auto id = row.column_int(0);
                                        if (!id) return std::unexpected(id.error());
-                                       auto path = row.column_text(1);
-                                       if (!path) return std::unexpected(path.error());
-                                       auto size = row.column_int(2);
-                                       if (!size) return std::unexpected(size.error());
-                                       auto modified = row.column_double(3);
-                                       if (!modified) return std::unexpected(modified.error());
-                                       candidates.push_back(MatchedRow{
-                                           .id = *id, .path = std::move(*path), .size = *size, .modified = *modified});
+                                       std::uint64_t hits = std::numeric_limits<std::uint64_t>::max();
                                        if (counts_bound) {
-                                           auto count = row.column_int(4);
+                                           auto count = row.column_int(1);
                                            if (!count) return std::unexpected(count.error());
-                                           instance_counts.push_back(static_cast<std::uint64_t>(*count));
+                                           hits = static_cast<std::uint64_t>(*count);
                                        }
+                                       bounds.push_back(BoundRow{.id = *id, .bound = {phrase_possible, hits}});
                                        return {};
                                    });
         if (!walked || !near) return walked;
-        return for_each_row(connection, "SELECT rowid FROM gram WHERE gram MATCH ?1", {SqlValue(*near)},
-                            [&](const Statement& row) -> IndexResult<void> {
-                                auto id = row.column_int(0);
-                                if (!id) return std::unexpected(id.error());
-                                phrase_rows.push_back(*id);
-                                return {};
-                            });
+        return for_each_row(connection, matches_sql, {SqlValue(*near)}, [&](const Statement& row) -> IndexResult<void> {
+            auto id = row.column_int(0);
+            if (!id) return std::unexpected(id.error());
+            phrase_rows.push_back(*id);
+            return {};
+        });
     });
-    if (!read) return std::unexpected(read.error());
-    std::ranges::sort(phrase_rows);
+    if (!matched) return std::unexpected(matched.error());
+    if (near) {
+        std::ranges::sort(phrase_rows);
+        for (BoundRow& row : bounds)
+            row.bound.phrase = std::ranges::binary_search(phrase_rows, row.id);
+    }
+    const auto bound_before = [](const RankKeys& a, const RankKeys& b) {
+        if (a.phrase != b.phrase) return a.phrase;
+        return a.hits > b.hits;
+    };
+    // Equal bounds keep the index's order, which is the order of the ids.
+    std::ranges::stable_sort(bounds, bound_before, &BoundRow::bound);
+
+    // Rows are read a group of equal bounds at a time; those outside the
+    // folder or gone since are dropped. Within a group the names order them.
+    std::vector<MatchedRow> candidates;
+    std::vector<Keyed> ranked_bounds; // read rows in bound order
+    std::size_t next_group = 0;
+    const auto read_group = [&]() -> IndexResult<void> {
+        std::size_t end = next_group;
+        while (end < bounds.size() && !bound_before(bounds[next_group].bound, bounds[end].bound) &&
+               !bound_before(bounds[end].bound, bounds[next_group].bound)) {
+            ++end;
+        }
+        const std::size_t first = candidates.size();
+        auto read = index.with_connection([&](Connection& connection) -> IndexResult<void> {
+            auto stmt = Statement::prepare(connection, file_row_sql);
+            if (!stmt) return std::unexpected(stmt.error());
+            for (std::size_t i = next_group; i < end; ++i) {
+                if (auto bound = stmt->bind_all(std::array{SqlValue(bounds[i].id)}); !bound) {
+                    return std::unexpected(bound.error());
+                }
+                auto stepped = stmt->step();
+                if (!stepped) return std::unexpected(stepped.error());
+                if (*stepped) {
+                    auto path = stmt->column_text(0);
+                    if (!path) return std::unexpected(path.error());
+                    auto size = stmt->column_int(1);
+                    if (!size) return std::unexpected(size.error());
+                    auto modified = stmt->column_double(2);
+                    if (!modified) return std::unexpected(modified.error());
+                    if (*path >= range.lower && *path < range.upper) {
+                        candidates.push_back(MatchedRow{
+                            .id = bounds[i].id, .path = std::move(*path), .size = *size, .modified = *modified});
+                        ranked_bounds.push_back(Keyed{.candidate = candidates.size() - 1, .keys = bounds[i].bound});
+                    }
+                }
+                if (auto reset = stmt->reset(); !reset) return std::unexpected(reset.error());
+            }
+            return {};
+        });
+        if (!read) return read;
+        next_group = end;
+        std::vector<std::optional<std::string_view>> names;
+        for (std::size_t i = first; i < candidates.size(); ++i)
+            names.emplace_back(core::path_file_name(candidates[i].path));
+        const std::vector<std::uint32_t> ranks = core::natural_ranks(names);
+        std::ranges::stable_sort(ranked_bounds.begin() + static_cast<std::ptrdiff_t>(first), ranked_bounds.end(), {},
+                                 [&](const Keyed& keyed) { return ranks[keyed.candidate - first]; });
+        return {};
+    };
 
     // Best first: phrase, then hits, then the name in natural order, then the
-    // order the index gave.
-    std::vector<std::optional<std::string_view>> names;
-    names.reserve(candidates.size());
-    for (const MatchedRow& candidate : candidates)
-        names.emplace_back(core::path_file_name(candidate.path));
-    const std::vector<std::uint32_t> name_ranks = core::natural_ranks(names);
+    // index's order.
     const auto before = [&](const Keyed& a, const Keyed& b) {
         if (a.keys.phrase != b.keys.phrase) return a.keys.phrase;
         if (a.keys.hits != b.keys.hits) return a.keys.hits > b.keys.hits;
-        if (name_ranks[a.candidate] != name_ranks[b.candidate])
-            return name_ranks[a.candidate] < name_ranks[b.candidate];
-        return a.candidate < b.candidate;
+        const MatchedRow& row_a = candidates[a.candidate];
+        const MatchedRow& row_b = candidates[b.candidate];
+        const auto names = core::natural_compare(core::path_file_name(row_a.path), core::path_file_name(row_b.path));
+        if (names != 0) return names < 0;
+        return row_a.id < row_b.id;
     };
-
-    std::vector<Keyed> bounds;
-    bounds.reserve(candidates.size());
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-        const bool may_be_phrase =
-            ordered_words.size() >= 2 && (!near || std::ranges::binary_search(phrase_rows, candidates[i].id));
-        bounds.push_back(
-            Keyed{.candidate = i,
-                  .keys = {.hits = counts_bound ? instance_counts[i] : std::numeric_limits<std::uint64_t>::max(),
-                           .phrase = may_be_phrase}});
-    }
-    std::ranges::sort(bounds, before);
 
     // Texts are read and their exact keys found only while the best bound
     // left could still beat the best row found, in batches that grow; each
@@ -226,10 +271,13 @@ IndexResult<std::vector<TextMatchRow>> query_with_words(ContentIndex& index, std
     std::size_t next_bound = 0;
     std::size_t batch = body_read_chunk;
     const auto evaluate_batch = [&]() -> IndexResult<void> {
-        const std::size_t end = std::min(bounds.size(), next_bound + batch);
+        while (ranked_bounds.size() < next_bound + batch && next_group < bounds.size()) {
+            if (auto read = read_group(); !read) return read;
+        }
+        const std::size_t end = std::min(ranked_bounds.size(), next_bound + batch);
         std::vector<std::size_t> picks;
         for (std::size_t i = next_bound; i < end; ++i)
-            picks.push_back(bounds[i].candidate);
+            picks.push_back(ranked_bounds[i].candidate);
         next_bound = end;
         batch *= 2;
         const std::size_t chunk_count = (picks.size() + body_read_chunk - 1) / body_read_chunk;
@@ -246,8 +294,10 @@ IndexResult<std::vector<TextMatchRow>> query_with_words(ContentIndex& index, std
                 }
                 for (std::size_t i = 0; i < chunk.size(); ++i) {
                     if (!(*bodies)[i]) continue;
-                    if (auto keys = core::content_match_keys(words, ordered_words, *(*bodies)[i]))
-                        chunk_keys[chunk_index].push_back(Keyed{.candidate = chunk[i], .keys = *keys});
+                    if (auto keys = core::content_match_keys(words, ordered_words, *(*bodies)[i])) {
+                        chunk_keys[chunk_index].push_back(
+                            Keyed{.candidate = chunk[i], .keys = {.phrase = keys->phrase, .hits = keys->hits}});
+                    }
                 }
                 return core::FsResult<bool>(true);
             });
@@ -258,8 +308,18 @@ IndexResult<std::vector<TextMatchRow>> query_with_words(ContentIndex& index, std
         }
         return {};
     };
+    // The next bound in order, reading the next group when the read ones are used up.
+    const auto peek_bound = [&]() -> IndexResult<const Keyed*> {
+        while (next_bound >= ranked_bounds.size() && next_group < bounds.size()) {
+            if (auto read = read_group(); !read) return std::unexpected(read.error());
+        }
+        return next_bound < ranked_bounds.size() ? &ranked_bounds[next_bound] : nullptr;
+    };
     const auto next_best = [&]() -> IndexResult<std::optional<Keyed>> {
-        while (next_bound < bounds.size() && (found.empty() || before(bounds[next_bound], found.top()))) {
+        for (;;) {
+            auto bound = peek_bound();
+            if (!bound) return std::unexpected(bound.error());
+            if (*bound == nullptr || (!found.empty() && !before(**bound, found.top()))) break;
             if (auto evaluated = evaluate_batch(); !evaluated) return std::unexpected(evaluated.error());
         }
         if (found.empty()) return std::nullopt;

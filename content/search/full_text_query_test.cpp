@@ -236,6 +236,13 @@ TEST_F(FullTextQueryTest, RankingOnTheIndexCountsKeepsTheOrderOfReadingEveryText
         std::string text;
         for (std::size_t n = 1 + rng() % 30; n > 0; --n) text += pieces[rng() % pieces.size()] + " ";
         add("f" + std::to_string(i % 7) + "/doc" + std::to_string(i) + ".txt", text);
+        if (i % 10 == 0) {
+            // The same text beside the folder searched, where no row may come from.
+            const std::string beside = temp.write_file("beside/doc" + std::to_string(i) + ".txt", text).string();
+            StoreRequest request;
+            request.text = text;
+            store(beside, request);
+        }
     }
     const std::vector<std::vector<std::string>> queries = {
         {"budget"}, {"budget", "meeting"}, {"meeting", "budget", "notes"}, {"a"}, {"a", "budget"},
