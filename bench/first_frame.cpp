@@ -19,6 +19,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -43,17 +45,34 @@ std::vector<std::string> split(const std::string& text) {
     return words;
 }
 
-pid_t start(const std::vector<std::string>& words, const std::string& display) {
+// Every run starts as a first start: its own empty home, configuration,
+// cache and data folders, so no run inherits a window size or a listing
+// cache from the one before, and a program's cases open at the same size.
+const char* const home_variables[] = {"HOME",          "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
+                                      "XDG_DATA_HOME", "XDG_STATE_HOME",  "VORNA_DATA_DIR"};
+
+pid_t start(const std::vector<std::string>& words, const std::string& display, const std::string& home) {
     std::vector<std::string> storage = words;
     std::vector<char*> argv;
     for (auto& w : storage)
         argv.push_back(w.data());
     argv.push_back(nullptr);
     std::vector<std::string> env_storage;
+    const auto replaced = [](std::string_view variable) {
+        if (variable.starts_with("DISPLAY=")) return true;
+        return std::ranges::any_of(home_variables, [&](std::string_view name) {
+            return variable.starts_with(name) && variable.substr(name.size()).starts_with('=');
+        });
+    };
     for (char** e = environ; *e != nullptr; ++e) {
-        if (!std::string_view(*e).starts_with("DISPLAY=")) env_storage.emplace_back(*e);
+        if (!replaced(*e)) env_storage.emplace_back(*e);
     }
     env_storage.push_back("DISPLAY=" + display);
+    for (std::string_view name : home_variables) {
+        const std::string folder = home + "/" + std::string(name);
+        std::filesystem::create_directories(folder);
+        env_storage.push_back(std::string(name) + "=" + folder);
+    }
     std::vector<char*> env;
     for (auto& e : env_storage)
         env.push_back(e.data());
@@ -160,8 +179,10 @@ std::optional<Run> one_run(const std::vector<std::string>& words, const std::str
     if (xcb_connection_has_error(c) != 0) return std::nullopt;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     const std::set<xcb_window_t> before = mapped_top_levels(c, root);
+    std::string home_pattern = (std::filesystem::temp_directory_path() / "first-frame-home-XXXXXX").string();
+    if (::mkdtemp(home_pattern.data()) == nullptr) return std::nullopt;
     const auto began = Clock::now();
-    const pid_t pid = start(words, display);
+    const pid_t pid = start(words, display, home_pattern);
     std::optional<Run> result;
     std::optional<Frame> last_frame;
     Clock::time_point last_change{};
@@ -186,6 +207,8 @@ std::optional<Run> one_run(const std::vector<std::string>& words, const std::str
     }
     if (pid > 0) stop(pid);
     xcb_disconnect(c);
+    std::error_code ignored;
+    std::filesystem::remove_all(home_pattern, ignored);
     return result;
 }
 
