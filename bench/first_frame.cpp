@@ -4,7 +4,8 @@
 // counts), with the process's peak resident memory at that point. Each
 // program runs several times on one private Xvfb; medians are printed.
 //
-// The first case of a program is its reference. A later case of the same
+// The first case of a program, settled for a whole second in its warm-up
+// run, is its reference. A later case of the same
 // program (a full folder after an empty one) counts only a settled frame
 // that differs from the reference's in at least a fifth of its pixel lines:
 // the listing's rows drawn, not a window still loading, which looks much
@@ -174,7 +175,7 @@ struct Run {
 };
 
 std::optional<Run> one_run(const std::vector<std::string>& words, const std::string& display,
-                           const std::optional<Frame>& reference) {
+                           const std::optional<Frame>& reference, Clock::duration settle = 100ms) {
     xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
     if (xcb_connection_has_error(c) != 0) return std::nullopt;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
@@ -199,7 +200,7 @@ std::optional<Run> one_run(const std::vector<std::string>& words, const std::str
         if (frame != last_frame) {
             last_frame = std::move(frame);
             last_change = now;
-        } else if (now - last_change >= 100ms && (!reference || differs_in_many_lines(*last_frame, *reference))) {
+        } else if (now - last_change >= settle && (!reference || differs_in_many_lines(*last_frame, *reference))) {
             result = Run{std::chrono::duration<double, std::milli>(last_change - began).count(), peak_rss_kib(pid),
                          std::move(*last_frame)};
             break;
@@ -240,7 +241,7 @@ int main(int argc, char** argv) {
         std::vector<double> times;
         std::vector<long> rss;
         // Warm-up (caches and fonts); a program's first case leaves its reference.
-        if (auto warm = one_run(words, *server.display(), reference); warm && !reference) {
+        if (auto warm = one_run(words, *server.display(), reference, reference ? 100ms : 1000ms); warm && !reference) {
             references.emplace(words.front(), std::move(warm->frame));
         }
         for (int r = 0; r < runs; ++r) {
@@ -250,7 +251,7 @@ int main(int argc, char** argv) {
             }
         }
         if (times.empty()) {
-            std::printf("%-36s %12s\n", argv[i], "no window");
+            std::printf("%-36s %22s\n", argv[i], "not settled in 30 s");
             continue;
         }
         std::printf("%-36s %12.1f %12.1f\n", argv[i], median(times), static_cast<double>(median(rss)) / 1024.0);
