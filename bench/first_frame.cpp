@@ -5,11 +5,11 @@
 // program runs several times on one private Xvfb; medians are printed.
 //
 // The first case of a program, settled for a whole second in its warm-up
-// run, is its reference. A later case of the same
-// program (a full folder after an empty one) counts only a settled frame
-// that differs from the reference's in at least a fifth of its pixel lines:
-// the listing's rows drawn, not a window still loading, which looks much
-// like the empty one.
+// run, is its reference. A later case of the same program (a full folder
+// after an empty one) counts only a frame unchanged for a whole second that
+// differs from the reference in at least a fifth of its pixel lines: the
+// listing's rows drawn, not a window still loading (which looks much like
+// the empty one) nor one blank while it starts (which does not last).
 //
 //   first-frame RUNS LABEL "PROGRAM ARG..." [LABEL "PROGRAM ARG..." ...]
 //
@@ -241,11 +241,15 @@ int main(int argc, char** argv) {
         std::vector<double> times;
         std::vector<long> rss;
         // Warm-up (caches and fonts); a program's first case leaves its reference.
-        if (auto warm = one_run(words, *server.display(), reference, reference ? 100ms : 1000ms); warm && !reference) {
+        // A case with a reference settles only after a whole second without a
+        // change: a window blank or half drawn while it starts differs from
+        // the reference as much as one with rows, but does not stay so.
+        const Clock::duration settle = reference ? 1000ms : 100ms;
+        if (auto warm = one_run(words, *server.display(), reference, reference ? settle : 1000ms); warm && !reference) {
             references.emplace(words.front(), std::move(warm->frame));
         }
         for (int r = 0; r < runs; ++r) {
-            if (auto run = one_run(words, *server.display(), reference)) {
+            if (auto run = one_run(words, *server.display(), reference, settle)) {
                 times.push_back(run->milliseconds);
                 rss.push_back(run->rss_kib);
             }
