@@ -8,7 +8,6 @@
 
 #include "content/index/bigrams.h"
 #include "content/index/index_paths.h"
-#include "core/entry/listing_sort.h"
 #include "core/fs/parallel_items.h"
 #include "core/naming/natural_order.h"
 #include "core/path/path.h"
@@ -131,7 +130,17 @@ struct MatchedRow {
     std::string path;
     std::int64_t size = 0;
     double modified = 0;
+    // Orders names as natural_compare does, up to its last tie-break on the bytes.
+    std::string name_key;
 };
+
+// The natural order of the rows' names.
+std::strong_ordering name_order(const MatchedRow& a, const MatchedRow& b) {
+    if (const int keys = a.name_key.compare(b.name_key); keys != 0) {
+        return keys < 0 ? std::strong_ordering::less : std::strong_ordering::greater;
+    }
+    return core::path_file_name(a.path) <=> core::path_file_name(b.path);
+}
 
 // A matching row's rank: exact, or a bound that is never below the exact one.
 struct RankKeys {
@@ -230,8 +239,13 @@ IndexResult<std::vector<TextMatchRow>> query_with_words(ContentIndex& index, std
                     auto modified = stmt->column_double(2);
                     if (!modified) return std::unexpected(modified.error());
                     if (*path >= range.lower && *path < range.upper) {
-                        candidates.push_back(MatchedRow{
-                            .id = bounds[i].id, .path = std::move(*path), .size = *size, .modified = *modified});
+                        std::string name_key;
+                        core::append_natural_key(core::path_file_name(*path), name_key);
+                        candidates.push_back(MatchedRow{.id = bounds[i].id,
+                                                        .path = std::move(*path),
+                                                        .size = *size,
+                                                        .modified = *modified,
+                                                        .name_key = std::move(name_key)});
                         ranked_bounds.push_back(Keyed{.candidate = candidates.size() - 1, .keys = bounds[i].bound});
                     }
                 }
@@ -241,12 +255,10 @@ IndexResult<std::vector<TextMatchRow>> query_with_words(ContentIndex& index, std
         });
         if (!read) return read;
         next_group = end;
-        std::vector<std::optional<std::string_view>> names;
-        for (std::size_t i = first; i < candidates.size(); ++i)
-            names.emplace_back(core::path_file_name(candidates[i].path));
-        const std::vector<std::uint32_t> ranks = core::natural_ranks(names);
-        std::ranges::stable_sort(ranked_bounds.begin() + static_cast<std::ptrdiff_t>(first), ranked_bounds.end(), {},
-                                 [&](const Keyed& keyed) { return ranks[keyed.candidate - first]; });
+        std::ranges::stable_sort(ranked_bounds.begin() + static_cast<std::ptrdiff_t>(first), ranked_bounds.end(),
+                                 [&](const Keyed& a, const Keyed& b) {
+                                     return name_order(candidates[a.candidate], candidates[b.candidate]) < 0;
+                                 });
         return {};
     };
 
@@ -257,8 +269,7 @@ IndexResult<std::vector<TextMatchRow>> query_with_words(ContentIndex& index, std
         if (a.keys.hits != b.keys.hits) return a.keys.hits > b.keys.hits;
         const MatchedRow& row_a = candidates[a.candidate];
         const MatchedRow& row_b = candidates[b.candidate];
-        const auto names = core::natural_compare(core::path_file_name(row_a.path), core::path_file_name(row_b.path));
-        if (names != 0) return names < 0;
+        if (const auto names = name_order(row_a, row_b); names != 0) return names < 0;
         return row_a.id < row_b.id;
     };
 

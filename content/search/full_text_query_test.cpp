@@ -244,6 +244,12 @@ TEST_F(FullTextQueryTest, RankingOnTheIndexCountsKeepsTheOrderOfReadingEveryText
             store(beside, request);
         }
     }
+    // Rows equal but for their names, and names equal but for case or folder.
+    for (const char* folder : {"f1", "f2", "f3"}) {
+        for (const char* name : {"same name.txt", "Same Name.txt", "file10.txt", "file9.txt", "회의록.txt"}) {
+            add(std::string(folder) + "/" + name, "budget meeting notes a 회의록 email ab");
+        }
+    }
     const std::vector<std::vector<std::string>> queries = {
         {"budget"}, {"budget", "meeting"}, {"meeting", "budget", "notes"}, {"a"}, {"a", "budget"},
         {"budget", "budget"}, {"café"}, {"cafe"}, {"회의록"}, {"회의록", "budget"}, {"e", "mail"}, {"email"},
