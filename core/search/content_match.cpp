@@ -2,6 +2,8 @@
 
 #include <unicode/uchar.h>
 
+#include <string.h>
+
 #include <algorithm>
 #include <limits>
 #include <vector>
@@ -187,8 +189,9 @@ bool is_phrase(const TermFinder& finder, std::span<const std::string> words) {
 }
 
 // The collapsed text folded, in UTF-8: the same characters as the folded
-// sequence of content_match_snippets. The text must be valid UTF-8.
-void fold_collapsed(std::string_view text, std::string& out) {
+// sequence of content_match_snippets. False, with `out` unfinished, when the
+// text is not valid UTF-8.
+bool fold_collapsed(std::string_view text, std::string& out) {
     out.clear();
     out.reserve(text.size());
     std::string folded;
@@ -198,6 +201,7 @@ void fold_collapsed(std::string_view text, std::string& out) {
         const auto byte = static_cast<unsigned char>(text[at]);
         char32_t c = byte;
         const std::size_t length = byte < 0x80 ? 1 : base::decode_utf8(text, at, c);
+        if (length == 0) return false;
         // Hangul syllables and CJK ideographs are no white space and fold to themselves.
         if ((c >= 0xAC00 && c <= 0xD7A3) || (c >= 0x4E00 && c <= 0x9FFF)) {
             if (space_pending) out.push_back(' ');
@@ -232,6 +236,7 @@ void fold_collapsed(std::string_view text, std::string& out) {
         }
         at += length;
     }
+    return true;
 }
 
 // TermFinder's rules over folded UTF-8. A valid UTF-8 term can only match
@@ -247,7 +252,7 @@ class Utf8TermFinder {
     std::size_t find(std::string_view term, std::size_t from) const {
         const bool alone = must_stand_alone(term);
         for (std::size_t at = from;; ++at) {
-            at = text_.find(term, at);
+            at = find_bytes(term, at);
             if (at == std::string_view::npos || !alone || stands_alone(at, term.size())) return at;
         }
     }
@@ -269,6 +274,14 @@ class Utf8TermFinder {
     }
 
   private:
+    // memmem rather than a first-byte scan: in Korean text most characters
+    // share a lead byte with the term's first.
+    std::size_t find_bytes(std::string_view term, std::size_t from) const {
+        if (from > text_.size()) return std::string_view::npos;
+        const void* found = ::memmem(text_.data() + from, text_.size() - from, term.data(), term.size());
+        return found == nullptr ? std::string_view::npos
+                                : static_cast<std::size_t>(static_cast<const char*>(found) - text_.data());
+    }
     std::pair<char32_t, std::size_t> char_at(std::size_t at) const {
         char32_t c = static_cast<unsigned char>(text_[at]);
         const std::size_t length = c < 0x80 ? 1 : base::decode_utf8(text_, at, c);
@@ -333,14 +346,13 @@ std::optional<ContentMatchKeys> content_match_keys(std::span<const std::string> 
                                                    std::span<const std::string> words, std::string_view text) {
     if (terms.empty()) return std::nullopt;
     const auto valid = [](const std::string& piece) { return base::is_valid_utf8(piece); };
-    if (!base::is_valid_utf8(text) || !std::ranges::all_of(terms, valid) || !std::ranges::all_of(words, valid)) {
+    thread_local std::string folded;
+    if (!std::ranges::all_of(terms, valid) || !std::ranges::all_of(words, valid) || !fold_collapsed(text, folded)) {
         // Invalid bytes read as U+FFFD there; rare enough to take the long way.
         auto match = content_match_snippets(terms, words, text);
         if (!match) return std::nullopt;
         return ContentMatchKeys{.hits = match->hits, .phrase = match->phrase};
     }
-    thread_local std::string folded;
-    fold_collapsed(text, folded);
     const Utf8TermFinder finder(folded);
     ContentMatchKeys keys;
     for (const std::string& term : terms) {
