@@ -17,9 +17,9 @@
 #include <string>
 
 #include "bench/sample_documents.h"
-#include "content/extract/xml_text.h"
 #include "content/index/content_index.h"
 #include "content/indexer/folder_scan.h"
+#include "core/search/document_text.h"
 #include "platform/core_os/linux_core_os.h"
 
 extern char** environ;
@@ -78,18 +78,6 @@ const DocumentTree& document_tree() {
     return instance;
 }
 
-// Until the folder search's document reader reaches the indexer, plain text
-// is read as it is and markup through the XML text reader.
-std::optional<std::string> read_document(std::string_view, vorna::base::UniqueFd fd, vorna::content::IndexKind kind) {
-    std::string bytes;
-    char buffer[65536];
-    ssize_t got = 0;
-    while (bytes.size() < 1'000'000 && (got = ::read(fd.get(), buffer, sizeof buffer)) > 0)
-        bytes.append(buffer, static_cast<std::size_t>(got));
-    if (kind == vorna::content::IndexKind::markup) bytes = vorna::content::xml_text(bytes, 64'000);
-    return vorna::content::finish_extracted_text(std::move(bytes));
-}
-
 double run_recollindex(const fs::path& config) {
     const std::string folder = config.string();
     const char* argv[] = {"recollindex", "-c", folder.c_str(), nullptr};
@@ -124,7 +112,10 @@ void BM_IndexTreeBesideRecollindex(benchmark::State& state) {
         }
         auto context = vorna::content::IndexerContext::make(
             *index, std::make_shared<vorna::core::DiskFileSystem>(os), {});
-        context.text_reader = read_document;
+        // Plain text and markup are read as the program reads them.
+        context.text_reader = [](std::string_view path, vorna::base::UniqueFd fd, vorna::content::IndexKind) {
+            return vorna::core::read_text_document(path, std::move(fd));
+        };
         const auto options = vorna::content::batch_options_for(vorna::content::PowerState());
         std::atomic<bool> cancel{false};
         const std::string root = documents.tree.string();

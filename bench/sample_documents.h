@@ -25,6 +25,37 @@ inline std::string prose(std::mt19937& rng, std::size_t bytes) {
     return text;
 }
 
+// Prose of common English and Korean words and a long tail of rarer made-up
+// words, so that queries range from a word in every document to one in a few.
+inline std::string mixed_prose(std::mt19937& rng, std::size_t bytes) {
+    static const std::vector<std::string> common = {"report",  "quarterly", "budget",   "meeting",  "notes",
+                                                    "project", "invoice",   "contract", "schedule", "analysis"};
+    static const std::vector<std::string> korean = {"예산", "회의록", "보고서", "계약", "일정", "분석", "프로젝트", "송장"};
+    static const std::vector<std::string> tail = [] {
+        static const char* syllables[] = {"ba", "ko", "ri", "mu", "te", "sa", "ni", "lo", "ve", "du", "ka", "pe"};
+        std::vector<std::string> words;
+        for (const char* a : syllables)
+            for (const char* b : syllables)
+                for (const char* c : syllables) words.push_back(std::string(a) + b + c);
+        return words;
+    }();
+    std::string text;
+    while (text.size() < bytes) {
+        const unsigned pick = rng() % 10;
+        if (pick < 4) {
+            text += common[rng() % common.size()];
+        } else if (pick < 6) {
+            text += korean[rng() % korean.size()];
+        } else {
+            // Lower ranks of the tail come up far more often than higher ones.
+            const std::size_t rank = (rng() % tail.size()) * (rng() % tail.size()) / tail.size();
+            text += tail[rank];
+        }
+        text += rng() % 12 == 0 ? ". " : " ";
+    }
+    return text;
+}
+
 inline void put(std::string& out, std::uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i)
         out += static_cast<char>((value >> (8 * i)) & 0xFF);

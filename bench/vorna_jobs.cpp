@@ -14,6 +14,10 @@
 //   vorna-jobs storage DIR                 the storage view's data for DIR: its entries with the space each
 //                                          takes on disk (a subfolder's from a walk below it) and the group
 //                                          totals; prints the count of files and the bytes on disk
+//   vorna-jobs index-documents TREE DATA   TREE indexed from empty into the content index in the folder DATA,
+//                                          texts read as the program reads them; prints the files stored
+//   vorna-jobs content-query DATA DIR TEXT the search field's content search of TEXT below DIR over the
+//                                          index in DATA, at most 100 hits; prints the count
 //   vorna-jobs walk-scope                  paths on standard input, one a line, each walked in the
 //                                          scope over the remote mount table; prints where each leads
 // the floor a listing is measured against:
@@ -26,26 +30,30 @@
 //   vorna-jobs sample-trees DIR COUNT      new folders DIR/left and DIR/right, each with COUNT small files in
 //                                          folders of 1,000, equal but for every hundredth file
 //   vorna-jobs sample-large-tree DIR       a new folder DIR with eight text-like files of 128 MiB
+//   vorna-jobs sample-documents DIR COUNT  unless DIR/.complete is there, DIR/tree with COUNT documents in
+//                                          folders of 500, as txt, md, html, pdf and docx in turn, of English
+//                                          and Korean prose, every 1,000th holding "zanzibar"; prints DIR/tree
 //   vorna-jobs sample-storage DIR COUNT    a new folder DIR with COUNT files in 20 top folders of folders of
 //                                          100 (every tenth file a few kilobytes, the rest empty)
 // With VORNA_JOBS_MEMORY set, a job ends by printing its peak resident memory
 // to standard error.
 #include <fcntl.h>
-#include <sys/syscall.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <algorithm>
-#include <atomic>
+#include <fstream>
 #include <memory>
 #include <numeric>
 #include <optional>
+#include <random>
 #include <span>
 #include <string>
 #include <string_view>
@@ -53,23 +61,30 @@
 #include <vector>
 
 #include "bench/compressible_file.h"
+#include "bench/no_trash.h"
 #include "bench/realistic_names.h"
+#include "bench/sample_documents.h"
 #include "bench/search_tree.h"
+#include "content/index/content_index.h"
+#include "content/indexer/batch_indexer.h"
+#include "content/indexer/folder_scan.h"
+#include "content/search/content_searcher.h"
 #include "core/archive/archive_names.h"
-#include "core/compare/folder_compare.h"
 #include "core/archive/archive_source.h"
 #include "core/archive/iso_reader.h"
 #include "core/archive/legacy_archive.h"
+#include "core/compare/folder_compare.h"
 #include "core/entry/listing_sort.h"
 #include "core/fs/folder_listing.h"
 #include "core/fs/local_file_system.h"
 #include "core/fs/open_file.h"
 #include "core/listing/listing_view.h"
+#include "core/query/search_query.h"
 #include "core/scope/mount_table.h"
 #include "core/scope/scope_walk.h"
+#include "core/search/document_text.h"
 #include "core/search/search_worker.h"
 #include "core/storage/storage_by_kind.h"
-#include "bench/no_trash.h"
 #include "core/transfer/journal_store.h"
 #include "core/transfers/archive_extraction.h"
 #include "core/transfers/transfer_runner.h"
@@ -166,7 +181,8 @@ int walk_scope_job(Args args) {
     if (!args.empty()) return usage_error("walk-scope takes no arguments");
     std::string input;
     char chunk[1 << 16];
-    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, stdin)) > 0;) input.append(chunk, got);
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, stdin)) > 0;)
+        input.append(chunk, got);
     const vorna::core::RealScope scope = vorna::core::RealScope::standard(vorna::core::read_mount_points());
     std::string out;
     int status = 0;
@@ -191,10 +207,11 @@ int natsort_job(Args args) {
     // All of standard input in one buffer (sized once when it is a file),
     // the names as views into it.
     std::string input;
-    struct stat status{};
+    struct stat status {};
     if (::fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode)) input.reserve(status.st_size);
     char chunk[1 << 16];
-    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, stdin)) > 0;) input.append(chunk, got);
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, stdin)) > 0;)
+        input.append(chunk, got);
     std::vector<std::optional<std::string_view>> texts;
     texts.reserve(std::count(input.begin(), input.end(), '\n') + 1);
     for (std::size_t at = 0; at < input.size();) {
@@ -206,10 +223,12 @@ int natsort_job(Args args) {
     // Ranks lie below the count of names; equal names share a rank and keep
     // their order. So the names go out by counting.
     std::vector<std::uint32_t> first_of_rank(texts.size() + 1, 0);
-    for (const std::uint32_t rank : ranks) ++first_of_rank[rank + 1];
+    for (const std::uint32_t rank : ranks)
+        ++first_of_rank[rank + 1];
     std::partial_sum(first_of_rank.begin(), first_of_rank.end(), first_of_rank.begin());
     std::vector<std::uint32_t> order(texts.size());
-    for (std::uint32_t i = 0; i < texts.size(); ++i) order[first_of_rank[ranks[i]]++] = i;
+    for (std::uint32_t i = 0; i < texts.size(); ++i)
+        order[first_of_rank[ranks[i]]++] = i;
     std::string out;
     out.reserve(1 << 16);
     for (std::uint32_t i : order) {
@@ -247,7 +266,7 @@ int floor_list_job(Args args) {
             at += record->length;
             const std::string_view name(record->name);
             if (name == "." || name == "..") continue;
-            struct statx st{};
+            struct statx st {};
             if (::statx(dir, record->name, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_SIZE | STATX_MTIME, &st) == 0) {
                 ++count;
             }
@@ -421,6 +440,81 @@ int sample_storage_job(Args args) {
     return 0;
 }
 
+int sample_documents_job(Args args) {
+    if (args.size() != 2) return usage_error("sample-documents DIR COUNT");
+    namespace fs = std::filesystem;
+    const fs::path root(args[0]);
+    const fs::path tree = root / "tree";
+    const std::size_t count = std::stoul(std::string(args[1]));
+    if (!fs::exists(root / ".complete")) {
+        fs::remove_all(tree);
+        std::mt19937 rng(29);
+        for (std::size_t i = 0; i < count; ++i) {
+            const fs::path folder = tree / ("folder " + std::to_string(i / 500));
+            if (i % 500 == 0) fs::create_directories(folder);
+            const std::string name = "document " + std::to_string(i);
+            const std::string text = vorna::bench::mixed_prose(rng, 3000) + (i % 1000 == 7 ? "zanzibar" : "");
+            switch (i % 5) {
+            case 0:
+                std::ofstream(folder / (name + ".txt")) << text;
+                break;
+            case 1:
+                std::ofstream(folder / (name + ".md")) << "# " << name << "\n\n" << text;
+                break;
+            case 2:
+                std::ofstream(folder / (name + ".html"))
+                    << "<html><head><title>" << name << "</title><style>p { margin: 0 }</style></head><body><p>" << text
+                    << "</p></body></html>";
+                break;
+            case 3:
+                vorna::bench::write_pdf(folder / (name + ".pdf"), {text.substr(0, 1500), text.substr(1500)});
+                break;
+            case 4:
+                std::ofstream(folder / (name + ".docx"), std::ios::binary) << vorna::bench::zip_archive(
+                    {{"[Content_Types].xml", "<Types/>"},
+                     {"word/document.xml",
+                      "<w:document><w:body><w:p><w:r><w:t>" + text + "</w:t></w:r></w:p></w:body></w:document>"}});
+                break;
+            }
+        }
+        std::ofstream(root / ".complete") << "";
+    }
+    std::printf("%s\n", tree.c_str());
+    return 0;
+}
+
+int index_documents_job(Args args) {
+    if (args.size() != 2) return usage_error("index-documents TREE DATA");
+    const vorna::platform::LinuxCoreOs os;
+    auto index = vorna::content::open_content_index(std::string(args[1]));
+    if (!index) return usage_error(index.error().display_text());
+    auto context = vorna::content::IndexerContext::make(*index, std::make_shared<vorna::core::DiskFileSystem>(os), {});
+    context.text_reader = [](std::string_view path, vorna::base::UniqueFd fd, vorna::content::IndexKind) {
+        return vorna::core::read_text_document(path, std::move(fd));
+    };
+    const std::atomic<bool> cancel{false};
+    const auto options = vorna::content::batch_options_for(vorna::content::PowerState());
+    auto report = vorna::content::scan_folder(context, args[0], args[0], options, cancel, {});
+    if (!report) return usage_error(report.error().display_text());
+    std::printf("%llu\n", static_cast<unsigned long long>(report->added));
+    return 0;
+}
+
+int content_query_job(Args args) {
+    if (args.size() != 3) return usage_error("content-query DATA DIR TEXT");
+    const vorna::platform::LinuxCoreOs os;
+    auto index = vorna::content::open_content_index(std::string(args[0]));
+    if (!index) return usage_error(index.error().display_text());
+    const vorna::content::ContentSearcher searcher(
+        vorna::content::ContentSearcherParts{.index = *index, .fs = std::make_shared<vorna::core::DiskFileSystem>(os)});
+    const auto query = vorna::core::SearchQuery::parse(args[2], 0, 1.9e9);
+    const vorna::core::TagLookup tags = [](std::string_view) { return std::vector<std::string>{}; };
+    const std::atomic<bool> cancel{false};
+    const vorna::core::SearchBatch batch = searcher.search(args[1], query, tags, 100, cancel);
+    std::printf("%zu\n", batch.hits.size());
+    return 0;
+}
+
 struct Job {
     std::string_view name;
     int (*run)(Args);
@@ -435,6 +529,8 @@ constexpr Job jobs[] = {
     {"extract", extract_job},
     {"compare", compare_job},
     {"storage", storage_job},
+    {"index-documents", index_documents_job},
+    {"content-query", content_query_job},
     {"list-archive", list_archive_job},
     {"floor-list", floor_list_job},
     {"sample-names", sample_names_job},
@@ -443,6 +539,7 @@ constexpr Job jobs[] = {
     {"sample-trees", sample_trees_job},
     {"sample-large-tree", sample_large_tree_job},
     {"sample-storage", sample_storage_job},
+    {"sample-documents", sample_documents_job},
 };
 
 } // namespace
@@ -451,8 +548,8 @@ int main(int argc, char** argv) {
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     if (args.empty())
         return usage_error("a job: list, natsort, name-search, walk-scope, copy, extract, compare, storage, "
-                           "list-archive, floor-list, sample-names, sample-folder, sample-search-tree, sample-trees, "
-                           "sample-large-tree, sample-storage");
+                           "index-documents, content-query, list-archive, floor-list, sample-names, sample-folder, "
+                           "sample-search-tree, sample-trees, sample-large-tree, sample-storage, sample-documents");
     for (const Job& job : jobs) {
         if (job.name != args[0]) continue;
         const int status = job.run(Args(args).subspan(1));

@@ -1,5 +1,6 @@
 // Documents and query words from outside: decoding, markup removal, the
-// collapsed text and the match snippet always give UTF-8 within their limits.
+// collapsed text and the match snippet always give UTF-8 within their limits,
+// and the ranking keys agree with the full match, the raw bytes included.
 #include "base/utf8.h"
 #include "core/naming/fold.h"
 #include "core/search/content_match.h"
@@ -36,6 +37,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t space = rest.find(' ');
         words.push_back(vorna::core::fold_text(vorna::base::utf8_lossy(rest.substr(0, space))));
         rest = space == std::string_view::npos ? std::string_view{} : rest.substr(space + 1);
+    }
+    for (const std::string_view document : {std::string_view(text), input}) {
+        const auto match = vorna::core::content_match_snippets(words, words, document);
+        const auto keys = vorna::core::content_match_keys(words, words, document);
+        require(match.has_value() == keys.has_value(), "the keys find what the match finds");
+        if (match && keys) {
+            require(match->hits == keys->hits && match->phrase == keys->phrase, "the keys are the match's");
+        }
     }
     if (const auto match = vorna::core::content_match_snippets(words, words, text)) {
         require(vorna::base::is_valid_utf8(match->snippet), "snippet is UTF-8");

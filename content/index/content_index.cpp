@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "content/index/index_location.h"
+#include "content/index/match_instances.h"
 #include "content/sqlite/statement.h"
 #include "core/path/path.h"
 
@@ -98,6 +99,9 @@ IndexResult<SharedContentIndex> open_content_index(const std::string& base_folde
         if (auto set = set_pragma(*connection, name, value); !set) return std::unexpected(set.error());
     }
     if (auto schema = connection->execute_batch(schema_sql); !schema) return std::unexpected(schema.error());
+    if (auto registered = register_match_instances(*connection); !registered) {
+        return std::unexpected(registered.error());
+    }
     if (auto window = add_window_column(*connection); !window) return std::unexpected(window.error());
     queue_pdfs_for_page_breaks(*connection);
 

@@ -1,25 +1,30 @@
 #include "content/search/full_text_query.h"
 
 #include <algorithm>
-#include <iterator>
+#include <array>
+#include <limits>
+#include <queue>
 #include <utility>
 
 #include "content/index/bigrams.h"
 #include "content/index/index_paths.h"
 #include "core/fs/parallel_items.h"
 #include "core/naming/natural_order.h"
+#include "core/path/path.h"
 #include "core/search/content_match.h"
 
 namespace vorna::content {
 
 namespace {
 
-// The files that match, without their bodies: reading every body under one
-// lock would hold off the indexer for as long as a common word takes.
-constexpr std::string_view match_ids_sql =
-    "SELECT file.id, file.path, file.size, file.modified FROM gram\n"
-    "                 JOIN file ON file.id = gram.rowid\n"
-    "                 WHERE gram MATCH ?1 AND file.path >= ?2 AND file.path < ?3";
+// The rows that match with each one's count of phrase instances, from the
+// full-text table alone: the files' rows are looked up only for the rows
+// that can still rank among the first.
+constexpr std::string_view counted_matches_sql = "SELECT rowid, match_instances(gram) FROM gram WHERE gram MATCH ?1";
+
+constexpr std::string_view matches_sql = "SELECT rowid FROM gram WHERE gram MATCH ?1";
+
+constexpr std::string_view file_row_sql = "SELECT path, size, modified FROM file WHERE id = ?1";
 
 constexpr std::string_view text_files_sql =
     "SELECT file.id, file.path, file.size, file.modified FROM file\n"
@@ -46,16 +51,18 @@ IndexResult<std::vector<CandidateRow>> read_candidates(ContentIndex& index, std:
     });
 }
 
-// The bodies of candidates [begin, end) under one hold of the lock; none for
-// a candidate whose row changed or went.
-IndexResult<std::vector<std::optional<std::string>>> read_bodies(ContentIndex& index,
-                                                                 std::span<const CandidateRow> candidates) {
+// The bodies of the candidates at `picks` under one hold of the lock; none
+// for a candidate whose row changed or went.
+template <class Row>
+IndexResult<std::vector<std::optional<std::string>>> read_bodies(ContentIndex& index, std::span<const Row> candidates,
+                                                                 std::span<const std::size_t> picks) {
     return index.with_read_txn([&](Connection& connection) -> IndexResult<std::vector<std::optional<std::string>>> {
         auto stmt = Statement::prepare(connection, body_of_candidate_sql);
         if (!stmt) return std::unexpected(stmt.error());
         std::vector<std::optional<std::string>> bodies;
-        bodies.reserve(candidates.size());
-        for (const CandidateRow& candidate : candidates) {
+        bodies.reserve(picks.size());
+        for (const std::size_t pick : picks) {
+            const Row& candidate = candidates[pick];
             const SqlValue values[] = {SqlValue(candidate.id), SqlValue(candidate.path), SqlValue(candidate.size),
                                        SqlValue(candidate.modified)};
             if (auto bound = stmt->bind_all(values); !bound) return std::unexpected(bound.error());
@@ -74,9 +81,83 @@ IndexResult<std::vector<std::optional<std::string>>> read_bodies(ContentIndex& i
     });
 }
 
+template <class Row> IndexResult<std::optional<std::string>> read_body(ContentIndex& index, const Row& candidate) {
+    const std::size_t only = 0;
+    auto bodies = read_bodies(index, std::span(&candidate, 1), std::span(&only, 1));
+    if (!bodies) return std::unexpected(bodies.error());
+    return std::move(bodies->front());
+}
+
 bool name_before(const core::Entry& a, const core::Entry& b) {
     return core::natural_compare(a.name, b.name) == std::strong_ordering::less;
 }
+
+// A word the index's positions can vouch for: ASCII letters and digits only.
+// Such a word is one phrase of the MATCH expression, each of its occurrences
+// in the folded text is an instance of that phrase, and a phrase of such
+// words is a NEAR group of them.
+bool is_plain_index_word(std::string_view word) {
+    return !word.empty() &&
+           std::ranges::all_of(word, [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); });
+}
+
+// Rows whose words could stand as a phrase: in the text, the words follow
+// one another after gaps without letters or digits (the next word starts the
+// next index word) or with none (one bigram bridges them), so the phrases
+// lie within one bridging token each, besides the tokens of the words
+// between the first and the last. None when the words do not allow the
+// bound (a one-letter word has no token of its own inside a longer word).
+std::optional<std::string> phrase_bound_query(std::span<const std::string> words) {
+    if (words.size() < 2) return std::nullopt;
+    std::size_t between = words.size() - 1;
+    std::string query = "NEAR(";
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (words[i].size() < 2 || !is_plain_index_word(words[i])) return std::nullopt;
+        if (std::ranges::count(words, words[i]) > 1) return std::nullopt;
+        if (i > 0 && i + 1 < words.size()) between += words[i].size() - 1;
+        const std::optional<std::string> phrase = build_match_query(std::span(&words[i], 1));
+        if (!phrase) return std::nullopt;
+        if (i > 0) query += ' ';
+        query += *phrase;
+    }
+    return query + ", " + std::to_string(between) + ")";
+}
+
+// A file row that matched: its entry is made only for the rows the filter
+// sees, as most rows of a common word are never shown.
+struct MatchedRow {
+    std::int64_t id = 0;
+    std::string path;
+    std::int64_t size = 0;
+    double modified = 0;
+    // Orders names as natural_compare does, up to its last tie-break on the bytes.
+    std::string name_key;
+};
+
+// The natural order of the rows' names.
+std::strong_ordering name_order(const MatchedRow& a, const MatchedRow& b) {
+    if (const int keys = a.name_key.compare(b.name_key); keys != 0) {
+        return keys < 0 ? std::strong_ordering::less : std::strong_ordering::greater;
+    }
+    return core::path_file_name(a.path) <=> core::path_file_name(b.path);
+}
+
+// A matching row's rank: exact, or a bound that is never below the exact one.
+struct RankKeys {
+    bool phrase = false;
+    std::uint64_t hits = 0;
+};
+
+struct BoundRow {
+    std::int64_t id;
+    RankKeys bound;
+};
+
+// A matching row whose file row is read: `candidate` indexes the read rows.
+struct Keyed {
+    std::size_t candidate;
+    RankKeys keys;
+};
 
 IndexResult<std::vector<TextMatchRow>> query_with_words(ContentIndex& index, std::string_view folder,
                                                         std::span<const std::string> words,
@@ -84,84 +165,222 @@ IndexResult<std::vector<TextMatchRow>> query_with_words(ContentIndex& index, std
                                                         const TextRowFilter& row_filter) {
     const std::optional<std::string> expression = build_match_query(words);
     if (!expression) return std::vector<TextMatchRow>{};
-    FolderRange range = index_folder_key(folder);
-    auto candidates = read_candidates(index, match_ids_sql,
-                                      {SqlValue(*expression), SqlValue(std::move(range.lower)),
-                                       SqlValue(std::move(range.upper))});
-    if (!candidates) return std::unexpected(candidates.error());
+    const FolderRange range = index_folder_key(folder);
 
-    // Matches refer to their candidate by index, so the sort moves small
-    // records instead of whole entries.
-    struct Scored {
-        std::size_t candidate;
-        core::ContentMatch match;
-    };
-    // Chunks are read and matched on a few threads: reading takes the lock
-    // in turn, cutting snippets (most of the time for a common word) does
-    // not. Each chunk's results go to its own slot, so the order of the
-    // candidates is kept whatever thread finished first.
-    const std::span<const CandidateRow> all(*candidates);
-    const std::size_t chunk_count = (all.size() + body_read_chunk - 1) / body_read_chunk;
-    std::vector<std::vector<Scored>> chunk_matches(chunk_count);
-    std::vector<std::optional<IndexError>> chunk_errors(chunk_count);
-    (void)core::check_items_in_parallel(
-        chunk_count, core::parallel_worker_count(chunk_count), [&](unsigned, std::size_t chunk_index) {
-            const std::size_t at = chunk_index * body_read_chunk;
-            const auto chunk = all.subspan(at, std::min(body_read_chunk, all.size() - at));
-            auto bodies = read_bodies(index, chunk);
-            if (!bodies) {
-                chunk_errors[chunk_index] = bodies.error();
-                return core::FsResult<bool>(false);
-            }
-            for (std::size_t i = 0; i < chunk.size(); ++i) {
-                if (!(*bodies)[i]) continue;
-                auto match = core::content_match_snippets(words, ordered_words, *(*bodies)[i]);
-                if (match) chunk_matches[chunk_index].push_back(Scored{.candidate = at + i, .match = std::move(*match)});
-            }
-            return core::FsResult<bool>(true);
+    // With plain words the index bounds each row's hits by its instance
+    // count, and the NEAR group its phrase; otherwise no bound is known and
+    // every text is read.
+    const bool counts_bound = std::ranges::all_of(words, is_plain_index_word);
+    const std::optional<std::string> near = counts_bound ? phrase_bound_query(ordered_words) : std::nullopt;
+    const bool phrase_possible = ordered_words.size() >= 2;
+    std::vector<BoundRow> bounds;
+    std::vector<std::int64_t> phrase_rows;
+    auto matched = index.with_connection([&](Connection& connection) -> IndexResult<void> {
+        auto walked = for_each_row(connection, counts_bound ? counted_matches_sql : matches_sql,
+                                   {SqlValue(*expression)}, [&](const Statement& row) -> IndexResult<void> {
+                                       auto id = row.column_int(0);
+                                       if (!id) return std::unexpected(id.error());
+                                       std::uint64_t hits = std::numeric_limits<std::uint64_t>::max();
+                                       if (counts_bound) {
+                                           auto count = row.column_int(1);
+                                           if (!count) return std::unexpected(count.error());
+                                           hits = static_cast<std::uint64_t>(*count);
+                                       }
+                                       bounds.push_back(BoundRow{.id = *id, .bound = {phrase_possible, hits}});
+                                       return {};
+                                   });
+        if (!walked || !near) return walked;
+        return for_each_row(connection, matches_sql, {SqlValue(*near)}, [&](const Statement& row) -> IndexResult<void> {
+            auto id = row.column_int(0);
+            if (!id) return std::unexpected(id.error());
+            phrase_rows.push_back(*id);
+            return {};
         });
-    std::vector<Scored> scored;
-    for (std::size_t chunk = 0; chunk < chunk_count; ++chunk) {
-        if (chunk_errors[chunk]) return std::unexpected(std::move(*chunk_errors[chunk]));
-        std::ranges::move(chunk_matches[chunk], std::back_inserter(scored));
-    }
-
-    std::ranges::stable_sort(scored, [&](const Scored& a, const Scored& b) {
-        if (a.match.phrase != b.match.phrase) return a.match.phrase;
-        if (a.match.hits != b.match.hits) return a.match.hits > b.match.hits;
-        return name_before(all[a.candidate].entry, all[b.candidate].entry);
     });
+    if (!matched) return std::unexpected(matched.error());
+    if (near) {
+        std::ranges::sort(phrase_rows);
+        for (BoundRow& row : bounds)
+            row.bound.phrase = std::ranges::binary_search(phrase_rows, row.id);
+    }
+    const auto bound_before = [](const RankKeys& a, const RankKeys& b) {
+        if (a.phrase != b.phrase) return a.phrase;
+        return a.hits > b.hits;
+    };
+    // Equal bounds keep the index's order, which is the order of the ids.
+    std::ranges::stable_sort(bounds, bound_before, &BoundRow::bound);
+
+    // Rows are read a group of equal bounds at a time; those outside the
+    // folder or gone since are dropped. Within a group the names order them.
+    std::vector<MatchedRow> candidates;
+    std::vector<Keyed> ranked_bounds; // read rows in bound order
+    std::size_t next_group = 0;
+    const auto read_group = [&]() -> IndexResult<void> {
+        std::size_t end = next_group;
+        while (end < bounds.size() && !bound_before(bounds[next_group].bound, bounds[end].bound) &&
+               !bound_before(bounds[end].bound, bounds[next_group].bound)) {
+            ++end;
+        }
+        const std::size_t first = candidates.size();
+        auto read = index.with_connection([&](Connection& connection) -> IndexResult<void> {
+            auto stmt = Statement::prepare(connection, file_row_sql);
+            if (!stmt) return std::unexpected(stmt.error());
+            for (std::size_t i = next_group; i < end; ++i) {
+                if (auto bound = stmt->bind_all(std::array{SqlValue(bounds[i].id)}); !bound) {
+                    return std::unexpected(bound.error());
+                }
+                auto stepped = stmt->step();
+                if (!stepped) return std::unexpected(stepped.error());
+                if (*stepped) {
+                    auto path = stmt->column_text(0);
+                    if (!path) return std::unexpected(path.error());
+                    auto size = stmt->column_int(1);
+                    if (!size) return std::unexpected(size.error());
+                    auto modified = stmt->column_double(2);
+                    if (!modified) return std::unexpected(modified.error());
+                    if (*path >= range.lower && *path < range.upper) {
+                        std::string name_key;
+                        core::append_natural_key(core::path_file_name(*path), name_key);
+                        candidates.push_back(MatchedRow{.id = bounds[i].id,
+                                                        .path = std::move(*path),
+                                                        .size = *size,
+                                                        .modified = *modified,
+                                                        .name_key = std::move(name_key)});
+                        ranked_bounds.push_back(Keyed{.candidate = candidates.size() - 1, .keys = bounds[i].bound});
+                    }
+                }
+                if (auto reset = stmt->reset(); !reset) return std::unexpected(reset.error());
+            }
+            return {};
+        });
+        if (!read) return read;
+        next_group = end;
+        std::ranges::stable_sort(ranked_bounds.begin() + static_cast<std::ptrdiff_t>(first), ranked_bounds.end(),
+                                 [&](const Keyed& a, const Keyed& b) {
+                                     return name_order(candidates[a.candidate], candidates[b.candidate]) < 0;
+                                 });
+        return {};
+    };
+
+    // Best first: phrase, then hits, then the name in natural order, then the
+    // index's order.
+    const auto before = [&](const Keyed& a, const Keyed& b) {
+        if (a.keys.phrase != b.keys.phrase) return a.keys.phrase;
+        if (a.keys.hits != b.keys.hits) return a.keys.hits > b.keys.hits;
+        const MatchedRow& row_a = candidates[a.candidate];
+        const MatchedRow& row_b = candidates[b.candidate];
+        if (const auto names = name_order(row_a, row_b); names != 0) return names < 0;
+        return row_a.id < row_b.id;
+    };
+
+    // Texts are read and their exact keys found only while the best bound
+    // left could still beat the best row found, in batches that grow; each
+    // batch is read in chunks on a few threads (reading takes the lock in
+    // turn, scanning the texts does not).
+    const auto worse = [&](const Keyed& a, const Keyed& b) { return before(b, a); };
+    std::priority_queue<Keyed, std::vector<Keyed>, decltype(worse)> found(worse);
+    std::size_t next_bound = 0;
+    std::size_t batch = body_read_chunk;
+    const auto evaluate_batch = [&]() -> IndexResult<void> {
+        while (ranked_bounds.size() < next_bound + batch && next_group < bounds.size()) {
+            if (auto read = read_group(); !read) return read;
+        }
+        const std::size_t end = std::min(ranked_bounds.size(), next_bound + batch);
+        std::vector<std::size_t> picks;
+        for (std::size_t i = next_bound; i < end; ++i)
+            picks.push_back(ranked_bounds[i].candidate);
+        next_bound = end;
+        batch *= 2;
+        const std::size_t chunk_count = (picks.size() + body_read_chunk - 1) / body_read_chunk;
+        std::vector<std::vector<Keyed>> chunk_keys(chunk_count);
+        std::vector<std::optional<IndexError>> chunk_errors(chunk_count);
+        (void)core::check_items_in_parallel(
+            chunk_count, core::parallel_worker_count(chunk_count), [&](unsigned, std::size_t chunk_index) {
+                const std::size_t at = chunk_index * body_read_chunk;
+                const auto chunk = std::span(picks).subspan(at, std::min(body_read_chunk, picks.size() - at));
+                auto bodies = read_bodies(index, std::span<const MatchedRow>(candidates), chunk);
+                if (!bodies) {
+                    chunk_errors[chunk_index] = bodies.error();
+                    return core::FsResult<bool>(false);
+                }
+                for (std::size_t i = 0; i < chunk.size(); ++i) {
+                    if (!(*bodies)[i]) continue;
+                    if (auto keys = core::content_match_keys(words, ordered_words, *(*bodies)[i])) {
+                        chunk_keys[chunk_index].push_back(
+                            Keyed{.candidate = chunk[i], .keys = {.phrase = keys->phrase, .hits = keys->hits}});
+                    }
+                }
+                return core::FsResult<bool>(true);
+            });
+        for (std::size_t chunk = 0; chunk < chunk_count; ++chunk) {
+            if (chunk_errors[chunk]) return std::unexpected(std::move(*chunk_errors[chunk]));
+            for (const Keyed& keyed : chunk_keys[chunk])
+                found.push(keyed);
+        }
+        return {};
+    };
+    // The next bound in order, reading the next group when the read ones are used up.
+    const auto peek_bound = [&]() -> IndexResult<const Keyed*> {
+        while (next_bound >= ranked_bounds.size() && next_group < bounds.size()) {
+            if (auto read = read_group(); !read) return std::unexpected(read.error());
+        }
+        return next_bound < ranked_bounds.size() ? &ranked_bounds[next_bound] : nullptr;
+    };
+    const auto next_best = [&]() -> IndexResult<std::optional<Keyed>> {
+        for (;;) {
+            auto bound = peek_bound();
+            if (!bound) return std::unexpected(bound.error());
+            if (*bound == nullptr || (!found.empty() && !before(**bound, found.top()))) break;
+            if (auto evaluated = evaluate_batch(); !evaluated) return std::unexpected(evaluated.error());
+        }
+        if (found.empty()) return std::nullopt;
+        Keyed best = found.top();
+        found.pop();
+        return best;
+    };
+
+    // The rows the filter keeps, best first; a row's text is read again for
+    // its snippet, and a file rewritten since it was ranked reads as absent
+    // and the walk goes on past it.
     std::vector<TextMatchRow> kept;
-    for (Scored& row : scored) {
-        if (kept.size() >= limit) break;
-        const CandidateRow& candidate = all[row.candidate];
-        if (!row_filter(candidate.entry)) continue;
-        kept.push_back(TextMatchRow{.entry = candidate.entry,
-                                    .snippet = std::move(row.match.snippet),
-                                    .page = keeps_page_for(candidate.path) ? row.match.page : std::nullopt,
-                                    .match_count = row.match.hits,
-                                    .phrase = row.match.phrase});
+    while (kept.size() < limit) {
+        auto best = next_best();
+        if (!best) return std::unexpected(best.error());
+        if (!*best) break;
+        const MatchedRow& candidate = candidates[(*best)->candidate];
+        core::Entry entry = indexed_file_entry(candidate.path, candidate.size, candidate.modified);
+        if (!row_filter(entry)) continue;
+        auto body = read_body(index, candidate);
+        if (!body) return std::unexpected(body.error());
+        if (!*body) continue;
+        auto match = core::content_match_snippets(words, ordered_words, **body);
+        if (!match) continue;
+        kept.push_back(TextMatchRow{.entry = std::move(entry),
+                                    .snippet = std::move(match->snippet),
+                                    .page = keeps_page_for(candidate.path) ? match->page : std::nullopt,
+                                    .match_count = match->hits,
+                                    .phrase = match->phrase});
     }
     return kept;
 }
 
-IndexResult<std::vector<TextMatchRow>> query_text_files(ContentIndex& index, std::string_view folder,
-                                                        std::size_t limit, const TextRowFilter& row_filter) {
+IndexResult<std::vector<TextMatchRow>> query_text_files(ContentIndex& index, std::string_view folder, std::size_t limit,
+                                                        const TextRowFilter& row_filter) {
     FolderRange range = index_folder_key(folder);
     auto candidates =
         read_candidates(index, text_files_sql, {SqlValue(std::move(range.lower)), SqlValue(std::move(range.upper))});
     if (!candidates) return std::unexpected(candidates.error());
-    std::ranges::stable_sort(*candidates,
-                             [](const CandidateRow& a, const CandidateRow& b) { return name_before(a.entry, b.entry); });
+    std::ranges::stable_sort(
+        *candidates, [](const CandidateRow& a, const CandidateRow& b) { return name_before(a.entry, b.entry); });
     std::vector<TextMatchRow> kept;
     for (const CandidateRow& candidate : *candidates) {
         if (kept.size() >= limit) break;
         if (!row_filter(candidate.entry)) continue;
-        auto body = read_bodies(index, std::span(&candidate, 1));
+        auto body = read_body(index, candidate);
         if (!body) return std::unexpected(body.error());
-        if (!body->front()) continue;
+        if (!*body) continue;
         kept.push_back(TextMatchRow{.entry = candidate.entry,
-                                    .snippet = core::normalize_extracted_text(*body->front()),
+                                    .snippet = core::normalize_extracted_text(**body),
                                     .page = std::nullopt,
                                     .match_count = 0,
                                     .phrase = false});
@@ -169,7 +388,7 @@ IndexResult<std::vector<TextMatchRow>> query_text_files(ContentIndex& index, std
     return kept;
 }
 
-}  // namespace
+} // namespace
 
 bool keeps_page_for(std::string_view path) {
     if (path.size() < 5) return false;
@@ -193,4 +412,4 @@ IndexResult<std::vector<TextMatchRow>> full_text_query(ContentIndex& index, std:
     return query_with_words(index, folder, words, ordered_words, limit, row_filter);
 }
 
-}  // namespace vorna::content
+} // namespace vorna::content

@@ -2,12 +2,14 @@
 #include <algorithm>
 
 #include <map>
+#include <random>
 
 #include <gtest/gtest.h>
 
 #include "content/index/bigrams.h"
 #include "content/index/index_paths.h"
 #include "testing/content_search_index.h"
+#include "core/naming/fold.h"
 #include "core/naming/natural_order.h"
 #include "core/search/content_match.h"
 
@@ -138,25 +140,53 @@ TEST_F(FullTextQueryTest, WithoutWordsSkipsAFileRewrittenAfterTheListing) {
     EXPECT_EQ(row_names(rows), (std::vector<std::string>{"b.txt"}));
 }
 
-// The rows come in the order and with the fields of the plain single-statement
-// form, which reads every body under one lock: reading bodies in chunks with
-// the lock released in between changes nothing a caller sees.
-TEST_F(FullTextQueryTest, ChunkedReadsGiveTheSameRowsAsOneStatement) {
-    const char* texts[] = {"alpha beta", "beta alpha alpha", "alpha", "gamma alpha beta alpha", "beta"};
-    for (int i = 0; i < 3 * static_cast<int>(body_read_chunk) + 7; ++i) {
-        add("d" + std::to_string(i % 17) + "/n" + std::to_string(i) + ".txt", texts[i % 5]);
+// Rows are ranked first and their texts read again only once the filter has
+// kept them: a file rewritten in between is left out and the next one fills
+// its place.
+TEST_F(FullTextQueryTest, WithWordsAFileRewrittenAfterRankingGivesWayToTheNext) {
+    const std::string first = add("a.txt", "word word word");
+    add("b.txt", "word word");
+    add("c.txt", "word");
+    std::vector<std::string> filtered;
+    const auto rows = query({"word"}, 2, [&](const core::Entry& e) {
+        if (filtered.empty()) {
+            const std::atomic<bool> stopped{false};
+            StoreRequest request;
+            request.text = "word word word, and more";
+            auto stored = index->with_write_txn_store(stopped, first, FileStamp{14, *e.modified}, 2,
+                                                      FileStamp{24, *e.modified + 5}, request);
+            EXPECT_TRUE(stored && *stored);
+        }
+        filtered.push_back(e.name);
+        return true;
+    });
+    EXPECT_EQ(row_names(rows), (std::vector<std::string>{"b.txt", "c.txt"}));
+    EXPECT_EQ(filtered, (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].match_count, 2u);
+    EXPECT_EQ(rows[0].snippet, "word word");
+}
+
+// The rows of the plain single-statement form, which reads every body under
+// one lock and cuts a snippet for each before sorting them all.
+std::vector<TextMatchRow> rows_of_one_statement(ContentIndex& index, const std::string& root,
+                                                const std::vector<std::string>& words, std::size_t limit) {
+    std::vector<std::string> terms;
+    for (const std::string& word : words) {
+        if (std::ranges::find(terms, word) == terms.end()) terms.push_back(word);
     }
-    const std::vector<std::string> words{"alpha", "beta"};
     std::vector<TextMatchRow> expected;
+    const std::optional<std::string> expression = build_match_query(terms);
+    if (!expression) return expected;
     const FolderRange range = index_folder_key(root);
-    index->with_connection([&](Connection& connection) {
+    (void)index.with_connection([&](Connection& connection) {
         return for_each_row(connection,
                             "SELECT file.path, file.size, file.modified, body.text FROM gram JOIN file ON file.id = "
                             "gram.rowid JOIN body ON body.id = file.id WHERE gram MATCH ?1 AND file.path >= ?2 AND "
                             "file.path < ?3",
-                            {SqlValue(*build_match_query(words)), SqlValue(range.lower), SqlValue(range.upper)},
+                            {SqlValue(*expression), SqlValue(range.lower), SqlValue(range.upper)},
                             [&](const Statement& row) -> IndexResult<void> {
-                                auto match = core::content_match_snippets(words, words, *row.column_text(3));
+                                auto match = core::content_match_snippets(terms, words, *row.column_text(3));
                                 if (match) {
                                     expected.push_back({indexed_file_entry(*row.column_text(0), *row.column_int(1),
                                                                            *row.column_double(2)),
@@ -170,14 +200,73 @@ TEST_F(FullTextQueryTest, ChunkedReadsGiveTheSameRowsAsOneStatement) {
         if (a.match_count != b.match_count) return a.match_count > b.match_count;
         return core::natural_compare(a.entry.name, b.entry.name) == std::strong_ordering::less;
     });
-    ASSERT_GT(expected.size(), 60u);
-    expected.resize(60);
+    if (expected.size() > limit) expected.resize(limit);
+    return expected;
+}
+
+// Ranking reads texts in chunks with the lock released in between, and only
+// as many as the index's counts say could still rank first: the rows and
+// their order are those of the single statement.
+TEST_F(FullTextQueryTest, ChunkedReadsGiveTheSameRowsAsOneStatement) {
+    const char* texts[] = {"alpha beta", "beta alpha alpha", "alpha", "gamma alpha beta alpha", "beta"};
+    for (int i = 0; i < 3 * static_cast<int>(body_read_chunk) + 7; ++i) {
+        add("d" + std::to_string(i % 17) + "/n" + std::to_string(i) + ".txt", texts[i % 5]);
+    }
+    const std::vector<std::string> words{"alpha", "beta"};
+    const std::vector<TextMatchRow> expected = rows_of_one_statement(*index, root, words, 60);
+    ASSERT_EQ(expected.size(), 60u);
     ASSERT_GT(expected.front().match_count, expected.back().match_count);
     const auto rows = query(words, 60);
     ASSERT_EQ(rows.size(), expected.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(rows[i], expected[i]) << i;
         if (!(rows[i] == expected[i])) break;
+    }
+}
+
+// Where the index's counts bound the text's and where they cannot (words
+// beyond ASCII, one-letter and repeated words, words the text holds inside
+// longer ones or across punctuation), the answer is the single statement's.
+TEST_F(FullTextQueryTest, RankingOnTheIndexCountsKeepsTheOrderOfReadingEveryText) {
+    const std::vector<std::string> pieces = {"budget", "Budget", "budgets", "meeting", "notes", "budget-meeting",
+                                             "budgetmeeting", "a", "a,", "café", "CAFE\u0301", "회의록", "회의록을",
+                                             "e-mail", "email", "x", "x.", "...", " - ", "\n", "\f", "ab", "abab"};
+    std::mt19937 rng(3);
+    for (int i = 0; i < 400; ++i) {
+        std::string text;
+        for (std::size_t n = 1 + rng() % 30; n > 0; --n) text += pieces[rng() % pieces.size()] + " ";
+        add("f" + std::to_string(i % 7) + "/doc" + std::to_string(i) + ".txt", text);
+        if (i % 10 == 0) {
+            // The same text beside the folder searched, where no row may come from.
+            const std::string beside = temp.write_file("beside/doc" + std::to_string(i) + ".txt", text).string();
+            StoreRequest request;
+            request.text = text;
+            store(beside, request);
+        }
+    }
+    // Rows equal but for their names, and names equal but for case or folder.
+    for (const char* folder : {"f1", "f2", "f3"}) {
+        for (const char* name : {"same name.txt", "Same Name.txt", "file10.txt", "file9.txt", "회의록.txt"}) {
+            add(std::string(folder) + "/" + name, "budget meeting notes a 회의록 email ab");
+        }
+    }
+    const std::vector<std::vector<std::string>> queries = {
+        {"budget"}, {"budget", "meeting"}, {"meeting", "budget", "notes"}, {"a"}, {"a", "budget"},
+        {"budget", "budget"}, {"café"}, {"cafe"}, {"회의록"}, {"회의록", "budget"}, {"e", "mail"}, {"email"},
+        {"ab"}, {"abab"}, {"x", "ab"}};
+    for (const std::vector<std::string>& query_words : queries) {
+        std::vector<std::string> folded;
+        for (const std::string& word : query_words) folded.push_back(core::fold_text(word));
+        std::vector<std::string> terms;
+        for (const std::string& word : folded) {
+            if (std::ranges::find(terms, word) == terms.end()) terms.push_back(word);
+        }
+        for (const std::size_t limit : {std::size_t{5}, std::size_t{400}}) {
+            const std::vector<TextMatchRow> expected = rows_of_one_statement(*index, root, folded, limit);
+            auto rows = full_text_query(*index, root, terms, folded, limit, [](const core::Entry&) { return true; });
+            ASSERT_TRUE(rows) << rows.error().display_text();
+            EXPECT_EQ(*rows, expected) << query_words.front() << " " << query_words.size() << " limit " << limit;
+        }
     }
 }
 

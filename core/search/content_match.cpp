@@ -2,6 +2,8 @@
 
 #include <unicode/uchar.h>
 
+#include <string.h>
+
 #include <algorithm>
 #include <limits>
 #include <vector>
@@ -102,7 +104,9 @@ struct FoldedText {
     }
 };
 
-char32_t lower_ascii_char(char32_t c) { return c >= U'A' && c <= U'Z' ? c - U'A' + U'a' : c; }
+char32_t lower_ascii_char(char32_t c) {
+    return c >= U'A' && c <= U'Z' ? c - U'A' + U'a' : c;
+}
 
 FoldedText fold_chars(const Chars& collapsed) {
     FoldedText folded;
@@ -132,7 +136,7 @@ FoldedText fold_chars(const Chars& collapsed) {
 }
 
 class TermFinder {
-public:
+  public:
     explicit TermFinder(const Chars& text) : text_(text) {}
 
     bool occurs_at(const Chars& term, std::size_t at) const {
@@ -168,7 +172,7 @@ public:
         return false;
     }
 
-private:
+  private:
     const Chars& text_;
 };
 
@@ -176,12 +180,120 @@ bool is_phrase(const TermFinder& finder, std::span<const std::string> words) {
     if (words.size() < 2 || words.front().empty()) return false;
     std::vector<Chars> chars;
     chars.reserve(words.size());
-    for (const std::string& word : words) chars.push_back(to_code_points(word));
+    for (const std::string& word : words)
+        chars.push_back(to_code_points(word));
     for (std::optional<std::size_t> at = finder.find(chars.front(), 0); at; at = finder.find(chars.front(), *at + 1)) {
         if (finder.follows(std::span(chars).subspan(1), *at + chars.front().size())) return true;
     }
     return false;
 }
+
+// The collapsed text folded, in UTF-8: the same characters as the folded
+// sequence of content_match_snippets. False, with `out` unfinished, when the
+// text is not valid UTF-8.
+bool fold_collapsed(std::string_view text, std::string& out) {
+    out.clear();
+    out.reserve(text.size());
+    std::string folded;
+    bool started = false;
+    bool space_pending = false;
+    for (std::size_t at = 0; at < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        char32_t c = byte;
+        const std::size_t length = byte < 0x80 ? 1 : base::decode_utf8(text, at, c);
+        if (length == 0) return false;
+        // Hangul syllables and CJK ideographs are no white space and fold to themselves.
+        if ((c >= 0xAC00 && c <= 0xD7A3) || (c >= 0x4E00 && c <= 0x9FFF)) {
+            if (space_pending) out.push_back(' ');
+            space_pending = false;
+            started = true;
+            out.append(text, at, length);
+            at += length;
+            continue;
+        }
+        if (is_white_space(c)) {
+            space_pending = started;
+            at += length;
+            continue;
+        }
+        if (space_pending) out.push_back(' ');
+        space_pending = false;
+        started = true;
+        if (byte < 0x80) {
+            out.push_back(static_cast<char>(lower_ascii_char(c)));
+        } else {
+            fold_text_to(text.substr(at, length), folded);
+            for (std::size_t f = 0; f < folded.size();) {
+                char32_t folded_char = static_cast<unsigned char>(folded[f]);
+                const std::size_t folded_length = folded_char < 0x80 ? 1 : base::decode_utf8(folded, f, folded_char);
+                if (is_white_space(folded_char)) {
+                    out.push_back(' ');
+                } else {
+                    out.append(folded, f, folded_length);
+                }
+                f += folded_length;
+            }
+        }
+        at += length;
+    }
+    return true;
+}
+
+// TermFinder's rules over folded UTF-8. A valid UTF-8 term can only match
+// where a character starts, so byte offsets stand in for character indices.
+class Utf8TermFinder {
+  public:
+    explicit Utf8TermFinder(std::string_view text) : text_(text) {}
+
+    static bool must_stand_alone(std::string_view term) {
+        return term.size() < standalone_term_length &&
+               std::ranges::all_of(term, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    }
+    std::size_t find(std::string_view term, std::size_t from) const {
+        const bool alone = must_stand_alone(term);
+        for (std::size_t at = from;; ++at) {
+            at = find_bytes(term, at);
+            if (at == std::string_view::npos || !alone || stands_alone(at, term.size())) return at;
+        }
+    }
+    bool follows(std::span<const std::string> words, std::size_t at) const {
+        if (words.empty()) return true;
+        std::size_t position = at;
+        for (std::size_t gap = 0; gap <= phrase_gap_limit; ++gap) {
+            if (gap > 0) {
+                if (position >= text_.size()) break;
+                const auto [c, length] = char_at(position);
+                if (is_alphanumeric(c)) break;
+                position += length;
+            }
+            if (text_.substr(position).starts_with(words.front()) &&
+                follows(words.subspan(1), position + words.front().size()))
+                return true;
+        }
+        return false;
+    }
+
+  private:
+    // memmem rather than a first-byte scan: in Korean text most characters
+    // share a lead byte with the term's first.
+    std::size_t find_bytes(std::string_view term, std::size_t from) const {
+        if (from > text_.size()) return std::string_view::npos;
+        const void* found = ::memmem(text_.data() + from, text_.size() - from, term.data(), term.size());
+        return found == nullptr ? std::string_view::npos
+                                : static_cast<std::size_t>(static_cast<const char*>(found) - text_.data());
+    }
+    std::pair<char32_t, std::size_t> char_at(std::size_t at) const {
+        char32_t c = static_cast<unsigned char>(text_[at]);
+        const std::size_t length = c < 0x80 ? 1 : base::decode_utf8(text_, at, c);
+        return {c, length};
+    }
+    bool stands_alone(std::size_t at, std::size_t length) const {
+        return (at == 0 || !is_alphanumeric(char_at(base::previous_char_boundary(text_, at)).first)) &&
+               (at + length >= text_.size() || !is_alphanumeric(char_at(at + length).first));
+    }
+
+    std::string_view text_;
+};
 
 } // namespace
 
@@ -207,7 +319,8 @@ std::optional<ContentMatch> content_match_snippets(std::span<const std::string> 
         std::optional<std::size_t> at = finder.find(term, 0);
         if (!at) return std::nullopt;
         first_match = std::min(first_match, *at);
-        for (; at; at = finder.find(term, *at + term.size())) ++match.hits;
+        for (; at; at = finder.find(term, *at + term.size()))
+            ++match.hits;
     }
     match.phrase = is_phrase(finder, words);
 
@@ -227,6 +340,38 @@ std::optional<ContentMatch> content_match_snippets(std::span<const std::string> 
     const std::size_t length = std::min(snippet_char_limit, collapsed.chars.size() - start);
     match.snippet = utf8_of(std::span(collapsed.chars).subspan(start, length));
     return match;
+}
+
+std::optional<ContentMatchKeys> content_match_keys(std::span<const std::string> terms,
+                                                   std::span<const std::string> words, std::string_view text) {
+    if (terms.empty()) return std::nullopt;
+    const auto valid = [](const std::string& piece) { return base::is_valid_utf8(piece); };
+    thread_local std::string folded;
+    if (!std::ranges::all_of(terms, valid) || !std::ranges::all_of(words, valid) || !fold_collapsed(text, folded)) {
+        // Invalid bytes read as U+FFFD there; rare enough to take the long way.
+        auto match = content_match_snippets(terms, words, text);
+        if (!match) return std::nullopt;
+        return ContentMatchKeys{.hits = match->hits, .phrase = match->phrase};
+    }
+    const Utf8TermFinder finder(folded);
+    ContentMatchKeys keys;
+    for (const std::string& term : terms) {
+        if (term.empty()) return std::nullopt;
+        std::size_t at = finder.find(term, 0);
+        if (at == std::string_view::npos) return std::nullopt;
+        for (; at != std::string_view::npos; at = finder.find(term, at + term.size()))
+            ++keys.hits;
+    }
+    if (words.size() >= 2 && !words.front().empty()) {
+        const std::string& first = words.front();
+        for (std::size_t at = finder.find(first, 0); at != std::string_view::npos; at = finder.find(first, at + 1)) {
+            if (finder.follows(words.subspan(1), at + first.size())) {
+                keys.phrase = true;
+                break;
+            }
+        }
+    }
+    return keys;
 }
 
 } // namespace vorna::core

@@ -38,4 +38,19 @@ std::string normalize_extracted_text(std::string_view text);
 std::optional<ContentMatch> content_match_snippets(std::span<const std::string> terms,
                                                    std::span<const std::string> words, std::string_view text);
 
+// What content hits are ranked by: the `hits` and `phrase` that
+// content_match_snippets gives for the same input, found without the
+// per-character tables a snippet needs, so that ranking many documents costs
+// one pass over each text.
+struct ContentMatchKeys {
+    std::uint64_t hits = 0;
+    bool phrase = false;
+
+    bool operator==(const ContentMatchKeys&) const = default;
+};
+
+// None exactly where content_match_snippets answers none.
+std::optional<ContentMatchKeys> content_match_keys(std::span<const std::string> terms,
+                                                   std::span<const std::string> words, std::string_view text);
+
 } // namespace vorna::core

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "base/utf8.h"
 #include "core/naming/fold.h"
 
@@ -118,6 +120,50 @@ TEST(ContentMatchSnippets, FoldedMatchesMapBackToTheOriginalCharacters) {
     EXPECT_EQ(found->snippet, "Cafe\u0301 ＡＢ TARGET");
     EXPECT_EQ(match({"café"}, "die Cafe\u0301")->snippet, "die Cafe\u0301");
     EXPECT_EQ(match({"ab"}, "x ＡＢ")->hits, 1u);
+}
+
+// Ranking many documents uses the keys alone; they must be exactly what the
+// full match reports, over texts built from the pieces where folding,
+// collapsing, the stand-alone rule and phrase gaps meet.
+TEST(ContentMatchKeys, AgreeWithTheFullMatchOnTrickyTexts) {
+    const std::vector<std::string> pieces = {
+        "cat",  "Cat",  "CAT",  "cats", "1cat", "big", "red", "dog", "Big",   "RED",     "dogs", "a",     "ab",
+        "abab", "x",    " ",    "  ",   "\t",   "\n",  "\f",   ",",   "-",     "--",      "...",  "—",     "é",
+        "e\u0301", "É", "ＡＢ", "ß",   "ﬁ",    "Σ",   "ς",   "고양", "고양이", "\u3000", "ｶ",   "ｶﾞ",    "カ",
+        "\u1100\u1161", "x\u0301", "\u0301", "1", "٣", "Ⅻ", "\xff", "\xe0\x80", "İ"};
+    const std::vector<std::vector<std::string>> queries = {
+        {"cat"}, {"big", "red", "dog"}, {"dog", "dog"}, {"ab"}, {"abab"}, {"a"}, {"é"}, {"ab", "cat"},
+        {"고양", "cat"}, {"ss"}, {"fi"}, {"σ"}, {"x"}, {"red", "red"}, {"카"}, {"\xff"}, {"1", "cat"}};
+    std::mt19937 rng(7);
+    int compared = 0;
+    int matched = 0;
+    int phrases = 0;
+    for (int round = 0; round < 1500; ++round) {
+        std::string text;
+        for (std::size_t n = rng() % 48; n > 0; --n) text += pieces[rng() % pieces.size()];
+        for (const std::vector<std::string>& query : queries) {
+            std::vector<std::string> words;
+            for (const std::string& word : query) words.push_back(fold_text(word));
+            std::vector<std::string> terms;
+            for (const std::string& word : words) {
+                if (std::ranges::find(terms, word) == terms.end()) terms.push_back(word);
+            }
+            const std::optional<ContentMatch> full = content_match_snippets(terms, words, text);
+            const std::optional<ContentMatchKeys> keys = content_match_keys(terms, words, text);
+            ++compared;
+            ASSERT_EQ(full.has_value(), keys.has_value()) << text << " / " << query.front();
+            if (!full) continue;
+            ++matched;
+            EXPECT_EQ(keys->hits, full->hits) << text << " / " << query.front();
+            EXPECT_EQ(keys->phrase, full->phrase) << text << " / " << query.front();
+            phrases += full->phrase ? 1 : 0;
+        }
+    }
+    // The texts must really exercise both answers.
+    EXPECT_GT(matched, compared / 10);
+    EXPECT_LT(matched, compared * 9 / 10);
+    EXPECT_GT(phrases, 20);
+    EXPECT_FALSE(content_match_keys({}, {}, "anything"));
 }
 
 } // namespace
