@@ -15,6 +15,7 @@
 #include "ui/chrome/width_probe.h"
 #include "ui/explorer/explorer_test_harness.h"
 #include "ui/sheets/stand_in_sheets.h"
+#include "ui/sheets/transfers_sheet.h"
 
 namespace vorna::ui {
 namespace {
@@ -533,7 +534,7 @@ TEST_F(ChromeTest, TheTransferItemOpensTheTransferQueueWhichCanBeClosed) {
     ASSERT_TRUE(h.read(view).sheet);
     EXPECT_TRUE(h.read(view).sheet->is<sheet::Transfers>());
     ASSERT_TRUE(shown("sheet-close")) << "the queue's card can be closed";
-    click("sheet-close");
+    click("dialog-confirm");
     EXPECT_FALSE(h.read(view).sheet);
 }
 

@@ -218,7 +218,8 @@ struct ExplorerView {
     void on_listing(core::ScreenCommand result, Cx& cx);
     void start_undo_task(Cx& cx);
     void start_file_operation_task(core::FileOperation operation, Cx& cx);
-    void start_transfer_task(core::FileOperation operation, Cx& cx);
+    // Queues a copy or move in the process's one transfer hub (transfer_worker.cpp).
+    void queue_transfer(core::FileOperation operation, Cx& cx);
     // Looks for the copy's or move's taken names in the background, then asks about them or starts it.
     void start_conflict_check(core::FileOperation operation, Cx& cx);
     void start_recovery_task(Cx& cx);
