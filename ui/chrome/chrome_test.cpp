@@ -533,7 +533,7 @@ TEST_F(ChromeTest, TheTransferItemOpensTheTransferQueueWhichCanBeClosed) {
     click("status:transfer");
     ASSERT_TRUE(h.read(view).sheet);
     EXPECT_TRUE(h.read(view).sheet->is<sheet::Transfers>());
-    ASSERT_TRUE(shown("sheet-close")) << "the queue's card can be closed";
+    ASSERT_TRUE(shown("dialog-confirm")) << "the queue's card can be closed";
     click("dialog-confirm");
     EXPECT_FALSE(h.read(view).sheet);
 }
