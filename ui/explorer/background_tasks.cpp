@@ -61,7 +61,8 @@ std::optional<QueuedMessage> failure_report(const core::TransferOutcome& outcome
     if (report.empty()) return std::nullopt;
     std::vector<std::string> lines;
     for (std::size_t i = 0; i < report.size() && i < listed_failure_lines; ++i) {
-        lines.push_back(core::name_display_form(core::path_file_name(report[i].first)) + ": " + report[i].second.render(language));
+        lines.push_back(core::name_display_form(core::path_file_name(report[i].first)) + ": " +
+                        report[i].second.render(language));
     }
     lines.resize(report.size()); // the rest are only counted
     const core::TextId title = outcome.failures.empty() ? core::text::finished_with_attention : failure_title(kind);
@@ -127,13 +128,14 @@ void ExplorerView::start_listing_task(core::ScreenEffect effect, Cx& cx) {
 void ExplorerView::on_listing(core::ScreenCommand result, Cx& cx) {
     if (const auto* loaded = std::get_if<core::ScreenCommand::ListingLoaded>(&result.value)) {
         // A listing element being drawn may still hold the old map: change a copy.
-        auto tags = std::make_shared<core::TagsByPathKey>(listing_tags->size() > listing_tags_limit
-                                                              ? core::TagsByPathKey{}
-                                                              : *listing_tags);
+        auto tags = std::make_shared<core::TagsByPathKey>(
+            listing_tags->size() > listing_tags_limit ? core::TagsByPathKey{} : *listing_tags);
         if (!tags->empty()) {
-            for (const core::Entry& entry : loaded->entries) tags->erase(core::path_key(entry.path));
+            for (const core::Entry& entry : loaded->entries)
+                tags->erase(core::path_key(entry.path));
         }
-        for (const auto& [key, names] : loaded->tags) tags->insert_or_assign(key, names);
+        for (const auto& [key, names] : loaded->tags)
+            tags->insert_or_assign(key, names);
         listing_tags = std::move(tags);
     }
     dispatch(std::move(result), cx);
@@ -141,7 +143,8 @@ void ExplorerView::on_listing(core::ScreenCommand result, Cx& cx) {
 
 void ExplorerView::start_undo_task(Cx& cx) {
     auto work = std::make_shared<FileWorkGuard>();
-    cx.spawn([weak = cx.weak_entity(), hub = hub, work, language = language()](kelv::AsyncApp& app) -> kelv::Task<void> {
+    cx.spawn([weak = cx.weak_entity(), hub = hub, work,
+              language = language()](kelv::AsyncApp& app) -> kelv::Task<void> {
           kelv::Task<core::UndoResult> result_job = app.background().spawn([hub, work] {
               core::UndoResult undone = hub->transfers->undo();
               work->release();
@@ -174,7 +177,8 @@ void ExplorerView::start_file_operation_task(core::FileOperation operation, Cx& 
               view.apply_operation_outcome(outcome, kind, std::move(folders), cx);
           });
           if (!shown) {
-              if (auto message = failure_report(outcome, kind, language)) report_in_another_window(app.app(), *hub, *message);
+              if (auto message = failure_report(outcome, kind, language))
+                  report_in_another_window(app.app(), *hub, *message);
           }
       }).detach();
 }
@@ -303,7 +307,8 @@ void ExplorerView::apply_operation_outcome(const std::optional<core::TransferOut
     if (auto message = failure_report(*outcome, kind, language())) present_message(message->title, message->detail, cx);
     const bool trash = kind == core::OperationKind::Trash || kind == core::OperationKind::CheckedTrash;
     std::vector<std::string> removed;
-    for (const auto& [from, to] : outcome->moved) removed.push_back(from);
+    for (const auto& [from, to] : outcome->moved)
+        removed.push_back(from);
     // Moved items are no longer where the shelf says.
     if (kind == core::OperationKind::Move && !removed.empty() && !shelf_files.empty()) {
         change_shelf([&](std::vector<std::string>& files) { core::remove_paths_by_key(files, removed); });
@@ -316,18 +321,21 @@ void ExplorerView::apply_operation_outcome(const std::optional<core::TransferOut
 void ExplorerView::start_recovery_task(Cx& cx) {
     if (!services.data_folder) return;
     std::string folder = core::transfer_recovery_folder(services.data_folder->string());
-    cx.spawn([weak = cx.weak_entity(), fs = services.fs, language = language(),
+    cx.spawn([weak = cx.weak_entity(), fs = services.fs,
               folder = std::move(folder)](kelv::AsyncApp& app) -> kelv::Task<void> {
-          kelv::Task<std::optional<std::string>> text_job = app.background().spawn([fs, language, folder] {
+          kelv::Task<core::RecoveryReport> report_job = app.background().spawn([fs, folder] {
               const core::JournalStore store(folder);
-              const core::RecoveryReport report = core::recover_interrupted_transfers(*fs, store, core::AllowAllPaths{});
-              return core::recovery_report_text(report, language);
+              return core::recover_interrupted_transfers(*fs, store, core::AllowAllPaths{});
           });
-          std::optional<std::string> text = co_await text_job;
-          if (!text) co_return;
+          core::RecoveryReport report = co_await report_job;
           weak.update(app.app(), [&](ExplorerView& view, Cx& cx) {
-              view.present_message(std::string(core::ui_text(language, core::text::interrupted_transfers_found)),
+              std::optional<std::string> text = core::recovery_report_text(report, view.language());
+              view.recovery_summary = std::move(report);
+              if (!text) return;
+              view.present_message(std::string(core::ui_text(view.language(), core::text::interrupted_transfers_found)),
                                    std::move(*text), cx);
+              // The finished items show in the folder they were finished in.
+              view.dispatch({core::ScreenCommand::Refresh{}}, cx);
           });
       }).detach();
 }

@@ -24,11 +24,13 @@ void CutPasteLedger::remove_view_entries(std::uint64_t view_id) {
 std::optional<std::uint64_t> CutPasteLedger::claim_view_entry(std::uint64_t view_id,
                                                               const std::vector<std::string>& paths) {
     std::multiset<std::string> wanted;
-    for (const std::string& path : paths) wanted.insert(core::path_key(path));
+    for (const std::string& path : paths)
+        wanted.insert(core::path_key(path));
     for (auto entry = pending.rbegin(); entry != pending.rend(); ++entry) {
         if (entry->claimed || entry->view_id != view_id || entry->paths.size() != paths.size()) continue;
         std::multiset<std::string> held;
-        for (const std::string& path : entry->paths) held.insert(core::path_key(path));
+        for (const std::string& path : entry->paths)
+            held.insert(core::path_key(path));
         if (held != wanted) continue;
         entry->claimed = true;
         return entry->number;
@@ -70,7 +72,8 @@ void SharedHub::prune_batches() {
             entry = batches.erase(entry);
         }
     }
-    for (const std::shared_ptr<TransferBatch>& batch : ended) job_done(*batch);
+    for (const std::shared_ptr<TransferBatch>& batch : ended)
+        job_done(*batch);
 }
 
 void SharedHub::job_done(TransferBatch& batch) {
@@ -79,7 +82,8 @@ void SharedHub::job_done(TransferBatch& batch) {
 }
 
 void SharedHub::notify_views(kelv::App& app) {
-    for (const kelv::WeakEntity<ExplorerView>& view : live_views()) app.notify(view.id());
+    for (const kelv::WeakEntity<ExplorerView>& view : live_views())
+        app.notify(view.id());
 }
 
 void SharedHub::cancel_queued(kelv::App& app, std::uint64_t row_id) {
@@ -112,7 +116,8 @@ std::vector<kelv::WeakEntity<ExplorerView>> SharedHub::live_views() {
     std::lock_guard lock(registry_mutex);
     std::erase_if(registry, [](const RegisteredView& entry) { return !entry.view.is_alive(); });
     std::vector<kelv::WeakEntity<ExplorerView>> views;
-    for (const RegisteredView& entry : registry) views.push_back(entry.view);
+    for (const RegisteredView& entry : registry)
+        views.push_back(entry.view);
     return views;
 }
 
@@ -134,7 +139,8 @@ std::shared_ptr<SharedHub> make_shared_hub(std::shared_ptr<const core::LocalFile
     auto hub = std::make_shared<SharedHub>();
     hub->fs = std::move(fs);
     hub->trash = trash ? std::move(trash) : std::make_shared<UnavailableTrash>();
-    if (data_folder) hub->journal = std::make_shared<core::JournalStore>(core::transfer_recovery_folder(data_folder->string()));
+    if (data_folder)
+        hub->journal = std::make_shared<core::JournalStore>(core::transfer_recovery_folder(data_folder->string()));
     hub->transfers = std::make_unique<core::TransferHub>(*hub->fs, *hub->trash, hub->journal);
     return hub;
 }

@@ -75,7 +75,7 @@ struct TransferBatch {
     core::OperationKind kind = core::OperationKind::Copy;
     kelv::WeakEntity<ExplorerView> origin;
     core::UiLanguage language = core::UiLanguage::English; // the origin's, for a failure shown elsewhere
-    std::atomic<std::uint64_t> remaining{0}; // rows not yet ended
+    std::atomic<std::uint64_t> remaining{0};               // rows not yet ended
 };
 
 struct RegisteredView {
@@ -120,8 +120,7 @@ struct SharedHub : std::enable_shared_from_this<SharedHub> {
     // such row waits (nothing changed).
     std::optional<std::string_view> resolve_conflict(kelv::App& app, std::uint64_t row_id, core::ConflictAnswer answer);
 
-    template <class F>
-    auto with_ledger(F&& f) {
+    template <class F> auto with_ledger(F&& f) {
         std::lock_guard lock(ledger_mutex);
         return f(ledger);
     }
@@ -137,7 +136,7 @@ struct HubGlobal {
 // A Trash that refuses everything: stands in until the platform's Trash is
 // handed in, so that nothing is ever deleted in its place.
 class UnavailableTrash final : public core::PlatformTrash {
-public:
+  public:
     core::TrashResult<core::TrashTicket> trash(std::string_view path) const override;
     core::TrashResult<core::TrashTicket> trash_from(std::string_view path, std::string_view original) const override;
     core::FsResult<void> restore(const core::TrashTicket& ticket) const override;
@@ -154,7 +153,7 @@ std::atomic<std::uint64_t>& running_file_operations();
 
 // Counts one piece of background file work while it lives.
 class FileWorkGuard {
-public:
+  public:
     FileWorkGuard() { running_file_operations().fetch_add(1); }
     ~FileWorkGuard() {
         if (active_) running_file_operations().fetch_sub(1);
@@ -167,7 +166,7 @@ public:
         if (std::exchange(active_, false)) running_file_operations().fetch_sub(1);
     }
 
-private:
+  private:
     bool active_ = true;
 };
 
