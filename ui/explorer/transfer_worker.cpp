@@ -1,6 +1,7 @@
 #include "ui/explorer/transfer_worker.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "core/naming/unicode.h"
 #include "core/path/path.h"
@@ -59,13 +60,19 @@ void ExplorerView::queue_transfer(core::FileOperation operation, Cx& cx) {
     const bool move = operation.kind == core::OperationKind::Move;
     // A folder and items inside it make one row, for the folder; each kept
     // item takes the name and status asked for it where it stood.
-    const std::vector<std::string> top = core::drop_nested_items(fs, operation.items);
+    core::TopLevelItems top_level = core::top_level_items(fs, operation.items);
+    const std::vector<std::string>& top = top_level.items;
     std::vector<std::optional<std::string>> names;
     std::vector<core::PlannedStatus> statuses;
     bool statuses_follow = true; // the statuses handed on form a prefix of the items
-    std::vector<std::string> folders;
+    std::vector<std::string> folders = std::move(top_level.folders);
+    // Where each item was first asked for; a search per item would make a large request quadratic.
+    std::unordered_map<std::string_view, std::size_t> first_index;
+    first_index.reserve(operation.items.size());
+    for (std::size_t i = 0; i < operation.items.size(); ++i)
+        first_index.try_emplace(operation.items[i], i);
     for (const std::string& item : top) {
-        const auto index = static_cast<std::size_t>(std::ranges::find(operation.items, item) - operation.items.begin());
+        const std::size_t index = first_index.at(item);
         if (!operation.names.empty()) {
             names.emplace_back();
             if (index < operation.names.size() && !operation.names[index].empty())
@@ -76,7 +83,6 @@ void ExplorerView::queue_transfer(core::FileOperation operation, Cx& cx) {
         } else {
             statuses_follow = false;
         }
-        if (auto kind = fs.item_kind(item); kind && *kind == core::FsItemKind::Folder) folders.push_back(item);
     }
     const std::vector<std::uint64_t> ids =
         hub->transfers->enqueue(top, names, operation.destination, move, operation.conflict, statuses);
