@@ -104,7 +104,7 @@ struct SharedHub : std::enable_shared_from_this<SharedHub> {
     // True while the one worker that runs every window's rows exists.
     std::atomic<bool> worker_running{false};
 
-    // Starts the worker unless it runs (transfer_worker.cpp).
+    // Starts the worker unless it runs (background_tasks.cpp).
     void ensure_worker(kelv::App& app);
     // Releases the requests of rows that ended or left the hub.
     void prune_batches();
