@@ -52,29 +52,39 @@ std::uint64_t TransferHub::new_group() {
     return ++rows_.batch_counter;
 }
 
-std::vector<TransferOutcome> TransferHub::run_rows() {
+std::optional<TransferHub::StartedRow> TransferHub::start_next() {
+    std::lock_guard lock(state_mutex_);
+    auto request = core::take_next(rows_, *fs_);
+    if (!request) return std::nullopt;
+    StartedRow started{.row_id = request->row_id, .job = job_for(*request, rows_.active->batch)};
+    started.job.id = ++queue_.next_job_id;
+    return started;
+}
+
+TransferOutcome TransferHub::run_started(const TransferJob& job) {
     std::lock_guard run(run_mutex_);
+    std::shared_ptr<const TransferJournal> journal;
+    {
+        std::lock_guard lock(state_mutex_);
+        journal = queue_.journal;
+    }
+    TransferRun done = run_transfer_job(job, *fs_, *trash_, journal);
+    std::lock_guard lock(state_mutex_);
+    queue_.file_report(std::move(done.report));
+    return std::move(done.outcome);
+}
+
+void TransferHub::finish_started(std::uint64_t row_id, const TransferOutcome& outcome) {
+    std::lock_guard lock(state_mutex_);
+    core::finish_active(rows_, row_id, worker_outcome(outcome));
+}
+
+std::vector<TransferOutcome> TransferHub::run_rows() {
     std::vector<TransferOutcome> outcomes;
-    for (;;) {
-        TransferJob job;
-        std::uint64_t row_id = 0;
-        std::shared_ptr<const TransferJournal> journal;
-        {
-            std::lock_guard lock(state_mutex_);
-            auto request = core::take_next(rows_, *fs_);
-            if (!request) break;
-            row_id = request->row_id;
-            job = job_for(*request, rows_.active->batch);
-            job.id = ++queue_.next_job_id;
-            journal = queue_.journal;
-        }
-        TransferRun done = run_transfer_job(job, *fs_, *trash_, journal);
-        {
-            std::lock_guard lock(state_mutex_);
-            queue_.file_report(std::move(done.report));
-            core::finish_active(rows_, row_id, worker_outcome(done.outcome));
-        }
-        outcomes.push_back(std::move(done.outcome));
+    while (std::optional<StartedRow> started = start_next()) {
+        TransferOutcome outcome = run_started(started->job);
+        finish_started(started->row_id, outcome);
+        outcomes.push_back(std::move(outcome));
     }
     return outcomes;
 }

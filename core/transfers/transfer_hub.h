@@ -41,8 +41,20 @@ public:
     void set_paused(bool paused);
     RowsSnapshot snapshot() const;
 
-    // The worker: runs rows one after the other until none can start (the
-    // queue is empty, paused, or a row waits for a choice); returns the
+    // The worker's three steps for one row. `start_next` takes the next row
+    // that can start and makes it the current one (none while a row runs or
+    // waits for a choice, while paused, or when no row is left); its job runs
+    // off the main thread with `run_started`, which files the report for
+    // Undo; `finish_started` ends the row with the job's outcome.
+    struct StartedRow {
+        std::uint64_t row_id = 0;
+        TransferJob job;
+    };
+    std::optional<StartedRow> start_next();
+    TransferOutcome run_started(const TransferJob& job);
+    void finish_started(std::uint64_t row_id, const TransferOutcome& outcome);
+
+    // Runs rows one after the other until none can start; returns the
     // outcomes in order.
     std::vector<TransferOutcome> run_rows();
 

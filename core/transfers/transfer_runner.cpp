@@ -296,18 +296,29 @@ std::optional<TransferOutcome> run_next_transfer_job(TransferQueue& queue, const
 }
 
 std::vector<std::string> drop_nested_items(const LocalFileSystem& fs, const std::vector<std::string>& items) {
+    return top_level_items(fs, items).items;
+}
+
+TopLevelItems top_level_items(const LocalFileSystem& fs, const std::vector<std::string>& items) {
     std::vector<std::string> folders;
-    for (const std::string& item : items) {
-        if (auto kind = fs.item_kind(item); kind && *kind == FsItemKind::Folder) folders.push_back(item);
+    std::vector<bool> is_folder(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (auto kind = fs.item_kind(items[i]); kind && *kind == FsItemKind::Folder) {
+            folders.push_back(items[i]);
+            is_folder[i] = true;
+        }
     }
-    std::vector<std::string> kept;
-    for (const std::string& item : items) {
+    TopLevelItems top;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const std::string& item = items[i];
         const std::string key = path_key(item);
         const bool nested = std::ranges::any_of(
             folders, [&](const std::string& folder) { return key != path_key(folder) && path_key_within(item, folder); });
-        if (!nested) kept.push_back(item);
+        if (nested) continue;
+        top.items.push_back(item);
+        if (is_folder[i]) top.folders.push_back(item);
     }
-    return kept;
+    return top;
 }
 
 std::vector<std::string> conflicting_items(const LocalFileSystem& fs, const std::vector<std::string>& items,

@@ -41,6 +41,12 @@ void transfer_item(const LocalFileSystem& fs, const PlatformTrash& trash,
 
 // The items that do not lie inside another chosen folder, in their order.
 std::vector<std::string> drop_nested_items(const LocalFileSystem& fs, const std::vector<std::string>& items);
+// The same, with those of them that are folders themselves (a link is not).
+struct TopLevelItems {
+    std::vector<std::string> items;
+    std::vector<std::string> folders;
+};
+TopLevelItems top_level_items(const LocalFileSystem& fs, const std::vector<std::string>& items);
 // The items whose name already exists in the destination, in their order.
 std::vector<std::string> conflicting_items(const LocalFileSystem& fs, const std::vector<std::string>& items,
                                            std::string_view destination);

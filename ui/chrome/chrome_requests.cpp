@@ -5,6 +5,7 @@
 #include "ui/chrome/status_bar.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/sheets/stand_in_sheets.h"
+#include "ui/sheets/transfers_sheet.h"
 
 namespace vorna::ui {
 

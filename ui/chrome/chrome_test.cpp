@@ -16,6 +16,7 @@
 #include "ui/chrome/width_probe.h"
 #include "ui/explorer/explorer_test_harness.h"
 #include "ui/sheets/stand_in_sheets.h"
+#include "ui/sheets/transfers_sheet.h"
 
 namespace vorna::ui {
 namespace {
@@ -533,8 +534,8 @@ TEST_F(ChromeTest, TheTransferItemOpensTheTransferQueueWhichCanBeClosed) {
     click("status:transfer");
     ASSERT_TRUE(h.read(view).sheet);
     EXPECT_TRUE(h.read(view).sheet->is<sheet::Transfers>());
-    ASSERT_TRUE(shown("sheet-close")) << "the queue's card can be closed";
-    click("sheet-close");
+    ASSERT_TRUE(shown("dialog-confirm")) << "the queue's card can be closed";
+    click("dialog-confirm");
     EXPECT_FALSE(h.read(view).sheet);
 }
 

@@ -16,6 +16,7 @@
 #include "core/transfers/transfer_runner.h"
 #include "platform/core_os/item_status.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/explorer/transfer_worker.h"
 #include "ui/sheets/conflict_sheet.h"
 
 namespace vorna::ui {
@@ -51,17 +52,6 @@ core::TextId failure_title(core::OperationKind kind) {
     return 230;
 }
 
-// The folders a copy or move changes: the destination and, for a move, the sources' folders.
-std::vector<std::string> folders_of_transfer(const core::FileOperation& operation) {
-    std::vector<std::string> folders{operation.destination};
-    if (operation.kind == core::OperationKind::Move) {
-        for (const std::string& item : operation.items) {
-            if (auto parent = core::path_parent(item)) core::add_unique_paths(folders, std::span(&*parent, 1));
-        }
-    }
-    return folders;
-}
-
 // The message for a finished operation's failed items and items needing
 // attention: one line per item, at most six, then how many more.
 std::optional<QueuedMessage> failure_report(const core::TransferOutcome& outcome, core::OperationKind kind,
@@ -71,7 +61,8 @@ std::optional<QueuedMessage> failure_report(const core::TransferOutcome& outcome
     if (report.empty()) return std::nullopt;
     std::vector<std::string> lines;
     for (std::size_t i = 0; i < report.size() && i < listed_failure_lines; ++i) {
-        lines.push_back(core::name_display_form(core::path_file_name(report[i].first)) + ": " + report[i].second.render(language));
+        lines.push_back(core::name_display_form(core::path_file_name(report[i].first)) + ": " +
+                        report[i].second.render(language));
     }
     lines.resize(report.size()); // the rest are only counted
     const core::TextId title = outcome.failures.empty() ? core::text::finished_with_attention : failure_title(kind);
@@ -137,13 +128,14 @@ void ExplorerView::start_listing_task(core::ScreenEffect effect, Cx& cx) {
 void ExplorerView::on_listing(core::ScreenCommand result, Cx& cx) {
     if (const auto* loaded = std::get_if<core::ScreenCommand::ListingLoaded>(&result.value)) {
         // A listing element being drawn may still hold the old map: change a copy.
-        auto tags = std::make_shared<core::TagsByPathKey>(listing_tags->size() > listing_tags_limit
-                                                              ? core::TagsByPathKey{}
-                                                              : *listing_tags);
+        auto tags = std::make_shared<core::TagsByPathKey>(
+            listing_tags->size() > listing_tags_limit ? core::TagsByPathKey{} : *listing_tags);
         if (!tags->empty()) {
-            for (const core::Entry& entry : loaded->entries) tags->erase(core::path_key(entry.path));
+            for (const core::Entry& entry : loaded->entries)
+                tags->erase(core::path_key(entry.path));
         }
-        for (const auto& [key, names] : loaded->tags) tags->insert_or_assign(key, names);
+        for (const auto& [key, names] : loaded->tags)
+            tags->insert_or_assign(key, names);
         listing_tags = std::move(tags);
     }
     dispatch(std::move(result), cx);
@@ -151,7 +143,8 @@ void ExplorerView::on_listing(core::ScreenCommand result, Cx& cx) {
 
 void ExplorerView::start_undo_task(Cx& cx) {
     auto work = std::make_shared<FileWorkGuard>();
-    cx.spawn([weak = cx.weak_entity(), hub = hub, work, language = language()](kelv::AsyncApp& app) -> kelv::Task<void> {
+    cx.spawn([weak = cx.weak_entity(), hub = hub, work,
+              language = language()](kelv::AsyncApp& app) -> kelv::Task<void> {
           kelv::Task<core::UndoResult> result_job = app.background().spawn([hub, work] {
               core::UndoResult undone = hub->transfers->undo();
               work->release();
@@ -184,62 +177,87 @@ void ExplorerView::start_file_operation_task(core::FileOperation operation, Cx& 
               view.apply_operation_outcome(outcome, kind, std::move(folders), cx);
           });
           if (!shown) {
-              if (auto message = failure_report(outcome, kind, language)) report_in_another_window(app.app(), *hub, *message);
+              if (auto message = failure_report(outcome, kind, language))
+                  report_in_another_window(app.app(), *hub, *message);
           }
       }).detach();
 }
 
-void ExplorerView::start_transfer_task(core::FileOperation operation, Cx& cx) {
-    const bool move = operation.kind == core::OperationKind::Move;
-    // The move of a pasted cut claims the cut's ledger entry, so that its paths
-    // count as pasted once the move is done.
-    std::optional<PendingCut> claimed;
-    if (move) {
-        claimed = hub->with_ledger([&](CutPasteLedger& ledger) -> std::optional<PendingCut> {
-            for (PendingCut& entry : ledger.pending) {
-                if (entry.view_id == view_id && !entry.claimed && entry.paths == operation.items) {
-                    entry.claimed = true;
-                    return entry;
+namespace {
+
+// What the background step of one row hands back to the worker.
+struct JobStep {
+    core::TransferOutcome outcome;
+    std::vector<std::string> completed; // a move's items that neither failed nor were skipped
+    std::vector<std::string> covered;   // the batch items the move carried away
+};
+
+// The process's one transfer worker: starts rows one at a time until none
+// can start (none left, paused, or a row waits for a conflict choice). Only
+// the job runs off the main thread.
+kelv::Task<void> run_transfer_worker(std::shared_ptr<SharedHub> hub, kelv::AsyncApp app) {
+    for (;;) {
+        std::optional<core::TransferHub::StartedRow> started = hub->transfers->start_next();
+        if (!started) {
+            hub->worker_running = false;
+            hub->prune_batches();
+            hub->notify_views(app.app());
+            co_return;
+        }
+        auto work = std::make_shared<FileWorkGuard>();
+        hub->prune_batches();
+        hub->notify_views(app.app());
+        std::shared_ptr<TransferBatch> batch;
+        {
+            std::lock_guard lock(hub->batch_mutex);
+            if (auto found = hub->batches.find(started->row_id); found != hub->batches.end()) batch = found->second;
+        }
+        kelv::Task<JobStep> step_job = app.background().spawn([hub, work, batch, job = started->job] {
+            JobStep step{.outcome = hub->transfers->run_started(job), .completed = {}, .covered = {}};
+            if (job.operation.kind == core::OperationKind::Move) {
+                step.completed = core::transferred_items(job.operation, step.outcome);
+                if (batch) step.covered = covered_paths(*batch, job, step.completed);
+            }
+            work->release();
+            return step;
+        });
+        JobStep step = co_await step_job;
+        std::vector<std::string> folders = core::refresh_folders_for(started->job.operation);
+
+        {
+            std::lock_guard lock(hub->batch_mutex);
+            if (auto found = hub->batches.find(started->row_id); found != hub->batches.end()) {
+                batch = std::move(found->second);
+                hub->batches.erase(found);
+            } else {
+                batch.reset();
+            }
+        }
+        hub->transfers->finish_started(started->row_id, step.outcome);
+        if (batch) {
+            if (batch->cut_entry) {
+                hub->with_ledger([&](CutPasteLedger& ledger) { ledger.record_moved(*batch->cut_entry, step.covered); });
+            }
+            hub->job_done(*batch);
+            const core::OperationKind kind = batch->kind;
+            const bool shown = batch->origin.update(app.app(), [&](ExplorerView& view, ExplorerView::Cx& cx) {
+                view.apply_operation_outcome(step.outcome, kind, std::move(folders), cx);
+            });
+            if (!shown) {
+                if (auto message = failure_report(step.outcome, kind, batch->language)) {
+                    report_in_another_window(app.app(), *hub, *message);
                 }
             }
-            return std::nullopt;
-        });
+        }
+        hub->notify_views(app.app());
     }
-    std::vector<std::optional<std::string>> names(operation.items.size());
-    for (std::size_t i = 0; i < operation.names.size() && i < names.size(); ++i) names[i] = operation.names[i];
-    (void)hub->transfers->enqueue(operation.items, names, operation.destination, move, operation.conflict,
-                                  operation.statuses);
+}
 
-    auto work = std::make_shared<FileWorkGuard>();
-    cx.spawn([weak = cx.weak_entity(), hub = hub, work, claimed, kind = operation.kind, language = language(),
-              folders = folders_of_transfer(operation)](kelv::AsyncApp& app) mutable -> kelv::Task<void> {
-          kelv::Task<std::vector<core::TransferOutcome>> outcomes_job = app.background().spawn([hub, work, claimed] {
-              std::vector<core::TransferOutcome> done = hub->transfers->run_rows();
-              if (claimed) {
-                  hub->with_ledger([&](CutPasteLedger& ledger) {
-                      for (const core::TransferOutcome& outcome : done) {
-                          for (const auto& [from, to] : outcome.moved) ledger.consumed.push_back(from);
-                      }
-                      ledger.own_stamp = claimed->stamp;
-                      std::erase_if(ledger.pending,
-                                    [&](const PendingCut& entry) { return entry.number == claimed->number; });
-                  });
-              }
-              work->release();
-              return done;
-          });
-          std::vector<core::TransferOutcome> outcomes = co_await outcomes_job;
-          const bool shown = weak.update(app.app(), [&](ExplorerView& view, Cx& cx) {
-              for (const core::TransferOutcome& outcome : outcomes) view.apply_operation_outcome(outcome, kind, folders, cx);
-          });
-          if (!shown) {
-              for (const core::TransferOutcome& outcome : outcomes) {
-                  if (auto message = failure_report(outcome, kind, language)) {
-                      report_in_another_window(app.app(), *hub, *message);
-                  }
-              }
-          }
-      }).detach();
+} // namespace
+
+void SharedHub::ensure_worker(kelv::App& app) {
+    if (worker_running.exchange(true)) return;
+    app.foreground_executor().spawn(run_transfer_worker(shared_from_this(), kelv::AsyncApp(app))).detach();
 }
 
 void ExplorerView::start_conflict_check(core::FileOperation operation, Cx& cx) {
@@ -289,7 +307,8 @@ void ExplorerView::apply_operation_outcome(const std::optional<core::TransferOut
     if (auto message = failure_report(*outcome, kind, language())) present_message(message->title, message->detail, cx);
     const bool trash = kind == core::OperationKind::Trash || kind == core::OperationKind::CheckedTrash;
     std::vector<std::string> removed;
-    for (const auto& [from, to] : outcome->moved) removed.push_back(from);
+    for (const auto& [from, to] : outcome->moved)
+        removed.push_back(from);
     // Moved items are no longer where the shelf says.
     if (kind == core::OperationKind::Move && !removed.empty() && !shelf_files.empty()) {
         change_shelf([&](std::vector<std::string>& files) { core::remove_paths_by_key(files, removed); });
@@ -302,18 +321,21 @@ void ExplorerView::apply_operation_outcome(const std::optional<core::TransferOut
 void ExplorerView::start_recovery_task(Cx& cx) {
     if (!services.data_folder) return;
     std::string folder = core::transfer_recovery_folder(services.data_folder->string());
-    cx.spawn([weak = cx.weak_entity(), fs = services.fs, language = language(),
+    cx.spawn([weak = cx.weak_entity(), fs = services.fs,
               folder = std::move(folder)](kelv::AsyncApp& app) -> kelv::Task<void> {
-          kelv::Task<std::optional<std::string>> text_job = app.background().spawn([fs, language, folder] {
+          kelv::Task<core::RecoveryReport> report_job = app.background().spawn([fs, folder] {
               const core::JournalStore store(folder);
-              const core::RecoveryReport report = core::recover_interrupted_transfers(*fs, store, core::AllowAllPaths{});
-              return core::recovery_report_text(report, language);
+              return core::recover_interrupted_transfers(*fs, store, core::AllowAllPaths{});
           });
-          std::optional<std::string> text = co_await text_job;
-          if (!text) co_return;
+          core::RecoveryReport report = co_await report_job;
           weak.update(app.app(), [&](ExplorerView& view, Cx& cx) {
-              view.present_message(std::string(core::ui_text(language, core::text::interrupted_transfers_found)),
+              std::optional<std::string> text = core::recovery_report_text(report, view.language());
+              view.recovery_summary = std::move(report);
+              if (!text) return;
+              view.present_message(std::string(core::ui_text(view.language(), core::text::interrupted_transfers_found)),
                                    std::move(*text), cx);
+              // The finished items show in the folder they were finished in.
+              view.dispatch({core::ScreenCommand::Refresh{}}, cx);
           });
       }).detach();
 }

@@ -188,6 +188,34 @@ TEST_F(ExplorerDispatchTest, ACutPastedOnceIsNotPastedASecondTime) {
     EXPECT_TRUE(h.read(view).hub->with_ledger([](CutPasteLedger& ledger) { return ledger.pending.empty(); }));
 }
 
+// A cut folder carries the cut items inside it away with it: a second paste
+// of the same clipboard moves none of them, even where they exist again.
+TEST_F(ExplorerDispatchTest, ACutFolderAndAnItemInsideItArePastedOnce) {
+    temp.write_file("source/folder/inner.txt", "inner");
+    ExplorerHarness h(temp / "data");
+    h.services.file_clipboard = clipboard;
+    auto view = h.open(target.string());
+    const std::vector<std::string> cut = {at("folder"), at("folder/inner.txt")};
+    clipboard->set(core::ClipboardList{cut, true});
+    h.t.key(h.last_window, "ctrl-v");
+    ASSERT_TRUE(settle(h, [&] { return std::filesystem::exists(target / "folder/inner.txt") && running_file_operations() == 0; }));
+    EXPECT_EQ(names_in(target), (std::vector<std::string>{"folder"}));
+    EXPECT_EQ(h.read(view).hub->with_ledger([](CutPasteLedger& ledger) { return ledger.consumed; }), cut);
+
+    temp.write_file("source/folder/inner.txt", "again");
+    const auto other = temp.make_folder("other");
+    h.dispatch(view, {core::ScreenCommand::Navigate{core::Location{core::Location::Folder{other.string()}}}});
+    h.t.key(h.last_window, "ctrl-v");
+    ASSERT_TRUE(settle(h, [&] { return h.read(view).pastes_waiting == 0 && running_file_operations() == 0; }));
+    h.t.run_until_parked();
+    EXPECT_TRUE(names_in(other).empty()) << "every cut item was moved once already";
+
+    clipboard->set(core::ClipboardList{{at("b.txt")}, false}); // a new clipboard
+    h.t.key(h.last_window, "ctrl-v");
+    ASSERT_TRUE(settle(h, [&] { return names_in(other).size() == 1 && running_file_operations() == 0; }));
+    EXPECT_TRUE(h.read(view).hub->with_ledger([](CutPasteLedger& ledger) { return ledger.consumed.empty(); }));
+}
+
 // Whether the name question of a cut is answered by Enter or by a click, the
 // move it starts takes the cut: pasting the clipboard again moves nothing.
 TEST_F(ExplorerDispatchTest, ACutAnsweredInTheNameQuestionIsNotPastedASecondTime) {

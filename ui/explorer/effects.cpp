@@ -76,7 +76,7 @@ void ExplorerView::apply_effect(core::ScreenEffect effect, Cx& cx) {
 
 void ExplorerView::run_file_operation(core::FileOperation operation, Cx& cx) {
     if (is_copy_or_move(operation.kind)) {
-        start_transfer_task(std::move(operation), cx);
+        queue_transfer(std::move(operation), cx);
         return;
     }
     const bool needs_trash =

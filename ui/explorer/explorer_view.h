@@ -29,6 +29,7 @@
 #include "core/screen/screen.h"
 #include "core/shortcuts/shortcut_model.h"
 #include "core/stores/sidebar.h"
+#include "core/transfer/recovery_run.h"
 #include "core/workspace/saved_workspaces.h"
 #include "kelv/app/app.h"
 #include "kelv/element/virtual_list.h"
@@ -197,6 +198,7 @@ struct ExplorerView {
     std::uint64_t pastes_waiting = 0; // pastes waiting for the system clipboard's answer
     std::uint64_t clipboard_write = 0; // the number of this window's last write to the system clipboard
     std::uint64_t conflict_checks_started = 0; // copies and moves whose taken names were looked for off the window thread
+    std::optional<core::RecoveryReport> recovery_summary; // what the start-up check of unfinished transfers did
 
     // ---- reading the state
     // The focused pane's snapshot; the workspace always has one.
@@ -236,7 +238,8 @@ struct ExplorerView {
     void on_listing(core::ScreenCommand result, Cx& cx);
     void start_undo_task(Cx& cx);
     void start_file_operation_task(core::FileOperation operation, Cx& cx);
-    void start_transfer_task(core::FileOperation operation, Cx& cx);
+    // Queues a copy or move in the process's one transfer hub (transfer_worker.cpp).
+    void queue_transfer(core::FileOperation operation, Cx& cx);
     // Looks for the copy's or move's taken names in the background, then asks about them or starts it.
     void start_conflict_check(core::FileOperation operation, Cx& cx);
     void start_recovery_task(Cx& cx);

@@ -1,7 +1,8 @@
 // What all explorer windows of the process share: the transfer hub (its
-// queue, jobs and Undo history), the registry of open views, and the
-// cut-and-paste ledger that keeps a cut pasted once from being pasted again,
-// and the order of the writes to the system clipboard.
+// rows, jobs and Undo history) with the requests of its waiting and running
+// rows and its one worker, the registry of open views, the cut-and-paste
+// ledger that keeps a cut pasted once from being pasted again, and the order
+// of the writes to the system clipboard.
 // The first window creates it as an application global; each part has its
 // own lock, taken briefly and never two at once.
 #pragma once
@@ -16,10 +17,17 @@
 #include <utility>
 #include <vector>
 
+#include <map>
+#include <string_view>
+
 #include "core/transfer/journal_store.h"
 #include "core/transfers/transfer_hub.h"
 #include "kelv/app/entity.h"
 #include "ui/explorer/clipboard_writes.h"
+
+namespace kelv {
+class App;
+} // namespace kelv
 
 namespace vorna::ui {
 
@@ -47,6 +55,27 @@ struct CutPasteLedger {
     }
     // Drops the view's unclaimed entries, keeping the others in order.
     void remove_view_entries(std::uint64_t view_id);
+    // The view's newest unclaimed entry holding exactly these paths (in any
+    // order, compared by path key) becomes claimed; its number, or none.
+    std::optional<std::uint64_t> claim_view_entry(std::uint64_t view_id, const std::vector<std::string>& paths);
+    // Drops the claimed entry with that number.
+    void remove_claimed_entry(std::uint64_t number);
+    // The paths a finished move of the claimed entry carried away count as
+    // pasted, under the stamp the entry was cut with.
+    void record_moved(std::uint64_t number, const std::vector<std::string>& paths);
+};
+
+// One copy or move request of a window, shared by the rows it queued.
+struct TransferBatch {
+    std::optional<std::uint64_t> cut_entry; // the ledger entry a pasted cut's move claimed
+    std::vector<std::string> items;         // as requested, nested items included
+    std::vector<std::string> folders;       // the top-level items that are folders
+    // Items inside one of `folders` only when letter case is ignored.
+    std::vector<std::string> nested;
+    core::OperationKind kind = core::OperationKind::Copy;
+    kelv::WeakEntity<ExplorerView> origin;
+    core::UiLanguage language = core::UiLanguage::English; // the origin's, for a failure shown elsewhere
+    std::atomic<std::uint64_t> remaining{0};               // rows not yet ended
 };
 
 struct RegisteredView {
@@ -54,7 +83,7 @@ struct RegisteredView {
     kelv::WeakEntity<ExplorerView> view;
 };
 
-struct SharedHub {
+struct SharedHub : std::enable_shared_from_this<SharedHub> {
     // Held for the hub, which keeps references to them.
     std::shared_ptr<const core::LocalFileSystem> fs;
     std::shared_ptr<const core::PlatformTrash> trash;
@@ -69,8 +98,29 @@ struct SharedHub {
 
     ClipboardWrites clipboard_writes; // every window's copies, in order
 
-    template <class F>
-    auto with_ledger(F&& f) {
+    // The request of each waiting or running row, by row id.
+    std::mutex batch_mutex;
+    std::map<std::uint64_t, std::shared_ptr<TransferBatch>> batches;
+    // True while the one worker that runs every window's rows exists.
+    std::atomic<bool> worker_running{false};
+
+    // Starts the worker unless it runs (background_tasks.cpp).
+    void ensure_worker(kelv::App& app);
+    // Releases the requests of rows that ended or left the hub.
+    void prune_batches();
+    // One row of the request ended: the last one gives back its cut entry.
+    void job_done(TransferBatch& batch);
+    // Redraws every open window; closed ones leave the registry.
+    void notify_views(kelv::App& app);
+    // The steering of the Transfer Queue sheet; a row that has moved on is left as it is.
+    void cancel_queued(kelv::App& app, std::uint64_t row_id);
+    void move_to_front(kelv::App& app, std::uint64_t row_id);
+    void set_paused(kelv::App& app, bool paused);
+    // The answer to the row waiting for a conflict choice; the text when no
+    // such row waits (nothing changed).
+    std::optional<std::string_view> resolve_conflict(kelv::App& app, std::uint64_t row_id, core::ConflictAnswer answer);
+
+    template <class F> auto with_ledger(F&& f) {
         std::lock_guard lock(ledger_mutex);
         return f(ledger);
     }
@@ -86,7 +136,7 @@ struct HubGlobal {
 // A Trash that refuses everything: stands in until the platform's Trash is
 // handed in, so that nothing is ever deleted in its place.
 class UnavailableTrash final : public core::PlatformTrash {
-public:
+  public:
     core::TrashResult<core::TrashTicket> trash(std::string_view path) const override;
     core::TrashResult<core::TrashTicket> trash_from(std::string_view path, std::string_view original) const override;
     core::FsResult<void> restore(const core::TrashTicket& ticket) const override;
@@ -103,7 +153,7 @@ std::atomic<std::uint64_t>& running_file_operations();
 
 // Counts one piece of background file work while it lives.
 class FileWorkGuard {
-public:
+  public:
     FileWorkGuard() { running_file_operations().fetch_add(1); }
     ~FileWorkGuard() {
         if (active_) running_file_operations().fetch_sub(1);
@@ -116,7 +166,7 @@ public:
         if (std::exchange(active_, false)) running_file_operations().fetch_sub(1);
     }
 
-private:
+  private:
     bool active_ = true;
 };
 

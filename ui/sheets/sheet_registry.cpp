@@ -17,6 +17,7 @@
 #include "ui/sheets/save_workspace_sheet.h"
 #include "ui/sheets/stand_in_sheets.h"
 #include "ui/sheets/tags_sheet.h"
+#include "ui/sheets/transfers_sheet.h"
 
 namespace vorna::ui {
 

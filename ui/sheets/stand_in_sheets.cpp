@@ -39,12 +39,6 @@ std::optional<kelv::AnyElement> Compress::card(ExplorerView& view, kelv::Window&
     return title_card(view, {283, "file", 420, true}, cx);
 }
 
-std::optional<kelv::AnyElement> Transfers::card(ExplorerView& view, kelv::Window&, SheetCx& cx) const {
-    return title_card(view, {159, "arrow-up-down", 440, false}, cx);
-}
-
-void Transfers::confirm(ExplorerView& view, SheetCx& cx) const { view.close_sheet(cx); }
-
 void SimilarFiles::confirm(ExplorerView& view, SheetCx& cx) const { view.close_sheet(cx); }
 
 } // namespace vorna::ui::sheet

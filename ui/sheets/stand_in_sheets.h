@@ -1,8 +1,8 @@
 // Sheets whose own view is built with their feature, later. Until then the
-// first three show a card with their title and a button that closes them, so
+// first (Compress) shows a card with its title and a button that closes it, so
 // that the window never sits behind a modal sheet the user cannot see; the
 // others draw nothing and close with Escape. Confirming keeps each as it is,
-// except the reports (Transfers, SimilarFiles), which close.
+// except the report (SimilarFiles), which closes.
 // A sheet that gets its own view moves to a source pair of its own.
 #pragma once
 
@@ -19,12 +19,6 @@ struct Compress {
 
     static constexpr std::string_view name = "compress";
     std::optional<kelv::AnyElement> card(ExplorerView& view, kelv::Window& window, SheetCx& cx) const;
-};
-
-struct Transfers {
-    static constexpr std::string_view name = "transfers";
-    std::optional<kelv::AnyElement> card(ExplorerView& view, kelv::Window& window, SheetCx& cx) const;
-    void confirm(ExplorerView& view, SheetCx& cx) const;
 };
 
 // Drawn by nothing yet.
