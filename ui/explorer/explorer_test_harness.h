@@ -63,15 +63,11 @@ public:
 
     kelv::TestApp t;
     ExplorerServices services;
-    // Windows start with the Info panel shown; most tests want the listing's
-    // whole 800 px, so `open` hides it unless a test keeps it.
-    bool keep_info_panel = false;
 
     // Opens a window at the folder and lets its first listing arrive.
     kelv::Entity<ExplorerView> open(std::optional<std::string> folder) {
         kelv::Entity<ExplorerView> view = t.app().new_entity<ExplorerView>(
             [&](ExplorerView::Cx& cx) { return ExplorerView::make({.folder = std::move(folder)}, services, cx); });
-        if (!keep_info_panel) view.update(t.app(), [](ExplorerView& v, ExplorerView::Cx&) { v.info_panel_visible = false; });
         last_window = t.open_view({800, 600}, view);
         t.run_until_parked();
         return view;

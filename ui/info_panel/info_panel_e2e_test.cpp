@@ -38,7 +38,7 @@ TEST_F(InfoPanelOnX11, ThePanelDescribesTheSelectionAndQuickLookShowsAFile) {
     const std::string id = std::to_string(*window);
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", id}));
 
-    // A new window shows the panel.
+    click_node(id, with_id("cmd:info"));
     ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "inspector" && n.role == "complementary"; }))
         << output();
 

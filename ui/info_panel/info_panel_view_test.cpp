@@ -35,8 +35,12 @@ class InfoPanelTest : public ::testing::Test {
         h.t.run_until_parked();
         return view;
     }
-    // Every window starts with the panel shown.
-    kelv::Entity<ExplorerView> open_with_panel() { return open_tall(); }
+    kelv::Entity<ExplorerView> open_with_panel() {
+        auto view = open_tall();
+        h.t.click_id(h.last_window, "cmd:info");
+        h.t.run_until_parked();
+        return view;
+    }
     bool shown(std::string_view id) { return h.t.bounds_of(h.last_window, id).has_value(); }
     // The accessible labels of the nodes whose element id starts with the prefix, in tree order.
     std::vector<std::string> labels(std::string_view prefix) {
@@ -68,8 +72,6 @@ class InfoPanelTest : public ::testing::Test {
 TEST_F(InfoPanelTest, TheInfoButtonShowsThePanelAndItsCloseButtonHidesIt) {
     temp.write_file("work/a.txt", "a");
     auto view = open_tall();
-    EXPECT_TRUE(shown("inspector")) << "a new window shows the panel";
-    h.t.click_id(h.last_window, "cmd:info");
     EXPECT_FALSE(shown("inspector")) << "hidden: not even an empty column";
     h.t.click_id(h.last_window, "cmd:info");
     EXPECT_TRUE(shown("inspector"));
