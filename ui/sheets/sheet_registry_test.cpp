@@ -40,7 +40,7 @@ const std::map<std::string_view, Expected> expected = {
     {"connect-to-server", {true, 0, false}},
     {"network-computers", {false, 0, false}},
     {"compress", {true, 0, false}},
-    {"archive-password", {false, 0, false}},
+    {"archive-password", {true, 1, false}}, // an empty password keeps it open
     {"archive", {false, 0, false}},
     {"archive-progress", {false, 0, false}},
     {"compare-sync", {false, 0, false}},

@@ -47,23 +47,6 @@ struct NetworkComputers {
     std::optional<kelv::AnyElement> card(ExplorerView&, kelv::Window&, SheetCx&) const { return std::nullopt; }
 };
 
-struct ArchivePassword {
-    bool refused = false;
-
-    static constexpr std::string_view name = "archive-password";
-    std::optional<kelv::AnyElement> card(ExplorerView&, kelv::Window&, SheetCx&) const { return std::nullopt; }
-};
-
-struct Archive {
-    static constexpr std::string_view name = "archive";
-    std::optional<kelv::AnyElement> card(ExplorerView&, kelv::Window&, SheetCx&) const { return std::nullopt; }
-};
-
-struct ArchiveProgress {
-    static constexpr std::string_view name = "archive-progress";
-    std::optional<kelv::AnyElement> card(ExplorerView&, kelv::Window&, SheetCx&) const { return std::nullopt; }
-};
-
 struct CompareSync {
     static constexpr std::string_view name = "compare-sync";
     std::optional<kelv::AnyElement> card(ExplorerView&, kelv::Window&, SheetCx&) const { return std::nullopt; }
