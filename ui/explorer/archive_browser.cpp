@@ -2,8 +2,13 @@
 
 #include <algorithm>
 
+#include "core/archive/archive_names.h"
+#include "core/text/text_ids.h"
+#include "core/text/ui_text.h"
+#include "platform/desktop/preview_folders.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/sheets/archive_sheet.h"
+#include "uikit/file_icon.h"
 
 namespace vorna::ui {
 
@@ -87,7 +92,12 @@ void click_archive_row(ExplorerView& view, const std::string& entry, unsigned cl
 void open_archive_entry(ExplorerView& view, const std::string& entry, ArchiveCx& cx) {
     if (!view.archive.sheet) return;
     const core::ArchiveEntry* found = listed_entry(*view.archive.sheet, entry);
-    if (found != nullptr && found->is_dir) enter_archive_folder(view, found->path, cx);
+    if (found == nullptr) return;
+    if (found->is_dir) {
+        enter_archive_folder(view, found->path, cx);
+    } else if (found->is_file) {
+        extract_archive_entry(view, found->path, true, cx);
+    }
 }
 
 void archive_sheet_key(ExplorerView& view, std::string_view key, ArchiveCx& cx) {
@@ -116,6 +126,9 @@ void archive_sheet_key(ExplorerView& view, std::string_view key, ArchiveCx& cx) 
         if (!sheet.folder.empty()) enter_archive_folder(view, archive_parent_folder(sheet.folder), cx);
     } else if (key == "right" || key == "enter") {
         if (sheet.selected) open_archive_entry(view, std::string(*sheet.selected), cx);
+    } else if (key == "space") {
+        if (std::optional<core::ArchiveEntry> file = selected_archive_file(view))
+            extract_archive_entry(view, file->path, true, cx);
     }
 }
 
@@ -131,6 +144,109 @@ void fail_archive_sheet(ExplorerView& view, std::string message) {
     if (!view.archive.sheet) return;
     view.archive.sheet->busy = false;
     view.archive.sheet->error = std::move(message);
+}
+
+namespace {
+
+constexpr std::uint64_t preview_size_limit = std::uint64_t{256} << 20;
+
+// Waits for the folder the user picks, then runs `start` with it on the main thread.
+template <class Start> void with_chosen_folder(ExplorerView& view, core::TextId prompt, Start start, ArchiveCx& cx) {
+    kelv::OneshotReceiver<kelv::PathsResult> answer =
+        cx.app().platform().prompt_for_paths({.files = false,
+                                              .directories = true,
+                                              .multiple = false,
+                                              .prompt = std::string(core::ui_text(view.language(), prompt))});
+    cx.spawn([weak = cx.weak_entity(), answer = std::move(answer),
+              start = std::move(start)](kelv::AsyncApp& app) mutable -> kelv::Task<void> {
+          std::expected<kelv::PathsResult, kelv::Cancelled> chosen = co_await answer;
+          // No picker, cancelled, or nothing picked: nothing happens.
+          if (!chosen || !*chosen || !**chosen || (**chosen)->empty()) co_return;
+          const std::string folder = (**chosen)->front().string();
+          weak.update(app.app(), [&](ExplorerView& view, ArchiveCx& cx) { start(view, folder, cx); });
+      }).detach();
+}
+
+} // namespace
+
+bool previewable_entry(const core::ArchiveEntry& entry) {
+    if (!entry.is_file) return false;
+    const std::size_t slash = entry.path.rfind('/');
+    switch (uikit::file_kind_of(slash == std::string::npos ? entry.path : entry.path.substr(slash + 1), false)) {
+    case uikit::FileKind::Document:
+    case uikit::FileKind::Spreadsheet:
+    case uikit::FileKind::Presentation:
+    case uikit::FileKind::Pdf:
+    case uikit::FileKind::Image:
+    case uikit::FileKind::Video:
+    case uikit::FileKind::Audio:
+    case uikit::FileKind::Text:
+    case uikit::FileKind::Markdown:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void extract_archive_entry(ExplorerView& view, const std::string& entry, bool preview, ArchiveCx& cx) {
+    if (!view.archive.sheet || view.archive.sheet->busy || !view.archive_jobs.empty()) return;
+    ArchiveSheet& sheet = *view.archive.sheet;
+    const core::ArchiveEntry* found = listed_entry(sheet, entry);
+    if (found == nullptr || !found->is_file) return;
+    const std::string archive = sheet.archive_path;
+    const std::optional<std::string> password = sheet.password;
+    if (!preview) {
+        with_chosen_folder(
+            view, core::text::choose_folder_for_extraction,
+            [archive, entry, password](ExplorerView& view, const std::string& folder, ArchiveCx& cx) {
+                if (view.archive.sheet) {
+                    view.archive.sheet->busy = true;
+                    view.archive.sheet->error.reset();
+                }
+                const bool started = start_archive_job(
+                    view,
+                    {core::ArchiveTask::ExtractEntry{
+                        .archive = archive, .entry = entry, .destination = folder, .password = password}},
+                    {}, cx);
+                if (!started && view.archive.sheet) view.archive.sheet->busy = false;
+                cx.notify();
+            },
+            cx);
+        return;
+    }
+    if (!previewable_entry(*found)) return;
+    if (found->size > preview_size_limit) {
+        sheet.busy = false;
+        sheet.error = std::string(core::ui_text(view.language(), core::text::preview_too_large));
+        cx.notify();
+        return;
+    }
+    std::expected<std::filesystem::path, base::OsError> folder = platform::make_preview_folder();
+    if (!folder) {
+        fail_archive_sheet(view, folder.error().display_text());
+        cx.notify();
+        return;
+    }
+    sheet.busy = true;
+    sheet.error.reset();
+    start_archive_job(view,
+                      {core::ArchiveTask::ExtractEntry{
+                          .archive = archive, .entry = entry, .destination = folder->string(), .password = password}},
+                      {ArchiveFollowUp::Preview{folder->string()}}, cx);
+    cx.notify();
+}
+
+void extract_archive_to_chosen_folder(ExplorerView& view, ArchiveCx& cx) {
+    const std::vector<std::string> selection = view.screen.active_tab_snapshot();
+    if (selection.size() != 1 || core::archive_format_of(selection.front()) == core::archive_format::none) return;
+    with_chosen_folder(
+        view, core::text::choose_folder_to_extract_to,
+        [archive = selection.front()](ExplorerView& view, const std::string& folder, ArchiveCx& cx) {
+            start_archive_job(
+                view, {core::ArchiveTask::Extract{.archive = archive, .destination = folder, .password = std::nullopt}},
+                {}, cx);
+        },
+        cx);
 }
 
 std::optional<std::vector<ArchiveSheetRow>> archive_sheet_entries(const ExplorerView& view) {

@@ -8,6 +8,7 @@
 #include "core/text/placeholders.h"
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
+#include "platform/desktop/preview_folders.h"
 #include "ui/explorer/archive_browser.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/sheets/archive_password_sheet.h"
@@ -58,12 +59,17 @@ void run_archive_job(ExplorerView& view, core::ArchiveTask task, ArchiveFollowUp
     // Counted from here; the worker lets go when it ends, and a job dropped
     // before it ran lets go with its closure.
     auto work = std::make_shared<FileWorkGuard>();
-    cx.spawn([weak = cx.weak_entity(), fs = view.services.fs, task = std::move(task), cancel, progress, id,
-              work](kelv::AsyncApp& app) mutable -> kelv::Task<void> {
+    const bool preview = std::holds_alternative<ArchiveFollowUp::Preview>(view.archive_jobs.back().follow_up.value);
+    cx.spawn([weak = cx.weak_entity(), fs = view.services.fs, task = std::move(task), cancel, progress, id, work,
+              preview](kelv::AsyncApp& app) mutable -> kelv::Task<void> {
           kelv::Task<std::expected<core::ArchiveOutcome, core::ArchiveError>> running =
-              app.background().spawn([fs, task = std::move(task), cancel, progress, work] {
+              app.background().spawn([fs, task = std::move(task), cancel, progress, work, preview] {
                   auto result = core::run_archive_task(
                       *fs, task, cancel, [progress](const core::ProgressReport& report) { progress->report(report); });
+                  if (result && preview) {
+                      for (const std::string& file : result->select)
+                          platform::strip_execute_bits(file);
+                  }
                   work->release();
                   return result;
               });
@@ -274,6 +280,18 @@ void finish_archive_job(ExplorerView& view, std::uint64_t id,
         return;
     }
     const core::UiLanguage language = view.language();
+    const auto* preview = std::get_if<ArchiveFollowUp::Preview>(&job.follow_up.value);
+    if (preview != nullptr && result) {
+        view.archive.temporary_paths.push_back(preview->folder);
+        clear_sheet_busy(view);
+        if (!result->select.empty() && view.services.open_item) {
+            if (auto opened = view.services.open_item(result->select.front()); !opened)
+                fail_archive_sheet(view, opened.error());
+        }
+        cx.notify();
+        return;
+    }
+    if (preview != nullptr) remove_temporary_folder(preview->folder, cx);
     if (result) {
         clear_sheet_busy(view);
         const std::string warnings = rendered_warnings(*result, language);
@@ -287,7 +305,11 @@ void finish_archive_job(ExplorerView& view, std::uint64_t id,
     } else if (is_password_error(result.error())) {
         const bool wrong = result.error().kind == core::ArchiveError::Kind::WrongPassword;
         clear_sheet_busy(view);
-        ask_archive_password(view, {ArchivePasswordRetry::Task{job.task, false}}, wrong, cx);
+        ArchivePasswordRetry retry{ArchivePasswordRetry::Task{job.task, false}};
+        const auto* entry = std::get_if<core::ArchiveTask::ExtractEntry>(&job.task.task);
+        if (entry != nullptr && view.archive.sheet)
+            retry = {ArchivePasswordRetry::Entry{entry->entry, preview != nullptr}};
+        ask_archive_password(view, std::move(retry), wrong, cx);
     } else if (view.archive.sheet) {
         fail_archive_sheet(view, result.error().message(language));
     } else {
@@ -303,12 +325,21 @@ void drop_sheet_fields(ExplorerView& view, ArchiveCx& cx) {
         view.focus_handle.focus(*window);
 }
 
-void archive_sheet_closed(ExplorerView& view) {
+void archive_sheet_closed(ExplorerView& view, ArchiveCx& cx) {
+    for (std::string& folder : std::exchange(view.archive.temporary_paths, {}))
+        remove_temporary_folder(std::move(folder), cx);
     if (!view.archive.sheet) return;
     view.archive.sheet.reset();
     for (const ArchiveJob& job : view.archive_jobs) {
         if (job.started_from_busy_sheet) job.cancel->store(true);
     }
+}
+
+void remove_temporary_folder(std::string folder, ArchiveCx& cx) {
+    cx.app()
+        .background_executor()
+        .spawn([folder = std::move(folder)] { platform::remove_preview_folder(folder); })
+        .detach();
 }
 
 void ask_archive_password(ExplorerView& view, ArchivePasswordRetry retry, bool wrong_password, ArchiveCx& cx) {

@@ -60,10 +60,14 @@ std::string archive_progress_title(core::UiLanguage language, const std::optiona
 // What a job's end does besides reporting.
 struct ArchiveFollowUp {
     struct None {};
+    // One entry extracted into this private folder, then opened.
+    struct Preview {
+        std::string folder;
+    };
     struct QueuedRun {
         std::uint64_t generation = 0; // the run it belongs to
     };
-    std::variant<None, QueuedRun> value;
+    std::variant<None, Preview, QueuedRun> value;
 };
 
 // One running job, and its card in the progress layer.
@@ -112,7 +116,12 @@ struct ArchivePasswordRetry {
     struct Browse {
         std::string archive;
     };
-    std::variant<Task, Browse> value;
+    // An entry of the browsed archive, previewed or extracted to a picked folder.
+    struct Entry {
+        std::string entry;
+        bool preview = false;
+    };
+    std::variant<Task, Browse, Entry> value;
 };
 
 // The window's archive state besides its job list (ExplorerView::archive_jobs).
@@ -124,6 +133,7 @@ struct ArchiveWork {
     std::optional<ArchiveRun> run;
     std::uint64_t run_generation = 0; // one more whenever a run ends
     core::ArchiveLog log;
+    std::vector<std::string> temporary_paths; // preview folders, removed when a sheet closes
 };
 
 // PasswordRequired or WrongPassword: the password sheet asks.
@@ -142,8 +152,11 @@ void finish_archive_run(ExplorerView& view, ArchiveCx& cx);
 // A job's end on the main thread; a job no longer listed is dropped.
 void finish_archive_job(ExplorerView& view, std::uint64_t id,
                         std::expected<core::ArchiveOutcome, core::ArchiveError> result, ArchiveCx& cx);
-// Any sheet closed: the browsing sheet's state goes, and the jobs started from it while it was busy are cancelled.
-void archive_sheet_closed(ExplorerView& view);
+// Any sheet closed: the browsing sheet's state goes, the jobs started from it
+// while it was busy are cancelled, and the preview folders are removed.
+void archive_sheet_closed(ExplorerView& view, ArchiveCx& cx);
+// Removes the folder off the window thread.
+void remove_temporary_folder(std::string folder, ArchiveCx& cx);
 // A sheet without fields replaces one with fields (the password's): the
 // fields go, and the window has the keys again.
 void drop_sheet_fields(ExplorerView& view, ArchiveCx& cx);

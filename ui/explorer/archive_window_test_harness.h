@@ -19,6 +19,8 @@ class ArchiveWindow : public ::testing::Test {
     vorna::testing::TempFolder temp;
     std::filesystem::path home = temp.make_folder("home");
     ScopedEnv home_env{"HOME", home.string()};
+    std::filesystem::path runtime = temp.make_folder("runtime"); // where previews go
+    ScopedEnv runtime_env{"XDG_RUNTIME_DIR", runtime.string()};
     ExplorerHarness h{temp / "data"};
     std::filesystem::path folder = temp.make_folder("files");
     std::filesystem::path tree = temp.make_folder("tree");

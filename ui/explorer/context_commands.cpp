@@ -151,6 +151,7 @@ void ExplorerView::run_context_command(core::ContextCommand command, const Conte
         break;
     case Code::ConnectToServer: open_sheet(Sheet{sheet::ConnectToServer{}}, cx); break;
     case Code::ToggleColumn: dispatch({core::ScreenCommand::ToggleColumn{command.column()}}, cx); break;
+    case Code::ExtractToFolder: extract_archive_to_chosen_folder(*this, cx); break;
     case Code::BrowseArchive:
     case Code::ExtractHere: {
         const std::vector<std::string> selection = screen.active_tab_snapshot();

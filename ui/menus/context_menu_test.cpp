@@ -98,7 +98,7 @@ TEST_F(ContextMenuTest, EachTargetGetsTheEntriesItsFactsCallFor) {
          {"Find Similar Files (off)", "Suggest Tags (off)", "Move to Trash", "Make Alias", "Cut Files", "Share…"},
          {"Open in New Tab", "Customize Folder…"}},
         {"an archive", [&] { select({"c.zip"}); }, ContextMenuTarget::Items,
-         {"Browse Archive Contents (off)", "Extract Here (off)", "Extract to Another Folder… (off)"}, {}},
+         {"Browse Archive Contents", "Extract Here", "Extract to Another Folder…"}, {}},
         {"several items", [&] { select({"a.txt", "b.txt"}); }, ContextMenuTarget::Items,
          {"Compress Selection (off)", "Duplicate"}, {"Find Similar Files (off)", "Open in New Tab"}},
         {"profile mac",

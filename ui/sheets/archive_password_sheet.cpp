@@ -6,6 +6,7 @@
 #include "kelv/element/media.h"
 #include "ui/explorer/archive_browser.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/sheets/archive_sheet.h"
 #include "ui/sheets/sheet_fields.h"
 #include "ui/sheets/sheet_parts.h"
 #include "uikit/dialog_card.h"
@@ -99,9 +100,20 @@ void ArchivePassword::confirm(ExplorerView& view, SheetCx& cx) const {
         start_archive_job(view, with_password(again.task, password), {}, cx);
         return;
     }
-    const auto& browse = std::get<ArchivePasswordRetry::Browse>(retry.value);
     drop_sheet_fields(view, cx);
-    open_archive_browser(view, browse.archive, password, cx);
+    if (const auto* browse = std::get_if<ArchivePasswordRetry::Browse>(&retry.value)) {
+        open_archive_browser(view, browse->archive, password, cx);
+        return;
+    }
+    // The browsing sheet comes back, opened with this password from now on.
+    const auto& entry = std::get<ArchivePasswordRetry::Entry>(retry.value);
+    if (!view.archive.sheet) {
+        view.close_sheet(cx);
+        return;
+    }
+    view.archive.sheet->password = password;
+    view.open_sheet(Sheet{Archive{}}, cx);
+    extract_archive_entry(view, entry.entry, entry.preview, cx);
 }
 
 void ArchivePassword::on_close(ExplorerView& view, SheetCx& cx) const {

@@ -195,8 +195,28 @@ std::optional<kelv::AnyElement> Archive::card(ExplorerView& view, kelv::Window&,
                     .child(std::move(list));
     if (state.error) body = std::move(body).child(sheet_error_line(*state.error, palette));
 
+    // The buttons act on the file selected when the sheet was drawn.
+    const std::optional<core::ArchiveEntry> file = state.busy ? std::nullopt : selected_archive_file(view);
+    const auto extract = [&](bool preview) {
+        return on_view(cx, [path = file ? file->path : std::string(), preview](ExplorerView& v, SheetCx& cx) {
+            if (!path.empty()) extract_archive_entry(v, path, preview, cx);
+        });
+    };
     std::vector<kelv::AnyElement> buttons;
     buttons.push_back(sheet_close_button(language, close_sheet_click(cx), "arc-close", palette));
+    buttons.push_back(uikit::secondary_button({.on_click = extract(true),
+                                               .id = "arc-preview",
+                                               .label = std::string(core::ui_text(language, core::text::preview)),
+                                               .height = 28,
+                                               .enabled = file && previewable_entry(*file)},
+                                              palette));
+    buttons.push_back(
+        uikit::primary_button({.on_click = extract(false),
+                               .id = "arc-extract",
+                               .label = std::string(core::ui_text(language, core::text::extract_selected_file)),
+                               .height = 28,
+                               .enabled = file.has_value()},
+                              palette));
     return uikit::dialog_card(
         {.title = std::string(core::path_file_name(state.archive_path)), .icon = "inbox", .width = 720}, kelv::div(),
         std::move(body), {}, std::move(buttons), palette);
