@@ -20,6 +20,7 @@
 #include "platform/desktop/alias_and_permissions.h"
 #include "ui/explorer/archive_browser.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/sheets/compress_sheet.h"
 #include "ui/sheets/file_shelf_sheet.h"
 #include "ui/sheets/folder_color_sheet.h"
 #include "ui/sheets/new_folder_sheet.h"

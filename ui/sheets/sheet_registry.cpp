@@ -5,6 +5,7 @@
 #include "ui/sheets/archive_password_sheet.h"
 #include "ui/sheets/archive_progress_sheet.h"
 #include "ui/sheets/archive_sheet.h"
+#include "ui/sheets/compress_sheet.h"
 #include "ui/sheets/conflict_sheet.h"
 #include "ui/sheets/delete_sheet.h"
 #include "ui/sheets/file_shelf_sheet.h"

@@ -39,7 +39,7 @@ const std::map<std::string_view, Expected> expected = {
     {"empty-trash", {true, 0, true}},
     {"connect-to-server", {true, 0, false}},
     {"network-computers", {false, 0, false}},
-    {"compress", {true, 0, false}},
+    {"compress", {true, 1, false}}, // no items: nothing to compress
     {"archive-password", {true, 1, false}}, // an empty password keeps it open
     {"archive", {false, 0, false}},
     {"archive-progress", {false, 0, false}},

@@ -23,6 +23,7 @@
 #include "ui/sheets/rename_sheet.h"
 #include "ui/sheets/save_workspace_sheet.h"
 #include "ui/sheets/sheet_fields.h"
+#include "ui/sheets/compress_sheet.h"
 #include "ui/sheets/stand_in_sheets.h"
 
 namespace vorna::ui {

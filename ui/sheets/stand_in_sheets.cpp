@@ -41,10 +41,6 @@ std::optional<kelv::AnyElement> ConnectToServer::card(ExplorerView& view, kelv::
     return title_card(view, {382, "network", 520, false}, cx);
 }
 
-std::optional<kelv::AnyElement> Compress::card(ExplorerView& view, kelv::Window&, SheetCx& cx) const {
-    return title_card(view, {283, "file", 420, true}, cx);
-}
-
 std::optional<kelv::AnyElement> Transfers::card(ExplorerView& view, kelv::Window&, SheetCx& cx) const {
     return title_card(view, {159, "arrow-up-down", 440, false}, cx);
 }

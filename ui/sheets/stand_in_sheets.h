@@ -18,14 +18,6 @@ struct ConnectToServer {
     std::optional<kelv::AnyElement> card(ExplorerView& view, kelv::Window& window, SheetCx& cx) const;
 };
 
-struct Compress {
-    std::vector<std::string> paths;
-    std::string folder;
-
-    static constexpr std::string_view name = "compress";
-    std::optional<kelv::AnyElement> card(ExplorerView& view, kelv::Window& window, SheetCx& cx) const;
-};
-
 struct Transfers {
     static constexpr std::string_view name = "transfers";
     std::optional<kelv::AnyElement> card(ExplorerView& view, kelv::Window& window, SheetCx& cx) const;
