@@ -37,6 +37,18 @@ class ArchivesOnX11 : public ExplorerOnX11 {
             text += " [" + n.element_id + "|" + n.label + "]";
         return text;
     }
+    // Clicks the menu item where two dumps in a row agree: the menu may move once it knows its size.
+    void click_menu_item(const std::string& window, const std::string& label) {
+        std::optional<DumpNode> item;
+        ASSERT_TRUE(eventually([&] {
+            const std::optional<DumpNode> now =
+                find_node([&](const DumpNode& n) { return n.role == "menuitem" && n.label == label; });
+            const bool settled = now && item && now->x == item->x && now->y == item->y;
+            item = now;
+            return settled;
+        })) << output();
+        ASSERT_TRUE(press_at(window, *item, "1"));
+    }
     bool key(const std::string& keys) { return xdotool({"key", "--clearmodifiers", keys}); }
     static auto row_named(const std::string& name) {
         return [name](const DumpNode& n) { return n.role == "row" && n.label == name; };
@@ -85,16 +97,7 @@ TEST_F(ArchivesOnX11, OpenedArchivesExtractBesideThemselvesAndAnEncryptedOneIsBr
     const auto secret = find_node(row_named("secret.7z"));
     ASSERT_TRUE(secret) << output();
     ASSERT_TRUE(press_at(window, *secret, "3"));
-    // The menu may move once it knows its size: the item is clicked where two dumps in a row agree.
-    std::optional<DumpNode> item;
-    ASSERT_TRUE(eventually([&] {
-        const std::optional<DumpNode> now =
-            find_node([](const DumpNode& n) { return n.role == "menuitem" && n.label == "Browse Archive Contents"; });
-        const bool settled = now && item && now->x == item->x && now->y == item->y;
-        item = now;
-        return settled;
-    })) << output();
-    ASSERT_TRUE(press_at(window, *item, "1"));
+    click_menu_item(window, "Browse Archive Contents");
     ASSERT_TRUE(shown(element("dialog-confirm"))) << "the password sheet asks: " << output() << listed();
     ASSERT_TRUE(xdotool({"type", "--delay", "40", "right"}));
     EXPECT_TRUE(std::ranges::none_of(latest_nodes(), [](const DumpNode& n) {
@@ -110,6 +113,61 @@ TEST_F(ArchivesOnX11, OpenedArchivesExtractBesideThemselvesAndAnEncryptedOneIsBr
     ASSERT_TRUE(key("Escape"));
     ASSERT_TRUE(gone(element("arc-list")));
     EXPECT_FALSE(fs::exists(start / "secret")) << "browsing extracts nothing";
+}
+
+TEST_F(ArchivesOnX11, TwoFilesCompressedUnderATypedNameAndAMemberPreviewedFromAPrivateFolder) {
+    std::ofstream(start / "x.txt") << "ex";
+    std::ofstream(start / "y.txt") << "why";
+    // The desktop's opener, first on the path, records what it is given.
+    const fs::path bin = temp / "bin";
+    fs::create_directories(bin);
+    const fs::path record = temp / "opened.txt";
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << record.string() << "'\n";
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    const fs::path runtime = temp / "runtime";
+    fs::create_directories(runtime);
+    RunningChild program = launch(
+        {start.string()}, {"PATH=" + bin.string() + ":" + std::getenv("PATH"), "XDG_RUNTIME_DIR=" + runtime.string()});
+    const std::optional<std::uint32_t> id = window_of(program.pid());
+    ASSERT_TRUE(id) << output();
+    const std::string window = std::to_string(*id);
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
+
+    const auto x = find_node(row_named("x.txt"));
+    ASSERT_TRUE(x) << output();
+    ASSERT_TRUE(press_at(window, *x, "1"));
+    const auto y = find_node(row_named("y.txt"));
+    ASSERT_TRUE(y);
+    ASSERT_TRUE(xdotool({"keydown", "ctrl"}));
+    ASSERT_TRUE(press_at(window, *y, "1"));
+    ASSERT_TRUE(xdotool({"keyup", "ctrl"}));
+    ASSERT_TRUE(shown([](const DumpNode& n) { return n.label == "x.txt" && n.has_state("selected"); }));
+    ASSERT_TRUE(shown([](const DumpNode& n) { return n.label == "y.txt" && n.has_state("selected"); }));
+    ASSERT_TRUE(press_at(window, *y, "3"));
+    click_menu_item(window, "Compress Selection");
+    ASSERT_TRUE(shown(element("dialog-confirm"))) << output();
+    ASSERT_TRUE(xdotool({"type", "--delay", "40", "bundle"}));
+    ASSERT_TRUE(key("Return"));
+    ASSERT_TRUE(eventually([&] { return fs::exists(start / "bundle.zip"); })) << output();
+    EXPECT_EQ(run_child({"unzip", "-tq", (start / "bundle.zip").string()}).exit_code, 0);
+
+    // Browse it and preview a member: the opener gets a file in a private folder.
+    ASSERT_TRUE(shown([](const DumpNode& n) { return n.label == "bundle.zip" && n.has_state("selected"); }))
+        << listed();
+    const auto bundle = find_node(row_named("bundle.zip"));
+    ASSERT_TRUE(bundle);
+    ASSERT_TRUE(press_at(window, *bundle, "3"));
+    click_menu_item(window, "Browse Archive Contents");
+    ASSERT_TRUE(shown(element("arc-row-x.txt"))) << output();
+    click_node(window, element("arc-row-x.txt"));
+    ASSERT_TRUE(shown([](const DumpNode& n) { return n.element_id == "arc-row-x.txt" && n.has_state("selected"); }));
+    click_node(window, element("arc-preview"));
+    ASSERT_TRUE(eventually([&] { return fs::exists(record) && !read_text(record).empty(); })) << output();
+    const fs::path previewed = read_text(record).substr(0, read_text(record).find('\n'));
+    EXPECT_EQ(previewed.filename(), "x.txt");
+    EXPECT_EQ(previewed.parent_path().parent_path(), runtime);
+    EXPECT_EQ(fs::status(previewed.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(read_text(previewed), "ex");
 }
 
 } // namespace
