@@ -181,7 +181,7 @@ bool start_archive_job(ExplorerView& view, core::ArchiveTask task, ArchiveFollow
         // that comes anyway learns why nothing starts.
         const std::string running = core::archive_task_title(view.archive_jobs.front().task, view.language());
         view.show_notice(core::fill_placeholders(core::ui_text(view.language(), core::text::archive_task_still_running),
-                                                 {{"task", running}}),
+                                                 {{"name", running}}),
                          cx);
         return false;
     }

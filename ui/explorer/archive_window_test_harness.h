@@ -25,6 +25,10 @@ class ArchiveWindow : public ::testing::Test {
     std::filesystem::path folder = temp.make_folder("files");
     std::filesystem::path tree = temp.make_folder("tree");
 
+    // Timers still waiting (the progress ticker, a notice) run out, so that
+    // no task outlives the test.
+    void TearDown() override { h.t.advance_clock(std::chrono::seconds(5)); }
+
     // The tree the archives hold: two folders (one empty), two files and a link.
     void write_tree() {
         temp.write_file("tree/docs/readme.txt", "hello archive\n");

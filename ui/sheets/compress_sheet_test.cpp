@@ -24,6 +24,8 @@ class CompressSheet : public ::testing::Test {
     fs::path home = temp.make_folder("home");
     ScopedEnv home_env{"HOME", home.string()};
     ExplorerHarness h{temp / "data"};
+    // The progress ticker's last tick runs, so that no task outlives the test.
+    void TearDown() override { h.t.advance_clock(std::chrono::seconds(1)); }
 
     std::string proposed(const std::vector<std::string>& items, core::UiLanguage language) {
         h.services.language = language;
