@@ -6,19 +6,11 @@
 namespace vorna::uikit {
 
 kelv::AnyElement text_field(const kelv::TextInputHandle& input, bool focused, std::string placeholder, const Palette& p,
-                            float height) {
+                            float height, bool masked) {
     using namespace kelv;
     // The framework's input draws no frame of its own; the input frame draws it. The zero
     // minimum width lets a long text scroll inside instead of widening the frame.
-    auto inner = div().flex_1().min_w(0).child(text_input(input).placeholder(std::move(placeholder)).p(0).w_full().h_full());
-    return input_frame(focused, height, p, std::move(inner));
-}
-
-kelv::AnyElement masked_text_field(const kelv::TextInputHandle& input, bool focused, std::string placeholder,
-                                   const Palette& p, float height) {
-    using namespace kelv;
-    auto inner = div().flex_1().min_w(0).child(
-        text_input(input).placeholder(std::move(placeholder)).mask().p(0).w_full().h_full());
+    auto inner = div().flex_1().min_w(0).child(text_input(input).placeholder(std::move(placeholder)).mask(masked).p(0).w_full().h_full());
     return input_frame(focused, height, p, std::move(inner));
 }
 

@@ -10,12 +10,10 @@
 namespace vorna::uikit {
 
 // The framework's text input in the program's input frame. The caller creates and focuses
-// the input and says whether it has the keyboard focus.
+// the input and says whether it has the keyboard focus. A masked field shows a bullet for
+// each character.
 kelv::AnyElement text_field(const kelv::TextInputHandle& input, bool focused, std::string placeholder,
-                            const Palette& palette, float height);
-// The same for a password: one bullet per character, on screen and to assistive programs.
-kelv::AnyElement masked_text_field(const kelv::TextInputHandle& input, bool focused, std::string placeholder,
-                                   const Palette& palette, float height);
+                            const Palette& palette, float height, bool masked = false);
 
 // A small fully rounded label in `color`, its background the colour at 0.13 of its alpha;
 // it never wraps.

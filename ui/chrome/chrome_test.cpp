@@ -15,6 +15,7 @@
 #include "ui/chrome/status_bar.h"
 #include "ui/chrome/width_probe.h"
 #include "ui/explorer/explorer_test_harness.h"
+#include "ui/sheets/archive_progress_sheet.h"
 #include "ui/sheets/stand_in_sheets.h"
 #include "ui/sheets/transfers_sheet.h"
 
@@ -402,22 +403,25 @@ TEST_F(ChromeTest, CommandBarTogglesSidebarAndInfoAndItsContextMenuLayerClosesOn
 TEST_F(ChromeTest, ArchiveCardsStackAboveTheStatusBarAndSkipTheJobsTheProgressSheetShows) {
     auto view = h.open(temp.make_folder("start").string());
     h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) {
-        v.archive_jobs = {{.id = 1, .title = "a.zip", .fraction = 0.1},
-                          {.id = 2, .title = "b.7z", .fraction = 0.5, .reports_to_sheet = true},
-                          {.id = 3, .title = "c.tar", .fraction = 0.9}};
+        const auto extract = [](std::string archive) {
+            return core::ArchiveTask{core::ArchiveTask::ExtractHere{.archive = std::move(archive), .password = std::nullopt}};
+        };
+        v.archive_jobs = {{.id = 1, .task = extract("/a.zip")},
+                          {.id = 2, .task = extract("/b.7z"), .follow_up = {ArchiveFollowUp::QueuedRun{}}},
+                          {.id = 3, .task = extract("/c.tar")}};
         cx.notify();
     });
-    const auto first = h.t.bounds_of(h.last_window, "archive-progress:1");
-    const auto second = h.t.bounds_of(h.last_window, "archive-progress:2");
-    const auto third = h.t.bounds_of(h.last_window, "archive-progress:3");
+    const auto first = h.t.bounds_of(h.last_window, "archive-progress-1");
+    const auto second = h.t.bounds_of(h.last_window, "archive-progress-2");
+    const auto third = h.t.bounds_of(h.last_window, "archive-progress-3");
     ASSERT_TRUE(first && second && third);
     EXPECT_FLOAT_EQ(third->bottom(), 600 - 44);
     EXPECT_FLOAT_EQ(third->right(), 800 - 16);
     EXPECT_FLOAT_EQ(second->top() - first->bottom(), 8);
 
     h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.open_sheet(Sheet{sheet::ArchiveProgress{}}, cx); });
-    EXPECT_TRUE(shown("archive-progress:1"));
-    EXPECT_FALSE(shown("archive-progress:2"));
+    EXPECT_TRUE(shown("archive-progress-1"));
+    EXPECT_FALSE(shown("archive-progress-2"));
     h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) {
         v.close_sheet(cx);
         v.archive_jobs.clear();

@@ -4,6 +4,8 @@
 
 #include "core/menus/explorer_menus.h"
 #include "core/text/placeholders.h"
+#include "core/text/text_ids.h"
+#include "core/text/ui_text.h"
 #include "kelv/app/app.h"
 #include "kelv/element/media.h"
 #include "kelv/element/overlay.h"
@@ -13,6 +15,7 @@
 #include "uikit/icons.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/sheets/sheet_parts.h"
+#include "ui/sheets/archive_progress_sheet.h"
 #include "ui/sheets/stand_in_sheets.h"
 
 namespace vorna::ui {
@@ -78,22 +81,59 @@ constexpr std::array<LanguageTexts, 6> gate_texts = {{
 
 std::string text_string(std::string_view text) { return std::string(text); }
 
-kelv::AnyElement archive_progress_card(const uikit::Palette& palette, const ArchiveJob& job) {
-    const float fraction = static_cast<float>(std::clamp(job.fraction, 0.0, 1.0));
+kelv::AnyElement archive_progress_card(const ArchiveJob& job, core::UiLanguage language, const uikit::Palette& palette) {
+    const ArchiveProgressValue progress = job.progress->read();
+    const double fraction = archive_progress_fraction(progress);
+    const std::string id = std::to_string(job.id);
+    auto header = kelv::div()
+                      .flex_row()
+                      .items_center()
+                      .gap(8)
+                      .child(kelv::div()
+                                 .flex_1()
+                                 .min_w(0)
+                                 .text_size(13)
+                                 .font_weight(kelv::FontWeight::semibold)
+                                 .truncate()
+                                 .text_color(uikit::hsla(palette.text))
+                                 .child(kelv::text(core::archive_task_title(job.task, language))))
+                      .child(kelv::div().flex_none().text_size(12).text_color(uikit::hsla(palette.text_secondary)).child(
+                          kelv::text(archive_progress_percent(fraction))));
+    auto cancel = uikit::click_handler([cancel = job.cancel](const kelv::ClickEvent&, kelv::Window& window, kelv::App&) {
+        cancel->store(true);
+        window.refresh();
+    });
+    auto footer = kelv::div()
+                      .flex_row()
+                      .items_center()
+                      .gap(8)
+                      .child(kelv::div()
+                                 .flex_1()
+                                 .min_w(0)
+                                 .text_size(11)
+                                 .truncate()
+                                 .text_color(uikit::hsla(palette.text_secondary))
+                                 .child(kelv::text(archive_progress_title(language, progress.current))))
+                      .child(uikit::secondary_button({.on_click = std::move(cancel),
+                                                      .id = "archive-cancel-" + id,
+                                                      .label = std::string(core::ui_text(language, core::text::cancel)),
+                                                      .height = 24},
+                                                     palette));
     return kelv::div()
-        .id("archive-progress:" + std::to_string(job.id))
-        .w(280)
+        .id("archive-progress-" + id)
+        .w(320)
         .p(12)
         .flex_col()
         .gap(8)
-        .rounded(10)
+        .rounded(12)
         .bg(uikit::hsla(palette.elevated))
         .border(1)
         .border_color(uikit::hsla(palette.border))
+        .shadow({kelv::BoxShadow{.color = kelv::hsla(0, 0, 0, 0.06f), .offset = {0, 2}, .blur_radius = 12}})
         .occlude()
-        .child(kelv::div().text_size(12).truncate().text_color(uikit::hsla(palette.text)).child(kelv::text(job.title)))
-        .child(kelv::div().w_full().h(4).rounded(2).bg(uikit::hsla(palette.muted)).child(
-            kelv::div().h_full().w(kelv::relative(fraction)).rounded(2).bg(uikit::hsla(palette.accent))));
+        .child(std::move(header))
+        .child(archive_progress_bar(palette, fraction))
+        .child(std::move(footer));
 }
 
 kelv::AnyElement access_question_row(const uikit::Palette& palette, std::string_view icon, std::string_view title,
@@ -130,13 +170,19 @@ std::string_view update_gate_text(core::UiLanguage language, GateText text) {
     return gate_texts.at(static_cast<std::size_t>(text)).at(static_cast<std::size_t>(language));
 }
 
+kelv::AnyElement archive_progress_bar(const uikit::Palette& palette, double fraction) {
+    const float filled = static_cast<float>(std::clamp(fraction, 0.0, 1.0));
+    return kelv::div().w_full().h(5).rounded(3).bg(uikit::hsla(palette.muted)).child(
+        kelv::div().h_full().w(kelv::relative(filled)).rounded(3).bg(uikit::hsla(palette.accent)));
+}
+
 std::optional<kelv::AnyElement> archive_progress_layer(const std::vector<ArchiveJob>& jobs, bool progress_sheet_open,
-                                                       const uikit::Palette& palette) {
+                                                       core::UiLanguage language, const uikit::Palette& palette) {
     auto layer = kelv::div().id("archive-progress-layer").absolute().right(16).bottom(44).flex_col().gap(8);
     bool any = false;
     for (const ArchiveJob& job : jobs) {
-        if (progress_sheet_open && job.reports_to_sheet) continue;
-        layer = std::move(layer).child(archive_progress_card(palette, job));
+        if (progress_sheet_open && job.reports_to_sheet()) continue;
+        layer = std::move(layer).child(archive_progress_card(job, language, palette));
         any = true;
     }
     if (!any) return std::nullopt;
@@ -284,7 +330,7 @@ std::vector<kelv::AnyElement> ExplorerView::render_overlay_layers(kelv::Window& 
     }
     if (std::optional<kelv::AnyElement> sheet_layer = render_sheet_overlay(window, cx)) layers.push_back(std::move(*sheet_layer));
     if (std::optional<kelv::AnyElement> cards =
-            archive_progress_layer(archive_jobs, sheet && sheet->is<sheet::ArchiveProgress>(), palette)) {
+            archive_progress_layer(archive_jobs, sheet && sheet->is<sheet::ArchiveProgress>(), language(), palette)) {
         layers.push_back(std::move(*cards));
     }
     if (std::optional<kelv::AnyElement> question = access_question_layer(cx.app(), language(), palette)) {

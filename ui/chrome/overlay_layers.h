@@ -17,6 +17,7 @@
 #include "kelv/element/element.h"
 #include "uikit/dropdown.h"
 #include "uikit/palette.h"
+#include "ui/explorer/archive_jobs.h"
 #include "ui/menus/context_menu.h"
 
 namespace kelv {
@@ -24,14 +25,6 @@ class App;
 }
 
 namespace vorna::ui {
-
-// One running archive job as its progress card shows it.
-struct ArchiveJob {
-    std::uint64_t id = 0;
-    std::string title;
-    double fraction = 0; // 0..1
-    bool reports_to_sheet = false; // the archive progress sheet shows it
-};
 
 struct UpdatePolicy {
     std::string latest_version;
@@ -74,10 +67,13 @@ enum class GateText : std::uint8_t { title, message, version, show, recheck, fai
 std::string_view access_question_text(core::UiLanguage language, AccessText text);
 std::string_view update_gate_text(core::UiLanguage language, GateText text);
 
-// The cards of the jobs not shown by an open archive progress sheet; none
-// when no job is left.
+// A thin track filled to the fraction (0..1) in the accent colour.
+kelv::AnyElement archive_progress_bar(const uikit::Palette& palette, double fraction);
+// The cards of the running archive jobs, but the one the open archive
+// progress sheet shows; none when no card is left. A card's Cancel asks its
+// job to stop.
 std::optional<kelv::AnyElement> archive_progress_layer(const std::vector<ArchiveJob>& jobs, bool progress_sheet_open,
-                                                       const uikit::Palette& palette);
+                                                       core::UiLanguage language, const uikit::Palette& palette);
 std::optional<kelv::AnyElement> access_question_layer(kelv::App& app, core::UiLanguage language,
                                                       const uikit::Palette& palette);
 std::optional<kelv::AnyElement> update_gate_layer(kelv::App& app, const uikit::Palette& palette);

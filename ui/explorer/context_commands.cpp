@@ -18,7 +18,9 @@
 #include "kelv/window/window.h"
 #include "platform/core_os/linux_core_os.h"
 #include "platform/desktop/alias_and_permissions.h"
+#include "ui/explorer/archive_browser.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/sheets/compress_sheet.h"
 #include "ui/sheets/file_shelf_sheet.h"
 #include "ui/sheets/folder_color_sheet.h"
 #include "ui/sheets/new_folder_sheet.h"
@@ -150,6 +152,19 @@ void ExplorerView::run_context_command(core::ContextCommand command, const Conte
         break;
     case Code::ConnectToServer: open_connect_dialog(*this, cx); break;
     case Code::ToggleColumn: dispatch({core::ScreenCommand::ToggleColumn{command.column()}}, cx); break;
+    case Code::ExtractToFolder: extract_archive_to_chosen_folder(*this, cx); break;
+    case Code::BrowseArchive:
+    case Code::ExtractHere: {
+        const std::vector<std::string> selection = screen.active_tab_snapshot();
+        if (selection.size() != 1) break;
+        if (command.code == Code::BrowseArchive) {
+            open_archive_browser(*this, selection.front(), std::nullopt, cx);
+        } else {
+            start_archive_job(*this, {core::ArchiveTask::ExtractHere{.archive = selection.front(), .password = std::nullopt}}, {},
+                              cx);
+        }
+        break;
+    }
     default: break; // archives and similar files wait for their services
     }
 }

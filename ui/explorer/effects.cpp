@@ -10,6 +10,7 @@
 
 #include "base/thread_name.h"
 #include "base/utf8.h"
+#include "core/archive/archive_names.h"
 #include "core/explorer_util/wall_clock.h"
 #include "core/path/path.h"
 #include "core/stores/recents.h"
@@ -38,7 +39,12 @@ void ExplorerView::apply_effect(core::ScreenEffect effect, Cx& cx) {
                           std::is_same_v<E, core::ScreenEffect::LoadChildren>) {
                 start_listing_task(core::ScreenEffect{std::move(e)}, cx);
             } else if constexpr (std::is_same_v<E, core::ScreenEffect::OpenFile>) {
-                open_item(e.path, cx);
+                // An archive is extracted beside itself rather than handed to another program.
+                if (core::archive_format_of(e.path) != core::archive_format::none) {
+                    open_archive_file(*this, e.path, cx);
+                } else {
+                    open_item(e.path, cx);
+                }
             } else if constexpr (std::is_same_v<E, core::FileOperation>) {
                 core::FileOperation operation = std::move(e);
                 if (std::optional<PendingOperation> pending = std::exchange(pending_operation, std::nullopt);

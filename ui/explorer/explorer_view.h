@@ -159,6 +159,7 @@ struct ExplorerView {
     bool context_menu_opened = false; // a menu opened during the current click
     std::optional<std::string> customized_folder; // the folder the CustomizeFolder sheet edits
     std::vector<ArchiveJob> archive_jobs;
+    ArchiveWork archive; // the browsing sheet, the queued run and its log (ui/explorer/archive_jobs.h)
 
     // ---- listing (ui/listing)
     std::shared_ptr<ListingCells> listing_cells = std::make_shared<ListingCells>();

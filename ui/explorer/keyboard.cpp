@@ -17,6 +17,8 @@
 #include "ui/explorer/app_actions.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/explorer/keyboard.h"
+#include "ui/explorer/archive_browser.h"
+#include "ui/sheets/archive_sheet.h"
 #include "ui/sheets/new_folder_sheet.h"
 #include "ui/sheets/quick_look_sheet.h"
 #include "ui/sheets/rename_sheet.h"
@@ -62,6 +64,8 @@ void ExplorerView::on_key_down(const kelv::KeyDownEvent& event, kelv::Window& wi
     } else if (sheet) {
         if (key == "escape") {
             close_sheet(cx);
+        } else if (sheet->is<sheet::Archive>()) {
+            archive_sheet_key(*this, key, cx);
         } else if (key == "space" && sheet->space_closes()) {
             close_sheet(cx);
         } else if (key == "enter" && sheet->enter_confirms()) {

@@ -31,6 +31,7 @@ void ExplorerView::close_sheet(Cx& cx) {
     for (std::optional<kelv::TextInputHandle>& input : sheet_inputs) input.reset();
     if (kelv::Window* window = window_id ? cx.app().window(*window_id) : nullptr) focus_handle.focus(*window);
     cx.notify();
+    archive_sheet_closed(*this, cx);
     if (closed) closed->on_close(*this, cx);
     // Not at once: the action that closed the sheet may open another, which
     // the message then waits behind.

@@ -154,10 +154,6 @@ std::optional<std::size_t> first_menu_highlight(const std::vector<core::ContextM
 
 bool context_command_available(const core::ContextCommand& command) {
     switch (command.code) {
-    case Code::Compress:
-    case Code::ExtractHere:
-    case Code::ExtractToFolder:
-    case Code::BrowseArchive:
     case Code::FindSimilarFiles:
     case Code::SuggestTags: return false;
     default: return true;

@@ -92,15 +92,15 @@ TEST_F(ContextMenuTest, EachTargetGetsTheEntriesItsFactsCallFor) {
     const Case cases[] = {
         {"one folder", [&] { select({"sub"}); }, ContextMenuTarget::Items,
          {"Open in New Tab", "Paste Items (off)", "Add to Favorites", "Customize Folder…", "Open in Terminal",
-          "Compress This Folder (off)"},
+          "Compress This Folder"},
          {"Find Similar Files", "Find Similar Files (off)", "Show in Folder"}},
         {"one file", [&] { select({"a.txt"}); }, ContextMenuTarget::Items,
          {"Find Similar Files (off)", "Suggest Tags (off)", "Move to Trash", "Make Alias", "Cut Files", "Share…"},
          {"Open in New Tab", "Customize Folder…"}},
         {"an archive", [&] { select({"c.zip"}); }, ContextMenuTarget::Items,
-         {"Browse Archive Contents (off)", "Extract Here (off)", "Extract to Another Folder… (off)"}, {}},
+         {"Browse Archive Contents", "Extract Here", "Extract to Another Folder…"}, {}},
         {"several items", [&] { select({"a.txt", "b.txt"}); }, ContextMenuTarget::Items,
-         {"Compress Selection (off)", "Duplicate"}, {"Find Similar Files (off)", "Open in New Tab"}},
+         {"Compress Selection", "Duplicate"}, {"Find Similar Files (off)", "Open in New Tab"}},
         {"profile mac",
          [&] {
              select({"a.txt"});

@@ -11,6 +11,7 @@
 #include "core/text/ui_text.h"
 #include "core/transfers/transfer_hub.h"
 #include "platform/core_os/item_status.h"
+#include "ui/explorer/archive_browser.h"
 #include "ui/script/check_forms.h"
 #include "ui/script/layout_checks.h"
 #include "ui/script/text_checks.h"
@@ -128,7 +129,6 @@ constexpr CheckKey check_keys[] = {
 };
 
 constexpr std::size_t file_text_limit = std::size_t{64} << 20;
-constexpr core::TextId text_preparing = 289;
 
 namespace direct_text {
 constexpr std::string_view no_file_text_path = "file_text.path가 없습니다";
@@ -226,13 +226,12 @@ CheckFailure check_open_modal(const CheckInput& in, const std::string& expected,
     if (job == view.archive_jobs.end() || sheet_kind_name(view) != "extracting") {
         return std::string(direct_text::no_modal);
     }
-    // The job record keeps its task's title, not the item it works on, so
-    // the progress reads as preparing.
-    const std::string_view progress = core::ui_text(view.language(), text_preparing);
-    if (job->title.find(expected) == std::string::npos) {
-        return fmt::format("모달 제목 {}에 {}가 없습니다", script_quoted(job->title), script_quoted(expected));
+    const std::string title = core::archive_task_title(job->task, view.language());
+    const std::string progress = archive_progress_title(view.language(), job->progress->read().current);
+    if (title.find(expected) == std::string::npos) {
+        return fmt::format("모달 제목 {}에 {}가 없습니다", script_quoted(title), script_quoted(expected));
     }
-    details.push_back(fmt::format("open_modal {} {}", script_quoted(job->title), script_quoted(progress)));
+    details.push_back(fmt::format("open_modal {} {}", script_quoted(title), script_quoted(progress)));
     return std::nullopt;
 }
 
@@ -306,8 +305,23 @@ CheckFailure check_direct(const CheckInput& in, CheckDetails& details) {
     if (step.text_arg("semantic_message") || step.count_arg("semantic_files_min")) {
         return std::string(direct_text::no_semantic_sheet);
     }
-    if (step.path_arg("sheet_folder", in.root) || string_list_at(step, "sheet_names")) {
-        return std::string(direct_text::no_archive_sheet);
+    if (std::optional<std::string> expected = step.path_arg("sheet_folder", in.root)) {
+        if (!view.archive.sheet) return std::string(direct_text::no_archive_sheet);
+        if (view.archive.sheet->folder != *expected) {
+            return fmt::format("시트 폴더 {} != {}", script_quoted(view.archive.sheet->folder), script_quoted(*expected));
+        }
+        details.push_back("sheet_folder " + script_quoted(*expected));
+    }
+    if (std::optional<std::vector<std::string>> expected = string_list_at(step, "sheet_names")) {
+        const std::optional<std::vector<ArchiveSheetRow>> rows = archive_sheet_entries(view);
+        if (!rows) return std::string(direct_text::no_archive_sheet);
+        std::vector<std::string> shown;
+        for (const ArchiveSheetRow& row : *rows) shown.push_back(row.name);
+        std::vector<std::string> wanted = *expected;
+        std::ranges::sort(shown);
+        std::ranges::sort(wanted);
+        if (shown != wanted) return fmt::format("시트 항목 {} != {}", script_list_form(shown), script_list_form(wanted));
+        details.push_back("sheet_names " + script_list_form(*expected));
     }
     if (std::optional<std::vector<std::string>> expected = expanded_list_at(step, "list_names", in.root)) {
         const std::vector<std::string> listed = focused_list_names(view);

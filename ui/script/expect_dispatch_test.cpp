@@ -9,6 +9,7 @@
 #include "test_support/temp_folder.h"
 #include "ui/script/view_step_testing.h"
 #include "ui/sheets/new_folder_sheet.h"
+#include "ui/sheets/archive_progress_sheet.h"
 #include "ui/sheets/stand_in_sheets.h"
 
 namespace vorna::ui {
@@ -154,7 +155,9 @@ TEST_F(ExpectStep, ListNamesAndTheOpenSheet) {
 TEST_F(ExpectStep, OpenModalNeedsTheArchiveProgressSheetOfARunningJob) {
     EXPECT_EQ(expect(R"("open_modal": "x.zip")"), StepOutcome::failed("푸는 모달이 없습니다"));
     h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) {
-        v.archive_jobs.push_back({.id = 1, .title = "Extracting 'x.zip'", .reports_to_sheet = true});
+        v.archive_jobs.push_back({.id = 1,
+                                  .task = {core::ArchiveTask::ExtractHere{.archive = "/data/x.zip", .password = std::nullopt}},
+                                  .follow_up = {ArchiveFollowUp::QueuedRun{}}});
         v.open_sheet(Sheet{sheet::ArchiveProgress{}}, cx);
     });
     EXPECT_EQ(expect(R"("open_modal": "x.zip")"), StepOutcome::done(R"(open_modal "Extracting 'x.zip'" "Preparing")"));

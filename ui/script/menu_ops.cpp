@@ -5,6 +5,7 @@
 
 #include "core/menus/context_command.h"
 #include "core/shortcuts/shortcut_model.h"
+#include "ui/explorer/archive_browser.h"
 #include "ui/script/view_step.h"
 
 namespace vorna::ui {
@@ -126,17 +127,24 @@ StepOutcome close_dialog(ViewStep& call) {
     return StepOutcome::done();
 }
 
-// The archive browsing sheet is not drawn by this build, so it is never
-// open: a key reaches no sheet and a click finds none.
+// The archive browsing sheet's keys and rows, as the window's keys and clicks reach them.
 StepOutcome sheet_key(ViewStep& call) {
     std::optional<std::string> key = call.text("key");
     if (!key) return StepOutcome::failed("key가 없습니다");
+    archive_sheet_key(call.view, *key, call.cx);
     return StepOutcome::done(std::move(*key));
 }
 
 StepOutcome sheet_click(ViewStep& call) {
-    if (!call.text("name")) return StepOutcome::failed("name이 없습니다");
-    return StepOutcome::failed("압축 시트가 열려 있지 않습니다");
+    std::optional<std::string> name = call.text("name");
+    if (!name) return StepOutcome::failed("name이 없습니다");
+    const std::optional<std::vector<ArchiveSheetRow>> rows = archive_sheet_entries(call.view);
+    if (!rows) return StepOutcome::failed("압축 시트가 열려 있지 않습니다");
+    const auto row = std::ranges::find(*rows, *name, &ArchiveSheetRow::name);
+    if (row == rows->end()) return StepOutcome::failed("시트에 " + *name + "이(가) 없습니다");
+    const auto count = static_cast<unsigned>(call.step.count_arg("count").value_or(1));
+    click_archive_row(call.view, row->path, count, call.cx);
+    return StepOutcome::done(std::move(*name));
 }
 
 constexpr ViewOpRow menu_ops[] = {

@@ -66,7 +66,7 @@ protected:
         return outcome->value_or(StepOutcome::failed("still waiting"));
     }
     void start_archive_job() {
-        h.update(view, [](ExplorerView& v, ExplorerView::Cx&) { v.archive_jobs.push_back({.id = 1, .title = "x"}); });
+        h.update(view, [](ExplorerView& v, ExplorerView::Cx&) { v.archive_jobs.push_back({.id = 1}); });
     }
 };
 

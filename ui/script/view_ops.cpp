@@ -7,6 +7,7 @@
 #include "ui/sheets/new_folder_sheet.h"
 #include "ui/sheets/rename_sheet.h"
 #include "ui/sheets/save_workspace_sheet.h"
+#include "ui/sheets/archive_progress_sheet.h"
 #include "ui/sheets/stand_in_sheets.h"
 
 namespace vorna::ui {
@@ -34,7 +35,8 @@ bool is_name_dialog(const std::optional<Sheet>& sheet) {
 } // namespace
 
 bool archive_work_idle(const ExplorerView& view) {
-    return view.archive_jobs.empty() && !(view.sheet && view.sheet->is<sheet::ArchiveProgress>());
+    if (!view.archive_jobs.empty() || (view.sheet && view.sheet->is<sheet::ArchiveProgress>())) return false;
+    return !view.archive.sheet || !view.archive.sheet->busy;
 }
 
 bool set_name_dialog_text(ExplorerView& view, const std::string& text, ExplorerView::Cx& cx) {

@@ -19,8 +19,8 @@ kelv::Task<StepOutcome> run_wait_idle_step(StepCall call);
 kelv::Task<StepOutcome> run_dialog_text_step(StepCall call);
 kelv::Task<StepOutcome> run_index_pattern_add_step(StepCall call);
 
-// The view's archive work has stopped: no archive job runs and the archive
-// progress sheet is closed.
+// The view's archive work has stopped: no archive job runs, the archive
+// progress sheet is closed and a browsed archive's listing has been read.
 bool archive_work_idle(const ExplorerView& view);
 
 // Puts the text into the open name dialog's field; false when no name

@@ -40,8 +40,7 @@ kelv::AnyElement field_group(std::string id, std::string label, const std::optio
     if (input) {
         const bool focused = input->focus_handle().is_focused(window);
         kelv::AnyElement field =
-            masked ? uikit::masked_text_field(*input, focused, std::move(placeholder), palette, server_field_height)
-                   : uikit::text_field(*input, focused, std::move(placeholder), palette, server_field_height);
+            uikit::text_field(*input, focused, std::move(placeholder), palette, server_field_height, masked);
         group =
             std::move(group).child(kelv::div().id(std::move(id)).aria_label(std::move(label)).child(std::move(field)));
     }

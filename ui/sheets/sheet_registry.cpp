@@ -2,8 +2,12 @@
 
 #include <array>
 
+#include "ui/sheets/archive_password_sheet.h"
+#include "ui/sheets/archive_progress_sheet.h"
+#include "ui/sheets/archive_sheet.h"
 #include "ui/sheets/cleanup_sheet.h"
 #include "ui/sheets/compare_sync_sheet.h"
+#include "ui/sheets/compress_sheet.h"
 #include "ui/sheets/conflict_sheet.h"
 #include "ui/sheets/connect_server_sheet.h"
 #include "ui/sheets/delete_sheet.h"

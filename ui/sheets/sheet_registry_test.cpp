@@ -39,8 +39,8 @@ const std::map<std::string_view, Expected> expected = {
     {"empty-trash", {true, 0, true}},
     {"connect-to-server", {true, 3, false}}, // an empty address: the reason shows
     {"network-computers", {true, 0, false}},
-    {"compress", {true, 0, false}},
-    {"archive-password", {false, 0, false}},
+    {"compress", {true, 1, false}}, // no items: nothing to compress
+    {"archive-password", {true, 1, false}}, // an empty password keeps it open
     {"archive", {false, 0, false}},
     {"archive-progress", {false, 0, false}},
     {"compare-sync", {true, 1, false}}, // no path to compare: the sheet asks for one

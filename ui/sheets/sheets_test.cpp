@@ -23,6 +23,7 @@
 #include "ui/sheets/rename_sheet.h"
 #include "ui/sheets/save_workspace_sheet.h"
 #include "ui/sheets/sheet_fields.h"
+#include "ui/sheets/compress_sheet.h"
 #include "ui/sheets/quick_look_sheet.h"
 #include "ui/sheets/stand_in_sheets.h"
 
@@ -83,9 +84,8 @@ TEST_F(SheetsTest, TheScrimExistsExactlyWhileACardIsShownAndStopsThePointer) {
 
 }
 
-// Sheets whose own view is not drawn yet are never an invisible modal: each
-// shows its card with a button that closes it.
-TEST_F(SheetsTest, SheetsWithoutTheirOwnViewShowATitleCardThatCloses) {
+// A sheet is never an invisible modal: each shows its card with a button that closes it.
+TEST_F(SheetsTest, SheetsShowACardWithAButtonThatClosesThem) {
     temp.write_file("home/a.txt", "a");
     auto view = h.open(home.string());
     const std::string item = (home / "a.txt").string();

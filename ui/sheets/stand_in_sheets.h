@@ -1,8 +1,6 @@
-// Sheets whose own view is built with their feature, later. Until then the
-// first (Compress) shows a card with its title and a button that closes it, so
-// that the window never sits behind a modal sheet the user cannot see; the
-// others draw nothing and close with Escape. Confirming keeps each as it is,
-// except the report (SimilarFiles), which closes.
+// Sheets whose own view is built with their feature, later. Until then they
+// draw nothing and close with Escape. Confirming keeps each as it is, except
+// the report (SimilarFiles), which closes.
 // A sheet that gets its own view moves to a source pair of its own.
 #pragma once
 
@@ -12,33 +10,6 @@
 #include "ui/sheets/sheet.h"
 
 namespace vorna::ui::sheet {
-
-struct Compress {
-    std::vector<std::string> paths;
-    std::string folder;
-
-    static constexpr std::string_view name = "compress";
-    std::optional<kelv::AnyElement> card(ExplorerView& view, kelv::Window& window, SheetCx& cx) const;
-};
-
-// Drawn by nothing yet.
-
-struct ArchivePassword {
-    bool refused = false;
-
-    static constexpr std::string_view name = "archive-password";
-    std::optional<kelv::AnyElement> card(ExplorerView&, kelv::Window&, SheetCx&) const { return std::nullopt; }
-};
-
-struct Archive {
-    static constexpr std::string_view name = "archive";
-    std::optional<kelv::AnyElement> card(ExplorerView&, kelv::Window&, SheetCx&) const { return std::nullopt; }
-};
-
-struct ArchiveProgress {
-    static constexpr std::string_view name = "archive-progress";
-    std::optional<kelv::AnyElement> card(ExplorerView&, kelv::Window&, SheetCx&) const { return std::nullopt; }
-};
 
 struct SimilarFiles {
     std::string title;

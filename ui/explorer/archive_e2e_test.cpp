@@ -1,0 +1,174 @@
+// Archives in the real program on a private X server, used as a user would:
+// a double click on an archive extracts it beside itself, and Browse Archive
+// Contents in the context menu shows an encrypted archive once its password
+// is typed, a folder of it entered by keys.
+#include <gtest/gtest.h>
+
+#include "testing/explorer_on_x11.h"
+
+namespace vorna::ui {
+namespace {
+
+using namespace vorna::ui::e2e;
+namespace fs = std::filesystem;
+
+class ArchivesOnX11 : public ExplorerOnX11 {
+  protected:
+    void SetUp() override {
+        ExplorerOnX11::SetUp();
+        const fs::path tree = temp / "tree";
+        fs::create_directories(tree / "docs");
+        std::ofstream(tree / "docs" / "readme.txt") << "hello archive\n";
+        std::ofstream(tree / "top.txt") << "top";
+        pack(tree, {"zip", "-qr", (start / "a.zip").string(), "docs", "top.txt"});
+        pack(tree, {"tar", "-cJf", (start / "b.tar.xz").string(), "docs", "top.txt"});
+        pack(tree, {"7zz", "a", "-bd", "-pright", "-mhe=on", (start / "secret.7z").string(), "docs", "top.txt"});
+    }
+    static void pack(const fs::path& tree, const std::vector<std::string>& argv) {
+        const auto packed = run_child(argv, {.working_folder = tree.string()});
+        ASSERT_EQ(packed.exit_code, 0) << argv.front() << ": " << packed.err;
+    }
+    std::string listed() {
+        std::string text = "\nfolder:";
+        for (const auto& entry : fs::directory_iterator(start))
+            text += " " + entry.path().filename().string();
+        text += "\nshown:";
+        for (const DumpNode& n : latest_nodes())
+            text += " [" + n.element_id + "|" + n.label + "]";
+        return text;
+    }
+    // Clicks the menu item where two dumps in a row agree: the menu may move once it knows its size.
+    void click_menu_item(const std::string& window, const std::string& label) {
+        std::optional<DumpNode> item;
+        ASSERT_TRUE(eventually([&] {
+            const std::optional<DumpNode> now =
+                find_node([&](const DumpNode& n) { return n.role == "menuitem" && n.label == label; });
+            const bool settled = now && item && now->x == item->x && now->y == item->y;
+            item = now;
+            return settled;
+        })) << output();
+        ASSERT_TRUE(press_at(window, *item, "1"));
+    }
+    bool key(const std::string& keys) { return xdotool({"key", "--clearmodifiers", keys}); }
+    static auto row_named(const std::string& name) {
+        return [name](const DumpNode& n) { return n.role == "row" && n.label == name; };
+    }
+    static auto element(const std::string& id) {
+        return [id](const DumpNode& n) { return n.element_id == id; };
+    }
+    bool double_click_row(const std::string& window, const std::string& name) {
+        const auto row = find_node(row_named(name));
+        if (!row) return false;
+        return xdotool({"mousemove", "--window", window, std::to_string(static_cast<int>(row->x + row->width / 2)),
+                        std::to_string(static_cast<int>(row->y + row->height / 2))}) &&
+               xdotool({"click", "--repeat", "2", "--delay", "60", "1"});
+    }
+    bool shown(const std::function<bool(const DumpNode&)>& match) {
+        return eventually([&] { return std::ranges::any_of(latest_nodes(), match); });
+    }
+    bool gone(const std::function<bool(const DumpNode&)>& match) {
+        return eventually([&] { return std::ranges::none_of(latest_nodes(), match); });
+    }
+};
+
+TEST_F(ArchivesOnX11, OpenedArchivesExtractBesideThemselvesAndAnEncryptedOneIsBrowsed) {
+    RunningChild program = launch({start.string()});
+    const std::optional<std::uint32_t> id = window_of(program.pid());
+    ASSERT_TRUE(id) << output();
+    const std::string window = std::to_string(*id);
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
+
+    ASSERT_TRUE(double_click_row(window, "a.zip")) << output();
+    ASSERT_TRUE(eventually([&] { return fs::exists(start / "a" / "top.txt"); })) << output();
+    // The run ends with its output selected, and the progress sheet gone.
+    ASSERT_TRUE(shown([](const DumpNode& n) { return n.role == "row" && n.label == "a" && n.has_state("selected"); }))
+        << output() << listed();
+    ASSERT_TRUE(gone(element("dialog-scrim")));
+    ASSERT_TRUE(double_click_row(window, "b.tar.xz")) << output();
+
+    ASSERT_TRUE(eventually([&] { return fs::exists(start / "b" / "top.txt"); })) << output() << listed();
+    EXPECT_EQ(read_text(start / "a" / "docs" / "readme.txt"), "hello archive\n");
+    EXPECT_EQ(read_text(start / "b" / "docs" / "readme.txt"), "hello archive\n");
+    EXPECT_EQ(read_text(start / "b" / "top.txt"), "top");
+    ASSERT_TRUE(shown([](const DumpNode& n) { return n.role == "row" && n.label == "b" && n.has_state("selected"); }));
+    ASSERT_TRUE(gone(element("dialog-scrim")));
+
+    // Browse the encrypted archive from its context menu.
+    const auto secret = find_node(row_named("secret.7z"));
+    ASSERT_TRUE(secret) << output();
+    ASSERT_TRUE(press_at(window, *secret, "3"));
+    click_menu_item(window, "Browse Archive Contents");
+    ASSERT_TRUE(shown(element("dialog-confirm"))) << "the password sheet asks: " << output() << listed();
+    ASSERT_TRUE(xdotool({"type", "--delay", "40", "right"}));
+    EXPECT_TRUE(std::ranges::none_of(latest_nodes(), [](const DumpNode& n) {
+        return n.label.find("right") != std::string::npos;
+    })) << "the typed password is never shown";
+    ASSERT_TRUE(key("Return"));
+    ASSERT_TRUE(shown(element("arc-row-docs"))) << output() << listed();
+    ASSERT_TRUE(shown(element("arc-row-top.txt")));
+    ASSERT_TRUE(key("Down"));
+    ASSERT_TRUE(key("Return"));
+    ASSERT_TRUE(shown(element("arc-row-docs/readme.txt"))) << "the docs folder is shown: " << output();
+    ASSERT_TRUE(shown(element("arc-crumb-0")));
+    ASSERT_TRUE(key("Escape"));
+    ASSERT_TRUE(gone(element("arc-list")));
+    EXPECT_FALSE(fs::exists(start / "secret")) << "browsing extracts nothing";
+}
+
+TEST_F(ArchivesOnX11, TwoFilesCompressedUnderATypedNameAndAMemberPreviewedFromAPrivateFolder) {
+    std::ofstream(start / "x.txt") << "ex";
+    std::ofstream(start / "y.txt") << "why";
+    // The desktop's opener, first on the path, records what it is given.
+    const fs::path bin = temp / "bin";
+    fs::create_directories(bin);
+    const fs::path record = temp / "opened.txt";
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << record.string() << "'\n";
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    const fs::path runtime = temp / "runtime";
+    fs::create_directories(runtime);
+    RunningChild program = launch(
+        {start.string()}, {"PATH=" + bin.string() + ":" + std::getenv("PATH"), "XDG_RUNTIME_DIR=" + runtime.string()});
+    const std::optional<std::uint32_t> id = window_of(program.pid());
+    ASSERT_TRUE(id) << output();
+    const std::string window = std::to_string(*id);
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
+
+    const auto x = find_node(row_named("x.txt"));
+    ASSERT_TRUE(x) << output();
+    ASSERT_TRUE(press_at(window, *x, "1"));
+    const auto y = find_node(row_named("y.txt"));
+    ASSERT_TRUE(y);
+    ASSERT_TRUE(xdotool({"keydown", "ctrl"}));
+    ASSERT_TRUE(press_at(window, *y, "1"));
+    ASSERT_TRUE(xdotool({"keyup", "ctrl"}));
+    ASSERT_TRUE(shown([](const DumpNode& n) { return n.label == "x.txt" && n.has_state("selected"); }));
+    ASSERT_TRUE(shown([](const DumpNode& n) { return n.label == "y.txt" && n.has_state("selected"); }));
+    ASSERT_TRUE(press_at(window, *y, "3"));
+    click_menu_item(window, "Compress Selection");
+    ASSERT_TRUE(shown(element("dialog-confirm"))) << output();
+    ASSERT_TRUE(xdotool({"type", "--delay", "40", "bundle"}));
+    ASSERT_TRUE(key("Return"));
+    ASSERT_TRUE(eventually([&] { return fs::exists(start / "bundle.zip"); })) << output();
+    EXPECT_EQ(run_child({"unzip", "-tq", (start / "bundle.zip").string()}).exit_code, 0);
+
+    // Browse it and preview a member: the opener gets a file in a private folder.
+    ASSERT_TRUE(shown([](const DumpNode& n) { return n.label == "bundle.zip" && n.has_state("selected"); }))
+        << listed();
+    const auto bundle = find_node(row_named("bundle.zip"));
+    ASSERT_TRUE(bundle);
+    ASSERT_TRUE(press_at(window, *bundle, "3"));
+    click_menu_item(window, "Browse Archive Contents");
+    ASSERT_TRUE(shown(element("arc-row-x.txt"))) << output();
+    click_node(window, element("arc-row-x.txt"));
+    ASSERT_TRUE(shown([](const DumpNode& n) { return n.element_id == "arc-row-x.txt" && n.has_state("selected"); }));
+    click_node(window, element("arc-preview"));
+    ASSERT_TRUE(eventually([&] { return fs::exists(record) && !read_text(record).empty(); })) << output();
+    const fs::path previewed = read_text(record).substr(0, read_text(record).find('\n'));
+    EXPECT_EQ(previewed.filename(), "x.txt");
+    EXPECT_EQ(previewed.parent_path().parent_path(), runtime);
+    EXPECT_EQ(fs::status(previewed.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(read_text(previewed), "ex");
+}
+
+} // namespace
+} // namespace vorna::ui
