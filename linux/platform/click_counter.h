@@ -18,7 +18,9 @@ struct ClickCounter {
     kelv::Point last_position;
     int count = 0;
 
-    // The press's click count: 1, or one more than the last press's.
+    // The press's click count: 1, or one more than the last press's. `now` is
+    // when the press happened (the event's own time where the display server
+    // gives one), so a busy program still sees a quick double click as one.
     int press(kelv::MouseButton button, kelv::Point position, std::chrono::steady_clock::time_point now);
 };
 

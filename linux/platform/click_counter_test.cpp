@@ -20,6 +20,7 @@ TEST(ClickCounterTest, ClickCountsNeedTheSameButtonWithin400MsAnd5Pixels) {
         {"400 ms", 400ms, {10, 20}, MouseButton::left, 1},
         {"5.1 px", 100ms, {15.1f, 20}, MouseButton::left, 1},
         {"other button", 100ms, {10, 20}, MouseButton::right, 1},
+        {"earlier than the last press", -100ms, {10, 20}, MouseButton::left, 1},
     };
     for (const auto& c : cases) {
         ClickCounter clicks;

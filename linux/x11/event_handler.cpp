@@ -238,7 +238,10 @@ void X11Client::handle_xinput_event(const xcb_ge_generic_event_t& generic) {
         }
         const kelv::Point position{fixed1616(event.event_x) / scale_factor_, fixed1616(event.event_y) / scale_factor_};
         if (auto button = mouse_button_from_xi(event.detail)) {
-            const int count = clicks_.press(*button, position, std::chrono::steady_clock::now());
+            // The server's time of the press, not the time it is handled: a
+            // slow frame between the two presses of a double click must not split it.
+            const auto pressed_at = std::chrono::steady_clock::time_point(std::chrono::milliseconds(event.time));
+            const int count = clicks_.press(*button, position, pressed_at);
             target->handle_input(kelv::MouseDownEvent{*button, position, modifiers_, count, false});
         } else if (event.detail >= 4 && event.detail <= 7) {
             // Emulated wheel presses repeat what the smooth-scroll valuators already told.

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <thread>
+#include <utility>
 #include <xcb/xcb.h>
 
 #include "kelv/element/media.h"
@@ -198,6 +200,7 @@ TEST_F(X11WindowTest, KeysReachBindingsAndKeyListeners) {
 
 TEST_F(X11WindowTest, ClicksCountAndTheWheelScrollsSidewaysWithShift) {
     std::vector<int> counts;
+    bool slow_press = false;
     std::vector<kelv::Point> scrolls;
     run_x11_app(display(), [&](kelv::App& app) -> kelv::Task<void> {
         auto id = open_view(app, window_at(200, 100), [&] {
@@ -207,6 +210,8 @@ TEST_F(X11WindowTest, ClicksCountAndTheWheelScrollsSidewaysWithShift) {
                 .on_mouse_down(kelv::MouseButton::left,
                                [&](const kelv::MouseDownEvent& e, kelv::Window&, kelv::App&) {
                                    counts.push_back(e.click_count);
+                                   // A busy program: the second press waits behind this one.
+                                   if (std::exchange(slow_press, false)) std::this_thread::sleep_for(600ms);
                                })
                 .on_scroll_wheel([&](const kelv::ScrollWheelEvent& e, kelv::Window&, kelv::App&) {
                     scrolls.push_back(e.delta.delta);
@@ -227,8 +232,14 @@ TEST_F(X11WindowTest, ClicksCountAndTheWheelScrollsSidewaysWithShift) {
         EXPECT_TRUE(xdotool(display(), {"keydown", "shift", "click", "4", "keyup", "shift"}));
         EXPECT_TRUE(xdotool(display(), {"click", "5"}));
         EXPECT_TRUE(co_await wait_until(app, [&] { return scrolls.size() == 3; }));
+
+        // A double click stays one though the program handles its second press late.
+        co_await pause(app, 450ms);
+        slow_press = true;
+        EXPECT_TRUE(xdotool(display(), {"click", "--repeat", "2", "--delay", "60", "1"}));
+        EXPECT_TRUE(co_await wait_until(app, [&] { return counts.size() == 6; }));
     });
-    EXPECT_EQ(counts, (std::vector<int>{1, 2, 3, 1}));
+    EXPECT_EQ(counts, (std::vector<int>{1, 2, 3, 1, 1, 2}));
     EXPECT_EQ(scrolls, (std::vector<kelv::Point>{{0, 3}, {3, 0}, {0, -3}}));
 }
 

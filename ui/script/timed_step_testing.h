@@ -16,24 +16,7 @@ class TimedStepTest : public ScriptViewTest {
   protected:
     using Outcome = std::shared_ptr<std::optional<StepOutcome>>;
 
-    Outcome start(std::string_view step_json) {
-        auto outcome = std::make_shared<std::optional<StepOutcome>>();
-        core::json::JsonValue step = json(step_json);
-        StepCall call{.op = ScriptStep(&step).op(),
-                      .root = root,
-                      .view = view.downgrade(),
-                      .app = kelv::AsyncApp(h.t.app()),
-                      .step = step};
-        h.t.app()
-            .foreground_executor()
-            .spawn([outcome, call = std::move(call)]() mutable -> kelv::Task<void> {
-                kelv::Task<StepOutcome> running = ui_script_execute_op(std::move(call));
-                *outcome = co_await running;
-            })
-            .detach();
-        h.t.run_until_parked();
-        return outcome;
-    }
+    Outcome start(std::string_view step_json) { return start_view_step(h, view, root, step_json); }
     // Moves the clock on in small steps until the step ends; fails the test
     // when it has not ended within the limit.
     StepOutcome finish(const Outcome& outcome, std::chrono::milliseconds limit = std::chrono::seconds(30)) {

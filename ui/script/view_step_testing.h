@@ -17,8 +17,10 @@ namespace vorna::ui::script_testing {
 
 // The step's outcome once it and the work it started have run; none when
 // the step still waits on the clock.
-inline std::optional<StepOutcome> run_view_step(ui::testing::ExplorerHarness& h, const kelv::Entity<ExplorerView>& view,
-                                                std::string_view root, std::string_view step_json) {
+// Starts the step and runs what is ready; the record fills once the step ends.
+inline std::shared_ptr<std::optional<StepOutcome>> start_view_step(ui::testing::ExplorerHarness& h,
+                                                                   const kelv::Entity<ExplorerView>& view,
+                                                                   std::string_view root, std::string_view step_json) {
     auto outcome = std::make_shared<std::optional<StepOutcome>>();
     core::json::JsonValue step = json(step_json);
     StepCall call{.op = ScriptStep(&step).op(),
@@ -34,7 +36,12 @@ inline std::optional<StepOutcome> run_view_step(ui::testing::ExplorerHarness& h,
         })
         .detach();
     h.t.run_until_parked();
-    return *outcome;
+    return outcome;
+}
+
+inline std::optional<StepOutcome> run_view_step(ui::testing::ExplorerHarness& h, const kelv::Entity<ExplorerView>& view,
+                                                std::string_view root, std::string_view step_json) {
+    return *start_view_step(h, view, root, step_json);
 }
 
 // The fixture: `open()` (or `open_at`) once the test's files are in place.
