@@ -3,6 +3,8 @@
 // (a file the user picks, copied into the folder). Main thread; the packing
 // and the picker's answer continue in tasks that end quietly once the window
 // is gone.
+#include <chrono>
+
 #include "core/archive/archive_model.h"
 #include "core/newitems/new_items.h"
 #include "core/path/path.h"
@@ -18,6 +20,10 @@
 #include "ui/explorer/explorer_view.h"
 
 namespace vorna::ui {
+
+namespace {
+constexpr auto share_poll_interval = std::chrono::milliseconds(400);
+} // namespace
 
 void ExplorerView::share_items(Cx& cx) {
     const core::UiLanguage lang = language();
@@ -45,7 +51,7 @@ void ExplorerView::share_items(Cx& cx) {
         has_folder = has_folder || item.is_folder;
     }
     if (!has_folder) {
-        start_mail_share(std::move(paths), cx);
+        share_paths(std::move(paths), cx);
         return;
     }
     std::expected<std::filesystem::path, base::OsError> folder = platform::make_share_folder();
@@ -69,38 +75,56 @@ void ExplorerView::share_items(Cx& cx) {
                                     packed.error().message(lang), cx);
                   return;
               }
-              view.start_mail_share({*packed}, cx);
+              view.share_paths({*packed}, cx);
           });
       }).detach();
 }
 
-void ExplorerView::start_mail_share(std::vector<std::string> paths, Cx& cx) {
-    std::expected<platform::ShareHandle, base::OsError> started = platform::start_mail_share(paths);
-    if (!started) {
-        show_message(std::string(core::ui_text(language(), core::text::could_not_share)),
-                     started.error().display_text(), cx);
+void ExplorerView::share_paths(std::vector<std::string> paths, Cx& cx) {
+    // After the current update; a window closed by then shares nothing.
+    cx.app().foreground_executor().post([app = &cx.app(), weak = cx.weak_entity(), paths = std::move(paths)]() mutable {
+        weak.update(*app, [&](ExplorerView& view, Cx& cx) { view.share_prepared_paths(std::move(paths), cx); });
+    });
+}
+
+void ExplorerView::share_prepared_paths(std::vector<std::string> paths, Cx& cx) {
+    const core::UiLanguage lang = language();
+    const std::string could_not_share(core::ui_text(lang, core::text::could_not_share));
+    // The composer opens over this window; without it there is nothing to open it over.
+    if (!window_id || cx.app().window(*window_id) == nullptr) {
+        show_message(could_not_share, std::string(core::ui_text(lang, core::text::share_window_unavailable)), cx);
         return;
     }
-    // The mail program may stay open for long; its outcome is looked at now
-    // and then, and only a failure is reported.
-    cx.spawn([weak = cx.weak_entity(), handle = std::move(*started),
-              lang = language()](kelv::AsyncApp& app) mutable -> kelv::Task<void> {
-          for (;;) {
-              if (std::optional<platform::ShareOutcome> outcome = handle.poll()) {
-                  if (*outcome) co_return;
-                  const std::string why = outcome->error().display_text();
-                  if (why == platform::share_cancelled_text) co_return;
-                  weak.update(app.app(), [&](ExplorerView& view, Cx& cx) {
-                      view.show_message(std::string(core::ui_text(lang, core::text::could_not_share)), why, cx);
-                  });
-                  co_return;
-              }
-              co_await app.timer(std::chrono::milliseconds(500));
-              bool open = false;
-              weak.update(app.app(), [&](ExplorerView&, Cx&) { open = true; });
-              if (!open) co_return;
-          }
-      }).detach();
+    std::expected<platform::ShareHandle, base::OsError> started = platform::start_mail_share(paths);
+    if (!started) {
+        const std::string why = started.error().display_text();
+        if (why != platform::share_cancelled_text) show_message(could_not_share, why, cx);
+        return;
+    }
+    share_outcome = std::move(*started);
+    ++share_number;
+    poll_share_outcome(cx);
+}
+
+void ExplorerView::poll_share_outcome(Cx& cx) {
+    if (!share_outcome) return;
+    std::optional<platform::ShareOutcome> outcome = share_outcome->poll();
+    if (!outcome) {
+        // The composer may stay open for long: look again later, as long as
+        // this is still the window's latest share.
+        cx.spawn([weak = cx.weak_entity(), share = share_number](kelv::AsyncApp& app) -> kelv::Task<void> {
+              co_await app.timer(share_poll_interval);
+              weak.update(app.app(), [&](ExplorerView& view, Cx& cx) {
+                  if (view.share_number == share) view.poll_share_outcome(cx);
+              });
+          }).detach();
+        return;
+    }
+    share_outcome.reset();
+    if (*outcome) return;
+    const std::string why = outcome->error().display_text();
+    if (why == platform::share_cancelled_text) return;
+    show_message(std::string(core::ui_text(language(), core::text::could_not_share)), why, cx);
 }
 
 void ExplorerView::open_terminal_here(const std::string& folder, Cx& cx) {

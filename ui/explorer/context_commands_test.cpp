@@ -2,11 +2,13 @@
 // pasting into a folder, and the reducer commands the menus send.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "core/stores/shelf.h"
@@ -178,6 +180,99 @@ TEST_F(ContextCommandsTest, ShareStopsOnAnyRefusalAndPacksFoldersBeforeMailing) 
     // The folder stays while the mail program may read it, and goes when the program ends.
     platform::remove_share_folders();
     EXPECT_FALSE(std::filesystem::exists(shares[0]));
+}
+
+// The mail composer is a script that answers by the name of the first file:
+// "wait" fails once the test writes to a pipe, "fail" fails at once, "never"
+// stays open, anything else succeeds.
+class ShareOutcomeTest : public ContextCommandsTest {
+  protected:
+    std::filesystem::path gate = temp / "gate";
+    std::filesystem::path never_pid = temp / "never-pid";
+    ScopedEnv path{"PATH", [this] {
+                       const std::filesystem::path bin = temp.make_folder("bin");
+                       EXPECT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+                       temp.write_file("bin/xdg-email", "#!/bin/sh\ncase \"$2\" in\n"
+                                                        "*/wait) read line < '" +
+                                                            gate.string() +
+                                                            "'; echo first >&2; exit 1;;\n"
+                                                            "*/fail) echo second >&2; exit 1;;\n"
+                                                            "*/never) echo $$ > '" +
+                                                            never_pid.string() + ".tmp'; /bin/mv '" +
+                                                            never_pid.string() + ".tmp' '" + never_pid.string() +
+                                                            "'; exec sleep 600;;\n"
+                                                            "esac\nexit 0\n");
+                       std::filesystem::permissions(bin / "xdg-email", std::filesystem::perms::owner_all);
+                       return bin.string() + ":/usr/bin:/bin";
+                   }()};
+
+    void share(const std::string& name) {
+        h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { v.share_paths({"/shared/" + name}, cx); });
+    }
+    // Lets the window's polls run until `done` holds (false after a long while).
+    template <class F> bool poll_until(F done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            h.t.advance_clock(std::chrono::milliseconds(400));
+            h.t.run_until_parked();
+        }
+        return true;
+    }
+    std::string message_detail() {
+        const auto& sheet = h.read(view).sheet;
+        return sheet ? sheet->get<sheet::Message>().title + ": " + sheet->get<sheet::Message>().detail : "";
+    }
+};
+
+TEST_F(ShareOutcomeTest, ASecondShareReplacesTheFirstsAnswerAndAFinishedShareIsNoLongerPolled) {
+    view = h.open(place.string());
+    share("wait");
+    ASSERT_TRUE(h.read(view).share_outcome) << "the first composer is still open";
+    share("fail");
+    {
+        std::ofstream release(gate);
+        release << "go\n";
+    }
+    ASSERT_TRUE(poll_until([&] { return h.read(view).sheet.has_value(); }));
+    EXPECT_EQ(message_detail(), "Could not share: 메일 작성 창을 열지 못했습니다. (exit status: 1) second");
+    EXPECT_FALSE(h.read(view).share_outcome) << "the answer was read once";
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.close_sheet(cx); });
+    for (int i = 0; i < 10; ++i)
+        h.t.advance_clock(std::chrono::milliseconds(400));
+    h.t.run_until_parked();
+    EXPECT_FALSE(h.read(view).sheet) << "the first share's failure is never shown";
+
+    // A composer that succeeds: its poll ends without a word.
+    share("ok");
+    ASSERT_TRUE(poll_until([&] { return !h.read(view).share_outcome; }));
+    EXPECT_FALSE(h.read(view).sheet);
+}
+
+TEST_F(ShareOutcomeTest, AComposerThatStaysOpenIsPolledUntilItEnds) {
+    view = h.open(place.string());
+    share("never");
+    const std::string pid = vorna::testing::wait_for_file(never_pid);
+    for (int i = 0; i < 10; ++i) {
+        h.t.advance_clock(std::chrono::milliseconds(400));
+        h.t.run_until_parked();
+    }
+    EXPECT_TRUE(h.read(view).share_outcome);
+    EXPECT_FALSE(h.read(view).sheet);
+    ASSERT_EQ(::kill(std::stoi(pid), SIGTERM), 0);
+    ASSERT_TRUE(poll_until([&] { return h.read(view).sheet.has_value(); }));
+    EXPECT_TRUE(message_detail().starts_with("Could not share: 메일 작성 창을 열지 못했습니다.")) << message_detail();
+    EXPECT_FALSE(h.read(view).share_outcome);
+}
+
+TEST_F(ShareOutcomeTest, WithoutItsWindowTheShareWindowCannotOpen) {
+    view = h.open(place.string());
+    h.t.app().close_window(h.last_window);
+    h.t.run_until_parked();
+    share("ok");
+    EXPECT_EQ(message_detail(), "Could not share: The share window could not be opened.");
+    EXPECT_FALSE(h.read(view).share_outcome);
 }
 
 TEST_F(ContextCommandsTest, OpenInTerminalStartsOneInTheFolderOrSaysWhyNot) {

@@ -34,6 +34,7 @@
 #include "kelv/app/app.h"
 #include "kelv/element/virtual_list.h"
 #include "kelv/element/text_input.h"
+#include "platform/desktop/mail_share.h"
 #include "uikit/palette.h"
 #include "ui/chrome/command_menus.h"
 #include "ui/chrome/overlay_layers.h"
@@ -378,7 +379,14 @@ struct ExplorerView {
     void open_new_window(Cx& cx);
     // Shares the selection by mail, folders packed into a ZIP first.
     void share_items(Cx& cx);
-    void start_mail_share(std::vector<std::string> paths, Cx& cx);
+    // Hands paths to the mail composer after the current update. The window
+    // keeps the answer of its latest share only: a new share drops the earlier
+    // one unread, and the polls of that earlier share end (`share_number`).
+    void share_paths(std::vector<std::string> paths, Cx& cx);
+    void share_prepared_paths(std::vector<std::string> paths, Cx& cx);
+    void poll_share_outcome(Cx& cx);
+    std::optional<platform::ShareHandle> share_outcome;
+    std::uint64_t share_number = 0;
     void open_terminal_here(const std::string& folder, Cx& cx);
     // A file the user picks is copied into the folder and named at once.
     void new_from_template(Cx& cx);
