@@ -7,6 +7,7 @@
 #include "ui/script/debug_only_ops.h"
 #include "ui/script/drag_steps.h"
 #include "ui/script/expect_dispatch.h"
+#include "ui/script/fixture_ops.h"
 #include "ui/script/idle_probe.h"
 #include "ui/script/listing_wait.h"
 #include "ui/script/menu_ops.h"
@@ -62,6 +63,7 @@ constexpr ScriptStage stages[] = {
     instance_stage,
     session_stage,
     sync_stage,
+    fixture_stage,
 };
 
 } // namespace
