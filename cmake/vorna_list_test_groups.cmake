@@ -2,7 +2,8 @@
 #   vorna_test_executable   the GoogleTest executable
 #   vorna_test_source_dir   the source tree, to name folders relative to it
 #   vorna_test_binary_dir   the build tree, where the compiler ran
-#   vorna_test_group_by     folder (an entry per folder of test sources) or test
+#   vorna_test_group_by     folder (an entry per folder of test sources, its end-to-end
+#                           cases in an entry of their own) or test
 #   vorna_test_properties   CTest properties of every entry
 #   vorna_test_list_base    where the test list (.json) and the entries (.cmake) go
 #
@@ -58,6 +59,11 @@ if(NOT EXISTS "${entries}" OR NOT "${entries}" IS_NEWER_THAN "${vorna_test_execu
                 get_filename_component(file "${file}" ABSOLUTE BASE_DIR "${vorna_test_binary_dir}")
                 get_filename_component(folder "${file}" DIRECTORY)
                 file(RELATIVE_PATH group "${vorna_test_source_dir}" "${folder}")
+                # The end-to-end cases of a folder (real programs under Xvfb) run as an entry
+                # of their own, beside its other tests rather than after them.
+                if(file MATCHES "_e2e_test\\.cpp$")
+                    string(APPEND group "/e2e")
+                endif()
                 if(NOT DEFINED patterns_${group})
                     list(APPEND groups "${group}")
                 endif()
