@@ -81,7 +81,9 @@ TEST(TagLookup, TagsArriveByPathKeyUntilTheWaitEnds) {
 
 TEST(TagLookup, AFifthLookupGetsNoTagsUntilAThreadEnds) {
     auto source = std::make_shared<GatedSource>();
-    const TagLookupSettings settings{.wait = 200ms, .mount_points = Strings{}};
+    // Long enough that each thread starts before its deadline on a busy
+    // machine: a thread that starts after it gives its slot back at once.
+    const TagLookupSettings settings{.wait = 2s, .mount_points = Strings{}};
     std::vector<std::future<TagsByPathKey>> blocked;
     for (int i = 0; i < 4; ++i) {
         blocked.push_back(std::async(std::launch::async, [&, i] {
@@ -89,7 +91,7 @@ TEST(TagLookup, AFifthLookupGetsNoTagsUntilAThreadEnds) {
         }));
     }
     for (auto& lookup : blocked) EXPECT_TRUE(lookup.get().empty());
-    ASSERT_EQ(tag_lookups_running(), 4U);
+    EXPECT_EQ(tag_lookups_running(), 4U); // not ASSERT: the gate must open for the tests after this one
     EXPECT_TRUE(lookup_entry_tags(entries_of({"/d/a"}), source, settings).empty());
     source->release();
     wait_for_no_lookups();
