@@ -109,6 +109,7 @@ TEST_F(ArchivesOnX11, OpenedArchivesExtractBesideThemselvesAndAnEncryptedOneIsBr
     ASSERT_TRUE(key("Down"));
     ASSERT_TRUE(key("Return"));
     ASSERT_TRUE(shown(element("arc-row-docs/readme.txt"))) << "the docs folder is shown: " << output();
+    screenshot(*id, "archive-sheet.png");
     ASSERT_TRUE(shown(element("arc-crumb-0")));
     ASSERT_TRUE(key("Escape"));
     ASSERT_TRUE(gone(element("arc-list")));

@@ -103,6 +103,7 @@ TEST_F(TransferQueueOnX11, AConflictOfOneWindowIsAnsweredInTheOtherWindowsQueueS
         return n.element_id == "transfer-status" && n.label == "Needs Review";
     })) << output();
     EXPECT_TRUE(fs::exists(start / "note.txt")) << "nothing moved before the answer";
+    screenshot(static_cast<std::uint32_t>(std::stoul(*second)), "transfer-queue.png");
 
     ASSERT_TRUE(click_at(*second, *keep));
     EXPECT_TRUE(eventually([&] { return fs::exists(start / "inner" / "note (2).txt"); })) << output();

@@ -107,5 +107,49 @@ TEST_F(StorageOnX11, TheBlockMapOpensAFolderAndCleanUpSendsItsPackagesToTheTrash
     ASSERT_TRUE(vorna::testing::send_delete_window(server->display(), *window));
 }
 
+// Sync Folders from the storage view: the typed folder is compared with the
+// pane's, and a sync copies what only the pane's folder has, changing nothing
+// that was there.
+TEST_F(StorageOnX11, SyncFoldersComparesATypedFolderAndCopiesWhatIsMissing) {
+    const fs::path right = temp / "right";
+    fs::create_directories(right);
+    std::ofstream(start / "only-left.txt") << "left";
+    std::ofstream(right / "only-right.txt") << "right";
+
+    RunningChild program = launch({start.string()});
+    const std::optional<std::uint32_t> window = window_of(program.pid());
+    ASSERT_TRUE(window) << output();
+    const std::string window_id = std::to_string(*window);
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window_id}));
+
+    const auto storage_button = find_id("cmd:storage");
+    ASSERT_TRUE(storage_button) << output();
+    ASSERT_TRUE(press_at(window_id, *storage_button, "1"));
+    const auto sync_button = find_id("storage-sync");
+    ASSERT_TRUE(sync_button) << output();
+    ASSERT_TRUE(press_at(window_id, *sync_button, "1"));
+    ASSERT_TRUE(find_id("sync-compare")) << "the sheet is open: " << output();
+
+    // The right folder's field has the keys: a typed path and Enter compare.
+    ASSERT_TRUE(xdotool({"type", "--delay", "5", right.string()}));
+    ASSERT_TRUE(xdotool({"key", "Return"}));
+    const auto planned = find_node([](const DumpNode& n) { return n.element_id == "sync-planned"; });
+    screenshot(*window, "compare-sync-sheet.png");
+    ASSERT_TRUE(planned) << output();
+    EXPECT_EQ(planned->label, "3 to copy") << "inner, note.txt and only-left.txt";
+    EXPECT_EQ(read_text(start / "only-left.txt"), "left") << "comparing changes nothing";
+    EXPECT_FALSE(fs::exists(right / "only-left.txt"));
+
+    const auto apply = find_id("sync-apply");
+    ASSERT_TRUE(apply);
+    ASSERT_TRUE(press_at(window_id, *apply, "1"));
+    EXPECT_TRUE(eventually([&] { return read_text(right / "only-left.txt") == "left"; })) << output();
+    EXPECT_TRUE(eventually([&] { return fs::exists(right / "note.txt") && fs::is_directory(right / "inner"); }));
+    EXPECT_EQ(read_text(right / "only-right.txt"), "right");
+    EXPECT_FALSE(fs::exists(start / "only-right.txt")) << "left to right copies one way";
+
+    ASSERT_TRUE(vorna::testing::send_delete_window(server->display(), *window));
+}
+
 } // namespace
 } // namespace vorna::ui
