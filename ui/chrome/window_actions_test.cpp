@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "kelv/window/window.h"
 #include "test_support/temp_folder.h"
@@ -87,6 +88,27 @@ TEST_F(WindowActionsTest, CopyToWithNothingSelectedCopiesNothing) {
     click("cmd:copy-to");
     EXPECT_TRUE(std::filesystem::is_empty(other));
     EXPECT_FALSE(h.read(view).sheet) << "no question and no error";
+}
+
+TEST_F(WindowActionsTest, TheCommandBarsSwitchesFlipOneSettingEachAndBackAgain) {
+    auto view = h.open(temp.make_folder("start").string());
+    struct Case {
+        std::string_view id;
+        std::function<bool(const ExplorerView&)> setting;
+    };
+    const Case cases[] = {
+        {"cmd:hidden", [](const ExplorerView& v) { return v.focused_pane().show_hidden; }},
+        {"cmd:info", [](const ExplorerView& v) { return v.info_panel_visible; }},
+        {"cmd:storage", [](const ExplorerView& v) { return v.storage_view; }},
+        {"cmd:sidebar", [](const ExplorerView& v) { return v.sidebar_hidden; }},
+    };
+    for (const Case& c : cases) {
+        const bool before = c.setting(h.read(view));
+        click(c.id);
+        EXPECT_NE(c.setting(h.read(view)), before) << c.id;
+        click(c.id);
+        EXPECT_EQ(c.setting(h.read(view)), before) << c.id;
+    }
 }
 
 TEST_F(WindowActionsTest, TheCommandBarsDropDownsOpenJustBelowThePointer) {
