@@ -54,7 +54,9 @@ kelv::AnyElement sheet_confirm_button(std::string label, bool enabled, uikit::Cl
 }
 
 kelv::Div dialog_message_line(std::string text, uikit::Rgba color) {
-    return kelv::div().text_size(12).text_color(uikit::hsla(color)).child(kelv::text(std::move(text)));
+    // Read out by assistive technology, which otherwise would not hear why a name is refused.
+    return kelv::div().role("note").aria_label(text).text_size(12).text_color(uikit::hsla(color)).child(
+        kelv::text(std::move(text)));
 }
 
 kelv::Div sheet_error_line(std::string text, const uikit::Palette& palette) {

@@ -37,7 +37,7 @@ kelv::AnyElement sheet_close_button(core::UiLanguage language, uikit::ClickHandl
                                     const uikit::Palette& palette);
 kelv::AnyElement sheet_confirm_button(std::string label, bool enabled, uikit::ClickHandler confirm,
                                       const uikit::Palette& palette);
-// One line of 12 px text under a sheet's fields.
+// One line of 12 px text under a sheet's fields, a note for assistive technology.
 kelv::Div dialog_message_line(std::string text, uikit::Rgba color);
 // The open sheet's error, in the danger colour.
 kelv::Div sheet_error_line(std::string text, const uikit::Palette& palette);
