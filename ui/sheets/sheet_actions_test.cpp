@@ -64,6 +64,25 @@ TEST_F(SheetActionsTest, EditTagsWithNothingSelectedOpensNoSheet) {
     EXPECT_FALSE(h.read(view).sheet);
 }
 
+TEST_F(SheetActionsTest, EnterWhileAnInputMethodComposesLeavesTheSheetOpenAndAfterTheCommitConfirmsIt) {
+    const auto place = temp.make_folder("place");
+    auto view = h.open(place.string());
+    open(view, Sheet{sheet::NewFolder{}});
+    kelv::TextInputHandler* handler = h.t.platform_window(h.last_window).input_handler();
+    ASSERT_NE(handler, nullptr);
+    handler->replace_text_in_range(kelv::TextRange{0, input_text(h.read(view).sheet_inputs[0]).size()}, "");
+    handler->replace_and_mark_text_in_range(std::nullopt, "\xed\x95\x9c", std::nullopt);  // 한, composing
+    h.t.run_until_parked();
+    h.t.key(h.last_window, "enter");
+    EXPECT_TRUE(h.read(view).sheet) << "Enter went to the composition";
+    EXPECT_TRUE(std::filesystem::is_empty(place));
+    handler->replace_text_in_range(std::nullopt, "\xed\x95\x9c");
+    h.t.run_until_parked();
+    h.t.key(h.last_window, "enter");
+    EXPECT_FALSE(h.read(view).sheet);
+    EXPECT_TRUE(std::filesystem::is_directory(place / "\xed\x95\x9c"));
+}
+
 // The index settings have no field of their own yet: the test lends them the
 // New Folder sheet's focused field to press Enter in.
 TEST_F(SheetActionsTest, EnterInTheIndexSettingsAddsTheExclusionAndKeepsTheSheetOpen) {
