@@ -18,7 +18,7 @@ using testing::ScopedEnv;
 using vorna::testing::TempFolder;
 
 class WindowActionsTest : public ::testing::Test {
-protected:
+  protected:
     TempFolder temp;
     std::filesystem::path home = temp.make_folder("home");
     ScopedEnv home_env{"HOME", home.string()};
@@ -57,7 +57,8 @@ TEST_F(WindowActionsTest, EscapeInTheAddressFieldEndsTheEditAndGoesNoFurther) {
 
 TEST_F(WindowActionsTest, TheSameColumnHeaderTwiceFlipsTheOrderAndAnotherStartsInItsFirstDirection) {
     const auto start = temp.make_folder("start");
-    for (const char* name : {"b.txt", "a.txt", "c.txt"}) temp.write_file(std::string("start/") + name, name);
+    for (const char* name : {"b.txt", "a.txt", "c.txt"})
+        temp.write_file(std::string("start/") + name, name);
     auto view = h.open(start.string());
     const auto sorted = [&] {
         const core::ViewSettings& settings = h.read(view).focused_pane().settings;

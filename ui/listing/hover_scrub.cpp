@@ -16,7 +16,8 @@ void scrub_hover_preview(HoverScrubTarget& preview, HoverPreviewBounds bounds, f
         state.scrub_shown = true;
         state.scrub_position = state.duration * clamped;
         ++state.scrub_generation;
-        preview.begin_hover_seek(core::HoverSeekRequest{.path = state.path, .precise = true, .seconds = state.scrub_position});
+        preview.begin_hover_seek(
+            core::HoverSeekRequest{.path = state.path, .precise = true, .seconds = state.scrub_position});
     } else {
         preview.begin_hover_seek(std::nullopt);
     }
@@ -26,7 +27,8 @@ void scrub_hover_preview(HoverScrubTarget& preview, HoverPreviewBounds bounds, f
 void end_hover_scrub(HoverScrubTarget& preview, bool& dragging) {
     dragging = false;
     preview.apply_delayed_hover_state();
-    if (std::optional<core::HoverSeekRequest> pending = std::exchange(preview.scrub_state().pending_seek, std::nullopt)) {
+    if (std::optional<core::HoverSeekRequest> pending =
+            std::exchange(preview.scrub_state().pending_seek, std::nullopt)) {
         preview.seek_hover_preview(*pending);
     }
     preview.redraw();

@@ -18,11 +18,11 @@ namespace vorna::ui {
 struct HoverScrubState {
     bool video_with_duration = false; // the preview shows a video whose duration is known
     std::string path;
-    double duration = 0;              // seconds
+    double duration = 0; // seconds
     bool scrub_allowed = false;
-    double scrub_position = 0;        // seconds
+    double scrub_position = 0; // seconds
     std::uint64_t scrub_generation = 0;
-    bool scrubbing = false;           // both set while a scrub moves the preview
+    bool scrubbing = false; // both set while a scrub moves the preview
     bool scrub_shown = false;
     std::optional<core::HoverSeekRequest> pending_seek; // held back while the drag went on
 };
@@ -35,7 +35,7 @@ struct HoverPreviewBounds {
 
 // The hover preview as the scrub drives it.
 class HoverScrubTarget {
-public:
+  public:
     virtual ~HoverScrubTarget() = default;
     virtual HoverScrubState& scrub_state() = 0;
     // A seek of the shown preview; none is the command that changes nothing.

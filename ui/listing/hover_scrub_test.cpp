@@ -39,8 +39,8 @@ struct HoverScrubTest : ::testing::Test {
                 .on_mouse_move([this](const kelv::MouseMoveEvent& e, kelv::Window&, kelv::App&) {
                     hover_scrub_pointer_moved(preview, dragging, bounds, e);
                 })
-                .on_mouse_up(kelv::MouseButton::left,
-                             [this](const kelv::MouseUpEvent&, kelv::Window&, kelv::App&) { hover_scrub_released(preview, dragging); })
+                .on_mouse_up(kelv::MouseButton::left, [this](const kelv::MouseUpEvent&, kelv::Window&,
+                                                             kelv::App&) { hover_scrub_released(preview, dragging); })
                 .child(kelv::div()
                            .id("preview")
                            .absolute()
@@ -48,14 +48,15 @@ struct HoverScrubTest : ::testing::Test {
                            .top(50)
                            .w(bounds.width)
                            .h(100)
-                           .on_mouse_down(kelv::MouseButton::left,
-                                          [this](const kelv::MouseDownEvent&, kelv::Window&, kelv::App&) { dragging = true; }));
+                           .on_mouse_down(kelv::MouseButton::left, [this](const kelv::MouseDownEvent&, kelv::Window&,
+                                                                          kelv::App&) { dragging = true; }));
         });
     }
     void press() { t.mouse_down(w, {200, 100}); }
     void drag_to(float x) { t.mouse_move(w, {x, 100}, kelv::MouseButton::left); }
     std::optional<double> last_seek() const {
-        return preview.seeks.empty() || !preview.seeks.back() ? std::nullopt : std::optional(preview.seeks.back()->seconds);
+        return preview.seeks.empty() || !preview.seeks.back() ? std::nullopt
+                                                              : std::optional(preview.seeks.back()->seconds);
     }
 };
 

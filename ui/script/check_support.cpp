@@ -9,7 +9,9 @@ namespace vorna::ui {
 
 namespace {
 
-bool ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool ascii_letter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 bool counts_as_absolute(std::string_view path) {
     if (path.empty() || path.front() == '/') return true;
@@ -33,7 +35,8 @@ std::string forward_slashes(std::string_view text) {
 
 std::string normalize_separators(std::string_view text) {
     std::string out = forward_slashes(text);
-    while (!out.empty() && out.back() == '/') out.pop_back();
+    while (!out.empty() && out.back() == '/')
+        out.pop_back();
     return out;
 }
 
@@ -51,9 +54,13 @@ std::string format_with_error(std::string_view context, const base::OsError& err
     return format_with_error(context, error.display_text());
 }
 
-std::string not_set_message(std::string_view name) { return std::string(name) + "가 설정되어 있지 않습니다"; }
+std::string not_set_message(std::string_view name) {
+    return std::string(name) + "가 설정되어 있지 않습니다";
+}
 
-std::string missing_color_message() { return "color가 없습니다"; }
+std::string missing_color_message() {
+    return "color가 없습니다";
+}
 
 std::string clipboard_read_error(const base::OsError& error) {
     return "시스템 클립보드를 읽지 못했습니다: " + error.display_text();

@@ -8,8 +8,10 @@ namespace vorna::ui {
 namespace {
 
 TEST(CheckSupport, KeepsOnlyEmptyAndAbsolutePathsInOrder) {
-    const std::vector<std::string> given = {"/home/a", "", "notes", "C:", "\\\\server\\share", "\\one", "c", "z:\\x", "1:"};
-    EXPECT_EQ(keep_absolute_paths(given), (std::vector<std::string>{"/home/a", "", "C:", "\\\\server\\share", "z:\\x"}));
+    const std::vector<std::string> given = {"/home/a", "",  "notes", "C:", "\\\\server\\share",
+                                            "\\one",   "c", "z:\\x", "1:"};
+    EXPECT_EQ(keep_absolute_paths(given),
+              (std::vector<std::string>{"/home/a", "", "C:", "\\\\server\\share", "z:\\x"}));
 }
 
 TEST(CheckSupport, SeparatorsBecomeForwardSlashesAndTrailingOnesGo) {
@@ -17,8 +19,8 @@ TEST(CheckSupport, SeparatorsBecomeForwardSlashesAndTrailingOnesGo) {
         std::string_view text, forward, normalized;
     };
     const Case cases[] = {
-        {"/", "/", ""},           {"a\\b/", "a/b/", "a/b"}, {"\\\\\\", "///", ""},
-        {"C:\\data\\", "C:/data/", "C:/data"}, {"", "", ""}, {"/x/y", "/x/y", "/x/y"},
+        {"/", "/", ""}, {"a\\b/", "a/b/", "a/b"}, {"\\\\\\", "///", ""}, {"C:\\data\\", "C:/data/", "C:/data"},
+        {"", "", ""},   {"/x/y", "/x/y", "/x/y"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(forward_slashes(c.text), c.forward) << c.text;
@@ -33,7 +35,8 @@ TEST(CheckSupport, APathCountsAsInsideTheScenarioFolderAsThePathGuardSeesIt) {
     run.make_folder("elsewhere");
     std::filesystem::create_directory_symlink(run / "elsewhere", run / "scenario/out");
     EXPECT_TRUE(inside_scenario_folder(root + "/a", root));
-    EXPECT_TRUE(inside_scenario_folder(root + "/not-yet/\xff\xfe.txt", root)) << "invalid bytes are replaced, not refused";
+    EXPECT_TRUE(inside_scenario_folder(root + "/not-yet/\xff\xfe.txt", root))
+        << "invalid bytes are replaced, not refused";
     EXPECT_FALSE(inside_scenario_folder(root + "/../elsewhere", root));
     EXPECT_FALSE(inside_scenario_folder(root + "/out/x", root)) << "a link leading out is outside";
 }

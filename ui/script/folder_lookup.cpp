@@ -14,7 +14,8 @@ std::optional<std::pair<std::string, bool>> entry_path_and_flag_by_name(const co
     return std::nullopt;
 }
 
-std::optional<std::pair<std::string, bool>> entry_path_and_flag_by_name(const ExplorerView& view, std::string_view name) {
+std::optional<std::pair<std::string, bool>> entry_path_and_flag_by_name(const ExplorerView& view,
+                                                                        std::string_view name) {
     return entry_path_and_flag_by_name(view.focused_pane(), name);
 }
 

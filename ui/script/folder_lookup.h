@@ -17,6 +17,7 @@ struct ExplorerView;
 // passed over; letter case counts.
 std::optional<std::pair<std::string, bool>> entry_path_and_flag_by_name(const core::PaneSnapshot& pane,
                                                                         std::string_view name);
-std::optional<std::pair<std::string, bool>> entry_path_and_flag_by_name(const ExplorerView& view, std::string_view name);
+std::optional<std::pair<std::string, bool>> entry_path_and_flag_by_name(const ExplorerView& view,
+                                                                        std::string_view name);
 
 } // namespace vorna::ui

@@ -29,7 +29,8 @@ TEST(FolderLookupByName, FindsTheFirstFolderRowOfThatExactName) {
         {"PHOTOS", std::nullopt},
         {"", std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(entry_path_and_flag_by_name(pane, c.name), c.found) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(entry_path_and_flag_by_name(pane, c.name), c.found) << c.name;
     EXPECT_EQ(entry_path_and_flag_by_name(core::PaneSnapshot{}, "Photos"), std::nullopt);
 }
 

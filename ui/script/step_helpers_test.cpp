@@ -7,7 +7,8 @@ namespace {
 
 SidebarVolumes volumes(std::vector<std::string> paths, std::set<std::string> ejectable) {
     SidebarVolumes out;
-    for (std::string& path : paths) out.volumes.push_back({.name = path, .path = std::move(path), .kind = "drive"});
+    for (std::string& path : paths)
+        out.volumes.push_back({.name = path, .path = std::move(path), .kind = "drive"});
     out.ejectable = std::move(ejectable);
     return out;
 }

@@ -19,7 +19,7 @@ using testing::ScopedEnv;
 using vorna::testing::TempFolder;
 
 class SheetActionsTest : public ::testing::Test {
-protected:
+  protected:
     TempFolder temp;
     ScopedEnv home_env{"HOME", temp.make_folder("home").string()};
     ExplorerHarness h{temp / "data"};
@@ -71,7 +71,7 @@ TEST_F(SheetActionsTest, EnterWhileAnInputMethodComposesLeavesTheSheetOpenAndAft
     kelv::TextInputHandler* handler = h.t.platform_window(h.last_window).input_handler();
     ASSERT_NE(handler, nullptr);
     handler->replace_text_in_range(kelv::TextRange{0, input_text(h.read(view).sheet_inputs[0]).size()}, "");
-    handler->replace_and_mark_text_in_range(std::nullopt, "\xed\x95\x9c", std::nullopt);  // 한, composing
+    handler->replace_and_mark_text_in_range(std::nullopt, "\xed\x95\x9c", std::nullopt); // 한, composing
     h.t.run_until_parked();
     h.t.key(h.last_window, "enter");
     EXPECT_TRUE(h.read(view).sheet) << "Enter went to the composition";
