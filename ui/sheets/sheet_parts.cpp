@@ -105,11 +105,9 @@ std::optional<kelv::AnyElement> new_name_field(const ExplorerView& view, kelv::W
 
 kelv::AnyElement labeled_sheet_field(std::string label, const std::optional<kelv::TextInputHandle>& input, bool focused,
                                      const uikit::Palette& palette) {
-    auto column = kelv::div().flex_1().min_w(0).flex_col().gap(6).child(kelv::div()
-                                                                           .text_size(12)
-                                                                           .font_weight(kelv::FontWeight::medium)
-                                                                           .text_color(uikit::hsla(palette.text_secondary))
-                                                                           .child(kelv::text(label)));
+    auto caption = kelv::div().text_size(12).font_weight(kelv::FontWeight::medium).text_color(
+        uikit::hsla(palette.text_secondary));
+    auto column = kelv::div().flex_1().min_w(0).flex_col().gap(6).child(std::move(caption).child(kelv::text(label)));
     if (auto field = sheet_field(input, focused, std::move(label), palette, field_height)) {
         column = std::move(column).child(std::move(*field));
     }
