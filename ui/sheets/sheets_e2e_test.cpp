@@ -122,9 +122,10 @@ TEST_F(SheetsOnX11, RenameWarnsOfAChangedExtensionAndNamesATakenName) {
 
     ASSERT_TRUE(key("ctrl+a"));
     ASSERT_TRUE(type("taken.txt"));
-    EXPECT_TRUE(eventually([&] { return shown("rename-issue") && !shown("rename-extension-warning"); }))
-        << "a taken name is named, and no extension notice goes with it";
-    EXPECT_EQ(label_of("rename-issue"), "This name is already in use.");
+    // The line changes as each letter arrives ("taken." cannot be used), so wait for the whole name's answer.
+    EXPECT_TRUE(eventually([&] {
+        return label_of("rename-issue") == "This name is already in use." && !shown("rename-extension-warning");
+    })) << "a taken name is named, and no extension notice goes with it; the line reads: " << label_of("rename-issue");
 
     ASSERT_TRUE(key("Escape"));
     ASSERT_TRUE(eventually([&] { return !shown("dialog-scrim"); }));
