@@ -17,7 +17,6 @@
 #include "core/stores/index_settings.h"
 #include "core/stores/permissions.h"
 #include "platform/app_env/instance_log.h"
-#include "platform/app_env/shared_stores.h"
 #include "platform/engines/media_engines.h"
 #include "platform/probes/power_supply.h"
 #include "ui/explorer/explorer_view.h"
@@ -397,20 +396,25 @@ std::optional<std::string> index_status_line_of(kelv::App& app, core::UiLanguage
     return content::index_status_line(host->indexing->index_progress(), language);
 }
 
+bool deliver_index_notice(const core::IndexNotice& notice, const std::optional<std::filesystem::path>& data_folder,
+                          const platform::ShowNotification& show) {
+    return platform::append_notify_log(
+        notice.title, notice.body, [&] { return core::index_completion_notified(data_folder); }, show);
+}
+
 void send_index_notice(kelv::App& app, core::IndexNotice notice, std::optional<std::filesystem::path> data_folder) {
     const kelv::ForegroundExecutor foreground = app.foreground_executor();
+    platform::ShowNotification show = [&app, foreground](std::string_view title, std::string_view body) {
+        // The desktop's notifications belong to the main thread.
+        foreground.post([&app, request = kelv::NotificationRequest{.summary = std::string(title),
+                                                                    .body = std::string(body)}]() mutable {
+            app.platform().show_notification(std::move(request));
+        });
+        return true;
+    };
     try {
-        std::thread([&app, foreground, notice = std::move(notice), data_folder = std::move(data_folder)]() {
-            (void)platform::append_notify_log(
-                notice.title, notice.body, [&] { return core::index_completion_notified(data_folder); },
-                [&app, foreground](std::string_view title, std::string_view body) {
-                    // The desktop's notifications belong to the main thread.
-                    foreground.post([&app, request = kelv::NotificationRequest{.summary = std::string(title),
-                                                                                .body = std::string(body)}]() mutable {
-                        app.platform().show_notification(std::move(request));
-                    });
-                    return true;
-                });
+        std::thread([notice = std::move(notice), data_folder = std::move(data_folder), show = std::move(show)] {
+            (void)deliver_index_notice(notice, data_folder, show);
         }).detach();
     } catch (const std::system_error&) {
         std::fputs("색인 알림을 보내지 못함\n", stderr);

@@ -23,6 +23,7 @@
 #include "core/stores/progress_publisher.h"
 #include "core/text/ui_language.h"
 #include "kelv/app/app.h"
+#include "platform/app_env/shared_stores.h"
 #include "ui/shell/content_indexing_tick.h"
 
 namespace vorna::ui {
@@ -150,8 +151,12 @@ struct ContentIndexingHost {
 // without a service host.
 std::optional<std::string> index_status_line_of(kelv::App& app, core::UiLanguage language);
 
-// The notice on a thread of its own: written to VORNA_NOTIFY_LOG or shown on
-// the desktop, unless permissions.json turned such notices off.
+// Hands the notice over: written to VORNA_NOTIFY_LOG or shown on the desktop
+// by `show`, unless permissions.json in the data folder turned such notices
+// off. Whether it went out.
+bool deliver_index_notice(const core::IndexNotice& notice, const std::optional<std::filesystem::path>& data_folder,
+                          const platform::ShowNotification& show);
+// The same on a thread of its own; the desktop shows it from the main thread.
 void send_index_notice(kelv::App& app, core::IndexNotice notice, std::optional<std::filesystem::path> data_folder);
 
 } // namespace vorna::ui
