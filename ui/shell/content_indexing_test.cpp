@@ -21,7 +21,9 @@
 #include "platform/core_os/linux_core_os.h"
 #include "test_support/patience.h"
 #include "test_support/temp_folder.h"
+#include "ui/explorer/explorer_test_harness.h"
 #include "ui/shell/about_window.h"
+#include "ui/shell/windows.h"
 
 namespace vorna::ui {
 namespace {
@@ -206,6 +208,42 @@ TEST(IndexNotice, PermissionsTurnTheNoticeOffAndNoFileLeavesItOn) {
     EXPECT_EQ(read_text(notices), "{\"title\":\"Indexing finished\",\"body\":\"done\"}\n");
     ::unsetenv("VORNA_NOTIFY_LOG");
     EXPECT_EQ(shown, 0) << "the log stands in for the desktop";
+}
+
+std::string index_line_in(kelv::TestApp& test, kelv::WindowId window) {
+    for (const kelv::AccessibilityNode& node : test.window(window).accessibility_tree().nodes) {
+        if (node.element_id == "status:index") return node.label;
+    }
+    return "<no index line>";
+}
+
+TEST(ContentIndexingWindows, EveryWindowShowsTheOneServicesProgress) {
+    vorna::testing::TempFolder temp;
+    const fs::path data = temp.path() / "data";
+    temp.write_file("data/explorer/index-settings.json", "{}");
+    temp.write_file("docs/a.txt", "text");
+    testing::ExplorerHarness h(data, {.background_threads = 2});
+    kelv::App& app = h.t.app();
+    auto indexing = std::make_shared<ContentIndexing>();
+    spawn_content_indexing(app, indexing, data, h.services.fs);
+    const auto first = h.open(temp.path().string());
+    const kelv::WindowId first_window = h.last_window;
+    const auto second = h.open(temp.path().string());
+    const kelv::WindowId second_window = h.last_window;
+    app.set_global(Views{{{first_window, first.downgrade()}, {second_window, second.downgrade()}}});
+    h.t.run_until_parked();
+    for (const kelv::WindowId window : {first_window, second_window})
+        EXPECT_EQ(index_line_in(h.t, window), "Choose indexed folders to search document contents too");
+
+    temp.write_file("data/explorer/index-settings.json", "{\"folders\": [\"" + (temp.path() / "docs").string() + "\"]}");
+    reload_content_indexing(app, indexing, data, h.services.fs);
+    EXPECT_TRUE(poll_until(h.t, [&] {
+        return index_line_in(h.t, first_window) == "Indexed · 1 files" &&
+               index_line_in(h.t, second_window) == "Indexed · 1 files";
+    })) << index_line_in(h.t, first_window) << " / " << index_line_in(h.t, second_window);
+    indexing->stop();
+    h.t.advance_clock(5s);
+    h.t.run_until_parked();
 }
 
 } // namespace
