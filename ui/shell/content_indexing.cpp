@@ -270,14 +270,6 @@ void ContentIndexing::failed(std::string message) {
     tracker_.progress = content::index_progress::Failed{std::move(message)};
 }
 
-std::vector<content::ServiceEvent> ContentIndexing::take_events() {
-    std::lock_guard lock(mutex_);
-    if (!service_) return {};
-    std::vector<content::ServiceEvent> events = service_->take_events();
-    for (const content::ServiceEvent& event : events) tracker_.progress = content::next_index_progress(tracker_.progress, event);
-    return events;
-}
-
 void ContentIndexing::start_counts(std::vector<std::optional<std::string>> keys) {
     // Called with the lock held.
     for (std::optional<std::string>& key : keys) {

@@ -82,9 +82,6 @@ public:
     std::optional<std::filesystem::path> data_folder();
     bool progress_written();
 
-    // What the service reported since the last call; empty without a
-    // service. The progress follows each event.
-    std::vector<content::ServiceEvent> take_events();
     content::IndexProgress index_progress();
     IndexTracker tracker();
     std::vector<std::string> folders();
