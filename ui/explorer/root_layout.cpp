@@ -11,7 +11,7 @@
 #include "ui/chrome/chrome_view.h"
 #include "ui/chrome/command_bar_labels.h"
 #include "ui/chrome/status_bar.h"
-#include "ui/shell/content_indexing.h"
+#include "ui/shell/content_indexing_loop.h"
 #include "ui/explorer/app_actions.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/sidebar/sidebar_view.h"

@@ -3,7 +3,7 @@
 // nothing blocks the main thread, a failed start is tried again on
 // "cmd:index", and a folder added to the settings is indexed, published in
 // the progress file, counted and announced once.
-#include "ui/shell/content_indexing.h"
+#include "ui/shell/content_indexing_loop.h"
 
 #include <unistd.h>
 

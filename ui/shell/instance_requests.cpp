@@ -4,7 +4,7 @@
 #include "core/text/debug_form.h"
 #include "platform/app_env/instance_log.h"
 #include "ui/explorer/explorer_view.h"
-#include "ui/shell/content_indexing.h"
+#include "ui/shell/content_indexing_loop.h"
 #include "ui/shell/launch.h"
 #include "ui/shell/last_window.h"
 #include "ui/shell/windows.h"
