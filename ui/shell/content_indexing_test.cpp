@@ -164,14 +164,17 @@ TEST_F(IndexingFixture, AFolderAddedToTheSettingsIsIndexedPublishedCountedAndAnn
     ASSERT_TRUE(poll_until(test, [&] { return core::now_millis() > written; }));
     test.advance_clock(290s);
     test.run_until_parked();
-    for (const core::ProgressFileRef& file : core::list_progress_files(data / "explorer")) {
-        if (file.path != own) EXPECT_EQ(core::load_progress_file(file.path)->updated_ms, written);
-    }
+    const auto published_at = [&] {
+        std::uint64_t at = 0;
+        for (const core::ProgressFileRef& file : core::list_progress_files(data / "explorer")) {
+            if (file.path != own) at = core::load_progress_file(file.path)->updated_ms;
+        }
+        return at;
+    };
+    EXPECT_EQ(published_at(), written);
     test.advance_clock(15s);
     test.run_until_parked();
-    for (const core::ProgressFileRef& file : core::list_progress_files(data / "explorer")) {
-        if (file.path != own) EXPECT_GT(core::load_progress_file(file.path)->updated_ms, written);
-    }
+    EXPECT_GT(published_at(), written);
 
     // One notice, from the notice thread.
     ASSERT_TRUE(poll_until(test, [&] { return fs::exists(notices) && read_text(notices).ends_with("\n"); }));
