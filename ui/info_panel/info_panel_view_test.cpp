@@ -165,6 +165,47 @@ TEST_F(InfoPanelTest, SeveralItemsShowTheirCountSizeAndFirstEight) {
     EXPECT_EQ(label("more-count"), "and 1226 more") << "not grouped";
 }
 
+// The window's pass over the rows, with every row picked and with some.
+TEST(InfoSelection, CountsThePickedRowsInRowOrder) {
+    std::vector<core::Entry> entries;
+    for (int i = 0; i < 12; ++i) {
+        core::Entry entry = core::Entry::make("/w/f" + std::to_string(10 + i), i % 4 != 3);
+        if (i % 4 == 0) entry.size = 1u << i; // the others have none, or are folders
+        entries.push_back(std::move(entry));
+    }
+    core::View listing; // folders first: f13, f17, f21, then the files by name
+    listing.replace_entries(std::move(entries));
+    const auto names = [](const InfoSelection& s) {
+        std::vector<std::string> out;
+        for (const core::Entry& e : s.first) out.push_back(e.name);
+        return out;
+    };
+
+    listing.select_all();
+    InfoSelection all = info_selection_of(listing);
+    EXPECT_EQ(all.count, 12u);
+    EXPECT_EQ(all.folders, 3u);
+    EXPECT_EQ(all.file_bytes, 0x111u);
+    EXPECT_EQ(all.first_position, 0u);
+    EXPECT_EQ(names(all), (std::vector<std::string>{"f13", "f17", "f21", "f10", "f11", "f12", "f14", "f15"}));
+
+    listing.select(0, false, true); // f13 off
+    listing.select(3, false, true); // f10 off
+    InfoSelection some = info_selection_of(listing);
+    EXPECT_EQ(some.count, 10u);
+    EXPECT_EQ(some.folders, 2u);
+    EXPECT_EQ(some.file_bytes, 0x110u);
+    EXPECT_EQ(some.first_position, 1u);
+    EXPECT_EQ(names(some), (std::vector<std::string>{"f17", "f21", "f11", "f12", "f14", "f15", "f16", "f18"}));
+
+    // A filter drops rows, and the listing drops their keys from the selection.
+    listing.select_all();
+    listing.set_filter("f2");
+    InfoSelection filtered = info_selection_of(listing);
+    EXPECT_EQ(filtered.count, 2u);
+    EXPECT_EQ(names(filtered), (std::vector<std::string>{"f21", "f20"}));
+}
+
 // A provider that manages the items under one folder and reads them from a map.
 class TestCloud final : public core::CloudProvider {
   public:
