@@ -45,13 +45,14 @@ class ListingOnX11 : public ExplorerOnX11 {
         const std::optional<DumpNode> panel = shown("inspector");
         return panel ? panel->x : window_width();
     }
+    // The view settings the program finds saved when it starts.
+    void save_view_state(std::string_view json) {
+        std::filesystem::create_directories(temp / "data" / "explorer");
+        std::ofstream(temp / "data" / "explorer" / "view-state.json") << json;
+    }
     // The details columns Name, Date Modified and Size, whose widths add up
     // to less than the pane beside the panel (the four default ones do not).
-    void show_three_columns() {
-        std::filesystem::create_directories(temp / "data" / "explorer");
-        std::ofstream(temp / "data" / "explorer" / "view-state.json")
-            << R"({"visibleColumns": ["name", "modified", "size"]})";
-    }
+    void show_three_columns() { save_view_state(R"({"visibleColumns": ["name", "modified", "size"]})"); }
     bool click_id(const std::string& id) {
         const std::optional<DumpNode> target = node(id);
         return target && press_at(window_id, *target, "1");
@@ -136,8 +137,7 @@ TEST_F(ListingOnX11, ATableWiderThanThePaneIsCutOffWhereTheInfoPanelBegins) {
     for (int i = 0; i < 20; ++i)
         std::ofstream(start / fmt::format("file{:02}.txt", i)) << "x";
     // Wide names put the dates' text across the panel's left edge.
-    std::filesystem::create_directories(temp / "data" / "explorer");
-    std::ofstream(temp / "data" / "explorer" / "view-state.json") << R"({"widths": {"name": 600}})";
+    save_view_state(R"({"widths": {"name": 600}})");
     RunningChild program = launch({start.string()});
     ASSERT_TRUE(start_program(program)) << output();
 
@@ -146,7 +146,8 @@ TEST_F(ListingOnX11, ATableWiderThanThePaneIsCutOffWhereTheInfoPanelBegins) {
     ASSERT_TRUE(panel) << "a new window shows the Info panel";
     const DumpNode header = *shown("table-header");
     EXPECT_GT(header.x + header.width, panel->x + 100) << "the table is wider than its pane";
-    EXPECT_NEAR(shown("table-x-bar")->x + shown("table-x-bar")->width, panel->x, 1) << "its sideways bar ends at the pane";
+    const DumpNode sideways = *shown("table-x-bar");
+    EXPECT_NEAR(sideways.x + sideways.width, panel->x, 1) << "its sideways bar ends at the pane";
 
     // Just right of the panel's border, over the header and the rows, the
     // panel is as blank as a little further in (between its title and the
@@ -157,7 +158,8 @@ TEST_F(ListingOnX11, ATableWiderThanThePaneIsCutOffWhereTheInfoPanelBegins) {
     ASSERT_GT(image.width, blank);
     int differing = 0;
     for (int y = static_cast<int>(header.y); y < static_cast<int>(header.y) + 20 * 26; ++y) {
-        for (int x = left; x < left + 12; ++x) differing += image.rgb(x, y) != image.rgb(blank, y);
+        for (int x = left; x < left + 12; ++x)
+            differing += image.rgb(x, y) != image.rgb(blank, y);
     }
     EXPECT_EQ(differing, 0) << "pixels of the table painted under the panel";
 }
@@ -165,9 +167,8 @@ TEST_F(ListingOnX11, ATableWiderThanThePaneIsCutOffWhereTheInfoPanelBegins) {
 TEST_F(ListingOnX11, TheColumnsModeKeepsTheCurrentFolderInViewAsColumnsComeAndTheWindowNarrows) {
     std::filesystem::create_directories(start / "one" / "two" / "three");
     // Every folder in the columns mode, as the shared view setting gives it.
-    std::filesystem::create_directories(temp / "data" / "explorer");
-    std::ofstream(temp / "data" / "explorer" / "view-state.json")
-        << R"({"shared": true, "common": {"mode": "columns", "sortKey": "name", "ascending": true, "tileSize": 150.0}})";
+    save_view_state(
+        R"({"shared": true, "common": {"mode": "columns", "sortKey": "name", "ascending": true, "tileSize": 150.0}})");
     RunningChild program = launch({(start / "one").string()});
     ASSERT_TRUE(start_program(program)) << output();
     const auto current_column_ends_at_the_edge = [&](const std::string& folder_row) {

@@ -8,7 +8,8 @@ void record_file_manager_question(kelv::App& app, platform::FileManagerPlaces pl
     app.background_executor()
         .spawn([places = std::move(places)] {
             if (const auto marked = platform::mark_file_manager_asked(places); !marked) {
-                std::fprintf(stderr, "기본 파일 관리자 질문 기록을 저장하지 못함: %s\n", marked.error().display_text().c_str());
+                std::fprintf(stderr, "기본 파일 관리자 질문 기록을 저장하지 못함: %s\n",
+                             marked.error().display_text().c_str());
             }
         })
         .detach();
