@@ -2,6 +2,8 @@
 // written in the background into a real file-manager.json.
 #include "ui/shell/file_manager_question.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "core/settings/file_manager_record.h"
