@@ -154,7 +154,7 @@ struct ExplorerView {
     bool content_search = false;
     core::KindSet kind_filter = 0;
     bool storage_view = false;
-    bool info_panel_visible = false;
+    bool info_panel_visible = true; // every window starts with it; not saved
     bool command_bar_hidden = false;
     std::optional<ContextMenu> context_menu;
     bool context_menu_opened = false; // a menu opened during the current click
