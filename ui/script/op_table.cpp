@@ -16,7 +16,10 @@
 #include "ui/script/pointer_ops.h"
 #include "ui/script/session_ops.h"
 #include "ui/script/sync_ops.h"
+#include "ui/script/transfer_ops.h"
+#include "ui/script/trash_clipboard_ops.h"
 #include "ui/script/view_ops.h"
+#include "ui/script/wait_steps.h"
 #include "ui/script/window_ops.h"
 
 namespace vorna::ui {
@@ -53,6 +56,18 @@ constexpr ScriptOpRow ops[] = {
     {"expect_app_menu", run_expect_app_menu_step},
     {"expect_settings_requests", run_expect_settings_requests_step},
     {"wait_sync", run_wait_sync_step},
+    {"wait_thumbnail", run_wait_thumbnail_step},
+    {"wait_app_icon", run_wait_app_icon_step},
+    {"wait_exists", run_wait_exists_step},
+    {"wait_missing", run_wait_missing_step},
+    {"wait_list_missing", run_wait_list_missing_step},
+    {"wait_volumes", run_wait_volumes_step},
+    {"wait_storage", run_wait_storage_step},
+    {"wait_jobs", run_wait_jobs_step},
+    {"expand", run_expand_step},
+    {"wait_transfers", run_wait_transfers_step},
+    {"wait_folder_size", run_wait_folder_size_step},
+    {"os_clipboard_files", run_os_clipboard_files_step},
 };
 
 constexpr ScriptStage stages[] = {
@@ -60,6 +75,9 @@ constexpr ScriptStage stages[] = {
     expect_stage,
     navigation_stage, // the core view ops
     menu_stage,
+    // the transfer, recovery, Trash and clipboard ops
+    transfer_stage,
+    trash_stage,
     instance_stage,
     session_stage,
     sync_stage,
