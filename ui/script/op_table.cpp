@@ -14,6 +14,7 @@
 #include "ui/script/navigation_ops.h"
 #include "ui/script/op_executor.h"
 #include "ui/script/pointer_ops.h"
+#include "ui/script/recovery_ops.h"
 #include "ui/script/session_ops.h"
 #include "ui/script/sync_ops.h"
 #include "ui/script/transfer_ops.h"
@@ -77,6 +78,7 @@ constexpr ScriptStage stages[] = {
     menu_stage,
     // the transfer, recovery, Trash and clipboard ops
     transfer_stage,
+    recovery_stage,
     trash_stage,
     instance_stage,
     session_stage,
