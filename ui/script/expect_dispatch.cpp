@@ -13,6 +13,7 @@
 #include "platform/core_os/item_status.h"
 #include "ui/explorer/archive_browser.h"
 #include "ui/script/check_forms.h"
+#include "ui/script/item_state_checks.h"
 #include "ui/script/layout_checks.h"
 #include "ui/script/text_checks.h"
 #include "ui/script/transfer_checks.h"
@@ -371,7 +372,7 @@ constexpr FamilyRow families[] = {
     {F::search_held, nullptr},
     {F::layout_panes_columns, check_layout_panes_columns},
     {F::text_menu_names, check_text_menu_and_names},
-    {F::item_state, nullptr},
+    {F::item_state, check_item_state},
     {F::sync_cleanup_treemap, nullptr},
     {F::search_and_opens, nullptr},
     {F::can_undo, check_can_undo},

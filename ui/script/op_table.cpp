@@ -9,6 +9,7 @@
 #include "ui/script/expect_dispatch.h"
 #include "ui/script/fixture_ops.h"
 #include "ui/script/idle_probe.h"
+#include "ui/script/item_ops.h"
 #include "ui/script/listing_wait.h"
 #include "ui/script/menu_ops.h"
 #include "ui/script/navigation_ops.h"
@@ -69,6 +70,7 @@ constexpr ScriptOpRow ops[] = {
     {"wait_transfers", run_wait_transfers_step},
     {"wait_folder_size", run_wait_folder_size_step},
     {"os_clipboard_files", run_os_clipboard_files_step},
+    {"wait_cloud", run_wait_cloud_step},
 };
 
 constexpr ScriptStage stages[] = {
@@ -84,6 +86,7 @@ constexpr ScriptStage stages[] = {
     session_stage,
     sync_stage,
     fixture_stage,
+    item_stage,
 };
 
 } // namespace

@@ -59,7 +59,16 @@ StepOutcome transfers_sheet(ViewStep& call) {
     return StepOutcome::done();
 }
 
+// The move takes the window's cut or copied items into the focused folder.
 StepOutcome move_here(ViewStep& call) {
+    if (std::optional<std::string> folder = call.view.focused_folder()) {
+        if (auto inside = resolve_script_path(*folder, call.root); !inside) return StepOutcome::failed(inside.error());
+    }
+    if (const std::optional<core::ClipboardList>& held = call.view.screen.clipboard) {
+        for (const std::string& path : held->paths) {
+            if (auto inside = resolve_script_path(path, call.root); !inside) return StepOutcome::failed(inside.error());
+        }
+    }
     call.view.move_here(call.cx);
     return StepOutcome::done();
 }

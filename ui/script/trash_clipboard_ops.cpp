@@ -100,6 +100,12 @@ kelv::Task<StepOutcome> run_os_clipboard_files_step(StepCall call) {
     const ScriptStep step(&call.step);
     core::ClipboardList list{.paths = step.path_list_arg("paths", call.root), .cut = step.is_true("cut")};
     const std::size_t count = list.paths.size();
+    // A cut list asks the next paste to move its items away.
+    if (list.cut) {
+        for (const std::string& path : list.paths) {
+            if (auto inside = resolve_script_path(path, call.root); !inside) co_return StepOutcome::failed(inside.error());
+        }
+    }
     ScriptAccess<std::pair<std::shared_ptr<SharedHub>, std::shared_ptr<const core::FileClipboard>>> found =
         update_script_view(call.app, call.view, [](ExplorerView& v, ExplorerView::Cx&) {
             return std::pair(v.hub, v.services.file_clipboard);

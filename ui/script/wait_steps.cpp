@@ -9,6 +9,7 @@
 #include "ui/listing/app_icons.h"
 #include "ui/listing/thumbnail_workers.h"
 #include "ui/script/expect_dispatch.h"
+#include "ui/script/item_state_checks.h"
 #include "ui/script/script_access.h"
 #include "ui/script/script_transfer_rows.h"
 #include "ui/sidebar/sidebar_view.h"
@@ -35,11 +36,7 @@ std::optional<std::string> name_of(const StepCall& call, std::string_view key) {
     return ScriptStep(&call.step).path_arg(key, call.root);
 }
 
-std::string not_in_list(std::string_view name) {
-    return fmt::format("목록에 {}이(가) 없습니다", name);
-}
-
-// The first entry row of the focused pane named exactly so.
+// The first entry row of the focused pane named exactly so, with its flags.
 std::optional<core::RowSnapshot> focused_row_named(const ExplorerView& view, std::string_view name) {
     for (core::RowSnapshot& row : view.focused_pane().rows) {
         const auto* entry = std::get_if<core::Entry>(&row.row);
@@ -70,9 +67,9 @@ kelv::Task<StepOutcome> wait_for_row_picture(StepCall call, bool app_icon) {
         call.app, wait_period, timeout_of(call),
         view_probe(call, [name = *name, timed_out, app_icon](ExplorerView& view, ExplorerView::Cx&,
                                                              ScriptDuration elapsed) -> WaitProbe {
-            const std::optional<core::RowSnapshot> row = focused_row_named(view, name);
-            if (!row) return StepOutcome::failed(not_in_list(name));
-            const core::Entry& entry = std::get<core::Entry>(row->row);
+            const std::optional<core::Entry> found = find_entry_by_name(view, name);
+            if (!found) return StepOutcome::failed(not_in_list_text(name));
+            const core::Entry& entry = *found;
             bool ready = false;
             if (app_icon) {
                 if (!has_app_icon(entry)) return StepOutcome::failed(fmt::format("{}은(는) 앱 항목이 아닙니다", name));
@@ -249,10 +246,9 @@ kelv::Task<StepOutcome> run_wait_folder_size_step(StepCall call) {
     kelv::Task<StepOutcome> wait = poll_script_wait(
         call.app, wait_period, timeout_of(call),
         view_probe(call, [name = *name, timed_out](ExplorerView& view, ExplorerView::Cx&, ScriptDuration elapsed) -> WaitProbe {
-            const std::optional<core::RowSnapshot> row = focused_row_named(view, name);
-            if (!row) return StepOutcome::failed(not_in_list(name));
-            const core::Entry& entry = std::get<core::Entry>(row->row);
-            const FolderSize* size = view.folder_sizes.find(entry.path, entry.modified);
+            const std::optional<core::Entry> entry = find_entry_by_name(view, name);
+            if (!entry) return StepOutcome::failed(not_in_list_text(name));
+            const FolderSize* size = view.folder_sizes.find(entry->path, entry->modified);
             if (size == nullptr) return wait_on(timed_out);
             return StepOutcome::done(fmt::format("{} {}바이트 완료={} {}", name, size->summary.total_bytes,
                                                  size->state == FolderSizeState::complete, ms(elapsed)));
