@@ -15,8 +15,8 @@
 #include "ui/script/check_forms.h"
 #include "ui/script/item_state_checks.h"
 #include "ui/script/layout_checks.h"
+#include "ui/script/places_checks.h"
 #include "ui/script/text_checks.h"
-#include "ui/script/transfer_checks.h"
 
 namespace vorna::ui {
 
@@ -366,7 +366,7 @@ struct FamilyRow {
 
 // After the direct checks, in this order. A family that lands puts its check here.
 constexpr FamilyRow families[] = {
-    {F::tags_sidebar_storage, check_tags_sidebar_storage},
+    {F::tags_sidebar_storage, check_places_and_stores},
     {F::access_index_files, nullptr},
     // No search runs yet, so there is no search on hold to compare.
     {F::search_held, nullptr},

@@ -8,6 +8,7 @@
 
 #include "core/path/path.h"
 #include "core/stores/folder_colors.h"
+#include "platform/app_env/shared_stores.h"
 #include "platform/desktop/cloud_provider.h"
 #include "ui/info_panel/info_panel_view.h"
 #include "ui/script/check_forms.h"
@@ -147,7 +148,30 @@ StepOutcome cloud_download(ViewStep& call) {
     return StepOutcome::done(std::move(*name));
 }
 
+// The tags of the path in the app's own index; no names removes its entry.
+StepOutcome index_tags(ViewStep& call) {
+    std::optional<std::string> path = call.text("path");
+    if (!path) return StepOutcome::failed("path가 없습니다");
+    if (auto inside = resolve_script_path(*path, call.root); !inside) return StepOutcome::failed(inside.error());
+    const std::vector<std::string> names = call.step.path_list_arg("names", call.root);
+    auto store = platform::load_tag_store();
+    if (!store) return StepOutcome::failed("앱 태그 색인에 쓰지 못했습니다: " + store.error().display_text());
+    const std::expected<void, core::StoreError> written =
+        names.empty() ? store->remove_path(*path) : store->set_tags(*path, names);
+    if (!written) return StepOutcome::failed("앱 태그 색인에 쓰지 못했습니다: " + written.error().display_text());
+    return StepOutcome::done(fmt::format("{} {}", *path, script_list_form(names)));
+}
+
+StepOutcome record_recent(ViewStep& call) {
+    std::optional<std::string> path = call.text("path");
+    if (!path) return StepOutcome::failed("path가 없습니다");
+    if (auto inside = resolve_script_path(*path, call.root); !inside) return StepOutcome::failed(inside.error());
+    call.view.record_recent(*path);
+    return StepOutcome::done(std::move(*path));
+}
+
 constexpr ViewOpRow item_ops[] = {
+    {"index_tags", index_tags},         {"record_recent", record_recent},
     {"set_permission", set_permission}, {"folder_color", folder_color}, {"measure_folder", measure_folder},
     {"shelf_pick", shelf_pick},         {"shelf_transfer", shelf_transfer}, {"shelf_remove", shelf_remove},
     {"cloud_fake", cloud_fake},         {"cloud_download", cloud_download},

@@ -1,4 +1,5 @@
-// The steps that act on single items as a user would: set a permission
+// The steps that act on single items as a user would: tag an item in the
+// app's index, record it as recently used, set a permission
 // class of the selected item, colour the selected folder, measure a listed
 // folder, pick, transfer and remove File Shelf items, and stand in a fake
 // cloud service whose items can be downloaded. Every item they change must
@@ -16,7 +17,7 @@
 
 namespace vorna::ui {
 
-// "set_permission", "folder_color", "measure_folder", "shelf_pick",
+// "index_tags", "record_recent", "set_permission", "folder_color", "measure_folder", "shelf_pick",
 // "shelf_transfer", "shelf_remove", "cloud_fake", "cloud_download";
 // not_mine for any other name.
 StepOutcome item_stage(ExplorerView& view, std::string_view op, const ScriptStep& step, std::string_view root,

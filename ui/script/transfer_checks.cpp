@@ -183,12 +183,4 @@ CheckFailure check_transfer_conditions(const CheckInput& in, CheckDetails& detai
     return std::nullopt;
 }
 
-CheckFailure check_tags_sidebar_storage(const CheckInput& in, CheckDetails& details) {
-    for (const CheckKey& key : script_check_keys()) {
-        if (key.family != CheckFamily::tags_sidebar_storage || key.key == "transfers" || key.key == "recovery") continue;
-        if (in.step.member(key.key) != nullptr) return not_checkable_text(key.key);
-    }
-    return check_transfer_conditions(in, details);
-}
-
 } // namespace vorna::ui

@@ -17,11 +17,6 @@
 
 namespace vorna::ui {
 
-// The family of tags, sidebar, volume, server, storage, clipboard and list
-// error checks, as far as this build checks them: its other keys fail as
-// not checkable, then the transfers and recovery conditions are compared.
-CheckFailure check_tags_sidebar_storage(const CheckInput& in, CheckDetails& details);
-
 CheckFailure check_transfer_conditions(const CheckInput& in, CheckDetails& details);
 
 // One member of a "recovery" object: its key and count.

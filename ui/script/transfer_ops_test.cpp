@@ -210,7 +210,7 @@ TEST_F(TransferSteps, TheConditionsRefuseEveryWrongFormBeforeComparing) {
         {R"("transfers": {"states": {"#12x": "done"}})", "transfers.states의 전송 ID #12x가 숫자가 아닙니다"},
         {R"("transfers": {"states": {"a.txt": "done"}})", "a.txt에 맞는 전송이 없습니다"},
         {R"("recovery": "anything")", "복구 결과가 없습니다"},
-        {R"("transfers": {"open": 0}, "tags": [])", "tags 조건은 아직 확인할 수 없습니다"},
+        {R"("transfers": {"open": 0}, "tags": [])", "tags.path가 없습니다"},
     };
     for (const auto& c : cases) EXPECT_EQ(expect(c.members), StepOutcome::failed(std::string(c.message))) << c.members;
 

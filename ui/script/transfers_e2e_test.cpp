@@ -50,6 +50,27 @@ TEST_F(ScriptedExplorer, FilesGoThroughTheQueueARecoveryFinishesAStagedCopyAndTh
         EXPECT_FALSE(entry.path().filename().string().starts_with(".vorna-work-")) << entry.path();
 }
 
+// The files stay on the clipboard for other programs after the run.
+TEST_F(ScriptedExplorer, FilesPutOnTheSystemClipboardAsCutOrCopiedAreReadBack) {
+    const PreparedScenario prepared = prepare_scenario(scenario_file("ui/script/scenarios/system_clipboard.json"));
+    RunningChild program = start_scenario(prepared);
+    const ScenarioResult run = finish_scenario(program, prepared.result);
+    EXPECT_EQ(run.status, 0) << run.output << run.result_text;
+    ASSERT_TRUE(run.result) << run.result_text;
+    const core::json::JsonArray& steps = run.result->find("steps")->as_array();
+    ASSERT_EQ(steps.size(), 7u) << run.result_text;
+    EXPECT_EQ(detail_of(steps, 3), "2개");
+    const std::string a = (prepared.start / "a.txt").string();
+    const std::string b = (prepared.start / "b.txt").string();
+    EXPECT_EQ(detail_of(steps, 4), "clipboard_files [\"" + b + "\", \"" + a + "\"] cut=true");
+    EXPECT_EQ(detail_of(steps, 6), "clipboard_files [\"" + a + "\"] cut=false");
+
+    const vorna::testing::ChildResult read =
+        run_child({"xclip", "-o", "-selection", "clipboard", "-t", "x-special/gnome-copied-files"},
+                  {.extra_environment = {"DISPLAY=" + server->display()}});
+    EXPECT_EQ(read.out, "copy\nfile://" + a) << read.err;
+}
+
 TEST_F(ScriptedExplorer, AMoveFromOutsideTheRootFailsTheRunAndMovesNothing) {
     const PreparedScenario prepared = prepare_scenario(scenario_file("ui/script/scenarios/transfers_outside.json"));
     const fs::path outside = prepared.start.string() + "-outside.txt";

@@ -84,6 +84,16 @@ TEST_F(TrashSteps, ItemsDeletedFromTheRootAreRestoredOrOfferedForPurgingAndOther
     EXPECT_EQ(run(R"({"op": "probe_trash"})"), StepOutcome::done("휴지통 2개")) << "nothing gone before the answer";
 }
 
+// A cut list asks the next paste to move its items: only the run's own may be on it.
+TEST_F(TrashSteps, AFileListIsCutOnlyFromInsideTheRoot) {
+    const std::string outside = path("home/g.txt");
+    EXPECT_EQ(run(R"({"op": "os_clipboard_files", "cut": true, "paths": ["$ROOT/f1.txt", ")" + outside + R"("]})"),
+              StepOutcome::failed(outside + "은(는) 시나리오 폴더 밖입니다"));
+    EXPECT_EQ(run(R"({"op": "os_clipboard_files", "paths": ")" + outside + R"("})"),
+              StepOutcome::failed("시스템 클립보드에 쓰지 못했습니다: 파일 클립보드가 없습니다"))
+        << "a copied list is only read; this window has no system clipboard";
+}
+
 TEST_F(TrashSteps, ThePlaceThatMayNotBeEjectedIsRefused) {
     EXPECT_EQ(run(R"({"op": "try_eject", "path": "/"})"), StepOutcome::done("꺼낼 수 없는 위치입니다."));
     EXPECT_EQ(run(R"({"op": "try_eject"})"), StepOutcome::failed("path가 없습니다"));
