@@ -121,6 +121,19 @@ TEST_F(TransferSteps, AMoveOrADestinationOutsideTheRootIsRefusedAndNothingIsQueu
     EXPECT_TRUE(std::filesystem::exists(root + "/dest/outside.txt"));
 }
 
+// Move Here takes the window's clipboard items into the focused folder: both
+// must be the run's.
+TEST_F(TransferSteps, MoveHereRefusesItemsOrAFolderOutsideTheRoot) {
+    const std::string outside = (temp / "outside.txt").string();
+    h.update(view, [&](ExplorerView& v, ExplorerView::Cx&) { v.screen.clipboard = core::ClipboardList{{outside}, true}; });
+    EXPECT_EQ(run(R"({"op": "move_here"})"), StepOutcome::failed(outside + "은(는) 시나리오 폴더 밖입니다"));
+    EXPECT_TRUE(std::filesystem::exists(outside));
+    h.update(view, [&](ExplorerView& v, ExplorerView::Cx&) { v.screen.clipboard = core::ClipboardList{{path("a.txt")}, true}; });
+    ASSERT_TRUE(run(R"({"op": "navigate", "path": ")" + temp.path().string() + R"("})").ok());
+    EXPECT_EQ(run(R"({"op": "move_here"})"), StepOutcome::failed(temp.path().string() + "은(는) 시나리오 폴더 밖입니다"));
+    EXPECT_TRUE(std::filesystem::exists(path("a.txt")));
+}
+
 // Each policy decides what a taken name does; a row that waits for its
 // answer is found by the wait and answered by name.
 TEST_F(TransferSteps, ATakenNameFailsIsSkippedKeepsBothOrWaitsForTheAnswer) {

@@ -86,6 +86,26 @@ TEST_F(WaitSteps, AListWaitReloadsBeforeEachLookUntilTheNameIsGone) {
     EXPECT_TRUE(ended.text == "a.txt 1200ms" || ended.text == "a.txt 1600ms") << ended.text;
 }
 
+// The workers make the picture in the background: the wait looks until it is in.
+TEST_F(WaitSteps, APicturesThumbnailAndAnExpandedFolderAreWaitedFor) {
+    ASSERT_TRUE(run(R"({"op": "write_png", "path": "$ROOT/p.png"})").ok());
+    ASSERT_TRUE(run_timed(R"({"op": "reload"})").ok());
+    const auto limit = std::chrono::steady_clock::now() + vorna::testing::event_patience;
+    StepOutcome made = StepOutcome::failed("not run");
+    while (std::chrono::steady_clock::now() < limit) {
+        made = run_timed(R"({"op": "wait_thumbnail", "name": "p.png", "timeout_ms": 0})");
+        if (made.ok() || made.text != "p.png 썸네일이 준비되지 않았습니다") break;
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(made, StepOutcome::done("p.png 0ms"));
+
+    temp.write_file("root/sub/inner.txt", "i");
+    const StepOutcome expanded = run_timed(R"({"op": "expand", "name": "sub"})");
+    EXPECT_TRUE(expanded.ok()) << expanded.text;
+    EXPECT_EQ(run_timed(R"({"op": "expand", "name": "sub", "timeout_ms": 0})"), StepOutcome::done("sub 0ms"))
+        << "an expanded folder is left as it is";
+}
+
 TEST_F(WaitSteps, TheStorageWaitCountsTheMeasuredItems) {
     ASSERT_EQ(run(R"({"op": "storage"})"), StepOutcome::done("true"));
     const auto limit = std::chrono::steady_clock::now() + vorna::testing::event_patience;
