@@ -80,7 +80,7 @@ constexpr ScriptStage stages[] = {
     menu_stage,
     // the transfer, recovery, Trash and clipboard ops
     transfer_stage,
-    recovery_stage,
+    recovery_op_stage,
     trash_stage,
     instance_stage,
     session_stage,

@@ -114,7 +114,7 @@ StepOutcome stage_scripted_recovery(const core::LocalFileSystem& fs, const Scrip
     return StepOutcome::done(stage.name);
 }
 
-StepOutcome recovery_stage(ExplorerView& view, std::string_view op, const ScriptStep& step, std::string_view root,
+StepOutcome recovery_op_stage(ExplorerView& view, std::string_view op, const ScriptStep& step, std::string_view root,
                            kelv::Window& window, ExplorerView::Cx& cx) {
     return run_view_op(recovery_ops, op, {view, step, root, window, cx});
 }

@@ -16,7 +16,7 @@
 namespace vorna::ui {
 
 // "recover" and "recovery_stage"; not_mine for any other name.
-StepOutcome recovery_stage(ExplorerView& view, std::string_view op, const ScriptStep& step, std::string_view root,
+StepOutcome recovery_op_stage(ExplorerView& view, std::string_view op, const ScriptStep& step, std::string_view root,
                            kelv::Window& window, ExplorerView::Cx& cx);
 
 // Whether the run's path guard accepts the path (its bytes read as UTF-8,
