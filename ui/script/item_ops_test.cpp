@@ -13,6 +13,7 @@
 
 #include "platform/desktop/cloud_provider.h"
 #include "test_support/patience.h"
+#include "ui/script/item_state_checks.h"
 #include "ui/script/timed_step_testing.h"
 
 namespace vorna::ui {
@@ -110,6 +111,23 @@ TEST_F(ItemSteps, AMeasuredFolderHasItsSizeOnceTheCountIsIn) {
     EXPECT_EQ(run(R"({"op": "wait_folder_size", "name": "sub", "timeout_ms": 0})"),
               StepOutcome::done("sub 8바이트 완료=true 0ms"));
     EXPECT_EQ(run(R"({"op": "measure_folder", "name": "none"})"), StepOutcome::failed("목록에 none이(가) 없습니다"));
+
+    // A count that runs has measured nothing yet; one cut at its limits has.
+    h.update(view, [&](ExplorerView& v, ExplorerView::Cx&) {
+        const core::Entry sub = *find_entry_by_name(v, "sub");
+        v.folder_sizes = FolderSizeCache{};
+        ASSERT_TRUE(v.folder_sizes.begin(folder_size_key(sub.path, sub.modified)));
+    });
+    EXPECT_EQ(run(R"({"op": "wait_folder_size", "name": "sub", "timeout_ms": 0})"),
+              StepOutcome::failed("sub 폴더 크기 측정이 끝나지 않았습니다"));
+    EXPECT_EQ(expect(R"("folder_size": {"name": "sub", "bytes": 8})"), StepOutcome::failed("폴더 크기를 아직 모릅니다"));
+    h.update(view, [&](ExplorerView& v, ExplorerView::Cx&) {
+        const core::Entry sub = *find_entry_by_name(v, "sub");
+        v.folder_sizes.finish(folder_size_key(sub.path, sub.modified), core::SizeSummary{.total_bytes = 3, .complete = false});
+    });
+    EXPECT_EQ(run(R"({"op": "wait_folder_size", "name": "sub", "timeout_ms": 0})"),
+              StepOutcome::done("sub 3바이트 완료=false 0ms"));
+    EXPECT_EQ(expect(R"("folder_size": {"name": "sub", "bytes": 3})"), StepOutcome::failed("sub 크기 3(완료 false) != 3"));
 }
 
 TEST_F(ItemSteps, ShelfItemsArePickedCopiedAndRemoved) {

@@ -225,7 +225,7 @@ CheckFailure check_folder_size(const CheckInput& in, const JsonValue& value, Che
     if (!bytes) return std::string("folder_size.bytes가 없습니다");
     const std::optional<core::Entry> entry = find_entry_by_name(in.view, *name);
     if (!entry) return not_in_list_text(*name);
-    const FolderSize* size = in.view.folder_sizes.find(entry->path, entry->modified);
+    const FolderSize* size = measured_folder_size(in.view, *entry);
     if (size == nullptr) return std::string("폴더 크기를 아직 모릅니다");
     const bool complete = size->state == FolderSizeState::complete;
     if (!complete || size->summary.total_bytes != *bytes) {
@@ -259,6 +259,11 @@ std::optional<core::Entry> find_entry_by_name(const ExplorerView& view, std::str
         if (entry != nullptr && entry->name == name) return std::move(*entry);
     }
     return std::nullopt;
+}
+
+const FolderSize* measured_folder_size(const ExplorerView& view, const core::Entry& entry) {
+    const FolderSize* size = view.folder_sizes.find(entry.path, entry.modified);
+    return size != nullptr && size->state != FolderSizeState::counting ? size : nullptr;
 }
 
 std::string script_cloud_status_name(const ExplorerView& view, const kelv::App& app, const std::string& path) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/entry/entry.h"
+#include "ui/explorer/folder_sizes.h"
 #include "ui/script/expect_dispatch.h"
 
 namespace vorna::ui {
@@ -19,6 +20,10 @@ CheckFailure check_item_state(const CheckInput& in, CheckDetails& details);
 
 // The first item of the focused pane's listing named exactly so.
 std::optional<core::Entry> find_entry_by_name(const ExplorerView& view, std::string_view name);
+
+// The folder's size once its count has ended, whole or cut at its limits;
+// none before: a count still running has measured nothing yet.
+const FolderSize* measured_folder_size(const ExplorerView& view, const core::Entry& entry);
 
 // "목록에 {name}이(가) 없습니다".
 std::string not_in_list_text(std::string_view name);

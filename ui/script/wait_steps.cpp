@@ -238,7 +238,7 @@ kelv::Task<StepOutcome> run_wait_transfers_step(StepCall call) {
     co_return co_await wait;
 }
 
-// Any record ends the wait, one still being counted too.
+// A measured size ends the wait, one cut at the count's limits too.
 kelv::Task<StepOutcome> run_wait_folder_size_step(StepCall call) {
     std::optional<std::string> name = name_of(call, "name");
     if (!name) co_return StepOutcome::failed(std::string(wait_text::no_name));
@@ -248,7 +248,7 @@ kelv::Task<StepOutcome> run_wait_folder_size_step(StepCall call) {
         view_probe(call, [name = *name, timed_out](ExplorerView& view, ExplorerView::Cx&, ScriptDuration elapsed) -> WaitProbe {
             const std::optional<core::Entry> entry = find_entry_by_name(view, name);
             if (!entry) return StepOutcome::failed(not_in_list_text(name));
-            const FolderSize* size = view.folder_sizes.find(entry->path, entry->modified);
+            const FolderSize* size = measured_folder_size(view, *entry);
             if (size == nullptr) return wait_on(timed_out);
             return StepOutcome::done(fmt::format("{} {}바이트 완료={} {}", name, size->summary.total_bytes,
                                                  size->state == FolderSizeState::complete, ms(elapsed)));
