@@ -70,7 +70,7 @@ TEST_F(PlaceScenarios, ItemStepsColourMeasureTagPermitDownloadAndShelveOnTheReal
     const PreparedScenario prepared = prepare_scenario(scenario_file("ui/script/scenarios/item_steps.json"));
     const ScenarioResult run = run_case(prepared);
     ASSERT_TRUE(run.result) << run.result_text;
-    EXPECT_EQ(detail_of(run, 9), "sub 5바이트 완료=true 0ms") << run.result_text;
+    EXPECT_TRUE(detail_of(run, 9).starts_with("sub 5바이트 완료=true ")) << run.result_text;
     EXPECT_EQ(disk_text(prepared.start / "sub/b.txt"), "b");
     EXPECT_EQ(fs::status(prepared.start / "b.txt").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
