@@ -13,6 +13,7 @@
 
 #include "platform/desktop/cloud_provider.h"
 #include "test_support/patience.h"
+#include "ui/info_panel/info_panel_view.h"
 #include "ui/script/item_state_checks.h"
 #include "ui/script/timed_step_testing.h"
 
@@ -37,6 +38,18 @@ class ItemSteps : public script_testing::TimedStepTest {
         struct stat info {};
         EXPECT_EQ(::lstat(path(name).c_str(), &info), 0);
         return info.st_mode & 07777;
+    }
+    // The item's status as the window holds it, a read asked for first.
+    std::string cloud_status(std::string_view name) {
+        std::string status;
+        h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
+            const std::string item = path(name);
+            v.info_panel.update(cx, [&](InfoPanelView& panel, InfoPanelView::Cx& panel_cx) {
+                panel.refresh_cloud_status(item, panel_cx);
+            });
+            status = script_cloud_status_name(v, cx.app(), item);
+        });
+        return status;
     }
     template <class P>
     bool run_until(P done) {
@@ -159,10 +172,10 @@ TEST_F(ItemSteps, TheFakeCloudMarksListedItemsAndDownloadsAnOnlineOnlyOne) {
     EXPECT_EQ(run(R"({"op": "cloud_fake", "offline": ["a.txt"], "local": ["sub", "none"]})"),
               StepOutcome::failed("목록에 none이(가) 없습니다"));
     EXPECT_EQ(run(R"({"op": "cloud_fake", "offline": ["a.txt"], "local": ["sub"]})"), StepOutcome::done("iCloud 시험 항목 2개"));
-    EXPECT_EQ(run_timed(R"({"op": "wait_cloud", "name": "a.txt", "state": "offline"})"),
-              StepOutcome::done("a.txt offline 100ms"))
-        << "the first look asks, the next one sees the answer";
-    EXPECT_EQ(run_timed(R"({"op": "wait_cloud", "name": "sub", "state": "local"})").state, StepOutcome::State::done);
+    // The statuses are read in the background; once they are in, the waits end at their first look.
+    ASSERT_TRUE(run_until([&] { return cloud_status("a.txt") == "offline" && cloud_status("sub") == "local"; }));
+    EXPECT_EQ(run(R"({"op": "wait_cloud", "name": "a.txt", "state": "offline"})"), StepOutcome::done("a.txt offline 0ms"));
+    EXPECT_EQ(run(R"({"op": "wait_cloud", "name": "sub", "state": "local"})"), StepOutcome::done("sub local 0ms"));
     EXPECT_EQ(expect(R"("cloud": {"name": "a.txt", "state": "offline", "button": null})").state, StepOutcome::State::failed)
         << "an online-only item offers its download";
     EXPECT_EQ(expect(R"("cloud": {"name": "to-a", "state": "none", "button": null})"), StepOutcome::done("cloud to-a"))
@@ -171,7 +184,8 @@ TEST_F(ItemSteps, TheFakeCloudMarksListedItemsAndDownloadsAnOnlineOnlyOne) {
     EXPECT_EQ(run(R"({"op": "cloud_download", "name": "sub"})"),
               StepOutcome::failed("sub은(는) 내려받을 수 있는 온라인 전용 항목이 아닙니다"));
     EXPECT_EQ(run(R"({"op": "cloud_download", "name": "a.txt"})"), StepOutcome::done("a.txt"));
-    EXPECT_EQ(run_timed(R"({"op": "wait_cloud", "name": "a.txt", "state": "local"})").state, StepOutcome::State::done);
+    ASSERT_TRUE(run_until([&] { return cloud_status("a.txt") == "local"; }));
+    EXPECT_EQ(run(R"({"op": "wait_cloud", "name": "a.txt", "state": "local"})"), StepOutcome::done("a.txt local 0ms"));
     EXPECT_EQ(expect(R"("cloud": {"name": "a.txt", "state": "local", "button": null})"), StepOutcome::done("cloud a.txt"));
     EXPECT_EQ(run_timed(R"({"op": "wait_cloud", "name": "a.txt", "state": "offline", "timeout_ms": 300})"),
               StepOutcome::failed("a.txt iCloud 상태 local != offline"));

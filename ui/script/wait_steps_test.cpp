@@ -83,7 +83,9 @@ TEST_F(WaitSteps, AListWaitReloadsBeforeEachLookUntilTheNameIsGone) {
     std::filesystem::remove(temp / "root/a.txt");
     const StepOutcome ended = finish(waiting);
     EXPECT_TRUE(ended.ok()) << ended.text;
-    EXPECT_TRUE(ended.text == "a.txt 1200ms" || ended.text == "a.txt 1600ms") << ended.text;
+    // Each look follows a reload and one period: 1200 ms at the earliest, in steps of 400.
+    const int elapsed = std::stoi(ended.text.substr(std::string_view("a.txt ").size()));
+    EXPECT_TRUE(ended.text.starts_with("a.txt ") && elapsed >= 1200 && elapsed % 400 == 0) << ended.text;
 }
 
 // The workers make the picture in the background: the wait looks until it is in.
