@@ -464,6 +464,7 @@ struct ExplorerView {
     double script_started_at = 0;                               // Unix seconds
     std::optional<std::set<std::string>> script_trash_snapshot; // the Trash's items then; none: not listed
     std::vector<std::string> script_trashed_paths;              // what steps sent to the Trash
+    std::vector<core::FileIdentity> script_made_folders;        // the folders steps created, each once
     // One synchronous step of the run on this view, by its op name; an op no
     // stage knows fails as unknown.
     StepOutcome execute_script_step(std::string_view op, const ScriptStep& step, std::string_view root,

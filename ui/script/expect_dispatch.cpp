@@ -13,7 +13,9 @@
 #include "platform/core_os/item_status.h"
 #include "ui/explorer/archive_browser.h"
 #include "ui/script/check_forms.h"
+#include "ui/script/item_state_checks.h"
 #include "ui/script/layout_checks.h"
+#include "ui/script/places_checks.h"
 #include "ui/script/text_checks.h"
 
 namespace vorna::ui {
@@ -364,13 +366,13 @@ struct FamilyRow {
 
 // After the direct checks, in this order. A family that lands puts its check here.
 constexpr FamilyRow families[] = {
-    {F::tags_sidebar_storage, nullptr},
+    {F::tags_sidebar_storage, check_places_and_stores},
     {F::access_index_files, nullptr},
     // No search runs yet, so there is no search on hold to compare.
     {F::search_held, nullptr},
     {F::layout_panes_columns, check_layout_panes_columns},
     {F::text_menu_names, check_text_menu_and_names},
-    {F::item_state, nullptr},
+    {F::item_state, check_item_state},
     {F::sync_cleanup_treemap, nullptr},
     {F::search_and_opens, nullptr},
     {F::can_undo, check_can_undo},
