@@ -37,18 +37,6 @@ class ArchivesOnX11 : public ExplorerOnX11 {
             text += " [" + n.element_id + "|" + n.label + "]";
         return text;
     }
-    // Clicks the menu item where two dumps in a row agree: the menu may move once it knows its size.
-    void click_menu_item(const std::string& window, const std::string& label) {
-        std::optional<DumpNode> item;
-        ASSERT_TRUE(eventually([&] {
-            const std::optional<DumpNode> now =
-                find_node([&](const DumpNode& n) { return n.role == "menuitem" && n.label == label; });
-            const bool settled = now && item && now->x == item->x && now->y == item->y;
-            item = now;
-            return settled;
-        })) << output();
-        ASSERT_TRUE(press_at(window, *item, "1"));
-    }
     bool key(const std::string& keys) { return xdotool({"key", "--clearmodifiers", keys}); }
     static auto row_named(const std::string& name) {
         return [name](const DumpNode& n) { return n.role == "row" && n.label == name; };
