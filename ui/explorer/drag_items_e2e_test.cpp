@@ -81,6 +81,7 @@ TEST_F(DragOnX11, ARowDroppedOnAFolderRowMovesTheFileAndTheIdleWindowThenDrawsNo
     const auto search = find_node([](const DumpNode& n) { return n.element_id == "search:input"; });
     ASSERT_TRUE(search) << output();
     ASSERT_TRUE(press_at(id, *search, "1"));
+    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "search:input" && n.has_state("focused"); }));
     ASSERT_TRUE(xdotool({"mousemove", "1400", "900"}));
     auto drawing = vorna::testing::WindowDrawing::watch(server->display(), *window);
     ASSERT_TRUE(drawing) << drawing.error();
