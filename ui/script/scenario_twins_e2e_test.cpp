@@ -1,8 +1,9 @@
 // Keyboard-and-pointer end-to-end cases written again as scenarios on the
 // real program on Xvfb, so that both roads are known to reach the same
 // state: the sheets' New Folder, Rename and a paste onto a taken name whose
-// conflict sheet keeps both; Make Alias picked from a file's menu; the
-// chrome's tabs, history and view modes. The scenarios' checks and then the
+// conflict sheet keeps both; Make Alias picked from a file's menu; Move to
+// Trash from the menu of a selection of three; the chrome's tabs, history and
+// view modes. The scenarios' checks and then the
 // disk tell.
 #include <gtest/gtest.h>
 
@@ -39,6 +40,18 @@ TEST_F(ScriptedExplorer, MakeAliasPickedFromAFilesMenuAsAScenario) {
     ASSERT_TRUE(run.result) << run.result_text;
     EXPECT_TRUE(run.result->find("ok")->as_bool()) << run.result_text;
     EXPECT_EQ(fs::read_symlink(prepared.start / "note.txt alias"), prepared.start / "note.txt");
+}
+
+TEST_F(ScriptedExplorer, MoveToTrashFromTheMenuOfASelectionOfThreeAsAScenario) {
+    const PreparedScenario prepared = prepare_scenario(scenario_file("ui/script/scenarios/selection_menu.json"));
+    RunningChild program = start_scenario(prepared);
+    const ScenarioResult run = finish_scenario(program, prepared.result);
+    EXPECT_EQ(run.status, 0) << run.output << run.result_text;
+    ASSERT_TRUE(run.result) << run.result_text;
+    EXPECT_TRUE(run.result->find("ok")->as_bool()) << run.result_text;
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        EXPECT_FALSE(fs::exists(prepared.start / name)) << name;
+    EXPECT_TRUE(fs::exists(prepared.start / "note.txt")) << "only the selection goes";
 }
 
 TEST_F(ScriptedExplorer, TabsHistoryAndViewModesAsAScenario) {
