@@ -24,6 +24,7 @@
 #include "platform/desktop/share_files.h"
 #include "platform/trash/trash_browser.h"
 #include "platform/trash/trash_mover.h"
+#include "platform/update/relaunch_handoff.h"
 #include "uikit/icons.h"
 #include "ui/script/isolation.h"
 #include "ui/shell/app_setup.h"
@@ -118,6 +119,9 @@ int run_explorer(int argc, const char* const* argv) {
     if (request) {
         if (std::optional<LaunchRequest> absolute = request->into_absolute()) message = absolute->to_message();
     }
+
+    // A freshly installed version waits here for the old one to be gone.
+    platform::keep_update_handoff(platform::take_update_handoff());
 
     const std::optional<std::filesystem::path> data = platform::data_folder();
     auto message_channel = kelv::unbounded<std::optional<std::string>>();
