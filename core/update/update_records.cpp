@@ -21,8 +21,9 @@ std::optional<std::string> read_record(const std::filesystem::path& path, std::s
     return std::move(*bytes);
 }
 
-// Component by component: repeated and trailing separators do not count.
-bool same_components(const std::filesystem::path& a, const std::filesystem::path& b) {
+} // namespace
+
+bool same_path_components(const std::filesystem::path& a, const std::filesystem::path& b) {
     const auto parts = [](const std::filesystem::path& path) {
         std::vector<std::string> names;
         for (const auto& part : path)
@@ -31,8 +32,6 @@ bool same_components(const std::filesystem::path& a, const std::filesystem::path
     };
     return parts(a) == parts(b);
 }
-
-} // namespace
 
 std::optional<PendingInstall> parse_pending_install(std::string_view bytes) {
     auto record = json::from_json_slice<PendingInstall>(bytes);
@@ -59,7 +58,7 @@ bool pending_install_belongs_to(const PendingInstall& record, std::string_view r
                                 std::uint64_t running_build, const std::filesystem::path& install_folder) {
     const std::strong_ordering order = compare_versions(record.version, running_version);
     if (!(order > 0 || (order == 0 && record.build > running_build))) return false;
-    if (!same_components(record.install, install_folder)) return false;
+    if (!same_path_components(record.install, install_folder)) return false;
     std::error_code error;
     return !record.archive.empty() && std::filesystem::is_regular_file(record.archive, error);
 }

@@ -49,6 +49,10 @@ std::expected<void, StoreError> save_pending_install(const PendingInstall& recor
                                                      const std::filesystem::path& data_folder);
 void remove_pending_install(const std::filesystem::path& data_folder);
 
+// Two paths name the same place component by component (repeated and
+// trailing separators do not count; no link is resolved).
+bool same_path_components(const std::filesystem::path& a, const std::filesystem::path& b);
+
 // Whether a pending record may be installed on this start: a release newer
 // than the running one (by version, or the same version with a greater
 // build), for this very app folder, whose package is still there.

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "core/update/update_policy.h"
 #include "core/update/update_values.h"
 
 namespace vorna::core {
@@ -19,7 +20,8 @@ class Updater {
     virtual ~Updater() = default;
 
     struct PolicyLoad {
-        bool gate_changed = false; // the required-update test changed while the policy loaded
+        std::optional<CachedPolicy> cached; // the policy this load fetched, when it was valid
+        bool gate_changed = false;          // the required-update test changed while the policy loaded
     };
     // Asked before installing, again and again until it answers true, with a
     // value of the updater's own.
@@ -27,8 +29,9 @@ class Updater {
 
     virtual UpdateSnapshot snapshot() const = 0;
     virtual PolicyLoad load_policy() = 0;
-    // Runs an update check unless one runs, and keeps its outcome.
-    virtual void check_now(std::uint8_t trigger) = 0;
+    // Runs an update check unless one runs, and keeps its outcome; the phase
+    // it ended in (Checking at once when another check runs).
+    virtual UpdatePhase check_now(std::uint8_t trigger) = 0;
     // True when the install of the prepared update was started.
     virtual std::expected<bool, std::string> install_prepared(bool restart, IdleHook idle) = 0;
 };

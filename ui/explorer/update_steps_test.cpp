@@ -27,9 +27,10 @@ class FakeUpdater final : public core::Updater {
         return fields;
     }
     PolicyLoad load_policy() override { return {.gate_changed = policy_changed}; }
-    void check_now(std::uint8_t) override {
+    core::UpdatePhase check_now(std::uint8_t) override {
         std::lock_guard lock(mutex_);
         fields.policy.installed_build = build_after_check;
+        return fields.phase;
     }
     std::expected<bool, std::string> install_prepared(bool, IdleHook idle) override {
         idle_answer = idle(0);
