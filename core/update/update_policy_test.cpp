@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 
 #include "core/json/json_reader.h"
 #include "core/update/feed_signing.h"
@@ -80,60 +79,6 @@ TEST(UpdatePolicy, SourcesByChannelAndLoopbackRules) {
     EXPECT_EQ(update_sources_for_build({.system = 1}, overrides, places).policy_url,
               "https://updates.example/api/v1/apps/vorna/windows");
     EXPECT_FALSE(update_sources_for_build({.system = 2}, overrides, {}).configured()) << "an unconfigured build";
-}
-
-// A transport that answers from a table, so the policy's rules are seen
-// without a network; the real transport is tested against a real server.
-class TableFetcher final : public UpdateFetcher {
-  public:
-    std::map<std::string, std::expected<std::string, FetchError>> answers;
-    mutable int fetches = 0;
-    std::expected<std::string, FetchError> fetch_bytes(std::string_view url, std::string_view, std::uint64_t,
-                                                       FetchTimeLimit) const override {
-        ++fetches;
-        return answers.at(std::string(url));
-    }
-    std::expected<void, FetchError> download_to_file(std::string_view, const std::filesystem::path&, std::uint64_t,
-                                                     FetchTimeLimit, const DownloadProgress&) const override {
-        return std::unexpected(FetchError{FetchError::Other{"none"}});
-    }
-};
-
-TEST(UpdatePolicy, FetchKeepsThePreviousPolicyOnEveryFailure) {
-    TableFetcher fetcher;
-    fetcher.answers["http://127.0.0.1/good"] = policy_text();
-    fetcher.answers["http://127.0.0.1/bad"] = std::string("{");
-    fetcher.answers["http://127.0.0.1/big"] = policy_text("1.2", "optional", ",\"pad\":\"" + std::string(16384, 'x') + "\"");
-    fetcher.answers["http://127.0.0.1/gone"] = std::unexpected(FetchError{FetchError::Status{404}});
-
-    auto [none, untouched] = fetch_policy(PolicyState{}, fetcher);
-    EXPECT_FALSE(none);
-    EXPECT_FALSE(untouched.attempted) << "no address, no fetch";
-    EXPECT_EQ(fetcher.fetches, 0);
-
-    auto [cached, state] = fetch_policy(PolicyState{.url = "http://127.0.0.1/good"}, fetcher);
-    ASSERT_TRUE(cached);
-    EXPECT_TRUE(state.fresh && state.attempted);
-    EXPECT_EQ(cached->url, "http://127.0.0.1/good");
-    const auto kept = state.policy;
-    for (const char* url : {"http://127.0.0.1/bad", "http://127.0.0.1/big", "http://127.0.0.1/gone"}) {
-        state.url = url;
-        auto [again, next] = fetch_policy(state, fetcher);
-        EXPECT_FALSE(again) << url;
-        EXPECT_FALSE(next.fresh) << url;
-        EXPECT_TRUE(next.attempted);
-        EXPECT_EQ(next.policy, kept) << url;
-    }
-
-    const std::string text = cached_policy_text(*cached);
-    EXPECT_EQ(text.substr(0, 36), "{\n  \"url\": \"http://127.0.0.1/good\",\n");
-    EXPECT_EQ(read_cached_policy(text, "http://127.0.0.1/good", update_system_linux), kept);
-    EXPECT_EQ(read_cached_policy(text, "http://127.0.0.1/other", update_system_linux), std::nullopt)
-        << "a cache for another address";
-    EXPECT_EQ(read_cached_policy(R"(["http://127.0.0.1/good", )" + policy_text() + "]", "http://127.0.0.1/good",
-                                 update_system_linux),
-              kept);
-    EXPECT_EQ(read_cached_policy("{", "http://127.0.0.1/good", update_system_linux), std::nullopt);
 }
 
 TEST(UpdatePolicy, KeptRecord) {

@@ -1,6 +1,8 @@
 // The update check's network half: a signed feed of about 500 KiB fetched
 // from the loopback feed server through curl and verified, beside a plain
-// `curl -o /dev/null` of the same document in the same run.
+// `curl -o /dev/null` of the same document in the same run. And the
+// updater's snapshot, which the update window takes on every frame, beside
+// a plain copy of the same record.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -11,6 +13,7 @@
 #include "platform/mounts/child_process.h"
 #include "platform/update/curl_fetcher.h"
 #include "platform/update/loopback_feed_server.h"
+#include "platform/update/updater.h"
 
 namespace bench_update_feed {
 
@@ -26,7 +29,9 @@ struct Served {
         for (int i = 0; i < 60; ++i) {
             payload += (i ? "," : "") + std::string(R"({"version":"1.0.)") + std::to_string(i) +
                        R"(","releasedAt":"2026-01-02T03:04:05Z","build":)" + std::to_string(i + 1) +
-                       R"(,"notes":{"en":")" + std::string(8000, 'n') + R"("}})";
+                       R"(,"notes":{"en":")" + std::string(4800, 'n') + R"("},"packages":{"linux-x64":{"url":"p","bytes":1,"sha256":")" +
+                       std::string(64, 'a') + R"("}}})";
+            payload.append(3000, ' ');
         }
         payload += "]}";
         server.set_routes({{"/update-feed.json", core::signed_document(payload, key)}});
@@ -62,5 +67,36 @@ void BM_UpdateFeedPlainCurl(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_UpdateFeedPlainCurl)->Unit(benchmark::kMillisecond);
+
+// An updater that has found 60 newer releases, with about 24,000 characters of notes.
+std::shared_ptr<platform::Updater> checked_updater() {
+    static const std::shared_ptr<platform::Updater> updater = [] {
+        Served& s = served();
+        auto made = platform::Updater::create(
+            {.running = {.version = "0.9.0", .build = 0, .platform = {.channel = 1}},
+             .language = "en",
+             .fetcher = std::make_shared<platform::CurlFetcher>(),
+             .sources = {.keys = {s.key.public_text()}, .feed_url = s.url}});
+        made->check_now(vorna::core::check_trigger_user);
+        return made;
+    }();
+    return updater;
+}
+
+void BM_UpdaterSnapshot(benchmark::State& state) {
+    auto updater = checked_updater();
+    if (updater->snapshot().releases.size() != 60) state.SkipWithError("the check found no releases");
+    for (auto _ : state) benchmark::DoNotOptimize(updater->snapshot());
+}
+BENCHMARK(BM_UpdaterSnapshot)->Unit(benchmark::kMicrosecond);
+
+void BM_UpdateSnapshotPlainCopy(benchmark::State& state) {
+    const core::UpdateSnapshot record = checked_updater()->snapshot();
+    for (auto _ : state) {
+        core::UpdateSnapshot copy = record;
+        benchmark::DoNotOptimize(copy);
+    }
+}
+BENCHMARK(BM_UpdateSnapshotPlainCopy)->Unit(benchmark::kMicrosecond);
 
 } // namespace bench_update_feed
