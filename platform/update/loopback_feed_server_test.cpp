@@ -10,6 +10,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <thread>
 
 #include "test_support/patience.h"
@@ -67,34 +69,40 @@ TEST(LoopbackFeedServer, AnswersItsRoutesByPathAlone) {
     EXPECT_EQ(exchange(server->port(), "GET /update-feed.json HTTP/1.1\r\n\r\n"), not_found) << "the table was replaced";
 }
 
-int loopback_threads() {
-    int count = 0;
+// The ids of this process's threads that run a server's accept loop.
+std::set<std::string> loopback_threads() {
+    std::set<std::string> ids;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
         std::ifstream comm(task.path() / "comm");
         std::string name;
         std::getline(comm, name);
-        count += name == "vorna-update-lo";
+        if (name == "vorna-update-lo") ids.insert(task.path().filename().string());
     }
-    return count;
+    return ids;
 }
 
-// Waits until the server threads number `count`; false when they never do.
-bool threads_become(int count) {
+// Waits until the condition holds of the server threads; false when it never does.
+bool threads_become(const std::function<bool(const std::set<std::string>&)>& holds) {
     const auto deadline = std::chrono::steady_clock::now() + testing::event_patience;
-    while (loopback_threads() != count)
+    while (!holds(loopback_threads()))
         if (std::chrono::steady_clock::now() > deadline) return false;
         else std::this_thread::yield();
     return true;
 }
 
 TEST(LoopbackFeedServer, ReleasingTheHandleEndsItsThreadWithoutAClient) {
-    const int before = loopback_threads();
+    const std::set<std::string> before = loopback_threads();
+    std::string ours;
     {
         auto server = LoopbackFeedServer::start();
         ASSERT_TRUE(server);
-        ASSERT_TRUE(threads_become(before + 1)) << "the server thread runs under its name";
+        ASSERT_TRUE(threads_become([&](const std::set<std::string>& now) {
+            for (const std::string& id : now)
+                if (!before.contains(id)) ours = id;
+            return !ours.empty();
+        })) << "the server thread runs under its name";
     }
-    EXPECT_TRUE(threads_become(before));
+    EXPECT_TRUE(threads_become([&](const std::set<std::string>& now) { return !now.contains(ours); }));
 }
 
 } // namespace
