@@ -9,6 +9,7 @@
 
 #include "core/digest/sha256.h"
 #include "core/json/json_reader.h"
+#include "core/naming/unicode.h"
 #include "core/naming/white_space.h"
 #include "core/update/record_values.h"
 
@@ -63,13 +64,6 @@ std::int64_t days_from_civil(std::int64_t year, unsigned month, unsigned day) {
     const unsigned day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
     const unsigned day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
     return era * 146097 + static_cast<std::int64_t>(day_of_era) - 719468;
-}
-
-std::string ascii_lower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return lower;
 }
 
 // Where a URL's authority ends: the first "/", "?" or "#" after "://".
