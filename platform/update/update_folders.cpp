@@ -1,15 +1,19 @@
 #include "platform/update/update_folders.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <system_error>
 
 #include "base/unique_fd.h"
 #include "base/utf8.h"
+#include "core/digest/sha256.h"
 #include "core/naming/white_space.h"
 #include "core/update/platform_names.h"
 #include "core/update/update_records.h"
@@ -33,8 +37,6 @@ bool is_hex_digits(std::string_view text) {
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
     return true;
 }
-
-std::filesystem::path feed_copy_of(std::filesystem::path archive) { return archive.replace_extension("feed"); }
 
 // Removes an entry below its parent without following a link at any depth.
 void remove_tree(const std::filesystem::path& path) {
@@ -106,6 +108,8 @@ bool is_generated_update_path(const std::filesystem::path& path, const std::file
     return !S_ISLNK(status.st_mode);
 }
 
+std::filesystem::path feed_copy_path(std::filesystem::path archive) { return archive.replace_extension("feed"); }
+
 bool is_update_folder_set(const core::PendingInstall& record, const InstalledApp& installed,
                           const std::filesystem::path& data_folder) {
     if (!installed.path.has_parent_path() || installed.path.parent_path() == installed.path) return false;
@@ -118,7 +122,7 @@ bool is_update_folder_set(const core::PendingInstall& record, const InstalledApp
     }
     const std::filesystem::path packages = data_folder / "update-package";
     if (!is_generated_update_path(record.archive, packages, "", ".pkg")) return false;
-    return is_generated_update_path(feed_copy_of(record.archive), packages, "", ".feed");
+    return is_generated_update_path(feed_copy_path(record.archive), packages, "", ".feed");
 }
 
 void discard_pending_files(const core::PendingInstall& record) {
@@ -126,8 +130,45 @@ void discard_pending_files(const core::PendingInstall& record) {
     if (!record.cache.empty()) remove_tree(record.cache);
     if (record.archive.parent_path().filename() == "update-package") {
         (void)::unlink(record.archive.c_str());
-        (void)::unlink(feed_copy_of(record.archive).c_str());
+        (void)::unlink(feed_copy_path(record.archive).c_str());
     }
+}
+
+std::string new_token() {
+    std::array<std::uint8_t, 24> bytes{};
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::getrandom(bytes.data() + got, bytes.size() - got, 0);
+        if (n < 0 && errno == EINTR) continue;
+        // Without a random source no name or token can be trusted.
+        if (n <= 0) std::abort();
+        got += static_cast<std::size_t>(n);
+    }
+    return core::hex_lower(bytes);
+}
+
+std::expected<std::filesystem::path, base::OsError> create_unique_dir(const std::filesystem::path& parent,
+                                                                      std::string_view prefix) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        std::filesystem::path folder = parent / (std::string(prefix) + new_token().substr(0, 16));
+        if (::mkdir(folder.c_str(), 0700) == 0) return folder;
+        if (errno != EEXIST) return std::unexpected(base::OsError::last_os());
+    }
+    return std::unexpected(base::OsError::with_message(base::ErrorKind::AlreadyExists, "임시 폴더를 만들지 못함"));
+}
+
+std::expected<void, base::OsError> ensure_private_dir(const std::filesystem::path& path) {
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    if (error) return std::unexpected(base::OsError::os(error.value()));
+    base::UniqueFd folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder) return std::unexpected(base::OsError::last_os());
+    if (::fchmod(folder.get(), 0700) != 0) return std::unexpected(base::OsError::last_os());
+    struct stat status {};
+    if (::fstat(folder.get(), &status) != 0) return std::unexpected(base::OsError::last_os());
+    if (status.st_uid != ::geteuid() || (status.st_mode & 0777) != 0700)
+        return std::unexpected(base::OsError::with_message(base::ErrorKind::PermissionDenied, "폴더 권한이 맞지 않음"));
+    return {};
 }
 
 } // namespace vorna::platform

@@ -1,6 +1,15 @@
 #include "platform/update/updater.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/unique_fd.h"
 #include "core/fs/bounded_read.h"
+#include "core/update/package_unpacker.h"
+#include "core/update/package_verification.h"
+#include "core/update/platform_names.h"
+#include "platform/app_env/instance_log.h"
 #include "core/store/json_store.h"
 #include "core/update/signed_feed.h"
 #include "core/update/update_check.h"
@@ -197,6 +206,180 @@ std::expected<bool, std::string> Updater::install_prepared(bool, IdleHook) {
 }
 
 bool Updater::apply_pending_at_start() { return false; }
+
+namespace {
+
+constexpr double package_time_limit_seconds = 1200;
+
+std::filesystem::path canonical_or_as_given(const std::filesystem::path& path) {
+    std::error_code error;
+    std::filesystem::path resolved = std::filesystem::canonical(path, error);
+    return error ? path : resolved;
+}
+
+bool lies_inside(const std::filesystem::path& inner, const std::filesystem::path& outer) {
+    const std::filesystem::path a = canonical_or_as_given(inner), b = canonical_or_as_given(outer);
+    auto it = a.begin();
+    for (const auto& part : b) {
+        if (part.empty()) continue;
+        if (it == a.end() || *it != part) return false;
+        ++it;
+    }
+    return true;
+}
+
+std::expected<void, base::OsError> write_new_file(const std::filesystem::path& path, std::string_view bytes) {
+    base::UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!file) return std::unexpected(base::OsError::last_os());
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(file.get(), bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return std::unexpected(base::OsError::last_os());
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return {};
+}
+
+std::unexpected<base::OsError> failed(std::string_view text) { return std::unexpected(core::update_failure(text)); }
+
+} // namespace
+
+std::optional<core::PendingInstall> Updater::prepared_install() const {
+    std::lock_guard lock(mutex_);
+    return prepared_;
+}
+
+std::expected<void, base::OsError> Updater::verify_candidate(const core::PendingInstall& record,
+                                                             const InstalledApp& installed,
+                                                             const core::UpdateSources& sources) const {
+    if (!data_folder_) return failed("프로필 없음");
+    if (!is_update_folder_set(record, installed, *data_folder_)) return failed("앱이 만든 업데이트 폴더가 아님");
+    auto feed = core::read_regular_file(feed_copy_path(record.archive).native(), core::feed_byte_limit,
+                                        core::FinalLink::refuse);
+    if (!feed) return std::unexpected(feed.error());
+    auto releases = core::verify_feed(*feed, sources.keys, sources.feed_url, installed.platform.system,
+                                      installed.platform.arch, record.installer_package);
+    if (!releases) return failed(releases.error());
+    auto package = core::find_release_package(*releases, record.version, record.build);
+    if (!package) return std::unexpected(package.error());
+    // One descriptor serves the size, the digest and the unpacking: a file
+    // put in its place meanwhile is never unpacked unchecked.
+    base::UniqueFd file(::open(record.archive.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!file) return std::unexpected(base::OsError::last_os());
+    if (auto verified = core::verify_package_file(file.get(), *package); !verified) return verified;
+    if (record.installer_package) return {};
+    discard_pending_files({.stage = record.stage});
+    if (::mkdir(record.stage.c_str(), 0700) != 0) return std::unexpected(base::OsError::last_os());
+    auto root = core::unpack_package(file.get(), record.stage, installed.platform, record.version);
+    if (!root) return std::unexpected(root.error());
+    if (!core::same_path_components(*root, record.candidate)) return failed("후보 위치가 다름");
+    const core::BuildIdentity expected =
+        core::expected_build_identity(running_.version, running_.build, running_.platform, sources);
+    return core::verify_unpacked_app(*root, installed.platform, expected, record.version, record.build);
+}
+
+std::expected<std::uint8_t, std::string> Updater::download_update(const DownloadPercent& progress) {
+    (void)load_policy();
+    std::optional<core::Release> release;
+    std::optional<InstalledApp> installed;
+    std::shared_ptr<const std::string> feed;
+    core::UpdateSources sources;
+    {
+        std::lock_guard lock(mutex_);
+        release = core::begin_download(state_, policy_);
+        if (!release) return std::uint8_t{0};
+        installed = installed_app_;
+        feed = last_feed_;
+        sources = sources_;
+    }
+
+    std::optional<core::PendingInstall> record;
+    const auto prepare = [&]() -> std::expected<void, std::string> {
+        if (!feed) return std::unexpected(std::string("확인한 피드 없음"));
+        if (!installed) return std::unexpected(std::string("설치된 앱 형태로 실행 중이 아님"));
+        if (!release->package) return std::unexpected(std::string("묶음 없음"));
+        const std::filesystem::path& install = installed->path;
+        if (!install.has_filename() || !install.has_parent_path() || install.parent_path() == install)
+            return std::unexpected(std::string("설치 위치"));
+        if (!data_folder_) return std::unexpected(std::string("프로필 없음"));
+        if (lies_inside(*data_folder_, install)) return std::unexpected(std::string("프로필이 앱 폴더 안에 있음"));
+        const auto text = [](const base::OsError& error) { return error.display_text(); };
+        if (!installed->debian)
+            if (auto listed = core::check_file_list(install, installed->platform); !listed)
+                return std::unexpected(text(listed.error()));
+        const std::filesystem::path packages = *data_folder_ / "update-package";
+        if (auto made = ensure_private_dir(packages); !made) return std::unexpected(text(made.error()));
+        core::PendingInstall pending{.version = release->version,
+                                     .build = release->build,
+                                     .install = install,
+                                     .archive = packages / (new_token().substr(0, 16) + ".pkg"),
+                                     .installer_package = installed->debian};
+        if (!installed->debian) {
+            auto stage = create_unique_dir(install.parent_path(), ".vorna-update-");
+            if (!stage) return std::unexpected(text(stage.error()));
+            auto cache = create_unique_dir(temp_folder(), "vorna-update-");
+            if (!cache) {
+                (void)::rmdir(stage->c_str());
+                return std::unexpected(text(cache.error()));
+            }
+            pending.stage = *stage;
+            pending.cache = *cache;
+            pending.candidate = *stage / core::package_root_name(installed->platform, release->version);
+        }
+        record = pending;
+        if (auto copied = write_new_file(feed_copy_path(pending.archive), *feed); !copied)
+            return std::unexpected(text(copied.error()));
+        const std::uint64_t bytes = std::max<std::uint64_t>(release->package->bytes, 1);
+        const auto report = [&](std::uint64_t size) {
+            const std::uint64_t scaled = size > UINT64_MAX / 100 ? UINT64_MAX : size * 100;
+            const auto percent = static_cast<std::uint8_t>(std::min<std::uint64_t>(scaled / bytes, 100));
+            {
+                std::lock_guard lock(mutex_);
+                if (state_.phase.kind == Kind::Downloading) state_.phase.percent = percent;
+            }
+            if (progress) progress(percent);
+        };
+        if (auto downloaded = fetcher_->download_to_file(release->package->url, pending.archive,
+                                                         release->package->bytes,
+                                                         core::FetchTimeLimit(package_time_limit_seconds), report);
+            !downloaded)
+            return std::unexpected(downloaded.error().to_text());
+        if (auto verified = verify_candidate(pending, *installed, sources); !verified)
+            return std::unexpected(text(verified.error()));
+        return {};
+    };
+    const std::expected<void, std::string> prepared = prepare();
+    if (!prepared && record) discard_pending_files(*record);
+
+    std::optional<core::PendingInstall> replaced;
+    std::uint8_t outcome = 0;
+    bool record_pending = false;
+    {
+        std::lock_guard lock(mutex_);
+        replaced = std::exchange(prepared_, std::nullopt);
+        if (!prepared) {
+            state_.phase = {.kind = Kind::DownloadFailed};
+        } else {
+            state_.phase = {.kind = Kind::ReadyToInstall};
+            prepared_ = record;
+            if (state_.trigger == core::check_trigger_automatic && !core::update_required(policy_)) {
+                outcome = 1;
+                if (prefs_.optional_install == core::OptionalInstallMode::quiet && !record->installer_package) {
+                    outcome = 2;
+                    record_pending = true;
+                }
+            }
+        }
+    }
+    if (replaced && (!record || replaced->archive != record->archive)) discard_pending_files(*replaced);
+    if (!prepared) {
+        instance_log("update prepare failed: " + prepared.error());
+        return std::unexpected(prepared.error());
+    }
+    // A failed write leaves the update to be offered again at the next check.
+    if (record_pending && data_folder_) (void)core::save_pending_install(*record, *data_folder_);
+    return outcome;
+}
 
 bool Updater::auto_update_ready() const {
     std::lock_guard lock(mutex_);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -63,6 +64,19 @@ class Updater final : public core::Updater {
     std::expected<std::vector<core::Release>, std::string> verify_feed(std::string_view document) const;
 
     std::string_view channel_name() const;
+
+    using DownloadPercent = std::function<void(std::uint8_t percent)>;
+    // Downloads, verifies and unpacks the offered release beside the app: 0
+    // when nothing further is to be done, 1 when the prepared update is to be
+    // announced now, 2 when it was recorded for the next start; the failure's
+    // text otherwise.
+    std::expected<std::uint8_t, std::string> download_update(const DownloadPercent& progress);
+    // Proves the prepared install is the package the signed feed copy names,
+    // unpacked into this app's own stage as an app built for it.
+    std::expected<void, base::OsError> verify_candidate(const core::PendingInstall& record,
+                                                        const InstalledApp& installed,
+                                                        const core::UpdateSources& sources) const;
+    std::optional<core::PendingInstall> prepared_install() const;
 
   private:
     explicit Updater(UpdaterInputs inputs);
