@@ -1,4 +1,4 @@
-// Update packages: gzip tar bytes unpacked into a scratch stage with small
+// Update packages: gzip tar and ZIP bytes unpacked into a scratch stage with small
 // limits. Whatever unpacks stays inside the stage's root folder.
 #include <sys/mman.h>
 #include <unistd.h>
@@ -20,10 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (n <= 0) break;
         at += static_cast<std::size_t>(n);
     }
-    char scratch[] = "/tmp/vorna-package-fuzz-XXXXXX";
-    if (::mkdtemp(scratch) != nullptr) {
+    // As a Linux package (gzip tar) and as a Windows one (ZIP).
+    for (const std::uint8_t system : {update_system_linux, update_system_windows}) {
+        char scratch[] = "/tmp/vorna-package-fuzz-XXXXXX";
+        if (::mkdtemp(scratch) == nullptr) break;
         const std::filesystem::path stage = scratch;
-        const auto unpacked = unpack_package(package, stage, {}, "1.0.0", {.entries = 64, .bytes = 1 << 20});
+        const auto unpacked =
+            unpack_package(package, stage, {.system = system}, "1.0.0", {.entries = 64, .bytes = 1 << 20});
         if (unpacked) {
             vorna::fuzz::require(unpacked->parent_path() == stage, "the app root lies in the stage");
             const auto files = list_package_files(*unpacked);

@@ -14,6 +14,7 @@
 #include "core/archive/inflate_reader.h"
 #include "core/archive/member_data.h"
 #include "core/archive/tar_archive.h"
+#include "core/archive/zip_archive.h"
 #include "core/naming/unicode.h"
 #include "core/text/unicode_case.h"
 #include "core/update/platform_names.h"
@@ -121,19 +122,51 @@ FsResult<void> PackageUnpacker::write_file(const std::filesystem::path& target, 
     return {};
 }
 
-FsResult<std::filesystem::path> unpack_package(int package, const std::filesystem::path& destination,
-                                               const UpdatePlatform& platform, std::string_view version,
-                                               UnpackLimits limits) {
-    const std::string root = package_root_name(platform, version);
-    PackageUnpacker unpacker(root, destination, platform, limits);
-    FileSource file(package);
+namespace {
+
+FsError zip_failure(const ZipError& error) {
+    if (error.kind == ZipError::Kind::Io) return error.io;
+    return FsError::with_message(ErrorKind::InvalidData, error.text);
+}
+
+// The permission bits of a ZIP entry: DOS attributes made into a mode, or
+// the Unix mode of the upper 16 bits.
+std::uint32_t zip_entry_mode(const ZipMember& member) {
+    const std::uint32_t attributes = member.external_attributes;
+    if (attributes == 0) return 0;
+    if (member.creator == 0 || member.creator == 10 || member.creator == 14) {
+        std::uint32_t mode = (attributes & 0x10) != 0 ? 040775 : 0100664;
+        if ((attributes & 0x01) != 0) mode &= 0140555;
+        return mode;
+    }
+    return (attributes >> 16) & 0xF1FF;
+}
+
+FsResult<void> unpack_zip(FileSource& file, PackageUnpacker& unpacker, const UnpackLimits& limits) {
+    auto members = read_zip_directory(file, limits.entries + 1);
+    if (!members) return fs_fail(zip_failure(members.error()));
+    if (members->size() > limits.entries) return fs_fail(package_structure_error("항목 수"));
+    for (const ZipMember& member : *members) {
+        if (member.encrypted())
+            return fs_fail(FsError::with_message(ErrorKind::InvalidData, zip_password_required_text));
+        const std::uint32_t mode = zip_entry_mode(member);
+        if ((mode & 0170000) == 0120000) return fs_fail(package_structure_error("링크"));
+        auto data = open_zip_member(file, member, std::nullopt);
+        if (!data) return fs_fail(zip_failure(data.error().error));
+        if (auto added = unpacker.add_entry(member.name, member.name.ends_with('/'), mode, **data); !added)
+            return added;
+    }
+    return {};
+}
+
+FsResult<void> unpack_tar_gz(FileSource& file, PackageUnpacker& unpacker) {
     SourceRangeReader whole(file, 0, std::numeric_limits<std::uint64_t>::max());
     InflateReader gzip(whole, InflateReader::Framing::GzipMembers);
     TarStream tar(gzip);
     for (;;) {
         auto header = tar.next();
         if (!header) return std::unexpected(header.error());
-        if (!*header) break;
+        if (!*header) return {};
         const char type = (*header)->type;
         bool folder = false;
         if (type == '0' || type == '\0' || type == '7') folder = false;
@@ -142,8 +175,21 @@ FsResult<std::filesystem::path> unpack_package(int package, const std::filesyste
         else return fs_fail(package_structure_error("항목 종류"));
         if (!base::is_valid_utf8((*header)->path)) return fs_fail(package_structure_error("이름"));
         if (auto added = unpacker.add_entry((*header)->path, folder, (*header)->mode.value_or(0), tar.data()); !added)
-            return std::unexpected(added.error());
+            return added;
     }
+}
+
+} // namespace
+
+FsResult<std::filesystem::path> unpack_package(int package, const std::filesystem::path& destination,
+                                               const UpdatePlatform& platform, std::string_view version,
+                                               UnpackLimits limits) {
+    const std::string root = package_root_name(platform, version);
+    PackageUnpacker unpacker(root, destination, platform, limits);
+    FileSource file(package);
+    const FsResult<void> unpacked =
+        platform.system == update_system_linux ? unpack_tar_gz(file, unpacker) : unpack_zip(file, unpacker, limits);
+    if (!unpacked) return std::unexpected(unpacked.error());
     if (unpacker.executables_found() < 2) return fs_fail(package_structure_error("실행 파일 없음"));
     return destination / root;
 }

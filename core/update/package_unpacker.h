@@ -22,6 +22,8 @@ struct UnpackLimits {
     std::uint64_t bytes = std::uint64_t{2} << 30; // over all files
 };
 
+inline constexpr std::string_view zip_password_required_text = "암호가 필요한 ZIP 항목";
+
 // "묶음 구성 오류: " and the detail.
 FsError package_structure_error(std::string_view detail);
 
@@ -54,8 +56,8 @@ class PackageUnpacker {
     std::uint64_t executables_found_ = 0;
 };
 
-// Unpacks the package open at `package` (a gzip-compressed tar) into the
-// empty destination; the unpacked app root.
+// Unpacks the package open at `package` (a gzip-compressed tar on Linux, a
+// ZIP elsewhere) into the empty destination; the unpacked app root.
 FsResult<std::filesystem::path> unpack_package(int package, const std::filesystem::path& destination,
                                                const UpdatePlatform& platform, std::string_view version,
                                                UnpackLimits limits = {});

@@ -94,3 +94,35 @@ TEST(UpdateFixture, ZipPackagesCarryUnixModesAndNoTopEntry) {
 
 } // namespace
 } // namespace vorna::core
+
+namespace vorna::core {
+namespace {
+
+TEST(UpdateFixture, ZipPackagesUnpackAndTheirLinksAndCountsAreRefused) {
+    testing::TempFolder temp;
+    const UpdatePlatform windows{.system = update_system_windows};
+    const auto fixture =
+        build_update_fixture({.version = "2.0.0", .build = 3, .os = update_system_windows}, base, "production",
+                             temp.make_folder("work"));
+    ASSERT_TRUE(fixture);
+    const auto archive = temp.write_file("p.zip", fixture->routes.at("/releases/2.0.0/Vorna-2.0.0-3.zip"));
+    base::UniqueFd fd(::open(archive.c_str(), O_RDONLY | O_CLOEXEC));
+    const auto root = unpack_package(fd.get(), temp.make_folder("stage"), windows, "2.0.0");
+    ASSERT_TRUE(root) << root.error().display_text();
+    EXPECT_TRUE(verify_unpacked_app(*root, windows, expected_build_identity("1.0.0", 1, windows, {}), "2.0.0", 3));
+    EXPECT_EQ(unpack_package(fd.get(), temp.make_folder("few"), windows, "2.0.0", {.entries = 3}).error().display_text(),
+              "묶음 구성 오류: 항목 수");
+    EXPECT_TRUE(std::filesystem::is_empty(temp / "few")) << "refused before anything is written";
+
+    // A link packed as a link.
+    temp.write_file("tree/Vorna-win32-x64/Vorna.exe", "x");
+    std::filesystem::create_symlink("Vorna.exe", temp / "tree/Vorna-win32-x64/link");
+    const auto zipped = testing::run_child({"sh", "-c", "cd '" + (temp / "tree").string() + "' && zip -qry ../l.zip Vorna-win32-x64"});
+    ASSERT_EQ(zipped.exit_code, 0) << zipped.err;
+    base::UniqueFd link_fd(::open((temp / "l.zip").c_str(), O_RDONLY | O_CLOEXEC));
+    EXPECT_EQ(unpack_package(link_fd.get(), temp.make_folder("links"), windows, "2.0.0").error().display_text(),
+              "묶음 구성 오류: 링크");
+}
+
+} // namespace
+} // namespace vorna::core
