@@ -104,6 +104,23 @@ TEST_F(UpdateDownload, TheSignedPackageIsPreparedBesideTheApp) {
     EXPECT_FALSE(std::filesystem::exists(temp / "data/update-pending.json"));
 }
 
+TEST_F(UpdateDownload, APreparedInstallWhoseFeedCopyChangedNoLongerVerifies) {
+    auto u = updater();
+    ASSERT_EQ(u->check_now(core::check_trigger_user).kind, Kind::Available);
+    ASSERT_TRUE(u->download_update({}));
+    const auto prepared = u->prepared_install();
+    ASSERT_TRUE(prepared);
+    const InstalledApp installed{.path = temp / "apps/vorna-dev", .platform = platform};
+    const core::UpdateSources sources{.keys = {download_key.public_text()}, .feed_url = feed_url()};
+    EXPECT_TRUE(u->verify_candidate(*prepared, installed, sources)) << "verified again before an install";
+    const auto copy = feed_copy_path(prepared->archive);
+    std::string feed = testing::read_file(copy);
+    feed[feed.find("1.3.0")] = '2';
+    std::filesystem::remove(copy);
+    temp.write_file(copy.lexically_relative(temp.path()).string(), feed);
+    EXPECT_EQ(u->verify_candidate(*prepared, installed, sources).error().display_text(), "피드 서명이 맞지 않음");
+}
+
 TEST_F(UpdateDownload, QuietModeRecordsThePreparedInstallForTheNextStart) {
     auto u = updater();
     ASSERT_FALSE(u->set_prefs({.optional_install = core::OptionalInstallMode::quiet}));
