@@ -24,6 +24,8 @@
 #include "platform/desktop/share_files.h"
 #include "platform/trash/trash_browser.h"
 #include "platform/trash/trash_mover.h"
+#include "platform/update/relaunch_handoff.h"
+#include "platform/update/updater.h"
 #include "uikit/icons.h"
 #include "ui/script/isolation.h"
 #include "ui/shell/app_setup.h"
@@ -119,6 +121,9 @@ int run_explorer(int argc, const char* const* argv) {
         if (std::optional<LaunchRequest> absolute = request->into_absolute()) message = absolute->to_message();
     }
 
+    // A freshly installed version waits here for the old one to be gone.
+    platform::keep_update_handoff(platform::take_update_handoff());
+
     const std::optional<std::filesystem::path> data = platform::data_folder();
     auto message_channel = kelv::unbounded<std::optional<std::string>>();
     auto quit_channel = kelv::unbounded<bool>();
@@ -151,6 +156,12 @@ int run_explorer(int argc, const char* const* argv) {
     const core::UiLanguage window_language = settings_language();
     core::set_hangul_first(window_language == core::UiLanguage::Korean);
 
+    // The updater exists before any window; an update recorded by an earlier
+    // run may end this start before one opens.
+    std::shared_ptr<platform::Updater> updater =
+        platform::Updater::start(language == core::UiLanguage::Korean ? "ko" : "en");
+    if (updater->apply_pending_at_start()) return 0;
+
     // Read once before the first window, whose first save already asks.
     auto remote_mounts = std::make_shared<platform::RemoteMounts>();
     remote_mounts->refresh();
@@ -175,6 +186,7 @@ int run_explorer(int argc, const char* const* argv) {
         .theme = theme,
         .language = language,
         .content_indexing = std::make_shared<ContentIndexing>(),
+        .updater = std::move(updater),
     });
     {
         auto drop = std::move(quit_channel.first);
