@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cerrno>
+#include <vector>
 
+#include "core/digest/sha256.h"
 #include "core/fs/open_file.h"
 
 namespace vorna::platform {
@@ -71,6 +73,23 @@ core::FsResult<void> copy_exact(std::string_view source, int destination, std::u
     if (*copied != expected_size) return std::unexpected(size_error());
     if (::fsync(destination) != 0) return core::last_os_fail();
     return {};
+}
+
+std::optional<FileDigest> hash_file_sha256(std::string_view path) {
+    auto file = core::open_regular_file(path);
+    if (!file) return std::nullopt;
+    std::vector<char> chunk(1 << 20, '\0');
+    core::Sha256 digest;
+    std::uint64_t count = 0;
+    while (true) {
+        const ssize_t got = ::read(file->fd.get(), chunk.data(), chunk.size());
+        // An interrupted read counts as a failure too: the caller treats none as a mismatch.
+        if (got < 0) return std::nullopt;
+        if (got == 0) break;
+        digest.update(std::string_view(chunk.data(), static_cast<std::size_t>(got)));
+        count += static_cast<std::uint64_t>(got);
+    }
+    return FileDigest{.size = count, .sha256_hex = digest.finish_hex()};
 }
 
 } // namespace vorna::platform
