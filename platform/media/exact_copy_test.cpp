@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "base/unique_fd.h"
+#include "core/digest/sha256.h"
 #include "test_support/temp_folder.h"
 
 namespace vorna::platform {
@@ -55,6 +56,22 @@ TEST_F(ExactCopyTest, CopiesOnlyAFileOfTheExpectedSize) {
     }
     auto to = destination();
     EXPECT_EQ(copy_exact((temp / "link").string(), to.get(), 100'004).error().code, ELOOP);
+}
+
+TEST_F(ExactCopyTest, HashesRegularFilesOnly) {
+    const std::string empty_digest = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+    const fs::path empty = temp.write_file("empty", "");
+    const fs::path big = temp.write_file("big", std::string(3 * 1024 * 1024 + 7, 'b'));
+    fs::create_symlink(empty, temp / "link");
+    ::mkfifo((temp / "fifo").c_str(), 0600);
+    EXPECT_EQ(hash_file_sha256(empty.string()), (FileDigest{0, empty_digest}));
+    const auto digest = hash_file_sha256(big.string());
+    ASSERT_TRUE(digest);
+    EXPECT_EQ(digest->size, 3u * 1024 * 1024 + 7);
+    EXPECT_EQ(digest->sha256_hex, core::sha256_hex(testing::read_file(big)));
+    EXPECT_EQ(hash_file_sha256((temp / "link").string()), std::nullopt);
+    EXPECT_EQ(hash_file_sha256((temp / "fifo").string()), std::nullopt);
+    EXPECT_EQ(hash_file_sha256((temp / "missing").string()), std::nullopt);
 }
 
 } // namespace
