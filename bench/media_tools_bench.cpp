@@ -115,35 +115,37 @@ void BM_ProbesAndFramesBesideAShellLoop(benchmark::State& state) {
              "yuv420p", videos.back()});
     }
     const platform::FfmpegMediaTools tools(platform::FfmpegPaths{"/usr/bin/ffmpeg", "/usr/bin/ffprobe"});
-    // The same command lines, one after the other, from a shell.
+    // The same command lines, one after the other, from a shell: one loop
+    // over the 20 videos, run after each of our rounds so both see the same
+    // machine.
     std::string script;
     auto quoted = [](const std::string& arg) { return "'" + arg + "'"; };
-    for (int round = 0; round < 10; ++round) {
-        for (const auto& video : videos) {
-            script += "/usr/bin/ffprobe -v error -protocol_whitelist file,pipe -f mov -show_entries "
-                      "format=duration:stream=codec_type,duration,index:stream_disposition=default -of json " +
-                      quoted(video) + " >/dev/null 2>&1\n";
-            script += "/usr/bin/ffmpeg";
-            for (const auto& arg : platform::still_frame_args(video, true, "mov", 1.0)) script += " " + quoted(arg);
-            script += " >/dev/null 2>&1\n";
-        }
+    for (const auto& video : videos) {
+        script += "/usr/bin/ffprobe -v error -protocol_whitelist file,pipe -f mov -show_entries "
+                  "format=duration:stream=codec_type,duration,index:stream_disposition=default -of json " +
+                  quoted(video) + " >/dev/null 2>&1\n";
+        script += "/usr/bin/ffmpeg";
+        for (const auto& arg : platform::still_frame_args(video, true, "mov", 1.0)) script += " " + quoted(arg);
+        script += " >/dev/null 2>&1\n";
     }
     const fs::path loop = folder / "loop.sh";
     std::ofstream(loop) << script;
 
     for (auto _ : state) {
-        const auto start = Clock::now();
+        double ours = 0;
+        double shell = 0;
         std::size_t frames = 0;
         for (int round = 0; round < 10; ++round) {
+            const auto start = Clock::now();
             for (const auto& video : videos) {
                 benchmark::DoNotOptimize(tools.probe(video));
                 if (tools.frame_rgb(video, 1.0)) ++frames;
             }
+            ours += seconds_since(start);
+            const auto shell_start = Clock::now();
+            run({"sh", loop.string()});
+            shell += seconds_since(shell_start);
         }
-        const double ours = seconds_since(start);
-        const auto shell_start = Clock::now();
-        run({"sh", loop.string()});
-        const double shell = seconds_since(shell_start);
         state.SetIterationTime(ours);
         state.counters["frames"] = static_cast<double>(frames);
         state.counters["ours_s"] = ours;
