@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "content/extract/media_engines.h"
+#include "platform/playback/video_frame.h"
 
 namespace vorna::platform {
 
@@ -81,13 +82,7 @@ private:
     FfmpegPaths paths_;
 };
 
-// One display-sized picture of a video: 480 × 270 BGRA, rows top to bottom.
-struct VideoFrame {
-    std::string bgra;
-    double seconds = 0.0;
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-};
+using playback::VideoFrame;
 
 // Decodes the frame at the time, giving up within 50 ms of the cancel flag
 // being set and after 10 seconds; the child is always reaped.
