@@ -146,6 +146,20 @@ TEST_F(PlaybackStart, AToneAndAVideoPlayToTheirEnds) {
     EXPECT_NEAR(*status.duration, 1.0, 0.1);
 }
 
+TEST_F(PlaybackStart, AnAviWithATitleInAnotherEncodingGetsItsDuration) {
+    // ffmpeg reports the title's bytes before the "Duration:" line.
+    const auto avi = make({"-f", "lavfi", "-i", "testsrc=size=160x90:rate=10:duration=2", "-f", "lavfi", "-i",
+                           "sine=duration=2", "-c:v", "mjpeg", "-c:a", "pcm_s16le", "-shortest", "-metadata",
+                           "title=\xb0\xa1\xb3\xaa \xc1\xa6\xb8\xf1"},
+                          "tagged.avi");
+    auto playing = start_playback(request(avi, 0, true));
+    ASSERT_TRUE(playing);
+    PlaybackStatus status;
+    ASSERT_TRUE(wait_until([&] { return (status = (*playing)->status()).duration.has_value() || status.ended; }));
+    ASSERT_TRUE(status.duration);
+    EXPECT_NEAR(*status.duration, 2.0, 0.1);
+}
+
 TEST_F(PlaybackStart, QuickSeeksLeaveNoChildBehind) {
     const auto clip = make({"-f", "lavfi", "-i", "testsrc=size=320x180:rate=25:duration=3", "-f", "lavfi", "-i",
                             "sine=duration=3", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"},
