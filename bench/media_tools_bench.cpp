@@ -1,9 +1,12 @@
-// The media tools beside plain programs in the same run: preparing a run copy
-// of two 80 MB programs beside cp and sha256sum of the same files, and 200
-// probes and 200 small frames over 20 videos beside the same command lines
-// from one shell loop.
+// The media tools and the playback beside plain programs in the same run:
+// preparing a run copy of two 80 MB programs beside cp and sha256sum of the
+// same files; 200 probes and 200 small frames over 20 videos beside the same
+// command lines from one shell loop; the built-in decoder beside ffmpeg; the
+// processor time of playing a video beside ffmpeg reading it in real time.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,12 +18,15 @@
 #include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/digest/sha256.h"
 #include "platform/engines/media_engines.h"
 #include "platform/media/ffmpeg_commands.h"
 #include "platform/media/ffmpeg_run_copies.h"
+#include "platform/playback/audio_decoder.h"
+#include "platform/playback/playback_start.h"
 
 extern char** environ;
 
@@ -155,5 +161,95 @@ void BM_ProbesAndFramesBesideAShellLoop(benchmark::State& state) {
     fs::remove_all(folder);
 }
 BENCHMARK(BM_ProbesAndFramesBesideAShellLoop)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+double process_seconds(int who) {
+    rusage usage{};
+    ::getrusage(who, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// A 10-minute MP3 through the built-in decoder with no clock, beside ffmpeg
+// decoding it to the same form.
+void BM_BuiltinDecoderBesideFfmpeg(benchmark::State& state) {
+    const fs::path folder = bench_folder("vorna-decoder-bench");
+    const std::string mp3 = (folder / "long.mp3").string();
+    run({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=600", "-ac", "2",
+         "-c:a", "libmp3lame", mp3});
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        auto decoder = platform::playback::BuiltinDecoder::open(
+            base::UniqueFd(::open(mp3.c_str(), O_RDONLY | O_CLOEXEC)), "mp3", 0);
+        if (!decoder) state.SkipWithError("the decoder refused the file");
+        // A ring too big to fill: the decoder never waits for an output.
+        platform::playback::PlaybackShared shared(std::uint64_t{1} << 40);
+        std::thread drain([&] {
+            while (!shared.audio_done) {
+                {
+                    std::lock_guard lock(shared.ring_mutex);
+                    shared.ring.clear();
+                }
+                std::this_thread::yield();
+            }
+        });
+        platform::playback::run_decoder(std::move(decoder), shared, 48'000, 2);
+        drain.join();
+        const double ours = seconds_since(start);
+        const auto tool_start = Clock::now();
+        run({"/usr/bin/ffmpeg", "-v", "error", "-i", mp3, "-f", "f32le", "-ar", "48000", "-ac", "2", "-y",
+             "/dev/null"});
+        const double tool = seconds_since(tool_start);
+        state.SetIterationTime(ours);
+        state.counters["samples"] = double(shared.decoded_samples.load());
+        state.counters["ours_s"] = ours;
+        state.counters["ffmpeg_s"] = tool;
+        state.counters["ratio"] = ours / tool;
+    }
+    fs::remove_all(folder);
+}
+BENCHMARK(BM_BuiltinDecoderBesideFfmpeg)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Processor time of 30 s of video on the silent clock (this process and its
+// ffmpeg children), beside ffmpeg reading the same file at its own rate.
+void BM_VideoPlaybackProcessorTime(benchmark::State& state) {
+    const fs::path folder = bench_folder("vorna-video-bench");
+    const std::string clip = (folder / "clip.mp4").string();
+    run({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=1280x720:rate=30:duration=30",
+         "-f", "lavfi", "-i", "sine=duration=30", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest",
+         clip});
+    for (auto _ : state) {
+        const double before = process_seconds(RUSAGE_SELF) + process_seconds(RUSAGE_CHILDREN);
+        {
+            auto cancel = std::make_shared<std::atomic<bool>>(false);
+            auto playing = platform::playback::start_playback({.path = clip,
+                                                               .ffmpeg = fs::path("/usr/bin/ffmpeg"),
+                                                               .cancel = cancel,
+                                                               .token = platform::StopToken::new_linked(nullptr),
+                                                               .is_video = true,
+                                                               .silent = true});
+            if (!playing) {
+                state.SkipWithError("the playback did not start");
+                break;
+            }
+            while (!(*playing)->status().ended) std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        }
+        // The reaper has the children; their time counts once they are waited for.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const double ours = process_seconds(RUSAGE_SELF) + process_seconds(RUSAGE_CHILDREN) - before;
+        const double tool_before = process_seconds(RUSAGE_CHILDREN);
+        run({"/usr/bin/ffmpeg", "-v", "error", "-re", "-i", clip, "-f", "null", "-"});
+        const double tool = process_seconds(RUSAGE_CHILDREN) - tool_before;
+        state.SetIterationTime(ours);
+        state.counters["ours_cpu_s"] = ours;
+        state.counters["ffmpeg_cpu_s"] = tool;
+        state.counters["ratio"] = ours / tool;
+    }
+    fs::remove_all(folder);
+}
+BENCHMARK(BM_VideoPlaybackProcessorTime)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

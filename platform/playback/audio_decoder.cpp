@@ -62,6 +62,37 @@ float sample_at(const AVFrame& frame, int channel, int index, int channels) {
     }
 }
 
+// The block as interleaved floats; the common float and 16-bit forms go
+// plane by plane, the rest sample by sample.
+void copy_samples(const AVFrame& frame, int channels, std::vector<float>& out) {
+    const int count = frame.nb_samples;
+    const auto format = static_cast<AVSampleFormat>(frame.format);
+    if (format == AV_SAMPLE_FMT_FLTP || format == AV_SAMPLE_FMT_S16P) {
+        for (int c = 0; c < channels; ++c) {
+            float* to = out.data() + c;
+            if (format == AV_SAMPLE_FMT_FLTP) {
+                const auto* from = reinterpret_cast<const float*>(frame.extended_data[c]);
+                for (int i = 0; i < count; ++i) to[std::size_t(i) * channels] = from[i];
+            } else {
+                const auto* from = reinterpret_cast<const std::int16_t*>(frame.extended_data[c]);
+                for (int i = 0; i < count; ++i) to[std::size_t(i) * channels] = float(from[i]) / 32'768.0f;
+            }
+        }
+        return;
+    }
+    if (format == AV_SAMPLE_FMT_FLT) {
+        std::memcpy(out.data(), frame.extended_data[0], out.size() * sizeof(float));
+        return;
+    }
+    if (format == AV_SAMPLE_FMT_S16) {
+        const auto* from = reinterpret_cast<const std::int16_t*>(frame.extended_data[0]);
+        for (std::size_t i = 0; i < out.size(); ++i) out[i] = float(from[i]) / 32'768.0f;
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        for (int c = 0; c < channels; ++c) out[std::size_t(i) * channels + c] = sample_at(frame, c, i, channels);
+}
+
 } // namespace
 
 struct BuiltinDecoder::Parts {
@@ -170,9 +201,7 @@ std::optional<BuiltinDecoder::Block> BuiltinDecoder::next_block() {
                             : p.time_base.den > 0   ? double(stamp) * av_q2d(p.time_base)
                                                     : double(stamp) / sample_rate_;
             block.samples.resize(std::size_t(p.frame->nb_samples) * channels);
-            for (int i = 0; i < p.frame->nb_samples; ++i)
-                for (int c = 0; c < channels; ++c)
-                    block.samples[std::size_t(i) * channels + c] = sample_at(*p.frame, c, i, channels);
+            copy_samples(*p.frame, channels, block.samples);
             av_frame_unref(p.frame);
             return block;
         }
@@ -247,6 +276,7 @@ std::vector<float> LinearResampler::process(std::span<const float> frames) {
     source.insert(source.end(), frames.begin(), frames.begin() + std::ptrdiff_t(frames.size() / channels_ * channels_));
     const std::size_t n = source.size() / channels_;
     std::vector<float> out;
+    out.reserve(std::size_t(double(n) / ratio_ + 2) * channels_);
     while (position_ + 1 < double(n)) {
         const auto i = static_cast<std::size_t>(position_);
         const float f = static_cast<float>(position_ - double(i));
