@@ -85,8 +85,27 @@ SharedFrame PlaybackHandle::current_frame() const {
     return current_frame_;
 }
 
+// Builds the handle step by step; a friend of the handle.
+struct PlaybackBuilder {
+    static std::expected<std::unique_ptr<PlaybackHandle>, PlaybackFailure> start(PlaybackRequest& request,
+                                                                                std::chrono::nanoseconds wait_limit);
+};
+
 std::expected<std::unique_ptr<PlaybackHandle>, PlaybackFailure> start_playback(PlaybackRequest request,
                                                                              std::chrono::nanoseconds wait_limit) {
+    const StopToken::Ptr token = request.token;
+    try {
+        return PlaybackBuilder::start(request, wait_limit);
+    } catch (const std::system_error&) {
+        // A thread the system refused: the start fails, and what it started
+        // went with the handle.
+        StopToken::cancel(token, true);
+        return std::unexpected(PlaybackFailure::NoOutput);
+    }
+}
+
+std::expected<std::unique_ptr<PlaybackHandle>, PlaybackFailure>
+PlaybackBuilder::start(PlaybackRequest& request, std::chrono::nanoseconds wait_limit) {
     auto fail = [&](PlaybackFailure failure) {
         StopToken::cancel(request.token, true);
         return std::unexpected(failure);

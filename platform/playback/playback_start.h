@@ -50,8 +50,7 @@ public:
     std::size_t running_children();
 
 private:
-    friend std::expected<std::unique_ptr<PlaybackHandle>, core::PlaybackFailure>
-    start_playback(PlaybackRequest request, std::chrono::nanoseconds wait_limit);
+    friend struct PlaybackBuilder;
 
     std::vector<std::thread> threads_;
     std::shared_ptr<PlaybackShared> shared_;
