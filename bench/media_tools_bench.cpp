@@ -131,7 +131,10 @@ void BM_ProbesAndFramesBesideAShellLoop(benchmark::State& state) {
                   "format=duration:stream=codec_type,duration,index:stream_disposition=default -of json " +
                   quoted(video) + " >/dev/null 2>&1\n";
         script += "/usr/bin/ffmpeg";
-        for (const auto& arg : platform::still_frame_args(video, true, "mov", 1.0)) script += " " + quoted(arg);
+        for (const auto& arg : platform::still_frame_args(video, true, "mov", 1.0)) {
+            script += ' ';
+            script += quoted(arg);
+        }
         script += " >/dev/null 2>&1\n";
     }
     const fs::path loop = folder / "loop.sh";

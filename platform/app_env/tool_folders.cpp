@@ -129,16 +129,6 @@ void remove_left_folder(int work_fd, const std::string& name) {
     (void)safe_delete_at(work_fd, name.c_str(), 0, same);
 }
 
-std::string decimal(unsigned __int128 value) {
-    if (value == 0) return "0";
-    std::string digits;
-    while (value > 0) {
-        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(value % 10)));
-        value /= 10;
-    }
-    return digits;
-}
-
 } // namespace
 
 FolderResult<SafeFolder> SafeFolder::open_base(const fs::path& path) {
@@ -243,8 +233,9 @@ core::FsResult<OwnedFolder> ToolWorkFolder::create_subfolder(std::string_view na
 std::string unique_name(std::string_view prefix) {
     const auto since = std::chrono::system_clock::now().time_since_epoch();
     const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
-    const unsigned __int128 stamp = nanoseconds > 0 ? static_cast<unsigned __int128>(nanoseconds) : 0;
-    return std::string(prefix) + "-" + std::to_string(::getpid()) + "-" + decimal(stamp);
+    // Nanoseconds since the epoch fit 64 bits until the year 2262.
+    const std::uint64_t stamp = nanoseconds > 0 ? static_cast<std::uint64_t>(nanoseconds) : 0;
+    return std::string(prefix) + "-" + std::to_string(::getpid()) + "-" + std::to_string(stamp);
 }
 
 void sweep_dead_run_folders(const fs::path& work_folder) {
