@@ -1,5 +1,6 @@
 #include "platform/playback/ffmpeg_playback.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
@@ -120,8 +121,14 @@ void read_video_frames(base::UniqueFd pipe, PlaybackShared& shared, double start
             std::this_thread::sleep_for(5ms);
         }
         if (shared.stop) break;
-        std::string bytes(display_frame_bytes, '\0');
-        if (!read_exactly(pipe.get(), bytes.data(), bytes.size())) break;
+        std::string bytes;
+        bool whole = false;
+        // Every byte is read over, so the buffer is not cleared first.
+        bytes.resize_and_overwrite(display_frame_bytes, [&](char* into, std::size_t size) {
+            whole = read_exactly(pipe.get(), into, size);
+            return size;
+        });
+        if (!whole) break;
         auto frame = std::make_shared<VideoFrame>(VideoFrame{.bgra = std::move(bytes),
                                                              .seconds = start + double(count) / 15.0,
                                                              .width = display_frame_width,
@@ -137,6 +144,9 @@ void read_video_frames(base::UniqueFd pipe, PlaybackShared& shared, double start
 }
 
 std::thread spawn_frame_reader(base::UniqueFd pipe, std::shared_ptr<PlaybackShared> shared, double start) {
+    // Two frames fit the pipe, so ffmpeg and the reader wake each other less;
+    // a system that refuses keeps its default.
+    (void)::fcntl(pipe.get(), F_SETPIPE_SZ, int(2 * display_frame_bytes));
     return std::thread([pipe = std::move(pipe), shared = std::move(shared), start]() mutable {
         read_video_frames(std::move(pipe), *shared, start);
     });
