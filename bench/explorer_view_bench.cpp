@@ -2,67 +2,27 @@
 // folder arriving and the frame after it, and a Down key to the frame after
 // it. Beside each, the reducer doing the same work alone
 // (BM_ScreenApplyNewPlace in screen_bench.cpp, and BM_ScreenKeyDown here).
+// Then the Info panel's count of a large selection, and a frame of the
+// window with every item of a large folder selected, with the panel shown
+// and hidden.
 #include <optional>
 
 #include <benchmark/benchmark.h>
 
 #include <fmt/format.h>
 
+#include "bench/explorer_bench_window.h"
 #include "bench/sample_folder.h"
-#include "core/fs/local_file_system.h"
-#include "kelv/testing/test_app.h"
 #include "kelv/window/window.h"
-#include "platform/core_os/linux_core_os.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/info_panel/info_panel_view.h"
 
 namespace {
 
 using namespace vorna;
 
-core::Location folder(const std::string& path) { return core::Location{core::Location::Folder{path}}; }
-
-struct Disk {
-    platform::LinuxCoreOs os;
-    core::DiskFileSystem fs{os};
-};
-
-// A window on the test platform showing a folder that is not on disk; its
-// listings are handed in by the benchmark.
-struct BenchWindow {
-    kelv::TestApp t;
-    kelv::Entity<ui::ExplorerView> view;
-    kelv::WindowId window{};
-
-    BenchWindow() {
-        auto disk = std::make_shared<Disk>();
-        ui::ExplorerServices services;
-        services.fs = std::shared_ptr<const core::LocalFileSystem>(disk, &disk->fs);
-        view = t.app().new_entity<ui::ExplorerView>([&](ui::ExplorerView::Cx& cx) {
-            return ui::ExplorerView::make({.folder = "/nonexistent-bench/big0"}, services, cx);
-        });
-        window = t.open_view({1280, 800}, view);
-        t.run_until_parked();
-    }
-
-    // Moves to a place and answers its listing request with the entries.
-    void show(const std::string& place, std::vector<core::Entry> entries) {
-        view.update(t.app(), [&](ui::ExplorerView& v, ui::ExplorerView::Cx& cx) {
-            v.on_listing(next_listing(v, place, std::move(entries)), cx);
-        });
-        t.run_until_parked();
-    }
-
-    static core::ScreenCommand next_listing(ui::ExplorerView& v, const std::string& place, std::vector<core::Entry> entries) {
-        core::ScreenEffects effects = v.screen.update({core::ScreenCommand::Navigate{folder(place)}});
-        v.screen.sync_views();
-        for (const core::ScreenEffect& effect : effects) {
-            if (const auto* request = std::get_if<core::ScreenEffect::LoadListing>(&effect.value)) {
-                return {core::ScreenCommand::ListingLoaded{std::move(entries), {}, request->tab_id, request->token}};
-            }
-        }
-        std::abort();
-    }
-};
+using bench::BenchWindow;
+using bench::folder;
 
 void BM_ExplorerViewListingToFrame(benchmark::State& state) {
     const auto count = static_cast<std::size_t>(state.range(0));
@@ -92,6 +52,36 @@ void BM_ExplorerViewDownKeyToFrame(benchmark::State& state) {
     for (auto _ : state) w.t.key(w.window, "down");
 }
 
+// Arguments: the item count, and 1 when the Info panel is shown.
+void BM_ExplorerViewFrameWithAllSelected(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    BenchWindow w;
+    w.show("/nonexistent-bench/big", bench::sample_folder_entries("/nonexistent-bench/big", count));
+    w.view.update(w.t.app(), [&](ui::ExplorerView& v, ui::ExplorerView::Cx& cx) {
+        v.info_panel_visible = state.range(1) != 0;
+        core::select_all_in_view(v.screen);
+        cx.notify();
+    });
+    w.t.run_until_parked();
+    for (auto _ : state) {
+        w.view.update(w.t.app(), [](ui::ExplorerView&, ui::ExplorerView::Cx& cx) { cx.notify(); });
+        w.t.run_until_parked(); // the frame
+    }
+}
+
+// The Info panel's pass over the rows, which the window makes on every
+// frame. Arguments: the item count, and 1 when every item is selected (else
+// every second one).
+void BM_InfoSelectionOf(benchmark::State& state) {
+    core::View view;
+    view.replace_entries(bench::sample_folder_entries("/big", static_cast<std::size_t>(state.range(0))));
+    view.select_all();
+    if (state.range(1) == 0) {
+        for (std::size_t row = 0; row < view.entry_row_count(); row += 2) view.select(row, false, true);
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(ui::info_selection_of(view));
+}
+
 void BM_ScreenKeyDown(benchmark::State& state) {
     const auto count = static_cast<std::size_t>(state.range(0));
     auto [screen, initial] = core::Screen::make(core::ExplorerWorkspace::make(folder("/big")), core::ViewState{}, std::nullopt);
@@ -109,3 +99,13 @@ void BM_ScreenKeyDown(benchmark::State& state) {
 BENCHMARK(BM_ExplorerViewListingToFrame)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExplorerViewDownKeyToFrame)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScreenKeyDown)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InfoSelectionOf)
+    ->Args({100'000, 1})
+    ->Args({200'000, 0})
+    ->ArgNames({"items", "all"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExplorerViewFrameWithAllSelected)
+    ->Args({100'000, 1})
+    ->Args({100'000, 0})
+    ->ArgNames({"items", "panel"})
+    ->Unit(benchmark::kMillisecond);

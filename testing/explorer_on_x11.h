@@ -173,6 +173,18 @@ protected:
                         std::to_string(static_cast<int>(node.y + node.height / 2))}) &&
                xdotool({"click", button});
     }
+    // Clicks the menu item where two dumps in a row agree: the menu may move once it knows its size.
+    void click_menu_item(const std::string& window, const std::string& label) {
+        std::optional<DumpNode> item;
+        ASSERT_TRUE(eventually([&] {
+            const std::optional<DumpNode> now =
+                find_node([&](const DumpNode& n) { return n.role == "menuitem" && n.label == label; });
+            const bool settled = now && item && now->x == item->x && now->y == item->y;
+            item = now;
+            return settled;
+        })) << output();
+        ASSERT_TRUE(press_at(window, *item, "1"));
+    }
     void click_node(const std::string& window, const std::function<bool(const DumpNode&)>& match) {
         const auto node = find_node(match);
         ASSERT_TRUE(node) << output();

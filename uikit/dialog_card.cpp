@@ -24,10 +24,18 @@ kelv::AnyElement dialog_card(DialogCardParams params, kelv::AnyElement header_tr
                              std::vector<kelv::AnyElement> footer_leading, std::vector<kelv::AnyElement> footer_trailing,
                              const Palette& p) {
     using namespace kelv;
-    auto titles = div().flex_1().min_w(0).flex_col().gap(2).child(
-        div().text_size(15).font_weight(FontWeight::semibold).text_color(hsla(p.text)).child(text(std::move(params.title))));
+    // The title and message are read out too: a dialog that only shows them would be silent to a screen reader.
+    auto titles = div().flex_1().min_w(0).flex_col().gap(2).child(div()
+                                                                      .role("heading")
+                                                                      .aria_label(params.title)
+                                                                      .text_size(15)
+                                                                      .font_weight(FontWeight::semibold)
+                                                                      .text_color(hsla(p.text))
+                                                                      .child(text(std::move(params.title))));
     if (params.message)
         titles = std::move(titles).child(div()
+                                             .role("note")
+                                             .aria_label(*params.message)
                                              .text_size(12)
                                              .text_color(hsla(p.text_secondary))
                                              .overflow_hidden()

@@ -1,7 +1,8 @@
 #pragma once
 // The frame the program's sheets and dialogs share: a header with an icon badge, a title and
 // an optional one-line message, the caller's body, and a footer bar for the caller's buttons.
-// The card lays out and colours only; it has no listeners of its own.
+// The card lays out and colours only; it has no listeners of its own. Its title is a heading
+// and its message a note for assistive technology.
 
 #include <optional>
 #include <string>

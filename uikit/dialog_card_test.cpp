@@ -72,6 +72,16 @@ TEST_F(DialogCardTest, HeaderBadgeAndFooterLayout) {
     EXPECT_EQ(*t.bounds_of(w, "body"), (kelv::Bounds{{20, header().bounds.bottom()}, {360, 40}}));
 }
 
+TEST_F(DialogCardTest, TheTitleAndMessageAreReadOut) {
+    open({.title = "Could not share", .message = "The composer ended.", .icon = "info"}, false, true);
+    t.run_until_parked();
+    std::vector<std::pair<std::string, std::string>> read_out;
+    for (const kelv::AccessibilityNode& node : t.platform_window(w).accessibility_tree().nodes)
+        if (node.role == "heading" || node.role == "note") read_out.emplace_back(node.role, node.label);
+    EXPECT_EQ(read_out, (std::vector<std::pair<std::string, std::string>>{{"heading", "Could not share"},
+                                                                         {"note", "The composer ended."}}));
+}
+
 TEST_F(DialogCardTest, FooterWithoutButtonsOrWithLeadingOnly) {
     open({.title = "Info", .icon = "info", .width = 300}, true, false);
     EXPECT_FLOAT_EQ(footer().bounds.size.height, 54);

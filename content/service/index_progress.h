@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 
 #include "content/service/service_messages.h"
+#include "core/text/ui_language.h"
 
 namespace vorna::content {
 
@@ -50,5 +52,9 @@ using IndexProgress =
 
 // The progress after one event of the service.
 IndexProgress next_index_progress(IndexProgress current, const ServiceEvent& event);
+
+// The line the status bar and the search header show; none for None. A
+// failure's reason is not part of it.
+std::optional<std::string> index_status_line(const IndexProgress& progress, core::UiLanguage language);
 
 } // namespace vorna::content

@@ -129,4 +129,13 @@ std::expected<IndexSettings, StoreError> IndexSettings::update_locked(const std:
     return merged;
 }
 
+std::vector<std::string> union_paths(std::span<const std::string> first, std::span<const std::string> second) {
+    std::vector<std::string> out(first.begin(), first.end());
+    for (const std::string& path : second) {
+        if (std::none_of(out.begin(), out.end(), [&](const std::string& kept) { return path_text_eq(kept, path); }))
+            out.push_back(path);
+    }
+    return out;
+}
+
 } // namespace vorna::core

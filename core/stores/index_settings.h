@@ -89,6 +89,10 @@ std::optional<std::string> normalize_exclusion_input(std::string_view text);
 void merge_path_list_change(std::vector<std::string>& target, std::span<const std::string> old,
                             std::span<const std::string> next);
 
+// The first list as it is, then each path of the second that the result does
+// not hold yet (`path_text_eq`).
+std::vector<std::string> union_paths(std::span<const std::string> first, std::span<const std::string> second);
+
 inline std::expected<IndexSettings, StoreError> load_index_settings_or_default(const std::filesystem::path& path) {
     return IndexSettings::load_or_default(path);
 }

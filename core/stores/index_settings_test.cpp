@@ -328,5 +328,15 @@ TEST_F(IndexSettingsFile, AMissingFileMergesIntoTheDefaultsAndABadOneIsLeftAlone
     EXPECT_EQ(load_index_settings_or_default(temp / "none.json"), IndexSettings::defaults());
 }
 
+TEST(IndexSettings, UnionPathsKeepsTheFirstListAndAddsWhatItLacks) {
+    const std::vector<std::string> first = {"/a", "/a"};
+    const std::vector<std::string> second = {"/b", "/b", "/A"};
+    // Linux paths compare byte for byte; repeats of the first list stay.
+    EXPECT_EQ(union_paths(first, second), (std::vector<std::string>{"/a", "/a", "/b", "/A"}));
+    const std::vector<std::string> windows = {"C:\\Data"};
+    const std::vector<std::string> other_case = {"c:\\data", "D:\\x"};
+    EXPECT_EQ(union_paths(windows, other_case), (std::vector<std::string>{"C:\\Data", "D:\\x"}));
+}
+
 } // namespace
 } // namespace vorna::core

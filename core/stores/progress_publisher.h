@@ -34,6 +34,7 @@ public:
     bool refresh(Clock::time_point now, std::uint64_t now_ms);
 
     const std::filesystem::path& path() const { return path_; }
+    bool written() const { return written_.has_value(); }
 
 private:
     std::filesystem::path path_;

@@ -89,6 +89,25 @@ JournalStore::JournalStore(std::string root)
     : root_(std::move(root)), session_(new_work_folder_name().substr(work_folder_prefix.size())),
       run_(std::make_shared<RunLock>()) {}
 
+JournalStore JournalStore::at_folder(base::UniqueFd folder) {
+    auto held = std::make_shared<const base::UniqueFd>(std::move(folder));
+    JournalStore store(descriptor_path(*held));
+    store.folder_ = std::move(held);
+    return store;
+}
+
+FsResult<base::UniqueFd> open_journal_folder(std::string_view path) {
+    auto c = c_text(path);
+    if (!c) return std::unexpected(c.error());
+    base::UniqueFd fd(::open(c->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.valid()) return last_os_fail();
+    return fd;
+}
+
+std::string descriptor_path(const base::UniqueFd& folder) {
+    return "/proc/self/fd/" + std::to_string(folder.get());
+}
+
 JournalStore::RunLock::~RunLock() {
     if (!fd.valid()) return;
     // The run ends cleanly: its lock file goes, while it still is the one we

@@ -63,6 +63,11 @@ class JournalStore final : public TransferJournal {
 public:
     // Draws a fresh session; touches nothing on disk.
     explicit JournalStore(std::string root);
+    // The journal in a folder opened beforehand (see open_journal_folder):
+    // every later step reaches it through the descriptor, which the store
+    // keeps, so a folder put in its place at the path afterwards is never
+    // the one read or written.
+    static JournalStore at_folder(base::UniqueFd folder);
 
     FsResult<void> write(const transfer_recovery::Record& record) const override;
     FsResult<void> remove(std::string_view id) const override;
@@ -90,8 +95,17 @@ private:
 
     std::string root_;
     std::string session_;
+    // Of a store made at_folder; it outlives the run lock, whose end still
+    // reaches the folder through it.
+    std::shared_ptr<const base::UniqueFd> folder_;
     std::shared_ptr<RunLock> run_;
 };
+
+// Opens the journal folder, refusing a link in its place, for at_folder.
+FsResult<base::UniqueFd> open_journal_folder(std::string_view path);
+// The path that leads through the opened folder's descriptor, wherever the
+// folder is now; it stays valid while the descriptor is open.
+std::string descriptor_path(const base::UniqueFd& folder);
 
 // Whether the program that wrote records with this run has ended. When the
 // lock file is there and could be locked, the descriptor that now holds the

@@ -213,5 +213,30 @@ TEST_F(JournalStoreTest, LockFilesNeverFollowAPlantedLink) {
     EXPECT_FALSE(fs::exists(target));
 }
 
+// A store made from an opened folder keeps to that folder: a folder swapped
+// in at its path later is never read or written, and a link in its place is
+// refused when opening.
+TEST_F(JournalStoreTest, AStoreOfAnOpenedFolderKeepsToItWhenItsPathIsSwapped) {
+    fs::create_directories(root);
+    fs::create_directories(temp / "elsewhere");
+    auto folder = open_journal_folder(root.string());
+    ASSERT_TRUE(folder);
+    const std::string session = [&] {
+        JournalStore opened = JournalStore::at_folder(std::move(*folder));
+        fs::rename(root, temp / "moved");
+        fs::create_directory_symlink(temp / "elsewhere", root);
+        EXPECT_TRUE(opened.write(record_for("ab01")));
+        EXPECT_TRUE(opened.write_objects("ab01", {"a"}));
+        EXPECT_EQ(opened.load_records().records.size(), 1u);
+        return opened.session();
+    }();
+    EXPECT_TRUE(fs::exists(temp / "moved/ab01.json"));
+    EXPECT_TRUE(fs::exists(temp / "moved/ab01.objects"));
+    EXPECT_TRUE(fs::exists(temp / "moved" / (session + ".lock"))) << "its record is left, so is its lock file";
+    EXPECT_TRUE(fs::is_empty(temp / "elsewhere"));
+
+    EXPECT_FALSE(open_journal_folder(root.string()));
+}
+
 } // namespace
 } // namespace vorna::core

@@ -260,8 +260,10 @@ void add_editing_actions(Interactivity& i, const std::weak_ptr<TextInputState>& 
     on_edit<act::Paste>(i, weak, [](S& s, Window& w, App&) { paste(s, w); });
     on_edit<act::Undo>(i, weak, [](S& s, Window& w, App&) { s.undo(w); });
     on_edit<act::Redo>(i, weak, [](S& s, Window& w, App&) { s.redo(w); });
+    // Enter while an input method is composing belongs to the composition: the
+    // field submits only what has been committed.
     on_edit<act::Submit>(i, weak, [](S& s, Window& w, App& app) {
-        if (s.on_submit) s.on_submit(s.text, w, app);
+        if (s.on_submit && !s.marked) s.on_submit(s.text, w, app);
     });
 }
 

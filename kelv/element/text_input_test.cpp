@@ -199,6 +199,21 @@ TEST_F(TextInputEditingTest, CallbacksGetTheWindowAndTheComposedTextIsShownThenC
     EXPECT_EQ(input.text(), "a") << "the committed syllable is one undo step";
 }
 
+TEST_F(TextInputEditingTest, EnterDuringACompositionSubmitsNothingAndAfterItsCommitOnce) {
+    std::vector<std::string> submitted;
+    input.on_submit([&](const std::string& text, Window&, App&) { submitted.push_back(text); });
+    auto* handler = t.platform_window(w).input_handler();
+    ASSERT_NE(handler, nullptr);
+    handler->replace_and_mark_text_in_range(std::nullopt, "\xe3\x85\x8e", std::nullopt);  // ㅎ
+    t.run_until_parked();
+    keys({"enter"});
+    EXPECT_TRUE(submitted.empty()) << "Enter belongs to the composition";
+    handler->replace_text_in_range(std::nullopt, "\xed\x95\x98");  // 하
+    t.run_until_parked();
+    keys({"enter"});
+    EXPECT_EQ(submitted, std::vector<std::string>{"\xed\x95\x98"});
+}
+
 TEST_F(TextInputEditingTest, AComposedSyllableHidesThePointerAndDroppingAnEmptyCompositionDoesNot) {
     auto* handler = t.platform_window(w).input_handler();
     ASSERT_NE(handler, nullptr);

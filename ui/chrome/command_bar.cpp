@@ -50,9 +50,12 @@ ChromeAction asking(ChromeRequest request) {
 
 ChromeAction send(core::ScreenCommand command) { return asking({ChromeRequest::Dispatch{std::move(command)}}); }
 
+// The drop-down opens just under the pointer, clear of the button's label.
+constexpr float drop_down_offset = 18;
+
 ChromeAction open_context_menu_at_button(ContextMenuTarget target) {
     return [target](ChromeView& view, const kelv::ClickEvent& event, kelv::Window&, ChromeView::Cx& cx) {
-        view.ask({ChromeRequest::ContextMenu{target, event.position()}}, cx);
+        view.ask({ChromeRequest::ContextMenu{target, event.position() + kelv::Point{0, drop_down_offset}}}, cx);
     };
 }
 

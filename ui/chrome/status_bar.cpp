@@ -158,6 +158,17 @@ kelv::AnyElement StatusBarView::render(kelv::Window&, Cx& cx) {
         .text_size(11.5f)
         .text_color(uikit::hsla(palette.text_secondary))
         .child(kelv::div().id("status:counts").flex_1().min_w(0).truncate().child(kelv::text(status_counts_text(lang, pane))))
+        .when(inputs.index_line.has_value(),
+              [&](kelv::Div&& div) {
+                  return std::move(div).child(kelv::div()
+                                                  .id("status:index")
+                                                  .role("status")
+                                                  .aria_label(*inputs.index_line)
+                                                  .flex_none()
+                                                  .max_w(320)
+                                                  .truncate()
+                                                  .child(kelv::text(*inputs.index_line)));
+              })
         .child(std::move(transfer))
         .child(uikit::segmented_button_group(std::move(modes), palette, 22))
         .child(std::move(slider));

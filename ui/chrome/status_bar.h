@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/screen/screen_snapshot.h"
@@ -46,6 +47,7 @@ struct StatusBarView {
         uikit::Palette palette = uikit::Palette::for_mode(false);
         core::PaneSnapshot pane; // the focused pane's, without its rows
         bool storage_view = false;
+        std::optional<std::string> index_line; // how far the content index has come
     };
 
     Inputs inputs;

@@ -1,10 +1,13 @@
 // Archives in the real program on a private X server, used as a user would:
-// a double click on an archive extracts it beside itself, and Browse Archive
+// a double click on an archive extracts it beside itself, Browse Archive
 // Contents in the context menu shows an encrypted archive once its password
-// is typed, a folder of it entered by keys.
+// is typed, a folder of it entered by keys, and Extract to Another Folder
+// asks the desktop's file chooser where to.
 #include <gtest/gtest.h>
 
+#include "testing/dbus_services.h"
 #include "testing/explorer_on_x11.h"
+#include "testing/fake_portal.h"
 
 namespace vorna::ui {
 namespace {
@@ -36,18 +39,6 @@ class ArchivesOnX11 : public ExplorerOnX11 {
         for (const DumpNode& n : latest_nodes())
             text += " [" + n.element_id + "|" + n.label + "]";
         return text;
-    }
-    // Clicks the menu item where two dumps in a row agree: the menu may move once it knows its size.
-    void click_menu_item(const std::string& window, const std::string& label) {
-        std::optional<DumpNode> item;
-        ASSERT_TRUE(eventually([&] {
-            const std::optional<DumpNode> now =
-                find_node([&](const DumpNode& n) { return n.role == "menuitem" && n.label == label; });
-            const bool settled = now && item && now->x == item->x && now->y == item->y;
-            item = now;
-            return settled;
-        })) << output();
-        ASSERT_TRUE(press_at(window, *item, "1"));
     }
     bool key(const std::string& keys) { return xdotool({"key", "--clearmodifiers", keys}); }
     static auto row_named(const std::string& name) {
@@ -169,6 +160,44 @@ TEST_F(ArchivesOnX11, TwoFilesCompressedUnderATypedNameAndAMemberPreviewedFromAP
     EXPECT_EQ(previewed.parent_path().parent_path(), runtime);
     EXPECT_EQ(fs::status(previewed.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
     EXPECT_EQ(read_text(previewed), "ex");
+}
+
+TEST_F(ArchivesOnX11, ExtractToAnotherFolderGoesWhereTheFileChooserAnswersAndNowhereWhenItIsCancelled) {
+    vorna::testing::PrivateBuses buses;
+    ASSERT_TRUE(buses.ok());
+    vorna::testing::FakeFileChooser chooser;
+    const fs::path picked = temp / "picked";
+    fs::create_directories(picked);
+    chooser.answer_next({1, {}});
+    chooser.answer_next({0, {"file://" + picked.string()}});
+    RunningChild program = launch({start.string()}, {"DBUS_SESSION_BUS_ADDRESS=" + buses.session().address()});
+    const std::optional<std::uint32_t> id = window_of(program.pid());
+    ASSERT_TRUE(id) << output();
+    const std::string window = std::to_string(*id);
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
+
+    const auto extract_to = [&] {
+        const auto archive = find_node(row_named("a.zip"));
+        ASSERT_TRUE(archive) << output();
+        ASSERT_TRUE(press_at(window, *archive, "3"));
+        click_menu_item(window, "Extract to Another Folder…");
+    };
+    extract_to();
+    const std::vector<vorna::testing::FakeFileChooser::Call> asked = chooser.calls(1);
+    ASSERT_EQ(asked.size(), 1u) << output();
+    EXPECT_EQ(asked[0].method, "OpenFile");
+    EXPECT_EQ(asked[0].option<std::string>("accept_label"), "Choose a Folder to Extract To");
+    EXPECT_EQ(asked[0].option<bool>("directory"), true);
+    EXPECT_EQ(asked[0].option<bool>("multiple"), false);
+    // Cancelled: the next request is the proof that the first answer was taken and did nothing.
+    extract_to();
+    ASSERT_EQ(chooser.calls(2).size(), 2u) << output();
+    ASSERT_TRUE(eventually([&] { return fs::exists(picked / "a" / "docs" / "readme.txt"); })) << output() << listed();
+    EXPECT_EQ(read_text(picked / "a" / "top.txt"), "top");
+    EXPECT_FALSE(fs::exists(start / "a")) << "nothing lands beside the archive";
+    std::vector<fs::path> in_picked;
+    for (const auto& entry : fs::directory_iterator(picked)) in_picked.push_back(entry.path().filename());
+    EXPECT_EQ(in_picked, std::vector<fs::path>{"a"}) << "one extraction, the answered one";
 }
 
 } // namespace

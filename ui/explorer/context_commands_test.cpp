@@ -312,6 +312,40 @@ TEST_F(ContextCommandsTest, NewFromTemplateCopiesThePickedFileAndAsksForItsName)
     EXPECT_FALSE(h.read(view).sheet);
 }
 
+TEST_F(ContextCommandsTest, NewFromTemplateTakesAFreeNameSaysWhyACopyFailedAndDoesNothingInTheTrash) {
+    view = h.open(place.string());
+    auto choose = [&](const std::filesystem::path& chosen) {
+        h.t.platform().next_paths_answer = std::optional<std::vector<std::filesystem::path>>{{chosen}};
+        run(core::ContextCommand::NewFromTemplate);
+        h.t.run_until_parked();
+    };
+
+    // The folder has an a.txt already: the copy takes the next free name and is renamed from there.
+    choose(temp.write_file("templates/a.txt", "template"));
+    EXPECT_EQ(vorna::testing::read_file(place / "a (2).txt"), "template");
+    EXPECT_EQ(vorna::testing::read_file(place / "a.txt"), "a");
+    ASSERT_TRUE(h.read(view).sheet);
+    EXPECT_EQ(h.read(view).sheet->get<sheet::Rename>().paths, Strings{p("a (2).txt")});
+    EXPECT_EQ(h.read(view).screen.active_tab_snapshot(), Strings{p("a (2).txt")}) << "the new item is selected";
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.close_sheet(cx); });
+
+    // A folder is no template: the message says so and no Rename opens.
+    choose(temp.make_folder("templates/kit"));
+    ASSERT_TRUE(h.read(view).sheet);
+    const auto& refused = h.read(view).sheet->get<sheet::Message>();
+    EXPECT_EQ(refused.title, "Could not create the item");
+    EXPECT_EQ(refused.detail, "Only files can be used as templates.");
+    EXPECT_FALSE(std::filesystem::exists(place / "kit"));
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.close_sheet(cx); });
+
+    // The Trash is no folder to create in: no picker asks, so its answer is never used.
+    h.dispatch(view, {core::ScreenCommand::Navigate{core::Location{core::Location::Trash{}}}});
+    choose(temp.write_file("templates/b.txt", "b"));
+    EXPECT_FALSE(h.read(view).sheet);
+    EXPECT_EQ(vorna::testing::read_file(place / "b.txt"), "b") << "nothing was copied anywhere";
+    EXPECT_FALSE(std::filesystem::exists(place / "b (2).txt"));
+}
+
 TEST_F(ContextCommandsTest, TheShelfTakesItemsOnceAndGivesUpItsChosenOnes) {
     const std::filesystem::path shelf_file = temp / "data/explorer/shelf.json";
     view = h.open(place.string());

@@ -1,12 +1,13 @@
 // The real program on a private X server, dragged with the pointer: a row
-// dropped on a folder row moves the file, files dropped in by another
-// program are copied, and a row dragged out onto another program's window
-// hands it the file's URL.
+// dropped on a folder row moves the file, and the window left alone then
+// draws nothing; files dropped in by another program are copied, and a row
+// dragged out onto another program's window hands it the file's URL.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 
+#include "test_support/window_drawing.h"
 #include "test_support/xvfb.h"
 #include "testing/explorer_on_x11.h"
 #include "testing/xdnd_peers.h"
@@ -23,9 +24,10 @@ protected:
         for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) names += entry.path().string() + "\n";
         return names;
     }
-    std::optional<DumpNode> row(const std::string& label) {
-        return wait_for_dump_node(temp / "dumps", [&](const DumpNode& n) { return n.role == "row" && n.label == label; });
+    static auto is_row(const std::string& label) {
+        return [label](const DumpNode& n) { return n.role == "row" && n.label == label; };
     }
+    std::optional<DumpNode> row(const std::string& label) { return wait_for_dump_node(temp / "dumps", is_row(label)); }
     // A point on the row's name: a details row may be wider than its pane.
     static std::pair<std::string, std::string> centre(const DumpNode& node) {
         return {std::to_string(static_cast<int>(node.x + 40)), std::to_string(static_cast<int>(node.y + node.height / 2))};
@@ -54,11 +56,12 @@ protected:
     }
 };
 
-TEST_F(DragOnX11, ARowDroppedOnAFolderRowMovesTheFile) {
+TEST_F(DragOnX11, ARowDroppedOnAFolderRowMovesTheFileAndTheIdleWindowThenDrawsNothing) {
     RunningChild program = launch({start.string()});
     const std::optional<std::uint32_t> window = window_of(program.pid());
     ASSERT_TRUE(window) << output();
     const std::string id = std::to_string(*window);
+    place(id);
     const auto note = row("note.txt");
     const auto inner = row("inner");
     ASSERT_TRUE(note && inner) << output();
@@ -70,6 +73,25 @@ TEST_F(DragOnX11, ARowDroppedOnAFolderRowMovesTheFile) {
     ASSERT_TRUE(xdotool({"mouseup", "1"}));
     EXPECT_TRUE(eventually([&] { return std::filesystem::exists(start / "inner" / "note.txt"); })) << output();
     EXPECT_FALSE(std::filesystem::exists(start / "note.txt")) << "same device: moved, not copied";
+    ASSERT_TRUE(eventually([&] { return std::ranges::none_of(latest_nodes(), is_row("note.txt")); }))
+        << "the listing drops the moved file: " << output();
+
+    // Idle: the search field focused and the pointer outside the window, so
+    // that nothing hovered or typed asks for a frame.
+    const auto search = find_node([](const DumpNode& n) { return n.element_id == "search:input"; });
+    ASSERT_TRUE(search) << output();
+    ASSERT_TRUE(press_at(id, *search, "1"));
+    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "search:input" && n.has_state("focused"); }));
+    ASSERT_TRUE(xdotool({"mousemove", "1400", "900"}));
+    auto drawing = vorna::testing::WindowDrawing::watch(server->display(), *window);
+    ASSERT_TRUE(drawing) << drawing.error();
+    ASSERT_TRUE(drawing->quiet_for(500ms)) << "the window never stops drawing";
+    EXPECT_EQ(drawing->count_over(3s), 0u) << "an idle window draws no frames";
+    screenshot(*window, "idle-after-drop.png");
+    // The watch sees the program's frames: a row under the pointer is drawn hovered.
+    auto [hx, hy] = centre(*inner);
+    ASSERT_TRUE(xdotool({"mousemove", "--window", id, hx, hy}));
+    EXPECT_TRUE(drawing->next()) << "hovering a row draws it";
 }
 
 TEST_F(DragOnX11, FilesDroppedInByAnotherProgramAreCopiedOntoTheRowUnderTheirPosition) {

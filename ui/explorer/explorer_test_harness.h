@@ -65,9 +65,14 @@ public:
     ExplorerServices services;
 
     // Opens a window at the folder and lets its first listing arrive.
+    // Windows start with the Info panel shown. In this 800 px window it
+    // would leave the panes 275 px, and the tests opened here are about the
+    // listing and what acts on it, so `open` hides it; the panel's own tests
+    // open their windows with the panel as it starts.
     kelv::Entity<ExplorerView> open(std::optional<std::string> folder) {
         kelv::Entity<ExplorerView> view = t.app().new_entity<ExplorerView>(
             [&](ExplorerView::Cx& cx) { return ExplorerView::make({.folder = std::move(folder)}, services, cx); });
+        view.update(t.app(), [](ExplorerView& v, ExplorerView::Cx&) { v.info_panel_visible = false; });
         last_window = t.open_view({800, 600}, view);
         t.run_until_parked();
         return view;

@@ -154,7 +154,7 @@ struct ExplorerView {
     bool content_search = false;
     core::KindSet kind_filter = 0;
     bool storage_view = false;
-    bool info_panel_visible = false;
+    bool info_panel_visible = true; // every window starts with it; not saved
     bool command_bar_hidden = false;
     std::optional<ContextMenu> context_menu;
     bool context_menu_opened = false; // a menu opened during the current click
@@ -464,6 +464,7 @@ struct ExplorerView {
     double script_started_at = 0;                               // Unix seconds
     std::optional<std::set<std::string>> script_trash_snapshot; // the Trash's items then; none: not listed
     std::vector<std::string> script_trashed_paths;              // what steps sent to the Trash
+    std::vector<core::FileIdentity> script_made_folders;        // the folders steps created, each once
     // One synchronous step of the run on this view, by its op name; an op no
     // stage knows fails as unknown.
     StepOutcome execute_script_step(std::string_view op, const ScriptStep& step, std::string_view root,

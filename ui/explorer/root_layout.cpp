@@ -11,6 +11,7 @@
 #include "ui/chrome/chrome_view.h"
 #include "ui/chrome/command_bar_labels.h"
 #include "ui/chrome/status_bar.h"
+#include "ui/shell/content_indexing_loop.h"
 #include "ui/explorer/app_actions.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/sidebar/sidebar_view.h"
@@ -80,7 +81,11 @@ kelv::AnyElement ExplorerView::render(kelv::Window& window, Cx& cx) {
     sidebar.update(cx, [&](SidebarView& child, SidebarView::Cx&) { child.inputs = sidebar_inputs(*this, pane); });
     chrome.update(cx, [&](ChromeView& child, ChromeView::Cx&) { child.inputs = chrome_inputs(*this, pane); });
     status_bar.update(cx, [&](StatusBarView& child, StatusBarView::Cx&) {
-        child.inputs = {.language = language(), .palette = palette, .pane = pane, .storage_view = storage_view};
+        child.inputs = {.language = language(),
+                        .palette = palette,
+                        .pane = pane,
+                        .storage_view = storage_view,
+                        .index_line = index_status_line_of(cx.app(), language())};
     });
     storage.update(cx, [&](StorageView& child, StorageView::Cx& child_cx) {
         child.follow({.language = language(), .palette = palette, .folder = storage_view_folder(*this, pane)}, child_cx);

@@ -1,8 +1,9 @@
 // The Info panel and Quick Look in the real program on a private X server,
-// driven as a user would with xdotool: the command bar's Info button, a
+// driven as a user would with xdotool: the panel a new window shows, a
 // click on a folder (its counted size appears), a click on a text file and
-// Space (Quick Look shows its text), Space again, and the panel's close
-// button. The accessibility dump and screenshots show each state.
+// Space (Quick Look shows its text), Space again, the panel's close button,
+// then the command bar's Info button. The accessibility dump and
+// screenshots show each state.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -38,7 +39,7 @@ TEST_F(InfoPanelOnX11, ThePanelDescribesTheSelectionAndQuickLookShowsAFile) {
     const std::string id = std::to_string(*window);
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", id}));
 
-    click_node(id, with_id("cmd:info"));
+    // A new window shows the panel.
     ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "inspector" && n.role == "complementary"; }))
         << output();
 
@@ -67,6 +68,8 @@ TEST_F(InfoPanelOnX11, ThePanelDescribesTheSelectionAndQuickLookShowsAFile) {
     click_node(id, with_id("inspector-close"));
     EXPECT_TRUE(gone("inspector")) << "the close button hides the panel";
     screenshot(*window, "info-panel-closed.png");
+    click_node(id, with_id("cmd:info"));
+    EXPECT_TRUE(find_node(with_id("inspector"))) << "the Info button shows it again";
 }
 
 } // namespace

@@ -406,8 +406,12 @@ InfoSelection info_selection_of(const core::View& listing) {
     InfoSelection selection;
     if (listing.selection.empty()) return selection;
     const std::vector<std::string>& keys = listing.row_keys();
+    // The selection holds row keys only (the listing drops the others when
+    // its rows change), so one as large as the rows holds every row: the
+    // pass need not look each one up.
+    const bool every_row = listing.selection.size() == keys.size();
     for (std::size_t position = 0; position < keys.size(); ++position) {
-        if (!listing.selection.contains(keys[position])) continue;
+        if (!every_row && !listing.selection.contains(keys[position])) continue;
         const core::Entry& entry = *listing.entry_row(position).entry;
         if (selection.count == 0) selection.first_position = position;
         ++selection.count;

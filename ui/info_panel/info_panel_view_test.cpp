@@ -27,17 +27,12 @@ class InfoPanelTest : public ::testing::Test {
     std::filesystem::path work = temp.make_folder("work");
     ExplorerHarness h{temp / "data"};
 
-    // A window tall enough for the whole one-item body.
+    // A window tall enough for the whole one-item body; like every window,
+    // it starts with the panel shown.
     kelv::Entity<ExplorerView> open_tall() {
         kelv::Entity<ExplorerView> view = h.t.app().new_entity<ExplorerView>(
             [&](ExplorerView::Cx& cx) { return ExplorerView::make({.folder = work.string()}, h.services, cx); });
         h.last_window = h.t.open_view({1000, 1100}, view);
-        h.t.run_until_parked();
-        return view;
-    }
-    kelv::Entity<ExplorerView> open_with_panel() {
-        auto view = open_tall();
-        h.t.click_id(h.last_window, "cmd:info");
         h.t.run_until_parked();
         return view;
     }
@@ -72,6 +67,8 @@ class InfoPanelTest : public ::testing::Test {
 TEST_F(InfoPanelTest, TheInfoButtonShowsThePanelAndItsCloseButtonHidesIt) {
     temp.write_file("work/a.txt", "a");
     auto view = open_tall();
+    EXPECT_TRUE(shown("inspector")) << "a new window shows the panel";
+    h.t.click_id(h.last_window, "cmd:info");
     EXPECT_FALSE(shown("inspector")) << "hidden: not even an empty column";
     h.t.click_id(h.last_window, "cmd:info");
     EXPECT_TRUE(shown("inspector"));
@@ -95,7 +92,7 @@ TEST_F(InfoPanelTest, AFolderShowsItsCountedSizeCountedAgainOnceChanged) {
         temp.write_file("work/box/many/f" + std::to_string(i), "");
     temp.make_folder("work/box/closed");
     ASSERT_EQ(::chmod((work / "box/closed").c_str(), 0), 0);
-    auto view = open_with_panel();
+    auto view = open_tall();
     select(view, {"box"});
     // The count ran in the background; the row says what it found.
     const std::vector<std::string> rows = labels("prop");
@@ -123,7 +120,7 @@ TEST_F(InfoPanelTest, PermissionRowsShowTheLevelsAndOpenTheirMenu) {
     const std::filesystem::path notes = temp.write_file("work/notes.txt", "n");
     ASSERT_EQ(::chmod(notes.c_str(), 0640), 0);
     std::filesystem::create_symlink(notes, work / "link.txt");
-    auto view = open_with_panel();
+    auto view = open_tall();
     select(view, {"notes.txt"});
     EXPECT_EQ(label("perm:소유자"), "Owner permission: Read & Write");
     EXPECT_EQ(label("perm:그룹"), "Group permission: Read Only");
@@ -153,7 +150,7 @@ TEST_F(InfoPanelTest, SeveralItemsShowTheirCountSizeAndFirstEight) {
     for (int i = 0; i < 1233; ++i)
         temp.write_file("work/f" + std::to_string(i) + ".txt", std::string(100, 'x'));
     temp.make_folder("work/sub");
-    auto view = open_with_panel();
+    auto view = open_tall();
     select(view, {"f0.txt", "sub"});
     EXPECT_EQ(label("title"), "2 items");
     EXPECT_EQ(label("subtitle"), "100 bytes · 1 folders") << "files with a size add it; folders are counted";
@@ -166,6 +163,47 @@ TEST_F(InfoPanelTest, SeveralItemsShowTheirCountSizeAndFirstEight) {
     EXPECT_TRUE(shown("picked:7"));
     EXPECT_FALSE(shown("picked:8"));
     EXPECT_EQ(label("more-count"), "and 1226 more") << "not grouped";
+}
+
+// The window's pass over the rows, with every row picked and with some.
+TEST(InfoSelection, CountsThePickedRowsInRowOrder) {
+    std::vector<core::Entry> entries;
+    for (int i = 0; i < 12; ++i) {
+        core::Entry entry = core::Entry::make("/w/f" + std::to_string(10 + i), i % 4 != 3);
+        if (i % 4 == 0) entry.size = 1u << i; // the others have none, or are folders
+        entries.push_back(std::move(entry));
+    }
+    core::View listing; // folders first: f13, f17, f21, then the files by name
+    listing.replace_entries(std::move(entries));
+    const auto names = [](const InfoSelection& s) {
+        std::vector<std::string> out;
+        for (const core::Entry& e : s.first) out.push_back(e.name);
+        return out;
+    };
+
+    listing.select_all();
+    InfoSelection all = info_selection_of(listing);
+    EXPECT_EQ(all.count, 12u);
+    EXPECT_EQ(all.folders, 3u);
+    EXPECT_EQ(all.file_bytes, 0x111u);
+    EXPECT_EQ(all.first_position, 0u);
+    EXPECT_EQ(names(all), (std::vector<std::string>{"f13", "f17", "f21", "f10", "f11", "f12", "f14", "f15"}));
+
+    listing.select(0, false, true); // f13 off
+    listing.select(3, false, true); // f10 off
+    InfoSelection some = info_selection_of(listing);
+    EXPECT_EQ(some.count, 10u);
+    EXPECT_EQ(some.folders, 2u);
+    EXPECT_EQ(some.file_bytes, 0x110u);
+    EXPECT_EQ(some.first_position, 1u);
+    EXPECT_EQ(names(some), (std::vector<std::string>{"f17", "f21", "f11", "f12", "f14", "f15", "f16", "f18"}));
+
+    // A filter drops rows, and the listing drops their keys from the selection.
+    listing.select_all();
+    listing.set_filter("f2");
+    InfoSelection filtered = info_selection_of(listing);
+    EXPECT_EQ(filtered.count, 2u);
+    EXPECT_EQ(names(filtered), (std::vector<std::string>{"f21", "f20"}));
 }
 
 // A provider that manages the items under one folder and reads them from a map.
@@ -186,7 +224,7 @@ class TestCloud final : public core::CloudProvider {
 
 TEST_F(InfoPanelTest, TheCloudRowFollowsTheInstalledProvider) {
     temp.write_file("work/remote.txt", "r");
-    auto view = open_with_panel();
+    auto view = open_tall();
     select(view, {"remote.txt"});
     EXPECT_FALSE(shown("inspector-cloud")) << "this platform's provider reads nothing";
 
@@ -210,7 +248,7 @@ TEST_F(InfoPanelTest, TheCloudRowFollowsTheInstalledProvider) {
 
 TEST_F(InfoPanelTest, OpenEntersAFolderAndQuickLookShowsTheItem) {
     temp.write_file("work/box/inner.txt", "inside");
-    auto view = open_with_panel();
+    auto view = open_tall();
     select(view, {"box"});
     h.t.click_id(h.last_window, "inspector-quick-look");
     ASSERT_TRUE(h.read(view).sheet && h.read(view).sheet->is<sheet::QuickLook>());

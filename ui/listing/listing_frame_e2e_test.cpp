@@ -3,7 +3,8 @@
 // just split off; the columns mode keeps the current folder's column in view;
 // every scrolling view (the listing in each mode, a pane without focus, the
 // sidebar) has a scroll bar whose thumb is sized to the content and follows
-// the pointer.
+// the pointer. Windows start with the Info panel shown, so the panes end
+// where the panel begins, and a table wider than its pane is cut off there.
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -39,6 +40,19 @@ class ListingOnX11 : public ExplorerOnX11 {
         return std::nullopt;
     }
     double window_width() { return node("explorer")->width; }
+    // The panes' right edge: the Info panel's left one while it is shown.
+    double pane_right() {
+        const std::optional<DumpNode> panel = shown("inspector");
+        return panel ? panel->x : window_width();
+    }
+    // The view settings the program finds saved when it starts.
+    void save_view_state(std::string_view json) {
+        std::filesystem::create_directories(temp / "data" / "explorer");
+        std::ofstream(temp / "data" / "explorer" / "view-state.json") << json;
+    }
+    // The details columns Name, Date Modified and Size, whose widths add up
+    // to less than the pane beside the panel (the four default ones do not).
+    void show_three_columns() { save_view_state(R"({"visibleColumns": ["name", "modified", "size"]})"); }
     bool click_id(const std::string& id) {
         const std::optional<DumpNode> target = node(id);
         return target && press_at(window_id, *target, "1");
@@ -76,6 +90,7 @@ DrawnThumb drawn_thumb(const vorna::testing::GrabbedImage& image, const DumpNode
 TEST_F(ListingOnX11, TheFirstFrameAndANewPaneHaveTheirColumnsLaidOutForThePane) {
     for (int i = 0; i < 60; ++i)
         std::ofstream(start / fmt::format("file{:03}.txt", i)) << "x";
+    show_three_columns();
     // Nothing may move the pointer over the window: the frame must be right without a second one.
     ASSERT_TRUE(xdotool({"mousemove", "1599", "999"}));
     RunningChild program = launch({start.string()});
@@ -84,7 +99,8 @@ TEST_F(ListingOnX11, TheFirstFrameAndANewPaneHaveTheirColumnsLaidOutForThePane) 
     const std::optional<DumpNode> size_header = node("column:3");
     ASSERT_TRUE(size_header) << output();
     const DumpNode header = *shown("table-header");
-    const double right = window_width();
+    const double right = pane_right();
+    ASSERT_LT(right, window_width()) << "a new window shows the Info panel";
     EXPECT_NEAR(size_header->x + size_header->width + 12, right, 1) << "the names fill the pane in the first frame";
     EXPECT_NEAR(header.x + header.width, right, 1);
     // The frame on screen: the header's bottom line runs to the pane's edge.
@@ -117,22 +133,52 @@ TEST_F(ListingOnX11, TheFirstFrameAndANewPaneHaveTheirColumnsLaidOutForThePane) 
     EXPECT_EQ(program.wait(vorna::testing::event_patience).exit_code, 0) << output();
 }
 
+TEST_F(ListingOnX11, ATableWiderThanThePaneIsCutOffWhereTheInfoPanelBegins) {
+    for (int i = 0; i < 20; ++i)
+        std::ofstream(start / fmt::format("file{:02}.txt", i)) << "x";
+    // Wide names put the dates' text across the panel's left edge.
+    save_view_state(R"({"widths": {"name": 600}})");
+    RunningChild program = launch({start.string()});
+    ASSERT_TRUE(start_program(program)) << output();
+
+    ASSERT_TRUE(node("table-x-bar")) << output();
+    const std::optional<DumpNode> panel = shown("inspector");
+    ASSERT_TRUE(panel) << "a new window shows the Info panel";
+    const DumpNode header = *shown("table-header");
+    EXPECT_GT(header.x + header.width, panel->x + 100) << "the table is wider than its pane";
+    const DumpNode sideways = *shown("table-x-bar");
+    EXPECT_NEAR(sideways.x + sideways.width, panel->x, 1) << "its sideways bar ends at the pane";
+
+    // Just right of the panel's border, over the header and the rows, the
+    // panel is as blank as a little further in (between its title and the
+    // empty state's icon): nothing of the table shows there.
+    const vorna::testing::GrabbedImage image = grab();
+    screenshot(static_cast<std::uint32_t>(std::stoul(window_id)), "table-beside-panel.png");
+    const int left = static_cast<int>(panel->x) + 2, blank = static_cast<int>(panel->x) + 60;
+    ASSERT_GT(image.width, blank);
+    int differing = 0;
+    for (int y = static_cast<int>(header.y); y < static_cast<int>(header.y) + 20 * 26; ++y) {
+        for (int x = left; x < left + 12; ++x)
+            differing += image.rgb(x, y) != image.rgb(blank, y);
+    }
+    EXPECT_EQ(differing, 0) << "pixels of the table painted under the panel";
+}
+
 TEST_F(ListingOnX11, TheColumnsModeKeepsTheCurrentFolderInViewAsColumnsComeAndTheWindowNarrows) {
     std::filesystem::create_directories(start / "one" / "two" / "three");
     // Every folder in the columns mode, as the shared view setting gives it.
-    std::filesystem::create_directories(temp / "data" / "explorer");
-    std::ofstream(temp / "data" / "explorer" / "view-state.json")
-        << R"({"shared": true, "common": {"mode": "columns", "sortKey": "name", "ascending": true, "tileSize": 150.0}})";
+    save_view_state(
+        R"({"shared": true, "common": {"mode": "columns", "sortKey": "name", "ascending": true, "tileSize": 150.0}})");
     RunningChild program = launch({(start / "one").string()});
     ASSERT_TRUE(start_program(program)) << output();
     const auto current_column_ends_at_the_edge = [&](const std::string& folder_row) {
         return eventually([&] {
             const auto current = shown("columns");
-            const auto explorer = shown("explorer");
+            const auto panel = shown("inspector");
             const bool listed = std::ranges::any_of(latest_nodes(), [&](const DumpNode& n) {
                 return n.role == "row" && n.label == folder_row && n.x >= current.value_or(DumpNode{}).x;
             });
-            return current && explorer && listed && std::abs(current->x + current->width - explorer->width) < 1;
+            return current && panel && listed && std::abs(current->x + current->width - panel->x) < 1;
         });
     };
     EXPECT_TRUE(current_column_ends_at_the_edge("two")) << "the first frame";
@@ -156,6 +202,8 @@ TEST_F(ListingOnX11, EveryScrollingViewHasABarWhoseThumbIsSizedToTheContentAndDr
     constexpr int files = 3000;
     for (int i = 0; i < files; ++i)
         std::ofstream(start / fmt::format("file{:04}.txt", i)) << "x";
+    // A table that fits its pane, so that only blank row ends lie under the bar.
+    show_three_columns();
     RunningChild program = launch({start.string()});
     ASSERT_TRUE(start_program(program)) << output();
 
@@ -164,7 +212,7 @@ TEST_F(ListingOnX11, EveryScrollingViewHasABarWhoseThumbIsSizedToTheContentAndDr
         return n.element_id == "listing-scroll-bar" && n.role == "scrollbar" && n.label.empty();
     });
     ASSERT_TRUE(bar) << output();
-    EXPECT_NEAR(bar->x + bar->width, window_width(), 1) << "over the pane's right edge";
+    EXPECT_NEAR(bar->x + bar->width, pane_right(), 1) << "over the pane's right edge";
     ASSERT_TRUE(eventually([&] { return drawn_thumb(grab(), *bar).top >= 0; }));
     DrawnThumb thumb = drawn_thumb(grab(), *bar);
     EXPECT_NEAR(thumb.top, bar->y, 1);

@@ -104,9 +104,7 @@ std::vector<kelv::AnyElement> ExplorerView::render_panes(const core::PaneSnapsho
                                   {.on_click = uikit::click_handler(
                                        [weak = cx.weak_entity()](const kelv::ClickEvent&, kelv::Window&, kelv::App& app) {
                                            weak.update(app, [&](ExplorerView& view, Cx& cx) {
-                                               view.sheet.reset();
                                                view.open_sheet(Sheet{sheet::EmptyTrash{}}, cx);
-                                               cx.notify();
                                            });
                                        }),
                                    .id = "trash-empty",

@@ -13,7 +13,9 @@
 #include "platform/core_os/item_status.h"
 #include "ui/explorer/archive_browser.h"
 #include "ui/script/check_forms.h"
+#include "ui/script/item_state_checks.h"
 #include "ui/script/layout_checks.h"
+#include "ui/script/places_checks.h"
 #include "ui/script/text_checks.h"
 
 namespace vorna::ui {
@@ -239,9 +241,11 @@ CheckFailure check_open_modal(const CheckInput& in, const std::string& expected,
 CheckFailure check_direct(const CheckInput& in, CheckDetails& details) {
     const ScriptStep& step = in.step;
     const ExplorerView& view = in.view;
+    // Without rows: the row checks read the listing in place, since copying a large
+    // folder's rows would cost far more than the checks themselves.
     std::optional<core::PaneSnapshot> pane_cache;
     const auto pane = [&]() -> const core::PaneSnapshot& {
-        if (!pane_cache) pane_cache = view.focused_pane();
+        if (!pane_cache) pane_cache = view.focused_pane(false);
         return *pane_cache;
     };
 
@@ -260,11 +264,7 @@ CheckFailure check_direct(const CheckInput& in, CheckDetails& details) {
         details.push_back("location " + *expected);
     }
     if (std::optional<std::string> expected = step.path_arg("selected", in.root)) {
-        std::vector<std::string> names;
-        for (const core::RowSnapshot& row : pane().rows) {
-            const auto* entry = std::get_if<core::Entry>(&row.row);
-            if (entry != nullptr && row.selected) names.push_back(entry->name);
-        }
+        const std::vector<std::string> names = focused_selected_names(view);
         if (names.size() != 1 || names.front() != *expected) {
             return fmt::format("선택 {} != {}", script_list_form(names), *expected);
         }
@@ -364,13 +364,13 @@ struct FamilyRow {
 
 // After the direct checks, in this order. A family that lands puts its check here.
 constexpr FamilyRow families[] = {
-    {F::tags_sidebar_storage, nullptr},
+    {F::tags_sidebar_storage, check_places_and_stores},
     {F::access_index_files, nullptr},
     // No search runs yet, so there is no search on hold to compare.
     {F::search_held, nullptr},
     {F::layout_panes_columns, check_layout_panes_columns},
     {F::text_menu_names, check_text_menu_and_names},
-    {F::item_state, nullptr},
+    {F::item_state, check_item_state},
     {F::sync_cleanup_treemap, nullptr},
     {F::search_and_opens, nullptr},
     {F::can_undo, check_can_undo},
@@ -382,12 +382,40 @@ std::span<const CheckKey> script_check_keys() {
     return check_keys;
 }
 
+namespace {
+
+// The focused tab's listing, when it has one; its selection counts only while it shows the tab's place.
+struct FocusedListing {
+    const core::View* model = nullptr;
+    bool current = false;
+};
+
+FocusedListing focused_listing(const ExplorerView& view) {
+    const std::uint64_t tab = view.screen.workspace.active_tab().id;
+    const auto found = view.screen.views.find(tab);
+    if (found == view.screen.views.end()) return {};
+    return {&found->second.view, view.screen.view_is_current(tab)};
+}
+
+} // namespace
+
 std::vector<std::string> focused_list_names(const ExplorerView& view) {
     std::vector<std::string> names;
-    const core::PaneSnapshot pane = view.focused_pane();
-    names.reserve(pane.rows.size());
-    for (const core::RowSnapshot& row : pane.rows) {
-        if (const auto* entry = std::get_if<core::Entry>(&row.row)) names.push_back(entry->name);
+    const FocusedListing listing = focused_listing(view);
+    if (listing.model == nullptr) return names;
+    names.reserve(listing.model->entry_row_count());
+    for (std::size_t i = 0; i < listing.model->entry_row_count(); ++i)
+        names.push_back(listing.model->entry_row(i).entry->name);
+    return names;
+}
+
+std::vector<std::string> focused_selected_names(const ExplorerView& view) {
+    std::vector<std::string> names;
+    const FocusedListing listing = focused_listing(view);
+    if (listing.model == nullptr || !listing.current || listing.model->selection.empty()) return names;
+    const std::vector<std::string>& keys = listing.model->row_keys();
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (listing.model->selection.contains(keys[i])) names.push_back(listing.model->entry_row(i).entry->name);
     }
     return names;
 }

@@ -66,5 +66,7 @@ StepOutcome expect_stage(ExplorerView& view, std::string_view op, const ScriptSt
 
 // The names of the focused pane's rows in display order, group headers left out.
 std::vector<std::string> focused_list_names(const ExplorerView& view);
+// The names of its selected rows, in the same order.
+std::vector<std::string> focused_selected_names(const ExplorerView& view);
 
 } // namespace vorna::ui

@@ -38,7 +38,7 @@ TEST_F(ScriptedExplorer, ExpectStepsCheckTheLiveWindow) {
         {true, "lang en, screen_text [\"a\", \"b\", \"Name\", \"2 items\"] absent [], screen_text_no_hangul"},
         {true, "dialog none, menu_open false, can_undo false"},
         {false, "있으면 안 됨: $ROOT/a/x.txt"},
-        {false, "tags 조건은 아직 확인할 수 없습니다"},
+        {false, "$ROOT/a 태그 []에 [\"red\"] 없음"},
         {false, "보기 방식 details != icons"},
     };
     const core::json::JsonArray& steps = run.result->find("steps")->as_array();

@@ -29,8 +29,12 @@ StepOutcome make_folder(ViewStep& call) {
     std::optional<std::string> path = call.text("path");
     if (!path) return StepOutcome::failed(std::string(no_path));
     if (auto inside = resolve_script_path(*path, call.root); !inside) return StepOutcome::failed(inside.error());
-    if (auto made = platform::make_folder_tree(*path); !made)
-        return StepOutcome::failed(os_failure(*path, made.error()));
+    auto made = platform::make_folder_tree(*path);
+    if (!made) return StepOutcome::failed(os_failure(*path, made.error()));
+    std::vector<core::FileIdentity>& known = call.view.script_made_folders;
+    for (auto folder = made->rbegin(); folder != made->rend(); ++folder) {
+        if (std::ranges::find(known, *folder) == known.end()) known.push_back(*folder);
+    }
     return StepOutcome::done(std::move(*path));
 }
 

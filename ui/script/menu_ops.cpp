@@ -66,7 +66,13 @@ StepOutcome command(ViewStep& call) {
     const auto known = std::ranges::find(context_commands, std::string_view(*name),
                                          &std::pair<std::string_view, core::ContextCommand>::first);
     if (known == context_commands.end()) return StepOutcome::failed("모르는 명령 " + *name);
-    call.view.run_context_command(known->second, command_target(call), call.cx);
+    const ContextMenuTarget target = command_target(call);
+    // What a run sends to the Trash is deleted for good when the run ends.
+    if (known->second.code == Code::MoveToTrash && target.kind == ContextMenuTarget::Items) {
+        for (std::string& path : call.view.screen.tab_snapshot(call.view.screen.focused_tab_id()))
+            call.view.script_trashed_paths.push_back(std::move(path));
+    }
+    call.view.run_context_command(known->second, target, call.cx);
     return StepOutcome::done(std::move(*name));
 }
 

@@ -9,14 +9,19 @@
 #include "ui/script/expect_dispatch.h"
 #include "ui/script/fixture_ops.h"
 #include "ui/script/idle_probe.h"
+#include "ui/script/item_ops.h"
 #include "ui/script/listing_wait.h"
 #include "ui/script/menu_ops.h"
 #include "ui/script/navigation_ops.h"
 #include "ui/script/op_executor.h"
 #include "ui/script/pointer_ops.h"
+#include "ui/script/recovery_ops.h"
 #include "ui/script/session_ops.h"
 #include "ui/script/sync_ops.h"
+#include "ui/script/transfer_ops.h"
+#include "ui/script/trash_clipboard_ops.h"
 #include "ui/script/view_ops.h"
+#include "ui/script/wait_steps.h"
 #include "ui/script/window_ops.h"
 
 namespace vorna::ui {
@@ -53,6 +58,19 @@ constexpr ScriptOpRow ops[] = {
     {"expect_app_menu", run_expect_app_menu_step},
     {"expect_settings_requests", run_expect_settings_requests_step},
     {"wait_sync", run_wait_sync_step},
+    {"wait_thumbnail", run_wait_thumbnail_step},
+    {"wait_app_icon", run_wait_app_icon_step},
+    {"wait_exists", run_wait_exists_step},
+    {"wait_missing", run_wait_missing_step},
+    {"wait_list_missing", run_wait_list_missing_step},
+    {"wait_volumes", run_wait_volumes_step},
+    {"wait_storage", run_wait_storage_step},
+    {"wait_jobs", run_wait_jobs_step},
+    {"expand", run_expand_step},
+    {"wait_transfers", run_wait_transfers_step},
+    {"wait_folder_size", run_wait_folder_size_step},
+    {"os_clipboard_files", run_os_clipboard_files_step},
+    {"wait_cloud", run_wait_cloud_step},
 };
 
 constexpr ScriptStage stages[] = {
@@ -60,10 +78,15 @@ constexpr ScriptStage stages[] = {
     expect_stage,
     navigation_stage, // the core view ops
     menu_stage,
+    // the transfer, recovery, Trash and clipboard ops
+    transfer_stage,
+    recovery_op_stage,
+    trash_stage,
     instance_stage,
     session_stage,
     sync_stage,
     fixture_stage,
+    item_stage,
 };
 
 } // namespace

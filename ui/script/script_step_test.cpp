@@ -58,6 +58,28 @@ TEST(ScriptStepArguments, AreReadByJsonTypeOnly) {
     EXPECT_EQ(ScriptStep(&not_an_object).op(), "");
 }
 
+TEST(ScriptStepArguments, PathsOfOtherJsonTypesAreAbsent) {
+    struct Case {
+        std::string_view json;
+        std::optional<std::string> path;
+        std::vector<std::string> list;
+    };
+    const Case cases[] = {
+        {"7", std::nullopt, {}},
+        {"false", std::nullopt, {}},
+        {"{\"a\": \"x\"}", std::nullopt, {}},
+        {"null", std::nullopt, {}},
+        {"[]", std::nullopt, {}},
+        {"[\"$UNIQ/a\", 1, \"b\", null, [\"c\"]]", std::nullopt, {"run-3/a", "b"}},
+        {"\"$UNIQ\"", "run-3", {"run-3"}},
+    };
+    for (const Case& c : cases) {
+        const JsonValue value = json(R"({"paths": )" + std::string(c.json) + "}");
+        EXPECT_EQ(ScriptStep(&value).path_arg("paths", "/tmp/run-3/"), c.path) << c.json;
+        EXPECT_EQ(ScriptStep(&value).path_list_arg("paths", "/tmp/run-3/"), c.list) << c.json;
+    }
+}
+
 TEST(ScriptStepArguments, CountsAreNonNegativeIntegersOnly) {
     struct Case {
         std::string_view json;

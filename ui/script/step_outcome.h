@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,12 @@ struct StepOutcome {
     bool ok() const { return state == State::done; }
     bool operator==(const StepOutcome&) const = default;
 };
+
+// For test failures: the state and the text.
+inline void PrintTo(const StepOutcome& outcome, std::ostream* out) {
+    constexpr const char* states[] = {"done", "failed", "not_mine"};
+    *out << states[static_cast<int>(outcome.state)] << "(\"" << outcome.text << "\")";
+}
 
 // A done step whose detail begins so does not apply here.
 inline constexpr std::string_view skip_prefix = "SKIP:";

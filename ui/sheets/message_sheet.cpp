@@ -11,7 +11,13 @@ namespace vorna::ui::sheet {
 
 std::optional<kelv::AnyElement> Message::card(ExplorerView& view, kelv::Window&, SheetCx& cx) const {
     const uikit::Palette& palette = view.palette;
-    auto body = kelv::div().id("message-detail").text_size(13).text_color(uikit::hsla(palette.text)).child(kelv::text(detail));
+    auto body = kelv::div()
+                    .id("message-detail")
+                    .role("note")
+                    .aria_label(detail)
+                    .text_size(13)
+                    .text_color(uikit::hsla(palette.text))
+                    .child(kelv::text(detail));
     std::vector<kelv::AnyElement> buttons;
     buttons.push_back(uikit::primary_button(
         {.on_click = view_click(cx.weak_entity(), [](ExplorerView& v, SheetCx& cx) { v.close_sheet(cx); }),

@@ -29,8 +29,7 @@ std::optional<kelv::AnyElement> NewFolder::card(ExplorerView& view, kelv::Window
                                                               {{"place", place}}),
                            .icon = "folder-plus",
                            .width = 400},
-                          new_folder_label(language, core::text::folder_name),
-                          new_folder_label(language, core::text::create), window, cx);
+                          folder_name_field(view, window), new_folder_label(language, core::text::create), cx);
 }
 
 std::vector<SheetFieldSpec> NewFolder::fields(const ExplorerView& view) const {

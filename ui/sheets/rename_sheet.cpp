@@ -50,24 +50,14 @@ std::vector<kelv::AnyElement> footer(ExplorerView& view, bool ready, Cx& cx) {
 kelv::AnyElement single_rename_card(ExplorerView& view, const std::string& path, kelv::Window& window, Cx& cx) {
     const core::UiLanguage language = view.language();
     const uikit::Palette& palette = view.palette;
-    const std::optional<kelv::TextInputHandle>& input = view.sheet_inputs[0];
-    const SingleRenameCheck check = check_single_rename(*view.services.fs, path, input_text(input));
+    const SingleRenameCheck check = check_single_rename(*view.services.fs, path, input_text(view.sheet_inputs[0]));
     auto body = kelv::div().flex_col().gap(12).px(20).pb(16);
-    const bool focused = input && input->focus_handle().is_focused(window);
-    if (auto field = sheet_field(input, focused, std::string(core::ui_text(language, core::text::new_name)), palette)) {
-        body = std::move(body).child(std::move(*field));
-    }
-    if (check.status != core::RenameStatus::Usable) {
-        body = std::move(body).child(kelv::div().id("rename-issue").text_size(12).text_color(uikit::hsla(palette.danger)).child(
-            kelv::text(status_text(check.status, language))));
+    if (auto field = new_name_field(view, window)) body = std::move(body).child(std::move(*field));
+    if (auto problem = name_problem_message(language, check.status, palette.danger)) {
+        body = std::move(body).child(std::move(*problem).id("rename-issue"));
     }
     if (check.extension_warning) {
-        body = std::move(body).child(
-            kelv::div()
-                .id("rename-extension-warning")
-                .text_size(12)
-                .text_color(uikit::hsla(palette.orange))
-                .child(kelv::text(std::string(core::ui_text(language, core::text::extension_change_warning)))));
+        body = std::move(body).child(extension_change_notice(language, palette.orange).id("rename-extension-warning"));
     }
     if (view.sheet_error) body = std::move(body).child(sheet_error_line(*view.sheet_error, palette));
     return uikit::dialog_card({.title = std::string(core::ui_text(language, core::text::rename)),
@@ -83,7 +73,7 @@ kelv::AnyElement numbering_switch(ExplorerView& view, Cx& cx) {
     auto box = kelv::div().size(16).flex_none().flex().items_center().justify_center().rounded(4).border(1);
     if (on) {
         box = std::move(box).border_color(uikit::hsla(palette.accent)).bg(uikit::hsla(palette.accent)).child(
-            uikit::icon("check", 12, palette.on_primary));
+            numbering_check(palette.on_primary));
     } else {
         box = std::move(box).border_color(uikit::hsla(palette.border)).bg(uikit::hsla(palette.field));
     }
@@ -218,10 +208,13 @@ SingleRenameCheck check_single_rename(const core::LocalFileSystem& fs, const std
             break;
         }
     }
+    // Only a change from one extension to another warns: adding one to a bare
+    // name or dropping one does not.
+    const std::string_view old_extension = core::name_extension(old_name);
     const std::string_view new_extension = core::name_extension(typed);
-    check.extension_warning = check.status == core::RenameStatus::Usable && !new_extension.empty() &&
-                              !following_folder(path) &&
-                              ascii_lower(core::name_extension(old_name)) != ascii_lower(new_extension);
+    check.extension_warning = check.status == core::RenameStatus::Usable && !old_extension.empty() &&
+                              !new_extension.empty() && !following_folder(path) &&
+                              ascii_lower(old_extension) != ascii_lower(new_extension);
     return check;
 }
 

@@ -32,8 +32,7 @@ std::optional<kelv::AnyElement> SaveWorkspace::card(ExplorerView& view, kelv::Wi
                            .message = message,
                            .icon = "plus",
                            .width = 400},
-                          save_workspace_label(language, core::text::workspace_name),
-                          save_workspace_label(language, core::text::save), window, cx);
+                          workspace_name_field(view, window), save_workspace_label(language, core::text::save), cx);
 }
 
 std::vector<SheetFieldSpec> SaveWorkspace::fields(const ExplorerView& view) const {

@@ -4,6 +4,7 @@
 #include "kelv/window/window.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/listing/inline_rename.h"
+#include "ui/sheets/stand_in_sheets.h"
 
 namespace vorna::ui {
 
@@ -18,8 +19,16 @@ void open_sheet_fields(ExplorerView& view, SheetCx& cx) {
         }
         kelv::TextInputHandle input;
         input.set_text(specs[slot].initial);
+        // Enter confirms the sheet, except in the index settings, whose field
+        // adds an exclusion and leaves the sheet open.
         input.on_submit([weak = cx.weak_entity()](const std::string&, kelv::Window&, kelv::App& app) {
-            weak.update(app, [](ExplorerView& v, SheetCx& cx) { v.confirm_sheet(cx); });
+            weak.update(app, [](ExplorerView& v, SheetCx& cx) {
+                if (v.sheet && v.sheet->is<sheet::IndexSettings>()) {
+                    v.add_index_exclusion_from_input(cx);
+                } else {
+                    v.confirm_sheet(cx);
+                }
+            });
         });
         // The sheets read their fields while drawing: a keystroke redraws them.
         input.on_change([weak = cx.weak_entity()](const std::string&, kelv::Window&, kelv::App& app) {

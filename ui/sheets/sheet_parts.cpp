@@ -7,6 +7,7 @@
 #include "ui/explorer/explorer_view.h"
 #include "ui/sheets/sheet_fields.h"
 #include "uikit/fields.h"
+#include "uikit/icons.h"
 
 namespace vorna::ui {
 
@@ -52,31 +53,73 @@ kelv::AnyElement sheet_confirm_button(std::string label, bool enabled, uikit::Cl
                                  palette);
 }
 
-kelv::AnyElement sheet_error_line(std::string text, const uikit::Palette& palette) {
-    return kelv::div().id("sheet-error").text_size(12).text_color(uikit::hsla(palette.danger)).child(kelv::text(std::move(text)));
+kelv::Div dialog_message_line(std::string text, uikit::Rgba color) {
+    // Read out by assistive technology, which otherwise would not hear why a name is refused.
+    return kelv::div().role("note").aria_label(text).text_size(12).text_color(uikit::hsla(color)).child(
+        kelv::text(std::move(text)));
 }
 
+kelv::Div sheet_error_line(std::string text, const uikit::Palette& palette) {
+    return dialog_message_line(std::move(text), palette.danger).id("sheet-error");
+}
+
+std::optional<kelv::Div> name_problem_message(core::UiLanguage language, core::RenameStatus status, uikit::Rgba color) {
+    if (status == core::RenameStatus::Usable) return std::nullopt;
+    return dialog_message_line(core::RenameOutcome::invalid({status}).render(language), color);
+}
+
+kelv::Div extension_change_notice(core::UiLanguage language, uikit::Rgba color) {
+    return dialog_message_line(std::string(core::ui_text(language, core::text::extension_change_warning)), color);
+}
+
+kelv::AnyElement numbering_check(uikit::Rgba color) { return uikit::icon("check", 11, color); }
+
 std::optional<kelv::AnyElement> sheet_field(const std::optional<kelv::TextInputHandle>& input, bool focused,
-                                            std::string placeholder, const uikit::Palette& palette) {
+                                            std::string placeholder, const uikit::Palette& palette, float height) {
     if (!input) return std::nullopt;
-    return uikit::text_field(*input, focused, std::move(placeholder), palette, field_height);
+    return uikit::text_field(*input, focused, std::move(placeholder), palette, height);
+}
+
+namespace {
+
+std::optional<kelv::AnyElement> name_field(const ExplorerView& view, kelv::Window& window, core::TextId placeholder,
+                                           float height) {
+    const std::optional<kelv::TextInputHandle>& input = view.sheet_inputs[0];
+    const bool focused = input && input->focus_handle().is_focused(window);
+    return sheet_field(input, focused, std::string(core::ui_text(view.language(), placeholder)), view.palette, height);
+}
+
+} // namespace
+
+std::optional<kelv::AnyElement> folder_name_field(const ExplorerView& view, kelv::Window& window) {
+    return name_field(view, window, core::text::folder_name, 32);
+}
+
+std::optional<kelv::AnyElement> workspace_name_field(const ExplorerView& view, kelv::Window& window) {
+    return name_field(view, window, core::text::workspace_name, 32);
+}
+
+std::optional<kelv::AnyElement> new_name_field(const ExplorerView& view, kelv::Window& window) {
+    return name_field(view, window, core::text::new_name, 34);
 }
 
 kelv::AnyElement labeled_sheet_field(std::string label, const std::optional<kelv::TextInputHandle>& input, bool focused,
                                      const uikit::Palette& palette) {
-    auto column = kelv::div().flex_1().min_w(0).flex_col().gap(6).child(
-        kelv::div().text_size(12).text_color(uikit::hsla(palette.text_secondary)).child(kelv::text(label)));
-    if (auto field = sheet_field(input, focused, std::move(label), palette)) column = std::move(column).child(std::move(*field));
+    auto caption = kelv::div().text_size(12).font_weight(kelv::FontWeight::medium).text_color(
+        uikit::hsla(palette.text_secondary));
+    auto column = kelv::div().flex_1().min_w(0).flex_col().gap(6).child(std::move(caption).child(kelv::text(label)));
+    if (auto field = sheet_field(input, focused, std::move(label), palette, field_height)) {
+        column = std::move(column).child(std::move(*field));
+    }
     return column;
 }
 
-kelv::AnyElement one_field_card(ExplorerView& view, uikit::DialogCardParams params, std::string field_label,
-                                std::string confirm_label, kelv::Window& window, SheetCx& cx) {
+kelv::AnyElement one_field_card(ExplorerView& view, uikit::DialogCardParams params,
+                                std::optional<kelv::AnyElement> field, std::string confirm_label, SheetCx& cx) {
     const uikit::Palette& palette = view.palette;
     const std::optional<kelv::TextInputHandle>& input = view.sheet_inputs[0];
     auto body = kelv::div().flex_col().gap(6).px(20).pb(16);
-    const bool focused = input && input->focus_handle().is_focused(window);
-    if (auto field = sheet_field(input, focused, std::move(field_label), palette)) body = std::move(body).child(std::move(*field));
+    if (field) body = std::move(body).child(std::move(*field));
     if (view.sheet_error) body = std::move(body).child(sheet_error_line(*view.sheet_error, palette));
     std::vector<kelv::AnyElement> buttons;
     buttons.push_back(sheet_cancel_button(view.language(), close_sheet_click(cx), palette));

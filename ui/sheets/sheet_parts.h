@@ -1,11 +1,13 @@
 // Pieces several sheet cards share: the Cancel and confirm buttons, the
-// error line, a labelled field, and the scrim with the card's frame.
+// message lines under a field, the name fields, a labelled field, the
+// numbering check mark, and the scrim with the card's frame.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "core/batch_rename/rename_outcome.h"
 #include "core/text/ui_language.h"
 #include "kelv/app/app.h"
 #include "kelv/element/element.h"
@@ -35,18 +37,34 @@ kelv::AnyElement sheet_close_button(core::UiLanguage language, uikit::ClickHandl
                                     const uikit::Palette& palette);
 kelv::AnyElement sheet_confirm_button(std::string label, bool enabled, uikit::ClickHandler confirm,
                                       const uikit::Palette& palette);
-kelv::AnyElement sheet_error_line(std::string text, const uikit::Palette& palette);
+// One line of 12 px text under a sheet's fields, a note for assistive technology.
+kelv::Div dialog_message_line(std::string text, uikit::Rgba color);
+// The open sheet's error, in the danger colour.
+kelv::Div sheet_error_line(std::string text, const uikit::Palette& palette);
+// What is wrong with a typed name; nothing for a usable one.
+std::optional<kelv::Div> name_problem_message(core::UiLanguage language, core::RenameStatus status, uikit::Rgba color);
+// The new name's extension differs from the old one's.
+kelv::Div extension_change_notice(core::UiLanguage language, uikit::Rgba color);
+// The mark inside Batch Rename's numbering switch while it is on.
+kelv::AnyElement numbering_check(uikit::Rgba color);
+
 // The field in the input frame; nothing when the slot is empty.
 std::optional<kelv::AnyElement> sheet_field(const std::optional<kelv::TextInputHandle>& input, bool focused,
-                                            std::string placeholder, const uikit::Palette& palette);
+                                            std::string placeholder, const uikit::Palette& palette,
+                                            float height = 30);
+// The name sheets' fields on the shared name input (the first slot), each
+// with its placeholder and height; nothing while the slot is empty.
+std::optional<kelv::AnyElement> folder_name_field(const ExplorerView& view, kelv::Window& window);
+std::optional<kelv::AnyElement> workspace_name_field(const ExplorerView& view, kelv::Window& window);
+std::optional<kelv::AnyElement> new_name_field(const ExplorerView& view, kelv::Window& window);
 // A label over the field, for the batch rename's fields.
 kelv::AnyElement labeled_sheet_field(std::string label, const std::optional<kelv::TextInputHandle>& input, bool focused,
                                      const uikit::Palette& palette);
-// A card asking for one name: the field in the first slot, the sheet's
-// error line, Cancel, and the confirm button, on while the field holds more
-// than white space.
-kelv::AnyElement one_field_card(ExplorerView& view, uikit::DialogCardParams params, std::string field_label,
-                                std::string confirm_label, kelv::Window& window, SheetCx& cx);
+// A card asking for one name: the field (on the first slot), the sheet's
+// error line, Cancel, and the confirm button, on while the first slot holds
+// more than white space.
+kelv::AnyElement one_field_card(ExplorerView& view, uikit::DialogCardParams params,
+                                std::optional<kelv::AnyElement> field, std::string confirm_label, SheetCx& cx);
 // The dimmed layer over the whole window with the card in its frame at the
 // centre; pointer input stops there. `id` names the layer for tests.
 kelv::AnyElement sheet_scrim(kelv::AnyElement card, const uikit::Palette& palette, std::string_view id = "dialog-scrim");

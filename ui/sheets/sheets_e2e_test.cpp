@@ -1,5 +1,6 @@
 // The sheets in the real program on X11, driven with xdotool as a user
-// would: New Folder, Rename and a copy that finds its name taken.
+// would: New Folder, Rename with its notes under the field, and a copy that
+// finds its name taken.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -88,6 +89,48 @@ TEST_F(SheetsOnX11, NewFolderRenameAndAConflictAnsweredWithEnter) {
     ASSERT_TRUE(key("Return"));
     EXPECT_TRUE(eventually([&] { return fs::exists(start / "inner" / "a (2).txt"); })) << output();
     EXPECT_EQ(read_text(start / "inner" / "a.txt"), "inner");
+}
+
+TEST_F(SheetsOnX11, RenameWarnsOfAChangedExtensionAndNamesATakenName) {
+    std::ofstream(start / "archive.tar.gz") << "a";
+    std::ofstream(start / "taken.txt") << "t";
+    RunningChild program = launch({start.string()});
+    const std::optional<std::uint32_t> window = window_of(program.pid());
+    ASSERT_TRUE(window) << output();
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", std::to_string(*window)}));
+    ASSERT_TRUE(dump_has([](const DumpNode& n) { return n.label == "archive.tar.gz"; })) << output();
+    ASSERT_TRUE(type("ar"));
+    ASSERT_TRUE(dump_has([](const DumpNode& n) { return n.label == "archive.tar.gz" && n.has_state("selected"); }))
+        << output();
+    ASSERT_TRUE(key("F2"));
+    ASSERT_TRUE(dump_has([](const DumpNode& n) { return n.element_id == "dialog-scrim"; })) << output();
+    const auto shown = [&](std::string_view id) {
+        return std::ranges::any_of(latest_nodes(), [&](const DumpNode& n) { return n.element_id == id; });
+    };
+    const auto label_of = [&](std::string_view id) {
+        for (const DumpNode& n : latest_nodes())
+            if (n.element_id == id) return n.label;
+        return std::string("(none)");
+    };
+
+    ASSERT_TRUE(key("ctrl+a"));
+    ASSERT_TRUE(type("archive.tar"));
+    EXPECT_TRUE(eventually([&] { return shown("rename-extension-warning"); })) << ".gz became .tar";
+    EXPECT_EQ(label_of("rename-extension-warning"), "Changing the extension may make the file open in a different app.");
+    EXPECT_FALSE(shown("rename-issue"));
+    screenshot(*window, "rename-extension-notice");
+
+    ASSERT_TRUE(key("ctrl+a"));
+    ASSERT_TRUE(type("taken.txt"));
+    // The line changes as each letter arrives ("taken." cannot be used), so wait for the whole name's answer.
+    EXPECT_TRUE(eventually([&] {
+        return label_of("rename-issue") == "This name is already in use." && !shown("rename-extension-warning");
+    })) << "a taken name is named, and no extension notice goes with it; the line reads: " << label_of("rename-issue");
+
+    ASSERT_TRUE(key("Escape"));
+    ASSERT_TRUE(eventually([&] { return !shown("dialog-scrim"); }));
+    EXPECT_TRUE(fs::exists(start / "archive.tar.gz")) << "nothing renamed";
+    EXPECT_EQ(read_text(start / "taken.txt"), "t");
 }
 
 } // namespace

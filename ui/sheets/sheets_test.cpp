@@ -307,6 +307,8 @@ TEST_F(SheetsTest, SingleRenameChecks) {
     temp.write_file("home/notes.txt", "x");
     temp.write_file("home/sibling.txt", "x");
     temp.make_folder("home/a.b");
+    for (const char* name : {"report.TXT", "memo", "archive.tar.gz", ".profile"}) temp.write_file(std::string("home/") + name, "x");
+    temp.make_folder("home/photos.2020");
     const auto fs = testing::real_file_system();
     struct Case {
         std::string item;
@@ -321,6 +323,9 @@ TEST_F(SheetsTest, SingleRenameChecks) {
         {"notes.txt", "notes", S::Usable, true, false},     {"a.b", "a.c", S::Usable, true, false},
         {"notes.txt", "notes.txt", S::Usable, false, false}, {"notes.txt", "sibling.txt", S::InUse, false, false},
         {"notes.txt", "bad/name", S::Unusable, false, false},
+        {"report.TXT", "report.txt", S::Usable, true, false}, {"memo", "memo.md", S::Usable, true, false},
+        {"archive.tar.gz", "archive.tar", S::Usable, true, true}, {".profile", ".profile2", S::Usable, true, false},
+        {"photos.2020", "photos.2021", S::Usable, true, false}, {"memo", "sibling.txt", S::InUse, false, false},
     };
     for (const Case& c : cases) {
         const SingleRenameCheck check = check_single_rename(*fs, (home / c.item).string(), c.typed);

@@ -18,6 +18,7 @@
 #include "ui/shell/about_window.h"
 #include "ui/shell/app_menu.h"
 #include "ui/shell/background_tasks.h"
+#include "ui/shell/content_indexing_loop.h"
 #include "ui/shell/last_window.h"
 #include "ui/shell/windows.h"
 

@@ -2,13 +2,16 @@
 
 #include <chrono>
 #include <cstdio>
+#include <system_error>
+#include <thread>
 #include <variant>
 
+#include "base/thread_name.h"
 #include "content/indexer/capability_sync.h"
-#include "content/index/content_index.h"
 #include "content/service/stop_check.h"
 #include "core/explorer_util/wall_clock.h"
 #include "core/search/document_text.h"
+#include "core/store/store_error.h"
 #include "core/stores/index_settings.h"
 #include "platform/app_env/instance_log.h"
 #include "platform/engines/media_engines.h"
@@ -21,35 +24,92 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Events only pile up in memory until drained, so an idle second is fine.
-constexpr auto event_drain_interval = 500ms;
-
 void report(const content::ServiceEvent& event) {
-    // Until the status line shows the service's progress, what the user
-    // must hear of (a folder that cannot be watched) goes to the log.
+    // What the user must hear of beyond the status line (a folder that
+    // cannot be watched) goes to the log as well.
     if (const auto* notice = std::get_if<content::service_event::Notice>(&event)) {
         std::fprintf(stderr, "색인 서비스: %s\n", notice->message.c_str());
     }
 }
 
+struct StartGate {
+    std::mutex mutex;
+    bool deferral = false;
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+};
+
+StartGate& start_gate() {
+    static StartGate gate;
+    return gate;
+}
+
+std::vector<std::string> others_than(const std::vector<std::string>& folders, const std::string& folder) {
+    std::vector<std::string> others;
+    for (const std::string& other : folders) {
+        if (other != folder) others.push_back(other);
+    }
+    return others;
+}
+
 } // namespace
 
-void ContentIndexing::start(const std::filesystem::path& data_folder,
-                            std::shared_ptr<const core::LocalFileSystem> fs) {
+bool index_start_allowed() {
+    StartGate& gate = start_gate();
+    std::lock_guard lock(gate.mutex);
+    if (!gate.deferral) return true;
+    if (gate.deadline && std::chrono::steady_clock::now() >= *gate.deadline) {
+        gate.deferral = false;
+        gate.deadline.reset();
+        return true;
+    }
+    return false;
+}
+
+void defer_index_start(std::optional<std::chrono::seconds> deadline) {
+    StartGate& gate = start_gate();
+    std::lock_guard lock(gate.mutex);
+    gate.deferral = true;
+    gate.deadline.reset();
+    if (deadline) gate.deadline = std::chrono::steady_clock::now() + *deadline;
+}
+
+void end_index_start_deferral() {
+    StartGate& gate = start_gate();
+    std::lock_guard lock(gate.mutex);
+    gate.deferral = false;
+    gate.deadline.reset();
+}
+
+ContentIndexing::ContentIndexing(std::function<void()> before_blocking) : before_blocking_(std::move(before_blocking)) {}
+
+void ContentIndexing::start(const std::filesystem::path& data_folder, std::shared_ptr<const core::LocalFileSystem> fs) {
+    if (before_blocking_) before_blocking_();
     const std::filesystem::path base = data_folder / "explorer";
     const std::filesystem::path settings_path = base / "index-settings.json";
     const auto settings = core::load_index_settings_or_default(settings_path);
-    // No folder to keep, no service: the index file is not even made.
-    if (!settings || settings->folders.empty()) {
-        if (settings) {
-            std::lock_guard lock(mutex_);
-            progress_ = content::index_progress::NoFolders{};
-        }
+    if (!settings) {
+        core::print_store_failure("색인 설정을 다시 읽지 못함: ", settings.error());
         return;
     }
+    std::vector<std::string> new_folders;
     {
         std::lock_guard lock(mutex_);
         if (stopped_ || service_) return;
+        // No folder to keep, no service: the index file is not even made.
+        if (settings->folders.empty()) {
+            tracker_.progress = content::index_progress::NoFolders{};
+            known_folders_ = settings->folders;
+            tracker_.keep_folders(settings->folders);
+            return;
+        }
+        // Folders the user added since the last start are announced when done;
+        // those of an earlier session are only brought up to date.
+        if (known_folders_) {
+            for (const std::string& folder : settings->folders) {
+                if (std::find(known_folders_->begin(), known_folders_->end(), folder) == known_folders_->end())
+                    new_folders.push_back(folder);
+            }
+        }
     }
 
     auto index = content::open_content_index(base.string());
@@ -82,35 +142,197 @@ void ContentIndexing::start(const std::filesystem::path& data_folder,
         .settings_source = std::make_shared<content::SettingsFileExclusions>(settings_path.string()),
         .live = settings->live,
     };
+    std::vector<std::string> initial;
+    for (const std::string& folder : settings->folders) {
+        if (std::find(new_folders.begin(), new_folders.end(), folder) == new_folders.end()) initial.push_back(folder);
+    }
 
     std::lock_guard lock(mutex_);
     if (stopped_) return;
     service_.emplace(content::ContentService::start(content::ContentIndexer{std::move(context), settings->folders},
-                                                    std::move(options), settings->folders));
+                                                    std::move(options), std::move(initial)));
+    for (const std::string& folder : new_folders) {
+        const content::RequestId request = content::next_request_id();
+        tracker_.jobs.push_back({request, folder});
+        service_->add_root(folder, request);
+    }
+    index_ = *index;
+    known_folders_ = settings->folders;
+    exclusions_ = settings->exclusion_list();
+    live_ = settings->live;
+    tracker_.keep_folders(settings->folders);
+}
+
+void ContentIndexing::apply_settings_file(const std::filesystem::path& data_folder,
+                                          std::shared_ptr<const core::LocalFileSystem> fs) {
+    if (before_blocking_) before_blocking_();
+    const std::filesystem::path settings_path = data_folder / "explorer" / "index-settings.json";
+    const auto settings = core::load_index_settings_or_default(settings_path);
+    if (!settings) {
+        core::print_store_failure("색인 설정을 다시 읽지 못함: ", settings.error());
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        if (stopped_) return;
+        if (service_) {
+            const std::vector<std::string> before = known_folders_.value_or(std::vector<std::string>{});
+            for (const std::string& folder : before) {
+                if (std::find(settings->folders.begin(), settings->folders.end(), folder) == settings->folders.end())
+                    service_->remove_root(folder, others_than(before, folder));
+            }
+            for (const std::string& folder : settings->folders) {
+                if (std::find(before.begin(), before.end(), folder) != before.end()) continue;
+                const content::RequestId request = content::next_request_id();
+                tracker_.jobs.push_back({request, folder});
+                service_->add_root(folder, request);
+            }
+            if (settings->exclusion_list() != exclusions_) {
+                exclusions_ = settings->exclusion_list();
+                service_->set_exclusions(exclusions_);
+            }
+            if (settings->live != live_) {
+                live_ = settings->live;
+                service_->set_live(live_);
+            }
+            known_folders_ = settings->folders;
+            tracker_.keep_folders(settings->folders);
+            if (settings->folders.empty()) {
+                tracker_.progress = content::index_progress::NoFolders{};
+            } else if (std::holds_alternative<content::index_progress::NoFolders>(tracker_.progress)) {
+                tracker_.progress = content::index_progress::None{};
+            }
+            return;
+        }
+    }
+    start(data_folder, std::move(fs));
+}
+
+std::optional<std::optional<content::ContentService>> ContentIndexing::begin_restart() {
+    std::lock_guard lock(mutex_);
+    if (restart_pending_ || stopped_) return std::nullopt;
+    restart_pending_ = true;
+    std::optional<content::ContentService> old;
+    if (service_) old.emplace(std::move(*service_));
+    service_.reset();
+    index_.reset();
+    tracker_.forget_runs();
+    tracker_.progress = content::index_progress::Finding{};
+    return old;
+}
+
+void ContentIndexing::end_restart() {
+    std::lock_guard lock(mutex_);
+    restart_pending_ = false;
+}
+
+void ContentIndexing::shut_down(content::ContentService service) {
+    if (before_blocking_) before_blocking_();
+    service.shutdown(content::service_shutdown_timeout);
 }
 
 void ContentIndexing::failed(std::string message) {
     std::fprintf(stderr, "색인을 열지 못함: %s\n", message.c_str());
     std::lock_guard lock(mutex_);
-    progress_ = content::index_progress::Failed{std::move(message)};
+    tracker_.progress = content::index_progress::Failed{std::move(message)};
 }
 
-std::vector<content::ServiceEvent> ContentIndexing::take_events() {
+void ContentIndexing::start_counts(std::vector<std::optional<std::string>> keys) {
+    // Called with the lock held.
+    for (std::optional<std::string>& key : keys) {
+        if (!index_ || !tracker_.want_count(key)) continue;
+        try {
+            std::thread([index = index_, inbox = counts_, key]() {
+                base::set_thread_name("vorna-index-stats");
+                std::optional<std::uint64_t> count;
+                if (auto counted = content::count_indexed_files_under(*index, key); counted && *counted >= 0)
+                    count = static_cast<std::uint64_t>(*counted);
+                std::lock_guard lock(inbox->mutex);
+                inbox->results.emplace_back(key, count);
+            }).detach();
+        } catch (const std::system_error&) {
+            tracker_.count_not_started(key);
+        }
+    }
+}
+
+IndexPoll ContentIndexing::poll(core::UiLanguage language, Clock::time_point now, std::uint64_t now_ms) {
+    std::vector<std::pair<std::optional<std::string>, std::optional<std::uint64_t>>> counted;
+    {
+        std::lock_guard lock(counts_->mutex);
+        counted.swap(counts_->results);
+    }
     std::lock_guard lock(mutex_);
-    if (!service_) return {};
-    std::vector<content::ServiceEvent> events = service_->take_events();
-    for (const content::ServiceEvent& event : events) progress_ = content::next_index_progress(progress_, event);
-    return events;
+    IndexPoll out;
+    std::vector<std::optional<std::string>> again;
+    for (auto& [key, count] : counted) {
+        if (tracker_.count_arrived(key, count, out.changed)) again.push_back(key);
+    }
+    start_counts(std::move(again));
+
+    std::vector<content::ServiceEvent> events;
+    if (service_) events = service_->take_events();
+    for (const content::ServiceEvent& event : events) report(event);
+    TickReport tick = tracker_.take_events(events, language);
+    out.changed = out.changed || tick.changed;
+    out.notice = std::move(tick.notice);
+    start_counts(std::move(tick.counts));
+
+    out.running = service_.has_value();
+    out.pending = tracker_.pending(out.running) || restart_pending_;
+    if (publisher_ && service_) {
+        (void)publisher_->publish(tracker_.records(known_folders_.value_or(std::vector<std::string>{})), out.pending,
+                                  now, now_ms);
+    }
+    return out;
+}
+
+bool ContentIndexing::heartbeat(Clock::time_point now, std::uint64_t now_ms) {
+    std::lock_guard lock(mutex_);
+    return publisher_ && publisher_->refresh(now, now_ms);
+}
+
+void ContentIndexing::use_data_folder(const std::filesystem::path& data_folder, std::uint32_t pid) {
+    std::lock_guard lock(mutex_);
+    data_folder_ = data_folder;
+    // One service serves every window of the process, so one file tells its progress.
+    publisher_.emplace(data_folder / "explorer" / core::progress_file_name(pid, core::next_progress_window_number()),
+                       pid);
+}
+
+std::optional<std::filesystem::path> ContentIndexing::data_folder() {
+    std::lock_guard lock(mutex_);
+    return data_folder_;
+}
+
+bool ContentIndexing::progress_written() {
+    std::lock_guard lock(mutex_);
+    return publisher_ && publisher_->written();
 }
 
 content::IndexProgress ContentIndexing::index_progress() {
     std::lock_guard lock(mutex_);
-    return progress_;
+    return tracker_.progress;
+}
+
+IndexTracker ContentIndexing::tracker() {
+    std::lock_guard lock(mutex_);
+    return tracker_;
+}
+
+std::vector<std::string> ContentIndexing::folders() {
+    std::lock_guard lock(mutex_);
+    return known_folders_.value_or(std::vector<std::string>{});
 }
 
 bool ContentIndexing::running() {
     std::lock_guard lock(mutex_);
     return service_.has_value() && !stopped_;
+}
+
+bool ContentIndexing::stopped() {
+    std::lock_guard lock(mutex_);
+    return stopped_;
 }
 
 void ContentIndexing::stop() {
@@ -125,23 +347,6 @@ void ContentIndexing::stop() {
     service->shutdown(content::service_shutdown_timeout);
     platform::instance_log(std::string("content service stopped, thread finished=") +
                            (service->running() ? "false" : "true"));
-}
-
-void spawn_content_indexing(kelv::App& app, std::shared_ptr<ContentIndexing> indexing,
-                            std::optional<std::filesystem::path> data_folder,
-                            std::shared_ptr<const core::LocalFileSystem> fs) {
-    if (!data_folder) return;
-    app.foreground_executor()
-        .spawn([&app, indexing, folder = std::move(*data_folder), fs = std::move(fs)]() -> kelv::Task<void> {
-            // Named first: a temporary task in a co_await expression is destroyed twice by g++ 12.
-            kelv::Task<void> started = app.background_executor().spawn([indexing, folder, fs] { indexing->start(folder, fs); });
-            co_await started;
-            while (indexing->running()) {
-                for (const content::ServiceEvent& event : indexing->take_events()) report(event);
-                co_await app.foreground_executor().timer(event_drain_interval);
-            }
-        })
-        .detach();
 }
 
 } // namespace vorna::ui

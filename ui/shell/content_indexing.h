@@ -1,53 +1,120 @@
 // The content indexing service of the process: started off the main thread
-// for the folders the saved index settings name, its events drained on the
-// main thread's timer, and stopped when the program ends.
+// for the folders the saved index settings name, brought to the settings
+// file when it changes, polled on the main thread for the progress every
+// window shows, and stopped when the program ends. The loops that drive it
+// are in content_indexing_loop.h.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "content/index/content_index.h"
 #include "content/service/content_service.h"
 #include "content/service/index_progress.h"
 #include "core/fs/local_file_system.h"
-#include "kelv/app/app.h"
+#include "core/stores/progress_publisher.h"
+#include "core/text/ui_language.h"
+#include "ui/shell/content_indexing_tick.h"
 
 namespace vorna::ui {
 
-// Where the running service lives. The start runs on a worker and the stop
-// on the main thread at exit, so both go through the mutex: a start that
-// finishes after the stop is dropped rather than left running.
+// The start of the index can be held back while a start-up question waits;
+// a deferral with a deadline ends by itself once the deadline has passed.
+bool index_start_allowed();
+void defer_index_start(std::optional<std::chrono::seconds> deadline);
+void end_index_start_deferral();
+
+// What one poll step saw.
+struct IndexPoll {
+    bool changed = false;  // the windows are to redraw
+    bool pending = false;  // follow closely (120 ms)
+    bool running = false;  // a service runs: keep draining
+    std::optional<core::IndexNotice> notice;
+};
+
 class ContentIndexing {
 public:
-    // Opens the index below data/explorer and starts the service there;
-    // nothing when no folder is configured or the service was stopped
-    // already. An index that cannot be opened or checked leaves no service
-    // and the progress Failed with the reason; a later call tries again.
-    // Blocks: call it off the main thread.
+    using Clock = core::ProgressFilePublisher::Clock;
+
+    // `before_blocking` runs before every wait on the index or the service
+    // thread (tests check there that it is not the main thread).
+    explicit ContentIndexing(std::function<void()> before_blocking = {});
+
+    // Reads the settings, opens the index below data/explorer and starts the
+    // service; folders the settings gained since the last start are index
+    // jobs whose end is announced. Nothing when no folder is configured (the
+    // progress says so), when a service runs or after `stop`. An index that
+    // cannot be opened or checked leaves no service and the progress Failed
+    // with the reason. Blocks: call it off the main thread.
     void start(const std::filesystem::path& data_folder, std::shared_ptr<const core::LocalFileSystem> fs);
-    // What the service reported since the last call; empty without a
-    // service. The progress follows each event.
-    std::vector<content::ServiceEvent> take_events();
+    // Brings the running service to the settings file: folders added become
+    // jobs, folders removed leave the index, new exclusions and the live flag
+    // go to the service. Without a service, starts one. Blocks like `start`.
+    void apply_settings_file(const std::filesystem::path& data_folder,
+                             std::shared_ptr<const core::LocalFileSystem> fs);
+
+    // Main thread. Takes the service out for a restart; none, and nothing
+    // done, when a restart is pending already. The progress shows Finding
+    // until the new start reports, and the old runs are forgotten.
+    std::optional<std::optional<content::ContentService>> begin_restart();
+    void end_restart();
+    // Waits for a replaced service's thread; off the main thread.
+    void shut_down(content::ContentService service);
+
+    // Main thread: one step of the poll loop.
+    IndexPoll poll(core::UiLanguage language, Clock::time_point now, std::uint64_t now_ms);
+    // Main thread: rewrites the progress file when it is due; whether it did.
+    bool heartbeat(Clock::time_point now, std::uint64_t now_ms);
+    // The data folder: the progress file is published in its explorer
+    // folder, and its permissions.json decides on notices. Without it
+    // nothing is written.
+    void use_data_folder(const std::filesystem::path& data_folder, std::uint32_t pid);
+    std::optional<std::filesystem::path> data_folder();
+    bool progress_written();
+
     content::IndexProgress index_progress();
+    IndexTracker tracker();
+    std::vector<std::string> folders();
     bool running();
+    bool stopped();
     // Stops the service within the standard timeout; later starts do nothing.
     void stop();
 
+    // Poll loop and heartbeat bookkeeping, main thread only.
+    bool poll_running = false;
+    bool heartbeat_started = false;
+
 private:
     void failed(std::string message);
+    void start_counts(std::vector<std::optional<std::string>> keys);
 
+    struct CountInbox {
+        std::mutex mutex;
+        std::vector<std::pair<std::optional<std::string>, std::optional<std::uint64_t>>> results;
+    };
+
+    std::function<void()> before_blocking_;
     std::mutex mutex_;
     bool stopped_ = false;
+    bool restart_pending_ = false;
     std::optional<content::ContentService> service_;
-    content::IndexProgress progress_;
+    content::SharedContentIndex index_;
+    IndexTracker tracker_;
+    // The settings' folders as last applied; none before the first read.
+    std::optional<std::vector<std::string>> known_folders_;
+    std::vector<std::string> exclusions_;
+    bool live_ = true;
+    std::optional<std::filesystem::path> data_folder_;
+    std::optional<core::ProgressFilePublisher> publisher_;
+    std::shared_ptr<CountInbox> counts_ = std::make_shared<CountInbox>();
 };
-
-// Starts the service on the background executor and drains its events on a
-// timer of the main thread until it is stopped.
-void spawn_content_indexing(kelv::App& app, std::shared_ptr<ContentIndexing> indexing,
-                            std::optional<std::filesystem::path> data_folder,
-                            std::shared_ptr<const core::LocalFileSystem> fs);
 
 } // namespace vorna::ui

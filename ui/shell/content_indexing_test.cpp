@@ -1,46 +1,252 @@
-// Starting the program's content service over a real data folder: an index
-// that cannot be opened leaves the progress Failed and no service, and the
-// next start tries again.
-#include "ui/shell/content_indexing.h"
+// The program's content service over a real data folder and a real index,
+// driven through its start, restart and poll loop on the kelv test platform:
+// nothing blocks the main thread, a failed start is tried again on
+// "cmd:index", and a folder added to the settings is indexed, published in
+// the progress file, counted and announced once.
+#include "ui/shell/content_indexing_loop.h"
 
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
+#include "core/stores/index_progress.h"
+#include "kelv/testing/test_app.h"
 #include "platform/core_os/linux_core_os.h"
+#include "test_support/patience.h"
 #include "test_support/temp_folder.h"
+#include "ui/explorer/explorer_test_harness.h"
+#include "ui/shell/about_window.h"
+#include "ui/shell/windows.h"
 
 namespace vorna::ui {
 namespace {
 
 namespace fs = std::filesystem;
+namespace ip = content::index_progress;
+using namespace std::chrono_literals;
 
-TEST(ContentIndexingStart, AnIndexThatCannotBeOpenedFailsUntilAStartSucceeds) {
-    testing::TempFolder temp;
-    const fs::path data = temp.path() / "data";
-    const std::string folder = (temp.path() / "docs").string();
-    fs::create_directories(folder);
-    temp.write_file("data/explorer/index-settings.json", "{\"folders\": [\"" + folder + "\"]}");
+std::shared_ptr<const core::LocalFileSystem> disk() {
+    static const platform::LinuxCoreOs os;
+    return std::make_shared<core::DiskFileSystem>(os);
+}
+
+std::string read_text(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The virtual clock moves on, poll by poll, until the condition holds; the
+// real time it may take is bounded by the patience of every wait.
+bool poll_until(kelv::TestApp& test, const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + vorna::testing::event_patience;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        test.advance_clock(120ms);
+        test.run_until_parked();
+    }
+    return true;
+}
+
+struct IndexingFixture : ::testing::Test {
+    vorna::testing::TempFolder temp;
+    fs::path data = temp.path() / "data";
+    std::string docs = (temp.path() / "docs").string();
+    kelv::TestApp test{{.background_threads = 2}};
+    kelv::App& app = test.app();
+    // Every blocking wait of the service must happen off the main thread.
+    std::shared_ptr<ContentIndexing> indexing = std::make_shared<ContentIndexing>([this] {
+        EXPECT_FALSE(test.dispatcher().is_main_thread()) << "the main thread waited on the index";
+    });
+
+    IndexingFixture() {
+        fs::create_directories(fs::path(docs));
+        app.set_global(AboutHost{.about = std::nullopt, .language = core::UiLanguage::English});
+    }
+    // Stopped, the poll loop and the heartbeat end at their next turn.
+    ~IndexingFixture() override {
+        indexing->stop();
+        test.advance_clock(5s);
+        test.run_until_parked();
+    }
+
+    void name_folders(const std::string& folders) {
+        temp.write_file("data/explorer/index-settings.json", "{\"folders\": [" + folders + "]}");
+    }
+};
+
+TEST_F(IndexingFixture, AFailedStartShowsFailedUntilCmdIndexStartsIt) {
+    // Without a data folder there is no index and nothing to say.
+    restart_content_indexing(app, indexing, std::nullopt, disk());
+    test.run_until_parked();
+    EXPECT_EQ(indexing->index_progress(), content::IndexProgress{ip::None{}});
+
+    name_folders("\"" + docs + "\"");
     // The index's own folder is taken by a file.
     temp.write_file("data/explorer/content-index", "not a folder");
-    static const platform::LinuxCoreOs os;
-    const auto disk = std::make_shared<core::DiskFileSystem>(os);
-
-    ContentIndexing indexing;
-    EXPECT_EQ(indexing.index_progress(), content::IndexProgress{content::index_progress::None{}});
-    indexing.start(data, disk);
-    EXPECT_FALSE(indexing.running());
-    const content::IndexProgress progress = indexing.index_progress();
-    ASSERT_TRUE(std::holds_alternative<content::index_progress::Failed>(progress));
-    EXPECT_FALSE(std::get<content::index_progress::Failed>(progress).message.empty());
+    spawn_content_indexing(app, indexing, data, disk());
+    test.run_until_parked();
+    EXPECT_FALSE(indexing->running());
+    const content::IndexProgress progress = indexing->index_progress();
+    ASSERT_TRUE(std::holds_alternative<ip::Failed>(progress));
+    EXPECT_FALSE(std::get<ip::Failed>(progress).message.empty());
+    EXPECT_EQ(index_status_line_of(app, core::UiLanguage::English), "Indexing failed");
 
     fs::remove(data / "explorer" / "content-index");
-    indexing.start(data, disk);
-    EXPECT_TRUE(indexing.running());
-    // A successful start leaves the progress to the service's events.
-    EXPECT_TRUE(std::holds_alternative<content::index_progress::Failed>(indexing.index_progress()));
-    indexing.stop();
-    EXPECT_FALSE(indexing.running());
+    reload_content_indexing(app, indexing, data, disk());
+    test.run_until_parked();
+    EXPECT_TRUE(indexing->running());
+
+    // A restart replaces the service, its old thread stopped off the main thread.
+    restart_content_indexing(app, indexing, data, disk());
+    EXPECT_EQ(indexing->index_progress(), content::IndexProgress{ip::Finding{}});
+    test.run_until_parked();
+    EXPECT_TRUE(indexing->running());
+}
+
+TEST_F(IndexingFixture, AHeldBackStartStartsNothing) {
+    name_folders("\"" + docs + "\"");
+    defer_index_start(std::nullopt);
+    spawn_content_indexing(app, indexing, data, disk());
+    test.run_until_parked();
+    end_index_start_deferral();
+    EXPECT_FALSE(indexing->running());
+    EXPECT_EQ(indexing->index_progress(), content::IndexProgress{ip::None{}});
+    EXPECT_FALSE(fs::exists(data / "explorer" / "content-index"));
+}
+
+TEST_F(IndexingFixture, AFolderAddedToTheSettingsIsIndexedPublishedCountedAndAnnouncedOnce) {
+    for (int i = 0; i < 3; ++i) temp.write_file("docs/note" + std::to_string(i) + ".txt", "words to find");
+    // Another process's file, a day and more old, and one of this process however old.
+    const fs::path stale = temp.write_file("data/explorer/index-progress-999999-1.json", R"({"updated_ms": 1, "folders": []})");
+    const fs::path own = temp.write_file("data/explorer/" + core::progress_file_name(static_cast<std::uint32_t>(::getpid()), 999),
+                                         R"({"updated_ms": 1, "folders": []})");
+    const fs::path notices = temp.path() / "notices.jsonl";
+    ASSERT_EQ(::setenv("VORNA_NOTIFY_LOG", notices.c_str(), 1), 0);
+
+    name_folders("");
+    spawn_content_indexing(app, indexing, data, disk());
+    test.run_until_parked();
+    EXPECT_EQ(indexing->index_progress(), content::IndexProgress{ip::NoFolders{}});
+    EXPECT_FALSE(indexing->running()) << "no folder, no service";
+
+    name_folders("\"" + docs + "\"");
+    reload_content_indexing(app, indexing, data, disk());
+    ASSERT_TRUE(poll_until(test, [&] {
+        return indexing->index_progress() == content::IndexProgress{ip::Indexed{3}} && !indexing->tracker().pending(true);
+    })) << index_status_line_of(app, core::UiLanguage::English).value_or("none");
+    EXPECT_EQ(index_status_line_of(app, core::UiLanguage::English), "Indexed · 3 files");
+
+    // The progress file: this process's, the folder done with its count.
+    const std::vector<core::ProgressFileRef> files = core::list_progress_files(data / "explorer");
+    std::optional<core::ProgressFile> published;
+    for (const core::ProgressFileRef& file : files) {
+        if (file.path != own) published = core::load_progress_file(file.path);
+    }
+    ASSERT_TRUE(published);
+    ASSERT_EQ(published->folders.size(), 1u);
+    EXPECT_EQ(published->folders[0].path, docs);
+    EXPECT_EQ(published->folders[0].progress, (core::FolderProgress{.state = core::ProgressState::done, .files = 3}));
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(own));
+
+    // The heartbeat keeps a finished file fresh: not before five minutes, on
+    // the first beat after them.
+    const std::uint64_t written = published->updated_ms;
+    ASSERT_TRUE(poll_until(test, [&] { return core::now_millis() > written; }));
+    test.advance_clock(290s);
+    test.run_until_parked();
+    const auto published_at = [&] {
+        std::uint64_t at = 0;
+        for (const core::ProgressFileRef& file : core::list_progress_files(data / "explorer")) {
+            if (file.path != own) at = core::load_progress_file(file.path)->updated_ms;
+        }
+        return at;
+    };
+    EXPECT_EQ(published_at(), written);
+    test.advance_clock(15s);
+    test.run_until_parked();
+    EXPECT_GT(published_at(), written);
+
+    // One notice, from the notice thread.
+    ASSERT_TRUE(poll_until(test, [&] { return fs::exists(notices) && read_text(notices).ends_with("\n"); }));
+    EXPECT_EQ(read_text(notices), "{\"title\":\"Vorna indexing finished\",\"body\":\"3 files in docs can now be searched by content.\"}\n");
+    ::unsetenv("VORNA_NOTIFY_LOG");
+}
+
+TEST_F(IndexingFixture, TheSettingsFileGoneTheIndexFallsBackToNoFolders) {
+    temp.write_file("docs/a.txt", "text");
+    name_folders("\"" + docs + "\"");
+    spawn_content_indexing(app, indexing, data, disk());
+    ASSERT_TRUE(poll_until(test, [&] { return std::holds_alternative<ip::Indexed>(indexing->index_progress()); }));
+
+    fs::remove(data / "explorer" / "index-settings.json");
+    reload_content_indexing(app, indexing, data, disk());
+    test.run_until_parked();
+    EXPECT_TRUE(indexing->folders().empty());
+    EXPECT_EQ(indexing->index_progress(), content::IndexProgress{ip::NoFolders{}});
+    EXPECT_TRUE(indexing->tracker().folder_progress.empty());
+}
+
+TEST(IndexNotice, PermissionsTurnTheNoticeOffAndNoFileLeavesItOn) {
+    vorna::testing::TempFolder temp;
+    const fs::path notices = temp.path() / "notices.jsonl";
+    ASSERT_EQ(::setenv("VORNA_NOTIFY_LOG", notices.c_str(), 1), 0);
+    const core::IndexNotice notice{"Indexing finished", "done"};
+    int shown = 0;
+    const platform::ShowNotification show = [&](std::string_view, std::string_view) { return ++shown, true; };
+
+    temp.write_file("off/permissions.json", R"({"index_completion_notification": false})");
+    EXPECT_FALSE(deliver_index_notice(notice, temp.path() / "off", show));
+    EXPECT_FALSE(fs::exists(notices));
+    EXPECT_TRUE(deliver_index_notice(notice, temp.path() / "none", show));
+    EXPECT_EQ(read_text(notices), "{\"title\":\"Indexing finished\",\"body\":\"done\"}\n");
+    ::unsetenv("VORNA_NOTIFY_LOG");
+    EXPECT_EQ(shown, 0) << "the log stands in for the desktop";
+}
+
+std::string index_line_in(kelv::TestApp& test, kelv::WindowId window) {
+    for (const kelv::AccessibilityNode& node : test.window(window).accessibility_tree().nodes) {
+        if (node.element_id == "status:index") return node.label;
+    }
+    return "<no index line>";
+}
+
+TEST(ContentIndexingWindows, EveryWindowShowsTheOneServicesProgress) {
+    vorna::testing::TempFolder temp;
+    const fs::path data = temp.path() / "data";
+    temp.write_file("data/explorer/index-settings.json", "{}");
+    temp.write_file("docs/a.txt", "text");
+    testing::ExplorerHarness h(data, {.background_threads = 2});
+    kelv::App& app = h.t.app();
+    auto indexing = std::make_shared<ContentIndexing>();
+    spawn_content_indexing(app, indexing, data, h.services.fs);
+    const auto first = h.open(temp.path().string());
+    const kelv::WindowId first_window = h.last_window;
+    const auto second = h.open(temp.path().string());
+    const kelv::WindowId second_window = h.last_window;
+    app.set_global(Views{{{first_window, first.downgrade()}, {second_window, second.downgrade()}}});
+    h.t.run_until_parked();
+    for (const kelv::WindowId window : {first_window, second_window})
+        EXPECT_EQ(index_line_in(h.t, window), "Choose indexed folders to search document contents too");
+
+    temp.write_file("data/explorer/index-settings.json", "{\"folders\": [\"" + (temp.path() / "docs").string() + "\"]}");
+    reload_content_indexing(app, indexing, data, h.services.fs);
+    EXPECT_TRUE(poll_until(h.t, [&] {
+        return index_line_in(h.t, first_window) == "Indexed · 1 files" &&
+               index_line_in(h.t, second_window) == "Indexed · 1 files";
+    })) << index_line_in(h.t, first_window) << " / " << index_line_in(h.t, second_window);
+    indexing->stop();
+    h.t.advance_clock(5s);
+    h.t.run_until_parked();
 }
 
 } // namespace

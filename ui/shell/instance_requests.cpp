@@ -4,6 +4,7 @@
 #include "core/text/debug_form.h"
 #include "platform/app_env/instance_log.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/shell/content_indexing_loop.h"
 #include "ui/shell/launch.h"
 #include "ui/shell/last_window.h"
 #include "ui/shell/windows.h"
@@ -31,6 +32,9 @@ void handle_instance_request(std::optional<std::string> message, const ExplorerS
     if (message == "cmd:index") {
         // With no window open, one opens for the request.
         if (live_views(app).empty()) (void)open_root_window(app, std::nullopt, services, false);
+        // The settings changed: the service follows them, or starts for a first folder.
+        if (const ContentIndexingHost* host = app.try_global<ContentIndexingHost>(); host && host->indexing)
+            reload_content_indexing(app, host->indexing, services.data_folder, services.fs);
         return;
     }
     std::optional<LaunchRequest> request;

@@ -21,7 +21,7 @@ void handle_instance_payload(const platform::InstanceMessage& message,
                              const kelv::UnboundedSender<std::optional<std::string>>& messages,
                              const kelv::UnboundedSender<bool>& quit_notifier);
 
-// Main thread: "cmd:quit" quits, "cmd:index" reloads the index settings, a
+// Main thread: "cmd:quit" quits, "cmd:index" brings the content index to its settings, a
 // request shows its path in a new tab (or a new window), no message brings
 // the windows forward.
 void handle_instance_request(std::optional<std::string> message, const ExplorerServices& services, kelv::App& app);

@@ -163,6 +163,7 @@ void SidebarView::refresh_volumes(Cx& cx) {
           });
           SidebarVolumes volumes = co_await job;
           weak.update(app.app(), [&](SidebarView& view, Cx& cx) {
+              view.volumes_read = true;
               if (view.volumes == volumes) return;
               if (view.volumes.network != volumes.network)
                   cx.emit(SidebarRequest{SidebarRequest::NetworkMounts{volumes.network}});

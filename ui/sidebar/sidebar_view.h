@@ -121,6 +121,7 @@ struct SidebarView {
 
     std::shared_ptr<const PlaceServices> places;
     SidebarVolumes volumes = root_volume();
+    bool volumes_read = false; // the first read has arrived
     // The 30-second re-read; held, not detached, so that closing the window ends it.
     std::optional<kelv::Task<void>> volume_timer;
 

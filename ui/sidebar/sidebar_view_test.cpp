@@ -295,6 +295,20 @@ TEST_F(SidebarTest, BranchesAreListedInTheBackgroundAndAFailureShowsUntilOpenedA
     EXPECT_FALSE(has_label(view, "The folder could not be read."));
 }
 
+TEST_F(SidebarTest, ABranchOpenedAgainShowsTheFoldersItListedTheFirstTime) {
+    temp.make_folder("home/work/one");
+    auto view = h.open(home.string());
+    const std::string chevron = "chevron:fav:" + work.string();
+    click(chevron);
+    ASSERT_TRUE(has_label(view, "one"));
+    click(chevron);
+    EXPECT_FALSE(has_label(view, "one"));
+    temp.make_folder("home/work/two");
+    click(chevron);
+    EXPECT_TRUE(has_label(view, "one"));
+    EXPECT_FALSE(has_label(view, "two")) << "the folder is not listed again";
+}
+
 TEST_F(SidebarTest, AFailedEjectShowsOneMessageAndReadsTheVolumesAgain) {
     const auto bin = temp.make_folder("bin");
     temp.write_file("bin/gio", "#!/bin/sh\necho 'device is busy' >&2\nexit 1\n");
