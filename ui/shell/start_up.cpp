@@ -22,6 +22,7 @@
 #include "platform/desktop/file_clipboard.h"
 #include "platform/mounts/remote_mounts.h"
 #include "platform/desktop/share_files.h"
+#include "platform/media/ffmpeg_run_copies.h"
 #include "platform/trash/trash_browser.h"
 #include "platform/trash/trash_mover.h"
 #include "platform/update/relaunch_handoff.h"
@@ -204,6 +205,7 @@ int run_explorer(int argc, const char* const* argv) {
     });
     context->content_indexing->stop();
     platform::remove_share_folders();
+    platform::remove_ffmpeg_run_copies();
 
     listener.reset();
     if (!socket_path.empty()) ::unlink(socket_path.c_str());
