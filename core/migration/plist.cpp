@@ -23,24 +23,6 @@ std::unexpected<std::string> failure(std::string text) { return std::unexpected(
 constexpr std::size_t max_values = std::size_t{1} << 22;
 constexpr std::size_t max_decoded_bytes = std::size_t{64} << 20;
 
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // ---- The binary form.
 
 class BinaryReader {
@@ -202,7 +184,7 @@ private:
             } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
                 return failure("binary property list string has a broken surrogate pair");
             }
-            append_utf8(text, unit);
+            base::append_utf8(text, unit);
         }
         return PlistValue{std::move(text)};
     }
@@ -274,7 +256,7 @@ std::optional<std::string> decode_reference(std::string_view name) {
     if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size()) return std::nullopt;
     if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return std::nullopt;
     std::string out;
-    append_utf8(out, code);
+    base::append_utf8(out, code);
     return out;
 }
 

@@ -22,7 +22,7 @@ LegacyWorkspace legacy(std::string name, Texts tabs, std::string layout = "singl
     return w;
 }
 
-std::string lines_of(const std::vector<ReportItem>& items) {
+std::string adoption_lines(const std::vector<ReportItem>& items) {
     std::string lines;
     std::size_t position = 0;
     while (auto line = next_import_report_line(items, position)) lines += (lines.empty() ? "" : ", ") + *line;
@@ -43,7 +43,7 @@ TEST_F(SnapshotAdoption, AdoptsPendingSectionsOnceKeepingWhatIsThere) {
                       "workspaces": [["w", "Work", ["/w"], 0, "single", null, []]])");
     temp.write_file("explorer/shelf.json", "mine");
     const auto items = adopt_pending_snapshot_sections(temp.path());
-    EXPECT_EQ(lines_of(items), "Workspaces=imported 1, FileShelf=kept, RecentServers=imported 1");
+    EXPECT_EQ(adoption_lines(items), "Workspaces=imported 1, FileShelf=kept, RecentServers=imported 1");
     EXPECT_EQ(file("explorer/shelf.json"), "mine");
     EXPECT_EQ(file("explorer/recent-servers.json"), "[\n  \"smb://b/x\"\n]");
     EXPECT_EQ(file("explorer/saved-workspaces.json"), R"({
@@ -159,7 +159,7 @@ TEST_F(SnapshotAdoption, FailedSavesTakeBackOnlyUnchangedFiles) {
         return std::unexpected(StoreError::with_message(ErrorKind::Other, "disk full"));
     };
     auto first = adopt_snapshot_files(temp.path(), files(), refuse);
-    EXPECT_EQ(lines_of(first), "FileShelf=failed (migration/snapshot-adopted.json에 기록하지 못함: disk full), "
+    EXPECT_EQ(adoption_lines(first), "FileShelf=failed (migration/snapshot-adopted.json에 기록하지 못함: disk full), "
                                "RecentServers=failed (migration/snapshot-adopted.json에 기록하지 못함: disk full), "
                                "Workspaces=failed (migration/snapshot-adopted.json에 기록하지 못함: disk full)");
     EXPECT_FALSE(std::filesystem::exists(temp / "explorer"));
@@ -175,7 +175,7 @@ TEST_F(SnapshotAdoption, FailedSavesTakeBackOnlyUnchangedFiles) {
     };
     auto second = adopt_snapshot_files(temp.path(), files(), second_fails);
     const std::string failed = "failed (migration/snapshot-adopted.json에 완료를 기록하지 못함: disk full)";
-    EXPECT_EQ(lines_of(second), "FileShelf=" + failed + ", RecentServers=" + failed + ", Workspaces=failed (bad text)");
+    EXPECT_EQ(adoption_lines(second), "FileShelf=" + failed + ", RecentServers=" + failed + ", Workspaces=failed (bad text)");
     EXPECT_EQ(file("explorer/shelf.json"), "changed");
     EXPECT_FALSE(std::filesystem::exists(temp / "explorer/recent-servers.json"));
     EXPECT_EQ(load_adopted_state(temp.path()),
