@@ -4,6 +4,7 @@
 // file, flush, hard link) should cost about as much.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -11,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "core/migration/legacy_import.h"
+#include "core/migration/plist.h"
 #include "core/migration/snapshot_adoption.h"
 #include "core/store/json_store.h"
 #include "core/workspace/saved_workspaces.h"
@@ -80,5 +82,87 @@ void BM_AtomicWritesOfTheSameStores(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_AtomicWritesOfTheSameStores)->Unit(benchmark::kMillisecond);
+
+} // namespace bench_migration
+
+namespace bench_migration {
+
+// A preferences file of just under the 16 MiB limit in the binary form, made
+// by plistutil from XML; empty when plistutil is not installed.
+const std::string& large_binary_plist() {
+    static const std::string bytes = [] {
+        const std::filesystem::path folder = fresh_folder();
+        std::string result;
+        for (std::size_t entries = 160000; entries > 1000; entries = entries * 9 / 10) {
+            std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                              "<key>folderViews</key><array>";
+            for (std::size_t i = 0; i < entries; ++i)
+                xml += fmt::format("<dict><key>path</key><string>/Users/u/Documents/project-{}/folder</string>"
+                                   "<key>name</key><string>폴더 이름 {}</string><key>size</key><integer>{}</integer>"
+                                   "</dict>",
+                                   i, i, i * 7);
+            xml += "</array></dict></plist>";
+            {
+                std::FILE* out = std::fopen((folder / "in.xml").c_str(), "wb");
+                if (out == nullptr) break;
+                std::fwrite(xml.data(), 1, xml.size(), out);
+                std::fclose(out);
+            }
+            const std::string command = fmt::format("plistutil -i '{}' -o '{}' -f bin", (folder / "in.xml").string(),
+                                                    (folder / "big.plist").string());
+            if (std::system(command.c_str()) != 0) break;
+            if (std::filesystem::file_size(folder / "big.plist") <= max_plist_size) {
+                std::FILE* in = std::fopen((folder / "big.plist").c_str(), "rb");
+                result.resize(std::filesystem::file_size(folder / "big.plist"));
+                if (in != nullptr) {
+                    result.resize(std::fread(result.data(), 1, result.size(), in));
+                    std::fclose(in);
+                }
+                break;
+            }
+        }
+        std::filesystem::remove_all(folder);
+        return result;
+    }();
+    return bytes;
+}
+
+void BM_ReadBinaryPlist16MiB(benchmark::State& state) {
+    const std::string& bytes = large_binary_plist();
+    if (bytes.empty()) {
+        state.SkipWithError("plistutil is not installed");
+        return;
+    }
+    for (auto _ : state) {
+        auto value = read_plist(bytes);
+        if (!value) state.SkipWithError(value.error().c_str());
+        benchmark::DoNotOptimize(value);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_ReadBinaryPlist16MiB)->Unit(benchmark::kMillisecond);
+
+// The independent tool on the same file, converting it to XML.
+void BM_PlistutilToXml16MiB(benchmark::State& state) {
+    const std::string& bytes = large_binary_plist();
+    if (bytes.empty()) {
+        state.SkipWithError("plistutil is not installed");
+        return;
+    }
+    const std::filesystem::path folder = fresh_folder();
+    {
+        std::FILE* out = std::fopen((folder / "big.plist").c_str(), "wb");
+        if (out != nullptr) {
+            std::fwrite(bytes.data(), 1, bytes.size(), out);
+            std::fclose(out);
+        }
+    }
+    const std::string command = fmt::format("plistutil -i '{}' -o /dev/null -f xml", (folder / "big.plist").string());
+    for (auto _ : state)
+        if (std::system(command.c_str()) != 0) state.SkipWithError("plistutil failed");
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_PlistutilToXml16MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace bench_migration
