@@ -1,4 +1,4 @@
-#include "platform/app_env/legacy_import.h"
+#include "platform/legacy/legacy_import.h"
 
 #include <chrono>
 #include <cstdlib>
