@@ -1,5 +1,6 @@
-// The real program takes over an earlier application's profile at its first
-// start, before its window, and leaves everything as it is at the next one.
+// The real program takes over an earlier application's profile and a
+// previous install's at its first start, before its window, and leaves
+// everything as it is at the next one.
 #include <signal.h>
 #include <sqlite3.h>
 
@@ -20,7 +21,7 @@ std::size_t count_of(std::string_view text, std::string_view part) {
     return count;
 }
 
-TEST_F(ExplorerOnX11, AFirstStartTakesOverAnEarlierWindowsProfileAndASecondChangesNothing) {
+TEST_F(ExplorerOnX11, AFirstStartTakesOverAnEarlierProfileAndAPreviousInstallAndASecondChangesNothing) {
     const auto profile = temp / "earlier";
     temp.write_file("earlier/native-quick-links.json", R"([{"Id": "1", "Name": "Docs", "Target": "/docs"}])");
     temp.write_file("earlier/sidebar-favorites.json", R"(["/home/u/projects"])");
@@ -37,7 +38,10 @@ TEST_F(ExplorerOnX11, AFirstStartTakesOverAnEarlierWindowsProfileAndASecondChang
         R"(INSERT INTO configuration VALUES (1, '{"Roots": ["/home/u/docs"], "Excluded": ["*.bak"], "Live": false}');)"));
     const std::string index_before = read_text(database) + read_text(database.string() + "-wal");
 
-    const std::vector<std::string> source{"VORNA_LEGACY_SOURCE=" + profile.string()};
+    // A previous install's profile as well, with a link of its own.
+    temp.write_file("previous/native-quick-links.json", R"([{"id": "p1", "name": "Music", "target": "/music"}])");
+    const std::vector<std::string> source{"VORNA_LEGACY_SOURCE=" + profile.string(),
+                                          "VORNA_LEGACY_PROFILE=" + (temp / "previous").string()};
     {
         RunningChild program = launch({start.string()}, source);
         ASSERT_TRUE(window_of(program.pid())) << output();
@@ -51,7 +55,13 @@ TEST_F(ExplorerOnX11, AFirstStartTakesOverAnEarlierWindowsProfileAndASecondChang
                                          "IndexLive=saved 1\n"),
               std::string::npos)
         << read_text(log_file());
-    EXPECT_NE(read_text(data / "quicklinks.json").find("\"target\": \"/docs\""), std::string::npos);
+    EXPECT_NE(read_text(log_file()).find("[instance] previous install: quick_links=1 favorites=0 index_folders=0 "
+                                         "excluded=0 fda_asked=false kept=[Favorites]\n"),
+              std::string::npos)
+        << read_text(log_file());
+    const std::string links = read_text(data / "quicklinks.json");
+    EXPECT_NE(links.find("\"target\": \"/docs\""), std::string::npos);
+    EXPECT_NE(links.find("\"target\": \"/music\""), std::string::npos);
     EXPECT_NE(read_text(data / "explorer/index-settings.json").find("\"live\": false"), std::string::npos);
     EXPECT_EQ(read_text(data / "explorer/recent-servers.json"), "[\n  \"smb://nas/share\"\n]");
     EXPECT_EQ(read_text(database) + read_text(database.string() + "-wal"), index_before);
@@ -64,6 +74,8 @@ TEST_F(ExplorerOnX11, AFirstStartTakesOverAnEarlierWindowsProfileAndASecondChang
         EXPECT_EQ(program.wait(vorna::testing::event_patience).exit_code, 0) << output();
     }
     EXPECT_EQ(count_of(read_text(log_file()), "legacy import from"), 1u) << read_text(log_file());
+    EXPECT_EQ(count_of(read_text(log_file()), "previous install: quick_links="), 1u) << read_text(log_file());
+    EXPECT_EQ(read_text(data / "quicklinks.json"), links);
     EXPECT_EQ(read_text(data / "explorer/favorites.json"), favorites);
 }
 
