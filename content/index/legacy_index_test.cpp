@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
+#include <thread>
+
 #include "content/sqlite/connection.h"
 #include "test_support/child_process.h"
 #include "test_support/scoped_env.h"
@@ -83,6 +86,33 @@ TEST_F(LegacyIndex, CopiesADatabaseWithAPendingLog) {
     EXPECT_EQ(*settings, (LegacyIndexSettings{{"/r"}, {"/e", ""}, 0}));
     EXPECT_EQ(import_legacy_index(db, size - 1).error(), legacy_index_too_large_text);
     EXPECT_EQ(testing::read_file(db) + testing::read_file(temp / "desktop-index-v1.sqlite-wal"), before);
+    EXPECT_TRUE(copy_folders(temp / "tmp").empty());
+}
+
+TEST_F(LegacyIndex, ALogWrittenDuringTheCopyIsReadNextTime) {
+    const auto db = temp / "desktop-index-v1.sqlite";
+    make_database(db, "PRAGMA journal_mode=WAL; CREATE TABLE configuration(id INTEGER, settings TEXT);"
+                      "CREATE TABLE filler(data BLOB);");
+    auto writer = Connection::open(db.string(), SQLITE_OPEN_READWRITE);
+    ASSERT_TRUE(writer);
+    ASSERT_TRUE(writer->execute_batch("PRAGMA wal_autocheckpoint=0; INSERT INTO configuration VALUES (1, '{}');"
+                                      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50)"
+                                      " INSERT INTO filler SELECT randomblob(1048576) FROM n;"));
+    ASSERT_GT(std::filesystem::file_size(temp / "desktop-index-v1.sqlite-wal"), 50u << 20);
+    // The earlier application commits without pause while the import copies.
+    std::atomic<bool> stop{false};
+    std::atomic<int> commits{0};
+    std::thread committing([&] {
+        while (!stop) {
+            if (writer->execute_batch("INSERT INTO filler VALUES (randomblob(64));")) ++commits;
+        }
+    });
+    while (commits == 0) std::this_thread::yield();
+    auto settings = import_legacy_index(db);
+    stop = true;
+    committing.join();
+    ASSERT_FALSE(settings);
+    EXPECT_EQ(settings.error(), legacy_index_changed_text);
     EXPECT_TRUE(copy_folders(temp / "tmp").empty());
 }
 
