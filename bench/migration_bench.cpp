@@ -3,14 +3,18 @@
 // ordinary atomic store writer: the import's create-only writes (temporary
 // file, flush, hard link) should cost about as much.
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include <fmt/format.h>
 
+#include "content/index/legacy_index.h"
+#include "content/sqlite/connection.h"
 #include "core/migration/legacy_import.h"
 #include "core/migration/plist.h"
 #include "core/migration/snapshot_adoption.h"
@@ -164,5 +168,58 @@ void BM_PlistutilToXml16MiB(benchmark::State& state) {
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_PlistutilToXml16MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace bench_migration
+
+namespace bench_migration {
+
+// An earlier index of about 200 MiB whose last commits still sit in its log,
+// held open by this process as the earlier application would hold it.
+struct HeldIndex {
+    std::filesystem::path folder = fresh_folder();
+    std::filesystem::path database = folder / "desktop-index-v1.sqlite";
+    std::optional<vorna::content::Connection> writer;
+    HeldIndex() {
+        auto opened = vorna::content::Connection::open(database.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        if (!opened) std::abort();
+        writer.emplace(std::move(*opened));
+        (void)writer->execute_batch(
+            "CREATE TABLE configuration(id INTEGER, settings TEXT); CREATE TABLE filler(data BLOB);"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100)"
+            " INSERT INTO filler SELECT randomblob(1048576) FROM n;"
+            "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+            "INSERT INTO configuration VALUES (1, '{\"Roots\": [\"/home/u\"]}');"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100)"
+            " INSERT INTO filler SELECT randomblob(1048576) FROM n;");
+    }
+    ~HeldIndex() {
+        writer.reset();
+        std::filesystem::remove_all(folder);
+    }
+};
+
+void BM_LegacyIndexCopyOf200MiB(benchmark::State& state) {
+    static HeldIndex index;
+    for (auto _ : state) {
+        auto settings = vorna::content::import_legacy_index(index.database);
+        if (!settings) state.SkipWithError(settings.error().c_str());
+    }
+}
+BENCHMARK(BM_LegacyIndexCopyOf200MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// cp of both files, the floor of any copy.
+void BM_CpOfThe200MiBIndex(benchmark::State& state) {
+    static HeldIndex index;
+    const std::filesystem::path target = fresh_folder();
+    const std::string command = fmt::format("cp '{0}' '{0}-wal' '{1}'", index.database.string(), target.string());
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0) state.SkipWithError("cp failed");
+        state.PauseTiming();
+        for (const auto& entry : std::filesystem::directory_iterator(target)) std::filesystem::remove(entry.path());
+        state.ResumeTiming();
+    }
+    std::filesystem::remove_all(target);
+}
+BENCHMARK(BM_CpOfThe200MiBIndex)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace bench_migration

@@ -80,8 +80,21 @@ IndexResult<void> copy_into_new_file(const std::filesystem::path& from, const st
         return std::unexpected(os_error(code, to.string()));
     }
     IndexResult<void> result;
+    // In the kernel where it can (no pass through our memory), else by reads and writes.
+    bool by_kernel = true;
     char buffer[1 << 16];
     while (true) {
+        if (by_kernel) {
+            const ssize_t moved = ::copy_file_range(in, nullptr, out, nullptr, std::size_t{1} << 30, 0);
+            if (moved > 0) continue;
+            if (moved == 0) break;
+            if (errno == EINTR) continue;
+            if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+                result = std::unexpected(os_error(errno, from.string()));
+                break;
+            }
+            by_kernel = false;
+        }
         const ssize_t got = ::read(in, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
