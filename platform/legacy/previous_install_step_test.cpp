@@ -94,5 +94,14 @@ TEST_F(PreviousInstallStep, IndexSourcesAndWithheldItems) {
     EXPECT_TRUE(core::pending_previous_install_items(data()).empty());
 }
 
+TEST_F(PreviousInstallStep, AMarkerThatCannotBeSavedIsLoggedAndRetried) {
+    std::filesystem::create_directories(data() / "previous-install.json" / "in-the-way");
+    temp.write_file("profile/native-quick-links.json", R"([{"id": "1", "name": "n", "target": "/t"}])");
+    EXPECT_FALSE(run_previous_install_import(data(), with_profile(), log));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(lines.back().starts_with("previous install: not saved, will retry at the next start: ")) << lines.back();
+    EXPECT_EQ(core::pending_previous_install_items(data()).size(), 4u);
+}
+
 } // namespace
 } // namespace vorna::platform
