@@ -14,6 +14,8 @@
 #include "linux/platform/platform.h"
 #include "platform/app_env/data_folder.h"
 #include "platform/app_env/instance_log.h"
+#include "platform/legacy/legacy_import.h"
+#include "platform/legacy/previous_install_step.h"
 #include "platform/app_env/private_folders.h"
 #include "platform/app_env/shared_stores.h"
 #include "platform/app_env/single_instance.h"
@@ -147,6 +149,14 @@ int run_explorer(int argc, const char* const* argv) {
                 handle_instance_payload(received, messages, quit);
             });
     }
+    // An earlier application's data becomes this program's stores before
+    // anything reads them; a second launch has returned above.
+    if (data) {
+        platform::run_legacy_import(*data, platform::LegacyImportEnvironment::from_process(), platform::instance_log);
+        platform::run_previous_install_import(*data, platform::PreviousInstallEnvironment::from_process(),
+                                              platform::instance_log);
+    }
+
     // Without a listener nothing feeds the message channel: it is closed.
     {
         auto drop = std::move(message_channel.first);
