@@ -101,6 +101,10 @@ void ExplorerView::set_search_query(std::string text, Cx& cx) {
 }
 
 void ExplorerView::select_search_option(std::string_view key, Cx& cx) {
+    if (key == "scope:index") {
+        open_index_settings(cx);
+        return;
+    }
     const SearchMode mode = choose_search_option({.content_search = content_search, .kinds = kind_filter}, key);
     content_search = mode.content_search;
     kind_filter = mode.kinds;

@@ -13,6 +13,7 @@
 #include "ui/sheets/delete_sheet.h"
 #include "ui/sheets/file_shelf_sheet.h"
 #include "ui/sheets/folder_color_sheet.h"
+#include "ui/sheets/index_settings_sheet.h"
 #include "ui/sheets/message_sheet.h"
 #include "ui/sheets/network_sheet.h"
 #include "ui/sheets/new_folder_sheet.h"

@@ -51,7 +51,7 @@ const std::map<std::string_view, Expected> expected = {
     {"file-shelf", {true, 0, false}},
     {"customize-folder", {false, 0, false}}, // no folder to colour
     {"download-offer", {false, 0, false}},
-    {"index-settings", {false, 0, false}},
+    {"index-settings", {true, 1, false}}, // the pattern field; Enter adds, Close closes
     {"confirm", {false, 0, false}},
 };
 
