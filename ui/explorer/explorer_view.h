@@ -492,6 +492,23 @@ struct ExplorerView {
     // Opens the Content Index Settings sheet.
     void open_index_settings(Cx& cx);
 
+    // ---- start-up prompts (start_up_prompts.cpp)
+    // The window's one-time steps once the folder-access question lets the
+    // index start: the default-file-manager question, then the index. Safe
+    // to call any number of times; the steps run once. The navigation bar
+    // asks for it while `startup_prompts_done` is unset.
+    bool following_access_question = false; // a task looks again while start-up is held
+    void advance_startup_prompts(Cx& cx);
+    // The access question's buttons: "Later" gives true.
+    void answer_access_question(bool later, Cx& cx);
+    // Opens the default-file-manager question when it is due: once per run,
+    // after onboarding, over no sheet and no access question, never in a
+    // scripted run.
+    void maybe_ask_default_file_manager(Cx& cx);
+    // The question's buttons; nothing when another sheet replaced it.
+    void accept_default_file_manager(Cx& cx);
+    void decline_default_file_manager(Cx& cx);
+
     // ---- scripted run (ui/script)
     // Set when the run starts; the end-of-run clean-up of the Trash reads them.
     double script_started_at = 0;                               // Unix seconds

@@ -11,6 +11,7 @@
 #include "ui/sheets/conflict_sheet.h"
 #include "ui/sheets/connect_server_sheet.h"
 #include "ui/sheets/delete_sheet.h"
+#include "ui/sheets/file_manager_sheet.h"
 #include "ui/sheets/file_shelf_sheet.h"
 #include "ui/sheets/folder_color_sheet.h"
 #include "ui/sheets/index_settings_sheet.h"

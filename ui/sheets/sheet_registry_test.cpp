@@ -52,7 +52,7 @@ const std::map<std::string_view, Expected> expected = {
     {"customize-folder", {false, 0, false}}, // no folder to colour
     {"download-offer", {false, 0, false}},
     {"index-settings", {true, 1, false}}, // the pattern field; Enter adds, Close closes
-    {"confirm", {false, 0, false}},
+    {"confirm", {true, 0, true}}, // accepting closes it and registers in the background
 };
 
 TEST(SheetRegistry, EachKindOpensConfirmsAndCancelsThroughTheViewsOnePath) {
