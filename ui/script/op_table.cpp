@@ -9,6 +9,7 @@
 #include "ui/script/expect_dispatch.h"
 #include "ui/script/fixture_ops.h"
 #include "ui/script/idle_probe.h"
+#include "ui/script/index_ops.h"
 #include "ui/script/listing_wait.h"
 #include "ui/script/menu_ops.h"
 #include "ui/script/navigation_ops.h"
@@ -53,6 +54,11 @@ constexpr ScriptOpRow ops[] = {
     {"expect_app_menu", run_expect_app_menu_step},
     {"expect_settings_requests", run_expect_settings_requests_step},
     {"wait_sync", run_wait_sync_step},
+    {"wait_denied", run_index_wait_step},
+    {"wait_tab_count", run_index_wait_step},
+    {"wait_index_done", run_index_wait_step},
+    {"wait_index_started", run_index_wait_step},
+    {"wait_access_ready", run_index_wait_step},
 };
 
 constexpr ScriptStage stages[] = {
@@ -61,6 +67,7 @@ constexpr ScriptStage stages[] = {
     navigation_stage, // the core view ops
     menu_stage,
     instance_stage,
+    index_stage,
     session_stage,
     sync_stage,
     fixture_stage,
