@@ -20,10 +20,19 @@ std::vector<std::string>& exclusion_list_of(core::IndexSettings& settings, std::
     return core::is_folder_path_entry(text) ? settings.excluded : settings.patterns;
 }
 
-// The process's indexing follows the settings file.
-void hand_settings_to_index(ExplorerView& view, kelv::App& app) {
-    if (const ContentIndexingHost* host = app.try_global<ContentIndexingHost>(); host && host->indexing)
-        reload_content_indexing(app, host->indexing, view.services.data_folder, view.services.fs);
+// The process's indexing follows the settings file, or starts again, once
+// this update has ended: it redraws every window.
+void hand_settings_to_index(ExplorerView& view, kelv::App& app, bool restart = false) {
+    const ContentIndexingHost* host = app.try_global<ContentIndexingHost>();
+    if (!host || !host->indexing) return;
+    app.foreground_executor().post([&app, indexing = host->indexing, folder = view.services.data_folder,
+                                    fs = view.services.fs, restart] {
+        if (restart) {
+            restart_content_indexing(app, indexing, folder, fs);
+        } else {
+            reload_content_indexing(app, indexing, folder, fs);
+        }
+    });
 }
 
 // Every other window reads the file again, after this update has ended.
@@ -167,8 +176,7 @@ void ExplorerView::reload_index_settings() {
 void ExplorerView::request_reindex(Cx& cx) {
     end_index_start_deferral();
     if (index_settings.folders.empty()) return;
-    if (const ContentIndexingHost* host = cx.app().try_global<ContentIndexingHost>(); host && host->indexing)
-        restart_content_indexing(cx.app(), host->indexing, services.data_folder, services.fs);
+    hand_settings_to_index(*this, cx.app(), true);
     cx.notify();
 }
 

@@ -49,9 +49,11 @@ void ExplorerView::advance_startup_prompts(Cx& cx) {
     // The index of the process starts once the question allows it; a start
     // under way or a running service is left as it is.
     if (index_settings.folders.empty()) return;
-    if (const ContentIndexingHost* host = cx.app().try_global<ContentIndexingHost>();
-        host && host->indexing && !host->indexing->running())
-        restart_content_indexing(cx.app(), host->indexing, services.data_folder, services.fs);
+    const ContentIndexingHost* host = cx.app().try_global<ContentIndexingHost>();
+    if (!host || !host->indexing || host->indexing->running()) return;
+    // After this update: the start redraws every window.
+    cx.app().foreground_executor().post([app = &cx.app(), indexing = host->indexing, folder = services.data_folder,
+                                         fs = services.fs] { restart_content_indexing(*app, indexing, folder, fs); });
 }
 
 void ExplorerView::answer_access_question(bool later, Cx& cx) {

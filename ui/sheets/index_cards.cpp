@@ -163,6 +163,8 @@ kelv::AnyElement render_index_list_card(const IndexListCardContext& context, std
                              }));
         auto line = kelv::div()
                         .id(kelv::ElementId(look.entry_id, i))
+                        .role("listitem")
+                        .aria_label(entry)
                         .h(30)
                         .flex_row()
                         .items_center()

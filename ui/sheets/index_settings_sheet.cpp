@@ -118,6 +118,7 @@ std::optional<kelv::AnyElement> IndexSettings::card(ExplorerView& view, kelv::Wi
     status_rows.push_back(card_status_row(kelv::div()
                                               .id("index:status")
                                               .role("status")
+                                              .aria_label(status)
                                               .text_size(13)
                                               .font_weight(kelv::FontWeight::medium)
                                               .text_color(uikit::hsla(palette.text))
