@@ -25,14 +25,14 @@ std::vector<std::string>& exclusion_list_of(core::IndexSettings& settings, std::
 void hand_settings_to_index(ExplorerView& view, kelv::App& app, bool restart = false) {
     const ContentIndexingHost* host = app.try_global<ContentIndexingHost>();
     if (!host || !host->indexing) return;
-    app.foreground_executor().post([&app, indexing = host->indexing, folder = view.services.data_folder,
-                                    fs = view.services.fs, restart] {
-        if (restart) {
-            restart_content_indexing(app, indexing, folder, fs);
-        } else {
-            reload_content_indexing(app, indexing, folder, fs);
-        }
-    });
+    app.foreground_executor().post(
+        [&app, indexing = host->indexing, folder = view.services.data_folder, fs = view.services.fs, restart] {
+            if (restart) {
+                restart_content_indexing(app, indexing, folder, fs);
+            } else {
+                reload_content_indexing(app, indexing, folder, fs);
+            }
+        });
 }
 
 // Every other window reads the file again, after this update has ended.
@@ -117,19 +117,22 @@ void ExplorerView::pick_index_folder(bool exclude, Cx& cx) {
          .multiple = true,
          .prompt = std::string(
              core::ui_text(language(), exclude ? core::text::index_pick_exclude : core::text::index_pick_index))});
-    cx.spawn([weak = cx.weak_entity(), answer = std::move(answer), exclude](kelv::AsyncApp& app) mutable
-                 -> kelv::Task<void> {
+    cx.spawn([weak = cx.weak_entity(), answer = std::move(answer),
+              exclude](kelv::AsyncApp& app) mutable -> kelv::Task<void> {
           std::expected<kelv::PathsResult, kelv::Cancelled> chosen = co_await answer;
           // No picker, cancelled, or nothing picked: nothing happens.
           if (!chosen || !*chosen || !**chosen || (**chosen)->empty()) co_return;
           std::vector<std::string> paths;
-          for (const std::filesystem::path& path : *(**chosen)) paths.push_back(path.string());
-          weak.update(app.app(), [&](ExplorerView& view, Cx& cx) { view.apply_picked_index_folders(paths, exclude, cx); });
+          for (const std::filesystem::path& path : *(**chosen))
+              paths.push_back(path.string());
+          weak.update(app.app(),
+                      [&](ExplorerView& view, Cx& cx) { view.apply_picked_index_folders(paths, exclude, cx); });
       }).detach();
 }
 
 void ExplorerView::apply_picked_index_folders(const std::vector<std::string>& paths, bool exclude, Cx& cx) {
-    for (const std::string& path : paths) update_index_scope(path, exclude, true);
+    for (const std::string& path : paths)
+        update_index_scope(path, exclude, true);
     index_settings.onboarded = true;
     save_index_settings(cx);
     cx.notify();

@@ -78,8 +78,8 @@ void ExplorerView::accept_default_file_manager(Cx& cx) {
     close_sheet(cx);
     const FileManagerQuestionPlaces* places = cx.app().try_global<FileManagerQuestionPlaces>();
     if (places == nullptr) return;
-    cx.spawn([weak = cx.weak_entity(), language = language(), places = places->places](kelv::AsyncApp& app) mutable
-                 -> kelv::Task<void> {
+    cx.spawn([weak = cx.weak_entity(), language = language(),
+              places = places->places](kelv::AsyncApp& app) mutable -> kelv::Task<void> {
           kelv::Task<std::expected<void, base::OsError>> registering = app.app().background_executor().spawn(
               [places = std::move(places)] { return platform::enable_default_file_manager(places); });
           const std::expected<void, base::OsError> done = co_await registering;

@@ -4,8 +4,8 @@
 
 #include <fstream>
 
-#include "testing/desktop_home.h"
 #include "test_support/temp_folder.h"
+#include "testing/desktop_home.h"
 #include "ui/explorer/explorer_test_harness.h"
 #include "ui/sheets/file_manager_sheet.h"
 #include "ui/sheets/message_sheet.h"
@@ -18,7 +18,7 @@ using testing::ExplorerHarness;
 using testing::ScopedEnv;
 
 class FileManagerQuestionTest : public ::testing::Test {
-protected:
+  protected:
     vorna::testing::TempFolder temp;
     ScopedEnv home_env{"HOME", temp.make_folder("home").string()};
     ScopedEnv script_env{"VORNA_UI_SCRIPT", std::nullopt};

@@ -29,7 +29,9 @@ constexpr std::size_t data_file_limit = std::size_t{64} << 20;
 
 using core::json::JsonValue;
 
-std::string compact(const JsonValue& value) { return core::json::to_json_compact(value).value_or(""); }
+std::string compact(const JsonValue& value) {
+    return core::json::to_json_compact(value).value_or("");
+}
 
 // The wanted texts, in order, that no present text equals (repeats kept).
 std::vector<std::string> missing_texts(std::span<const std::string> wanted, std::span<const std::string> present) {
@@ -123,7 +125,8 @@ CheckFailure check_access_and_denied(const CheckInput& in, kelv::App& app, Check
             const ContentIndexingHost* host = app.try_global<ContentIndexingHost>();
             const bool actual = host == nullptr || !host->indexing || host->indexing->tracker().jobs.empty();
             if (actual != *expected)
-                return fmt::format("다시 색인 단추 활성 {} != {}", script_flag_form(actual), script_flag_form(*expected));
+                return fmt::format("다시 색인 단추 활성 {} != {}", script_flag_form(actual),
+                                   script_flag_form(*expected));
         }
         details.push_back("denied " + compact(*group));
     }
@@ -137,7 +140,8 @@ CheckFailure check_settings_lists(const CheckInput& in, CheckDetails& details) {
         const std::vector<std::string> expected = paths_at(in.step, "favorites", in.root);
         const std::vector<std::string> missing = missing_texts(expected, in.view.favorite_paths);
         if (!missing.empty())
-            return fmt::format("즐겨찾기 {}에 {} 없음", script_list_form(in.view.favorite_paths), script_list_form(missing));
+            return fmt::format("즐겨찾기 {}에 {} 없음", script_list_form(in.view.favorite_paths),
+                               script_list_form(missing));
         details.push_back("favorites " + script_list_form(expected));
     }
     if (in.step.member("index_folders") != nullptr) {
@@ -148,7 +152,8 @@ CheckFailure check_settings_lists(const CheckInput& in, CheckDetails& details) {
         details.push_back("index_folders " + script_list_form(expected));
     }
     if (in.step.member("index_patterns") != nullptr) {
-        const std::vector<std::string> expected = string_list_at(in.step, "index_patterns").value_or(std::vector<std::string>{});
+        const std::vector<std::string> expected =
+            string_list_at(in.step, "index_patterns").value_or(std::vector<std::string>{});
         if (settings.patterns != expected)
             return fmt::format("제외 패턴 {} != {}", script_list_form(settings.patterns), script_list_form(expected));
         details.push_back("index_patterns " + script_list_form(expected));
@@ -195,7 +200,8 @@ CheckFailure check_progress_and_links(const CheckInput& in, CheckDetails& detail
     if (in.step.member("quick_links") != nullptr) {
         if (!data) return std::string(no_data_folder);
         std::vector<std::string> names;
-        for (const core::QuickLink& link : core::load_quick_links(*data / "quicklinks.json")) names.push_back(link.name);
+        for (const core::QuickLink& link : core::load_quick_links(*data / "quicklinks.json"))
+            names.push_back(link.name);
         const std::vector<std::string> expected = paths_at(in.step, "quick_links", in.root);
         const std::vector<std::string> missing = missing_texts(expected, names);
         if (!missing.empty())
@@ -241,22 +247,25 @@ CheckFailure check_files_and_logs(const CheckInput& in, CheckDetails& details) {
         const ScriptStep log(group->is_object() ? group : nullptr);
         const std::optional<std::string> env = log.text_arg("env");
         if (!env) return std::string("log_contains.env가 없습니다");
-        if (*env != "VORNA_NOTIFY_LOG" && *env != "VORNA_OPEN_LOG") return fmt::format("{}는 쓸 수 없는 기록 변수입니다", *env);
+        if (*env != "VORNA_NOTIFY_LOG" && *env != "VORNA_OPEN_LOG")
+            return fmt::format("{}는 쓸 수 없는 기록 변수입니다", *env);
         const std::optional<std::string> text = log.path_arg("text", in.root);
         if (!text) return std::string("log_contains.text가 없습니다");
         const char* file = std::getenv(env->c_str());
         if (file == nullptr || !base::is_valid_utf8(file)) return fmt::format("{}가 설정되어 있지 않습니다", *env);
-        const core::FsResult<std::string> content = core::read_regular_file(file, data_file_limit, core::FinalLink::follow);
+        const core::FsResult<std::string> content =
+            core::read_regular_file(file, data_file_limit, core::FinalLink::follow);
         if (!content) return fmt::format("{}: {}", file, content.error().display_text());
-        if (content->find(*text) == std::string::npos) return fmt::format("{} 기록에 {} 없음: {}", *env, *text, *content);
+        if (content->find(*text) == std::string::npos)
+            return fmt::format("{} 기록에 {} 없음: {}", *env, *text, *content);
         details.push_back(fmt::format("log_contains {} {}", *env, *text));
     }
     if (std::optional<bool> expected = in.step.flag_arg("privacy_denial")) {
         const std::string error = in.view.focused_pane().error.value_or("");
         const bool actual = core::is_permission_denied_message(error);
         if (actual != *expected)
-            return fmt::format("개인정보 보호 거부 판정 {} != {} ({})", script_flag_form(actual), script_flag_form(*expected),
-                               error);
+            return fmt::format("개인정보 보호 거부 판정 {} != {} ({})", script_flag_form(actual),
+                               script_flag_form(*expected), error);
         details.push_back(fmt::format("privacy_denial {}", script_flag_form(*expected)));
     }
     return std::nullopt;

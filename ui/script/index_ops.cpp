@@ -6,8 +6,8 @@
 
 #include "core/scope/path_forms.h"
 #include "core/scope/root_lists.h"
-#include "core/stores/index_settings.h"
 #include "core/stores/index_notices.h"
+#include "core/stores/index_settings.h"
 #include "core/text/debug_form.h"
 #include "platform/app_env/shared_stores.h"
 #include "platform/app_env/single_instance.h"
@@ -94,7 +94,8 @@ StepOutcome denied_reindex(ViewStep& call) {
     const std::vector<std::string> denied = script_denied_folders(app);
     bool any = false;
     for (const std::string& folder : call.view.index_settings.folders) {
-        if (std::ranges::any_of(denied, [&](const std::string& d) { return core::path_text_eq(d, folder); })) any = true;
+        if (std::ranges::any_of(denied, [&](const std::string& d) { return core::path_text_eq(d, folder); }))
+            any = true;
     }
     if (any) call.view.request_reindex(call.cx);
     return StepOutcome::done("다시 색인");
@@ -189,13 +190,15 @@ StepOutcome index_stage(ExplorerView& view, std::string_view op, const ScriptSte
 
 kelv::Task<StepOutcome> run_index_wait_step(StepCall call) {
     const ScriptStep step(&call.step);
-    const ScriptDuration timeout(static_cast<ScriptDuration::rep>(step.count_arg("timeout_ms").value_or(default_wait_ms)));
-    const std::vector<std::string> paths = expanded_list_at(step, "paths", call.root).value_or(std::vector<std::string>{});
+    const ScriptDuration timeout(
+        static_cast<ScriptDuration::rep>(step.count_arg("timeout_ms").value_or(default_wait_ms)));
+    const std::vector<std::string> paths =
+        expanded_list_at(step, "paths", call.root).value_or(std::vector<std::string>{});
     const std::uint64_t count = step.count_arg("count").value_or(0);
     kelv::Task<StepOutcome> wait = poll_script_condition(
         call.app, wait_period, timeout + wait_period,
-        [app = call.app, view = call.view, op = call.op, paths, count, timeout](ScriptDuration elapsed) mutable
-            -> std::optional<StepOutcome> {
+        [app = call.app, view = call.view, op = call.op, paths, count,
+         timeout](ScriptDuration elapsed) mutable -> std::optional<StepOutcome> {
             ScriptAccess<std::optional<StepOutcome>> looked =
                 update_script_view(app, view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
                     cx.notify();
@@ -203,8 +206,8 @@ kelv::Task<StepOutcome> run_index_wait_step(StepCall call) {
                     if (outcome && outcome->state == StepOutcome::State::done)
                         outcome = StepOutcome::done(fmt::format("{} {}ms", outcome->text, elapsed.count()));
                     if (!outcome && elapsed >= timeout)
-                        outcome = StepOutcome::failed(fmt::format("{} 시간 초과 (색인 상태 {})", op,
-                                                                  index_progress_form(script_index_progress(cx.app()))));
+                        outcome = StepOutcome::failed(fmt::format(
+                            "{} 시간 초과 (색인 상태 {})", op, index_progress_form(script_index_progress(cx.app()))));
                     return outcome;
                 });
             if (!looked) return StepOutcome::failed(looked.error());
@@ -219,15 +222,22 @@ std::string index_progress_form(const content::IndexProgress& progress) {
     return std::visit(
         [](const auto& state) -> std::string {
             using S = std::decay_t<decltype(state)>;
-            if constexpr (std::is_same_v<S, p::None>) return "None";
-            else if constexpr (std::is_same_v<S, p::Finding>) return "Finding";
-            else if constexpr (std::is_same_v<S, p::Updating>) return fmt::format("Updating {{ read: {} }}", state.read);
+            if constexpr (std::is_same_v<S, p::None>)
+                return "None";
+            else if constexpr (std::is_same_v<S, p::Finding>)
+                return "Finding";
+            else if constexpr (std::is_same_v<S, p::Updating>)
+                return fmt::format("Updating {{ read: {} }}", state.read);
             else if constexpr (std::is_same_v<S, p::Indexing>)
                 return fmt::format("Indexing {{ done: {}, total: {} }}", state.done, state.total);
-            else if constexpr (std::is_same_v<S, p::Indexed>) return fmt::format("Done {{ files: {} }}", state.files);
-            else if constexpr (std::is_same_v<S, p::Paused>) return "Paused";
-            else if constexpr (std::is_same_v<S, p::Failed>) return "Failed(" + core::debug_form(state.message) + ")";
-            else return "NeedsSetup";
+            else if constexpr (std::is_same_v<S, p::Indexed>)
+                return fmt::format("Done {{ files: {} }}", state.files);
+            else if constexpr (std::is_same_v<S, p::Paused>)
+                return "Paused";
+            else if constexpr (std::is_same_v<S, p::Failed>)
+                return "Failed(" + core::debug_form(state.message) + ")";
+            else
+                return "NeedsSetup";
         },
         progress);
 }

@@ -12,7 +12,7 @@ namespace vorna::ui {
 namespace {
 
 class IndexOps : public script_testing::TimedStepTest {
-protected:
+  protected:
     void SetUp() override { open(); }
     std::filesystem::path settings_file() const { return temp / "data/explorer/index-settings.json"; }
     core::IndexSettings saved() const { return core::IndexSettings::load_or_default(settings_file()).value(); }
@@ -37,12 +37,14 @@ TEST_F(IndexOps, EditsOfTheIndexSettingsLandInTheFileWithTheirTexts) {
         {R"({"op": "access_answer", "answer": "Open"})", StepOutcome::failed("answer는 open 또는 later입니다")},
         {R"({"op": "access_answer", "answer": "later"})", StepOutcome::failed("질문이 화면에 없습니다")},
         {R"({"op": "inject_denied"})", StepOutcome::failed("root가 없습니다")},
-        {R"({"op": "inject_denied", "root": "$ROOT"})", StepOutcome::failed("inject_denied는 debug 빌드에서만 쓸 수 있습니다")},
+        {R"({"op": "inject_denied", "root": "$ROOT"})",
+         StepOutcome::failed("inject_denied는 debug 빌드에서만 쓸 수 있습니다")},
         {R"({"op": "denied_open"})", StepOutcome::failed("page는 files 또는 full입니다")},
         {R"({"op": "denied_open", "page": "files"})", StepOutcome::done("FilesAndFolders")},
         {R"({"op": "index_settings", "width": 900, "height": 700})", StepOutcome::done("index_settings")},
     };
-    for (const auto& c : cases) EXPECT_EQ(run(c.step), c.outcome) << c.step;
+    for (const auto& c : cases)
+        EXPECT_EQ(run(c.step), c.outcome) << c.step;
     const core::IndexSettings file = saved();
     EXPECT_EQ(file.folders, std::vector<std::string>{docs});
     EXPECT_EQ(file.excluded, (std::vector<std::string>{"/srv/b", "/srv/peer"}));
@@ -67,7 +69,8 @@ TEST_F(IndexOps, WaitsHoldAtOnceOrTimeOutWithTheIndexStatus) {
     EXPECT_EQ(run_timed(R"({"op": "wait_index_started", "timeout_ms": 0})"),
               StepOutcome::failed("wait_index_started 시간 초과 (색인 상태 None)"));
 
-    edit_access_question([](AccessQuestionRecord& r, double) { r = {.pending = true, .state = AccessAnswerState::asked}; });
+    edit_access_question(
+        [](AccessQuestionRecord& r, double) { r = {.pending = true, .state = AccessAnswerState::asked}; });
     const Outcome waiting = start(R"({"op": "wait_access_ready"})");
     h.t.advance_clock(std::chrono::milliseconds(250));
     EXPECT_FALSE(*waiting);
@@ -100,12 +103,13 @@ TEST_F(IndexOps, ChecksOfTheIndexTheQuestionAndTheDataFolderGiveTheirTexts) {
          StepOutcome::done(R"(denied {"paths":[],"visible":false,"reindex_enabled":true})")},
         {R"("denied": {"visible": true})", StepOutcome::failed("접근 거부 안내 표시 false != true")},
         {R"("denied": {"notice": "2 folders"})",
-         StepOutcome::failed("접근 거부 안내 문구 0 folders without access permission could not be indexed. != 2 folders")},
+         StepOutcome::failed(
+             "접근 거부 안내 문구 0 folders without access permission could not be indexed. != 2 folders")},
         {R"("index_folders": ["$ROOT"])", StepOutcome::done("index_folders [\"" + root + "\"]")},
-        {R"("index_folders": ["/nope"])",
-         StepOutcome::failed("색인 폴더 [\"" + root + "\"]에 [\"/nope\"] 없음")},
+        {R"("index_folders": ["/nope"])", StepOutcome::failed("색인 폴더 [\"" + root + "\"]에 [\"/nope\"] 없음")},
         {R"("index_patterns": "node_modules")",
-         StepOutcome::failed(R"(제외 패턴 ["node_modules", "DerivedData", "bower_components", "site-packages", "go/pkg/mod", "Pods", "__pycache__", "actions-runner*"] != [])")},
+         StepOutcome::failed(
+             R"(제외 패턴 ["node_modules", "DerivedData", "bower_components", "site-packages", "go/pkg/mod", "Pods", "__pycache__", "actions-runner*"] != [])")},
         {R"("index_excluded": [], "index_live": true)", StepOutcome::done("index_state")},
         {R"("index_live": false)", StepOutcome::failed("실시간 색인 true != false")},
         {R"("favorites": [])", StepOutcome::done("favorites []")},
@@ -116,7 +120,8 @@ TEST_F(IndexOps, ChecksOfTheIndexTheQuestionAndTheDataFolderGiveTheirTexts) {
         {R"("data_file": {"path": "notes.txt", "contains": "gone"})", StepOutcome::failed("notes.txt에 gone 없음")},
         {R"("data_file": {"path": "none.txt", "missing": true})", StepOutcome::done("data_file none.txt")},
         {R"("data_file": {"path": "notes.txt", "missing": true})", StepOutcome::failed("notes.txt이(가) 있으면 안 됨")},
-        {R"("data_file": {"path": "../outside.txt"})", StepOutcome::failed("../outside.txt은(는) 데이터 폴더 밖입니다")},
+        {R"("data_file": {"path": "../outside.txt"})",
+         StepOutcome::failed("../outside.txt은(는) 데이터 폴더 밖입니다")},
         {R"("data_file": {"path": "$ROOT/../outside.txt"})",
          StepOutcome::failed(root + "/../outside.txt은(는) 데이터 폴더 밖입니다")},
         {R"("data_file": {})", StepOutcome::failed("data_file.path가 없습니다")},
@@ -124,9 +129,11 @@ TEST_F(IndexOps, ChecksOfTheIndexTheQuestionAndTheDataFolderGiveTheirTexts) {
          StepOutcome::failed("VORNA_SETTINGS_REQUEST_LOG는 쓸 수 없는 기록 변수입니다")},
         {R"("log_contains": {"env": "VORNA_OPEN_LOG"})", StepOutcome::failed("log_contains.text가 없습니다")},
         {R"("privacy_denial": false)", StepOutcome::done("privacy_denial false")},
-        {R"("index_service_excluded": [])", StepOutcome::failed("index_service_excluded 조건은 아직 확인할 수 없습니다")},
+        {R"("index_service_excluded": [])",
+         StepOutcome::failed("index_service_excluded 조건은 아직 확인할 수 없습니다")},
     };
-    for (const auto& c : cases) EXPECT_EQ(expect(c.members), c.outcome) << c.members;
+    for (const auto& c : cases)
+        EXPECT_EQ(expect(c.members), c.outcome) << c.members;
 }
 
 } // namespace

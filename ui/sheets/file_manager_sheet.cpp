@@ -13,7 +13,8 @@ std::optional<kelv::AnyElement> Confirm::card(ExplorerView& view, kelv::Window&,
     const uikit::Palette& palette = view.palette;
     std::vector<kelv::AnyElement> footer;
     footer.push_back(uikit::secondary_button(
-        {.on_click = view_click(cx.weak_entity(), [](ExplorerView& v, SheetCx& cx) { v.decline_default_file_manager(cx); }),
+        {.on_click =
+             view_click(cx.weak_entity(), [](ExplorerView& v, SheetCx& cx) { v.decline_default_file_manager(cx); }),
          .id = "file-manager-decline",
          .label = std::string(text.decline),
          .height = 28},
@@ -23,12 +24,17 @@ std::optional<kelv::AnyElement> Confirm::card(ExplorerView& view, kelv::Window&,
                                             .label = std::string(text.accept),
                                             .height = 28},
                                            palette));
-    return uikit::dialog_card({.title = std::string(text.title), .message = std::string(text.message), .icon = "folder"},
-                              kelv::AnyElement(), kelv::AnyElement(), {}, std::move(footer), palette);
+    return uikit::dialog_card(
+        {.title = std::string(text.title), .message = std::string(text.message), .icon = "folder"}, kelv::AnyElement(),
+        kelv::AnyElement(), {}, std::move(footer), palette);
 }
 
-void Confirm::confirm(ExplorerView& view, SheetCx& cx) const { view.accept_default_file_manager(cx); }
+void Confirm::confirm(ExplorerView& view, SheetCx& cx) const {
+    view.accept_default_file_manager(cx);
+}
 
-void Confirm::on_close(ExplorerView&, SheetCx& cx) const { record_file_manager_question(cx.app()); }
+void Confirm::on_close(ExplorerView&, SheetCx& cx) const {
+    record_file_manager_question(cx.app());
+}
 
 } // namespace vorna::ui::sheet

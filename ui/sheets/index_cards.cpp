@@ -37,8 +37,8 @@ KindLook look_of(IndexListKind kind) {
 
 kelv::AnyElement card_button(std::string id, std::string label, uikit::ClickHandler click,
                              const uikit::Palette& palette) {
-    return uikit::secondary_button({.on_click = std::move(click), .id = std::move(id), .label = std::move(label), .height = 28},
-                                   palette);
+    return uikit::secondary_button(
+        {.on_click = std::move(click), .id = std::move(id), .label = std::move(label), .height = 28}, palette);
 }
 
 std::optional<kelv::AnyElement> progress_block(const IndexListCardContext& context, const std::string& folder,
@@ -62,23 +62,22 @@ std::optional<kelv::AnyElement> progress_block(const IndexListCardContext& conte
                                 .truncate()
                                 .child(kelv::text(*text)));
     if (const std::optional<float> fraction = folder_progress_fraction(found->second)) {
-        block = std::move(block).child(kelv::div()
-                                           .w_full()
-                                           .h(3)
-                                           .rounded(2)
-                                           .bg(uikit::hsla(palette.border))
-                                           .child(kelv::div()
-                                                      .h_full()
-                                                      .w(kelv::relative(*fraction))
-                                                      .rounded(2)
-                                                      .bg(uikit::hsla(palette.accent))));
+        block = std::move(block).child(
+            kelv::div()
+                .w_full()
+                .h(3)
+                .rounded(2)
+                .bg(uikit::hsla(palette.border))
+                .child(kelv::div().h_full().w(kelv::relative(*fraction)).rounded(2).bg(uikit::hsla(palette.accent))));
     }
     return block;
 }
 
 } // namespace
 
-kelv::Div card_frame() { return kelv::div().w_full().px(14).py(10).flex_col().gap(6); }
+kelv::Div card_frame() {
+    return kelv::div().w_full().px(14).py(10).flex_col().gap(6);
+}
 
 kelv::AnyElement card_list(std::vector<kelv::AnyElement> rows, const uikit::Palette& palette) {
     auto box = kelv::div()
@@ -138,8 +137,8 @@ std::optional<float> folder_progress_fraction(const core::FolderProgress& progre
 }
 
 kelv::AnyElement render_index_list_card(const IndexListCardContext& context, std::string title,
-                                        const std::vector<std::string>& entries, IndexListKind kind,
-                                        ExplorerView& view, kelv::Window& window, SheetCx& cx) {
+                                        const std::vector<std::string>& entries, IndexListKind kind, ExplorerView& view,
+                                        kelv::Window& window, SheetCx& cx) {
     const core::UiLanguage language = view.language();
     const uikit::Palette& palette = context.palette;
     const KindLook look = look_of(kind);
@@ -148,19 +147,19 @@ kelv::AnyElement render_index_list_card(const IndexListCardContext& context, std
     std::vector<kelv::AnyElement> rows;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const std::string& entry = entries[i];
-        auto remove =
-            uikit::clickable(kelv::div()
-                                 .id(kelv::ElementId(look.remove_id, i))
-                                 .w(24)
-                                 .h(24)
-                                 .flex()
-                                 .items_center()
-                                 .justify_center()
-                                 .child(uikit::icon("x", 11, palette.text_secondary)),
-                             core::fill_placeholders(text(core::text::remove_index_entry), {{"folder", entry}}), true,
-                             view_click(cx.weak_entity(), [entry, exclude = look.exclude](ExplorerView& v, SheetCx& cx) {
-                                 v.remove_index_entry(entry, exclude, cx);
-                             }));
+        auto remove = uikit::clickable(
+            kelv::div()
+                .id(kelv::ElementId(look.remove_id, i))
+                .w(24)
+                .h(24)
+                .flex()
+                .items_center()
+                .justify_center()
+                .child(uikit::icon("x", 11, palette.text_secondary)),
+            core::fill_placeholders(text(core::text::remove_index_entry), {{"folder", entry}}), true,
+            view_click(cx.weak_entity(), [entry, exclude = look.exclude](ExplorerView& v, SheetCx& cx) {
+                v.remove_index_entry(entry, exclude, cx);
+            }));
         auto line = kelv::div()
                         .id(kelv::ElementId(look.entry_id, i))
                         .role("listitem")
@@ -175,7 +174,8 @@ kelv::AnyElement render_index_list_card(const IndexListCardContext& context, std
                         .child(std::move(remove));
         auto block = kelv::div().w_full().px(14).py(4).flex_col().child(std::move(line));
         if (kind == IndexListKind::folders) {
-            if (auto progress = progress_block(context, entry, i, language)) block = std::move(block).child(std::move(*progress));
+            if (auto progress = progress_block(context, entry, i, language))
+                block = std::move(block).child(std::move(*progress));
         }
         rows.push_back(std::move(block));
     }
@@ -192,16 +192,16 @@ kelv::AnyElement render_index_list_card(const IndexListCardContext& context, std
     if (kind == IndexListKind::patterns) {
         if (const std::optional<kelv::TextInputHandle>& input = view.sheet_inputs[0]) {
             const bool focused = input->focus_handle().is_focused(window);
-            rows.push_back(card_frame()
-                               .child(add_row(uikit::text_field(*input, focused, text(core::text::index_pattern_placeholder),
-                                                                palette, 28),
-                                              card_button("index:add-pattern", text(core::text::add_index_pattern),
-                                                          view_click(cx.weak_entity(),
-                                                                     [](ExplorerView& v, SheetCx& cx) {
-                                                                         v.add_index_exclusion_from_input(cx);
-                                                                     }),
-                                                          palette)))
-                               .child(card_note(text(core::text::index_pattern_caption), palette)));
+            rows.push_back(
+                card_frame()
+                    .child(add_row(
+                        uikit::text_field(*input, focused, text(core::text::index_pattern_placeholder), palette, 28),
+                        card_button(
+                            "index:add-pattern", text(core::text::add_index_pattern),
+                            view_click(cx.weak_entity(),
+                                       [](ExplorerView& v, SheetCx& cx) { v.add_index_exclusion_from_input(cx); }),
+                            palette)))
+                    .child(card_note(text(core::text::index_pattern_caption), palette)));
         }
     } else {
         const bool folders = kind == IndexListKind::folders;
@@ -211,9 +211,10 @@ kelv::AnyElement render_index_list_card(const IndexListCardContext& context, std
             add_row(std::move(left),
                     card_button(folders ? "index:add" : "index:add-ex",
                                 text(folders ? core::text::add_indexed_folder : core::text::add_excluded_folder),
-                                view_click(cx.weak_entity(), [exclude = look.exclude](ExplorerView& v, SheetCx& cx) {
-                                    v.pick_index_folder(exclude, cx);
-                                }),
+                                view_click(cx.weak_entity(),
+                                           [exclude = look.exclude](ExplorerView& v, SheetCx& cx) {
+                                               v.pick_index_folder(exclude, cx);
+                                           }),
                                 palette))));
     }
 

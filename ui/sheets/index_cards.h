@@ -11,8 +11,8 @@
 
 #include "core/stores/index_progress.h"
 #include "kelv/element/element.h"
-#include "uikit/palette.h"
 #include "ui/sheets/sheet.h"
+#include "uikit/palette.h"
 
 namespace vorna::ui {
 
@@ -39,7 +39,7 @@ struct IndexListCardContext {
 std::optional<float> folder_progress_fraction(const core::FolderProgress& progress);
 
 kelv::AnyElement render_index_list_card(const IndexListCardContext& context, std::string title,
-                                        const std::vector<std::string>& entries, IndexListKind kind,
-                                        ExplorerView& view, kelv::Window& window, SheetCx& cx);
+                                        const std::vector<std::string>& entries, IndexListKind kind, ExplorerView& view,
+                                        kelv::Window& window, SheetCx& cx);
 
 } // namespace vorna::ui

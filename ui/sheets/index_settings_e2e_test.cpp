@@ -29,7 +29,8 @@ TEST_F(ScriptedExplorer, AScenarioAddsAFolderInTheIndexSettingsAndItsIndexRunEnd
 
 TEST_F(ScriptedExplorer, TheOpenSheetFollowsAnOutsideChangeAnnouncedByCmdIndex) {
     const fs::path docs = temp / "docs";
-    for (int i = 0; i < 3; ++i) temp.write_file("docs/note-" + std::to_string(i) + ".txt", "searchable words");
+    for (int i = 0; i < 3; ++i)
+        temp.write_file("docs/note-" + std::to_string(i) + ".txt", "searchable words");
     RunningChild program = launch({start.string()});
     const std::optional<std::uint32_t> window = window_of(program.pid());
     ASSERT_TRUE(window) << output();
@@ -44,12 +45,14 @@ TEST_F(ScriptedExplorer, TheOpenSheetFollowsAnOutsideChangeAnnouncedByCmdIndex) 
     ASSERT_TRUE(eventually([&] {
         return platform::send_to_role(instances, platform::InstanceRole::explorer, temp / "data", "cmd:index");
     }));
-    EXPECT_TRUE(find_node([&](const DumpNode& n) { return n.element_id == "index:folder:0" && n.label == docs.string(); }))
-        << output();
+    EXPECT_TRUE(find_node([&](const DumpNode& n) {
+        return n.element_id == "index:folder:0" && n.label == docs.string();
+    })) << output();
     EXPECT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "index:ex:0" && n.label == "/srv/outside"; }))
         << output();
-    EXPECT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "index:status" && n.label == "Indexed · 3 files"; }))
-        << output();
+    EXPECT_TRUE(find_node([](const DumpNode& n) {
+        return n.element_id == "index:status" && n.label == "Indexed · 3 files";
+    })) << output();
 }
 
 } // namespace

@@ -17,7 +17,9 @@ namespace vorna::ui::sheet {
 
 namespace {
 
-std::string text_of(core::UiLanguage language, core::TextId id) { return std::string(core::ui_text(language, id)); }
+std::string text_of(core::UiLanguage language, core::TextId id) {
+    return std::string(core::ui_text(language, id));
+}
 
 // Each indexed folder's progress as the process's index reports it.
 std::map<std::string, core::FolderProgress> progress_by_folder(const std::vector<std::string>& folders,
@@ -48,15 +50,18 @@ kelv::AnyElement live_switch(bool on, core::UiLanguage language, const uikit::Pa
                      .flex_row()
                      .bg(uikit::hsla(on ? palette.accent : palette.border));
     track = on ? std::move(track).justify_end().aria_state("checked") : std::move(track).justify_start();
-    return uikit::clickable(std::move(track).child(std::move(knob)), std::nullopt, true,
-                            view_click(cx.weak_entity(), [on](ExplorerView& v, SheetCx& cx) { v.set_live_indexing(!on, cx); }));
+    return uikit::clickable(
+        std::move(track).child(std::move(knob)), std::nullopt, true,
+        view_click(cx.weak_entity(), [on](ExplorerView& v, SheetCx& cx) { v.set_live_indexing(!on, cx); }));
 }
 
 kelv::AnyElement guide_card(core::UiLanguage language, const uikit::Palette& palette, SheetCx& cx) {
     const auto button = [&](const char* id, core::TextId label, auto action) {
-        return uikit::secondary_button(
-            {.on_click = view_click(cx.weak_entity(), action), .id = id, .label = text_of(language, label), .height = 28},
-            palette);
+        return uikit::secondary_button({.on_click = view_click(cx.weak_entity(), action),
+                                        .id = id,
+                                        .label = text_of(language, label),
+                                        .height = 28},
+                                       palette);
     };
     const auto dismiss = [](ExplorerView& v, SheetCx& cx) {
         v.index_settings.onboarded = true;
@@ -89,8 +94,12 @@ kelv::AnyElement guide_card(core::UiLanguage language, const uikit::Palette& pal
 
 } // namespace
 
-float index_settings_width(float content_width) { return std::clamp(content_width - 96.0f, 480.0f, 680.0f); }
-float index_panel_height(float content_height) { return std::clamp(content_height - 200.0f, 180.0f, 760.0f); }
+float index_settings_width(float content_width) {
+    return std::clamp(content_width - 96.0f, 480.0f, 680.0f);
+}
+float index_panel_height(float content_height) {
+    return std::clamp(content_height - 200.0f, 180.0f, 760.0f);
+}
 
 std::vector<SheetFieldSpec> IndexSettings::fields(const ExplorerView& view) const {
     return {{.initial = "", .placeholder = text_of(view.language(), core::text::index_pattern_placeholder)}};
@@ -107,12 +116,12 @@ std::optional<kelv::AnyElement> IndexSettings::card(ExplorerView& view, kelv::Wi
 
     std::optional<kelv::AnyElement> update;
     if (!settings.folders.empty()) {
-        update = uikit::secondary_button({.on_click = view_click(cx.weak_entity(),
-                                                                 [](ExplorerView& v, SheetCx& cx) { v.request_reindex(cx); }),
-                                          .id = "index:rebuild",
-                                          .label = text_of(language, core::text::update_index),
-                                          .height = 28},
-                                         palette);
+        update = uikit::secondary_button(
+            {.on_click = view_click(cx.weak_entity(), [](ExplorerView& v, SheetCx& cx) { v.request_reindex(cx); }),
+             .id = "index:rebuild",
+             .label = text_of(language, core::text::update_index),
+             .height = 28},
+            palette);
     }
     std::vector<kelv::AnyElement> status_rows;
     status_rows.push_back(card_status_row(kelv::div()
@@ -139,7 +148,8 @@ std::optional<kelv::AnyElement> IndexSettings::card(ExplorerView& view, kelv::Wi
                      .flex_col()
                      .gap(14)
                      .child(card_note(text_of(language, core::text::excluded_folders_note), palette));
-    if (!settings.onboarded && settings.folders.empty()) panel = std::move(panel).child(guide_card(language, palette, cx));
+    if (!settings.onboarded && settings.folders.empty())
+        panel = std::move(panel).child(guide_card(language, palette, cx));
     panel = std::move(panel)
                 .child(card_list(std::move(status_rows), palette))
                 .child(render_index_list_card(context, text_of(language, core::text::indexed_folders), settings.folders,
@@ -150,9 +160,11 @@ std::optional<kelv::AnyElement> IndexSettings::card(ExplorerView& view, kelv::Wi
                                               exclusions.patterns, IndexListKind::patterns, view, window, cx));
 
     std::vector<kelv::AnyElement> footer;
-    footer.push_back(uikit::secondary_button(
-        {.on_click = close_sheet_click(cx), .id = "index:close", .label = text_of(language, core::text::close), .height = 28},
-        palette));
+    footer.push_back(uikit::secondary_button({.on_click = close_sheet_click(cx),
+                                              .id = "index:close",
+                                              .label = text_of(language, core::text::close),
+                                              .height = 28},
+                                             palette));
     return uikit::dialog_card({.title = text_of(language, core::text::content_index_settings),
                                .icon = "search",
                                .width = index_settings_width(content.width)},

@@ -20,7 +20,7 @@ using testing::ScopedEnv;
 using vorna::testing::TempFolder;
 
 class IndexSettingsSheetTest : public ::testing::Test {
-protected:
+  protected:
     TempFolder temp;
     ScopedEnv home_env{"HOME", temp.make_folder("home").string()};
     ExplorerHarness h{temp / "data"};
@@ -42,8 +42,8 @@ protected:
 TEST_F(IndexSettingsSheetTest, TheSearchOptionOpensTheSheetWithItsEmptyCardsAndGuide) {
     auto view = open_sheet_in_window();
     ASSERT_TRUE(h.read(view).sheet && h.read(view).sheet->is<sheet::IndexSettings>());
-    for (std::string_view id : {"index:panel", "index:guide", "index:live", "index:add", "index:add-ex",
-                                "index:add-pattern", "index:close"})
+    for (std::string_view id :
+         {"index:panel", "index:guide", "index:live", "index:add", "index:add-ex", "index:add-pattern", "index:close"})
         EXPECT_TRUE(shown(id)) << id;
     EXPECT_FALSE(shown("index:rebuild")) << "nothing is indexed yet";
     // The built-in patterns, in their order, each with its remove button.
@@ -88,7 +88,8 @@ TEST_F(IndexSettingsSheetTest, EnterInThePatternFieldAddsByFormAndRefusedTextSta
     EXPECT_EQ(type("  /srv/cache  "), "");
     EXPECT_EQ(type("a//b/"), "");
     EXPECT_EQ(type("*.log"), "");
-    for (std::string refused : {"./build", "a/../b", "*", "*/**"}) EXPECT_EQ(type(refused), refused);
+    for (std::string refused : {"./build", "a/../b", "*", "*/**"})
+        EXPECT_EQ(type(refused), refused);
     ASSERT_TRUE(h.read(view).sheet && h.read(view).sheet->is<sheet::IndexSettings>()) << "Enter keeps the sheet";
     EXPECT_EQ(saved().excluded, std::vector<std::string>{"/srv/cache"});
     const std::vector<std::string> patterns = saved().patterns;
@@ -163,7 +164,8 @@ TEST(IndexCards, TheBarFollowsTheFoldersStateAndTheSheetItsWindow) {
         {{.state = ProgressState::paused}, std::nullopt},
         {{.state = ProgressState::waiting}, std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(folder_progress_fraction(c.progress), c.fraction);
+    for (const auto& c : cases)
+        EXPECT_EQ(folder_progress_fraction(c.progress), c.fraction);
     EXPECT_EQ(sheet::index_settings_width(500), 480);
     EXPECT_EQ(sheet::index_settings_width(700), 604);
     EXPECT_EQ(sheet::index_settings_width(1000), 680);

@@ -15,9 +15,7 @@ struct Shared {
     AccessQuestionRecord record;
     std::chrono::steady_clock::time_point created = std::chrono::steady_clock::now();
 
-    double elapsed() const {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - created).count();
-    }
+    double elapsed() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - created).count(); }
 };
 
 Shared& shared() {
@@ -25,8 +23,7 @@ Shared& shared() {
     return question;
 }
 
-template <class F>
-auto locked(F&& f) {
+template <class F> auto locked(F&& f) {
     Shared& question = shared();
     std::lock_guard lock(question.mutex);
     return f(question.record, question.elapsed());
@@ -92,7 +89,9 @@ void end_index_start_deferral() {
     });
 }
 
-bool access_probe() { return true; }
+bool access_probe() {
+    return true;
+}
 
 bool begin_access_step() {
     return locked([](AccessQuestionRecord& r, double) {
