@@ -6,10 +6,13 @@
 #include <fstream>
 
 #include "core/stores/index_settings.h"
+#include "test_support/patience.h"
 #include "test_support/temp_folder.h"
 #include "ui/explorer/explorer_test_harness.h"
 #include "ui/sheets/index_cards.h"
 #include "ui/sheets/index_settings_sheet.h"
+#include "ui/shell/about_window.h"
+#include "ui/shell/content_indexing_loop.h"
 #include "ui/shell/windows.h"
 
 namespace vorna::ui {
@@ -149,6 +152,49 @@ TEST_F(IndexSettingsSheetTest, AReloadKeepsUnsavedEditsAndAnUnreadableFileIsNeve
     std::ifstream in(settings_file);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "{ not json");
     EXPECT_EQ(std::ranges::count(h.read(view).index_settings.folders, "/more"), 1) << "the edit is kept";
+}
+
+// A real index run over two folders: each folder's card line shows its own
+// count under the sheet's total, with a full bar.
+TEST(IndexSettingsSheetProgress, EachIndexedFolderShowsItsOwnProgressUnderTheTotal) {
+    using namespace std::chrono_literals;
+    TempFolder temp;
+    ScopedEnv home_env{"HOME", temp.make_folder("home").string()};
+    ExplorerHarness h{temp / "data", {.background_threads = 2}};
+    const std::string a = temp.make_folder("a").string();
+    const std::string b = temp.make_folder("b").string();
+    temp.write_file("a/one.txt", "words");
+    temp.write_file("a/two.txt", "words");
+    temp.write_file("b/three.txt", "words");
+    h.t.app().set_global(AboutHost{.about = std::nullopt, .language = core::UiLanguage::English});
+    auto indexing = std::make_shared<ContentIndexing>();
+    spawn_content_indexing(h.t.app(), indexing, temp / "data", h.services.fs);
+    auto view = h.open(temp.make_folder("place").string());
+    h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
+        v.select_search_option("scope:index", cx);
+        v.apply_picked_index_folders({a, b}, false, cx);
+    });
+    const auto deadline = std::chrono::steady_clock::now() + vorna::testing::event_patience;
+    while (indexing->index_progress() != content::IndexProgress{content::index_progress::Indexed{3}} ||
+           indexing->tracker().pending(true)) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the run did not end";
+        h.t.advance_clock(120ms);
+        h.t.run_until_parked();
+    }
+    // The harness's windows are not in the program's window list, which the poll redraws.
+    h.update(view, [](ExplorerView&, ExplorerView::Cx& cx) { cx.notify(); });
+    const kelv::Element* status = h.t.window(h.last_window).element_by_id("index:status");
+    ASSERT_NE(status, nullptr);
+    for (const auto& [id, label] : {std::pair{"index:folder-progress:0", a + " Indexed · 2 files"},
+                                    std::pair{"index:folder-progress:1", b + " Indexed · 1 files"}}) {
+        const kelv::Element* block = h.t.window(h.last_window).element_by_id(id);
+        ASSERT_NE(block, nullptr) << id;
+        ASSERT_TRUE(block->accessibility) << id;
+        EXPECT_EQ(block->accessibility->label, label);
+    }
+    indexing->stop();
+    h.t.advance_clock(5s);
+    h.t.run_until_parked();
 }
 
 TEST(IndexCards, TheBarFollowsTheFoldersStateAndTheSheetItsWindow) {
