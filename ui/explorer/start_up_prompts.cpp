@@ -21,8 +21,10 @@ void follow_access_question(ExplorerView& view, ExplorerView::Cx& cx) {
           for (;;) {
               const std::optional<double> delay = access_recheck_delay();
               if (!delay) break;
-              co_await app.app().background_executor().timer(
+              // Named first: a temporary task in a co_await expression is destroyed twice by g++ 12.
+              kelv::Task<void> pause = app.app().background_executor().timer(
                   std::chrono::duration_cast<kelv::Duration>(std::chrono::duration<double>(*delay + 0.25)));
+              co_await pause;
               bool gone = true;
               weak.update(app.app(), [&](ExplorerView& view, ExplorerView::Cx& cx) {
                   gone = false;
