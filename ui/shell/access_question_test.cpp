@@ -64,7 +64,9 @@ TEST(AccessQuestion, TheProbesAnswerSettlesOrAsksTheQuestion) {
         EXPECT_EQ(after.pending, c.pending) << c.name;
         EXPECT_EQ(after.held, c.held) << c.name;
         EXPECT_EQ(fresh_deadline(after.deadline, before), c.deadline_set) << c.name;
-        if (!c.deadline_set) EXPECT_FALSE(after.deadline) << c.name;
+        if (!c.deadline_set) {
+            EXPECT_FALSE(after.deadline) << c.name;
+        }
     }
     reset({});
 }
