@@ -44,8 +44,7 @@ void ExplorerView::on_chrome_request(const ChromeRequest& request, Cx& cx) {
         // The filter stands in for the search in folders too, so it is cleared everywhere.
         dispatch({core::ScreenCommand::SetFilterText{""}}, cx);
     } else if (const auto* refresh = std::get_if<R::RefreshSearchField>(&request.value)) {
-        // The program has no start-up prompts of its own yet: they are done at once.
-        startup_prompts_done = true;
+        advance_startup_prompts(cx);
         if (refresh->filter) search_state.pending_field_text = refresh->filter;
         if (search_leaves_scope(focused_folder(), search_state)) search_state.reset();
         const std::optional<std::string> text = std::exchange(search_state.pending_field_text, std::nullopt);
@@ -101,6 +100,10 @@ void ExplorerView::set_search_query(std::string text, Cx& cx) {
 }
 
 void ExplorerView::select_search_option(std::string_view key, Cx& cx) {
+    if (key == "scope:index") {
+        open_index_settings(cx);
+        return;
+    }
     const SearchMode mode = choose_search_option({.content_search = content_search, .kinds = kind_filter}, key);
     content_search = mode.content_search;
     kind_filter = mode.kinds;

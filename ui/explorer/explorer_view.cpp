@@ -101,6 +101,7 @@ ExplorerView ExplorerView::make(Start start, ExplorerServices services, Cx& cx) 
     }
     view.window_id = start.window;
     view.services = std::move(services);
+    view.load_index_settings();
     view.os_sources.tags = view.services.tags;
     view.os_sources.trash = view.services.trash_source;
     if (!view.services.on_remote_place) view.services.on_remote_place = [](const core::Location&) { return false; };

@@ -28,6 +28,7 @@
 #include "core/locations/location_listing.h"
 #include "core/screen/screen.h"
 #include "core/shortcuts/shortcut_model.h"
+#include "core/stores/index_settings.h"
 #include "core/stores/sidebar.h"
 #include "core/transfer/recovery_run.h"
 #include "core/workspace/saved_workspaces.h"
@@ -452,12 +453,61 @@ struct ExplorerView {
     void finish_drag_out(DragOutOutcome outcome, std::uint64_t attempt, Cx& cx);
     void end_drag_gesture(const kelv::MouseUpEvent& event, kelv::Window& window, Cx& cx);
 
-    // ---- content index exclusions (index_exclusions.cpp)
-    // The text of the Index Settings sheet's exclusion field.
-    std::string index_exclusion_text;
-    // Adds the field's text to the index exclusions (a folder or a name
-    // pattern by its form), empties the field and saves the settings.
+    // ---- content index settings (index_settings_edits.cpp)
+    // The working copy every edit changes first, and the file as last read
+    // or written: saving merges only this window's edits since the base
+    // into what the file holds by then, so windows keep each other's.
+    core::IndexSettings index_settings;
+    core::IndexSettings index_settings_base;
+    // data/explorer/index-settings.json; none without a data folder.
+    std::optional<std::filesystem::path> index_settings_path() const;
+    // Reads the file into both copies; an unreadable file leaves the
+    // defaults in both, and a save then refuses to overwrite it.
+    void load_index_settings();
+    // One folder or exclusion added or removed in the working copy only;
+    // whether anything changed. An added folder ends the start-up deferral
+    // of the index.
+    bool update_index_scope(std::string_view text, bool exclude, bool add);
+    // Removes the entry, saves, redraws.
+    void remove_index_entry(std::string_view text, bool exclude, Cx& cx);
+    // An exclusion added or removed as typed, saved, redrawn.
+    void add_index_exclusion(std::string_view text, Cx& cx);
+    void remove_index_exclusion(std::string_view text, Cx& cx);
+    // Adds the text of the sheet's exclusion field, normalised, and empties
+    // the field; a refused text stays in the field. Nothing without the field.
     void add_index_exclusion_from_input(Cx& cx);
+    // Asks for folders to index or exclude, then adds and saves them.
+    void pick_index_folder(bool exclude, Cx& cx);
+    void apply_picked_index_folders(const std::vector<std::string>& paths, bool exclude, Cx& cx);
+    void set_live_indexing(bool live, Cx& cx);
+    // Merges the working copy into the file; on success both copies become
+    // the merged record, the index follows the file and the other windows
+    // reload. A failure is told on the error output; the edits stay.
+    void save_index_settings(Cx& cx);
+    // Takes in the file's current content, keeping this window's unsaved
+    // edits on top of it.
+    void reload_index_settings();
+    // Rescans every indexed folder.
+    void request_reindex(Cx& cx);
+    // Opens the Content Index Settings sheet.
+    void open_index_settings(Cx& cx);
+
+    // ---- start-up prompts (start_up_prompts.cpp)
+    // The window's one-time steps once the folder-access question lets the
+    // index start: the default-file-manager question, then the index. Safe
+    // to call any number of times; the steps run once. The navigation bar
+    // asks for it while `startup_prompts_done` is unset.
+    bool following_access_question = false; // a task looks again while start-up is held
+    void advance_startup_prompts(Cx& cx);
+    // The access question's buttons: "Later" gives true.
+    void answer_access_question(bool later, Cx& cx);
+    // Opens the default-file-manager question when it is due: once per run,
+    // after onboarding, over no sheet and no access question, never in a
+    // scripted run.
+    void maybe_ask_default_file_manager(Cx& cx);
+    // The question's buttons; nothing when another sheet replaced it.
+    void accept_default_file_manager(Cx& cx);
+    void decline_default_file_manager(Cx& cx);
 
     // ---- scripted run (ui/script)
     // Set when the run starts; the end-of-run clean-up of the Trash reads them.

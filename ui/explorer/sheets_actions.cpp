@@ -40,7 +40,10 @@ void ExplorerView::close_sheet(Cx& cx) {
             if (view.sheet) return;
             if (std::optional<QueuedMessage> next = view.pending_messages.pop()) {
                 view.open_sheet(sheet::Message{std::move(next->title), std::move(next->detail)}, cx);
+                return;
             }
+            // A question that waited for the sheet may come now.
+            if (view.startup_prompts_done) view.maybe_ask_default_file_manager(cx);
         });
     });
 }

@@ -13,6 +13,7 @@
 #include "platform/core_os/item_status.h"
 #include "ui/explorer/archive_browser.h"
 #include "ui/script/check_forms.h"
+#include "ui/script/index_checks.h"
 #include "ui/script/item_state_checks.h"
 #include "ui/script/layout_checks.h"
 #include "ui/script/places_checks.h"
@@ -365,7 +366,7 @@ struct FamilyRow {
 // After the direct checks, in this order. A family that lands puts its check here.
 constexpr FamilyRow families[] = {
     {F::tags_sidebar_storage, check_places_and_stores},
-    {F::access_index_files, nullptr},
+    {F::access_index_files, check_access_index_files_logs},
     // No search runs yet, so there is no search on hold to compare.
     {F::search_held, nullptr},
     {F::layout_panes_columns, check_layout_panes_columns},

@@ -48,14 +48,13 @@ TEST_F(ExpectStep, AStepWithoutAConditionOfTheRightFormFails) {
 
 TEST_F(ExpectStep, KeysThatCannotBeCheckedYetFailAndNeverPass) {
     for (std::string_view key :
-         {"access", "favorites", "data_file", "search_held",
-          "sync", "treemap", "search", "opened_none"}) {
+         {"index_service_excluded", "search_held", "sync", "treemap", "search", "opened_none"}) {
         EXPECT_EQ(expect("\"" + std::string(key) + "\": false"),
                   StepOutcome::failed(std::string(key) + " 조건은 아직 확인할 수 없습니다"))
             << key;
     }
-    EXPECT_EQ(expect(R"("view_mode": "icons", "favorites": [])"),
-              StepOutcome::failed("favorites 조건은 아직 확인할 수 없습니다"))
+    EXPECT_EQ(expect(R"("view_mode": "icons", "index_service_excluded": [])"),
+              StepOutcome::failed("index_service_excluded 조건은 아직 확인할 수 없습니다"))
         << "the families run in their order";
     EXPECT_EQ(expect(R"("index_model_text": "ready")"),
               StepOutcome::failed("index_model_text 조건은 아직 확인할 수 없습니다"));

@@ -142,10 +142,11 @@ TEST_F(ScriptOps, DialogTextFillsTheOpenNameDialogOrGivesUpAfterFiveSeconds) {
 
 TEST_F(ScriptOps, IndexPatternAddSavesTheExclusionFieldsTextByItsForm) {
     const std::filesystem::path settings = temp / "data" / "explorer" / "index-settings.json";
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.select_search_option("scope:index", cx); });
     for (std::string_view entry : {"*.tmp", "/srv/cache", "*.tmp", ""}) {
-        h.update(view, [&](ExplorerView& v, ExplorerView::Cx&) { v.index_exclusion_text = entry; });
+        h.update(view, [&](ExplorerView& v, ExplorerView::Cx&) { v.sheet_inputs[0]->set_text(std::string(entry)); });
         EXPECT_EQ(run_now(R"({"op": "index_pattern_add"})"), StepOutcome::done());
-        EXPECT_EQ(h.read(view).index_exclusion_text, "");
+        EXPECT_EQ(h.read(view).sheet_inputs[0]->text(), "");
     }
     const core::IndexSettings saved = core::IndexSettings::load_or_default(settings).value();
     EXPECT_EQ(std::ranges::count(saved.patterns, "*.tmp"), 1);

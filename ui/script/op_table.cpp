@@ -9,6 +9,7 @@
 #include "ui/script/expect_dispatch.h"
 #include "ui/script/fixture_ops.h"
 #include "ui/script/idle_probe.h"
+#include "ui/script/index_ops.h"
 #include "ui/script/item_ops.h"
 #include "ui/script/listing_wait.h"
 #include "ui/script/menu_ops.h"
@@ -71,6 +72,11 @@ constexpr ScriptOpRow ops[] = {
     {"wait_folder_size", run_wait_folder_size_step},
     {"os_clipboard_files", run_os_clipboard_files_step},
     {"wait_cloud", run_wait_cloud_step},
+    {"wait_denied", run_index_wait_step},
+    {"wait_tab_count", run_index_wait_step},
+    {"wait_index_done", run_index_wait_step},
+    {"wait_index_started", run_index_wait_step},
+    {"wait_access_ready", run_index_wait_step},
 };
 
 constexpr ScriptStage stages[] = {
@@ -83,6 +89,7 @@ constexpr ScriptStage stages[] = {
     recovery_op_stage,
     trash_stage,
     instance_stage,
+    index_stage,
     session_stage,
     sync_stage,
     fixture_stage,

@@ -1,7 +1,6 @@
 // What the sheets' own controls do, clicked through the real dispatch path.
 #include <gtest/gtest.h>
 
-#include "core/stores/index_settings.h"
 #include "core/stores/tag_store.h"
 #include "test_support/temp_folder.h"
 #include "ui/explorer/explorer_test_harness.h"
@@ -81,22 +80,6 @@ TEST_F(SheetActionsTest, EnterWhileAnInputMethodComposesLeavesTheSheetOpenAndAft
     h.t.key(h.last_window, "enter");
     EXPECT_FALSE(h.read(view).sheet);
     EXPECT_TRUE(std::filesystem::is_directory(place / "\xed\x95\x9c"));
-}
-
-// The index settings have no field of their own yet: the test lends them the
-// New Folder sheet's focused field to press Enter in.
-TEST_F(SheetActionsTest, EnterInTheIndexSettingsAddsTheExclusionAndKeepsTheSheetOpen) {
-    auto view = h.open(temp.make_folder("place").string());
-    open(view, Sheet{sheet::NewFolder{}});
-    h.update(view, [](ExplorerView& v, ExplorerView::Cx&) {
-        v.sheet = Sheet{sheet::IndexSettings{}};
-        v.index_exclusion_text = "*.tmp";
-    });
-    h.t.key(h.last_window, "enter");
-    ASSERT_TRUE(h.read(view).sheet && h.read(view).sheet->is<sheet::IndexSettings>());
-    const auto saved = core::IndexSettings::load_or_default(temp / "data/explorer/index-settings.json");
-    ASSERT_TRUE(saved);
-    EXPECT_EQ(std::ranges::count(saved->patterns, "*.tmp"), 1);
 }
 
 } // namespace

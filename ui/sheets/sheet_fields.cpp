@@ -4,6 +4,7 @@
 #include "kelv/window/window.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/listing/inline_rename.h"
+#include "ui/sheets/index_settings_sheet.h"
 #include "ui/sheets/stand_in_sheets.h"
 
 namespace vorna::ui {

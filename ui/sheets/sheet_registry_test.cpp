@@ -51,8 +51,8 @@ const std::map<std::string_view, Expected> expected = {
     {"file-shelf", {true, 0, false}},
     {"customize-folder", {false, 0, false}}, // no folder to colour
     {"download-offer", {false, 0, false}},
-    {"index-settings", {false, 0, false}},
-    {"confirm", {false, 0, false}},
+    {"index-settings", {true, 1, false}}, // the pattern field; Enter adds, Close closes
+    {"confirm", {true, 0, true}}, // accepting closes it and registers in the background
 };
 
 TEST(SheetRegistry, EachKindOpensConfirmsAndCancelsThroughTheViewsOnePath) {

@@ -25,14 +25,4 @@ struct DownloadOffer {
     std::optional<kelv::AnyElement> card(ExplorerView&, kelv::Window&, SheetCx&) const { return std::nullopt; }
 };
 
-struct IndexSettings {
-    static constexpr std::string_view name = "index-settings";
-    std::optional<kelv::AnyElement> card(ExplorerView&, kelv::Window&, SheetCx&) const { return std::nullopt; }
-};
-
-struct Confirm {
-    static constexpr std::string_view name = "confirm";
-    std::optional<kelv::AnyElement> card(ExplorerView&, kelv::Window&, SheetCx&) const { return std::nullopt; }
-};
-
 } // namespace vorna::ui::sheet

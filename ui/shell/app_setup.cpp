@@ -16,10 +16,13 @@
 #include "platform/update/relaunch_handoff.h"
 #include "ui/explorer/app_actions.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/chrome/overlay_layers.h"
 #include "ui/shell/about_window.h"
+#include "ui/shell/access_question.h"
 #include "ui/shell/app_menu.h"
 #include "ui/shell/background_tasks.h"
 #include "ui/shell/content_indexing_loop.h"
+#include "ui/shell/file_manager_question.h"
 #include "ui/shell/last_window.h"
 #include "ui/shell/windows.h"
 
@@ -165,6 +168,20 @@ void setup_application(kelv::App& app, std::shared_ptr<AppRunContext> context) {
     });
     const core::ShortcutProfile profile = shortcut_profile();
     app.set_global(AboutHost{.about = std::nullopt, .language = context->language});
+    app.set_global(FileManagerQuestionPlaces{platform::file_manager_places()});
+    // The access question's overlay answers through the process's record;
+    // the window drawing it carries on with its start-up.
+    app.set_global(AccessQuestion{
+        .pending = [] { return access_question_pending(); },
+        .answer =
+            [](bool later, kelv::App& app) {
+                const std::vector<ViewEntry> views = live_views(app);
+                if (views.empty()) return;
+                views.front().view.update(app, [later](ExplorerView& v, ExplorerView::Cx& cx) {
+                    v.answer_access_question(later, cx);
+                });
+            },
+    });
     app.on_action<actions::About>([](const actions::About&, kelv::App& app) { open_about_window(app); });
     app.on_action<actions::Settings>([](const actions::Settings&, kelv::App& app) { open_settings(app); });
     // The update window comes with the updater; until then the request has nothing to show.

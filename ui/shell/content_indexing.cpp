@@ -32,17 +32,6 @@ void report(const content::ServiceEvent& event) {
     }
 }
 
-struct StartGate {
-    std::mutex mutex;
-    bool deferral = false;
-    std::optional<std::chrono::steady_clock::time_point> deadline;
-};
-
-StartGate& start_gate() {
-    static StartGate gate;
-    return gate;
-}
-
 std::vector<std::string> others_than(const std::vector<std::string>& folders, const std::string& folder) {
     std::vector<std::string> others;
     for (const std::string& other : folders) {
@@ -52,33 +41,6 @@ std::vector<std::string> others_than(const std::vector<std::string>& folders, co
 }
 
 } // namespace
-
-bool index_start_allowed() {
-    StartGate& gate = start_gate();
-    std::lock_guard lock(gate.mutex);
-    if (!gate.deferral) return true;
-    if (gate.deadline && std::chrono::steady_clock::now() >= *gate.deadline) {
-        gate.deferral = false;
-        gate.deadline.reset();
-        return true;
-    }
-    return false;
-}
-
-void defer_index_start(std::optional<std::chrono::seconds> deadline) {
-    StartGate& gate = start_gate();
-    std::lock_guard lock(gate.mutex);
-    gate.deferral = true;
-    gate.deadline.reset();
-    if (deadline) gate.deadline = std::chrono::steady_clock::now() + *deadline;
-}
-
-void end_index_start_deferral() {
-    StartGate& gate = start_gate();
-    std::lock_guard lock(gate.mutex);
-    gate.deferral = false;
-    gate.deadline.reset();
-}
 
 ContentIndexing::ContentIndexing(std::function<void()> before_blocking) : before_blocking_(std::move(before_blocking)) {}
 

@@ -22,15 +22,10 @@
 #include "core/fs/local_file_system.h"
 #include "core/stores/progress_publisher.h"
 #include "core/text/ui_language.h"
+#include "ui/shell/access_question.h"
 #include "ui/shell/content_indexing_tick.h"
 
 namespace vorna::ui {
-
-// The start of the index can be held back while a start-up question waits;
-// a deferral with a deadline ends by itself once the deadline has passed.
-bool index_start_allowed();
-void defer_index_start(std::optional<std::chrono::seconds> deadline);
-void end_index_start_deferral();
 
 // What one poll step saw.
 struct IndexPoll {

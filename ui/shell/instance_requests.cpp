@@ -32,7 +32,16 @@ void handle_instance_request(std::optional<std::string> message, const ExplorerS
     if (message == "cmd:index") {
         // With no window open, one opens for the request.
         if (live_views(app).empty()) (void)open_root_window(app, std::nullopt, services, false);
-        // The settings changed: the service follows them, or starts for a first folder.
+        // The settings changed: the windows show them, and the service
+        // follows them or starts for a first folder.
+        for (const ViewEntry& entry : live_views(app)) {
+            if (auto view = entry.view.upgrade()) {
+                view->update(app, [](ExplorerView& v, ExplorerView::Cx& cx) {
+                    v.reload_index_settings();
+                    cx.notify();
+                });
+            }
+        }
         if (const ContentIndexingHost* host = app.try_global<ContentIndexingHost>(); host && host->indexing)
             reload_content_indexing(app, host->indexing, services.data_folder, services.fs);
         return;

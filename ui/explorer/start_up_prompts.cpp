@@ -1,0 +1,101 @@
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "ui/explorer/explorer_view.h"
+#include "ui/sheets/file_manager_sheet.h"
+#include "ui/shell/access_question.h"
+#include "ui/shell/content_indexing_loop.h"
+#include "ui/shell/file_manager_question.h"
+
+namespace vorna::ui {
+
+namespace {
+
+// While start-up waits for the question, it looks again when the record
+// says so, until nothing is held any more.
+void follow_access_question(ExplorerView& view, ExplorerView::Cx& cx) {
+    if (std::exchange(view.following_access_question, true)) return;
+    cx.spawn([weak = cx.weak_entity()](kelv::AsyncApp& app) -> kelv::Task<void> {
+          for (;;) {
+              const std::optional<double> delay = access_recheck_delay();
+              if (!delay) break;
+              // Named first: a temporary task in a co_await expression is destroyed twice by g++ 12.
+              kelv::Task<void> pause = app.app().background_executor().timer(
+                  std::chrono::duration_cast<kelv::Duration>(std::chrono::duration<double>(*delay + 0.25)));
+              co_await pause;
+              bool gone = true;
+              weak.update(app.app(), [&](ExplorerView& view, ExplorerView::Cx& cx) {
+                  gone = false;
+                  view.advance_startup_prompts(cx);
+              });
+              if (gone) co_return;
+          }
+          weak.update(app.app(), [](ExplorerView& view, ExplorerView::Cx&) { view.following_access_question = false; });
+      }).detach();
+}
+
+} // namespace
+
+void ExplorerView::advance_startup_prompts(Cx& cx) {
+    if (startup_prompts_done) return;
+    if (begin_access_step()) {
+        take_access_probe_answer(access_probe());
+        cx.notify();
+    }
+    follow_access_question(*this, cx);
+    if (!index_start_allowed()) return;
+    startup_prompts_done = true;
+    maybe_ask_default_file_manager(cx);
+    // The index of the process starts once the question allows it; a start
+    // under way or a running service is left as it is.
+    if (index_settings.folders.empty()) return;
+    const ContentIndexingHost* host = cx.app().try_global<ContentIndexingHost>();
+    if (!host || !host->indexing || host->indexing->running()) return;
+    // After this update: the start redraws every window.
+    cx.app().foreground_executor().post([app = &cx.app(), indexing = host->indexing, folder = services.data_folder,
+                                         fs = services.fs] { restart_content_indexing(*app, indexing, folder, fs); });
+}
+
+void ExplorerView::answer_access_question(bool later, Cx& cx) {
+    ::vorna::ui::answer_access_question(later, services.data_folder);
+    advance_startup_prompts(cx);
+    cx.notify();
+}
+
+void ExplorerView::maybe_ask_default_file_manager(Cx& cx) {
+    kelv::App& app = cx.app();
+    if (app.has_global<FileManagerQuestionAsked>() || sheet || access_question_pending()) return;
+    if (!index_settings.onboarded && index_settings.folders.empty()) return;
+    if (std::getenv("VORNA_UI_SCRIPT") != nullptr) return;
+    if (!file_manager_question_due(app)) return;
+    app.set_global(FileManagerQuestionAsked{});
+    open_sheet(sheet::Confirm{}, cx);
+    cx.notify();
+}
+
+void ExplorerView::accept_default_file_manager(Cx& cx) {
+    if (!sheet || !sheet->is<sheet::Confirm>()) return;
+    close_sheet(cx);
+    const FileManagerQuestionPlaces* places = cx.app().try_global<FileManagerQuestionPlaces>();
+    if (places == nullptr) return;
+    cx.spawn([weak = cx.weak_entity(), language = language(),
+              places = places->places](kelv::AsyncApp& app) mutable -> kelv::Task<void> {
+          kelv::Task<std::expected<void, base::OsError>> registering = app.app().background_executor().spawn(
+              [places = std::move(places)] { return platform::enable_default_file_manager(places); });
+          const std::expected<void, base::OsError> done = co_await registering;
+          if (done) co_return;
+          std::fprintf(stderr, "기본 파일 관리자로 바꾸지 못함: %s\n", done.error().display_text().c_str());
+          const FileManagerFailureText text = file_manager_failure_text(language);
+          weak.update(app.app(), [&](ExplorerView& view, Cx& cx) {
+              view.present_message(std::string(text.title), std::string(text.text), cx);
+          });
+      }).detach();
+}
+
+void ExplorerView::decline_default_file_manager(Cx& cx) {
+    if (sheet && sheet->is<sheet::Confirm>()) close_sheet(cx);
+}
+
+} // namespace vorna::ui
