@@ -14,6 +14,7 @@
 #include "ui/explorer/archive_browser.h"
 #include "ui/script/check_forms.h"
 #include "ui/script/layout_checks.h"
+#include "ui/script/search_checks.h"
 #include "ui/script/text_checks.h"
 
 namespace vorna::ui {
@@ -372,7 +373,7 @@ constexpr FamilyRow families[] = {
     {F::text_menu_names, check_text_menu_and_names},
     {F::item_state, nullptr},
     {F::sync_cleanup_treemap, nullptr},
-    {F::search_and_opens, nullptr},
+    {F::search_and_opens, check_script_search},
     {F::can_undo, check_can_undo},
 };
 

@@ -14,6 +14,7 @@
 #include "ui/script/navigation_ops.h"
 #include "ui/script/op_executor.h"
 #include "ui/script/pointer_ops.h"
+#include "ui/script/search_ops.h"
 #include "ui/script/session_ops.h"
 #include "ui/script/sync_ops.h"
 #include "ui/script/view_ops.h"
@@ -53,6 +54,7 @@ constexpr ScriptOpRow ops[] = {
     {"expect_app_menu", run_expect_app_menu_step},
     {"expect_settings_requests", run_expect_settings_requests_step},
     {"wait_sync", run_wait_sync_step},
+    {"wait_search", run_wait_search_step},
 };
 
 constexpr ScriptStage stages[] = {
@@ -64,6 +66,7 @@ constexpr ScriptStage stages[] = {
     session_stage,
     sync_stage,
     fixture_stage,
+    search_stage,
 };
 
 } // namespace

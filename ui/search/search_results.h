@@ -20,6 +20,14 @@
 
 namespace vorna::ui {
 
+// A hit a scripted run puts into the results in place of a worker's.
+struct FixtureHit {
+    std::string path;
+    std::string snippet;
+    std::optional<double> seconds;
+    std::optional<std::uint32_t> page;
+};
+
 // What a search is started with.
 struct SearchStart {
     std::string folder;

@@ -67,6 +67,7 @@ struct SearchView {
     core::TagLookup tags;
     SearchWorkerStarter start_worker = core::start_search_worker;
     std::optional<SearchResults> results;
+    std::shared_ptr<const std::vector<FixtureHit>> fixture_hits; // put in by a scripted run
     std::uint64_t typed = 0; // the number of the latest typed text
     std::optional<kelv::Task<void>> pause;
     bool polling = false;
