@@ -117,6 +117,8 @@ kelv::AnyElement SearchView::render_header(Cx& cx) {
     if (count && !inputs.on_hold) {
         header = std::move(header).child(kelv::div()
                                              .id("search:status")
+                                             .role("status")
+                                             .aria_label(*count)
                                              .text_size(13)
                                              .font_weight(kelv::FontWeight::semibold)
                                              .text_color(uikit::hsla(palette.text))
@@ -125,6 +127,8 @@ kelv::AnyElement SearchView::render_header(Cx& cx) {
         header = std::move(header).child(
             kelv::div()
                 .id("search:status")
+                .role("status")
+                .aria_label(text_of(inputs.on_hold ? core::text::search_on_hold : core::text::searching))
                 .text_size(12)
                 .text_color(uikit::hsla(palette.text_secondary))
                 .child(kelv::text(text_of(inputs.on_hold ? core::text::search_on_hold : core::text::searching))));
@@ -142,6 +146,8 @@ kelv::AnyElement SearchView::render_header(Cx& cx) {
     }
     header = std::move(header).child(kelv::div()
                                          .id("search:scope-label")
+                                         .role("note")
+                                         .aria_label(scope)
                                          .min_w(0)
                                          .overflow_hidden()
                                          .whitespace_nowrap()

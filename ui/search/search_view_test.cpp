@@ -1,0 +1,203 @@
+// The window's search with the kelv test platform: real folders, the real
+// worker run inline so that its hits wait when the typing pause is over.
+#include "ui/search/search_view.h"
+
+#include <gtest/gtest.h>
+
+#include "test_support/temp_folder.h"
+#include "ui/chrome/chrome_view.h"
+#include "ui/explorer/explorer_test_harness.h"
+
+namespace vorna::ui {
+namespace {
+
+using testing::ExplorerHarness;
+using vorna::testing::TempFolder;
+
+class SearchWindowTest : public ::testing::Test {
+protected:
+    TempFolder temp;
+    ExplorerHarness h{temp / "data"};
+    std::vector<std::string> opened;
+    std::vector<std::pair<std::string, std::uint32_t>> opened_at_page;
+
+    kelv::Entity<ExplorerView> open(const std::filesystem::path& folder, SearchWorkerStarter worker = core::ui_search_worker) {
+        h.services.open_item = [this](const std::string& path) -> std::expected<void, std::string> {
+            opened.push_back(path);
+            return {};
+        };
+        h.services.open_item_at_page = [this](const std::string& path,
+                                              std::uint32_t page) -> std::expected<void, std::string> {
+            opened_at_page.emplace_back(path, page);
+            return {};
+        };
+        auto view = h.open(folder.string());
+        h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
+            v.search_view.update(cx, [&](SearchView& s, SearchView::Cx&) { s.start_worker = std::move(worker); });
+        });
+        return view;
+    }
+    void type(std::string_view text) {
+        h.t.click_id(h.last_window, "search:input");
+        h.t.type_text(h.last_window, text);
+    }
+    void settle() {
+        h.t.advance_clock(std::chrono::milliseconds(300));
+        h.t.run_until_parked();
+    }
+    const kelv::AccessibilityNode* node(std::string_view id) {
+        for (const kelv::AccessibilityNode& n : h.t.window(h.last_window).accessibility_tree().nodes) {
+            if (n.element_id == id) return &n;
+        }
+        return nullptr;
+    }
+    std::string label(std::string_view id) {
+        const kelv::AccessibilityNode* found = node(id);
+        return found != nullptr ? found->label : std::string("<missing ") + std::string(id) + ">";
+    }
+    bool shown(std::string_view id) { return h.t.bounds_of(h.last_window, id).has_value(); }
+    const SearchView& search(const kelv::Entity<ExplorerView>& view) { return h.read(view).search_view.read(h.t.app()); }
+    void double_click(std::string_view id) {
+        const kelv::Bounds at = *h.t.bounds_of(h.last_window, id);
+        const kelv::Point centre{at.origin.x + at.size.width / 2, at.origin.y + at.size.height / 2};
+        h.t.mouse_down(h.last_window, centre, kelv::MouseButton::left, 1);
+        h.t.mouse_up(h.last_window, centre, kelv::MouseButton::left, 1);
+        h.t.mouse_down(h.last_window, centre, kelv::MouseButton::left, 2);
+        h.t.mouse_up(h.last_window, centre, kelv::MouseButton::left, 2);
+    }
+};
+
+TEST_F(SearchWindowTest, TheLastTextOfABurstSearchesAfterThePauseAndTheHitsShowUnderTheHeader) {
+    const auto start = temp.make_folder("start");
+    temp.write_file("start/report one.txt", "a");
+    temp.write_file("start/deep/report two.pdf", "b");
+    temp.write_file("start/other.txt", "c");
+    int started = 0;
+    auto view = open(start, [&](core::SearchJob job) {
+        ++started;
+        core::ui_search_worker(std::move(job));
+    });
+    type("rep");
+    h.t.advance_clock(std::chrono::milliseconds(60));
+    h.t.run_until_parked();
+    type("ort");
+    h.t.advance_clock(std::chrono::milliseconds(60));
+    h.t.run_until_parked();
+    EXPECT_EQ(started, 0) << "every keystroke restarts the pause";
+    EXPECT_EQ(h.read(view).focused_pane().filter, "");
+    settle();
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(label("search:row:0"), "report one.txt");
+    EXPECT_EQ(label("search:row:1"), "report two.pdf");
+    EXPECT_FALSE(shown("search:row:2"));
+    EXPECT_EQ(label("search:status"), "2 results");
+    EXPECT_EQ(label("search:scope-label"), "start and Subfolders");
+    EXPECT_FALSE(shown("search:stop")) << "done";
+    EXPECT_FALSE(shown("reach:all")) << "a name search has no reach";
+    EXPECT_EQ(h.read(view).search_state.running, false);
+
+    // Spaces only end the search at once.
+    for (int i = 0; i < 6; ++i) h.t.key(h.last_window, "backspace");
+    h.t.type_text(h.last_window, "  ");
+    EXPECT_FALSE(search(view).results);
+    EXPECT_FALSE(shown("search:header"));
+}
+
+TEST_F(SearchWindowTest, StopKeepsTheHitsAndShowsTheCountThenCloseListsTheFolderAgain) {
+    const auto start = temp.make_folder("start");
+    temp.write_file("start/alpha.txt", "a");
+    std::optional<core::SearchJob> held;
+    auto view = open(start, [&](core::SearchJob job) { held = std::move(job); });
+    type("alpha");
+    settle();
+    ASSERT_TRUE(held);
+    held->results(core::SearchHitsMessage{{{.hit = {.entry = core::Entry::make((start / "alpha.txt").string(), true)}}}});
+    settle();
+    ASSERT_TRUE(shown("search:stop"));
+    EXPECT_TRUE(h.read(view).search_state.running);
+    h.t.click_id(h.last_window, "search:stop");
+    EXPECT_TRUE(held->cancel->load());
+    EXPECT_FALSE(shown("search:stop"));
+    EXPECT_EQ(search(view).results->status, SearchRunStatus::Stopped);
+    EXPECT_FALSE(h.read(view).search_state.running) << "a stopped search is not running";
+    EXPECT_TRUE(shown("search:row:0"));
+
+    h.t.click_id(h.last_window, "search:close");
+    EXPECT_FALSE(shown("search:header"));
+    EXPECT_EQ(h.read(view).search_state.query, "");
+    EXPECT_EQ(h.read(view).chrome.read(h.t.app()).search_input->text(), "");
+    EXPECT_EQ(h.row_names(view), std::vector<std::string>{"alpha.txt"});
+}
+
+TEST_F(SearchWindowTest, HitsOpenSelectRevealAndADocumentHitOpensAtItsPage) {
+    const auto start = temp.make_folder("start");
+    const std::string pdf = temp.write_file("start/sub/a #1 %.pdf", "x").string();
+    const std::string plain = temp.write_file("start/sub/a.txt", "x").string();
+    const std::string folder = temp.make_folder("start/a folder").string();
+    auto view = open(start, [&](core::SearchJob job) {
+        job.results(core::SearchHitsMessage{{
+            {.hit = {.entry = core::Entry::make(pdf, true), .detail = "the a", .page = 3}},
+            {.hit = {.entry = core::Entry::make(plain, true)}},
+            {.hit = {.entry = core::Entry::make(folder, false)}},
+        }});
+        job.results(core::SearchFinishedMessage{});
+    });
+    // Content search keeps this order.
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.select_search_option("scope:content", cx); });
+    type("a");
+    settle();
+    EXPECT_TRUE(shown("reach:folder"));
+    EXPECT_TRUE(shown("search:index"));
+
+    h.t.click_id(h.last_window, "search:row:1");
+    EXPECT_EQ(search(view).results->selection, (std::set<std::size_t>{1}));
+    double_click("search:row:0");
+    ASSERT_EQ(opened_at_page.size(), 1u);
+    EXPECT_EQ(opened_at_page[0], std::make_pair(pdf, std::uint32_t{3}));
+    double_click("search:row:1");
+    EXPECT_EQ(opened, std::vector<std::string>{plain});
+
+    // The reveal control neither selects nor opens; it shows the enclosing folder.
+    h.t.click_id(h.last_window, "search:reveal:1");
+    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_FALSE(search(view).results);
+    EXPECT_EQ(h.location(view), (start / "sub").string());
+
+    // A folder hit closes the search and shows the folder.
+    h.dispatch(view, {core::ScreenCommand::Navigate{core::Location{core::Location::Folder{start.string()}}}});
+    type("a");
+    settle();
+    double_click("search:row:2");
+    EXPECT_EQ(h.location(view), folder);
+    EXPECT_FALSE(shown("search:header"));
+}
+
+TEST_F(SearchWindowTest, ChangingTheReachReRunsTheSearchOnceAndRecentsIsFilteredNotSearched) {
+    const auto start = temp.make_folder("start");
+    int started = 0;
+    bool reach_all = false;
+    auto view = open(start, [&](core::SearchJob job) {
+        ++started;
+        reach_all = job.use_roots;
+        job.results(core::SearchFinishedMessage{});
+    });
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.select_search_option("scope:content", cx); });
+    type("x");
+    settle();
+    ASSERT_EQ(started, 1);
+    h.t.click_id(h.last_window, "reach:folder");
+    EXPECT_EQ(started, 1) << "the chosen segment starts nothing";
+    h.t.click_id(h.last_window, "reach:all");
+    EXPECT_EQ(started, 2);
+    EXPECT_TRUE(reach_all);
+    EXPECT_EQ(label("search:scope-label"), "All Indexed Folders");
+
+    h.dispatch(view, {core::ScreenCommand::Navigate{core::Location{core::Location::Recent{}}}});
+    type("q");
+    settle();
+    EXPECT_EQ(started, 2);
+    EXPECT_EQ(h.read(view).focused_pane().filter, "q");
+}
+
+} // namespace
+} // namespace vorna::ui
