@@ -39,4 +39,10 @@ std::vector<std::string> scripted_opens() {
     return c.opens.value_or(std::vector<std::string>{});
 }
 
+void end_open_capture() {
+    OpenCapture& c = capture();
+    const std::lock_guard lock(c.mutex);
+    c.opens.reset();
+}
+
 } // namespace vorna::ui

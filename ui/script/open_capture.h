@@ -16,5 +16,8 @@ void start_open_capture();
 bool record_scripted_open(std::string_view target);
 // A copy of what was recorded; empty while the capture is off.
 std::vector<std::string> scripted_opens();
+// Turns the capture off and forgets it. A run never does; tests that share
+// the process with others end what they started.
+void end_open_capture();
 
 } // namespace vorna::ui
