@@ -481,6 +481,9 @@ struct ExplorerView {
     void open_search_hit(const core::Entry& entry, Cx& cx);
     // A search of the focused folder is open.
     bool search_shown(const kelv::App& app) const;
+    // The arrows move the selection among the hits (Shift extends it) and
+    // Enter opens the first selected one; whether the key was the search's.
+    bool search_key(const kelv::Keystroke& keystroke, Cx& cx);
     // The open search's hits as rows, after taking what the worker sent; none without a search.
     std::optional<SearchHitRows> search_hit_rows(Cx& cx);
 

@@ -31,7 +31,7 @@ bool blank(std::string_view text) {
 
 kelv::Entity<SearchView> ExplorerView::make_search_view(Cx& cx) {
     kelv::Entity<SearchView> child = cx.app().new_entity<SearchView>(
-        [&](SearchView::Cx&) { return SearchView::make(services.fs, tag_lookup(services.tags)); });
+        [&](SearchView::Cx&) { return SearchView::make(services.fs, tag_lookup(services.tags), focus_handle); });
     search_requests = cx.subscribe<SearchViewRequest, SearchView>(
         child, [](ExplorerView& view, kelv::Entity<SearchView>, const SearchViewRequest& request, Cx& cx) {
             view.on_search_request(request, cx);
@@ -181,6 +181,27 @@ void ExplorerView::open_search_hit(const core::Entry& entry, Cx& cx) {
 bool ExplorerView::search_shown(const kelv::App& app) const {
     const std::optional<std::string> shown = search_view.read(app).folder();
     return shown && shown == focused_folder();
+}
+
+bool ExplorerView::search_key(const kelv::Keystroke& keystroke, Cx& cx) {
+    const kelv::Modifiers& held = keystroke.modifiers;
+    if (held.control || held.alt || held.platform) return false;
+    if (keystroke.key == "up" || keystroke.key == "down") {
+        search_view.update(cx, [&](SearchView& child, SearchView::Cx& child_cx) {
+            if (!child.results) return;
+            child.results->select_relative(keystroke.key == "up" ? -1 : 1, held.shift);
+            if (!child.results->selection.empty()) child.rows.scroll_to_item(*child.results->selection.rbegin());
+            child_cx.notify();
+        });
+        return true;
+    }
+    if (keystroke.key != "enter" || held.shift) return false;
+    std::optional<core::Entry> entry;
+    if (const std::optional<SearchResults>& results = search_view.read(cx.app()).results) {
+        if (const core::SearchHit* hit = results->first_selected()) entry = hit->hit.entry;
+    }
+    if (entry) open_search_hit(*entry, cx);
+    return true;
 }
 
 std::optional<SearchHitRows> ExplorerView::search_hit_rows(Cx& cx) {

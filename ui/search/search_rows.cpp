@@ -131,13 +131,14 @@ kelv::AnyElement SearchView::render_row(std::size_t index, Cx& cx) {
                    .child(std::move(reveal))
                    .on_mouse_down(kelv::MouseButton::left,
                                   cx.listener<kelv::MouseDownEvent>(
-                                      [index](SearchView& view, const kelv::MouseDownEvent& event, kelv::Window&,
-                                              Cx& cx) { view.press_row(index, event, cx); }));
+                                      [index](SearchView& view, const kelv::MouseDownEvent& event, kelv::Window& window,
+                                              Cx& cx) { view.press_row(index, event, window, cx); }));
     if (selected) row = std::move(row).aria_state("selected");
     return row;
 }
 
-void SearchView::press_row(std::size_t index, const kelv::MouseDownEvent& event, Cx& cx) {
+void SearchView::press_row(std::size_t index, const kelv::MouseDownEvent& event, kelv::Window& window, Cx& cx) {
+    window_focus.focus(window);
     if (event.click_count >= 2) {
         if (results && index < results->hits.size()) {
             cx.emit(SearchViewRequest{SearchViewRequest::OpenHit{results->hits[index].hit.entry}});

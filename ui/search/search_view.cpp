@@ -9,8 +9,10 @@
 
 namespace vorna::ui {
 
-SearchView SearchView::make(std::shared_ptr<const core::LocalFileSystem> fs, core::TagLookup tags) {
+SearchView SearchView::make(std::shared_ptr<const core::LocalFileSystem> fs, core::TagLookup tags,
+                             kelv::FocusHandle window_focus) {
     SearchView view;
+    view.window_focus = std::move(window_focus);
     view.fs = std::move(fs);
     view.tags = std::move(tags);
     return view;

@@ -60,7 +60,8 @@ struct SearchView {
         bool on_hold = false;
     };
 
-    static SearchView make(std::shared_ptr<const core::LocalFileSystem> fs, core::TagLookup tags);
+    static SearchView make(std::shared_ptr<const core::LocalFileSystem> fs, core::TagLookup tags,
+                           kelv::FocusHandle window_focus);
 
     Inputs inputs;
     std::shared_ptr<const core::LocalFileSystem> fs;
@@ -72,6 +73,7 @@ struct SearchView {
     std::optional<kelv::Task<void>> pause;
     bool polling = false;
     kelv::VirtualListHandle rows;
+    kelv::FocusHandle window_focus; // the window's keys: a pressed row takes them from the field
 
     // A new text: the search starts after the pause unless another text
     // comes first. `number` grows with every text the window stores.
@@ -95,7 +97,7 @@ struct SearchView {
     kelv::AnyElement render_header(Cx& cx);
     // search_rows.cpp
     kelv::AnyElement render_row(std::size_t index, Cx& cx);
-    void press_row(std::size_t index, const kelv::MouseDownEvent& event, Cx& cx);
+    void press_row(std::size_t index, const kelv::MouseDownEvent& event, kelv::Window& window, Cx& cx);
 
 private:
     void follow_worker(Cx& cx);

@@ -151,6 +151,14 @@ TEST_F(SearchWindowTest, HitsOpenSelectRevealAndADocumentHitOpensAtItsPage) {
 
     h.t.click_id(h.last_window, "search:row:1");
     EXPECT_EQ(search(view).results->selection, (std::set<std::size_t>{1}));
+    h.t.key(h.last_window, "shift-up");
+    EXPECT_EQ(search(view).results->selection, (std::set<std::size_t>{0, 1})) << "Shift extends from the anchor";
+    h.t.key(h.last_window, "down");
+    EXPECT_EQ(search(view).results->selection, (std::set<std::size_t>{2}));
+    h.t.key(h.last_window, "up");
+    h.t.key(h.last_window, "enter");
+    EXPECT_EQ(opened, std::vector<std::string>{plain}) << "Enter opens the first selected hit";
+    opened.clear();
     double_click("search:row:0");
     ASSERT_EQ(opened_at_page.size(), 1u);
     EXPECT_EQ(opened_at_page[0], std::make_pair(pdf, std::uint32_t{3}));
