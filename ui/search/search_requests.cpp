@@ -63,6 +63,12 @@ void ExplorerView::on_search_request(const SearchViewRequest& request, Cx& cx) {
         }
     } else if (std::holds_alternative<R::OpenIndexSettings>(request.value)) {
         select_search_option("scope:index", cx);
+    } else if (std::holds_alternative<R::Started>(request.value)) {
+        // Escape, as the reducer takes it: a rename in progress ends, else the
+        // filter text empties, else the selection goes.
+        if (!screen.active_tab_snapshot().empty()) {
+            dispatch({core::ScreenCommand::KeyPressed{.time = core::now_unix_secs(), .key = core::NamedKey::escape}}, cx);
+        }
     }
 }
 

@@ -35,6 +35,7 @@ void SearchView::begin(SearchStart start, Cx& cx) {
     rows.scroll_to_item(0);
     follow_worker(cx);
     cx.notify();
+    cx.emit(SearchViewRequest{SearchViewRequest::Started{}});
 }
 
 void SearchView::follow_worker(Cx& cx) {

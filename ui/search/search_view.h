@@ -40,7 +40,8 @@ struct SearchViewRequest {
         bool all = false;
     };
     struct OpenIndexSettings {};
-    std::variant<OpenHit, RevealHit, Closed, ClearFilter, SetReach, OpenIndexSettings> value;
+    struct Started {}; // a search began: the selection in the folder goes
+    std::variant<OpenHit, RevealHit, Closed, ClearFilter, SetReach, OpenIndexSettings, Started> value;
 };
 
 // The pause after the last keystroke before a search starts.

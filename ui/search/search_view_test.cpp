@@ -77,6 +77,10 @@ TEST_F(SearchWindowTest, TheLastTextOfABurstSearchesAfterThePauseAndTheHitsShowU
         ++started;
         core::ui_search_worker(std::move(job));
     });
+    h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
+        v.dispatch({core::ScreenCommand::SelectRow{.index = 0}}, cx);
+    });
+    ASSERT_FALSE(h.read(view).screen.active_tab_snapshot().empty());
     type("rep");
     h.t.advance_clock(std::chrono::milliseconds(60));
     h.t.run_until_parked();
@@ -87,6 +91,7 @@ TEST_F(SearchWindowTest, TheLastTextOfABurstSearchesAfterThePauseAndTheHitsShowU
     EXPECT_EQ(h.read(view).focused_pane().filter, "");
     settle();
     EXPECT_EQ(started, 1);
+    EXPECT_TRUE(h.read(view).screen.active_tab_snapshot().empty()) << "the start clears the folder's selection";
     EXPECT_EQ(label("search:row:0"), "report one.txt");
     EXPECT_EQ(label("search:row:1"), "report two.pdf");
     EXPECT_FALSE(shown("search:row:2"));
