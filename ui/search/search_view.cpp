@@ -41,7 +41,8 @@ void SearchView::begin(SearchStart start, Cx& cx) {
 void SearchView::follow_worker(Cx& cx) {
     if (polling || !results || !results->running()) return;
     polling = true;
-    cx.spawn([weak = cx.weak_entity()](kelv::AsyncApp& app) -> kelv::Task<void> {
+    // Held, not detached: it ends with the view.
+    poll = cx.spawn([weak = cx.weak_entity()](kelv::AsyncApp& app) -> kelv::Task<void> {
           for (;;) {
               co_await app.timer(search_poll_period);
               bool again = false;
@@ -52,7 +53,7 @@ void SearchView::follow_worker(Cx& cx) {
               });
               if (!again) co_return;
           }
-      }).detach();
+      });
 }
 
 bool SearchView::take_hits() {

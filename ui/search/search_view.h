@@ -72,6 +72,7 @@ struct SearchView {
     std::shared_ptr<const std::vector<FixtureHit>> fixture_hits; // put in by a scripted run
     std::uint64_t typed = 0; // the number of the latest typed text
     std::optional<kelv::Task<void>> pause;
+    std::optional<kelv::Task<void>> poll; // follows the worker while it runs
     bool polling = false;
     kelv::VirtualListHandle rows;
     kelv::FocusHandle window_focus; // the window's keys: a pressed row takes them from the field
