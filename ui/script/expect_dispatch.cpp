@@ -367,8 +367,7 @@ struct FamilyRow {
 constexpr FamilyRow families[] = {
     {F::tags_sidebar_storage, nullptr},
     {F::access_index_files, nullptr},
-    // No search runs yet, so there is no search on hold to compare.
-    {F::search_held, nullptr},
+    {F::search_held, check_search_held},
     {F::layout_panes_columns, check_layout_panes_columns},
     {F::text_menu_names, check_text_menu_and_names},
     {F::item_state, nullptr},

@@ -48,7 +48,7 @@ TEST_F(ExpectStep, AStepWithoutAConditionOfTheRightFormFails) {
 
 TEST_F(ExpectStep, KeysThatCannotBeCheckedYetFailAndNeverPass) {
     for (std::string_view key :
-         {"tags", "sidebar_has", "transfers", "recovery", "access", "favorites", "data_file", "search_held",
+         {"tags", "sidebar_has", "transfers", "recovery", "access", "favorites", "data_file",
           "quick_look", "folder_size", "sync", "treemap"}) {
         EXPECT_EQ(expect("\"" + std::string(key) + "\": false"),
                   StepOutcome::failed(std::string(key) + " 조건은 아직 확인할 수 없습니다"))

@@ -190,6 +190,17 @@ CheckFailure check_script_search(const CheckInput& in, CheckDetails& details) {
     return std::nullopt;
 }
 
+CheckFailure check_search_held(const CheckInput& in, CheckDetails& details) {
+    const std::optional<bool> expected = in.step.flag_arg("search_held");
+    if (!expected) return std::nullopt;
+    const bool actual = in.view.search_view.read(in.app).inputs.on_hold;
+    if (actual != *expected) {
+        return fmt::format("검색 보류 {} != {}", script_flag_form(actual), script_flag_form(*expected));
+    }
+    details.push_back(fmt::format("search_held {}", script_flag_form(*expected)));
+    return std::nullopt;
+}
+
 std::expected<FixtureHit, std::string> read_fixture_hit(const JsonValue& element, std::string_view root) {
     const JsonValue* path = element.is_object() ? element.find("path") : nullptr;
     if (path == nullptr || !path->is_string()) return std::unexpected(std::string(search_check_text::fixture_without_path));

@@ -26,6 +26,9 @@ CheckFailure check_script_search_hits(const SearchHitRows& session, const core::
 // The family of "search", "index_roots_inside_start", "opened" and "opened_none", in that order.
 CheckFailure check_script_search(const CheckInput& in, CheckDetails& details);
 
+// "search_held": whether a search waits to be run again.
+CheckFailure check_search_held(const CheckInput& in, CheckDetails& details);
+
 // One element of a fixture's "hits": an object with a string "path".
 std::expected<FixtureHit, std::string> read_fixture_hit(const core::json::JsonValue& element, std::string_view root);
 

@@ -71,6 +71,8 @@ TEST_F(SearchSteps, AScenarioSearchesWaitsSelectsAndOpensWithNothingLaunched) {
     temp.write_file("root/other.txt", "x");
     open_inline();
     EXPECT_EQ(expect(R"("opened_none": true)"), StepOutcome::done("opened_none")) << "before any search step";
+    EXPECT_EQ(expect(R"("search_held": false)"), StepOutcome::done("search_held false"));
+    EXPECT_EQ(expect(R"("search_held": true)"), StepOutcome::failed("검색 보류 false != true"));
     ASSERT_EQ(run(R"({"op": "search_text", "text": "report"})"), StepOutcome::done("report"));
     const auto waiting = script_testing::start_view_step(h, view, root, R"({"op": "wait_search", "hits": ["report a.txt"]})");
     settle();
