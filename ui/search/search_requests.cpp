@@ -4,6 +4,7 @@
 #include "core/explorer/location.h"
 #include "core/explorer_util/wall_clock.h"
 #include "core/path/path.h"
+#include "core/stores/index_settings.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/script/open_capture.h"
 #include "ui/search/search_view.h"
@@ -81,8 +82,15 @@ SearchStart ExplorerView::search_start(std::string folder, kelv::App& app) const
                       .content = content_search,
                       .reach_all = search_state.reach_all,
                       .show_hidden = focused_pane(false).show_hidden};
+    // The index's exclusions keep folders out of name searches too.
+    if (services.data_folder) {
+        if (auto settings = core::IndexSettings::load_or_default(*services.data_folder / "explorer" / "index-settings.json")) {
+            start.excluded = settings->exclusion_list();
+            start.indexed_folders = settings->folders;
+        }
+    }
     if (ContentIndexingHost* host = app.try_global<ContentIndexingHost>(); host && host->indexing) {
-        start.indexed_folders = host->indexing->folders();
+        if (std::vector<std::string> indexed = host->indexing->folders(); !indexed.empty()) start.indexed_folders = indexed;
     }
     return start;
 }

@@ -72,6 +72,9 @@ TEST_F(SearchWindowTest, TheLastTextOfABurstSearchesAfterThePauseAndTheHitsShowU
     temp.write_file("start/report one.txt", "a");
     temp.write_file("start/deep/report two.pdf", "b");
     temp.write_file("start/other.txt", "c");
+    temp.write_file("start/kept out/report three.txt", "d");
+    temp.write_file("data/explorer/index-settings.json",
+                    R"({"folders": [], "excluded": [")" + (start / "kept out").string() + R"("]})");
     int started = 0;
     auto view = open(start, [&](core::SearchJob job) {
         ++started;
@@ -94,7 +97,7 @@ TEST_F(SearchWindowTest, TheLastTextOfABurstSearchesAfterThePauseAndTheHitsShowU
     EXPECT_TRUE(h.read(view).screen.active_tab_snapshot().empty()) << "the start clears the folder's selection";
     EXPECT_EQ(label("search:row:0"), "report one.txt");
     EXPECT_EQ(label("search:row:1"), "report two.pdf");
-    EXPECT_FALSE(shown("search:row:2"));
+    EXPECT_FALSE(shown("search:row:2")) << "an excluded folder of the index is not searched";
     EXPECT_EQ(label("search:status"), "2 results");
     EXPECT_EQ(label("search:scope-label"), "start and Subfolders");
     EXPECT_FALSE(shown("search:stop")) << "done";
