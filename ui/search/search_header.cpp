@@ -133,10 +133,14 @@ kelv::AnyElement SearchView::render_header(Cx& cx) {
                 .text_color(uikit::hsla(palette.text_secondary))
                 .child(kelv::text(text_of(inputs.on_hold ? core::text::search_on_hold : core::text::searching))));
     }
-    const std::string plain = core::query_plain_text(search.query.query_text, search.query.chips);
+    // The words without the recognised filters.
+    std::string plain;
+    for (const std::string& word : search.query.words) plain += (plain.empty() ? "" : " ") + word;
     if (!plain.empty()) {
         header = std::move(header).child(kelv::div()
                                              .id("search:words")
+                                             .role("note")
+                                             .aria_label("\u2018" + plain + "\u2019")
                                              .max_w(260)
                                              .overflow_hidden()
                                              .whitespace_nowrap()

@@ -215,5 +215,26 @@ TEST_F(SearchWindowTest, ChangingTheReachReRunsTheSearchOnceAndRecentsIsFiltered
     EXPECT_EQ(h.read(view).focused_pane().filter, "q");
 }
 
+TEST_F(SearchWindowTest, AChipRemovesItsFilterAndSearchesAgainAndAStoppedKoreanSearchCountsInKorean) {
+    const auto start = temp.make_folder("start");
+    h.services.language = core::UiLanguage::Korean;
+    std::vector<std::string> texts;
+    auto view = open(start, [&](core::SearchJob job) { texts.push_back(job.query_text); });
+    type("report kind:pdf");
+    settle();
+    EXPECT_EQ(label("search:status"), "검색 중");
+    EXPECT_EQ(label("search:words"), "\u2018report\u2019") << "the words without the filter";
+    ASSERT_TRUE(shown("search:chip:0"));
+    h.t.click_id(h.last_window, "search:chip:0");
+    settle();
+    EXPECT_EQ(h.read(view).search_state.query, "report");
+    EXPECT_EQ(h.read(view).chrome.read(h.t.app()).search_input->text(), "report");
+    EXPECT_EQ(texts, (std::vector<std::string>{"report kind:pdf", "report"}));
+    EXPECT_FALSE(shown("search:chip:0"));
+
+    h.t.click_id(h.last_window, "search:stop");
+    EXPECT_EQ(label("search:status"), "결과 0개");
+}
+
 } // namespace
 } // namespace vorna::ui
