@@ -1,6 +1,7 @@
 // The window's side of its search: it makes the child, turns the field's
 // text, the mode, the kinds and the reach into starts, and carries out what
 // the child asks (open, reveal, close, a filter removed, the reach).
+#include "content/search/content_searcher.h"
 #include "core/explorer/location.h"
 #include "core/explorer_util/wall_clock.h"
 #include "core/path/path.h"
@@ -91,6 +92,12 @@ SearchStart ExplorerView::search_start(std::string folder, kelv::App& app) const
     }
     if (ContentIndexingHost* host = app.try_global<ContentIndexingHost>(); host && host->indexing) {
         if (std::vector<std::string> indexed = host->indexing->folders(); !indexed.empty()) start.indexed_folders = indexed;
+        // The running service's index answers for its folders.
+        if (content::SharedContentIndex index = content_search ? host->indexing->search_index() : nullptr) {
+            start.index_searcher = std::make_shared<content::ContentSearcher>(
+                content::ContentSearcherParts{.index = std::move(index), .fs = services.fs, .excluded = start.excluded});
+            start.index_folders = host->indexing->folders();
+        }
     }
     return start;
 }

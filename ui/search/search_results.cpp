@@ -52,6 +52,10 @@ SearchResults SearchResults::start(SearchStart request, std::shared_ptr<const co
                         .tags = std::move(tags),
                         .cancel = results.cancel_,
                         .searcher = std::move(searcher)};
+    if (!job.searcher && r.index_searcher) {
+        job.searcher = r.index_searcher;
+        job.searcher_folders = r.index_folders;
+    }
     results.status = SearchRunStatus::Running;
     start_worker(std::move(job));
     return results;

@@ -40,6 +40,10 @@ struct SearchStart {
     bool content = false;
     bool reach_all = false;
     bool show_hidden = false;
+    // The content index's searcher and the folders it answers for; other
+    // folders, and every folder while no index is open, are read directly.
+    std::shared_ptr<const core::ContentSearcher> index_searcher;
+    std::vector<std::string> index_folders;
 };
 
 // Stopped: the user stopped the worker; its hits stay. Every "still
@@ -58,6 +62,7 @@ using SearchWorkerStarter = std::function<void(core::SearchJob)>;
 class SearchResults {
 public:
     // A query without words or filters gives an Idle search and no worker.
+    // A given `searcher` answers every content search in place of the index.
     static SearchResults start(SearchStart request, std::shared_ptr<const core::LocalFileSystem> fs,
                                core::TagLookup tags, std::shared_ptr<const core::ContentSearcher> searcher,
                                const SearchWorkerStarter& start_worker = core::start_search_worker);

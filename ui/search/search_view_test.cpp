@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support/patience.h"
 #include "test_support/temp_folder.h"
 #include "ui/chrome/chrome_view.h"
 #include "ui/explorer/explorer_test_harness.h"
+#include "ui/shell/content_indexing_loop.h"
 
 namespace vorna::ui {
 namespace {
@@ -17,7 +19,8 @@ using vorna::testing::TempFolder;
 class SearchWindowTest : public ::testing::Test {
 protected:
     TempFolder temp;
-    ExplorerHarness h{temp / "data"};
+    // The content index's service starts on the background threads.
+    ExplorerHarness h{temp / "data", {.background_threads = 2}};
     std::vector<std::string> opened;
     std::vector<std::pair<std::string, std::uint32_t>> opened_at_page;
 
@@ -234,6 +237,49 @@ TEST_F(SearchWindowTest, AChipRemovesItsFilterAndSearchesAgainAndAStoppedKoreanS
 
     h.t.click_id(h.last_window, "search:stop");
     EXPECT_EQ(label("search:status"), "결과 0개");
+}
+
+TEST_F(SearchWindowTest, AContentSearchOfAnIndexedFolderAnswersFromTheIndexAndOtherFoldersAreReadDirectly) {
+    const auto docs = temp.make_folder("docs");
+    const auto other = temp.make_folder("other");
+    temp.write_file("docs/indexed note.txt", "the zebra runs");
+    temp.write_file("other/loose.txt", "a zebra too");
+    temp.write_file("data/explorer/index-settings.json",
+                    R"({"folders": [")" + docs.string() + R"("], "live": false})");
+    auto indexing = std::make_shared<ContentIndexing>();
+    spawn_content_indexing(h.t.app(), indexing, temp / "data", h.services.fs);
+    const auto deadline = std::chrono::steady_clock::now() + vorna::testing::event_patience;
+    while (!(indexing->index_progress() == content::IndexProgress{content::index_progress::Indexed{1}} &&
+             !indexing->tracker().pending(true))) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the folder was not indexed";
+        h.t.advance_clock(std::chrono::milliseconds(120));
+        h.t.run_until_parked();
+    }
+    // Written after the index was made, with no watcher: only a direct scan finds it.
+    temp.write_file("docs/fresh.txt", "zebra again");
+
+    auto view = open(docs);
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.select_search_option("scope:content", cx); });
+    type("zebra");
+    settle();
+    ASSERT_TRUE(search(view).results);
+    EXPECT_EQ(search(view).results->status, SearchRunStatus::Done);
+    ASSERT_EQ(search(view).results->hits.size(), 1u) << "the index answers, not the files";
+    EXPECT_EQ(search(view).results->hits[0].hit.entry.name, "indexed note.txt");
+    EXPECT_FALSE(search(view).results->unindexed_partial);
+
+    h.dispatch(view, {core::ScreenCommand::Navigate{core::Location{core::Location::Folder{other.string()}}}});
+    type("zebra");
+    settle();
+    ASSERT_TRUE(search(view).results);
+    ASSERT_EQ(search(view).results->hits.size(), 1u);
+    EXPECT_EQ(search(view).results->hits[0].hit.entry.name, "loose.txt");
+    EXPECT_TRUE(search(view).results->unindexed_partial) << "a folder the index does not cover is read directly";
+
+    // Stopped, the poll loop ends at its next turn.
+    indexing->stop();
+    h.t.advance_clock(std::chrono::seconds(5));
+    h.t.run_until_parked();
 }
 
 } // namespace
