@@ -76,6 +76,13 @@ void run_name_search(const SearchJob& job, const TagLookup& tags) {
     job.results(SearchFinishedMessage{.report = report, .scanned_directly = false});
 }
 
+// Whether the job's searcher answers for the root rather than the direct scan.
+bool serves(const SearchJob& job, std::string_view root) {
+    if (!job.searcher_folders) return true;
+    return std::ranges::any_of(*job.searcher_folders,
+                               [&](const std::string& folder) { return path_within(root, folder); });
+}
+
 void run_content_search(const SearchJob& job, const TagLookup& tags) {
     SearchQuery query = SearchQuery::parse(job.query_text, job.utc_offset, job.now);
     query.add_kind_term(job.kinds);
@@ -91,7 +98,8 @@ void run_content_search(const SearchJob& job, const TagLookup& tags) {
             totals.stop = SearchStop::Cancelled;
             break;
         }
-        SearchBatch batch = searcher.search(root, query, tags, search_hit_limit, *job.cancel);
+        const ContentSearcher& source = serves(job, root) ? searcher : direct;
+        SearchBatch batch = source.search(root, query, tags, search_hit_limit, *job.cancel);
         std::ranges::move(batch.hits, std::back_inserter(hits));
         totals.visited += batch.report.visited;
         totals.errors += batch.report.errors;

@@ -213,6 +213,9 @@ struct SearchJob {
     std::shared_ptr<const std::atomic<bool>> cancel;
     // None: the direct scan.
     std::shared_ptr<const ContentSearcher> searcher;
+    // The folders the searcher answers for (a root within one of them); the
+    // other roots are scanned directly. None: it answers for every root.
+    std::optional<std::vector<std::string>> searcher_folders;
 };
 
 // The worker's body: runs the name or content search of the job, sends its

@@ -117,11 +117,17 @@ TEST_F(ChromeOnX11, TabsTheTypedAddressHistoryAMenuByKeysTheSearchFieldAndTheVie
     })) << workspace_text();
     EXPECT_EQ(saved_folder(), start.string());
 
-    // The search field filters the listing; its clear button brings every row back.
+    // The search field searches the folder; its clear button brings the listing back.
     ASSERT_TRUE(click(find_id("search:input")));
     ASSERT_TRUE(xdotool({"type", "--delay", "5", "alp"}));
     ASSERT_TRUE(find_id("search:clear"));
-    EXPECT_TRUE(eventually([&] { return row_shown("alpha.txt") && !row_shown("beta.txt"); }));
+    EXPECT_TRUE(eventually([&] {
+        const std::vector<DumpNode> nodes = latest_nodes();
+        const auto hit = [&](const std::string& name) {
+            return std::ranges::any_of(nodes, [&](const DumpNode& n) { return n.role == "listitem" && n.label == name; });
+        };
+        return hit("alpha.txt") && !hit("beta.txt");
+    }));
     ASSERT_TRUE(click(find_id("search:clear")));
     EXPECT_TRUE(eventually([&] { return row_shown("alpha.txt") && row_shown("beta.txt"); }));
 

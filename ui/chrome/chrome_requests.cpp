@@ -39,14 +39,13 @@ void ExplorerView::on_chrome_request(const ChromeRequest& request, Cx& cx) {
     } else if (const auto* typed = std::get_if<R::SearchText>(&request.value)) {
         set_search_query(typed->text, cx);
     } else if (std::holds_alternative<R::ClearSearch>(request.value)) {
-        search_state.reset();
-        cx.notify();
-        // The filter stands in for the search in folders too, so it is cleared everywhere.
+        close_search(cx);
+        // A place that is no folder filters its list with the text.
         dispatch({core::ScreenCommand::SetFilterText{""}}, cx);
     } else if (const auto* refresh = std::get_if<R::RefreshSearchField>(&request.value)) {
         advance_startup_prompts(cx);
         if (refresh->filter) search_state.pending_field_text = refresh->filter;
-        if (search_leaves_scope(focused_folder(), search_state)) search_state.reset();
+        if (search_leaves_scope(focused_folder(), search_state)) close_search(cx);
         const std::optional<std::string> text = std::exchange(search_state.pending_field_text, std::nullopt);
         chrome.update(cx, [&](ChromeView& child, ChromeView::Cx& child_cx) {
             child.refresh_search_field(refresh->placeholder, text, child_cx);
@@ -89,29 +88,6 @@ CommandMenuInputs ExplorerView::command_menu_inputs() const {
             .shared_view = screen.view_state.shared,
             .content_search = content_search,
             .kind_filter = kind_filter};
-}
-
-void ExplorerView::set_search_query(std::string text, Cx& cx) {
-    search_state.scope_folder = focused_folder();
-    ++search_state.generation;
-    search_state.query = text;
-    // Until searches run, the text filters the listing of every place.
-    dispatch({core::ScreenCommand::SetFilterText{std::move(text)}}, cx);
-}
-
-void ExplorerView::select_search_option(std::string_view key, Cx& cx) {
-    if (key == "scope:index") {
-        open_index_settings(cx);
-        return;
-    }
-    const SearchMode mode = choose_search_option({.content_search = content_search, .kinds = kind_filter}, key);
-    content_search = mode.content_search;
-    kind_filter = mode.kinds;
-    // Until searches run, the field filters the listing, kinds included.
-    if (key.starts_with("kind:") || key.starts_with("scope:")) {
-        dispatch({core::ScreenCommand::SetKindFilter{kind_filter}}, cx);
-    }
-    cx.notify();
 }
 
 } // namespace vorna::ui

@@ -9,6 +9,7 @@
 #include "test_support/temp_folder.h"
 #include "ui/chrome/address_bar.h"
 #include "ui/chrome/chrome_view.h"
+#include "ui/search/search_view.h"
 #include "ui/chrome/command_menus.h"
 #include "ui/chrome/overlay_layers.h"
 #include "ui/chrome/search_field.h"
@@ -257,19 +258,27 @@ TEST(CommandMenus, SearchModeLeavesAppsAndFoldersOutWhileContentsAreSearched) {
     EXPECT_EQ(search_kind_label(core::UiLanguage::English, 0), std::nullopt);
 }
 
-TEST_F(ChromeTest, SearchFieldFiltersTheListingAndTheModeButtonNamesTheKinds) {
+TEST_F(ChromeTest, SearchFieldSearchesTheFolderAndTheModeButtonNamesTheKinds) {
     const auto start = temp.make_folder("start");
     temp.write_file("start/alpha.txt", "a");
     temp.write_file("start/beta.pdf", "b");
     auto view = h.open(start.string());
+    // The worker runs inline, so that the hits wait when the pause is over.
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) {
+        v.search_view.update(cx, [](SearchView& s, SearchView::Cx&) { s.start_worker = core::ui_search_worker; });
+    });
     EXPECT_FALSE(shown("search:clear"));
     click("search:input");
     h.t.type_text(h.last_window, "alp");
-    EXPECT_EQ(h.read(view).focused_pane().filter, "alp");
-    EXPECT_EQ(h.row_names(view), std::vector<std::string>{"alpha.txt"});
+    EXPECT_EQ(h.read(view).focused_pane().filter, "") << "a folder is searched, not filtered";
+    h.t.advance_clock(std::chrono::milliseconds(300));
+    h.t.run_until_parked();
+    ASSERT_NE(node("search:row:0"), nullptr);
+    EXPECT_EQ(node("search:row:0")->label, "alpha.txt");
+    EXPECT_FALSE(shown("search:row:1"));
     ASSERT_TRUE(shown("search:clear"));
     click("search:clear"); // while the field has the focus: the ring goes as the click lands
-    EXPECT_EQ(h.read(view).focused_pane().filter, "");
+    EXPECT_FALSE(shown("search:header"));
     EXPECT_EQ(bars(view).search_input->text(), "");
     EXPECT_FALSE(shown("search:clear"));
 
@@ -344,12 +353,10 @@ TEST_F(ChromeTest, ASearchTypedInOneFolderEndsWhenThePaneShowsAnotherAndComesBac
     EXPECT_EQ(h.read(view).search_state.query, "");
     EXPECT_EQ(bars(view).search_placeholder, "Search other, e.g. last week PDF");
 
-    // The first tab kept its filter, and the field shows it again.
+    // The first tab lists its folder again: the search ended when the pane left it.
     const std::uint64_t first_tab = h.read(view).focused_pane().tabs.front().id;
     click("tab:" + std::to_string(first_tab) + ":label");
-    EXPECT_EQ(bars(view).search_input->text(), "alp");
-    EXPECT_EQ(h.row_names(view), std::vector<std::string>{"alpha.txt"});
-    click("search:clear");
+    EXPECT_EQ(bars(view).search_input->text(), "");
     EXPECT_EQ(h.row_names(view), (std::vector<std::string>{"alpha.txt", "beta.txt"}));
     EXPECT_EQ(h.read(view).search_state.pending_field_text, std::nullopt) << "the refresh took the emptied text";
 }

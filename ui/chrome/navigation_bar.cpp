@@ -87,9 +87,11 @@ kelv::AnyElement ChromeView::render_navigation_bar(kelv::Window& window, Cx& cx)
     const core::UiLanguage lang = language();
     const auto text_of = [lang](core::TextId id) { return std::string(core::ui_text(lang, id)); };
     std::string placeholder = search_field_placeholder(lang, pane.location, home_dir(), content_search);
-    // Another tab's filter shows in the field (the filter is kept per tab).
+    // Another tab's filter shows in the field (the filter is kept per tab);
+    // only places that are no folder filter their list with the field's text.
     std::optional<std::string> filter;
-    if (search_input && pane.filter != search_text && !search_focused) filter = pane.filter;
+    const bool folder_pane = std::holds_alternative<core::Location::Folder>(pane.location.place);
+    if (search_input && !folder_pane && pane.filter != search_text && !search_focused) filter = pane.filter;
     SearchState search = inputs.search;
     if (filter) search.pending_field_text = filter;
     const auto* folder = std::get_if<core::Location::Folder>(&pane.location.place);

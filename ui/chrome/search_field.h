@@ -1,7 +1,7 @@
 // The search field's side of the search: which folder its text was typed
 // for, the text waiting to be put into it, and when the field has fallen out
-// of step with the focused pane. Until searches run, the text filters the
-// focused tab's listing.
+// of step with the focused pane. In a place that is no folder the text
+// filters the focused tab's listing instead.
 #pragma once
 
 #include <cstdint>
@@ -12,11 +12,12 @@
 namespace vorna::ui {
 
 struct SearchState {
-    bool running = false; // a search runs (none yet: the text filters the listing)
+    bool running = false; // a search runs (a stopped one does not)
     std::string query;
     std::uint64_t generation = 0; // bumped by every new query and every reset
     std::optional<std::string> scope_folder;       // the folder the text was typed in
     std::optional<std::string> pending_field_text; // to be put into the field at the next refresh
+    bool reach_all = false; // a content search reaches every indexed folder, not only this one
 
     // No search, no text, no folder; the field is emptied at the next refresh.
     void reset();

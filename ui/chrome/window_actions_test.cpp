@@ -37,7 +37,9 @@ TEST_F(WindowActionsTest, ClearSearchEndsTheSearchAndEmptiesTheFilterInAFolderAn
         if (recents) h.dispatch(view, {core::ScreenCommand::Navigate{core::Location{core::Location::Recent{}}}});
         click("search:input");
         h.t.type_text(h.last_window, "alp");
-        ASSERT_EQ(h.read(view).focused_pane().filter, "alp") << recents;
+        // A folder is searched; Recents, being no folder, is filtered.
+        ASSERT_EQ(h.read(view).focused_pane().filter, recents ? "alp" : "") << recents;
+        ASSERT_EQ(h.read(view).search_state.query, "alp") << recents;
         click("search:clear");
         EXPECT_EQ(h.read(view).focused_pane().filter, "") << recents;
         EXPECT_EQ(h.read(view).search_state.query, "") << recents;

@@ -18,6 +18,7 @@
 #include "core/text/ui_text.h"
 #include "kelv/executor/channel.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/script/open_capture.h"
 #include "ui/sheets/conflict_sheet.h"
 #include "ui/sheets/delete_sheet.h"
 
@@ -111,6 +112,11 @@ void ExplorerView::adopt_session(ParkedSession session, Cx& cx) {
 }
 
 void ExplorerView::open_item(const std::string& path, Cx& cx) {
+    // A scripted run records what it would open.
+    if (record_scripted_open(path)) {
+        record_recent(path);
+        return;
+    }
     if (!services.open_item) return; // opening items is disabled until the desktop services are handed in
     if (auto opened = services.open_item(path); !opened) {
         show_message(std::string(core::ui_text(language(), core::text::cannot_open)), path + "\n" + opened.error(), cx);

@@ -5,6 +5,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,6 +35,9 @@ class PlaceServices;
 // when that cannot be started.
 using OpenItem = std::function<std::expected<void, std::string>(const std::string& path)>;
 
+// Opens a document at a page with the desktop's default application.
+using OpenItemAtPage = std::function<std::expected<void, std::string>(const std::string& path, std::uint32_t page)>;
+
 struct ExplorerServices {
     std::optional<std::filesystem::path> data_folder; // none: defaults, nothing saved
     core::UiLanguage language = core::UiLanguage::Korean;
@@ -43,6 +47,7 @@ struct ExplorerServices {
     std::shared_ptr<const core::TrashSource> trash_source;     // none: the Trash location cannot be listed
     std::shared_ptr<core::TagSource> tags;                     // none: listings show no tags
     OpenItem open_item;                                        // none: opening items is disabled
+    OpenItemAtPage open_item_at_page;                          // none: documents open at their start
     core::RemotePlaceCheck on_remote_place;                    // none: no place is remote
     std::shared_ptr<const PlaceServices> places;               // none: the system's volumes and eject
     std::shared_ptr<const platform::RemoteService> remote;     // none: the system's mounts of servers

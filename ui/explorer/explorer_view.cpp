@@ -2,6 +2,7 @@
 // session) and the state files of the data folder. No missing or broken
 // file stops a window from opening or is reported: each store has a default.
 #include "ui/explorer/explorer_view.h"
+#include "ui/search/search_view.h"
 
 
 #include <chrono>
@@ -116,6 +117,7 @@ ExplorerView ExplorerView::make(Start start, ExplorerServices services, Cx& cx) 
     for (core::ScreenEffect& effect : first_effects) view.apply_effect(std::move(effect), cx);
     view.sidebar = view.make_sidebar(cx);
     view.storage = view.make_storage_view(cx);
+    view.search_view = view.make_search_view(cx);
     view.info_panel = view.make_info_panel(cx);
     view.make_chrome(cx);
     view.repaint_subscriptions = {thumbnail_repaint_listener(ThumbnailWorkers::shared(), cx.weak_entity(), cx.app()),

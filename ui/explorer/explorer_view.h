@@ -67,6 +67,10 @@ struct StorageView;
 struct StorageRequest;
 struct InfoPanelView;
 struct InfoPanelRequest;
+struct SearchView;
+struct SearchViewRequest;
+struct SearchStart;
+struct SearchHitRows;
 
 // A paste turned into a move, or sent to another folder, for one dispatch.
 struct PendingOperation {
@@ -508,6 +512,30 @@ struct ExplorerView {
     // The question's buttons; nothing when another sheet replaced it.
     void accept_default_file_manager(Cx& cx);
     void decline_default_file_manager(Cx& cx);
+
+    // ---- search (ui/search): a child view the focused pane shows in place of
+    // its listing while a search of its folder is open. The text, mode, kinds
+    // and reach stay here (`search_state` and the chrome's switches): the
+    // field, the menus and the scripted steps use them too.
+    kelv::Entity<SearchView> search_view;
+    kelv::Subscription search_requests;
+    kelv::Entity<SearchView> make_search_view(Cx& cx);
+    void on_search_request(const SearchViewRequest& request, Cx& cx);
+    // What a search of the folder is started with now.
+    SearchStart search_start(std::string folder, kelv::App& app) const;
+    // Starts the current text again in the focused folder; nothing without text or folder.
+    void rerun_search(Cx& cx);
+    // Ends the search and empties the field.
+    void close_search(Cx& cx);
+    // A folder is shown in the pane; a file opens, a document hit at its page.
+    void open_search_hit(const core::Entry& entry, Cx& cx);
+    // A search of the focused folder is open.
+    bool search_shown(const kelv::App& app) const;
+    // The arrows move the selection among the hits (Shift extends it) and
+    // Enter opens the first selected one; whether the key was the search's.
+    bool search_key(const kelv::Keystroke& keystroke, Cx& cx);
+    // The open search's hits as rows, after taking what the worker sent; none without a search.
+    std::optional<SearchHitRows> search_hit_rows(Cx& cx);
 
     // ---- scripted run (ui/script)
     // Set when the run starts; the end-of-run clean-up of the Trash reads them.

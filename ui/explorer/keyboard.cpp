@@ -71,7 +71,7 @@ void ExplorerView::on_key_down(const kelv::KeyDownEvent& event, kelv::Window& wi
         } else if (key == "enter" && sheet->enter_confirms()) {
             confirm_sheet(cx);
         }
-    } else {
+    } else if (!(search_shown(cx.app()) && search_key(keystroke, cx))) {
         handle_listing_key(keystroke, window, cx);
     }
     run_deferred_requests(window, cx);

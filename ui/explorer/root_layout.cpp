@@ -15,6 +15,7 @@
 #include "ui/explorer/app_actions.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/sidebar/sidebar_view.h"
+#include "ui/search/search_view.h"
 #include "ui/storage/storage_view.h"
 
 namespace vorna::ui {
@@ -89,6 +90,13 @@ kelv::AnyElement ExplorerView::render(kelv::Window& window, Cx& cx) {
     });
     storage.update(cx, [&](StorageView& child, StorageView::Cx& child_cx) {
         child.follow({.language = language(), .palette = palette, .folder = storage_view_folder(*this, pane)}, child_cx);
+    });
+    const std::optional<std::string> index_line = index_status_line_of(cx.app(), language());
+    search_view.update(cx, [&](SearchView& child, SearchView::Cx& child_cx) {
+        child.inputs = {.language = language(), .palette = palette, .home = home_folder, .index_line = index_line};
+        // Leaving the searched folder ends its search.
+        if (child.folder() && child.folder() != focused_folder()) child.drop(child_cx);
+        search_state.running = child.results && child.results->running();
     });
     const kelv::WeakEntity<SidebarView> weak_sidebar = sidebar.downgrade();
     auto content = kelv::div().id("explorer-content").flex_1().min_w(0).min_h(0).flex_row().child(render_listing(pane, window, cx));

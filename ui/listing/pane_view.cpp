@@ -14,6 +14,7 @@
 #include "ui/listing/pane_rows.h"
 #include "ui/listing/thumbnail_workers.h"
 #include "ui/sheets/delete_sheet.h"
+#include "ui/search/search_view.h"
 #include "ui/storage/storage_view.h"
 
 namespace vorna::ui {
@@ -116,6 +117,10 @@ std::vector<kelv::AnyElement> ExplorerView::render_panes(const core::PaneSnapsho
             frame = std::move(frame).child(std::move(banner));
         }
 
+        if (search_shown(cx.app())) {
+            panes.push_back(std::move(frame).child(kelv::view(search_view)));
+            continue;
+        }
         if (storage_view_folder(*this, pane)) {
             panes.push_back(std::move(frame).child(kelv::view(storage)));
             continue;

@@ -17,6 +17,7 @@
 #include "ui/script/item_state_checks.h"
 #include "ui/script/layout_checks.h"
 #include "ui/script/places_checks.h"
+#include "ui/script/search_checks.h"
 #include "ui/script/text_checks.h"
 
 namespace vorna::ui {
@@ -367,13 +368,12 @@ struct FamilyRow {
 constexpr FamilyRow families[] = {
     {F::tags_sidebar_storage, check_places_and_stores},
     {F::access_index_files, check_access_index_files_logs},
-    // No search runs yet, so there is no search on hold to compare.
-    {F::search_held, nullptr},
+    {F::search_held, check_search_held},
     {F::layout_panes_columns, check_layout_panes_columns},
     {F::text_menu_names, check_text_menu_and_names},
     {F::item_state, check_item_state},
     {F::sync_cleanup_treemap, nullptr},
-    {F::search_and_opens, nullptr},
+    {F::search_and_opens, check_script_search},
     {F::can_undo, check_can_undo},
 };
 

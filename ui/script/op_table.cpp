@@ -17,6 +17,7 @@
 #include "ui/script/op_executor.h"
 #include "ui/script/pointer_ops.h"
 #include "ui/script/recovery_ops.h"
+#include "ui/script/search_ops.h"
 #include "ui/script/session_ops.h"
 #include "ui/script/sync_ops.h"
 #include "ui/script/transfer_ops.h"
@@ -77,6 +78,7 @@ constexpr ScriptOpRow ops[] = {
     {"wait_index_done", run_index_wait_step},
     {"wait_index_started", run_index_wait_step},
     {"wait_access_ready", run_index_wait_step},
+    {"wait_search", run_wait_search_step},
 };
 
 constexpr ScriptStage stages[] = {
@@ -94,6 +96,7 @@ constexpr ScriptStage stages[] = {
     sync_stage,
     fixture_stage,
     item_stage,
+    search_stage,
 };
 
 } // namespace

@@ -287,6 +287,11 @@ std::vector<std::string> ContentIndexing::folders() {
     return known_folders_.value_or(std::vector<std::string>{});
 }
 
+content::SharedContentIndex ContentIndexing::search_index() {
+    std::lock_guard lock(mutex_);
+    return service_ ? index_ : nullptr;
+}
+
 bool ContentIndexing::running() {
     std::lock_guard lock(mutex_);
     return service_.has_value() && !stopped_;

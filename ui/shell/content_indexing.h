@@ -78,6 +78,9 @@ public:
     content::IndexProgress index_progress();
     IndexTracker tracker();
     std::vector<std::string> folders();
+    // The open index while a service runs, for searches to read (the
+    // service's own connection: no second writer); none otherwise.
+    content::SharedContentIndex search_index();
     bool running();
     bool stopped();
     // Stops the service within the standard timeout; later starts do nothing.

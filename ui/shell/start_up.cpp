@@ -80,6 +80,16 @@ OpenItem desktop_open_item() {
     };
 }
 
+OpenItemAtPage desktop_open_at_page() {
+    return [desktop = platform::DesktopServices::create()](const std::string& path,
+                                                            std::uint32_t page) -> std::expected<void, std::string> {
+        if (auto opened = desktop->open_at_page(path, static_cast<std::int32_t>(std::min<std::uint32_t>(page, INT32_MAX)));
+            !opened)
+            return std::unexpected(opened.error().display_text());
+        return {};
+    };
+}
+
 // How long a mount made or removed elsewhere may go unseen by the windows'
 // remote-place test.
 constexpr auto remote_mounts_refresh_period = std::chrono::seconds(5);
@@ -189,6 +199,7 @@ int run_explorer(int argc, const char* const* argv) {
                                      .trash_source = std::make_shared<platform::TrashBrowser>(),
                                      .tags = shared_tag_store(),
                                      .open_item = desktop_open_item(),
+                                     .open_item_at_page = desktop_open_at_page(),
                                      .on_remote_place = platform::remote_place_check(remote_mounts)},
         .launch_requests = std::move(requests.second),
         .messages = std::move(message_channel.second),

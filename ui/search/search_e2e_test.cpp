@@ -1,0 +1,69 @@
+// The search of the real program on Xvfb: text typed with xdotool into the
+// field of a folder of 500 files, and a scenario that searches, waits,
+// selects and opens, with nothing launched.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "test_support/xvfb.h"
+#include "testing/scripted_explorer.h"
+
+namespace vorna::ui::e2e {
+namespace {
+
+class SearchOnX11 : public ScriptedExplorer {};
+
+TEST_F(SearchOnX11, TypingInTheFieldShowsTheMatchingRowsUnderTheHeader) {
+    std::filesystem::create_directories(start / "deep");
+    for (int i = 0; i < 488; ++i) std::ofstream(start / ("file-" + std::to_string(i) + ".txt")) << "x";
+    for (int i = 0; i < 12; ++i) {
+        std::ofstream(start / (i % 2 == 0 ? "" : "deep") / ("report " + std::to_string(i) + ".txt")) << "r";
+    }
+    RunningChild program = launch({start.string()});
+    const std::optional<std::uint32_t> window = window_of(program.pid());
+    ASSERT_TRUE(window) << output();
+    const std::string window_id = std::to_string(*window);
+    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.role == "row" && n.label == "deep"; })) << output();
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window_id}));
+    click_node(window_id, [](const DumpNode& n) { return n.element_id == "search:input"; });
+    ASSERT_TRUE(xdotool({"type", "--delay", "5", "report"}));
+
+    const auto results = find_node([](const DumpNode& n) { return n.element_id == "search:status" && n.label == "12 results"; });
+    ASSERT_TRUE(results) << output();
+    const std::vector<DumpNode> nodes = latest_nodes();
+    const auto shown = [&](const std::string& name) {
+        return std::ranges::any_of(nodes, [&](const DumpNode& n) { return n.role == "listitem" && n.label == name; });
+    };
+    EXPECT_TRUE(shown("report 0.txt"));
+    EXPECT_TRUE(shown("report 1.txt")) << "in a subfolder";
+    EXPECT_TRUE(shown("report 10.txt"));
+    EXPECT_FALSE(shown("file-1.txt"));
+    EXPECT_TRUE(std::ranges::any_of(nodes, [](const DumpNode& n) { return n.element_id == "search:close"; }));
+    screenshot(*window, "search-report.png");
+    if (auto frame = vorna::testing::grab_window(server->display(), *window)) {
+        EXPECT_GT(frame->width, 0);
+    } else {
+        ADD_FAILURE() << "no frame";
+    }
+}
+
+TEST_F(SearchOnX11, AScenarioSearchesWaitsSelectsAndOpensWithNothingLaunched) {
+    // Anything the program launched to open a file would leave this mark.
+    const std::filesystem::path bin = temp / "bin";
+    const std::filesystem::path mark = temp / "launched";
+    std::filesystem::create_directories(bin);
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\necho \"$@\" >> '" << mark.string() << "'\n";
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    const PreparedScenario prepared = prepare_scenario(scenario_file("ui/script/scenarios/search_steps.json"));
+    RunningChild program = start_scenario(prepared, {"PATH=" + bin.string() + ":" + (path != nullptr ? path : "/usr/bin:/bin")});
+    const ScenarioResult run = finish_scenario(program, prepared.result);
+    EXPECT_EQ(run.status, 0) << run.output << run.result_text;
+    ASSERT_TRUE(run.result) << run.result_text;
+    EXPECT_TRUE(run.result->find("ok")->as_bool()) << run.result_text;
+    EXPECT_FALSE(std::filesystem::exists(mark)) << "nothing was launched";
+}
+
+} // namespace
+} // namespace vorna::ui::e2e

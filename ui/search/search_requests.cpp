@@ -1,0 +1,236 @@
+// The window's side of its search: it makes the child, turns the field's
+// text, the mode, the kinds and the reach into starts, and carries out what
+// the child asks (open, reveal, close, a filter removed, the reach).
+#include "content/search/content_searcher.h"
+#include "core/explorer/location.h"
+#include "core/explorer_util/wall_clock.h"
+#include "core/path/path.h"
+#include "core/stores/index_settings.h"
+#include "ui/explorer/explorer_view.h"
+#include "ui/script/open_capture.h"
+#include "ui/search/search_view.h"
+#include "ui/sheets/stand_in_sheets.h"
+#include "ui/shell/content_indexing.h"
+#include "ui/shell/content_indexing_loop.h"
+
+namespace vorna::ui {
+
+namespace {
+
+// The tags a name search compares with its words; none without a tag store.
+core::TagLookup tag_lookup(std::shared_ptr<core::TagSource> tags) {
+    if (!tags) return {};
+    return [tags = std::move(tags)](std::string_view path) {
+        return tags->tags_of(path).value_or(std::vector<std::string>{});
+    };
+}
+
+bool blank(std::string_view text) {
+    return text.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos;
+}
+
+} // namespace
+
+kelv::Entity<SearchView> ExplorerView::make_search_view(Cx& cx) {
+    kelv::Entity<SearchView> child = cx.app().new_entity<SearchView>(
+        [&](SearchView::Cx&) { return SearchView::make(services.fs, tag_lookup(services.tags), focus_handle); });
+    search_requests = cx.subscribe<SearchViewRequest, SearchView>(
+        child, [](ExplorerView& view, kelv::Entity<SearchView>, const SearchViewRequest& request, Cx& cx) {
+            view.on_search_request(request, cx);
+        });
+    return child;
+}
+
+void ExplorerView::on_search_request(const SearchViewRequest& request, Cx& cx) {
+    using R = SearchViewRequest;
+    if (const auto* open = std::get_if<R::OpenHit>(&request.value)) {
+        open_search_hit(open->entry, cx);
+    } else if (const auto* reveal = std::get_if<R::RevealHit>(&request.value)) {
+        // The child has closed the search already.
+        search_state.reset();
+        if (std::optional<std::string> parent = core::path_parent(reveal->entry.path)) {
+            dispatch({core::ScreenCommand::Navigate{core::Location{core::Location::Folder{*parent}}}}, cx);
+        }
+        cx.notify();
+    } else if (std::holds_alternative<R::Closed>(request.value)) {
+        search_state.reset();
+        cx.notify();
+    } else if (const auto* filter = std::get_if<R::ClearFilter>(&request.value)) {
+        search_state.pending_field_text = filter->text;
+        set_search_query(filter->text, cx);
+    } else if (const auto* reach = std::get_if<R::SetReach>(&request.value)) {
+        if (search_state.reach_all != reach->all) {
+            search_state.reach_all = reach->all;
+            rerun_search(cx);
+        }
+    } else if (std::holds_alternative<R::OpenIndexSettings>(request.value)) {
+        select_search_option("scope:index", cx);
+    } else if (std::holds_alternative<R::Started>(request.value)) {
+        // Escape, as the reducer takes it: a rename in progress ends, else the
+        // filter text empties, else the selection goes.
+        if (!screen.active_tab_snapshot().empty()) {
+            dispatch({core::ScreenCommand::KeyPressed{.time = core::now_unix_secs(), .key = core::NamedKey::escape}}, cx);
+        }
+    }
+}
+
+SearchStart ExplorerView::search_start(std::string folder, kelv::App& app) const {
+    SearchStart start{.folder = std::move(folder),
+                      .text = search_state.query,
+                      .started_at = core::now_unix_secs(),
+                      .utc_offset = static_cast<std::int32_t>(utc_offset_seconds),
+                      .kinds = kind_filter,
+                      .content = content_search,
+                      .reach_all = search_state.reach_all,
+                      .show_hidden = focused_pane(false).show_hidden};
+    // The index's exclusions keep folders out of name searches too.
+    if (services.data_folder) {
+        if (auto settings = core::IndexSettings::load_or_default(*services.data_folder / "explorer" / "index-settings.json")) {
+            start.excluded = settings->exclusion_list();
+            start.indexed_folders = settings->folders;
+        }
+    }
+    if (ContentIndexingHost* host = app.try_global<ContentIndexingHost>(); host && host->indexing) {
+        if (std::vector<std::string> indexed = host->indexing->folders(); !indexed.empty()) start.indexed_folders = indexed;
+        // The running service's index answers for its folders.
+        if (content::SharedContentIndex index = content_search ? host->indexing->search_index() : nullptr) {
+            start.index_searcher = std::make_shared<content::ContentSearcher>(
+                content::ContentSearcherParts{.index = std::move(index), .fs = services.fs, .excluded = start.excluded});
+            start.index_folders = host->indexing->folders();
+        }
+    }
+    return start;
+}
+
+void ExplorerView::set_search_query(std::string text, Cx& cx) {
+    const std::optional<std::string> folder = focused_folder();
+    if (!folder) {
+        // A place that is no folder is not searched: the text and the kinds filter its list.
+        search_view.update(cx, [](SearchView& child, SearchView::Cx& child_cx) { child.drop(child_cx); });
+        search_state.scope_folder.reset();
+        ++search_state.generation;
+        search_state.query = text;
+        dispatch({core::ScreenCommand::SetKindFilter{kind_filter}}, cx);
+        dispatch({core::ScreenCommand::SetFilterText{std::move(text)}}, cx);
+        return;
+    }
+    if (text == search_state.query && search_state.scope_folder == folder) return;
+    search_state.scope_folder = folder;
+    search_state.query = std::move(text);
+    const std::uint64_t number = ++search_state.generation;
+    if (blank(search_state.query)) {
+        search_view.update(cx, [](SearchView& child, SearchView::Cx& child_cx) { child.drop(child_cx); });
+        cx.notify();
+        return;
+    }
+    SearchStart start = search_start(*folder, cx.app());
+    search_view.update(cx, [&](SearchView& child, SearchView::Cx& child_cx) {
+        child.type(std::move(start), number, child_cx);
+    });
+    cx.notify();
+}
+
+void ExplorerView::select_search_option(std::string_view key, Cx& cx) {
+    if (key == "scope:index") {
+        open_index_settings(cx);
+        return;
+    }
+    const SearchMode mode = choose_search_option({.content_search = content_search, .kinds = kind_filter}, key);
+    const bool changed = mode.content_search != content_search || mode.kinds != kind_filter;
+    content_search = mode.content_search;
+    kind_filter = mode.kinds;
+    if (changed) {
+        if (!focused_folder()) dispatch({core::ScreenCommand::SetKindFilter{kind_filter}}, cx);
+        else rerun_search(cx);
+    }
+    cx.notify();
+}
+
+void ExplorerView::rerun_search(Cx& cx) {
+    if (blank(search_state.query)) return;
+    const std::optional<std::string> folder = focused_folder();
+    if (!folder) return;
+    search_state.scope_folder = folder;
+    SearchStart start = search_start(*folder, cx.app());
+    search_view.update(cx, [&](SearchView& child, SearchView::Cx& child_cx) { child.begin(std::move(start), child_cx); });
+    cx.notify();
+}
+
+void ExplorerView::close_search(Cx& cx) {
+    search_view.update(cx, [](SearchView& child, SearchView::Cx& child_cx) { child.drop(child_cx); });
+    search_state.reset();
+    cx.notify();
+}
+
+void ExplorerView::open_search_hit(const core::Entry& entry, Cx& cx) {
+    if (!entry.is_file) {
+        close_search(cx);
+        dispatch({core::ScreenCommand::Navigate{core::Location{core::Location::Folder{entry.path}}}}, cx);
+        return;
+    }
+    std::optional<std::uint32_t> page;
+    if (const std::optional<SearchResults>& results = search_view.read(cx.app()).results) {
+        for (const core::SearchHit& hit : results->hits) {
+            if (hit.hit.entry.path == entry.path) {
+                page = hit.hit.page;
+                break;
+            }
+        }
+    }
+    if (!page) {
+        apply_effect({core::ScreenEffect::OpenFile{entry.path}}, cx);
+        return;
+    }
+    if (record_scripted_open(entry.path + "#page=" + std::to_string(*page))) {
+        record_recent(entry.path);
+        return;
+    }
+    if (!services.open_item_at_page) {
+        open_item(entry.path, cx);
+        return;
+    }
+    if (auto opened = services.open_item_at_page(entry.path, *page); !opened) {
+        show_message(std::string(core::ui_text(language(), core::text::cannot_open)), entry.path + "\n" + opened.error(),
+                     cx);
+        return;
+    }
+    record_recent(entry.path);
+}
+
+bool ExplorerView::search_shown(const kelv::App& app) const {
+    const std::optional<std::string> shown = search_view.read(app).folder();
+    return shown && shown == focused_folder();
+}
+
+bool ExplorerView::search_key(const kelv::Keystroke& keystroke, Cx& cx) {
+    const kelv::Modifiers& held = keystroke.modifiers;
+    if (held.control || held.alt || held.platform) return false;
+    if (keystroke.key == "up" || keystroke.key == "down") {
+        search_view.update(cx, [&](SearchView& child, SearchView::Cx& child_cx) {
+            if (!child.results) return;
+            child.results->select_relative(keystroke.key == "up" ? -1 : 1, held.shift);
+            if (!child.results->selection.empty()) child.rows.scroll_to_item(*child.results->selection.rbegin());
+            child_cx.notify();
+        });
+        return true;
+    }
+    if (keystroke.key != "enter" || held.shift) return false;
+    std::optional<core::Entry> entry;
+    if (const std::optional<SearchResults>& results = search_view.read(cx.app()).results) {
+        if (const core::SearchHit* hit = results->first_selected()) entry = hit->hit.entry;
+    }
+    if (entry) open_search_hit(*entry, cx);
+    return true;
+}
+
+std::optional<SearchHitRows> ExplorerView::search_hit_rows(Cx& cx) {
+    std::optional<SearchHitRows> rows;
+    search_view.update(cx, [&](SearchView& child, SearchView::Cx& child_cx) {
+        if (!child.results) return;
+        if (child.take_hits()) child_cx.notify();
+        rows = search_hit_rows_of(*child.results, search_state.query, language());
+    });
+    return rows;
+}
+
+} // namespace vorna::ui

@@ -1,0 +1,153 @@
+#include "ui/search/search_view.h"
+#include "kelv/element/media.h"
+#include "kelv/window/window.h"
+
+#include "core/path/path.h"
+#include "core/text/text_ids.h"
+#include "core/text/ui_text.h"
+#include "uikit/empty_state.h"
+
+namespace vorna::ui {
+
+SearchView SearchView::make(std::shared_ptr<const core::LocalFileSystem> fs, core::TagLookup tags,
+                             kelv::FocusHandle window_focus) {
+    SearchView view;
+    view.window_focus = std::move(window_focus);
+    view.fs = std::move(fs);
+    view.tags = std::move(tags);
+    return view;
+}
+
+void SearchView::type(SearchStart start, std::uint64_t number, Cx& cx) {
+    typed = number;
+    pause = cx.spawn([weak = cx.weak_entity(), number, start = std::move(start)](kelv::AsyncApp& app) mutable
+                     -> kelv::Task<void> {
+        co_await app.timer(search_typing_pause);
+        weak.update(app.app(), [&](SearchView& view, Cx& cx) {
+            if (view.typed == number) view.begin(std::move(start), cx);
+        });
+    });
+    cx.notify();
+}
+
+void SearchView::begin(SearchStart start, Cx& cx) {
+    results = SearchResults::start(std::move(start), fs, tags, nullptr, start_worker);
+    rows.scroll_to_item(0);
+    follow_worker(cx);
+    cx.notify();
+    cx.emit(SearchViewRequest{SearchViewRequest::Started{}});
+}
+
+void SearchView::follow_worker(Cx& cx) {
+    if (polling || !results || !results->running()) return;
+    polling = true;
+    // Held, not detached: it ends with the view.
+    poll = cx.spawn([weak = cx.weak_entity()](kelv::AsyncApp& app) -> kelv::Task<void> {
+          for (;;) {
+              co_await app.timer(search_poll_period);
+              bool again = false;
+              weak.update(app.app(), [&](SearchView& view, Cx& cx) {
+                  if (view.take_hits()) cx.notify();
+                  again = view.results && view.results->running();
+                  if (!again) view.polling = false;
+              });
+              if (!again) co_return;
+          }
+      });
+}
+
+bool SearchView::take_hits() {
+    return results && results->merge_and_sort();
+}
+
+void SearchView::drop(Cx& cx) {
+    ++typed;
+    pause.reset();
+    if (results) {
+        results.reset();
+        cx.notify();
+    }
+}
+
+void SearchView::stop(Cx& cx) {
+    if (results) results->stop();
+    cx.notify();
+}
+
+void SearchView::close(Cx& cx) {
+    drop(cx);
+    cx.notify();
+    cx.emit(SearchViewRequest{SearchViewRequest::Closed{}});
+}
+
+void SearchView::reveal(const core::Entry& entry, Cx& cx) {
+    if (!core::path_parent(entry.path)) return;
+    close(cx);
+    cx.emit(SearchViewRequest{SearchViewRequest::RevealHit{entry}});
+}
+
+std::optional<std::string> SearchView::folder() const {
+    if (!results) return std::nullopt;
+    return results->request.folder;
+}
+
+kelv::AnyElement SearchView::render(kelv::Window&, Cx& cx) {
+    auto column = kelv::div().id("search").flex_1().min_h(0).w_full().flex_col();
+    if (!results) return column;
+    const core::UiLanguage lang = inputs.language;
+    column = std::move(column).child(render_header(cx));
+    if (results->hits.empty()) {
+        const bool running = results->running();
+        return std::move(column).child(uikit::empty_state(
+            "search", std::string(core::ui_text(lang, running ? core::text::searching : core::text::no_results)),
+            results->message, inputs.palette));
+    }
+    auto list = kelv::virtual_list(cx, "search:rows", results->hits.size(),
+                                   [](SearchView& view, const kelv::ItemPlace& at, kelv::Window&, Cx& cx) {
+                                       return view.render_row(at.index, cx);
+                                   })
+                    .item_height(search_row_height)
+                    .track(rows)
+                    .role("list")
+                    .aria_label(std::string(core::ui_text(lang, core::text::search_results)))
+                    .w_full()
+                    .flex_1()
+                    .min_h(0)
+                    .px(6);
+    column = std::move(column).child(std::move(list));
+    if (std::optional<std::string> note = search_outcome_note(*results, lang)) {
+        column = std::move(column).child(kelv::div()
+                                             .id("search:note")
+                                             .px(12)
+                                             .py(6)
+                                             .text_size(11)
+                                             .text_color(uikit::hsla(inputs.palette.text_secondary))
+                                             .child(kelv::text(std::move(*note))));
+    }
+    return column;
+}
+
+} // namespace vorna::ui
+
+namespace vorna::ui {
+
+SearchHitRows search_hit_rows_of(const SearchResults& results, std::string text, core::UiLanguage language) {
+    SearchHitRows shown{.text = std::move(text),
+                        .query = results.request.text,
+                        .notice = results.status == SearchRunStatus::DoneWithMessage ? results.message : std::nullopt,
+                        .content = results.request.content,
+                        .running = results.running()};
+    shown.rows.reserve(results.hits.size());
+    for (const core::SearchHit& hit : results.hits) {
+        const core::ContentHit& found = hit.hit;
+        shown.rows.push_back({.name = found.entry.name,
+                              .path = found.entry.path,
+                              .detail = search_hit_detail(language, hit),
+                              .snippet = results.request.content ? std::optional(found.detail) : std::nullopt,
+                              .page = found.page,
+                              .match_count = found.match_count});
+    }
+    return shown;
+}
+
+} // namespace vorna::ui
