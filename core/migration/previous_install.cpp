@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <tuple>
 #include <sys/stat.h>
 
 #include "core/json/json_reader.h"
 #include "core/migration/import_lines.h"
 #include "core/migration/import_report.h"
+#include "core/migration/snapshot_adoption.h"
 #include "core/naming/unicode.h"
 #include "core/naming/white_space.h"
 #include "core/scope/path_forms.h"
@@ -198,11 +200,8 @@ std::expected<PreviousInstallReport, StoreError> import_previous_install(const s
                 continue;
             }
             IndexSettings settings = loaded->value_or(IndexSettings{});
-            for (const std::string& root : source.index_roots)
-                report.index_folders += push_unique_path(settings.folders, root);
-            for (const std::string& entry : source.index_excluded)
-                report.index_excluded +=
-                    push_unique_path(is_folder_path_entry(entry) ? settings.excluded : settings.patterns, entry);
+            std::tie(report.index_folders, report.index_excluded) =
+                add_index_entries(settings, source.index_roots, source.index_excluded);
             if (report.index_folders + report.index_excluded > 0)
                 if (auto written = write_json_file_atomic(path, settings); !written)
                     return std::unexpected(std::move(written.error()));

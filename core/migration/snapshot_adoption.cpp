@@ -184,13 +184,21 @@ std::vector<std::string> recent_servers_from_snapshot(std::span<const std::strin
     return list;
 }
 
+std::pair<std::uint64_t, std::uint64_t> add_index_entries(IndexSettings& settings,
+                                                          std::span<const std::string> folders,
+                                                          std::span<const std::string> exclusions) {
+    std::pair<std::uint64_t, std::uint64_t> added{0, 0};
+    for (const std::string& folder : folders)
+        added.first += push_unique_path(settings.folders, folder);
+    for (const std::string& entry : exclusions)
+        added.second += push_unique_path(is_folder_path_entry(entry) ? settings.excluded : settings.patterns, entry);
+    return added;
+}
+
 IndexSettings index_settings_from_snapshot(const LegacyIndex& index) {
     IndexSettings settings;
     settings.live = index.live.value_or(true);
-    for (const std::string& folder : index.roots)
-        push_unique_path(settings.folders, folder);
-    for (const std::string& entry : index.excluded)
-        push_unique_path(is_folder_path_entry(entry) ? settings.excluded : settings.patterns, entry);
+    add_index_entries(settings, index.roots, index.excluded);
     return settings;
 }
 

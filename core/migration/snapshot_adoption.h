@@ -80,6 +80,13 @@ std::vector<SavedWorkspace> saved_workspaces_from_snapshot(std::span<const Legac
 // without repeats and at most eight.
 std::vector<std::string> recent_servers_from_snapshot(std::span<const std::string> servers);
 
+// Adds folders and exclusions to index settings by one rule (`push_unique_path`:
+// empty entries dropped, repeats once; exclusions sorted into folders and
+// name patterns); gives how many folders and how many exclusions were added.
+std::pair<std::uint64_t, std::uint64_t> add_index_entries(IndexSettings& settings,
+                                                          std::span<const std::string> folders,
+                                                          std::span<const std::string> exclusions);
+
 // The index defaults with the legacy folders and exclusions added
 // (`push_unique_path`: empty entries dropped, repeats once), exclusions sorted
 // into folders and name patterns; live taken over, true when unset.
