@@ -49,7 +49,7 @@ TEST_F(ExpectStep, AStepWithoutAConditionOfTheRightFormFails) {
 TEST_F(ExpectStep, KeysThatCannotBeCheckedYetFailAndNeverPass) {
     for (std::string_view key :
          {"access", "favorites", "data_file", "search_held",
-          "sync", "treemap", "search", "opened_none"}) {
+          "search", "opened_none"}) {
         EXPECT_EQ(expect("\"" + std::string(key) + "\": false"),
                   StepOutcome::failed(std::string(key) + " 조건은 아직 확인할 수 없습니다"))
             << key;
