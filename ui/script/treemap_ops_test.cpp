@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include "ui/script/timed_step_testing.h"
 #include "ui/script/tool_waits.h"
 #include "ui/storage/storage_view.h"
@@ -96,16 +94,13 @@ TEST_F(TreemapSteps, TheWaitEndsWithTheBlocksOfTheFolderOrAtItsTimeOut) {
         << "a folder whose items take no space never gets blocks";
 }
 
-TEST_F(TreemapSteps, TheWaitForAnUnreadableFolderFailsWithTheMeasurementsError) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
+TEST_F(TreemapSteps, TheWaitForAFolderThatCannotBeMeasuredFailsWithTheMeasurementsError) {
+    temp.make_folder("root/gone");
+    ASSERT_TRUE(run(R"({"op": "navigate", "path": "$ROOT/gone"})").ok());
+    std::filesystem::remove(temp / "root/gone");
     ASSERT_EQ(run(R"({"op": "storage"})"), StepOutcome::done("true"));
-    temp.make_folder("root/locked");
-    std::filesystem::permissions(temp / "root/locked", std::filesystem::perms::none);
-    ASSERT_TRUE(run(R"({"op": "navigate", "path": "$ROOT/locked"})").ok());
-    const StepOutcome unreadable = run_timed(R"({"op": "wait_treemap"})");
-    std::filesystem::permissions(temp / "root/locked", std::filesystem::perms::owner_all);
     ASSERT_TRUE(storage().error);
-    EXPECT_EQ(unreadable, StepOutcome::failed(*storage().error));
+    EXPECT_EQ(run_timed(R"({"op": "wait_treemap"})"), StepOutcome::failed(*storage().error));
 }
 
 TEST_F(TreemapSteps, ALookWhileTheFoldersMeasurementRunsLetsItFinish) {
