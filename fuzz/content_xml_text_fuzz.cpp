@@ -2,16 +2,16 @@
 // of a part is UTF-8 that stops near the character limit.
 #include "base/utf8.h"
 #include "content/extract/xml_text.h"
-#include "content/extract/xml_tokenizer.h"
+#include "core/text/xml_tokenizer.h"
 #include "fuzz/fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input = vorna::fuzz::as_text(data, size);
-    vorna::content::XmlTokenizer tokenizer(input);
+    vorna::core::XmlTokenizer tokenizer(input);
     for (std::size_t events = 0;; ++events) {
         vorna::fuzz::require(events <= input.size() + 1, "every event consumes input");
         const auto event = tokenizer.next();
-        if (event.kind == vorna::content::XmlEventKind::end || event.kind == vorna::content::XmlEventKind::error)
+        if (event.kind == vorna::core::XmlEventKind::end || event.kind == vorna::core::XmlEventKind::error)
             break;
     }
     const std::string text = vorna::content::xml_text(input, 100);

@@ -16,12 +16,12 @@
 
 namespace vorna::content {
 
-// The streams of a media file; a probe that finds neither gives no record.
-struct MediaProbe {
-    bool has_audio = false;
-    double audio_seconds = 0.0;
-    bool has_video = false;
-    double video_seconds = 0.0;
+// The durations of a media file's sound and pictures, in seconds; a probe
+// that finds neither gives no record.
+struct MediaDurations {
+    std::optional<double> audio;
+    std::optional<double> video;
+    bool operator==(const MediaDurations&) const = default;
 };
 
 inline constexpr std::size_t tiny_frame_width = 96;
@@ -33,7 +33,8 @@ inline constexpr int sound_sample_rate = 16'000;
 class MediaTools {
   public:
     virtual ~MediaTools() = default;
-    virtual std::optional<MediaProbe> probe(std::string_view path) const = 0;
+    virtual std::string name() const { return {}; }
+    virtual std::optional<MediaDurations> probe(std::string_view path) const = 0;
     // Mono, 16,000 samples a second, signed 16-bit.
     virtual std::optional<std::vector<std::int16_t>> decode_audio(std::string_view path, double start_seconds,
                                                                   double length_seconds) const = 0;
@@ -41,6 +42,12 @@ class MediaTools {
     virtual std::optional<std::string> frame_rgb(std::string_view path, double seconds) const = 0;
     // The frame as a PNG fitting in 900 × 900, at most 8 MiB, or nothing.
     virtual std::optional<std::string> frame_png(std::string_view path, double seconds) const = 0;
+    // Whether the tools are there now.
+    virtual bool available() const { return true; }
+    // Media formats it reads beyond the built-in ones.
+    virtual std::vector<std::string> extra_formats() const { return {}; }
+    // How often a tool could not be run in this process.
+    virtual std::uint64_t launch_failures() const { return 0; }
 };
 
 enum class MediaInputKind : std::uint8_t { picture = 0, sound = 1 };
@@ -93,6 +100,7 @@ class TextRecognizer {
     virtual ~TextRecognizer() = default;
     // The text read in the picture file at `path`, or nothing on failure.
     virtual std::optional<std::string> recognize(std::string_view path) const = 0;
+    virtual std::string name() const { return {}; }
 };
 
 class PictureConverter {

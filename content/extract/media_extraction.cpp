@@ -70,16 +70,16 @@ std::optional<MediaExtraction> extract_media(const MediaEngines& engines, std::s
     MediaExtraction result;
 
     std::optional<std::string> scene_text;
-    if (is_video && probe->has_video && (media_embedder != nullptr || engines.recognizer != nullptr)) {
-        if (run_video_phase(engines, media_embedder, path, probe->video_seconds, cancel, result, scene_text) ==
+    if (is_video && probe->video && (media_embedder != nullptr || engines.recognizer != nullptr)) {
+        if (run_video_phase(engines, media_embedder, path, *probe->video, cancel, result, scene_text) ==
             PhaseEnd::cancelled)
             return cancelled_result();
     }
     std::optional<std::string> transcript;
-    if (engines.transcriber != nullptr && probe->has_audio)
-        transcript = transcribe_sound(engines, path, probe->audio_seconds, cancel);
-    if (media_embedder != nullptr && probe->has_audio)
-        add_sound_windows(engines, *media_embedder, path, probe->audio_seconds, transcript.has_value(), cancel, result);
+    if (engines.transcriber != nullptr && probe->audio)
+        transcript = transcribe_sound(engines, path, *probe->audio, cancel);
+    if (media_embedder != nullptr && probe->audio)
+        add_sound_windows(engines, *media_embedder, path, *probe->audio, transcript.has_value(), cancel, result);
     if (transcript && engines.embedder != nullptr) {
         if (add_transcript_chunks(*engines.embedder, *transcript, cancel, result) == PhaseEnd::cancelled)
             return cancelled_result();

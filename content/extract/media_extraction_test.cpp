@@ -18,14 +18,14 @@ using namespace std::literals;
 // Deterministic engines: a video is a list of scenes (one flat colour each)
 // over time, and sound is loud wherever `loud_at` says so.
 struct FakeTools : MediaTools {
-    std::optional<MediaProbe> answer = MediaProbe{};
+    std::optional<MediaDurations> answer = MediaDurations{};
     std::function<int(double)> scene_at = [](double) { return 0; };
     std::function<bool(double)> png_fails = [](double) { return false; };
     std::function<bool(double)> loud_at = [](double) { return true; };
     std::function<void()> on_frame = [] {};
     mutable int decodes = 0;
 
-    std::optional<MediaProbe> probe(std::string_view) const override { return answer; }
+    std::optional<MediaDurations> probe(std::string_view) const override { return answer; }
     std::optional<std::vector<std::int16_t>> decode_audio(std::string_view, double start,
                                                           double length) const override {
         ++decodes;
@@ -85,11 +85,10 @@ struct FakeRecognizer : TextRecognizer {
 
 std::atomic<bool> not_cancelled{false};
 
-MediaProbe video_probe(double seconds, bool audio = false) {
-    return MediaProbe{.has_audio = audio, .audio_seconds = audio ? seconds : 0.0, .has_video = true,
-                      .video_seconds = seconds};
+MediaDurations video_probe(double seconds, bool audio = false) {
+    return MediaDurations{.audio = audio ? std::optional(seconds) : std::nullopt, .video = seconds};
 }
-MediaProbe sound_probe(double seconds) { return MediaProbe{.has_audio = true, .audio_seconds = seconds}; }
+MediaDurations sound_probe(double seconds) { return MediaDurations{.audio = seconds}; }
 
 std::size_t count_kind(const MediaExtraction& result, FragmentKind kind) {
     return static_cast<std::size_t>(std::count_if(result.fragments.begin(), result.fragments.end(),

@@ -29,21 +29,21 @@ std::optional<std::string> run_tool(const std::vector<std::string>& argv, std::s
 std::string seconds_text(double seconds) { return std::to_string(seconds); }
 
 struct FfmpegTools : MediaTools {
-    std::optional<MediaProbe> probe(std::string_view path) const override {
+    std::optional<MediaDurations> probe(std::string_view path) const override {
         const auto out = run_tool({"ffprobe", "-v", "error", "-show_entries", "stream=codec_type,duration", "-of",
                                    "csv=p=0", std::string(path)},
                                   64 * 1024);
         if (!out) return std::nullopt;
-        MediaProbe probe;
+        MediaDurations probe;
         std::istringstream lines(*out);
         for (std::string line; std::getline(lines, line);) {
             const auto comma = line.find(',');
             if (comma == std::string::npos) continue;
             const double seconds = std::strtod(line.c_str() + comma + 1, nullptr);
-            if (line.starts_with("video")) probe = {probe.has_audio, probe.audio_seconds, true, seconds};
-            if (line.starts_with("audio")) probe = {true, seconds, probe.has_video, probe.video_seconds};
+            if (line.starts_with("video")) probe.video = seconds;
+            if (line.starts_with("audio")) probe.audio = seconds;
         }
-        if (!probe.has_audio && !probe.has_video) return std::nullopt;
+        if (!probe.audio && !probe.video) return std::nullopt;
         return probe;
     }
     std::optional<std::vector<std::int16_t>> decode_audio(std::string_view path, double start,

@@ -4,11 +4,16 @@
 #include <cstdint>
 
 #include "base/utf8.h"
-#include "content/extract/xml_tokenizer.h"
+#include "core/text/xml_tokenizer.h"
 
 namespace vorna::content {
 
 namespace {
+
+using core::XmlEvent;
+using core::XmlEventKind;
+using core::XmlTokenizer;
+using core::xml_local_name;
 
 // Appends `piece` and counts its characters.
 void append_counted(std::string& out, std::size_t& chars, std::string_view piece) {

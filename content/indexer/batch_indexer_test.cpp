@@ -118,10 +118,10 @@ class ChangingTools final : public MediaTools {
 public:
     enum class During { nothing, replaced, removed };
     explicit ChangingTools(During during) : during_(during) {}
-    std::optional<MediaProbe> probe(std::string_view) const override {
+    std::optional<MediaDurations> probe(std::string_view) const override {
         if (during_ == During::replaced) ++stamp;
         if (during_ == During::removed) present = false;
-        return MediaProbe{.has_audio = true, .audio_seconds = 2.0};
+        return MediaDurations{.audio = 2.0};
     }
     std::optional<std::vector<std::int16_t>> decode_audio(std::string_view, double, double length) const override {
         return std::vector<std::int16_t>(static_cast<std::size_t>(length * sound_sample_rate), 0);

@@ -35,7 +35,7 @@ private:
 
 class NoTools final : public MediaTools {
 public:
-    std::optional<MediaProbe> probe(std::string_view) const override { return std::nullopt; }
+    std::optional<MediaDurations> probe(std::string_view) const override { return std::nullopt; }
     std::optional<std::vector<std::int16_t>> decode_audio(std::string_view, double, double) const override {
         return std::nullopt;
     }

@@ -227,6 +227,8 @@ FsResult<std::optional<TarHeader>> TarStream::next() {
         header.type = type;
         header.size = pax.size.value_or(*size);
         header.modified = parse_time(std::span(block).subspan(136, 12));
+        if (const auto mode = parse_number(std::span(block).subspan(100, 8)); mode && *mode <= 0xffffffffu)
+            header.mode = static_cast<std::uint32_t>(*mode);
         if (long_name) {
             header.path = std::move(*long_name);
         } else if (pax.path) {

@@ -23,6 +23,7 @@ struct TarHeader {
     std::string path; // raw bytes
     std::uint64_t size = 0;
     std::optional<std::int64_t> modified;
+    std::optional<std::uint32_t> mode; // none when the field cannot be read
     char type = '0';
 };
 

@@ -354,13 +354,29 @@ SyncResult<std::string> content_digest(int fd, std::uint64_t expected_size) {
     return digest_text(*hash);
 }
 
+SyncEntryWalk SyncEntryWalk::under(const TreeMap& map, std::string_view folder) {
+    return SyncEntryWalk{&map, std::string(folder), map.lower_bound(std::string(folder))};
+}
+
+std::optional<std::pair<std::string, SyncEntry>> next_sync_entry_under(SyncEntryWalk& walk) {
+    // Every key at or below the folder starts with it; keys in between such
+    // as "a!" (which sort before "a/") are passed over.
+    for (; walk.at != walk.map->end() && walk.at->first.starts_with(walk.folder); ++walk.at) {
+        const std::string_view rest = std::string_view(walk.at->first).substr(walk.folder.size());
+        if (rest.empty() || (rest.starts_with('/') && !walk.folder.empty())) {
+            auto entry = std::pair{std::string(rest.empty() ? rest : rest.substr(1)), walk.at->second};
+            ++walk.at;
+            return entry;
+        }
+    }
+    return std::nullopt;
+}
+
 bool subtree_has_link(const TreeMap& map, std::string_view rel) {
     const auto is_link = [](const SyncEntry& e) { return e.kind == ItemKind::Link || e.kind == ItemKind::Other; };
-    if (auto at = map.find(std::string(rel)); at != map.end() && is_link(at->second)) return true;
-    const std::string prefix = std::string(rel) + "/";
-    for (auto it = map.lower_bound(prefix); it != map.end() && it->first.starts_with(prefix); ++it) {
-        if (is_link(it->second)) return true;
-    }
+    SyncEntryWalk walk = SyncEntryWalk::under(map, rel);
+    while (auto entry = next_sync_entry_under(walk))
+        if (is_link(entry->second)) return true;
     return false;
 }
 

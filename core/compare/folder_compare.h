@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,6 +33,17 @@ struct SyncEntry {
 
 // Relative path ("a/b", the root itself under "") to entry, in byte order.
 using TreeMap = std::map<std::string, SyncEntry>;
+
+// The entries of a tree map at or below one folder, in key order: the
+// folder itself under the empty key, each other entry by its key below the
+// folder ("a/b" under "a" is "b"; "ab/c" is not under "a").
+struct SyncEntryWalk {
+    const TreeMap* map = nullptr;
+    std::string folder;
+    TreeMap::const_iterator at;
+    static SyncEntryWalk under(const TreeMap& map, std::string_view folder);
+};
+std::optional<std::pair<std::string, SyncEntry>> next_sync_entry_under(SyncEntryWalk& walk);
 
 enum class RowKind : std::uint8_t { Same = 0, LeftOnly = 1, RightOnly = 2, Differs = 3 };
 

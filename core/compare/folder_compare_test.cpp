@@ -248,3 +248,23 @@ TEST_F(FolderCompareTest, ATreeThousandsDeepIsReadUnderALowDescriptorLimit) {
 
 } // namespace
 } // namespace vorna::testing
+
+namespace vorna::core {
+namespace {
+
+TEST(SyncEntriesUnder, TheFolderItselfAndWhatLiesBelowIt) {
+    auto entry = [](std::uint64_t size) { return SyncEntry{.size = size}; };
+    const TreeMap map{{"a", entry(1)}, {"a!", entry(2)}, {"a/b", entry(3)}, {"a/b/c", entry(4)}, {"ab/c", entry(5)}};
+    auto under = [&](std::string_view folder) {
+        std::vector<std::pair<std::string, std::uint64_t>> seen;
+        SyncEntryWalk walk = SyncEntryWalk::under(map, folder);
+        while (auto found = next_sync_entry_under(walk)) seen.emplace_back(found->first, found->second.size);
+        return seen;
+    };
+    EXPECT_EQ(under("a"), (std::vector<std::pair<std::string, std::uint64_t>>{{"", 1}, {"b", 3}, {"b/c", 4}}));
+    EXPECT_EQ(under("a/b"), (std::vector<std::pair<std::string, std::uint64_t>>{{"", 3}, {"c", 4}}));
+    EXPECT_TRUE(under("z").empty());
+}
+
+} // namespace
+} // namespace vorna::core

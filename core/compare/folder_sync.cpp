@@ -375,10 +375,8 @@ SyncResult<DirHandle> open_compared_parent(const DirHandle& root, const std::vec
 
 TreeMap compared_subtree(const TreeMap& map, const std::string& path) {
     TreeMap subtree;
-    if (auto at = map.find(path); at != map.end()) subtree.emplace("", at->second);
-    const std::string prefix = path + "/";
-    for (auto it = map.lower_bound(prefix); it != map.end() && it->first.starts_with(prefix); ++it)
-        subtree.emplace(it->first.substr(prefix.size()), it->second);
+    SyncEntryWalk walk = SyncEntryWalk::under(map, path);
+    while (auto entry = next_sync_entry_under(walk)) subtree.emplace(std::move(entry->first), std::move(entry->second));
     return subtree;
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/fs/c_path.h"
 #include "core/naming/unicode.h"
+#include "core/path/path_components.h"
 
 namespace vorna::core {
 
@@ -12,14 +13,8 @@ namespace {
 // "/" for a leading root, then every non-empty component as it stands.
 std::vector<std::string> components_of(std::string_view path) {
     std::vector<std::string> parts;
-    if (path.starts_with('/')) parts.emplace_back("/");
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string_view::npos) end = path.size();
-        if (end > start) parts.emplace_back(path.substr(start, end - start));
-        start = end + 1;
-    }
+    std::size_t position = 0;
+    while (auto part = next_owned_component(path, position)) parts.push_back(std::move(part->second));
     return parts;
 }
 

@@ -1,8 +1,10 @@
 #include "core/migration/import_report.h"
 
 #include <array>
+#include <sys/stat.h>
 #include <system_error>
 
+#include "core/fs/bounded_read.h"
 #include "core/store/json_store.h"
 
 namespace vorna::core {
@@ -149,6 +151,37 @@ std::expected<void, StoreError> write_import_report(const std::filesystem::path&
         std::filesystem::remove(data_folder / attempt_report_path, ignored);
     }
     return written;
+}
+
+std::optional<std::string> read_migration_file(const std::filesystem::path& path) {
+    auto text = read_regular_file(path.native(), migration_file_limit, FinalLink::follow);
+    if (!text) return std::nullopt;
+    return std::move(*text);
+}
+
+namespace {
+
+std::optional<Report> load_report(const std::filesystem::path& path) {
+    auto text = read_migration_file(path);
+    if (!text) return std::nullopt;
+    auto report = json::from_json_slice<Report>(*text);
+    if (!report) return std::nullopt;
+    return std::move(*report);
+}
+
+} // namespace
+
+std::optional<Report> load_legacy_import_report(const std::filesystem::path& data_folder) {
+    return load_report(data_folder / complete_report_path);
+}
+
+std::optional<Report> load_attempt_report(const std::filesystem::path& data_folder) {
+    return load_report(data_folder / attempt_report_path);
+}
+
+bool legacy_import_recorded(const std::filesystem::path& data_folder) {
+    struct stat there{};
+    return ::stat((data_folder / complete_report_path).c_str(), &there) == 0;
 }
 
 } // namespace vorna::core

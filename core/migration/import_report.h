@@ -103,4 +103,16 @@ inline constexpr std::string_view attempt_report_path = "migration/legacy-import
 // write gave; an incomplete one to migration/legacy-import-attempt.json.
 std::expected<void, StoreError> write_import_report(const std::filesystem::path& data_folder, const Report& report);
 
+// The migration's own files are small: what is larger, not a regular file
+// (a FIFO must not hang the start-up) or unreadable reads as absent.
+inline constexpr std::size_t migration_file_limit = std::size_t{16} << 20;
+std::optional<std::string> read_migration_file(const std::filesystem::path& path);
+
+// The report of a finished import; none when it is missing or does not read.
+std::optional<Report> load_legacy_import_report(const std::filesystem::path& data_folder);
+// The report of an attempt that did not complete, read the same way.
+std::optional<Report> load_attempt_report(const std::filesystem::path& data_folder);
+// Whether a finished import is recorded: the report file is there, whatever it holds.
+bool legacy_import_recorded(const std::filesystem::path& data_folder);
+
 } // namespace vorna::core

@@ -54,7 +54,7 @@ inline auto json_form(json::Of<LegacyWorkspace>) {
     using json::field;
     return json::record<W>("struct LegacyWorkspace", field("id", &W::id), field("name", &W::name),
                            field("tabs", &W::tabs), field("activeIndex", &W::activeIndex), field("layout", &W::layout),
-                           field("view", &W::view), field("peers", &W::peers), field("sort", &W::sort),
+                           field("view", &W::view).omit_when_none(), field("peers", &W::peers), field("sort", &W::sort).omit_when_none(),
                            field("descending", &W::descending, false), field("hidden", &W::hidden, false));
 }
 

@@ -39,7 +39,7 @@ TEST(LegacyWorkspaces, ReadsObjectsAndPositionalForms) {
     LegacyWorkspace empty{"id", "N", {}, 0, "single", std::nullopt, {}, std::nullopt, false, false};
     EXPECT_EQ(
         *json::to_json_compact(empty),
-        R"({"id":"id","name":"N","tabs":[],"activeIndex":0,"layout":"single","view":null,"peers":[],"sort":null,"descending":false,"hidden":false})");
+        R"({"id":"id","name":"N","tabs":[],"activeIndex":0,"layout":"single","peers":[],"descending":false,"hidden":false})");
 }
 
 TEST(LegacyWorkspaces, RefusesWrongKindsAndMissingMembers) {

@@ -9,7 +9,7 @@ std::expected<void, base::OsError> check_plain_file_name(std::string_view name) 
                        name.find_first_of("/\\") == std::string_view::npos;
     if (plain) return {};
     return std::unexpected(
-        base::OsError::with_message(base::ErrorKind::InvalidInput, "올바르지 않은 이름: " + std::string(name)));
+        base::OsError::with_message(base::ErrorKind::InvalidInput, std::string(invalid_name_text) + std::string(name)));
 }
 
 } // namespace vorna::core

@@ -88,4 +88,82 @@ std::vector<std::uint8_t> scale_pixels(std::span<const std::uint8_t> pixels, std
     return result;
 }
 
+namespace {
+
+// The source pixels one target pixel draws on along an axis, with their weights.
+struct TriangleTaps {
+    std::uint32_t first = 0;
+    std::vector<float> weights;
+};
+
+std::vector<TriangleTaps> triangle_taps(std::uint32_t source, std::uint32_t target) {
+    std::vector<TriangleTaps> taps(target);
+    const double ratio = double(source) / target;
+    const double reach = std::max(ratio, 1.0);
+    for (std::uint32_t i = 0; i < target; ++i) {
+        const double centre = (i + 0.5) * ratio;
+        const auto first = static_cast<std::int64_t>(std::floor(centre - reach));
+        const auto last = static_cast<std::int64_t>(std::ceil(centre + reach));
+        const std::int64_t from = std::max<std::int64_t>(first, 0);
+        const std::int64_t to = std::min<std::int64_t>(last, source);
+        TriangleTaps& tap = taps[i];
+        tap.first = static_cast<std::uint32_t>(from);
+        double total = 0;
+        for (std::int64_t j = from; j < to; ++j) {
+            const double w = std::max(0.0, 1.0 - std::abs((j + 0.5 - centre) / reach));
+            tap.weights.push_back(static_cast<float>(w));
+            total += w;
+        }
+        if (total <= 0) {
+            // A pixel between taps takes its nearest source pixel.
+            tap.first = static_cast<std::uint32_t>(std::clamp<std::int64_t>(static_cast<std::int64_t>(centre), 0, source - 1));
+            tap.weights.assign(1, 1.0f);
+            continue;
+        }
+        for (float& w : tap.weights) w = static_cast<float>(w / total);
+    }
+    return taps;
+}
+
+} // namespace
+
+std::vector<std::uint8_t> scale_pixels_triangle(std::span<const std::uint8_t> pixels, std::uint32_t channels,
+                                                std::uint32_t width, std::uint32_t height, std::uint32_t new_width,
+                                                std::uint32_t new_height) {
+    if (width == 0 || height == 0 || new_width == 0 || new_height == 0) return {};
+    const auto across = triangle_taps(width, new_width);
+    const auto down = triangle_taps(height, new_height);
+    // Rows first, into floats, so the second pass rounds only once.
+    std::vector<float> wide(std::size_t{new_width} * height * channels);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const std::uint8_t* row = pixels.data() + std::size_t{y} * width * channels;
+        float* out = wide.data() + std::size_t{y} * new_width * channels;
+        for (std::uint32_t x = 0; x < new_width; ++x) {
+            const TriangleTaps& tap = across[x];
+            for (std::uint32_t c = 0; c < channels; ++c) {
+                float sum = 0;
+                for (std::size_t k = 0; k < tap.weights.size(); ++k)
+                    sum += tap.weights[k] * row[(tap.first + k) * channels + c];
+                out[std::size_t{x} * channels + c] = sum;
+            }
+        }
+    }
+    std::vector<std::uint8_t> scaled(std::size_t{new_width} * new_height * channels);
+    const std::size_t stride = std::size_t{new_width} * channels;
+    std::vector<float> sums(stride);
+    for (std::uint32_t y = 0; y < new_height; ++y) {
+        const TriangleTaps& tap = down[y];
+        std::fill(sums.begin(), sums.end(), 0.0f);
+        for (std::size_t k = 0; k < tap.weights.size(); ++k) {
+            const float w = tap.weights[k];
+            const float* row = wide.data() + (tap.first + k) * stride;
+            for (std::size_t i = 0; i < stride; ++i) sums[i] += w * row[i];
+        }
+        std::uint8_t* out = scaled.data() + y * stride;
+        for (std::size_t i = 0; i < stride; ++i)
+            out[i] = static_cast<std::uint8_t>(std::clamp(std::lround(sums[i]), 0L, 255L));
+    }
+    return scaled;
+}
+
 } // namespace vorna::core

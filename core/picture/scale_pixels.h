@@ -13,4 +13,10 @@ namespace vorna::core {
 std::vector<std::uint8_t> scale_pixels(std::span<const std::uint8_t> pixels, std::uint32_t width, std::uint32_t height,
                                        std::uint32_t new_width, std::uint32_t new_height);
 
+// Scales pixels of `channels` bytes each with a triangle (linear) filter
+// whose reach widens with the reduction, every channel on its own.
+std::vector<std::uint8_t> scale_pixels_triangle(std::span<const std::uint8_t> pixels, std::uint32_t channels,
+                                                std::uint32_t width, std::uint32_t height, std::uint32_t new_width,
+                                                std::uint32_t new_height);
+
 } // namespace vorna::core

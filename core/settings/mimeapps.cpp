@@ -145,7 +145,7 @@ bool desktop_ids_equal(const std::optional<std::string>& a, const std::optional<
     return true;
 }
 
-std::optional<std::string> file_url_to_path(std::string_view url) {
+std::optional<std::string> file_url_to_path(std::string_view url, FileUrlRules rules) {
     constexpr std::string_view scheme = "file://";
     if (!url.starts_with(scheme)) return std::nullopt;
     std::string_view rest = url.substr(scheme.size());
@@ -159,13 +159,15 @@ std::optional<std::string> file_url_to_path(std::string_view url) {
             continue;
         }
         if (i + 2 >= rest.size()) return std::nullopt;
-        const auto byte = percent_byte(rest[i + 1], rest[i + 2]);
+        const bool strict = rules == FileUrlRules::strict;
+        const auto byte = strict && rest[i + 1] == '+' ? std::nullopt : percent_byte(rest[i + 1], rest[i + 2]);
         if (!byte || *byte == 0) return std::nullopt; // a NUL would cut the path short
         path += static_cast<char>(*byte);
         i += 2;
     }
     if (!base::is_valid_utf8(path)) return std::nullopt;
-    if (path.size() > 2 && is_ascii_letter(path[1]) && path[2] == ':') path.erase(0, 1);
+    if (rules == FileUrlRules::lenient && path.size() > 2 && is_ascii_letter(path[1]) && path[2] == ':')
+        path.erase(0, 1);
     while (path.size() > 1 && path.ends_with('/')) path.pop_back();
     return path;
 }

@@ -111,5 +111,27 @@ TEST(FileUrl, GivesLocalPathsOnly) {
     }
 }
 
+TEST(FileUrl, StrictRulesTakeOnlyTwoHexDigitsAndKeepTheDrive) {
+    const struct {
+        std::string_view url;
+        std::optional<std::string> path;
+    } cases[] = {
+        {"file:///Users/a%20b/", "/Users/a b"},
+        {"file://localhost/tmp", "/tmp"},
+        {"file:///", "/"},
+        {"file://host/x", std::nullopt},
+        {"file://localhost", std::nullopt},
+        {"file:///a%+4", std::nullopt},
+        {"file:///a%+41", std::nullopt},
+        {"file:///a%4A%4a", "/aJJ"},
+        {"file:///a%00", std::nullopt},
+        {"file:///C:/Data/", "/C:/Data"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(file_url_to_path(c.url, FileUrlRules::strict), c.path);
+    }
+}
+
 } // namespace
 } // namespace vorna::core

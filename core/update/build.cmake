@@ -31,3 +31,8 @@ foreach(line IN LISTS ffmpeg_pin_lines)
 endforeach()
 file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/generated/core/update/ffmpeg_pins.inc
      CONTENT "// Generated from ${VORNA_FFMPEG_PINS} when the build was configured.\n${ffmpeg_pin_rows}")
+
+# The feed's Ed25519 signatures are checked by libsodium.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+target_link_libraries(${VORNA_LAYER_TARGET} PUBLIC PkgConfig::SODIUM)

@@ -27,4 +27,14 @@ json_read_optional(const json::JsonValue& value) {
     return json::read_json<std::optional<std::vector<std::string>>>(value);
 }
 
+std::optional<std::uint64_t> json_whole_number(const json::JsonValue* value) {
+    if (value == nullptr || value->kind() != json::JsonValue::Kind::unsigned_integer) return std::nullopt;
+    return value->as_unsigned();
+}
+
+const std::string* json_string_member(const json::JsonValue& object, std::string_view name) {
+    const json::JsonValue* value = object.find(name);
+    return value != nullptr && value->is_string() ? &value->as_string() : nullptr;
+}
+
 } // namespace vorna::core

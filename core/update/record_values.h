@@ -42,4 +42,11 @@ std::expected<std::optional<std::string>, json::JsonError> json_read_optional_st
 std::expected<std::optional<std::vector<std::string>>, json::JsonError>
 json_read_optional(const json::JsonValue& value);
 
+// A non-negative whole JSON number (never a float such as 1.0); none for
+// anything else, a missing value included.
+std::optional<std::uint64_t> json_whole_number(const json::JsonValue* value);
+
+// The member's text when the object has that member as a string.
+const std::string* json_string_member(const json::JsonValue& object, std::string_view name);
+
 } // namespace vorna::core

@@ -12,6 +12,7 @@
 
 #include "base/os_error.h"
 #include "base/unique_fd.h"
+#include "core/naming/plain_file_name.h"
 
 namespace vorna::platform {
 
@@ -39,7 +40,7 @@ template <class T> using FolderResult = std::expected<T, FolderError>;
 namespace folder_text {
 inline constexpr std::string_view shared_folder = "다른 사용자가 바꿀 수 있는 폴더에는 쓰지 않습니다: ";
 inline constexpr std::string_view not_below_data = "데이터 폴더 아래가 아닙니다.";
-inline constexpr std::string_view invalid_name = "올바르지 않은 이름: ";
+inline constexpr std::string_view invalid_name = core::invalid_name_text;
 inline constexpr std::string_view not_real_path = "실제 경로가 아닙니다.";
 inline constexpr std::string_view narrowed_again = "권한이 의도와 다르게 바뀌어 다시 좁혔습니다: ";
 inline constexpr std::string_view work_folder_not_private =

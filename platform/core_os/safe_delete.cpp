@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "core/naming/plain_file_name.h"
 #include "platform/core_os/linux_core_os.h"
 
 namespace vorna::platform {
@@ -104,6 +105,12 @@ core::FsResult<OpenedSubfolder> open_subfolder_nofollow(std::string name, base::
                            .identity = {static_cast<std::uint64_t>(st->st_dev), static_cast<std::uint64_t>(st->st_ino)},
                            .fd = std::move(fd),
                            .parent = std::move(parent)};
+}
+
+core::FsResult<std::string> name_to_c_text(std::string_view name) {
+    if (name.find('\0') != std::string_view::npos)
+        return core::message_fail(ErrorKind::InvalidInput, std::string(core::invalid_name_text) + std::string(name));
+    return std::string(name);
 }
 
 core::FsResult<void> check_name_has_no_path(std::string_view text) {

@@ -36,7 +36,6 @@ core::FsResult<void> remove_created_entry(int dir, const char* name, core::FileI
 
 struct OpenedSubfolder {
     std::string name;
-    std::vector<std::string> created; // filled by the caller
     core::FileIdentity identity;
     base::UniqueFd fd;
     base::UniqueFd parent;
@@ -44,6 +43,10 @@ struct OpenedSubfolder {
 
 // Opens a named subfolder without following links; takes over the parent descriptor.
 core::FsResult<OpenedSubfolder> open_subfolder_nofollow(std::string name, base::UniqueFd parent);
+
+// The name as C text for the calls that take one; a NUL inside it gives
+// "올바르지 않은 이름: " and the name.
+core::FsResult<std::string> name_to_c_text(std::string_view name);
 
 // Accepts one plain file-name component only.
 core::FsResult<void> check_name_has_no_path(std::string_view text);

@@ -146,6 +146,8 @@ TEST(CheckNameHasNoPath, AcceptsPlainNamesOnly) {
     const std::string_view bads[] = {"", ".", "..", "a/b", "c:d", "a\\b", std::string_view("a\0b", 3)};
     for (std::string_view bad : bads)
         EXPECT_EQ(check_name_has_no_path(bad).error().message, delete_text::name_has_path) << bad;
+    EXPECT_EQ(*name_to_c_text("run-1-2"), "run-1-2");
+    EXPECT_EQ(name_to_c_text(std::string_view("a\0b", 3)).error().message, "올바르지 않은 이름: " + std::string("a\0b", 3));
 }
 
 } // namespace

@@ -152,6 +152,10 @@ std::optional<int> ChildProcess::wait_until(Deadline deadline) {
     }
 }
 
+void ChildProcess::send_kill() {
+    if (pid_ > 0 && !status_) ::kill(pid_, SIGKILL);
+}
+
 void ChildProcess::kill_and_reap() {
     if (pid_ <= 0 || status_) return;
     ::kill(pid_, SIGKILL);

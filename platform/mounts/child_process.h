@@ -61,6 +61,8 @@ public:
     // that cannot die at once (stuck in the kernel) is left to a thread that
     // reaps it when it can, so this never blocks for long.
     void kill_and_reap();
+    // SIGKILL only, for a caller that must not wait; nothing once reaped.
+    void send_kill();
 
     pid_t pid() const { return pid_; }
     // Readable once the child has ended (-1 where the kernel offers no

@@ -440,12 +440,13 @@ TEST_F(ChromeTest, AccessQuestionSpeaksTheViewsLanguageAndTheUpdateGateCoversIt)
     auto opened = std::make_shared<int>(0);
     h.t.app().set_global(Updates{.snapshot =
                                      [running] {
-                                         return UpdateSnapshot{.has_policy_address = true,
-                                                               .policy = UpdatePolicy{.latest_version = "2.4.0",
-                                                                                      .latest_build = 120,
-                                                                                      .min_supported_build = 100,
-                                                                                      .update_type = "optional"},
-                                                               .running_build = *running};
+                                         core::UpdateSnapshot snapshot;
+                                         snapshot.policy = {.url = "http://127.0.0.1/policy",
+                                                            .policy = core::UpdatePolicy{.latest_version = "2.4.0",
+                                                                                         .latest_build = 120,
+                                                                                         .min_supported_build = 100},
+                                                            .installed_build = *running};
+                                         return snapshot;
                                      },
                                  .language = core::UiLanguage::English,
                                  .open_update_window = [opened](kelv::App&) { ++*opened; }});
@@ -467,23 +468,6 @@ TEST_F(ChromeTest, AccessQuestionSpeaksTheViewsLanguageAndTheUpdateGateCoversIt)
     EXPECT_EQ(node("access-open")->label, "システム設定を開く");
     click("access-later");
     EXPECT_EQ(*answers, std::vector<bool>{true});
-}
-
-TEST(UpdateGate, RequiredBelowTheLatestBuildWhenForcedElseBelowTheLowestSupported) {
-    struct Case {
-        const char* type;
-        std::uint64_t running;
-        bool address, policy, required;
-    };
-    const Case cases[] = {
-        {"optional", 99, true, true, true},  {"optional", 100, true, true, false}, {"force", 119, true, true, true},
-        {"force", 120, true, true, false},   {"optional", 1, false, true, false},  {"force", 1, true, false, false},
-    };
-    for (const Case& c : cases) {
-        UpdateSnapshot snapshot{.has_policy_address = c.address, .running_build = c.running};
-        if (c.policy) snapshot.policy = UpdatePolicy{.latest_build = 120, .min_supported_build = 100, .update_type = c.type};
-        EXPECT_EQ(is_update_required(snapshot), c.required) << c.type << " " << c.running;
-    }
 }
 
 TEST_F(ChromeTest, StatusBarCountsItemsAndItsSliderSetsTheTileSizeInSteps) {

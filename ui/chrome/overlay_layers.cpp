@@ -155,13 +155,6 @@ kelv::AnyElement access_question_row(const uikit::Palette& palette, std::string_
 
 } // namespace
 
-bool is_update_required(const UpdateSnapshot& snapshot) {
-    if (!snapshot.has_policy_address || !snapshot.policy) return false;
-    const UpdatePolicy& policy = *snapshot.policy;
-    const std::uint64_t floor = policy.update_type == "force" ? policy.latest_build : policy.min_supported_build;
-    return snapshot.running_build < floor;
-}
-
 std::string_view access_question_text(core::UiLanguage language, AccessText text) {
     return access_texts.at(static_cast<std::size_t>(text)).at(static_cast<std::size_t>(language));
 }
@@ -230,8 +223,8 @@ std::optional<kelv::AnyElement> access_question_layer(kelv::App& app, core::UiLa
 std::optional<kelv::AnyElement> update_gate_layer(kelv::App& app, const uikit::Palette& palette) {
     const Updates* updates = app.try_global<Updates>();
     if (updates == nullptr || !updates->snapshot) return std::nullopt;
-    const UpdateSnapshot snapshot = updates->snapshot();
-    if (!is_update_required(snapshot)) return std::nullopt;
+    const core::UpdateSnapshot snapshot = updates->snapshot();
+    if (!core::update_required(snapshot.policy)) return std::nullopt;
     const core::UiLanguage language = updates->language;
     const auto text = [language](GateText t) { return text_string(update_gate_text(language, t)); };
     auto card = kelv::div()
@@ -247,7 +240,7 @@ std::optional<kelv::AnyElement> update_gate_layer(kelv::App& app, const uikit::P
                         kelv::text(text(GateText::message))))
                     .child(kelv::div().id("update-gate-version").text_size(12).text_color(uikit::hsla(palette.text)).child(
                         kelv::text(core::fill_placeholders(update_gate_text(language, GateText::version),
-                                                           {{"v", snapshot.policy->latest_version}}))))
+                                                           {{"v", snapshot.policy.policy->latest_version}}))))
                     .child(uikit::primary_button(
                         {.on_click = uikit::click_handler([](const kelv::ClickEvent&, kelv::Window&, kelv::App& app) {
                              if (const Updates* u = app.try_global<Updates>(); u != nullptr && u->open_update_window) {
@@ -280,7 +273,7 @@ std::optional<kelv::AnyElement> update_gate_layer(kelv::App& app, const uikit::P
                                 u->refresh_update_policy(app);
                             }
                         })));
-    if (snapshot.policy_check_failed && !snapshot.policy_checked) {
+    if (snapshot.policy.attempted && !snapshot.policy.fresh) {
         card = std::move(card).child(kelv::div().text_size(11).text_center().text_color(uikit::hsla(palette.text_secondary)).child(
             kelv::text(text(GateText::failure))));
     }

@@ -14,6 +14,7 @@
 
 #include "core/menus/context_menu_item.h"
 #include "core/text/ui_language.h"
+#include "core/update/update_values.h"
 #include "kelv/element/element.h"
 #include "uikit/dropdown.h"
 #include "uikit/palette.h"
@@ -26,28 +27,9 @@ class App;
 
 namespace vorna::ui {
 
-struct UpdatePolicy {
-    std::string latest_version;
-    std::uint64_t latest_build = 0;
-    std::uint64_t min_supported_build = 0;
-    std::string update_type; // "force" or another text
-};
-
-struct UpdateSnapshot {
-    bool has_policy_address = false;
-    std::optional<UpdatePolicy> policy;
-    std::uint64_t running_build = 0;
-    bool policy_checked = false;      // first status flag
-    bool policy_check_failed = false; // second status flag
-};
-
-// The running build is below the latest build of a forced update, else
-// below the lowest supported one.
-bool is_update_required(const UpdateSnapshot& snapshot);
-
 // Application global of the updater: its state and the gate's two actions.
 struct Updates {
-    std::function<UpdateSnapshot()> snapshot;
+    std::function<core::UpdateSnapshot()> snapshot;
     core::UiLanguage language = core::UiLanguage::Korean;
     std::function<void(kelv::App&)> open_update_window;
     std::function<void(kelv::App&)> refresh_update_policy;

@@ -11,9 +11,9 @@ bool refresh_update_policy_step(std::shared_ptr<core::Updater> updater) {
 }
 
 bool check_updates_step(std::shared_ptr<core::Updater> updater, std::uint8_t trigger) {
-    const bool before = core::update_required(updater->snapshot());
+    const bool before = core::update_required(updater->snapshot().policy);
     updater->check_now(trigger);
-    const bool after = core::update_required(updater->snapshot());
+    const bool after = core::update_required(updater->snapshot().policy);
     updater.reset();
     return before != after;
 }

@@ -13,24 +13,24 @@ namespace {
 // supported one, and whose install asks the idle hook once.
 class FakeUpdater final : public core::Updater {
   public:
-    core::UpdateGateFields fields{.policy_address = "p",
-                                  .latest_version = "2",
-                                  .latest_build = 20,
-                                  .min_supported_build = 10,
-                                  .update_type = 1,
-                                  .running_build = 15};
+    core::UpdateSnapshot fields{.policy = {.url = "p",
+                                           .policy = core::UpdatePolicy{.latest_version = "2",
+                                                                        .latest_build = 20,
+                                                                        .min_supported_build = 10},
+                                           .installed_build = 15}};
     std::uint64_t build_after_check = 15;
     bool policy_changed = false;
     std::optional<bool> idle_answer;
 
-    core::UpdateGateFields snapshot() const override {
+    core::UpdateSnapshot snapshot() const override {
         std::lock_guard lock(mutex_);
         return fields;
     }
     PolicyLoad load_policy() override { return {.gate_changed = policy_changed}; }
-    void check_now(std::uint8_t) override {
+    core::UpdatePhase check_now(std::uint8_t) override {
         std::lock_guard lock(mutex_);
-        fields.running_build = build_after_check;
+        fields.policy.installed_build = build_after_check;
+        return fields.phase;
     }
     std::expected<bool, std::string> install_prepared(bool, IdleHook idle) override {
         idle_answer = idle(0);
@@ -48,7 +48,7 @@ TEST(UpdateSteps, ACheckReportsWhetherTheRequiredUpdateTestChanged) {
     };
     for (const Case c : {Case{15, 15, false}, Case{15, 9, true}, Case{9, 15, true}, Case{9, 8, false}}) {
         auto updater = std::make_shared<FakeUpdater>();
-        updater->fields.running_build = c.before;
+        updater->fields.policy.installed_build = c.before;
         updater->build_after_check = c.after;
         EXPECT_EQ(check_updates_step(updater, 1), c.changed) << c.before << " -> " << c.after;
         EXPECT_EQ(updater.use_count(), 1) << "the step let go of the updater";

@@ -6,6 +6,7 @@
 #include "kelv/element/media.h"
 #include "kelv/window/window.h"
 #include "platform/app_env/data_folder.h"
+#include "platform/update/running_build.h"
 #include "ui/shell/launch.h"
 #include "ui/shell/windows.h"
 #include "uikit/buttons.h"
@@ -14,11 +15,6 @@
 namespace vorna::ui {
 
 namespace {
-
-// The running build: the version compiled in; no build number is compiled
-// in, so the build counts as 0.
-constexpr std::string_view running_version = VORNA_VERSION;
-constexpr std::uint64_t running_build = 0;
 
 std::optional<kelv::WindowId> open_card_window(kelv::App& app, AboutWindow content, kelv::Size size,
                                                std::optional<kelv::WeakEntity<AboutWindow>>* weak_out) {
@@ -81,8 +77,9 @@ void open_about_window(kelv::App& app) {
         app.platform().activate(false);
         return;
     }
+    const platform::RunningBuild running = platform::current_build();
     const core::AboutInfo info =
-        core::about_info(host->language, running_version, running_build, platform::development_build());
+        core::about_info(host->language, running.version, running.build, platform::development_build());
     AboutWindow content{.body = info.version_line,
                         .title = info.title,
                         .heading = info.product,

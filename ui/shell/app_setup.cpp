@@ -13,6 +13,7 @@
 #include "platform/app_env/panel_commands.h"
 #include "platform/desktop/default_file_manager.h"
 #include "platform/desktop/share_files.h"
+#include "platform/update/relaunch_handoff.h"
 #include "ui/explorer/app_actions.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/shell/about_window.h"
@@ -64,6 +65,27 @@ void start_stop_pipeline(kelv::App& app, std::optional<platform::LauncherLifelin
         });
     }
     spawn_stop_task(app, std::move(channel.second));
+}
+
+// A freshly installed version proves its start once its first window has
+// been drawn: the install worker waits for the token and rolls back without it.
+void spawn_update_startup_confirmation(kelv::App& app) {
+    std::optional<platform::StartupConfirmation> confirmation = platform::take_kept_update_handoff();
+    if (!confirmation) return;
+    app.foreground_executor()
+        .spawn([&app, confirmation = std::move(*confirmation)]() mutable -> kelv::Task<void> {
+            // The worker gives up after 45 s; a window not drawn by then is past helping.
+            for (int round = 0; round < 2400; ++round) {
+                for (const kelv::WindowId id : app.windows()) {
+                    if (const kelv::Window* window = app.window(id); window != nullptr && window->frames_drawn() > 0) {
+                        (void)platform::confirm_update_startup(std::move(confirmation));
+                        co_return;
+                    }
+                }
+                co_await app.foreground_executor().timer(25ms);
+            }
+        })
+        .detach();
 }
 
 } // namespace
@@ -125,6 +147,7 @@ void open_first_window(kelv::App& app, const std::shared_ptr<AppRunContext>& con
     start_stop_pipeline(app, std::move(context->lifeline));
     spawn_onboarding_poll_task(app);
     spawn_quit_request_listener(app, std::move(context->quit_requests));
+    spawn_update_startup_confirmation(app);
     spawn_theme_follow_task(app);
     if (context->content_indexing) {
         spawn_content_indexing(app, context->content_indexing, services.data_folder, services.fs);

@@ -13,6 +13,7 @@
 #include "kelv/app/app.h"
 #include "kelv/executor/channel.h"
 #include "platform/app_env/stop_sequence.h"
+#include "platform/update/updater.h"
 #include "ui/explorer/explorer_services.h"
 #include "ui/explorer/launch_requests.h"
 #include "ui/shell/content_indexing.h"
@@ -31,6 +32,7 @@ struct AppRunContext {
     core::StartTheme theme = core::StartTheme::follow_desktop;
     core::UiLanguage language = core::UiLanguage::Korean;
     std::shared_ptr<ContentIndexing> content_indexing; // stopped by start-up once the loop ends
+    std::shared_ptr<platform::Updater> updater;          // made before the first window
 };
 
 // Registers the eight application actions by name.

@@ -15,6 +15,7 @@
 #include "core/stores/index_settings.h"
 #include "platform/app_env/instance_log.h"
 #include "platform/engines/media_engines.h"
+#include "platform/engines/picture_converter.h"
 #include "platform/probes/power_supply.h"
 
 namespace vorna::ui {
@@ -124,7 +125,8 @@ void ContentIndexing::start(const std::filesystem::path& data_folder, std::share
     };
     // The engines this machine offers; a missing one leaves its kind of content unread.
     context.text_recognizer = platform::TesseractRecognizer::detect();
-    if (auto tools = platform::find_ffmpeg_tools()) {
+    context.picture_converter = std::make_shared<platform::ImagePictureConverter>();
+    if (auto tools = platform::find_ffmpeg_tools(base)) {
         context.media_tools = std::make_shared<platform::FfmpegMediaTools>(*tools);
         context.facts.media_available = [tools = *tools] { return platform::ffmpeg_tools_present(tools); };
         context.facts.media_state_stamp = [tools = *tools] { return platform::ffmpeg_state_stamp(tools); };

@@ -14,6 +14,8 @@
 #include "linux/platform/platform.h"
 #include "platform/app_env/data_folder.h"
 #include "platform/app_env/instance_log.h"
+#include "platform/legacy/legacy_import.h"
+#include "platform/legacy/previous_install_step.h"
 #include "platform/app_env/private_folders.h"
 #include "platform/app_env/shared_stores.h"
 #include "platform/app_env/single_instance.h"
@@ -22,8 +24,11 @@
 #include "platform/desktop/file_clipboard.h"
 #include "platform/mounts/remote_mounts.h"
 #include "platform/desktop/share_files.h"
+#include "platform/media/ffmpeg_run_copies.h"
 #include "platform/trash/trash_browser.h"
 #include "platform/trash/trash_mover.h"
+#include "platform/update/relaunch_handoff.h"
+#include "platform/update/updater.h"
 #include "uikit/icons.h"
 #include "ui/script/isolation.h"
 #include "ui/shell/app_setup.h"
@@ -119,6 +124,9 @@ int run_explorer(int argc, const char* const* argv) {
         if (std::optional<LaunchRequest> absolute = request->into_absolute()) message = absolute->to_message();
     }
 
+    // A freshly installed version waits here for the old one to be gone.
+    platform::keep_update_handoff(platform::take_update_handoff());
+
     const std::optional<std::filesystem::path> data = platform::data_folder();
     auto message_channel = kelv::unbounded<std::optional<std::string>>();
     auto quit_channel = kelv::unbounded<bool>();
@@ -141,6 +149,14 @@ int run_explorer(int argc, const char* const* argv) {
                 handle_instance_payload(received, messages, quit);
             });
     }
+    // An earlier application's data becomes this program's stores before
+    // anything reads them; a second launch has returned above.
+    if (data) {
+        platform::run_legacy_import(*data, platform::LegacyImportEnvironment::from_process(), platform::instance_log);
+        platform::run_previous_install_import(*data, platform::PreviousInstallEnvironment::from_process(),
+                                              platform::instance_log);
+    }
+
     // Without a listener nothing feeds the message channel: it is closed.
     {
         auto drop = std::move(message_channel.first);
@@ -150,6 +166,12 @@ int run_explorer(int argc, const char* const* argv) {
     const core::StartTheme theme = theme_from_environment();
     const core::UiLanguage window_language = settings_language();
     core::set_hangul_first(window_language == core::UiLanguage::Korean);
+
+    // The updater exists before any window; an update recorded by an earlier
+    // run may end this start before one opens.
+    std::shared_ptr<platform::Updater> updater =
+        platform::Updater::start(language == core::UiLanguage::Korean ? "ko" : "en");
+    if (updater->apply_pending_at_start()) return 0;
 
     // Read once before the first window, whose first save already asks.
     auto remote_mounts = std::make_shared<platform::RemoteMounts>();
@@ -175,6 +197,7 @@ int run_explorer(int argc, const char* const* argv) {
         .theme = theme,
         .language = language,
         .content_indexing = std::make_shared<ContentIndexing>(),
+        .updater = std::move(updater),
     });
     {
         auto drop = std::move(quit_channel.first);
@@ -192,6 +215,7 @@ int run_explorer(int argc, const char* const* argv) {
     });
     context->content_indexing->stop();
     platform::remove_share_folders();
+    platform::remove_ffmpeg_run_copies();
 
     listener.reset();
     if (!socket_path.empty()) ::unlink(socket_path.c_str());

@@ -1,6 +1,7 @@
-// A pull tokenizer for the XML parts of document packages. It reports tags,
-// character data, CDATA and references as they come and stops at the first
-// malformed construct, so a reader keeps what came before the damage.
+// A pull tokenizer for XML (the parts of document packages, property
+// lists). It reports tags, character data, CDATA and references as they come
+// and stops at the first malformed construct, so a reader keeps what came
+// before the damage.
 // Entities are not expanded; attribute values are given raw.
 #pragma once
 
@@ -10,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace vorna::content {
+namespace vorna::core {
 
 enum class XmlEventKind {
     start_tag,
@@ -56,4 +57,4 @@ class XmlTokenizer {
 // The local part of a qualified name (after the last ':').
 std::string_view xml_local_name(std::string_view name);
 
-} // namespace vorna::content
+} // namespace vorna::core

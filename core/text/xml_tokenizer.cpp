@@ -1,6 +1,6 @@
-#include "content/extract/xml_tokenizer.h"
+#include "core/text/xml_tokenizer.h"
 
-namespace vorna::content {
+namespace vorna::core {
 
 namespace {
 
@@ -137,4 +137,4 @@ XmlEvent XmlTokenizer::tag() {
     }
 }
 
-} // namespace vorna::content
+} // namespace vorna::core

@@ -1,0 +1,95 @@
+#include "core/migration/new_file.h"
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+#include "base/utf8.h"
+#include "core/fs/fs_error.h"
+#include "core/store/json_store.h"
+
+namespace vorna::core {
+namespace {
+
+constexpr int max_temporary_attempts = 100;
+std::atomic<std::uint64_t> temporary_counter{0};
+
+std::unexpected<StoreError> os_failure(int code) { return std::unexpected(StoreError::os(code)); }
+
+// The target's last component as a temporary name may carry it.
+std::string name_for_temporary(const std::filesystem::path& path) {
+    std::string name = path.filename().native();
+    if (name.empty() || name == "." || name == ".." || !base::is_valid_utf8(name)) return "data";
+    return name;
+}
+
+bool has_final_name(const std::filesystem::path& path) {
+    std::string text = path.native();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    return !text.empty() && text != "/";
+}
+
+// Writes all of bytes, flushed to the disk; the descriptor is closed either way.
+std::expected<void, StoreError> write_whole(int fd, std::string_view bytes) {
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        ssize_t put = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+            int code = errno;
+            ::close(fd);
+            if (put == 0) return std::unexpected(StoreError::with_message(ErrorKind::WriteZero, fs_text::write_zero));
+            return os_failure(code);
+        }
+        written += static_cast<std::size_t>(put);
+    }
+    while (::fsync(fd) != 0) {
+        if (errno == EINTR) continue;
+        int code = errno;
+        ::close(fd);
+        return os_failure(code);
+    }
+    ::close(fd);
+    return {};
+}
+
+} // namespace
+
+std::expected<NewFileOutcome, StoreError> write_new_file(const std::filesystem::path& path, std::string_view bytes,
+                                                         const std::function<void()>& before_link) {
+    struct stat there{};
+    if (::lstat(path.c_str(), &there) == 0) return NewFileOutcome::already_there;
+    if (!has_final_name(path)) return std::unexpected(StoreError::with_message(ErrorKind::Other, no_store_folder_text));
+    const std::filesystem::path parent = path.parent_path();
+    if (!parent.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(parent, error);
+        if (error) return os_failure(error.value());
+    }
+    const std::string prefix = "." + name_for_temporary(path) + "." + std::to_string(::getpid()) + ".";
+    std::filesystem::path temporary;
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        temporary = parent / (prefix + std::to_string(temporary_counter.fetch_add(1)) + ".import.tmp");
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0 && (errno != EEXIST || attempt + 1 >= max_temporary_attempts)) return os_failure(errno);
+    }
+    std::expected<NewFileOutcome, StoreError> outcome = NewFileOutcome::created;
+    if (auto written = write_whole(fd, bytes); !written) {
+        outcome = std::unexpected(std::move(written.error()));
+    } else {
+        if (before_link) before_link();
+        if (::link(temporary.c_str(), path.c_str()) != 0) {
+            if (errno == EEXIST) outcome = NewFileOutcome::already_there;
+            else outcome = os_failure(errno);
+        }
+    }
+    ::unlink(temporary.c_str());
+    return outcome;
+}
+
+} // namespace vorna::core

@@ -1,0 +1,26 @@
+// A sound file from outside through the built-in decoder, from an in-memory
+// file: it never fails, and what it pushes is whole stereo frames.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "fuzz/fuzz_input.h"
+#include "platform/playback/audio_decoder.h"
+
+using namespace vorna::platform::playback;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    vorna::base::UniqueFd file(::memfd_create("sound", MFD_CLOEXEC));
+    if (!file || ::write(file.get(), data, size) != static_cast<ssize_t>(size)) return 0;
+    ::lseek(file.get(), 0, SEEK_SET);
+    for (const char* hint : {"wav", "mp3"}) {
+        vorna::base::UniqueFd copy(::dup(file.get()));
+        ::lseek(copy.get(), 0, SEEK_SET);
+        auto decoder = BuiltinDecoder::open(std::move(copy), hint, 0);
+        if (!decoder) continue;
+        PlaybackShared shared(1u << 24);
+        run_decoder(std::move(decoder), shared, 48'000, 2);
+        vorna::fuzz::require(shared.audio_done, "the decoder ends");
+        vorna::fuzz::require(shared.ring.size() % 2 == 0, "whole frames");
+    }
+    return 0;
+}

@@ -1,0 +1,155 @@
+#include "platform/playback/ffmpeg_playback.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <chrono>
+
+#include "base/utf8.h"
+
+namespace vorna::platform::playback {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::size_t frames_waiting_at_most = 8;
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+std::string_view trimmed_front(std::string_view text) {
+    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+    return text;
+}
+
+std::optional<double> decimal(std::string_view text) {
+    double value = 0;
+    const auto done = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (done.ec != std::errc() || done.ptr != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+// Reads until the buffer is full; false at the end of the pipe or on an error.
+bool read_exactly(int fd, char* into, std::size_t size) {
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(fd, into + got, size - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<double> duration_of_report_line(std::string_view line) {
+    line = trimmed_front(line);
+    if (!line.starts_with("Duration:")) return std::nullopt;
+    std::string_view value = trimmed_front(line.substr(9));
+    value = value.substr(0, value.find_first_of(", "));
+    std::array<double, 3> parts{};
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const std::size_t colon = value.find(':');
+        if (colon == std::string_view::npos && i < 2) return std::nullopt;
+        const auto part = decimal(value.substr(0, colon));
+        if (!part) return std::nullopt;
+        parts[i] = *part;
+        value = colon == std::string_view::npos ? std::string_view() : value.substr(colon + 1);
+    }
+    const double seconds = parts[0] * 3'600 + parts[1] * 60 + parts[2];
+    if (!std::isfinite(seconds) || seconds <= 0) return std::nullopt;
+    return seconds;
+}
+
+void read_ffmpeg_duration(PlaybackShared& shared, base::UniqueFd diagnostics) {
+    std::array<char, 8192> buffer{};
+    std::string line;
+    while (true) {
+        const ssize_t got = ::read(diagnostics.get(), buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return;
+        for (ssize_t i = 0; i < got; ++i) {
+            if (buffer[i] != '\n') {
+                line += buffer[i];
+                continue;
+            }
+            if (line.ends_with('\r')) line.pop_back();
+            // Tags in another encoding come before the duration: such lines
+            // are passed over, not taken as the end of the report.
+            if (base::is_valid_utf8(line)) {
+                if (auto seconds = duration_of_report_line(line)) set_duration_once(shared, *seconds);
+            }
+            line.clear();
+        }
+    }
+}
+
+std::expected<ChildProcess, base::OsError> spawn_playback_ffmpeg(const std::filesystem::path& ffmpeg,
+                                                                 const ToolArguments& arguments,
+                                                                 std::shared_ptr<PlaybackShared> shared) {
+    ChildStart start;
+    start.argv.push_back(ffmpeg.native());
+    start.argv.insert(start.argv.end(), arguments.begin(), arguments.end());
+    auto child = ChildProcess::start(start);
+    if (!child) return std::unexpected(child.error());
+    try {
+        std::thread([shared = std::move(shared), diagnostics = std::move(child->error())]() mutable {
+            read_ffmpeg_duration(*shared, std::move(diagnostics));
+        }).detach();
+    } catch (const std::system_error&) {
+        // Without the reader the duration stays unknown; the playback goes on.
+    }
+    return child;
+}
+
+void read_video_frames(base::UniqueFd pipe, PlaybackShared& shared, double start) {
+    std::uint64_t count = 0;
+    while (!shared.stop) {
+        bool room = false;
+        while (!room) {
+            {
+                std::lock_guard lock(shared.frames_mutex);
+                room = shared.frames.size() < frames_waiting_at_most;
+            }
+            if (room) break;
+            if (shared.stop) break;
+            std::this_thread::sleep_for(5ms);
+        }
+        if (shared.stop) break;
+        std::string bytes;
+        bool whole = false;
+        // Every byte is read over, so the buffer is not cleared first.
+        bytes.resize_and_overwrite(display_frame_bytes, [&](char* into, std::size_t size) {
+            whole = read_exactly(pipe.get(), into, size);
+            return size;
+        });
+        if (!whole) break;
+        auto frame = std::make_shared<VideoFrame>(VideoFrame{.bgra = std::move(bytes),
+                                                             .seconds = start + double(count) / 15.0,
+                                                             .width = display_frame_width,
+                                                             .height = display_frame_height});
+        ++count;
+        {
+            std::lock_guard lock(shared.frames_mutex);
+            shared.frames.push_back(std::move(frame));
+        }
+        shared.produced_frames.fetch_add(1);
+    }
+    shared.video_done = true;
+}
+
+std::thread spawn_frame_reader(base::UniqueFd pipe, std::shared_ptr<PlaybackShared> shared, double start) {
+    // Two frames fit the pipe, so ffmpeg and the reader wake each other less;
+    // a system that refuses keeps its default.
+    (void)::fcntl(pipe.get(), F_SETPIPE_SZ, int(2 * display_frame_bytes));
+    return std::thread([pipe = std::move(pipe), shared = std::move(shared), start]() mutable {
+        read_video_frames(std::move(pipe), *shared, start);
+    });
+}
+
+} // namespace vorna::platform::playback

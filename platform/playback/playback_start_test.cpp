@@ -1,0 +1,178 @@
+// Playbacks on the silent clock (the test machines have no sound card),
+// through the built-in decoder and through Debian's ffmpeg.
+#include "platform/playback/playback_start.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "test_support/child_process.h"
+#include "test_support/patience.h"
+#include "test_support/temp_folder.h"
+
+namespace vorna::platform::playback {
+namespace {
+
+namespace fs = std::filesystem;
+using core::PlaybackFailure;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+const fs::path ffmpeg = "/usr/bin/ffmpeg";
+
+// Child processes of this test that run ffmpeg.
+int ffmpeg_children() {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        const auto close = line.rfind(')');
+        if (close == std::string::npos || line.find("(ffmpeg)") == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 2));
+        std::string state;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        if (parent == ::getpid()) ++count;
+    }
+    return count;
+}
+
+template <class Done> bool wait_until(Done done) {
+    const auto until = Clock::now() + testing::event_patience;
+    while (!done()) {
+        if (Clock::now() > until) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+class PlaybackStart : public testing::TempFolderTest {
+protected:
+    fs::path make(std::vector<std::string> args, std::string_view name) {
+        std::vector<std::string> argv = {ffmpeg.string(), "-v", "error", "-y"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        argv.push_back((temp / name).string());
+        EXPECT_EQ(testing::run_child(argv, {.time_limit = std::chrono::seconds(60)}).exit_code, 0);
+        return temp / name;
+    }
+    PlaybackRequest request(const fs::path& path, double start = 0, bool is_video = false) {
+        token = StopToken::new_linked(token);
+        return {.path = path.string(),
+                .ffmpeg = ffmpeg,
+                .cancel = std::make_shared<std::atomic<bool>>(false),
+                .token = token,
+                .start = start,
+                .is_video = is_video,
+                .silent = true};
+    }
+    StopToken::Ptr token;
+};
+
+TEST_F(PlaybackStart, RefusalsBeforeAnythingStarts) {
+    const auto tone = make({"-f", "lavfi", "-i", "sine=duration=0.2"}, "tone.wav");
+    fs::create_symlink(temp / "gone.wav", temp / "broken.wav");
+    const fs::path odd = temp.write_file("notes.xyz", "plain text");
+    struct Case {
+        const char* name;
+        PlaybackRequest request;
+        PlaybackFailure failure;
+    };
+    auto cancelled = request(tone);
+    cancelled.cancel->store(true);
+    auto no_ffmpeg_video = request(tone, 0, true);
+    no_ffmpeg_video.ffmpeg.reset();
+    Case cases[] = {
+        {"a set cancel flag", cancelled, PlaybackFailure::NoOutput},
+        {"a folder", request(temp.path()), PlaybackFailure::Unreadable},
+        {"a missing file", request(temp / "missing.wav"), PlaybackFailure::Unreadable},
+        {"a broken link", request(temp / "broken.wav"), PlaybackFailure::Unreadable},
+        {"a video without ffmpeg", no_ffmpeg_video, PlaybackFailure::NoDecoder},
+        {"an extension ffmpeg has no format for", request(odd), PlaybackFailure::NoDecoder},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto token_of = c.request.token;
+        EXPECT_EQ(start_playback(std::move(c.request)).error(), c.failure);
+        EXPECT_TRUE(token_of->cancelled());
+    }
+
+    // An earlier playback that never lets go of the output.
+    auto stuck = StopToken::new_linked(nullptr);
+    ASSERT_TRUE(StopToken::begin(stuck));
+    token = stuck;
+    EXPECT_EQ(start_playback(request(tone), 20ms).error(), PlaybackFailure::NoOutput);
+    StopToken::cancel(stuck, true);
+}
+
+TEST_F(PlaybackStart, AToneAndAVideoPlayToTheirEnds) {
+    const auto tone = make({"-f", "lavfi", "-i", "sine=frequency=440:duration=0.5"}, "tone.wav");
+    auto sound = start_playback(request(tone, std::nan("")));
+    ASSERT_TRUE(sound) << int(sound.error());
+    EXPECT_EQ((*sound)->start(), 0.0);
+    PlaybackStatus status;
+    ASSERT_TRUE(wait_until([&] { return (status = (*sound)->status()).ended; }));
+    EXPECT_FALSE(status.failure);
+    ASSERT_TRUE(status.duration);
+    EXPECT_NEAR(*status.duration, 0.5, 0.01);
+    EXPECT_NEAR(status.position, 0.5, 0.01);
+    sound->reset();
+
+    const auto clip = make({"-f", "lavfi", "-i", "testsrc=size=320x180:rate=25:duration=1", "-f", "lavfi", "-i",
+                            "sine=duration=1", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"},
+                           "clip.mp4");
+    auto video = start_playback(request(clip, 0, true));
+    ASSERT_TRUE(video);
+    std::vector<double> shown;
+    ASSERT_TRUE(wait_until([&] {
+        status = (*video)->status();
+        if (auto frame = (*video)->current_frame(); frame && (shown.empty() || shown.back() != frame->seconds)) {
+            EXPECT_EQ(frame->bgra.size(), 518'400u);
+            EXPECT_LE(frame->seconds, status.position + 0.000001);
+            shown.push_back(frame->seconds);
+        }
+        return status.ended;
+    }));
+    EXPECT_FALSE(status.failure);
+    ASSERT_FALSE(shown.empty());
+    for (double at : shown) EXPECT_NEAR(at * 15, std::round(at * 15), 1e-9); // due at start + k/15
+    ASSERT_TRUE(status.duration);
+    EXPECT_NEAR(*status.duration, 1.0, 0.1);
+}
+
+TEST_F(PlaybackStart, AnAviWithATitleInAnotherEncodingGetsItsDuration) {
+    // ffmpeg reports the title's bytes before the "Duration:" line.
+    const auto avi = make({"-f", "lavfi", "-i", "testsrc=size=160x90:rate=10:duration=2", "-f", "lavfi", "-i",
+                           "sine=duration=2", "-c:v", "mjpeg", "-c:a", "pcm_s16le", "-shortest", "-metadata",
+                           "title=\xb0\xa1\xb3\xaa \xc1\xa6\xb8\xf1"},
+                          "tagged.avi");
+    auto playing = start_playback(request(avi, 0, true));
+    ASSERT_TRUE(playing);
+    PlaybackStatus status;
+    ASSERT_TRUE(wait_until([&] { return (status = (*playing)->status()).duration.has_value() || status.ended; }));
+    ASSERT_TRUE(status.duration);
+    EXPECT_NEAR(*status.duration, 2.0, 0.1);
+}
+
+TEST_F(PlaybackStart, QuickSeeksLeaveNoChildBehind) {
+    const auto clip = make({"-f", "lavfi", "-i", "testsrc=size=320x180:rate=25:duration=3", "-f", "lavfi", "-i",
+                            "sine=duration=3", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"},
+                           "seek.mp4");
+    for (int i = 0; i < 20; ++i) {
+        // Each start waits for the output of the one before through the chain.
+        auto playing = start_playback(request(clip, 0.1 * i, true));
+        ASSERT_TRUE(playing) << i << ": " << int(playing.error());
+        EXPECT_EQ((*playing)->start(), 0.1 * i);
+    }
+    EXPECT_TRUE(wait_until([] { return ffmpeg_children() == 0; }));
+    EXPECT_TRUE(wait_until([&] { return token->cancelled(); }));
+}
+
+} // namespace
+} // namespace vorna::platform::playback

@@ -1,0 +1,159 @@
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "core/digest/sha256.h"
+#include "core/update/feed_signing.h"
+#include "core/update/signed_feed.h"
+#include "platform/update/curl_fetcher.h"
+#include "platform/update/loopback_feed_server.h"
+#include "platform/update/updater.h"
+#include "test_support/child_process.h"
+#include "test_support/scoped_env.h"
+#include "test_support/temp_folder.h"
+
+namespace vorna::platform {
+namespace {
+
+using Kind = core::UpdatePhase::Kind;
+
+const core::FeedSigningKey download_key = core::signing_key_from_seed({7, 1});
+const std::string dev_root = "vorna-dev-1.3.0-linux-x64";
+
+class UpdateDownload : public ::testing::Test {
+  protected:
+    testing::TempFolder temp;
+    testing::ScopedEnv env;
+    LoopbackFeedServer server = *LoopbackFeedServer::start();
+    std::string package;
+    const core::UpdatePlatform platform{.channel = 1};
+
+    void SetUp() override {
+        env.set("TMPDIR", temp.make_folder("tmp").string());
+        temp.make_folder("apps/vorna-dev");
+        std::string elf(64, '\0');
+        elf[0] = 0x7f, elf[1] = 'E', elf[2] = 'L', elf[3] = 'F', elf[4] = 2, elf[18] = 62;
+        for (const char* name : {"bin/vorna-dev", "bin/vorna-dev-explorer"}) {
+            const auto path = temp.write_file("tree/" + dev_root + "/" + name, elf);
+            ::chmod(path.c_str(), 0755);
+        }
+        temp.write_file("tree/" + dev_root + "/vorna-build.json",
+                        R"({"channel":"dev","version":"1.3.0","build":43,"arch":"x64","app":"vorna","os":"linux","feed":")" +
+                            feed_url() + R"(","keys":[")" + core::key_id(download_key.public_key) + R"("]})");
+        const auto run = testing::run_child({"tar", "-czf", (temp / "p.tar.gz").string(), "-C",
+                                             (temp / "tree").string(), dev_root});
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+        package = testing::read_file(temp / "p.tar.gz");
+        serve(package, package);
+    }
+
+    std::string feed_url() const { return server.base_url() + "/update-feed.json"; }
+
+    // The feed names `listed`; the server hands out `served`.
+    void serve(const std::string& listed, const std::string& served) {
+        const std::string payload =
+            R"({"v":1,"app":"vorna","releases":[{"version":"1.3.0","releasedAt":"2026-01-02T03:04:05Z","build":43,"notes":{"en":"n"},"packages":{"linux-x64":{"url":"pkg.tar.gz","bytes":)" +
+            std::to_string(listed.size()) + R"(,"sha256":")" + core::sha256_hex(listed) + R"("}}}]})";
+        server.set_routes({{"/update-feed.json", core::signed_document(payload, download_key)}, {"/pkg.tar.gz", served}});
+    }
+
+    std::shared_ptr<Updater> updater(std::optional<std::filesystem::path> data,
+                                     std::optional<InstalledApp> installed) {
+        return Updater::create({.running = {.version = "1.2.0", .build = 41, .platform = platform},
+                                .language = "en",
+                                .data_folder = std::move(data),
+                                .fetcher = std::make_shared<CurlFetcher>(),
+                                .sources = {.keys = {download_key.public_text()}, .feed_url = feed_url()},
+                                .installed_app = std::move(installed)});
+    }
+    std::shared_ptr<Updater> updater() {
+        return updater(temp / "data", InstalledApp{.path = temp / "apps/vorna-dev", .platform = platform});
+    }
+
+    std::size_t entries(const std::filesystem::path& folder) const {
+        std::error_code error;
+        std::size_t count = 0;
+        for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) ++count;
+        return count;
+    }
+};
+
+TEST_F(UpdateDownload, TheSignedPackageIsPreparedBesideTheApp) {
+    auto u = updater();
+    ASSERT_EQ(u->check_now(core::check_trigger_automatic).kind, Kind::Available);
+    std::vector<std::uint8_t> percents;
+    const auto outcome = u->download_update([&](std::uint8_t p) { percents.push_back(p); });
+    ASSERT_TRUE(outcome) << outcome.error();
+    EXPECT_EQ(*outcome, 1) << "found by the automatic check, announced now";
+    EXPECT_EQ(u->snapshot().phase.kind, Kind::ReadyToInstall);
+    ASSERT_FALSE(percents.empty());
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+    EXPECT_EQ(percents.back(), 100);
+    const auto prepared = u->prepared_install();
+    ASSERT_TRUE(prepared);
+    EXPECT_EQ(prepared->candidate, prepared->stage / dev_root);
+    EXPECT_EQ(prepared->install, temp / "apps/vorna-dev");
+    EXPECT_EQ(prepared->stage.parent_path(), temp / "apps");
+    EXPECT_TRUE(std::filesystem::exists(prepared->candidate / "bin/vorna-dev-explorer"));
+    EXPECT_EQ(testing::read_file(prepared->archive), package);
+    struct stat status {};
+    ::stat((temp / "data/update-package").c_str(), &status);
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+    ::stat(prepared->cache.c_str(), &status);
+    EXPECT_EQ(status.st_mode & 0777, 0700u) << "the worker's folder in the shared temporary folder is private";
+    EXPECT_FALSE(std::filesystem::exists(temp / "data/update-pending.json"));
+}
+
+TEST_F(UpdateDownload, APreparedInstallWhoseFeedCopyChangedNoLongerVerifies) {
+    auto u = updater();
+    ASSERT_EQ(u->check_now(core::check_trigger_user).kind, Kind::Available);
+    ASSERT_TRUE(u->download_update({}));
+    const auto prepared = u->prepared_install();
+    ASSERT_TRUE(prepared);
+    const InstalledApp installed{.path = temp / "apps/vorna-dev", .platform = platform};
+    const core::UpdateSources sources{.keys = {download_key.public_text()}, .feed_url = feed_url()};
+    EXPECT_TRUE(u->verify_candidate(*prepared, installed, sources)) << "verified again before an install";
+    const auto copy = feed_copy_path(prepared->archive);
+    std::string feed = testing::read_file(copy);
+    feed[feed.find("1.3.0")] = '2';
+    std::filesystem::remove(copy);
+    temp.write_file(copy.lexically_relative(temp.path()).string(), feed);
+    EXPECT_EQ(u->verify_candidate(*prepared, installed, sources).error().display_text(), "피드 서명이 맞지 않음");
+}
+
+TEST_F(UpdateDownload, QuietModeRecordsThePreparedInstallForTheNextStart) {
+    auto u = updater();
+    ASSERT_FALSE(u->set_prefs({.optional_install = core::OptionalInstallMode::quiet}));
+    ASSERT_EQ(u->check_now(core::check_trigger_automatic).kind, Kind::Available);
+    EXPECT_EQ(u->download_update({}), std::uint8_t{2});
+    EXPECT_EQ(core::load_pending_install(temp / "data"), u->prepared_install());
+}
+
+TEST_F(UpdateDownload, ATamperedPackageIsRefusedAndItsFoldersDiscarded) {
+    std::string flipped = package;
+    flipped[flipped.size() / 2] ^= 1;
+    serve(package, flipped);
+    auto u = updater();
+    ASSERT_EQ(u->check_now(core::check_trigger_user).kind, Kind::Available);
+    EXPECT_EQ(u->download_update({}), std::unexpected(std::string("묶음 무결성 확인 실패")));
+    EXPECT_EQ(u->snapshot().phase.kind, Kind::DownloadFailed);
+    EXPECT_FALSE(u->prepared_install());
+    EXPECT_EQ(entries(temp / "data/update-package"), 0u) << "archive and feed copy removed";
+    EXPECT_EQ(entries(temp / "apps"), 1u) << "only the app is left beside itself";
+    EXPECT_EQ(entries(temp / "tmp"), 0u);
+}
+
+TEST_F(UpdateDownload, NoInstalledAppAndAProfileInsideTheAppAreRefused) {
+    auto without = updater(temp / "data", std::nullopt);
+    ASSERT_EQ(without->check_now(core::check_trigger_user).kind, Kind::Available);
+    EXPECT_EQ(without->download_update({}), std::unexpected(std::string("설치된 앱 형태로 실행 중이 아님")));
+
+    temp.make_folder("apps/vorna-dev/profile");
+    std::filesystem::create_directory_symlink(temp / "apps/vorna-dev/profile", temp / "profile-link");
+    auto inside = updater(temp / "profile-link", InstalledApp{.path = temp / "apps/vorna-dev", .platform = platform});
+    ASSERT_EQ(inside->check_now(core::check_trigger_user).kind, Kind::Available);
+    EXPECT_EQ(inside->download_update({}), std::unexpected(std::string("프로필이 앱 폴더 안에 있음")));
+}
+
+} // namespace
+} // namespace vorna::platform

@@ -1,0 +1,64 @@
+// The installed app this program runs from, and the update's own folders:
+// the check that a record's paths are exactly the folders the download step
+// makes, and their removal, which never follows a link and never touches
+// the installation.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/os_error.h"
+
+#include "core/update/update_values.h"
+
+namespace vorna::platform {
+
+struct InstalledApp {
+    std::filesystem::path path; // the app folder
+    core::UpdatePlatform platform;
+    bool debian = false; // a Debian package install, updated by the privileged helper
+    bool operator==(const InstalledApp&) const = default;
+};
+
+// The app folder two levels above the running executable (bin/<name>),
+// when the executable is one of the app's two and vorna-build.json is
+// there; a development build takes VORNA_DEV_UPDATE_INSTALL instead.
+std::optional<InstalledApp> installed_app_record(const core::UpdatePlatform& platform);
+// The same for a given executable path (already resolved).
+std::optional<InstalledApp> installed_app_for_executable(const std::filesystem::path& executable,
+                                                         const core::UpdatePlatform& platform);
+
+// /opt/vorna (or /opt/vorna-dev) whose "package-type" file reads "deb".
+bool is_system_package_install(const std::filesystem::path& install_folder, bool development);
+
+// The final name is prefix, 16 hexadecimal digits and suffix; the parent is
+// the expected one (both resolved); the path is missing or not a link.
+bool is_generated_update_path(const std::filesystem::path& path, const std::filesystem::path& expected_parent,
+                              std::string_view prefix, std::string_view suffix);
+
+// The copy of the signed feed beside a downloaded package: its extension "feed".
+std::filesystem::path feed_copy_path(std::filesystem::path archive);
+
+bool is_update_folder_set(const core::PendingInstall& record, const InstalledApp& installed,
+                          const std::filesystem::path& data_folder);
+
+// Removes the stage and the cache, and the archive with its feed copy when
+// it lies in an "update-package" folder; every error is ignored.
+void discard_pending_files(const core::PendingInstall& record);
+
+// 48 lower-case hexadecimal digits from the system's random source.
+std::string new_token();
+
+// A new folder "<prefix><16 hex>" in the parent, made 0700; up to 8 names
+// are tried, then "임시 폴더를 만들지 못함".
+std::expected<std::filesystem::path, base::OsError> create_unique_dir(const std::filesystem::path& parent,
+                                                                      std::string_view prefix);
+
+// The folder and its missing parents, then the folder itself made 0700 and
+// checked to be ours, a folder and not a link.
+std::expected<void, base::OsError> ensure_private_dir(const std::filesystem::path& path);
+
+} // namespace vorna::platform

@@ -1,0 +1,103 @@
+// The one updater of the program: it checks the signed feed, chooses the
+// release this build may take and keeps its state behind one mutex, which
+// is never held across the network or a wait. The user interface reads
+// only snapshots of that state.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "core/update/update_records.h"
+#include "core/update/update_policy.h"
+#include "core/update/updater.h"
+#include "platform/update/running_build.h"
+#include "platform/update/update_folders.h"
+
+namespace vorna::platform {
+
+// What an updater is made from.
+struct UpdaterInputs {
+    RunningBuild running;
+    std::string language; // "ko" or "en": the release notes' language
+    std::optional<std::filesystem::path> data_folder;
+    std::shared_ptr<const core::UpdateFetcher> fetcher;
+    core::UpdateSources sources;
+    std::optional<InstalledApp> installed_app;
+};
+
+// What scripted runs read of the updater: its channel, data folder and the
+// identity a package must match.
+struct UpdaterProfile {
+    std::string channel; // "production" or "development"
+    std::optional<std::filesystem::path> data_folder;
+    core::BuildIdentity identity;
+};
+
+class Updater final : public core::Updater {
+  public:
+    // The program's updater: this build's identity, sources and installed
+    // app, curl as its transport and the data folder of this build.
+    static std::shared_ptr<Updater> start(std::string language);
+    // Reads the cached policy, the last install's outcome (deleting it), the
+    // kept-files record and the preferences; no network.
+    static std::shared_ptr<Updater> create(UpdaterInputs inputs);
+
+    core::UpdateSnapshot snapshot() const override;
+    PolicyLoad load_policy() override;
+    core::UpdatePhase check_now(std::uint8_t trigger) override;
+    std::expected<bool, std::string> install_prepared(bool restart, IdleHook idle) override;
+
+    // Installs a pending update recorded by an earlier run; true when the
+    // program should end for it. Nothing is installed at start yet.
+    bool apply_pending_at_start();
+    bool auto_update_ready() const;
+    std::optional<core::StoreError> set_prefs(core::UpdatePrefs prefs);
+    UpdaterProfile profile_record() const;
+    // Development builds only: new sources and installed-app location, and a
+    // fresh state; a check running meanwhile is dropped.
+    bool override_sources(const core::DevUpdateOverrides& overrides, std::optional<std::string> app_location);
+    std::expected<std::vector<core::Release>, std::string> verify_feed(std::string_view document) const;
+
+    std::string_view channel_name() const;
+
+    using DownloadPercent = std::function<void(std::uint8_t percent)>;
+    // Downloads, verifies and unpacks the offered release beside the app: 0
+    // when nothing further is to be done, 1 when the prepared update is to be
+    // announced now, 2 when it was recorded for the next start; the failure's
+    // text otherwise.
+    std::expected<std::uint8_t, std::string> download_update(const DownloadPercent& progress);
+    // Proves the prepared install is the package the signed feed copy names,
+    // unpacked into this app's own stage as an app built for it.
+    std::expected<void, base::OsError> verify_candidate(const core::PendingInstall& record,
+                                                        const InstalledApp& installed,
+                                                        const core::UpdateSources& sources) const;
+    std::optional<core::PendingInstall> prepared_install() const;
+
+  private:
+    explicit Updater(UpdaterInputs inputs);
+    core::UpdateState fresh_state() const;
+    void read_kept_record() const;
+
+    const RunningBuild running_;
+    const std::string language_;
+    const std::optional<std::filesystem::path> data_folder_;
+    const std::shared_ptr<const core::UpdateFetcher> fetcher_;
+
+    mutable std::mutex mutex_;
+    core::UpdateSources sources_;
+    core::PolicyState policy_;
+    bool policy_fetch_running_ = false;
+    std::optional<InstalledApp> installed_app_;
+    core::UpdatePrefs prefs_;
+    mutable core::UpdateState state_;
+    std::shared_ptr<const std::string> last_feed_;
+    std::optional<core::PendingInstall> prepared_;
+    mutable std::optional<std::chrono::steady_clock::time_point> kept_read_;
+};
+
+} // namespace vorna::platform
