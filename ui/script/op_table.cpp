@@ -11,6 +11,7 @@
 #include "ui/script/fixture_ops.h"
 #include "ui/script/idle_probe.h"
 #include "ui/script/item_ops.h"
+#include "ui/script/legacy_import_check.h"
 #include "ui/script/listing_wait.h"
 #include "ui/script/menu_ops.h"
 #include "ui/script/navigation_ops.h"
@@ -92,6 +93,7 @@ constexpr ScriptStage stages[] = {
     sync_stage,
     cleanup_stage,
     treemap_stage,
+    legacy_import_stage,
     fixture_stage,
     item_stage,
 };
