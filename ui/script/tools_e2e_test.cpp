@@ -2,7 +2,8 @@
 // folders of 200 files compared and synced until they are equal; a cache
 // folder the run made moved to the Trash, which the run's end empties of it
 // again, while a cache the run did not make stays; the block map of the
-// storage view entered, left and waited for over a large folder.
+// storage view entered, left and waited for over a large folder; the legacy
+// import of the first start checked against its source.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -162,6 +163,24 @@ TEST_F(ScriptedExplorer, AScenarioEntersAndLeavesTheBlockMapAndWaitsForALargeFol
     const core::json::JsonArray& steps = run.result->find("steps")->as_array();
     ASSERT_EQ(steps.size(), 17u) << run.result_text;
     EXPECT_EQ(detail_of(steps[8]), (prepared.start / "media/photos").string());
+}
+
+TEST_F(ScriptedExplorer, AScenarioChecksTheLegacyImportOfItsFirstStart) {
+    const fs::path favorite = temp / "projects";
+    fs::create_directories(favorite);
+    write_fixture_file(temp / "earlier/native-quick-links.json", R"([{"Id": "1", "Name": "Docs", "Target": "/docs"}])");
+    write_fixture_file(temp / "earlier/sidebar-favorites.json", "[\"" + favorite.string() + "\"]");
+    write_fixture_file(temp / "legacy.json", R"({"steps": [{"op": "legacy_import", "items": ["quickLinks", "favorites"],
+                                                             "favorites": [")" + favorite.string() + R"("]}]})");
+    const PreparedScenario prepared = prepare_scenario(temp / "legacy.json");
+    RunningChild program = start_scenario(prepared, {"VORNA_LEGACY_SOURCE=" + (temp / "earlier").string()});
+    const ScenarioResult run = finish_scenario(program, prepared.result);
+    EXPECT_EQ(run.status, 0) << run.output << run.result_text;
+    ASSERT_TRUE(run.result) << run.result_text;
+    const core::json::JsonArray& steps = run.result->find("steps")->as_array();
+    ASSERT_EQ(steps.size(), 2u) << run.result_text;
+    EXPECT_TRUE(detail_of(steps[1]).starts_with("17 항목 확인, legacy import from Windows " + (temp / "earlier").string()))
+        << run.result_text;
 }
 
 } // namespace
