@@ -19,6 +19,7 @@
 #include "ui/script/places_checks.h"
 #include "ui/script/search_checks.h"
 #include "ui/script/text_checks.h"
+#include "ui/script/tool_checks.h"
 
 namespace vorna::ui {
 
@@ -372,7 +373,7 @@ constexpr FamilyRow families[] = {
     {F::layout_panes_columns, check_layout_panes_columns},
     {F::text_menu_names, check_text_menu_and_names},
     {F::item_state, check_item_state},
-    {F::sync_cleanup_treemap, nullptr},
+    {F::sync_cleanup_treemap, check_sync_cleanup_treemap},
     {F::search_and_opens, check_script_search},
     {F::can_undo, check_can_undo},
 };

@@ -48,7 +48,7 @@ TEST_F(ExpectStep, AStepWithoutAConditionOfTheRightFormFails) {
 
 TEST_F(ExpectStep, KeysThatCannotBeCheckedYetFailAndNeverPass) {
     for (std::string_view key :
-         {"index_service_excluded", "sync", "treemap"}) {
+         {"index_service_excluded"}) {
         EXPECT_EQ(expect("\"" + std::string(key) + "\": false"),
                   StepOutcome::failed(std::string(key) + " 조건은 아직 확인할 수 없습니다"))
             << key;

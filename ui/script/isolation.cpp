@@ -212,6 +212,11 @@ std::optional<core::FileIdentity> folder_identity(std::string_view path) {
     return handle->identity();
 }
 
+std::expected<void, std::string> check_current_data_folder() {
+    return check_isolated_data_folder(unicode_env("VORNA_DATA_DIR").value_or(""), temp_folder_text(),
+                                      real_data_folders());
+}
+
 std::expected<void, std::string> check_script_isolation(const std::optional<std::string>& start_folder) {
     if (auto result = unicode_env("VORNA_UI_RESULT"); result && !is_fresh_result_path(*result))
         return wrapped(text::result_not_fresh);

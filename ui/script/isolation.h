@@ -39,6 +39,11 @@ std::expected<void, std::string> check_isolated_data_folder(std::string_view dat
                                                             std::string_view temp_folder,
                                                             const std::vector<std::string>& real_data_folders);
 
+// The data-folder rules for the folder VORNA_DATA_DIR names now (empty when
+// unset), below the system's temporary folder and apart from the real data
+// folders; the refusal bare.
+std::expected<void, std::string> check_current_data_folder();
+
 // Device and inode of the folder at the path, opened without following a
 // final link; none when it cannot be opened.
 std::optional<core::FileIdentity> folder_identity(std::string_view path);

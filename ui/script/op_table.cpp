@@ -4,6 +4,7 @@
 // transfer, recovery, Trash and clipboard ops; the access, index and instance
 // ops with the fixture ops; the tools; the search ops; the session ops).
 #include "ui/script/app_menu_checks.h"
+#include "ui/script/cleanup_ops.h"
 #include "ui/script/debug_only_ops.h"
 #include "ui/script/drag_steps.h"
 #include "ui/script/expect_dispatch.h"
@@ -11,6 +12,7 @@
 #include "ui/script/idle_probe.h"
 #include "ui/script/index_ops.h"
 #include "ui/script/item_ops.h"
+#include "ui/script/legacy_import_check.h"
 #include "ui/script/listing_wait.h"
 #include "ui/script/menu_ops.h"
 #include "ui/script/navigation_ops.h"
@@ -20,8 +22,10 @@
 #include "ui/script/search_ops.h"
 #include "ui/script/session_ops.h"
 #include "ui/script/sync_ops.h"
+#include "ui/script/tool_waits.h"
 #include "ui/script/transfer_ops.h"
 #include "ui/script/trash_clipboard_ops.h"
+#include "ui/script/treemap_ops.h"
 #include "ui/script/view_ops.h"
 #include "ui/script/wait_steps.h"
 #include "ui/script/window_ops.h"
@@ -60,6 +64,8 @@ constexpr ScriptOpRow ops[] = {
     {"expect_app_menu", run_expect_app_menu_step},
     {"expect_settings_requests", run_expect_settings_requests_step},
     {"wait_sync", run_wait_sync_step},
+    {"wait_cleanup", run_wait_cleanup_step},
+    {"wait_treemap", run_wait_treemap_step},
     {"wait_thumbnail", run_wait_thumbnail_step},
     {"wait_app_icon", run_wait_app_icon_step},
     {"wait_exists", run_wait_exists_step},
@@ -94,6 +100,9 @@ constexpr ScriptStage stages[] = {
     index_stage,
     session_stage,
     sync_stage,
+    cleanup_stage,
+    treemap_stage,
+    legacy_import_stage,
     fixture_stage,
     item_stage,
     search_stage,

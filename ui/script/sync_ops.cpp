@@ -3,19 +3,13 @@
 #include <array>
 #include <utility>
 
-#include <fmt/format.h>
-
 #include "ui/explorer/folder_sync_tasks.h"
-#include "ui/script/script_access.h"
 #include "ui/script/view_step.h"
 #include "ui/sheets/compare_sync_sheet.h"
 
 namespace vorna::ui {
 
 namespace {
-
-constexpr ScriptDuration sync_wait_period{100};
-constexpr ScriptDuration sync_wait_timeout{15'000};
 
 constexpr std::array<std::pair<std::string_view, core::SyncDirection>, 3> sync_mode_names = {{
     {"left_to_right", core::SyncDirection::LeftToRight},
@@ -83,27 +77,6 @@ constexpr ViewOpRow sync_ops[] = {
 StepOutcome sync_stage(ExplorerView& view, std::string_view op, const ScriptStep& step, std::string_view root,
                        kelv::Window& window, ExplorerView::Cx& cx) {
     return run_view_op(sync_ops, op, {view, step, root, window, cx});
-}
-
-kelv::Task<StepOutcome> run_wait_sync_step(StepCall call) {
-    const std::optional<std::uint64_t> limit = ScriptStep(&call.step).count_arg("timeout_ms");
-    const ScriptDuration timeout =
-        limit ? ScriptDuration(static_cast<ScriptDuration::rep>(*limit)) : sync_wait_timeout;
-    kelv::Task<StepOutcome> wait = poll_script_condition(
-        call.app, sync_wait_period, timeout,
-        [app = call.app, view = call.view](ScriptDuration elapsed) mutable -> std::optional<StepOutcome> {
-            ScriptAccess<std::optional<bool>> busy =
-                update_script_view(app, view, [](ExplorerView& v, ExplorerView::Cx&) -> std::optional<bool> {
-                    const std::shared_ptr<core::SyncTool> tool = open_sync_tool(v);
-                    return tool ? std::optional(tool->busy) : std::nullopt;
-                });
-            if (!busy) return StepOutcome::failed(busy.error());
-            if (!*busy) return sync_not_open();
-            if (**busy) return std::nullopt;
-            return StepOutcome::done(fmt::format("{}ms", elapsed.count()));
-        },
-        std::string(sync_ops_text::wait_not_finished));
-    co_return co_await wait;
 }
 
 } // namespace vorna::ui

@@ -1,7 +1,6 @@
 // The scripted steps of the Compare and Sync Folders sheet: "sync_open",
 // "sync_mode", "sync_compare", "sync_apply" and "sync_copy_conflicts" act as
-// the sheet's controls do; "wait_sync" waits until the sheet's compare or
-// sync has ended.
+// the sheet's controls do ("wait_sync" is with the other tool waits).
 #pragma once
 
 #include <string_view>
@@ -20,13 +19,9 @@ inline constexpr std::string_view option_while_busy = "실행 중에는 바꿀 �
 inline constexpr std::string_view still_busy = "비교나 실행이 끝나지 않았습니다";
 inline constexpr std::string_view not_compared = "비교 결과가 없습니다(먼저 sync_compare)";
 inline constexpr std::string_view nothing_planned = "복사 예정이 0개라 실행 단추가 꺼져 있습니다";
-inline constexpr std::string_view wait_not_finished = "wait_sync: 끝나지 않았습니다";
 } // namespace sync_ops_text
 
 StepOutcome sync_stage(ExplorerView& view, std::string_view op, const ScriptStep& step, std::string_view root,
                        kelv::Window& window, ExplorerView::Cx& cx);
-
-// "timeout_ms" (15000 by default): how long the wait may take.
-kelv::Task<StepOutcome> run_wait_sync_step(StepCall call);
 
 } // namespace vorna::ui

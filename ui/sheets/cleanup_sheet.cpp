@@ -95,6 +95,30 @@ kelv::AnyElement cleanup_row(const core::CleanupRow& row, std::size_t position, 
 
 } // namespace
 
+std::shared_ptr<CleanupSession> open_cleanup_session(const ExplorerView& view) {
+    if (!view.sheet) return nullptr;
+    const sheet::Cleanup* open = view.sheet->get_if<sheet::Cleanup>();
+    return open != nullptr ? open->session : nullptr;
+}
+
+void choose_cleanup_candidate(CleanupSession& session, const core::CleanupCandidate& candidate) {
+    if (session.model.is_chosen(candidate)) return;
+    core::toggle_cleanup_choice(session.model, core::cleanup_key(candidate));
+    session.model.armed = false;
+}
+
+void keep_cleanup_choice(ExplorerView& view, CleanupSession& session) {
+    if (view.services.data_folder) session.model.keep_chosen(*view.services.data_folder);
+}
+
+std::optional<core::TrashRun> press_cleanup_trash(ExplorerView& view, CleanupSession& session, SheetCx& cx) {
+    std::optional<core::TrashRun> run = core::CleanupSheet::press_trash(session.model, *view.services.fs);
+    if (!run) return std::nullopt;
+    view.close_sheet(cx);
+    view.run_file_operation(core::checked_trash_operation(*run), cx);
+    return run;
+}
+
 void open_cleanup_sheet(ExplorerView& view, SheetCx& cx) {
     const core::PaneSnapshot pane = view.focused_pane(false);
     const auto* shown = std::get_if<core::Location::Folder>(&pane.location.place);
@@ -166,8 +190,7 @@ std::optional<kelv::AnyElement> Cleanup::card(ExplorerView& view, kelv::Window&,
     leading.push_back(
         uikit::secondary_button({.on_click = session_click(cx, session,
                                                            [](ExplorerView& view, CleanupSession& s, SheetCx&) {
-                                                               if (view.services.data_folder)
-                                                                   s.model.keep_chosen(*view.services.data_folder);
+                                                               keep_cleanup_choice(view, s);
                                                            }),
                                  .id = "cleanup-keep",
                                  .label = label(core::text::keep_and_remove_from_list),
@@ -179,11 +202,7 @@ std::optional<kelv::AnyElement> Cleanup::card(ExplorerView& view, kelv::Window&,
     trailing.push_back(uikit::primary_button(
         {.on_click = session_click(cx, session,
                                    [](ExplorerView& view, CleanupSession& s, SheetCx& cx) {
-                                       std::optional<core::TrashRun> run =
-                                           core::CleanupSheet::press_trash(s.model, *view.services.fs);
-                                       if (!run) return;
-                                       view.close_sheet(cx);
-                                       view.run_file_operation(core::checked_trash_operation(*run), cx);
+                                       press_cleanup_trash(view, s, cx);
                                    }),
          .id = "cleanup-trash",
          .label = label(model.armed ? core::text::move_to_trash : core::text::move_selection_to_trash),

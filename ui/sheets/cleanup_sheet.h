@@ -25,6 +25,17 @@ struct CleanupSession {
 // and in the home folder; nothing when the pane shows no folder.
 void open_cleanup_sheet(ExplorerView& view, SheetCx& cx);
 
+// The session of the view's open sheet; none while it is not open.
+std::shared_ptr<CleanupSession> open_cleanup_session(const ExplorerView& view);
+
+// What the sheet's controls do. Choosing a candidate asks for the move's
+// confirmation anew.
+void choose_cleanup_candidate(CleanupSession& session, const core::CleanupCandidate& candidate);
+void keep_cleanup_choice(ExplorerView& view, CleanupSession& session);
+// The move-to-Trash button: the first press asks for confirmation; the
+// confirmed one closes the sheet and starts the move, whose paths it gives.
+std::optional<core::TrashRun> press_cleanup_trash(ExplorerView& view, CleanupSession& session, SheetCx& cx);
+
 } // namespace vorna::ui
 
 namespace vorna::ui::sheet {

@@ -8,9 +8,11 @@
 #pragma once
 
 #include <atomic>
+#include <expected>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -118,5 +120,30 @@ struct StorageView {
 // The folder the storage view measures: the focused pane's, while the
 // window shows the view and the pane shows a folder (storage_requests.cpp).
 std::optional<std::string> storage_view_folder(const ExplorerView& view, const core::PaneSnapshot& pane);
+
+// A block of the block map: its item's name and whether it is a folder.
+struct TreemapBlock {
+    std::string name;
+    bool folder = false;
+    bool operator==(const TreemapBlock&) const = default;
+};
+
+// What the block map shows: the folder measured (or being measured), its
+// blocks in layout order once the measurement has finished, and the error
+// of a measurement that failed.
+struct StorageTreemap {
+    std::optional<std::string> folder;
+    std::optional<std::vector<TreemapBlock>> blocks;
+    std::optional<std::string> error;
+};
+StorageTreemap storage_treemap(const ExplorerView& view, const kelv::App& app);
+
+// Measures the folder afresh for the storage view.
+void start_storage_scan(ExplorerView& view, std::string folder, kelv::Context<ExplorerView>& cx);
+
+// Opens the folder of the block of that name, as a click on it does; the
+// folder's path, or why there is no such block to enter.
+std::expected<std::string, std::string> treemap_enter(ExplorerView& view, std::string_view name,
+                                                      kelv::Context<ExplorerView>& cx);
 
 } // namespace vorna::ui
