@@ -250,4 +250,22 @@ void sweep_dead_run_folders(const fs::path& work_folder) {
     }
 }
 
+std::expected<std::string, core::FfmpegInstallState> final_component_text(const std::filesystem::path& path) {
+    using Code = core::FfmpegInstallState::Code;
+    std::string text = path.string();
+    while (text.size() > 1 && text.back() == '/') text.pop_back(); // "a/b/" ends in b
+    const std::string name = text == "/" ? std::string() : std::filesystem::path(text).filename().string();
+    if (name.empty() || name == "." || name == ".." || !base::is_valid_utf8(name)) {
+        return std::unexpected(
+            core::FfmpegInstallState{.code = Code::placing_failed, .text = std::string(tool_folder_text::bad_install_folder)});
+    }
+    return name;
+}
+
+core::FfmpegInstallState install_state_from_io_error(const FolderError& error) {
+    using Code = core::FfmpegInstallState::Code;
+    if (error.shared) return {.code = Code::unsafe_folder, .text = error.shared->shown_path};
+    return {.code = Code::placing_failed, .text = error.error.display_text()};
+}
+
 } // namespace vorna::platform

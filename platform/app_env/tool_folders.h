@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/unique_fd.h"
+#include "core/update/component_states.h"
 #include "platform/app_env/private_folders.h"
 #include "platform/core_os/safe_delete.h"
 
@@ -19,6 +20,7 @@ namespace vorna::platform {
 
 namespace tool_folder_text {
 inline constexpr std::string_view bad_subfolder_name = "폴더 이름이 올바르지 않습니다.";
+inline constexpr std::string_view bad_install_folder = "설치 폴더가 올바르지 않습니다.";
 } // namespace tool_folder_text
 
 // A folder checked on the way down from a base folder: ours, and writable by
@@ -86,6 +88,13 @@ struct ToolWorkFolder {
     // A new 0700 subfolder (an existing one is an error).
     core::FsResult<OwnedFolder> create_subfolder(std::string_view name) const;
 };
+
+// The install folder's last component as text: a normal component (not the
+// root, "." or "..") in valid UTF-8, else a placing failure.
+std::expected<std::string, core::FfmpegInstallState> final_component_text(const std::filesystem::path& path);
+// What a failed folder step means for the install: a folder others could
+// change names that folder; any other error is a placing failure with its text.
+core::FfmpegInstallState install_state_from_io_error(const FolderError& error);
 
 // prefix-PID-NANOSECONDS since the epoch.
 std::string unique_name(std::string_view prefix);

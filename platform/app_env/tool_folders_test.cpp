@@ -101,6 +101,30 @@ TEST_F(ToolFoldersTest, OpenChildRefusesAFolderOthersMayWrite) {
     EXPECT_EQ(rename_noreplace_at(made->fd.get(), "a", "b").error().error.code, ENOENT);
 }
 
+TEST(InstallFolderStates, TheLastComponentAndARefusedFolderBecomeInstallStates) {
+    using Code = vorna::core::FfmpegInstallState::Code;
+    for (const auto& [path, name] : std::vector<std::pair<std::string, std::string>>{
+             {"/data/explorer/ffmpeg", "ffmpeg"}, {"/data/도구/", "도구"}, {"/", ""}, {"/data/..", ""},
+             {"/data/.", ""}, {"/data/\xff", ""}}) {
+        const auto text = final_component_text(path);
+        if (name.empty()) {
+            ASSERT_FALSE(text) << path;
+            EXPECT_EQ(text.error().code, Code::placing_failed) << path;
+            EXPECT_EQ(text.error().text, "설치 폴더가 올바르지 않습니다.") << path;
+        } else {
+            EXPECT_EQ(text, name) << path;
+        }
+    }
+
+    const auto shared = install_state_from_io_error(FolderError(SharedFolder{.shown_path = "/data/wide"}));
+    EXPECT_EQ(shared.code, Code::unsafe_folder);
+    EXPECT_EQ(static_cast<int>(shared.code), 8);
+    EXPECT_EQ(shared.text, "/data/wide");
+    const auto other = install_state_from_io_error(FolderError(base::OsError::with_message(base::ErrorKind::Other, "full")));
+    EXPECT_EQ(other.code, Code::placing_failed);
+    EXPECT_EQ(other.text, "full");
+}
+
 TEST_F(ToolFoldersTest, OwnedFolderRemovesOnlyWhatItMade) {
     struct Case {
         const char* name;
