@@ -48,11 +48,14 @@ protected:
         }
         return true;
     }
-    // Puts the window at the screen's top left with a known size.
+    // Puts the window at the screen's top left with a known size, and waits
+    // for a dump laid out at that size, so that rows are read from it.
     void place(const std::string& window) {
         ASSERT_TRUE(xdotool({"windowmove", window, "0", "0"}));
         ASSERT_TRUE(xdotool({"windowsize", window, "1000", "700"}));
-        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(find_node([](const DumpNode& n) {
+            return n.element_id == "explorer" && n.width == 1000 && n.height == 700;
+        })) << output();
     }
 };
 

@@ -26,6 +26,11 @@ protected:
         return launch({start.string()}, {"PATH=" + bin.string() + ":" + std::getenv("PATH")});
     }
     void share(const std::string& window, const std::string& name) {
+        // The last share's menu closes in a frame that may come after its
+        // composer has run: once it has left the dump, the item found is the new menu's.
+        ASSERT_TRUE(eventually([&] {
+            return std::ranges::none_of(latest_nodes(), [](const DumpNode& n) { return n.role == "menuitem"; });
+        })) << "a menu stays open";
         const auto row = find_node([&](const DumpNode& n) { return n.role == "row" && n.label == name; });
         ASSERT_TRUE(row) << output();
         ASSERT_TRUE(press_at(window, *row, "3"));

@@ -4,8 +4,13 @@
 // workspace.json, so a scenario stands for what a user would get.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "test_support/xvfb.h"
 #include "testing/scripted_explorer.h"
@@ -47,6 +52,30 @@ protected:
         std::string text;
         for (const DumpNode& n : latest_nodes()) text += " [" + n.element_id + "|" + n.label + "]";
         return text;
+    }
+    // A point of the focused pane's listing below its one item, from the
+    // first dump that shows the listing `listing_id` and a node `ready`
+    // accepts. The pane ends where the Info panel begins while the panel is
+    // shown; a details table wider than its pane runs on under the panel, so
+    // the listing's own width says nothing of where the pane ends.
+    std::optional<std::pair<std::string, std::string>> empty_part(const std::string& listing_id,
+                                                                  const std::function<bool(const DumpNode&)>& ready) {
+        std::optional<std::pair<std::string, std::string>> point;
+        eventually([&] {
+            const std::vector<DumpNode> nodes = latest_nodes();
+            const auto listing = std::ranges::find_if(nodes, id_is(listing_id));
+            if (listing == nodes.end() || std::ranges::none_of(nodes, ready)) return false;
+            double right = listing->x + listing->width;
+            if (const auto panel = std::ranges::find_if(nodes, id_is("inspector")); panel != nodes.end())
+                right = std::min(right, panel->x);
+            point = {std::to_string(static_cast<int>((listing->x + right) / 2)),
+                     std::to_string(static_cast<int>(listing->y + listing->height - 40))};
+            return true;
+        });
+        return point;
+    }
+    bool click_at(const std::string& window, const std::pair<std::string, std::string>& point, const std::string& button) {
+        return xdotool({"mousemove", "--window", window, point.first, point.second}) && xdotool({"click", button});
     }
     // Types the folder into the address field, as a user going there would.
     void go_to(const fs::path& folder) {
@@ -91,17 +120,16 @@ TEST_F(WorkspaceParity, TheScenarioAndTheSameStepsByHandLeaveTheSameWorkspace) {
     ASSERT_TRUE(shown(row_is("x.txt"))) << labels();
 
     click_node(window, id_is("cmd:layout"));
-    click_node(window, id_is("dropdown:1"));
-    // The split shows the new pane beside the first; a click on its empty part focuses it.
-    ASSERT_TRUE(shown([](const DumpNode& n) { return n.element_id == "tab:2:label"; })) << labels();
-    const auto rows = find_node(id_is("rows"));
-    ASSERT_TRUE(rows);
-    const std::string empty_x = std::to_string(static_cast<int>(rows->x + rows->width / 2));
-    const std::string empty_y = std::to_string(static_cast<int>(rows->y + rows->height - 40));
-    ASSERT_TRUE(xdotool({"mousemove", "--window", window, empty_x, empty_y}) && xdotool({"click", "1"}));
+    click_menu_item(window, "2 Side by Side");
+    // The split shows the new pane beside the first, its tab in the strip and
+    // its listing read; a click on its empty part focuses it.
+    const auto split = empty_part("rows", [](const DumpNode& n) { return n.element_id == "tab:2:label"; });
+    ASSERT_TRUE(split) << labels();
+    ASSERT_TRUE(click_at(window, *split, "1"));
     click_node(window, id_is("status:view:icons"));
-    ASSERT_TRUE(shown([](const DumpNode& n) { return n.element_id == "tile:0" && n.label == "x.txt"; })) << labels();
-    ASSERT_TRUE(xdotool({"mousemove", "--window", window, empty_x, empty_y}) && xdotool({"click", "3"}));
+    const auto icons = empty_part("grid", [](const DumpNode& n) { return n.element_id == "tile:0" && n.label == "x.txt"; });
+    ASSERT_TRUE(icons) << labels();
+    ASSERT_TRUE(click_at(window, *icons, "3"));
     click_menu_item(window, "New Folder");
     ASSERT_TRUE(shown(id_is("dialog-confirm"))) << labels();
     ASSERT_TRUE(xdotool({"type", "--delay", "20", "made"}));
