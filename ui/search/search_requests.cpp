@@ -1,6 +1,7 @@
 // The window's side of its search: it makes the child, turns the field's
 // text, the mode, the kinds and the reach into starts, and carries out what
-// the child asks (open, reveal, close, a filter removed, the reach).
+// the child asks (open, reveal, close, a filter removed, the reach, changed
+// index exclusions).
 #include "content/search/content_searcher.h"
 #include "content/service/stop_check.h"
 #include "core/explorer/location.h"
