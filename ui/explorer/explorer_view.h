@@ -521,6 +521,9 @@ struct ExplorerView {
     kelv::Subscription search_requests;
     kelv::Entity<SearchView> make_search_view(Cx& cx);
     void on_search_request(const SearchViewRequest& request, Cx& cx);
+    // The shown search's index exclusions changed: it runs again, or ends
+    // where there is nothing to search; whether it started again.
+    bool resync_search_scope(Cx& cx);
     // What a search of the folder is started with now.
     SearchStart search_start(std::string folder, kelv::App& app) const;
     // Starts the current text again in the focused folder; nothing without text or folder.

@@ -65,5 +65,40 @@ TEST_F(SearchOnX11, AScenarioSearchesWaitsSelectsAndOpensWithNothingLaunched) {
     EXPECT_FALSE(std::filesystem::exists(mark)) << "nothing was launched";
 }
 
+TEST_F(SearchOnX11, AContentSearchOfTheIndexedFolderAnswersFromTheIndex) {
+    temp.write_file("data/explorer/index-settings.json",
+                    "{\"folders\": [\"" + start.string() + "\"], \"live\": false}");
+    std::ofstream(start / "indexed note.txt") << "the zebra runs";
+    RunningChild program = launch({start.string()});
+    const std::optional<std::uint32_t> window = window_of(program.pid());
+    ASSERT_TRUE(window) << output();
+    const std::string window_id = std::to_string(*window);
+    const auto index_line = [&] {
+        for (const DumpNode& n : latest_nodes()) {
+            if (n.element_id == "status:index") return n.label;
+        }
+        return std::string("none");
+    };
+    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "status:index" && n.label.starts_with("Indexed · "); }))
+        << index_line() << "\n" << output();
+    // Made after the index, with nothing watching: a direct scan would find it too.
+    std::ofstream(start / "fresh.txt") << "zebra again";
+
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window_id}));
+    click_node(window_id, [](const DumpNode& n) { return n.element_id == "search:scope"; });
+    click_node(window_id, [](const DumpNode& n) { return n.element_id == "dropdown:scope:content"; });
+    click_node(window_id, [](const DumpNode& n) { return n.element_id == "search:input"; });
+    ASSERT_TRUE(xdotool({"type", "--delay", "5", "zebra"}));
+
+    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "search:status" && n.label == "1 results"; }))
+        << output();
+    const std::vector<DumpNode> nodes = latest_nodes();
+    const auto shown = [&](const std::string& name) {
+        return std::ranges::any_of(nodes, [&](const DumpNode& n) { return n.role == "listitem" && n.label == name; });
+    };
+    EXPECT_TRUE(shown("indexed note.txt"));
+    EXPECT_FALSE(shown("fresh.txt")) << "the index answered, not the files";
+}
+
 } // namespace
 } // namespace vorna::ui::e2e

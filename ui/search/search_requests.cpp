@@ -1,7 +1,9 @@
 // The window's side of its search: it makes the child, turns the field's
 // text, the mode, the kinds and the reach into starts, and carries out what
-// the child asks (open, reveal, close, a filter removed, the reach).
+// the child asks (open, reveal, close, a filter removed, the reach, changed
+// index exclusions).
 #include "content/search/content_searcher.h"
+#include "content/service/stop_check.h"
 #include "core/explorer/location.h"
 #include "core/explorer_util/wall_clock.h"
 #include "core/path/path.h"
@@ -65,6 +67,8 @@ void ExplorerView::on_search_request(const SearchViewRequest& request, Cx& cx) {
         }
     } else if (std::holds_alternative<R::OpenIndexSettings>(request.value)) {
         select_search_option("scope:index", cx);
+    } else if (std::holds_alternative<R::ExclusionsChanged>(request.value)) {
+        resync_search_scope(cx);
     } else if (std::holds_alternative<R::Started>(request.value)) {
         // Escape, as the reducer takes it: a rename in progress ends, else the
         // filter text empties, else the selection goes.
@@ -85,7 +89,11 @@ SearchStart ExplorerView::search_start(std::string folder, kelv::App& app) const
                       .show_hidden = focused_pane(false).show_hidden};
     // The index's exclusions keep folders out of name searches too.
     if (services.data_folder) {
-        if (auto settings = core::IndexSettings::load_or_default(*services.data_folder / "explorer" / "index-settings.json")) {
+        const std::filesystem::path settings_file = *services.data_folder / "explorer" / "index-settings.json";
+        // The stamp first: a change made while the file is read below is seen later.
+        start.settings_source = std::make_shared<content::SettingsFileExclusions>(settings_file.string());
+        (void)start.settings_source->current_exclusions(false);
+        if (auto settings = core::IndexSettings::load_or_default(settings_file)) {
             start.excluded = settings->exclusion_list();
             start.indexed_folders = settings->folders;
         }
@@ -154,6 +162,16 @@ void ExplorerView::rerun_search(Cx& cx) {
     SearchStart start = search_start(*folder, cx.app());
     search_view.update(cx, [&](SearchView& child, SearchView::Cx& child_cx) { child.begin(std::move(start), child_cx); });
     cx.notify();
+}
+
+bool ExplorerView::resync_search_scope(Cx& cx) {
+    if (!focused_folder() || blank(search_state.query)) {
+        search_view.update(cx, [](SearchView& child, SearchView::Cx& child_cx) { child.drop(child_cx); });
+        cx.notify();
+        return false;
+    }
+    rerun_search(cx);
+    return true;
 }
 
 void ExplorerView::close_search(Cx& cx) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "content/service/service_messages.h"
 #include "core/query/search_bar_query.h"
 #include "core/search/search_worker.h"
 
@@ -44,6 +45,9 @@ struct SearchStart {
     // folders, and every folder while no index is open, are read directly.
     std::shared_ptr<const core::ContentSearcher> index_searcher;
     std::vector<std::string> index_folders;
+    // The index settings file, its stamp taken before `excluded` was read:
+    // while the search is shown, a change of its exclusions re-runs it.
+    std::shared_ptr<content::ExclusionSource> settings_source;
 };
 
 // Stopped: the user stopped the worker; its hits stay. Every "still

@@ -3,6 +3,7 @@
 #include "kelv/window/window.h"
 
 #include "core/path/path.h"
+#include "core/scope/root_lists.h"
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "uikit/empty_state.h"
@@ -39,21 +40,37 @@ void SearchView::begin(SearchStart start, Cx& cx) {
 }
 
 void SearchView::follow_worker(Cx& cx) {
-    if (polling || !results || !results->running()) return;
+    if (polling || !results || !(results->running() || results->request.settings_source)) return;
     polling = true;
     // Held, not detached: it ends with the view.
     poll = cx.spawn([weak = cx.weak_entity()](kelv::AsyncApp& app) -> kelv::Task<void> {
+          // One period throughout: a new start must be followed at once.
+          auto since_check = std::chrono::milliseconds(0);
           for (;;) {
               co_await app.timer(search_poll_period);
+              since_check += search_poll_period;
               bool again = false;
               weak.update(app.app(), [&](SearchView& view, Cx& cx) {
                   if (view.take_hits()) cx.notify();
-                  again = view.results && view.results->running();
+                  if (since_check >= search_settings_period) {
+                      since_check = std::chrono::milliseconds(0);
+                      view.check_settings(cx);
+                  }
+                  again = view.results && (view.results->running() || view.results->request.settings_source);
                   if (!again) view.polling = false;
               });
               if (!again) co_return;
           }
       });
+}
+
+void SearchView::check_settings(Cx& cx) {
+    const std::shared_ptr<content::ExclusionSource>& source = results->request.settings_source;
+    if (!source) return;
+    const std::optional<std::vector<std::string>> rules = source->current_exclusions(false);
+    // A rewrite with the same rules, in any order, changes nothing searched.
+    if (rules && !core::same_root_set(*rules, results->request.excluded))
+        cx.emit(SearchViewRequest{SearchViewRequest::ExclusionsChanged{}});
 }
 
 bool SearchView::take_hits() {

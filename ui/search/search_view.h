@@ -41,13 +41,17 @@ struct SearchViewRequest {
     };
     struct OpenIndexSettings {};
     struct Started {}; // a search began: the selection in the folder goes
-    std::variant<OpenHit, RevealHit, Closed, ClearFilter, SetReach, OpenIndexSettings, Started> value;
+    struct ExclusionsChanged {}; // the index settings now exclude other places
+    std::variant<OpenHit, RevealHit, Closed, ClearFilter, SetReach, OpenIndexSettings, Started, ExclusionsChanged>
+        value;
 };
 
 // The pause after the last keystroke before a search starts.
 inline constexpr auto search_typing_pause = std::chrono::milliseconds(100);
 // How often the view takes the worker's hits while it runs.
 inline constexpr auto search_poll_period = std::chrono::milliseconds(40);
+// How often a shown search looks whether the index settings file changed.
+inline constexpr auto search_settings_period = std::chrono::seconds(1);
 inline constexpr float search_row_height = 40;
 
 struct SearchView {
@@ -72,7 +76,7 @@ struct SearchView {
     std::shared_ptr<const std::vector<FixtureHit>> fixture_hits; // put in by a scripted run
     std::uint64_t typed = 0; // the number of the latest typed text
     std::optional<kelv::Task<void>> pause;
-    std::optional<kelv::Task<void>> poll; // follows the worker while it runs
+    std::optional<kelv::Task<void>> poll; // follows the worker and the settings file while a search is shown
     bool polling = false;
     kelv::VirtualListHandle rows;
     kelv::FocusHandle window_focus; // the window's keys: a pressed row takes them from the field
@@ -103,6 +107,8 @@ struct SearchView {
 
 private:
     void follow_worker(Cx& cx);
+    // Asks the window to re-run when the settings file now excludes other places.
+    void check_settings(Cx& cx);
 };
 
 // The second line of a hit's row: its folder and matching tags for a name

@@ -282,5 +282,42 @@ TEST_F(SearchWindowTest, AContentSearchOfAnIndexedFolderAnswersFromTheIndexAndOt
     h.t.run_until_parked();
 }
 
+TEST_F(SearchWindowTest, ANewExclusionInTheIndexSettingsReRunsTheShownSearchAndAReorderedListDoesNot) {
+    const auto start = temp.make_folder("start");
+    temp.write_file("start/report a.txt", "a");
+    temp.write_file("start/old/report b.txt", "b");
+    const auto exclude = [&](const std::vector<std::string>& names) {
+        std::string list;
+        for (const std::string& name : names) list += (list.empty() ? "\"" : ", \"") + (start / name).string() + "\"";
+        temp.write_file("data/explorer/index-settings.json", R"({"folders": [], "excluded": [)" + list + "]}");
+    };
+    exclude({"x", "y"});
+    int started = 0;
+    auto view = open(start, [&](core::SearchJob job) {
+        ++started;
+        core::ui_search_worker(std::move(job));
+    });
+    type("report");
+    settle();
+    ASSERT_EQ(started, 1);
+    EXPECT_EQ(search(view).results->hits.size(), 2u);
+    const auto a_second_on = [&] {
+        h.t.advance_clock(std::chrono::milliseconds(1100));
+        h.t.run_until_parked();
+    };
+
+    exclude({"y", "x"});
+    a_second_on();
+    EXPECT_EQ(started, 1) << "the same rules in another order";
+
+    exclude({"x", "y", "old"});
+    a_second_on();
+    EXPECT_EQ(started, 2);
+    ASSERT_EQ(search(view).results->hits.size(), 1u);
+    EXPECT_EQ(search(view).results->hits[0].hit.entry.name, "report a.txt");
+    a_second_on();
+    EXPECT_EQ(started, 2) << "the new start took the new rules";
+}
+
 } // namespace
 } // namespace vorna::ui
