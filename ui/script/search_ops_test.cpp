@@ -97,7 +97,9 @@ TEST_F(SearchSteps, AScenarioSearchesWaitsSelectsAndOpensWithNothingLaunched) {
     for (const auto& f : failures) {
         const StepOutcome outcome = expect(f.members);
         EXPECT_FALSE(outcome.ok()) << f.members;
-        if (f.failure != nullptr) EXPECT_EQ(outcome.text, f.failure) << f.members;
+        if (f.failure != nullptr) {
+            EXPECT_EQ(outcome.text, f.failure) << f.members;
+        }
     }
     EXPECT_TRUE(expect(R"("search": {"hit_detail_contains": {"name": "report b.txt", "text": "/deep"}})").ok());
 
