@@ -59,10 +59,22 @@ if(NOT EXISTS "${entries}" OR NOT "${entries}" IS_NEWER_THAN "${vorna_test_execu
                 get_filename_component(file "${file}" ABSOLUTE BASE_DIR "${vorna_test_binary_dir}")
                 get_filename_component(folder "${file}" DIRECTORY)
                 file(RELATIVE_PATH group "${vorna_test_source_dir}" "${folder}")
-                # The end-to-end cases of a folder (real programs under Xvfb) run as an entry
-                # of their own, beside its other tests rather than after them.
+                # An end-to-end case (a real program under Xvfb) is an entry of its own, beside
+                # the folder's other tests rather than after them: together a folder's cases can
+                # outlast the entry time limit on a busy two-core machine.
                 if(file MATCHES "_e2e_test\\.cpp$")
-                    string(APPEND group "/e2e")
+                    math(EXPR last_test "${test_count} - 1")
+                    foreach(j RANGE ${last_test})
+                        string(JSON test_name GET "${suite}" testsuite ${j} name)
+                        string(JSON test_file GET "${suite}" testsuite ${j} file)
+                        get_filename_component(test_file "${test_file}" ABSOLUTE BASE_DIR "${vorna_test_binary_dir}")
+                        get_filename_component(test_folder "${test_file}" DIRECTORY)
+                        file(RELATIVE_PATH test_group "${vorna_test_source_dir}" "${test_folder}")
+                        set(test_group "${test_group}/e2e/${suite_name}.${test_name}")
+                        list(APPEND groups "${test_group}")
+                        set(patterns_${test_group} "${suite_name}.${test_name}")
+                    endforeach()
+                    continue()
                 endif()
                 if(NOT DEFINED patterns_${group})
                     list(APPEND groups "${group}")
