@@ -158,28 +158,28 @@ TEST_F(IndexingFixture, AFolderAddedToTheSettingsIsIndexedPublishedCountedAndAnn
     EXPECT_FALSE(fs::exists(stale));
     EXPECT_TRUE(fs::exists(own));
 
-    // The heartbeat keeps a finished file fresh: not before five minutes, on
-    // the first beat after them.
-    const std::uint64_t written = published->updated_ms;
-    ASSERT_TRUE(poll_until(test, [&] { return core::now_millis() > written; }));
-    test.advance_clock(290s);
-    test.run_until_parked();
-    const auto published_at = [&] {
-        std::uint64_t at = 0;
-        for (const core::ProgressFileRef& file : core::list_progress_files(data / "explorer")) {
-            if (file.path != own) at = core::load_progress_file(file.path)->updated_ms;
-        }
-        return at;
-    };
-    EXPECT_EQ(published_at(), written);
-    test.advance_clock(15s);
-    test.run_until_parked();
-    EXPECT_GT(published_at(), written);
-
     // One notice, from the notice thread.
     ASSERT_TRUE(poll_until(test, [&] { return fs::exists(notices) && read_text(notices).ends_with("\n"); }));
     EXPECT_EQ(read_text(notices), "{\"title\":\"Vorna indexing finished\",\"body\":\"3 files in docs can now be searched by content.\"}\n");
     ::unsetenv("VORNA_NOTIFY_LOG");
+
+    // The heartbeat keeps a finished file fresh: the first beat after five
+    // minutes rewrites it. (That it waits the five minutes is the publisher's
+    // own test: here the live service's threads may rewrite the file sooner.)
+    const auto record_now = [&] {
+        std::optional<core::ProgressFile> record;
+        for (const core::ProgressFileRef& file : core::list_progress_files(data / "explorer")) {
+            if (file.path != own) record = core::load_progress_file(file.path);
+        }
+        return record;
+    };
+    ASSERT_TRUE(poll_until(test, [&] { return indexing->tracker().stats_requests.empty(); }));
+    const std::optional<core::ProgressFile> written = record_now();
+    ASSERT_TRUE(written);
+    ASSERT_TRUE(poll_until(test, [&] { return core::now_millis() > written->updated_ms; }));
+    test.advance_clock(305s);
+    test.run_until_parked();
+    EXPECT_GT(record_now()->updated_ms, written->updated_ms);
 }
 
 TEST_F(IndexingFixture, TheSettingsFileGoneTheIndexFallsBackToNoFolders) {
