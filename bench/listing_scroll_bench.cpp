@@ -5,6 +5,7 @@
 
 #include "bench/sample_folder.h"
 #include "core/fs/local_file_system.h"
+#include "bench/scroll_pages.h"
 #include "kelv/testing/test_app.h"
 #include "kelv/window/window.h"
 #include "platform/core_os/linux_core_os.h"
@@ -49,17 +50,7 @@ void scroll_pages(benchmark::State& state, core::ViewMode mode) {
         state.SkipWithError("no pane");
         return;
     }
-    const kelv::Point inside = pane->center();
-    const float page = pane->size.height - 60;
-    float direction = 1;
-    std::size_t pages = 0;
-    for (auto _ : state) {
-        t.scroll(window, inside, kelv::ScrollDelta::pixels(0, -direction * page));
-        t.run_until_parked();
-        // Down to about a fifth of the folder and back, so every frame builds new rows.
-        if (++pages % 300 == 0) direction = -direction;
-    }
-    state.SetItemsProcessed(state.iterations());
+    bench::scroll_by_pages(state, t, window, pane->center(), pane->size.height - 60);
 }
 
 void BM_ListingScrollPageDetails(benchmark::State& state) { scroll_pages(state, core::ViewMode::details); }

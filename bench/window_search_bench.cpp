@@ -18,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include "core/fs/local_file_system.h"
+#include "bench/scroll_pages.h"
 #include "kelv/testing/test_app.h"
 #include "kelv/window/window.h"
 #include "platform/core_os/linux_core_os.h"
@@ -137,16 +138,7 @@ void BM_SearchRowsScrollPage(benchmark::State& state) {
         state.SkipWithError("no search rows");
         return;
     }
-    const kelv::Point inside = rows->center();
-    const float page = rows->size.height - 40;
-    float direction = 1;
-    std::size_t pages = 0;
-    for (auto _ : state) {
-        t.scroll(window, inside, kelv::ScrollDelta::pixels(0, -direction * page));
-        t.run_until_parked();
-        if (++pages % 300 == 0) direction = -direction;
-    }
-    state.SetItemsProcessed(state.iterations());
+    bench::scroll_by_pages(state, t, window, rows->center(), rows->size.height - 40);
 }
 
 } // namespace

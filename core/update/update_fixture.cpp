@@ -44,29 +44,31 @@ std::string compact(json::JsonObject members) {
 
 json::JsonMember member(std::string key, json::JsonValue value) { return {.key = std::move(key), .value = std::move(value)}; }
 
-std::string executable_stub(const UpdatePlatform& platform) {
-    std::string stub(256, '\0');
+// The fixture's programs: 256 bytes that are all header, enough for the
+// package check to read the platform's executable format and machine.
+std::string fake_executable(const UpdatePlatform& platform) {
+    std::string program(256, '\0');
     const auto put32 = [&](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) stub[at + i] = static_cast<char>((v >> (8 * i)) & 0xff);
+        for (int i = 0; i < 4; ++i) program[at + i] = static_cast<char>((v >> (8 * i)) & 0xff);
     };
     const auto put16 = [&](std::size_t at, std::uint16_t v) {
-        stub[at] = static_cast<char>(v & 0xff);
-        stub[at + 1] = static_cast<char>(v >> 8);
+        program[at] = static_cast<char>(v & 0xff);
+        program[at + 1] = static_cast<char>(v >> 8);
     };
     const bool arm = platform.arch == 1;
     if (platform.system == update_system_macos) {
         put32(0, 0xFEEDFACF);
         put32(4, arm ? 0x0100000C : 0x01000007);
     } else if (platform.system == update_system_windows) {
-        stub[0] = 'M', stub[1] = 'Z';
+        program[0] = 'M', program[1] = 'Z';
         put32(0x3C, 0x80);
-        stub[0x80] = 'P', stub[0x81] = 'E';
+        program[0x80] = 'P', program[0x81] = 'E';
         put16(0x84, arm ? 0xAA64 : 0x8664);
     } else {
-        stub[0] = 0x7f, stub[1] = 'E', stub[2] = 'L', stub[3] = 'F', stub[4] = 2;
+        program[0] = 0x7f, program[1] = 'E', program[2] = 'L', program[3] = 'F', program[4] = 2;
         put16(18, arm ? 183 : 62);
     }
-    return stub;
+    return program;
 }
 
 // One GNU tar header block.
@@ -174,9 +176,9 @@ FsResult<void> write_file_with_mode(const std::filesystem::path& root, std::stri
 FsResult<std::filesystem::path> write_fake_app(const std::filesystem::path& parent, const UpdatePlatform& platform,
                                                std::string_view version, const BuildIdentity& identity) {
     const std::filesystem::path root = parent / package_root_name(platform, version);
-    const std::string stub = executable_stub(platform);
+    const std::string program = fake_executable(platform);
     for (const std::string& executable : {main_executable_path(platform), explorer_executable_path(platform)})
-        if (auto written = write_file_with_mode(root, executable, stub, true); !written) return std::unexpected(written.error());
+        if (auto written = write_file_with_mode(root, executable, program, true); !written) return std::unexpected(written.error());
     std::vector<std::pair<std::string, std::string>> resources;
     if (platform.system == update_system_macos)
         resources = {{"Contents/Info.plist", "<plist/>"}, {"Contents/Resources/Vorna.icns", "icns"}};

@@ -343,11 +343,11 @@ TEST_F(MachineEngines, TesseractReadsKoreanAndEnglishAndFallsBack) {
     env.set("TESSDATA_PREFIX", std::nullopt);
 
     // A program that refuses the language list gets the second run.
-    const fs::path stub = temp.make_folder("stub");
-    temp.write_file("stub/tesseract", "#!/bin/sh\nfor a in \"$@\"; do [ \"$a\" = -l ] && exit 1; done\n"
+    const fs::path no_languages = temp.make_folder("no-languages");
+    temp.write_file("no-languages/tesseract", "#!/bin/sh\nfor a in \"$@\"; do [ \"$a\" = -l ] && exit 1; done\n"
                                       "printf 'second\\n\\n  run\\f'\n");
-    fs::permissions(stub / "tesseract", fs::perms::owner_all);
-    env.set("PATH", stub.string() + ":/usr/bin:/bin");
+    fs::permissions(no_languages / "tesseract", fs::perms::owner_all);
+    env.set("PATH", no_languages.string() + ":/usr/bin:/bin");
     EXPECT_EQ(recognizer->recognize(picture.string()), "second run");
 
     env.set("PATH", temp.make_folder("empty").string());
