@@ -195,9 +195,14 @@ TEST_F(ArchivesOnX11, ExtractToAnotherFolderGoesWhereTheFileChooserAnswersAndNow
     ASSERT_TRUE(eventually([&] { return fs::exists(picked / "a" / "docs" / "readme.txt"); })) << output() << listed();
     EXPECT_EQ(read_text(picked / "a" / "top.txt"), "top");
     EXPECT_FALSE(fs::exists(start / "a")) << "nothing lands beside the archive";
-    std::vector<fs::path> in_picked;
-    for (const auto& entry : fs::directory_iterator(picked)) in_picked.push_back(entry.path().filename());
-    EXPECT_EQ(in_picked, std::vector<fs::path>{"a"}) << "one extraction, the answered one";
+    // The extraction's work folder goes once the job ends, which may be just after its files are in place.
+    const auto in_picked = [&] {
+        std::vector<fs::path> names;
+        for (const auto& entry : fs::directory_iterator(picked)) names.push_back(entry.path().filename());
+        return names;
+    };
+    EXPECT_TRUE(eventually([&] { return in_picked() == std::vector<fs::path>{"a"}; }))
+        << "one extraction, the answered one; the folder holds " << in_picked().size() << " entries";
 }
 
 } // namespace
