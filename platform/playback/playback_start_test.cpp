@@ -146,6 +146,45 @@ TEST_F(PlaybackStart, AToneAndAVideoPlayToTheirEnds) {
     EXPECT_NEAR(*status.duration, 1.0, 0.1);
 }
 
+TEST_F(PlaybackStart, FramesAreBlueGreenRedInRowsFromTheTop) {
+    // Four quarters of known colours catch a swapped channel order or a
+    // picture turned upside down or mirrored.
+    const auto clip = make({"-f", "lavfi", "-i", "color=c=0xff0000:size=160x90:rate=15:duration=1", "-f", "lavfi",
+                            "-i", "color=c=0x0000ff:size=160x90:rate=15:duration=1", "-f", "lavfi", "-i",
+                            "color=c=0x00ff00:size=160x90:rate=15:duration=1", "-f", "lavfi", "-i",
+                            "color=c=0xffffff:size=160x90:rate=15:duration=1", "-filter_complex",
+                            "[0][1]hstack[top];[2][3]hstack[bottom];[top][bottom]vstack", "-c:v", "libx264",
+                            "-pix_fmt", "yuv420p"},
+                           "quarters.mp4");
+    auto video = start_playback(request(clip, 0, true));
+    ASSERT_TRUE(video);
+    SharedFrame frame;
+    ASSERT_TRUE(wait_until([&] { return (frame = (*video)->current_frame()) || (*video)->status().ended; }));
+    ASSERT_TRUE(frame);
+    ASSERT_EQ(frame->width, 480u);
+    ASSERT_EQ(frame->height, 270u);
+    struct Spot {
+        const char* name;
+        std::uint32_t x, y;
+        int blue, green, red;
+    };
+    const Spot spots[] = {
+        {"top left, red", 120, 67, 0, 0, 255},
+        {"top right, blue", 360, 67, 255, 0, 0},
+        {"bottom left, green", 120, 202, 0, 255, 0},
+        {"bottom right, white", 360, 202, 255, 255, 255},
+    };
+    for (const Spot& spot : spots) {
+        SCOPED_TRACE(spot.name);
+        const auto* pixel = reinterpret_cast<const unsigned char*>(frame->bgra.data()) +
+                            (std::size_t(spot.y) * frame->width + spot.x) * 4;
+        // yuv420p rounds the colours a little.
+        EXPECT_NEAR(pixel[0], spot.blue, 24);
+        EXPECT_NEAR(pixel[1], spot.green, 24);
+        EXPECT_NEAR(pixel[2], spot.red, 24);
+    }
+}
+
 TEST_F(PlaybackStart, AnAviWithATitleInAnotherEncodingGetsItsDuration) {
     // ffmpeg reports the title's bytes before the "Duration:" line.
     const auto avi = make({"-f", "lavfi", "-i", "testsrc=size=160x90:rate=10:duration=2", "-f", "lavfi", "-i",
