@@ -53,6 +53,7 @@ struct DumpNode {
     std::string element_id, role, label;
     double x = 0, y = 0, width = 0, height = 0;
     std::vector<std::string> states;
+    std::string value; // what a row or control holds beside its name (a transfer row's state)
     bool has_state(std::string_view state) const { return std::ranges::find(states, state) != states.end(); }
 };
 
@@ -68,6 +69,8 @@ inline std::vector<DumpNode> dump_nodes(const std::string& dump) {
         if (const auto* states = node.find("states"); states != nullptr && states->is_array()) {
             for (const core::json::JsonValue& state : states->as_array()) nodes.back().states.push_back(state.as_string());
         }
+        if (const auto* value = node.find("value"); value != nullptr && value->is_string())
+            nodes.back().value = value->as_string();
     }
     return nodes;
 }
