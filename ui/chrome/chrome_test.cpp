@@ -2,7 +2,9 @@
 // element id, keys through the real dispatch path, the accessibility tree.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <fstream>
 
 #include "kelv/window/window.h"
@@ -477,11 +479,55 @@ TEST_F(ChromeTest, AccessQuestionSpeaksTheViewsLanguageAndTheUpdateGateCoversIt)
     EXPECT_EQ(*answers, std::vector<bool>{true});
 }
 
-TEST_F(ChromeTest, StatusBarCountsItemsAndItsSliderSetsTheTileSizeInSteps) {
-    EXPECT_EQ(tile_size_at(0, 10, 100), 90);
-    EXPECT_EQ(tile_size_at(500, 10, 100), 260);
-    EXPECT_EQ(tile_size_at(60, 10, 100), 180) << "175 rounds to the step";
-    EXPECT_EQ(tile_size_at(60, 10, 0), core::default_tile_size);
+TEST(TileSlider, APointerPositionGivesAWholeSizeAlongTheTrack) {
+    struct Case {
+        float x, left, width;
+        std::optional<double> size;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {0, 10, 100, 90},     {10, 10, 100, 90},    {110, 10, 100, 260}, {500, 10, 100, 260},
+        {60, 10, 100, 175},   {35, 10, 100, 133},   // a quarter: 132.5 goes away from zero
+        {60, 10, 0, std::nullopt},                  // not laid out yet
+        {60, 10, -4, std::nullopt},  {nan, 10, 100, 90}, {60, 10, nan, std::nullopt}, {60, 10, inf, 90},
+        {inf, 10, 100, 90},                         // no number at all, even past the right end
+    };
+    for (const Case& c : cases) EXPECT_EQ(tile_size_at(c.x, c.left, c.width), c.size) << c.x << " " << c.width;
+}
+
+TEST_F(ChromeTest, ADragSendsItsSizesAsItGoesAndStoresOnlyTheReleasedOne) {
+    auto view = h.open(temp.make_folder("start").string());
+    std::vector<core::ScreenCommand::SetTileSize> sent;
+    kelv::Subscription listening = h.t.app().subscribe_id<ChromeRequest>(
+        h.read(view).status_bar.id(), [&sent](const ChromeRequest& request, kelv::App&) {
+            if (const auto* dispatch = std::get_if<ChromeRequest::Dispatch>(&request.value)) {
+                if (const auto* size = std::get_if<core::ScreenCommand::SetTileSize>(&dispatch->command.value)) {
+                    sent.push_back(*size);
+                }
+            }
+        });
+    const auto track = h.t.bounds_of(h.last_window, "status:tile-size");
+    ASSERT_TRUE(track);
+    const float y = track->top() + track->size.height / 2;
+    h.t.mouse_down(h.last_window, {track->left(), y});
+    h.t.mouse_move(h.last_window, {track->left() + track->size.width / 4, y}, kelv::MouseButton::left);
+    h.t.mouse_move(h.last_window, {track->left() + track->size.width / 2, y}, kelv::MouseButton::left);
+    h.t.mouse_up(h.last_window, {track->left() + track->size.width / 2, y});
+    // A move without a held button after the release is no drag.
+    h.t.mouse_move(h.last_window, {track->right() - 1, y});
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_EQ(sent[0].size, 90);
+    EXPECT_NEAR(sent[1].size, 132.5, 1);
+    EXPECT_EQ(sent[2].size, 175);
+    EXPECT_EQ(sent[3].size, 175);
+    const std::size_t persisted = std::ranges::count_if(sent, [](const auto& s) { return s.persist; });
+    EXPECT_EQ(persisted, 1u);
+    EXPECT_TRUE(sent.back().persist) << "the release stores the size";
+    EXPECT_EQ(h.read(view).focused_pane().settings.tile_size, 175);
+}
+
+TEST_F(ChromeTest, StatusBarCountsItemsAndItsSliderSetsTheTileSize) {
 
     const auto start = temp.make_folder("start");
     temp.write_file("start/a.txt", "12345");
@@ -493,7 +539,7 @@ TEST_F(ChromeTest, StatusBarCountsItemsAndItsSliderSetsTheTileSizeInSteps) {
 
     const auto track = h.t.bounds_of(h.last_window, "status:tile-size");
     ASSERT_TRUE(track);
-    const kelv::Point right_end{track->right() - 1, track->top() + track->size.height / 2};
+    const kelv::Point right_end{track->right() - 0.2f, track->top() + track->size.height / 2};
     h.t.mouse_down(h.last_window, right_end);
     h.t.mouse_up(h.last_window, right_end);
     EXPECT_EQ(h.read(view).focused_pane().settings.tile_size, 260);
