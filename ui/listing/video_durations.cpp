@@ -20,19 +20,22 @@ std::optional<platform::FfmpegPaths> media_tools_of_data_folder() {
     return platform::find_ffmpeg_tools(*data / "explorer");
 }
 
-// The pictures' length when the file has pictures, else its sound's; only a
-// finite positive length counts.
+// Looked up again for each probe: an install or removal since counts.
 std::optional<double> probe_with_media_tools(const std::string& path) {
     const std::optional<platform::FfmpegPaths> tools = media_tools_of_data_folder();
     if (!tools) return std::nullopt;
-    const std::optional<content::MediaDurations> found = platform::FfmpegMediaTools(*tools).probe(path);
+    return probe_video_length(*tools, path);
+}
+
+} // namespace
+
+std::optional<double> probe_video_length(const platform::FfmpegPaths& tools, const std::string& path) {
+    const std::optional<content::MediaDurations> found = platform::FfmpegMediaTools(tools).probe(path);
     if (!found) return std::nullopt;
     const std::optional<double> seconds = found->video ? found->video : found->audio;
     if (!seconds || !std::isfinite(*seconds) || *seconds <= 0) return std::nullopt;
     return seconds;
 }
-
-} // namespace
 
 VideoDurations::VideoDurations(Options options) : options_(std::move(options)), pool_(1, options_.thread_name) {}
 

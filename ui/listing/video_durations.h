@@ -19,6 +19,10 @@
 #include "ui/listing/thumbnail_workers.h"
 #include "ui/listing/window_signals.h"
 
+namespace vorna::platform {
+struct FfmpegPaths;
+}
+
 namespace vorna::ui {
 
 // The size field of a duration's key: one per file, whatever its tile's size.
@@ -83,6 +87,10 @@ private:
     WindowSignals signals_;
     kelv::ThreadPool pool_; // last: its thread stops before the rest goes
 };
+
+// What ffprobe gives as the file's length: its pictures', else its sound's;
+// none unless finite and above zero.
+std::optional<double> probe_video_length(const platform::FfmpegPaths& tools, const std::string& path);
 
 // A length as a tile shows it: "m:ss", or "h:mm:ss" from an hour on.
 std::string video_duration_text(double seconds);
