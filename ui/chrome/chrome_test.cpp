@@ -7,6 +7,7 @@
 #include <limits>
 #include <fstream>
 
+#include "kelv/testing/test_app.h"
 #include "kelv/window/window.h"
 #include "test_support/temp_folder.h"
 #include "ui/chrome/address_bar.h"
@@ -525,6 +526,39 @@ TEST_F(ChromeTest, ADragSendsItsSizesAsItGoesAndStoresOnlyTheReleasedOne) {
     EXPECT_EQ(persisted, 1u);
     EXPECT_TRUE(sent.back().persist) << "the release stores the size";
     EXPECT_EQ(h.read(view).focused_pane().settings.tile_size, 175);
+}
+
+// The bar is a 5 px track in the muted colour with the accent fill over the
+// fraction of its width.
+TEST(ArchiveProgressBar, EmptyAtZeroFullAtOneAndHalfwayAtAHalf) {
+    kelv::TestApp t;
+    const uikit::Palette palette = uikit::Palette::for_mode(false);
+    const auto rgb_at = [&](double fraction, int x) {
+        const kelv::WindowId w = t.open_window({200, 10}, [&palette, fraction](kelv::Window&, kelv::App&) -> kelv::AnyElement {
+            return kelv::div().w(200).h(10).bg(kelv::Hsla{0, 0, 1, 1}).child(archive_progress_bar(palette, fraction));
+        });
+        const kelv::Window& window = t.window(w);
+        const std::uint8_t* p = window.frame_pixels().data() + 2 * std::size_t(window.frame_stride()) + std::size_t(x) * 4;
+        return std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
+    };
+    const auto hex = [](uikit::Rgba c) {
+        const auto byte = [](float v) { return std::uint32_t(std::lround(std::clamp(v, 0.f, 1.f) * 255)); };
+        return byte(c.r) << 16 | byte(c.g) << 8 | byte(c.b);
+    };
+    const auto near = [](std::uint32_t a, std::uint32_t b) {
+        for (int shift : {0, 8, 16}) {
+            if (std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)) > 2) return false;
+        }
+        return true;
+    };
+    const std::uint32_t track = hex(palette.muted), fill = hex(palette.accent);
+    ASSERT_FALSE(near(track, fill));
+    for (int x : {10, 100, 190}) {
+        EXPECT_TRUE(near(rgb_at(0, x), track)) << x << " " << std::hex << rgb_at(0, x);
+        EXPECT_TRUE(near(rgb_at(1, x), fill)) << x << " " << std::hex << rgb_at(1, x);
+    }
+    EXPECT_TRUE(near(rgb_at(0.5, 50), fill));
+    EXPECT_TRUE(near(rgb_at(0.5, 150), track));
 }
 
 TEST_F(ChromeTest, StatusBarCountsItemsAndItsSliderSetsTheTileSize) {
