@@ -70,7 +70,7 @@ ThumbnailWorkers::ThumbnailWorkers(Options options)
     }
 }
 
-ThumbnailWorkers::~ThumbnailWorkers() = default;
+ThumbnailWorkers::~ThumbnailWorkers() { stopping_ = true; }
 
 ThumbnailWorkers& ThumbnailWorkers::shared() {
     static ThumbnailWorkers workers([] {
@@ -112,7 +112,7 @@ void ThumbnailWorkers::drain() {
         ThumbnailKey key;
         {
             std::lock_guard lock(pending_mutex_);
-            if (queue_.empty()) {
+            if (queue_.empty() || stopping_) {
                 --draining_;
                 return;
             }

@@ -6,6 +6,7 @@
 // A render never waits for a worker.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -105,6 +106,9 @@ private:
     std::deque<ThumbnailKey> queue_;                              // waiting, oldest first
     std::size_t draining_ = 0;                                    // workers taking from the queue
     WindowSignals signals_;
+    // Set when the store goes: a worker ends after the request in hand
+    // rather than draining the queue first.
+    std::atomic<bool> stopping_{false};
     kelv::ThreadPool pool_; // last: its threads stop before the rest goes
 };
 

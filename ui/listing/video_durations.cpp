@@ -39,7 +39,7 @@ std::optional<double> probe_video_length(const platform::FfmpegPaths& tools, con
 
 VideoDurations::VideoDurations(Options options) : options_(std::move(options)), pool_(1, options_.thread_name) {}
 
-VideoDurations::~VideoDurations() = default;
+VideoDurations::~VideoDurations() { stopping_ = true; }
 
 VideoDurations& VideoDurations::shared() {
     static VideoDurations durations(Options{
@@ -89,7 +89,7 @@ void VideoDurations::drain() {
         ThumbnailKey key;
         {
             std::lock_guard lock(mutex_);
-            if (queue_.empty()) {
+            if (queue_.empty() || stopping_) {
                 draining_ = false;
                 return;
             }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <chrono>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -85,6 +86,9 @@ private:
     std::uint64_t uses_ = 0;
     bool draining_ = false;
     WindowSignals signals_;
+    // Set when the store goes: a worker ends after the request in hand
+    // rather than draining the queue first.
+    std::atomic<bool> stopping_{false};
     kelv::ThreadPool pool_; // last: its thread stops before the rest goes
 };
 
