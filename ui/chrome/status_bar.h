@@ -32,8 +32,9 @@ struct TileSliderCell {
     bool dragging = false;
 };
 
-// The tile size (90..260, in steps of 10) at pointer x over the track.
-double tile_size_at(float x, float track_left, float track_width);
+// The tile size (a whole number from 90 to 260) at pointer x over the track;
+// none while the track has no width (not laid out yet).
+std::optional<double> tile_size_at(float x, float track_left, float track_width);
 
 // "{n} items", and " · {n} selected" (with the size when known).
 std::string status_counts_text(core::UiLanguage language, const core::PaneSnapshot& pane);

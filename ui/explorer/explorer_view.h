@@ -176,8 +176,8 @@ struct ExplorerView {
     std::map<std::string, ColumnFolder> column_folders; // columns mode, by folder path
     ColumnStrip column_strip;
     std::map<std::size_t, kelv::ScrollHandle> inactive_scrolls; // panes without focus, by pane
-    // The thumbnail and application-icon listeners; they end with the window.
-    std::array<std::shared_ptr<RepaintSubscription>, 2> repaint_subscriptions;
+    // The thumbnail, video-length and application-icon listeners; they end with the window.
+    std::array<std::shared_ptr<RepaintSubscription>, 3> repaint_subscriptions;
 
     // ---- sidebar (ui/sidebar): a child view. Its width, collapsed sections and
     // hidden strip (above) stay here: the layout, keys and command bar use them too.
