@@ -4,7 +4,7 @@
 // token into the marker (a new file, as the real program does), "exit" ends
 // without confirming, "hang" waits until it is killed. A second word names
 // the installation it belongs to. Each start appends one line to the file
-// VORNA_PROBE_LOG names: "<name> <mode> marker=<0|1> wait=<pid or ->".
+// VORNA_PROBE_LOG names: "<name> <mode> marker=<0|1> wait=<pid or -> pid=<its own>".
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -42,7 +42,7 @@ int main() {
     const std::string wait = env("VORNA_UPDATE_WAIT_PID");
     if (const std::string log = env("VORNA_PROBE_LOG"); !log.empty())
         write_new(log, name + " " + mode + " marker=" + (marker.empty() ? "0" : "1") +
-                           " wait=" + (wait.empty() ? "-" : wait) + "\n",
+                           " wait=" + (wait.empty() ? "-" : wait) + " pid=" + std::to_string(::getpid()) + "\n",
                   O_APPEND);
     if (mode == "hang")
         for (;;) ::pause();

@@ -57,8 +57,14 @@ holds_token() {
 
 json_text() {
     printf '%s' "$1" | awk 'BEGIN { ORS = "" }
-        { gsub(/\\/, "\\\\"); gsub(/"/, "\\\""); gsub(/\t/, "\\t"); gsub(/\r/, "\\r")
-          if (NR > 1) printf "\\n"; printf "%s", $0 }'
+        { out = ""
+          for (i = 1; i <= length($0); i++) {
+              c = substr($0, i, 1)
+              if (c == "\\") c = "\\\\"; else if (c == "\"") c = "\\\""
+              else if (c == "\t") c = "\\t"; else if (c == "\r") c = "\\r"
+              out = out c
+          }
+          if (NR > 1) printf "\\n"; printf "%s", out }'
 }
 
 write_result() {
