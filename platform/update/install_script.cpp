@@ -112,32 +112,34 @@ roll_back() {
     exit 0
 }
 
-# Extended attributes other than the system's own, or none readable.
-attribute_names() {
-    if command -v getfattr >/dev/null 2>&1; then
-        names=$(getfattr --absolute-names -h -m - -- "$1" 2>/dev/null) || return 1
-        printf '%s\n' "$names" | sed -e '/^#/d' -e '/^$/d'
-    elif command -v attr >/dev/null 2>&1; then
-        [ -L "$1" ] && return 0
-        attr -ql -- "$1" 2>/dev/null || return 1
-    else
-        return 1
-    fi
-}
-
+# Whether a path carries extended attributes other than the system's own,
+# or ones that cannot be read (no tool to read them counts as such).
 has_extra_data() {
-    names=$(attribute_names "$1") || return 0
-    extra=$(printf '%s\n' "$names" | grep -v -x -e '' -e com.apple.quarantine -e com.apple.provenance \
-        -e security.selinux -e selinux)
-    [ -n "$extra" ]
-}
-
-digest() {
-    if command -v sha256sum >/dev/null 2>&1; then
-        sha256sum <"$1" | cut -c1-64
+    if command -v getfattr >/dev/null 2>&1; then
+        names=$(getfattr --absolute-names -h -m - -- "$1" 2>/dev/null) || return 0
+    elif command -v attr >/dev/null 2>&1; then
+        [ -L "$1" ] && return 1
+        names=$(attr -ql -- "$1" 2>/dev/null) || return 0
     else
-        shasum -a 256 <"$1" | cut -c1-64
+        return 0
     fi
+    set -f
+    saved_ifs=$IFS
+    IFS='
+'
+    for name in $names; do
+        case $name in
+        '#'* | com.apple.quarantine | com.apple.provenance | security.selinux | selinux) ;;
+        *)
+            IFS=$saved_ifs
+            set +f
+            return 0
+            ;;
+        esac
+    done
+    IFS=$saved_ifs
+    set +f
+    return 1
 }
 
 # A regular file whose digest and path the list holds on one line.
@@ -146,8 +148,12 @@ listed_in() {
     case $2 in *'
 '*) return 1 ;; esac
     [ -f "$3" ] && [ ! -L "$3" ] || return 1
-    sum=$(digest "$3") || return 1
-    grep -F -x -q -e "$sum  $2" -- "$1"
+    if command -v sha256sum >/dev/null 2>&1; then
+        sum=$(sha256sum <"$3") || return 1
+    else
+        sum=$(shasum -a 256 <"$3") || return 1
+    fi
+    grep -F -x -q -e "${sum%% *}  $2" -- "$1"
 }
 
 is_real_dir() { [ -d "$1" ] && [ ! -L "$1" ]; }
@@ -230,8 +236,8 @@ is_stamp_name() {
 # Deletes one kept file that is a known app file, claiming it first so that
 # a file changed meanwhile is put back rather than lost.
 tidy_file() {
-    has_extra_data "$1" && return 0
     listed_in "$known" "$2" "$1" || return 0
+    has_extra_data "$1" && return 0
     claim="$1.vorna-claim-$worker"
     mv -- "$1" "$claim" 2>/dev/null || return 0
     if ! has_extra_data "$claim" && listed_in "$known" "$2" "$claim"; then
@@ -271,25 +277,25 @@ tidy_walk() {
 kept_files=0
 kept_bytes=0
 count_kept() {
-    local count_entry
-    for count_entry in "$1"/* "$1"/.[!.]* "$1"/..?*; do
-        [ -e "$count_entry" ] || [ -L "$count_entry" ] || continue
-        if is_real_dir "$count_entry"; then
-            count_kept "$count_entry"
-        else
-            kept_files=$((kept_files + 1))
-            if is_real_file "$count_entry"; then
-                size=$(wc -c <"$count_entry" 2>/dev/null) || size=0
-                kept_bytes=$((kept_bytes + size))
-            fi
+    local entry
+    for entry in "$1"/* "$1"/.[!.]* "$1"/..?*; do
+        [ -e "$entry" ] || [ -L "$entry" ] || continue
+        if is_real_dir "$entry"; then
+            count_kept "$entry"
+            continue
         fi
-        kept_bytes=$((kept_bytes + $(attribute_bytes "$count_entry")))
+        kept_files=$((kept_files + 1))
+        if is_real_file "$entry"; then
+            size=$(wc -c <"$entry" 2>/dev/null) || size=0
+            kept_bytes=$((kept_bytes + size))
+        fi
     done
 }
 
+# The sizes of the attribute values below a folder, the system's own left out.
 attribute_bytes() {
     if command -v getfattr >/dev/null 2>&1; then
-        getfattr --absolute-names -h -d -e hex -m - -- "$1" 2>/dev/null | awk -F= '
+        getfattr -R --absolute-names -h -d -e hex -m - -- "$1" 2>/dev/null | awk -F= '
             /^#/ || $0 == "" { next }
             $1 == "com.apple.quarantine" || $1 == "com.apple.provenance" || $1 == "security.selinux" { next }
             { value = substr($0, length($1) + 2); if (value ~ /^0x/) total += (length(value) - 2) / 2 }
@@ -315,7 +321,10 @@ tidy_kept_files() {
     has_extra_data "$base" || rmdir -- "$base" 2>/dev/null
     kept_files=0
     kept_bytes=0
-    if [ -d "$base" ]; then count_kept "$base"; fi
+    if [ -d "$base" ]; then
+        count_kept "$base"
+        kept_bytes=$((kept_bytes + $(attribute_bytes "$base")))
+    fi
     if [ "$kept_files" -gt "$kept_alert_files" ] || [ "$kept_bytes" -gt "$kept_alert_bytes" ]; then
         kept_tmp="$profile/update-kept.json.$token.tmp"
         printf '{"files":%s,"bytes":%s}' "$kept_files" "$kept_bytes" >"$kept_tmp" &&

@@ -40,6 +40,12 @@ std::map<std::string, std::string> tree_of(const fs::path& root) {
     return tree;
 }
 
+bool is_stamped(const std::string& name) {
+    return name.size() > 16 && name[8] == '-' && name[15] == '-' &&
+           std::all_of(name.begin(), name.begin() + 8, ::isdigit) &&
+           std::all_of(name.begin() + 16, name.end(), ::isdigit);
+}
+
 bool process_gone(pid_t pid) {
     const std::string stat = testing::read_file("/proc/" + std::to_string(pid) + "/stat");
     if (stat.empty()) return true;
@@ -282,6 +288,136 @@ TEST_F(InstallWorker, PlanValuesAreOnlyEverValues) {
     EXPECT_EQ(result(), expected);
     for (const auto& entry : fs::recursive_directory_iterator(temp.path()))
         EXPECT_FALSE(entry.path().filename().string().starts_with("hit-")) << entry.path();
+}
+
+// The files the user put into the old installation, after a confirmed swap.
+class KeptUserFiles : public InstallWorker {
+  protected:
+    fs::path base() const { return install.parent_path() / ("." + install.filename().string() + ".user-files"); }
+    void swap() {
+        ASSERT_TRUE(hand_over(plan()));
+        ASSERT_TRUE(worker_done());
+        ASSERT_EQ(result(), R"({"phase":"installed","version":"2.0.0","channel":"production"})");
+    }
+    static void tag(const fs::path& path) { ASSERT_EQ(::setxattr(path.c_str(), "user.tag", "blue", 4, 0), 0); }
+    static bool tagged(const fs::path& path) { return ::getxattr(path.c_str(), "user.tag", nullptr, 0) == 4; }
+};
+
+TEST_F(KeptUserFiles, UserFilesAreCarriedInOrKeptAndAppFilesGo) {
+    // With getfattr, and with only attr to read the attributes.
+    const fs::path tools = temp.make_folder("tools");
+    for (const char* tool : {"sh", "sed", "cat", "awk", "mv", "rm", "mkdir", "cp", "cmp", "grep", "sha256sum", "cut",
+                             "date", "dirname", "find", "rmdir", "ln", "wc", "sleep", "readlink", "ps", "attr"})
+        fs::create_symlink(fs::path("/usr/bin") / tool, tools / tool);
+    for (const bool getfattr : {true, false}) {
+        SCOPED_TRACE(getfattr ? "getfattr" : "attr");
+        fs::remove_all(temp / "apps");
+        fs::remove_all(profile);
+        set_paths(temp / "apps/vorna");
+        testing::ScopedEnv path;
+        if (!getfattr) path.set("PATH", tools.string());
+        write_old({{"share/app.txt", "old"},
+                   {"share/same.txt", "same"},
+                   {"share/changed.txt", "orig"},
+                   {"share/tagged.txt", "tag"},
+                   {"share/old-only.txt", "gone"}});
+        write_trusted();
+        std::ofstream(install / "share/changed.txt") << "mine";
+        fs::create_directories(install / "notes");
+        std::ofstream(install / "notes/user.txt") << "user";
+        fs::create_directories(install / "cache/empty");
+        tag(install / "share/tagged.txt");
+        write_new("confirm", {{"share/app.txt", "new"},
+                              {"share/same.txt", "same"},
+                              {"share/changed.txt", "next"},
+                              {"share/tagged.txt", "tag"}});
+        write_candidate_list();
+        // What an earlier swap kept: app files go, the user's stay.
+        const fs::path earlier = base() / "20250101-000000-7";
+        fs::create_directories(earlier / "share");
+        std::ofstream(earlier / "share/same.txt") << "same";
+        std::ofstream(earlier / "share/mine.txt") << "x";
+        fs::create_directories(base() / "not-stamped");
+        std::ofstream(base() / "not-stamped/same.txt") << "same";
+        std::ofstream(profile / "update-kept.json") << R"({"files":900,"bytes":1})";
+
+        swap();
+        EXPECT_EQ(testing::read_file(install / "notes/user.txt"), "user") << "carried into the new app";
+        EXPECT_TRUE(fs::is_directory(install / "cache/empty"));
+        EXPECT_EQ(testing::read_file(install / "share/changed.txt"), "next");
+        EXPECT_FALSE(fs::exists(install / "share/old-only.txt"));
+        const fs::path kept = base() / [&] {
+            std::string name;
+            for (const auto& entry : fs::directory_iterator(base()))
+                if (is_stamped(entry.path().filename().string()) && !entry.path().filename().string().starts_with("2025"))
+                    name = entry.path().filename().string();
+            return name;
+        }();
+        EXPECT_EQ(testing::read_file(kept / "share/changed.txt"), "mine");
+        EXPECT_EQ(testing::read_file(kept / "share/tagged.txt"), "tag");
+        EXPECT_TRUE(tagged(kept / "share/tagged.txt")) << "kept with its attribute";
+        std::vector<std::string> kept_files;
+        for (const auto& entry : fs::recursive_directory_iterator(kept))
+            if (!entry.is_directory()) kept_files.push_back(entry.path().lexically_relative(kept).string());
+        std::sort(kept_files.begin(), kept_files.end());
+        EXPECT_EQ(kept_files, (std::vector<std::string>{"share/changed.txt", "share/tagged.txt"}));
+        EXPECT_FALSE(fs::exists(earlier / "share/same.txt")) << "a known app file left from before";
+        EXPECT_EQ(testing::read_file(earlier / "share/mine.txt"), "x");
+        EXPECT_TRUE(fs::exists(base() / "not-stamped/same.txt"));
+        EXPECT_FALSE(fs::exists(profile / "update-kept.json"));
+    }
+}
+
+TEST_F(KeptUserFiles, AnAppBundleTakesNothingAndAListOfAnotherBuildIsIgnored) {
+    struct Case {
+        std::string name;
+        std::uint64_t listed_build;
+        bool user_file_carried, old_app_file_carried;
+    };
+    for (const Case& c : {Case{"Vorna.app", 41, false, false}, Case{"vorna", 40, true, true}}) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(temp / "apps");
+        fs::remove_all(profile);
+        set_paths(temp / "apps" / c.name);
+        write_old({{"share/app.txt", "old"}, {"share/old-only.txt", "gone"}});
+        write_trusted(c.listed_build);
+        fs::create_directories(install / "notes");
+        std::ofstream(install / "notes/user.txt") << "user";
+        write_new("confirm");
+        write_candidate_list();
+        swap();
+        EXPECT_EQ(fs::exists(install / "notes/user.txt"), c.user_file_carried);
+        EXPECT_EQ(fs::exists(install / "share/old-only.txt"), c.old_app_file_carried);
+        bool kept_user_file = false;
+        for (const auto& entry : fs::recursive_directory_iterator(base()))
+            kept_user_file = kept_user_file || entry.path().filename() == "user.txt";
+        EXPECT_NE(kept_user_file, c.user_file_carried);
+    }
+}
+
+TEST_F(KeptUserFiles, ManyKeptFilesAreRecordedForTheUser) {
+    struct Case {
+        int files;
+        std::uint64_t big_file;
+        std::string record;
+    };
+    for (const Case& c : {Case{501, 0, R"({"files":501,"bytes":501})"}, Case{500, 0, ""},
+                          Case{1, 536870913, R"({"files":1,"bytes":536870913})"}}) {
+        SCOPED_TRACE(c.files);
+        fs::remove_all(temp / "apps");
+        fs::remove_all(profile);
+        set_paths(temp / "apps/vorna");
+        write_old();
+        write_trusted();
+        write_new("confirm");
+        const fs::path earlier = base() / "20250101-000000-7";
+        fs::create_directories(earlier);
+        for (int i = 0; i < c.files; ++i) std::ofstream(earlier / std::to_string(i)) << (c.big_file ? "" : "x");
+        if (c.big_file) fs::resize_file(earlier / "0", c.big_file);
+        std::ofstream(profile / "update-kept.json") << "{}";
+        swap();
+        EXPECT_EQ(testing::read_file(profile / "update-kept.json"), c.record);
+    }
 }
 
 } // namespace
