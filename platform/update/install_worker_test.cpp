@@ -53,15 +53,6 @@ bool process_gone(pid_t pid) {
     return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
 }
 
-// Waits for a condition another process brings about.
-template <class Condition> bool wait_for(Condition condition) {
-    const auto give_up = std::chrono::steady_clock::now() + testing::event_patience;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > give_up) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
 
 // A real installation, a candidate beside it and a private cache, with the
 // relaunch probe as both apps' main executable; "the program" is a child
@@ -143,11 +134,11 @@ class InstallWorker : public ::testing::Test {
         return launched;
     }
 
-    bool worker_done() const { return wait_for([&] { return !fs::exists(cache); }); }
+    bool worker_done() const { return testing::eventually([&] { return !fs::exists(cache); }); }
     std::string result() const { return testing::read_file(profile / "update-result.json"); }
     std::string log() const { return testing::read_file(probe_log); }
     bool logged(std::string_view line) const {
-        return wait_for([&] { return log().find(line) != std::string::npos; });
+        return testing::eventually([&] { return log().find(line) != std::string::npos; });
     }
 
     std::string token;
@@ -227,7 +218,7 @@ TEST_F(InstallWorker, ARollBackThatCannotRestoreLeavesTheOldAppInTheStage) {
     write_new("exit");
     fs::create_directory(stage / "failed");
     ASSERT_TRUE(hand_over(plan()));
-    ASSERT_TRUE(wait_for([&] { return result().find("restoreFailed") != std::string::npos; }));
+    ASSERT_TRUE(testing::eventually([&] { return result().find("restoreFailed") != std::string::npos; }));
     EXPECT_EQ(result(), R"({"phase":"restoreFailed","version":"2.0.0","channel":"production","detail":"Updated Vorna failed to start."})");
     EXPECT_EQ(testing::read_file(stage / "previous/share/app.txt"), "old");
     EXPECT_EQ(testing::read_file(install / "share/app.txt"), "new") << "the failed app could not be moved aside";
