@@ -386,6 +386,21 @@ TEST_F(KeptUserFiles, AnAppBundleTakesNothingAndAListOfAnotherBuildIsIgnored) {
     }
 }
 
+TEST_F(KeptUserFiles, WhenTheFilesCannotBeKeptTheOldAppStaysInTheStage) {
+    write_old();
+    write_trusted();
+    fs::create_directories(install / "notes");
+    std::ofstream(install / "notes/user.txt") << "user";
+    write_new("confirm");
+    write_candidate_list();
+    const std::string list = testing::read_file(cache / "candidate-files.sha256");
+    std::ofstream(base()) << "not a folder";
+    swap();
+    EXPECT_EQ(testing::read_file(install / "share/app.txt"), "new");
+    EXPECT_EQ(testing::read_file(stage / "previous/notes/user.txt"), "user") << "nothing of the old app is lost";
+    EXPECT_EQ(testing::read_file(profile / "installed-files.sha256"), list);
+}
+
 TEST_F(KeptUserFiles, ManyKeptFilesAreRecordedForTheUser) {
     struct Case {
         int files;
