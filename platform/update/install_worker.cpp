@@ -163,7 +163,9 @@ void reap_in_background(ChildProcess child) {
     try {
         std::thread([owned] { reap_child(std::move(*owned)); }).detach();
     } catch (const std::system_error&) {
-        // No thread to spare: the child is reaped when the program ends.
+        // No thread to spare: the child is let go unkilled (a handle that
+        // went out of scope would kill it) and stays a zombie once it ends,
+        // until this program ends.
         (void)new ChildProcess(std::move(*owned));
     }
 }
