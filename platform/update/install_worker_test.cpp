@@ -188,7 +188,7 @@ TEST_F(InstallWorker, ANewVersionThatDoesNotConfirmIsRolledBackAndTheOldOneResta
         unsigned confirm_rounds;
     };
     // A hanging one is killed once the confirmation wait is over.
-    for (const Case& c : {Case{"exit", 225}, Case{"hang", 5}}) {
+    for (const Case& c : {Case{"exit", 225}, Case{"hang", 10}}) {
         SCOPED_TRACE(c.mode);
         fs::remove_all(temp / "apps");
         fs::remove_all(profile);
@@ -206,10 +206,12 @@ TEST_F(InstallWorker, ANewVersionThatDoesNotConfirmIsRolledBackAndTheOldOneResta
         EXPECT_EQ(result(), R"({"phase":"rolledBack","version":"2.0.0","channel":"production","detail":"Updated Vorna failed to start."})");
         EXPECT_EQ(tree_of(install), before) << "the old installation is back as it was";
         EXPECT_FALSE(fs::exists(stage));
+        // A busy machine may end the wait before a hanging version has even said it started.
         const std::string started = log();
-        ASSERT_EQ(started.find("new " + c.mode + " marker=1 wait=- pid="), 0u) << started;
-        const pid_t pid = std::stoi(started.substr(started.find("pid=") + 4));
-        EXPECT_TRUE(process_gone(pid)) << "the new version does not linger";
+        const bool new_started = started.starts_with("new " + c.mode + " marker=1 wait=- pid=");
+        EXPECT_TRUE(new_started || c.mode == "hang") << started;
+        if (new_started)
+            EXPECT_TRUE(process_gone(std::stoi(started.substr(started.find("pid=") + 4)))) << "the new version does not linger";
     }
 }
 

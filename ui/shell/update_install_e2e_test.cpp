@@ -75,7 +75,7 @@ TEST_F(ExplorerOnX11, AQuietlyPreparedUpdateInstallsAtTheNextStartWithoutAWindow
     RunningChild program = launch({(start / "inner").string()}, update_environment);
     EXPECT_EQ(program.wait(vorna::testing::event_patience).exit_code, 0) << output() << read_text(log_file());
     EXPECT_FALSE(fs::exists(data / "update-pending.json"));
-    EXPECT_FALSE(fs::exists(temp / "dumps/window-1.json")) << "no window was opened";
+    EXPECT_TRUE(fs::is_empty(temp / "dumps")) << "no window was opened";
 
     const fs::path result = data / "update-result.json";
     ASSERT_TRUE(eventually([&] { return !fs::exists(pending.cache); })) << read_text(log_file());
