@@ -16,6 +16,8 @@ namespace {
 constexpr std::string_view log_target = "vorna_explorer::components";
 constexpr std::size_t most_override_bytes = 1024 * 1024;
 
+} // namespace
+
 core::DevComponents read_dev_components() {
     if (!env_value("VORNA_DATA_DIR")) return {};
     const auto file = nonempty_env("VORNA_DEV_COMPONENTS");
@@ -35,8 +37,6 @@ core::DevComponents read_dev_components() {
     }
     return std::move(*parsed);
 }
-
-} // namespace
 
 const core::DevComponents& dev_components() {
     static const core::DevComponents components = read_dev_components();

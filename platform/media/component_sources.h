@@ -14,6 +14,9 @@ namespace vorna::platform {
 // The override, read once per process and only while VORNA_DATA_DIR is set;
 // a file that cannot be read or is refused is ignored with one log line.
 const core::DevComponents& dev_components();
+// The override as the environment names it now (what dev_components keeps
+// from its first call).
+core::DevComponents read_dev_components();
 
 // The FFmpeg manifest of the key: the override's for this platform's key,
 // else the pinned one; null when there is none.

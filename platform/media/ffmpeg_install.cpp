@@ -184,20 +184,23 @@ FfmpegInstallResult install_ffmpeg(const fs::path& base, const std::atomic<bool>
     if (manifest == nullptr) return install_failure(Code::unsupported_platform);
     std::vector<std::string> bases;
     if (std::string address = ffmpeg_download_base(key); !address.empty()) bases.push_back(std::move(address));
+    return install_ffmpeg_into({.install_folder = tool_install_dir(base, ffmpeg_tool_name, ffmpeg_build_version),
+                                .manifest = manifest,
+                                .base_addresses = std::move(bases),
+                                .curl = curl_candidates,
+                                .cancel = &cancel,
+                                .progress = progress});
+}
 
-    const fs::path install = tool_install_dir(base, ffmpeg_tool_name, ffmpeg_build_version);
+FfmpegInstallResult install_ffmpeg_into(const FfmpegInstallRun& run) {
+    const fs::path& install = run.install_folder;
     if (!install.has_parent_path() || install.parent_path() == install) return bad_install_folder();
     const fs::path parent = install.parent_path();
     if (auto secured = secure_data_subfolder(parent); !secured) {
         if (secured.error().shared) return folder_failure(secured.error());
         return install_failure(Code::placing_failed, parent.string() + ": " + secured.error().error.display_text());
     }
-    return run_ffmpeg_install({.install_folder = install,
-                               .manifest = manifest,
-                               .base_addresses = std::move(bases),
-                               .curl = curl_candidates,
-                               .cancel = &cancel,
-                               .progress = progress});
+    return run_ffmpeg_install(run);
 }
 
 bool ffmpeg_install_present(const fs::path& base) {

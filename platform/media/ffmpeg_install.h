@@ -36,7 +36,7 @@ using FfmpegInstallResult = std::expected<std::filesystem::path, core::FfmpegIns
 FfmpegInstallResult install_ffmpeg(const std::filesystem::path& base, const std::atomic<bool>& cancel,
                                    const FfmpegInstallProgress& progress);
 
-// The install itself, for an install folder whose parent is secured.
+// One install: where, what, from where, and with which curl.
 struct FfmpegInstallRun {
     std::filesystem::path install_folder;
     const core::FfmpegManifest* manifest = nullptr;
@@ -45,6 +45,9 @@ struct FfmpegInstallRun {
     const std::atomic<bool>* cancel = nullptr;
     FfmpegInstallProgress progress;
 };
+// The install folder's parent secured below the data folder, then the run.
+FfmpegInstallResult install_ffmpeg_into(const FfmpegInstallRun& run);
+// The run itself, for an install folder whose parent is secured.
 FfmpegInstallResult run_ffmpeg_install(const FfmpegInstallRun& run);
 
 // Whether the pinned build's files are in the install folder below the base
