@@ -133,10 +133,12 @@ TEST_F(FfmpegInstallTest, DownloadsVerifiesAndPlacesABuildWhoseRunCopyProbesAVid
     EXPECT_EQ(permission_bits(install / "ffprobe"), 0755u);
     expect_no_leftovers();
 
-    // The verified run copy, never the installed file, is what runs.
+    // The verified run copy, never the installed file, is what runs (a run
+    // cache of this test's own: the process's one is shut down only once).
+    FfmpegRunCopies copies;
     std::optional<fs::path> run_folder;
     const auto deadline = std::chrono::steady_clock::now() + testing::event_patience;
-    while (!(run_folder = check_installed_ffmpeg(install, pinned.manifest)) && std::chrono::steady_clock::now() < deadline)
+    while (!(run_folder = copies.check_installed(install, pinned.manifest)) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_TRUE(run_folder);
     const fs::path video = temp / "clip.mp4";
@@ -148,7 +150,8 @@ TEST_F(FfmpegInstallTest, DownloadsVerifiesAndPlacesABuildWhoseRunCopyProbesAVid
         {(*run_folder / "ffprobe").string(), "-v", "error", "-show_entries", "stream=width", "-of", "csv=p=0", video.string()});
     EXPECT_EQ(probed.exit_code, 0) << probed.err;
     EXPECT_EQ(probed.out, "64\n");
-    remove_ffmpeg_run_copies();
+    copies.remove_all();
+    EXPECT_FALSE(fs::exists(*run_folder));
 }
 
 TEST_F(FfmpegInstallTest, ACompleteInstallIsTakenAsItIsWithoutDownloading) {
