@@ -1,5 +1,8 @@
 #include "core/update/dev_components.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "core/digest/sha256.h"
 #include "core/json/json_reader.h"
 #include "core/naming/plain_file_name.h"
