@@ -181,6 +181,8 @@ kelv::AnyElement SearchView::render(kelv::Window&, Cx& cx) {
     if (std::optional<std::string> note = search_outcome_note(*results, lang)) {
         column = std::move(column).child(kelv::div()
                                              .id("search:note")
+                                             .role("note")
+                                             .aria_label(*note)
                                              .px(12)
                                              .py(6)
                                              .text_size(11)
