@@ -521,11 +521,13 @@ struct ExplorerView {
     kelv::Subscription search_requests;
     kelv::Entity<SearchView> make_search_view(Cx& cx);
     void on_search_request(const SearchViewRequest& request, Cx& cx);
-    // The shown search's index exclusions changed: it runs again, or ends
-    // where there is nothing to search; whether it started again.
+    // The shown search runs again when the index settings' exclusion rules
+    // differ from those it was started with, or ends where there is nothing
+    // to search; whether it started again.
     bool resync_search_scope(Cx& cx);
-    // What a search of the folder is started with now.
-    SearchStart search_start(std::string folder, kelv::App& app) const;
+    // What a search of the folder is started with now (the index settings
+    // are read again first).
+    SearchStart search_start(std::string folder, kelv::App& app);
     // Starts the current text again in the focused folder; nothing without text or folder.
     void rerun_search(Cx& cx);
     // Ends the search and empties the field.
