@@ -70,10 +70,9 @@ TEST_F(ViewCallbacksOnX11, ARightPressOnARowOpensItsMenuAndOnEmptySpaceTheFolder
     ASSERT_TRUE(xdotool({"key", "Escape"}));
     ASSERT_TRUE(no_menu());
 
-    const auto background = find_node([](const DumpNode& n) { return n.element_id == "listing-background"; });
-    ASSERT_TRUE(background);
-    ASSERT_TRUE(xdotool({"mousemove", "--window", window, std::to_string(static_cast<int>(background->x + background->width / 2)),
-                         std::to_string(static_cast<int>(background->y + background->height - 40))}) &&
+    // Well below the last row, in the pane's empty part.
+    ASSERT_TRUE(xdotool({"mousemove", "--window", window, std::to_string(static_cast<int>(note->x + 40)),
+                         std::to_string(static_cast<int>(note->y + 200))}) &&
                 xdotool({"click", "3"}));
     ASSERT_TRUE(find_node([](const DumpNode& n) { return n.role == "menuitem" && n.label == "New Folder"; })) << output();
     EXPECT_FALSE(menu_has("Make Alias"));
@@ -83,13 +82,23 @@ TEST_F(ViewCallbacksOnX11, ARightPressOnARowOpensItsMenuAndOnEmptySpaceTheFolder
 
 TEST_F(ViewCallbacksOnX11, ADoublePressOnTheSizeDividerFitsTheColumnToItsTexts) {
     const std::string window = open_window();
-    const auto size_column = find_node([](const DumpNode& n) { return n.element_id == "column:3"; });
-    ASSERT_TRUE(size_column) << output();
+    // The Info panel hides, so that the whole table is in view.
+    click_node(window, [](const DumpNode& n) { return n.element_id == "cmd:info"; });
+    // The header is where two dumps in a row agree, once the panel has gone.
+    std::optional<DumpNode> size_column;
+    ASSERT_TRUE(eventually([&] {
+        const std::vector<DumpNode> nodes = latest_nodes();
+        const auto now = std::ranges::find(nodes, std::string("column:3"), &DumpNode::element_id);
+        const bool settled = now != nodes.end() && size_column && now->x == size_column->x &&
+                             std::ranges::none_of(nodes, [](const DumpNode& n) { return n.element_id == "inspector"; });
+        size_column = now != nodes.end() ? std::optional(*now) : std::nullopt;
+        return settled;
+    })) << output();
     EXPECT_EQ(size_column->width, 90) << "the default width first";
-    const auto divider = find_node([](const DumpNode& n) { return n.element_id == "column-resize:3"; });
-    ASSERT_TRUE(divider);
-    ASSERT_TRUE(xdotool({"mousemove", "--window", window, std::to_string(static_cast<int>(divider->x + divider->width / 2)),
-                         std::to_string(static_cast<int>(divider->y + divider->height / 2))}));
+    // The divider is the header cell's right edge.
+    ASSERT_TRUE(xdotool({"mousemove", "--window", window,
+                         std::to_string(static_cast<int>(size_column->x + size_column->width - 3)),
+                         std::to_string(static_cast<int>(size_column->y + size_column->height / 2))}));
     ASSERT_TRUE(xdotool({"click", "--repeat", "2", "--delay", "80", "1"}));
 
     // "Size" and "5 bytes" are narrow: the column shrinks to what they need,
@@ -105,6 +114,7 @@ TEST_F(ViewCallbacksOnX11, ADoublePressOnTheSizeDividerFitsTheColumnToItsTexts) 
     EXPECT_TRUE(eventually([&] {
         return read_text(saved).find("\"size\": " + std::to_string(static_cast<int>(fitted->width))) != std::string::npos;
     })) << read_text(saved);
+    EXPECT_NE(read_text(saved).find("\"sortKey\": \"name\""), std::string::npos) << "the presses did not sort";
     screenshot(static_cast<std::uint32_t>(std::stoul(window)), "size-fitted.png");
 }
 

@@ -182,7 +182,11 @@ kelv::AnyElement ExplorerView::render_file_table(const core::PaneSnapshot& pane,
                                                                                ExplorerView& view, const kelv::MouseDownEvent& e,
                                                                                kelv::Window& window, Cx& cx) {
                                              view.press_column_divider(column, e, window, cx);
-                                         }));
+                                         }))
+                          // The handle takes its own clicks: a press on it must
+                          // not sort by the column under it.
+                          .on_click(cx.listener<kelv::ClickEvent>(
+                              [](ExplorerView&, const kelv::ClickEvent&, kelv::Window&, Cx&) {}));
         cell = std::move(cell).child(std::move(handle));
         header = std::move(header).child(std::move(cell));
     }

@@ -156,6 +156,7 @@ TEST_F(RowInput, ADividerPressStartsAResizeAndADoublePressFitsTheColumn) {
     press(edge(core::ListColumn::version), kelv::MouseButton::left, 2);
     EXPECT_EQ(width_of(core::ListColumn::version), expected);
     EXPECT_EQ(h.read(view).column_resize.column, no_column) << "the fit ends the resize its first press began";
+    EXPECT_EQ(h.read(view).focused_pane().settings.sort_key, core::ListColumn::name) << "the presses did not sort";
     EXPECT_TRUE(h.read(view).screen.view_state.widths.contains(core::ListColumn::name)) << "the names were pinned first";
 
     // The names fit their longest, plus the icon's room.
