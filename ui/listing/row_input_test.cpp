@@ -4,6 +4,7 @@
 // resizes on a press and fits its texts on a double press.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "kelv/window/window.h"
@@ -184,6 +185,26 @@ TEST_F(RowInput, AFitMeasuresTheFirst3000RowsOnly) {
     h.dispatch(view, {core::ScreenCommand::SortBy{core::ListColumn::name}}); // descending: the long name first
     ASSERT_EQ(h.row_names(view).front(), long_name);
     EXPECT_GT(fit(), first + 500);
+}
+
+TEST_F(RowInput, AFitIsTheWidestRowAsShapedInEveryScript) {
+    // Narrow letters in long names and wide ones in short names; joined,
+    // combining and wide scripts.
+    const std::vector<std::string> names = {
+        std::string(60, 'i') + ".txt", std::string(22, 'W') + ".txt", "مرحبا بالعالم، هذا ملف طويل.txt",
+        "한국어로 된 아주 긴 파일 이름입니다.txt", "e\u0301e\u0301e\u0301 cafe\u0301s re\u0301sume\u0301s.txt",
+        "नमस्ते दुनिया की फ़ाइल.txt", "\U0001F468\u200D\U0001F469\u200D\U0001F467 family.txt", "ffi ffl fi fl office.txt"};
+    view = h.open(place(names));
+    kelv::TextSystem& text = h.t.app().text_system();
+    float widest = 0;
+    for (const std::string& name : names) {
+        const auto shaped = text.layout(name, kelv::FontSpec{.size = 13}, kelv::TextOptions{.wrap = false});
+        widest = std::max(widest, shaped->size().width);
+    }
+    const PaneRows rows(h.read(view).screen, h.read(view).screen.workspace.active_pane);
+    ASSERT_EQ(rows.count(), names.size());
+    EXPECT_EQ(fitted_column_width(text, core::UiLanguage::English, rows, core::ListColumn::name, {}),
+              std::max(std::ceil(double{widest} + 76), core::min_column_width(core::ListColumn::name)));
 }
 
 TEST_F(RowInput, TheTileSizeButtonsStepByTenWithinTheLimits) {
