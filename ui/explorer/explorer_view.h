@@ -301,6 +301,9 @@ struct ExplorerView {
     // Before another column is resized, the name column without a width of
     // its own keeps the one it was laid out at.
     void pin_name_column(core::ListColumn pressed, const kelv::Window& window, Cx& cx);
+    // A press on a column's divider starts a resize; a double press fits the
+    // column to its texts.
+    void press_column_divider(core::ListColumn column, const kelv::MouseDownEvent& event, kelv::Window& window, Cx& cx);
     // A column's width as the table last laid it out.
     float laid_out_column_width(core::ListColumn column, const kelv::Window& window) const;
     // list_views.cpp: the list and columns modes, and inactive panes.
@@ -315,8 +318,11 @@ struct ExplorerView {
     // wholly, times the tiles of a row in a grid.
     std::uint64_t listing_page() const;
     void reveal_listing_row(std::size_t row);
-    // row_input.cpp: pointer input on rows, tiles and the table.
+    // row_input.cpp: pointer input on rows, tiles and the table. A double
+    // press opens the row; a plain press on a selected row keeps the
+    // selection; otherwise Shift extends and Control toggles.
     void press_entry(std::size_t position, const kelv::MouseDownEvent& event, Cx& cx);
+    bool position_selected(std::size_t position) const;
     void right_press_entry(std::size_t position, kelv::Point at, Cx& cx);
     void root_mouse_up(const kelv::MouseUpEvent& event, kelv::Window& window, Cx& cx);
     void listing_mouse_move(const kelv::MouseMoveEvent& event, kelv::Window& window, Cx& cx);
@@ -437,9 +443,6 @@ struct ExplorerView {
     // The entry becomes a drag source, and a drop target when it is a folder.
     kelv::Div attach_entry_drag(const core::View& listing, const core::Entry& entry, std::size_t position,
                                 kelv::Div element, Cx& cx);
-    // A plain press on an entry of a larger selection leaves the selection
-    // as it is, so that a drag carries all of it.
-    bool keeps_selection_for_drag(std::size_t position, const kelv::MouseDownEvent& event) const;
     // Prepares the paths for other programs and records the attempt.
     std::expected<std::vector<std::string>, platform::DragPrepareError>
     begin_external_drag(const std::vector<std::string>& paths);

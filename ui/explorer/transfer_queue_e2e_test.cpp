@@ -19,43 +19,10 @@ namespace fs = std::filesystem;
 
 class TransferQueueOnX11 : public ExplorerOnX11 {
   protected:
-    // The nodes of the newest (or oldest) window's dump; the dumps are named by window number.
-    std::vector<DumpNode> newest_window_nodes(bool newest = true) {
-        std::optional<fs::path> chosen;
-        std::uint64_t number = 0;
-        for (const auto& entry : fs::directory_iterator(temp / "dumps")) {
-            const std::string name = entry.path().filename().string();
-            if (!name.starts_with("window-") || !name.ends_with(".json")) continue;
-            const std::uint64_t n = std::stoull(name.substr(7, name.size() - 12));
-            if (!chosen || (newest ? n > number : n < number)) chosen = entry.path(), number = n;
-        }
-        return chosen ? dump_nodes(read_text(*chosen)) : std::vector<DumpNode>{};
-    }
-    std::optional<DumpNode> newest_window_node(const std::function<bool(const DumpNode&)>& match) {
-        std::optional<DumpNode> found;
-        eventually([&] {
-            found.reset();
-            for (const DumpNode& node : newest_window_nodes()) {
-                if (match(node)) found = node;
-            }
-            return found.has_value();
-        });
-        return found;
-    }
     bool click_at(const std::string& window, const DumpNode& node) {
         return xdotool({"mousemove", "--window", window, std::to_string(static_cast<int>(node.x + node.width / 2)),
                         std::to_string(static_cast<int>(node.y + node.height / 2))}) &&
                xdotool({"click", "1"});
-    }
-    // The program's mapped windows other than `known`.
-    std::optional<std::string> another_window(pid_t pid, const std::string& known) {
-        auto r = run_child({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)},
-                           {.extra_environment = {"DISPLAY=" + server->display()}});
-        std::istringstream lines(r.out);
-        for (std::string line; std::getline(lines, line);) {
-            if (!line.empty() && line != known) return line;
-        }
-        return std::nullopt;
     }
 };
 
