@@ -1,0 +1,81 @@
+// The worker as the program uses it: a real vorna-engine-worker process
+// started by EngineWorker, with tiny models written here.
+#include "platform/engine_worker/engine_worker.h"
+
+#include <gtest/gtest.h>
+
+#include "test_support/temp_folder.h"
+#include "testing/tiny_models.h"
+
+namespace vorna::platform {
+namespace {
+
+class EngineWorkerProcess : public testing::TempFolderTest {
+protected:
+    EngineWorker worker{EngineWorkerOptions{.argv = {VORNA_ENGINE_WORKER_PATH}}};
+    std::string model = temp.write_file("tiny-bert.gguf", testing::tiny_bert_gguf()).string();
+};
+
+TEST_F(EngineWorkerProcess, LoadsAndGivesTheSameVectorForTheSameText) {
+    const auto loaded = worker.load(model, std::nullopt);
+    ASSERT_TRUE(loaded) << loaded.error();
+    EXPECT_EQ(loaded->output_width, 320u);
+    EXPECT_TRUE(worker.loaded());
+    const auto first = worker.run_text("the folder of pictures");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->size(), 320u);
+    EXPECT_EQ(worker.run_text("the folder of pictures"), first);
+    // The model gives nothing for a text over its limit; the worker stays.
+    std::string long_text;
+    for (int i = 0; i < 5000; ++i) long_text += "a ";
+    EXPECT_FALSE(worker.run_text(long_text));
+    EXPECT_TRUE(worker.loaded());
+    EXPECT_EQ(worker.run_text("the folder of pictures"), first);
+}
+
+TEST_F(EngineWorkerProcess, ABadFileIsAClearErrorAndTheNextLoadWorks) {
+    const auto junk = temp.write_file("junk.gguf", "GGUF\x03\0\0\0 and not much else").string();
+    const auto refused = worker.load(junk, std::nullopt);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "the model could not be loaded from " + junk);
+    EXPECT_FALSE(worker.loaded());
+    EXPECT_FALSE(worker.run_text("anything"));
+    EXPECT_TRUE(worker.load(model, std::nullopt));
+    EXPECT_TRUE(worker.run_text("anything"));
+}
+
+TEST_F(EngineWorkerProcess, ALibraryAssertionCostsOneRequest) {
+    // A vocabulary naming one token twice trips an assertion that ends the
+    // process it runs in.
+    testing::TinyBertShape shape;
+    shape.duplicate_token = true;
+    const auto broken = temp.write_file("duplicate.gguf", testing::tiny_bert_gguf(shape)).string();
+    const auto ended = worker.load(broken, std::nullopt);
+    ASSERT_FALSE(ended);
+    EXPECT_EQ(ended.error(), "the engine worker ended while loading the model " + broken);
+    EXPECT_FALSE(worker.loaded());
+    EXPECT_FALSE(worker.run_text("anything"));
+    const auto loaded = worker.load(model, std::nullopt);
+    ASSERT_TRUE(loaded) << loaded.error();
+    EXPECT_TRUE(worker.run_text("anything"));
+}
+
+TEST_F(EngineWorkerProcess, AWorkerThatDoesNotAnswerIsKilledAtTheDeadline) {
+    // A stand-in that reads nothing and answers nothing.
+    EngineWorker stuck{EngineWorkerOptions{.argv = {"sleep", "600"}, .deadline = std::chrono::milliseconds(50)}};
+    const auto timed_out = stuck.load(model, std::nullopt);
+    ASSERT_FALSE(timed_out);
+    EXPECT_EQ(timed_out.error(), "the engine worker did not finish loading the model in time and was stopped");
+    EXPECT_FALSE(stuck.loaded());
+    EXPECT_FALSE(stuck.run_text("anything"));
+}
+
+TEST_F(EngineWorkerProcess, AProgramThatCannotStartIsAnError) {
+    EngineWorker missing{EngineWorkerOptions{.argv = {(temp / "no-such-worker").string()}}};
+    const auto failed = missing.load(model, std::nullopt);
+    ASSERT_FALSE(failed);
+    EXPECT_TRUE(failed.error().starts_with("the engine worker could not be started: ")) << failed.error();
+}
+
+} // namespace
+} // namespace vorna::platform
