@@ -1,6 +1,7 @@
 // Tiny models written at test time, so that the model worker runs on real
 // files without any download: a BERT-style text embedding model with a small
-// WordPiece vocabulary and deterministic weights.
+// WordPiece vocabulary and deterministic weights, and a LLaVA-style picture
+// projector that feeds it.
 #pragma once
 
 #include <cstdint>
@@ -97,6 +98,61 @@ inline std::string tiny_bert_gguf(const TinyBertShape& shape = {}) {
         gguf.add_tensor(block + "layer_output_norm.weight", {width}, ones);
         gguf.add_tensor(block + "layer_output_norm.bias", {width}, zeros);
     }
+    return gguf.bytes();
+}
+
+// A vision encoder of two layers over 28 × 28 pictures in 14-pixel patches
+// (four picture tokens), and the two-layer projection to the text model's
+// width.
+inline std::string tiny_llava_projector_gguf(std::uint32_t text_width = 320) {
+    const std::uint64_t width = 64, ffn = 128, patch = 14, patches = 4, out = text_width;
+    GgufWriter gguf;
+    gguf.add_string("general.architecture", "clip");
+    gguf.add_string("general.name", "tiny projector");
+    gguf.add_bool("clip.has_vision_encoder", true);
+    gguf.add_string("clip.projector_type", "mlp");
+    gguf.add_bool("clip.use_gelu", true);
+    gguf.add_u32("clip.vision.embedding_length", static_cast<std::uint32_t>(width));
+    gguf.add_u32("clip.vision.feed_forward_length", static_cast<std::uint32_t>(ffn));
+    gguf.add_u32("clip.vision.block_count", 2);
+    gguf.add_u32("clip.vision.attention.head_count", 2);
+    gguf.add_u32("clip.vision.projection_dim", text_width);
+    gguf.add_f32("clip.vision.attention.layer_norm_epsilon", 1e-6f);
+    gguf.add_u32("clip.vision.image_size", 28);
+    gguf.add_u32("clip.vision.patch_size", static_cast<std::uint32_t>(patch));
+    gguf.add_f32s("clip.vision.image_mean", {0.5f, 0.5f, 0.5f});
+    gguf.add_f32s("clip.vision.image_std", {0.5f, 0.5f, 0.5f});
+
+    std::uint32_t seed = 1000;
+    const auto random = [&](std::vector<std::uint64_t> dims) {
+        std::uint64_t count = 1;
+        for (const auto dim : dims) count *= dim;
+        return deterministic_values(count, seed++, 0.08f);
+    };
+    const std::vector<float> ones(width, 1.0f), zeros(width, 0.0f);
+    gguf.add_tensor("v.patch_embd.weight", {patch, patch, 3, width}, random({patch, patch, 3, width}));
+    gguf.add_tensor("v.position_embd.weight", {width, patches}, random({width, patches}));
+    gguf.add_tensor("v.pre_ln.weight", {width}, ones);
+    gguf.add_tensor("v.pre_ln.bias", {width}, zeros);
+    for (int layer = 0; layer < 2; ++layer) {
+        const std::string block = "v.blk." + std::to_string(layer) + ".";
+        for (const char* name : {"attn_q", "attn_k", "attn_v", "attn_out"}) {
+            gguf.add_tensor(block + name + ".weight", {width, width}, random({width, width}));
+            gguf.add_tensor(block + name + ".bias", {width}, random({width}));
+        }
+        for (const char* name : {"ln1", "ln2"}) {
+            gguf.add_tensor(block + name + ".weight", {width}, ones);
+            gguf.add_tensor(block + name + ".bias", {width}, zeros);
+        }
+        gguf.add_tensor(block + "ffn_up.weight", {width, ffn}, random({width, ffn}));
+        gguf.add_tensor(block + "ffn_up.bias", {ffn}, random({ffn}));
+        gguf.add_tensor(block + "ffn_down.weight", {ffn, width}, random({ffn, width}));
+        gguf.add_tensor(block + "ffn_down.bias", {width}, random({width}));
+    }
+    gguf.add_tensor("mm.0.weight", {width, out}, random({width, out}));
+    gguf.add_tensor("mm.0.bias", {out}, random({out}));
+    gguf.add_tensor("mm.2.weight", {out, out}, random({out, out}));
+    gguf.add_tensor("mm.2.bias", {out}, random({out}));
     return gguf.bytes();
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "test_support/temp_folder.h"
+#include "testing/test_pictures.h"
 #include "testing/tiny_models.h"
 
 namespace vorna::platform {
@@ -91,6 +92,62 @@ TEST(EmbeddingThreads, AreBetweenOneAndFour) {
     const int threads = embedding_thread_count();
     EXPECT_GE(threads, 1);
     EXPECT_LE(threads, 4);
+}
+
+class TinyPictureModel : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder = new testing::TempFolder();
+        const auto text = folder->write_file("tiny-bert.gguf", testing::tiny_bert_gguf());
+        const auto projector = folder->write_file("tiny-projector.gguf", testing::tiny_llava_projector_gguf());
+        model = load_embedding_model(text.string(), projector.string()).release();
+    }
+    static void TearDownTestSuite() {
+        delete model;
+        delete folder;
+    }
+
+    static std::optional<std::vector<float>> run_picture(const std::string& file) {
+        return model->run_media(content::MediaInputKind::picture,
+                                {reinterpret_cast<const std::uint8_t*>(file.data()), file.size()});
+    }
+
+    static inline testing::TempFolder* folder = nullptr;
+    static inline EmbeddingModel* model = nullptr;
+};
+
+TEST_F(TinyPictureModel, GivesAVectorForPicturesOfAnySize) {
+    ASSERT_NE(model, nullptr);
+    EXPECT_FALSE(model->projector_uses_gpu());
+    const auto gradient = [](std::uint32_t x, std::uint32_t y) {
+        return core::testing::Rgba{static_cast<std::uint8_t>(x * 7), static_cast<std::uint8_t>(y * 3), 90, 255};
+    };
+    std::optional<std::vector<float>> previous;
+    for (const std::uint32_t side : {1u, 28u, 300u}) {
+        const auto vector = run_picture(core::testing::png_file(side, side, gradient));
+        ASSERT_TRUE(vector) << side;
+        EXPECT_EQ(vector->size(), 320u);
+        for (const float value : *vector) ASSERT_TRUE(std::isfinite(value)) << side;
+        if (previous) EXPECT_NE(*vector, *previous) << side;
+        previous = vector;
+    }
+    const auto wide = core::testing::png_file(300, 20, gradient);
+    EXPECT_EQ(run_picture(wide), run_picture(wide));
+}
+
+TEST_F(TinyPictureModel, GivesNothingForADamagedPictureOrSoundItCannotHear) {
+    ASSERT_NE(model, nullptr);
+    std::string damaged = core::testing::png_file(8, 8, [](std::uint32_t, std::uint32_t) {
+        return core::testing::Rgba{1, 2, 3, 255};
+    });
+    damaged.resize(damaged.size() / 2);
+    EXPECT_FALSE(run_picture(damaged));
+    EXPECT_FALSE(run_picture("not a picture at all"));
+    // A projector without a sound encoder.
+    const std::uint8_t wav[] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_FALSE(model->run_media(content::MediaInputKind::sound, wav));
+    // The model stays usable.
+    EXPECT_TRUE(model->run_text("the picture"));
 }
 
 } // namespace

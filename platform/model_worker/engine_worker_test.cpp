@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "test_support/temp_folder.h"
+#include "testing/test_pictures.h"
 #include "testing/tiny_models.h"
 
 namespace vorna::platform {
@@ -31,6 +32,21 @@ TEST_F(EngineWorkerProcess, LoadsAndGivesTheSameVectorForTheSameText) {
     EXPECT_FALSE(worker.run_text(long_text));
     EXPECT_TRUE(worker.loaded());
     EXPECT_EQ(worker.run_text("the folder of pictures"), first);
+}
+
+TEST_F(EngineWorkerProcess, GivesVectorsForPicturesThroughTheProjector) {
+    const auto projector = temp.write_file("projector.gguf", testing::tiny_llava_projector_gguf()).string();
+    ASSERT_FALSE(worker.run_media(content::MediaInputKind::picture, "x")) << "nothing is loaded yet";
+    const auto loaded = worker.load(model, projector);
+    ASSERT_TRUE(loaded) << loaded.error();
+    const auto picture = core::testing::png_file(40, 30, [](std::uint32_t x, std::uint32_t y) {
+        return core::testing::Rgba{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 7, 255};
+    });
+    const auto vector = worker.run_media(content::MediaInputKind::picture, picture);
+    ASSERT_TRUE(vector);
+    EXPECT_EQ(vector->size(), 320u);
+    EXPECT_FALSE(worker.run_media(content::MediaInputKind::picture, "damaged"));
+    EXPECT_EQ(worker.run_media(content::MediaInputKind::picture, picture), vector);
 }
 
 TEST_F(EngineWorkerProcess, ABadFileIsAClearErrorAndTheNextLoadWorks) {
