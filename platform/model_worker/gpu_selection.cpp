@@ -55,25 +55,6 @@ Function look_up(VulkanLookup lookup, void* instance, const char* name) {
 
 void discard_log(enum lm_ggml_log_level, const char*, void*) {}
 
-} // namespace
-
-// Each entry point's loader function, looked up on its first call.
-struct LoaderFunction {
-    const char* name;
-    std::once_flag once;
-    void* function = nullptr;
-
-    template <typename Function>
-    Function get() {
-        std::call_once(once, [this] {
-            if (void* loader = vulkan_loader()) function = ::dlsym(loader, name);
-        });
-        return reinterpret_cast<Function>(function);
-    }
-};
-
-namespace {
-
 GgmlDeviceView::Kind kind_of(enum lm_ggml_backend_dev_type type) {
     switch (type) {
     case LM_GGML_BACKEND_DEVICE_TYPE_CPU: return GgmlDeviceView::Kind::cpu;
@@ -83,8 +64,9 @@ GgmlDeviceView::Kind kind_of(enum lm_ggml_backend_dev_type type) {
     }
 }
 
-GpuSelection select_gpu() {
-    void* loader = vulkan_loader();
+} // namespace
+
+GpuSelection compute_gpu_selection(void* loader) {
     if (!loader) return {};
     const auto lookup = reinterpret_cast<VulkanLookup>(::dlsym(loader, "vkGetInstanceProcAddr"));
     if (!lookup) return {};
@@ -105,8 +87,6 @@ GpuSelection select_gpu() {
     return {true, handles[match->position], match->index};
 }
 
-} // namespace
-
 void* vulkan_loader() {
     static void* const loader = ::dlopen("libvulkan.so.1", RTLD_NOW | RTLD_LOCAL);
     return loader;
@@ -123,7 +103,7 @@ void embedding_library_setup() {
 }
 
 const GpuSelection& gpu_selection() {
-    static const GpuSelection selection = select_gpu();
+    static const GpuSelection selection = compute_gpu_selection(vulkan_loader());
     return selection;
 }
 
@@ -155,6 +135,35 @@ std::vector<std::string> discrete_vulkan_gpu_names(VulkanLookup lookup) {
     return names;
 }
 
+void* VulkanForwarder::resolve(Function& function, const char* name) {
+    std::call_once(function.once, [&] {
+        if (loader_) function.address = ::dlsym(loader_, name);
+    });
+    return function.address;
+}
+
+void* VulkanForwarder::get_instance_proc_addr(void* instance, const char* name) {
+    const auto forward = reinterpret_cast<void* (*)(void*, const char*)>(resolve(instance_lookup_, "vkGetInstanceProcAddr"));
+    return forward ? forward(instance, name) : nullptr;
+}
+
+void* VulkanForwarder::get_device_proc_addr(void* device, const char* name) {
+    const auto forward = reinterpret_cast<void* (*)(void*, const char*)>(resolve(device_lookup_, "vkGetDeviceProcAddr"));
+    return forward ? forward(device, name) : nullptr;
+}
+
+void VulkanForwarder::get_physical_device_features2(void* physical_device, void* features) {
+    const auto forward = reinterpret_cast<void (*)(void*, void*)>(resolve(features_, "vkGetPhysicalDeviceFeatures2"));
+    if (forward) forward(physical_device, features);
+}
+
+void VulkanForwarder::cmd_copy_buffer(void* command_buffer, void* source, void* destination,
+                                      std::uint32_t region_count, const void* regions) {
+    const auto forward = reinterpret_cast<void (*)(void*, void*, void*, std::uint32_t, const void*)>(
+        resolve(copy_, "vkCmdCopyBuffer"));
+    if (forward) forward(command_buffer, source, destination, region_count, regions);
+}
+
 std::optional<GpuMatch> match_gpu_device(std::span<const GgmlDeviceView> devices,
                                          std::span<const std::string> vulkan_names) {
     std::uint32_t gpus_before = 0;
@@ -173,37 +182,29 @@ std::optional<GpuMatch> match_gpu_device(std::span<const GgmlDeviceView> devices
 } // namespace vorna::platform
 
 namespace {
-vorna::platform::LoaderFunction vkGetInstanceProcAddr_function{"vkGetInstanceProcAddr"};
-vorna::platform::LoaderFunction vkGetDeviceProcAddr_function{"vkGetDeviceProcAddr"};
-vorna::platform::LoaderFunction vkGetPhysicalDeviceFeatures2_function{"vkGetPhysicalDeviceFeatures2"};
-vorna::platform::LoaderFunction vkCmdCopyBuffer_function{"vkCmdCopyBuffer"};
+vorna::platform::VulkanForwarder& process_forwarder() {
+    static vorna::platform::VulkanForwarder forwarder(vorna::platform::vulkan_loader());
+    return forwarder;
+}
 } // namespace
 
 extern "C" {
 
 __attribute__((visibility("default"))) void* vkGetInstanceProcAddr(void* instance, const char* name) {
-    using Function = void* (*)(void*, const char*);
-    const auto forward = vkGetInstanceProcAddr_function.get<Function>();
-    return forward ? forward(instance, name) : nullptr;
+    return process_forwarder().get_instance_proc_addr(instance, name);
 }
 
 __attribute__((visibility("default"))) void* vkGetDeviceProcAddr(void* device, const char* name) {
-    using Function = void* (*)(void*, const char*);
-    const auto forward = vkGetDeviceProcAddr_function.get<Function>();
-    return forward ? forward(device, name) : nullptr;
+    return process_forwarder().get_device_proc_addr(device, name);
 }
 
 __attribute__((visibility("default"))) void vkGetPhysicalDeviceFeatures2(void* physical_device, void* features) {
-    using Function = void (*)(void*, void*);
-    if (const auto forward = vkGetPhysicalDeviceFeatures2_function.get<Function>())
-        forward(physical_device, features);
+    process_forwarder().get_physical_device_features2(physical_device, features);
 }
 
 __attribute__((visibility("default"))) void vkCmdCopyBuffer(void* command_buffer, void* source, void* destination,
                                                             std::uint32_t region_count, const void* regions) {
-    using Function = void (*)(void*, void*, void*, std::uint32_t, const void*);
-    if (const auto forward = vkCmdCopyBuffer_function.get<Function>())
-        forward(command_buffer, source, destination, region_count, regions);
+    process_forwarder().cmd_copy_buffer(command_buffer, source, destination, region_count, regions);
 }
 
 } // extern "C"

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -38,6 +39,32 @@ void embedding_library_setup();
 // reports (invalid UTF-8 replaced); none when anything on the way fails.
 using VulkanLookup = void* (*)(void* instance, const char* name);
 std::vector<std::string> discrete_vulkan_gpu_names(VulkanLookup get_instance_proc_addr);
+
+// The selection over this loader (null: none), probed afresh.
+GpuSelection compute_gpu_selection(void* loader);
+
+// What the four exported entry points do, over one loader (null: none):
+// each looks its function up on its first call and forwards to it; without
+// one the lookups answer null and the other two do nothing.
+class VulkanForwarder {
+public:
+    explicit VulkanForwarder(void* loader) : loader_(loader) {}
+    void* get_instance_proc_addr(void* instance, const char* name);
+    void* get_device_proc_addr(void* device, const char* name);
+    void get_physical_device_features2(void* physical_device, void* features);
+    void cmd_copy_buffer(void* command_buffer, void* source, void* destination, std::uint32_t region_count,
+                         const void* regions);
+
+private:
+    struct Function {
+        std::once_flag once;
+        void* address = nullptr;
+    };
+    void* resolve(Function& function, const char* name);
+
+    void* loader_;
+    Function instance_lookup_, device_lookup_, features_, copy_;
+};
 
 // A ggml device as the walk sees it.
 struct GgmlDeviceView {
