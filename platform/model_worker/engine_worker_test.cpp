@@ -2,7 +2,14 @@
 // started by EngineWorker, with tiny models written here.
 #include "platform/engine_worker/engine_worker.h"
 
+#include <signal.h>
+#include <sys/types.h>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include "test_support/temp_folder.h"
 #include "testing/test_pictures.h"
@@ -10,6 +17,16 @@
 
 namespace vorna::platform {
 namespace {
+
+// The processes this one started, as the kernel lists them.
+std::vector<pid_t> child_processes() {
+    std::vector<pid_t> children;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream list(task.path() / "children");
+        for (pid_t pid = 0; list >> pid;) children.push_back(pid);
+    }
+    return children;
+}
 
 class EngineWorkerProcess : public testing::TempFolderTest {
 protected:
@@ -73,6 +90,19 @@ TEST_F(EngineWorkerProcess, ALibraryAssertionCostsOneRequest) {
     EXPECT_FALSE(worker.run_text("anything"));
     const auto loaded = worker.load(model, std::nullopt);
     ASSERT_TRUE(loaded) << loaded.error();
+    EXPECT_TRUE(worker.run_text("anything"));
+}
+
+TEST_F(EngineWorkerProcess, AWorkerThatDiesGivesNothingAndCountsAsReleased) {
+    const auto before = child_processes();
+    ASSERT_TRUE(worker.load(model, std::nullopt));
+    auto after = child_processes();
+    std::erase_if(after, [&](pid_t pid) { return std::find(before.begin(), before.end(), pid) != before.end(); });
+    ASSERT_EQ(after.size(), 1u);
+    ASSERT_EQ(::kill(after[0], SIGKILL), 0);
+    EXPECT_FALSE(worker.run_text("anything"));
+    EXPECT_FALSE(worker.loaded());
+    EXPECT_TRUE(worker.load(model, std::nullopt));
     EXPECT_TRUE(worker.run_text("anything"));
 }
 
