@@ -1,11 +1,12 @@
 // Tiny models written at test time, so that the model worker runs on real
 // files without any download: a BERT-style text embedding model with a small
 // WordPiece vocabulary and deterministic weights, and a LLaVA-style picture
-// projector that feeds it.
+// projector and a whisper-style sound projector that feed it.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "testing/gguf_writer.h"
@@ -153,6 +154,57 @@ inline std::string tiny_llava_projector_gguf(std::uint32_t text_width = 320) {
     gguf.add_tensor("mm.0.bias", {out}, random({out}));
     gguf.add_tensor("mm.2.weight", {out, out}, random({out, out}));
     gguf.add_tensor("mm.2.bias", {out}, random({out}));
+    return gguf.bytes();
+}
+
+// A whisper-style sound encoder (two convolutions over 80 mel bands, one
+// layer, 1,500 positions: 30 seconds) with a projection to the text model's
+// width; it hears 16 kHz sound and sees nothing.
+inline std::string tiny_sound_projector_gguf(std::uint32_t text_width = 320) {
+    const std::uint64_t width = 32, ffn = 64, mel = 80, positions = 1500, out = text_width;
+    GgufWriter gguf;
+    gguf.add_string("general.architecture", "clip");
+    gguf.add_string("general.name", "tiny sound projector");
+    gguf.add_bool("clip.has_audio_encoder", true);
+    gguf.add_string("clip.projector_type", "qwen2a");
+    gguf.add_u32("clip.audio.embedding_length", static_cast<std::uint32_t>(width));
+    gguf.add_u32("clip.audio.feed_forward_length", static_cast<std::uint32_t>(ffn));
+    gguf.add_u32("clip.audio.block_count", 1);
+    gguf.add_u32("clip.audio.attention.head_count", 2);
+    gguf.add_u32("clip.audio.projection_dim", text_width);
+    gguf.add_f32("clip.audio.attention.layer_norm_epsilon", 1e-5f);
+    gguf.add_u32("clip.audio.num_mel_bins", static_cast<std::uint32_t>(mel));
+
+    std::uint32_t seed = 2000;
+    const auto random = [&](std::vector<std::uint64_t> dims) {
+        std::uint64_t count = 1;
+        for (const auto dim : dims) count *= dim;
+        return deterministic_values(count, seed++, 0.08f);
+    };
+    const std::vector<float> ones(width, 1.0f), zeros(width, 0.0f);
+    gguf.add_tensor("a.conv1d.1.weight", {3, mel, width}, random({3, mel, width}));
+    gguf.add_tensor("a.conv1d.1.bias", {1, width}, random({1, width}));
+    gguf.add_tensor("a.conv1d.2.weight", {3, width, width}, random({3, width, width}));
+    gguf.add_tensor("a.conv1d.2.bias", {1, width}, random({1, width}));
+    gguf.add_tensor("a.position_embd.weight", {width, positions}, random({width, positions}));
+    const std::string block = "a.blk.0.";
+    for (const char* name : {"attn_q", "attn_k", "attn_v", "attn_out"}) {
+        gguf.add_tensor(block + name + ".weight", {width, width}, random({width, width}));
+        // The encoder's keys have no bias.
+        if (std::string_view(name) != "attn_k") gguf.add_tensor(block + name + ".bias", {width}, random({width}));
+    }
+    for (const char* name : {"ln1", "ln2"}) {
+        gguf.add_tensor(block + name + ".weight", {width}, ones);
+        gguf.add_tensor(block + name + ".bias", {width}, zeros);
+    }
+    gguf.add_tensor(block + "ffn_up.weight", {width, ffn}, random({width, ffn}));
+    gguf.add_tensor(block + "ffn_up.bias", {ffn}, random({ffn}));
+    gguf.add_tensor(block + "ffn_down.weight", {ffn, width}, random({ffn, width}));
+    gguf.add_tensor(block + "ffn_down.bias", {width}, random({width}));
+    gguf.add_tensor("a.post_ln.weight", {width}, ones);
+    gguf.add_tensor("a.post_ln.bias", {width}, zeros);
+    gguf.add_tensor("mm.a.fc.weight", {width, out}, random({width, out}));
+    gguf.add_tensor("mm.a.fc.bias", {out}, random({out}));
     return gguf.bytes();
 }
 

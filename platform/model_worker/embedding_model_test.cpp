@@ -150,5 +150,61 @@ TEST_F(TinyPictureModel, GivesNothingForADamagedPictureOrSoundItCannotHear) {
     EXPECT_TRUE(model->run_text("the picture"));
 }
 
+// 16 kHz mono 16-bit PCM in a WAV file.
+std::string sound_file(std::size_t samples, int channels = 1, std::uint32_t rate = 16000) {
+    const auto le = [](std::uint32_t value, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
+        return out;
+    };
+    std::string data;
+    for (std::size_t i = 0; i < samples * static_cast<std::size_t>(channels); ++i)
+        data += le(static_cast<std::uint16_t>(static_cast<std::int16_t>(8000.0 * std::sin(0.05 * static_cast<double>(i)))), 2);
+    const std::string format = le(1, 2) + le(static_cast<std::uint32_t>(channels), 2) + le(rate, 4) +
+                               le(rate * 2 * static_cast<std::uint32_t>(channels), 4) +
+                               le(2 * static_cast<std::uint32_t>(channels), 2) + le(16, 2);
+    const std::string chunks = "fmt " + le(16, 4) + format + "data" + le(static_cast<std::uint32_t>(data.size()), 4) + data;
+    return "RIFF" + le(static_cast<std::uint32_t>(4 + chunks.size()), 4) + "WAVE" + chunks;
+}
+
+class TinySoundModel : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder = new testing::TempFolder();
+        const auto text = folder->write_file("tiny-bert.gguf", testing::tiny_bert_gguf());
+        const auto projector = folder->write_file("tiny-sound.gguf", testing::tiny_sound_projector_gguf());
+        model = load_embedding_model(text.string(), projector.string()).release();
+    }
+    static void TearDownTestSuite() {
+        delete model;
+        delete folder;
+    }
+    static std::optional<std::vector<float>> run_sound(const std::string& file) {
+        return model->run_media(content::MediaInputKind::sound,
+                                {reinterpret_cast<const std::uint8_t*>(file.data()), file.size()});
+    }
+
+    static inline testing::TempFolder* folder = nullptr;
+    static inline EmbeddingModel* model = nullptr;
+};
+
+TEST_F(TinySoundModel, HearsSixteenKilohertzMonoAndNothingElse) {
+    ASSERT_NE(model, nullptr);
+    const auto second = run_sound(sound_file(16000));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->size(), 320u);
+    for (const float value : *second) ASSERT_TRUE(std::isfinite(value));
+    EXPECT_EQ(run_sound(sound_file(16000)), second);
+    EXPECT_FALSE(run_sound(sound_file(0))) << "no samples";
+    EXPECT_FALSE(run_sound(sound_file(16000, 2))) << "stereo";
+    EXPECT_FALSE(run_sound(sound_file(16000, 1, 44100))) << "44.1 kHz";
+    // A projector without a picture encoder.
+    const auto picture = core::testing::png_file(4, 4, [](std::uint32_t, std::uint32_t) {
+        return core::testing::Rgba{9, 9, 9, 255};
+    });
+    EXPECT_FALSE(model->run_media(content::MediaInputKind::picture,
+                                  {reinterpret_cast<const std::uint8_t*>(picture.data()), picture.size()}));
+}
+
 } // namespace
 } // namespace vorna::platform
