@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/types.h>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -114,6 +115,18 @@ TEST_F(EngineWorkerProcess, AWorkerThatDoesNotAnswerIsKilledAtTheDeadline) {
     EXPECT_EQ(timed_out.error(), "the engine worker did not finish loading the model in time and was stopped");
     EXPECT_FALSE(stuck.loaded());
     EXPECT_FALSE(stuck.run_text("anything"));
+
+    // One that answers the load, then never again.
+    const std::string loaded_reply = encode_reply(LoadReply{true, 320, 320});
+    std::string octal;
+    for (const char byte : loaded_reply) octal += fmt::format("\\{:03o}", static_cast<unsigned char>(byte));
+    EngineWorker stalls{EngineWorkerOptions{.argv = {"sh", "-c", "printf '" + octal + "' >&0; exec sleep 600"},
+                                            .deadline = std::chrono::milliseconds(50)}};
+    const auto loaded = stalls.load(model, std::nullopt);
+    ASSERT_TRUE(loaded) << loaded.error();
+    EXPECT_EQ(loaded->output_width, 320u);
+    EXPECT_FALSE(stalls.run_text("anything"));
+    EXPECT_FALSE(stalls.loaded());
 }
 
 TEST_F(EngineWorkerProcess, AProgramThatCannotStartIsAnError) {
