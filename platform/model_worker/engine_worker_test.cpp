@@ -129,6 +129,18 @@ TEST_F(EngineWorkerProcess, AWorkerThatDoesNotAnswerIsKilledAtTheDeadline) {
     EXPECT_FALSE(stalls.loaded());
 }
 
+TEST_F(EngineWorkerProcess, AWorkerThatAnswersNonsenseIsEnded) {
+    // A frame far over the limit, then a well-framed payload of no known kind.
+    for (const char* answer : {"\\377\\377\\377\\377", "\\001\\000\\000\\000\\011"}) {
+        EngineWorker nonsense{EngineWorkerOptions{.argv = {"sh", "-c", std::string("printf '") + answer +
+                                                                           "' >&0; exec sleep 600"}}};
+        const auto ended = nonsense.load(model, std::nullopt);
+        ASSERT_FALSE(ended) << answer;
+        EXPECT_EQ(ended.error(), "the engine worker ended while loading the model " + model) << answer;
+        EXPECT_FALSE(nonsense.loaded()) << answer;
+    }
+}
+
 TEST_F(EngineWorkerProcess, AProgramThatCannotStartIsAnError) {
     EngineWorker missing{EngineWorkerOptions{.argv = {(temp / "no-such-worker").string()}}};
     const auto failed = missing.load(model, std::nullopt);
