@@ -45,6 +45,21 @@ inline std::vector<float> deterministic_values(std::size_t count, std::uint32_t 
     return values;
 }
 
+// The WordPiece tokenizer's keys, for any architecture.
+inline void add_tiny_tokenizer(GgufWriter& gguf, const std::vector<std::string>& tokens) {
+    gguf.add_string("tokenizer.ggml.model", "bert");
+    gguf.add_strings("tokenizer.ggml.tokens", tokens);
+    std::vector<std::int32_t> types(tokens.size(), 1);
+    for (int i = 0; i < 5; ++i) types[static_cast<std::size_t>(i)] = 3; // control tokens
+    gguf.add_i32s("tokenizer.ggml.token_type", types);
+    gguf.add_u32("tokenizer.ggml.token_type_count", 2);
+    gguf.add_u32("tokenizer.ggml.padding_token_id", 0);
+    gguf.add_u32("tokenizer.ggml.unknown_token_id", 1);
+    gguf.add_u32("tokenizer.ggml.bos_token_id", 2);
+    gguf.add_u32("tokenizer.ggml.seperator_token_id", 3);
+    gguf.add_u32("tokenizer.ggml.mask_token_id", 4);
+}
+
 inline std::string tiny_bert_gguf(const TinyBertShape& shape = {}) {
     auto tokens = tiny_bert_vocabulary();
     if (shape.duplicate_token) tokens.back() = tokens[tokens.size() - 2];
@@ -60,17 +75,7 @@ inline std::string tiny_bert_gguf(const TinyBertShape& shape = {}) {
     gguf.add_f32("bert.attention.layer_norm_epsilon", 1e-12f);
     gguf.add_bool("bert.attention.causal", false);
     gguf.add_u32("bert.pooling_type", shape.pooling);
-    gguf.add_string("tokenizer.ggml.model", "bert");
-    gguf.add_strings("tokenizer.ggml.tokens", tokens);
-    std::vector<std::int32_t> types(tokens.size(), 1);
-    for (int i = 0; i < 5; ++i) types[static_cast<std::size_t>(i)] = 3; // control tokens
-    gguf.add_i32s("tokenizer.ggml.token_type", types);
-    gguf.add_u32("tokenizer.ggml.token_type_count", 2);
-    gguf.add_u32("tokenizer.ggml.padding_token_id", 0);
-    gguf.add_u32("tokenizer.ggml.unknown_token_id", 1);
-    gguf.add_u32("tokenizer.ggml.bos_token_id", 2);
-    gguf.add_u32("tokenizer.ggml.seperator_token_id", 3);
-    gguf.add_u32("tokenizer.ggml.mask_token_id", 4);
+    add_tiny_tokenizer(gguf, tokens);
 
     std::uint32_t seed = 1;
     const auto random = [&](std::vector<std::uint64_t> dims) {
@@ -98,6 +103,52 @@ inline std::string tiny_bert_gguf(const TinyBertShape& shape = {}) {
         gguf.add_tensor(block + "ffn_down.bias", {width}, random({width}));
         gguf.add_tensor(block + "layer_output_norm.weight", {width}, ones);
         gguf.add_tensor(block + "layer_output_norm.bias", {width}, zeros);
+    }
+    return gguf.bytes();
+}
+
+// A Gemma-style embedding model over the same vocabulary: its graph scales
+// token rows by the square root of its width, and embedding rows not.
+inline std::string tiny_gemma_embedding_gguf() {
+    const auto tokens = tiny_bert_vocabulary();
+    const std::uint64_t width = 128, vocabulary = tokens.size(), ffn = 256, heads = 2, head = width / heads;
+    GgufWriter gguf;
+    gguf.add_string("general.architecture", "gemma-embedding");
+    gguf.add_string("general.name", "tiny gemma embedding");
+    gguf.add_u32("gemma-embedding.context_length", 4096);
+    gguf.add_u32("gemma-embedding.embedding_length", static_cast<std::uint32_t>(width));
+    gguf.add_u32("gemma-embedding.feed_forward_length", static_cast<std::uint32_t>(ffn));
+    gguf.add_u32("gemma-embedding.block_count", 2);
+    gguf.add_u32("gemma-embedding.attention.head_count", static_cast<std::uint32_t>(heads));
+    gguf.add_u32("gemma-embedding.attention.head_count_kv", static_cast<std::uint32_t>(heads));
+    gguf.add_u32("gemma-embedding.attention.sliding_window", 512);
+    // Every second layer sees the whole input: a model of windowed layers
+    // only trips an assertion of the library's.
+    gguf.add_u32("gemma-embedding.attention.sliding_window_pattern", 2);
+    gguf.add_f32("gemma-embedding.attention.layer_norm_rms_epsilon", 1e-6f);
+    gguf.add_u32("gemma-embedding.pooling_type", 1);
+    add_tiny_tokenizer(gguf, tokens);
+
+    std::uint32_t seed = 3000;
+    const auto random = [&](std::vector<std::uint64_t> dims) {
+        std::uint64_t count = 1;
+        for (const auto dim : dims) count *= dim;
+        return deterministic_values(count, seed++, 0.08f);
+    };
+    const std::vector<float> ones(width, 1.0f), head_ones(head, 1.0f);
+    gguf.add_tensor("token_embd.weight", {width, vocabulary}, random({width, vocabulary}));
+    gguf.add_tensor("output_norm.weight", {width}, ones);
+    for (int layer = 0; layer < 2; ++layer) {
+        const std::string block = "blk." + std::to_string(layer) + ".";
+        for (const char* name : {"attn_norm", "post_attention_norm", "ffn_norm", "post_ffw_norm"})
+            gguf.add_tensor(block + name + ".weight", {width}, ones);
+        for (const char* name : {"attn_q", "attn_k", "attn_v", "attn_output"})
+            gguf.add_tensor(block + name + ".weight", {width, width}, random({width, width}));
+        gguf.add_tensor(block + "attn_q_norm.weight", {head}, head_ones);
+        gguf.add_tensor(block + "attn_k_norm.weight", {head}, head_ones);
+        gguf.add_tensor(block + "ffn_gate.weight", {width, ffn}, random({width, ffn}));
+        gguf.add_tensor(block + "ffn_up.weight", {width, ffn}, random({width, ffn}));
+        gguf.add_tensor(block + "ffn_down.weight", {ffn, width}, random({ffn, width}));
     }
     return gguf.bytes();
 }

@@ -88,6 +88,19 @@ TEST_F(TinyEmbeddingModel, RefusesPathsThatAreNoCString) {
               nullptr);
 }
 
+TEST(GemmaEmbeddingModel, TokenRowsAreScaledAsTheGraphScalesTokens) {
+    testing::TempFolder folder;
+    const auto path = folder.write_file("tiny-gemma.gguf", testing::tiny_gemma_embedding_gguf());
+    const auto model = load_embedding_model(path.string(), std::nullopt);
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->output_width(), 128u);
+    const auto by_tokens = model->run_text("the folder of the file");
+    const auto by_rows = model->run_text_as_rows("the folder of the file");
+    ASSERT_TRUE(by_tokens && by_rows);
+    ASSERT_EQ(by_rows->size(), by_tokens->size());
+    for (std::size_t i = 0; i < by_rows->size(); ++i) EXPECT_NEAR((*by_rows)[i], (*by_tokens)[i], 1e-4f) << i;
+}
+
 TEST(EmbeddingThreads, AreBetweenOneAndFour) {
     const int threads = embedding_thread_count();
     EXPECT_GE(threads, 1);
