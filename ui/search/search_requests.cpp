@@ -11,7 +11,6 @@
 #include "ui/explorer/explorer_view.h"
 #include "ui/script/open_capture.h"
 #include "ui/search/search_view.h"
-#include "ui/sheets/stand_in_sheets.h"
 #include "ui/shell/content_indexing.h"
 #include "ui/shell/content_indexing_loop.h"
 

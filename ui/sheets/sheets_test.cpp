@@ -25,7 +25,6 @@
 #include "ui/sheets/sheet_fields.h"
 #include "ui/sheets/compress_sheet.h"
 #include "ui/sheets/quick_look_sheet.h"
-#include "ui/sheets/stand_in_sheets.h"
 
 namespace vorna::ui {
 namespace {
