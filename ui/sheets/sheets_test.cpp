@@ -159,6 +159,18 @@ TEST_F(SheetsTest, CustomizeFolderChecksTheCurrentLabelAndARowSetsItAndCloses) {
     }
 }
 
+// A folder path ending in separators still names the folder in the message.
+TEST_F(SheetsTest, CustomizeFolderNamesAFolderGivenWithATrailingSlash) {
+    temp.make_folder("home/box");
+    auto view = h.open(home.string());
+    h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
+        v.customized_folder = (home / "box").string() + "//";
+        v.open_sheet(Sheet{sheet::CustomizeFolder{}}, cx);
+    });
+    const auto& nodes = h.t.platform_window(h.last_window).accessibility_tree().nodes;
+    EXPECT_TRUE(std::ranges::any_of(nodes, [](const auto& n) { return n.role == "note" && n.label == "box"; }));
+}
+
 TEST_F(SheetsTest, KeysOnSheets) {
     auto view = h.open(home.string());
     // Escape closes every sheet; Space types into a field; Enter in a field confirms its sheet.
