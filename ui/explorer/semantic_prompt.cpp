@@ -18,7 +18,9 @@ constexpr kelv::Duration progress_period = std::chrono::milliseconds(250);
 void follow_downloads(ExplorerView::Cx& cx) {
     cx.spawn([weak = cx.weak_entity()](kelv::AsyncApp& app) -> kelv::Task<void> {
           for (;;) {
-              co_await app.timer(progress_period);
+              // Named first: a temporary task in a co_await expression is destroyed twice by g++ 12.
+              kelv::Task<void> pause = app.timer(progress_period);
+              co_await pause;
               bool again = false;
               weak.update(app.app(), [&](ExplorerView& view, ExplorerView::Cx& cx) {
                   if (!view.sheet || !view.sheet->is<sheet::DownloadOffer>()) return;

@@ -1,5 +1,7 @@
 #include "ui/sheets/download_offer_sheet.h"
 
+#include <algorithm>
+
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "core/update/ffmpeg_manifest.h"

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/stores/index_settings.h"
 #include "kelv/element/media.h"
 #include "kelv/window/window.h"
@@ -183,8 +185,9 @@ TEST_F(DownloadOfferSheet, DontShowAgainIsStoredAndOnlyTheStartUpOfferStops) {
     auto again = next.open((temp / "place").string());
     next.update(again, [](ExplorerView& v, ExplorerView::Cx& cx) { v.maybe_open_semantic_prompt(false, cx); });
     EXPECT_FALSE(next.read(again).sheet) << "the start-up offer is off";
-    next.update(again, [](ExplorerView& v, ExplorerView::Cx& cx) { v.maybe_open_semantic_prompt(true, cx); });
-    EXPECT_TRUE(next.read(again).sheet) << "choosing content search still offers";
+    next.update(again, [](ExplorerView& v, ExplorerView::Cx& cx) { v.select_search_option("scope:content", cx); });
+    ASSERT_TRUE(next.read(again).sheet) << "choosing content search still offers";
+    EXPECT_TRUE(next.read(again).sheet->get<sheet::DownloadOffer>().requested);
 }
 
 TEST_F(DownloadOfferSheet, TheStartUpOfferOpensOnceARunNeverWhileRunningNorInScriptedRuns) {

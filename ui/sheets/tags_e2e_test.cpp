@@ -3,6 +3,7 @@
 // tag typed and one picked from the used names; both files carry both.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "core/stores/tag_store.h"
