@@ -209,6 +209,13 @@ TEST_F(DownloadOfferSheet, TheStartUpOfferOpensOnceARunNeverWhileRunningNorInScr
     ask(false);
     EXPECT_FALSE(h.read(view).sheet) << "once a run";
 
+    // A window that starts with something missing offers it by itself.
+    ExplorerHarness starting{temp / "data"};
+    starting.t.app().set_global(OptionalDownloads{.states = [this] { return states; }});
+    auto first = starting.open((temp / "place").string());
+    ASSERT_TRUE(starting.read(first).sheet);
+    EXPECT_FALSE(starting.read(first).sheet->get<sheet::DownloadOffer>().requested);
+
     // Without a data folder there is nowhere to install: Install does nothing.
     ExplorerHarness bare{temp / "unused"};
     bare.services.data_folder.reset();
