@@ -106,7 +106,9 @@ TEST_F(SimilarFilesSheet, ItsCardFollowsWhatTheAnswerHolds) {
         for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(shown("semantic-file" + std::to_string(i)), i < c.rows) << i;
         EXPECT_EQ(footer_ids(), c.footer);
         for (std::size_t i = 0; i < c.labels.size(); ++i) EXPECT_EQ(label("semantic-tag-" + std::to_string(i)), c.labels[i]);
-        if (c.rows > 0) EXPECT_EQ(label("semantic-file1"), "Show far.txt in Folder");
+        if (c.rows > 0) {
+            EXPECT_EQ(label("semantic-file1"), "Show far.txt in Folder");
+        }
         const kelv::Bounds ok = *h.t.bounds_of(w, "dialog-confirm");
         const kelv::Bounds last_tag = c.labels.empty() ? ok : *h.t.bounds_of(w, footer_ids()[c.labels.size() - 1]);
         EXPECT_LE(last_tag.left(), ok.left()) << "OK comes last";

@@ -72,7 +72,9 @@ struct TagsSheet {
         source = std::make_shared<RefusingTags>(core::TagStore::open(temp / "data/explorer/tags.json"));
         for (std::size_t i = 0; i < items.size(); ++i) {
             const std::string path = temp.write_file("place/" + file(i), "x").string();
-            if (!items[i].empty()) EXPECT_TRUE(source->set_tags(path, items[i]));
+            if (!items[i].empty()) {
+                EXPECT_TRUE(source->set_tags(path, items[i]));
+            }
         }
         source->refused = refused;
         h.services.tags = source;
