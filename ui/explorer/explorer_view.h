@@ -256,6 +256,8 @@ struct ExplorerView {
     void open_sheet(Sheet new_sheet, Cx& cx);
     void close_sheet(Cx& cx);
     void confirm_sheet(Cx& cx);
+    // Closes the sheet and any search, then shows the item selected in its folder.
+    void reveal_from_sheet(const std::string& path, Cx& cx);
     std::optional<kelv::AnyElement> render_sheet_overlay(kelv::Window& window, Cx& cx);
 
     // ---- messages (messages_actions.cpp)
@@ -387,6 +389,8 @@ struct ExplorerView {
     void add_tag_from_input(std::vector<std::string> paths, Cx& cx);
     // The typed tag is added first; the editor closes unless that add failed.
     void finish_tags_editor(std::vector<std::string> paths, Cx& cx);
+    // A suggested tag given to the paths; the sheet that offered it closes.
+    void add_suggested_tag(const std::vector<std::string>& paths, const std::string& tag, Cx& cx);
     void open_new_window(Cx& cx);
     // Shares the selection by mail, folders packed into a ZIP first.
     void share_items(Cx& cx);
@@ -498,6 +502,16 @@ struct ExplorerView {
     void request_reindex(Cx& cx);
     // Opens the Content Index Settings sheet.
     void open_index_settings(Cx& cx);
+
+    // ---- the offer of the optional search downloads (semantic_prompt.cpp)
+    // Opens the offer when something is missing, over no sheet and never in
+    // a scripted run: `requested` when the user chose content search, else
+    // the start-up offer, once a run and only while it is not turned off.
+    void maybe_open_semantic_prompt(bool requested, Cx& cx);
+    // Starts the missing downloads; the offer stays open and follows them.
+    void start_model_downloads(Cx& cx);
+    // The offer's buttons: 0 Install, 1 Don't Show Again, any other closes.
+    void answer_semantic_prompt(std::uint8_t choice, Cx& cx);
 
     // ---- start-up prompts (start_up_prompts.cpp)
     // The window's one-time steps once the folder-access question lets the

@@ -12,7 +12,6 @@
 #include "ui/explorer/explorer_view.h"
 #include "ui/script/open_capture.h"
 #include "ui/search/search_view.h"
-#include "ui/sheets/stand_in_sheets.h"
 #include "ui/shell/content_indexing.h"
 #include "ui/shell/content_indexing_loop.h"
 
@@ -154,6 +153,8 @@ void ExplorerView::select_search_option(std::string_view key, Cx& cx) {
     const bool changed = mode.content_search != content_search || mode.kinds != kind_filter;
     content_search = mode.content_search;
     kind_filter = mode.kinds;
+    // Choosing content search offers what it still lacks to download.
+    if (changed && content_search) maybe_open_semantic_prompt(true, cx);
     if (changed) {
         if (!focused_folder()) dispatch({core::ScreenCommand::SetKindFilter{kind_filter}}, cx);
         else rerun_search(cx);
