@@ -47,14 +47,17 @@ TEST_F(TransferQueueOnX11, AConflictOfOneWindowIsAnsweredInTheOtherWindowsQueueS
     const auto shelf_row = find_node([](const DumpNode& n) { return n.element_id == "shelf-row:0"; });
     ASSERT_TRUE(shelf_row) << output();
     ASSERT_TRUE(click_at(first_id, *shelf_row));
-    // Move is on once the row's check has been drawn; the sheet closes when the move is queued.
-    ASSERT_TRUE(eventually([&] {
-        const std::vector<DumpNode> nodes = latest_nodes();
-        const auto move = std::ranges::find(nodes, std::string("shelf-move"), &DumpNode::element_id);
-        if (move == nodes.end()) return true;
-        click_at(first_id, *move);
-        return false;
+    // Move is on once the row's check has been drawn. One click only: a second
+    // one while the sheet is still drawn would queue a second move of the file.
+    ASSERT_TRUE(find_node([](const DumpNode& n) {
+        return n.element_id == "shelf-row:0" && std::ranges::find(n.states, std::string("checked")) != n.states.end();
     })) << output();
+    const auto move = find_node([](const DumpNode& n) { return n.element_id == "shelf-move"; });
+    ASSERT_TRUE(move) << output();
+    ASSERT_TRUE(click_at(first_id, *move));
+    ASSERT_TRUE(eventually([&] {
+        return std::ranges::none_of(latest_nodes(), [](const DumpNode& n) { return n.element_id == "shelf-move"; });
+    })) << "the sheet closes when the move is queued\n" << output();
 
     // The move waits for an answer; a second window of the process shows it.
     ASSERT_TRUE(xdotool({"key", "--clearmodifiers", "ctrl+n"}));
