@@ -102,6 +102,9 @@ void ExplorerView::finish_hover_dwell(const std::string& path, std::uint64_t gen
     hover.started = true;
     begin_hover_preview(
         HoverCommand{.kind = HoverCommand::Kind::show, .path = path, .seconds = 0, .generation = generation}, cx);
+    // Drawn now, the tile tells the first tick it is still on screen: the
+    // dwell leaves little of the unseen limit otherwise on a busy machine.
+    cx.notify();
 }
 
 namespace {
