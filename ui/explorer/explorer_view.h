@@ -342,6 +342,8 @@ struct ExplorerView {
     void hover_scrub_root_release(Cx& cx);
     void scrub_hover_to_fraction(double fraction, Cx& cx);
     void release_hover_scrub_bar(Cx& cx);
+    // The preview's open control: the hover of the item ends and the item opens.
+    void open_from_hover_preview(const std::string& path, Cx& cx);
     // listing_keys.cpp: arrows in the grids, the page; a row brought into view in the list that draws it.
     bool move_in_grid(const kelv::Keystroke& keystroke, Cx& cx);
     // Entries Page Down and Page Up move by: the rows the listing shows

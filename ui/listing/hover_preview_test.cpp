@@ -203,6 +203,20 @@ TEST_F(HoverPreviewTest, ThePointerOnAVideoTileHoversItAndLeavingEndsTheHover) {
     EXPECT_FALSE(state().hover.active());
 }
 
+TEST_F(HoverPreviewTest, TheStepControlsMoveByTenSecondsAndPlayOnFromThere) {
+    const std::string a = clip("a.mp4", 2);
+    open();
+    enter(a, 30);
+    h.t.run_until_parked();
+    h.t.click_id(h.last_window, "thumb-forward");
+    EXPECT_DOUBLE_EQ(state().hover.position, 10);
+    EXPECT_FALSE(state().hover.scrubbing) << "the step resumes playback at once";
+    h.t.click_id(h.last_window, "thumb-back");
+    h.t.click_id(h.last_window, "thumb-back");
+    EXPECT_DOUBLE_EQ(state().hover.position, 0) << "not before the start";
+    ASSERT_TRUE(h.t.bounds_of(h.last_window, "thumb-open"));
+}
+
 TEST(HoverFrameImage, AShortFrameGivesATransparentPixel) {
     platform::playback::VideoFrame frame{.bgra = std::string(16, '\x7f'), .seconds = 1, .width = 2, .height = 2};
     EXPECT_EQ(hover_frame_image(frame)->pixels.size(), 16u);

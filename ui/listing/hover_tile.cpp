@@ -2,8 +2,11 @@
 
 #include <algorithm>
 
+#include "core/text/text_ids.h"
+#include "core/text/ui_text.h"
 #include "kelv/element/media.h"
 #include "kelv/window/window.h"
+#include "uikit/buttons.h"
 #include "ui/listing/hover_preview.h"
 #include "ui/listing/thumbnail_cell.h"
 #include "ui/listing/video_durations.h"
@@ -65,6 +68,38 @@ void ExplorerView::release_hover_scrub_bar(Cx& cx) {
     end_hover_scrub(target, state.scrub_drag);
 }
 
+void ExplorerView::open_from_hover_preview(const std::string& path, Cx& cx) {
+    begin_hover_preview(hover_state().hover.forget_path(path), cx);
+    apply_effect(core::ScreenEffect{core::ScreenEffect::OpenFile{path}}, cx);
+    cx.notify();
+}
+
+namespace {
+
+// A small control over the picture, calling the view while it lives.
+kelv::AnyElement preview_control(std::string id, std::string glyph, std::string label, const uikit::Palette& palette,
+                                 kelv::WeakEntity<ExplorerView> view,
+                                 std::function<void(ExplorerView&, ExplorerView::Cx&)> act) {
+    auto handler = std::make_shared<const std::function<void(const kelv::ClickEvent&, kelv::Window&, kelv::App&)>>(
+        [view = std::move(view), act = std::move(act)](const kelv::ClickEvent&, kelv::Window&, kelv::App& app) {
+            view.update(app, [&](ExplorerView& v, ExplorerView::Cx& cx) { act(v, cx); });
+        });
+    auto box = kelv::div()
+                   .id(kelv::ElementId(std::move(id)))
+                   .px(5)
+                   .h(18)
+                   .rounded(4)
+                   .flex()
+                   .items_center()
+                   .text_size(11)
+                   .bg(uikit::hsla(palette.background))
+                   .text_color(uikit::hsla(palette.text))
+                   .child(kelv::text(std::move(glyph)));
+    return uikit::clickable(std::move(box), std::move(label), true, std::move(handler));
+}
+
+} // namespace
+
 std::function<void(bool, kelv::Window&, kelv::App&)> hover_tile_handler(kelv::WeakEntity<ExplorerView> view,
                                                                        const core::Entry& entry) {
     return [view = std::move(view), path = entry.path, modified = entry.modified](bool entered, kelv::Window&,
@@ -105,6 +140,19 @@ std::optional<kelv::AnyElement> hover_tile_box(ExplorerView& view, const core::E
                                })
                                    .absolute()
                                    .inset(0));
+    auto controls = kelv::div().absolute().top(4).right(4).flex().gap(3);
+    const kelv::WeakEntity<ExplorerView> weak = cx.weak_entity();
+    if (hover.knows_length()) {
+        controls = std::move(controls)
+                       .child(preview_control("thumb-back", "-10", "-10 s", palette, weak,
+                                              [](ExplorerView& v, ExplorerView::Cx& cx) { v.scrub_hover_preview(-10, cx); }))
+                       .child(preview_control("thumb-forward", "+10", "+10 s", palette, weak,
+                                              [](ExplorerView& v, ExplorerView::Cx& cx) { v.scrub_hover_preview(10, cx); }));
+    }
+    controls = std::move(controls).child(preview_control(
+        "thumb-open", "\u2197", std::string(core::ui_text(view.language(), core::text::open)), palette, weak,
+        [path = entry.path](ExplorerView& v, ExplorerView::Cx& cx) { v.open_from_hover_preview(path, cx); }));
+    box = std::move(box).child(std::move(controls));
     if (hover.knows_length()) {
         const float progress = static_cast<float>(std::clamp(hover.position / hover.duration, 0.0, 1.0));
         const kelv::Hsla track = uikit::hsla(palette.separator);
