@@ -1,5 +1,6 @@
 // The hover preview of a video tile: the main thread's time for one tick
-// while the tile plays (the tick and the redraw it asks for), and how many
+// while the tile plays (the tick and the redraw of the 1280 x 800 window it
+// asks for; and the tick without the redraw), and how many
 // pictures a second reach the tile, beside the playback engine polled on
 // its own at the same period (what any other player of the clip would get).
 #include <benchmark/benchmark.h>
@@ -100,6 +101,7 @@ void BM_HoverTickWhileTheTilePlays(benchmark::State& state) {
 
         // The loop's own timer waits on the test clock; these ticks stand for it, every 40 ms.
         std::vector<double> ticks;
+        std::vector<double> tick_alone;
         std::shared_ptr<const platform::playback::VideoFrame> last;
         int pictures = 0;
         const Clock::time_point start = Clock::now();
@@ -112,6 +114,7 @@ void BM_HoverTickWhileTheTilePlays(benchmark::State& state) {
                 v.hover_tick(cx);
                 playing = v.hover_state().engine != nullptr;
             });
+            tick_alone.push_back(ms_since(tick));
             t.run_until_parked(); // the redraw the tick asked for
             ticks.push_back(ms_since(tick));
             const auto& shown = view.read(t.app()).hover_preview_state->frame;
@@ -127,6 +130,9 @@ void BM_HoverTickWhileTheTilePlays(benchmark::State& state) {
         state.SetIterationTime(total / 1000);
         state.counters["tick_ms_mean"] = total / static_cast<double>(ticks.size());
         state.counters["tick_ms_p95"] = ticks[ticks.size() * 95 / 100];
+        double alone = 0;
+        for (double ms : tick_alone) alone += ms;
+        state.counters["tick_without_redraw_ms_mean"] = alone / static_cast<double>(tick_alone.size());
         state.counters["tile_pictures_per_s"] = pictures / seconds;
         state.counters["engine_pictures_per_s"] = engine_cadence(clip);
     }
