@@ -47,6 +47,14 @@ class HoverPreviewTest : public vorna::testing::TempFolderTest {
         });
         h.t.run_until_parked();
     }
+    // A tick loop still waiting on the test clock would outlive the test: the
+    // hover ends and the loop is let run out.
+    void TearDown() override {
+        if (!view) return;
+        h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.begin_hover_preview(v.hover_state().hover.end(), cx); });
+        play_until([&] { return !state().ticking && !state().starting; });
+        advance(hover_tick_period);
+    }
     HoverPreviewState& state() { return *h.read(view).hover_preview_state; }
     core::json::JsonValue json() {
         core::json::JsonValue value;
