@@ -225,6 +225,43 @@ TEST_F(HoverPreviewTest, TheStepControlsMoveByTenSecondsAndPlayOnFromThere) {
     ASSERT_TRUE(h.t.bounds_of(h.last_window, "thumb-open"));
 }
 
+TEST_F(HoverPreviewTest, DraggingOnTheScrubBarFollowsThePointerAcrossTheWindowAndTheReleaseResumes) {
+    const std::string a = clip("a.mp4", 8);
+    open();
+    enter(a, 8);
+    h.t.run_until_parked();
+    const std::optional<kelv::Bounds> bar = h.t.bounds_of(h.last_window, "thumb-scrub");
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(json().find("bar_width")->as_double(), bar->size.width);
+    h.t.mouse_down(h.last_window, {bar->left(), bar->center().y});
+    EXPECT_TRUE(state().hover.held);
+    EXPECT_TRUE(state().scrub_drag);
+    EXPECT_TRUE(state().ticking) << "a held bar keeps the loop going";
+    EXPECT_DOUBLE_EQ(state().hover.position, 0) << "the bar's left edge is the start";
+    // Far past the bar, over the rest of the window: the root follows.
+    h.t.mouse_move(h.last_window, {bar->right() + 300, bar->center().y + 200}, kelv::MouseButton::left);
+    EXPECT_DOUBLE_EQ(state().hover.position, 8);
+    EXPECT_TRUE(state().hover.left_while_held) << "the pointer left the tile; the drag goes on";
+    // Back on the tile, a quarter along.
+    const kelv::Point back{bar->left() + bar->size.width / 4, bar->top() - 10};
+    h.t.mouse_move(h.last_window, back, kelv::MouseButton::left);
+    EXPECT_NEAR(state().hover.position, 2, 1e-5);
+    EXPECT_FALSE(state().hover.left_while_held);
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx&) { EXPECT_TRUE(v.hover_state().hover.scrubbing); });
+    h.t.mouse_up(h.last_window, back);
+    EXPECT_FALSE(state().scrub_drag);
+    EXPECT_FALSE(state().hover.scrubbing);
+    ASSERT_TRUE(play_until([&] { return state().engine != nullptr; }));
+    EXPECT_NEAR(state().engine->start(), 2, 1e-5) << "playback resumes where the drag ended";
+
+    // A drag released away from the tile ends the hover.
+    h.t.mouse_down(h.last_window, {bar->left(), bar->center().y});
+    h.t.mouse_move(h.last_window, {bar->right() + 300, bar->center().y + 200}, kelv::MouseButton::left);
+    h.t.mouse_up(h.last_window, {bar->right() + 300, bar->center().y + 200});
+    EXPECT_FALSE(state().hover.active());
+    EXPECT_FALSE(state().engine);
+}
+
 TEST(HoverFrameImage, AShortFrameGivesATransparentPixel) {
     platform::playback::VideoFrame frame{.bgra = std::string(16, '\x7f'), .seconds = 1, .width = 2, .height = 2};
     EXPECT_EQ(hover_frame_image(frame)->pixels.size(), 16u);
