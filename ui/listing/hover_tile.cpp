@@ -8,6 +8,8 @@
 #include "kelv/window/window.h"
 #include "uikit/buttons.h"
 #include "ui/listing/hover_preview.h"
+#include "ui/listing/listing_cells.h"
+#include "ui/listing/listing_rows.h"
 #include "ui/listing/thumbnail_cell.h"
 #include "ui/listing/video_durations.h"
 
@@ -109,7 +111,7 @@ std::function<void(bool, kelv::Window&, kelv::App&)> hover_tile_handler(kelv::We
 }
 
 std::optional<kelv::AnyElement> hover_tile_box(ExplorerView& view, const core::Entry& entry, float box_height,
-                                               ExplorerView::Cx& cx) {
+                                               float icon_size, ExplorerView::Cx& cx) {
     if (!view.hover_preview_state) return std::nullopt;
     HoverPreviewState& state = *view.hover_preview_state;
     const core::HoverPreview& hover = state.hover;
@@ -132,6 +134,8 @@ std::optional<kelv::AnyElement> hover_tile_box(ExplorerView& view, const core::E
         box = std::move(box).child(kelv::img(state.image).object_fit(kelv::ObjectFit::contain).size_full());
     } else if (std::optional<kelv::AnyElement> thumbnail = entry_thumbnail_cell(entry, false, 44, box_height - 2)) {
         box = std::move(box).child(std::move(*thumbnail));
+    } else {
+        box = std::move(box).child(entry_icon_element(entry, palette, icon_size, entry_tags(view, entry)));
     }
     // Drawn with every frame of the tile: a tile no longer drawn lets the time age.
     kelv::ForegroundExecutor* clock = &cx.app().foreground_executor();

@@ -17,8 +17,9 @@ namespace vorna::ui {
 std::function<void(bool, kelv::Window&, kelv::App&)> hover_tile_handler(kelv::WeakEntity<ExplorerView> view,
                                                                        const core::Entry& entry);
 
-// The picture box of the hovered tile, none for every other tile.
+// The picture box of the hovered tile, none for every other tile; until the
+// first picture comes it shows the tile's thumbnail or icon (of `icon_size`).
 std::optional<kelv::AnyElement> hover_tile_box(ExplorerView& view, const core::Entry& entry, float box_height,
-                                               ExplorerView::Cx& cx);
+                                               float icon_size, ExplorerView::Cx& cx);
 
 } // namespace vorna::ui

@@ -58,7 +58,7 @@ kelv::AnyElement grid_tile(ExplorerView& view, const PaneRows& rows, std::size_t
                     .h(layout.content_height)
                     .flex_none()
                     .overflow_hidden()
-                    .child(hover_tile_box(view, entry, box_height, cx)
+                    .child(hover_tile_box(view, entry, box_height, glyph, cx)
                                .value_or(tile_preview_box(entry, false, view.palette, box_height, glyph, entry_tags(view, entry))))
                     .child(tile_name_label(entry, selected, view.palette))
                     .child(tile_detail_line(entry, position, std::move(detail), view.palette));
