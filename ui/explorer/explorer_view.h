@@ -56,6 +56,14 @@
 #include "ui/sheets/rename_preview.h"
 #include "ui/sheets/sheet.h"
 
+namespace vorna::core {
+struct HoverCommand;
+}
+namespace vorna::platform::playback {
+class PlaybackHandle;
+struct VideoFrame;
+}
+
 namespace vorna::ui {
 
 struct SidebarView;
@@ -71,6 +79,7 @@ struct SearchView;
 struct SearchViewRequest;
 struct SearchStart;
 struct SearchHitRows;
+struct HoverPreviewState;
 
 // A paste turned into a move, or sent to another folder, for one dispatch.
 struct PendingOperation {
@@ -314,6 +323,32 @@ struct ExplorerView {
     kelv::AnyElement render_inactive_pane(std::size_t pane_index, kelv::Window& window, Cx& cx);
     // tile_grid.cpp: the icons and gallery modes.
     kelv::AnyElement render_tile_grid(const core::PaneSnapshot& pane, bool gallery, kelv::Window& window, Cx& cx);
+    // hover_preview.cpp, hover_tile.cpp: a video tile plays inside itself
+    // while the pointer rests on it, and its scrub bar shows stills.
+    std::shared_ptr<HoverPreviewState> hover_preview_state; // made on first use
+    HoverPreviewState& hover_state();
+    void hover_thumbnail(const std::string& path, std::optional<double> modified, bool hovered, Cx& cx);
+    void seek_hover_preview(const std::string& path, bool duration_known, double duration, Cx& cx);
+    void begin_hover_preview(core::HoverCommand command, Cx& cx);
+    void scrub_hover_preview(double delta, Cx& cx);
+    void spawn_hover_preview_task(std::uint64_t id, const std::string& path, double seconds, Cx& cx);
+    void accept_hover_frame(std::shared_ptr<const platform::playback::VideoFrame> frame);
+    void start_hover_tick(Cx& cx);
+    bool hover_tick(Cx& cx);
+    void finish_hover_start(std::uint64_t generation, std::unique_ptr<platform::playback::PlaybackHandle> handle,
+                            Cx& cx);
+    void finish_hover_dwell(const std::string& path, std::uint64_t generation, Cx& cx);
+    void finish_hover_still(std::uint64_t id, std::optional<platform::playback::VideoFrame> frame, Cx& cx);
+    core::json::JsonValue hover_preview_json(kelv::App& app);
+    // The scrub bar's press, the root's move and release during its drag, and
+    // the scripted scrub to a fraction of the length and release.
+    void press_hover_scrub_bar(float x, Cx& cx);
+    void hover_scrub_root_move(const kelv::MouseMoveEvent& event, Cx& cx);
+    void hover_scrub_root_release(Cx& cx);
+    void scrub_hover_to_fraction(double fraction, Cx& cx);
+    void release_hover_scrub_bar(Cx& cx);
+    // The preview's open control: the hover of the item ends and the item opens.
+    void open_from_hover_preview(const std::string& path, Cx& cx);
     // listing_keys.cpp: arrows in the grids, the page; a row brought into view in the list that draws it.
     bool move_in_grid(const kelv::Keystroke& keystroke, Cx& cx);
     // Entries Page Down and Page Up move by: the rows the listing shows
