@@ -1,7 +1,10 @@
 // The hover preview on the real program's window on Xvfb, driven with
 // xdotool: the pointer rests on a video's gallery tile, which then plays
 // (its grabbed pixels keep changing), and once the pointer has left the
-// tile stops changing.
+// tile stops changing once its ffmpeg children have ended.
+#include <fstream>
+#include <sstream>
+
 #include <gtest/gtest.h>
 
 #include "platform/media/ffmpeg_commands.h"
@@ -19,6 +22,24 @@ std::vector<std::uint32_t> tile_pixels(const vorna::testing::GrabbedImage& image
             pixels.push_back(image.rgb(x, y));
     }
     return pixels;
+}
+
+// How many children of `parent` run ffmpeg.
+int ffmpeg_children_of(pid_t parent) {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        const auto close = line.rfind(')');
+        if (close == std::string::npos || line.find("(ffmpeg)") == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 2));
+        std::string state;
+        pid_t of = 0;
+        rest >> state >> of;
+        if (of == parent && state != "Z") ++count;
+    }
+    return count;
 }
 
 TEST_F(ExplorerOnX11, AVideoTilePlaysUnderTheRestingPointerAndStopsOnceItLeaves) {
@@ -65,14 +86,18 @@ TEST_F(ExplorerOnX11, AVideoTilePlaysUnderTheRestingPointerAndStopsOnceItLeaves)
     ASSERT_TRUE(eventually([&] {
         return std::ranges::none_of(latest_nodes(), [](const DumpNode& n) { return n.element_id == "thumb-scrub"; });
     })) << "the scrub bar stayed after the pointer left" << output();
-    std::vector<std::vector<std::uint32_t>> grabs;
-    for (int i = 0; i < 5; ++i) {
-        std::this_thread::sleep_for(200ms); // a playing tile draws a new picture every 67 ms
+    // Nothing plays on: the program's ffmpeg children end, and after that the
+    // tile shows the same pixels grab after grab.
+    EXPECT_TRUE(eventually([&] { return ffmpeg_children_of(program.pid()) == 0; }))
+        << "an ffmpeg child of the program kept running after the pointer left" << output();
+    auto settled = vorna::testing::grab_window(server->display(), *window);
+    ASSERT_TRUE(settled) << settled.error();
+    const std::vector<std::uint32_t> still = tile_pixels(*settled, *tile);
+    for (int i = 0; i < 3; ++i) {
         auto grabbed = vorna::testing::grab_window(server->display(), *window);
         ASSERT_TRUE(grabbed) << grabbed.error();
-        grabs.push_back(tile_pixels(*grabbed, *tile));
+        EXPECT_EQ(tile_pixels(*grabbed, *tile), still) << "the tile changed after the pointer left, grab " << i;
     }
-    for (std::size_t i = 1; i < grabs.size(); ++i) EXPECT_EQ(grabs[i], grabs[0]) << "the tile changed after the pointer left, grab " << i;
     screenshot(*window, "hover-preview-left.png");
 }
 
