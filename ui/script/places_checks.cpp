@@ -9,6 +9,7 @@
 #include "core/stores/tag_names.h"
 #include "platform/app_env/shared_stores.h"
 #include "ui/script/check_forms.h"
+#include "ui/script/check_support.h"
 #include "ui/script/step_helpers.h"
 #include "ui/script/transfer_checks.h"
 #include "ui/sidebar/place_services.h"
@@ -118,10 +119,10 @@ CheckFailure check_root_volume(const CheckInput& in, CheckDetails& details) {
 CheckFailure check_clipboard(const CheckInput& in, const JsonValue& value, CheckDetails& details) {
     const std::vector<std::string> paths = sub_list(value, "paths", in.root);
     const bool cut = value.is_object() && ScriptStep(&value).is_true("cut");
-    if (!in.view.services.file_clipboard) return std::string("시스템 클립보드를 읽지 못했습니다: 파일 클립보드가 없습니다");
+    if (!in.view.services.file_clipboard) return clipboard_read_error("파일 클립보드가 없습니다");
     const auto read = in.view.services.file_clipboard->read(std::stop_token());
-    if (!read) return "시스템 클립보드를 읽지 못했습니다: " + read.error().text;
-    if (!read->files) return "시스템 클립보드를 읽지 못했습니다: " + read->files.error().text;
+    if (!read) return clipboard_read_error(read.error().text);
+    if (!read->files) return clipboard_read_error(read->files.error().text);
     if (!*read->files) return std::string("시스템 클립보드에 파일이 없습니다");
     const core::ClipboardList& held = **read->files;
     const bool same = held.paths.size() == paths.size() && std::ranges::all_of(paths, [&](const std::string& path) {
