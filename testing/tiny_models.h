@@ -22,15 +22,19 @@ struct TinyBertShape {
     bool duplicate_token = false;   // a vocabulary that names one token twice
 };
 
-// [PAD] [UNK] [CLS] [SEP] [MASK], then the letters, the letters as word
-// pieces ("##a"), the digits and a few words: every lower-case ASCII word
-// tokenizes, one token a letter at worst.
+// [PAD] [UNK] [CLS] [SEP] [MASK], then the letters and digits as word
+// starts and as word pieces, and a few words. The libraries' WordPiece
+// tokenizer looks a word up with a leading "\u2581" and its further pieces
+// bare, so that is how the tokens are spelled: every lower-case ASCII word
+// tokenizes, one token a character at worst.
 inline std::vector<std::string> tiny_bert_vocabulary() {
+    const std::string word_start = "\xe2\x96\x81";
     std::vector<std::string> tokens = {"[PAD]", "[UNK]", "[CLS]", "[SEP]", "[MASK]"};
+    for (char c = 'a'; c <= 'z'; ++c) tokens.push_back(word_start + c);
     for (char c = 'a'; c <= 'z'; ++c) tokens.emplace_back(1, c);
-    for (char c = 'a'; c <= 'z'; ++c) tokens.push_back(std::string("##") + c);
+    for (char c = '0'; c <= '9'; ++c) tokens.push_back(word_start + c);
     for (char c = '0'; c <= '9'; ++c) tokens.emplace_back(1, c);
-    for (const char* word : {"the", "file", "folder", "picture", ".", ","}) tokens.emplace_back(word);
+    for (const char* word : {"the", "file", "folder", "picture", ".", ","}) tokens.push_back(word_start + word);
     return tokens;
 }
 

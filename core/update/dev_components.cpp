@@ -84,7 +84,36 @@ std::expected<std::unique_ptr<DevFfmpegComponent>, std::string> read_ffmpeg(cons
     return component;
 }
 
+std::expected<std::vector<ModelFile>, std::string> read_models(const JsonValue& value) {
+    if (!value.is_array()) return refuse("models is not a list of files");
+    const ModelTable& table = compiled_model_table();
+    std::vector<ModelFile> models;
+    for (const JsonValue& file : value.as_array()) {
+        if (!file.is_object()) return refuse("a model is not an object");
+        const std::string* name = text_member(file, "name");
+        const std::string* sha = text_member(file, "sha256");
+        const auto size = size_member(file, "size");
+        if (name == nullptr ||
+            std::ranges::none_of(table.rows, [&](const ModelFile& row) { return row.name == *name; }))
+            return refuse("a model's name is not one of the model files");
+        if (sha == nullptr || !is_sha256_hex(*sha)) return refuse("a model's sha256 is not 64 lower-case hex digits");
+        if (!size) return refuse("a model's size is not a whole number");
+        models.push_back({*name, *sha, *size});
+    }
+    return models;
+}
+
 } // namespace
+
+ModelTable with_dev_models(const ModelTable& table, const std::vector<ModelFile>& models) {
+    ModelTable replaced = table;
+    for (const ModelFile& model : models) {
+        for (ModelFile& row : replaced.rows) {
+            if (row.name == model.name) row = model;
+        }
+    }
+    return replaced;
+}
 
 std::expected<DevComponents, std::string> parse_dev_components(std::string_view text, std::string_view platform_key) {
     auto document = parse_json_value(text);
@@ -95,6 +124,11 @@ std::expected<DevComponents, std::string> parse_dev_components(std::string_view 
         auto read = read_ffmpeg(*ffmpeg, platform_key);
         if (!read) return std::unexpected(read.error());
         components.ffmpeg = std::move(*read);
+    }
+    if (const JsonValue* models = document->find("models")) {
+        auto read = read_models(*models);
+        if (!read) return std::unexpected(read.error());
+        components.models = std::move(*read);
     }
     return components;
 }

@@ -5,8 +5,10 @@
 //   {"ffmpeg": {"base": "https://127.0.0.1:4443/", "archive": "NAME.tar.xz",
 //               "sha256": "<64 hex>", "size": 123,
 //               "files": [{"path": "TOP/bin/ffmpeg", "name": "ffmpeg",
-//                          "sha256": "<64 hex>", "size": 45, "executable": true}]}}
+//                          "sha256": "<64 hex>", "size": 45, "executable": true}]},
+//    "models": [{"name": "embeddinggemma-2-Q8_0.gguf", "sha256": "<64 hex>", "size": 67}]}
 //
+// A model row replaces the digest and size of the table's row of that name.
 // Members it does not name are left for other components.
 #pragma once
 
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "core/update/ffmpeg_manifest.h"
+#include "core/update/model_table.h"
 
 namespace vorna::core {
 
@@ -32,7 +35,11 @@ struct DevFfmpegComponent {
 
 struct DevComponents {
     std::unique_ptr<const DevFfmpegComponent> ffmpeg; // none when the file names none
+    std::vector<ModelFile> models;                    // rows of the model table replaced
 };
+
+// The table with the override's rows in place of the rows of their names.
+ModelTable with_dev_models(const ModelTable& table, const std::vector<ModelFile>& models);
 
 // The file's text read under the manifest's rules: plain file names, 64
 // lower-case hex digits, whole sizes, an https base ending in "/". The

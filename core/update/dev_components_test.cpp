@@ -57,5 +57,27 @@ TEST(DevComponents, FilesOutsideTheRulesAreRefused) {
     }
 }
 
+std::string models_text(std::string name, std::string sha = digest, std::string size = "12") {
+    return R"({"models": [{"name": ")" + name + R"(", "sha256": ")" + sha + R"(", "size": )" + size + "}]}";
+}
+
+TEST(DevComponents, ModelRowsReplaceTheRowsOfTheirNamesAndNothingElse) {
+    const auto read = parse_dev_components(models_text(std::string(media_projector_name)), "linux-x64");
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_FALSE(read->ffmpeg);
+    const ModelTable table = with_dev_models(compiled_model_table(), read->models);
+    EXPECT_EQ(table.rows[0], compiled_model_table().rows[0]);
+    EXPECT_EQ(table.media_projector(), (ModelFile{std::string(media_projector_name), digest, 12}));
+    EXPECT_EQ(table.rows[3], compiled_model_table().rows[3]);
+
+    for (const std::string& text : {models_text("other.gguf"), models_text("../" + std::string(text_model_name)),
+                                    models_text(std::string(text_model_name), std::string(64, 'A')),
+                                    models_text(std::string(text_model_name), digest, "-3"),
+                                    std::string(R"({"models": {}})")}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(parse_dev_components(text, "linux-x64"));
+    }
+}
+
 } // namespace
 } // namespace vorna::core

@@ -55,4 +55,9 @@ std::string ffmpeg_download_base(std::string_view platform_key) {
     return std::string(platform_key.starts_with("macos") ? ffmpeg_mac_mirror_base : ffmpeg_release_base);
 }
 
+const core::ModelTable& active_model_table() {
+    static const core::ModelTable table = core::with_dev_models(core::compiled_model_table(), dev_components().models);
+    return table;
+}
+
 } // namespace vorna::platform

@@ -26,4 +26,7 @@ const core::FfmpegManifest* active_ffmpeg_manifest(std::string_view platform_key
 // build has none.
 std::string ffmpeg_download_base(std::string_view platform_key);
 
+// The model table: the compiled one with the override's rows in place.
+const core::ModelTable& active_model_table();
+
 } // namespace vorna::platform

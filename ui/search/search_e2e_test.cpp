@@ -1,7 +1,8 @@
 // The search of the real program on Xvfb: text typed with xdotool into the
 // field of a folder of 500 files, and a scenario that searches, waits,
 // selects and opens, with nothing launched, then has another window exclude
-// a folder; and a content search read directly until the index came up.
+// a folder; a content search read directly until the index came up; and one
+// that finds a document by meaning, with the tiny text model installed.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -9,9 +10,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/digest/sha256.h"
+#include "core/update/model_table.h"
 #include "platform/app_env/single_instance.h"
 #include "test_support/xvfb.h"
 #include "testing/scripted_explorer.h"
+#include "testing/tiny_models.h"
 
 namespace vorna::ui::e2e {
 namespace {
@@ -137,6 +141,35 @@ TEST_F(SearchOnX11, AContentSearchReadDirectlyBeforeTheIndexCameUpRunsAgainOnceT
         return !note && hit;
     })) << "the search ran again and the index answered it\n" << output();
     screenshot(*window, "search-from-the-index.png");
+}
+
+TEST_F(SearchOnX11, WithTheTextModelInPlaceAContentSearchFindsADocumentByMeaning) {
+    // The tiny model under the text model's name, and the development
+    // override naming its digest and size in place of the release's.
+    const std::string model = vorna::testing::tiny_bert_gguf();
+    temp.write_file("data/explorer/content-search/" + std::string(core::text_model_name), model);
+    const std::filesystem::path components = temp.write_file(
+        "components.json", "{\"models\": [{\"name\": \"" + std::string(core::text_model_name) + "\", \"sha256\": \"" +
+                               core::sha256_hex(model) + "\", \"size\": " + std::to_string(model.size()) + "}]}");
+    temp.write_file("data/explorer/index-settings.json",
+                    "{\"folders\": [\"" + start.string() + "\"], \"live\": false}");
+    std::ofstream(start / "river plan.txt") << "the river stone plan";
+    RunningChild program = launch({start.string()}, {"VORNA_DEV_COMPONENTS=" + components.string()});
+    const std::optional<std::uint32_t> window = window_of(program.pid());
+    ASSERT_TRUE(window) << output();
+    const std::string window_id = std::to_string(*window);
+    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "status:index" && n.label.starts_with("Indexed · "); }))
+        << output();
+
+    // No file holds the word: only the vectors can answer.
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window_id}));
+    click_node(window_id, [](const DumpNode& n) { return n.element_id == "search:scope"; });
+    click_node(window_id, [](const DumpNode& n) { return n.element_id == "dropdown:scope:content"; });
+    click_node(window_id, [](const DumpNode& n) { return n.element_id == "search:input"; });
+    ASSERT_TRUE(xdotool({"type", "--delay", "5", "riverstone"}));
+    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.role == "listitem" && n.label == "river plan.txt"; }))
+        << output();
+    screenshot(*window, "search-by-meaning.png");
 }
 
 } // namespace

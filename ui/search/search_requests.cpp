@@ -106,7 +106,10 @@ SearchStart ExplorerView::search_start(std::string folder, kelv::App& app) {
         // The running service's index answers for its folders.
         if (content::SharedContentIndex index = content_search ? host->indexing->search_index() : nullptr) {
             start.index_searcher = std::make_shared<content::ContentSearcher>(
-                content::ContentSearcherParts{.index = std::move(index), .fs = services.fs, .excluded = start.excluded});
+                content::ContentSearcherParts{.index = std::move(index),
+                                              .fs = services.fs,
+                                              .embedder = host->indexing->search_embedder(),
+                                              .excluded = start.excluded});
             start.index_folders = host->indexing->folders();
         } else {
             // Read directly for now; searched again once the index is there.

@@ -14,6 +14,8 @@
 #include "core/store/store_error.h"
 #include "core/stores/index_settings.h"
 #include "platform/app_env/instance_log.h"
+#include "platform/engine_worker/embedding_engine.h"
+#include "platform/media/component_sources.h"
 #include "platform/engines/media_engines.h"
 #include "platform/engines/picture_converter.h"
 #include "platform/probes/power_supply.h"
@@ -42,7 +44,12 @@ std::vector<std::string> others_than(const std::vector<std::string>& folders, co
 
 } // namespace
 
-ContentIndexing::ContentIndexing(std::function<void()> before_blocking) : before_blocking_(std::move(before_blocking)) {}
+std::shared_ptr<const content::Embedder> installed_embedder(const std::filesystem::path& models_root) {
+    return platform::create_embedder(models_root, platform::active_model_table());
+}
+
+ContentIndexing::ContentIndexing(std::function<void()> before_blocking, EmbedderSource embedders)
+    : before_blocking_(std::move(before_blocking)), embedders_(std::move(embedders)) {}
 
 void ContentIndexing::start(const std::filesystem::path& data_folder, std::shared_ptr<const core::LocalFileSystem> fs) {
     if (before_blocking_) before_blocking_();
@@ -93,7 +100,11 @@ void ContentIndexing::start(const std::filesystem::path& data_folder, std::share
         context.facts.media_available = [tools = *tools] { return platform::ffmpeg_tools_present(tools); };
         context.facts.media_state_stamp = [tools = *tools] { return platform::ffmpeg_state_stamp(tools); };
     }
-    if (auto synced = content::sync_capabilities(context, nullptr, content::no_embedder_model); !synced) {
+    // Its model id goes into the index, so rows made without it (or with
+    // another model) are made again.
+    std::shared_ptr<const content::Embedder> embedder = embedders_ ? embedders_(base) : nullptr;
+    const std::string model_id = embedder ? embedder->model_id() : std::string(content::no_embedder_model);
+    if (auto synced = content::sync_capabilities(context, embedder, model_id); !synced) {
         failed(synced.error().display_text());
         return;
     }
@@ -119,6 +130,7 @@ void ContentIndexing::start(const std::filesystem::path& data_folder, std::share
         service_->add_root(folder, request);
     }
     index_ = *index;
+    embedder_ = std::move(embedder);
     known_folders_ = settings->folders;
     exclusions_ = settings->exclusion_list();
     live_ = settings->live;
@@ -290,6 +302,11 @@ std::vector<std::string> ContentIndexing::folders() {
 content::SharedContentIndex ContentIndexing::search_index() {
     std::lock_guard lock(mutex_);
     return service_ ? index_ : nullptr;
+}
+
+std::shared_ptr<const content::Embedder> ContentIndexing::search_embedder() {
+    std::lock_guard lock(mutex_);
+    return service_ ? embedder_ : nullptr;
 }
 
 bool ContentIndexing::running() {

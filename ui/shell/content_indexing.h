@@ -35,13 +35,22 @@ struct IndexPoll {
     std::optional<core::IndexNotice> notice;
 };
 
+// The embedding engine over a models root (the data folder's explorer
+// folder), or none when its model is not in place. It may hash the model
+// files: called off the main thread only.
+using EmbedderSource = std::function<std::shared_ptr<const content::Embedder>(const std::filesystem::path&)>;
+
+// The engine over the model table this run uses.
+std::shared_ptr<const content::Embedder> installed_embedder(const std::filesystem::path& models_root);
+
 class ContentIndexing {
 public:
     using Clock = core::ProgressFilePublisher::Clock;
 
     // `before_blocking` runs before every wait on the index or the service
     // thread (tests check there that it is not the main thread).
-    explicit ContentIndexing(std::function<void()> before_blocking = {});
+    explicit ContentIndexing(std::function<void()> before_blocking = {},
+                             EmbedderSource embedders = installed_embedder);
 
     // Reads the settings, opens the index below data/explorer and starts the
     // service; folders the settings gained since the last start are index
@@ -81,6 +90,9 @@ public:
     // The open index while a service runs, for searches to read (the
     // service's own connection: no second writer); none otherwise.
     content::SharedContentIndex search_index();
+    // The embedder the running service indexes with, for the searches to
+    // embed their queries alike; none without a service or a model.
+    std::shared_ptr<const content::Embedder> search_embedder();
     bool running();
     bool stopped();
     // Stops the service within the standard timeout; later starts do nothing.
@@ -100,11 +112,13 @@ private:
     };
 
     std::function<void()> before_blocking_;
+    EmbedderSource embedders_;
     std::mutex mutex_;
     bool stopped_ = false;
     bool restart_pending_ = false;
     std::optional<content::ContentService> service_;
     content::SharedContentIndex index_;
+    std::shared_ptr<const content::Embedder> embedder_;
     IndexTracker tracker_;
     // The settings' folders as last applied; none before the first read.
     std::optional<std::vector<std::string>> known_folders_;

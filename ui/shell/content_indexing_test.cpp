@@ -16,11 +16,17 @@
 
 #include <gtest/gtest.h>
 
+#include "content/search/content_searcher.h"
+#include "content/search/semantic_search.h"
+#include "content/search/similar_files.h"
+#include "core/digest/sha256.h"
 #include "core/stores/index_progress.h"
 #include "kelv/testing/test_app.h"
 #include "platform/core_os/linux_core_os.h"
+#include "platform/engine_worker/embedding_engine.h"
 #include "test_support/patience.h"
 #include "test_support/temp_folder.h"
+#include "testing/tiny_models.h"
 #include "ui/explorer/explorer_test_harness.h"
 #include "ui/shell/about_window.h"
 #include "ui/shell/windows.h"
@@ -194,6 +200,82 @@ TEST_F(IndexingFixture, TheSettingsFileGoneTheIndexFallsBackToNoFolders) {
     EXPECT_TRUE(indexing->folders().empty());
     EXPECT_EQ(indexing->index_progress(), content::IndexProgress{ip::NoFolders{}});
     EXPECT_TRUE(indexing->tracker().folder_progress.empty());
+}
+
+// The tiny text model and its projector under the table's names in the
+// data folder's model folder, with a table of their digests and sizes; the
+// service's embedder comes from them through a real worker.
+struct EmbeddingIndexingFixture : IndexingFixture {
+    core::ModelTable table = core::compiled_model_table();
+    fs::path model_folder = data / "explorer" / "content-search";
+
+    EmbeddingIndexingFixture() {
+        const std::string files[] = {vorna::testing::tiny_bert_gguf(), vorna::testing::tiny_llava_projector_gguf()};
+        for (std::size_t row = 0; row < 2; ++row) {
+            table.rows[row].sha256 = core::sha256_hex(files[row]);
+            table.rows[row].size = files[row].size();
+            temp.write_file("data/explorer/content-search/" + table.rows[row].name, files[row]);
+        }
+        indexing = std::make_shared<ContentIndexing>(
+            [this] { EXPECT_FALSE(test.dispatcher().is_main_thread()) << "the main thread waited on the index"; },
+            [this](const fs::path& models_root) -> std::shared_ptr<const content::Embedder> {
+                EXPECT_FALSE(test.dispatcher().is_main_thread()) << "the model files were checked on the main thread";
+                return platform::create_embedder(models_root, table, {.worker_argv = {VORNA_ENGINE_WORKER_PATH}});
+            });
+    }
+    std::string meta(const std::string& key) {
+        auto value = indexing->search_index()->meta_value(key);
+        return value && *value ? **value : std::string("(none)");
+    }
+    bool indexed_and_idle(std::int64_t files) {
+        return indexing->index_progress() == content::IndexProgress{ip::Indexed{static_cast<std::uint64_t>(files)}} &&
+               !indexing->tracker().pending(true) && indexing->search_index()->pending_under(docs).value().empty();
+    }
+};
+
+TEST_F(EmbeddingIndexingFixture, IndexedDocumentsGetVectorsThatFindTheirNearCopiesUntilTheModelGoes) {
+    // Twins that agree in the 2,000 characters a document vector reads.
+    std::string shared;
+    for (int i = 0; shared.size() < 2000; ++i) shared += (i % 3 ? "the river stone plan " : "a folder of notes ");
+    const std::string twin = temp.write_file("docs/twin.txt", shared + " and then a first ending").string();
+    const std::string copy = temp.write_file("docs/copy.txt", shared + " with another ending altogether").string();
+    temp.write_file("docs/other.txt", "quarterly figures 42 47 19 zebra yak xylophone");
+    name_folders("\"" + docs + "\"");
+    spawn_content_indexing(app, indexing, data, disk());
+    ASSERT_TRUE(poll_until(test, [&] { return indexing->running() && indexed_and_idle(3); }))
+        << index_status_line_of(app, core::UiLanguage::English).value_or("none");
+    EXPECT_EQ(meta("embedder"), "embeddinggemma-2-q8-256+media");
+
+    content::ContentSearcher searcher(content::ContentSearcherParts{
+        .index = indexing->search_index(), .fs = disk(), .embedder = indexing->search_embedder()});
+    ASSERT_TRUE(searcher.embedder());
+    const auto similar = content::similar_files(searcher, docs, twin, 10);
+    ASSERT_TRUE(similar);
+    ASSERT_FALSE(similar->empty());
+    EXPECT_EQ((*similar)[0].entry.path, copy);
+    EXPECT_NEAR((*similar)[0].score, 1.0f, 1e-4f);
+
+    const auto found = content::semantic_search(searcher, docs, shared.substr(0, 600), 10, false,
+                                                [](std::string_view) { return true; });
+    std::vector<std::string> paths;
+    for (const content::SemanticCandidate& candidate : found) paths.push_back(candidate.entry.path);
+    EXPECT_NE(std::find(paths.begin(), paths.end(), twin), paths.end()) << ::testing::PrintToString(paths);
+    EXPECT_NE(std::find(paths.begin(), paths.end(), copy), paths.end()) << ::testing::PrintToString(paths);
+
+    // Without the model the next start records none, drops the vectors and
+    // queues every file for the vector it waits for.
+    fs::remove_all(model_folder);
+    restart_content_indexing(app, indexing, data, disk());
+    const auto queued = [&] {
+        auto pending = indexing->search_index()->pending_under(docs);
+        return pending ? pending->size() : 0u;
+    };
+    ASSERT_TRUE(poll_until(test, [&] { return indexing->running() && meta("embedder") == "none" && queued() == 3; }))
+        << meta("embedder") << " " << queued();
+    EXPECT_FALSE(indexing->search_embedder());
+    EXPECT_TRUE(indexing->search_index()->vectors_under(docs).value().empty());
+    EXPECT_TRUE(indexing->search_index()->fragments_under(docs).value().empty());
+    EXPECT_TRUE(indexing->search_index()->body_text(twin).value()) << "the files are still indexed for text";
 }
 
 TEST(IndexNotice, PermissionsTurnTheNoticeOffAndNoFileLeavesItOn) {
