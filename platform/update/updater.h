@@ -55,7 +55,8 @@ class Updater final : public core::Updater {
     // Installs a pending update recorded by an earlier run; true when the
     // program should end for it. Nothing is installed at start yet.
     bool apply_pending_at_start();
-    bool auto_update_ready() const;
+    bool auto_update_ready() const override;
+    void reoffer_unfinished_install() override;
     std::optional<core::StoreError> set_prefs(core::UpdatePrefs prefs);
     UpdaterProfile profile_record() const;
     // Development builds only: new sources and installed-app location, and a
@@ -65,12 +66,7 @@ class Updater final : public core::Updater {
 
     std::string_view channel_name() const;
 
-    using DownloadPercent = std::function<void(std::uint8_t percent)>;
-    // Downloads, verifies and unpacks the offered release beside the app: 0
-    // when nothing further is to be done, 1 when the prepared update is to be
-    // announced now, 2 when it was recorded for the next start; the failure's
-    // text otherwise.
-    std::expected<std::uint8_t, std::string> download_update(const DownloadPercent& progress);
+    std::expected<std::uint8_t, std::string> download_update(const DownloadPercent& progress) override;
     // Proves the prepared install is the package the signed feed copy names,
     // unpacked into this app's own stage as an app built for it.
     std::expected<void, base::OsError> verify_candidate(const core::PendingInstall& record,
