@@ -40,15 +40,18 @@ TEST_F(WindowListenersTest, ActivationsChecksForUpdatesAtMostEveryThirtySecondsA
     EXPECT_EQ(checks(), 0) << "leaving the window checks nothing";
     EXPECT_TRUE(placement_pending(h)) << "leaving the window keeps the placement waiting";
     window.simulate_active(true);
+    h.t.run_until_parked();
     EXPECT_EQ(checks(), 1);
     EXPECT_FALSE(placement_pending(h));
     h.t.advance_clock(activation_check_interval - std::chrono::seconds(1));
     window.simulate_active(false);
     window.simulate_active(true);
+    h.t.run_until_parked();
     EXPECT_EQ(checks(), 1) << "29 seconds later";
     h.t.advance_clock(std::chrono::seconds(1));
     window.simulate_active(false);
     window.simulate_active(true);
+    h.t.run_until_parked();
     EXPECT_EQ(checks(), 2) << "30 seconds after the first";
 }
 

@@ -44,24 +44,6 @@ kelv::Task<void> install_and_quit(kelv::App& app, std::shared_ptr<core::Updater>
     refresh_update_window(app);
 }
 
-kelv::Task<void> periodic_rounds(kelv::App& app) {
-    for (;;) {
-        const Updates* updates = app.try_global<Updates>();
-        if (updates != nullptr && updates->updater) {
-            std::shared_ptr<core::Updater> updater = updates->updater;
-            auto step = app.background_executor().spawn([updater] { return update_periodic_step(updater); });
-            const PeriodicAnswer answer = unpack_periodic_answer(co_await step);
-            if (answer.gate_changed || answer.required) open_update_window_if_required(app);
-            redraw_every_window(app);
-            if (answer.fetch) {
-                kelv::Task<void> download = download_update(app, std::move(updater), false);
-                co_await download;
-            }
-        }
-        co_await app.foreground_executor().timer(update_check_period);
-    }
-}
-
 } // namespace
 
 void check_for_updates(kelv::App& app, std::shared_ptr<core::Updater> updater, std::uint8_t trigger) {
@@ -121,7 +103,25 @@ kelv::Task<bool> run_when_idle(kelv::App& app, std::function<void(kelv::App&)> f
     }
 }
 
-void spawn_periodic_update_task(kelv::App& app) { app.foreground_executor().spawn(periodic_rounds(app)).detach(); }
+kelv::Task<void> periodic_update_task(kelv::App& app) {
+    for (;;) {
+        const Updates* updates = app.try_global<Updates>();
+        if (updates != nullptr && updates->updater) {
+            std::shared_ptr<core::Updater> updater = updates->updater;
+            auto step = app.background_executor().spawn([updater] { return update_periodic_step(updater); });
+            const PeriodicAnswer answer = unpack_periodic_answer(co_await step);
+            if (answer.gate_changed || answer.required) open_update_window_if_required(app);
+            redraw_every_window(app);
+            if (answer.fetch) {
+                kelv::Task<void> download = download_update(app, std::move(updater), false);
+                co_await download;
+            }
+        }
+        co_await app.foreground_executor().timer(update_check_period);
+    }
+}
+
+void spawn_periodic_update_task(kelv::App& app) { app.foreground_executor().spawn(periodic_update_task(app)).detach(); }
 
 void spawn_quit_request_task(kelv::App& app, kelv::UnboundedReceiver<bool> requests) {
     app.foreground_executor()

@@ -38,7 +38,9 @@ kelv::Task<void> read_download_progress(kelv::App& app, kelv::UnboundedReceiver<
 // false when work still ran 12 s after the start.
 kelv::Task<bool> run_when_idle(kelv::App& app, std::function<void(kelv::App&)> f);
 
-// The hourly round, first at once: policy, then the automatic check and its download.
+// The hourly round, first at once: policy, then the automatic check and its
+// download. It never ends; dropping its task stops it.
+kelv::Task<void> periodic_update_task(kelv::App& app);
 void spawn_periodic_update_task(kelv::App& app);
 // Another instance asks this one to quit: each request quits once no file work runs.
 void spawn_quit_request_task(kelv::App& app, kelv::UnboundedReceiver<bool> requests);
