@@ -54,6 +54,10 @@ class FakeUpdater final : public core::Updater {
             if (progress) progress(percent);
         }
         std::lock_guard lock(mutex_);
+        if (download_fails) {
+            fields.phase = {.kind = Kind::DownloadFailed};
+            return std::unexpected(std::string("묶음 무결성 확인 실패"));
+        }
         fields.phase = {.kind = Kind::ReadyToInstall};
         return download_outcome;
     }
@@ -85,6 +89,7 @@ class FakeUpdater final : public core::Updater {
     bool policy_changes = false;
     bool install_starts = true;
     std::uint8_t download_outcome = 0;
+    bool download_fails = false;
     std::vector<std::uint8_t> download_percents{10, 40, 70, 100};
     std::vector<std::uint8_t> checks;
     int policy_loads = 0, downloads = 0, installs = 0;

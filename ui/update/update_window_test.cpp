@@ -7,6 +7,7 @@
 
 #include "kelv/testing/test_app.h"
 #include "ui/explorer/hub_global.h"
+#include "ui/explorer/update_steps.h"
 #include "ui/update/fake_updater_testing.h"
 #include "ui/update/update_host.h"
 #include "ui/update/update_tasks.h"
@@ -356,6 +357,41 @@ TEST_F(UpdateTasksTest, EachQuitRequestQuitsOnceTheCopyEndsWithinTwelveSeconds) 
     EXPECT_EQ(quits, 1) << "the next request waited anew";
     { auto closing = std::move(sender); }
     t.run_until_parked();
+}
+
+TEST(UpdateBackgroundSteps, TheDownloadLetsGoOfItsSenderAndThePeriodicStepChecksOnlyWhenItMay) {
+    auto updater = std::make_shared<testing::FakeUpdater>();
+    updater->download_fails = true;
+    auto [sender, receiver] = kelv::unbounded<std::uint8_t>();
+    EXPECT_EQ(update_download_step(updater, std::move(sender)), 0u) << "a failed download prepares nothing";
+    EXPECT_EQ(updater.use_count(), 1);
+    std::vector<std::uint8_t> sent;
+    while (auto p = receiver.try_recv()) sent.push_back(*p);
+    EXPECT_EQ(sent, updater->download_percents);
+    EXPECT_TRUE(receiver.is_closed()) << "the window's reading ends";
+
+    struct Case {
+        bool required, auto_check, gate_changed;
+        Kind finds;
+        PeriodicAnswer answer;
+        std::size_t checks;
+    };
+    for (const Case& c : {Case{false, true, false, Kind::Available, {.fetch = true}, 1},
+                          Case{false, true, true, Kind::UpToDate, {.gate_changed = true}, 1},
+                          Case{false, false, false, Kind::Available, {}, 0},
+                          Case{true, true, false, Kind::Available, {.required = true}, 0}}) {
+        auto u = std::make_shared<testing::FakeUpdater>();
+        u->require_update(c.required);
+        u->fields.prefs.auto_check = c.auto_check;
+        u->policy_changes = c.gate_changed;
+        u->check_finds = c.finds;
+        const std::uint32_t word = update_periodic_step(u);
+        EXPECT_EQ(unpack_periodic_answer(word), c.answer) << word;
+        EXPECT_EQ(word, pack_periodic_answer(c.answer));
+        EXPECT_EQ(u->checks.size(), c.checks);
+        EXPECT_EQ(u.use_count(), 1);
+    }
+    EXPECT_EQ(pack_periodic_answer({.gate_changed = true, .required = true, .fetch = true}), 0x010101u);
 }
 
 } // namespace
