@@ -25,6 +25,8 @@ kelv::AnyElement progress_track(const uikit::Palette& palette, std::uint8_t perc
     const float filled = static_cast<float>(std::min<std::uint8_t>(percent, 100)) / 100.f;
     return kelv::div()
         .id("update-progress")
+        .role("progressbar")
+        .aria_value(std::to_string(percent))
         .w_full()
         .h(6)
         .rounded(3)
@@ -35,20 +37,23 @@ kelv::AnyElement progress_track(const uikit::Palette& palette, std::uint8_t perc
 
 kelv::AnyElement body(const core::UpdateWindowTexts& texts, const uikit::Palette& palette) {
     auto column = kelv::div().flex_col().gap(10);
+    // Each line speaks for itself to assistive technology: role and label.
     const auto line = [&](const std::string& text, float size, std::optional<kelv::FontWeight> weight, uikit::Rgba colour,
-                          const char* id) {
-        auto d = kelv::div().id(id).text_size(size).text_color(uikit::hsla(colour));
+                          const char* id, const char* role) {
+        auto d = kelv::div().id(id).role(role).aria_label(text).text_size(size).text_color(uikit::hsla(colour));
         if (weight) d = std::move(d).font_weight(*weight);
         return std::move(d).child(kelv::text(text));
     };
     if (texts.required_note)
-        column = std::move(column).child(line(*texts.required_note, 13, std::nullopt, palette.text, "update-required"));
+        column = std::move(column).child(line(*texts.required_note, 13, std::nullopt, palette.text, "update-required", "note"));
     if (texts.status)
-        column = std::move(column).child(line(*texts.status, 13, kelv::FontWeight::medium, palette.text, "update-status"));
+        column = std::move(column).child(line(*texts.status, 13, kelv::FontWeight::medium, palette.text, "update-status", "status"));
     if (texts.show_progress) column = std::move(column).child(progress_track(palette, texts.progress_percent));
     if (texts.notes) {
         column = std::move(column).child(kelv::div()
                                              .id("update-notes")
+                                             .role("note")
+                                             .aria_label(*texts.notes)
                                              .max_h(kelv::px(260))
                                              .overflow_y_scroll()
                                              .p(10)
@@ -58,7 +63,7 @@ kelv::AnyElement body(const core::UpdateWindowTexts& texts, const uikit::Palette
                                              .child(kelv::text(*texts.notes)));
     }
     if (texts.detail)
-        column = std::move(column).child(line(*texts.detail, 12, std::nullopt, palette.text_secondary, "update-detail"));
+        column = std::move(column).child(line(*texts.detail, 12, std::nullopt, palette.text_secondary, "update-detail", "note"));
     return column;
 }
 
