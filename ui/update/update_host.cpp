@@ -65,6 +65,17 @@ void refresh_update_window(kelv::App& app) {
     updates->window->view.update(app, [](UpdateWindow&, kelv::Context<UpdateWindow>& cx) { cx.notify(); });
 }
 
+void set_update_theme(kelv::App& app, std::uint8_t theme) {
+    Updates* updates = app.try_global<Updates>();
+    if (updates == nullptr) return;
+    updates->theme = theme;
+    if (!updates->window) return;
+    updates->window->view.update(app, [theme](UpdateWindow& window, kelv::Context<UpdateWindow>& cx) {
+        window.theme = theme;
+        cx.notify();
+    });
+}
+
 void quit_for_update(kelv::App& app) {
     if (const Updates* updates = app.try_global<Updates>(); updates != nullptr && updates->quit) {
         updates->quit(app);

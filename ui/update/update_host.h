@@ -47,6 +47,8 @@ void open_update_window(kelv::App& app, bool announce, std::uint8_t trigger);
 void open_update_window_if_required(kelv::App& app);
 // Redraws the update window's view while it lives.
 void refresh_update_window(kelv::App& app);
+// A new theme choice for new update windows and the open one.
+void set_update_theme(kelv::App& app, std::uint8_t theme);
 // The application's quit of Updates (the platform's without the global).
 void quit_for_update(kelv::App& app);
 // Forgets the update window and answers its handle; the caller closes it.

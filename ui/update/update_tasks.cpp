@@ -83,7 +83,9 @@ void start_update_install(kelv::App& app, std::shared_ptr<core::Updater> updater
 }
 
 kelv::Task<void> read_download_progress(kelv::App& app, kelv::UnboundedReceiver<std::uint8_t> progress) {
-    while (co_await progress.recv()) {
+    for (;;) {
+        const std::optional<std::uint8_t> report = co_await progress.recv();
+        if (!report) co_return;
         // A burst of reports costs one redraw: the window shows the snapshot's percentage anyway.
         while (progress.try_recv()) {
         }
@@ -126,7 +128,9 @@ void spawn_periodic_update_task(kelv::App& app) { app.foreground_executor().spaw
 void spawn_quit_request_task(kelv::App& app, kelv::UnboundedReceiver<bool> requests) {
     app.foreground_executor()
         .spawn([&app, requests = std::move(requests)]() mutable -> kelv::Task<void> {
-            while (co_await requests.recv()) {
+            for (;;) {
+                const std::optional<bool> request = co_await requests.recv();
+                if (!request) co_return;
                 kelv::Task<bool> waiting = run_when_idle(app, quit_for_update);
                 (void)co_await waiting;
             }

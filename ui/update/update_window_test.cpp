@@ -154,6 +154,12 @@ TEST_F(UpdateWindowTest, TheThemeChoiceAndTheWindowsAppearancePickTheBackground)
         ASSERT_TRUE(take_update_window(t.app()));
         t.app().close_window(window);
     }
+
+    const kelv::WindowId window = open();
+    set_update_theme(t.app(), 1);
+    t.run_until_parked();
+    EXPECT_EQ(background(window), dark) << "the theme watcher's change reaches the open window";
+    EXPECT_EQ(t.app().global<Updates>().theme, 1);
 }
 
 TEST_F(UpdateWindowTest, ThePrimaryButtonChecksDownloadsAndInstallsAndADisabledOneDoesNothing) {
