@@ -67,7 +67,8 @@ void refresh_update_policy(kelv::App& app) {
         .spawn([&app, updater = updates->updater]() mutable -> kelv::Task<void> {
             auto step = app.background_executor().spawn(
                 [updater = std::move(updater)]() mutable { return refresh_update_policy_step(std::move(updater)); });
-            if (co_await step) open_update_window_if_required(app);
+            const bool changed = co_await step;
+            if (changed) open_update_window_if_required(app);
             redraw_every_window(app);
         })
         .detach();
@@ -111,7 +112,8 @@ kelv::Task<void> periodic_update_task(kelv::App& app) {
         if (updates != nullptr && updates->updater) {
             std::shared_ptr<core::Updater> updater = updates->updater;
             auto step = app.background_executor().spawn([updater] { return update_periodic_step(updater); });
-            const PeriodicAnswer answer = unpack_periodic_answer(co_await step);
+            const std::uint32_t word = co_await step;
+            const PeriodicAnswer answer = unpack_periodic_answer(word);
             if (answer.gate_changed || answer.required) open_update_window_if_required(app);
             redraw_every_window(app);
             if (answer.fetch) {

@@ -276,6 +276,20 @@ TEST_F(UpdateTasksTest, TheHourlyRoundChecksWhenAllowedAndPreparesWhatItFinds) {
     EXPECT_EQ(t.platform_window(*shown_window()).title(), texts(true).title);
 }
 
+TEST_F(UpdateTasksTest, APolicyReloadThatChangesTheGateBringsTheWindowUp) {
+    updater->require_update(true);
+    refresh_update_policy(t.app());
+    t.run_until_parked();
+    EXPECT_EQ(updater->policy_loads, 1);
+    EXPECT_FALSE(shown_window()) << "the gate held before already";
+    updater->policy_changes = true;
+    refresh_update_policy(t.app());
+    t.run_until_parked();
+    ASSERT_TRUE(shown_window());
+    EXPECT_EQ(t.platform_window(*shown_window()).title(), texts().title);
+    EXPECT_EQ(updater->checks, std::vector<std::uint8_t>{core::check_trigger_user_required});
+}
+
 TEST_F(UpdateTasksTest, ABurstOfProgressCostsOneRedraw) {
     open();
     int redraws = 0;
