@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <thread>
 
 namespace vorna::testing {
 
@@ -13,5 +14,16 @@ namespace vorna::testing {
 // seconds to start a process or to map a window. A wait that checks that
 // something does NOT happen keeps a short limit of its own.
 inline constexpr std::chrono::seconds event_patience{120};
+
+// Looks every 20 ms whether something another process or thread brings
+// about has happened; false once the patience ran out first.
+template <class Condition> bool eventually(Condition condition) {
+    const auto give_up = std::chrono::steady_clock::now() + event_patience;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > give_up) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
 
 } // namespace vorna::testing

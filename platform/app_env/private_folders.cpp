@@ -302,4 +302,15 @@ FolderResult<fs::path> user_temp_folder() {
     return folder;
 }
 
+FolderResult<fs::path> make_unique_private_folder(const fs::path& parent, std::string_view prefix) {
+    std::string pattern = (parent / (std::string(prefix) + "-XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) return fail_errno(errno);
+    // mkdtemp made it fresh, 0700; the check on the descriptor catches a
+    // parent that is not what it seems.
+    UniqueFd folder(::open(pattern.c_str(), folder_open_flags));
+    if (!folder) return fail_errno(errno);
+    if (auto checked = check_folder_owner_mode(folder.get(), pattern, true); !checked) return fail(checked.error());
+    return fs::path(pattern);
+}
+
 } // namespace vorna::platform

@@ -87,4 +87,11 @@ FolderResult<void> make_private_folder(const std::filesystem::path& path);
 // real user id), made by make_private_folder.
 FolderResult<std::filesystem::path> user_temp_folder();
 
+// A new folder "<prefix>-XXXXXX" in `parent`, named by mkdtemp: an
+// unpredictable name made with exclusive creation, so a folder or link that
+// someone planted is never taken; 0700 and checked ours on a descriptor
+// opened without following links. Shares and previews are made this way.
+FolderResult<std::filesystem::path> make_unique_private_folder(const std::filesystem::path& parent,
+                                                               std::string_view prefix);
+
 } // namespace vorna::platform

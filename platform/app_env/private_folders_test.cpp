@@ -217,6 +217,44 @@ TEST(FolderChecks, PrivateFolderInASharedPlace) {
     EXPECT_EQ(mode_of(temp / "target"), 0755u);
 }
 
+// Preview and share folders in a shared temporary folder: a fresh name
+// each time, so what another user planted under a guessable name is never
+// taken; a parent that is missing is an error and nothing else.
+TEST(FolderChecks, UniquePrivateFoldersAreFreshAndNeverPlanted) {
+    testing::TempFolder temp;
+    const fs::path tmp = temp / "tmp";
+    make_with_mode(tmp, 01777);
+    // Names a clock-and-process-id scheme would give, planted first: a
+    // folder of the wrong mode and links to a folder the planter reads.
+    const std::string prefix = "vorna-preview-" + std::to_string(::getpid());
+    make_with_mode(tmp / (prefix + "-1"), 0777);
+    make_with_mode(temp / "planted", 0777);
+    fs::create_directory_symlink(temp / "planted", tmp / (prefix + "-2"));
+    fs::create_directory_symlink(temp / "planted", tmp / prefix);
+
+    const auto first = make_unique_private_folder(tmp, prefix);
+    const auto second = make_unique_private_folder(tmp, prefix);
+    ASSERT_TRUE(first) << first.error().error.message;
+    ASSERT_TRUE(second);
+    EXPECT_NE(*first, *second);
+    for (const fs::path& made : {*first, *second}) {
+        EXPECT_EQ(made.parent_path(), tmp);
+        EXPECT_TRUE(made.filename().string().starts_with(prefix + "-")) << made;
+        EXPECT_EQ(mode_of(made), 0700u) << made;
+        EXPECT_FALSE(fs::is_symlink(made)) << made;
+        struct stat st{};
+        ASSERT_EQ(::lstat(made.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, ::geteuid());
+    }
+    EXPECT_TRUE(fs::is_empty(temp / "planted")) << "nothing went through a planted link";
+    EXPECT_EQ(mode_of(tmp / (prefix + "-1")), 0777u);
+
+    const auto failed = make_unique_private_folder(temp / "missing", prefix);
+    ASSERT_FALSE(failed);
+    EXPECT_TRUE(failed.error().error.is_not_found());
+    EXPECT_FALSE(fs::exists(temp / "missing"));
+}
+
 TEST(PathToString, RefusesTextThatIsNotUtf8) {
     EXPECT_EQ(path_to_string("/a/이름"), "/a/이름");
     auto refused = path_to_string("/a/\xff");

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+#include "platform/app_env/private_folders.h"
+
 namespace vorna::platform {
 
 namespace {
@@ -26,10 +28,10 @@ std::expected<std::filesystem::path, base::OsError> make_preview_folder() {
     const std::filesystem::path parent = preview_parent();
     std::error_code made;
     std::filesystem::create_directories(parent, made);
-    std::string pattern = (parent / ("vorna-preview-" + std::to_string(::getpid()) + "-XXXXXX")).string();
-    // mkdtemp makes it 0700 and never reuses a name that exists.
-    if (::mkdtemp(pattern.data()) == nullptr) return std::unexpected(base::OsError::last_os());
-    return std::filesystem::path(pattern);
+    FolderResult<std::filesystem::path> folder =
+        make_unique_private_folder(parent, std::string(preview_folder_prefix) + "-" + std::to_string(::getpid()));
+    if (!folder) return std::unexpected(folder.error().error);
+    return std::move(*folder);
 }
 
 void remove_preview_folder(const std::filesystem::path& folder) {

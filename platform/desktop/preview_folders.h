@@ -7,10 +7,13 @@
 #include <expected>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "base/os_error.h"
 
 namespace vorna::platform {
+
+inline constexpr std::string_view preview_folder_prefix = "vorna-preview";
 
 // "vorna-preview-{pid}-XXXXXX" under $XDG_RUNTIME_DIR, else the cache folder.
 std::expected<std::filesystem::path, base::OsError> make_preview_folder();

@@ -11,6 +11,8 @@
 #include "core/path/path.h"
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
+#include "platform/app_env/data_folder.h"
+#include "platform/app_env/private_folders.h"
 
 namespace vorna::platform {
 
@@ -30,11 +32,6 @@ struct ShareFolders {
 ShareFolders& share_folders() {
     static ShareFolders& folders = *new ShareFolders;
     return folders;
-}
-
-std::filesystem::path temporary_folder() {
-    const char* tmp = std::getenv("TMPDIR");
-    return tmp != nullptr && *tmp == '/' ? std::filesystem::path(tmp) : std::filesystem::path("/tmp");
 }
 
 } // namespace
@@ -61,15 +58,14 @@ ShareCheck share_check(std::span<const std::string> paths, core::UiLanguage lang
 }
 
 std::expected<std::filesystem::path, base::OsError> make_share_folder() {
-    std::string pattern = (temporary_folder() / (std::string(share_folder_prefix) + "-XXXXXX")).string();
     // Made and recorded under one hold of the lock, so the start-up sweep of
     // an earlier run's folders never sees it unrecorded.
     ShareFolders& folders = share_folders();
     const std::lock_guard lock(folders.mutex);
-    // mkdtemp makes it 0700 and never reuses a name that exists.
-    if (::mkdtemp(pattern.data()) == nullptr) return std::unexpected(base::OsError::last_os());
-    folders.made.emplace_back(pattern);
-    return std::filesystem::path(pattern);
+    FolderResult<std::filesystem::path> made = make_unique_private_folder(temp_folder(), share_folder_prefix);
+    if (!made) return std::unexpected(made.error().error);
+    folders.made.push_back(*made);
+    return std::move(*made);
 }
 
 void remove_share_folders() {
@@ -84,7 +80,7 @@ void remove_share_folders() {
 
 void remove_stale_share_folders() {
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(temporary_folder(), error)) {
+    for (const auto& entry : std::filesystem::directory_iterator(temp_folder(), error)) {
         const std::string name = entry.path().filename().string();
         if (!name.starts_with(std::string(share_folder_prefix) + "-")) continue;
         struct stat info {};

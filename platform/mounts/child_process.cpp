@@ -87,6 +87,12 @@ std::expected<ChildProcess, OsError> ChildProcess::start(const ChildStart& start
     const auto connect = [&](Stream stream, const UniqueFd& theirs, int target) {
         if (stream == Stream::piped) posix_spawn_file_actions_adddup2(&actions, theirs.get(), target);
         if (stream == Stream::null) posix_spawn_file_actions_addopen(&actions, target, "/dev/null", O_WRONLY, 0);
+        if (stream == Stream::file && target == 2 && start.output == Stream::file) {
+            posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        } else if (stream == Stream::file) {
+            posix_spawn_file_actions_addopen(&actions, target, start.stream_file.c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0666);
+        }
     };
     connect(start.output, output_theirs, 1);
     connect(start.error, error_theirs, 2);
@@ -193,25 +199,39 @@ std::expected<CapturedRun, OsError> run_captured(const ChildStart& start, Deadli
 
 std::expected<CapturedRun, OsError> run_captured(const ChildStart& start, Deadline deadline,
                                                  std::size_t stream_limit) {
+    return run_captured(start, deadline, CaptureLimits{.output_limit = stream_limit, .error_limit = stream_limit});
+}
+
+std::expected<CapturedRun, OsError> run_captured(const ChildStart& start, Deadline deadline,
+                                                 const CaptureLimits& limits) {
     auto child = ChildProcess::start(start);
     if (!child) return std::unexpected(std::move(child.error()));
     CapturedRun run;
     std::string chunk;
+    const auto keep = [&](std::string& into, std::size_t limit, KeptPart part) {
+        if (part == KeptPart::first) {
+            if (into.size() < limit) into.append(chunk, 0, limit - into.size());
+            return;
+        }
+        into += chunk;
+        // Trimmed in batches, so that a long stream is not moved for every read.
+        if (into.size() > 2 * limit + 4096) into.erase(0, into.size() - limit);
+    };
     while (child->output() || child->error()) {
         pollfd streams[2] = {{.fd = child->output().get(), .events = POLLIN, .revents = 0},
                              {.fd = child->error().get(), .events = POLLIN, .revents = 0}};
         const int timeout = poll_timeout(deadline);
         if (timeout == 0) break;
         if (::poll(streams, 2, timeout) < 0 && errno != EINTR) break;
-        std::string* targets[2] = {&run.output, &run.error};
-        base::UniqueFd* fds[2] = {&child->output(), &child->error()};
         for (int i = 0; i < 2; ++i) {
             if (streams[i].fd < 0 || streams[i].revents == 0) continue;
             chunk.clear();
-            if (read_some(*fds[i], chunk, 4096) && targets[i]->size() < stream_limit)
-                targets[i]->append(chunk, 0, stream_limit - targets[i]->size());
+            if (!read_some(i == 0 ? child->output() : child->error(), chunk, 4096)) continue;
+            if (i == 0) keep(run.output, limits.output_limit, KeptPart::first);
+            else keep(run.error, limits.error_limit, limits.error_part);
         }
     }
+    if (run.error.size() > limits.error_limit) run.error.erase(0, run.error.size() - limits.error_limit);
     run.status = child->wait_until(deadline);
     if (!run.status) child->kill_and_reap();
     return run;

@@ -26,10 +26,13 @@ struct ChildStart {
     bool with_input = false;              // else standard input reads nothing
     // Where standard output and error go; the pipes are what the accessors
     // below hand back. Programs we hand items to and forget share our streams.
-    enum class Stream : std::uint8_t { piped, null, inherited };
+    // A file stream goes to stream_file, created or truncated (mode 0666
+    // before the umask); output and error both in it share one descriptor.
+    enum class Stream : std::uint8_t { piped, null, inherited, file };
     Stream output = Stream::piped;
     Stream error = Stream::piped;
     bool inherit_input = false;  // ours instead of nothing (with_input wins)
+    std::string stream_file;
     std::string working_folder;  // empty: ours
 };
 
@@ -94,6 +97,17 @@ std::expected<CapturedRun, base::OsError> run_captured(const ChildStart& start, 
 // The same, keeping up to stream_limit bytes of each stream (1 MiB above).
 std::expected<CapturedRun, base::OsError> run_captured(const ChildStart& start, Deadline deadline,
                                                        std::size_t stream_limit);
+
+// Which bytes of a stream longer than its limit are kept: its first or its
+// last (where a tool's final complaint stands).
+enum class KeptPart : std::uint8_t { first, last };
+struct CaptureLimits {
+    std::size_t output_limit = std::size_t{1} << 20;
+    std::size_t error_limit = std::size_t{1} << 20;
+    KeptPart error_part = KeptPart::first;
+};
+std::expected<CapturedRun, base::OsError> run_captured(const ChildStart& start, Deadline deadline,
+                                                       const CaptureLimits& limits);
 
 // One read of at most max_bytes appended to `into`, for a descriptor that
 // poll found readable; false at the end of the stream or on a read error,

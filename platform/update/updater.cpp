@@ -54,6 +54,7 @@ std::shared_ptr<Updater> Updater::create(UpdaterInputs inputs) {
 Updater::Updater(UpdaterInputs inputs)
     : running_(std::move(inputs.running)), language_(std::move(inputs.language)),
       data_folder_(std::move(inputs.data_folder)), fetcher_(std::move(inputs.fetcher)),
+      package_tools_(std::move(inputs.package_tools)),
       sources_(std::move(inputs.sources)), installed_app_(std::move(inputs.installed_app)) {
     policy_ = {.url = sources_.policy_url, .installed_build = running_.build, .os = running_.platform.system};
     state_ = fresh_state();
@@ -199,13 +200,6 @@ core::UpdatePhase Updater::check_now(std::uint8_t trigger) {
     state_.phase = {.kind = Kind::Available};
     return state_.phase;
 }
-
-std::expected<bool, std::string> Updater::install_prepared(bool, IdleHook) {
-    // Nothing is prepared until packages are downloaded and verified.
-    return false;
-}
-
-bool Updater::apply_pending_at_start() { return false; }
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "core/update/update_records.h"
 #include "core/update/update_policy.h"
 #include "core/update/updater.h"
+#include "platform/update/install_worker.h"
 #include "platform/update/running_build.h"
 #include "platform/update/update_folders.h"
 
@@ -28,6 +29,7 @@ struct UpdaterInputs {
     std::shared_ptr<const core::UpdateFetcher> fetcher;
     core::UpdateSources sources;
     std::optional<InstalledApp> installed_app;
+    SystemPackageTools package_tools; // the privileged helper's route
 };
 
 // What scripted runs read of the updater: its channel, data folder and the
@@ -53,8 +55,15 @@ class Updater final : public core::Updater {
     std::expected<bool, std::string> install_prepared(bool restart, IdleHook idle) override;
 
     // Installs a pending update recorded by an earlier run; true when the
-    // program should end for it. Nothing is installed at start yet.
+    // install worker runs and the program must end without a window.
     bool apply_pending_at_start();
+    // Drops the prepared install's files unless the pending record still
+    // names them for the next start.
+    void settle_prepared_install();
+    enum class Handover : std::uint8_t { started, approval_dismissed };
+    // Hands the prepared install to the install worker, or a system
+    // package's to its privileged helper.
+    std::expected<Handover, std::string> launch_install_worker(const core::PendingInstall& prepared);
     bool auto_update_ready() const override;
     void reoffer_unfinished_install() override;
     std::optional<core::StoreError> set_prefs(core::UpdatePrefs prefs);
@@ -78,11 +87,17 @@ class Updater final : public core::Updater {
     explicit Updater(UpdaterInputs inputs);
     core::UpdateState fresh_state() const;
     void read_kept_record() const;
+    std::expected<Handover, std::string> launch_folder_install(const core::PendingInstall& prepared,
+                                                              const InstalledApp& installed);
+    std::expected<Handover, std::string> launch_package_install(const core::PendingInstall& prepared,
+                                                               const InstalledApp& installed);
+    void ask_other_roles_to_quit() const;
 
     const RunningBuild running_;
     const std::string language_;
     const std::optional<std::filesystem::path> data_folder_;
     const std::shared_ptr<const core::UpdateFetcher> fetcher_;
+    const SystemPackageTools package_tools_;
 
     mutable std::mutex mutex_;
     core::UpdateSources sources_;

@@ -2,9 +2,12 @@
 // element id, keys through the real dispatch path, the accessibility tree.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <fstream>
 
+#include "kelv/testing/test_app.h"
 #include "kelv/window/window.h"
 #include "test_support/temp_folder.h"
 #include "ui/chrome/address_bar.h"
@@ -17,7 +20,6 @@
 #include "ui/chrome/width_probe.h"
 #include "ui/explorer/explorer_test_harness.h"
 #include "ui/sheets/archive_progress_sheet.h"
-#include "ui/sheets/stand_in_sheets.h"
 #include "ui/sheets/transfers_sheet.h"
 #include "ui/update/fake_updater_testing.h"
 
@@ -468,11 +470,88 @@ TEST_F(ChromeTest, AccessQuestionSpeaksTheViewsLanguageAndTheUpdateGateCoversIt)
     EXPECT_EQ(*answers, std::vector<bool>{true});
 }
 
-TEST_F(ChromeTest, StatusBarCountsItemsAndItsSliderSetsTheTileSizeInSteps) {
-    EXPECT_EQ(tile_size_at(0, 10, 100), 90);
-    EXPECT_EQ(tile_size_at(500, 10, 100), 260);
-    EXPECT_EQ(tile_size_at(60, 10, 100), 180) << "175 rounds to the step";
-    EXPECT_EQ(tile_size_at(60, 10, 0), core::default_tile_size);
+TEST(TileSlider, APointerPositionGivesAWholeSizeAlongTheTrack) {
+    struct Case {
+        float x, left, width;
+        std::optional<double> size;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {0, 10, 100, 90},     {10, 10, 100, 90},    {110, 10, 100, 260}, {500, 10, 100, 260},
+        {60, 10, 100, 175},   {35, 10, 100, 133},   // a quarter: 132.5 goes away from zero
+        {60, 10, 0, std::nullopt},                  // not laid out yet
+        {60, 10, -4, std::nullopt},  {nan, 10, 100, 90}, {60, 10, nan, std::nullopt}, {60, 10, inf, 90},
+        {inf, 10, 100, 90},                         // no number at all, even past the right end
+    };
+    for (const Case& c : cases) EXPECT_EQ(tile_size_at(c.x, c.left, c.width), c.size) << c.x << " " << c.width;
+}
+
+TEST_F(ChromeTest, ADragSendsItsSizesAsItGoesAndStoresOnlyTheReleasedOne) {
+    auto view = h.open(temp.make_folder("start").string());
+    std::vector<core::ScreenCommand::SetTileSize> sent;
+    kelv::Subscription listening = h.t.app().subscribe_id<ChromeRequest>(
+        h.read(view).status_bar.id(), [&sent](const ChromeRequest& request, kelv::App&) {
+            if (const auto* dispatch = std::get_if<ChromeRequest::Dispatch>(&request.value)) {
+                if (const auto* size = std::get_if<core::ScreenCommand::SetTileSize>(&dispatch->command.value)) {
+                    sent.push_back(*size);
+                }
+            }
+        });
+    const auto track = h.t.bounds_of(h.last_window, "status:tile-size");
+    ASSERT_TRUE(track);
+    const float y = track->top() + track->size.height / 2;
+    h.t.mouse_down(h.last_window, {track->left(), y});
+    h.t.mouse_move(h.last_window, {track->left() + track->size.width / 4, y}, kelv::MouseButton::left);
+    h.t.mouse_move(h.last_window, {track->left() + track->size.width / 2, y}, kelv::MouseButton::left);
+    h.t.mouse_up(h.last_window, {track->left() + track->size.width / 2, y});
+    // A move without a held button after the release is no drag.
+    h.t.mouse_move(h.last_window, {track->right() - 1, y});
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_EQ(sent[0].size, 90);
+    EXPECT_NEAR(sent[1].size, 132.5, 1);
+    EXPECT_EQ(sent[2].size, 175);
+    EXPECT_EQ(sent[3].size, 175);
+    const std::size_t persisted = std::ranges::count_if(sent, [](const auto& s) { return s.persist; });
+    EXPECT_EQ(persisted, 1u);
+    EXPECT_TRUE(sent.back().persist) << "the release stores the size";
+    EXPECT_EQ(h.read(view).focused_pane().settings.tile_size, 175);
+}
+
+// The bar is a 5 px track in the muted colour with the accent fill over the
+// fraction of its width.
+TEST(ArchiveProgressBar, EmptyAtZeroFullAtOneAndHalfwayAtAHalf) {
+    kelv::TestApp t;
+    const uikit::Palette palette = uikit::Palette::for_mode(false);
+    const auto rgb_at = [&](double fraction, int x) {
+        const kelv::WindowId w = t.open_window({200, 10}, [&palette, fraction](kelv::Window&, kelv::App&) -> kelv::AnyElement {
+            return kelv::div().w(200).h(10).bg(kelv::Hsla{0, 0, 1, 1}).child(archive_progress_bar(palette, fraction));
+        });
+        const kelv::Window& window = t.window(w);
+        const std::uint8_t* p = window.frame_pixels().data() + 2 * std::size_t(window.frame_stride()) + std::size_t(x) * 4;
+        return std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
+    };
+    const auto hex = [](uikit::Rgba c) {
+        const auto byte = [](float v) { return std::uint32_t(std::lround(std::clamp(v, 0.f, 1.f) * 255)); };
+        return byte(c.r) << 16 | byte(c.g) << 8 | byte(c.b);
+    };
+    const auto near = [](std::uint32_t a, std::uint32_t b) {
+        for (int shift : {0, 8, 16}) {
+            if (std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)) > 2) return false;
+        }
+        return true;
+    };
+    const std::uint32_t track = hex(palette.muted), fill = hex(palette.accent);
+    ASSERT_FALSE(near(track, fill));
+    for (int x : {10, 100, 190}) {
+        EXPECT_TRUE(near(rgb_at(0, x), track)) << x << " " << std::hex << rgb_at(0, x);
+        EXPECT_TRUE(near(rgb_at(1, x), fill)) << x << " " << std::hex << rgb_at(1, x);
+    }
+    EXPECT_TRUE(near(rgb_at(0.5, 50), fill));
+    EXPECT_TRUE(near(rgb_at(0.5, 150), track));
+}
+
+TEST_F(ChromeTest, StatusBarCountsItemsAndItsSliderSetsTheTileSize) {
 
     const auto start = temp.make_folder("start");
     temp.write_file("start/a.txt", "12345");
@@ -484,7 +563,7 @@ TEST_F(ChromeTest, StatusBarCountsItemsAndItsSliderSetsTheTileSizeInSteps) {
 
     const auto track = h.t.bounds_of(h.last_window, "status:tile-size");
     ASSERT_TRUE(track);
-    const kelv::Point right_end{track->right() - 1, track->top() + track->size.height / 2};
+    const kelv::Point right_end{track->right() - 0.2f, track->top() + track->size.height / 2};
     h.t.mouse_down(h.last_window, right_end);
     h.t.mouse_up(h.last_window, right_end);
     EXPECT_EQ(h.read(view).focused_pane().settings.tile_size, 260);

@@ -19,6 +19,7 @@
 #include "core/text/date_format.h"
 #include "core/view_state/view_state_file.h"
 #include "ui/listing/app_icons.h"
+#include "ui/listing/video_durations.h"
 
 namespace vorna::ui {
 
@@ -121,6 +122,7 @@ ExplorerView ExplorerView::make(Start start, ExplorerServices services, Cx& cx) 
     view.info_panel = view.make_info_panel(cx);
     view.make_chrome(cx);
     view.repaint_subscriptions = {thumbnail_repaint_listener(ThumbnailWorkers::shared(), cx.weak_entity(), cx.app()),
+                                  duration_repaint_listener(VideoDurations::shared(), cx.weak_entity(), cx.app()),
                                   app_icon_repaint_listener(app_icon_workers(), cx.weak_entity(), cx.app())};
     return view;
 }

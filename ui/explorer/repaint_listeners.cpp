@@ -4,12 +4,13 @@
 
 #include "ui/explorer/explorer_view.h"
 #include "ui/listing/thumbnail_workers.h"
+#include "ui/listing/video_durations.h"
 
 namespace vorna::ui {
 
 namespace {
 
-std::shared_ptr<RepaintSubscription> repaint_listener(ThumbnailWorkers& workers, kelv::WeakEntity<ExplorerView> view,
+std::shared_ptr<RepaintSubscription> repaint_listener(WindowSignals& signals, kelv::WeakEntity<ExplorerView> view,
                                                       kelv::App& app, std::chrono::milliseconds settle) {
     // Set from the first signal of a burst until its redraw runs: the signals
     // in between join that redraw.
@@ -28,7 +29,7 @@ std::shared_ptr<RepaintSubscription> repaint_listener(ThumbnailWorkers& workers,
     };
     // Called on the workers' threads; it only posts. Nothing waits between
     // bursts, so a window that closes leaves no work behind.
-    const std::uint64_t number = workers.subscribe([pending, dispatcher, post, settle] {
+    const std::uint64_t number = signals.subscribe([pending, dispatcher, post, settle] {
         if (pending->exchange(true)) return;
         if (settle.count() == 0) {
             post();
@@ -36,21 +37,26 @@ std::shared_ptr<RepaintSubscription> repaint_listener(ThumbnailWorkers& workers,
             live->dispatch_after(settle, kelv::Runnable(post));
         }
     });
-    return std::make_shared<RepaintSubscription>(workers, number);
+    return std::make_shared<RepaintSubscription>(signals, number);
 }
 
 } // namespace
 
-RepaintSubscription::~RepaintSubscription() { workers_->unsubscribe(number_); }
+RepaintSubscription::~RepaintSubscription() { signals_->unsubscribe(number_); }
 
 std::shared_ptr<RepaintSubscription> thumbnail_repaint_listener(ThumbnailWorkers& workers,
                                                                 kelv::WeakEntity<ExplorerView> view, kelv::App& app) {
-    return repaint_listener(workers, std::move(view), app, std::chrono::milliseconds{0});
+    return repaint_listener(workers.signals(), std::move(view), app, std::chrono::milliseconds{0});
+}
+
+std::shared_ptr<RepaintSubscription> duration_repaint_listener(VideoDurations& durations,
+                                                               kelv::WeakEntity<ExplorerView> view, kelv::App& app) {
+    return repaint_listener(durations.signals(), std::move(view), app, std::chrono::milliseconds{0});
 }
 
 std::shared_ptr<RepaintSubscription> app_icon_repaint_listener(ThumbnailWorkers& workers,
                                                                kelv::WeakEntity<ExplorerView> view, kelv::App& app) {
-    return repaint_listener(workers, std::move(view), app, app_icon_settle);
+    return repaint_listener(workers.signals(), std::move(view), app, app_icon_settle);
 }
 
 } // namespace vorna::ui

@@ -1,5 +1,5 @@
-// Redraws a window when the thumbnail or application-icon workers have made
-// new pictures: every burst of a pool's signals becomes one redraw on the
+// Redraws a window when the thumbnail, video-length or application-icon
+// workers have new results: every burst of a pool's signals becomes one redraw on the
 // main thread.
 #pragma once
 
@@ -12,18 +12,20 @@
 namespace vorna::ui {
 
 class ThumbnailWorkers;
+class VideoDurations;
+class WindowSignals;
 struct ExplorerView;
 
 // The window's place among a pool's subscribers; dropping it ends the listener.
 class RepaintSubscription {
 public:
-    RepaintSubscription(ThumbnailWorkers& workers, std::uint64_t number) : workers_(&workers), number_(number) {}
+    RepaintSubscription(WindowSignals& signals, std::uint64_t number) : signals_(&signals), number_(number) {}
     ~RepaintSubscription();
     RepaintSubscription(const RepaintSubscription&) = delete;
     RepaintSubscription& operator=(const RepaintSubscription&) = delete;
 
 private:
-    ThumbnailWorkers* workers_;
+    WindowSignals* signals_;
     std::uint64_t number_;
 };
 
@@ -35,6 +37,9 @@ inline constexpr std::chrono::milliseconds app_icon_settle{120};
 [[nodiscard]] std::shared_ptr<RepaintSubscription> thumbnail_repaint_listener(ThumbnailWorkers& workers,
                                                                               kelv::WeakEntity<ExplorerView> view,
                                                                               kelv::App& app);
+[[nodiscard]] std::shared_ptr<RepaintSubscription> duration_repaint_listener(VideoDurations& durations,
+                                                                             kelv::WeakEntity<ExplorerView> view,
+                                                                             kelv::App& app);
 [[nodiscard]] std::shared_ptr<RepaintSubscription> app_icon_repaint_listener(ThumbnailWorkers& workers,
                                                                              kelv::WeakEntity<ExplorerView> view,
                                                                              kelv::App& app);

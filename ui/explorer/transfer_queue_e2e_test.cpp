@@ -1,6 +1,8 @@
 // The real program on a private X server: a file dropped onto a folder that
 // holds its name waits in the one transfer queue of the process, and a
-// second window's Transfer Queue sheet answers it.
+// second window's Transfer Queue sheet answers it; a move pasted while the
+// queue is paused waits there, one of its rows is cancelled and the rest
+// finish once the queue goes on; a trashed file is restored from the Trash.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -17,43 +19,10 @@ namespace fs = std::filesystem;
 
 class TransferQueueOnX11 : public ExplorerOnX11 {
   protected:
-    // The nodes of the newest (or oldest) window's dump; the dumps are named by window number.
-    std::vector<DumpNode> newest_window_nodes(bool newest = true) {
-        std::optional<fs::path> chosen;
-        std::uint64_t number = 0;
-        for (const auto& entry : fs::directory_iterator(temp / "dumps")) {
-            const std::string name = entry.path().filename().string();
-            if (!name.starts_with("window-") || !name.ends_with(".json")) continue;
-            const std::uint64_t n = std::stoull(name.substr(7, name.size() - 12));
-            if (!chosen || (newest ? n > number : n < number)) chosen = entry.path(), number = n;
-        }
-        return chosen ? dump_nodes(read_text(*chosen)) : std::vector<DumpNode>{};
-    }
-    std::optional<DumpNode> newest_window_node(const std::function<bool(const DumpNode&)>& match) {
-        std::optional<DumpNode> found;
-        eventually([&] {
-            found.reset();
-            for (const DumpNode& node : newest_window_nodes()) {
-                if (match(node)) found = node;
-            }
-            return found.has_value();
-        });
-        return found;
-    }
     bool click_at(const std::string& window, const DumpNode& node) {
         return xdotool({"mousemove", "--window", window, std::to_string(static_cast<int>(node.x + node.width / 2)),
                         std::to_string(static_cast<int>(node.y + node.height / 2))}) &&
                xdotool({"click", "1"});
-    }
-    // The program's mapped windows other than `known`.
-    std::optional<std::string> another_window(pid_t pid, const std::string& known) {
-        auto r = run_child({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)},
-                           {.extra_environment = {"DISPLAY=" + server->display()}});
-        std::istringstream lines(r.out);
-        for (std::string line; std::getline(lines, line);) {
-            if (!line.empty() && line != known) return line;
-        }
-        return std::nullopt;
     }
 };
 
@@ -116,6 +85,131 @@ TEST_F(TransferQueueOnX11, AConflictOfOneWindowIsAnsweredInTheOtherWindowsQueueS
         return std::ranges::any_of(newest_window_nodes(false),
                                    [](const DumpNode& n) { return n.role == "row" && n.label == "note (2).txt"; });
     })) << "the window that asked for the move lists the moved file";
+}
+
+// The queue is paused before anything is queued, so the rows wait however fast
+// the worker would be; each step then waits for the row's state or the disk.
+TEST_F(TransferQueueOnX11, APausedMoveLosesItsCancelledRowAndATrashedFileIsRestored) {
+    const fs::path src = start / "src", dest = start / "dest";
+    const fs::path trash = temp / "home" / ".local" / "share" / "Trash";
+    fs::create_directories(dest);
+    fs::create_directories(src);
+    for (const char* name : {"one", "two", "three"}) std::ofstream(src / (std::string(name) + ".txt")) << name;
+    RunningChild program = launch({src.string()}, {"XDG_DATA_HOME=" + (temp / "home" / ".local" / "share").string()});
+    const std::optional<std::uint32_t> window = window_of(program.pid());
+    ASSERT_TRUE(window) << output();
+    const std::string id = std::to_string(*window);
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", id}));
+    const auto shows = [&](const std::function<bool(const DumpNode&)>& match) {
+        return eventually([&] { return std::ranges::any_of(latest_nodes(), match); });
+    };
+    const auto shows_id = [&](const std::string& element, const std::string& label) {
+        return shows([&](const DumpNode& n) { return n.element_id == element && n.label == label; });
+    };
+    const auto gone = [&](const std::function<bool(const DumpNode&)>& match) {
+        return eventually([&] { return std::ranges::none_of(latest_nodes(), match); });
+    };
+    const auto no_sheet = [&] { return gone([](const DumpNode& n) { return n.element_id == "dialog-scrim"; }); };
+    const auto row_of = [](const std::string& name) {
+        return [name](const DumpNode& n) { return n.role == "row" && n.label == name; };
+    };
+    const auto key = [&](const std::string& keys) { return xdotool({"key", "--clearmodifiers", keys}); };
+    // Type-to-select: the listing selects the row whose name starts with what is typed.
+    const auto select = [&](const std::string& typed, const std::string& name) {
+        return xdotool({"type", "--delay", "40", typed}) &&
+               shows([&](const DumpNode& n) { return row_of(name)(n) && n.has_state("selected"); });
+    };
+    ASSERT_TRUE(shows(row_of("one.txt"))) << output();
+
+    // Pause the empty queue from its sheet.
+    click_node(id, [](const DumpNode& n) { return n.element_id == "status:transfer"; });
+    click_node(id, [](const DumpNode& n) { return n.element_id == "transfer-pause" && n.label == "Pause Queue"; });
+    ASSERT_TRUE(shows_id("transfer-status", "Paused")) << output();
+    ASSERT_TRUE(shows_id("transfer-pause", "Resume"));
+    click_node(id, [](const DumpNode& n) { return n.element_id == "dialog-confirm"; });
+    ASSERT_TRUE(no_sheet());
+
+    // Cut the three files and paste them into dest.
+    ASSERT_TRUE(key("ctrl+a"));
+    ASSERT_TRUE(shows([](const DumpNode& n) { return n.label == "two.txt" && n.has_state("selected"); }));
+    ASSERT_TRUE(eventually([&] {
+        return std::ranges::count_if(latest_nodes(), [](const DumpNode& n) {
+                   return n.role == "row" && n.has_state("selected");
+               }) == 3;
+    }));
+    ASSERT_TRUE(key("ctrl+x"));
+    ASSERT_TRUE(key("alt+Up"));
+    ASSERT_TRUE(shows(row_of("dest"))) << output();
+    ASSERT_TRUE(select("dest", "dest")) << output();
+    ASSERT_TRUE(key("Return"));
+    ASSERT_TRUE(shows([](const DumpNode& n) { return n.label == "Edit folder path: dest"; })) << output();
+    ASSERT_TRUE(key("ctrl+v"));
+
+    // The sheet lists the three moves, waiting; two.txt's is cancelled there.
+    click_node(id, [](const DumpNode& n) { return n.element_id == "status:transfer"; });
+    const auto transfer_row = [&](const std::string& name) {
+        return find_node([&](const DumpNode& n) {
+            return n.element_id.starts_with("transfer-row-") && n.label == "Move '" + name + "'";
+        });
+    };
+    const auto row_state = [&](const std::string& name, const std::string& state) {
+        return shows([&](const DumpNode& n) {
+            return n.element_id.starts_with("transfer-row-") && n.label == "Move '" + name + "'" && n.value == state;
+        });
+    };
+    for (const char* name : {"one.txt", "two.txt", "three.txt"}) EXPECT_TRUE(row_state(name, "Waiting")) << name;
+    const std::optional<DumpNode> two = transfer_row("two.txt");
+    ASSERT_TRUE(two) << output();
+    const std::string cancel = "transfer-cancel-" + two->element_id.substr(std::string("transfer-row-").size());
+    click_node(id, [&](const DumpNode& n) { return n.element_id == cancel; });
+    ASSERT_TRUE(row_state("two.txt", "Cancelled")) << output();
+    EXPECT_TRUE(row_state("one.txt", "Waiting"));
+    EXPECT_TRUE(row_state("three.txt", "Waiting"));
+    EXPECT_TRUE(shows_id("transfer-status", "Paused"));
+    EXPECT_TRUE(gone([&](const DumpNode& n) { return n.element_id == cancel; })) << "a cancelled row has no buttons";
+    EXPECT_TRUE(fs::exists(src / "one.txt") && fs::is_empty(dest)) << "nothing moves while the queue is paused";
+    screenshot(*window, "transfer-queue-paused.png");
+
+    // Resumed, the two other moves finish; the cancelled file stays where it was.
+    click_node(id, [](const DumpNode& n) { return n.element_id == "transfer-pause" && n.label == "Resume"; });
+    EXPECT_TRUE(eventually([&] {
+        return fs::exists(dest / "one.txt") && fs::exists(dest / "three.txt") && !fs::exists(src / "one.txt") &&
+               !fs::exists(src / "three.txt");
+    })) << output();
+    EXPECT_TRUE(row_state("one.txt", "Done"));
+    EXPECT_TRUE(row_state("three.txt", "Done"));
+    EXPECT_TRUE(row_state("two.txt", "Cancelled"));
+    EXPECT_TRUE(shows_id("transfer-status", "Idle")) << output();
+    EXPECT_EQ(read_text(src / "two.txt"), "two");
+    EXPECT_FALSE(fs::exists(dest / "two.txt"));
+    EXPECT_EQ(read_text(dest / "three.txt"), "three");
+    screenshot(*window, "transfer-queue-done.png");
+    click_node(id, [](const DumpNode& n) { return n.element_id == "dialog-confirm"; });
+    ASSERT_TRUE(no_sheet());
+
+    // Delete sends one.txt to the Trash; the Trash's Restore puts it back.
+    ASSERT_TRUE(shows(row_of("one.txt"))) << output();
+    ASSERT_TRUE(select("one", "one.txt")) << output();
+    ASSERT_TRUE(key("Delete"));
+    ASSERT_TRUE(eventually([&] {
+        return !fs::exists(dest / "one.txt") && fs::exists(trash / "files" / "one.txt") &&
+               fs::exists(trash / "info" / "one.txt.trashinfo");
+    })) << output();
+    EXPECT_NE(read_text(trash / "info" / "one.txt.trashinfo").find("Path=" + (dest / "one.txt").string()),
+              std::string::npos);
+    click_node(id, [](const DumpNode& n) { return n.element_id == "row:trash"; });
+    ASSERT_TRUE(shows([](const DumpNode& n) { return n.element_id == "trash-restore"; })) << "the Trash view: " << output();
+    ASSERT_TRUE(shows(row_of("one.txt"))) << output();
+    ASSERT_TRUE(select("one", "one.txt")) << output();
+    screenshot(*window, "trash-before-restore.png");
+    click_node(id, [](const DumpNode& n) { return n.element_id == "trash-restore" && n.label == "Restore"; });
+    EXPECT_TRUE(eventually([&] {
+        return fs::exists(dest / "one.txt") && !fs::exists(trash / "files" / "one.txt") &&
+               !fs::exists(trash / "info" / "one.txt.trashinfo");
+    })) << output();
+    EXPECT_EQ(read_text(dest / "one.txt"), "one");
+    EXPECT_TRUE(gone(row_of("one.txt"))) << "the Trash no longer lists it";
+    ASSERT_TRUE(vorna::testing::send_delete_window(server->display(), *window));
 }
 
 } // namespace

@@ -74,6 +74,8 @@ std::shared_ptr<const kelv::ImageData> app_icon_pixels(const platform::IconImage
     return image;
 }
 
+std::uint32_t app_icon_bucket(float size) { return std::min<std::uint32_t>(thumbnail_bucket(size), 256); }
+
 ThumbnailWorkers& app_icon_workers() {
     static ThumbnailWorkers workers([] {
         ThumbnailWorkers::Options options;
@@ -81,6 +83,8 @@ ThumbnailWorkers& app_icon_workers() {
         options.kept = 300;
         options.kept_bytes = std::size_t{32} << 20;
         options.thread_name = "vorna-app-icons";
+        options.queue_limit = 256;
+        options.newest_first = true;
         options.make = [](const ThumbnailKey& key) -> std::shared_ptr<const kelv::ImageData> {
             platform::FileInfo item;
             item.path = key.path;
@@ -100,7 +104,7 @@ bool has_app_icon(const core::Entry& entry) {
 
 std::shared_ptr<const kelv::ImageData> request_app_icon(const core::Entry& entry, float size) {
     if (!has_app_icon(entry)) return nullptr;
-    return app_icon_workers().request({entry.path, thumbnail_bucket(size), modified_millis(entry.modified)});
+    return app_icon_workers().request({entry.path, app_icon_bucket(size), modified_millis(entry.modified)});
 }
 
 } // namespace vorna::ui

@@ -18,7 +18,11 @@ namespace vorna::ui {
 // inside); none for a damaged or empty file.
 std::shared_ptr<const kelv::ImageData> app_icon_pixels(const platform::IconImage& icon, std::uint32_t px);
 
-// The process's application-icon store.
+// The pixel size asked for a display size: as a thumbnail's, but at most 256.
+std::uint32_t app_icon_bucket(float size);
+
+// The process's application-icon store: two workers, the newest request
+// first, at most 256 waiting.
 ThumbnailWorkers& app_icon_workers();
 
 // Entries that show an application icon rather than their kind's glyph.

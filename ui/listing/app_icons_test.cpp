@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support/scoped_env.h"
+#include "test_support/temp_folder.h"
+#include "test_support/xvfb.h"
+
 namespace vorna::ui {
 namespace {
 
@@ -41,6 +45,45 @@ TEST(AppIconPixels, OnlyDesktopFilesAskForOne) {
     EXPECT_TRUE(has_app_icon(launcher));
     EXPECT_FALSE(has_app_icon(core::Entry::make("/x/notes.txt", true)));
     EXPECT_FALSE(has_app_icon(core::Entry::make("/x/apps.desktop", false))) << "a folder";
+}
+
+// Desktop files of a temporary folder with a hicolor theme of their own: the
+// process's icon store finds each icon through the theme, once, and keeps
+// an icon it could not find as none.
+TEST(AppIconWorkers, DesktopFilesGetTheirThemesIconAndAMissingOneStaysMissing) {
+    vorna::testing::TempFolder temp;
+    vorna::testing::ScopedEnv env;
+    env.set("HOME", (temp / "home").string()).set("XDG_DATA_HOME", std::nullopt).set("XDG_DATA_DIRS", (temp / "system").string());
+    vorna::testing::GrabbedImage green{.width = 48, .height = 48, .bgrx = {}};
+    for (int i = 0; i < 48 * 48; ++i) green.bgrx.insert(green.bgrx.end(), {0x20, 0xC0, 0x30, 0});
+    const auto theme = temp.make_folder("system/icons/hicolor/48x48/apps");
+    ASSERT_TRUE(vorna::testing::write_png(theme / "fixture-viewer.png", green));
+    const auto launcher = core::Entry::make(
+        temp.write_file("viewer.desktop", "[Desktop Entry]\nType=Application\nName=Viewer\nIcon=fixture-viewer\n").string(), true);
+    auto missing = core::Entry::make(
+        temp.write_file("ghost.desktop", "[Desktop Entry]\nType=Application\nName=Ghost\nIcon=fixture-ghost\n").string(), true);
+    missing.modified = 10.0;
+
+    EXPECT_EQ(request_app_icon(launcher, 20), nullptr) << "asked for, not waited for";
+    EXPECT_EQ(request_app_icon(missing, 20), nullptr);
+    app_icon_workers().wait_idle();
+    const auto icon = request_app_icon(launcher, 20);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->width, 48u);
+    ASSERT_GE(icon->pixels.size(), 4u);
+    EXPECT_EQ(icon->format, kelv::PixelFormat::rgba);
+    EXPECT_EQ(icon->pixels[1], 0xC0) << "the theme's own picture";
+
+    // Installed after the first look: the entry stays without an icon until it changes.
+    ASSERT_TRUE(vorna::testing::write_png(theme / "fixture-ghost.png", green));
+    EXPECT_EQ(request_app_icon(missing, 20), nullptr);
+    app_icon_workers().wait_idle();
+    EXPECT_EQ(request_app_icon(missing, 20), nullptr) << "a failure is not tried again";
+    EXPECT_FALSE(app_icon_workers().is_pending({missing.path, 64, 10'000}));
+    missing.modified = 11.0;
+    (void)request_app_icon(missing, 20);
+    app_icon_workers().wait_idle();
+    EXPECT_NE(request_app_icon(missing, 20), nullptr);
 }
 
 } // namespace

@@ -70,7 +70,7 @@ ThumbnailWorkers::ThumbnailWorkers(Options options)
     }
 }
 
-ThumbnailWorkers::~ThumbnailWorkers() = default;
+ThumbnailWorkers::~ThumbnailWorkers() { stopping_ = true; }
 
 ThumbnailWorkers& ThumbnailWorkers::shared() {
     static ThumbnailWorkers workers([] {
@@ -93,23 +93,48 @@ std::shared_ptr<const kelv::ImageData> ThumbnailWorkers::request(const Thumbnail
     {
         std::lock_guard lock(pending_mutex_);
         if (!pending_.insert(key).second) return nullptr;
+        queue_.push_back(key);
+        if (options_.queue_limit > 0 && queue_.size() > options_.queue_limit) {
+            pending_.erase(queue_.front());
+            queue_.pop_front();
+        }
+        // Each worker drains the queue before it rests, so one more is only
+        // woken while some are resting.
+        if (draining_ >= pool_.thread_count()) return nullptr;
+        ++draining_;
     }
-    pool_.submit(kelv::Runnable([this, key] { make(key); }));
+    pool_.submit(kelv::Runnable([this] { drain(); }));
     return nullptr;
 }
 
+void ThumbnailWorkers::drain() {
+    for (;;) {
+        ThumbnailKey key;
+        {
+            std::lock_guard lock(pending_mutex_);
+            if (queue_.empty() || stopping_) {
+                --draining_;
+                return;
+            }
+            if (options_.newest_first) {
+                key = std::move(queue_.back());
+                queue_.pop_back();
+            } else {
+                key = std::move(queue_.front());
+                queue_.pop_front();
+            }
+        }
+        make(std::move(key));
+    }
+}
+
 void ThumbnailWorkers::make(ThumbnailKey key) {
-    std::shared_ptr<const kelv::ImageData> image = options_.make(key);
-    const bool made = image != nullptr;
-    keep(key, std::move(image));
+    keep(key, options_.make(key));
     {
         std::lock_guard lock(pending_mutex_);
         pending_.erase(key);
     }
-    if (!made) return;
-    // Under the lock, so that a window that unsubscribed is never signalled.
-    std::lock_guard lock(subscribers_mutex_);
-    for (const auto& [number, signal] : subscribers_) signal();
+    signals_.notify();
 }
 
 void ThumbnailWorkers::keep(ThumbnailKey key, std::shared_ptr<const kelv::ImageData> image) {
@@ -139,23 +164,16 @@ void ThumbnailWorkers::keep(ThumbnailKey key, std::shared_ptr<const kelv::ImageD
     }
 }
 
-std::uint64_t ThumbnailWorkers::subscribe(std::function<void()> signal) {
-    std::lock_guard lock(subscribers_mutex_);
-    const std::uint64_t number = next_subscriber_++;
-    subscribers_.emplace_back(number, std::move(signal));
-    return number;
-}
-
-void ThumbnailWorkers::unsubscribe(std::uint64_t number) {
-    std::lock_guard lock(subscribers_mutex_);
-    std::erase_if(subscribers_, [number](const auto& subscriber) { return subscriber.first == number; });
-}
-
 void ThumbnailWorkers::wait_idle() { pool_.wait_idle(); }
 
 std::size_t ThumbnailWorkers::kept_entries() {
     std::lock_guard lock(cache_mutex_);
     return cache_.size();
+}
+
+bool ThumbnailWorkers::is_pending(const ThumbnailKey& key) {
+    std::lock_guard lock(pending_mutex_);
+    return pending_.contains(key);
 }
 
 std::size_t ThumbnailWorkers::kept_bytes() {

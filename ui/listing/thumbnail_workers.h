@@ -6,7 +6,9 @@
 // A render never waits for a worker.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -18,6 +20,7 @@
 
 #include "kelv/element/media.h"
 #include "kelv/executor/thread_pool.h"
+#include "ui/listing/window_signals.h"
 
 namespace vorna::ui {
 
@@ -49,6 +52,11 @@ public:
         // Makes the picture of a key; the default reads the thumbnail cache.
         std::function<std::shared_ptr<const kelv::ImageData>(const ThumbnailKey&)> make;
         std::string thread_name = "vorna-thumbs"; // the workers are this and a number
+        // How many requests may wait (0: no bound); past it the oldest waiting
+        // one is dropped and may be asked for again later.
+        std::size_t queue_limit = 0;
+        // Take the newest waiting request first (what was scrolled to last).
+        bool newest_first = false;
     };
     explicit ThumbnailWorkers(Options options);
     ~ThumbnailWorkers();
@@ -63,10 +71,11 @@ public:
     // the key (time or size) changes.
     std::shared_ptr<const kelv::ImageData> request(const ThumbnailKey& key);
 
-    // `signal` is called (on a worker thread) each time a picture is ready,
-    // until `unsubscribe` with the number `subscribe` gave.
-    std::uint64_t subscribe(std::function<void()> signal);
-    void unsubscribe(std::uint64_t number);
+    // `signal` is called (on a worker thread) once for each finished request,
+    // picture or failure, until `unsubscribe` with the number `subscribe` gave.
+    std::uint64_t subscribe(std::function<void()> signal) { return signals_.subscribe(std::move(signal)); }
+    void unsubscribe(std::uint64_t number) { signals_.unsubscribe(number); }
+    WindowSignals& signals() { return signals_; }
 
     // Blocks until no request is waiting or being made (tests, benchmarks).
     void wait_idle();
@@ -74,12 +83,15 @@ public:
     // What is kept now (tests).
     std::size_t kept_entries();
     std::size_t kept_bytes();
+    // Whether the key is waiting or being made (tests).
+    bool is_pending(const ThumbnailKey& key);
 
 private:
     struct Kept {
         std::shared_ptr<const kelv::ImageData> image; // none: making it failed
         std::uint64_t stamp = 0;
     };
+    void drain();
     void make(ThumbnailKey key);
     void keep(ThumbnailKey key, std::shared_ptr<const kelv::ImageData> image);
 
@@ -90,10 +102,13 @@ private:
     std::uint64_t uses_ = 0;
     std::size_t bytes_ = 0;
     std::mutex pending_mutex_;
-    std::unordered_set<ThumbnailKey, ThumbnailKeyHash> pending_;
-    std::mutex subscribers_mutex_;
-    std::vector<std::pair<std::uint64_t, std::function<void()>>> subscribers_;
-    std::uint64_t next_subscriber_ = 1;
+    std::unordered_set<ThumbnailKey, ThumbnailKeyHash> pending_; // waiting or being made
+    std::deque<ThumbnailKey> queue_;                              // waiting, oldest first
+    std::size_t draining_ = 0;                                    // workers taking from the queue
+    WindowSignals signals_;
+    // Set when the store goes: a worker ends after the request in hand
+    // rather than draining the queue first.
+    std::atomic<bool> stopping_{false};
     kelv::ThreadPool pool_; // last: its threads stop before the rest goes
 };
 

@@ -4,8 +4,12 @@
 
 #include <atomic>
 #include <cmath>
+#include <dirent.h>
 #include <future>
+#include <limits>
+#include <thread>
 
+#include "ui/listing/app_icons.h"
 #include "ui/listing/thumbnail_workers.h"
 
 namespace vorna::ui {
@@ -16,9 +20,26 @@ TEST(ThumbnailBuckets, TwiceTheDisplaySizeRoundedUpToABucket) {
                                                      {128, 256}, {129, 512}, {5000, 512},      {-3, 64},
                                                      {NAN, 64},  {0.2f, 64}, {560, 512}};
     for (const auto& [size, px] : cases) EXPECT_EQ(thumbnail_bucket(size), px) << size;
-    EXPECT_EQ(modified_millis(std::nullopt), 0u);
-    EXPECT_EQ(modified_millis(-5.0), 0u);
-    EXPECT_EQ(modified_millis(1.2345), 1234u);
+}
+
+TEST(ThumbnailKeys, TimesAreWholeMillisecondsHeldToTheRange) {
+    const std::pair<std::optional<double>, std::uint64_t> cases[] = {
+        {std::nullopt, 0},
+        {-5.0, 0},
+        {-0.0004, 0},
+        {std::nan(""), 0},
+        {1.2345, 1234},
+        {1.9999, 1999}, // toward zero
+        {1.7e9, 1'700'000'000'000},
+        {1e30, std::numeric_limits<std::uint64_t>::max()},
+        {std::numeric_limits<double>::infinity(), std::numeric_limits<std::uint64_t>::max()},
+    };
+    for (const auto& [seconds, ms] : cases) EXPECT_EQ(modified_millis(seconds), ms) << seconds.value_or(-1);
+}
+
+TEST(ThumbnailKeys, AppIconsAskForAtMost256Pixels) {
+    const std::pair<float, std::uint32_t> cases[] = {{20, 64}, {64, 128}, {64.5f, 256}, {100, 256}, {400, 256}};
+    for (const auto& [size, px] : cases) EXPECT_EQ(app_icon_bucket(size), px) << size;
 }
 
 struct CountingMaker {
@@ -109,6 +130,87 @@ TEST(ThumbnailWorkers, EvictedPicturesAreFreedOutsideTheLockLeastRecentlyUsedFir
     EXPECT_EQ(*freed, std::vector<std::string>{"b"});
     EXPECT_EQ(store.kept_entries(), 2u);
     store_cell->store(nullptr);
+}
+
+TEST(ThumbnailWorkers, EveryFinishedRequestSignalsTheWindowsOnce) {
+    CountingMaker maker;
+    ThumbnailWorkers store(maker.options());
+    auto signals = std::make_shared<std::atomic<int>>(0);
+    const std::uint64_t number = store.subscribe([signals] { ++*signals; });
+    for (const char* path : {"a.png", "bad.png", "c.png"}) (void)store.request({path, 64, 0});
+    (void)store.request({"a.png", 64, 0});
+    store.wait_idle();
+    EXPECT_EQ(signals->load(), 3) << "pictures and the failure, each once";
+    store.unsubscribe(number);
+    (void)store.request({"d.png", 64, 0});
+    store.wait_idle();
+    EXPECT_EQ(signals->load(), 3) << "an unsubscribed window hears nothing";
+}
+
+// The application icons' way: a bounded queue, the newest request first.
+TEST(ThumbnailWorkers, ABoundedQueueDropsTheOldestWaitingAndServesTheNewestFirst) {
+    std::promise<void> started;
+    auto go = std::make_shared<std::promise<void>>();
+    const std::shared_future<void> release = go->get_future().share();
+    auto order = std::make_shared<std::vector<std::string>>();
+    ThumbnailWorkers::Options options;
+    options.threads = 1;
+    options.queue_limit = 3;
+    options.newest_first = true;
+    options.make = [&started, release, order](const ThumbnailKey& key) -> std::shared_ptr<const kelv::ImageData> {
+        if (key.path == "hold") {
+            started.set_value();
+            release.wait();
+        }
+        order->push_back(key.path);
+        return nullptr;
+    };
+    ThumbnailWorkers store(options);
+    (void)store.request({"hold", 64, 0});
+    started.get_future().wait();
+    for (const char* path : {"a", "b", "c", "d"}) (void)store.request({path, 64, 0});
+    EXPECT_FALSE(store.is_pending({"a", 64, 0})) << "the oldest waiting one went";
+    go->set_value();
+    store.wait_idle();
+    EXPECT_EQ(*order, (std::vector<std::string>{"hold", "d", "c", "b"}));
+    (void)store.request({"a", 64, 0});
+    store.wait_idle();
+    EXPECT_EQ(order->back(), "a") << "asked for again later, it is made";
+}
+
+// The threads of this process whose name starts so.
+int threads_named(std::string_view start) {
+    int count = 0;
+    DIR* tasks = ::opendir("/proc/self/task");
+    if (tasks == nullptr) return -1;
+    while (const dirent* task = ::readdir(tasks)) {
+        if (task->d_name[0] == '.') continue;
+        std::FILE* comm = std::fopen(("/proc/self/task/" + std::string(task->d_name) + "/comm").c_str(), "r");
+        if (comm == nullptr) continue;
+        char name[32] = {};
+        if (std::fgets(name, sizeof name, comm) != nullptr && std::string_view(name).starts_with(start)) ++count;
+        std::fclose(comm);
+    }
+    ::closedir(tasks);
+    return count;
+}
+
+TEST(ThumbnailWorkers, TheProcessStoreIsMadeOnceWhenManyAskAtOnce) {
+    std::vector<std::thread> askers;
+    std::vector<ThumbnailWorkers*> seen(8);
+    std::promise<void> go;
+    const std::shared_future<void> start = go.get_future().share();
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        askers.emplace_back([&seen, i, start] {
+            start.wait();
+            seen[i] = &ThumbnailWorkers::shared();
+        });
+    }
+    go.set_value();
+    for (std::thread& asker : askers) asker.join();
+    for (ThumbnailWorkers* store : seen) EXPECT_EQ(store, seen.front());
+    for (const char* worker : {"vorna-thumbs-0", "vorna-thumbs-1", "vorna-thumbs-2"}) EXPECT_EQ(threads_named(worker), 1) << worker;
+    EXPECT_EQ(threads_named("vorna-thumbs-3"), 0);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "ui/listing/listing_rows.h"
 #include "ui/listing/pane_rows.h"
 #include "ui/listing/tile_cells.h"
+#include "ui/listing/video_durations.h"
 
 namespace vorna::ui {
 
@@ -18,6 +19,20 @@ namespace {
 
 constexpr float icon_box_height = 88;
 constexpr float icon_glyph_size = 40;
+
+// A video's length follows its detail; until the worker has it, the detail alone.
+kelv::AnyElement tile_detail_line(const core::Entry& entry, std::size_t position, std::string detail,
+                                  const uikit::Palette& palette) {
+    const std::optional<double> seconds = entry.is_file ? request_video_duration(entry.path, entry.modified) : std::nullopt;
+    if (!seconds) return tile_detail_label(std::move(detail), palette);
+    const std::string length = video_duration_text(*seconds);
+    return kelv::div()
+        .id(kelv::ElementId("tile-duration", position))
+        .role("text")
+        .aria_label(length)
+        .w_full()
+        .child(tile_detail_label(detail.empty() ? length : detail + " · " + length, palette));
+}
 
 // The tile of entry-row `position`.
 kelv::AnyElement grid_tile(ExplorerView& view, const PaneRows& rows, std::size_t position, const GridLayout& layout,
@@ -43,7 +58,7 @@ kelv::AnyElement grid_tile(ExplorerView& view, const PaneRows& rows, std::size_t
                     .overflow_hidden()
                     .child(tile_preview_box(entry, false, view.palette, box_height, glyph, entry_tags(view, entry)))
                     .child(tile_name_label(entry, selected, view.palette))
-                    .child(tile_detail_label(std::move(detail), view.palette));
+                    .child(tile_detail_line(entry, position, std::move(detail), view.palette));
     tile = tile_frame(std::move(tile), selected, view.palette);
     return entry_element(view, rows, index, entry, std::move(tile), cx).id(kelv::ElementId("tile", position));
 }

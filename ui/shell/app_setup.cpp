@@ -199,6 +199,10 @@ void setup_application(kelv::App& app, std::shared_ptr<AppRunContext> context) {
     // A default-file-manager registration or undo that a crash cut short is
     // finished, off the main thread: the desktop reads the files, we do not.
     app.background_executor().spawn([] { (void)platform::undo_interrupted_file_manager_change(); }).detach();
+    // Once a run, off the main thread: a prepared install that no pending
+    // record names is dropped, one it names waits for the next start.
+    if (context->updater)
+        app.background_executor().spawn([updater = context->updater] { updater->settle_prepared_install(); }).detach();
     // Only the first instance gets here: share folders left are of an earlier
     // run. Removing them may take a while, so it runs off the main thread.
     app.background_executor().spawn([] { platform::remove_stale_share_folders(); }).detach();

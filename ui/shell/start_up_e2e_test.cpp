@@ -13,6 +13,9 @@
 #include <sstream>
 #include <thread>
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
 #include "core/json/json_reader.h"
 #include "core/workspace/workspace_json.h"
 #include "test_support/child_process.h"
@@ -363,6 +366,146 @@ TEST_F(ExplorerOnX11, TheListingSwitchesModesOpensAFolderAndRenamesInPlace) {
 
     ASSERT_TRUE(vorna::testing::send_delete_window(server->display(), *window));
     EXPECT_EQ(program.wait(vorna::testing::event_patience).exit_code, 0) << output();
+}
+
+// A folder of previews: 50 pictures each of one colour, three short videos
+// made here by ffmpeg and a desktop file whose icon comes from a hicolor
+// theme of the test's own.
+struct PreviewFolder {
+    static constexpr int pictures = 50;
+    static std::uint32_t picture_rgb(int i) { return 0xE00090u | std::uint32_t(0x10 + i * 3) << 8; }
+    static constexpr std::uint32_t icon_rgb = 0xF020D0;
+
+    static vorna::testing::GrabbedImage solid(int width, int height, std::uint32_t rgb) {
+        vorna::testing::GrabbedImage image{.width = width, .height = height, .bgrx = {}};
+        for (int i = 0; i < width * height; ++i) {
+            image.bgrx.insert(image.bgrx.end(), {std::uint8_t(rgb), std::uint8_t(rgb >> 8), std::uint8_t(rgb >> 16), 0});
+        }
+        return image;
+    }
+    static std::string picture_name(int i) { return fmt::format("p{:02}.png", i); }
+
+    static void make(const std::filesystem::path& folder, const std::filesystem::path& data_dirs) {
+        std::filesystem::create_directories(folder);
+        for (int i = 0; i < pictures; ++i) {
+            ASSERT_TRUE(vorna::testing::write_png(folder / picture_name(i), solid(64, 48, picture_rgb(i))));
+        }
+        for (const auto& [name, seconds] : {std::pair{"b-clip.mp4", "1.5"}, {"c-clip.mp4", "2.5"}, {"d-clip.mp4", "3.5"}}) {
+            const auto made = run_child({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                         std::string("testsrc=size=64x48:rate=10:duration=") + seconds,
+                                         (folder / name).string()},
+                                        {.time_limit = std::chrono::seconds(60)});
+            ASSERT_EQ(made.exit_code, 0) << made.err;
+        }
+        const auto icons = data_dirs / "icons/hicolor/48x48/apps";
+        std::filesystem::create_directories(icons);
+        ASSERT_TRUE(vorna::testing::write_png(icons / "vorna-fixture-app.png", solid(48, 48, icon_rgb)));
+        std::ofstream(folder / "a-app.desktop") << "[Desktop Entry]\nType=Application\nName=Fixture\nIcon=vorna-fixture-app\n";
+    }
+};
+
+// Whether a pixel within the box is near the colour.
+bool shows_colour(const vorna::testing::GrabbedImage& image, const DumpNode& box, std::uint32_t rgb) {
+    const auto near = [](std::uint32_t a, std::uint32_t b, int shift) {
+        return std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)) <= 6;
+    };
+    for (int y = std::max(0, int(box.y)); y < std::min(image.height, int(box.y + box.height)); ++y) {
+        for (int x = std::max(0, int(box.x)); x < std::min(image.width, int(box.x + box.width)); ++x) {
+            const std::uint32_t c = image.rgb(x, y);
+            if (near(c, rgb, 16) && near(c, rgb, 8) && near(c, rgb, 0)) return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(ExplorerOnX11, TheIconsViewShowsThumbnailsVideoLengthsAndAnApplicationIcon) {
+    const std::filesystem::path media = start / "media";
+    PreviewFolder::make(media, temp / "system");
+    RunningChild program = launch({media.string()}, {"XDG_DATA_DIRS=" + (temp / "system").string()});
+    const std::optional<std::uint32_t> window = window_of(program.pid());
+    ASSERT_TRUE(window) << output();
+    const std::string window_id = std::to_string(*window);
+    std::vector<DumpNode> nodes;
+    const auto find = [&](const std::function<bool(const DumpNode&)>& match) -> std::optional<DumpNode> {
+        for (const DumpNode& node : nodes) {
+            if (match(node)) return node;
+        }
+        return std::nullopt;
+    };
+    const auto by_id = [](std::string id) { return [id](const DumpNode& node) { return node.element_id == id; }; };
+    const auto tile_named = [](std::string name) {
+        return [name](const DumpNode& node) { return node.role == "row" && node.label == name; };
+    };
+    ASSERT_TRUE(eventually([&] {
+        nodes = latest_nodes();
+        return find(by_id("status:view:icons")).has_value() && find(tile_named("a-app.desktop")).has_value();
+    }));
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window_id}));
+    const DumpNode icons = *find(by_id("status:view:icons"));
+    ASSERT_TRUE(xdotool({"mousemove", "--window", window_id, std::to_string(int(icons.x + icons.width / 2)),
+                         std::to_string(int(icons.y + icons.height / 2)), "click", "1"}));
+
+    // Every video's length under its tile, as the worker finds it.
+    std::vector<std::string> lengths;
+    EXPECT_TRUE(eventually([&] {
+        nodes = latest_nodes();
+        lengths.clear();
+        for (const DumpNode& node : nodes) {
+            if (node.element_id.starts_with("tile-duration:")) lengths.push_back(node.label);
+        }
+        std::ranges::sort(lengths);
+        return find(by_id("grid")) && lengths == std::vector<std::string>{"0:01", "0:02", "0:03"};
+    })) << fmt::format("{}", fmt::join(lengths, ", ")) << output();
+
+    // Every picture tile wholly in view shows its own colour, not the
+    // placeholder glyph, and the desktop file shows its theme's icon.
+    std::optional<vorna::testing::GrabbedImage> image;
+    std::vector<std::string> waiting;
+    int checked = 0;
+    EXPECT_TRUE(eventually([&] {
+        nodes = latest_nodes();
+        auto grabbed = vorna::testing::grab_window(server->display(), *window);
+        if (!grabbed) return false;
+        image = std::move(*grabbed);
+        const std::optional<DumpNode> grid = find(by_id("grid"));
+        if (!grid) return false;
+        waiting.clear();
+        checked = 0;
+        for (int i = 0; i < PreviewFolder::pictures; ++i) {
+            const std::optional<DumpNode> tile = find(tile_named(PreviewFolder::picture_name(i)));
+            if (!tile || tile->y < grid->y || tile->y + tile->height > grid->y + grid->height) continue;
+            ++checked;
+            if (!shows_colour(*image, *tile, PreviewFolder::picture_rgb(i))) waiting.push_back(tile->label);
+        }
+        const std::optional<DumpNode> app = find(tile_named("a-app.desktop"));
+        if (!app || !shows_colour(*image, *app, PreviewFolder::icon_rgb)) waiting.push_back("a-app.desktop");
+        return checked >= 10 && waiting.empty();
+    })) << checked << " pictures in view; still placeholders: " << fmt::format("{}", fmt::join(waiting, ", "));
+    if (const char* shots = std::getenv("VORNA_TEST_SCREENSHOTS"); shots != nullptr && image) {
+        (void)vorna::testing::write_png(std::filesystem::path(shots) / "explorer-previews.png", *image);
+    }
+
+    ASSERT_TRUE(vorna::testing::send_delete_window(server->display(), *window));
+    EXPECT_EQ(program.wait(vorna::testing::event_patience).exit_code, 0) << output();
+}
+
+// The scenario steps that wait for a thumbnail and an application icon,
+// on the same folder.
+TEST_F(ExplorerOnX11, AScenarioWaitsForAThumbnailAndAnApplicationIcon) {
+    const std::filesystem::path media = start / "media";
+    PreviewFolder::make(media, temp / "system");
+    const std::filesystem::path scenario = temp / "scenario.json";
+    std::ofstream(scenario) << R"({"steps": [{"op": "set_mode", "mode": "icons"},
+        {"op": "wait_thumbnail", "name": "p07.png"}, {"op": "wait_app_icon", "name": "a-app.desktop"}]})";
+    const std::filesystem::path result = temp / "result.json";
+    auto run = run_child({VORNA_EXPLORER_PATH, media.string()},
+                         options({"VORNA_UI_SCRIPT=" + scenario.string(), "VORNA_UI_RESULT=" + result.string(),
+                                  "XDG_DATA_DIRS=" + (temp / "system").string()}));
+    const std::string written = read_text(result);
+    EXPECT_EQ(run.exit_code, 0) << run.err << written;
+    EXPECT_NE(written.find("\"ok\": true"), std::string::npos) << written;
+    EXPECT_EQ(written.find("\"ok\": false"), std::string::npos) << written;
+    EXPECT_NE(written.find("p07.png"), std::string::npos) << written;
 }
 
 } // namespace

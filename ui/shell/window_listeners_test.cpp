@@ -15,7 +15,7 @@ namespace {
 using testing::ExplorerHarness;
 using testing::ScopedEnv;
 
-class WindowListenersTest : public TempFolderTest {
+class WindowListenersTest : public vorna::testing::TempFolderTest {
   protected:
     // One explorer window wired as application set-up wires it, waiting for its
     // saved placement, with the update record and a count of update checks.

@@ -1,7 +1,7 @@
 // The real program on a private X server, driven with xdotool: the Storage
-// button shows the folder's block map, a folder's block opens that folder,
-// and Clean Up Caches sends a project's installed packages to the user's
-// Trash under a temporary data home.
+// button shows the folder's block map, a folder's block opens that folder
+// and Back leaves it, and Clean Up Caches sends a project's installed
+// packages or build output to the user's Trash under a temporary data home.
 #include <gtest/gtest.h>
 
 #include "test_support/xvfb.h"
@@ -103,6 +103,110 @@ TEST_F(StorageOnX11, TheBlockMapOpensAFolderAndCleanUpSendsItsPackagesToTheTrash
         read_text(trash / "info" / "node_modules.trashinfo").find("Path=" + (start / "proj" / "node_modules").string()),
         std::string::npos);
     EXPECT_TRUE(fs::exists(start / "proj" / "package.json"));
+
+    ASSERT_TRUE(vorna::testing::send_delete_window(server->display(), *window));
+}
+
+// The block map enters a project by its block; Clean Up Caches there offers
+// the project's build output beside the home folder's download cache, and
+// only the chosen one goes to the Trash. The map then enters the project's
+// source folder by its block, and Back leaves it for the project, whose map
+// no longer holds the trashed folder.
+TEST_F(StorageOnX11, CleanUpTrashesTheChosenBuildOutputAndTheBlockMapEntersAFolderAndGoesBack) {
+    fs::create_directories(start / "proj" / "target" / "debug");
+    fs::create_directories(start / "proj" / "src");
+    std::ofstream(start / "proj" / "Cargo.toml") << "[package]";
+    std::ofstream(start / "proj" / "src" / "main.rs") << std::string(40'000, 'r');
+    std::ofstream(start / "proj" / "src" / "lib.rs") << std::string(20'000, 'l');
+    std::ofstream(start / "proj" / "target" / "debug" / "app") << std::string(300'000, 'x');
+    fs::create_directories(temp / "home" / ".npm" / "_cacache");
+    std::ofstream(temp / "home" / ".npm" / "_cacache" / "index") << "i";
+
+    RunningChild program = launch({start.string()}, {"XDG_DATA_HOME=" + data_home.string()});
+    const std::optional<std::uint32_t> window = window_of(program.pid());
+    ASSERT_TRUE(window) << output();
+    const std::string window_id = std::to_string(*window);
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window_id}));
+    const auto shows = [&](const std::function<bool(const DumpNode&)>& match) {
+        return eventually([&] { return std::ranges::any_of(latest_nodes(), match); });
+    };
+    const auto gone = [&](const std::function<bool(const DumpNode&)>& match) {
+        return eventually([&] { return std::ranges::none_of(latest_nodes(), match); });
+    };
+    const auto candidate = [](const std::string& name) {
+        return [name](const DumpNode& n) { return n.element_id.starts_with("cleanup:") && n.label == name; };
+    };
+    const auto block = [](const std::string& name) {
+        return [name](const DumpNode& n) { return n.element_id.starts_with("treemap:") && n.label == name; };
+    };
+    const auto in_folder = [&](const std::string& name) {
+        return shows([&](const DumpNode& n) { return n.label == "Edit folder path: " + name; });
+    };
+    // A block's centre once two dumps agree on it: the map is laid out anew when a measurement lands.
+    const auto click_block = [&](const std::string& name) {
+        std::optional<DumpNode> seen;
+        const bool settled = eventually([&] {
+            const std::optional<DumpNode> now = find_block(name);
+            const bool same = now && seen && now->x == seen->x && now->y == seen->y && now->width == seen->width;
+            seen = now;
+            return same;
+        });
+        return settled && press_at(window_id, *seen, "1");
+    };
+
+    click_node(window_id, [](const DumpNode& n) { return n.element_id == "cmd:storage"; });
+    ASSERT_TRUE(click_block("proj")) << output();
+    ASSERT_TRUE(in_folder("proj")) << output();
+    ASSERT_TRUE(shows(block("target"))) << "the project's map holds its build output: " << output();
+
+    click_node(window_id, [](const DumpNode& n) { return n.element_id == "storage-cleanup"; });
+    ASSERT_TRUE(shows(candidate("target"))) << output();
+    ASSERT_TRUE(shows(candidate("_cacache"))) << "the home folder's cache is offered too";
+    EXPECT_TRUE(gone([](const DumpNode& n) { return n.element_id.starts_with("cleanup:") && n.has_state("selected"); }))
+        << "nothing is chosen before the user chooses";
+    EXPECT_TRUE(shows([](const DumpNode& n) {
+        return n.element_id == "cleanup-trash" && n.label == "Move Selection to Trash";
+    }));
+    const auto chosen = find_node(candidate("target"));
+    ASSERT_TRUE(chosen);
+    ASSERT_TRUE(press_at(window_id, *chosen, "1"));
+    ASSERT_TRUE(shows([&](const DumpNode& n) { return candidate("target")(n) && n.has_state("selected"); }));
+    EXPECT_TRUE(shows([&](const DumpNode& n) { return candidate("_cacache")(n) && !n.has_state("selected"); }));
+    click_node(window_id, [](const DumpNode& n) { return n.element_id == "cleanup-trash"; });
+    const auto armed =
+        find_node([](const DumpNode& n) { return n.element_id == "cleanup-trash" && n.label == "Move to Trash"; });
+    ASSERT_TRUE(armed) << "the first press asks for a second";
+    screenshot(*window, "cleanup-build-output.png");
+    EXPECT_TRUE(fs::exists(start / "proj" / "target" / "debug" / "app")) << "nothing moves before the second press";
+    ASSERT_TRUE(press_at(window_id, *armed, "1"));
+
+    const fs::path trash = data_home / "Trash";
+    EXPECT_TRUE(eventually([&] {
+        return !fs::exists(start / "proj" / "target") && fs::exists(trash / "files" / "target" / "debug" / "app") &&
+               fs::exists(trash / "info" / "target.trashinfo");
+    })) << output();
+    EXPECT_NE(read_text(trash / "info" / "target.trashinfo").find("Path=" + (start / "proj" / "target").string()),
+              std::string::npos);
+    EXPECT_TRUE(fs::exists(temp / "home" / ".npm" / "_cacache" / "index")) << "what was not chosen stays";
+    EXPECT_FALSE(fs::exists(trash / "files" / "_cacache"));
+    EXPECT_TRUE(fs::exists(start / "proj" / "Cargo.toml"));
+    EXPECT_TRUE(gone([](const DumpNode& n) { return n.element_id == "dialog-scrim"; })) << "the sheet closed";
+
+    // Into the source folder's block, and back out with the Back button.
+    ASSERT_TRUE(click_block("src")) << output();
+    ASSERT_TRUE(in_folder("src")) << output();
+    ASSERT_TRUE(shows(block("main.rs"))) << "the folder's own blocks: " << output();
+    EXPECT_TRUE(shows(block("lib.rs")));
+    EXPECT_TRUE(gone(block("src")));
+    screenshot(*window, "block-map-inside-src.png");
+    click_node(window_id, [](const DumpNode& n) { return n.element_id == "nav:back"; });
+    ASSERT_TRUE(in_folder("proj")) << output();
+    ASSERT_TRUE(shows(block("src"))) << "the project's blocks again: " << output();
+    EXPECT_TRUE(shows(block("Cargo.toml")));
+    EXPECT_TRUE(gone(block("main.rs")));
+    EXPECT_TRUE(gone(block("target"))) << "the trashed build output takes no block";
+    EXPECT_TRUE(shows([](const DumpNode& n) { return n.element_id == "storage-treemap"; })) << "still the storage view";
+    screenshot(*window, "block-map-back.png");
 
     ASSERT_TRUE(vorna::testing::send_delete_window(server->display(), *window));
 }
