@@ -12,7 +12,8 @@ ClickHandler click_handler(std::function<void(const kelv::ClickEvent&, kelv::Win
 kelv::Div clickable(kelv::Div element, std::optional<std::string> label, bool enabled, ClickHandler handler) {
     element = std::move(element).role("button");
     if (label) element = std::move(element).aria_label(std::move(*label));
-    if (!enabled) return element;  // `handler` goes out of scope here: nothing keeps it
+    // `handler` goes out of scope here: nothing keeps it.
+    if (!enabled) return std::move(element).aria_state("disabled");
     element = std::move(element).cursor_pointer();
     if (handler)
         element = std::move(element).on_click(

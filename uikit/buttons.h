@@ -57,7 +57,8 @@ struct SecondaryButtonParams {
 };
 
 // Role button always; the label when given; when enabled the pointing hand and a click
-// listener calling the handler; when disabled neither, and the handler is let go.
+// listener calling the handler; when disabled neither, the state "disabled", and the
+// handler is let go.
 kelv::Div clickable(kelv::Div element, std::optional<std::string> label, bool enabled, ClickHandler handler);
 
 kelv::AnyElement icon_button(IconButtonParams params, const Palette& palette);

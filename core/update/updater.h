@@ -1,5 +1,5 @@
 // What the update window's background steps need of the updater: a
-// snapshot of its state and the three blocking operations. The updater
+// snapshot of its state and its blocking operations. The updater
 // behind it locks its own shared state, so each operation may be called
 // from a background thread.
 #pragma once
@@ -34,6 +34,20 @@ class Updater {
     virtual UpdatePhase check_now(std::uint8_t trigger) = 0;
     // True when the install of the prepared update was started.
     virtual std::expected<bool, std::string> install_prepared(bool restart, IdleHook idle) = 0;
+
+    // Called on the download's thread with the percentage just stored in the state.
+    using DownloadPercent = std::function<void(std::uint8_t percent)>;
+    // Downloads, verifies and unpacks the offered release beside the app: 0
+    // when nothing further is to be done, 1 when the prepared update is to be
+    // announced now, 2 when it was recorded for the next start; the failure's
+    // text otherwise.
+    virtual std::expected<std::uint8_t, std::string> download_update(const DownloadPercent& progress) = 0;
+    // The last check was the automatic one and found an update the preferences let it fetch.
+    virtual bool auto_update_ready() const = 0;
+    // The install was handed over but the program could not end for it: the
+    // worker rolls back and takes the prepared files with it, so an install
+    // still showing as running is offered again instead.
+    virtual void reoffer_unfinished_install() = 0;
 };
 
 } // namespace vorna::core

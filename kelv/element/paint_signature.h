@@ -4,6 +4,7 @@
 #include <bit>
 #include <concepts>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -22,9 +23,17 @@ public:
     PaintSignature& add(T v) { return add(uint64_t(v)); }
     PaintSignature& add(float v) { return add(uint64_t(std::bit_cast<uint32_t>(v))); }
     PaintSignature& add(bool v) { return add(uint64_t(v ? 1 : 2)); }
+    // Eight bytes a step: long texts (release notes, a file's preview) are hashed every frame.
     PaintSignature& add(std::string_view s) {
         add(uint64_t(s.size()));
-        for (unsigned char c : s) h_ = (h_ ^ c) * 0x100000001b3ull;
+        std::size_t i = 0;
+        for (; i + 8 <= s.size(); i += 8) {
+            uint64_t word = 0;
+            std::memcpy(&word, s.data() + i, 8);
+            h_ = (h_ ^ word) * 0x100000001b3ull;
+            h_ ^= h_ >> 29;
+        }
+        for (; i < s.size(); ++i) h_ = (h_ ^ static_cast<unsigned char>(s[i])) * 0x100000001b3ull;
         return *this;
     }
     PaintSignature& add(Hsla c) { return add(c.h).add(c.s).add(c.l).add(c.a); }

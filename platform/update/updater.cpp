@@ -381,6 +381,14 @@ bool Updater::auto_update_ready() const {
            state_.phase.kind == Kind::Available;
 }
 
+void Updater::reoffer_unfinished_install() {
+    std::lock_guard lock(mutex_);
+    if (state_.phase.kind != Kind::Installing) return;
+    // The files are the waiting worker's to roll back; only the record goes.
+    state_.phase = {.kind = state_.candidate ? Kind::Available : Kind::Idle};
+    prepared_.reset();
+}
+
 std::optional<core::StoreError> Updater::set_prefs(core::UpdatePrefs prefs) {
     {
         std::lock_guard lock(mutex_);

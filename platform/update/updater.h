@@ -64,7 +64,8 @@ class Updater final : public core::Updater {
     // Hands the prepared install to the install worker, or a system
     // package's to its privileged helper.
     std::expected<Handover, std::string> launch_install_worker(const core::PendingInstall& prepared);
-    bool auto_update_ready() const;
+    bool auto_update_ready() const override;
+    void reoffer_unfinished_install() override;
     std::optional<core::StoreError> set_prefs(core::UpdatePrefs prefs);
     UpdaterProfile profile_record() const;
     // Development builds only: new sources and installed-app location, and a
@@ -74,12 +75,7 @@ class Updater final : public core::Updater {
 
     std::string_view channel_name() const;
 
-    using DownloadPercent = std::function<void(std::uint8_t percent)>;
-    // Downloads, verifies and unpacks the offered release beside the app: 0
-    // when nothing further is to be done, 1 when the prepared update is to be
-    // announced now, 2 when it was recorded for the next start; the failure's
-    // text otherwise.
-    std::expected<std::uint8_t, std::string> download_update(const DownloadPercent& progress);
+    std::expected<std::uint8_t, std::string> download_update(const DownloadPercent& progress) override;
     // Proves the prepared install is the package the signed feed copy names,
     // unpacked into this app's own stage as an app built for it.
     std::expected<void, base::OsError> verify_candidate(const core::PendingInstall& record,

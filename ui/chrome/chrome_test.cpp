@@ -21,6 +21,7 @@
 #include "ui/explorer/explorer_test_harness.h"
 #include "ui/sheets/archive_progress_sheet.h"
 #include "ui/sheets/transfers_sheet.h"
+#include "ui/update/fake_updater_testing.h"
 
 namespace vorna::ui {
 namespace {
@@ -445,20 +446,9 @@ TEST_F(ChromeTest, AccessQuestionSpeaksTheViewsLanguageAndTheUpdateGateCoversIt)
     auto answers = std::make_shared<std::vector<bool>>();
     h.t.app().set_global(AccessQuestion{.pending = [pending] { return *pending; },
                                         .answer = [answers](bool later, kelv::App&) { answers->push_back(later); }});
-    auto running = std::make_shared<std::uint64_t>(99);
-    auto opened = std::make_shared<int>(0);
-    h.t.app().set_global(Updates{.snapshot =
-                                     [running] {
-                                         core::UpdateSnapshot snapshot;
-                                         snapshot.policy = {.url = "http://127.0.0.1/policy",
-                                                            .policy = core::UpdatePolicy{.latest_version = "2.4.0",
-                                                                                         .latest_build = 120,
-                                                                                         .min_supported_build = 100},
-                                                            .installed_build = *running};
-                                         return snapshot;
-                                     },
-                                 .language = core::UiLanguage::English,
-                                 .open_update_window = [opened](kelv::App&) { ++*opened; }});
+    auto updater = std::make_shared<testing::FakeUpdater>();
+    updater->require_update(true);
+    h.t.app().set_global(Updates{.updater = updater, .language = core::UiLanguage::English});
     auto view = h.open(temp.make_folder("start").string());
     ASSERT_TRUE(shown("update-gate"));
     EXPECT_EQ(h.t.bounds_of(h.last_window, "update-gate")->size, (kelv::Size{800, 600}));
@@ -467,9 +457,10 @@ TEST_F(ChromeTest, AccessQuestionSpeaksTheViewsLanguageAndTheUpdateGateCoversIt)
     click("access-later");
     EXPECT_TRUE(answers->empty()) << "the gate blocks the question under it";
     click("update-gate-show");
-    EXPECT_EQ(*opened, 1);
+    ASSERT_TRUE(h.t.app().global<Updates>().window) << "the update window opens";
+    EXPECT_EQ(updater->checks, std::vector<std::uint8_t>{core::check_trigger_user_required});
 
-    *running = 100;
+    updater->require_update(false);
     h.update(view, [](ExplorerView&, ExplorerView::Cx& cx) { cx.notify(); });
     EXPECT_FALSE(shown("update-gate"));
     ASSERT_NE(node("access-later"), nullptr);

@@ -16,6 +16,8 @@
 #include "ui/explorer/explorer_view.h"
 #include "ui/sheets/sheet_parts.h"
 #include "ui/sheets/archive_progress_sheet.h"
+#include "ui/update/update_host.h"
+#include "ui/update/update_tasks.h"
 
 namespace vorna::ui {
 
@@ -221,8 +223,8 @@ std::optional<kelv::AnyElement> access_question_layer(kelv::App& app, core::UiLa
 
 std::optional<kelv::AnyElement> update_gate_layer(kelv::App& app, const uikit::Palette& palette) {
     const Updates* updates = app.try_global<Updates>();
-    if (updates == nullptr || !updates->snapshot) return std::nullopt;
-    const core::UpdateSnapshot snapshot = updates->snapshot();
+    if (updates == nullptr || !updates->updater) return std::nullopt;
+    const core::UpdateSnapshot snapshot = updates->updater->snapshot();
     if (!core::update_required(snapshot.policy)) return std::nullopt;
     const core::UiLanguage language = updates->language;
     const auto text = [language](GateText t) { return text_string(update_gate_text(language, t)); };
@@ -242,9 +244,7 @@ std::optional<kelv::AnyElement> update_gate_layer(kelv::App& app, const uikit::P
                                                            {{"v", snapshot.policy.policy->latest_version}}))))
                     .child(uikit::primary_button(
                         {.on_click = uikit::click_handler([](const kelv::ClickEvent&, kelv::Window&, kelv::App& app) {
-                             if (const Updates* u = app.try_global<Updates>(); u != nullptr && u->open_update_window) {
-                                 u->open_update_window(app);
-                             }
+                             open_update_window(app, false, core::check_trigger_user_required);
                          }),
                          .id = "update-gate-show",
                          .label = text(GateText::show),
@@ -268,9 +268,7 @@ std::optional<kelv::AnyElement> update_gate_layer(kelv::App& app, const uikit::P
                             .child(kelv::text(text(GateText::recheck))),
                         text(GateText::recheck), true,
                         uikit::click_handler([](const kelv::ClickEvent&, kelv::Window&, kelv::App& app) {
-                            if (const Updates* u = app.try_global<Updates>(); u != nullptr && u->refresh_update_policy) {
-                                u->refresh_update_policy(app);
-                            }
+                            refresh_update_policy(app);
                         })));
     if (snapshot.policy.attempted && !snapshot.policy.fresh) {
         card = std::move(card).child(kelv::div().text_size(11).text_center().text_color(uikit::hsla(palette.text_secondary)).child(

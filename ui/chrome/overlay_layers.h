@@ -2,7 +2,7 @@
 // context menu, the sheet, the archive progress cards, the folder-access
 // question and the update gate. Each exists only while its source says so.
 // The sources of the last three are application globals that the archive,
-// search and update parts of the program fill in.
+// search and update parts of the program fill in (Updates: ui/update).
 #pragma once
 
 #include <cstdint>
@@ -20,23 +20,13 @@
 #include "uikit/palette.h"
 #include "ui/explorer/archive_jobs.h"
 #include "ui/menus/context_menu.h"
+#include "ui/update/update_host.h"
 
 namespace kelv {
 class App;
 }
 
 namespace vorna::ui {
-
-// Application global of the updater: its state and the gate's two actions.
-struct Updates {
-    std::function<core::UpdateSnapshot()> snapshot;
-    core::UiLanguage language = core::UiLanguage::Korean;
-    std::function<void(kelv::App&)> open_update_window;
-    std::function<void(kelv::App&)> refresh_update_policy;
-    // When a window's activation last started an update check (the main
-    // thread's monotonic clock).
-    std::optional<kelv::Instant> last_activation_check;
-};
 
 // Application global of the folder-access question, process-wide.
 struct AccessQuestion {

@@ -36,6 +36,9 @@ class FakeUpdater final : public core::Updater {
         idle_answer = idle(0);
         return *idle_answer;
     }
+    std::expected<std::uint8_t, std::string> download_update(const DownloadPercent&) override { return 0; }
+    bool auto_update_ready() const override { return false; }
+    void reoffer_unfinished_install() override {}
 
   private:
     mutable std::mutex mutex_;

@@ -25,6 +25,8 @@
 #include "ui/shell/file_manager_question.h"
 #include "ui/shell/last_window.h"
 #include "ui/shell/windows.h"
+#include "ui/update/update_host.h"
+#include "ui/update/update_tasks.h"
 
 namespace vorna::ui {
 
@@ -38,19 +40,6 @@ core::ShortcutProfile shortcut_profile() {
     const std::optional<std::filesystem::path> data = platform::data_folder();
     if (!data) return core::ShortcutProfile::windows;
     return core::load_shortcuts_or_default(*data / "explorer" / "shortcuts.json").profile;
-}
-
-// The updater's quit request: quits once file work has ended, or after 12 s.
-void spawn_quit_request_listener(kelv::App& app, kelv::UnboundedReceiver<bool> requests) {
-    app.foreground_executor()
-        .spawn([&app, requests = std::move(requests)]() mutable -> kelv::Task<void> {
-            if (!co_await requests.recv()) co_return;
-            for (int waited = 0; waited < 120 && !no_pending_work(); ++waited) {
-                co_await app.foreground_executor().timer(100ms);
-            }
-            quit_app(app);
-        })
-        .detach();
 }
 
 void start_stop_pipeline(kelv::App& app, std::optional<platform::LauncherLifeline> lifeline) {
@@ -149,7 +138,8 @@ void open_first_window(kelv::App& app, const std::shared_ptr<AppRunContext>& con
     spawn_message_task(app, std::move(context->messages), services);
     start_stop_pipeline(app, std::move(context->lifeline));
     spawn_onboarding_poll_task(app);
-    spawn_quit_request_listener(app, std::move(context->quit_requests));
+    spawn_quit_request_task(app, std::move(context->quit_requests));
+    spawn_periodic_update_task(app);
     spawn_update_startup_confirmation(app);
     spawn_theme_follow_task(app);
     if (context->content_indexing) {
@@ -168,6 +158,12 @@ void setup_application(kelv::App& app, std::shared_ptr<AppRunContext> context) {
     });
     const core::ShortcutProfile profile = shortcut_profile();
     app.set_global(AboutHost{.about = std::nullopt, .language = context->language});
+    if (context->updater) {
+        app.set_global(Updates{.updater = context->updater,
+                               .quit = [](kelv::App& app) { quit_app(app); },
+                               .theme = static_cast<std::uint8_t>(context->theme),
+                               .language = context->language});
+    }
     app.set_global(FileManagerQuestionPlaces{platform::file_manager_places()});
     // The access question's overlay answers through the process's record;
     // the window drawing it carries on with its start-up.
@@ -184,8 +180,9 @@ void setup_application(kelv::App& app, std::shared_ptr<AppRunContext> context) {
     });
     app.on_action<actions::About>([](const actions::About&, kelv::App& app) { open_about_window(app); });
     app.on_action<actions::Settings>([](const actions::Settings&, kelv::App& app) { open_settings(app); });
-    // The update window comes with the updater; until then the request has nothing to show.
-    app.on_action<actions::CheckUpdates>([](const actions::CheckUpdates&, kelv::App&) {});
+    app.on_action<actions::CheckUpdates>([](const actions::CheckUpdates&, kelv::App& app) {
+        open_update_window(app, false, core::check_trigger_user);
+    });
     app.on_action<actions::Hide>([](const actions::Hide&, kelv::App& app) { app.platform().hide(); });
     app.on_action<actions::HideOthers>([](const actions::HideOthers&, kelv::App& app) { app.platform().hide_other_apps(); });
     app.on_action<actions::ShowAll>([](const actions::ShowAll&, kelv::App& app) { app.platform().unhide_other_apps(); });

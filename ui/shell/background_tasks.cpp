@@ -14,6 +14,7 @@
 #include "ui/shell/last_window.h"
 #include "ui/shell/launch.h"
 #include "ui/shell/windows.h"
+#include "ui/update/update_host.h"
 
 namespace vorna::ui {
 
@@ -204,6 +205,7 @@ void spawn_theme_follow_task(kelv::App& app) {
                 const core::StartTheme now = co_await app.background_executor().spawn([] { return theme_from_environment(); });
                 if (now == last) continue;
                 last = now;
+                set_update_theme(app, static_cast<std::uint8_t>(now));
                 const uikit::Palette palette = uikit::Palette::for_mode(theme_is_dark(app, now));
                 uikit::install_theme_from_palette(palette, app);
                 for (const ViewEntry& entry : live_views(app)) {

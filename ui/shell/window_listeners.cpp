@@ -1,10 +1,10 @@
 #include "ui/shell/window_listeners.h"
 
 #include "ui/chrome/overlay_layers.h"
-#include "ui/explorer/app_actions.h"
 #include "ui/script/bootstrap.h"
 #include "ui/shell/launch.h"
 #include "ui/shell/windows.h"
+#include "ui/update/update_tasks.h"
 #include "uikit/theme.h"
 
 namespace vorna::ui {
@@ -44,11 +44,12 @@ void follow_appearance(kelv::App& app, kelv::WindowId id, kelv::WeakEntity<Explo
 // monotonic time ago (a clock that went backwards counts as too soon).
 void check_updates_on_activation(kelv::App& app) {
     Updates* updates = app.try_global<Updates>();
-    if (updates == nullptr) return;
+    if (updates == nullptr || !updates->updater) return;
     const kelv::Instant now = app.foreground_executor().now();
     if (updates->last_activation_check && now - *updates->last_activation_check < activation_check_interval) return;
     updates->last_activation_check = now;
-    app.dispatch_global_action(actions::CheckUpdates{});
+    // A check of its own, not the menu's request: that one opens the update window.
+    check_for_updates(app, updates->updater, core::check_trigger_automatic);
 }
 
 } // namespace

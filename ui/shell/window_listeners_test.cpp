@@ -7,6 +7,7 @@
 #include "ui/explorer/app_actions.h"
 #include "ui/explorer/explorer_test_harness.h"
 #include "ui/shell/windows.h"
+#include "ui/update/fake_updater_testing.h"
 
 namespace vorna::ui {
 namespace {
@@ -20,14 +21,14 @@ class WindowListenersTest : public vorna::testing::TempFolderTest {
     // saved placement, with the update record and a count of update checks.
     kelv::Entity<ExplorerView> open_wired(ExplorerHarness& h) {
         kelv::Entity<ExplorerView> view = h.open(temp.make_folder("start").string());
-        h.t.app().set_global(Updates{});
+        h.t.app().set_global(Updates{.updater = updater});
         h.t.app().set_global(DeferredPlacement{{h.last_window}});
-        h.t.app().on_action<actions::CheckUpdates>([this](const actions::CheckUpdates&, kelv::App&) { ++checks; });
         wire_explorer_window(h.t.app(), h.last_window, view.downgrade(), false);
         return view;
     }
     static bool placement_pending(ExplorerHarness& h) { return !h.t.app().global<DeferredPlacement>().windows.empty(); }
-    int checks = 0;
+    std::shared_ptr<testing::FakeUpdater> updater = std::make_shared<testing::FakeUpdater>();
+    std::size_t checks() const { return updater->checks.size(); }
 };
 
 TEST_F(WindowListenersTest, ActivationsChecksForUpdatesAtMostEveryThirtySecondsAndEndsThePlacementWait) {
@@ -36,19 +37,22 @@ TEST_F(WindowListenersTest, ActivationsChecksForUpdatesAtMostEveryThirtySecondsA
     kelv::TestPlatformWindow& window = h.t.platform_window(h.last_window);
 
     window.simulate_active(false);
-    EXPECT_EQ(checks, 0) << "leaving the window checks nothing";
+    EXPECT_EQ(checks(), 0) << "leaving the window checks nothing";
     EXPECT_TRUE(placement_pending(h)) << "leaving the window keeps the placement waiting";
     window.simulate_active(true);
-    EXPECT_EQ(checks, 1);
+    h.t.run_until_parked();
+    EXPECT_EQ(checks(), 1);
     EXPECT_FALSE(placement_pending(h));
     h.t.advance_clock(activation_check_interval - std::chrono::seconds(1));
     window.simulate_active(false);
     window.simulate_active(true);
-    EXPECT_EQ(checks, 1) << "29 seconds later";
+    h.t.run_until_parked();
+    EXPECT_EQ(checks(), 1) << "29 seconds later";
     h.t.advance_clock(std::chrono::seconds(1));
     window.simulate_active(false);
     window.simulate_active(true);
-    EXPECT_EQ(checks, 2) << "30 seconds after the first";
+    h.t.run_until_parked();
+    EXPECT_EQ(checks(), 2) << "30 seconds after the first";
 }
 
 TEST_F(WindowListenersTest, OnlyLeavingTheScreenEndsThePlacementWait) {
@@ -61,7 +65,7 @@ TEST_F(WindowListenersTest, OnlyLeavingTheScreenEndsThePlacementWait) {
     EXPECT_TRUE(placement_pending(h));
     window.simulate_shown(false);
     EXPECT_FALSE(placement_pending(h));
-    EXPECT_EQ(checks, 0);
+    EXPECT_EQ(checks(), 0);
 }
 
 TEST_F(WindowListenersTest, TheWindowFollowsTheDesktopsAppearanceOnlyWhenTheThemeSaysSo) {

@@ -1,0 +1,95 @@
+#include "ui/update/update_host.h"
+
+#include "core/update/update_texts.h"
+#include "kelv/window/window.h"
+#include "ui/shell/windows.h"
+#include "ui/update/update_tasks.h"
+#include "ui/update/update_window.h"
+
+namespace vorna::ui {
+
+namespace {
+
+std::optional<kelv::Entity<UpdateWindow>> open_view(kelv::App& app, const Updates& updates) {
+    if (!updates.window || app.window(updates.window->window) == nullptr) return std::nullopt;
+    return updates.window->view.upgrade();
+}
+
+} // namespace
+
+bool is_update_required(kelv::App& app) {
+    const Updates* updates = app.try_global<Updates>();
+    return updates != nullptr && updates->updater && core::update_required(updates->updater->snapshot().policy);
+}
+
+void open_update_window(kelv::App& app, bool announce, std::uint8_t trigger) {
+    Updates* updates = app.try_global<Updates>();
+    if (updates == nullptr || !updates->updater) return;
+    std::shared_ptr<core::Updater> updater = updates->updater;
+    if (std::optional<kelv::Entity<UpdateWindow>> view = open_view(app, *updates)) {
+        const kelv::WindowId id = updates->window->window;
+        view->update(app, [announce](UpdateWindow& window, kelv::Context<UpdateWindow>& cx) {
+            if (!announce) window.announce = false;
+            cx.notify();
+        });
+        if (kelv::Window* window = app.window(id)) window->platform_window().activate();
+    } else {
+        const core::UpdateSnapshot snapshot = updater->snapshot();
+        UpdateWindow content{.announce = announce, .theme = updates->theme, .language = updates->language};
+        kelv::WindowOptions options;
+        options.params.bounds = centred_bounds(app, {update_window_width, update_window_height});
+        options.params.title = core::update_status_texts(snapshot, snapshot.version, announce, updates->language).title;
+        options.params.app_id = std::string(update_app_id);
+        std::optional<kelv::WeakEntity<UpdateWindow>> weak;
+        auto opened = app.open_window_with_view<UpdateWindow>(std::move(options), [&](kelv::Window&, kelv::App& app) {
+            kelv::Entity<UpdateWindow> entity = app.new_entity_value(std::move(content));
+            weak = entity.downgrade();
+            return entity;
+        });
+        // Opening a window may have changed the globals: look again.
+        if (opened && weak) {
+            if (Updates* now = app.try_global<Updates>()) now->window = Updates::WindowRecord{*opened, *weak};
+        }
+    }
+    app.platform().activate(false);
+    if (trigger != no_update_check) check_for_updates(app, std::move(updater), trigger);
+}
+
+void open_update_window_if_required(kelv::App& app) {
+    if (is_update_required(app)) open_update_window(app, false, core::check_trigger_user_required);
+}
+
+void refresh_update_window(kelv::App& app) {
+    const Updates* updates = app.try_global<Updates>();
+    if (updates == nullptr || !updates->window) return;
+    updates->window->view.update(app, [](UpdateWindow&, kelv::Context<UpdateWindow>& cx) { cx.notify(); });
+}
+
+void set_update_theme(kelv::App& app, std::uint8_t theme) {
+    Updates* updates = app.try_global<Updates>();
+    if (updates == nullptr) return;
+    updates->theme = theme;
+    if (!updates->window) return;
+    updates->window->view.update(app, [theme](UpdateWindow& window, kelv::Context<UpdateWindow>& cx) {
+        window.theme = theme;
+        cx.notify();
+    });
+}
+
+void quit_for_update(kelv::App& app) {
+    if (const Updates* updates = app.try_global<Updates>(); updates != nullptr && updates->quit) {
+        updates->quit(app);
+    } else {
+        app.platform().quit();
+    }
+}
+
+std::optional<kelv::WindowId> take_update_window(kelv::App& app) {
+    Updates* updates = app.try_global<Updates>();
+    if (updates == nullptr || !updates->window) return std::nullopt;
+    const kelv::WindowId id = updates->window->window;
+    updates->window.reset();
+    return id;
+}
+
+} // namespace vorna::ui
