@@ -4,9 +4,6 @@
 // pictures a second reach the tile, beside the playback engine polled on
 // its own at the same period (what any other player of the clip would get).
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/made_fixtures.h"
 #include "core/fs/local_file_system.h"
 #include "kelv/testing/test_app.h"
 #include "platform/core_os/linux_core_os.h"
@@ -21,24 +19,11 @@
 #include "ui/explorer/explorer_view.h"
 #include "ui/listing/hover_preview.h"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace vorna;
-
-int run(std::vector<std::string> argv) {
-    std::vector<char*> list;
-    for (auto& arg : argv) list.push_back(arg.data());
-    list.push_back(nullptr);
-    pid_t pid = 0;
-    if (::posix_spawnp(&pid, list[0], nullptr, nullptr, list.data(), environ) != 0) return -1;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return status;
-}
 
 double ms_since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
 
@@ -71,13 +56,11 @@ double engine_cadence(const std::string& clip) {
 }
 
 void BM_HoverTickWhileTheTilePlays(benchmark::State& state) {
-    std::string pattern = (fs::temp_directory_path() / "vorna-hover-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    const fs::path folder = pattern;
+    const fs::path folder = bench::fresh_bench_folder("vorna-hover-bench");
     const std::string clip = (folder / "clip.mp4").string();
     std::vector<std::string> make = platform::make_test_video_args(8, clip);
     make.insert(make.begin(), "/usr/bin/ffmpeg");
-    if (run(make) != 0) {
+    if (bench::run_to_end(make) != 0) {
         state.SkipWithError("ffmpeg could not make the clip");
         return;
     }

@@ -5,10 +5,8 @@
 // processor time of playing a video beside ffmpeg reading it in real time.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/made_fixtures.h"
 #include "core/digest/sha256.h"
 #include "platform/engines/media_engines.h"
 #include "platform/media/ffmpeg_commands.h"
@@ -28,35 +27,14 @@
 #include "platform/playback/audio_decoder.h"
 #include "platform/playback/playback_start.h"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace vorna;
 
-fs::path bench_folder(std::string_view name) {
-    std::string pattern = (fs::temp_directory_path() / (std::string(name) + "-XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    return pattern;
-}
-
-int run(const std::vector<std::string>& argv) {
-    std::vector<char*> list;
-    for (const auto& arg : argv) list.push_back(const_cast<char*>(arg.c_str()));
-    list.push_back(nullptr);
-    pid_t pid = 0;
-    if (::posix_spawnp(&pid, list[0], nullptr, nullptr, list.data(), environ) != 0) return -1;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return status;
-}
-
-double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
 void BM_RunCopyBesideCpAndSha256sum(benchmark::State& state) {
-    const fs::path folder = bench_folder("vorna-run-copy-bench");
+    const fs::path folder = bench::fresh_bench_folder("vorna-run-copy-bench");
     const fs::path install = folder / "install";
     const fs::path home = folder / "home";
     fs::create_directories(install);
@@ -90,7 +68,7 @@ void BM_RunCopyBesideCpAndSha256sum(benchmark::State& state) {
             std::unique_lock lock(mutex);
             done.wait(lock, [&] { return finished; });
         }
-        const double ours = seconds_since(start);
+        const double ours = bench::seconds_since(start);
         if (!copies.check_installed(install, manifest)) state.SkipWithError("the run copy failed");
         copies.remove_all();
 
@@ -98,10 +76,10 @@ void BM_RunCopyBesideCpAndSha256sum(benchmark::State& state) {
         for (const char* name : {"LICENSE.txt", "ffmpeg", "ffprobe"}) {
             const std::string from = (install / name).string();
             const std::string to = (folder / name).string();
-            run({"cp", from, to});
-            run({"sh", "-c", "sha256sum \"$0\" > /dev/null", to});
+            bench::run_to_end({"cp", from, to});
+            bench::run_to_end({"sh", "-c", "sha256sum \"$0\" > /dev/null", to});
         }
-        const double tools = seconds_since(tool_start);
+        const double tools = bench::seconds_since(tool_start);
         state.SetIterationTime(ours);
         state.counters["ours_s"] = ours;
         state.counters["cp_sha256sum_s"] = tools;
@@ -112,11 +90,11 @@ void BM_RunCopyBesideCpAndSha256sum(benchmark::State& state) {
 BENCHMARK(BM_RunCopyBesideCpAndSha256sum)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_ProbesAndFramesBesideAShellLoop(benchmark::State& state) {
-    const fs::path folder = bench_folder("vorna-media-bench");
+    const fs::path folder = bench::fresh_bench_folder("vorna-media-bench");
     std::vector<std::string> videos;
     for (int i = 0; i < 20; ++i) {
         videos.push_back((folder / ("clip" + std::to_string(i) + ".mp4")).string());
-        run({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+        bench::run_to_end({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
              "testsrc=size=320x180:rate=10:duration=" + std::to_string(2 + i % 3), "-c:v", "libx264", "-pix_fmt",
              "yuv420p", videos.back()});
     }
@@ -150,10 +128,10 @@ void BM_ProbesAndFramesBesideAShellLoop(benchmark::State& state) {
                 benchmark::DoNotOptimize(tools.probe(video));
                 if (tools.frame_rgb(video, 1.0)) ++frames;
             }
-            ours += seconds_since(start);
+            ours += bench::seconds_since(start);
             const auto shell_start = Clock::now();
-            run({"sh", loop.string()});
-            shell += seconds_since(shell_start);
+            bench::run_to_end({"sh", loop.string()});
+            shell += bench::seconds_since(shell_start);
         }
         state.SetIterationTime(ours);
         state.counters["frames"] = static_cast<double>(frames);
@@ -179,9 +157,9 @@ double process_seconds(int who) {
 // A 10-minute MP3 through the built-in decoder with no clock, beside ffmpeg
 // decoding it to the same form.
 void BM_BuiltinDecoderBesideFfmpeg(benchmark::State& state) {
-    const fs::path folder = bench_folder("vorna-decoder-bench");
+    const fs::path folder = bench::fresh_bench_folder("vorna-decoder-bench");
     const std::string mp3 = (folder / "long.mp3").string();
-    run({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=600", "-ac", "2",
+    bench::run_to_end({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=600", "-ac", "2",
          "-c:a", "libmp3lame", mp3});
     for (auto _ : state) {
         const auto start = Clock::now();
@@ -201,11 +179,11 @@ void BM_BuiltinDecoderBesideFfmpeg(benchmark::State& state) {
         });
         platform::playback::run_decoder(std::move(decoder), shared, 48'000, 2);
         drain.join();
-        const double ours = seconds_since(start);
+        const double ours = bench::seconds_since(start);
         const auto tool_start = Clock::now();
-        run({"/usr/bin/ffmpeg", "-v", "error", "-i", mp3, "-f", "f32le", "-ar", "48000", "-ac", "2", "-y",
+        bench::run_to_end({"/usr/bin/ffmpeg", "-v", "error", "-i", mp3, "-f", "f32le", "-ar", "48000", "-ac", "2", "-y",
              "/dev/null"});
-        const double tool = seconds_since(tool_start);
+        const double tool = bench::seconds_since(tool_start);
         state.SetIterationTime(ours);
         state.counters["samples"] = double(shared.decoded_samples.load());
         state.counters["ours_s"] = ours;
@@ -219,9 +197,9 @@ BENCHMARK(BM_BuiltinDecoderBesideFfmpeg)->Iterations(1)->UseManualTime()->Unit(b
 // Processor time of 30 s of video on the silent clock (this process and its
 // ffmpeg children), beside ffmpeg reading the same file at its own rate.
 void BM_VideoPlaybackProcessorTime(benchmark::State& state) {
-    const fs::path folder = bench_folder("vorna-video-bench");
+    const fs::path folder = bench::fresh_bench_folder("vorna-video-bench");
     const std::string clip = (folder / "clip.mp4").string();
-    run({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=1280x720:rate=30:duration=30",
+    bench::run_to_end({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=1280x720:rate=30:duration=30",
          "-f", "lavfi", "-i", "sine=duration=30", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest",
          clip});
     for (auto _ : state) {
@@ -244,7 +222,7 @@ void BM_VideoPlaybackProcessorTime(benchmark::State& state) {
         std::this_thread::sleep_for(std::chrono::seconds(1));
         const double ours = process_seconds(RUSAGE_SELF) + process_seconds(RUSAGE_CHILDREN) - before;
         const double tool_before = process_seconds(RUSAGE_CHILDREN);
-        run({"/usr/bin/ffmpeg", "-v", "error", "-re", "-i", clip, "-f", "null", "-"});
+        bench::run_to_end({"/usr/bin/ffmpeg", "-v", "error", "-re", "-i", clip, "-f", "null", "-"});
         const double tool = process_seconds(RUSAGE_CHILDREN) - tool_before;
         state.SetIterationTime(ours);
         state.counters["ours_cpu_s"] = ours;

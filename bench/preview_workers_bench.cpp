@@ -4,10 +4,6 @@
 // lengths through the length store beside a shell loop of ffprobe over the
 // same files. The fixtures are made here, by ffmpeg.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -15,37 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "bench/made_fixtures.h"
 #include "core/thumbnails/thumbnail_cache.h"
 #include "platform/engines/media_engines.h"
 #include "ui/listing/thumbnail_workers.h"
 #include "ui/listing/video_durations.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace vorna;
-
-fs::path bench_folder(std::string_view name) {
-    std::string pattern = (fs::temp_directory_path() / (std::string(name) + "-XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    return pattern;
-}
-
-int run(const std::vector<std::string>& argv) {
-    std::vector<char*> list;
-    for (const auto& arg : argv) list.push_back(const_cast<char*>(arg.c_str()));
-    list.push_back(nullptr);
-    pid_t pid = 0;
-    if (::posix_spawnp(&pid, list[0], nullptr, nullptr, list.data(), environ) != 0) return -1;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return status;
-}
-
-double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // The icons grid of a 1180 x 760 window shows four columns of five rows,
 // tiles drawn at 240 logical pixels.
@@ -54,13 +30,13 @@ constexpr int tiles_in_view = 20;
 constexpr float tile_display_size = 240;
 
 void BM_VisibleThumbnailsBesideOneThread(benchmark::State& state) {
-    const fs::path folder = bench_folder("vorna-thumbs-bench");
+    const fs::path folder = bench::fresh_bench_folder("vorna-thumbs-bench");
     // Five distinct photos, each under 100 names (hard links: 500 photos
     // without 500 encodes or the disk they would take).
     std::vector<std::string> paths;
     for (int source = 0; source < 5; ++source) {
         const fs::path original = folder / ("source" + std::to_string(source) + ".jpg");
-        run({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=4000x3000:rate=1", "-vf",
+        bench::run_to_end({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=4000x3000:rate=1", "-vf",
              "hue=h=" + std::to_string(source * 60), "-frames:v", "1", "-q:v", "3", original.string()});
         for (int i = source; i < photos; i += 5) {
             const fs::path name = folder / ("photo-" + std::to_string(1000 + i) + ".jpg");
@@ -80,14 +56,14 @@ void BM_VisibleThumbnailsBesideOneThread(benchmark::State& state) {
             const auto start = Clock::now();
             for (int i = 0; i < tiles_in_view; ++i) (void)store.request({paths[i], px, std::uint64_t(round) + 1});
             store.wait_idle();
-            workers += seconds_since(start);
+            workers += bench::seconds_since(start);
             for (int i = 0; i < tiles_in_view; ++i) made += store.request({paths[i], px, std::uint64_t(round) + 1}) ? 1 : 0;
 
             const auto loop_start = Clock::now();
             for (int i = 0; i < tiles_in_view; ++i) {
                 benchmark::DoNotOptimize(core::make_thumbnail({.path = paths[i], .size = px, .cache_folder = ""}));
             }
-            one_thread += seconds_since(loop_start);
+            one_thread += bench::seconds_since(loop_start);
         }
         state.SetIterationTime(workers);
         state.counters["thumbnails"] = static_cast<double>(made);
@@ -102,12 +78,12 @@ BENCHMARK(BM_VisibleThumbnailsBesideOneThread)->Iterations(1)->UseManualTime()->
 constexpr int videos = 200;
 
 void BM_VideoLengthsBesideAnFfprobeLoop(benchmark::State& state) {
-    const fs::path folder = bench_folder("vorna-durations-bench");
+    const fs::path folder = bench::fresh_bench_folder("vorna-durations-bench");
     // Twenty encodes, each under ten names.
     std::vector<std::string> paths;
     for (int source = 0; source < 20; ++source) {
         const fs::path original = folder / ("source" + std::to_string(source) + ".mp4");
-        run({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+        bench::run_to_end({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
              "testsrc=size=320x180:rate=10:duration=" + std::to_string(2 + source % 3), original.string()});
         for (int copy = 0; copy < videos / 20; ++copy) {
             paths.push_back((folder / ("clip-" + std::to_string(source) + "-" + std::to_string(copy) + ".mp4")).string());
@@ -137,11 +113,11 @@ void BM_VideoLengthsBesideAnFfprobeLoop(benchmark::State& state) {
                 for (std::size_t i = first; i < std::min(paths.size(), first + 100); ++i) (void)store.request(paths[i], 1.0);
                 store.wait_idle();
             }
-            ours += seconds_since(start);
+            ours += bench::seconds_since(start);
             for (const std::string& path : paths) known += store.request(path, 1.0) ? 1 : 0;
             const auto shell_start = Clock::now();
-            run(shell);
-            loop += seconds_since(shell_start);
+            bench::run_to_end(shell);
+            loop += bench::seconds_since(shell_start);
         }
         state.SetIterationTime(ours);
         state.counters["known"] = static_cast<double>(known);

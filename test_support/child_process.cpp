@@ -9,6 +9,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string_view>
 #include <utility>
 
@@ -180,6 +183,27 @@ ChildResult RunningChild::wait(std::chrono::milliseconds limit) {
         }
         usleep(10'000);
     }
+}
+
+int children_running(pid_t parent, std::string_view program, bool with_unreaped) {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        // "pid (name) state ppid ...": the name may hold spaces and
+        // parentheses, so it ends at the last ')'.
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        const auto open = line.find('(');
+        const auto close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close < open) continue;
+        if (std::string_view(line).substr(open + 1, close - open - 1) != program) continue;
+        std::istringstream rest(line.substr(close + 1));
+        std::string state;
+        pid_t of = 0;
+        rest >> state >> of;
+        if (of == parent && (with_unreaped || state != "Z")) ++count;
+    }
+    return count;
 }
 
 bool ends_well_in_forked_child(const std::function<bool()>& body, std::chrono::milliseconds time_limit) {

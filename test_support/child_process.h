@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "test_support/patience.h"
@@ -55,6 +56,12 @@ private:
     explicit RunningChild(pid_t pid) : pid_(pid) {}
     pid_t pid_ = -1;
 };
+
+// How many processes whose parent is `parent` run `program` (the name the
+// kernel keeps for a process, at most 15 characters). An ended child its
+// parent has not reaped yet counts only with `with_unreaped`: a test of
+// reaping wants it, a test of work still running does not.
+int children_running(pid_t parent, std::string_view program, bool with_unreaped = false);
 
 // Runs body in a forked child; true when it returned true and the child
 // ended within the limit. A call that blocks or never ends shows as a child

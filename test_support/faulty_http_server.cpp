@@ -1,14 +1,15 @@
 #include "test_support/faulty_http_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
+
+#include "test_support/loopback_listener.h"
 
 namespace vorna::testing {
 
@@ -38,15 +39,10 @@ void read_head(int fd) {
 } // namespace
 
 FaultyHttpServer::FaultyHttpServer(std::string body, Fault fault) : body_(std::move(body)), fault_(fault) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, 16) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        throw std::runtime_error("cannot listen on 127.0.0.1");
-    port_ = ntohs(address.sin_port);
+    const std::optional<LoopbackListener> listener = listen_on_loopback();
+    if (!listener) throw std::runtime_error("cannot listen on 127.0.0.1");
+    listener_ = listener->fd;
+    port_ = listener->port;
     thread_ = std::thread([this] { serve(); });
 }
 

@@ -1,7 +1,5 @@
 #include "test_support/loopback_https_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -20,9 +18,12 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
+
+#include "test_support/loopback_listener.h"
 
 namespace vorna::testing {
 
@@ -143,15 +144,10 @@ LoopbackHttpsServer::LoopbackHttpsServer() {
     X509_free(certificate);
     EVP_PKEY_free(key);
 
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, 16) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        fail("cannot listen on 127.0.0.1");
-    port_ = ntohs(address.sin_port);
+    const std::optional<LoopbackListener> listener = listen_on_loopback();
+    if (!listener) fail("cannot listen on 127.0.0.1");
+    listener_ = listener->fd;
+    port_ = listener->port;
     acceptor_ = std::thread([this] { accept_loop(); });
 }
 

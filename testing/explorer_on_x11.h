@@ -57,6 +57,14 @@ struct DumpNode {
     bool has_state(std::string_view state) const { return std::ranges::find(states, state) != states.end(); }
 };
 
+// Matchers of a listing row by its name, and of one that is also selected.
+inline auto row_named(const std::string& name) {
+    return [name](const DumpNode& n) { return n.role == "row" && n.label == name; };
+}
+inline auto selected_row_named(const std::string& name) {
+    return [name](const DumpNode& n) { return n.role == "row" && n.label == name && n.has_state("selected"); };
+}
+
 inline std::vector<DumpNode> dump_nodes(const std::string& dump) {
     std::vector<DumpNode> nodes;
     auto value = core::json::parse_json_value(dump);

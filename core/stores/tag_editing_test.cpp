@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/stores/tag_source_testing.h"
 #include "test_support/temp_folder.h"
 
 namespace vorna::core {
@@ -9,43 +10,15 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-// The real store, with one path whose writes fail and an optional write that
-// is reported as done but not kept.
-class WrappedStore final : public TagSource {
-public:
-    explicit WrappedStore(TagStore store) : store_(std::move(store)) {}
-    std::string failing_path;
-    bool drop_writes = false;
-    int writes = 0;
-
-    std::expected<std::vector<std::string>, StoreError> tags_of(std::string_view path) const override {
-        return store_.tags_of(path);
-    }
-    std::expected<void, StoreError> set_tags(std::string_view path, std::span<const std::string> names) override {
-        ++writes;
-        if (path == failing_path) return std::unexpected(StoreError::os(EACCES));
-        if (drop_writes) return {};
-        return store_.set_tags(path, names);
-    }
-    std::vector<std::string> known_tags() const override { return store_.known_tags(); }
-    std::optional<std::vector<std::string>> find_tagged(std::string_view, std::span<const std::string>,
-                                                        std::size_t) const override {
-        return std::nullopt;
-    }
-
-private:
-    TagStore store_;
-};
-
 class TagEditing : public vorna::testing::TempFolderTest {
 protected:
-    WrappedStore source{TagStore::open(temp / "explorer" / "tags.json")};
+    FaultyTagSource source{TagStore::open(temp / "explorer" / "tags.json")};
     Strings tags(std::string_view path) const { return source.tags_of(path).value(); }
 };
 
 TEST_F(TagEditing, EveryPathIsTriedAndOnlyTheFailingOneIsReported) {
     const Strings paths{"/a", "/b", "/c", "/d", "/e"};
-    source.failing_path = "/c";
+    source.refuses = [](std::string_view path) { return path == "/c"; };
     const auto failures = apply_tag_changes(source, paths, Strings{"  urgent \n"}, {});
     ASSERT_EQ(failures.size(), 1U);
     EXPECT_EQ(failures[0].path, "/c");
@@ -98,7 +71,7 @@ TEST_F(TagEditing, SelectionTallyAndSuggestions) {
     EXPECT_EQ(tags_of_selection(source, Strings{"/missing", "/1"}), (TagTally{{}, {"A", "b"}}));
     EXPECT_EQ(tags_of_selection(source, Strings{}), TagTally{});
 
-    WrappedStore fresh{TagStore::open(temp / "other" / "tags.json")};
+    FaultyTagSource fresh{TagStore::open(temp / "other" / "tags.json")};
     ASSERT_TRUE(fresh.set_tags("/x", Strings{"Urgent"}));
     EXPECT_EQ(tag_suggestions(fresh, Strings{"Gray", "urgent", ""}),
               (Strings{"Gray", "urgent", "Green", "Purple", "Blue", "Yellow", "Red", "Orange"}));

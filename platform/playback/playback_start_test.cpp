@@ -6,8 +6,6 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -25,24 +23,6 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 const fs::path ffmpeg = "/usr/bin/ffmpeg";
-
-// Child processes of this test that run ffmpeg.
-int ffmpeg_children() {
-    int count = 0;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line)) continue;
-        const auto close = line.rfind(')');
-        if (close == std::string::npos || line.find("(ffmpeg)") == std::string::npos) continue;
-        std::istringstream rest(line.substr(close + 2));
-        std::string state;
-        pid_t parent = 0;
-        rest >> state >> parent;
-        if (parent == ::getpid()) ++count;
-    }
-    return count;
-}
 
 template <class Done> bool wait_until(Done done) {
     const auto until = Clock::now() + testing::event_patience;
@@ -209,7 +189,7 @@ TEST_F(PlaybackStart, QuickSeeksLeaveNoChildBehind) {
         ASSERT_TRUE(playing) << i << ": " << int(playing.error());
         EXPECT_EQ((*playing)->start(), 0.1 * i);
     }
-    EXPECT_TRUE(wait_until([] { return ffmpeg_children() == 0; }));
+    EXPECT_TRUE(wait_until([] { return testing::children_running(::getpid(), "ffmpeg", true) == 0; }));
     EXPECT_TRUE(wait_until([&] { return token->cancelled(); }));
 }
 

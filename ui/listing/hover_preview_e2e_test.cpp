@@ -2,8 +2,6 @@
 // xdotool: the pointer rests on a video's gallery tile, which then plays
 // (its grabbed pixels keep changing), and once the pointer has left the
 // tile stops changing once its ffmpeg children have ended.
-#include <fstream>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -22,24 +20,6 @@ std::vector<std::uint32_t> tile_pixels(const vorna::testing::GrabbedImage& image
             pixels.push_back(image.rgb(x, y));
     }
     return pixels;
-}
-
-// How many children of `parent` run ffmpeg.
-int ffmpeg_children_of(pid_t parent) {
-    int count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line)) continue;
-        const auto close = line.rfind(')');
-        if (close == std::string::npos || line.find("(ffmpeg)") == std::string::npos) continue;
-        std::istringstream rest(line.substr(close + 2));
-        std::string state;
-        pid_t of = 0;
-        rest >> state >> of;
-        if (of == parent && state != "Z") ++count;
-    }
-    return count;
 }
 
 TEST_F(ExplorerOnX11, AVideoTilePlaysUnderTheRestingPointerAndStopsOnceItLeaves) {
@@ -88,7 +68,7 @@ TEST_F(ExplorerOnX11, AVideoTilePlaysUnderTheRestingPointerAndStopsOnceItLeaves)
     })) << "the scrub bar stayed after the pointer left" << output();
     // Nothing plays on: the program's ffmpeg children end, and after that the
     // tile shows the same pixels grab after grab.
-    EXPECT_TRUE(eventually([&] { return ffmpeg_children_of(program.pid()) == 0; }))
+    EXPECT_TRUE(eventually([&] { return vorna::testing::children_running(program.pid(), "ffmpeg") == 0; }))
         << "an ffmpeg child of the program kept running after the pointer left" << output();
     auto settled = vorna::testing::grab_window(server->display(), *window);
     ASSERT_TRUE(settled) << settled.error();

@@ -11,6 +11,7 @@
 #include "ui/listing/listing_cells.h"
 #include "ui/listing/listing_rows.h"
 #include "ui/listing/thumbnail_cell.h"
+#include "ui/listing/tile_cells.h"
 #include "ui/listing/video_durations.h"
 
 namespace vorna::ui {
@@ -117,19 +118,7 @@ std::optional<kelv::AnyElement> hover_tile_box(ExplorerView& view, const core::E
     const core::HoverPreview& hover = state.hover;
     if (!hover.active() || hover.path != entry.path) return std::nullopt;
     const uikit::Palette& palette = view.palette;
-    auto box = kelv::div()
-                   .id("thumb-preview")
-                   .relative_position()
-                   .w_full()
-                   .h(box_height)
-                   .rounded(8)
-                   .flex()
-                   .items_center()
-                   .justify_center()
-                   .overflow_hidden()
-                   .bg(uikit::hsla(palette.muted))
-                   .border(1)
-                   .border_color(uikit::hsla(palette.separator));
+    kelv::Div box = tile_picture_frame(false, palette, box_height).id("thumb-preview").relative_position().w_full();
     if (state.image) {
         box = std::move(box).child(kelv::img(state.image).object_fit(kelv::ObjectFit::contain).size_full());
     } else if (std::optional<kelv::AnyElement> thumbnail = entry_thumbnail_cell(entry, false, 44, box_height - 2)) {

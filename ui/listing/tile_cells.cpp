@@ -24,18 +24,22 @@ kelv::Div tile_text_box(float size, uikit::Rgba color) {
 
 } // namespace
 
+kelv::Div tile_picture_frame(bool compact, const uikit::Palette& palette, float box_height) {
+    return kelv::div()
+        .h(box_height)
+        .rounded(compact ? 6 : 8)
+        .flex()
+        .items_center()
+        .justify_center()
+        .overflow_hidden()
+        .bg(uikit::hsla(palette.muted))
+        .border(1)
+        .border_color(uikit::hsla(palette.separator));
+}
+
 kelv::AnyElement tile_preview_box(const core::Entry& entry, bool compact, const uikit::Palette& palette,
                                   float box_height, float icon_size, std::span<const std::string> tags) {
-    auto box = kelv::div()
-                   .h(box_height)
-                   .rounded(compact ? 6 : 8)
-                   .flex()
-                   .items_center()
-                   .justify_center()
-                   .overflow_hidden()
-                   .bg(uikit::hsla(palette.muted))
-                   .border(1)
-                   .border_color(uikit::hsla(palette.separator));
+    kelv::Div box = tile_picture_frame(compact, palette, box_height);
     box = compact ? std::move(box).w(46).flex_none() : std::move(box).w_full();
     if (std::optional<kelv::AnyElement> thumbnail = entry_thumbnail_cell(entry, compact, 44, box_height - 2)) {
         return std::move(box).child(std::move(*thumbnail));

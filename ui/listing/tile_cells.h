@@ -13,6 +13,9 @@ namespace vorna::ui {
 
 class ThumbnailWorkers;
 
+// The rounded, outlined box a tile's picture sits in, centring it; its
+// width is the caller's.
+kelv::Div tile_picture_frame(bool compact, const uikit::Palette& palette, float box_height);
 // The box showing the entry's thumbnail when one is ready, else its icon.
 // A compact box (the gallery's) is 46 px wide; otherwise it fills the cell.
 kelv::AnyElement tile_preview_box(const core::Entry& entry, bool compact, const uikit::Palette& palette,

@@ -100,12 +100,6 @@ TEST_F(ContextMenuOnX11, ARightClickActsOnTheWholeSelectionAndLeavesTheSortAlone
     ASSERT_TRUE(window) << output();
     const std::string window_id = std::to_string(*window);
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", window_id}));
-    const auto row_named = [](const std::string& name) {
-        return [name](const DumpNode& n) { return n.role == "row" && n.label == name; };
-    };
-    const auto selected = [](const std::string& name) {
-        return [name](const DumpNode& n) { return n.role == "row" && n.label == name && n.has_state("selected"); };
-    };
 
     // A right click on a column header opens the columns menu; the release does not sort.
     const auto name_header = find_node([](const DumpNode& n) { return n.element_id == "column:0"; });
@@ -120,12 +114,14 @@ TEST_F(ContextMenuOnX11, ARightClickActsOnTheWholeSelectionAndLeavesTheSortAlone
 
     // Three files selected with Control held; a right click on one keeps all three.
     click_node(window_id, row_named("a.txt"));
-    ASSERT_TRUE(find_node(selected("a.txt")));
+    ASSERT_TRUE(find_node(selected_row_named("a.txt")));
     ASSERT_TRUE(xdotool({"keydown", "Control_L"}));
     click_node(window_id, row_named("b.txt"));
     click_node(window_id, row_named("c.txt"));
     ASSERT_TRUE(xdotool({"keyup", "Control_L"}));
-    ASSERT_TRUE(find_node(selected("c.txt")) && find_node(selected("b.txt")) && find_node(selected("a.txt"))) << output();
+    ASSERT_TRUE(find_node(selected_row_named("c.txt")) && find_node(selected_row_named("b.txt")) &&
+                find_node(selected_row_named("a.txt")))
+        << output();
 
     pick_from_menu_of(window_id, row_named("b.txt"), "Move to Trash");
     const std::filesystem::path trash = temp / "home/.local/share/Trash/files";

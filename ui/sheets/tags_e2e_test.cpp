@@ -28,19 +28,13 @@ TEST_F(TagsOnX11, ATypedAndAPickedTagGoToBothSelectedFiles) {
     ASSERT_TRUE(window) << output();
     const std::string window_id = std::to_string(*window);
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", window_id}));
-    const auto row_named = [](const std::string& name) {
-        return [name](const DumpNode& n) { return n.role == "row" && n.label == name; };
-    };
-    const auto selected = [](const std::string& name) {
-        return [name](const DumpNode& n) { return n.role == "row" && n.label == name && n.has_state("selected"); };
-    };
 
     click_node(window_id, row_named("a.txt"));
-    ASSERT_TRUE(find_node(selected("a.txt"))) << output();
+    ASSERT_TRUE(find_node(selected_row_named("a.txt"))) << output();
     ASSERT_TRUE(xdotool({"keydown", "Control_L"}));
     click_node(window_id, row_named("b.txt"));
     ASSERT_TRUE(xdotool({"keyup", "Control_L"}));
-    ASSERT_TRUE(find_node(selected("b.txt")) && find_node(selected("a.txt"))) << output();
+    ASSERT_TRUE(find_node(selected_row_named("b.txt")) && find_node(selected_row_named("a.txt"))) << output();
 
     const auto b_row = find_node(row_named("b.txt"));
     ASSERT_TRUE(b_row);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <set>
 
+#include "core/stores/tag_source_testing.h"
 #include "core/stores/tag_store.h"
 #include "kelv/element/media.h"
 #include "kelv/window/window.h"
@@ -23,30 +24,6 @@ using testing::ScopedEnv;
 using vorna::testing::TempFolder;
 using Strings = std::vector<std::string>;
 
-// The real store, except that writes for the chosen file names fail.
-class RefusingTags final : public core::TagSource {
-public:
-    explicit RefusingTags(core::TagStore store) : store_(std::move(store)) {}
-    std::set<std::string> refused; // file names
-
-    std::expected<std::vector<std::string>, core::StoreError> tags_of(std::string_view path) const override {
-        return store_.tags_of(path);
-    }
-    std::expected<void, core::StoreError> set_tags(std::string_view path, std::span<const std::string> names) override {
-        const std::string_view name = path.substr(path.rfind('/') + 1);
-        if (refused.contains(std::string(name))) return std::unexpected(core::StoreError::os(EACCES));
-        return store_.set_tags(path, names);
-    }
-    std::vector<std::string> known_tags() const override { return store_.known_tags(); }
-    std::optional<std::vector<std::string>> find_tagged(std::string_view, std::span<const std::string>,
-                                                        std::size_t) const override {
-        return std::nullopt;
-    }
-
-private:
-    core::TagStore store_;
-};
-
 // Every text drawn inside an element, in order.
 void tag_sheet_texts_of(const kelv::Element& element, std::vector<std::string>& out) {
     if (const auto* text = dynamic_cast<const kelv::TextElement*>(&element)) out.push_back(text->text);
@@ -58,7 +35,7 @@ struct TagsSheet {
     TempFolder temp;
     ScopedEnv home{"HOME", temp.make_folder("home").string()};
     ExplorerHarness h{temp / "data"};
-    std::shared_ptr<RefusingTags> source;
+    std::shared_ptr<core::FaultyTagSource> source;
     kelv::Entity<ExplorerView> view;
     kelv::WindowId w{};
 
@@ -69,14 +46,17 @@ struct TagsSheet {
             for (const std::string& name : used) text += name + "\n";
             temp.write_file("data/explorer/tags-used.txt", text);
         }
-        source = std::make_shared<RefusingTags>(core::TagStore::open(temp / "data/explorer/tags.json"));
+        source = std::make_shared<core::FaultyTagSource>(core::TagStore::open(temp / "data/explorer/tags.json"));
         for (std::size_t i = 0; i < items.size(); ++i) {
             const std::string path = temp.write_file("place/" + file(i), "x").string();
             if (!items[i].empty()) {
                 EXPECT_TRUE(source->set_tags(path, items[i]));
             }
         }
-        source->refused = refused;
+        // The chosen file names, wherever they are.
+        source->refuses = [refused](std::string_view path) {
+            return refused.contains(std::string(path.substr(path.rfind('/') + 1)));
+        };
         h.services.tags = source;
         view = h.open((temp / "place").string());
         w = h.last_window;

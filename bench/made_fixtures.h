@@ -1,0 +1,46 @@
+// What the media benchmarks need to make their fixtures: a fresh folder
+// under the temporary directory, and a program (ffmpeg, a shell loop) run to
+// its end; plus the wall-clock seconds a timed step took.
+#pragma once
+
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+extern char** environ;
+
+namespace vorna::bench {
+
+// A new empty folder named `name` plus a unique suffix; aborts the run when
+// none can be made, as no benchmark here means anything without one.
+inline std::filesystem::path fresh_bench_folder(std::string_view name) {
+    std::string pattern = (std::filesystem::temp_directory_path() / (std::string(name) + "-XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    return pattern;
+}
+
+// Runs argv (looked up on PATH) to its end; its wait status, or -1 when it
+// could not start.
+inline int run_to_end(const std::vector<std::string>& argv) {
+    std::vector<char*> list;
+    for (const auto& arg : argv) list.push_back(const_cast<char*>(arg.c_str()));
+    list.push_back(nullptr);
+    pid_t pid = 0;
+    if (::posix_spawnp(&pid, list[0], nullptr, nullptr, list.data(), environ) != 0) return -1;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return status;
+}
+
+inline double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace vorna::bench
