@@ -32,6 +32,13 @@ protected:
     kelv::WindowId window{};
     std::vector<PlaybackRequest> requests;
 
+    // A poll task still waiting on its timer would outlive the app: the next poll ends it.
+    void TearDown() override {
+        if (!player) return;
+        update([](MediaPlayer& p, MediaPlayer::Cx&) { p.stop_playback(); });
+        poll();
+    }
+
     std::string tone(double seconds = 5) {
         return temp.write_file("tone.wav", platform::make_test_tone_wav(8000, seconds, 440, 0.3f)).string();
     }
