@@ -24,8 +24,8 @@ std::string player_json_text(const JsonValue& value) { return core::json::to_jso
 
 std::string player_json_or_null(const JsonValue* value) { return value != nullptr ? player_json_text(*value) : std::string("null"); }
 
-// A number as the texts show it: the shortest form that reads back the same.
-std::string player_number_text(double value) { return player_json_text(JsonValue(value)); }
+// An expected number as the texts show it: the shortest form that reads back the same, "4" for 4.0.
+std::string player_number_text(double value) { return fmt::format("{}", value); }
 
 double player_position_of(const JsonValue& state) {
     const JsonValue* position = state.find("position");
