@@ -77,18 +77,26 @@ void BM_MediaPlayerPollWithNewPicture(benchmark::State& state) {
     PlayerWindow w(clip);
     if (!w.playing()) return state.SkipWithError("the playback did not start");
     std::int64_t pictures = 0;
+    std::chrono::duration<double, std::milli> poll_time{0}, draw_time{0};
     for (auto _ : state) {
         state.PauseTiming();
         std::this_thread::sleep_for(40ms); // the next picture falls due
         const auto before = w.player.read(w.t.app()).picture;
         state.ResumeTiming();
+        const auto started = std::chrono::steady_clock::now();
         w.player.update(w.t.app(), [](ui::MediaPlayer& p, ui::MediaPlayer::Cx& cx) { (void)p.poll_playback(cx); });
+        const auto polled = std::chrono::steady_clock::now();
         w.t.run_until_parked(); // the frame that draws the new picture
+        const auto drawn = std::chrono::steady_clock::now();
         state.PauseTiming();
+        poll_time += polled - started;
+        draw_time += drawn - polled;
         if (w.player.read(w.t.app()).picture != before) ++pictures;
         if (!w.playing()) state.SkipWithError("the clip ended");
         state.ResumeTiming();
     }
+    state.counters["poll_ms"] = poll_time.count() / static_cast<double>(state.iterations());
+    state.counters["draw_ms"] = draw_time.count() / static_cast<double>(state.iterations());
     state.counters["new_pictures"] = benchmark::Counter(static_cast<double>(pictures) / static_cast<double>(state.iterations()));
 }
 
@@ -98,6 +106,7 @@ void BM_MediaPlayerPlaybackBesideFfmpeg(benchmark::State& state) {
     const fs::path clip = make_clip(seconds);
     if (clip.empty()) return state.SkipWithError("no clip");
     double player_cpu = 0;
+    double player_children_cpu = 0;
     double ffmpeg_cpu = 0;
     for (auto _ : state) {
         const double self_before = cpu_seconds(RUSAGE_SELF);
@@ -114,7 +123,9 @@ void BM_MediaPlayerPlaybackBesideFfmpeg(benchmark::State& state) {
         }
         // The decoding children end with the playback; their time counts once they are reaped.
         std::this_thread::sleep_for(1s);
-        player_cpu += cpu_seconds(RUSAGE_SELF) - self_before + cpu_seconds(RUSAGE_CHILDREN) - children_before;
+        const double children = cpu_seconds(RUSAGE_CHILDREN) - children_before;
+        player_cpu += cpu_seconds(RUSAGE_SELF) - self_before + children;
+        player_children_cpu += children;
 
         const double ffmpeg_before = cpu_seconds(RUSAGE_CHILDREN);
         const std::string command = "/usr/bin/ffmpeg -v error -re -i '" + clip.string() + "' -f null -";
@@ -123,6 +134,7 @@ void BM_MediaPlayerPlaybackBesideFfmpeg(benchmark::State& state) {
     }
     const auto runs = static_cast<double>(state.iterations());
     state.counters["player_cpu_s"] = player_cpu / runs;
+    state.counters["decoders_cpu_s"] = player_children_cpu / runs; // the playback's ffmpeg children, within player_cpu_s
     state.counters["ffmpeg_cpu_s"] = ffmpeg_cpu / runs;
     state.counters["ratio"] = ffmpeg_cpu > 0 ? player_cpu / ffmpeg_cpu : 0;
 }

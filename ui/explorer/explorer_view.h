@@ -541,7 +541,8 @@ struct ExplorerView {
     void watch_search_player(Cx& cx);
     void sync_media_player(Cx& cx);
     bool selected_media_changed(const kelv::App& app) const;
-    std::optional<kelv::AnyElement> render_search_player() const;
+    void recheck_media_player(Cx& cx);
+    std::optional<kelv::AnyElement> render_search_player(Cx& cx);
     // The arrows move the selection among the hits (Shift extends it) and
     // Enter opens the first selected one; whether the key was the search's.
     bool search_key(const kelv::Keystroke& keystroke, Cx& cx);

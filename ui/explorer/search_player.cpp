@@ -4,6 +4,8 @@
 // the hand-over token.
 #include "ui/explorer/search_player.h"
 
+#include <chrono>
+
 #include "ui/explorer/explorer_view.h"
 #include "ui/search/search_view.h"
 
@@ -19,6 +21,30 @@ std::optional<MediaItem> selected_media_of(const ExplorerView& view, const kelv:
 bool reopens_with_ffmpeg(const MediaPlayer& player) {
     const std::string_view state = player.core.status.reported_name();
     return state == "ready" || state == "failed";
+}
+
+constexpr auto ffmpeg_recheck_period = std::chrono::seconds(2);
+
+// Runs while the player was opened without ffmpeg, so that an idle window
+// with no such player wakes for nothing.
+void start_ffmpeg_recheck(SearchPlayerSlot& slot, ExplorerView::Cx& cx) {
+    if (slot.recheck || slot.had_ffmpeg || !slot.player) return;
+    slot.recheck = cx.spawn([weak = cx.weak_entity()](kelv::AsyncApp& app) -> kelv::Task<void> {
+        for (;;) {
+            co_await app.timer(ffmpeg_recheck_period);
+            bool again = false;
+            weak.update(app.app(), [&](ExplorerView& view, ExplorerView::Cx& cx) {
+                view.recheck_media_player(cx);
+                again = view.search_player->player && !view.search_player->had_ffmpeg;
+                if (!again && view.search_player->recheck) {
+                    // This very task: let it finish rather than destroy it while it runs.
+                    view.search_player->recheck->detach();
+                    view.search_player->recheck.reset();
+                }
+            });
+            if (!again) co_return;
+        }
+    });
 }
 
 } // namespace
@@ -60,14 +86,28 @@ void ExplorerView::sync_media_player(Cx& cx) {
             return MediaPlayer::open(*item, slot.handover, palette, language(), window_id.value_or(kelv::WindowId{}), player_cx);
         });
         slot.item = item;
+        start_ffmpeg_recheck(slot, cx);
         // The player takes the keys: space plays, the arrows left and right seek; others go on to the window.
         if (kelv::Window* window = window_id ? cx.app().window(*window_id) : nullptr) slot.player->read(cx.app()).focus.focus(*window);
     }
     cx.notify();
 }
 
-std::optional<kelv::AnyElement> ExplorerView::render_search_player() const {
+void ExplorerView::recheck_media_player(Cx& cx) {
+    const bool before = ffmpeg_last_seen_available();
+    const bool now = ffmpeg_available();
+    const bool waiting = search_player->player && !search_player->had_ffmpeg && now &&
+                         reopens_with_ffmpeg(search_player->player->read(cx.app()));
+    if (now != before || waiting) sync_media_player(cx);
+}
+
+std::optional<kelv::AnyElement> ExplorerView::render_search_player(Cx& cx) {
     if (!search_player || !search_player->player) return std::nullopt;
+    // The player draws in the window's colours and language; it is drawn right after, so no notify.
+    search_player->player->update(cx, [&](MediaPlayer& player, MediaPlayer::Cx&) {
+        player.palette = palette;
+        player.language = language();
+    });
     return kelv::view(*search_player->player);
 }
 

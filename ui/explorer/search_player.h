@@ -7,6 +7,7 @@
 
 #include "kelv/app/app.h"
 #include "kelv/app/subscription.h"
+#include "kelv/executor/task.h"
 #include "platform/playback/stop_token.h"
 #include "ui/player/media_player.h"
 
@@ -18,6 +19,8 @@ struct SearchPlayerSlot {
     platform::StopToken::Ptr handover;
     bool had_ffmpeg = false;
     kelv::Subscription watch;
+    // Looks every 2 s whether ffmpeg came, while a player waits for it.
+    std::optional<kelv::Task<void>> recheck;
 };
 
 } // namespace vorna::ui
