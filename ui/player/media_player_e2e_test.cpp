@@ -89,7 +89,20 @@ TEST_F(MediaPlayerOnX11, TheSelectedVideoHitPlaysWithTheSpaceKeyAndItsPictureMov
     // Space again pauses; the time stands.
     ASSERT_TRUE(xdotool({"key", "space"}));
     ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "player-toggle" && n.label == "Play"; })) << output();
-    // Right seeks five seconds on: to the end of a five-second clip.
+    // The mouse: a click halfway along the bar seeks there, the toggle button plays and pauses.
+    const auto bar = find_node([](const DumpNode& n) { return n.element_id == "player-seek" && n.role == "slider"; });
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(xdotool({"mousemove", "--window", window_id, std::to_string(static_cast<int>(bar->x + bar->width / 2)),
+                         std::to_string(static_cast<int>(bar->y + bar->height / 2))}));
+    ASSERT_TRUE(xdotool({"click", "1"}));
+    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "player-position" && n.label == "0:02 / 0:05"; }))
+        << output();
+    click_node(window_id, [](const DumpNode& n) { return n.element_id == "player-toggle" && n.label == "Play"; });
+    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "player-position" && n.label == "0:03 / 0:05"; }))
+        << "playing on from the middle\n" << output();
+    click_node(window_id, [](const DumpNode& n) { return n.element_id == "player-toggle" && n.label == "Pause"; });
+    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "player-toggle" && n.label == "Play"; })) << output();
+    // The keys still reach the player after the clicks: Right seeks five seconds on, to the end.
     ASSERT_TRUE(xdotool({"key", "Right"}));
     EXPECT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "player-position" && n.label == "0:05 / 0:05"; }))
         << output();

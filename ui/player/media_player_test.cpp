@@ -357,8 +357,12 @@ TEST_F(MediaPlayerTest, TheViewNamesItsPartsAndTakesTheKeys) {
     open({.path = tone(), .kind = core::MediaKind::Audio});
     EXPECT_FALSE(t.bounds_of(window, "player-stage")) << "audio has no stage";
     std::map<std::string, std::pair<std::string, std::string>> named;
-    for (const kelv::AccessibilityNode& n : t.window(window).accessibility_tree().nodes)
+    std::map<std::string, std::string> values;
+    for (const kelv::AccessibilityNode& n : t.window(window).accessibility_tree().nodes) {
         named[n.element_id] = {n.role, n.label};
+        values[n.element_id] = n.value;
+    }
+    EXPECT_EQ(values["player-seek"], "0:00") << "the slider's value is the time text";
     EXPECT_EQ(named["player"], (std::pair<std::string, std::string>{"group", "Media playback"}));
     EXPECT_EQ(named["player-seek"], (std::pair<std::string, std::string>{"slider", "Playback position"}));
     EXPECT_EQ(named["player-toggle"], (std::pair<std::string, std::string>{"button", "Play"}));
