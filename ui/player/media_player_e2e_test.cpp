@@ -9,9 +9,14 @@
 #include "test_support/child_process.h"
 #include "test_support/xvfb.h"
 #include "testing/explorer_on_x11.h"
+#include "testing/scripted_explorer.h"
 
 namespace vorna::ui::e2e {
 namespace {
+
+const std::vector<std::string> tone_source = {"-f", "lavfi", "-i", "sine=frequency=440:duration=5"};
+const std::vector<std::string> video_source = {"-f", "lavfi", "-i", "testsrc=size=320x180:rate=25:duration=5",
+                                               "-pix_fmt", "yuv420p"};
 
 class MediaPlayerOnX11 : public ExplorerOnX11 {
 protected:
@@ -43,8 +48,8 @@ protected:
 };
 
 TEST_F(MediaPlayerOnX11, TheSelectedVideoHitPlaysWithTheSpaceKeyAndItsPictureMoves) {
-    make_clip({"-f", "lavfi", "-i", "sine=frequency=440:duration=5"}, "media tone.wav");
-    make_clip({"-f", "lavfi", "-i", "testsrc=size=320x180:rate=25:duration=5", "-pix_fmt", "yuv420p"}, "media clip.mp4");
+    make_clip(tone_source, "media tone.wav");
+    make_clip(video_source, "media clip.mp4");
     RunningChild program = launch({start.string()}, {"VORNA_AUDIO_OUTPUT=silent"});
     const std::optional<std::uint32_t> window = window_of(program.pid());
     ASSERT_TRUE(window) << output();
@@ -107,6 +112,17 @@ TEST_F(MediaPlayerOnX11, TheSelectedVideoHitPlaysWithTheSpaceKeyAndItsPictureMov
     EXPECT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "player-position" && n.label == "0:05 / 0:05"; }))
         << output();
     screenshot(*window, "player-paused.png");
+}
+
+class MediaPlayerScenario : public ScriptedExplorer {};
+
+TEST_F(MediaPlayerScenario, AScenarioPlaysPausesSeeksAndReplacesTheSearchPlayersTone) {
+    const PreparedScenario prepared = prepare_scenario(scenario_file("ui/script/scenarios/search_player_steps.json"));
+    RunningChild program = start_scenario(prepared, {"VORNA_AUDIO_OUTPUT=silent"});
+    const ScenarioResult run = finish_scenario(program, prepared.result);
+    EXPECT_EQ(run.status, 0) << run.output << run.result_text;
+    ASSERT_TRUE(run.result) << run.result_text;
+    EXPECT_TRUE(run.result->find("ok")->as_bool()) << run.result_text;
 }
 
 } // namespace
