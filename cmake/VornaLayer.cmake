@@ -1,4 +1,4 @@
-# vorna_layer(NAME [FOLDERS folder...] [DEPS lib...] [TEST_DEPS lib...]
+# vorna_layer(NAME [FOLDERS folder...] [EXCLUDE folder...] [DEPS lib...] [TEST_DEPS lib...]
 #             [PRECOMPILE header...] [TEST_PRECOMPILE header...])
 #
 # Makes the library target NAME from every .cpp below the calling folder
@@ -12,7 +12,8 @@
 # executables only (fixtures, a real implementation of an interface the layer
 # declares). With FOLDERS, only those subfolders of the calling folder make
 # the library, so a layer can be cut into several libraries, each with its own
-# tests (core is).
+# tests (core is). EXCLUDE leaves subfolders out altogether (sources, tests and
+# build.cmake), for a folder that builds its own targets with its own CMakeLists.
 
 # Designated initialisers that leave members at their defaults are the norm here.
 set(VORNA_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers -Werror=unused-result)
@@ -35,7 +36,7 @@ function(vorna_apply_flags target)
 endfunction()
 
 function(vorna_layer name)
-    cmake_parse_arguments(ARG "" "" "FOLDERS;DEPS;TEST_DEPS;PRECOMPILE;TEST_PRECOMPILE" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "FOLDERS;EXCLUDE;DEPS;TEST_DEPS;PRECOMPILE;TEST_PRECOMPILE" ${ARGN})
     set(dir ${CMAKE_CURRENT_SOURCE_DIR})
     set(roots ${dir})
     if(ARG_FOLDERS)
@@ -48,6 +49,9 @@ function(vorna_layer name)
     endif()
     list(TRANSFORM roots APPEND /*.cpp OUTPUT_VARIABLE source_patterns)
     file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS ${source_patterns})
+    foreach(excluded IN LISTS ARG_EXCLUDE)
+        list(FILTER all_sources EXCLUDE REGEX "^${dir}/${excluded}/")
+    endforeach()
     set(sources "")
     set(tests "")
     set(crash_tests "")
@@ -83,6 +87,9 @@ function(vorna_layer name)
 
     list(TRANSFORM roots APPEND /build.cmake OUTPUT_VARIABLE step_patterns)
     file(GLOB_RECURSE build_steps CONFIGURE_DEPENDS ${step_patterns})
+    foreach(excluded IN LISTS ARG_EXCLUDE)
+        list(FILTER build_steps EXCLUDE REGEX "^${dir}/${excluded}/")
+    endforeach()
     list(SORT build_steps)
     foreach(step IN LISTS build_steps)
         set(VORNA_LAYER_TARGET ${name})

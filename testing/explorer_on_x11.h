@@ -166,6 +166,40 @@ protected:
 
     // Every node the windows' dumps show now.
     std::vector<DumpNode> latest_nodes() const { return dumped_nodes(temp / "dumps"); }
+    // The nodes of the newest (or oldest) window's dump; the dumps are named by window number.
+    std::vector<DumpNode> newest_window_nodes(bool newest = true) const {
+        std::optional<std::filesystem::path> chosen;
+        std::uint64_t number = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(temp / "dumps")) {
+            const std::string name = entry.path().filename().string();
+            if (!name.starts_with("window-") || !name.ends_with(".json")) continue;
+            const std::uint64_t n = std::stoull(name.substr(7, name.size() - 12));
+            if (!chosen || (newest ? n > number : n < number)) chosen = entry.path(), number = n;
+        }
+        return chosen ? dump_nodes(read_text(*chosen)) : std::vector<DumpNode>{};
+    }
+    // The newest window's node that matches, waiting for it to appear.
+    std::optional<DumpNode> newest_window_node(const std::function<bool(const DumpNode&)>& match) const {
+        std::optional<DumpNode> found;
+        eventually([&] {
+            found.reset();
+            for (const DumpNode& node : newest_window_nodes()) {
+                if (match(node)) found = node;
+            }
+            return found.has_value();
+        });
+        return found;
+    }
+    // A mapped window of the program other than `known`.
+    std::optional<std::string> another_window(pid_t pid, const std::string& known) {
+        auto r = run_child({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)},
+                           {.extra_environment = {"DISPLAY=" + server->display()}});
+        std::istringstream lines(r.out);
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.empty() && line != known) return line;
+        }
+        return std::nullopt;
+    }
     // The newest dump's node that matches, waiting for it to appear.
     std::optional<DumpNode> find_node(const std::function<bool(const DumpNode&)>& match) {
         return wait_for_dump_node(temp / "dumps", match);

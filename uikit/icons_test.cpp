@@ -32,7 +32,7 @@ TEST(IconAssets, ServesTheSetInTableOrderAndFallsThroughForOtherPaths) {
                 if (p.starts_with(prefix)) kit.push_back(p);
             return kit;
         });
-    ASSERT_EQ(embedded_icons().size(), 82u);
+    ASSERT_EQ(embedded_icons().size(), 83u);
     auto check = assets.load("vorna/icons/check.svg");
     ASSERT_TRUE(check);
     EXPECT_EQ(*check, *IconAssets::find("vorna/icons/check.svg"));
@@ -50,18 +50,19 @@ TEST(IconAssets, ServesTheSetInTableOrderAndFallsThroughForOtherPaths) {
     EXPECT_TRUE(asked.empty()) << "an empty path is not handed on";
 
     auto all = assets.list("vorna/icons/");
-    ASSERT_EQ(all.size(), 83u);
+    ASSERT_EQ(all.size(), 84u);
     EXPECT_EQ(all[0], "vorna/icons/airplay.svg");
     EXPECT_EQ(all[52], "vorna/icons/monitor.svg");
     EXPECT_EQ(all[53], "vorna/icons/map-pin.svg") << "the table's own order, not sorted";
     EXPECT_EQ(all[81], "vorna/icons/zap.svg");
-    EXPECT_EQ(all[82], "vorna/icons/zz-kit.svg") << "the kit's paths come after the set";
+    EXPECT_EQ(all[82], "vorna/icons/minus.svg");
+    EXPECT_EQ(all[83], "vorna/icons/zz-kit.svg") << "the kit's paths come after the set";
     EXPECT_EQ(names_of(assets.list("vorna/icons/arrow-")),
               (std::vector<std::string>{"arrow-down", "arrow-down-to-line", "arrow-left", "arrow-right", "arrow-up",
                                         "arrow-up-down"}));
     auto everything = assets.list("");
-    ASSERT_EQ(everything.size(), 84u);
-    EXPECT_EQ(everything[82], "kit/close.svg");
+    ASSERT_EQ(everything.size(), 85u);
+    EXPECT_EQ(everything[83], "kit/close.svg");
     EXPECT_TRUE(IconAssets().list("nothing/").empty());
 }
 

@@ -115,6 +115,7 @@ public:
     D border_b(float w) && { s().border_widths.bottom = w; return self(); }
     D border_l(float w) && { s().border_widths.left = w; return self(); }
     D border_color(Hsla c) && { s().border_color = c; return self(); }
+    D border_dashed() && { s().border_style = BorderStyle::dashed; return self(); }
     D rounded(float r) && { s().corner_radii = Corners<float>::all(r); return self(); }
     D rounded_tl(float r) && { s().corner_radii.top_left = r; return self(); }
     D rounded_tr(float r) && { s().corner_radii.top_right = r; return self(); }

@@ -12,7 +12,7 @@ PaintSignature& PaintSignature::add(const TextStyle& t) {
 }
 
 PaintSignature& PaintSignature::add_decoration(const Style& s) {
-    add(s.background).add(s.border_color).add(s.opacity);
+    add(s.background).add(s.border_color).add(s.opacity).add(uint64_t(s.border_style));
     add(s.border_widths.top).add(s.border_widths.right).add(s.border_widths.bottom).add(s.border_widths.left);
     add(s.corner_radii.top_left).add(s.corner_radii.top_right).add(s.corner_radii.bottom_right).add(s.corner_radii.bottom_left);
     for (const auto& sh : s.box_shadows) add(sh.color).add(sh.offset).add(sh.blur_radius).add(sh.spread_radius);

@@ -45,6 +45,8 @@ enum class JustifyContent : uint8_t { start, end, center, space_between, space_a
 enum class Position : uint8_t { relative, absolute };
 enum class Overflow : uint8_t { visible, hidden, scroll };
 enum class Display : uint8_t { flex, none };
+// Dashed: a uniform border drawn as dashes three widths long with gaps as long.
+enum class BorderStyle : uint8_t { solid, dashed };
 enum class WhiteSpace : uint8_t { normal, nowrap };
 enum class TextOverflow : uint8_t { clip, ellipsis };
 
@@ -109,6 +111,7 @@ struct Style {
 
     std::optional<Hsla> background;
     Hsla border_color;
+    BorderStyle border_style = BorderStyle::solid;
     Corners<float> corner_radii;
     std::vector<BoxShadow> box_shadows;
     float opacity = 1;

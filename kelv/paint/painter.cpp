@@ -116,7 +116,25 @@ void paint_borders(cairo_t* cr, const Element& e) {
     if (e.style.border_color.is_transparent()) return;
     const Bounds& b = e.bounds;
     set_color(cr, e.style.border_color);
-    if (w.top == w.right && w.top == w.bottom && w.top == w.left) {
+    const bool uniform = w.top == w.right && w.top == w.bottom && w.top == w.left;
+    if (uniform && e.style.border_style == BorderStyle::dashed) {
+        // Stroked along the middle of the border, so the dashes follow round corners.
+        const float half = w.top / 2;
+        Bounds middle{b.origin + Point{half, half}, {b.size.width - w.top, b.size.height - w.top}};
+        if (middle.is_empty()) return;
+        auto r = e.style.corner_radii;
+        Corners<float> mr{std::max(0.f, r.top_left - half), std::max(0.f, r.top_right - half),
+                          std::max(0.f, r.bottom_right - half), std::max(0.f, r.bottom_left - half)};
+        const double dash = 3.0 * w.top;
+        cairo_save(cr);
+        cairo_set_dash(cr, &dash, 1, 0);
+        cairo_set_line_width(cr, w.top);
+        rounded_rect_path(cr, middle, fit_radii(mr, middle.size));
+        cairo_stroke(cr);
+        cairo_restore(cr);
+        return;
+    }
+    if (uniform) {
         // Uniform: outer path minus inner path, so rounded corners stay round.
         cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
         rounded_rect_path(cr, b, fit_radii(e.style.corner_radii, b.size));

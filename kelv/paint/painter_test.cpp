@@ -118,3 +118,54 @@ TEST(TextPaintTest, AlignedTextKeepsItsPlaceInItsBox) {
 
 }  // namespace
 }  // namespace kelv
+
+namespace kelv {
+namespace {
+
+// A dashed border alternates drawn and empty runs along each side, and a solid
+// one of the same box is drawn all the way; neither paints inside.
+TEST(BorderPaintTest, ADashedBorderBreaksIntoDashesAlongEverySide) {
+    for (const bool dashed : {true, false}) {
+        SCOPED_TRACE(dashed ? "dashed" : "solid");
+        TestApp t;
+        const WindowId w = t.open_window({200, 100}, [&](Window&, App&) {
+            auto box = div().absolute().left(20).top(20).w(160).h(60).border(2).border_color(rgb(0x000000)).rounded(8);
+            if (dashed) box = std::move(box).border_dashed();
+            return div().size_full().bg(rgb(0xffffff)).child(std::move(box));
+        });
+        auto green = [&](int x, int y) {
+            auto& win = t.window(w);
+            return int(win.frame_pixels()[size_t(y) * win.frame_stride() + size_t(x) * 4 + 1]);
+        };
+        // Runs of drawn and empty pixels along the top side and the left side, past the corners.
+        const auto runs = [&](auto pixel, int from, int to) {
+            int changes = 0;
+            bool drawn = pixel(from) < 128;
+            int drawn_count = drawn ? 1 : 0;
+            for (int i = from + 1; i < to; ++i) {
+                const bool now = pixel(i) < 128;
+                changes += now != drawn ? 1 : 0;
+                drawn_count += now ? 1 : 0;
+                drawn = now;
+            }
+            return std::pair{changes, drawn_count};
+        };
+        const auto [top_changes, top_drawn] = runs([&](int x) { return green(x, 21); }, 32, 168);
+        const auto [left_changes, left_drawn] = runs([&](int y) { return green(21, y); }, 30, 70);
+        if (dashed) {
+            EXPECT_GT(top_changes, 10) << "dashes, not a line";
+            EXPECT_GT(left_changes, 3);
+            EXPECT_GT(top_drawn, 136 / 3) << "about half of the side is drawn";
+            EXPECT_LT(top_drawn, 136 * 2 / 3);
+        } else {
+            EXPECT_EQ(top_changes, 0);
+            EXPECT_EQ(left_changes, 0);
+            EXPECT_EQ(top_drawn, 136);
+        }
+        EXPECT_EQ(green(100, 50), 255) << "nothing inside";
+        EXPECT_EQ(green(100, 18), 255) << "nothing outside";
+    }
+}
+
+}  // namespace
+}  // namespace kelv

@@ -50,4 +50,15 @@ std::expected<void, OsError> keep_inherited_fd(posix_spawn_file_actions_t& actio
     return {};
 }
 
+std::vector<float> first_channel_samples(std::span<const std::uint8_t> bytes, std::size_t frame_size) {
+    std::vector<float> samples;
+    if (frame_size < 2) return samples;
+    samples.reserve(bytes.size() / frame_size);
+    for (std::size_t at = 0; bytes.size() - at >= frame_size; at += frame_size) {
+        const auto sample = static_cast<std::int16_t>(bytes[at] | bytes[at + 1] << 8);
+        samples.push_back(static_cast<float>(sample) * (1.0f / 32768.0f));
+    }
+    return samples;
+}
+
 } // namespace vorna::platform

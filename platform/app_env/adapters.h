@@ -1,13 +1,16 @@
 // Small operating-system adapters: the permission look-up and change of the
 // context menu and scripted steps, the child hook that keeps one inherited
-// descriptor open, and safe delete's accept-everything check.
+// descriptor open, safe delete's accept-everything check, and the first
+// channel of interleaved sound samples.
 #pragma once
 
 #include <spawn.h>
 
 #include <cstdint>
 #include <expected>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "base/os_error.h"
 
@@ -39,5 +42,10 @@ std::expected<void, base::OsError> keep_inherited_fd(posix_spawn_file_actions_t&
 
 // Safe delete's check that accepts every item.
 inline bool accept_every_item() { return true; }
+
+// Of interleaved signed 16-bit little-endian samples, the first channel's, as
+// floats in [-1, 1): one a whole frame of frame_size bytes (the channel count
+// times two, so at least 2); a shorter rest is ignored.
+std::vector<float> first_channel_samples(std::span<const std::uint8_t> bytes, std::size_t frame_size);
 
 } // namespace vorna::platform

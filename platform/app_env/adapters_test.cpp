@@ -68,5 +68,24 @@ TEST_F(Adapters, SetPermissionBitsRefusesALinkSwappedIn) {
     EXPECT_EQ(bits_of(temp / "fifo"), 0600u);
 }
 
+TEST(FirstChannelSamples, TakesTheFirstSampleOfEachWholeFrame) {
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        std::size_t frame_size;
+        std::vector<float> samples;
+    } cases[] = {
+        {"largest and smallest", {0xFF, 0x7F, 0x00, 0x80}, 2, {0.999969482421875f, -1.0f}},
+        {"second channel skipped, short rest ignored",
+         {0x00, 0x40, 0xFF, 0x7F, 0x00, 0xC0, 0x01, 0x00, 0x11, 0x22}, 4, {0.5f, -0.5f}},
+        {"shorter than a frame", {0x01, 0x02, 0x03}, 4, {}},
+        {"nothing", {}, 2, {}},
+        {"one sample", {0x01, 0x00}, 2, {1.0f / 32768.0f}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(first_channel_samples(c.bytes, c.frame_size), c.samples) << c.what;
+    }
+}
+
 } // namespace
 } // namespace vorna::platform

@@ -192,6 +192,12 @@ core::FsResult<UniqueFd> OwnedFolder::create_file(std::string_view name) {
     return file;
 }
 
+void OwnedFolder::moved_to(UniqueFd parent, std::string name, std::string path) {
+    folder_.parent = std::move(parent);
+    folder_.name = std::move(name);
+    path_ = std::move(path);
+}
+
 void OwnedFolder::remove(OwnedFolder folder) {
     restore_owner_write(folder.fd());
     for (const Created& file : folder.created_)

@@ -56,6 +56,11 @@ public:
     // A new file, mode 0600, never an existing entry or a link; recorded.
     core::FsResult<base::UniqueFd> create_file(std::string_view name);
 
+    // After the folder itself was renamed into another folder: that folder's
+    // descriptor, the new name and path. Its own descriptor, identity and
+    // list of created files stay.
+    void moved_to(base::UniqueFd parent, std::string name, std::string path);
+
     // Restores owner write and search when they are off, removes the recorded
     // files that are still the ones created, then the folder when it is still
     // this folder and empty. What cannot go stays; nothing is reported.

@@ -131,4 +131,11 @@ ToolArguments still_frame_args(std::string_view path, bool rgb, std::string_view
     return args;
 }
 
+ToolArguments make_test_video_args(double seconds, std::string_view output) {
+    const std::string length = seconds_shortest(seconds);
+    return {"-v",  "error", "-f", "lavfi", "-i", "testsrc=duration=" + length + ":size=320x240:rate=15",
+            "-f",  "lavfi", "-i", "sine=frequency=440:duration=" + length,
+            "-c:v", "mpeg4", "-c:a", "aac", "-shortest", "-y", std::string(output)};
+}
+
 } // namespace vorna::platform

@@ -38,4 +38,9 @@ ToolArguments video_frames_args(std::string_view path, std::string_view format, 
 // One frame: 96 × 54 raw RGB, or a PNG fitting 900 × 900.
 ToolArguments still_frame_args(std::string_view path, bool rgb, std::string_view format, double seconds);
 
+// The arguments (after the program) that make a test clip of that length:
+// a test picture at 320 × 240, 15 a second, and a 440 Hz tone, MPEG-4 and
+// AAC, written over the output.
+ToolArguments make_test_video_args(double seconds, std::string_view output);
+
 } // namespace vorna::platform

@@ -16,6 +16,7 @@
 #include "core/naming/unicode.h"
 #include "platform/app_env/data_folder.h"
 #include "platform/app_env/tool_folders.h"
+#include "platform/media/component_sources.h"
 #include "platform/media/exact_copy.h"
 
 namespace vorna::platform {
@@ -264,7 +265,7 @@ FfmpegRunCopies& ffmpeg_run_copies() {
 
 std::optional<fs::path> find_installed_ffmpeg(const fs::path& base) {
     const fs::path install = tool_install_dir(base, ffmpeg_tool_name, ffmpeg_build_version);
-    const core::FfmpegManifest* manifest = core::ffmpeg_manifest(core::ffmpeg_platform_key());
+    const core::FfmpegManifest* manifest = active_ffmpeg_manifest(core::ffmpeg_platform_key());
     if (manifest == nullptr) return install;
     return check_installed_ffmpeg(install, *manifest);
 }

@@ -4,7 +4,6 @@
 #include "ui/chrome/chrome_view.h"
 #include "ui/chrome/status_bar.h"
 #include "ui/explorer/explorer_view.h"
-#include "ui/sheets/stand_in_sheets.h"
 #include "ui/sheets/transfers_sheet.h"
 
 namespace vorna::ui {

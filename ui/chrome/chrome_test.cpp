@@ -20,7 +20,6 @@
 #include "ui/chrome/width_probe.h"
 #include "ui/explorer/explorer_test_harness.h"
 #include "ui/sheets/archive_progress_sheet.h"
-#include "ui/sheets/stand_in_sheets.h"
 #include "ui/sheets/transfers_sheet.h"
 
 namespace vorna::ui {

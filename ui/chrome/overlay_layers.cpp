@@ -16,7 +16,6 @@
 #include "ui/explorer/explorer_view.h"
 #include "ui/sheets/sheet_parts.h"
 #include "ui/sheets/archive_progress_sheet.h"
-#include "ui/sheets/stand_in_sheets.h"
 
 namespace vorna::ui {
 

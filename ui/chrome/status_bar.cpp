@@ -33,6 +33,10 @@ std::optional<double> tile_size_at(float x, float track_left, float track_width)
     return std::round(std::clamp(t, 0.0, 1.0) * (core::max_tile_size - core::min_tile_size) + core::min_tile_size);
 }
 
+double stepped_tile_size(double current, std::int32_t steps) {
+    return std::clamp(current + steps * tile_size_step, core::min_tile_size, core::max_tile_size);
+}
+
 std::string status_counts_text(core::UiLanguage language, const core::PaneSnapshot& pane) {
     std::string text = core::fill_placeholders(core::ui_text(language, core::text::item_count),
                                                {{"n", std::to_string(pane.entry_count)}});
@@ -54,6 +58,11 @@ void StatusBarView::set_tile_size(float x, bool persist, Cx& cx) {
     const std::optional<double> size = tile_size_at(x, tile_slider->track_left, tile_slider->track_width);
     if (!size) return;
     cx.emit(ChromeRequest{ChromeRequest::Dispatch{{core::ScreenCommand::SetTileSize{*size, persist}}}});
+}
+
+void StatusBarView::step_tile_size(std::int32_t steps, Cx& cx) {
+    const double size = stepped_tile_size(inputs.pane.settings.tile_size, steps);
+    cx.emit(ChromeRequest{ChromeRequest::Dispatch{{core::ScreenCommand::SetTileSize{size, true}}}});
 }
 
 kelv::AnyElement StatusBarView::render(kelv::Window&, Cx& cx) {
@@ -137,6 +146,20 @@ kelv::AnyElement StatusBarView::render(kelv::Window&, Cx& cx) {
                                        view.set_tile_size(e.position.x, true, cx);
                                    }));
 
+    const auto step_button = [&](std::int32_t steps, const char* icon, const char* id, core::TextId label) {
+        return uikit::icon_button(
+            {.on_click = uikit::click_handler([weak, steps](const kelv::ClickEvent&, kelv::Window&, kelv::App& app) {
+                 weak.update(app, [steps](StatusBarView& view, Cx& cx) { view.step_tile_size(steps, cx); });
+             }),
+             .icon = icon,
+             .id = id,
+             .label = std::string(core::ui_text(lang, label)),
+             .width = 18,
+             .height = 18,
+             .icon_size = 10},
+            palette);
+    };
+
     auto transfer = uikit::icon_button(
         {.on_click = uikit::click_handler([weak](const kelv::ClickEvent&, kelv::Window&, kelv::App& app) {
              weak.update(app, [](StatusBarView&, Cx& cx) { cx.emit(ChromeRequest{ChromeRequest::OpenTransfers{}}); });
@@ -177,7 +200,9 @@ kelv::AnyElement StatusBarView::render(kelv::Window&, Cx& cx) {
               })
         .child(std::move(transfer))
         .child(uikit::segmented_button_group(std::move(modes), palette, 22))
-        .child(std::move(slider));
+        .child(step_button(-1, "minus", "status:tile-smaller", core::text::smaller_thumbnails))
+        .child(std::move(slider))
+        .child(step_button(1, "plus", "status:tile-larger", core::text::larger_thumbnails));
 }
 
 } // namespace vorna::ui

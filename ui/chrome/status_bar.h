@@ -36,6 +36,10 @@ struct TileSliderCell {
 // none while the track has no width (not laid out yet).
 std::optional<double> tile_size_at(float x, float track_left, float track_width);
 
+// The size after the buttons beside the slider: `steps` of `tile_size_step`
+// from the current size, kept within the tile limits.
+double stepped_tile_size(double current, std::int32_t steps);
+
 // "{n} items", and " · {n} selected" (with the size when known).
 std::string status_counts_text(core::UiLanguage language, const core::PaneSnapshot& pane);
 
@@ -57,6 +61,8 @@ struct StatusBarView {
     kelv::AnyElement render(kelv::Window& window, Cx& cx);
     // The slider's tile size at pointer x; `persist` when the drag ends.
     void set_tile_size(float x, bool persist, Cx& cx);
+    // The minus (-1) and plus (+1) buttons: the focused pane's size, stored.
+    void step_tile_size(std::int32_t steps, Cx& cx);
 };
 
 } // namespace vorna::ui

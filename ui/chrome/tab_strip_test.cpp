@@ -173,5 +173,43 @@ TEST_F(TitleBarAndTabsTest, TabsOpenSelectAndClose) {
     EXPECT_EQ(h.read(view).screen.workspace.panes[0].tabs.size(), 1u);
 }
 
+TEST_F(TitleBarAndTabsTest, ACloseButtonClosesItsTabInTheFocusedPaneAndTheOthersKeepTheirIds) {
+    const std::string folder = temp.make_folder("projects").string();
+    kelv::Entity<ExplorerView> view = h.open(folder);
+    const kelv::WindowId window = h.last_window;
+    h.dispatch(view, {core::ScreenCommand::SetLayout{core::PaneLayout::columns2}});
+    h.dispatch(view, {core::ScreenCommand::FocusPane{1}});
+    h.t.click_id(window, "tab:new");
+    h.t.click_id(window, "tab:new");
+    const auto tabs_of = [&](std::size_t pane) {
+        std::vector<std::uint64_t> ids;
+        for (const auto& tab : h.read(view).screen.workspace.panes[pane].tabs) ids.push_back(tab.id);
+        return ids;
+    };
+    const std::vector<std::uint64_t> before = tabs_of(1);
+    ASSERT_EQ(before.size(), 3u);
+    const std::vector<std::uint64_t> first_pane = tabs_of(0);
+
+    const std::string third = "tab:" + std::to_string(before[2]);
+    h.t.mouse_move(window, {400, 400});
+    h.t.mouse_move(window, h.t.bounds_of(window, third)->center());
+    h.t.run_until_parked();
+    const auto label_of = [&](std::string_view id) {
+        for (const auto& node : h.t.platform_window(window).accessibility_tree().nodes) {
+            if (node.element_id == id) return node.label;
+        }
+        return std::string("<none>");
+    };
+    EXPECT_EQ(label_of(third + ":close"), "Close tab: projects");
+    h.t.click_id(window, third + ":close");
+    h.t.run_until_parked();
+    EXPECT_EQ(tabs_of(1), (std::vector<std::uint64_t>{before[0], before[1]}));
+    EXPECT_EQ(tabs_of(0), first_pane) << "the other pane keeps its tabs";
+    h.t.mouse_move(window, {400, 400});
+    h.t.mouse_move(window, h.t.bounds_of(window, "tab:" + std::to_string(before[1]))->center());
+    h.t.run_until_parked();
+    EXPECT_TRUE(has(window, "tab:" + std::to_string(before[1]) + ":close")) << "its button keeps its id";
+}
+
 } // namespace
 } // namespace vorna::ui

@@ -30,18 +30,25 @@ void start_progress_ticker(ExplorerView& view, ArchiveCx& cx) {
           for (;;) {
               co_await app.timer(ticker_period);
               bool again = false;
-              weak.update(app.app(), [&](ExplorerView& view, ArchiveCx& cx) {
-                  if (view.archive_jobs.empty()) {
-                      view.archive.ticker_running = false;
-                      return;
-                  }
-                  cx.notify();
-                  again = true;
-              });
+              weak.update(app.app(), [&](ExplorerView& view, ArchiveCx& cx) { again = archive_progress_tick(view, cx); });
               if (!again) co_return;
           }
       }).detach();
 }
+
+} // namespace
+
+bool archive_progress_tick(ExplorerView& view, ArchiveCx& cx) {
+    if (view.archive_jobs.empty()) {
+        // Cleared only here, so that the next job starts a loop of its own.
+        view.archive.ticker_running = false;
+        return false;
+    }
+    cx.notify();
+    return true;
+}
+
+namespace {
 
 void run_archive_job(ExplorerView& view, core::ArchiveTask task, ArchiveFollowUp follow_up, core::CancelFlag cancel,
                      std::shared_ptr<ArchiveJobProgress> progress, ArchiveCx& cx) {

@@ -142,6 +142,10 @@ bool is_password_error(const core::ArchiveError& error);
 // Starts a job unless one runs; a refused request shows a notice naming the
 // running job. Answers whether it started.
 bool start_archive_job(ExplorerView& view, core::ArchiveTask task, ArchiveFollowUp follow_up, ArchiveCx& cx);
+// One tick of the progress loop (every 120 ms while jobs run): redraws and
+// answers true while a job runs; otherwise clears the ticking flag, without
+// a redraw, and answers false.
+bool archive_progress_tick(ExplorerView& view, ArchiveCx& cx);
 // Starts the task as the run's current job under the progress sheet.
 void begin_archive_job(ExplorerView& view, core::ArchiveTask task, ArchiveCx& cx);
 // An archive opened from the listing: queued, and extracted beside itself in turn.

@@ -78,6 +78,31 @@ TEST_F(ArchiveJobs, ArchivesOpenedInARowAreExtractedInTurnUnderOneProgressSheet)
     EXPECT_EQ(selected, (std::vector<std::string>{"c", "docs", "top.txt"})) << "the outputs are shown selected";
 }
 
+TEST_F(ArchiveJobs, TheProgressLoopStopsWithoutARedrawOnceTheJobsEndAndTheNextJobStartsItsOwn) {
+    write_tree();
+    const std::string a = zip("a.zip", {"top.txt"});
+    const std::string b = zip("b.zip", {"docs"});
+    open_files({a});
+    // The job ended before the loop's first tick.
+    ASSERT_TRUE(h.read(view).archive_jobs.empty());
+    EXPECT_TRUE(h.read(view).archive.ticker_running);
+    const std::uint64_t renders = h.read(view).render_count;
+    h.t.advance_clock(120ms);
+    EXPECT_FALSE(h.read(view).archive.ticker_running) << "the tick cleared the flag";
+    EXPECT_EQ(h.read(view).render_count, renders) << "and drew nothing";
+    h.t.advance_clock(600ms);
+
+    open_files({b});
+    EXPECT_TRUE(h.read(view).archive.ticker_running) << "a loop of its own";
+    // While a job runs a tick redraws and goes on.
+    h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
+        v.archive_jobs.emplace_back();
+        EXPECT_TRUE(archive_progress_tick(v, cx));
+        v.archive_jobs.clear();
+        EXPECT_FALSE(archive_progress_tick(v, cx));
+    });
+}
+
 TEST_F(ArchiveJobs, OpeningAnArchiveRowExtractsIt) {
     write_tree();
     pack({"tar", "-cJf", (folder / "b.tar.xz").string(), "docs", "top.txt"});

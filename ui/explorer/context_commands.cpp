@@ -26,7 +26,6 @@
 #include "ui/sheets/new_folder_sheet.h"
 #include "ui/sheets/rename_sheet.h"
 #include "ui/sheets/save_workspace_sheet.h"
-#include "ui/sheets/stand_in_sheets.h"
 
 namespace vorna::ui {
 

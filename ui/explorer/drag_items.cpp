@@ -115,16 +115,6 @@ kelv::Div ExplorerView::attach_entry_drag(const core::View& listing, const core:
     return attach_drop_target(std::move(element), cx.weak_entity(), entry.path, uikit::hsla(palette.accent_soft));
 }
 
-bool ExplorerView::keeps_selection_for_drag(std::size_t position, const kelv::MouseDownEvent& event) const {
-    const kelv::Modifiers& held = event.modifiers;
-    if (event.click_count != 1 || held.shift || held.control) return false;
-    const auto tab = screen.views.find(screen.focused_tab_id());
-    if (tab == screen.views.end()) return false;
-    const core::View& shown = tab->second.view;
-    return position < shown.entry_row_count() && shown.selection.size() > 1 &&
-           shown.is_selected(shown.entry_row(position).entry->path);
-}
-
 std::expected<std::vector<std::string>, platform::DragPrepareError>
 ExplorerView::begin_external_drag(const std::vector<std::string>& paths) {
     std::expected<std::vector<std::string>, platform::DragPrepareError> prepared =

@@ -72,6 +72,19 @@ TEST_F(DragItemsTest, ARowDropsOnTheFolderUnderThePointerAndTheInnerTargetWins) 
     EXPECT_EQ(names_in(temp.path() / "elsewhere"), (std::vector<std::string>{"c.txt"}));
 }
 
+TEST_F(DragItemsTest, FilesFromAnotherProgramDroppedOnAFolderRowAreCopiedThere) {
+    temp.write_file("elsewhere/outside.txt", "from outside");
+    ExplorerHarness h(temp.path() / "data");
+    auto view = h.open(here.string());
+    const kelv::Point box = row_centre(h, view, "box");
+    kelv::TestPlatformWindow& window = h.t.platform_window(h.last_window);
+    window.simulate_input(kelv::FileDropEvent{kelv::FileDropEvent::Entered{box, {temp.path() / "elsewhere" / "outside.txt"}}});
+    window.simulate_input(kelv::FileDropEvent{kelv::FileDropEvent::Submitted{box}});
+    h.t.run_until_parked();
+    EXPECT_EQ(names_in(here / "box"), (std::vector<std::string>{"outside.txt"}));
+    EXPECT_EQ(names_in(temp.path() / "elsewhere"), (std::vector<std::string>{"outside.txt"})) << "copied, not moved";
+}
+
 TEST_F(DragItemsTest, APaneTakesDropsIntoItsFolderAndATrashPaneTakesNothing) {
     ExplorerHarness h(temp.path() / "data");
     auto view = h.open(here.string());

@@ -56,6 +56,14 @@
 #include "ui/sheets/rename_preview.h"
 #include "ui/sheets/sheet.h"
 
+namespace vorna::core {
+struct HoverCommand;
+}
+namespace vorna::platform::playback {
+class PlaybackHandle;
+struct VideoFrame;
+}
+
 namespace vorna::ui {
 
 struct SidebarView;
@@ -72,6 +80,7 @@ struct SearchPlayerSlot;
 struct SearchViewRequest;
 struct SearchStart;
 struct SearchHitRows;
+struct HoverPreviewState;
 
 // A paste turned into a move, or sent to another folder, for one dispatch.
 struct PendingOperation {
@@ -257,6 +266,8 @@ struct ExplorerView {
     void open_sheet(Sheet new_sheet, Cx& cx);
     void close_sheet(Cx& cx);
     void confirm_sheet(Cx& cx);
+    // Closes the sheet and any search, then shows the item selected in its folder.
+    void reveal_from_sheet(const std::string& path, Cx& cx);
     std::optional<kelv::AnyElement> render_sheet_overlay(kelv::Window& window, Cx& cx);
 
     // ---- messages (messages_actions.cpp)
@@ -302,6 +313,9 @@ struct ExplorerView {
     // Before another column is resized, the name column without a width of
     // its own keeps the one it was laid out at.
     void pin_name_column(core::ListColumn pressed, const kelv::Window& window, Cx& cx);
+    // A press on a column's divider starts a resize; a double press fits the
+    // column to its texts.
+    void press_column_divider(core::ListColumn column, const kelv::MouseDownEvent& event, kelv::Window& window, Cx& cx);
     // A column's width as the table last laid it out.
     float laid_out_column_width(core::ListColumn column, const kelv::Window& window) const;
     // list_views.cpp: the list and columns modes, and inactive panes.
@@ -310,14 +324,43 @@ struct ExplorerView {
     kelv::AnyElement render_inactive_pane(std::size_t pane_index, kelv::Window& window, Cx& cx);
     // tile_grid.cpp: the icons and gallery modes.
     kelv::AnyElement render_tile_grid(const core::PaneSnapshot& pane, bool gallery, kelv::Window& window, Cx& cx);
+    // hover_preview.cpp, hover_tile.cpp: a video tile plays inside itself
+    // while the pointer rests on it, and its scrub bar shows stills.
+    std::shared_ptr<HoverPreviewState> hover_preview_state; // made on first use
+    HoverPreviewState& hover_state();
+    void hover_thumbnail(const std::string& path, std::optional<double> modified, bool hovered, Cx& cx);
+    void seek_hover_preview(const std::string& path, bool duration_known, double duration, Cx& cx);
+    void begin_hover_preview(core::HoverCommand command, Cx& cx);
+    void scrub_hover_preview(double delta, Cx& cx);
+    void spawn_hover_preview_task(std::uint64_t id, const std::string& path, double seconds, Cx& cx);
+    void accept_hover_frame(std::shared_ptr<const platform::playback::VideoFrame> frame);
+    void start_hover_tick(Cx& cx);
+    bool hover_tick(Cx& cx);
+    void finish_hover_start(std::uint64_t generation, std::unique_ptr<platform::playback::PlaybackHandle> handle,
+                            Cx& cx);
+    void finish_hover_dwell(const std::string& path, std::uint64_t generation, Cx& cx);
+    void finish_hover_still(std::uint64_t id, std::optional<platform::playback::VideoFrame> frame, Cx& cx);
+    core::json::JsonValue hover_preview_json(kelv::App& app);
+    // The scrub bar's press, the root's move and release during its drag, and
+    // the scripted scrub to a fraction of the length and release.
+    void press_hover_scrub_bar(float x, Cx& cx);
+    void hover_scrub_root_move(const kelv::MouseMoveEvent& event, Cx& cx);
+    void hover_scrub_root_release(Cx& cx);
+    void scrub_hover_to_fraction(double fraction, Cx& cx);
+    void release_hover_scrub_bar(Cx& cx);
+    // The preview's open control: the hover of the item ends and the item opens.
+    void open_from_hover_preview(const std::string& path, Cx& cx);
     // listing_keys.cpp: arrows in the grids, the page; a row brought into view in the list that draws it.
     bool move_in_grid(const kelv::Keystroke& keystroke, Cx& cx);
     // Entries Page Down and Page Up move by: the rows the listing shows
     // wholly, times the tiles of a row in a grid.
     std::uint64_t listing_page() const;
     void reveal_listing_row(std::size_t row);
-    // row_input.cpp: pointer input on rows, tiles and the table.
+    // row_input.cpp: pointer input on rows, tiles and the table. A double
+    // press opens the row; a plain press on a selected row keeps the
+    // selection; otherwise Shift extends and Control toggles.
     void press_entry(std::size_t position, const kelv::MouseDownEvent& event, Cx& cx);
+    bool position_selected(std::size_t position) const;
     void right_press_entry(std::size_t position, kelv::Point at, Cx& cx);
     void root_mouse_up(const kelv::MouseUpEvent& event, kelv::Window& window, Cx& cx);
     void listing_mouse_move(const kelv::MouseMoveEvent& event, kelv::Window& window, Cx& cx);
@@ -382,6 +425,8 @@ struct ExplorerView {
     void add_tag_from_input(std::vector<std::string> paths, Cx& cx);
     // The typed tag is added first; the editor closes unless that add failed.
     void finish_tags_editor(std::vector<std::string> paths, Cx& cx);
+    // A suggested tag given to the paths; the sheet that offered it closes.
+    void add_suggested_tag(const std::vector<std::string>& paths, const std::string& tag, Cx& cx);
     void open_new_window(Cx& cx);
     // Shares the selection by mail, folders packed into a ZIP first.
     void share_items(Cx& cx);
@@ -438,9 +483,6 @@ struct ExplorerView {
     // The entry becomes a drag source, and a drop target when it is a folder.
     kelv::Div attach_entry_drag(const core::View& listing, const core::Entry& entry, std::size_t position,
                                 kelv::Div element, Cx& cx);
-    // A plain press on an entry of a larger selection leaves the selection
-    // as it is, so that a drag carries all of it.
-    bool keeps_selection_for_drag(std::size_t position, const kelv::MouseDownEvent& event) const;
     // Prepares the paths for other programs and records the attempt.
     std::expected<std::vector<std::string>, platform::DragPrepareError>
     begin_external_drag(const std::vector<std::string>& paths);
@@ -497,6 +539,16 @@ struct ExplorerView {
     // Opens the Content Index Settings sheet.
     void open_index_settings(Cx& cx);
 
+    // ---- the offer of the optional search downloads (semantic_prompt.cpp)
+    // Opens the offer when something is missing, over no sheet and never in
+    // a scripted run: `requested` when the user chose content search, else
+    // the start-up offer, once a run and only while it is not turned off.
+    void maybe_open_semantic_prompt(bool requested, Cx& cx);
+    // Starts the missing downloads; the offer stays open and follows them.
+    void start_model_downloads(Cx& cx);
+    // The offer's buttons: 0 Install, 1 Don't Show Again, any other closes.
+    void answer_semantic_prompt(std::uint8_t choice, Cx& cx);
+
     // ---- start-up prompts (start_up_prompts.cpp)
     // The window's one-time steps once the folder-access question lets the
     // index start: the default-file-manager question, then the index. Safe
@@ -522,11 +574,13 @@ struct ExplorerView {
     kelv::Subscription search_requests;
     kelv::Entity<SearchView> make_search_view(Cx& cx);
     void on_search_request(const SearchViewRequest& request, Cx& cx);
-    // The shown search's index exclusions changed: it runs again, or ends
-    // where there is nothing to search; whether it started again.
+    // The shown search runs again when the index settings' exclusion rules
+    // differ from those it was started with, or ends where there is nothing
+    // to search; whether it started again.
     bool resync_search_scope(Cx& cx);
-    // What a search of the folder is started with now.
-    SearchStart search_start(std::string folder, kelv::App& app) const;
+    // What a search of the folder is started with now (the index settings
+    // are read again first).
+    SearchStart search_start(std::string folder, kelv::App& app);
     // Starts the current text again in the focused folder; nothing without text or folder.
     void rerun_search(Cx& cx);
     // Ends the search and empties the field.

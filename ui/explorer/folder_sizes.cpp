@@ -29,6 +29,20 @@ std::string folder_size_key(std::string_view path, std::optional<double> modifie
     return key;
 }
 
+FolderSizeCache::FolderSizeCache(FolderSizeCache&& other) noexcept
+    : sizes_(std::exchange(other.sizes_, {})),
+      cancel_(std::exchange(other.cancel_, std::make_shared<std::atomic<bool>>(false))) {}
+
+FolderSizeCache& FolderSizeCache::operator=(FolderSizeCache&& other) noexcept {
+    if (this == &other) return *this;
+    cancel_->store(true, std::memory_order_relaxed);
+    sizes_ = std::exchange(other.sizes_, {});
+    cancel_ = std::exchange(other.cancel_, std::make_shared<std::atomic<bool>>(false));
+    return *this;
+}
+
+FolderSizeCache::~FolderSizeCache() { cancel_->store(true, std::memory_order_relaxed); }
+
 bool FolderSizeCache::begin(const std::string& key) { return sizes_.try_emplace(key).second; }
 
 void FolderSizeCache::finish(const std::string& key, const core::SizeSummary& summary) {
@@ -68,12 +82,12 @@ std::string folder_size_text(core::UiLanguage language, const FolderSize* size) 
 void ExplorerView::request_folder_size(const std::string& path, std::optional<double> modified, Cx& cx) {
     std::string key = folder_size_key(path, modified);
     if (!folder_sizes.begin(key)) return;
-    cx.spawn([weak = cx.weak_entity(), fs = services.fs, key = std::move(key),
-              path](kelv::AsyncApp& app) mutable -> kelv::Task<void> {
-          kelv::Task<core::SizeSummary> count = app.background().spawn([fs, path] {
-              // A count is never cancelled: it ends at its own limits.
-              const std::atomic<bool> never{false};
-              return core::collect_folder_sizes(*fs, path, folder_size_max_items, folder_size_max_seconds, never);
+    cx.spawn([weak = cx.weak_entity(), fs = services.fs, key = std::move(key), path,
+              cancel = folder_sizes.cancel_flag()](kelv::AsyncApp& app) mutable -> kelv::Task<void> {
+          // The count ends at its own limits, or when its window goes: up to
+          // 30 s of walking the disk for nobody otherwise.
+          kelv::Task<core::SizeSummary> count = app.background().spawn([fs, path, cancel] {
+              return core::collect_folder_sizes(*fs, path, folder_size_max_items, folder_size_max_seconds, *cancel);
           });
           const core::SizeSummary summary = co_await count;
           weak.update(app.app(), [&](ExplorerView& view, Cx& cx) {

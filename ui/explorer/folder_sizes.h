@@ -2,7 +2,9 @@
 // modification time, in the background, and the result is kept by the window.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,9 +35,19 @@ struct FolderSize {
     FolderSizeState state = FolderSizeState::counting;
 };
 
-// Main thread only; the counts run on copies of the path.
+// Main thread only; the counts run on copies of the path. The cache goes with
+// its window, and its counts stop with it: they watch its cancel flag.
 class FolderSizeCache {
 public:
+    FolderSizeCache() = default;
+    // The counts move with the sizes; the cache moved from starts afresh.
+    FolderSizeCache(FolderSizeCache&& other) noexcept;
+    // The counts of the cache replaced stop.
+    FolderSizeCache& operator=(FolderSizeCache&& other) noexcept;
+    ~FolderSizeCache();
+
+    // Set when the cache goes; a count hands it to its walk.
+    std::shared_ptr<const std::atomic<bool>> cancel_flag() const { return cancel_; }
     // Records a count as started; false when the key is known already
     // (counting or done), so a folder is never counted twice.
     bool begin(const std::string& key);
@@ -47,6 +59,7 @@ public:
 
 private:
     std::unordered_map<std::string, FolderSize> sizes_;
+    std::shared_ptr<std::atomic<bool>> cancel_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 // What the Info panel shows: "Calculating" while counting, else

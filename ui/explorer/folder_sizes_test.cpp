@@ -7,6 +7,8 @@
 
 #include "kelv/element/media.h"
 #include "test_support/temp_folder.h"
+#include "testing/hooked_file_system.h"
+#include "testing/real_core_os.h"
 #include "ui/chrome/folder_color_store.h"
 #include "ui/explorer/explorer_test_harness.h"
 #include "ui/listing/thumbnail_workers.h"
@@ -79,6 +81,37 @@ TEST_F(FolderServices, AFolderIsCountedOncePerModificationTimeInTheBackground) {
     h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { v.request_folder_size(box, 101.0, cx); });
     EXPECT_EQ(size_of(101.0).first, 2024u);
     EXPECT_EQ(size_of(5.0).second, FolderSizeState::counting) << "a time never asked for";
+}
+
+TEST_F(FolderServices, ACountStopsWhenItsWindowGoes) {
+    for (int i = 0; i < 40; ++i) temp.write_file("place/box/" + std::to_string(i) + "/f.bin", "x");
+    const std::string box = (place / "box").string();
+    vorna::testing::RealCoreOs os;
+    auto counted = std::make_shared<vorna::testing::HookedFileSystem>(os);
+    std::atomic<int> listed_in_box = 0;
+    counted->before_list = [&](std::string_view folder) -> std::optional<core::FsError> {
+        if (folder.starts_with(box)) ++listed_in_box;
+        return std::nullopt;
+    };
+    h.services.fs = counted;
+    for (const bool closed : {false, true}) {
+        SCOPED_TRACE(closed);
+        listed_in_box = 0;
+        std::optional<kelv::Entity<ExplorerView>> view = h.open(place.string());
+        view->update(h.t.app(), [&](ExplorerView& v, ExplorerView::Cx& cx) { v.request_folder_size(box, 7.0, cx); });
+        if (closed) {
+            h.t.app().close_window(h.last_window);
+            view.reset();
+        }
+        h.t.run_until_parked();
+        if (closed) {
+            EXPECT_EQ(listed_in_box, 0) << "the walk of a closed window does not read the disk";
+        } else {
+            EXPECT_EQ(listed_in_box, 41);
+            EXPECT_EQ(h.read(*view).folder_sizes.state_of(box, 7.0).second, FolderSizeState::complete);
+            h.t.app().close_window(h.last_window);
+        }
+    }
 }
 
 TEST_F(FolderServices, ColorsGoToTheSharedStoreAndTheFirstSelectedFolderCanBeColored) {

@@ -35,7 +35,8 @@ void hand_settings_to_index(ExplorerView& view, kelv::App& app, bool restart = f
         });
 }
 
-// Every other window reads the file again, after this update has ended.
+// Every other window reads the file again, after this update has ended, and
+// its shown search follows new exclusions.
 void tell_other_windows(const ExplorerView& view, kelv::App& app) {
     for (const ViewEntry& entry : live_explorer_windows(app)) {
         if (view.window_id && entry.window == *view.window_id) continue;
@@ -43,6 +44,7 @@ void tell_other_windows(const ExplorerView& view, kelv::App& app) {
             .spawn([&app, weak = entry.view]() -> kelv::Task<void> {
                 weak.update(app, [](ExplorerView& other, ExplorerView::Cx& cx) {
                     other.reload_index_settings();
+                    (void)other.resync_search_scope(cx);
                     cx.notify();
                 });
                 co_return;

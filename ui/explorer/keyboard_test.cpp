@@ -7,7 +7,6 @@
 #include "ui/sheets/new_folder_sheet.h"
 #include "ui/sheets/rename_sheet.h"
 #include "ui/sheets/quick_look_sheet.h"
-#include "ui/sheets/stand_in_sheets.h"
 
 namespace vorna::ui {
 namespace {

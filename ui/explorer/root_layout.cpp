@@ -145,6 +145,15 @@ kelv::AnyElement ExplorerView::render(kelv::Window& window, Cx& cx) {
                                      });
                                  })
                     .on_mouse_up(kelv::MouseButton::left, cx.listener(&ExplorerView::end_drag_gesture))
+                    // A drag on a video tile's scrub bar goes on over the rest of the window.
+                    .on_mouse_move(cx.listener<kelv::MouseMoveEvent>(
+                        [](ExplorerView& view, const kelv::MouseMoveEvent& e, kelv::Window&, Cx& cx) {
+                            view.hover_scrub_root_move(e, cx);
+                        }))
+                    .on_mouse_up(kelv::MouseButton::left, cx.listener<kelv::MouseUpEvent>(
+                        [](ExplorerView& view, const kelv::MouseUpEvent&, kelv::Window&, Cx& cx) {
+                            view.hover_scrub_root_release(cx);
+                        }))
                     .capture_any_mouse_down(cx.listener<kelv::MouseDownEvent>(
                         [](ExplorerView& view, const kelv::MouseDownEvent&, kelv::Window&, Cx&) { view.drag_out_started = false; }))
                     .on_drag_move<DraggedItems>([weak = cx.weak_entity()](const DraggedItems& items,

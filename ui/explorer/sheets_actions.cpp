@@ -48,6 +48,15 @@ void ExplorerView::close_sheet(Cx& cx) {
     });
 }
 
+void ExplorerView::reveal_from_sheet(const std::string& path, Cx& cx) {
+    const std::string target = path; // the sheet that held it closes first
+    close_sheet(cx);
+    close_search(cx);
+    // As a request to show an item: the listing scrolls to it once it is listed.
+    scroll_to_selection = true;
+    dispatch({core::ScreenCommand::RevealPath{target}}, cx);
+}
+
 void ExplorerView::confirm_sheet(Cx& cx) {
     if (!sheet) return;
     const Sheet open = *sheet; // the confirm may close the view's sheet

@@ -48,6 +48,7 @@ void ExplorerView::advance_startup_prompts(Cx& cx) {
     if (!index_start_allowed()) return;
     startup_prompts_done = true;
     maybe_ask_default_file_manager(cx);
+    maybe_open_semantic_prompt(false, cx);
     // The index of the process starts once the question allows it; a start
     // under way or a running service is left as it is.
     if (index_settings.folders.empty()) return;

@@ -109,4 +109,12 @@ void ExplorerView::finish_tags_editor(std::vector<std::string> paths, Cx& cx) {
     close_sheet(cx);
 }
 
+void ExplorerView::add_suggested_tag(const std::vector<std::string>& paths, const std::string& tag, Cx& cx) {
+    const std::vector<std::string> items = paths; // the caller's copy may go with the sheet
+    apply_tags(items, tag, cx);
+    close_sheet(cx);
+    // The listing shows the new tag, keeping its selection.
+    dispatch({core::ScreenCommand::Refresh{}}, cx);
+}
+
 } // namespace vorna::ui

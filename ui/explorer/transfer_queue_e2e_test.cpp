@@ -19,43 +19,10 @@ namespace fs = std::filesystem;
 
 class TransferQueueOnX11 : public ExplorerOnX11 {
   protected:
-    // The nodes of the newest (or oldest) window's dump; the dumps are named by window number.
-    std::vector<DumpNode> newest_window_nodes(bool newest = true) {
-        std::optional<fs::path> chosen;
-        std::uint64_t number = 0;
-        for (const auto& entry : fs::directory_iterator(temp / "dumps")) {
-            const std::string name = entry.path().filename().string();
-            if (!name.starts_with("window-") || !name.ends_with(".json")) continue;
-            const std::uint64_t n = std::stoull(name.substr(7, name.size() - 12));
-            if (!chosen || (newest ? n > number : n < number)) chosen = entry.path(), number = n;
-        }
-        return chosen ? dump_nodes(read_text(*chosen)) : std::vector<DumpNode>{};
-    }
-    std::optional<DumpNode> newest_window_node(const std::function<bool(const DumpNode&)>& match) {
-        std::optional<DumpNode> found;
-        eventually([&] {
-            found.reset();
-            for (const DumpNode& node : newest_window_nodes()) {
-                if (match(node)) found = node;
-            }
-            return found.has_value();
-        });
-        return found;
-    }
     bool click_at(const std::string& window, const DumpNode& node) {
         return xdotool({"mousemove", "--window", window, std::to_string(static_cast<int>(node.x + node.width / 2)),
                         std::to_string(static_cast<int>(node.y + node.height / 2))}) &&
                xdotool({"click", "1"});
-    }
-    // The program's mapped windows other than `known`.
-    std::optional<std::string> another_window(pid_t pid, const std::string& known) {
-        auto r = run_child({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)},
-                           {.extra_environment = {"DISPLAY=" + server->display()}});
-        std::istringstream lines(r.out);
-        for (std::string line; std::getline(lines, line);) {
-            if (!line.empty() && line != known) return line;
-        }
-        return std::nullopt;
     }
 };
 
@@ -80,14 +47,17 @@ TEST_F(TransferQueueOnX11, AConflictOfOneWindowIsAnsweredInTheOtherWindowsQueueS
     const auto shelf_row = find_node([](const DumpNode& n) { return n.element_id == "shelf-row:0"; });
     ASSERT_TRUE(shelf_row) << output();
     ASSERT_TRUE(click_at(first_id, *shelf_row));
-    // Move is on once the row's check has been drawn; the sheet closes when the move is queued.
-    ASSERT_TRUE(eventually([&] {
-        const std::vector<DumpNode> nodes = latest_nodes();
-        const auto move = std::ranges::find(nodes, std::string("shelf-move"), &DumpNode::element_id);
-        if (move == nodes.end()) return true;
-        click_at(first_id, *move);
-        return false;
+    // Move is on once the row's check has been drawn. One click only: a second
+    // one while the sheet is still drawn would queue a second move of the file.
+    ASSERT_TRUE(find_node([](const DumpNode& n) {
+        return n.element_id == "shelf-row:0" && std::ranges::find(n.states, std::string("checked")) != n.states.end();
     })) << output();
+    const auto move = find_node([](const DumpNode& n) { return n.element_id == "shelf-move"; });
+    ASSERT_TRUE(move) << output();
+    ASSERT_TRUE(click_at(first_id, *move));
+    ASSERT_TRUE(eventually([&] {
+        return std::ranges::none_of(latest_nodes(), [](const DumpNode& n) { return n.element_id == "shelf-move"; });
+    })) << "the sheet closes when the move is queued\n" << output();
 
     // The move waits for an answer; a second window of the process shows it.
     ASSERT_TRUE(xdotool({"key", "--clearmodifiers", "ctrl+n"}));

@@ -16,6 +16,7 @@
 #include "uikit/icons.h"
 #include "uikit/scroll_bar.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/listing/column_fit.h"
 #include "ui/listing/group_headers.h"
 #include "ui/listing/listing_cells.h"
 #include "ui/listing/listing_rows.h"
@@ -50,6 +51,24 @@ void ExplorerView::pin_name_column(core::ListColumn pressed, const kelv::Window&
     const float width = laid_out_column_width(core::ListColumn::name, window);
     if (width <= 0 || width > core::max_column_width) return;
     dispatch({core::ScreenCommand::SetColumnWidth{.width = width, .column = core::ListColumn::name}}, cx);
+}
+
+void ExplorerView::press_column_divider(core::ListColumn column, const kelv::MouseDownEvent& event,
+                                        kelv::Window& window, Cx& cx) {
+    window.prevent_default();
+    window.stop_propagation();
+    const float column_width = laid_out_column_width(column, window);
+    pin_name_column(column, window, cx);
+    if (event.click_count < 2) {
+        column_resize = ColumnResize{event.position.x, static_cast<std::uint8_t>(column), column_width};
+        cx.notify();
+        return;
+    }
+    column_resize.column = no_column;
+    const PaneRows rows(screen, screen.workspace.active_pane);
+    const double fitted = fitted_column_width(window.text_system(), language(), rows, column,
+                                              DateContext{current_year, utc_offset_seconds});
+    dispatch({core::ScreenCommand::SetColumnWidth{.width = fitted, .column = column}}, cx);
 }
 
 kelv::AnyElement ExplorerView::render_file_table(const core::PaneSnapshot& pane, kelv::Window& window, Cx& cx) {
@@ -162,14 +181,12 @@ kelv::AnyElement ExplorerView::render_file_table(const core::PaneSnapshot& pane,
                                          cx.listener<kelv::MouseDownEvent>([column](
                                                                                ExplorerView& view, const kelv::MouseDownEvent& e,
                                                                                kelv::Window& window, Cx& cx) {
-                                             const float column_width = view.laid_out_column_width(column, window);
-                                             view.pin_name_column(column, window, cx);
-                                             view.column_resize = ColumnResize{e.position.x, static_cast<std::uint8_t>(column),
-                                                                               column_width};
-                                             window.prevent_default();
-                                             window.stop_propagation();
-                                             cx.notify();
-                                         }));
+                                             view.press_column_divider(column, e, window, cx);
+                                         }))
+                          // The handle takes its own clicks: a press on it must
+                          // not sort by the column under it.
+                          .on_click(cx.listener<kelv::ClickEvent>(
+                              [](ExplorerView&, const kelv::ClickEvent&, kelv::Window&, Cx&) {}));
         cell = std::move(cell).child(std::move(handle));
         header = std::move(header).child(std::move(cell));
     }

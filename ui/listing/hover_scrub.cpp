@@ -1,36 +1,48 @@
 #include "ui/listing/hover_scrub.h"
 
-#include <algorithm>
-#include <cmath>
+#include <optional>
 #include <utility>
 
 namespace vorna::ui {
 
+namespace {
+
+// Computed in single precision, as the bar's coordinates are.
+double bar_fraction(HoverPreviewBounds bounds, float x) {
+    return static_cast<double>((x - bounds.left) / bounds.width);
+}
+
+} // namespace
+
+void hover_scrub_pressed(HoverScrubTarget& preview, bool& dragging, HoverPreviewBounds bounds, float x) {
+    if (!(bounds.width > 0)) return;
+    core::HoverPreview& hover = preview.hover();
+    if (hover.active() && hover.knows_length()) {
+        hover.held = true;
+        preview.begin_hover_preview(hover.scrub_to_fraction(bar_fraction(bounds, x)));
+    }
+    dragging = hover.active() && hover.held;
+    if (dragging) preview.start_hover_tick();
+    preview.redraw();
+}
+
 void scrub_hover_preview(HoverScrubTarget& preview, HoverPreviewBounds bounds, float x) {
     if (!(bounds.width > 0)) return;
-    HoverScrubState& state = preview.scrub_state();
-    if (state.video_with_duration && state.scrub_allowed) {
-        const float fraction = (x - bounds.left) / bounds.width;
-        const double clamped = std::isfinite(fraction) ? std::clamp(static_cast<double>(fraction), 0.0, 1.0) : 0.0;
-        state.scrubbing = true;
-        state.scrub_shown = true;
-        state.scrub_position = state.duration * clamped;
-        ++state.scrub_generation;
-        preview.begin_hover_seek(
-            core::HoverSeekRequest{.path = state.path, .precise = true, .seconds = state.scrub_position});
+    core::HoverPreview& hover = preview.hover();
+    if (hover.active() && hover.knows_length() && hover.held) {
+        preview.begin_hover_preview(hover.scrub_to_fraction(bar_fraction(bounds, x)));
     } else {
-        preview.begin_hover_seek(std::nullopt);
+        preview.begin_hover_preview(core::HoverCommand::nothing());
     }
     preview.redraw();
 }
 
 void end_hover_scrub(HoverScrubTarget& preview, bool& dragging) {
     dragging = false;
-    preview.apply_delayed_hover_state();
-    if (std::optional<core::HoverSeekRequest> pending =
-            std::exchange(preview.scrub_state().pending_seek, std::nullopt)) {
-        preview.seek_hover_preview(*pending);
-    }
+    core::HoverPreview& hover = preview.hover();
+    preview.begin_hover_preview(hover.on_delay_elapsed());
+    if (std::optional<core::QueuedHover> next = std::exchange(hover.queued, std::nullopt))
+        preview.seek_hover_preview(*next);
     preview.redraw();
 }
 

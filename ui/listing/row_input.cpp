@@ -10,21 +10,28 @@ namespace vorna::ui {
 void ExplorerView::press_entry(std::size_t position, const kelv::MouseDownEvent& event, Cx& cx) {
     if (rename_field) commit_inline_rename(cx);
     const kelv::Modifiers& held = event.modifiers;
-    if (event.click_count >= 2 && !held.shift && !held.control) {
+    if (event.click_count >= 2) {
         dispatch({core::ScreenCommand::ActivateRow{position}}, cx);
         return;
     }
-    if (keeps_selection_for_drag(position, event)) return;
+    // A plain press on a selected row keeps the selection, so that a drag
+    // carries all of it.
+    if (!held.shift && !held.control && position_selected(position)) return;
     dispatch({core::ScreenCommand::SelectRow{.index = position, .extend = held.shift, .toggle = held.control}}, cx);
+}
+
+bool ExplorerView::position_selected(std::size_t position) const {
+    const auto tab = screen.views.find(screen.focused_tab_id());
+    if (tab == screen.views.end()) return false;
+    const core::View& shown = tab->second.view;
+    return position < shown.entry_row_count() && shown.is_selected(shown.entry_row(position).entry->path);
 }
 
 void ExplorerView::right_press_entry(std::size_t position, kelv::Point at, Cx& cx) {
     if (rename_field) commit_inline_rename(cx);
-    const auto tab = screen.views.find(screen.focused_tab_id());
-    if (tab == screen.views.end() || position >= tab->second.view.entry_row_count()) return;
-    if (!tab->second.view.is_selected(tab->second.view.entry_row(position).entry->path)) {
-        dispatch({core::ScreenCommand::SelectRow{.index = position}}, cx);
-    }
+    // A row that is not (or no longer) shown is selected alone, which the
+    // reducer leaves alone; the menu then opens for what is selected.
+    if (!position_selected(position)) dispatch({core::ScreenCommand::SelectRow{.index = position}}, cx);
     open_context_menu(ContextMenuTarget::Items, at, cx);
 }
 

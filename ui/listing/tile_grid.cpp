@@ -2,12 +2,14 @@
 // laid out for the width the listing had at its last layout.
 #include <cmath>
 
+#include "core/entry/file_kind.h"
 #include "core/text/date_format.h"
 #include "kelv/element/virtual_list.h"
 #include "kelv/window/window.h"
 #include "uikit/scroll_bar.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/listing/grid_layout.h"
+#include "ui/listing/hover_tile.h"
 #include "ui/listing/listing_rows.h"
 #include "ui/listing/pane_rows.h"
 #include "ui/listing/tile_cells.h"
@@ -56,9 +58,12 @@ kelv::AnyElement grid_tile(ExplorerView& view, const PaneRows& rows, std::size_t
                     .h(layout.content_height)
                     .flex_none()
                     .overflow_hidden()
-                    .child(tile_preview_box(entry, false, view.palette, box_height, glyph, entry_tags(view, entry)))
+                    .child(hover_tile_box(view, entry, box_height, glyph, cx)
+                               .value_or(tile_preview_box(entry, false, view.palette, box_height, glyph, entry_tags(view, entry))))
                     .child(tile_name_label(entry, selected, view.palette))
                     .child(tile_detail_line(entry, position, std::move(detail), view.palette));
+    if (entry.is_file && core::preview_kind_for_name(entry.name) == core::PreviewKind::Video)
+        tile = std::move(tile).on_hover(hover_tile_handler(cx.weak_entity(), entry));
     tile = tile_frame(std::move(tile), selected, view.palette);
     return entry_element(view, rows, index, entry, std::move(tile), cx).id(kelv::ElementId("tile", position));
 }

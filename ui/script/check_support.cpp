@@ -62,8 +62,8 @@ std::string missing_color_message() {
     return "color가 없습니다";
 }
 
-std::string clipboard_read_error(const base::OsError& error) {
-    return "시스템 클립보드를 읽지 못했습니다: " + error.display_text();
+std::string clipboard_read_error(std::string_view error) {
+    return "시스템 클립보드를 읽지 못했습니다: " + std::string(error);
 }
 
 } // namespace vorna::ui

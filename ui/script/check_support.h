@@ -36,7 +36,8 @@ std::string not_set_message(std::string_view name);
 // The folder colour step was given no "color".
 std::string missing_color_message();
 
-// The "clipboard_files" check could not read the system clipboard.
-std::string clipboard_read_error(const base::OsError& error);
+// The "clipboard_files" check could not read the system clipboard; the
+// clipboard reports its errors as text.
+std::string clipboard_read_error(std::string_view error);
 
 } // namespace vorna::ui

@@ -45,7 +45,7 @@ TEST(CheckSupport, FailureTextsJoinTheirContextAndError) {
     EXPECT_EQ(format_with_error("색인", "읽기 거부"), "색인: 읽기 거부");
     const base::OsError denied = base::OsError::with_message(base::ErrorKind::PermissionDenied, "denied");
     EXPECT_EQ(format_with_error("index", denied), "index: denied");
-    EXPECT_EQ(clipboard_read_error(denied), "시스템 클립보드를 읽지 못했습니다: denied");
+    EXPECT_EQ(clipboard_read_error("denied"), "시스템 클립보드를 읽지 못했습니다: denied");
     EXPECT_EQ(not_set_message("VORNA_TEST_SHARE"), "VORNA_TEST_SHARE가 설정되어 있지 않습니다");
     EXPECT_EQ(missing_color_message(), "color가 없습니다");
 }

@@ -10,7 +10,6 @@
 #include "ui/script/view_step_testing.h"
 #include "ui/sheets/new_folder_sheet.h"
 #include "ui/sheets/archive_progress_sheet.h"
-#include "ui/sheets/stand_in_sheets.h"
 
 namespace vorna::ui {
 namespace {

@@ -16,6 +16,7 @@
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "ui/script/check_forms.h"
+#include "ui/script/check_support.h"
 #include "ui/script/index_ops.h"
 #include "ui/shell/access_question.h"
 #include "ui/shell/content_indexing_loop.h"
@@ -252,7 +253,7 @@ CheckFailure check_files_and_logs(const CheckInput& in, CheckDetails& details) {
         const std::optional<std::string> text = log.path_arg("text", in.root);
         if (!text) return std::string("log_contains.text가 없습니다");
         const char* file = std::getenv(env->c_str());
-        if (file == nullptr || !base::is_valid_utf8(file)) return fmt::format("{}가 설정되어 있지 않습니다", *env);
+        if (file == nullptr || !base::is_valid_utf8(file)) return not_set_message(*env);
         const core::FsResult<std::string> content =
             core::read_regular_file(file, data_file_limit, core::FinalLink::follow);
         if (!content) return fmt::format("{}: {}", file, content.error().display_text());

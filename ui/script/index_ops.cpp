@@ -78,6 +78,7 @@ StepOutcome peer_add_index_excluded(ViewStep& call) {
     if (auto written = core::IndexSettings::update_locked(*file, *loaded, changed); !written)
         return StepOutcome::failed(written.error().display_text());
     call.view.reload_index_settings();
+    (void)call.view.resync_search_scope(call.cx);
     call.cx.notify();
     return StepOutcome::done(*path);
 }

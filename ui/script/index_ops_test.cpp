@@ -6,6 +6,7 @@
 
 #include "core/stores/index_settings.h"
 #include "ui/script/timed_step_testing.h"
+#include "ui/search/search_view.h"
 #include "ui/shell/access_question.h"
 
 namespace vorna::ui {
@@ -56,6 +57,29 @@ TEST_F(IndexOps, ThePeerOpNeedsTheDataFolder) {
     h.update(view, [](ExplorerView& v, ExplorerView::Cx&) { v.services.data_folder.reset(); });
     EXPECT_EQ(run(R"({"op": "peer_add_index_excluded", "path": "/x"})"), StepOutcome::failed("데이터 폴더를 모릅니다"));
     EXPECT_FALSE(std::filesystem::exists(settings_file()));
+}
+
+TEST_F(IndexOps, APeersNewExclusionReRunsTheShownSearchAtOnce) {
+    temp.write_file("root/report a.txt", "a");
+    temp.write_file("root/deep/report b.txt", "b");
+    std::vector<std::vector<std::string>> excluded;
+    h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
+        v.search_view.update(cx, [&](SearchView& s, SearchView::Cx&) {
+            s.start_worker = [&](core::SearchJob job) {
+                excluded.push_back(job.excluded);
+                core::ui_search_worker(std::move(job));
+            };
+        });
+    });
+    ASSERT_EQ(run(R"({"op": "search_text", "text": "report"})"), StepOutcome::done("report"));
+    h.t.advance_clock(std::chrono::milliseconds(300));
+    h.t.run_until_parked();
+    ASSERT_EQ(excluded.size(), 1u);
+    ASSERT_EQ(run(R"({"op": "peer_add_index_excluded", "path": "$ROOT/deep"})"), StepOutcome::done(root + "/deep"));
+    ASSERT_EQ(excluded.size(), 2u) << "started again within the step, before any poll";
+    EXPECT_EQ(excluded[1].front(), root + "/deep");
+    ASSERT_EQ(run(R"({"op": "peer_add_index_excluded", "path": "$ROOT/deep"})"), StepOutcome::done(root + "/deep"));
+    EXPECT_EQ(excluded.size(), 2u) << "the same rules start nothing";
 }
 
 TEST_F(IndexOps, WaitsHoldAtOnceOrTimeOutWithTheIndexStatus) {

@@ -12,6 +12,7 @@
 #include "platform/desktop/cloud_provider.h"
 #include "ui/info_panel/info_panel_view.h"
 #include "ui/script/check_forms.h"
+#include "ui/script/check_support.h"
 #include "ui/script/item_state_checks.h"
 #include "ui/script/script_access.h"
 #include "ui/script/script_path_guard.h"
@@ -54,7 +55,7 @@ StepOutcome set_permission(ViewStep& call) {
 
 StepOutcome folder_color(ViewStep& call) {
     std::optional<std::string> color = call.text("color");
-    if (!color) return StepOutcome::failed("color가 없습니다");
+    if (!color) return StepOutcome::failed(missing_color_message());
     std::uint8_t code = ExplorerView::no_folder_color;
     if (*color != "default") {
         const std::optional<core::FolderColor> parsed = core::parse_folder_color(*color);

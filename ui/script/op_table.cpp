@@ -23,6 +23,7 @@
 #include "ui/script/search_player_ops.h"
 #include "ui/script/session_ops.h"
 #include "ui/script/sync_ops.h"
+#include "ui/script/thumb_steps.h"
 #include "ui/script/tool_waits.h"
 #include "ui/script/transfer_ops.h"
 #include "ui/script/trash_clipboard_ops.h"
@@ -90,6 +91,14 @@ constexpr ScriptOpRow ops[] = {
     {"wait_search_player", run_wait_search_player_step},
     {"expect_search_no_player", run_expect_search_no_player_step},
     {"expect_search_player_still", run_expect_search_player_still_step},
+    {"thumb_size", run_thumb_step},
+    {"write_video", run_thumb_step},
+    {"thumb_hover", run_thumb_step},
+    {"thumb_scrub", run_thumb_step},
+    {"thumb_release", run_thumb_step},
+    {"thumb_wait", run_thumb_step},
+    {"thumb_duration", run_thumb_step},
+    {"thumb_expect_quiet", run_thumb_step},
 };
 
 constexpr ScriptStage stages[] = {

@@ -9,6 +9,8 @@
 #include "core/stores/tag_names.h"
 #include "platform/app_env/shared_stores.h"
 #include "ui/script/check_forms.h"
+#include "ui/script/check_support.h"
+#include "ui/script/step_helpers.h"
 #include "ui/script/transfer_checks.h"
 #include "ui/sidebar/place_services.h"
 #include "ui/sidebar/sidebar_sections.h"
@@ -106,31 +108,21 @@ bool ejectable(const ExplorerView& view, std::string_view path) {
 
 CheckFailure check_root_volume(const CheckInput& in, CheckDetails& details) {
     const SidebarView& sidebar = in.view.sidebar.read(in.app);
-    if (!sidebar.volumes_read) return std::string("볼륨 목록을 아직 읽지 않았습니다(wait_volumes 뒤에 확인)");
     const std::string system = "/";
-    std::vector<std::pair<std::string, bool>> rows;
-    if (sidebar.model) rows = sidebar_volume_rows(*sidebar.model);
-    const auto row = std::ranges::find_if(rows, [&](const auto& r) { return core::path_key(r.first) == core::path_key(system); });
-    if (row == rows.end()) {
-        std::string listed;
-        for (const auto& [path, eject] : rows)
-            listed += fmt::format("{}({}, {})", listed.empty() ? "" : ", ", script_quoted(path), script_flag_form(eject));
-        return fmt::format("사이드바에 시스템 볼륨 {} 줄이 없음: [{}]", system, listed);
-    }
-    if (row->second) return fmt::format("시스템 볼륨 {}에 꺼내기 단추가 있음", system);
+    std::expected<std::string, std::string> row = check_no_eject_on_root_volume(sidebar.volumes_read, system, sidebar.volumes);
+    if (!row) return row.error();
     if (ejectable(in.view, system)) return fmt::format("시스템 볼륨 {}이(가) 꺼낼 수 있는 볼륨으로 판정됨", system);
-    const auto buttons = std::ranges::count_if(rows, [](const auto& r) { return r.second; });
-    details.push_back(fmt::format("no_eject_on_root_volume {} (꺼내기 단추 {}개)", system, buttons));
+    details.push_back(std::move(*row));
     return std::nullopt;
 }
 
 CheckFailure check_clipboard(const CheckInput& in, const JsonValue& value, CheckDetails& details) {
     const std::vector<std::string> paths = sub_list(value, "paths", in.root);
     const bool cut = value.is_object() && ScriptStep(&value).is_true("cut");
-    if (!in.view.services.file_clipboard) return std::string("시스템 클립보드를 읽지 못했습니다: 파일 클립보드가 없습니다");
+    if (!in.view.services.file_clipboard) return clipboard_read_error("파일 클립보드가 없습니다");
     const auto read = in.view.services.file_clipboard->read(std::stop_token());
-    if (!read) return "시스템 클립보드를 읽지 못했습니다: " + read.error().text;
-    if (!read->files) return "시스템 클립보드를 읽지 못했습니다: " + read->files.error().text;
+    if (!read) return clipboard_read_error(read.error().text);
+    if (!read->files) return clipboard_read_error(read->files.error().text);
     if (!*read->files) return std::string("시스템 클립보드에 파일이 없습니다");
     const core::ClipboardList& held = **read->files;
     const bool same = held.paths.size() == paths.size() && std::ranges::all_of(paths, [&](const std::string& path) {

@@ -9,6 +9,7 @@
 #include "ui/listing/app_icons.h"
 #include "ui/listing/thumbnail_workers.h"
 #include "ui/script/expect_dispatch.h"
+#include "ui/script/folder_lookup.h"
 #include "ui/script/item_state_checks.h"
 #include "ui/script/script_access.h"
 #include "ui/script/script_transfer_rows.h"
@@ -34,15 +35,6 @@ ScriptDuration timeout_of(const StepCall& call, ScriptDuration fallback = wait_d
 
 std::optional<std::string> name_of(const StepCall& call, std::string_view key) {
     return ScriptStep(&call.step).path_arg(key, call.root);
-}
-
-// The first entry row of the focused pane named exactly so, with its flags.
-std::optional<core::RowSnapshot> focused_row_named(const ExplorerView& view, std::string_view name) {
-    for (core::RowSnapshot& row : view.focused_pane().rows) {
-        const auto* entry = std::get_if<core::Entry>(&row.row);
-        if (entry != nullptr && entry->name == name) return std::move(row);
-    }
-    return std::nullopt;
 }
 
 // A probe on the view; "entity released" once it is gone.
@@ -201,9 +193,9 @@ kelv::Task<StepOutcome> run_expand_step(StepCall call) {
     std::optional<std::string> name = name_of(call, "name");
     if (!name) co_return StepOutcome::failed(std::string(wait_text::no_name));
     ScriptAccess<bool> found = update_script_view(call.app, call.view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
-        const std::optional<core::RowSnapshot> row = focused_row_named(v, *name);
-        if (!row || std::get<core::Entry>(row->row).is_file) return false;
-        if (!row->expanded) v.dispatch({core::ScreenCommand::ToggleExpanded{std::get<core::Entry>(row->row).path}}, cx);
+        const auto folder = entry_path_and_flag_by_name(v, *name);
+        if (!folder) return false;
+        if (!folder->second) v.dispatch({core::ScreenCommand::ToggleExpanded{folder->first}}, cx);
         return true;
     });
     if (!found) co_return StepOutcome::failed(found.error());
@@ -212,8 +204,8 @@ kelv::Task<StepOutcome> run_expand_step(StepCall call) {
     kelv::Task<StepOutcome> wait = poll_script_wait(
         call.app, wait_period, timeout_of(call),
         view_probe(call, [name = *name, timed_out](ExplorerView& view, ExplorerView::Cx&, ScriptDuration elapsed) -> WaitProbe {
-            const std::optional<core::RowSnapshot> row = focused_row_named(view, name);
-            if (!row || std::get<core::Entry>(row->row).is_file || !row->expanded) return wait_on(timed_out);
+            const auto folder = entry_path_and_flag_by_name(view, name);
+            if (!folder || !folder->second) return wait_on(timed_out);
             return StepOutcome::done(fmt::format("{} {}", name, ms(elapsed)));
         }));
     co_return co_await wait;

@@ -1,11 +1,15 @@
 // The search of the real program on Xvfb: text typed with xdotool into the
 // field of a folder of 500 files, and a scenario that searches, waits,
-// selects and opens, with nothing launched.
+// selects and opens, with nothing launched, then has another window exclude
+// a folder; and a content search read directly until the index came up.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "platform/app_env/single_instance.h"
 #include "test_support/xvfb.h"
 #include "testing/scripted_explorer.h"
 
@@ -98,6 +102,41 @@ TEST_F(SearchOnX11, AContentSearchOfTheIndexedFolderAnswersFromTheIndex) {
     };
     EXPECT_TRUE(shown("indexed note.txt"));
     EXPECT_FALSE(shown("fresh.txt")) << "the index answered, not the files";
+}
+
+TEST_F(SearchOnX11, AContentSearchReadDirectlyBeforeTheIndexCameUpRunsAgainOnceTheIndexHasTheFolder) {
+    std::ofstream(start / "note.txt") << "the zebra runs";
+    RunningChild program = launch({start.string()});
+    const std::optional<std::uint32_t> window = window_of(program.pid());
+    ASSERT_TRUE(window) << output();
+    const std::string window_id = std::to_string(*window);
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window_id}));
+    click_node(window_id, [](const DumpNode& n) { return n.element_id == "search:scope"; });
+    click_node(window_id, [](const DumpNode& n) { return n.element_id == "dropdown:scope:content"; });
+    click_node(window_id, [](const DumpNode& n) { return n.element_id == "search:input"; });
+    ASSERT_TRUE(xdotool({"type", "--delay", "5", "zebra"}));
+    const std::string read_directly = "This folder is not indexed, so only some files were read directly.";
+    ASSERT_TRUE(find_node([&](const DumpNode& n) { return n.element_id == "search:note" && n.label == read_directly; }))
+        << output();
+    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "search:status" && n.label == "1 results"; }));
+    screenshot(*window, "search-read-directly.png");
+
+    // The settings panel names the folder and tells the running program.
+    temp.write_file("data/explorer/index-settings.json",
+                    "{\"folders\": [\"" + start.string() + "\"], \"live\": false}");
+    const std::filesystem::path instances = temp / ("vorna-single-" + std::to_string(::getuid()));
+    ASSERT_TRUE(eventually([&] {
+        return platform::send_to_role(instances, platform::InstanceRole::explorer, temp / "data", "cmd:index");
+    }));
+    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "status:index" && n.label.starts_with("Indexed · "); }))
+        << output();
+    ASSERT_TRUE(eventually([&] {
+        const std::vector<DumpNode> nodes = latest_nodes();
+        const bool note = std::ranges::any_of(nodes, [](const DumpNode& n) { return n.element_id == "search:note"; });
+        const bool hit = std::ranges::any_of(nodes, [](const DumpNode& n) { return n.role == "listitem" && n.label == "note.txt"; });
+        return !note && hit;
+    })) << "the search ran again and the index answered it\n" << output();
+    screenshot(*window, "search-from-the-index.png");
 }
 
 } // namespace

@@ -7,11 +7,11 @@
 #include "core/explorer/location.h"
 #include "core/explorer_util/wall_clock.h"
 #include "core/path/path.h"
+#include "core/scope/root_lists.h"
 #include "core/stores/index_settings.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/script/open_capture.h"
 #include "ui/search/search_view.h"
-#include "ui/sheets/stand_in_sheets.h"
 #include "ui/shell/content_indexing.h"
 #include "ui/shell/content_indexing_loop.h"
 
@@ -67,8 +67,11 @@ void ExplorerView::on_search_request(const SearchViewRequest& request, Cx& cx) {
         }
     } else if (std::holds_alternative<R::OpenIndexSettings>(request.value)) {
         select_search_option("scope:index", cx);
-    } else if (std::holds_alternative<R::ExclusionsChanged>(request.value)) {
+    } else if (std::holds_alternative<R::SettingsChanged>(request.value)) {
+        reload_index_settings();
         resync_search_scope(cx);
+    } else if (std::holds_alternative<R::IndexReady>(request.value)) {
+        rerun_search(cx);
     } else if (std::holds_alternative<R::Started>(request.value)) {
         // Escape, as the reducer takes it: a rename in progress ends, else the
         // filter text empties, else the selection goes.
@@ -78,7 +81,7 @@ void ExplorerView::on_search_request(const SearchViewRequest& request, Cx& cx) {
     }
 }
 
-SearchStart ExplorerView::search_start(std::string folder, kelv::App& app) const {
+SearchStart ExplorerView::search_start(std::string folder, kelv::App& app) {
     SearchStart start{.folder = std::move(folder),
                       .text = search_state.query,
                       .started_at = core::now_unix_secs(),
@@ -87,17 +90,17 @@ SearchStart ExplorerView::search_start(std::string folder, kelv::App& app) const
                       .content = content_search,
                       .reach_all = search_state.reach_all,
                       .show_hidden = focused_pane(false).show_hidden};
-    // The index's exclusions keep folders out of name searches too.
-    if (services.data_folder) {
-        const std::filesystem::path settings_file = *services.data_folder / "explorer" / "index-settings.json";
+    if (const std::optional<std::filesystem::path> settings_file = index_settings_path()) {
         // The stamp first: a change made while the file is read below is seen later.
-        start.settings_source = std::make_shared<content::SettingsFileExclusions>(settings_file.string());
+        start.settings_source = std::make_shared<content::SettingsFileExclusions>(settings_file->string());
         (void)start.settings_source->current_exclusions(false);
-        if (auto settings = core::IndexSettings::load_or_default(settings_file)) {
-            start.excluded = settings->exclusion_list();
-            start.indexed_folders = settings->folders;
-        }
+        reload_index_settings();
     }
+    // The index's exclusions keep folders out of name searches too.
+    start.exclusion_rules = index_settings.exclusion_list();
+    start.excluded = core::normalize_root_list(
+        core::union_paths(start.exclusion_rules, index_settings_base.exclusion_list()));
+    start.indexed_folders = index_settings.folders;
     if (ContentIndexingHost* host = app.try_global<ContentIndexingHost>(); host && host->indexing) {
         if (std::vector<std::string> indexed = host->indexing->folders(); !indexed.empty()) start.indexed_folders = indexed;
         // The running service's index answers for its folders.
@@ -105,6 +108,9 @@ SearchStart ExplorerView::search_start(std::string folder, kelv::App& app) const
             start.index_searcher = std::make_shared<content::ContentSearcher>(
                 content::ContentSearcherParts{.index = std::move(index), .fs = services.fs, .excluded = start.excluded});
             start.index_folders = host->indexing->folders();
+        } else {
+            // Read directly for now; searched again once the index is there.
+            start.waits_for_index = content_search;
         }
     }
     return start;
@@ -147,6 +153,8 @@ void ExplorerView::select_search_option(std::string_view key, Cx& cx) {
     const bool changed = mode.content_search != content_search || mode.kinds != kind_filter;
     content_search = mode.content_search;
     kind_filter = mode.kinds;
+    // Choosing content search offers what it still lacks to download.
+    if (changed && content_search) maybe_open_semantic_prompt(true, cx);
     if (changed) {
         if (!focused_folder()) dispatch({core::ScreenCommand::SetKindFilter{kind_filter}}, cx);
         else rerun_search(cx);
@@ -165,6 +173,10 @@ void ExplorerView::rerun_search(Cx& cx) {
 }
 
 bool ExplorerView::resync_search_scope(Cx& cx) {
+    const std::optional<SearchResults>& shown = search_view.read(cx.app()).results;
+    if (!shown) return false;
+    // A rewrite with the same rules, in any order, changes nothing searched.
+    if (core::same_root_set(index_settings.exclusion_list(), shown->request.exclusion_rules)) return false;
     if (!focused_folder() || blank(search_state.query)) {
         search_view.update(cx, [](SearchView& child, SearchView::Cx& child_cx) { child.drop(child_cx); });
         cx.notify();

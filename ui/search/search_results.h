@@ -34,7 +34,12 @@ struct FixtureHit {
 struct SearchStart {
     std::string folder;
     std::string text;
+    // The exclusions the worker keeps out: the rules of the window's index
+    // settings and of the file as last read, normalised. The walk finds
+    // where their folders really lie (links, remote mounts) itself.
     std::vector<std::string> excluded;
+    // The window's exclusion rules at the start: a change re-runs the search.
+    std::vector<std::string> exclusion_rules;
     std::vector<std::string> indexed_folders; // searched in place of the folder when `reach_all`
     double started_at = 0;                    // Unix seconds
     std::int32_t utc_offset = 0;
@@ -46,6 +51,9 @@ struct SearchStart {
     // folders, and every folder while no index is open, are read directly.
     std::shared_ptr<const core::ContentSearcher> index_searcher;
     std::vector<std::string> index_folders;
+    // A content search that no index answered although the process keeps
+    // one: it runs again once the index has come up and been through its folders.
+    bool waits_for_index = false;
     // The index settings file, its stamp taken before `excluded` was read:
     // while the search is shown, a change of its exclusions re-runs it.
     std::shared_ptr<content::ExclusionSource> settings_source;

@@ -6,6 +6,7 @@
 #include "core/scope/root_lists.h"
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
+#include "ui/shell/content_indexing_loop.h"
 #include "uikit/empty_state.h"
 
 namespace vorna::ui {
@@ -39,38 +40,83 @@ void SearchView::begin(SearchStart start, Cx& cx) {
     cx.emit(SearchViewRequest{SearchViewRequest::Started{}});
 }
 
+namespace {
+
+// What keeps the loop going: a worker to follow, a settings file to watch,
+// an index to wait for.
+bool worth_following(const std::optional<SearchResults>& results) {
+    return results && (results->running() || results->request.settings_source || results->request.waits_for_index);
+}
+
+// The index a waiting content search wanted: open, through its first pass,
+// and answering for the searched folder.
+bool index_answers(kelv::App& app, const SearchStart& request) {
+    const ContentIndexingHost* host = app.try_global<ContentIndexingHost>();
+    if (host == nullptr || !host->indexing || !host->indexing->search_index()) return false;
+    if (!std::holds_alternative<content::index_progress::Indexed>(host->indexing->index_progress())) return false;
+    if (request.reach_all) return true;
+    const std::vector<std::string> folders = host->indexing->folders();
+    return std::ranges::any_of(folders, [&](const std::string& folder) { return core::path_within(request.folder, folder); });
+}
+
+} // namespace
+
 void SearchView::follow_worker(Cx& cx) {
-    if (polling || !results || !(results->running() || results->request.settings_source)) return;
-    polling = true;
+    if (!worth_following(results)) return;
+    const bool fast = results->running();
+    if (poll_state && poll_state->stepping) {
+        // Inside the loop's own step: it goes on when the step returns.
+        poll_state->ended = false;
+        if (fast) poll_state->fast = true;
+        return;
+    }
+    if (poll_state && !poll_state->ended) {
+        if (!fast || poll_state->fast) return;
+        // Asleep for a second: a new worker must be followed at once.
+        poll.reset();
+    }
+    poll_state = std::make_shared<SearchPollState>(SearchPollState{.fast = fast});
     // Held, not detached: it ends with the view.
-    poll = cx.spawn([weak = cx.weak_entity()](kelv::AsyncApp& app) -> kelv::Task<void> {
-          // One period throughout: a new start must be followed at once.
-          auto since_check = std::chrono::milliseconds(0);
-          for (;;) {
-              co_await app.timer(search_poll_period);
-              since_check += search_poll_period;
-              bool again = false;
-              weak.update(app.app(), [&](SearchView& view, Cx& cx) {
-                  if (view.take_hits()) cx.notify();
-                  if (since_check >= search_settings_period) {
-                      since_check = std::chrono::milliseconds(0);
-                      view.check_settings(cx);
-                  }
-                  again = view.results && (view.results->running() || view.results->request.settings_source);
-                  if (!again) view.polling = false;
-              });
-              if (!again) co_return;
-          }
-      });
+    poll = cx.spawn([weak = cx.weak_entity(), state = poll_state](kelv::AsyncApp& app) -> kelv::Task<void> {
+        for (;;) {
+            const auto period = state->fast ? std::chrono::duration_cast<kelv::Duration>(search_poll_period)
+                                            : std::chrono::duration_cast<kelv::Duration>(search_settings_period);
+            co_await app.timer(period);
+            state->stepping = true;
+            const bool alive = weak.update(app.app(), [](SearchView& view, Cx& cx) { view.poll_step(cx); });
+            state->stepping = false;
+            if (!alive || state->ended) co_return;
+        }
+    });
+}
+
+void SearchView::poll_step(Cx& cx) {
+    ++poll_wakes;
+    if (take_hits()) cx.notify();
+    check_settings(cx);
+    check_index(cx);
+    if (!worth_following(results)) {
+        poll_state->ended = true;
+        cx.notify();
+        return;
+    }
+    poll_state->fast = results->running();
 }
 
 void SearchView::check_settings(Cx& cx) {
-    const std::shared_ptr<content::ExclusionSource>& source = results->request.settings_source;
+    const std::shared_ptr<content::ExclusionSource>& source = results ? results->request.settings_source : nullptr;
     if (!source) return;
-    const std::optional<std::vector<std::string>> rules = source->current_exclusions(false);
-    // A rewrite with the same rules, in any order, changes nothing searched.
-    if (rules && !core::same_root_set(*rules, results->request.excluded))
-        cx.emit(SearchViewRequest{SearchViewRequest::ExclusionsChanged{}});
+    const kelv::Instant now = cx.app().foreground_executor().now();
+    if (settings_checked_at && now - *settings_checked_at < search_settings_period) return;
+    settings_checked_at = now;
+    // Only a changed modification time or size answers; the window compares the rules.
+    if (source->current_exclusions(false)) cx.emit(SearchViewRequest{SearchViewRequest::SettingsChanged{}});
+}
+
+void SearchView::check_index(Cx& cx) {
+    if (!results || !results->request.waits_for_index || !index_answers(cx.app(), results->request)) return;
+    results->request.waits_for_index = false;
+    cx.emit(SearchViewRequest{SearchViewRequest::IndexReady{}});
 }
 
 bool SearchView::take_hits() {
@@ -135,6 +181,8 @@ kelv::AnyElement SearchView::render(kelv::Window&, Cx& cx) {
     if (std::optional<std::string> note = search_outcome_note(*results, lang)) {
         column = std::move(column).child(kelv::div()
                                              .id("search:note")
+                                             .role("note")
+                                             .aria_label(*note)
                                              .px(12)
                                              .py(6)
                                              .text_size(11)

@@ -41,8 +41,10 @@ struct SearchViewRequest {
     };
     struct OpenIndexSettings {};
     struct Started {}; // a search began: the selection in the folder goes
-    struct ExclusionsChanged {}; // the index settings now exclude other places
-    std::variant<OpenHit, RevealHit, Closed, ClearFilter, SetReach, OpenIndexSettings, Started, ExclusionsChanged>
+    struct SettingsChanged {}; // the index settings file was rewritten
+    struct IndexReady {}; // the index a waiting content search wanted has come up
+    std::variant<OpenHit, RevealHit, Closed, ClearFilter, SetReach, OpenIndexSettings, Started, SettingsChanged,
+                 IndexReady>
         value;
 };
 
@@ -50,8 +52,20 @@ struct SearchViewRequest {
 inline constexpr auto search_typing_pause = std::chrono::milliseconds(100);
 // How often the view takes the worker's hits while it runs.
 inline constexpr auto search_poll_period = std::chrono::milliseconds(40);
-// How often a shown search looks whether the index settings file changed.
+// How often a shown search looks whether the index settings file changed
+// (and whether the index it waits for has come up); once the worker has
+// ended, the view wakes only this often.
 inline constexpr auto search_settings_period = std::chrono::seconds(1);
+
+// The poll loop's state, shared by the loop and the view. A start while the
+// loop sleeps for a second replaces the loop; a start from within the loop's
+// own step (a request the step sent, answered before the step returns) never
+// does: it only tells the running loop to go on, fast.
+struct SearchPollState {
+    bool stepping = false;
+    bool fast = true;   // the next sleep is `search_poll_period`
+    bool ended = false; // the loop returns after this step
+};
 inline constexpr float search_row_height = 40;
 
 struct SearchView {
@@ -77,7 +91,9 @@ struct SearchView {
     std::uint64_t typed = 0; // the number of the latest typed text
     std::optional<kelv::Task<void>> pause;
     std::optional<kelv::Task<void>> poll; // follows the worker and the settings file while a search is shown
-    bool polling = false;
+    std::shared_ptr<SearchPollState> poll_state; // the loop of `poll`
+    std::optional<kelv::Instant> settings_checked_at; // when the settings file was last looked at
+    std::uint64_t poll_wakes = 0; // steps the loop ran, for the window's tests
     kelv::VirtualListHandle rows;
     kelv::FocusHandle window_focus; // the window's keys: a pressed row takes them from the field
 
@@ -107,8 +123,12 @@ struct SearchView {
 
 private:
     void follow_worker(Cx& cx);
-    // Asks the window to re-run when the settings file now excludes other places.
+    // One wake of the loop: the hits, the settings file, the awaited index.
+    void poll_step(Cx& cx);
+    // Tells the window when the settings file was rewritten, at most once a second.
     void check_settings(Cx& cx);
+    // Tells the window when the index a waiting content search wanted answers.
+    void check_index(Cx& cx);
 };
 
 // The second line of a hit's row: its folder and matching tags for a name

@@ -319,5 +319,99 @@ TEST_F(SearchWindowTest, ANewExclusionInTheIndexSettingsReRunsTheShownSearchAndA
     EXPECT_EQ(started, 2) << "the new start took the new rules";
 }
 
+TEST_F(SearchWindowTest, AfterTheWorkerEndsTheViewWakesOnceASecondAndANewStartIsFollowedAtOnce) {
+    const auto start = temp.make_folder("start");
+    temp.write_file("start/alpha.txt", "a");
+    std::vector<core::SearchJob> held;
+    auto view = open(start, [&](core::SearchJob job) { held.push_back(std::move(job)); });
+    type("alpha");
+    settle();
+    ASSERT_EQ(held.size(), 1u);
+    held[0].results(core::SearchFinishedMessage{});
+    settle();
+    ASSERT_EQ(search(view).results->status, SearchRunStatus::Done);
+    const auto wakes = [&] { return search(view).poll_wakes; };
+    const std::uint64_t before = wakes();
+    for (int i = 0; i < 25; ++i) {
+        h.t.advance_clock(std::chrono::milliseconds(40));
+        h.t.run_until_parked();
+    }
+    EXPECT_EQ(wakes() - before, 1u) << "only the settings file is watched now";
+
+    // Typed while the loop sleeps its second: the new hits show without waiting it out.
+    type("x");
+    h.t.advance_clock(std::chrono::milliseconds(100));
+    h.t.run_until_parked();
+    ASSERT_EQ(held.size(), 2u);
+    held[1].results(core::SearchHitsMessage{{{.hit = {.entry = core::Entry::make((start / "alpha.txt").string(), true)}}}});
+    h.t.advance_clock(std::chrono::milliseconds(40));
+    h.t.run_until_parked();
+    EXPECT_EQ(label("search:row:0"), "alpha.txt");
+}
+
+TEST_F(SearchWindowTest, AnExcludedFolderNamedThroughALinkIsKeptOutWhereItReallyLies) {
+    const auto start = temp.make_folder("start");
+    temp.write_file("start/report a.txt", "a");
+    temp.write_file("start/real/report b.txt", "b");
+    temp.make_folder("elsewhere");
+    std::filesystem::create_directory_symlink(start / "real", temp / "elsewhere/alias");
+    temp.write_file("data/explorer/index-settings.json",
+                    R"({"folders": [], "excluded": [")" + (temp / "elsewhere/alias/").string() + R"("]})");
+    auto view = open(start);
+    type("report");
+    settle();
+    ASSERT_EQ(search(view).results->hits.size(), 1u);
+    EXPECT_EQ(search(view).results->hits[0].hit.entry.name, "report a.txt");
+    EXPECT_EQ(search(view).results->request.excluded.front(), (temp / "elsewhere/alias").string())
+        << "the rules are normalised";
+}
+
+TEST_F(SearchWindowTest, AContentSearchMadeBeforeTheIndexCameUpRunsAgainOnceItHasIndexedTheFolder) {
+    const auto docs = temp.make_folder("docs");
+    temp.write_file("docs/note.txt", "the zebra runs");
+    temp.write_file("data/explorer/index-settings.json", R"({"folders": [], "live": false})");
+    // The process keeps an index that has nothing to do yet.
+    auto indexing = std::make_shared<ContentIndexing>();
+    spawn_content_indexing(h.t.app(), indexing, temp / "data", h.services.fs);
+    h.t.run_until_parked();
+    int started = 0;
+    auto view = open(docs, [&](core::SearchJob job) {
+        ++started;
+        core::ui_search_worker(std::move(job));
+    });
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.select_search_option("scope:content", cx); });
+    type("zebra");
+    settle();
+    ASSERT_EQ(started, 1);
+    ASSERT_EQ(search(view).results->hits.size(), 1u) << "read directly";
+    EXPECT_TRUE(search(view).results->unindexed_partial);
+    EXPECT_TRUE(search(view).results->request.waits_for_index);
+
+    // The folder is indexed from now on: the service starts.
+    h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
+        v.update_index_scope(docs.string(), false, true);
+        v.save_index_settings(cx);
+    });
+    const auto deadline = std::chrono::steady_clock::now() + vorna::testing::event_patience;
+    while (started < 2) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the search did not run again";
+        h.t.advance_clock(std::chrono::milliseconds(120));
+        h.t.run_until_parked();
+    }
+    EXPECT_TRUE(std::holds_alternative<content::index_progress::Indexed>(indexing->index_progress()))
+        << "not before the index had been through its folders";
+    settle();
+    h.t.advance_clock(std::chrono::seconds(2));
+    h.t.run_until_parked();
+    EXPECT_EQ(started, 2) << "once";
+    ASSERT_EQ(search(view).results->hits.size(), 1u);
+    EXPECT_FALSE(search(view).results->unindexed_partial) << "the index answered";
+    EXPECT_FALSE(search(view).results->request.waits_for_index);
+
+    indexing->stop();
+    h.t.advance_clock(std::chrono::seconds(5));
+    h.t.run_until_parked();
+}
+
 } // namespace
 } // namespace vorna::ui

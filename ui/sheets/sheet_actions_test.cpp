@@ -7,7 +7,6 @@
 #include "ui/sheets/new_folder_sheet.h"
 #include "ui/sheets/rename_sheet.h"
 #include "ui/sheets/sheet_fields.h"
-#include "ui/sheets/stand_in_sheets.h"
 #include "ui/sheets/tags_sheet.h"
 
 namespace vorna::ui {

@@ -5,7 +5,6 @@
 #include "ui/explorer/explorer_view.h"
 #include "ui/listing/inline_rename.h"
 #include "ui/sheets/index_settings_sheet.h"
-#include "ui/sheets/stand_in_sheets.h"
 
 namespace vorna::ui {
 

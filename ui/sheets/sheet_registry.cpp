@@ -11,6 +11,7 @@
 #include "ui/sheets/conflict_sheet.h"
 #include "ui/sheets/connect_server_sheet.h"
 #include "ui/sheets/delete_sheet.h"
+#include "ui/sheets/download_offer_sheet.h"
 #include "ui/sheets/file_manager_sheet.h"
 #include "ui/sheets/file_shelf_sheet.h"
 #include "ui/sheets/folder_color_sheet.h"
@@ -21,7 +22,7 @@
 #include "ui/sheets/quick_look_sheet.h"
 #include "ui/sheets/rename_sheet.h"
 #include "ui/sheets/save_workspace_sheet.h"
-#include "ui/sheets/stand_in_sheets.h"
+#include "ui/sheets/similar_files_sheet.h"
 #include "ui/sheets/tags_sheet.h"
 #include "ui/sheets/transfers_sheet.h"
 

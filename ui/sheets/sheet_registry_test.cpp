@@ -46,11 +46,11 @@ const std::map<std::string_view, Expected> expected = {
     {"compare-sync", {true, 1, false}}, // no path to compare: the sheet asks for one
     {"cleanup", {false, 0, false}},
     {"transfers", {true, 0, true}},
-    {"similar-files", {false, 0, true}},
+    {"similar-files", {true, 0, true}},
     {"quick-look", {true, 0, false}},
     {"file-shelf", {true, 0, false}},
     {"customize-folder", {false, 0, false}}, // no folder to colour
-    {"download-offer", {false, 0, false}},
+    {"download-offer", {true, 0, true}}, // nothing to install: confirming closes
     {"index-settings", {true, 1, false}}, // the pattern field; Enter adds, Close closes
     {"confirm", {true, 0, true}}, // accepting closes it and registers in the background
 };

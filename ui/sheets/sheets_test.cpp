@@ -25,7 +25,6 @@
 #include "ui/sheets/sheet_fields.h"
 #include "ui/sheets/compress_sheet.h"
 #include "ui/sheets/quick_look_sheet.h"
-#include "ui/sheets/stand_in_sheets.h"
 
 namespace vorna::ui {
 namespace {
@@ -158,6 +157,18 @@ TEST_F(SheetsTest, CustomizeFolderChecksTheCurrentLabelAndARowSetsItAndCloses) {
             EXPECT_EQ(checked(row), row == step.checked_next) << row;
         }
     }
+}
+
+// A folder path ending in separators still names the folder in the message.
+TEST_F(SheetsTest, CustomizeFolderNamesAFolderGivenWithATrailingSlash) {
+    temp.make_folder("home/box");
+    auto view = h.open(home.string());
+    h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
+        v.customized_folder = (home / "box").string() + "//";
+        v.open_sheet(Sheet{sheet::CustomizeFolder{}}, cx);
+    });
+    const auto& nodes = h.t.platform_window(h.last_window).accessibility_tree().nodes;
+    EXPECT_TRUE(std::ranges::any_of(nodes, [](const auto& n) { return n.role == "note" && n.label == "box"; }));
 }
 
 TEST_F(SheetsTest, KeysOnSheets) {

@@ -24,6 +24,8 @@ namespace {
 
 constexpr std::size_t max_offered_rows = 24;
 constexpr std::size_t max_failure_lines = 5;
+// Many chips wrap onto lines up to this height, then scroll.
+constexpr float chip_area_height = 96;
 
 using Cx = SheetCx;
 using Paths = std::vector<std::string>;
@@ -68,8 +70,16 @@ kelv::Div chip(const std::string& shown, bool partial, const uikit::Palette& pal
                        .border(1)
                        .text_size(12)
                        .child(kelv::text(shown));
-    if (partial) return std::move(element).border_color(uikit::hsla(palette.border)).text_color(uikit::hsla(palette.text_secondary));
+    if (partial)
+        return std::move(element)
+            .border_dashed()
+            .border_color(uikit::hsla(palette.border))
+            .text_color(uikit::hsla(palette.text_secondary));
     return std::move(element).border_color(uikit::hsla(palette.accent_border)).bg(uikit::hsla(palette.accent_soft));
+}
+
+kelv::Div chip_area(std::string id) {
+    return kelv::div().id(std::move(id)).flex_row().flex_wrap().gap(6).max_h(chip_area_height).overflow_y_scroll();
 }
 
 kelv::Div section(std::string heading, const uikit::Palette& palette) {
@@ -102,7 +112,7 @@ std::optional<kelv::AnyElement> Tags::card(ExplorerView& view, kelv::Window& win
     auto body = kelv::div().id("tags-editor").flex_col().gap(12).px(20).pb(16);
 
     // The tags on every item, each with a button taking it off all of them.
-    auto all_chips = kelv::div().id("tag-chips").flex_row().flex_wrap().gap(6);
+    auto all_chips = chip_area("tag-chips");
     for (std::size_t i = 0; i < editor.on_all.size(); ++i) {
         const std::string& name = editor.on_all[i];
         const std::string shown = display_name(language, name);
@@ -127,7 +137,7 @@ std::optional<kelv::AnyElement> Tags::card(ExplorerView& view, kelv::Window& win
 
     // The tags only some items carry: give them to all, or take them off.
     if (several && !editor.on_some.empty()) {
-        auto some_chips = kelv::div().id("tag-chips-some").flex_row().flex_wrap().gap(6);
+        auto some_chips = chip_area("tag-chips-some");
         for (std::size_t i = 0; i < editor.on_some.size(); ++i) {
             const std::string& name = editor.on_some[i];
             const std::string shown = display_name(language, name);

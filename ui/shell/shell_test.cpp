@@ -214,6 +214,13 @@ TEST(AboutWindow, OpensOnceAndAgainAfterItsClose) {
     t.run_until_parked();
     ASSERT_EQ(t.app().windows().size(), 1u);
     EXPECT_NE(t.app().windows().front(), first);
+
+    // Its Close button closes it and empties the record, dropping the view it held.
+    ASSERT_TRUE(t.app().try_global<AboutHost>()->about);
+    t.click_id(t.app().windows().front(), "about-close");
+    t.run_until_parked();
+    EXPECT_TRUE(t.app().windows().empty());
+    EXPECT_FALSE(t.app().try_global<AboutHost>()->about);
 }
 
 TEST_F(TempFolderTest, OpenUrlsBecomeRequestsInOrder) {

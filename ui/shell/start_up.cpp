@@ -24,6 +24,7 @@
 #include "platform/desktop/file_clipboard.h"
 #include "platform/mounts/remote_mounts.h"
 #include "platform/desktop/share_files.h"
+#include "platform/media/curl_download.h"
 #include "platform/media/ffmpeg_run_copies.h"
 #include "platform/trash/trash_browser.h"
 #include "platform/trash/trash_mover.h"
@@ -225,6 +226,7 @@ int run_explorer(int argc, const char* const* argv) {
         spawn_remote_mounts_refresh(app, remote_mounts);
     });
     context->content_indexing->stop();
+    platform::stop_all_downloads();
     platform::remove_share_folders();
     platform::remove_ffmpeg_run_copies();
 

@@ -10,7 +10,6 @@
 #include "ui/explorer/explorer_test_harness.h"
 #include "ui/sheets/connect_server_sheet.h"
 #include "ui/sheets/message_sheet.h"
-#include "ui/sheets/stand_in_sheets.h"
 #include "ui/sidebar/place_services.h"
 #include "ui/sidebar/sidebar_view.h"
 

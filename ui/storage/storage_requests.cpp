@@ -8,7 +8,6 @@
 #include "ui/explorer/explorer_view.h"
 #include "ui/sheets/cleanup_sheet.h"
 #include "ui/sheets/compare_sync_sheet.h"
-#include "ui/sheets/stand_in_sheets.h"
 #include "ui/storage/storage_pieces.h"
 #include "ui/storage/storage_view.h"
 

@@ -11,7 +11,6 @@
 #include "ui/explorer/explorer_test_harness.h"
 #include "ui/sheets/cleanup_sheet.h"
 #include "ui/sheets/compare_sync_sheet.h"
-#include "ui/sheets/stand_in_sheets.h"
 
 namespace vorna::ui {
 namespace {

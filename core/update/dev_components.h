@@ -1,0 +1,42 @@
+// The development override of the optional components: a JSON file that
+// replaces the pinned FFmpeg build and where it is downloaded from, so that
+// development runs and tests install from a server of their own.
+//
+//   {"ffmpeg": {"base": "https://127.0.0.1:4443/", "archive": "NAME.tar.xz",
+//               "sha256": "<64 hex>", "size": 123,
+//               "files": [{"path": "TOP/bin/ffmpeg", "name": "ffmpeg",
+//                          "sha256": "<64 hex>", "size": 45, "executable": true}]}}
+//
+// Members it does not name are left for other components.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <expected>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/update/ffmpeg_manifest.h"
+
+namespace vorna::core {
+
+// Owns the texts its manifest's views point into; never copied or moved.
+struct DevFfmpegComponent {
+    std::string base; // https, ends with "/"
+    FfmpegManifest manifest;
+    std::deque<std::string> texts;
+    std::vector<FfmpegManifestFile> files;
+};
+
+struct DevComponents {
+    std::unique_ptr<const DevFfmpegComponent> ffmpeg; // none when the file names none
+};
+
+// The file's text read under the manifest's rules: plain file names, 64
+// lower-case hex digits, whole sizes, an https base ending in "/". The
+// manifest takes the platform key given. The error says what was refused.
+std::expected<DevComponents, std::string> parse_dev_components(std::string_view text, std::string_view platform_key);
+
+} // namespace vorna::core

@@ -1,0 +1,60 @@
+// The program's side of one engine worker: a vorna-engine-worker process that
+// runs the model libraries, so that a library which ends its process (its
+// assertions do) costs one request and never the windows. One worker per
+// engine; requests go one at a time. A worker that dies gives nothing and
+// counts as released; one that does not answer by the deadline is killed.
+#pragma once
+
+#include <chrono>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "content/extract/media_engines.h"
+#include "platform/engine_worker/worker_protocol.h"
+#include "platform/mounts/child_process.h"
+
+namespace vorna::platform {
+
+inline constexpr std::string_view engine_worker_name = "vorna-engine-worker";
+inline constexpr std::chrono::milliseconds engine_worker_deadline = std::chrono::minutes(2);
+
+// The worker program installed beside the running executable.
+std::optional<std::filesystem::path> engine_worker_program();
+
+struct EngineWorkerOptions {
+    std::vector<std::string> argv;  // the worker program and its arguments
+    std::chrono::milliseconds deadline = engine_worker_deadline; // for each request
+};
+
+class EngineWorker {
+public:
+    explicit EngineWorker(EngineWorkerOptions options) : options_(std::move(options)) {}
+
+    // Starts a fresh worker (ending the one before) and loads the model in
+    // it; the error says what went wrong in words.
+    std::expected<LoadReply, std::string> load(std::string_view model_path,
+                                               std::optional<std::string_view> projector_path);
+    // The raw pooled vector; nothing without a loaded model, when the model
+    // gives none, or when the worker died or was killed on the way.
+    std::optional<std::vector<float>> run_text(std::string_view text);
+    std::optional<std::vector<float>> run_media(content::MediaInputKind kind, std::string_view bytes);
+
+    bool loaded() const { return child_.has_value(); }
+    // Ends the worker; its model goes with it.
+    void release();
+
+private:
+    enum class Outcome { answered, ended, timed_out };
+    std::pair<Outcome, std::optional<WorkerReply>> ask(const WorkerRequest& request);
+    std::optional<std::vector<float>> run(const WorkerRequest& request);
+
+    EngineWorkerOptions options_;
+    std::optional<ChildProcess> child_;
+    MessageReader reader_;
+};
+
+} // namespace vorna::platform

@@ -1,0 +1,29 @@
+// Where the optional components come from: the manifest pinned in the build
+// and the build's download address, or, in a run with its own data folder,
+// the development override that VORNA_DEV_COMPONENTS names.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/update/dev_components.h"
+#include "core/update/ffmpeg_manifest.h"
+
+namespace vorna::platform {
+
+// The override, read once per process and only while VORNA_DATA_DIR is set;
+// a file that cannot be read or is refused is ignored with one log line.
+const core::DevComponents& dev_components();
+// The override as the environment names it now (what dev_components keeps
+// from its first call).
+core::DevComponents read_dev_components();
+
+// The FFmpeg manifest of the key: the override's for this platform's key,
+// else the pinned one; null when there is none.
+const core::FfmpegManifest* active_ffmpeg_manifest(std::string_view platform_key);
+
+// The one download base address of the key (ends with "/"); empty when the
+// build has none.
+std::string ffmpeg_download_base(std::string_view platform_key);
+
+} // namespace vorna::platform

@@ -1,0 +1,152 @@
+// The worker as the program uses it: a real vorna-engine-worker process
+// started by EngineWorker, with tiny models written here.
+#include "platform/engine_worker/engine_worker.h"
+
+#include <signal.h>
+#include <sys/types.h>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "test_support/temp_folder.h"
+#include "testing/test_pictures.h"
+#include "testing/tiny_models.h"
+
+namespace vorna::platform {
+namespace {
+
+// The processes this one started, as the kernel lists them.
+std::vector<pid_t> child_processes() {
+    std::vector<pid_t> children;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream list(task.path() / "children");
+        for (pid_t pid = 0; list >> pid;) children.push_back(pid);
+    }
+    return children;
+}
+
+class EngineWorkerProcess : public testing::TempFolderTest {
+protected:
+    EngineWorker worker{EngineWorkerOptions{.argv = {VORNA_ENGINE_WORKER_PATH}}};
+    std::string model = temp.write_file("tiny-bert.gguf", testing::tiny_bert_gguf()).string();
+};
+
+TEST_F(EngineWorkerProcess, LoadsAndGivesTheSameVectorForTheSameText) {
+    const auto loaded = worker.load(model, std::nullopt);
+    ASSERT_TRUE(loaded) << loaded.error();
+    EXPECT_EQ(loaded->output_width, 320u);
+    EXPECT_TRUE(worker.loaded());
+    const auto first = worker.run_text("the folder of pictures");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->size(), 320u);
+    EXPECT_EQ(worker.run_text("the folder of pictures"), first);
+    // The model gives nothing for a text over its limit; the worker stays.
+    std::string long_text;
+    for (int i = 0; i < 5000; ++i) long_text += "a ";
+    EXPECT_FALSE(worker.run_text(long_text));
+    EXPECT_TRUE(worker.loaded());
+    EXPECT_EQ(worker.run_text("the folder of pictures"), first);
+}
+
+TEST_F(EngineWorkerProcess, GivesVectorsForPicturesThroughTheProjector) {
+    const auto projector = temp.write_file("projector.gguf", testing::tiny_llava_projector_gguf()).string();
+    ASSERT_FALSE(worker.run_media(content::MediaInputKind::picture, "x")) << "nothing is loaded yet";
+    const auto loaded = worker.load(model, projector);
+    ASSERT_TRUE(loaded) << loaded.error();
+    const auto picture = core::testing::png_file(40, 30, [](std::uint32_t x, std::uint32_t y) {
+        return core::testing::Rgba{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 7, 255};
+    });
+    const auto vector = worker.run_media(content::MediaInputKind::picture, picture);
+    ASSERT_TRUE(vector);
+    EXPECT_EQ(vector->size(), 320u);
+    EXPECT_FALSE(worker.run_media(content::MediaInputKind::picture, "damaged"));
+    EXPECT_EQ(worker.run_media(content::MediaInputKind::picture, picture), vector);
+}
+
+TEST_F(EngineWorkerProcess, ABadFileIsAClearErrorAndTheNextLoadWorks) {
+    const auto junk = temp.write_file("junk.gguf", "GGUF\x03\0\0\0 and not much else").string();
+    const auto refused = worker.load(junk, std::nullopt);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "the model could not be loaded from " + junk);
+    EXPECT_FALSE(worker.loaded());
+    EXPECT_FALSE(worker.run_text("anything"));
+    EXPECT_TRUE(worker.load(model, std::nullopt));
+    EXPECT_TRUE(worker.run_text("anything"));
+}
+
+TEST_F(EngineWorkerProcess, ALibraryAssertionCostsOneRequest) {
+    // A vocabulary naming one token twice trips an assertion that ends the
+    // process it runs in.
+    testing::TinyBertShape shape;
+    shape.duplicate_token = true;
+    const auto broken = temp.write_file("duplicate.gguf", testing::tiny_bert_gguf(shape)).string();
+    const auto ended = worker.load(broken, std::nullopt);
+    ASSERT_FALSE(ended);
+    EXPECT_EQ(ended.error(), "the engine worker ended while loading the model " + broken);
+    EXPECT_FALSE(worker.loaded());
+    EXPECT_FALSE(worker.run_text("anything"));
+    const auto loaded = worker.load(model, std::nullopt);
+    ASSERT_TRUE(loaded) << loaded.error();
+    EXPECT_TRUE(worker.run_text("anything"));
+}
+
+TEST_F(EngineWorkerProcess, AWorkerThatDiesGivesNothingAndCountsAsReleased) {
+    const auto before = child_processes();
+    ASSERT_TRUE(worker.load(model, std::nullopt));
+    auto after = child_processes();
+    std::erase_if(after, [&](pid_t pid) { return std::find(before.begin(), before.end(), pid) != before.end(); });
+    ASSERT_EQ(after.size(), 1u);
+    ASSERT_EQ(::kill(after[0], SIGKILL), 0);
+    EXPECT_FALSE(worker.run_text("anything"));
+    EXPECT_FALSE(worker.loaded());
+    EXPECT_TRUE(worker.load(model, std::nullopt));
+    EXPECT_TRUE(worker.run_text("anything"));
+}
+
+TEST_F(EngineWorkerProcess, AWorkerThatDoesNotAnswerIsKilledAtTheDeadline) {
+    // A stand-in that reads nothing and answers nothing.
+    EngineWorker stuck{EngineWorkerOptions{.argv = {"sleep", "600"}, .deadline = std::chrono::milliseconds(50)}};
+    const auto timed_out = stuck.load(model, std::nullopt);
+    ASSERT_FALSE(timed_out);
+    EXPECT_EQ(timed_out.error(), "the engine worker did not finish loading the model in time and was stopped");
+    EXPECT_FALSE(stuck.loaded());
+    EXPECT_FALSE(stuck.run_text("anything"));
+
+    // One that answers the load, then never again.
+    const std::string loaded_reply = encode_reply(LoadReply{true, 320, 320});
+    std::string octal;
+    for (const char byte : loaded_reply) octal += fmt::format("\\{:03o}", static_cast<unsigned char>(byte));
+    EngineWorker stalls{EngineWorkerOptions{.argv = {"sh", "-c", "printf '" + octal + "' >&0; exec sleep 600"},
+                                            .deadline = std::chrono::milliseconds(50)}};
+    const auto loaded = stalls.load(model, std::nullopt);
+    ASSERT_TRUE(loaded) << loaded.error();
+    EXPECT_EQ(loaded->output_width, 320u);
+    EXPECT_FALSE(stalls.run_text("anything"));
+    EXPECT_FALSE(stalls.loaded());
+}
+
+TEST_F(EngineWorkerProcess, AWorkerThatAnswersNonsenseIsEnded) {
+    // A frame far over the limit, then a well-framed payload of no known kind.
+    for (const char* answer : {"\\377\\377\\377\\377", "\\001\\000\\000\\000\\011"}) {
+        EngineWorker nonsense{EngineWorkerOptions{.argv = {"sh", "-c", std::string("printf '") + answer +
+                                                                           "' >&0; exec sleep 600"}}};
+        const auto ended = nonsense.load(model, std::nullopt);
+        ASSERT_FALSE(ended) << answer;
+        EXPECT_EQ(ended.error(), "the engine worker ended while loading the model " + model) << answer;
+        EXPECT_FALSE(nonsense.loaded()) << answer;
+    }
+}
+
+TEST_F(EngineWorkerProcess, AProgramThatCannotStartIsAnError) {
+    EngineWorker missing{EngineWorkerOptions{.argv = {(temp / "no-such-worker").string()}}};
+    const auto failed = missing.load(model, std::nullopt);
+    ASSERT_FALSE(failed);
+    EXPECT_TRUE(failed.error().starts_with("the engine worker could not be started: ")) << failed.error();
+}
+
+} // namespace
+} // namespace vorna::platform

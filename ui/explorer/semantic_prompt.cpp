@@ -1,0 +1,84 @@
+// The offer of the optional search downloads: when it opens, what its
+// buttons do, and the redraws that let it follow a running download.
+#include <chrono>
+#include <cstdlib>
+
+#include "ui/explorer/explorer_view.h"
+#include "ui/sheets/download_offer_sheet.h"
+
+namespace vorna::ui {
+
+namespace {
+
+using core::SemanticAvailability;
+
+constexpr kelv::Duration progress_period = std::chrono::milliseconds(250);
+
+// The open offer is drawn again while a download runs, and once after it ends.
+void follow_downloads(ExplorerView::Cx& cx) {
+    cx.spawn([weak = cx.weak_entity()](kelv::AsyncApp& app) -> kelv::Task<void> {
+          for (;;) {
+              // Named first: a temporary task in a co_await expression is destroyed twice by g++ 12.
+              kelv::Task<void> pause = app.timer(progress_period);
+              co_await pause;
+              bool again = false;
+              weak.update(app.app(), [&](ExplorerView& view, ExplorerView::Cx& cx) {
+                  if (!view.sheet || !view.sheet->is<sheet::DownloadOffer>()) return;
+                  cx.notify();
+                  again = downloads_running(optional_download_states(cx.app()));
+              });
+              if (!again) co_return;
+          }
+      }).detach();
+}
+
+} // namespace
+
+void ExplorerView::maybe_open_semantic_prompt(bool requested, Cx& cx) {
+    kelv::App& app = cx.app();
+    if (sheet || std::getenv("VORNA_UI_SCRIPT") != nullptr) return;
+    const OptionalDownloads* downloads = app.try_global<OptionalDownloads>();
+    if (downloads == nullptr || !downloads->states) return;
+    const core::PromptInput states = downloads->states();
+    const bool models_missing = states.availability >= SemanticAvailability::without_image_audio;
+    const bool models_usable = states.availability >= SemanticAvailability::installed;
+    if (requested) {
+        if (!models_missing) return;
+        open_sheet(sheet::DownloadOffer{.model_bytes = states.model_bytes,
+                                        .ffmpeg_bytes = states.ffmpeg_needed ? states.ffmpeg_bytes : 0,
+                                        .requested = true},
+                   cx);
+        return;
+    }
+    if (app.has_global<DownloadOfferShown>() || index_settings.semantic_prompt_off) return;
+    if (!models_missing && !(models_usable && states.ffmpeg_needed)) return;
+    if (downloads_running(states)) return;
+    app.set_global(DownloadOfferShown{});
+    open_sheet(sheet::DownloadOffer{.model_bytes = models_missing ? states.model_bytes : 0,
+                                    .ffmpeg_bytes = states.ffmpeg_needed ? states.ffmpeg_bytes : 0},
+               cx);
+}
+
+void ExplorerView::start_model_downloads(Cx& cx) {
+    // The downloads go into the data folder: without one there is nowhere to put them.
+    if (!services.data_folder) return;
+    const OptionalDownloads* downloads = cx.app().try_global<OptionalDownloads>();
+    if (downloads == nullptr || !downloads->start) return;
+    downloads->start();
+    cx.notify();
+    follow_downloads(cx);
+}
+
+void ExplorerView::answer_semantic_prompt(std::uint8_t choice, Cx& cx) {
+    switch (choice) {
+    case 0: start_model_downloads(cx); return;
+    case 1:
+        index_settings.semantic_prompt_off = true;
+        save_index_settings(cx);
+        close_sheet(cx);
+        return;
+    default: close_sheet(cx); return;
+    }
+}
+
+} // namespace vorna::ui

@@ -1,0 +1,105 @@
+// The hover preview on the real program's window on Xvfb, driven with
+// xdotool: the pointer rests on a video's gallery tile, which then plays
+// (its grabbed pixels keep changing), and once the pointer has left the
+// tile stops changing once its ffmpeg children have ended.
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "platform/media/ffmpeg_commands.h"
+#include "test_support/xvfb.h"
+#include "testing/explorer_on_x11.h"
+
+namespace vorna::ui::e2e {
+namespace {
+
+// The tile's pixels, row by row.
+std::vector<std::uint32_t> tile_pixels(const vorna::testing::GrabbedImage& image, const DumpNode& tile) {
+    std::vector<std::uint32_t> pixels;
+    for (int y = std::max(0, int(tile.y)); y < std::min(image.height, int(tile.y + tile.height)); ++y) {
+        for (int x = std::max(0, int(tile.x)); x < std::min(image.width, int(tile.x + tile.width)); ++x)
+            pixels.push_back(image.rgb(x, y));
+    }
+    return pixels;
+}
+
+// How many children of `parent` run ffmpeg.
+int ffmpeg_children_of(pid_t parent) {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        const auto close = line.rfind(')');
+        if (close == std::string::npos || line.find("(ffmpeg)") == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 2));
+        std::string state;
+        pid_t of = 0;
+        rest >> state >> of;
+        if (of == parent && state != "Z") ++count;
+    }
+    return count;
+}
+
+TEST_F(ExplorerOnX11, AVideoTilePlaysUnderTheRestingPointerAndStopsOnceItLeaves) {
+    const std::filesystem::path videos = start / "videos";
+    std::filesystem::create_directories(videos);
+    std::vector<std::string> make = platform::make_test_video_args(20, (videos / "clip.mp4").string());
+    make.insert(make.begin(), "/usr/bin/ffmpeg");
+    ASSERT_EQ(run_child(make).exit_code, 0);
+
+    RunningChild program = launch({videos.string()});
+    const std::optional<std::uint32_t> window = window_of(program.pid());
+    ASSERT_TRUE(window) << output();
+    const std::string window_id = std::to_string(*window);
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window_id}));
+    click_node(window_id, [](const DumpNode& n) { return n.element_id == "status:view:gallery"; });
+    const auto tile_named = [](const DumpNode& n) { return n.role == "row" && n.label == "clip.mp4"; };
+    // The tile once the gallery lays it out at its place.
+    std::optional<DumpNode> tile;
+    ASSERT_TRUE(eventually([&] {
+        const std::optional<DumpNode> now = find_node(tile_named);
+        const bool settled = now && tile && now->x == tile->x && now->y == tile->y;
+        tile = now;
+        return settled;
+    })) << output();
+
+    ASSERT_TRUE(xdotool({"mousemove", "--window", window_id, std::to_string(int(tile->x + tile->width / 2)),
+                         std::to_string(int(tile->y + tile->height / 3))}));
+    // Playing: the bar is drawn and the tile's picture changes from grab to grab.
+    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "thumb-scrub"; })) << output();
+    std::vector<std::uint32_t> before;
+    int changes = 0;
+    EXPECT_TRUE(eventually([&] {
+        auto grabbed = vorna::testing::grab_window(server->display(), *window);
+        if (!grabbed) return false;
+        std::vector<std::uint32_t> now = tile_pixels(*grabbed, *tile);
+        if (!before.empty() && now != before) ++changes;
+        before = std::move(now);
+        return changes >= 3;
+    })) << "the tile's picture did not keep changing while the pointer rested on it" << output();
+    screenshot(*window, "hover-preview-playing.png");
+
+    // Left: the picture settles and stays.
+    ASSERT_TRUE(xdotool({"mousemove", "--window", window_id, "5", std::to_string(int(tile->y + tile->height + 200))}));
+    ASSERT_TRUE(eventually([&] {
+        return std::ranges::none_of(latest_nodes(), [](const DumpNode& n) { return n.element_id == "thumb-scrub"; });
+    })) << "the scrub bar stayed after the pointer left" << output();
+    // Nothing plays on: the program's ffmpeg children end, and after that the
+    // tile shows the same pixels grab after grab.
+    EXPECT_TRUE(eventually([&] { return ffmpeg_children_of(program.pid()) == 0; }))
+        << "an ffmpeg child of the program kept running after the pointer left" << output();
+    auto settled = vorna::testing::grab_window(server->display(), *window);
+    ASSERT_TRUE(settled) << settled.error();
+    const std::vector<std::uint32_t> still = tile_pixels(*settled, *tile);
+    for (int i = 0; i < 3; ++i) {
+        auto grabbed = vorna::testing::grab_window(server->display(), *window);
+        ASSERT_TRUE(grabbed) << grabbed.error();
+        EXPECT_EQ(tile_pixels(*grabbed, *tile), still) << "the tile changed after the pointer left, grab " << i;
+    }
+    screenshot(*window, "hover-preview-left.png");
+}
+
+} // namespace
+} // namespace vorna::ui::e2e

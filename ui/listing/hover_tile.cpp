@@ -1,0 +1,191 @@
+#include "ui/listing/hover_tile.h"
+
+#include <algorithm>
+
+#include "core/text/text_ids.h"
+#include "core/text/ui_text.h"
+#include "kelv/element/media.h"
+#include "kelv/window/window.h"
+#include "uikit/buttons.h"
+#include "ui/listing/hover_preview.h"
+#include "ui/listing/listing_cells.h"
+#include "ui/listing/listing_rows.h"
+#include "ui/listing/thumbnail_cell.h"
+#include "ui/listing/video_durations.h"
+
+namespace vorna::ui {
+
+namespace {
+
+constexpr float scrub_bar_height = 10;
+
+// The view as the scrub drives it, for one update.
+class ViewScrubTarget final : public HoverScrubTarget {
+  public:
+    ViewScrubTarget(ExplorerView& view, ExplorerView::Cx& cx) : view_(view), cx_(cx) {}
+    core::HoverPreview& hover() override { return view_.hover_state().hover; }
+    void begin_hover_preview(core::HoverCommand command) override { view_.begin_hover_preview(std::move(command), cx_); }
+    void seek_hover_preview(const core::QueuedHover& item) override {
+        view_.seek_hover_preview(item.path, item.duration_known, item.duration, cx_);
+    }
+    void start_hover_tick() override { view_.start_hover_tick(cx_); }
+    void redraw() override { cx_.notify(); }
+
+  private:
+    ExplorerView& view_;
+    ExplorerView::Cx& cx_;
+};
+
+} // namespace
+
+void ExplorerView::press_hover_scrub_bar(float x, Cx& cx) {
+    HoverPreviewState& state = hover_state();
+    ViewScrubTarget target(*this, cx);
+    hover_scrub_pressed(target, state.scrub_drag, state.seen->bar, x);
+}
+
+void ExplorerView::hover_scrub_root_move(const kelv::MouseMoveEvent& event, Cx& cx) {
+    HoverPreviewState& state = hover_state();
+    ViewScrubTarget target(*this, cx);
+    hover_scrub_pointer_moved(target, state.scrub_drag, state.seen->bar, event);
+}
+
+void ExplorerView::hover_scrub_root_release(Cx& cx) {
+    HoverPreviewState& state = hover_state();
+    ViewScrubTarget target(*this, cx);
+    hover_scrub_released(target, state.scrub_drag);
+}
+
+void ExplorerView::scrub_hover_to_fraction(double fraction, Cx& cx) {
+    core::HoverPreview& hover = hover_state().hover;
+    if (!hover.active() || !hover.knows_length()) return;
+    hover.held = true;
+    begin_hover_preview(hover.scrub_to_fraction(fraction), cx);
+    cx.notify();
+}
+
+void ExplorerView::release_hover_scrub_bar(Cx& cx) {
+    HoverPreviewState& state = hover_state();
+    ViewScrubTarget target(*this, cx);
+    end_hover_scrub(target, state.scrub_drag);
+}
+
+void ExplorerView::open_from_hover_preview(const std::string& path, Cx& cx) {
+    begin_hover_preview(hover_state().hover.forget_path(path), cx);
+    apply_effect(core::ScreenEffect{core::ScreenEffect::OpenFile{path}}, cx);
+    cx.notify();
+}
+
+namespace {
+
+// A small control over the picture, calling the view while it lives.
+kelv::AnyElement preview_control(std::string id, std::string glyph, std::string label, const uikit::Palette& palette,
+                                 kelv::WeakEntity<ExplorerView> view,
+                                 std::function<void(ExplorerView&, ExplorerView::Cx&)> act) {
+    auto handler = std::make_shared<const std::function<void(const kelv::ClickEvent&, kelv::Window&, kelv::App&)>>(
+        [view = std::move(view), act = std::move(act)](const kelv::ClickEvent&, kelv::Window&, kelv::App& app) {
+            view.update(app, [&](ExplorerView& v, ExplorerView::Cx& cx) { act(v, cx); });
+        });
+    auto box = kelv::div()
+                   .id(kelv::ElementId(std::move(id)))
+                   .px(5)
+                   .h(18)
+                   .rounded(4)
+                   .flex()
+                   .items_center()
+                   .text_size(11)
+                   .bg(uikit::hsla(palette.background))
+                   .text_color(uikit::hsla(palette.text))
+                   .child(kelv::text(std::move(glyph)));
+    return uikit::clickable(std::move(box), std::move(label), true, std::move(handler));
+}
+
+} // namespace
+
+std::function<void(bool, kelv::Window&, kelv::App&)> hover_tile_handler(kelv::WeakEntity<ExplorerView> view,
+                                                                       const core::Entry& entry) {
+    return [view = std::move(view), path = entry.path, modified = entry.modified](bool entered, kelv::Window&,
+                                                                                  kelv::App& app) {
+        view.update(app, [&](ExplorerView& v, ExplorerView::Cx& cx) { v.hover_thumbnail(path, modified, entered, cx); });
+    };
+}
+
+std::optional<kelv::AnyElement> hover_tile_box(ExplorerView& view, const core::Entry& entry, float box_height,
+                                               float icon_size, ExplorerView::Cx& cx) {
+    if (!view.hover_preview_state) return std::nullopt;
+    HoverPreviewState& state = *view.hover_preview_state;
+    const core::HoverPreview& hover = state.hover;
+    if (!hover.active() || hover.path != entry.path) return std::nullopt;
+    const uikit::Palette& palette = view.palette;
+    auto box = kelv::div()
+                   .id("thumb-preview")
+                   .relative_position()
+                   .w_full()
+                   .h(box_height)
+                   .rounded(8)
+                   .flex()
+                   .items_center()
+                   .justify_center()
+                   .overflow_hidden()
+                   .bg(uikit::hsla(palette.muted))
+                   .border(1)
+                   .border_color(uikit::hsla(palette.separator));
+    if (state.image) {
+        box = std::move(box).child(kelv::img(state.image).object_fit(kelv::ObjectFit::contain).size_full());
+    } else if (std::optional<kelv::AnyElement> thumbnail = entry_thumbnail_cell(entry, false, 44, box_height - 2)) {
+        box = std::move(box).child(std::move(*thumbnail));
+    } else {
+        box = std::move(box).child(entry_icon_element(entry, palette, icon_size, entry_tags(view, entry)));
+    }
+    // Drawn with every frame of the tile: a tile no longer drawn lets the time age.
+    kelv::ForegroundExecutor* clock = &cx.app().foreground_executor();
+    box = std::move(box).child(kelv::canvas([seen = state.seen, clock](kelv::Bounds, kelv::CanvasPainter&) {
+                                   seen->last_seen = clock->now();
+                               })
+                                   .absolute()
+                                   .inset(0));
+    auto controls = kelv::div().absolute().top(4).right(4).flex().gap(3);
+    const kelv::WeakEntity<ExplorerView> weak = cx.weak_entity();
+    if (hover.knows_length()) {
+        controls = std::move(controls)
+                       .child(preview_control("thumb-back", "-10", "-10 s", palette, weak,
+                                              [](ExplorerView& v, ExplorerView::Cx& cx) { v.scrub_hover_preview(-10, cx); }))
+                       .child(preview_control("thumb-forward", "+10", "+10 s", palette, weak,
+                                              [](ExplorerView& v, ExplorerView::Cx& cx) { v.scrub_hover_preview(10, cx); }));
+    }
+    controls = std::move(controls).child(preview_control(
+        "thumb-open", "\u2197", std::string(core::ui_text(view.language(), core::text::open)), palette, weak,
+        [path = entry.path](ExplorerView& v, ExplorerView::Cx& cx) { v.open_from_hover_preview(path, cx); }));
+    box = std::move(box).child(std::move(controls));
+    if (hover.knows_length()) {
+        const float progress = static_cast<float>(std::clamp(hover.position / hover.duration, 0.0, 1.0));
+        const kelv::Hsla track = uikit::hsla(palette.separator);
+        const kelv::Hsla fill = uikit::hsla(palette.accent);
+        auto bar = kelv::canvas([seen = state.seen, progress, track, fill](kelv::Bounds b, kelv::CanvasPainter& p) {
+                       seen->bar = HoverPreviewBounds{.left = b.left(), .width = b.size.width};
+                       const float y = b.bottom() - 4;
+                       p.fill_rect(kelv::Bounds{{b.left(), y}, {b.size.width, 4}}, track);
+                       p.fill_rect(kelv::Bounds{{b.left(), y}, {b.size.width * progress, 4}}, fill);
+                   })
+                       .id("thumb-scrub")
+                       .role("slider")
+                       .aria_label(video_duration_text(hover.position))
+                       .absolute()
+                       .left(0)
+                       .right(0)
+                       .bottom(0)
+                       .h(scrub_bar_height)
+                       .on_mouse_down(kelv::MouseButton::left,
+                                      [weak = cx.weak_entity()](const kelv::MouseDownEvent& e, kelv::Window& window,
+                                                                kelv::App& app) {
+                                          window.stop_propagation();
+                                          weak.update(app, [&](ExplorerView& v, ExplorerView::Cx& cx) {
+                                              v.press_hover_scrub_bar(e.position.x, cx);
+                                          });
+                                      });
+        box = std::move(box).child(std::move(bar));
+    }
+    return kelv::AnyElement(std::move(box));
+}
+
+} // namespace vorna::ui
