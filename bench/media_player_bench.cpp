@@ -77,7 +77,7 @@ void BM_MediaPlayerPollWithNewPicture(benchmark::State& state) {
     PlayerWindow w(clip);
     if (!w.playing()) return state.SkipWithError("the playback did not start");
     std::int64_t pictures = 0;
-    std::chrono::duration<double, std::milli> poll_time{0}, draw_time{0};
+    std::chrono::duration<double, std::milli> poll_time{0}, draw_time{0}, same_picture_draw_time{0};
     for (auto _ : state) {
         state.PauseTiming();
         std::this_thread::sleep_for(40ms); // the next picture falls due
@@ -90,13 +90,20 @@ void BM_MediaPlayerPollWithNewPicture(benchmark::State& state) {
         const auto drawn = std::chrono::steady_clock::now();
         state.PauseTiming();
         poll_time += polled - started;
-        draw_time += drawn - polled;
-        if (w.player.read(w.t.app()).picture != before) ++pictures;
+        if (w.player.read(w.t.app()).picture != before) {
+            ++pictures;
+            draw_time += drawn - polled;
+        } else {
+            same_picture_draw_time += drawn - polled;
+        }
         if (!w.playing()) state.SkipWithError("the clip ended");
         state.ResumeTiming();
     }
     state.counters["poll_ms"] = poll_time.count() / static_cast<double>(state.iterations());
-    state.counters["draw_ms"] = draw_time.count() / static_cast<double>(state.iterations());
+    // The frame after a poll that brought a new picture, and after one that did not.
+    state.counters["draw_ms"] = pictures > 0 ? draw_time.count() / static_cast<double>(pictures) : 0;
+    const auto others = static_cast<double>(state.iterations()) - static_cast<double>(pictures);
+    state.counters["same_picture_draw_ms"] = others > 0 ? same_picture_draw_time.count() / others : 0;
     state.counters["new_pictures"] = benchmark::Counter(static_cast<double>(pictures) / static_cast<double>(state.iterations()));
 }
 

@@ -77,7 +77,7 @@ std::optional<uint64_t> Svg::content_signature() const {
 }
 
 std::optional<uint64_t> Img::content_signature() const {
-    return PaintSignature().add(uint64_t(reinterpret_cast<uintptr_t>(image.get()))).add(uint64_t(fit)).value();
+    return PaintSignature().add(uint64_t(reinterpret_cast<uintptr_t>(image.get()))).add(uint64_t(fit)).add(uint64_t(filter)).value();
 }
 
 void Svg::paint_content(PaintContext& cx) {
@@ -150,7 +150,7 @@ void Img::paint_content(PaintContext& cx) {
     cairo_translate(cr, bounds.origin.x + (bounds.size.width - w) / 2, bounds.origin.y + (bounds.size.height - h) / 2);
     cairo_scale(cr, sx, sy);
     cairo_set_source_surface(cr, cache->surface, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_pattern_set_filter(cairo_get_source(cr), filter == ImageFilter::bilinear ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_GOOD);
     cairo_paint(cr);
     cairo_restore(cr);
 }

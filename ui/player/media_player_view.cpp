@@ -82,7 +82,7 @@ kelv::AnyElement MediaPlayer::render(kelv::Window&, Cx& cx) {
                          .items_center()
                          .justify_center();
         if (picture_image)
-            stage = std::move(stage).child(kelv::img(picture_image).size_full());
+            stage = std::move(stage).child(kelv::img(picture_image).image_filter(kelv::ImageFilter::bilinear).size_full());
         else
             stage = std::move(stage).child(uikit::icon("play", 28, palette.text_faint));
         root = std::move(root).child(std::move(stage));
