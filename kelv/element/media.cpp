@@ -2,6 +2,9 @@
 
 #include <cairo.h>
 
+#include <bit>
+#include <cstring>
+
 #include "kelv/element/paint_signature.h"
 #include "kelv/layout/layout_context.h"
 #include "kelv/paint/paint_context.h"
@@ -74,7 +77,7 @@ std::optional<uint64_t> Svg::content_signature() const {
 }
 
 std::optional<uint64_t> Img::content_signature() const {
-    return PaintSignature().add(uint64_t(reinterpret_cast<uintptr_t>(image.get()))).add(uint64_t(fit)).value();
+    return PaintSignature().add(uint64_t(reinterpret_cast<uintptr_t>(image.get()))).add(uint64_t(fit)).add(uint64_t(filter)).value();
 }
 
 void Svg::paint_content(PaintContext& cx) {
@@ -99,6 +102,16 @@ Size Img::measure(std::optional<float>, LayoutContext&) {
     return {float(image->width), float(image->height)};
 }
 
+namespace {
+
+bool opaque_pixels(const std::vector<uint8_t>& pixels) {
+    for (size_t at = 3; at < pixels.size(); at += 4)
+        if (pixels[at] != 255) return false;
+    return true;
+}
+
+}  // namespace
+
 void Img::paint_content(PaintContext& cx) {
     if (!image || image->width == 0 || image->height == 0) return;
     if (!cache) {
@@ -107,7 +120,14 @@ void Img::paint_content(PaintContext& cx) {
         cairo_surface_flush(cache->surface);
         auto* dst = cairo_image_surface_get_data(cache->surface);
         int stride = cairo_image_surface_get_stride(cache->surface);
-        for (uint32_t y = 0; y < image->height; ++y) {
+        const size_t row_bytes = size_t(image->width) * 4;
+        // Opaque BGRA is already Cairo's premultiplied ARGB32 in memory on a little-endian
+        // machine: a video picture is copied row by row rather than pixel by pixel.
+        const bool opaque_bgra = std::endian::native == std::endian::little && image->format == PixelFormat::bgra &&
+                                 opaque_pixels(image->pixels);
+        for (uint32_t y = 0; opaque_bgra && y < image->height; ++y)
+            std::memcpy(dst + size_t(y) * stride, &image->pixels[size_t(y) * row_bytes], row_bytes);
+        for (uint32_t y = 0; !opaque_bgra && y < image->height; ++y) {
             for (uint32_t x = 0; x < image->width; ++x) {
                 const uint8_t* p = &image->pixels[(size_t(y) * image->width + x) * 4];
                 uint8_t r = p[0], g = p[1], b = p[2], a = p[3];
@@ -130,7 +150,7 @@ void Img::paint_content(PaintContext& cx) {
     cairo_translate(cr, bounds.origin.x + (bounds.size.width - w) / 2, bounds.origin.y + (bounds.size.height - h) / 2);
     cairo_scale(cr, sx, sy);
     cairo_set_source_surface(cr, cache->surface, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_pattern_set_filter(cairo_get_source(cr), filter == ImageFilter::bilinear ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_GOOD);
     cairo_paint(cr);
     cairo_restore(cr);
 }

@@ -48,13 +48,18 @@ struct ImageData {
 };
 
 enum class ObjectFit : uint8_t { fill, contain, cover };
+// How a scaled image is sampled: good (Cairo's best for stills, costly when shrinking) or
+// bilinear (cheap enough for a picture that changes every frame, such as a playing video).
+enum class ImageFilter : uint8_t { good, bilinear };
 
 class Img : public Element, public Styled<Img>, public InteractiveElement<Img> {
 public:
     using Styled<Img>::self;
     std::shared_ptr<const ImageData> image;
     ObjectFit fit = ObjectFit::contain;
+    ImageFilter filter = ImageFilter::good;
     Img object_fit(ObjectFit f) && { fit = f; return self(); }
+    Img image_filter(ImageFilter f) && { filter = f; return self(); }
     bool has_intrinsic_size() const override { return true; }
     Size measure(std::optional<float> width, LayoutContext& cx) override;
     void paint_content(PaintContext& cx) override;

@@ -119,6 +119,7 @@ ExplorerView ExplorerView::make(Start start, ExplorerServices services, Cx& cx) 
     view.sidebar = view.make_sidebar(cx);
     view.storage = view.make_storage_view(cx);
     view.search_view = view.make_search_view(cx);
+    view.watch_search_player(cx);
     view.info_panel = view.make_info_panel(cx);
     view.make_chrome(cx);
     view.repaint_subscriptions = {thumbnail_repaint_listener(ThumbnailWorkers::shared(), cx.weak_entity(), cx.app()),

@@ -76,6 +76,7 @@ struct StorageRequest;
 struct InfoPanelView;
 struct InfoPanelRequest;
 struct SearchView;
+struct SearchPlayerSlot;
 struct SearchViewRequest;
 struct SearchStart;
 struct SearchHitRows;
@@ -588,6 +589,14 @@ struct ExplorerView {
     void open_search_hit(const core::Entry& entry, Cx& cx);
     // A search of the focused folder is open.
     bool search_shown(const kelv::App& app) const;
+    // The search's media player (ui/explorer/search_player.cpp): the selected
+    // audio or video hit plays beside the results; a new hit replaces it.
+    std::shared_ptr<SearchPlayerSlot> search_player;
+    void watch_search_player(Cx& cx);
+    void sync_media_player(Cx& cx);
+    bool selected_media_changed(const kelv::App& app) const;
+    void recheck_media_player(Cx& cx);
+    std::optional<kelv::AnyElement> render_search_player(Cx& cx);
     // The arrows move the selection among the hits (Shift extends it) and
     // Enter opens the first selected one; whether the key was the search's.
     bool search_key(const kelv::Keystroke& keystroke, Cx& cx);

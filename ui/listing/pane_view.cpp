@@ -118,7 +118,9 @@ std::vector<kelv::AnyElement> ExplorerView::render_panes(const core::PaneSnapsho
         }
 
         if (search_shown(cx.app())) {
-            panes.push_back(std::move(frame).child(kelv::view(search_view)));
+            frame = std::move(frame).child(kelv::view(search_view));
+            if (std::optional<kelv::AnyElement> player = render_search_player(cx)) frame = std::move(frame).child(std::move(*player));
+            panes.push_back(std::move(frame));
             continue;
         }
         if (storage_view_folder(*this, pane)) {

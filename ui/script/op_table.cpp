@@ -20,6 +20,7 @@
 #include "ui/script/pointer_ops.h"
 #include "ui/script/recovery_ops.h"
 #include "ui/script/search_ops.h"
+#include "ui/script/search_player_ops.h"
 #include "ui/script/session_ops.h"
 #include "ui/script/sync_ops.h"
 #include "ui/script/thumb_steps.h"
@@ -86,6 +87,10 @@ constexpr ScriptOpRow ops[] = {
     {"wait_index_started", run_index_wait_step},
     {"wait_access_ready", run_index_wait_step},
     {"wait_search", run_wait_search_step},
+    {"search_player", run_search_player_step},
+    {"wait_search_player", run_wait_search_player_step},
+    {"expect_search_no_player", run_expect_search_no_player_step},
+    {"expect_search_player_still", run_expect_search_player_still_step},
     {"thumb_size", run_thumb_step},
     {"write_video", run_thumb_step},
     {"thumb_hover", run_thumb_step},

@@ -1,6 +1,7 @@
 #include "ui/search/search_results.h"
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <utility>
 
@@ -156,6 +157,16 @@ void SearchResults::select_relative(std::int64_t step, bool extend) {
 const core::SearchHit* SearchResults::first_selected() const {
     if (selection.empty() || *selection.begin() >= hits.size()) return nullptr;
     return &hits[*selection.begin()];
+}
+
+std::optional<MediaItem> SearchResults::selected_media() const {
+    const core::SearchHit* hit = first_selected();
+    if (hit == nullptr) return std::nullopt;
+    const core::MediaKind kind = core::media_kind_of(hit->hit.entry.path);
+    if (kind == core::MediaKind::None) return std::nullopt;
+    std::optional<double> moment = hit->hit.seconds;
+    if (moment && !(std::isfinite(*moment) && *moment >= 0)) moment.reset();
+    return MediaItem{.moment = moment, .path = hit->hit.entry.path, .kind = kind};
 }
 
 namespace {

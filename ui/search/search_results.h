@@ -18,6 +18,7 @@
 #include "content/service/service_messages.h"
 #include "core/query/search_bar_query.h"
 #include "core/search/search_worker.h"
+#include "ui/player/media_item.h"
 
 namespace vorna::ui {
 
@@ -96,6 +97,8 @@ public:
     void select(std::size_t index, bool extend, bool toggle);
     void select_relative(std::int64_t step, bool extend);
     const core::SearchHit* first_selected() const;
+    // The first selected hit when it is an audio or video file, for the player.
+    std::optional<MediaItem> selected_media() const;
     // The hit at `index` is selected.
     bool selected(std::size_t index) const { return selection.contains(index); }
 

@@ -1,0 +1,114 @@
+// The explorer's side of the search's media player: it follows the selected
+// hit of the search results, opening a player for an audio or video hit and
+// letting the old one go, and chains consecutive players' playbacks through
+// the hand-over token.
+#include "ui/explorer/search_player.h"
+
+#include <chrono>
+
+#include "ui/explorer/explorer_view.h"
+#include "ui/search/search_view.h"
+
+namespace vorna::ui {
+namespace {
+
+std::optional<MediaItem> selected_media_of(const ExplorerView& view, const kelv::App& app) {
+    const SearchView& search = view.search_view.read(app);
+    if (!search.results) return std::nullopt;
+    return search.results->selected_media();
+}
+
+bool reopens_with_ffmpeg(const MediaPlayer& player) {
+    const std::string_view state = player.core.status.reported_name();
+    return state == "ready" || state == "failed";
+}
+
+constexpr auto ffmpeg_recheck_period = std::chrono::seconds(2);
+
+// Runs while the player was opened without ffmpeg, so that an idle window
+// with no such player wakes for nothing.
+void start_ffmpeg_recheck(SearchPlayerSlot& slot, ExplorerView::Cx& cx) {
+    if (slot.recheck || slot.had_ffmpeg || !slot.player) return;
+    slot.recheck = cx.spawn([weak = cx.weak_entity()](kelv::AsyncApp& app) -> kelv::Task<void> {
+        for (;;) {
+            co_await app.timer(ffmpeg_recheck_period);
+            bool again = false;
+            weak.update(app.app(), [&](ExplorerView& view, ExplorerView::Cx& cx) {
+                view.recheck_media_player(cx);
+                again = view.search_player->player && !view.search_player->had_ffmpeg;
+                if (!again && view.search_player->recheck) {
+                    // This very task: let it finish rather than destroy it while it runs.
+                    view.search_player->recheck->detach();
+                    view.search_player->recheck.reset();
+                }
+            });
+            if (!again) co_return;
+        }
+    });
+}
+
+} // namespace
+
+void ExplorerView::watch_search_player(Cx& cx) {
+    search_player = std::make_shared<SearchPlayerSlot>();
+    // Every change of the results (a selection, new hits, the search's end) may change the hit to play.
+    search_player->watch =
+        cx.observe<SearchView>(search_view, [](ExplorerView& view, kelv::Entity<SearchView>, Cx& cx) { view.sync_media_player(cx); });
+}
+
+bool ExplorerView::selected_media_changed(const kelv::App& app) const {
+    const SearchView& search = search_view.read(app);
+    if (!search.results) return search_player->item.has_value();
+    return selected_media_of(*this, app) != search_player->item;
+}
+
+void ExplorerView::sync_media_player(Cx& cx) {
+    SearchPlayerSlot& slot = *search_player;
+    const bool tools = ffmpeg_available();
+    if (!slot.player) {
+        if (!selected_media_changed(cx.app())) return;
+    } else {
+        const bool reopen = tools && !slot.had_ffmpeg && reopens_with_ffmpeg(slot.player->read(cx.app()));
+        if (!selected_media_changed(cx.app()) && !reopen) return;
+    }
+    slot.had_ffmpeg = tools;
+    const std::optional<MediaItem> item = selected_media_of(*this, cx.app());
+    if (slot.player) {
+        slot.player->update(cx, [&](MediaPlayer& old, MediaPlayer::Cx&) {
+            if (old.stop_token) slot.handover = old.stop_token;
+            old.release();
+        });
+        slot.player.reset();
+        slot.item.reset();
+    }
+    if (item) {
+        slot.player = cx.app().new_entity<MediaPlayer>([&](MediaPlayer::Cx& player_cx) {
+            return MediaPlayer::open(*item, slot.handover, palette, language(), window_id.value_or(kelv::WindowId{}), player_cx);
+        });
+        slot.item = item;
+        start_ffmpeg_recheck(slot, cx);
+        // The player takes the keys: space plays, the arrows left and right seek; others go on to the window.
+        if (kelv::Window* window = window_id ? cx.app().window(*window_id) : nullptr) slot.player->read(cx.app()).focus.focus(*window);
+    }
+    cx.notify();
+}
+
+void ExplorerView::recheck_media_player(Cx& cx) {
+    const bool before = ffmpeg_last_seen_available();
+    const bool now = ffmpeg_available();
+    const bool waiting = search_player->player && !search_player->had_ffmpeg && now &&
+                         reopens_with_ffmpeg(search_player->player->read(cx.app()));
+    if (now != before || waiting) sync_media_player(cx);
+}
+
+std::optional<kelv::AnyElement> ExplorerView::render_search_player(Cx& cx) {
+    if (!search_player || !search_player->player) return std::nullopt;
+    // The player draws in the window's colours and language; it is drawn right after, so no notify.
+    search_player->player->update(cx, [&](MediaPlayer& player, MediaPlayer::Cx&) {
+        player.palette = palette;
+        player.language = language();
+    });
+    return kelv::view(*search_player->player);
+}
+
+} // namespace vorna::ui

@@ -1,0 +1,26 @@
+// What the explorer keeps for the search's media player: the hit it was
+// opened for with the player, the stop token handed from a released player
+// to the next one, and whether ffmpeg was found at the last look.
+#pragma once
+
+#include <optional>
+
+#include "kelv/app/app.h"
+#include "kelv/app/subscription.h"
+#include "kelv/executor/task.h"
+#include "platform/playback/stop_token.h"
+#include "ui/player/media_player.h"
+
+namespace vorna::ui {
+
+struct SearchPlayerSlot {
+    std::optional<MediaItem> item;
+    std::optional<kelv::Entity<MediaPlayer>> player;
+    platform::StopToken::Ptr handover;
+    bool had_ffmpeg = false;
+    kelv::Subscription watch;
+    // Looks every 2 s whether ffmpeg came, while a player waits for it.
+    std::optional<kelv::Task<void>> recheck;
+};
+
+} // namespace vorna::ui

@@ -1,0 +1,120 @@
+// The player of a search's audio or video hit, shown beside the results. It
+// keeps the playback state (position, duration, what plays) and turns the
+// controls' commands into starts and stops of the playback engine. Opening
+// an engine and taking a poster still run as background jobs; while
+// something plays, one task polls the engine every 40 ms on the main thread
+// for the position, the end and the picture due.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/entry/file_kind.h"
+#include "core/json/json_value.h"
+#include "core/playback/playback_state.h"
+#include "core/text/ui_language.h"
+#include "kelv/app/app.h"
+#include "kelv/element/media.h"
+#include "kelv/executor/task.h"
+#include "platform/playback/playback_start.h"
+#include "platform/playback/stop_token.h"
+#include "ui/player/media_item.h"
+#include "uikit/palette.h"
+
+namespace vorna::ui {
+
+// The seek bar's left edge and width in window pixels, as last laid out.
+struct SeekBarCell {
+    float x = 0;
+    float width = 0;
+};
+
+// Whether the variable's value asks for the silent clock (exactly "silent").
+bool silent_audio_requested(const char* value);
+// The ffmpeg the player and its poster use: the installed copy or the
+// override, else the distribution's when root owns it.
+std::optional<std::filesystem::path> player_ffmpeg();
+// Whether player_ffmpeg finds one now; the last answer stays in a
+// process-wide flag.
+bool ffmpeg_available();
+bool ffmpeg_last_seen_available();
+
+using PlaybackStartResult = std::expected<std::unique_ptr<platform::playback::PlaybackHandle>, core::PlaybackFailure>;
+
+struct MediaPlayer {
+    using Cx = kelv::Context<MediaPlayer>;
+    using Picture = std::shared_ptr<const platform::playback::VideoFrame>;
+
+    struct PosterJob {
+        std::shared_ptr<std::atomic<bool>> cancel;
+        kelv::Task<void> task;
+    };
+    struct PendingStart {
+        std::shared_ptr<std::atomic<bool>> cancel;
+        platform::StopToken::Ptr token;
+        std::uint64_t generation = 0;
+        kelv::Task<void> task;
+    };
+
+    static MediaPlayer open(const MediaItem& item, platform::StopToken::Ptr handover, const uikit::Palette& palette,
+                            core::UiLanguage language, kelv::WindowId window, Cx& cx);
+    // The same with the ffmpeg to use (or none) given rather than looked up.
+    static MediaPlayer open_with(const MediaItem& item, platform::StopToken::Ptr handover, const uikit::Palette& palette,
+                                 core::UiLanguage language, kelv::WindowId window,
+                                 std::optional<std::filesystem::path> ffmpeg, Cx& cx);
+
+    core::PlaybackState core;
+    std::string path;
+    core::MediaKind kind = core::MediaKind::Audio;
+    std::unique_ptr<platform::playback::PlaybackHandle> engine;
+    std::optional<std::filesystem::path> ffmpeg;
+    kelv::FocusHandle focus;
+    std::optional<PosterJob> poster;
+    std::optional<PendingStart> pending;
+    std::shared_ptr<SeekBarCell> seek_bar = std::make_shared<SeekBarCell>();
+    platform::StopToken::Ptr stop_token;
+    Picture picture;
+    std::shared_ptr<const kelv::ImageData> picture_image; // what the stage draws of it
+    uikit::Palette palette = uikit::Palette::for_mode(false);
+    float stage_height = 180;
+    bool silent = false;
+    bool polling = false;
+    bool released = false;
+    core::UiLanguage language = core::UiLanguage::English;
+    kelv::WindowId window{};
+    // How a start opens its engine (a background job); tests put in their own.
+    std::function<PlaybackStartResult(platform::playback::PlaybackRequest)> start_engine;
+
+    void apply_command(core::PlayerCommand command, double value, Cx& cx);
+    void run_command(core::PlayerCommand command, double value, Cx& cx) { apply_command(command, value, cx); }
+    void finish_start(std::uint64_t generation, PlaybackStartResult result, Cx& cx);
+    bool poll_playback(Cx& cx);
+    void accept_poster_frame(std::optional<platform::playback::VideoFrame> frame, Cx& cx);
+    void stop_playback();
+    void cancel_poster();
+    void release();
+    void apply_palette(const uikit::Palette& next, Cx& cx);
+    // A seek at the fraction of the bar as a click there would make it:
+    // false, and nothing done, before the bar has been laid out.
+    bool seek_from_bar(float fraction, Cx& cx);
+    core::json::JsonValue state_json() const;
+
+    // media_player_view.cpp
+    kelv::AnyElement render(kelv::Window& window, Cx& cx);
+
+private:
+    void show_picture(Picture frame);
+    kelv::AnyElement control_button(std::string id, std::string icon, double value, std::string tooltip,
+                                    core::PlayerCommand command, Cx& cx);
+};
+
+// The BGRA frame as the image the stage draws.
+std::shared_ptr<const kelv::ImageData> frame_image(const platform::playback::VideoFrame& frame);
+
+} // namespace vorna::ui

@@ -1,0 +1,129 @@
+// The search's media player in the real program on Xvfb: a folder with a
+// tone and a test video made by ffmpeg, a name search (media hits are only
+// named, not yet indexed by what they show or say), the video hit selected
+// with a click and played with the space key from xdotool.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "test_support/child_process.h"
+#include "test_support/xvfb.h"
+#include "testing/explorer_on_x11.h"
+#include "testing/scripted_explorer.h"
+
+namespace vorna::ui::e2e {
+namespace {
+
+const std::vector<std::string> tone_source = {"-f", "lavfi", "-i", "sine=frequency=440:duration=5"};
+const std::vector<std::string> video_source = {"-f", "lavfi", "-i", "testsrc=size=320x180:rate=25:duration=5",
+                                               "-pix_fmt", "yuv420p"};
+
+class MediaPlayerOnX11 : public ExplorerOnX11 {
+protected:
+    void make_clip(std::vector<std::string> source, const std::string& name) {
+        std::vector<std::string> argv = {"/usr/bin/ffmpeg", "-v", "error", "-y"};
+        argv.insert(argv.end(), source.begin(), source.end());
+        argv.push_back((start / name).string());
+        const auto made = run_child(argv, {});
+        ASSERT_EQ(made.exit_code, 0) << made.err;
+    }
+    std::optional<DumpNode> node(const std::string& id) {
+        std::optional<DumpNode> found;
+        for (const DumpNode& n : latest_nodes()) {
+            if (n.element_id == id) found = n;
+        }
+        return found;
+    }
+    // The stage's pixels in a grab of the window.
+    std::vector<std::uint32_t> stage_pixels(std::uint32_t window, const DumpNode& stage) {
+        std::vector<std::uint32_t> pixels;
+        const auto image = vorna::testing::grab_window(server->display(), window);
+        if (!image) return pixels;
+        for (int y = static_cast<int>(stage.y) + 2; y < static_cast<int>(stage.y + stage.height) - 2; y += 3) {
+            for (int x = static_cast<int>(stage.x) + 2; x < static_cast<int>(stage.x + stage.width) - 2; x += 3)
+                pixels.push_back(image->rgb(x, y));
+        }
+        return pixels;
+    }
+};
+
+TEST_F(MediaPlayerOnX11, TheSelectedVideoHitPlaysWithTheSpaceKeyAndItsPictureMoves) {
+    make_clip(tone_source, "media tone.wav");
+    make_clip(video_source, "media clip.mp4");
+    RunningChild program = launch({start.string()}, {"VORNA_AUDIO_OUTPUT=silent"});
+    const std::optional<std::uint32_t> window = window_of(program.pid());
+    ASSERT_TRUE(window) << output();
+    const std::string window_id = std::to_string(*window);
+    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.role == "row" && n.label == "media clip.mp4"; })) << output();
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window_id}));
+    click_node(window_id, [](const DumpNode& n) { return n.element_id == "search:input"; });
+    ASSERT_TRUE(xdotool({"type", "--delay", "5", "media"}));
+    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "search:status" && n.label == "2 results"; }))
+        << output();
+
+    click_node(window_id, [](const DumpNode& n) { return n.role == "listitem" && n.label == "media clip.mp4"; });
+    const auto player = find_node([](const DumpNode& n) { return n.element_id == "player" && n.role == "group"; });
+    screenshot(*window, "player-opened.png");
+    ASSERT_TRUE(player) << "the video hit opens a player\n" << output();
+    // The stage is the player's top part (no node of its own: a picture without a name).
+    DumpNode stage = *player;
+    stage.x += 8;
+    stage.y += 8;
+    stage.width -= 16;
+    stage.height = 180;
+    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "player-toggle" && n.label == "Play"; }));
+    screenshot(*window, "player-ready.png");
+
+    ASSERT_TRUE(xdotool({"key", "space"}));
+    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "player-toggle" && n.label == "Pause"; }))
+        << "space plays\n" << output();
+    // The time under the bar passes one second, then two.
+    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "player-position" && n.label.starts_with("0:01 / 0:05"); }))
+        << output();
+    const std::vector<std::uint32_t> first = stage_pixels(*window, stage);
+    screenshot(*window, "player-playing.png");
+    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "player-position" && n.label.starts_with("0:02 / 0:05"); }))
+        << output();
+    const std::vector<std::uint32_t> second = stage_pixels(*window, stage);
+    ASSERT_FALSE(first.empty());
+    EXPECT_NE(first, second) << "the picture moves on";
+    // Fitted into the stage the picture leaves black bands at its sides; a fifth of colour is the video.
+    const auto lit = static_cast<std::size_t>(std::ranges::count_if(first, [](std::uint32_t rgb) { return rgb != 0; }));
+    EXPECT_GT(lit, first.size() / 5) << "the stage shows the video, not the empty black box";
+
+    // Space again pauses; the time stands.
+    ASSERT_TRUE(xdotool({"key", "space"}));
+    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "player-toggle" && n.label == "Play"; })) << output();
+    // The mouse: a click halfway along the bar seeks there, the toggle button plays and pauses.
+    const auto bar = find_node([](const DumpNode& n) { return n.element_id == "player-seek" && n.role == "slider"; });
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(xdotool({"mousemove", "--window", window_id, std::to_string(static_cast<int>(bar->x + bar->width / 2)),
+                         std::to_string(static_cast<int>(bar->y + bar->height / 2))}));
+    ASSERT_TRUE(xdotool({"click", "1"}));
+    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "player-position" && n.label == "0:02 / 0:05"; }))
+        << output();
+    click_node(window_id, [](const DumpNode& n) { return n.element_id == "player-toggle" && n.label == "Play"; });
+    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "player-position" && n.label == "0:03 / 0:05"; }))
+        << "playing on from the middle\n" << output();
+    click_node(window_id, [](const DumpNode& n) { return n.element_id == "player-toggle" && n.label == "Pause"; });
+    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "player-toggle" && n.label == "Play"; })) << output();
+    // The keys still reach the player after the clicks: Right seeks five seconds on, to the end.
+    ASSERT_TRUE(xdotool({"key", "Right"}));
+    EXPECT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "player-position" && n.label == "0:05 / 0:05"; }))
+        << output();
+    screenshot(*window, "player-paused.png");
+}
+
+class MediaPlayerScenario : public ScriptedExplorer {};
+
+TEST_F(MediaPlayerScenario, AScenarioPlaysPausesSeeksAndReplacesTheSearchPlayersTone) {
+    const PreparedScenario prepared = prepare_scenario(scenario_file("ui/script/scenarios/search_player_steps.json"));
+    RunningChild program = start_scenario(prepared, {"VORNA_AUDIO_OUTPUT=silent"});
+    const ScenarioResult run = finish_scenario(program, prepared.result);
+    EXPECT_EQ(run.status, 0) << run.output << run.result_text;
+    ASSERT_TRUE(run.result) << run.result_text;
+    EXPECT_TRUE(run.result->find("ok")->as_bool()) << run.result_text;
+}
+
+} // namespace
+} // namespace vorna::ui::e2e
