@@ -1,7 +1,8 @@
 // Tiny models written at test time, so that the model worker runs on real
 // files without any download: a BERT-style text embedding model with a small
 // WordPiece vocabulary and deterministic weights, and a LLaVA-style picture
-// projector and a whisper-style sound projector that feed it.
+// projector, a whisper-style sound projector and one with both encoders that
+// feed it.
 #pragma once
 
 #include <cstdint>

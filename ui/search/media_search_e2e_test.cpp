@@ -79,7 +79,8 @@ std::vector<StoredFragment> stored_fragments(const fs::path& database) {
             ADD_FAILURE() << "unreadable fragment row";
             break;
         }
-        StoredFragment fragment{fs::path(*path).filename().string(), static_cast<int>(*kind), data->size() / sizeof(float)};
+        StoredFragment fragment{fs::path(*path).filename().string(), static_cast<int>(*kind),
+                                data->size() / sizeof(float)};
         for (std::size_t i = 0; i < fragment.values; ++i) {
             float value = 0;
             std::memcpy(&value, data->data() + i * sizeof(float), sizeof value);
@@ -95,8 +96,8 @@ TEST_F(MediaSearchOnX11, TheWindowIndexesAVideoAToneAndAPictureWithVectorsAndACo
     // Only the media: no text of the fixture's can answer the search.
     fs::remove(start / "note.txt");
     // Words on screen, for the text recognizer (see the search below).
-    const std::string words = "drawtext=fontfile=/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf:text=zebra parade:"
-                              "fontcolor=black:x=(w-tw)/2:y=(h-th)/2:fontsize=";
+    const std::string words = "drawtext=fontfile=/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf:"
+                              "text=zebra parade:fontcolor=black:x=(w-tw)/2:y=(h-th)/2:fontsize=";
     make_media({"-f", "lavfi", "-i", "color=c=white:size=640x360:rate=10:duration=4", "-vf", words + "64", "-c:v",
                 "libx264", "-pix_fmt", "yuv420p"},
                "clip.mp4");
@@ -122,8 +123,9 @@ TEST_F(MediaSearchOnX11, TheWindowIndexesAVideoAToneAndAPictureWithVectorsAndACo
         }
         return std::string("none");
     };
-    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "status:index" && n.label == "Indexed · 3 files"; }))
-        << index_line() << "\n" << output();
+    ASSERT_TRUE(find_node([](const DumpNode& n) {
+        return n.element_id == "status:index" && n.label == "Indexed · 3 files";
+    })) << index_line() << "\n" << output();
 
     // Every fragment a vector of the engine's 256 values, of length 1.
     std::map<std::string, std::set<int>> kinds;
