@@ -1,7 +1,8 @@
 // Tiny models written at test time, so that the model worker runs on real
 // files without any download: a BERT-style text embedding model with a small
 // WordPiece vocabulary and deterministic weights, and a LLaVA-style picture
-// projector and a whisper-style sound projector that feed it.
+// projector, a whisper-style sound projector and one with both encoders that
+// feed it.
 #pragma once
 
 #include <cstdint>
@@ -160,13 +161,8 @@ inline std::string tiny_gemma_embedding_gguf() {
 // A vision encoder of two layers over 28 × 28 pictures in 14-pixel patches
 // (four picture tokens), and the two-layer projection to the text model's
 // width.
-inline std::string tiny_llava_projector_gguf(std::uint32_t text_width = 320) {
+inline void add_tiny_vision_encoder(GgufWriter& gguf, std::uint32_t text_width) {
     const std::uint64_t width = 64, ffn = 128, patch = 14, patches = 4, out = text_width;
-    GgufWriter gguf;
-    gguf.add_string("general.architecture", "clip");
-    gguf.add_string("general.name", "tiny projector");
-    gguf.add_bool("clip.has_vision_encoder", true);
-    gguf.add_string("clip.projector_type", "mlp");
     gguf.add_bool("clip.use_gelu", true);
     gguf.add_u32("clip.vision.embedding_length", static_cast<std::uint32_t>(width));
     gguf.add_u32("clip.vision.feed_forward_length", static_cast<std::uint32_t>(ffn));
@@ -209,19 +205,23 @@ inline std::string tiny_llava_projector_gguf(std::uint32_t text_width = 320) {
     gguf.add_tensor("mm.0.bias", {out}, random({out}));
     gguf.add_tensor("mm.2.weight", {out, out}, random({out, out}));
     gguf.add_tensor("mm.2.bias", {out}, random({out}));
+}
+
+inline std::string tiny_llava_projector_gguf(std::uint32_t text_width = 320) {
+    GgufWriter gguf;
+    gguf.add_string("general.architecture", "clip");
+    gguf.add_string("general.name", "tiny projector");
+    gguf.add_bool("clip.has_vision_encoder", true);
+    gguf.add_string("clip.projector_type", "mlp");
+    add_tiny_vision_encoder(gguf, text_width);
     return gguf.bytes();
 }
 
 // A whisper-style sound encoder (two convolutions over 80 mel bands, one
 // layer, 1,500 positions: 30 seconds) with a projection to the text model's
 // width; it hears 16 kHz sound and sees nothing.
-inline std::string tiny_sound_projector_gguf(std::uint32_t text_width = 320) {
+inline void add_tiny_sound_encoder(GgufWriter& gguf, std::uint32_t text_width) {
     const std::uint64_t width = 32, ffn = 64, mel = 80, positions = 1500, out = text_width;
-    GgufWriter gguf;
-    gguf.add_string("general.architecture", "clip");
-    gguf.add_string("general.name", "tiny sound projector");
-    gguf.add_bool("clip.has_audio_encoder", true);
-    gguf.add_string("clip.projector_type", "qwen2a");
     gguf.add_u32("clip.audio.embedding_length", static_cast<std::uint32_t>(width));
     gguf.add_u32("clip.audio.feed_forward_length", static_cast<std::uint32_t>(ffn));
     gguf.add_u32("clip.audio.block_count", 1);
@@ -260,6 +260,30 @@ inline std::string tiny_sound_projector_gguf(std::uint32_t text_width = 320) {
     gguf.add_tensor("a.post_ln.bias", {width}, zeros);
     gguf.add_tensor("mm.a.fc.weight", {width, out}, random({width, out}));
     gguf.add_tensor("mm.a.fc.bias", {out}, random({out}));
+}
+
+inline std::string tiny_sound_projector_gguf(std::uint32_t text_width = 320) {
+    GgufWriter gguf;
+    gguf.add_string("general.architecture", "clip");
+    gguf.add_string("general.name", "tiny sound projector");
+    gguf.add_bool("clip.has_audio_encoder", true);
+    gguf.add_string("clip.projector_type", "qwen2a");
+    add_tiny_sound_encoder(gguf, text_width);
+    return gguf.bytes();
+}
+
+// Both encoders in one file, each naming its own projection, as a media
+// projector that sees and hears does.
+inline std::string tiny_media_projector_gguf(std::uint32_t text_width = 320) {
+    GgufWriter gguf;
+    gguf.add_string("general.architecture", "clip");
+    gguf.add_string("general.name", "tiny media projector");
+    gguf.add_bool("clip.has_vision_encoder", true);
+    gguf.add_bool("clip.has_audio_encoder", true);
+    gguf.add_string("clip.vision.projector_type", "mlp");
+    gguf.add_string("clip.audio.projector_type", "qwen2a");
+    add_tiny_vision_encoder(gguf, text_width);
+    add_tiny_sound_encoder(gguf, text_width);
     return gguf.bytes();
 }
 

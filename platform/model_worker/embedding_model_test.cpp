@@ -219,5 +219,27 @@ TEST_F(TinySoundModel, HearsSixteenKilohertzMonoAndNothingElse) {
                                   {reinterpret_cast<const std::uint8_t*>(picture.data()), picture.size()}));
 }
 
+// One projector with both encoders: pictures and sound each reach their own.
+TEST(TinyMediaModel, SeesPicturesAndHearsSound) {
+    testing::TempFolder folder;
+    const auto text = folder.write_file("tiny-bert.gguf", testing::tiny_bert_gguf());
+    const auto projector = folder.write_file("tiny-media.gguf", testing::tiny_media_projector_gguf());
+    const auto model = load_embedding_model(text.string(), projector.string());
+    ASSERT_TRUE(model);
+    const auto picture = core::testing::png_file(40, 30, [](std::uint32_t x, std::uint32_t y) {
+        return core::testing::Rgba{static_cast<std::uint8_t>(x * 5), static_cast<std::uint8_t>(y * 7), 60, 255};
+    });
+    const auto seen = model->run_media(content::MediaInputKind::picture,
+                                       {reinterpret_cast<const std::uint8_t*>(picture.data()), picture.size()});
+    const std::string sound = sound_file(16000);
+    const auto heard = model->run_media(content::MediaInputKind::sound,
+                                        {reinterpret_cast<const std::uint8_t*>(sound.data()), sound.size()});
+    ASSERT_TRUE(seen);
+    ASSERT_TRUE(heard);
+    EXPECT_EQ(seen->size(), 320u);
+    EXPECT_EQ(heard->size(), 320u);
+    EXPECT_NE(*seen, *heard);
+}
+
 } // namespace
 } // namespace vorna::platform
