@@ -19,6 +19,7 @@
 
 #include "core/json/json_reader.h"
 #include "core/workspace/workspace_json.h"
+#include "kelv/platform/platform_types.h"
 #include "test_support/child_process.h"
 #include "test_support/temp_folder.h"
 #include "test_support/xvfb.h"
@@ -54,6 +55,7 @@ struct DumpNode {
     double x = 0, y = 0, width = 0, height = 0;
     std::vector<std::string> states;
     std::string value; // what a row or control holds beside its name (a transfer row's state)
+    std::optional<kelv::AccessibleRange> range; // a slider's span and step
     bool has_state(std::string_view state) const { return std::ranges::find(states, state) != states.end(); }
 };
 
@@ -79,6 +81,10 @@ inline std::vector<DumpNode> dump_nodes(const std::string& dump) {
         }
         if (const auto* value = node.find("value"); value != nullptr && value->is_string())
             nodes.back().value = value->as_string();
+        if (const auto* range = node.find("range"); range != nullptr && range->is_object()) {
+            nodes.back().range = kelv::AccessibleRange{range->find("min")->as_double(), range->find("max")->as_double(),
+                                                       range->find("step")->as_double()};
+        }
     }
     return nodes;
 }

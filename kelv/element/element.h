@@ -229,6 +229,10 @@ public:
     D aria_label(std::string l) && { a11y().label = std::move(l); return self(); }
     D aria_value(std::string v) && { a11y().value = std::move(v); return self(); }
     D aria_state(std::string s) && { a11y().states.push_back(std::move(s)); return self(); }
+    // A control holding a number from `min` to `max`, moved by `step` at a time.
+    D aria_range(double min, double max, double step) && { a11y().range = AccessibleRange{min, max, step}; return self(); }
+    D on_accessible_increment(Listener<AccessibleStepEvent> f) && { a11y().increment = std::move(f); return self(); }
+    D on_accessible_decrement(Listener<AccessibleStepEvent> f) && { a11y().decrement = std::move(f); return self(); }
 
 private:
     Accessibility& a11y() {

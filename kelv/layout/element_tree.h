@@ -18,6 +18,7 @@
 #include "kelv/platform/action.h"
 #include "kelv/platform/input_event.h"
 #include "kelv/platform/keystroke.h"
+#include "kelv/platform/platform_types.h"
 
 namespace kelv {
 
@@ -77,6 +78,11 @@ struct ClickEvent {
 
 template <class E>
 using Listener = std::function<void(const E&, Window&, App&)>;
+
+// An assistive program asked a ranged control (a slider) to move one step up or down.
+struct AccessibleStepEvent {
+    int steps = 0;  // +1 for "increment", -1 for "decrement"
+};
 
 // Focus: a view keeps a FocusHandle and attaches it to the element that takes keyboard focus.
 class FocusHandle {
@@ -150,6 +156,10 @@ struct Accessibility {
     std::vector<std::string> states;
     size_t set_size = 0;         // lists: how many items
     size_t position_in_set = 0;  // list items: 1-based place
+    std::optional<AccessibleRange> range;
+    // What the "increment" and "decrement" actions do; without them those actions do nothing.
+    Listener<AccessibleStepEvent> increment;
+    Listener<AccessibleStepEvent> decrement;
 };
 
 // Everything about an element that reacts to input.

@@ -196,4 +196,13 @@ struct FrameRequestOptions {
     bool force_render = false;
 };
 
+// The span of a control that holds a number (a slider): the lowest and highest value and
+// how far one increment or decrement moves it.
+struct AccessibleRange {
+    double min = 0;
+    double max = 0;
+    double step = 0;
+    friend bool operator==(const AccessibleRange&, const AccessibleRange&) = default;
+};
+
 }  // namespace kelv

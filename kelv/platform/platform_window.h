@@ -81,6 +81,7 @@ struct AccessibilityNode {
     // screen reader can say "row 5 of 10000" though only the rows in view exist. 0: unset.
     size_t set_size = 0;
     size_t position_in_set = 0;
+    std::optional<AccessibleRange> range;  // sliders: what `value` may run over
     friend bool operator==(const AccessibilityNode&, const AccessibilityNode&) = default;
 };
 struct AccessibilityTreeUpdate {
@@ -92,7 +93,7 @@ struct AccessibilityTreeUpdate {
 // What the platform's adapter calls back; any of them may come from another thread.
 struct AccessibilityHandlers {
     std::move_only_function<void()> on_activation;  // an assistive program started listening
-    // Actions on a node: "click" and "focus".
+    // Actions on a node: "click", "focus", and "increment" and "decrement" for a ranged one.
     std::move_only_function<void(uint64_t node, std::string action)> on_action;
     std::move_only_function<void()> on_deactivation;
 };

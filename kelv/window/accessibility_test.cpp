@@ -12,6 +12,8 @@ struct AccessibilityTest : ::testing::Test {
     TextInputHandle password;
     bool expanded = false;
     int clicks = 0;
+    int level = 120;
+    std::vector<int> steps;
     WindowId w{};
 
     void SetUp() override {
@@ -24,6 +26,11 @@ struct AccessibilityTest : ::testing::Test {
                     win.refresh();
                 });
             if (expanded) section = std::move(section).aria_state("expanded");
+            auto step = [this](const AccessibleStepEvent& e, Window& win, App&) {
+                steps.push_back(e.steps);
+                level += e.steps * 10;
+                win.refresh();
+            };
             return div()
                 .size_full()
                 .flex_col()
@@ -33,7 +40,16 @@ struct AccessibilityTest : ::testing::Test {
                            .aria_label("Sidebar")
                            // A plain layout box between nodes is left out of the tree.
                            .child(div().id("layout-only").child(std::move(section))))
-                .child(div().id("slider").role("slider").aria_label("Thumbnail Size").aria_value("120").w(100).h(10))
+                .child(div()
+                           .id("slider")
+                           .role("slider")
+                           .aria_label("Thumbnail Size")
+                           .aria_value(std::to_string(level))
+                           .aria_range(90, 260, 10)
+                           .on_accessible_increment(step)
+                           .on_accessible_decrement(step)
+                           .w(100)
+                           .h(10))
                 .child(div().id("gone").role("button").hidden())
                 .child(text_input(password).id("password").mask().w(100));
         });
@@ -90,6 +106,28 @@ TEST_F(AccessibilityTest, ActionsOfAssistiveProgramsClickAndFocusAndTheTreeFollo
     uint64_t slider = pw().accessibility_node("slider")->id;
     EXPECT_FALSE(t.window(w).perform_accessibility_action(slider, "click")) << "nothing to click";
     EXPECT_FALSE(t.window(w).perform_accessibility_action(12345, "focus"));
+}
+
+TEST_F(AccessibilityTest, ARangedControlTellsItsSpanAndAnswersIncrementAndDecrement) {
+    EXPECT_EQ(pw().accessibility_node("slider")->range, (AccessibleRange{90, 260, 10}));
+    EXPECT_EQ(pw().accessibility_node("section")->range, std::nullopt);
+    EXPECT_EQ(pw().accessibility_tree().nodes.front().range, std::nullopt);
+
+    const uint64_t slider = pw().accessibility_node("slider")->id;
+    pw().simulate_accessibility_action(slider, "increment");
+    t.run_until_parked();
+    EXPECT_EQ(pw().accessibility_node("slider")->value, "130");
+    pw().simulate_accessibility_action(slider, "decrement");
+    pw().simulate_accessibility_action(slider, "decrement");
+    t.run_until_parked();
+    EXPECT_EQ(steps, (std::vector<int>{1, -1, -1}));
+    EXPECT_EQ(pw().accessibility_node("slider")->value, "110") << "the tree follows the redraw";
+
+    const uint64_t section = pw().accessibility_node("section")->id;
+    EXPECT_FALSE(t.window(w).perform_accessibility_action(section, "increment")) << "a button has no steps";
+    EXPECT_FALSE(t.window(w).perform_accessibility_action(slider, "activate")) << "an unknown action";
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(steps.size(), 3u);
 }
 
 }  // namespace

@@ -348,7 +348,7 @@ void add_accessible(Element& e, size_t parent, std::optional<uint64_t> focused,
     if (e.accessibility) {
         const auto& a = *e.accessibility;
         AccessibilityNode node{e.global_id, e.element_id ? e.element_id->text() : "", a.role, a.label, a.value,
-                               a.states, e.bounds, {}, a.set_size, a.position_in_set};
+                               a.states, e.bounds, {}, a.set_size, a.position_in_set, a.range};
         if (focused && e.interactivity && e.interactivity->focus && e.interactivity->focus->id() == *focused)
             node.states.push_back("focused");
         nodes[parent].children.push_back(node.id);
@@ -371,6 +371,7 @@ void Window::update_accessibility() {
         if (!root.accessibility->label.empty()) top.label = root.accessibility->label;
         top.value = root.accessibility->value;
         top.states = root.accessibility->states;
+        top.range = root.accessibility->range;
     }
     update.root = top.id;
     update.nodes.push_back(std::move(top));
@@ -400,6 +401,15 @@ Element* Window::element_by_global_id(uint64_t id) const {
 
 bool Window::perform_accessibility_action(uint64_t node, std::string_view action) {
     Element* e = element_by_global_id(node);
+    if (e && e->accessibility && (action == "increment" || action == "decrement")) {
+        const bool up = action == "increment";
+        // A copy: the handler may redraw the window, which rebuilds this element.
+        Listener<AccessibleStepEvent> step = up ? e->accessibility->increment : e->accessibility->decrement;
+        if (!step) return false;
+        step(AccessibleStepEvent{up ? 1 : -1}, *this, app_);
+        host_.flush_effects();
+        return true;
+    }
     if (!e || !e->interactivity) return false;
     auto& i = *e->interactivity;
     if (action == "focus" && i.focus) {

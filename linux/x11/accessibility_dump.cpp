@@ -60,7 +60,11 @@ std::string accessibility_tree_json(const kelv::AccessibilityTreeUpdate& tree) {
         for (std::size_t i = 0; i < node.children.size(); ++i) {
             out += fmt::format("{}{}", i == 0 ? "" : ",", node.children[i]);
         }
-        out += fmt::format("],\"set_size\":{},\"position_in_set\":{}}}", node.set_size, node.position_in_set);
+        out += fmt::format("],\"set_size\":{},\"position_in_set\":{},\"range\":", node.set_size, node.position_in_set);
+        out += node.range ? fmt::format("{{\"min\":{},\"max\":{},\"step\":{}}}", node.range->min, node.range->max,
+                                        node.range->step)
+                          : std::string("null");
+        out += '}';
     }
     out += "]}\n";
     return out;

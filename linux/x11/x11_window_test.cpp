@@ -448,8 +448,11 @@ TEST_F(X11WindowTest, TheAccessibilityTreeIsWrittenWhereTheVariableSays) {
     std::filesystem::path dump;
     run_x11_app(display(), [&](kelv::App& app) -> kelv::Task<void> {
         auto id = open_view(app, window_at(200, 100), [] {
-            return kelv::div().id("root").size_full().child(
-                kelv::div().id("save").size(40).role("button").aria_label("Save \"now\""));
+            return kelv::div()
+                .id("root")
+                .size_full()
+                .child(kelv::div().id("save").size(40).role("button").aria_label("Save \"now\""))
+                .child(kelv::div().id("size").size(40).role("slider").aria_value("173").aria_range(90, 260, 10));
         });
         if (!id) co_return;
         dump = folder.path() / ("window-" + std::to_string(id->value) + ".json");
@@ -459,6 +462,9 @@ TEST_F(X11WindowTest, TheAccessibilityTreeIsWrittenWhereTheVariableSays) {
     std::ifstream in(dump);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find(R"("element_id":"save","role":"button","label":"Save \"now\"")"), std::string::npos) << text;
+    EXPECT_NE(text.find(R"("position_in_set":0,"range":null})"), std::string::npos) << "no range: null\n" << text;
+    EXPECT_NE(text.find(R"("value":"173")"), std::string::npos) << text;
+    EXPECT_NE(text.find(R"("range":{"min":90,"max":260,"step":10}})"), std::string::npos) << text;
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path())) {
         ++files;

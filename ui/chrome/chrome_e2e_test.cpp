@@ -143,6 +143,10 @@ TEST_F(ChromeOnX11, TabsTheTypedAddressHistoryAMenuByKeysTheSearchFieldAndTheVie
     ASSERT_TRUE(click(find_id("status:view:icons")));
     ASSERT_TRUE(find_id("grid"));
     EXPECT_TRUE(eventually([&] { return saved_mode() == "icons"; }));
+    // Its slider tells assistive programs the span of the tile sizes.
+    const std::optional<DumpNode> slider = find_id("status:tile-size");
+    ASSERT_TRUE(slider);
+    EXPECT_EQ(slider->range, (kelv::AccessibleRange{90, 260, 10}));
 
     std::this_thread::sleep_for(300ms);
     auto image = vorna::testing::grab_window(server->display(), *window);

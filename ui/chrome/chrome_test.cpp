@@ -48,6 +48,18 @@ protected:
     bool shown(std::string_view id) { return h.t.bounds_of(h.last_window, id).has_value(); }
     void click(std::string_view id) { h.t.click_id(h.last_window, id); }
     void key(std::string_view stroke) { h.t.key(h.last_window, stroke); }
+    // Every tile size the status bar sends while the subscription lives.
+    kelv::Subscription record_tile_sizes(const kelv::Entity<ExplorerView>& view,
+                                         std::vector<core::ScreenCommand::SetTileSize>& sent) {
+        return h.t.app().subscribe_id<ChromeRequest>(
+            h.read(view).status_bar.id(), [&sent](const ChromeRequest& request, kelv::App&) {
+                if (const auto* dispatch = std::get_if<ChromeRequest::Dispatch>(&request.value)) {
+                    if (const auto* size = std::get_if<core::ScreenCommand::SetTileSize>(&dispatch->command.value)) {
+                        sent.push_back(*size);
+                    }
+                }
+            });
+    }
 };
 
 TEST(AddressText, TypedPathsExpandTheHomeFolderOnlyForATildeAloneOrBeforeASeparator) {
@@ -490,14 +502,7 @@ TEST(TileSlider, APointerPositionGivesAWholeSizeAlongTheTrack) {
 TEST_F(ChromeTest, ADragSendsItsSizesAsItGoesAndStoresOnlyTheReleasedOne) {
     auto view = h.open(temp.make_folder("start").string());
     std::vector<core::ScreenCommand::SetTileSize> sent;
-    kelv::Subscription listening = h.t.app().subscribe_id<ChromeRequest>(
-        h.read(view).status_bar.id(), [&sent](const ChromeRequest& request, kelv::App&) {
-            if (const auto* dispatch = std::get_if<ChromeRequest::Dispatch>(&request.value)) {
-                if (const auto* size = std::get_if<core::ScreenCommand::SetTileSize>(&dispatch->command.value)) {
-                    sent.push_back(*size);
-                }
-            }
-        });
+    const kelv::Subscription listening = record_tile_sizes(view, sent);
     const auto track = h.t.bounds_of(h.last_window, "status:tile-size");
     ASSERT_TRUE(track);
     const float y = track->top() + track->size.height / 2;
@@ -516,6 +521,34 @@ TEST_F(ChromeTest, ADragSendsItsSizesAsItGoesAndStoresOnlyTheReleasedOne) {
     EXPECT_EQ(persisted, 1u);
     EXPECT_TRUE(sent.back().persist) << "the release stores the size";
     EXPECT_EQ(h.read(view).focused_pane().settings.tile_size, 175);
+}
+
+TEST_F(ChromeTest, TheSliderTellsAssistiveProgramsItsSpanAndTheirStepsMoveItByTenWithinTheLimits) {
+    auto view = h.open(temp.make_folder("start").string());
+    ASSERT_TRUE(node("status:tile-size"));
+    EXPECT_EQ(node("status:tile-size")->range, (kelv::AccessibleRange{90, 260, 10}));
+    std::vector<core::ScreenCommand::SetTileSize> sent;
+    const kelv::Subscription listening = record_tile_sizes(view, sent);
+    struct Case {
+        double from;
+        const char* action;
+        double to;
+    };
+    const Case cases[] = {
+        {173, "increment", 183}, // no snapping to a multiple of ten
+        {173, "decrement", 163}, {255, "increment", 260}, {260, "increment", 260}, {95, "decrement", 90},
+    };
+    for (const Case& c : cases) {
+        h.dispatch(view, {core::ScreenCommand::SetTileSize{c.from, true}});
+        sent.clear();
+        h.t.platform_window(h.last_window).simulate_accessibility_action(node("status:tile-size")->id, c.action);
+        h.t.run_until_parked();
+        ASSERT_EQ(sent.size(), 1u) << c.from << " " << c.action;
+        EXPECT_EQ(sent[0].size, c.to) << c.from << " " << c.action;
+        EXPECT_TRUE(sent[0].persist) << "a step is stored at once";
+        EXPECT_EQ(h.read(view).focused_pane().settings.tile_size, c.to);
+        EXPECT_EQ(node("status:tile-size")->value, std::to_string(static_cast<int>(c.to)));
+    }
 }
 
 // The bar is a 5 px track in the muted colour with the accent fill over the

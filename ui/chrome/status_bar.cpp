@@ -102,11 +102,17 @@ kelv::AnyElement StatusBarView::render(kelv::Window&, Cx& cx) {
                  })
                      .absolute()
                      .inset(0);
+    // An assistive program's increment and decrement do what the plus and minus buttons do.
+    const kelv::Listener<kelv::AccessibleStepEvent> accessible_step = cx.listener<kelv::AccessibleStepEvent>(
+        [](StatusBarView& view, const kelv::AccessibleStepEvent& e, kelv::Window&, Cx& cx) { view.step_tile_size(e.steps, cx); });
     auto slider = kelv::div()
                       .id("status:tile-size")
                       .role("slider")
                       .aria_label(std::string(core::ui_text(lang, core::text::thumbnail_size)))
                       .aria_value(std::to_string(static_cast<int>(tile)))
+                      .aria_range(core::min_tile_size, core::max_tile_size, tile_size_step)
+                      .on_accessible_increment(accessible_step)
+                      .on_accessible_decrement(accessible_step)
                       .relative_position()
                       .w(slider_width)
                       .h(16)

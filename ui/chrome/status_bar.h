@@ -61,7 +61,8 @@ struct StatusBarView {
     kelv::AnyElement render(kelv::Window& window, Cx& cx);
     // The slider's tile size at pointer x; `persist` when the drag ends.
     void set_tile_size(float x, bool persist, Cx& cx);
-    // The minus (-1) and plus (+1) buttons: the focused pane's size, stored.
+    // The minus (-1) and plus (+1) buttons and the slider's accessibility
+    // decrement and increment: the focused pane's size, stored.
     void step_tile_size(std::int32_t steps, Cx& cx);
 };
 
