@@ -88,7 +88,9 @@ void ContentIndexing::start(const std::filesystem::path& data_folder, std::share
     // The engines this machine offers; a missing one leaves its kind of content unread.
     context.text_recognizer = platform::TesseractRecognizer::detect();
     context.picture_converter = std::make_shared<platform::ImagePictureConverter>();
+    bool context_has_media = false;
     if (auto tools = platform::find_ffmpeg_tools(base)) {
+        context_has_media = true;
         context.media_tools = std::make_shared<platform::FfmpegMediaTools>(*tools);
         context.facts.media_available = [tools = *tools] { return platform::ffmpeg_tools_present(tools); };
         context.facts.media_state_stamp = [tools = *tools] { return platform::ffmpeg_state_stamp(tools); };
@@ -119,6 +121,7 @@ void ContentIndexing::start(const std::filesystem::path& data_folder, std::share
         service_->add_root(folder, request);
     }
     index_ = *index;
+    media_tools_at_start_ = context_has_media;
     known_folders_ = settings->folders;
     exclusions_ = settings->exclusion_list();
     live_ = settings->live;
@@ -295,6 +298,11 @@ content::SharedContentIndex ContentIndexing::search_index() {
 bool ContentIndexing::running() {
     std::lock_guard lock(mutex_);
     return service_.has_value() && !stopped_;
+}
+
+bool ContentIndexing::media_tools_at_start() {
+    std::lock_guard lock(mutex_);
+    return media_tools_at_start_;
 }
 
 bool ContentIndexing::stopped() {

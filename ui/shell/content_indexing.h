@@ -83,6 +83,8 @@ public:
     content::SharedContentIndex search_index();
     bool running();
     bool stopped();
+    // Whether the running service was started with both FFmpeg tools.
+    bool media_tools_at_start();
     // Stops the service within the standard timeout; later starts do nothing.
     void stop();
 
@@ -103,6 +105,7 @@ private:
     std::mutex mutex_;
     bool stopped_ = false;
     bool restart_pending_ = false;
+    bool media_tools_at_start_ = false;
     std::optional<content::ContentService> service_;
     content::SharedContentIndex index_;
     IndexTracker tracker_;
