@@ -565,7 +565,7 @@ struct ExplorerView {
     // whether FFmpeg can be used changed.
     void recheck_ffmpeg(Cx& cx);
     std::optional<kelv::Task<void>> ffmpeg_recheck;
-    bool ffmpeg_seen_available = false;
+    std::optional<bool> ffmpeg_seen_available; // none: not asked yet
     // The access question's buttons: "Later" gives true.
     void answer_access_question(bool later, Cx& cx);
     // Opens the default-file-manager question when it is due: once per run,

@@ -143,10 +143,8 @@ void ExplorerView::adopt_media_tools(Cx& cx) {
 void ExplorerView::recheck_ffmpeg(Cx& cx) {
     adopt_media_tools(cx);
     const bool available = ffmpeg_available(services.data_folder);
-    if (available != ffmpeg_seen_available) {
-        ffmpeg_seen_available = available;
-        cx.notify();
-    }
+    const std::optional<bool> before = std::exchange(ffmpeg_seen_available, available);
+    if (before && *before != available) cx.notify();
 }
 
 } // namespace vorna::ui

@@ -41,7 +41,6 @@ void follow_access_question(ExplorerView& view, ExplorerView::Cx& cx) {
 
 void ExplorerView::advance_startup_prompts(Cx& cx) {
     if (!ffmpeg_recheck) {
-        ffmpeg_seen_available = last_ffmpeg_available();
         ffmpeg_recheck = ffmpeg_recheck_task(cx, [](ExplorerView& view, Cx& cx) { view.recheck_ffmpeg(cx); });
     }
     if (startup_prompts_done) return;

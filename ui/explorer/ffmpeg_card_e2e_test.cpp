@@ -1,7 +1,9 @@
 // The FFmpeg card in the Content Index Settings sheet on the test platform:
 // what it says for each install status, and a real install from a loopback
 // server clicked through its buttons (get, cancel, retry), followed by the
-// view until the tools are in.
+// view until the tools are in. Each case runs in a process of its own (an
+// entry per case): the install slot and the development override are the
+// process's.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -111,7 +113,6 @@ protected:
 
 std::string text(core::TextId id) { return std::string(core::ui_text(core::UiLanguage::English, id)); }
 
-// Runs first in the program: before any install there is no status.
 TEST_F(FfmpegCardTest, BeforeAnyInstallTheModesOfferGetOrStayQuiet) {
     ASSERT_FALSE(ffmpeg_install_status());
     const auto en = core::UiLanguage::English;
@@ -148,7 +149,7 @@ TEST_F(FfmpegCardTest, GetDownloadsFollowsTheInstallAndTakesTheToolsUp) {
     // A second start while it runs starts nothing new.
     EXPECT_EQ(begin_ffmpeg_install(temp / "data/explorer", 0), FfmpegInstallStart::already_running);
 
-    ASSERT_TRUE(follow_until([&] { return h.read(view).ffmpeg_seen_available || ffmpeg_available(temp / "data"); }));
+    ASSERT_TRUE(follow_until([&] { return ffmpeg_available(temp / "data"); }));
     ASSERT_TRUE(follow_until([&] { return !shown("index:ffmpeg:get") && !shown("index:ffmpeg:cancel"); }));
     EXPECT_EQ(code(), Code::installed);
     EXPECT_TRUE(shown("index:ffmpeg")) << "the card stays, saying FFmpeg is there";
@@ -184,8 +185,7 @@ TEST_F(FfmpegCardTest, AClosedViewEndsItsProgressTaskWhileTheInstallGoesOn) {
     served->server.set_fault(vorna::testing::LoopbackHttpsServer::Fault::silence);
     {
         auto view = open_sheet();
-        ASSERT_EQ(code(), Code::cancelled) << "left by the test before";
-        click("index:ffmpeg:retry");
+        click("index:ffmpeg:get");
         ASSERT_EQ(code(), Code::downloading);
         h.t.app().close_window(h.last_window);
     }
