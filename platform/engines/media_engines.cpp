@@ -100,6 +100,13 @@ bool root_owned_tools(const fs::path& folder, std::initializer_list<std::string_
     return true;
 }
 
+fs::path system_ffmpeg_folder() {
+    if (env_value("VORNA_DATA_DIR")) {
+        if (auto chosen = nonempty_env("VORNA_DEV_SYSTEM_TOOLS")) return *chosen;
+    }
+    return fs::path(system_tool_folder);
+}
+
 std::optional<FfmpegPaths> find_ffmpeg_tools(const fs::path& base, const fs::path& system_folder) {
     std::optional<fs::path> installed = find_installed_ffmpeg(base);
     // The distribution's tools stand in for an installed copy; the search

@@ -28,13 +28,18 @@ struct FfmpegPaths {
 // only while they, and every folder above them, belong to root and no one
 // else may write to them.
 inline constexpr std::string_view system_tool_folder = "/usr/bin";
+// The system folder the lookup trusts: `system_tool_folder`, or in a run with
+// its own data folder (VORNA_DATA_DIR) the folder VORNA_DEV_SYSTEM_TOOLS
+// names, so a test can run as if the distribution had no FFmpeg. The folder
+// named still has to pass the root-ownership check.
+std::filesystem::path system_ffmpeg_folder();
 
 // Both tools, never from the search path: from VORNA_FFMPEG (a folder, or
 // the ffmpeg file with ffprobe beside it), beside the executable, from the
 // verified run copy of the build installed below `base`, else from the system
 // folder when root owns it. None unless both are found.
 std::optional<FfmpegPaths> find_ffmpeg_tools(const std::filesystem::path& base,
-                                             const std::filesystem::path& system_folder = system_tool_folder);
+                                             const std::filesystem::path& system_folder = system_ffmpeg_folder());
 // ffmpeg alone, the same way (the run copy only when a base is given).
 std::optional<std::filesystem::path> find_ffmpeg(const std::optional<std::filesystem::path>& base);
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "ui/explorer/explorer_view.h"
+#include "ui/explorer/ffmpeg_card.h"
 #include "ui/sheets/file_manager_sheet.h"
 #include "ui/shell/access_question.h"
 #include "ui/shell/content_indexing_loop.h"
@@ -39,6 +40,9 @@ void follow_access_question(ExplorerView& view, ExplorerView::Cx& cx) {
 } // namespace
 
 void ExplorerView::advance_startup_prompts(Cx& cx) {
+    if (!ffmpeg_recheck) {
+        ffmpeg_recheck = ffmpeg_recheck_task(cx, [](ExplorerView& view, Cx& cx) { view.recheck_ffmpeg(cx); });
+    }
     if (startup_prompts_done) return;
     if (begin_access_step()) {
         take_access_probe_answer(access_probe());

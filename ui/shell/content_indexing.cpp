@@ -95,7 +95,9 @@ void ContentIndexing::start(const std::filesystem::path& data_folder, std::share
     // The engines this machine offers; a missing one leaves its kind of content unread.
     context.text_recognizer = platform::TesseractRecognizer::detect();
     context.picture_converter = std::make_shared<platform::ImagePictureConverter>();
+    bool context_has_media = false;
     if (auto tools = platform::find_ffmpeg_tools(base)) {
+        context_has_media = true;
         context.media_tools = std::make_shared<platform::FfmpegMediaTools>(*tools);
         context.facts.media_available = [tools = *tools] { return platform::ffmpeg_tools_present(tools); };
         context.facts.media_state_stamp = [tools = *tools] { return platform::ffmpeg_state_stamp(tools); };
@@ -131,6 +133,7 @@ void ContentIndexing::start(const std::filesystem::path& data_folder, std::share
     }
     index_ = *index;
     embedder_ = std::move(embedder);
+    media_tools_at_start_ = context_has_media;
     known_folders_ = settings->folders;
     exclusions_ = settings->exclusion_list();
     live_ = settings->live;
@@ -312,6 +315,11 @@ std::shared_ptr<const content::Embedder> ContentIndexing::search_embedder() {
 bool ContentIndexing::running() {
     std::lock_guard lock(mutex_);
     return service_.has_value() && !stopped_;
+}
+
+bool ContentIndexing::media_tools_at_start() {
+    std::lock_guard lock(mutex_);
+    return media_tools_at_start_;
 }
 
 bool ContentIndexing::stopped() {

@@ -95,6 +95,8 @@ public:
     std::shared_ptr<const content::Embedder> search_embedder();
     bool running();
     bool stopped();
+    // Whether the running service was started with both FFmpeg tools.
+    bool media_tools_at_start();
     // Stops the service within the standard timeout; later starts do nothing.
     void stop();
 
@@ -116,6 +118,7 @@ private:
     std::mutex mutex_;
     bool stopped_ = false;
     bool restart_pending_ = false;
+    bool media_tools_at_start_ = false;
     std::optional<content::ContentService> service_;
     content::SharedContentIndex index_;
     std::shared_ptr<const content::Embedder> embedder_;

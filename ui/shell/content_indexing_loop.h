@@ -24,6 +24,11 @@ namespace vorna::ui {
 void restart_content_indexing(kelv::App& app, std::shared_ptr<ContentIndexing> indexing,
                               std::optional<std::filesystem::path> data_folder,
                               std::shared_ptr<const core::LocalFileSystem> fs);
+// The FFmpeg tools arrived while the service runs without them: it starts
+// again so media files are read. True when a restart began.
+bool restart_index_for_media_tools(kelv::App& app, std::shared_ptr<ContentIndexing> indexing,
+                                   std::optional<std::filesystem::path> data_folder,
+                                   std::shared_ptr<const core::LocalFileSystem> fs);
 // "cmd:index": the settings file changed. A running service follows it; a
 // failed or folderless start is tried again.
 void reload_content_indexing(kelv::App& app, std::shared_ptr<ContentIndexing> indexing,

@@ -1,0 +1,150 @@
+#include "ui/explorer/ffmpeg_card.h"
+
+#include <chrono>
+#include <utility>
+
+#include "core/text/text_ids.h"
+#include "core/text/ui_text.h"
+#include "core/update/ffmpeg_manifest.h"
+#include "platform/media/component_sources.h"
+#include "ui/explorer/explorer_view.h"
+#include "ui/sheets/sheet_parts.h"
+#include "ui/shell/content_indexing_loop.h"
+#include "uikit/buttons.h"
+
+namespace vorna::ui {
+
+namespace {
+
+constexpr std::string_view action_word(std::uint8_t action) {
+    switch (action) {
+    case ffmpeg_action_get: return "get";
+    case ffmpeg_action_cancel: return "cancel";
+    default: return "retry";
+    }
+}
+
+core::TextId action_caption(std::uint8_t action) {
+    switch (action) {
+    case ffmpeg_action_get: return 558;
+    case ffmpeg_action_cancel: return 187;
+    default: return 559;
+    }
+}
+
+constexpr auto progress_period = std::chrono::milliseconds(200);
+// About 10 s for the run copy of a fresh install.
+constexpr int most_rounds_for_tools = 50;
+constexpr auto recheck_delay = std::chrono::seconds(2);
+
+} // namespace
+
+kelv::AnyElement render_ffmpeg_card(const std::string& prefix, const FfmpegCardStatus& status,
+                                    core::UiLanguage language, const uikit::Palette& palette,
+                                    kelv::WeakEntity<ExplorerView> view, FfmpegInstalledCallback on_installed) {
+    auto row = kelv::div().id(prefix).aria_label("FFmpeg").flex_row().items_center().gap(10);
+    row = std::move(row).child(kelv::div()
+                                   .flex_1()
+                                   .min_w(0)
+                                   .text_size(12)
+                                   .text_color(uikit::hsla(palette.text_secondary))
+                                   .child(kelv::text(status.text)));
+    if (status.action == ffmpeg_action_none) return std::move(row);
+
+    const std::string caption(core::ui_text(language, action_caption(status.action)));
+    const bool settings = prefix == "index:ffmpeg";
+    auto button = kelv::div()
+                      .id(prefix + ":" + std::string(action_word(status.action)))
+                      .h(settings ? 28 : 24)
+                      .px(settings ? 12 : 9)
+                      .rounded(6)
+                      .flex_none()
+                      .flex_row()
+                      .items_center()
+                      .justify_center()
+                      .text_size(settings ? 13 : 12)
+                      .text_color(uikit::hsla(settings ? palette.text : palette.text_secondary))
+                      .bg(uikit::hsla(settings ? palette.elevated : palette.hover));
+    if (settings) button = std::move(button).border(1).border_color(uikit::hsla(palette.border));
+    button = std::move(button).child(kelv::text(caption));
+    const std::uint8_t action = status.action;
+    auto click = view_click(std::move(view), [action, on_installed = std::move(on_installed)](ExplorerView& v,
+                                                                                            SheetCx& cx) {
+        if (action == ffmpeg_action_cancel) {
+            cancel_ffmpeg_install();
+        } else {
+            start_ffmpeg_install(v, cx, on_installed);
+        }
+        cx.notify();
+    });
+    return std::move(row).child(uikit::clickable(std::move(button), caption, true, std::move(click)));
+}
+
+void start_ffmpeg_install(ExplorerView& view, SheetCx& cx, FfmpegInstalledCallback on_installed) {
+    if (view.services.data_folder) {
+        const core::FfmpegManifest* manifest = platform::active_ffmpeg_manifest(core::ffmpeg_platform_key());
+        const FfmpegInstallStart started =
+            begin_ffmpeg_install(*view.services.data_folder / "explorer", manifest ? manifest->archive_size : 0);
+        if (started == FfmpegInstallStart::started) register_ffmpeg_quit_hook(cx.app());
+    }
+    const std::optional<core::FfmpegInstallState> status = ffmpeg_install_status();
+    if (!status || !status->in_progress()) return;
+    ffmpeg_progress_task(cx, std::move(on_installed));
+}
+
+void ffmpeg_progress_task(SheetCx& cx, FfmpegInstalledCallback on_installed) {
+    cx.spawn([weak = cx.weak_entity(), on_installed = std::move(on_installed)](kelv::AsyncApp& app) -> kelv::Task<void> {
+          // An installed build is handed out once its verified run copy is
+          // made on a thread of its own; the view takes the tools up then.
+          int rounds_installed = 0;
+          for (;;) {
+              const std::optional<core::FfmpegInstallState> status = ffmpeg_install_status();
+              const bool installed = status && status->code == core::FfmpegInstallState::Code::installed;
+              bool gone = true;
+              bool taken_up = false;
+              weak.update(app.app(), [&](ExplorerView& view, SheetCx& cx) {
+                  gone = false;
+                  cx.notify();
+                  if (!installed) return;
+                  taken_up = ffmpeg_available(view.services.data_folder) || ++rounds_installed > most_rounds_for_tools;
+                  if (taken_up && on_installed) on_installed(view, cx);
+              });
+              if (gone || !status || status->failed() || taken_up) co_return;
+              // Named first: a temporary task in a co_await expression is destroyed twice by g++ 12.
+              kelv::Task<void> pause =
+                  app.app().background_executor().timer(std::chrono::duration_cast<kelv::Duration>(progress_period));
+              co_await pause;
+          }
+      }).detach();
+}
+
+kelv::Task<void> ffmpeg_recheck_task(SheetCx& cx, FfmpegInstalledCallback callback) {
+    return cx.spawn([weak = cx.weak_entity(), callback = std::move(callback)](kelv::AsyncApp& app) -> kelv::Task<void> {
+          kelv::Task<void> pause =
+              app.app().background_executor().timer(std::chrono::duration_cast<kelv::Duration>(recheck_delay));
+          co_await pause;
+          weak.update(app.app(), [&](ExplorerView& view, SheetCx& cx) {
+              if (callback) callback(view, cx);
+          });
+      });
+}
+
+void ExplorerView::on_ffmpeg_installed(Cx& cx) {
+    adopt_media_tools(cx);
+    cx.notify();
+}
+
+void ExplorerView::adopt_media_tools(Cx& cx) {
+    const ContentIndexingHost* host = cx.app().try_global<ContentIndexingHost>();
+    if (!host || !host->indexing) return;
+    restart_index_for_media_tools(cx.app(), host->indexing, services.data_folder, services.fs);
+}
+
+void ExplorerView::recheck_ffmpeg(Cx& cx) {
+    adopt_media_tools(cx);
+    const bool available = ffmpeg_available(services.data_folder);
+    const std::optional<bool> before = std::exchange(ffmpeg_seen_available, available);
+    if (before && *before != available) cx.notify();
+}
+
+} // namespace vorna::ui

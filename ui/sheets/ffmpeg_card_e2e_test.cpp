@@ -1,0 +1,114 @@
+// The FFmpeg card of the Content Index Settings sheet in the real program on
+// a private X server: with no FFmpeg on the machine it offers the download,
+// a click gets the build from a loopback server (a silent server first, so
+// the card shows its progress and can be cancelled), and once the tools are
+// in the card says so and the data folder holds the installed files.
+// (Each case has its own server: a silent one keeps its connection until it stops.)
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/app_env/data_folder.h"
+#include "platform/media/ffmpeg_run_copies.h"
+#include "test_support/loopback_https_server.h"
+#include "testing/ffmpeg_archive_fixture.h"
+#include "testing/scripted_explorer.h"
+
+namespace vorna::ui::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using Fault = vorna::testing::LoopbackHttpsServer::Fault;
+
+// A packed build served by its own loopback server, and the override file
+// that points the program at it.
+struct ServedFfmpeg {
+    vorna::testing::TempFolder packing;
+    vorna::testing::FfmpegBuildFiles build;
+    std::string archive_name;
+    std::string bytes = vorna::testing::pack_ffmpeg_build(packing, build, "tar.xz", archive_name);
+    vorna::testing::OwnedFfmpegManifest pinned;
+    vorna::testing::LoopbackHttpsServer server;
+    fs::path components;
+
+    explicit ServedFfmpeg(Fault fault) {
+        vorna::testing::pin_ffmpeg_build(pinned, build, archive_name, bytes);
+        server.serve("/" + archive_name, bytes);
+        server.set_fault(fault);
+        components =
+            packing.write_file("components.json", vorna::testing::dev_components_json(pinned.manifest, server.url("/")));
+    }
+};
+
+class FfmpegCardOnX11 : public ScriptedExplorer {
+protected:
+    std::string window;
+    std::optional<DumpNode> panel;
+
+    RunningChild open_card(const ServedFfmpeg& served) {
+        ::chmod((temp / "home").c_str(), 0700);
+        RunningChild program = launch({start.string()}, {"VORNA_DEV_COMPONENTS=" + served.components.string(),
+                                                         "VORNA_DEV_SYSTEM_TOOLS=" + no_system_tools.string(),
+                                                         "CURL_CA_BUNDLE=" + served.server.ca_bundle().string()});
+        const std::optional<std::uint32_t> found = window_of(program.pid());
+        EXPECT_TRUE(found) << output();
+        if (!found) return program;
+        window = std::to_string(*found);
+        click_node(window, [](const DumpNode& n) { return n.element_id == "search:scope"; });
+        click_node(window, [](const DumpNode& n) { return n.role == "menuitem" && n.label == "Content Index Settings"; });
+        panel = find_node([](const DumpNode& n) { return n.element_id == "index:panel"; });
+        EXPECT_TRUE(panel) << output();
+        return program;
+    }
+    // The card is the panel's last row: scrolls until the button is inside.
+    bool button_in_view(std::string_view button) {
+        return panel && eventually([&] {
+                   const std::optional<DumpNode> node =
+                       newest_window_node([&](const DumpNode& n) { return n.element_id == button; });
+                   if (!node) return false;
+                   const double middle = node->y + node->height / 2;
+                   if (middle > panel->y && middle < panel->y + panel->height) return true;
+                   press_at(window, *panel, "5");
+                   return false;
+               });
+    }
+    void click(std::string_view button) {
+        click_node(window, [&](const DumpNode& n) { return n.element_id == button; });
+    }
+    void shot(const std::string& name) { screenshot(static_cast<std::uint32_t>(std::stoul(window)), name); }
+
+    fs::path no_system_tools = temp.make_folder("no-system-tools");
+};
+
+TEST_F(FfmpegCardOnX11, TheIndexSettingsCardShowsTheDownloadAndCancelsIt) {
+    // A server that stops answering keeps the download running.
+    const ServedFfmpeg served(Fault::silence);
+    RunningChild program = open_card(served);
+    ASSERT_TRUE(button_in_view("index:ffmpeg:get")) << "FFmpeg is missing: the card offers it\n" << output();
+    click("index:ffmpeg:get");
+    ASSERT_TRUE(button_in_view("index:ffmpeg:cancel")) << output();
+    shot("ffmpeg-card-downloading");
+    click("index:ffmpeg:cancel");
+    ASSERT_TRUE(button_in_view("index:ffmpeg:retry")) << output();
+    shot("ffmpeg-card-cancelled");
+}
+
+TEST_F(FfmpegCardOnX11, TheIndexSettingsCardGetsFfmpegAndThenSaysItIsThere) {
+    const ServedFfmpeg served(Fault::none);
+    RunningChild program = open_card(served);
+    ASSERT_TRUE(button_in_view("index:ffmpeg:get")) << output();
+    click("index:ffmpeg:get");
+    ASSERT_TRUE(eventually([&] {
+        return newest_window_node([](const DumpNode& n) { return n.element_id == "index:ffmpeg"; }) &&
+               !newest_window_node([](const DumpNode& n) { return n.element_id.starts_with("index:ffmpeg:"); });
+    })) << "installed: the card stays without a button\n" << output();
+    shot("ffmpeg-card-installed");
+
+    const fs::path installed =
+        platform::tool_install_dir(temp / "data/explorer", platform::ffmpeg_tool_name, platform::ffmpeg_build_version);
+    for (std::string_view name : {"LICENSE.txt", "ffmpeg", "ffprobe"})
+        EXPECT_TRUE(fs::is_regular_file(installed / name)) << installed / name;
+}
+
+} // namespace
+} // namespace vorna::ui::e2e

@@ -1,0 +1,148 @@
+#include "ui/shell/ffmpeg_install_slot.h"
+
+#include <chrono>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "base/thread_name.h"
+#include "core/update/component_messages.h"
+#include "core/update/ffmpeg_manifest.h"
+#include "kelv/app/app.h"
+#include "platform/engines/media_engines.h"
+#include "platform/media/component_sources.h"
+#include "platform/media/ffmpeg_install.h"
+
+namespace vorna::ui {
+
+namespace {
+
+using Code = core::FfmpegInstallState::Code;
+
+struct InstallSlot {
+    std::mutex mutex;
+    std::shared_ptr<FfmpegInstallStatus> status;
+    std::shared_ptr<std::atomic<bool>> cancel;
+    std::thread thread;
+};
+
+InstallSlot& install_slot() {
+    static InstallSlot* slot = new InstallSlot(); // outlives a detached thread at exit
+    return *slot;
+}
+
+std::atomic<bool>& available_flag() {
+    static std::atomic<bool> flag{false};
+    return flag;
+}
+
+std::once_flag quit_hook_once;
+
+void ffmpeg_install_thread(const std::filesystem::path& install_base, std::shared_ptr<FfmpegInstallStatus> status,
+                           std::shared_ptr<std::atomic<bool>> cancel) {
+    base::set_thread_name("ffmpeg-get");
+    const platform::FfmpegInstallResult result = platform::install_ffmpeg(
+        install_base, *cancel, [&](const core::FfmpegInstallState& step) { FfmpegInstallStatus::set(*status, step); });
+    FfmpegInstallStatus::set(*status, result ? core::FfmpegInstallState{.code = Code::installed} : result.error());
+}
+
+} // namespace
+
+void FfmpegInstallStatus::set(FfmpegInstallStatus& status, core::FfmpegInstallState next) {
+    std::lock_guard lock(status.mutex_);
+    status.value_ = std::move(next);
+}
+
+core::FfmpegInstallState FfmpegInstallStatus::get() const {
+    std::lock_guard lock(mutex_);
+    return value_;
+}
+
+std::optional<core::FfmpegInstallState> ffmpeg_install_status() {
+    std::shared_ptr<FfmpegInstallStatus> status;
+    {
+        InstallSlot& slot = install_slot();
+        std::lock_guard lock(slot.mutex);
+        status = slot.status;
+    }
+    if (!status) return std::nullopt;
+    return status->get();
+}
+
+void cancel_ffmpeg_install() {
+    InstallSlot& slot = install_slot();
+    std::lock_guard lock(slot.mutex);
+    if (slot.cancel) slot.cancel->store(true);
+}
+
+FfmpegInstallStart begin_ffmpeg_install(const std::filesystem::path& install_base, std::uint64_t total) {
+    InstallSlot& slot = install_slot();
+    std::lock_guard lock(slot.mutex);
+    if (slot.status && slot.status->get().in_progress()) return FfmpegInstallStart::already_running;
+    auto status = std::make_shared<FfmpegInstallStatus>(
+        core::FfmpegInstallState{.code = Code::downloading, .done = 0, .total = total});
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    std::thread thread;
+    try {
+        thread = std::thread(ffmpeg_install_thread, install_base, status, cancel);
+    } catch (const std::system_error&) {
+        return FfmpegInstallStart::thread_failed;
+    }
+    // The thread of an earlier install has ended or gives up on its own; it
+    // is not waited for here.
+    if (slot.thread.joinable()) slot.thread.detach();
+    slot.status = std::move(status);
+    slot.cancel = std::move(cancel);
+    slot.thread = std::move(thread);
+    return FfmpegInstallStart::started;
+}
+
+std::optional<FfmpegCardStatus> ffmpeg_status_message(std::uint8_t mode, bool available, core::UiLanguage language) {
+    const std::optional<core::FfmpegInstallState> state = ffmpeg_install_status();
+    const core::FfmpegManifest* manifest = platform::active_ffmpeg_manifest(core::ffmpeg_platform_key());
+    auto line = core::ffmpeg_install_message(mode, available, state, manifest);
+    if (!line) return std::nullopt;
+    return FfmpegCardStatus{.text = line->first.render(language), .action = line->second};
+}
+
+bool ffmpeg_available(const std::optional<std::filesystem::path>& data_folder) {
+    const bool found = data_folder && platform::find_ffmpeg_tools(*data_folder / "explorer").has_value();
+    available_flag().store(found);
+    return found;
+}
+
+bool last_ffmpeg_available() { return available_flag().load(); }
+
+void register_ffmpeg_quit_hook(kelv::App& app) {
+    std::call_once(quit_hook_once, [&app] { app.platform().on_quit([] { finish_ffmpeg_install_at_quit(); }); });
+}
+
+void finish_ffmpeg_install_at_quit() {
+    std::thread thread;
+    {
+        InstallSlot& slot = install_slot();
+        std::lock_guard lock(slot.mutex);
+        if (slot.cancel) slot.cancel->store(true);
+        thread = std::move(slot.thread);
+    }
+    if (!thread.joinable()) return;
+    std::shared_ptr<FfmpegInstallStatus> status;
+    {
+        InstallSlot& slot = install_slot();
+        std::lock_guard lock(slot.mutex);
+        status = slot.status;
+    }
+    // The install polls its cancel flag; a thread that does not end within
+    // about 2 s (a stuck child, say) is left to the process's exit.
+    const auto began = std::chrono::steady_clock::now();
+    while (status && status->get().in_progress()) {
+        if (std::chrono::steady_clock::now() - began > std::chrono::seconds(2)) {
+            thread.detach();
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    thread.join();
+}
+
+} // namespace vorna::ui

@@ -1,0 +1,79 @@
+// The process's one FFmpeg install: its shared status, its cancel flag and
+// its thread, kept in one slot that every window reads; the card line that
+// status gives; and the quit hook that stops the install when the program
+// ends.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "core/text/ui_language.h"
+#include "core/update/component_states.h"
+
+namespace kelv {
+class App;
+}
+
+namespace vorna::ui {
+
+// The status one install thread writes and the windows read copies of.
+class FfmpegInstallStatus {
+public:
+    explicit FfmpegInstallStatus(core::FfmpegInstallState first) : value_(std::move(first)) {}
+    static void set(FfmpegInstallStatus& status, core::FfmpegInstallState next);
+    core::FfmpegInstallState get() const;
+
+private:
+    mutable std::mutex mutex_;
+    core::FfmpegInstallState value_;
+};
+
+// A copy of the current install's status; none before the first install of
+// the process.
+std::optional<core::FfmpegInstallState> ffmpeg_install_status();
+// Raises the current install's cancel flag; nothing without one.
+void cancel_ffmpeg_install();
+
+enum class FfmpegInstallStart : std::uint8_t { started, already_running, thread_failed };
+// Starts the install thread below `install_base` unless an install runs; a
+// start replaces the slot's status, flag and thread (the old thread goes on
+// detached). `total` is the expected archive size, 0 when unknown.
+FfmpegInstallStart begin_ffmpeg_install(const std::filesystem::path& install_base, std::uint64_t total);
+
+// Card modes: the settings sheet always shows its card, a pane offers it
+// while FFmpeg is missing, or stays quiet unless an install runs or failed.
+inline constexpr std::uint8_t ffmpeg_card_quiet = 0;
+inline constexpr std::uint8_t ffmpeg_card_offer = 1;
+inline constexpr std::uint8_t ffmpeg_card_settings = 2;
+
+inline constexpr std::uint8_t ffmpeg_action_get = 0;
+inline constexpr std::uint8_t ffmpeg_action_cancel = 1;
+inline constexpr std::uint8_t ffmpeg_action_retry = 2;
+inline constexpr std::uint8_t ffmpeg_action_none = 255;
+
+struct FfmpegCardStatus {
+    std::string text;
+    std::uint8_t action = ffmpeg_action_none;
+    bool operator==(const FfmpegCardStatus&) const = default;
+};
+
+// The card for the current status; none: no card.
+std::optional<FfmpegCardStatus> ffmpeg_status_message(std::uint8_t mode, bool available, core::UiLanguage language);
+
+// Whether both tools can be used now (looked up below the data folder's
+// "explorer" folder); the answer is also kept for `last_ffmpeg_available`.
+bool ffmpeg_available(const std::optional<std::filesystem::path>& data_folder);
+bool last_ffmpeg_available();
+
+// Registers the quit hook once per process: it cancels the install and
+// waits up to about 2 s for its thread.
+void register_ffmpeg_quit_hook(kelv::App& app);
+// The hook's body.
+void finish_ffmpeg_install_at_quit();
+
+} // namespace vorna::ui
