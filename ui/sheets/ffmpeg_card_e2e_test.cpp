@@ -98,9 +98,12 @@ TEST_F(FfmpegCardOnX11, TheIndexSettingsCardGetsFfmpegAndThenSaysItIsThere) {
     RunningChild program = open_card(served);
     ASSERT_TRUE(button_in_view("index:ffmpeg:get")) << output();
     click("index:ffmpeg:get");
+    // Read the dump as it is each time: `newest_window_node` waits for its node, which would
+    // make the button's absence cost the whole patience.
     ASSERT_TRUE(eventually([&] {
-        return newest_window_node([](const DumpNode& n) { return n.element_id == "index:ffmpeg"; }) &&
-               !newest_window_node([](const DumpNode& n) { return n.element_id.starts_with("index:ffmpeg:"); });
+        const std::vector<DumpNode> nodes = newest_window_nodes();
+        return std::ranges::any_of(nodes, [](const DumpNode& n) { return n.element_id == "index:ffmpeg"; }) &&
+               std::ranges::none_of(nodes, [](const DumpNode& n) { return n.element_id.starts_with("index:ffmpeg:"); });
     })) << "installed: the card stays without a button\n" << output();
     shot("ffmpeg-card-installed");
 
