@@ -49,7 +49,7 @@ kelv::AnyElement render_ffmpeg_card(const std::string& prefix, const FfmpegCardS
                                    .text_size(12)
                                    .text_color(uikit::hsla(palette.text_secondary))
                                    .child(kelv::text(status.text)));
-    if (status.action == ffmpeg_action_none) return std::move(row);
+    if (status.action == ffmpeg_action_none) return row;
 
     const std::string caption(core::ui_text(language, action_caption(status.action)));
     const bool settings = prefix == "index:ffmpeg";

@@ -129,7 +129,9 @@ TEST_F(FfmpegCardTest, BeforeAnyInstallTheModesOfferGetOrStayQuiet) {
                           Case{ffmpeg_card_quiet, true, std::nullopt}}) {
         const auto status = ffmpeg_status_message(c.mode, c.available, en);
         ASSERT_EQ(status.has_value(), c.action.has_value()) << int(c.mode) << c.available;
-        if (status) EXPECT_EQ(status->action, *c.action) << int(c.mode) << c.available;
+        if (status) {
+            EXPECT_EQ(status->action, *c.action) << int(c.mode) << c.available;
+        }
     }
     EXPECT_EQ(ffmpeg_status_message(ffmpeg_card_settings, true, en)->text, text(551));
     // The override's archive size, rounded up to whole MiB.
