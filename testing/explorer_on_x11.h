@@ -178,6 +178,14 @@ protected:
         return run_child(arguments, {.extra_environment = {"DISPLAY=" + server->display()}}).exit_code == 0;
     }
 
+    // The label the dumps now give the element, or "none" (for failure messages).
+    std::string label_now(std::string_view element_id) const {
+        std::string label = "none";
+        for (const DumpNode& n : latest_nodes()) {
+            if (n.element_id == element_id) label = n.label;
+        }
+        return label;
+    }
     // Every node the windows' dumps show now.
     std::vector<DumpNode> latest_nodes() const { return dumped_nodes(temp / "dumps"); }
     // The nodes of the newest (or oldest) window's dump; the dumps are named by window number.

@@ -117,15 +117,9 @@ TEST_F(MediaSearchOnX11, TheWindowIndexesAVideoAToneAndAPictureWithVectorsAndACo
     const std::optional<std::uint32_t> window = window_of(program.pid());
     ASSERT_TRUE(window) << output();
     const std::string window_id = std::to_string(*window);
-    const auto index_line = [&] {
-        for (const DumpNode& n : latest_nodes()) {
-            if (n.element_id == "status:index") return n.label;
-        }
-        return std::string("none");
-    };
     ASSERT_TRUE(find_node([](const DumpNode& n) {
         return n.element_id == "status:index" && n.label == "Indexed · 3 files";
-    })) << index_line() << "\n" << output();
+    })) << label_now("status:index") << "\n" << output();
 
     // Every fragment a vector of the engine's 256 values, of length 1.
     std::map<std::string, std::set<int>> kinds;

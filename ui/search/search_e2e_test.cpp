@@ -81,14 +81,8 @@ TEST_F(SearchOnX11, AContentSearchOfTheIndexedFolderAnswersFromTheIndex) {
     const std::optional<std::uint32_t> window = window_of(program.pid());
     ASSERT_TRUE(window) << output();
     const std::string window_id = std::to_string(*window);
-    const auto index_line = [&] {
-        for (const DumpNode& n : latest_nodes()) {
-            if (n.element_id == "status:index") return n.label;
-        }
-        return std::string("none");
-    };
     ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "status:index" && n.label.starts_with("Indexed · "); }))
-        << index_line() << "\n" << output();
+        << label_now("status:index") << "\n" << output();
     // Made after the index, with nothing watching: a direct scan would find it too.
     std::ofstream(start / "fresh.txt") << "zebra again";
 
