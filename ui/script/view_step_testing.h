@@ -11,6 +11,7 @@
 #include "test_support/temp_folder.h"
 #include "ui/explorer/explorer_test_harness.h"
 #include "ui/script/op_executor.h"
+#include "ui/script/open_capture.h"
 #include "ui/script/script_testing.h"
 
 namespace vorna::ui::script_testing {
@@ -50,6 +51,10 @@ protected:
     ui::testing::ExplorerHarness h{temp / "data"};
     std::string root = temp.make_folder("root").string();
     kelv::Entity<ExplorerView> view;
+
+    // A searching step starts the process-wide capture of opens; ending it
+    // here lets later tests of the same process open items for real.
+    ~ScriptViewTest() override { end_open_capture(); }
 
     kelv::Entity<ExplorerView> open_at(const std::string& folder) {
         kelv::Entity<ExplorerView> opened = h.open(folder);
