@@ -36,3 +36,9 @@ file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/generated/core/update/ffmpeg_pins.in
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 target_link_libraries(${VORNA_LAYER_TARGET} PUBLIC PkgConfig::SODIUM)
+
+# The fixed test signing key of scripted update runs is compiled into test builds only.
+if(VORNA_TESTS)
+    set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/update_fixture.cpp PROPERTIES
+                                COMPILE_DEFINITIONS VORNA_UPDATE_TEST_KEY)
+endif()

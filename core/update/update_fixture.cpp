@@ -24,15 +24,20 @@ namespace vorna::core {
 
 namespace {
 
+#ifdef VORNA_UPDATE_TEST_KEY
 // The test key's seed: trusted only where a development build is told to trust it.
 constexpr std::array<std::uint8_t, 32> test_seed = {0x76, 0x6f, 0x72, 0x6e, 0x61, 0x2d, 0x74, 0x65, 0x73, 0x74, 0x2d,
                                                     0x66, 0x65, 0x65, 0x64, 0x2d, 0x6b, 0x65, 0x79, 0x2d, 0x30, 0x31,
                                                     0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xaa};
 
-const FeedSigningKey& test_key() {
+const FeedSigningKey* test_key() {
     static const FeedSigningKey key = signing_key_from_seed(test_seed);
-    return key;
+    return &key;
 }
+#else
+// A build for users carries no key whose secret half is in the source.
+const FeedSigningKey* test_key() { return nullptr; }
+#endif
 
 std::string_view os_name(std::uint8_t os) {
     return os == update_system_macos ? "macos" : os == update_system_windows ? "windows" : "linux";
@@ -148,12 +153,17 @@ FsResult<void> from_zip(const std::expected<void, ZipError>& result) {
 } // namespace
 
 UpdateSources test_update_sources(std::string_view base_url) {
-    return {.keys = {test_key().public_text()},
+    std::vector<std::string> keys;
+    if (const FeedSigningKey* key = test_key()) keys.push_back(key->public_text());
+    return {.keys = std::move(keys),
             .policy_url = std::string(base_url) + "/policy",
             .feed_url = std::string(base_url) + "/update-feed.json"};
 }
 
-std::string sign_test_payload(std::string_view bytes) { return encode_base64(sign_payload(bytes, test_key())); }
+std::string sign_test_payload(std::string_view bytes) {
+    const FeedSigningKey* key = test_key();
+    return key != nullptr ? encode_base64(sign_payload(bytes, *key)) : std::string();
+}
 
 FsResult<void> write_file_with_mode(const std::filesystem::path& root, std::string_view relative,
                                     std::string_view content, bool executable) {
@@ -242,6 +252,7 @@ FsResult<void> write_update_package(const std::filesystem::path& app_root, const
 
 FsResult<UpdateFixture> build_update_fixture(const UpdateFixtureSpec& spec, std::string_view base_url,
                                              std::string_view channel, const std::filesystem::path& work) {
+    if (test_key() == nullptr) return fs_fail(update_failure("이 빌드에는 시험 서명 키가 없습니다"));
     UpdateFixture fixture{.sources = test_update_sources(base_url)};
     const bool development = channel != "production";
     BuildIdentity identity = test_build_identity(spec.os != update_system_macos, spec.arm64, development, spec.version,
@@ -286,7 +297,7 @@ FsResult<UpdateFixture> build_update_fixture(const UpdateFixtureSpec& spec, std:
                                          member("releases", json::JsonArray{json::JsonValue(std::move(release))})});
     fixture.routes["/update-feed.json"] =
         compact({member("payload", payload), member("signature", sign_test_payload(payload)),
-                 member("keyId", key_id(test_key().public_key))});
+                 member("keyId", key_id(test_key()->public_key))});
     fixture.routes[path] = std::move(*package);
     return fixture;
 }

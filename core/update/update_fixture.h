@@ -1,8 +1,8 @@
 // A locally signed update source for scripted update runs: a small fake app
 // packed the platform's way, the policy, and a feed naming the package,
 // signed with a fixed test key that only a development build's key list
-// (VORNA_DEV_UPDATE_KEYS) ever trusts. The loopback feed server serves the
-// routes.
+// (VORNA_DEV_UPDATE_KEYS) ever trusts, and which only test builds carry.
+// The loopback feed server serves the routes.
 #pragma once
 
 #include <cstdint>

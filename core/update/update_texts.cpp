@@ -134,6 +134,8 @@ bool blank(std::string_view text) {
 
 } // namespace
 
+std::string_view update_window_title(UiLanguage language) { return line(Line::title_plain, language); }
+
 std::string kept_summary(const KeptRecord& kept, UiLanguage language) {
     constexpr std::uint64_t mib = std::uint64_t{1} << 20;
     const std::uint64_t whole = kept.bytes / mib + (kept.bytes % mib >= mib / 2 ? 1 : 0);

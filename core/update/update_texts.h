@@ -43,6 +43,9 @@ struct UpdateWindowTexts {
 UpdateWindowTexts update_status_texts(const UpdateSnapshot& snapshot, std::string_view current_version, bool announce,
                                       UiLanguage language);
 
+// "Vorna Update": the window's title until its first frame shows the texts'.
+std::string_view update_window_title(UiLanguage language);
+
 // "3 files, 2 MiB": the kept files' count and their size rounded to the nearest MiB.
 std::string kept_summary(const KeptRecord& kept, UiLanguage language);
 

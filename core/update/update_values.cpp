@@ -37,4 +37,41 @@ std::string update_phase_name(const UpdatePhase& phase) {
     return "Idle";
 }
 
+std::string_view scripted_phase_name(UpdatePhase::Kind kind) {
+    using Kind = UpdatePhase::Kind;
+    switch (kind) {
+    case Kind::Unavailable: return "unconfigured";
+    case Kind::Idle: return "idle";
+    case Kind::Checking: return "checking";
+    case Kind::UpToDate: return "current";
+    case Kind::Available: return "available";
+    // The only phase without an offer while an update is required.
+    case Kind::Unsupported: return "required_unavailable";
+    case Kind::CheckFailed: return "check_failed";
+    case Kind::Downloading: return "downloading";
+    case Kind::DownloadFailed: return "download_failed";
+    case Kind::ReadyToInstall: return "ready";
+    case Kind::Installing: return "installing";
+    }
+    return "unconfigured";
+}
+
+bool is_busy_phase(UpdatePhase::Kind kind) {
+    using Kind = UpdatePhase::Kind;
+    return kind == Kind::Checking || kind == Kind::Downloading || kind == Kind::Installing;
+}
+
+std::optional<std::uint8_t> parse_update_trigger(std::string_view text) {
+    if (text == "manual") return check_trigger_user;
+    if (text == "automatic") return check_trigger_automatic;
+    if (text == "required") return check_trigger_user_required;
+    return std::nullopt;
+}
+
+std::string update_prefs_debug_text(const UpdatePrefs& prefs) {
+    return "UpdatePrefs { version: " + std::to_string(prefs.version) +
+           ", auto_check: " + (prefs.auto_check ? "true" : "false") + ", optional_install: " +
+           (prefs.optional_install == OptionalInstallMode::quiet ? "Quiet" : "Prompt") + " }";
+}
+
 } // namespace vorna::core

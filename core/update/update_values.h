@@ -93,8 +93,12 @@ struct UpdatePhase {
     bool operator==(const UpdatePhase&) const = default;
 };
 
-// The name of a phase as logs and scripted runs show it ("Downloading(37)").
+// The name of a phase as logs show it ("Downloading(37)").
 std::string update_phase_name(const UpdatePhase& phase);
+// The name a scripted run gives a phase ("downloading"), and whether the
+// phase is one that a check, a download or an install is busy in.
+std::string_view scripted_phase_name(UpdatePhase::Kind kind);
+bool is_busy_phase(UpdatePhase::Kind kind);
 
 enum class UpdateResultPhase : std::uint8_t { installed = 0, rolledBack = 1, restoreFailed = 2 };
 
@@ -118,6 +122,9 @@ struct UpdatePrefs {
     bool operator==(const UpdatePrefs&) const = default;
 };
 
+// "UpdatePrefs { version: 1, auto_check: true, optional_install: Prompt }".
+std::string update_prefs_debug_text(const UpdatePrefs& prefs);
+
 struct PendingInstall {
     std::string version;
     std::uint64_t build = 0;
@@ -135,6 +142,9 @@ struct PendingInstall {
 inline constexpr std::uint8_t check_trigger_user = 0;
 inline constexpr std::uint8_t check_trigger_automatic = 1;
 inline constexpr std::uint8_t check_trigger_user_required = 2;
+
+// A scripted run's name of a trigger: "manual", "automatic" or "required", exactly.
+std::optional<std::uint8_t> parse_update_trigger(std::string_view text);
 
 struct UpdateState {
     UpdatePhase phase;

@@ -4,12 +4,15 @@
 // from a background thread.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 
+#include "core/store/store_error.h"
 #include "core/update/update_policy.h"
 #include "core/update/update_values.h"
 
@@ -48,6 +51,19 @@ class Updater {
     // worker rolls back and takes the prepared files with it, so an install
     // still showing as running is offered again instead.
     virtual void reoffer_unfinished_install() = 0;
+
+    // Stores and saves the update preferences.
+    virtual std::optional<StoreError> set_prefs(UpdatePrefs prefs) {
+        (void)prefs;
+        return base::OsError::os(ENOTSUP);
+    }
+    // Scripted runs point a development build at a local feed and a test
+    // installation; empty sources undo it. False when this updater refuses,
+    // as every production one does.
+    virtual bool use_test_endpoints(const UpdateSources& sources, std::optional<std::filesystem::path> install) {
+        (void)sources, (void)install;
+        return false;
+    }
 };
 
 } // namespace vorna::core

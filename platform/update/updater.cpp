@@ -423,4 +423,9 @@ bool Updater::override_sources(const core::DevUpdateOverrides& overrides, std::o
     return true;
 }
 
+bool Updater::use_test_endpoints(const core::UpdateSources& sources, std::optional<std::filesystem::path> install) {
+    return override_sources({.keys = sources.keys, .policy_url = sources.policy_url, .feed_url = sources.feed_url},
+                            install ? std::optional(install->string()) : std::nullopt);
+}
+
 } // namespace vorna::platform

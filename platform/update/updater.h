@@ -66,7 +66,8 @@ class Updater final : public core::Updater {
     std::expected<Handover, std::string> launch_install_worker(const core::PendingInstall& prepared);
     bool auto_update_ready() const override;
     void reoffer_unfinished_install() override;
-    std::optional<core::StoreError> set_prefs(core::UpdatePrefs prefs);
+    std::optional<core::StoreError> set_prefs(core::UpdatePrefs prefs) override;
+    bool use_test_endpoints(const core::UpdateSources& sources, std::optional<std::filesystem::path> install) override;
     UpdaterProfile profile_record() const;
     // Development builds only: new sources and installed-app location, and a
     // fresh state; a check running meanwhile is dropped.

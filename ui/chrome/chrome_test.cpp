@@ -468,6 +468,8 @@ TEST_F(ChromeTest, AccessQuestionSpeaksTheViewsLanguageAndTheUpdateGateCoversIt)
     EXPECT_EQ(node("update-gate-show")->label, "View Update");
     click("access-later");
     EXPECT_TRUE(answers->empty()) << "the gate blocks the question under it";
+    h.t.key(h.last_window, "ctrl-alt-l");
+    EXPECT_FALSE(h.read(view).sidebar_hidden) << "the gate's window ignores keys";
     click("update-gate-show");
     ASSERT_TRUE(h.t.app().global<Updates>().window) << "the update window opens";
     EXPECT_EQ(updater->checks, std::vector<std::uint8_t>{core::check_trigger_user_required});
@@ -475,6 +477,8 @@ TEST_F(ChromeTest, AccessQuestionSpeaksTheViewsLanguageAndTheUpdateGateCoversIt)
     updater->require_update(false);
     h.update(view, [](ExplorerView&, ExplorerView::Cx& cx) { cx.notify(); });
     EXPECT_FALSE(shown("update-gate"));
+    h.t.key(h.last_window, "ctrl-alt-l");
+    EXPECT_TRUE(h.read(view).sidebar_hidden) << "keys work again once the build is current";
     ASSERT_NE(node("access-later"), nullptr);
     EXPECT_EQ(node("access-later")->label, "あとで");
     EXPECT_EQ(node("access-open")->label, "システム設定を開く");

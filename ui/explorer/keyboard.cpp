@@ -22,6 +22,7 @@
 #include "ui/sheets/new_folder_sheet.h"
 #include "ui/sheets/quick_look_sheet.h"
 #include "ui/sheets/rename_sheet.h"
+#include "ui/update/update_host.h"
 
 namespace vorna::ui {
 
@@ -51,6 +52,9 @@ std::optional<core::ScreenKey> listing_key(const kelv::Keystroke& keystroke) {
 }
 
 void ExplorerView::on_key_down(const kelv::KeyDownEvent& event, kelv::Window& window, Cx& cx) {
+    // While this build is too old to use, the update gate covers the window
+    // and its keys do nothing.
+    if (is_update_required(cx.app())) return;
     const kelv::Keystroke& keystroke = event.keystroke;
     const std::string& key = keystroke.key;
 

@@ -28,6 +28,7 @@
 #include "ui/script/transfer_ops.h"
 #include "ui/script/trash_clipboard_ops.h"
 #include "ui/script/treemap_ops.h"
+#include "ui/script/update_ops.h"
 #include "ui/script/view_ops.h"
 #include "ui/script/wait_steps.h"
 #include "ui/script/window_ops.h"
@@ -99,6 +100,15 @@ constexpr ScriptOpRow ops[] = {
     {"thumb_wait", run_thumb_step},
     {"thumb_duration", run_thumb_step},
     {"thumb_expect_quiet", run_thumb_step},
+    {"update_fixture", run_update_step},
+    {"update_open", run_update_step},
+    {"update_close", run_update_step},
+    {"update_check", run_update_step},
+    {"update_download", run_update_step},
+    {"update_policy", run_update_step},
+    {"update_prefs", run_update_step},
+    {"update_reset", run_update_step},
+    {"expect_update", run_update_step},
 };
 
 constexpr ScriptStage stages[] = {

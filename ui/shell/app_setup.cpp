@@ -139,6 +139,8 @@ void open_first_window(kelv::App& app, const std::shared_ptr<AppRunContext>& con
     start_stop_pipeline(app, std::move(context->lifeline));
     spawn_onboarding_poll_task(app);
     spawn_quit_request_task(app, std::move(context->quit_requests));
+    // A build the known policy no longer supports shows the update window at once.
+    open_update_window_if_required(app);
     spawn_periodic_update_task(app);
     spawn_update_startup_confirmation(app);
     spawn_theme_follow_task(app);

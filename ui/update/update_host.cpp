@@ -34,11 +34,10 @@ void open_update_window(kelv::App& app, bool announce, std::uint8_t trigger) {
         });
         if (kelv::Window* window = app.window(id)) window->platform_window().activate();
     } else {
-        const core::UpdateSnapshot snapshot = updater->snapshot();
         UpdateWindow content{.announce = announce, .theme = updates->theme, .language = updates->language};
         kelv::WindowOptions options;
         options.params.bounds = centred_bounds(app, {update_window_width, update_window_height});
-        options.params.title = core::update_status_texts(snapshot, snapshot.version, announce, updates->language).title;
+        options.params.title = std::string(core::update_window_title(updates->language));
         options.params.app_id = std::string(update_app_id);
         std::optional<kelv::WeakEntity<UpdateWindow>> weak;
         auto opened = app.open_window_with_view<UpdateWindow>(std::move(options), [&](kelv::Window&, kelv::App& app) {
@@ -63,6 +62,12 @@ void refresh_update_window(kelv::App& app) {
     const Updates* updates = app.try_global<Updates>();
     if (updates == nullptr || !updates->window) return;
     updates->window->view.update(app, [](UpdateWindow&, kelv::Context<UpdateWindow>& cx) { cx.notify(); });
+}
+
+void redraw_all_windows(kelv::App& app) {
+    for (const kelv::WindowId id : app.windows()) {
+        if (kelv::Window* window = app.window(id)) window->refresh();
+    }
 }
 
 void set_update_theme(kelv::App& app, std::uint8_t theme) {

@@ -13,6 +13,7 @@
 #include "core/text/ui_language.h"
 #include "core/update/updater.h"
 #include "kelv/app/app.h"
+#include "platform/update/loopback_feed_server.h"
 
 namespace vorna::ui {
 
@@ -36,6 +37,9 @@ struct Updates {
     // When a window's activation last started an update check (the main
     // thread's monotonic clock).
     std::optional<kelv::Instant> last_activation_check;
+    // Scripted runs only: the update harness's loopback feed server, from
+    // its first fixture until its reset.
+    std::shared_ptr<platform::LoopbackFeedServer> harness_feed;
 };
 
 // The running build is below the one the known policy demands. False without Updates.
@@ -47,6 +51,8 @@ void open_update_window(kelv::App& app, bool announce, std::uint8_t trigger);
 void open_update_window_if_required(kelv::App& app);
 // Redraws the update window's view while it lives.
 void refresh_update_window(kelv::App& app);
+// Asks every open window to draw again, after the updater changed.
+void redraw_all_windows(kelv::App& app);
 // A new theme choice for new update windows and the open one.
 void set_update_theme(kelv::App& app, std::uint8_t theme);
 // The application's quit of Updates (the platform's without the global).

@@ -10,12 +10,6 @@ namespace vorna::ui {
 
 namespace {
 
-void redraw_every_window(kelv::App& app) {
-    for (const kelv::WindowId id : app.windows()) {
-        if (kelv::Window* window = app.window(id)) window->refresh();
-    }
-}
-
 // The download with its progress reading; the task owns the reading and drops it once the download ended.
 kelv::Task<void> download_update(kelv::App& app, std::shared_ptr<core::Updater> updater, bool install_when_ready) {
     auto [sender, receiver] = kelv::unbounded<std::uint8_t>();
@@ -54,7 +48,7 @@ void check_for_updates(kelv::App& app, std::shared_ptr<core::Updater> updater, s
             const bool changed = co_await step;
             refresh_update_window(app);
             if (changed) open_update_window_if_required(app);
-            redraw_every_window(app);
+            redraw_all_windows(app);
         })
         .detach();
     refresh_update_window(app);
@@ -69,7 +63,7 @@ void refresh_update_policy(kelv::App& app) {
                 [updater = std::move(updater)]() mutable { return refresh_update_policy_step(std::move(updater)); });
             const bool changed = co_await step;
             if (changed) open_update_window_if_required(app);
-            redraw_every_window(app);
+            redraw_all_windows(app);
         })
         .detach();
 }
@@ -115,7 +109,7 @@ kelv::Task<void> periodic_update_task(kelv::App& app) {
             const std::uint32_t word = co_await step;
             const PeriodicAnswer answer = unpack_periodic_answer(word);
             if (answer.gate_changed || answer.required) open_update_window_if_required(app);
-            redraw_every_window(app);
+            redraw_all_windows(app);
             if (answer.fetch) {
                 kelv::Task<void> download = download_update(app, std::move(updater), false);
                 co_await download;

@@ -25,10 +25,11 @@ class UpdateWindowOnX11 : public ExplorerOnX11 {
 
     // A development install of this build at a folder of the test, and a
     // feed offering 9.0.0 signed with the test key.
-    void serve_update(bool auto_check) {
+    void serve_update(bool auto_check, std::string update_type = "optional") {
         const core::UpdatePlatform platform{.channel = 1};
-        auto fixture = core::build_update_fixture({.version = "9.0.0", .build = 90, .latest_build = 90},
-                                                  feed.base_url(), "dev", temp / "work");
+        auto fixture = core::build_update_fixture(
+            {.version = "9.0.0", .update_type = std::move(update_type), .build = 90, .latest_build = 90},
+            feed.base_url(), "dev", temp / "work");
         ASSERT_TRUE(fixture) << fixture.error().display_text();
         feed.set_routes(fixture->routes);
         const core::BuildIdentity identity =
@@ -38,7 +39,8 @@ class UpdateWindowOnX11 : public ExplorerOnX11 {
         std::string keys;
         for (const std::string& key : fixture->sources.keys) keys += (keys.empty() ? "" : ",") + key;
         environment = {"VORNA_DEV_UPDATE_KEYS=" + keys, "VORNA_DEV_UPDATE_FEED_URL=" + *fixture->sources.feed_url,
-                       "VORNA_DEV_UPDATE_INSTALL=" + app->string()};
+                       "VORNA_DEV_UPDATE_INSTALL=" + app->string(),
+                       "VORNA_DEV_UPDATE_POLICY_URL=" + *fixture->sources.policy_url};
         write_auto_check(auto_check);
     }
     void write_auto_check(bool on) {
@@ -205,6 +207,28 @@ TEST_F(UpdateWindowOnX11, InstallAndRestartEndsTheProgramAndTheNewVersionConfirm
     ASSERT_TRUE(press_at(*update, *primary, "1"));
     EXPECT_EQ(program.wait(vorna::testing::event_patience).exit_code, 0) << output() << read_text(log_file());
     expect_new_version_confirmed();
+}
+
+// A policy that forces build 90 on this build: the window opens by itself at
+// start with the required title, the explorer window lies under the gate,
+// and the window's Quit ends the program.
+TEST_F(UpdateWindowOnX11, AForcedPolicyOpensTheWindowByItselfAtStartUnderTheGate) {
+    serve_update(false, "force");
+    RunningChild program = launch({start.string()}, environment);
+    ASSERT_TRUE(window_of(program.pid())) << output();
+    const std::optional<std::string> update = update_window();
+    ASSERT_TRUE(update) << read_text(log_file());
+    EXPECT_NE(xprop(std::stoul(*update), "WM_CLASS").find("net.quorvantelis.vorna.update"), std::string::npos);
+    ASSERT_TRUE(eventually([&] { return labelled("Update Required") && labelled("Quit"); }))
+        << shown_nodes() << read_text(log_file());
+    EXPECT_EQ(xprop(std::stoul(*update), "_NET_WM_NAME"), "_NET_WM_NAME(UTF8_STRING) = \"Update Required\"\n");
+    EXPECT_TRUE(find_id("update-gate")) << "the explorer window is covered";
+    screenshot(std::stoul(*update), "update-window-required.png");
+    const std::optional<DumpNode> quit = settled_id("update-dismiss");
+    ASSERT_TRUE(quit);
+    EXPECT_EQ(quit->label, "Quit");
+    ASSERT_TRUE(press_at(*update, *quit, "1"));
+    EXPECT_EQ(program.wait(vorna::testing::event_patience).exit_code, 0) << output();
 }
 
 } // namespace
