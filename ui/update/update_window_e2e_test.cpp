@@ -222,7 +222,7 @@ TEST_F(UpdateWindowOnX11, AForcedPolicyOpensTheWindowByItselfAtStartUnderTheGate
     ASSERT_TRUE(eventually([&] { return labelled("Update Required") && labelled("Quit"); }))
         << shown_nodes() << read_text(log_file());
     EXPECT_EQ(xprop(std::stoul(*update), "_NET_WM_NAME"), "_NET_WM_NAME(UTF8_STRING) = \"Update Required\"\n");
-    EXPECT_TRUE(find_id("update-gate")) << "the explorer window is covered";
+    EXPECT_TRUE(find_id("update-gate-show")) << "the explorer window is covered";
     screenshot(std::stoul(*update), "update-window-required.png");
     const std::optional<DumpNode> quit = settled_id("update-dismiss");
     ASSERT_TRUE(quit);
