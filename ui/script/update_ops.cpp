@@ -299,41 +299,23 @@ StepOutcome expect_update(StepCall& call, const UpdateService& service) {
 kelv::Task<StepOutcome> run_update_step(StepCall call) {
     ScriptAccess<UpdateService> service = update_service(call);
     if (!service) co_return StepOutcome::failed(service.error());
-    const std::string op = call.op;
-    if (op == "update_fixture") {
-        kelv::Task<StepOutcome> step = run_fixture(std::move(call), std::move(*service));
+    using UpdateOp = kelv::Task<StepOutcome> (*)(StepCall, UpdateService);
+    static constexpr std::pair<std::string_view, UpdateOp> awaited[] = {
+        {"update_fixture", run_fixture}, {"update_open", run_open},     {"update_check", run_check},
+        {"update_download", run_download}, {"update_policy", run_policy}, {"update_prefs", run_prefs},
+        {"update_reset", run_reset},
+    };
+    for (const auto& row : awaited) {
+        if (call.op != row.first) continue;
+        kelv::Task<StepOutcome> step = row.second(std::move(call), std::move(*service));
         co_return co_await step;
     }
-    if (op == "update_open") {
-        kelv::Task<StepOutcome> step = run_open(std::move(call), std::move(*service));
-        co_return co_await step;
-    }
-    if (op == "update_check") {
-        kelv::Task<StepOutcome> step = run_check(std::move(call), std::move(*service));
-        co_return co_await step;
-    }
-    if (op == "update_download") {
-        kelv::Task<StepOutcome> step = run_download(std::move(call), std::move(*service));
-        co_return co_await step;
-    }
-    if (op == "update_policy") {
-        kelv::Task<StepOutcome> step = run_policy(std::move(call), std::move(*service));
-        co_return co_await step;
-    }
-    if (op == "update_prefs") {
-        kelv::Task<StepOutcome> step = run_prefs(std::move(call), std::move(*service));
-        co_return co_await step;
-    }
-    if (op == "update_reset") {
-        kelv::Task<StepOutcome> step = run_reset(std::move(call), std::move(*service));
-        co_return co_await step;
-    }
-    if (op == "update_close") {
+    if (call.op == "update_close") {
         (void)with_script_app(call.app, [](kelv::App& app) { close_update_window(app); });
         co_return StepOutcome::done();
     }
-    if (op == "expect_update") co_return expect_update(call, *service);
-    co_return StepOutcome::failed(unknown_step_text(op));
+    if (call.op == "expect_update") co_return expect_update(call, *service);
+    co_return StepOutcome::failed(unknown_step_text(call.op));
 }
 
 } // namespace vorna::ui

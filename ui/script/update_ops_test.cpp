@@ -132,6 +132,7 @@ TEST_F(UpdateHarnessSteps, PoliciesFromTheFixtureSetTheGateAndTheRequiredFlag) {
 TEST_F(UpdateHarnessSteps, AProductionUpdaterRefusesTheFixtureBeforeAnythingIsWritten) {
     for (std::string_view op : {"update_fixture", "update_open", "expect_update", "update_reset"})
         EXPECT_EQ(run_op(op), StepOutcome::failed("업데이트 서비스가 없습니다")) << op;
+    EXPECT_FALSE(is_update_required(h.t.app())) << "no gate without the update service";
 
     install_updater(0);
     EXPECT_EQ(run_op("update_fixture"), StepOutcome::failed("운영 빌드에서는 업데이트 하니스 단계를 쓸 수 없습니다"));
@@ -179,11 +180,15 @@ TEST_F(UpdateHarnessSteps, TheWindowOpensClosesAndIsComparedWithItsTexts) {
         << "every difference, in order";
     EXPECT_EQ(run_op("update_open"), StepOutcome::done("available"));
     EXPECT_EQ(updates().window->window, window) << "opened again: raised, not doubled";
+    int redraws = 0;
+    kelv::Subscription counting = h.t.app().observe_id(updates().window->view.id(), [&](kelv::App&) { ++redraws; });
+    EXPECT_EQ(run_op("update_download"), StepOutcome::done("ready Wait"));
+    EXPECT_GE(redraws, 1) << "the download's progress reaches the open window";
 
     // Closed by the window manager: the record stays until the step takes it.
     ASSERT_TRUE(h.t.platform_window(window).simulate_close_request());
     h.t.run_until_parked();
-    EXPECT_EQ(run_op("expect_update", R"("window": false)"), StepOutcome::done("available 필수 false 창 false"));
+    EXPECT_EQ(run_op("expect_update", R"("window": false)"), StepOutcome::done("ready 필수 false 창 false"));
     EXPECT_EQ(run_op("update_close"), StepOutcome::done());
     EXPECT_FALSE(updates().window) << "the stale handle went all the same";
 
