@@ -17,11 +17,11 @@ namespace fs = std::filesystem;
 constexpr std::string_view update_harness_scenario = R"({
   "steps": [
     {"op": "update_fixture"},
+    {"op": "update_check"},
     {"op": "update_open"},
     {"op": "expect_update", "window": true, "phase": "available", "title": "Vorna Update",
      "status_contains": "9.0.0", "notes_contains": "9.0.0 test notes"},
     {"op": "wait_exists", "path": "$ROOT/offer-seen", "timeout_ms": 120000},
-    {"op": "update_check"},
     {"op": "update_download"},
     {"op": "expect_update", "phase": "ready", "window": true, "status_contains": "Ready to install"},
     {"op": "wait_exists", "path": "$ROOT/ready-seen", "timeout_ms": 120000},
@@ -71,8 +71,9 @@ TEST_F(ScriptedExplorer, AnUpdateScenarioOpensTheWindowChecksDownloadsAndExpects
     EXPECT_TRUE(update_step_detail(steps[1]).starts_with("http://127.0.0.1:")) << update_step_detail(steps[1]);
     EXPECT_NE(update_step_detail(steps[1]).find(" 파일 3개, 현재 빌드 "), std::string::npos) << update_step_detail(steps[1]);
     EXPECT_EQ(update_step_detail(steps[2]), "available");
-    EXPECT_EQ(update_step_detail(steps[5]), "available");
-    EXPECT_EQ(update_step_detail(steps[6]), "ready Wait");
+    EXPECT_EQ(update_step_detail(steps[3]), "available");
+    // "Wait" after the manual check, "Offer" when an activation's automatic check came between.
+    EXPECT_TRUE(update_step_detail(steps[6]).starts_with("ready ")) << update_step_detail(steps[6]);
     EXPECT_FALSE(fs::exists(prepared.start / ".update")) << "the reset removed the harness";
 }
 

@@ -148,10 +148,10 @@ kelv::Task<StepOutcome> run_fixture(StepCall call, UpdateService service) {
 kelv::Task<StepOutcome> run_open(StepCall call, UpdateService service) {
     const ScriptStep step(&call.step);
     const std::uint64_t timeout = step.count_arg("timeout_ms").value_or(default_open_timeout_ms);
-    ScriptAccess<void> opened = update_script_window(call.app, service.window, [](kelv::Window&, kelv::App& app) {
-        open_update_window(app, false,
-                           is_update_required(app) ? core::check_trigger_user_required : core::check_trigger_user);
-    });
+    // No check of its own: the scenario's update_check is the one it awaits,
+    // and the wait below covers a check that runs already.
+    ScriptAccess<void> opened = update_script_window(
+        call.app, service.window, [](kelv::Window&, kelv::App& app) { open_update_window(app, false, no_update_check); });
     if (!opened) co_return StepOutcome::failed(opened.error());
     const kelv::ForegroundExecutor& clock = call.app.app().foreground_executor();
     co_await clock.timer(200ms);

@@ -164,13 +164,13 @@ TEST_F(UpdateHarnessSteps, ChecksTakeTheirTriggerByItsExactName) {
 TEST_F(UpdateHarnessSteps, TheWindowOpensClosesAndIsComparedWithItsTexts) {
     auto updater = install_fake();
     updater->fields.candidate = core::Release{.version = "9.0.0", .build = 90};
-    updater->check_finds = Kind::Available;
+    updater->set_phase({.kind = Kind::Available});
 
     EXPECT_EQ(run_op("update_close"), StepOutcome::done()) << "nothing to close";
     EXPECT_EQ(run_op("expect_update", R"("window": false, "title": "Vorna Update")"),
               StepOutcome::failed("제목 None")) << "only the title differs";
     EXPECT_EQ(run_op("update_open"), StepOutcome::done("available"));
-    EXPECT_EQ(updater->checks, std::vector<std::uint8_t>{core::check_trigger_user}) << "opening checks";
+    EXPECT_TRUE(updater->checks.empty()) << "the scenario's own check step checks";
     ASSERT_TRUE(updates().window);
     const kelv::WindowId window = updates().window->window;
     EXPECT_EQ(run_op("expect_update", R"("window": true, "title": "Vorna Update", "status_contains": "9.0.0")"),
@@ -192,7 +192,7 @@ TEST_F(UpdateHarnessSteps, TheWindowOpensClosesAndIsComparedWithItsTexts) {
     EXPECT_EQ(run_op("update_close"), StepOutcome::done());
     EXPECT_FALSE(updates().window) << "the stale handle went all the same";
 
-    updater->check_finds = Kind::Checking;
+    updater->set_phase({.kind = Kind::Checking});
     EXPECT_EQ(run_op("update_open", R"("timeout_ms": 0)"), StepOutcome::failed("확인이 끝나지 않았습니다"));
     const auto waiting = start(step("update_open", R"("timeout_ms": 1000)"));
     h.t.advance_clock(std::chrono::milliseconds(600));
