@@ -3,9 +3,14 @@
 #include "platform/playback/playback_start.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -124,6 +129,84 @@ TEST_F(PlaybackStart, AToneAndAVideoPlayToTheirEnds) {
     for (double at : shown) EXPECT_NEAR(at * 15, std::round(at * 15), 1e-9); // due at start + k/15
     ASSERT_TRUE(status.duration);
     EXPECT_NEAR(*status.duration, 1.0, 0.1);
+}
+
+// The sound output on a real ALSA device: "default" is ALSA's file plugin over
+// its null device, writing into a FIFO this test reads. The FIFO paces the
+// output (the null device alone takes writes as fast as they come) and ends
+// when the output closes the device.
+TEST_F(PlaybackStart, AToneReachesTheSoundDeviceSampleForSample) {
+    const auto fifo = temp / "device.raw";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto config = temp / "asound.conf";
+    std::ofstream(config) << "pcm.!default {\n type file\n slave.pcm { type null }\n file \"" << fifo.string()
+                          << "\"\n format \"raw\"\n}\n";
+    ::setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+    struct RestoreConfig {
+        ~RestoreConfig() { ::unsetenv("ALSA_CONFIG_PATH"); }
+    } restore;
+
+    // 48 kHz stereo float, the device's first choice, so the bytes played are
+    // the decoded samples unchanged.
+    const std::vector<std::string> tone_source = {"-f", "lavfi", "-i", "sine=frequency=440:duration=1:sample_rate=48000",
+                                                  "-ac", "2"};
+    auto with = [&](std::vector<std::string> tail) {
+        auto args = tone_source;
+        args.insert(args.end(), tail.begin(), tail.end());
+        return args;
+    };
+    const auto tone = make(with({"-c:a", "pcm_f32le"}), "tone.wav");
+    const auto raw = make(with({"-f", "f32le"}), "tone.f32");
+    std::ifstream raw_file(raw, std::ios::binary);
+    const std::string decoded((std::istreambuf_iterator<char>(raw_file)), {});
+    ASSERT_EQ(decoded.size(), 48'000u * 2 * sizeof(float));
+
+    std::string recorded;
+    std::thread reader([&] {
+        const int fd = ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC); // waits for the device to open it
+        char chunk[65536];
+        for (ssize_t n; fd >= 0 && (n = ::read(fd, chunk, sizeof chunk)) > 0;) {
+            recorded.append(chunk, static_cast<std::size_t>(n));
+        }
+        if (fd >= 0) ::close(fd);
+    });
+    auto release_reader = [&] {
+        // A writer that comes and goes ends the reader's wait if the device never opened the FIFO.
+        if (const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0) ::close(fd);
+        reader.join();
+    };
+
+    auto req = request(tone);
+    req.silent = false;
+    auto sound = start_playback(std::move(req));
+    if (!sound) {
+        release_reader();
+        FAIL() << "no sound output: " << int(sound.error());
+    }
+    EXPECT_EQ((*sound)->output_rate(), 48'000u);
+    PlaybackStatus status;
+    const bool ended = wait_until([&] { return (status = (*sound)->status()).ended; });
+    sound->reset(); // the output closes the device, which flushes and ends the FIFO
+    reader.join();
+    ASSERT_TRUE(ended);
+    EXPECT_FALSE(status.failure);
+    // The null device takes samples faster than they are decoded, so the
+    // output plays silence whenever the ring runs dry; the sound itself must
+    // arrive whole and in order.
+    auto sounding_frames = [](const std::string& bytes) {
+        constexpr std::size_t frame = 2 * sizeof(float);
+        std::string kept;
+        for (std::size_t at = 0; at + frame <= bytes.size(); at += frame) {
+            const std::string_view one(bytes.data() + at, frame);
+            if (one.find_first_not_of('\0') != std::string_view::npos) kept.append(one);
+        }
+        return kept;
+    };
+    const std::string played = sounding_frames(recorded);
+    const std::string expected = sounding_frames(decoded);
+    EXPECT_GT(expected.size(), decoded.size() * 9 / 10);
+    EXPECT_EQ(played.size(), expected.size());
+    EXPECT_TRUE(played == expected) << "the device did not get the decoded samples";
 }
 
 TEST_F(PlaybackStart, FramesAreBlueGreenRedInRowsFromTheTop) {

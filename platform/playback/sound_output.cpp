@@ -118,6 +118,15 @@ bool open_default_pcm(OpenedPcm& out) {
     if (snd_pcm_hw_params_set_channels_near(out.pcm, params, &out.channels) < 0) return false;
     out.rate = silent_clock_rate;
     if (snd_pcm_hw_params_set_rate_near(out.pcm, params, &out.rate, nullptr) < 0) return false;
+    // Left to itself ALSA takes the smallest period and the largest buffer:
+    // one-frame writes, and a clock that runs ahead of the sound by the whole
+    // buffer (seconds on some cards, 1.6 GB on the null device). A tenth of a
+    // second in quarters keeps the picture with the sound; a device that
+    // cannot is left at its nearest.
+    unsigned buffer_us = 100'000;
+    unsigned period_us = 25'000;
+    snd_pcm_hw_params_set_buffer_time_near(out.pcm, params, &buffer_us, nullptr);
+    snd_pcm_hw_params_set_period_time_near(out.pcm, params, &period_us, nullptr);
     if (snd_pcm_hw_params(out.pcm, params) < 0) return false;
     if (snd_pcm_hw_params_get_period_size(params, &out.period, nullptr) < 0 || out.period == 0) out.period = 1024;
     return snd_pcm_prepare(out.pcm) >= 0 && out.channels > 0 && out.rate > 0;
