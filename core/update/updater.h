@@ -31,6 +31,9 @@ class Updater {
     using IdleHook = std::function<bool(std::uint64_t)>;
 
     virtual UpdateSnapshot snapshot() const = 0;
+    // The known policy, from memory only: the window asks it while drawing
+    // and on every key, where a snapshot may read the kept record from disk.
+    virtual PolicyState policy_now() const { return snapshot().policy; }
     virtual PolicyLoad load_policy() = 0;
     // Runs an update check unless one runs, and keeps its outcome; the phase
     // it ended in (Checking at once when another check runs).

@@ -105,6 +105,11 @@ core::UpdateSnapshot Updater::snapshot() const {
             .installed_app_known = installed_app_.has_value()};
 }
 
+core::PolicyState Updater::policy_now() const {
+    std::lock_guard lock(mutex_);
+    return policy_;
+}
+
 core::Updater::PolicyLoad Updater::load_policy() {
     core::PolicyState copy;
     bool required_before = false;

@@ -50,6 +50,7 @@ class Updater final : public core::Updater {
     static std::shared_ptr<Updater> create(UpdaterInputs inputs);
 
     core::UpdateSnapshot snapshot() const override;
+    core::PolicyState policy_now() const override;
     PolicyLoad load_policy() override;
     core::UpdatePhase check_now(std::uint8_t trigger) override;
     std::expected<bool, std::string> install_prepared(bool restart, IdleHook idle) override;

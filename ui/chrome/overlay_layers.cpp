@@ -224,8 +224,8 @@ std::optional<kelv::AnyElement> access_question_layer(kelv::App& app, core::UiLa
 std::optional<kelv::AnyElement> update_gate_layer(kelv::App& app, const uikit::Palette& palette) {
     const Updates* updates = app.try_global<Updates>();
     if (updates == nullptr || !updates->updater) return std::nullopt;
-    const core::UpdateSnapshot snapshot = updates->updater->snapshot();
-    if (!core::update_required(snapshot.policy)) return std::nullopt;
+    const core::PolicyState policy = updates->updater->policy_now();
+    if (!core::update_required(policy)) return std::nullopt;
     const core::UiLanguage language = updates->language;
     const auto text = [language](GateText t) { return text_string(update_gate_text(language, t)); };
     auto card = kelv::div()
@@ -241,7 +241,7 @@ std::optional<kelv::AnyElement> update_gate_layer(kelv::App& app, const uikit::P
                         kelv::text(text(GateText::message))))
                     .child(kelv::div().id("update-gate-version").text_size(12).text_color(uikit::hsla(palette.text)).child(
                         kelv::text(core::fill_placeholders(update_gate_text(language, GateText::version),
-                                                           {{"v", snapshot.policy.policy->latest_version}}))))
+                                                           {{"v", policy.policy->latest_version}}))))
                     .child(uikit::primary_button(
                         {.on_click = uikit::click_handler([](const kelv::ClickEvent&, kelv::Window&, kelv::App& app) {
                              open_update_window(app, false, core::check_trigger_user_required);
@@ -270,7 +270,7 @@ std::optional<kelv::AnyElement> update_gate_layer(kelv::App& app, const uikit::P
                         uikit::click_handler([](const kelv::ClickEvent&, kelv::Window&, kelv::App& app) {
                             refresh_update_policy(app);
                         })));
-    if (snapshot.policy.attempted && !snapshot.policy.fresh) {
+    if (policy.attempted && !policy.fresh) {
         card = std::move(card).child(kelv::div().text_size(11).text_center().text_color(uikit::hsla(palette.text_secondary)).child(
             kelv::text(text(GateText::failure))));
     }

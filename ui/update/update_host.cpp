@@ -19,7 +19,7 @@ std::optional<kelv::Entity<UpdateWindow>> open_view(kelv::App& app, const Update
 
 bool is_update_required(kelv::App& app) {
     const Updates* updates = app.try_global<Updates>();
-    return updates != nullptr && updates->updater && core::update_required(updates->updater->snapshot().policy);
+    return updates != nullptr && updates->updater && core::update_required(updates->updater->policy_now());
 }
 
 void open_update_window(kelv::App& app, bool announce, std::uint8_t trigger) {

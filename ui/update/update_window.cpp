@@ -83,7 +83,7 @@ void press_primary(std::uint8_t action, kelv::Window&, kelv::App& app) {
     std::shared_ptr<core::Updater> updater = updates->updater;
     switch (action) {
     case core::primary_action_check: {
-        const bool required = core::update_required(updater->snapshot().policy);
+        const bool required = core::update_required(updater->policy_now());
         check_for_updates(app, std::move(updater),
                           required ? core::check_trigger_user_required : core::check_trigger_user);
         return;
