@@ -1,6 +1,8 @@
 // How the player draws itself and takes its input: the stage (video only),
 // the seek bar, the control row, the moment line and the failure line, with
 // the ids scenarios find and the names screen readers read.
+#include <cmath>
+
 #include "kelv/element/element_host.h"
 #include "kelv/window/window.h"
 #include "ui/listing/player_keys.h"
@@ -27,6 +29,8 @@ private:
 };
 
 core::PlayerCommand core_command(PlayerCommand::Kind kind) { return static_cast<core::PlayerCommand>(kind); }
+
+constexpr double accessible_skip_seconds = 10;
 
 } // namespace
 
@@ -107,11 +111,22 @@ kelv::AnyElement MediaPlayer::render(kelv::Window&, Cx& cx) {
     probe.style.position = kelv::Position::absolute;
     probe.style.width = kelv::relative(1);
     probe.style.height = kelv::relative(1);
+    // An assistive program's increment and decrement skip as the back and forward buttons do.
+    const kelv::Listener<kelv::AccessibleStepEvent> accessible_step = cx.listener<kelv::AccessibleStepEvent>(
+        [](MediaPlayer& player, const kelv::AccessibleStepEvent& e, kelv::Window&, Cx& cx) {
+            player.apply_command(core::PlayerCommand::Skip, accessible_skip_seconds * e.steps, cx);
+        });
     auto seek = kelv::div()
                     .id("player-seek")
                     .role("slider")
                     .aria_label(labels.seek)
                     .aria_value(labels.value)
+                    .on_accessible_increment(accessible_step)
+                    .on_accessible_decrement(accessible_step);
+    // The span is known once the engine told the length.
+    if (core.duration && std::isfinite(*core.duration) && *core.duration > 0)
+        seek = std::move(seek).aria_range(0, *core.duration, accessible_skip_seconds);
+    seek = std::move(seek)
                     .w_full()
                     .h(14)
                     .flex_none()
