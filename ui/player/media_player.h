@@ -78,6 +78,7 @@ struct MediaPlayer {
     bool silent = false;
     bool polling = false;
     bool released = false;
+    std::string hovered_control; // the control whose tooltip shows; empty: none
     core::UiLanguage language = core::UiLanguage::English;
     kelv::WindowId window{};
     // How a start opens its engine (a background job); tests put in their own.

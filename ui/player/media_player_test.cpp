@@ -431,6 +431,24 @@ TEST_F(MediaPlayerTest, TheSeekBarsRangeIsTheDurationAndItsAccessibleStepsSkipTe
     EXPECT_EQ(seek_node()->value, "0:00 / 3:20");
 }
 
+TEST_F(MediaPlayerTest, AButtonShowsItsTooltipAboveItWhileThePointerRestsOnIt) {
+    open({.path = tone(), .kind = core::MediaKind::Audio});
+    const kelv::Bounds toggle = *t.bounds_of(window, "player-toggle");
+    EXPECT_FALSE(t.bounds_of(window, "player-toggle-tooltip"));
+    t.mouse_move(window, toggle.center());
+    const std::optional<kelv::Bounds> tip = t.bounds_of(window, "player-toggle-tooltip");
+    ASSERT_TRUE(tip) << "the pointer on the button shows its tooltip";
+    EXPECT_LT(tip->origin.y + tip->size.height, toggle.origin.y + 1) << "above the button";
+    EXPECT_GT(tip->size.width, toggle.size.width) << "the text on one line, wider than the button";
+    EXPECT_FALSE(t.bounds_of(window, "player-back-tooltip")) << "one tooltip at a time";
+    const kelv::Bounds back = *t.bounds_of(window, "player-back");
+    t.mouse_move(window, back.center());
+    EXPECT_FALSE(t.bounds_of(window, "player-toggle-tooltip"));
+    EXPECT_TRUE(t.bounds_of(window, "player-back-tooltip"));
+    t.mouse_move(window, {2, 2});
+    EXPECT_FALSE(t.bounds_of(window, "player-back-tooltip")) << "gone with the pointer";
+}
+
 TEST_F(MediaPlayerTest, ASeekFromTheBarBeforeItsFirstLayoutDoesNothing) {
     open({.path = tone(), .kind = core::MediaKind::Audio});
     update([&](MediaPlayer& p, MediaPlayer::Cx& cx) {

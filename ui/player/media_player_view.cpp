@@ -36,19 +36,54 @@ constexpr double accessible_skip_seconds = 10;
 
 kelv::AnyElement MediaPlayer::control_button(std::string id, std::string icon, double value, std::string tooltip,
                                              core::PlayerCommand command, Cx& cx) {
-    return uikit::icon_button(
+    const bool hovered = hovered_control == id;
+    auto holder = kelv::div().relative_position().flex_none().on_hover(
+        [weak = cx.weak_entity(), id](bool inside, kelv::Window&, kelv::App& app) {
+            weak.update(app, [&](MediaPlayer& player, Cx& cx) {
+                if (inside) {
+                    player.hovered_control = id;
+                } else if (player.hovered_control == id) {
+                    player.hovered_control.clear();
+                } else {
+                    return;
+                }
+                cx.notify();
+            });
+        });
+    holder = std::move(holder).child(uikit::icon_button(
         {.on_click = uikit::click_handler([weak = cx.weak_entity(), command, value](const kelv::ClickEvent&, kelv::Window&,
                                                                                     kelv::App& app) {
              weak.update(app, [&](MediaPlayer& player, Cx& cx) { player.run_command(command, value, cx); });
          }),
          .icon = std::move(icon),
-         .id = std::move(id),
-         .label = std::move(tooltip),
+         .id = id,
+         .label = tooltip,
          .width = 30,
          .height = 28,
          .icon_size = 15,
          .color = palette.text},
-        palette);
+        palette));
+    if (!hovered) return holder;
+    // The tooltip floats above the button, over the seek bar drawn before it.
+    return std::move(holder).child(kelv::div()
+                                       .id(id + "-tooltip")
+                                       .role("tooltip")
+                                       .aria_label(tooltip)
+                                       .absolute()
+                                       .left(0)
+                                       .top(-28)
+                                       .h(22)
+                                       .px(7)
+                                       .rounded(5)
+                                       .flex()
+                                       .items_center()
+                                       .bg(uikit::hsla(palette.elevated))
+                                       .border(1)
+                                       .border_color(uikit::hsla(palette.border))
+                                       .text_size(11)
+                                       .text_color(uikit::hsla(palette.text))
+                                       .whitespace_nowrap()
+                                       .child(kelv::text(std::move(tooltip))));
 }
 
 kelv::AnyElement MediaPlayer::render(kelv::Window&, Cx& cx) {
