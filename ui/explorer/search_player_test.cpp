@@ -5,10 +5,12 @@
 
 #include <chrono>
 
+#include "test_support/patience.h"
 #include "test_support/scoped_env.h"
 #include "ui/explorer/search_player.h"
 #include "ui/script/view_step_testing.h"
 #include "ui/search/search_view.h"
+#include "ui/shell/content_indexing_loop.h"
 #include "ui/shell/ffmpeg_install_slot.h"
 
 namespace vorna::ui {
@@ -131,6 +133,58 @@ TEST_F(FfmpegAnswerTest, ARefreshFindsToolsThatAppearedWhereTheLookupLooks) {
     ASSERT_TRUE(found);
     EXPECT_EQ(found->ffmpeg, place / "ffmpeg");
     EXPECT_EQ(found->ffprobe, place / "ffprobe");
+}
+
+// An index started without the tools takes them up once they arrive: it
+// starts again with them, and the shown search runs again so its hits come
+// from an index that reads audio and video.
+TEST(FfmpegArrival, AnIndexWithoutTheToolsRestartsWithThemAndTheShownSearchRunsAgain) {
+    vorna::testing::TempFolder temp;
+    const fs::path data = temp.path() / "data";
+    const fs::path place = temp.make_folder("tools");
+    const fs::path docs = temp.make_folder("docs");
+    temp.write_file("docs/clip notes.txt", "text");
+    temp.write_file("data/explorer/index-settings.json", "{\"folders\": [\"" + docs.string() + "\"]}");
+    vorna::testing::ScopedEnv env;
+    env.set("VORNA_DATA_DIR", data.string())
+        .set("VORNA_DEV_SYSTEM_TOOLS", temp.make_folder("no-system-tools").string())
+        .set("VORNA_FFMPEG", place.string());
+    testing::ExplorerHarness h(data, {.background_threads = 2});
+    kelv::App& app = h.t.app();
+    auto indexing = std::make_shared<ContentIndexing>();
+    spawn_content_indexing(app, indexing, data, h.services.fs);
+    const auto settle_until = [&](const std::function<bool()>& done) {
+        return vorna::testing::eventually([&] {
+            h.t.advance_clock(120ms);
+            h.t.run_until_parked();
+            return done();
+        });
+    };
+    ASSERT_TRUE(settle_until([&] { return indexing->running(); }));
+    EXPECT_FALSE(indexing->media_tools_at_start());
+
+    auto view = h.open(docs.string());
+    int searches = 0;
+    h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
+        v.search_view.update(cx, [&](SearchView& s, SearchView::Cx&) {
+            s.start_worker = [&searches](core::SearchJob job) {
+                ++searches;
+                core::ui_search_worker(std::move(job));
+            };
+        });
+        v.set_search_query("clip", cx);
+    });
+    ASSERT_TRUE(settle_until([&] { return searches == 1 && h.read(view).search_shown(app); })) << searches;
+
+    for (const char* name : {"ffmpeg", "ffprobe"}) fs::copy_file(fs::path("/usr/bin") / name, place / name);
+    refresh_ffmpeg_availability(app, data);
+    EXPECT_TRUE(settle_until([&] { return indexing->running() && indexing->media_tools_at_start(); }))
+        << "the index starts again with the tools";
+    EXPECT_TRUE(settle_until([&] { return searches >= 2; })) << "the shown search runs again";
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.close_search(cx); });
+    indexing->stop();
+    h.t.advance_clock(5s);
+    h.t.run_until_parked();
 }
 
 } // namespace
