@@ -53,7 +53,7 @@ struct PlayerWindow {
 
     explicit PlayerWindow(const fs::path& clip) {
         player = t.app().new_entity<ui::MediaPlayer>([&](ui::MediaPlayer::Cx& cx) {
-            ui::MediaPlayer opened = ui::MediaPlayer::open_with({.path = clip.string(), .kind = core::MediaKind::Video},
+            ui::MediaPlayer opened = ui::MediaPlayer::open({.path = clip.string(), .kind = core::MediaKind::Video},
                                                                 nullptr, uikit::Palette::for_mode(false),
                                                                 core::UiLanguage::English, {}, std::nullopt, cx);
             opened.ffmpeg = "/usr/bin/ffmpeg";

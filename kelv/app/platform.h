@@ -81,6 +81,7 @@ public:
     virtual void hide() = 0;
     virtual void hide_other_apps() = 0;
     virtual void unhide_other_apps() = 0;
+    // Adds a callback run once when the run ends; each one registered runs, in the order given.
     virtual void on_quit(std::move_only_function<void()> callback) = 0;
     [[nodiscard]] virtual std::expected<std::filesystem::path, Error> app_path() = 0;
     [[nodiscard]] virtual std::expected<std::filesystem::path, Error> path_for_auxiliary_executable(std::string_view name) = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "kelv/text/text_system.h"
 
@@ -80,11 +81,8 @@ void TestPlatform::run(std::move_only_function<void()> on_launch) {
 
 void TestPlatform::quit() {
     quit_requested_ = true;
-    if (on_quit_) {
-        auto cb = std::move(on_quit_);
-        on_quit_ = nullptr;
-        cb();
-    }
+    auto callbacks = std::exchange(on_quit_, {});
+    for (auto& callback : callbacks) callback();
 }
 
 Task<std::expected<void, Error>> TestPlatform::request_display_mode(DisplayModeRequest mode) {

@@ -53,7 +53,7 @@ public:
     void hide() override {}
     void hide_other_apps() override {}
     void unhide_other_apps() override {}
-    void on_quit(std::move_only_function<void()> callback) override { on_quit_ = std::move(callback); }
+    void on_quit(std::move_only_function<void()> callback) override { on_quit_.push_back(std::move(callback)); }
     std::expected<std::filesystem::path, Error> app_path() override;
     std::expected<std::filesystem::path, Error> path_for_auxiliary_executable(std::string_view) override {
         return std::unexpected(Error{"no auxiliary executables on the test platform"});
@@ -119,7 +119,7 @@ private:
     std::shared_ptr<PlatformDisplay> display_;
     std::vector<TestPlatformWindow*> windows_;
     DisplayModeRequest display_mode_ = DisplayModeHeadless{};
-    std::move_only_function<void()> on_quit_;
+    std::vector<std::move_only_function<void()>> on_quit_;
     std::move_only_function<void()> displays_changed_;
     std::vector<std::string> opened_urls_;
     std::vector<NotificationRequest> notifications_;

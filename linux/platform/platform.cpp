@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <utility>
 
 #include "kelv/text/text_system.h"
 #include "linux/dbus/keyring.h"
@@ -255,10 +256,9 @@ void LinuxPlatform::run(std::move_only_function<void()> on_launch) {
     if (!ended) {
         log(LogLevel::error, platform_log_target, ended.error());
     }
-    auto on_quit = std::move(common_->on_quit);
-    common_->on_quit = nullptr;
-    if (on_quit) {
-        on_quit();
+    auto on_quit = std::exchange(common_->on_quit, {});
+    for (auto& callback : on_quit) {
+        callback();
     }
     loop.reset();
     // Clients dropped while running may still be handing their clipboard over.
@@ -379,7 +379,7 @@ void LinuxPlatform::activate(bool) { not_implemented("activate"); }
 void LinuxPlatform::hide() { not_implemented("hide"); }
 void LinuxPlatform::hide_other_apps() { not_implemented("hide_other_apps"); }
 void LinuxPlatform::unhide_other_apps() { not_implemented("unhide_other_apps"); }
-void LinuxPlatform::on_quit(std::move_only_function<void()> callback) { common_->on_quit = std::move(callback); }
+void LinuxPlatform::on_quit(std::move_only_function<void()> callback) { common_->on_quit.push_back(std::move(callback)); }
 
 std::expected<std::filesystem::path, kelv::Error> LinuxPlatform::app_path() {
     auto path = running_executable_path();

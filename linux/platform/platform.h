@@ -117,7 +117,7 @@ struct LinuxCommon {
     std::shared_ptr<class FileChooserPortal> file_chooser;
 
     std::move_only_function<void(std::vector<std::string>)> on_open_urls;
-    std::move_only_function<void()> on_quit;
+    std::vector<std::move_only_function<void()>> on_quit;
     std::array<std::move_only_function<void()>, 4> dormant;
     std::move_only_function<void()> on_keyboard_layout_changed;
     std::move_only_function<void(float)> on_text_scaling_factor_changed;

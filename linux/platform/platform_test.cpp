@@ -61,6 +61,15 @@ TEST(PlatformRunTest, QuitFromAMainThreadTaskEndsTheLoopAndCallsTheQuitCallbackO
     EXPECT_EQ(seen, (std::vector<std::string>{"launch", "task", "quit callback"}));
 }
 
+TEST(PlatformRunTest, EveryQuitCallbackRunsOnceInTheOrderGiven) {
+    LinuxPlatform platform(all_modes);
+    std::vector<std::string> seen;
+    platform.on_quit([&] { seen.push_back("first"); });
+    platform.on_quit([&] { seen.push_back("second"); });
+    run_until(platform, [&] { platform.foreground_executor().post([&] { platform.quit(); }); });
+    EXPECT_EQ(seen, (std::vector<std::string>{"first", "second"})) << "a second user must not replace the first";
+}
+
 TEST(PlatformRunTest, QuitDuringTheLaunchCallbackIsHonoured) {
     LinuxPlatform platform(all_modes);
     int quit_calls = 0;

@@ -560,13 +560,13 @@ struct ExplorerView {
     // ---- the FFmpeg tools (ffmpeg_card.cpp)
     // The card's callback once an install finished: take the tools up, redraw.
     void on_ffmpeg_installed(Cx& cx);
-    // Restarts the process's index with the tools when it runs without them.
+    // Restarts the process's index with the tools when it runs without them
+    // and the app's answer has them; the shown search runs again.
     void adopt_media_tools(Cx& cx);
-    // Shortly after the view opens: take the tools up, and redraw when
-    // whether FFmpeg can be used changed.
+    // Shortly after the view opens: take the tools up, and look again
+    // whether FFmpeg can be used (a change redraws).
     void recheck_ffmpeg(Cx& cx);
     std::optional<kelv::Task<void>> ffmpeg_recheck;
-    std::optional<bool> ffmpeg_seen_available; // none: not asked yet
     // The access question's buttons: "Later" gives true.
     void answer_access_question(bool later, Cx& cx);
     // Opens the default-file-manager question when it is due: once per run,

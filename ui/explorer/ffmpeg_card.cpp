@@ -85,6 +85,7 @@ void start_ffmpeg_install(ExplorerView& view, SheetCx& cx, FfmpegInstalledCallba
         const core::FfmpegManifest* manifest = platform::active_ffmpeg_manifest(core::ffmpeg_platform_key());
         const FfmpegInstallStart started =
             begin_ffmpeg_install(*view.services.data_folder / "explorer", manifest ? manifest->archive_size : 0);
+        // Set-up registers it too; the first registration of the process counts.
         if (started == FfmpegInstallStart::started) register_ffmpeg_quit_hook(cx.app());
     }
     const std::optional<core::FfmpegInstallState> status = ffmpeg_install_status();
@@ -106,7 +107,9 @@ void ffmpeg_progress_task(SheetCx& cx, FfmpegInstalledCallback on_installed) {
                   gone = false;
                   cx.notify();
                   if (!installed) return;
-                  taken_up = ffmpeg_available(view.services.data_folder) || ++rounds_installed > most_rounds_for_tools;
+                  // The lookup runs in the background; a later round sees its answer.
+                  taken_up = ffmpeg_known_available(cx.app()) || ++rounds_installed > most_rounds_for_tools;
+                  if (!taken_up) refresh_ffmpeg_availability(cx.app(), view.services.data_folder);
                   if (taken_up && on_installed) on_installed(view, cx);
               });
               if (gone || !status || status->failed() || taken_up) co_return;
@@ -136,15 +139,17 @@ void ExplorerView::on_ffmpeg_installed(Cx& cx) {
 
 void ExplorerView::adopt_media_tools(Cx& cx) {
     const ContentIndexingHost* host = cx.app().try_global<ContentIndexingHost>();
-    if (!host || !host->indexing) return;
-    restart_index_for_media_tools(cx.app(), host->indexing, services.data_folder, services.fs);
+    if (!host || !host->indexing || !ffmpeg_known_available(cx.app())) return;
+    if (!restart_index_for_media_tools(cx.app(), host->indexing, services.data_folder, services.fs)) return;
+    // The shown hits came from an index that read no audio or video: the
+    // search runs again, and once more when the restarted index answers.
+    if (search_shown(cx.app())) rerun_search(cx);
 }
 
 void ExplorerView::recheck_ffmpeg(Cx& cx) {
     adopt_media_tools(cx);
-    const bool available = ffmpeg_available(services.data_folder);
-    const std::optional<bool> before = std::exchange(ffmpeg_seen_available, available);
-    if (before && *before != available) cx.notify();
+    // A changed answer redraws the view through its watch (ui/explorer/search_player.cpp).
+    refresh_ffmpeg_availability(cx.app(), services.data_folder);
 }
 
 } // namespace vorna::ui

@@ -151,7 +151,7 @@ TEST_F(FfmpegCardTest, GetDownloadsFollowsTheInstallAndTakesTheToolsUp) {
     // A second start while it runs starts nothing new.
     EXPECT_EQ(begin_ffmpeg_install(temp / "data/explorer", 0), FfmpegInstallStart::already_running);
 
-    ASSERT_TRUE(follow_until([&] { return ffmpeg_available(temp / "data"); }));
+    ASSERT_TRUE(follow_until([&] { return platform::find_ffmpeg_tools(temp / "data/explorer").has_value(); }));
     ASSERT_TRUE(follow_until([&] { return !shown("index:ffmpeg:get") && !shown("index:ffmpeg:cancel"); }));
     EXPECT_EQ(code(), Code::installed);
     EXPECT_TRUE(shown("index:ffmpeg")) << "the card stays, saying FFmpeg is there";

@@ -1,12 +1,15 @@
 // The explorer's side of the search's media player: it follows the selected
 // hit of the search results, opening a player for an audio or video hit and
 // letting the old one go, and chains consecutive players' playbacks through
-// the hand-over token.
+// the hand-over token. Whether ffmpeg is there comes from the app's one
+// answer (ui/shell/ffmpeg_install_slot.h); a change of it reopens a player
+// that waited for it.
 #include "ui/explorer/search_player.h"
 
 #include <chrono>
 
 #include "ui/explorer/explorer_view.h"
+#include "ui/explorer/ffmpeg_card.h"
 #include "ui/search/search_view.h"
 
 namespace vorna::ui {
@@ -54,6 +57,14 @@ void ExplorerView::watch_search_player(Cx& cx) {
     // Every change of the results (a selection, new hits, the search's end) may change the hit to play.
     search_player->watch =
         cx.observe<SearchView>(search_view, [](ExplorerView& view, kelv::Entity<SearchView>, Cx& cx) { view.sync_media_player(cx); });
+    // FFmpeg came or went: the index may take the tools up, a waiting player reopens, the pane's card changes.
+    search_player->tools_watch = cx.observe<FfmpegAvailability>(
+        ffmpeg_availability(cx.app()), [](ExplorerView& view, kelv::Entity<FfmpegAvailability>, Cx& cx) {
+            view.adopt_media_tools(cx);
+            view.sync_media_player(cx);
+            cx.notify();
+        });
+    ensure_ffmpeg_availability(cx.app(), services.data_folder);
 }
 
 bool ExplorerView::selected_media_changed(const kelv::App& app) const {
@@ -64,7 +75,8 @@ bool ExplorerView::selected_media_changed(const kelv::App& app) const {
 
 void ExplorerView::sync_media_player(Cx& cx) {
     SearchPlayerSlot& slot = *search_player;
-    const bool tools = ffmpeg_available();
+    const std::optional<platform::FfmpegPaths> found = known_ffmpeg_tools(cx.app());
+    const bool tools = found.has_value();
     if (!slot.player) {
         if (!selected_media_changed(cx.app())) return;
     } else {
@@ -83,7 +95,8 @@ void ExplorerView::sync_media_player(Cx& cx) {
     }
     if (item) {
         slot.player = cx.app().new_entity<MediaPlayer>([&](MediaPlayer::Cx& player_cx) {
-            return MediaPlayer::open(*item, slot.handover, palette, language(), window_id.value_or(kelv::WindowId{}), player_cx);
+            return MediaPlayer::open(*item, slot.handover, palette, language(), window_id.value_or(kelv::WindowId{}),
+                                     found ? std::optional(found->ffmpeg) : std::nullopt, player_cx);
         });
         slot.item = item;
         start_ffmpeg_recheck(slot, cx);
@@ -94,21 +107,38 @@ void ExplorerView::sync_media_player(Cx& cx) {
 }
 
 void ExplorerView::recheck_media_player(Cx& cx) {
-    const bool before = ffmpeg_last_seen_available();
-    const bool now = ffmpeg_available();
-    const bool waiting = search_player->player && !search_player->had_ffmpeg && now &&
+    adopt_media_tools(cx);
+    // A changed answer comes back through the watch set up with the slot.
+    refresh_ffmpeg_availability(cx.app(), services.data_folder);
+    const bool waiting = search_player->player && !search_player->had_ffmpeg && ffmpeg_known_available(cx.app()) &&
                          reopens_with_ffmpeg(search_player->player->read(cx.app()));
-    if (now != before || waiting) sync_media_player(cx);
+    if (waiting) sync_media_player(cx);
 }
 
 std::optional<kelv::AnyElement> ExplorerView::render_search_player(Cx& cx) {
-    if (!search_player || !search_player->player) return std::nullopt;
+    if (!search_player) return std::nullopt;
+    // A video, or a file that could not be played for want of a decoder, offers FFmpeg while it is
+    // missing; otherwise the card shows only a running or failed install.
+    std::uint8_t mode = ffmpeg_card_quiet;
+    if (search_player->player) {
+        const MediaPlayer& player = search_player->player->read(cx.app());
+        if (player.kind == core::MediaKind::Video || player.core.status.failure_reason() == "no_decoder")
+            mode = ffmpeg_card_offer;
+    }
+    std::optional<kelv::AnyElement> card;
+    if (std::optional<FfmpegCardStatus> status = ffmpeg_status_message(mode, ffmpeg_known_available(cx.app()), language())) {
+        card = kelv::div().px(8).pb(6).w_full().flex_none().child(
+            render_ffmpeg_card("search:ffmpeg", *status, language(), palette, cx.weak_entity(),
+                               [](ExplorerView& view, Cx& cx) { view.on_ffmpeg_installed(cx); }));
+    }
+    if (!search_player->player) return card;
     // The player draws in the window's colours and language; it is drawn right after, so no notify.
     search_player->player->update(cx, [&](MediaPlayer& player, MediaPlayer::Cx&) {
         player.palette = palette;
         player.language = language();
     });
-    return kelv::view(*search_player->player);
+    if (!card) return kelv::view(*search_player->player);
+    return kelv::div().flex_col().w_full().flex_none().child(kelv::view(*search_player->player)).child(std::move(*card));
 }
 
 } // namespace vorna::ui

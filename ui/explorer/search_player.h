@@ -10,6 +10,7 @@
 #include "kelv/executor/task.h"
 #include "platform/playback/stop_token.h"
 #include "ui/player/media_player.h"
+#include "ui/shell/ffmpeg_install_slot.h"
 
 namespace vorna::ui {
 
@@ -19,6 +20,7 @@ struct SearchPlayerSlot {
     platform::StopToken::Ptr handover;
     bool had_ffmpeg = false;
     kelv::Subscription watch;
+    kelv::Subscription tools_watch; // the app's answer to whether FFmpeg is there
     // Looks every 2 s whether ffmpeg came, while a player waits for it.
     std::optional<kelv::Task<void>> recheck;
 };

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/app_env/data_folder.h"
 #include "platform/engines/media_engines.h"
 #include "ui/player/media_player_labels.h"
 
@@ -19,9 +18,6 @@ using platform::playback::PlaybackRequest;
 using platform::playback::VideoFrame;
 
 constexpr auto poll_period = std::chrono::milliseconds(40);
-
-// The answer ffmpeg_available gave last, for the checks that notice a change.
-std::atomic<bool> last_ffmpeg_answer{false};
 
 void spawn_poster_task(MediaPlayer::Cx& cx, fs::path ffmpeg, std::string path, std::shared_ptr<std::atomic<bool>> cancel,
                        double seconds, MediaPlayer::PosterJob& job) {
@@ -76,24 +72,6 @@ core::json::JsonValue finite_or_null(std::optional<double> value) {
 
 bool silent_audio_requested(const char* value) { return value != nullptr && std::strcmp(value, "silent") == 0; }
 
-std::optional<fs::path> player_ffmpeg() {
-    std::optional<fs::path> base;
-    if (std::optional<fs::path> data = platform::data_folder()) base = *data / "explorer";
-    if (std::optional<fs::path> found = platform::find_ffmpeg(base)) return found;
-    // The distribution's copy, as the media tools take it, but without ffprobe: the player needs ffmpeg alone.
-    if (platform::root_owned_tools(platform::system_tool_folder, {"ffmpeg"}))
-        return fs::path(platform::system_tool_folder) / "ffmpeg";
-    return std::nullopt;
-}
-
-bool ffmpeg_available() {
-    const bool found = player_ffmpeg().has_value();
-    last_ffmpeg_answer = found;
-    return found;
-}
-
-bool ffmpeg_last_seen_available() { return last_ffmpeg_answer; }
-
 std::shared_ptr<const kelv::ImageData> frame_image(const VideoFrame& frame) {
     auto image = std::make_shared<kelv::ImageData>();
     image->width = frame.width;
@@ -104,13 +82,7 @@ std::shared_ptr<const kelv::ImageData> frame_image(const VideoFrame& frame) {
 }
 
 MediaPlayer MediaPlayer::open(const MediaItem& item, StopToken::Ptr handover, const uikit::Palette& palette,
-                              core::UiLanguage language, kelv::WindowId window, Cx& cx) {
-    return open_with(item, std::move(handover), palette, language, window, player_ffmpeg(), cx);
-}
-
-MediaPlayer MediaPlayer::open_with(const MediaItem& item, StopToken::Ptr handover, const uikit::Palette& palette,
-                                   core::UiLanguage language, kelv::WindowId window, std::optional<fs::path> ffmpeg,
-                                   Cx& cx) {
+                              core::UiLanguage language, kelv::WindowId window, std::optional<fs::path> ffmpeg, Cx& cx) {
     MediaPlayer player;
     player.core.start_at = item.moment;
     player.core.position = item.moment.value_or(0.0);

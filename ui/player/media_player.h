@@ -37,13 +37,6 @@ struct SeekBarCell {
 
 // Whether the variable's value asks for the silent clock (exactly "silent").
 bool silent_audio_requested(const char* value);
-// The ffmpeg the player and its poster use: the installed copy or the
-// override, else the distribution's when root owns it.
-std::optional<std::filesystem::path> player_ffmpeg();
-// Whether player_ffmpeg finds one now; the last answer stays in a
-// process-wide flag.
-bool ffmpeg_available();
-bool ffmpeg_last_seen_available();
 
 using PlaybackStartResult = std::expected<std::unique_ptr<platform::playback::PlaybackHandle>, core::PlaybackFailure>;
 
@@ -62,12 +55,11 @@ struct MediaPlayer {
         kelv::Task<void> task;
     };
 
+    // `ffmpeg` is the one the app's lookup found (none: the player opens
+    // without it); the player itself never looks for it.
     static MediaPlayer open(const MediaItem& item, platform::StopToken::Ptr handover, const uikit::Palette& palette,
-                            core::UiLanguage language, kelv::WindowId window, Cx& cx);
-    // The same with the ffmpeg to use (or none) given rather than looked up.
-    static MediaPlayer open_with(const MediaItem& item, platform::StopToken::Ptr handover, const uikit::Palette& palette,
-                                 core::UiLanguage language, kelv::WindowId window,
-                                 std::optional<std::filesystem::path> ffmpeg, Cx& cx);
+                            core::UiLanguage language, kelv::WindowId window,
+                            std::optional<std::filesystem::path> ffmpeg, Cx& cx);
 
     core::PlaybackState core;
     std::string path;
@@ -86,6 +78,7 @@ struct MediaPlayer {
     bool silent = false;
     bool polling = false;
     bool released = false;
+    std::string hovered_control; // the control whose tooltip shows; empty: none
     core::UiLanguage language = core::UiLanguage::English;
     kelv::WindowId window{};
     // How a start opens its engine (a background job); tests put in their own.

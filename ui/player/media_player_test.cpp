@@ -47,7 +47,7 @@ protected:
     void open(MediaItem item, std::optional<std::filesystem::path> ffmpeg = std::nullopt,
               platform::StopToken::Ptr handover = nullptr) {
         player = t.app().new_entity<MediaPlayer>([&](MediaPlayer::Cx& cx) {
-            MediaPlayer opened = MediaPlayer::open_with(item, handover, uikit::Palette::for_mode(false),
+            MediaPlayer opened = MediaPlayer::open(item, handover, uikit::Palette::for_mode(false),
                                                         core::UiLanguage::English, {}, ffmpeg, cx);
             opened.silent = true;
             opened.start_engine = [this](PlaybackRequest request) {
@@ -399,6 +399,54 @@ TEST_F(MediaPlayerTest, TheViewNamesItsPartsAndTakesTheKeys) {
     EXPECT_NEAR(read().core.position, 50.0, 0.01);
     update([&](MediaPlayer& p, MediaPlayer::Cx& cx) { EXPECT_TRUE(p.seek_from_bar(1.0f, cx)); });
     EXPECT_EQ(read().core.position, 200.0);
+}
+
+TEST_F(MediaPlayerTest, TheSeekBarsRangeIsTheDurationAndItsAccessibleStepsSkipTenSeconds) {
+    open({.path = tone(), .kind = core::MediaKind::Audio});
+    const auto seek_node = [&]() -> std::optional<kelv::AccessibilityNode> {
+        for (const kelv::AccessibilityNode& n : t.window(window).accessibility_tree().nodes)
+            if (n.element_id == "player-seek") return n;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(seek_node());
+    EXPECT_FALSE(seek_node()->range) << "no span before the length is known";
+
+    update([&](MediaPlayer& p, MediaPlayer::Cx& cx) {
+        p.core.duration = 200;
+        cx.notify();
+    });
+    t.run_until_parked();
+    EXPECT_EQ(seek_node()->range, (kelv::AccessibleRange{0, 200, 10}));
+    struct Case {
+        const char* action;
+        double to;
+    };
+    // From 0: on by ten, back by ten, and never below the start.
+    for (const Case& c : {Case{"increment", 10}, Case{"increment", 20}, Case{"decrement", 10}, Case{"decrement", 0},
+                          Case{"decrement", 0}}) {
+        t.platform_window(window).simulate_accessibility_action(seek_node()->id, c.action);
+        t.run_until_parked();
+        EXPECT_EQ(read().core.position, c.to) << c.action;
+    }
+    EXPECT_EQ(seek_node()->value, "0:00 / 3:20");
+}
+
+TEST_F(MediaPlayerTest, AButtonShowsItsTooltipAboveItWhileThePointerRestsOnIt) {
+    open({.path = tone(), .kind = core::MediaKind::Audio});
+    const kelv::Bounds toggle = *t.bounds_of(window, "player-toggle");
+    EXPECT_FALSE(t.bounds_of(window, "player-toggle-tooltip"));
+    t.mouse_move(window, toggle.center());
+    const std::optional<kelv::Bounds> tip = t.bounds_of(window, "player-toggle-tooltip");
+    ASSERT_TRUE(tip) << "the pointer on the button shows its tooltip";
+    EXPECT_LT(tip->origin.y + tip->size.height, toggle.origin.y + 1) << "above the button";
+    EXPECT_GT(tip->size.width, toggle.size.width) << "the text on one line, wider than the button";
+    EXPECT_FALSE(t.bounds_of(window, "player-back-tooltip")) << "one tooltip at a time";
+    const kelv::Bounds back = *t.bounds_of(window, "player-back");
+    t.mouse_move(window, back.center());
+    EXPECT_FALSE(t.bounds_of(window, "player-toggle-tooltip"));
+    EXPECT_TRUE(t.bounds_of(window, "player-back-tooltip"));
+    t.mouse_move(window, {2, 2});
+    EXPECT_FALSE(t.bounds_of(window, "player-back-tooltip")) << "gone with the pointer";
 }
 
 TEST_F(MediaPlayerTest, ASeekFromTheBarBeforeItsFirstLayoutDoesNothing) {

@@ -1,6 +1,8 @@
 // How the player draws itself and takes its input: the stage (video only),
 // the seek bar, the control row, the moment line and the failure line, with
 // the ids scenarios find and the names screen readers read.
+#include <cmath>
+
 #include "kelv/element/element_host.h"
 #include "kelv/window/window.h"
 #include "ui/listing/player_keys.h"
@@ -28,23 +30,60 @@ private:
 
 core::PlayerCommand core_command(PlayerCommand::Kind kind) { return static_cast<core::PlayerCommand>(kind); }
 
+constexpr double accessible_skip_seconds = 10;
+
 } // namespace
 
 kelv::AnyElement MediaPlayer::control_button(std::string id, std::string icon, double value, std::string tooltip,
                                              core::PlayerCommand command, Cx& cx) {
-    return uikit::icon_button(
+    const bool hovered = hovered_control == id;
+    auto holder = kelv::div().relative_position().flex_none().on_hover(
+        [weak = cx.weak_entity(), id](bool inside, kelv::Window&, kelv::App& app) {
+            weak.update(app, [&](MediaPlayer& player, Cx& cx) {
+                if (inside) {
+                    player.hovered_control = id;
+                } else if (player.hovered_control == id) {
+                    player.hovered_control.clear();
+                } else {
+                    return;
+                }
+                cx.notify();
+            });
+        });
+    holder = std::move(holder).child(uikit::icon_button(
         {.on_click = uikit::click_handler([weak = cx.weak_entity(), command, value](const kelv::ClickEvent&, kelv::Window&,
                                                                                     kelv::App& app) {
              weak.update(app, [&](MediaPlayer& player, Cx& cx) { player.run_command(command, value, cx); });
          }),
          .icon = std::move(icon),
-         .id = std::move(id),
-         .label = std::move(tooltip),
+         .id = id,
+         .label = tooltip,
          .width = 30,
          .height = 28,
          .icon_size = 15,
          .color = palette.text},
-        palette);
+        palette));
+    if (!hovered) return holder;
+    // The tooltip floats above the button, over the seek bar drawn before it.
+    return std::move(holder).child(kelv::div()
+                                       .id(id + "-tooltip")
+                                       .role("tooltip")
+                                       .aria_label(tooltip)
+                                       .absolute()
+                                       .left(0)
+                                       .top(-28)
+                                       .h(22)
+                                       .px(7)
+                                       .rounded(5)
+                                       .flex()
+                                       .items_center()
+                                       .bg(uikit::hsla(palette.elevated))
+                                       .border(1)
+                                       .border_color(uikit::hsla(palette.border))
+                                       .text_size(11)
+                                       .text_color(uikit::hsla(palette.text))
+                                       .whitespace_nowrap()
+                                       .child(kelv::text(std::move(tooltip))));
 }
 
 kelv::AnyElement MediaPlayer::render(kelv::Window&, Cx& cx) {
@@ -107,11 +146,22 @@ kelv::AnyElement MediaPlayer::render(kelv::Window&, Cx& cx) {
     probe.style.position = kelv::Position::absolute;
     probe.style.width = kelv::relative(1);
     probe.style.height = kelv::relative(1);
+    // An assistive program's increment and decrement skip as the back and forward buttons do.
+    const kelv::Listener<kelv::AccessibleStepEvent> accessible_step = cx.listener<kelv::AccessibleStepEvent>(
+        [](MediaPlayer& player, const kelv::AccessibleStepEvent& e, kelv::Window&, Cx& cx) {
+            player.apply_command(core::PlayerCommand::Skip, accessible_skip_seconds * e.steps, cx);
+        });
     auto seek = kelv::div()
                     .id("player-seek")
                     .role("slider")
                     .aria_label(labels.seek)
                     .aria_value(labels.value)
+                    .on_accessible_increment(accessible_step)
+                    .on_accessible_decrement(accessible_step);
+    // The span is known once the engine told the length.
+    if (core.duration && std::isfinite(*core.duration) && *core.duration > 0)
+        seek = std::move(seek).aria_range(0, *core.duration, accessible_skip_seconds);
+    seek = std::move(seek)
                     .w_full()
                     .h(14)
                     .flex_none()

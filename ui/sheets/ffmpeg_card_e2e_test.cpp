@@ -2,7 +2,9 @@
 // a private X server: with no FFmpeg on the machine it offers the download,
 // a click gets the build from a loopback server (a silent server first, so
 // the card shows its progress and can be cancelled), and once the tools are
-// in the card says so and the data folder holds the installed files.
+// in the card says so and the data folder holds the installed files. A
+// search pane offers the same download beside a video hit's player, whose
+// player opens again with the tools once they are in.
 // (Each case has its own server: a silent one keeps its connection until it stops.)
 #include <sys/stat.h>
 
@@ -111,6 +113,56 @@ TEST_F(FfmpegCardOnX11, TheIndexSettingsCardGetsFfmpegAndThenSaysItIsThere) {
         platform::tool_install_dir(temp / "data/explorer", platform::ffmpeg_tool_name, platform::ffmpeg_build_version);
     for (std::string_view name : {"LICENSE.txt", "ffmpeg", "ffprobe"})
         EXPECT_TRUE(fs::is_regular_file(installed / name)) << installed / name;
+}
+
+TEST_F(FfmpegCardOnX11, APanesVideoHitOffersFfmpegAndItsPlayerPlaysOnceTheToolsAreIn) {
+    const ServedFfmpeg served(Fault::none);
+    // The test's own ffmpeg makes the clip; the program finds none.
+    const auto made = run_child({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                 "testsrc=size=320x180:rate=25:duration=5", "-pix_fmt", "yuv420p",
+                                 (start / "media clip.mp4").string()},
+                                {});
+    ASSERT_EQ(made.exit_code, 0) << made.err;
+    ::chmod((temp / "home").c_str(), 0700);
+    RunningChild program = launch({start.string()}, {"VORNA_DEV_COMPONENTS=" + served.components.string(),
+                                                     "VORNA_DEV_SYSTEM_TOOLS=" + no_system_tools.string(),
+                                                     "CURL_CA_BUNDLE=" + served.server.ca_bundle().string(),
+                                                     "VORNA_AUDIO_OUTPUT=silent"});
+    const std::optional<std::uint32_t> found = window_of(program.pid());
+    ASSERT_TRUE(found) << output();
+    window = std::to_string(*found);
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
+    click_node(window, [](const DumpNode& n) { return n.element_id == "search:input"; });
+    ASSERT_TRUE(xdotool({"type", "--delay", "5", "media"}));
+    click_node(window, [](const DumpNode& n) { return n.role == "listitem" && n.label == "media clip.mp4"; });
+    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "player" && n.role == "group"; })) << output();
+    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "search:ffmpeg:get" && n.label == "Get FFmpeg"; }))
+        << "a video without FFmpeg: the pane offers it\n" << output();
+    const std::optional<DumpNode> bar = find_node([](const DumpNode& n) { return n.element_id == "player-seek"; });
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->role, "slider");
+    EXPECT_FALSE(bar->range) << "no length known without FFmpeg";
+    shot("pane-ffmpeg-offer");
+
+    click("search:ffmpeg:get");
+    // Read as the dump is each time: the card's absence is the sign.
+    ASSERT_TRUE(eventually([&] {
+        const std::vector<DumpNode> nodes = newest_window_nodes();
+        return std::ranges::any_of(nodes, [](const DumpNode& n) { return n.element_id == "player"; }) &&
+               std::ranges::none_of(nodes, [](const DumpNode& n) { return n.element_id.starts_with("search:ffmpeg"); });
+    })) << "installed: the offer goes\n" << output();
+    // The player opened again with the tools: it plays the video now, and the bar knows its span.
+    ASSERT_TRUE(xdotool({"key", "space"}));
+    ASSERT_TRUE(find_node([](const DumpNode& n) {
+        return n.element_id == "player-position" && n.label.starts_with("0:01 / 0:05");
+    })) << "the reopened player plays\n" << output();
+    const std::optional<DumpNode> playing =
+        find_node([](const DumpNode& n) { return n.element_id == "player-seek" && n.range.has_value(); });
+    ASSERT_TRUE(playing) << output();
+    EXPECT_EQ(playing->range->min, 0);
+    EXPECT_NEAR(playing->range->max, 5, 0.1) << "the clip's length";
+    EXPECT_EQ(playing->range->step, 10);
+    shot("pane-ffmpeg-playing");
 }
 
 } // namespace

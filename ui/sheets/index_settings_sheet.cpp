@@ -160,7 +160,7 @@ std::optional<kelv::AnyElement> IndexSettings::card(ExplorerView& view, kelv::Wi
                 .child(render_index_list_card(context, text_of(language, core::text::excluded_patterns),
                                               exclusions.patterns, IndexListKind::patterns, view, window, cx));
     // The media tools the index reads audio and video with, last in the panel.
-    if (auto ffmpeg = ffmpeg_status_message(ffmpeg_card_settings, ffmpeg_available(view.services.data_folder), language)) {
+    if (auto ffmpeg = ffmpeg_status_message(ffmpeg_card_settings, ffmpeg_known_available(cx.app()), language)) {
         std::vector<kelv::AnyElement> rows;
         rows.push_back(card_frame().child(render_ffmpeg_card("index:ffmpeg", *ffmpeg, language, palette,
                                                              cx.weak_entity(), [](ExplorerView& v, SheetCx& cx) {

@@ -22,6 +22,7 @@
 #include "ui/shell/app_menu.h"
 #include "ui/shell/background_tasks.h"
 #include "ui/shell/content_indexing_loop.h"
+#include "ui/shell/ffmpeg_install_slot.h"
 #include "ui/shell/file_manager_question.h"
 #include "ui/shell/last_window.h"
 #include "ui/shell/windows.h"
@@ -189,6 +190,11 @@ void setup_application(kelv::App& app, std::shared_ptr<AppRunContext> context) {
     app.on_action<actions::HideOthers>([](const actions::HideOthers&, kelv::App& app) { app.platform().hide_other_apps(); });
     app.on_action<actions::ShowAll>([](const actions::ShowAll&, kelv::App& app) { app.platform().unhide_other_apps(); });
     app.set_menus(build_app_menus(context->language, profile));
+
+    // Quitting cancels a running FFmpeg install and waits for it a little;
+    // whether the media tools are there is first looked up off this thread.
+    register_ffmpeg_quit_hook(app);
+    ensure_ffmpeg_availability(app, context->services.data_folder);
 
     const ExplorerServices services = context->services;
     app.set_global(WindowOpener{[services](kelv::App& app, std::optional<std::string> folder) {

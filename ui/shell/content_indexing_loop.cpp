@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "core/stores/permissions.h"
-#include "platform/engines/media_engines.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/shell/about_window.h"
 #include "ui/shell/windows.h"
@@ -138,7 +137,6 @@ bool restart_index_for_media_tools(kelv::App& app, std::shared_ptr<ContentIndexi
                                    std::optional<std::filesystem::path> data_folder,
                                    std::shared_ptr<const core::LocalFileSystem> fs) {
     if (!indexing || !data_folder || !indexing->running() || indexing->media_tools_at_start()) return false;
-    if (!platform::find_ffmpeg_tools(*data_folder / "explorer")) return false;
     restart_content_indexing(app, std::move(indexing), std::move(data_folder), std::move(fs));
     return true;
 }

@@ -24,8 +24,9 @@ namespace vorna::ui {
 void restart_content_indexing(kelv::App& app, std::shared_ptr<ContentIndexing> indexing,
                               std::optional<std::filesystem::path> data_folder,
                               std::shared_ptr<const core::LocalFileSystem> fs);
-// The FFmpeg tools arrived while the service runs without them: it starts
-// again so media files are read. True when a restart began.
+// The FFmpeg tools arrived (the caller knows they are there) while the
+// service runs without them: it starts again so media files are read, its
+// start looking the tools up. True when a restart began.
 bool restart_index_for_media_tools(kelv::App& app, std::shared_ptr<ContentIndexing> indexing,
                                    std::optional<std::filesystem::path> data_folder,
                                    std::shared_ptr<const core::LocalFileSystem> fs);

@@ -31,9 +31,40 @@ InstallSlot& install_slot() {
     return *slot;
 }
 
-std::atomic<bool>& available_flag() {
-    static std::atomic<bool> flag{false};
-    return flag;
+struct FfmpegAvailabilityHost {
+    kelv::Entity<FfmpegAvailability> answer;
+    FfmpegLookup lookup = [](const std::filesystem::path& base) { return platform::find_ffmpeg_tools(base); };
+    bool looking = false;
+    std::optional<std::filesystem::path> again; // the base of a refresh asked for while one ran
+};
+
+FfmpegAvailabilityHost& availability_host(kelv::App& app) {
+    if (!app.has_global<FfmpegAvailabilityHost>())
+        app.set_global(FfmpegAvailabilityHost{.answer = app.new_entity_value(FfmpegAvailability{})});
+    return app.global<FfmpegAvailabilityHost>();
+}
+
+void look_up_ffmpeg(kelv::App& app, std::filesystem::path base) {
+    FfmpegAvailabilityHost& host = availability_host(app);
+    host.looking = true;
+    app.foreground_executor()
+        .spawn([&app, base = std::move(base), lookup = host.lookup]() -> kelv::Task<void> {
+            // Named first: a temporary task in a co_await expression is destroyed twice by g++ 12.
+            auto looking = app.background_executor().spawn([base, lookup] { return lookup(base); });
+            std::optional<platform::FfmpegPaths> found = co_await looking;
+            FfmpegAvailabilityHost& host = availability_host(app);
+            host.looking = false;
+            host.answer.update(app, [&](FfmpegAvailability& answer, kelv::Context<FfmpegAvailability>& cx) {
+                const bool changed = !answer.answered || answer.tools != found;
+                answer.answered = true;
+                answer.tools = std::move(found);
+                if (changed) cx.notify();
+            });
+            FfmpegAvailabilityHost& after = availability_host(app);
+            if (std::optional<std::filesystem::path> next = std::exchange(after.again, std::nullopt); next && !after.looking)
+                look_up_ffmpeg(app, std::move(*next));
+        })
+        .detach();
 }
 
 std::once_flag quit_hook_once;
@@ -105,13 +136,31 @@ std::optional<FfmpegCardStatus> ffmpeg_status_message(std::uint8_t mode, bool av
     return FfmpegCardStatus{.text = line->first.render(language), .action = line->second};
 }
 
-bool ffmpeg_available(const std::optional<std::filesystem::path>& data_folder) {
-    const bool found = data_folder && platform::find_ffmpeg_tools(*data_folder / "explorer").has_value();
-    available_flag().store(found);
-    return found;
+kelv::Entity<FfmpegAvailability> ffmpeg_availability(kelv::App& app) { return availability_host(app).answer; }
+
+std::optional<platform::FfmpegPaths> known_ffmpeg_tools(kelv::App& app) {
+    return availability_host(app).answer.read(app).tools;
 }
 
-bool last_ffmpeg_available() { return available_flag().load(); }
+bool ffmpeg_known_available(kelv::App& app) { return known_ffmpeg_tools(app).has_value(); }
+
+void refresh_ffmpeg_availability(kelv::App& app, const std::optional<std::filesystem::path>& data_folder) {
+    if (!data_folder) return;
+    FfmpegAvailabilityHost& host = availability_host(app);
+    if (host.looking) {
+        host.again = *data_folder / "explorer";
+        return;
+    }
+    look_up_ffmpeg(app, *data_folder / "explorer");
+}
+
+void ensure_ffmpeg_availability(kelv::App& app, const std::optional<std::filesystem::path>& data_folder) {
+    FfmpegAvailabilityHost& host = availability_host(app);
+    if (host.looking || host.answer.read(app).answered) return;
+    refresh_ffmpeg_availability(app, data_folder);
+}
+
+void set_ffmpeg_lookup(kelv::App& app, FfmpegLookup lookup) { availability_host(app).lookup = std::move(lookup); }
 
 void register_ffmpeg_quit_hook(kelv::App& app) {
     std::call_once(quit_hook_once, [&app] { app.platform().on_quit([] { finish_ffmpeg_install_at_quit(); }); });

@@ -1,12 +1,14 @@
 // The process's one FFmpeg install: its shared status, its cancel flag and
 // its thread, kept in one slot that every window reads; the card line that
-// status gives; and the quit hook that stops the install when the program
-// ends.
+// status gives; the quit hook that stops the install when the program ends;
+// and the app's one answer to whether the media tools can be used, looked up
+// off the window's thread and read by the player, the cards and the sheet.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -14,10 +16,8 @@
 
 #include "core/text/ui_language.h"
 #include "core/update/component_states.h"
-
-namespace kelv {
-class App;
-}
+#include "kelv/app/app.h"
+#include "platform/engines/media_engines.h"
 
 namespace vorna::ui {
 
@@ -65,10 +65,29 @@ struct FfmpegCardStatus {
 // The card for the current status; none: no card.
 std::optional<FfmpegCardStatus> ffmpeg_status_message(std::uint8_t mode, bool available, core::UiLanguage language);
 
-// Whether both tools can be used now (looked up below the data folder's
-// "explorer" folder); the answer is also kept for `last_ffmpeg_available`.
-bool ffmpeg_available(const std::optional<std::filesystem::path>& data_folder);
-bool last_ffmpeg_available();
+// The tools the last lookup found. Windows that drew from it redraw when it
+// changes; explorer views watch it to reopen their player and hand the tools
+// to the index.
+struct FfmpegAvailability {
+    std::optional<platform::FfmpegPaths> tools;
+    bool answered = false; // a lookup has come back
+};
+using FfmpegLookup = std::function<std::optional<platform::FfmpegPaths>(const std::filesystem::path& base)>;
+
+// Main thread. The app's answer, made unanswered on first use.
+kelv::Entity<FfmpegAvailability> ffmpeg_availability(kelv::App& app);
+// The kept answer; these never look at the disk.
+std::optional<platform::FfmpegPaths> known_ffmpeg_tools(kelv::App& app);
+bool ffmpeg_known_available(kelv::App& app);
+// Looks both tools up below the data folder's "explorer" folder on the
+// background executor and keeps what it finds, notifying when that changed.
+// A call while a lookup runs has it look once more when it ends. Nothing
+// without a data folder.
+void refresh_ffmpeg_availability(kelv::App& app, const std::optional<std::filesystem::path>& data_folder);
+// The first lookup of the app, unless one was made or is under way.
+void ensure_ffmpeg_availability(kelv::App& app, const std::optional<std::filesystem::path>& data_folder);
+// What the lookups run: `platform::find_ffmpeg_tools` unless a test puts in its own.
+void set_ffmpeg_lookup(kelv::App& app, FfmpegLookup lookup);
 
 // Registers the quit hook once per process: it cancels the install and
 // waits up to about 2 s for its thread.
