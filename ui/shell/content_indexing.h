@@ -65,6 +65,12 @@ public:
     void apply_settings_file(const std::filesystem::path& data_folder,
                              std::shared_ptr<const core::LocalFileSystem> fs);
 
+    // Update Index: the running service reads each folder again in a
+    // numbered run, an index job whose end is announced; the progress shows
+    // Finding. False, and nothing done, without a service. Looks the
+    // folders' spelling up on disk: call it off the main thread.
+    bool reindex(const std::vector<std::string>& folders);
+
     // Main thread. Takes the service out for a restart; none, and nothing
     // done, when a restart is pending already. The progress shows Finding
     // until the new start reports, and the old runs are forgotten.
@@ -97,6 +103,9 @@ public:
     bool stopped();
     // Whether the running service was started with both FFmpeg tools.
     bool media_tools_at_start();
+    // The exclusion list last handed to the running service, normalised as
+    // the service keeps it; none without a service.
+    std::optional<std::vector<std::string>> service_exclusions();
     // Stops the service within the standard timeout; later starts do nothing.
     void stop();
 
