@@ -126,6 +126,8 @@ class AccessQuestionWindowsTest : public ::testing::Test {
 
     void TearDown() override {
         edit_access_question([](AccessQuestionRecord& r, double) { r = {}; });
+        // The question's task of a held start wakes, finds nothing held and ends.
+        h.t.advance_clock(std::chrono::seconds(2));
     }
     bool done(const kelv::Entity<ExplorerView>& view) { return h.read(view).startup_prompts_done; }
     void advance(const kelv::Entity<ExplorerView>& view) {
