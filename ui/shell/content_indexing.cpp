@@ -198,7 +198,11 @@ bool ContentIndexing::reindex(const std::vector<std::string>& folders) {
 
 std::optional<std::optional<content::ContentService>> ContentIndexing::begin_restart() {
     std::lock_guard lock(mutex_);
-    if (restart_pending_ || stopped_) return std::nullopt;
+    if (stopped_) return std::nullopt;
+    if (restart_pending_) {
+        restart_again_ = true;
+        return std::nullopt;
+    }
     restart_pending_ = true;
     std::optional<content::ContentService> old;
     if (service_) old.emplace(std::move(*service_));
@@ -209,9 +213,10 @@ std::optional<std::optional<content::ContentService>> ContentIndexing::begin_res
     return old;
 }
 
-void ContentIndexing::end_restart() {
+bool ContentIndexing::end_restart() {
     std::lock_guard lock(mutex_);
     restart_pending_ = false;
+    return std::exchange(restart_again_, false);
 }
 
 void ContentIndexing::shut_down(content::ContentService service) {

@@ -72,10 +72,13 @@ public:
     bool reindex(const std::vector<std::string>& folders);
 
     // Main thread. Takes the service out for a restart; none, and nothing
-    // done, when a restart is pending already. The progress shows Finding
+    // done, when a restart is pending already (it is then asked to follow
+    // the settings file once more when it ends). The progress shows Finding
     // until the new start reports, and the old runs are forgotten.
     std::optional<std::optional<content::ContentService>> begin_restart();
-    void end_restart();
+    // The restart has ended; true when a change came meanwhile that the
+    // start may have read too early.
+    bool end_restart();
     // Waits for a replaced service's thread; off the main thread.
     void shut_down(content::ContentService service);
 
@@ -127,6 +130,7 @@ private:
     std::mutex mutex_;
     bool stopped_ = false;
     bool restart_pending_ = false;
+    bool restart_again_ = false;
     bool media_tools_at_start_ = false;
     std::optional<content::ContentService> service_;
     content::SharedContentIndex index_;

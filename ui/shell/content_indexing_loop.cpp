@@ -127,7 +127,9 @@ void restart_content_indexing(kelv::App& app, std::shared_ptr<ContentIndexing> i
                     indexing->start(folder, fs);
                 });
             co_await started;
-            indexing->end_restart();
+            // A change while the start ran (its settings read already) is
+            // not lost: the index follows the file once more.
+            if (indexing->end_restart()) reload_content_indexing(app, indexing, folder, fs);
             start_index_poll(app, indexing);
             notify_windows(app);
         })

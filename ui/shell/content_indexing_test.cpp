@@ -232,6 +232,28 @@ TEST_F(IndexingFixture, UpdateIndexReadsEachFolderAgainInTheSameServiceAndAnnoun
     EXPECT_EQ(indexing->search_index(), index) << "the running service did it: no restart";
 }
 
+// Background work runs on the test's thread here, so the test can act
+// between the start's reading of the file and the end of its restart.
+TEST(ContentIndexingRestart, AChangeWhileAStartRunsIsFollowedOnceItEnds) {
+    vorna::testing::TempFolder temp;
+    kelv::TestApp test;
+    const std::string docs = temp.make_folder("docs").string();
+    temp.write_file("docs/a.txt", "words to find");
+    temp.write_file("data/explorer/index-settings.json", R"({"folders": []})");
+    auto indexing = std::make_shared<ContentIndexing>();
+    spawn_content_indexing(test.app(), indexing, temp.path() / "data", disk());
+    while (!std::holds_alternative<ip::NoFolders>(indexing->index_progress()))
+        ASSERT_TRUE(test.dispatcher().tick()) << "the start never read the file";
+    // "cmd:index" after the start read the file, before its restart ended.
+    temp.write_file("data/explorer/index-settings.json", "{\"folders\": [\"" + docs + "\"]}");
+    reload_content_indexing(test.app(), indexing, temp.path() / "data", disk());
+    EXPECT_TRUE(poll_until(test, [&] { return indexing->index_progress() == content::IndexProgress{ip::Indexed{1}}; }))
+        << index_status_line_of(test.app(), core::UiLanguage::English).value_or("none");
+    indexing->stop();
+    test.advance_clock(5s);
+    test.run_until_parked();
+}
+
 // The tiny text model and its projector under the table's names in the
 // data folder's model folder, with a table of their digests and sizes; the
 // service's embedder comes from them through a real worker.
