@@ -6,9 +6,9 @@
 
 #include <fstream>
 
+#include "core/stores/permissions.h"
 #include "test_support/temp_folder.h"
 #include "testing/desktop_home.h"
-#include "core/stores/permissions.h"
 #include "ui/explorer/explorer_test_harness.h"
 #include "ui/search/search_view.h"
 #include "ui/sheets/download_offer_sheet.h"
