@@ -141,7 +141,8 @@ TEST_F(AccessQuestionWindowsTest, AContentSearchMadeWhileTheStartWasHeldRunsAgai
     h.t.app().set_global(ContentIndexingHost{std::make_shared<ContentIndexing>()});
     temp.write_file("docs/note.txt", "the zebra runs");
     auto view = h.open((temp / "docs").string());
-    EXPECT_FALSE(h.t.app().window(h.last_window)->needs_redraw()) << "the held window is not drawn without end";
+    EXPECT_FALSE(h.t.dispatcher().has_pending_work() || h.t.app().window(h.last_window)->needs_redraw())
+        << "the held window settles rather than drawing again at every frame";
     int started = 0;
     h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
         v.search_view.update(cx, [&](SearchView& s, SearchView::Cx&) {
