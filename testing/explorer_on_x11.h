@@ -232,16 +232,26 @@ protected:
                         std::to_string(static_cast<int>(node.y + node.height / 2))}) &&
                xdotool({"click", button});
     }
+    // The node that matches where two dumps in a row put it: the newest dump
+    // may be a frame old, and a menu or a tab strip may still be moving into
+    // place. None when it never holds still within the patience.
+    std::optional<DumpNode> settled_node(const std::function<bool(const DumpNode&)>& match) {
+        std::optional<DumpNode> node;
+        const bool settled = eventually([&] {
+            const std::optional<DumpNode> now = find_node(match);
+            const bool same = now && node && now->x == node->x && now->y == node->y && now->width == node->width &&
+                              now->height == node->height;
+            node = now;
+            return same;
+        });
+        if (!settled) return std::nullopt;
+        return node;
+    }
     // Clicks the menu item where two dumps in a row agree: the menu may move once it knows its size.
     void click_menu_item(const std::string& window, const std::string& label) {
-        std::optional<DumpNode> item;
-        ASSERT_TRUE(eventually([&] {
-            const std::optional<DumpNode> now =
-                find_node([&](const DumpNode& n) { return n.role == "menuitem" && n.label == label; });
-            const bool settled = now && item && now->x == item->x && now->y == item->y;
-            item = now;
-            return settled;
-        })) << output();
+        const std::optional<DumpNode> item =
+            settled_node([&](const DumpNode& n) { return n.role == "menuitem" && n.label == label; });
+        ASSERT_TRUE(item) << output();
         ASSERT_TRUE(press_at(window, *item, "1"));
     }
     void click_node(const std::string& window, const std::function<bool(const DumpNode&)>& match) {

@@ -102,7 +102,9 @@ TEST_F(ChromeOnX11, TabsTheTypedAddressHistoryAMenuByKeysTheSearchFieldAndTheVie
     EXPECT_TRUE(eventually([&] { return saved_folder() == documents.string(); })) << workspace_text();
 
     // The first tab again, then the second one closed from its hover button.
-    ASSERT_TRUE(click(find_node([](const DumpNode& n) { return n.role == "tab" && n.label == "start"; })));
+    // Both are clicked where two dumps agree: the strip lays its tabs out
+    // again when the second one's title changes.
+    ASSERT_TRUE(click(settled_node([](const DumpNode& n) { return n.role == "tab" && n.label == "start"; })));
     EXPECT_TRUE(eventually([&] {
         auto pane = saved_pane();
         return pane && pane->active == 0;
@@ -110,7 +112,7 @@ TEST_F(ChromeOnX11, TabsTheTypedAddressHistoryAMenuByKeysTheSearchFieldAndTheVie
     const auto second = find_node([](const DumpNode& n) { return n.role == "tab" && n.label == "Documents"; });
     ASSERT_TRUE(second && point_at(*second));
     const std::string tab_id = second->element_id.substr(0, second->element_id.rfind(':'));
-    ASSERT_TRUE(click(find_id(tab_id + ":close")));
+    ASSERT_TRUE(click(settled_node([&](const DumpNode& n) { return n.element_id == tab_id + ":close"; })));
     EXPECT_TRUE(eventually([&] {
         auto pane = saved_pane();
         return pane && pane->tabs.size() == 1;

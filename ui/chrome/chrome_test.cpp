@@ -457,7 +457,7 @@ TEST_F(ChromeTest, AccessQuestionSpeaksTheViewsLanguageAndTheUpdateGateCoversIt)
     auto pending = std::make_shared<bool>(true);
     auto answers = std::make_shared<std::vector<bool>>();
     h.t.app().set_global(AccessQuestion{.pending = [pending] { return *pending; },
-                                        .answer = [answers](bool later, kelv::App&) { answers->push_back(later); }});
+                                        .answer = [answers](bool later, kelv::WindowId, kelv::App&) { answers->push_back(later); }});
     auto updater = std::make_shared<testing::FakeUpdater>();
     updater->require_update(true);
     h.t.app().set_global(Updates{.updater = updater, .language = core::UiLanguage::English});

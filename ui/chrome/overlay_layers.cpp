@@ -189,8 +189,9 @@ std::optional<kelv::AnyElement> access_question_layer(kelv::App& app, core::UiLa
     if (question == nullptr || !question->pending || !question->pending()) return std::nullopt;
     const auto text = [language](AccessText t) { return text_string(access_question_text(language, t)); };
     auto answer = [](bool later) {
-        return uikit::click_handler([later](const kelv::ClickEvent&, kelv::Window&, kelv::App& app) {
-            if (const AccessQuestion* q = app.try_global<AccessQuestion>(); q != nullptr && q->answer) q->answer(later, app);
+        return uikit::click_handler([later](const kelv::ClickEvent&, kelv::Window& window, kelv::App& app) {
+            if (const AccessQuestion* q = app.try_global<AccessQuestion>(); q != nullptr && q->answer)
+                q->answer(later, window.id(), app);
         });
     };
     auto body = kelv::div()

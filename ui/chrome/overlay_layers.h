@@ -28,10 +28,11 @@ class App;
 
 namespace vorna::ui {
 
-// Application global of the folder-access question, process-wide.
+// Application global of the folder-access question, process-wide. The
+// answer names the window whose overlay took it.
 struct AccessQuestion {
     std::function<bool()> pending;
-    std::function<void(bool later, kelv::App&)> answer;
+    std::function<void(bool later, kelv::WindowId window, kelv::App&)> answer;
 };
 
 enum class AccessText : std::uint8_t { title, message, row1_title, row1_detail, row2_title, row2_detail, note, later, open };

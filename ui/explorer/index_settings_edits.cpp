@@ -20,36 +20,37 @@ std::vector<std::string>& exclusion_list_of(core::IndexSettings& settings, std::
     return core::is_folder_path_entry(text) ? settings.excluded : settings.patterns;
 }
 
-// The process's indexing follows the settings file, or starts again, once
-// this update has ended: it redraws every window.
-void hand_settings_to_index(ExplorerView& view, kelv::App& app, bool restart = false) {
+// The process's indexing follows the settings file once this update has
+// ended: it redraws every window.
+void hand_settings_to_index(ExplorerView& view, kelv::App& app) {
     const ContentIndexingHost* host = app.try_global<ContentIndexingHost>();
     if (!host || !host->indexing) return;
-    app.foreground_executor().post(
-        [&app, indexing = host->indexing, folder = view.services.data_folder, fs = view.services.fs, restart] {
-            if (restart) {
-                restart_content_indexing(app, indexing, folder, fs);
-            } else {
-                reload_content_indexing(app, indexing, folder, fs);
-            }
-        });
+    app.foreground_executor().post([&app, indexing = host->indexing, folder = view.services.data_folder,
+                                    fs = view.services.fs] { reload_content_indexing(app, indexing, folder, fs); });
 }
 
-// Every other window reads the file again, after this update has ended, and
-// its shown search follows new exclusions.
-void tell_other_windows(const ExplorerView& view, kelv::App& app) {
-    for (const ViewEntry& entry : live_explorer_windows(app)) {
+// After this update has ended, the window reads the file again and so does
+// every other one, and each shown search follows the new exclusions: the
+// saving window's at once rather than at its next look at the file. A
+// window closed meanwhile is left out.
+void index_settings_saved(kelv::WeakEntity<ExplorerView> weak, kelv::App& app) {
+    app.foreground_executor()
+        .spawn([&app, weak = std::move(weak)]() -> kelv::Task<void> {
+            weak.update(app, [](ExplorerView& view, ExplorerView::Cx& cx) {
+                view.reload_index_settings();
+                (void)view.resync_search_scope(cx);
+                cx.notify();
+            });
+            co_return;
+        })
+        .detach();
+}
+
+void tell_windows_of_save(const ExplorerView& view, ExplorerView::Cx& cx) {
+    index_settings_saved(cx.weak_entity(), cx.app());
+    for (const ViewEntry& entry : live_explorer_windows(cx.app())) {
         if (view.window_id && entry.window == *view.window_id) continue;
-        app.foreground_executor()
-            .spawn([&app, weak = entry.view]() -> kelv::Task<void> {
-                weak.update(app, [](ExplorerView& other, ExplorerView::Cx& cx) {
-                    other.reload_index_settings();
-                    (void)other.resync_search_scope(cx);
-                    cx.notify();
-                });
-                co_return;
-            })
-            .detach();
+        index_settings_saved(entry.view, cx.app());
     }
 }
 
@@ -158,7 +159,7 @@ void ExplorerView::save_index_settings(Cx& cx) {
     index_settings = *merged;
     index_settings_base = std::move(*merged);
     hand_settings_to_index(*this, cx.app());
-    tell_other_windows(*this, cx.app());
+    tell_windows_of_save(*this, cx);
 }
 
 void ExplorerView::reload_index_settings() {
@@ -181,7 +182,14 @@ void ExplorerView::reload_index_settings() {
 void ExplorerView::request_reindex(Cx& cx) {
     end_index_start_deferral();
     if (index_settings.folders.empty()) return;
-    hand_settings_to_index(*this, cx.app(), true);
+    if (const ContentIndexingHost* host = cx.app().try_global<ContentIndexingHost>(); host && host->indexing) {
+        // After this update: the requests redraw every window.
+        cx.app().foreground_executor().post([app = &cx.app(), indexing = host->indexing,
+                                             folders = index_settings.folders, data = services.data_folder,
+                                             fs = services.fs] {
+            reindex_content_folders(*app, indexing, folders, data, fs);
+        });
+    }
     cx.notify();
 }
 

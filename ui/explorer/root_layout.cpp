@@ -47,7 +47,10 @@ ChromeView::Inputs chrome_inputs(const ExplorerView& view, const core::PaneSnaps
             .active_pane = view.screen.workspace.active_pane,
             .menus = view.command_menu_inputs(),
             .search = view.search_state,
-            .startup_prompts_done = view.startup_prompts_done,
+            // While a held start-up is followed by the question's task, that
+            // task moves it on: the bar asking at every frame would redraw
+            // the window without end.
+            .startup_prompts_done = view.startup_prompts_done || view.following_access_question,
             .sidebar_hidden = view.sidebar_hidden,
             .info_panel_visible = view.info_panel_visible,
             .command_bar_hidden = view.command_bar_hidden,

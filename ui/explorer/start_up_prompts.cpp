@@ -5,6 +5,7 @@
 
 #include "ui/explorer/explorer_view.h"
 #include "ui/explorer/ffmpeg_card.h"
+#include "ui/search/search_view.h"
 #include "ui/sheets/file_manager_sheet.h"
 #include "ui/shell/access_question.h"
 #include "ui/shell/content_indexing_loop.h"
@@ -51,8 +52,16 @@ void ExplorerView::advance_startup_prompts(Cx& cx) {
     follow_access_question(*this, cx);
     if (!index_start_allowed()) return;
     startup_prompts_done = true;
-    maybe_ask_default_file_manager(cx);
+    // A content search made while the start was held was read directly; now
+    // that the index may come, it runs again and waits for it.
+    if (const std::optional<SearchResults>& shown = search_view.read(cx.app()).results;
+        shown && shown->request.waits_for_index && index_start_deferral_over()) {
+        rerun_search(cx);
+    }
+    // The offer first: the default-file-manager question waits for its sheet
+    // to close, while the offer is not made again once start-up is over.
     maybe_open_semantic_prompt(false, cx);
+    maybe_ask_default_file_manager(cx);
     // The index of the process starts once the question allows it; a start
     // under way or a running service is left as it is.
     if (index_settings.folders.empty()) return;

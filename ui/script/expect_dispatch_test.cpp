@@ -46,14 +46,8 @@ TEST_F(ExpectStep, AStepWithoutAConditionOfTheRightFormFails) {
 }
 
 TEST_F(ExpectStep, KeysThatCannotBeCheckedYetFailAndNeverPass) {
-    for (std::string_view key :
-         {"index_service_excluded"}) {
-        EXPECT_EQ(expect("\"" + std::string(key) + "\": false"),
-                  StepOutcome::failed(std::string(key) + " 조건은 아직 확인할 수 없습니다"))
-            << key;
-    }
     EXPECT_EQ(expect(R"("view_mode": "icons", "index_service_excluded": [])"),
-              StepOutcome::failed("index_service_excluded 조건은 아직 확인할 수 없습니다"))
+              StepOutcome::failed("서비스 제외 폴더 None != []"))
         << "the families run in their order";
     EXPECT_EQ(expect(R"("index_model_text": "ready")"),
               StepOutcome::failed("index_model_text 조건은 아직 확인할 수 없습니다"));

@@ -1,5 +1,6 @@
 #include "ui/script/index_checks.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <fmt/format.h>
@@ -8,6 +9,7 @@
 #include "core/fs/bounded_read.h"
 #include "core/fs/fs_error.h"
 #include "core/json/json_writer.h"
+#include "core/scope/root_lists.h"
 #include "core/search/folder_search.h"
 #include "core/settings/quick_links.h"
 #include "core/stores/index_progress.h"
@@ -115,9 +117,7 @@ CheckFailure check_access_and_denied(const CheckInput& in, kelv::App& app, Check
                 return fmt::format("접근 거부 폴더 {} != {}", script_list_form(folders), script_list_form(expected));
         }
         if (std::optional<std::string> expected = denied.text_arg("notice")) {
-            const std::string actual =
-                core::fill_placeholders(core::ui_text(in.view.language(), core::text::denied_folders_notice),
-                                        {{"n", std::to_string(folders.size())}});
+            const std::string actual = denied_folders_text(app, in.view.language());
             if (actual != *expected) return fmt::format("접근 거부 안내 문구 {} != {}", actual, *expected);
         }
         if (std::optional<bool> expected = denied.flag_arg("visible"); expected && *expected)
@@ -135,7 +135,7 @@ CheckFailure check_access_and_denied(const CheckInput& in, kelv::App& app, Check
 }
 
 // Groups 3 to 6: the favourites and the index settings the window holds.
-CheckFailure check_settings_lists(const CheckInput& in, CheckDetails& details) {
+CheckFailure check_settings_lists(const CheckInput& in, kelv::App& app, CheckDetails& details) {
     const core::IndexSettings& settings = in.view.index_settings;
     if (in.step.member("favorites") != nullptr) {
         const std::vector<std::string> expected = paths_at(in.step, "favorites", in.root);
@@ -171,8 +171,18 @@ CheckFailure check_settings_lists(const CheckInput& in, CheckDetails& details) {
         if (settings.live != *expected)
             return fmt::format("실시간 색인 {} != {}", script_flag_form(settings.live), script_flag_form(*expected));
     }
-    // The running service's own list is not open to the window here.
-    if (in.step.member("index_service_excluded") != nullptr) return not_checkable_text("index_service_excluded");
+    if (in.step.member("index_service_excluded") != nullptr) {
+        any_state = true;
+        const std::vector<std::string> expected =
+            core::normalize_root_list(paths_at(in.step, "index_service_excluded", in.root));
+        const std::optional<std::vector<std::string>> service = script_service_excluded(app);
+        const bool begins = service && service->size() >= expected.size() &&
+                            std::equal(expected.begin(), expected.end(), service->begin());
+        if (!begins)
+            return fmt::format("서비스 제외 폴더 {} != {}",
+                               service ? "Some(" + script_list_form(*service) + ")" : std::string("None"),
+                               script_list_form(expected));
+    }
     if (any_state) details.push_back("index_state");
     return std::nullopt;
 }
@@ -278,7 +288,7 @@ CheckFailure check_access_index_files_logs(const CheckInput& in, CheckDetails& d
     // The process's index is read, never changed; its reads need the app.
     kelv::App& app = const_cast<kelv::App&>(in.app);
     if (CheckFailure failed = check_access_and_denied(in, app, details)) return failed;
-    if (CheckFailure failed = check_settings_lists(in, details)) return failed;
+    if (CheckFailure failed = check_settings_lists(in, app, details)) return failed;
     if (CheckFailure failed = check_progress_and_links(in, details)) return failed;
     return check_files_and_logs(in, details);
 }

@@ -9,6 +9,9 @@
 #include "core/stores/index_notices.h"
 #include "core/stores/index_settings.h"
 #include "core/text/debug_form.h"
+#include "core/text/placeholders.h"
+#include "core/text/text_ids.h"
+#include "core/text/ui_text.h"
 #include "platform/app_env/shared_stores.h"
 #include "platform/app_env/single_instance.h"
 #include "ui/script/check_forms.h"
@@ -260,6 +263,19 @@ std::vector<std::string> script_denied_folders(kelv::App& app) {
     for (const BlockedFolders& blocked : indexing->tracker().blocked_folders)
         records.push_back({.root = blocked.folder, .folders = blocked.paths});
     return core::collect_denied_folders(records);
+}
+
+std::string denied_folders_text(kelv::App& app, core::UiLanguage language) {
+    return core::fill_placeholders(core::ui_text(language, core::text::denied_folders_notice),
+                                   {{"n", std::to_string(script_denied_folders(app).size())}});
+}
+
+std::optional<std::vector<std::string>> script_service_excluded(kelv::App& app) {
+    ContentIndexing* indexing = indexing_of(app);
+    if (indexing == nullptr) return std::nullopt;
+    std::optional<std::vector<std::string>> excluded = indexing->service_exclusions();
+    if (excluded) std::erase_if(*excluded, [](const std::string& entry) { return !core::is_folder_path_entry(entry); });
+    return excluded;
 }
 
 } // namespace vorna::ui

@@ -5,9 +5,12 @@
 // waits on the index and the question.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "content/service/index_progress.h"
+#include "core/text/ui_language.h"
 #include "ui/script/op_executor.h"
 
 namespace vorna::ui {
@@ -30,5 +33,11 @@ std::string index_progress_form(const content::IndexProgress& progress);
 content::IndexProgress script_index_progress(kelv::App& app);
 bool script_index_started(kelv::App& app);
 std::vector<std::string> script_denied_folders(kelv::App& app);
+// "{n} folders without access permission could not be indexed." with n the
+// folders above, in the language.
+std::string denied_folders_text(kelv::App& app, core::UiLanguage language);
+// The excluded folders the running service leaves out (its patterns left
+// aside); none while no service runs.
+std::optional<std::vector<std::string>> script_service_excluded(kelv::App& app);
 
 } // namespace vorna::ui

@@ -8,6 +8,7 @@
 #include "ui/script/timed_step_testing.h"
 #include "ui/search/search_view.h"
 #include "ui/shell/access_question.h"
+#include "ui/shell/content_indexing_loop.h"
 
 namespace vorna::ui {
 namespace {
@@ -153,11 +154,50 @@ TEST_F(IndexOps, ChecksOfTheIndexTheQuestionAndTheDataFolderGiveTheirTexts) {
          StepOutcome::failed("VORNA_SETTINGS_REQUEST_LOG는 쓸 수 없는 기록 변수입니다")},
         {R"("log_contains": {"env": "VORNA_OPEN_LOG"})", StepOutcome::failed("log_contains.text가 없습니다")},
         {R"("privacy_denial": false)", StepOutcome::done("privacy_denial false")},
-        {R"("index_service_excluded": [])",
-         StepOutcome::failed("index_service_excluded 조건은 아직 확인할 수 없습니다")},
+        {R"("index_service_excluded": [])", StepOutcome::failed("서비스 제외 폴더 None != []")},
     };
     for (const auto& c : cases)
         EXPECT_EQ(expect(c.members), c.outcome) << c.members;
+}
+
+// A real service, started on background threads over the settings file.
+TEST(IndexServiceExcluded, TheCheckReadsTheFoldersTheRunningServiceLeavesOut) {
+    vorna::testing::TempFolder temp;
+    ui::testing::ExplorerHarness h{temp / "data", {.background_threads = 2}};
+    const std::string root = temp.make_folder("root").string();
+    temp.write_file("root/a.txt", "words");
+    temp.write_file("data/explorer/index-settings.json", R"({"folders": [")" + root + R"("], "excluded": [")" + root +
+                                                             R"(/private", "/srv/x"], "patterns": ["*.log"]})");
+    auto view = h.open(root);
+    h.update(view, [&](ExplorerView& v, ExplorerView::Cx&) { v.window_id = h.last_window; });
+    auto indexing = std::make_shared<ContentIndexing>();
+    spawn_content_indexing(h.t.app(), indexing, temp / "data", h.services.fs);
+    h.t.run_until_parked();
+    ASSERT_TRUE(indexing->running());
+    const auto step = [&](std::string_view json) { return script_testing::run_view_step(h, view, root, json); };
+    const auto expect = [&](std::string_view members) { return step(R"({"op": "expect", )" + std::string(members) + "}"); };
+    const struct {
+        std::string members;
+        StepOutcome outcome;
+    } cases[] = {
+        {R"("index_service_excluded": ["$ROOT/private"])", StepOutcome::done("index_state")},
+        {R"("index_service_excluded": ["$ROOT//private/", "/srv/x"])", StepOutcome::done("index_state")},
+        {R"("index_service_excluded": [])", StepOutcome::done("index_state")},
+        {R"("index_service_excluded": ["/srv/x"])",
+         StepOutcome::failed("서비스 제외 폴더 Some([\"" + root + "/private\", \"/srv/x\"]) != [\"/srv/x\"]")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(expect(c.members), c.outcome) << c.members;
+
+    // A window's edit reaches the service once its save has been handed over.
+    EXPECT_EQ(step(R"({"op": "add_index_excluded", "path": "/srv/y"})"), StepOutcome::done("/srv/y"));
+    h.t.run_until_parked();
+    EXPECT_EQ(expect(R"("index_service_excluded": ["$ROOT/private", "/srv/x", "/srv/y"])"),
+              StepOutcome::done("index_state"));
+
+    indexing->stop();
+    h.t.advance_clock(std::chrono::seconds(5));
+    h.t.run_until_parked();
 }
 
 } // namespace

@@ -2,8 +2,8 @@
 // server. A scenario opens it, indexes a folder it adds and finds the folder
 // in the window and in index-settings.json. Opened from the search-mode menu
 // as a user would, the open sheet follows a change of the settings file that
-// "cmd:index" announces over the single-instance socket, and shows the run's
-// end in its status line.
+// "cmd:index" announces over the single-instance socket, shows the run's end
+// in its status line, and Update Index runs the folder again with a notice.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -31,12 +31,13 @@ TEST_F(ScriptedExplorer, TheOpenSheetFollowsAnOutsideChangeAnnouncedByCmdIndex) 
     const fs::path docs = temp / "docs";
     for (int i = 0; i < 3; ++i)
         temp.write_file("docs/note-" + std::to_string(i) + ".txt", "searchable words");
-    RunningChild program = launch({start.string()});
+    const fs::path notices = temp / "notices.jsonl";
+    RunningChild program = launch({start.string()}, {"VORNA_NOTIFY_LOG=" + notices.string()});
     const std::optional<std::uint32_t> window = window_of(program.pid());
     ASSERT_TRUE(window) << output();
     const std::string id = std::to_string(*window);
     click_node(id, [](const DumpNode& n) { return n.element_id == "search:scope"; });
-    click_node(id, [](const DumpNode& n) { return n.role == "menuitem" && n.label == "Content Index Settings"; });
+    click_menu_item(id, "Content Index Settings");
     ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "index:panel"; })) << output();
 
     temp.write_file("data/explorer/index-settings.json",
@@ -50,9 +51,26 @@ TEST_F(ScriptedExplorer, TheOpenSheetFollowsAnOutsideChangeAnnouncedByCmdIndex) 
     })) << output();
     EXPECT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "index:ex:0" && n.label == "/srv/outside"; }))
         << output();
+    ASSERT_TRUE(find_node([](const DumpNode& n) {
+        return n.element_id == "index:status" && n.label == "Indexed · 3 files";
+    })) << output();
+    const auto notice_lines = [&] {
+        const std::string text = read_text(notices);
+        return std::ranges::count(text, '\n');
+    };
+    ASSERT_TRUE(eventually([&] { return notice_lines() == 1; })) << read_text(notices);
+
+    // Update Index reads the folder again in the running service: its run
+    // ends with a notice of its own.
+    click_node(id, [](const DumpNode& n) { return n.element_id == "index:rebuild"; });
+    EXPECT_TRUE(eventually([&] { return notice_lines() == 2; })) << read_text(notices) << output();
+    EXPECT_TRUE(read_text(notices).ends_with(
+        "{\"title\":\"Vorna indexing finished\",\"body\":\"3 files in docs can now be searched by content.\"}\n"))
+        << read_text(notices);
     EXPECT_TRUE(find_node([](const DumpNode& n) {
         return n.element_id == "index:status" && n.label == "Indexed · 3 files";
     })) << output();
+    screenshot(*window, "index-settings-updated.png");
 }
 
 } // namespace

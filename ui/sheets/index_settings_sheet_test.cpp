@@ -11,6 +11,7 @@
 #include "ui/explorer/explorer_test_harness.h"
 #include "ui/sheets/index_cards.h"
 #include "ui/sheets/index_settings_sheet.h"
+#include "ui/search/search_view.h"
 #include "ui/shell/about_window.h"
 #include "ui/shell/content_indexing_loop.h"
 #include "ui/shell/windows.h"
@@ -130,6 +131,30 @@ TEST_F(IndexSettingsSheetTest, TwoWindowsEditingAtOnceKeepEachOthersChanges) {
     EXPECT_EQ(std::ranges::count(file.patterns, "*.bak"), 1);
     EXPECT_EQ(std::ranges::count(file.patterns, "Pods"), 0);
     EXPECT_EQ(h.read(a).index_settings, file) << "B's save made A reload";
+}
+
+TEST_F(IndexSettingsSheetTest, ASavedExclusionReRunsTheSavingWindowsShownSearchAtOnce) {
+    const std::string place = temp.make_folder("place").string();
+    temp.write_file("place/report a.txt", "a");
+    temp.write_file("place/deep/report b.txt", "b");
+    auto view = h.open(place);
+    std::vector<std::vector<std::string>> excluded;
+    h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
+        v.search_view.update(cx, [&](SearchView& s, SearchView::Cx&) {
+            s.start_worker = [&](core::SearchJob job) {
+                excluded.push_back(job.excluded);
+                core::ui_search_worker(std::move(job));
+            };
+        });
+        v.set_search_query("report", cx);
+    });
+    h.t.advance_clock(std::chrono::milliseconds(300));
+    h.t.run_until_parked();
+    ASSERT_EQ(excluded.size(), 1u);
+    // No clock moves: the window does not wait for its next look at the file.
+    h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { v.add_index_exclusion(place + "/deep", cx); });
+    ASSERT_EQ(excluded.size(), 2u);
+    EXPECT_EQ(excluded[1].front(), place + "/deep");
 }
 
 TEST_F(IndexSettingsSheetTest, AReloadKeepsUnsavedEditsAndAnUnreadableFileIsNeverOverwritten) {

@@ -5,6 +5,7 @@
 
 #include "core/stores/permissions.h"
 #include "platform/app_env/shared_stores.h"
+#include "ui/shell/windows.h"
 
 namespace vorna::ui {
 
@@ -156,6 +157,14 @@ void answer_access_question(bool later, const std::optional<std::filesystem::pat
     // A failed write is told on the error output there; the answer stands.
     if (answer.save && data_folder) (void)core::record_access_answer(*data_folder);
     if (answer.open_settings) (void)platform::open_privacy_settings(platform::PrivacyPane::all_files);
+}
+
+void answer_access_question_in(kelv::App& app, kelv::WindowId window, bool later) {
+    for (const ViewEntry& entry : live_views(app)) {
+        if (entry.window != window) continue;
+        entry.view.update(app, [later](ExplorerView& view, ExplorerView::Cx& cx) { view.answer_access_question(later, cx); });
+        return;
+    }
 }
 
 } // namespace vorna::ui

@@ -12,6 +12,12 @@
 #include <functional>
 #include <optional>
 
+#include "kelv/platform/platform_types.h"
+
+namespace kelv {
+class App;
+}
+
 namespace vorna::ui {
 
 enum class AccessAnswerState : std::uint8_t { not_asked = 0, asked = 1, answered = 2 };
@@ -66,5 +72,8 @@ AccessAnswer answer_access_question_record(bool later);
 // The answer with its effects: the record, permissions.json in the data
 // folder when it is to be saved, the privacy settings when asked for.
 void answer_access_question(bool later, const std::optional<std::filesystem::path>& data_folder);
+// The overlay's answer, given in `window`: that window's view takes it and
+// carries on with its own start-up. Nothing when the window has closed.
+void answer_access_question_in(kelv::App& app, kelv::WindowId window, bool later);
 
 } // namespace vorna::ui

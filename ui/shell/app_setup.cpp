@@ -172,14 +172,7 @@ void setup_application(kelv::App& app, std::shared_ptr<AppRunContext> context) {
     // the window drawing it carries on with its start-up.
     app.set_global(AccessQuestion{
         .pending = [] { return access_question_pending(); },
-        .answer =
-            [](bool later, kelv::App& app) {
-                const std::vector<ViewEntry> views = live_views(app);
-                if (views.empty()) return;
-                views.front().view.update(app, [later](ExplorerView& v, ExplorerView::Cx& cx) {
-                    v.answer_access_question(later, cx);
-                });
-            },
+        .answer = [](bool later, kelv::WindowId window, kelv::App& app) { answer_access_question_in(app, window, later); },
     });
     app.on_action<actions::About>([](const actions::About&, kelv::App& app) { open_about_window(app); });
     app.on_action<actions::Settings>([](const actions::Settings&, kelv::App& app) { open_settings(app); });

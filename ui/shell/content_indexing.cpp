@@ -10,6 +10,7 @@
 #include "content/indexer/capability_sync.h"
 #include "content/service/stop_check.h"
 #include "core/explorer_util/wall_clock.h"
+#include "core/scope/root_lists.h"
 #include "core/search/document_text.h"
 #include "core/store/store_error.h"
 #include "core/stores/index_settings.h"
@@ -185,9 +186,23 @@ void ContentIndexing::apply_settings_file(const std::filesystem::path& data_fold
     start(data_folder, std::move(fs));
 }
 
+bool ContentIndexing::reindex(const std::vector<std::string>& folders) {
+    if (before_blocking_) before_blocking_();
+    std::lock_guard lock(mutex_);
+    if (stopped_ || !service_) return false;
+    for (const std::string& folder : folders)
+        tracker_.jobs.push_back({service_->request_reindex(folder, others_than(folders, folder)), folder});
+    if (!folders.empty()) tracker_.progress = content::index_progress::Finding{};
+    return true;
+}
+
 std::optional<std::optional<content::ContentService>> ContentIndexing::begin_restart() {
     std::lock_guard lock(mutex_);
-    if (restart_pending_ || stopped_) return std::nullopt;
+    if (stopped_) return std::nullopt;
+    if (restart_pending_) {
+        restart_again_ = true;
+        return std::nullopt;
+    }
     restart_pending_ = true;
     std::optional<content::ContentService> old;
     if (service_) old.emplace(std::move(*service_));
@@ -198,9 +213,10 @@ std::optional<std::optional<content::ContentService>> ContentIndexing::begin_res
     return old;
 }
 
-void ContentIndexing::end_restart() {
+bool ContentIndexing::end_restart() {
     std::lock_guard lock(mutex_);
     restart_pending_ = false;
+    return std::exchange(restart_again_, false);
 }
 
 void ContentIndexing::shut_down(content::ContentService service) {
@@ -320,6 +336,12 @@ bool ContentIndexing::running() {
 bool ContentIndexing::media_tools_at_start() {
     std::lock_guard lock(mutex_);
     return media_tools_at_start_;
+}
+
+std::optional<std::vector<std::string>> ContentIndexing::service_exclusions() {
+    std::lock_guard lock(mutex_);
+    if (!service_) return std::nullopt;
+    return core::normalize_root_list(exclusions_);
 }
 
 bool ContentIndexing::stopped() {

@@ -65,11 +65,20 @@ public:
     void apply_settings_file(const std::filesystem::path& data_folder,
                              std::shared_ptr<const core::LocalFileSystem> fs);
 
+    // Update Index: the running service reads each folder again in a
+    // numbered run, an index job whose end is announced; the progress shows
+    // Finding. False, and nothing done, without a service. Looks the
+    // folders' spelling up on disk: call it off the main thread.
+    bool reindex(const std::vector<std::string>& folders);
+
     // Main thread. Takes the service out for a restart; none, and nothing
-    // done, when a restart is pending already. The progress shows Finding
+    // done, when a restart is pending already (it is then asked to follow
+    // the settings file once more when it ends). The progress shows Finding
     // until the new start reports, and the old runs are forgotten.
     std::optional<std::optional<content::ContentService>> begin_restart();
-    void end_restart();
+    // The restart has ended; true when a change came meanwhile that the
+    // start may have read too early.
+    bool end_restart();
     // Waits for a replaced service's thread; off the main thread.
     void shut_down(content::ContentService service);
 
@@ -97,6 +106,9 @@ public:
     bool stopped();
     // Whether the running service was started with both FFmpeg tools.
     bool media_tools_at_start();
+    // The exclusion list last handed to the running service, normalised as
+    // the service keeps it; none without a service.
+    std::optional<std::vector<std::string>> service_exclusions();
     // Stops the service within the standard timeout; later starts do nothing.
     void stop();
 
@@ -118,6 +130,7 @@ private:
     std::mutex mutex_;
     bool stopped_ = false;
     bool restart_pending_ = false;
+    bool restart_again_ = false;
     bool media_tools_at_start_ = false;
     std::optional<content::ContentService> service_;
     content::SharedContentIndex index_;

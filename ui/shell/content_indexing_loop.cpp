@@ -126,7 +126,9 @@ void restart_content_indexing(kelv::App& app, std::shared_ptr<ContentIndexing> i
                     indexing->start(folder, fs);
                 });
             co_await started;
-            indexing->end_restart();
+            // A change while the start ran (its settings read already) is
+            // not lost: the index follows the file once more.
+            if (indexing->end_restart()) reload_content_indexing(app, indexing, folder, fs);
             start_index_poll(app, indexing);
             notify_windows(app);
         })
@@ -154,6 +156,30 @@ void reload_content_indexing(kelv::App& app, std::shared_ptr<ContentIndexing> in
             kelv::Task<void> applied =
                 app.background_executor().spawn([indexing, folder, fs] { indexing->apply_settings_file(folder, fs); });
             co_await applied;
+            start_index_poll(app, indexing);
+            notify_windows(app);
+        })
+        .detach();
+}
+
+void reindex_content_folders(kelv::App& app, std::shared_ptr<ContentIndexing> indexing,
+                             std::vector<std::string> folders, std::optional<std::filesystem::path> data_folder,
+                             std::shared_ptr<const core::LocalFileSystem> fs) {
+    if (!data_folder) return;
+    if (!indexing->running()) {
+        restart_content_indexing(app, std::move(indexing), std::move(data_folder), std::move(fs));
+        return;
+    }
+    app.foreground_executor()
+        .spawn([&app, indexing, folders = std::move(folders), data = std::move(*data_folder),
+                fs = std::move(fs)]() -> kelv::Task<void> {
+            kelv::Task<bool> sent = app.background_executor().spawn([indexing, folders] { return indexing->reindex(folders); });
+            const bool requested = co_await sent;
+            // The service went meanwhile (a restart, a failure): a start reads every folder anyway.
+            if (!requested) {
+                restart_content_indexing(app, indexing, data, fs);
+                co_return;
+            }
             start_index_poll(app, indexing);
             notify_windows(app);
         })

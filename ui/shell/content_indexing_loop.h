@@ -35,6 +35,12 @@ bool restart_index_for_media_tools(kelv::App& app, std::shared_ptr<ContentIndexi
 void reload_content_indexing(kelv::App& app, std::shared_ptr<ContentIndexing> indexing,
                              std::optional<std::filesystem::path> data_folder,
                              std::shared_ptr<const core::LocalFileSystem> fs);
+// Update Index: a running service reads the folders again as numbered runs
+// whose end is announced; without one, the index starts. The requests go out
+// on the background executor, then the poll loop follows them.
+void reindex_content_folders(kelv::App& app, std::shared_ptr<ContentIndexing> indexing,
+                             std::vector<std::string> folders, std::optional<std::filesystem::path> data_folder,
+                             std::shared_ptr<const core::LocalFileSystem> fs);
 // Starts the poll loop unless it runs: every 120 ms while work is under way,
 // every 500 ms while the service idles, until no service runs.
 void start_index_poll(kelv::App& app, const std::shared_ptr<ContentIndexing>& indexing);

@@ -25,6 +25,7 @@
 #include "platform/core_os/linux_core_os.h"
 #include "platform/engine_worker/embedding_engine.h"
 #include "test_support/patience.h"
+#include "test_support/scoped_env.h"
 #include "test_support/temp_folder.h"
 #include "testing/tiny_models.h"
 #include "ui/explorer/explorer_test_harness.h"
@@ -200,6 +201,57 @@ TEST_F(IndexingFixture, TheSettingsFileGoneTheIndexFallsBackToNoFolders) {
     EXPECT_TRUE(indexing->folders().empty());
     EXPECT_EQ(indexing->index_progress(), content::IndexProgress{ip::NoFolders{}});
     EXPECT_TRUE(indexing->tracker().folder_progress.empty());
+}
+
+TEST_F(IndexingFixture, UpdateIndexReadsEachFolderAgainInTheSameServiceAndAnnouncesTheirEnd) {
+    temp.write_file("docs/a.txt", "words to find");
+    temp.write_file("more/b.txt", "other words");
+    const std::string more = (temp.path() / "more").string();
+    name_folders("\"" + docs + "\", \"" + more + "\"");
+    spawn_content_indexing(app, indexing, data, disk());
+    ASSERT_TRUE(poll_until(test, [&] {
+        return indexing->index_progress() == content::IndexProgress{ip::Indexed{2}} && !indexing->tracker().pending(true);
+    }));
+    const content::SharedContentIndex index = indexing->search_index();
+    const fs::path notices = temp.path() / "notices.jsonl";
+    vorna::testing::ScopedEnv env;
+    env.set("VORNA_NOTIFY_LOG", notices.string());
+
+    reindex_content_folders(app, indexing, {docs, more}, data, disk());
+    test.run_until_parked();
+    const IndexTracker asked = indexing->tracker();
+    ASSERT_EQ(asked.jobs.size(), 2u) << "one numbered run a folder";
+    EXPECT_EQ(asked.jobs[0].folder, docs);
+    EXPECT_EQ(asked.jobs[1].folder, more);
+    EXPECT_NE(asked.jobs[0].request, asked.jobs[1].request);
+    EXPECT_EQ(indexing->index_progress(), content::IndexProgress{ip::Finding{}});
+
+    ASSERT_TRUE(poll_until(test, [&] { return fs::exists(notices) && read_text(notices).ends_with("\n"); }));
+    EXPECT_EQ(read_text(notices), "{\"title\":\"Vorna indexing finished\",\"body\":\"2 files indexed in 2 folders\"}\n");
+    EXPECT_TRUE(indexing->tracker().jobs.empty());
+    EXPECT_EQ(indexing->search_index(), index) << "the running service did it: no restart";
+}
+
+// Background work runs on the test's thread here, so the test can act
+// between the start's reading of the file and the end of its restart.
+TEST(ContentIndexingRestart, AChangeWhileAStartRunsIsFollowedOnceItEnds) {
+    vorna::testing::TempFolder temp;
+    kelv::TestApp test;
+    const std::string docs = temp.make_folder("docs").string();
+    temp.write_file("docs/a.txt", "words to find");
+    temp.write_file("data/explorer/index-settings.json", R"({"folders": []})");
+    auto indexing = std::make_shared<ContentIndexing>();
+    spawn_content_indexing(test.app(), indexing, temp.path() / "data", disk());
+    while (!std::holds_alternative<ip::NoFolders>(indexing->index_progress()))
+        ASSERT_TRUE(test.dispatcher().tick()) << "the start never read the file";
+    // "cmd:index" after the start read the file, before its restart ended.
+    temp.write_file("data/explorer/index-settings.json", "{\"folders\": [\"" + docs + "\"]}");
+    reload_content_indexing(test.app(), indexing, temp.path() / "data", disk());
+    EXPECT_TRUE(poll_until(test, [&] { return indexing->index_progress() == content::IndexProgress{ip::Indexed{1}}; }))
+        << index_status_line_of(test.app(), core::UiLanguage::English).value_or("none");
+    indexing->stop();
+    test.advance_clock(5s);
+    test.run_until_parked();
 }
 
 // The tiny text model and its projector under the table's names in the

@@ -215,6 +215,12 @@ void IndexTracker::keep_folders(std::span<const std::string> folders) {
     };
     std::erase_if(blocked_folders, [&](const BlockedFolders& b) { return !indexed(b.folder); });
     std::erase_if(jobs, [&](const IndexJob& job) { return !indexed(job.folder); });
+    // With no job left to end them, the runs that ended already would only
+    // turn up in the notice of some later job.
+    if (jobs.empty()) {
+        finished_folders.clear();
+        failed_job_count = 0;
+    }
     std::erase_if(folder_progress, [&](const auto& entry) {
         return std::none_of(folders.begin(), folders.end(), [&](const std::string& kept) {
             return content::index_paths_equal(kept, entry.first);

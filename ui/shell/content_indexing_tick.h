@@ -73,7 +73,8 @@ public:
     // A count whose thread could not start leaves no request behind.
     void count_not_started(const std::optional<std::string>& key);
 
-    // Drops what belongs to folders no longer indexed.
+    // Drops what belongs to folders no longer indexed; once no job waits,
+    // the ended runs no notice has told of yet go too.
     void keep_folders(std::span<const std::string> folders);
     // The service is replaced: its progress, jobs and their bookkeeping go
     // without a notice.

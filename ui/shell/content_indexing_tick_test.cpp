@@ -98,6 +98,27 @@ TEST(IndexTracker, JobsEndInOneNoticeNamingEveryFinishedFolder) {
     EXPECT_FALSE(tracker.take_events(std::span(&second, 1), core::UiLanguage::English).notice);
 }
 
+TEST(IndexTracker, ARemovedFoldersJobsGoAndTheLastOneTakesTheEndedRunsWithIt) {
+    IndexTracker tracker;
+    tracker.jobs = {{1, "/a"}, {2, "/b"}, {3, "/c"}};
+    const ServiceEvent a = finished("/a", 1, {1});
+    tracker.take_events(std::span(&a, 1), core::UiLanguage::English);
+    tracker.keep_folders(std::vector<std::string>{"/a", "/c"});
+    EXPECT_EQ(tracker.jobs, (std::vector<IndexJob>{{3, "/c"}}));
+    EXPECT_EQ(tracker.finished_folders.size(), 1u) << "a job still waits: /a is told of with it";
+
+    tracker.keep_folders(std::vector<std::string>{"/a"});
+    EXPECT_TRUE(tracker.jobs.empty());
+    EXPECT_TRUE(tracker.finished_folders.empty());
+    // A later job's notice names only its own folder.
+    tracker.jobs = {{4, "/a"}};
+    const ServiceEvent again = finished("/a", 2, {4});
+    const TickReport report = tracker.take_events(std::span(&again, 1), core::UiLanguage::English);
+    ASSERT_TRUE(report.notice);
+    const std::vector<core::IndexRunResult> only = {{"a", 3, 0}};
+    EXPECT_EQ(*report.notice, *core::index_result_notification(only, 0, core::UiLanguage::English));
+}
+
 TEST(IndexTracker, AFailedJobCountsAndAPermissionRefusalBlocksItsFolder) {
     IndexTracker tracker;
     tracker.jobs = {{1, "/locked"}, {2, "/fine"}};
