@@ -1,0 +1,129 @@
+#include "platform/model_install/semantic_install.h"
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "base/thread_name.h"
+#include "platform/media/component_sources.h"
+
+namespace vorna::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using State = SemanticInstallState;
+
+struct InstallRecord {
+    std::mutex mutex;
+    std::optional<SemanticInstallState> state;
+    std::shared_ptr<std::atomic<bool>> cancel;
+    std::uint64_t finished_installs = 0;
+};
+
+InstallRecord& install_record() {
+    static auto* record = new InstallRecord(); // outlives a detached install thread at exit
+    return *record;
+}
+
+void semantic_install_thread(const fs::path& models_root, const SemanticInstallRun& run,
+                             const std::shared_ptr<std::atomic<bool>>& cancel) {
+    base::set_thread_name("semantic-install");
+    // This thread only: the rest of the process keeps its priority.
+    (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
+    SemanticInstallResult result = run_semantic_install(run, models_root, *cancel);
+    finish_semantic_install(std::move(result.state), result.installed);
+}
+
+} // namespace
+
+bool SemanticInstallState::running() const {
+    return std::holds_alternative<Preparing>(value) || std::holds_alternative<Downloading>(value);
+}
+
+core::SemanticInstallState semantic_install_display_state(const SemanticInstallState& state) {
+    using Kind = core::SemanticInstallState::Kind;
+    using Problem = core::InstallProblem;
+    const auto failed = [](Problem problem, std::string text = {}) {
+        return core::SemanticInstallState{.kind = Kind::Failed, .problem = problem, .text = std::move(text)};
+    };
+    return std::visit(
+        [&](const auto& value) -> core::SemanticInstallState {
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, State::Cancelled>) return failed(Problem::Cancelled);
+            else if constexpr (std::is_same_v<T, State::ToolFailed>) return failed(Problem::NoTool, value.tool);
+            else if constexpr (std::is_same_v<T, State::DownloadFailed>) return failed(Problem::Network, value.reason);
+            else if constexpr (std::is_same_v<T, State::PlaceFailed>) return failed(Problem::Disk, value.reason);
+            else if constexpr (std::is_same_v<T, State::Preparing>) return {.kind = Kind::Checking};
+            else if constexpr (std::is_same_v<T, State::Downloading>)
+                return {.kind = Kind::Running, .done = value.done, .total = value.total};
+            else if constexpr (std::is_same_v<T, State::Finished>) return {.kind = Kind::Finished};
+            else return {.kind = Kind::NoSpace, .done = value.need, .total = value.free};
+        },
+        state.value);
+}
+
+SemanticInstallRun default_semantic_install_run() { return {.models = active_model_downloads()}; }
+
+bool start_semantic_install(const fs::path& models_root) {
+    return start_semantic_install(models_root, default_semantic_install_run());
+}
+
+bool start_semantic_install(const fs::path& models_root, SemanticInstallRun run) {
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    InstallRecord& record = install_record();
+    {
+        std::lock_guard lock(record.mutex);
+        if (record.state && record.state->running()) return false;
+        record.state = State{State::Preparing{}};
+        record.cancel = cancel;
+    }
+    try {
+        std::thread(semantic_install_thread, models_root, std::move(run), std::move(cancel)).detach();
+    } catch (const std::system_error& error) {
+        finish_semantic_install(State{State::PlaceFailed{error.code().message()}}, false);
+    }
+    return true;
+}
+
+void cancel_semantic_install() {
+    InstallRecord& record = install_record();
+    std::lock_guard lock(record.mutex);
+    if (record.cancel) record.cancel->store(true);
+}
+
+SemanticInstallStatus semantic_install_status() {
+    InstallRecord& record = install_record();
+    std::lock_guard lock(record.mutex);
+    return {.state = record.state, .finished_installs = record.finished_installs};
+}
+
+void set_semantic_install_state(SemanticInstallState state) {
+    InstallRecord& record = install_record();
+    std::lock_guard lock(record.mutex);
+    record.state = std::move(state);
+}
+
+void finish_semantic_install(SemanticInstallState state, bool installed) {
+    InstallRecord& record = install_record();
+    std::lock_guard lock(record.mutex);
+    record.state = std::move(state);
+    if (installed) ++record.finished_installs;
+    record.cancel.reset();
+}
+
+SemanticInstallResult run_semantic_install(const SemanticInstallRun& run, const fs::path& models_root,
+                                           const std::atomic<bool>& cancel) {
+    (void)run;
+    (void)models_root;
+    (void)cancel;
+    return {.state = State{State::Finished{}}, .installed = false};
+}
+
+} // namespace vorna::platform
