@@ -4,13 +4,17 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
 #include "base/thread_name.h"
+#include "platform/engine_worker/model_files.h"
 #include "platform/media/component_sources.h"
+#include "platform/model_install/model_download.h"
 
 namespace vorna::platform {
 
@@ -19,6 +23,13 @@ namespace fs = std::filesystem;
 namespace {
 
 using State = SemanticInstallState;
+
+// Room left beside the models once they are in place.
+constexpr std::uint64_t space_margin = 512ull * 1024 * 1024;
+
+std::uint64_t saturating_sum(std::uint64_t a, std::uint64_t b) {
+    return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
 
 struct InstallRecord {
     std::mutex mutex;
@@ -120,10 +131,60 @@ void finish_semantic_install(SemanticInstallState state, bool installed) {
 
 SemanticInstallResult run_semantic_install(const SemanticInstallRun& run, const fs::path& models_root,
                                            const std::atomic<bool>& cancel) {
-    (void)run;
-    (void)models_root;
-    (void)cancel;
-    return {.state = State{State::Finished{}}, .installed = false};
+    const fs::path folder = model_folder(models_root);
+    // A full check: a damaged file counts as missing.
+    std::vector<const core::ModelDownload*> missing;
+    for (const core::ModelDownload& model : run.models) {
+        if (!model_file_verified(folder, model.file)) missing.push_back(&model);
+    }
+    if (missing.empty()) return {.state = State{State::Finished{}}, .installed = false};
+    if (cancel.load()) return {.state = State{State::Cancelled{}}, .installed = false};
+
+    std::uint64_t need = 0;
+    std::uint64_t present = 0;
+    for (const core::ModelDownload* model : missing) {
+        need = saturating_sum(need, model->file.size);
+        present = saturating_sum(present, partial_download_size(folder, model->file));
+    }
+    const std::uint64_t required = saturating_sum(need > present ? need - present : 0, space_margin);
+    // A root the system cannot be handed, or a volume that does not answer,
+    // leaves the check to the downloads themselves.
+    const std::string root = models_root.string();
+    if (root.find('\0') == std::string::npos && run.free_space) {
+        if (const auto volume = run.free_space(root); volume && volume->available_bytes < required)
+            return {.state = State{State::NotEnoughSpace{.need = required, .free = volume->available_bytes}},
+                    .installed = false};
+    }
+
+    set_semantic_install_state(State{State::Downloading{.done = 0, .total = need}});
+    std::uint64_t done_before = 0;
+    bool installed = false;
+    for (const core::ModelDownload* model : missing) {
+        auto placed = download_model_file(
+            {.sources = model->sources,
+             .folder = folder,
+             .file = model->file,
+             .cancel = &cancel,
+             .progress =
+                 [&](std::uint64_t bytes, std::uint64_t) {
+                     const std::uint64_t done = std::min(saturating_sum(done_before, bytes), need);
+                     set_semantic_install_state(State{State::Downloading{.done = done, .total = need}});
+                 },
+             .curl = run.curl});
+        if (!placed) {
+            const DownloadError& error = placed.error();
+            switch (error.kind) {
+            case DownloadError::Kind::Cancelled: return {.state = State{State::Cancelled{}}, .installed = installed};
+            case DownloadError::Kind::ToolFailed:
+                return {.state = State{State::ToolFailed{.tool = "curl"}}, .installed = installed};
+            case DownloadError::Kind::Message:
+                return {.state = State{State::DownloadFailed{.reason = error.message}}, .installed = installed};
+            }
+        }
+        done_before = saturating_sum(done_before, model->file.size);
+        installed = true;
+    }
+    return {.state = State{State::Finished{}}, .installed = true};
 }
 
 } // namespace vorna::platform
