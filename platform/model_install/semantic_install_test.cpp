@@ -196,6 +196,8 @@ TEST_F(SemanticInstallTest, WithoutCurlTheInstallFailsNamingCurl) {
     static constexpr std::string_view missing[] = {"/nonexistent/curl"};
     run.curl = missing;
     EXPECT_EQ(install().state, State{State::ToolFailed{.tool = "curl"}});
+    // The empty partial file made for the first model is not left behind.
+    EXPECT_TRUE(fs::is_empty(folder));
 }
 
 TEST_F(SemanticInstallTest, TheInstallRunsAtNiceTenAndTheStopSequenceLeavesNoCurl) {
