@@ -34,7 +34,9 @@ struct SpeechEngineOptions {
     std::chrono::milliseconds retry_time = std::chrono::seconds(60);
     // The worker program and its arguments; empty: the one beside this program.
     std::vector<std::string> worker_argv;
-    std::chrono::milliseconds worker_deadline = engine_worker_deadline;
+    // A minute of sound takes the large recognizer a while on a slow CPU;
+    // the deadline only catches a worker that hangs.
+    std::chrono::milliseconds worker_deadline = std::chrono::minutes(10);
     // What "now" is for the idle and retry times.
     std::function<std::chrono::steady_clock::time_point()> clock = [] { return std::chrono::steady_clock::now(); };
 };
