@@ -2,9 +2,11 @@
 // tool. Ten minutes of silence through `transcribe` (lock, worker, voice
 // activity, gate) beside the voice-activity pass alone, called in this
 // process on the worker's own speech model: silence must cost no
-// recognition. Sixty seconds of "speech" (the detector that hears speech in
+// recognition. Ten seconds of "speech" (the detector that hears speech in
 // every frame) through `transcribe` beside `whisper_full` called directly on
-// the same sound with the same parameters. Aims: within 1.05x and 1.1x.
+// the same sound with the same parameters. Aims: within 1.05x and 1.1x. The
+// speech is ten seconds, not sixty: the tiny recognizer's random timestamps
+// move it through a minute in many short windows, minutes per run.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -106,23 +108,28 @@ void BM_TenMinutesOfVoiceActivityAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_TenMinutesOfVoiceActivityAlone)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_SixtySecondsOfSpeechThroughTranscribe(benchmark::State& state) {
+constexpr int speech_seconds = 10;
+
+void BM_TenSecondsOfSpeechThroughTranscribe(benchmark::State& state) {
     const auto speech = speaking_folder().transcriber();
-    const std::vector<std::int16_t> sound = tone(60);
+    const std::vector<std::int16_t> sound = tone(speech_seconds);
     if (!speech || !speech->transcribe(sound, go_on)) return state.SkipWithError("the engine did not load");
     for (auto _ : state) benchmark::DoNotOptimize(speech->transcribe(sound, go_on));
 }
-BENCHMARK(BM_SixtySecondsOfSpeechThroughTranscribe)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TenSecondsOfSpeechThroughTranscribe)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_SixtySecondsOfWhisperFullDirectly(benchmark::State& state) {
+void BM_TenSecondsOfWhisperFullDirectly(benchmark::State& state) {
     const SpeechFolder& folder = speaking_folder();
     platform::speech_library_setup();
+    // As the engine loads it on a machine without a selected GPU.
+    whisper_context_params context_parameters = whisper_context_default_params();
+    context_parameters.use_gpu = false;
+    context_parameters.flash_attn = false;
     whisper_context* context =
-        folder.ready ? whisper_init_from_file_with_params(folder.path(2).string().c_str(),
-                                                          whisper_context_default_params())
+        folder.ready ? whisper_init_from_file_with_params(folder.path(2).string().c_str(), context_parameters)
                      : nullptr;
     if (!context) return state.SkipWithError("the model did not load");
-    const std::vector<float> sound = platform::speech_samples_as_floats(tone(60));
+    const std::vector<float> sound = platform::speech_samples_as_floats(tone(speech_seconds));
     whisper_full_params parameters = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
     parameters.n_threads = platform::speech_thread_count();
     parameters.print_special = parameters.print_progress = parameters.print_realtime = false;
@@ -132,6 +139,6 @@ void BM_SixtySecondsOfWhisperFullDirectly(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(whisper_full(context, parameters, sound.data(), static_cast<int>(sound.size())));
     whisper_free(context);
 }
-BENCHMARK(BM_SixtySecondsOfWhisperFullDirectly)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TenSecondsOfWhisperFullDirectly)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace bench_speech_engine

@@ -1,5 +1,6 @@
 #include "platform/engine_worker/worker_protocol.h"
 
+#include <bit>
 #include <cstring>
 
 namespace vorna::platform {
@@ -22,6 +23,11 @@ public:
         u32(static_cast<std::uint32_t>(values.size()));
         const std::size_t at = out_.size();
         out_.resize(at + 2 * values.size());
+        // A minute of sound is two megabytes: copied whole where the layout allows.
+        if constexpr (std::endian::native == std::endian::little) {
+            if (!values.empty()) std::memcpy(out_.data() + at, values.data(), 2 * values.size());
+            return;
+        }
         for (std::size_t i = 0; i < values.size(); ++i) {
             const auto bits = static_cast<std::uint16_t>(values[i]);
             out_[at + 2 * i] = static_cast<char>(bits & 0xFF);
@@ -75,6 +81,11 @@ public:
         const auto count = u32();
         if (!count || *count != bytes_.size() / 2 || bytes_.size() % 2 != 0) return std::nullopt;
         std::vector<std::int16_t> values(*count);
+        if constexpr (std::endian::native == std::endian::little) {
+            if (!values.empty()) std::memcpy(values.data(), bytes_.data(), 2 * values.size());
+            bytes_.remove_prefix(2 * values.size());
+            return values;
+        }
         for (std::size_t i = 0; i < values.size(); ++i) {
             const auto low = static_cast<std::uint8_t>(bytes_[2 * i]);
             const auto high = static_cast<std::uint8_t>(bytes_[2 * i + 1]);
