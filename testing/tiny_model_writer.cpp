@@ -1,24 +1,28 @@
 // Writes the tiny test models to files, for programs that may not include
 // the test fixtures but need a model to run (the benchmarks):
-//   vorna-tiny-model text PATH | projector PATH
+//   vorna-tiny-model text|projector|speech|speech-detector|silence-detector PATH
 #include <cstdio>
 #include <fstream>
 #include <string_view>
 
 #include "testing/tiny_models.h"
+#include "testing/tiny_speech_models.h"
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: vorna-tiny-model text|projector PATH\n");
+    const std::string_view kind = argc == 3 ? argv[1] : "";
+    std::string bytes;
+    if (kind == "text")
+        bytes = vorna::testing::tiny_bert_gguf();
+    else if (kind == "projector")
+        bytes = vorna::testing::tiny_llava_projector_gguf();
+    else if (kind == "speech")
+        bytes = vorna::testing::tiny_speech_model();
+    else if (kind == "speech-detector" || kind == "silence-detector")
+        bytes = vorna::testing::tiny_voice_activity_model(kind == "speech-detector");
+    if (bytes.empty()) {
+        std::fprintf(stderr, "usage: vorna-tiny-model text|projector|speech|speech-detector|silence-detector PATH\n");
         return 2;
     }
-    const std::string_view kind = argv[1];
-    if (kind != "text" && kind != "projector") {
-        std::fprintf(stderr, "vorna-tiny-model: no model called %s\n", argv[1]);
-        return 2;
-    }
-    const std::string bytes =
-        kind == "text" ? vorna::testing::tiny_bert_gguf() : vorna::testing::tiny_llava_projector_gguf();
     std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();

@@ -89,8 +89,8 @@ class Embedder {
 class Transcriber {
   public:
     virtual ~Transcriber() = default;
-    // The text spoken in 16 kHz mono samples; nothing for no speech, a
-    // failure, or when `cancel` became set.
+    // The text spoken in 16 kHz mono samples: empty when they hold no
+    // speech; nothing for a failure, or when `cancel` became set.
     virtual std::optional<std::string> transcribe(std::span<const std::int16_t> samples,
                                                   const std::atomic<bool>& cancel) const = 0;
 };

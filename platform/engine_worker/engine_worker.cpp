@@ -2,6 +2,8 @@
 
 #include <poll.h>
 
+#include <algorithm>
+
 #include "platform/app_env/data_folder.h"
 
 namespace vorna::platform {
@@ -14,13 +16,22 @@ void EngineWorker::release() {
     reader_ = MessageReader();
 }
 
-std::pair<EngineWorker::Outcome, std::optional<WorkerReply>> EngineWorker::ask(const WorkerRequest& request) {
+std::pair<EngineWorker::Outcome, std::optional<WorkerReply>> EngineWorker::ask(const WorkerRequest& request,
+                                                                              const std::atomic<bool>* cancel) {
     const Deadline deadline = std::chrono::steady_clock::now() + options_.deadline;
     if (!child_->write_input(encode_request(request))) {
         release();
         return {Outcome::ended, std::nullopt};
     }
+    bool cancel_sent = false;
     for (;;) {
+        if (cancel && !cancel_sent && cancel->load(std::memory_order_acquire)) {
+            cancel_sent = true;
+            if (!child_->write_input(encode_request(CancelRequest{}))) {
+                release();
+                return {Outcome::ended, std::nullopt};
+            }
+        }
         auto payload = reader_.next();
         if (!payload) {
             release();
@@ -32,9 +43,13 @@ std::pair<EngineWorker::Outcome, std::optional<WorkerReply>> EngineWorker::ask(c
             return {reply ? Outcome::answered : Outcome::ended, std::move(reply)};
         }
         pollfd wait{.fd = child_->input().get(), .events = POLLIN, .revents = 0};
-        const int timeout = poll_timeout(deadline);
+        int timeout = poll_timeout(deadline);
+        // A stop the caller asks for is passed on within 20 ms.
+        const bool watching = cancel && !cancel_sent;
+        if (watching && timeout != 0) timeout = timeout < 0 ? 20 : std::min(timeout, 20);
         const int ready = timeout == 0 ? 0 : ::poll(&wait, 1, timeout);
         if (ready < 0 && errno == EINTR) continue;
+        if (ready == 0 && watching && std::chrono::steady_clock::now() < deadline) continue;
         if (ready <= 0) {
             release();
             return {Outcome::timed_out, std::nullopt};
@@ -48,8 +63,7 @@ std::pair<EngineWorker::Outcome, std::optional<WorkerReply>> EngineWorker::ask(c
     }
 }
 
-std::expected<LoadReply, std::string> EngineWorker::load(std::string_view model_path,
-                                                          std::optional<std::string_view> projector_path) {
+std::expected<void, std::string> EngineWorker::start() {
     release();
     ChildStart start{.argv = options_.argv,
                      // An assertion ends the worker at once instead of first
@@ -61,6 +75,12 @@ std::expected<LoadReply, std::string> EngineWorker::load(std::string_view model_
     auto started = ChildProcess::start(start);
     if (!started) return std::unexpected("the engine worker could not be started: " + started.error().display_text());
     child_.emplace(std::move(*started));
+    return {};
+}
+
+std::expected<LoadReply, std::string> EngineWorker::load(std::string_view model_path,
+                                                          std::optional<std::string_view> projector_path) {
+    if (auto started = start(); !started) return std::unexpected(started.error());
     LoadRequest request{std::string(model_path), std::nullopt};
     if (projector_path) request.projector_path = std::string(*projector_path);
     const auto [outcome, reply] = ask(request);
@@ -100,5 +120,32 @@ std::optional<std::vector<float>> EngineWorker::run_media(content::MediaInputKin
     if (bytes.size() > worker_message_limit - 16) return std::nullopt;
     return run(RunMediaRequest{kind, std::string(bytes)});
 }
+
+bool EngineWorker::load_speech(std::string_view speech_model_path, std::string_view voice_activity_model_path) {
+    if (!start()) return false;
+    const auto [outcome, reply] =
+        ask(LoadSpeechRequest{std::string(speech_model_path), std::string(voice_activity_model_path)});
+    const auto* loaded = reply ? std::get_if<LoadReply>(&*reply) : nullptr;
+    if (outcome != Outcome::answered || !loaded || !loaded->loaded) {
+        release();
+        return false;
+    }
+    return true;
+}
+
+std::optional<TranscriptReply> EngineWorker::transcribe(std::span<const std::int16_t> samples,
+                                                        const std::atomic<bool>& cancel) {
+    if (!child_ || samples.size() * 2 > worker_message_limit - 16) return std::nullopt;
+    auto [outcome, reply] = ask(TranscribeRequest{{samples.begin(), samples.end()}}, &cancel);
+    if (outcome != Outcome::answered) return std::nullopt;
+    auto* transcript = std::get_if<TranscriptReply>(&*reply);
+    if (!transcript) {
+        release();
+        return std::nullopt;
+    }
+    return std::move(*transcript);
+}
+
+int EngineWorker::worker_id() const { return child_ ? static_cast<int>(child_->pid()) : 0; }
 
 } // namespace vorna::platform

@@ -5,10 +5,13 @@
 // counts as released; one that does not answer by the deadline is killed.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,13 +46,26 @@ public:
     std::optional<std::vector<float>> run_text(std::string_view text);
     std::optional<std::vector<float>> run_media(content::MediaInputKind kind, std::string_view bytes);
 
+    // Starts a fresh worker with the speech model and the voice-activity
+    // model loaded; false when either did not load or the worker ended.
+    bool load_speech(std::string_view speech_model_path, std::string_view voice_activity_model_path);
+    // The worker's answer for the sound; nothing when the worker died or was
+    // killed on the way. While it waits it looks at `cancel` every 20 ms and
+    // tells the worker once when it is set; the worker stays.
+    std::optional<TranscriptReply> transcribe(std::span<const std::int16_t> samples,
+                                              const std::atomic<bool>& cancel);
+    // The worker's process id; 0 without a worker.
+    int worker_id() const;
+
     bool loaded() const { return child_.has_value(); }
     // Ends the worker; its model goes with it.
     void release();
 
 private:
     enum class Outcome { answered, ended, timed_out };
-    std::pair<Outcome, std::optional<WorkerReply>> ask(const WorkerRequest& request);
+    std::pair<Outcome, std::optional<WorkerReply>> ask(const WorkerRequest& request,
+                                                       const std::atomic<bool>* cancel = nullptr);
+    std::expected<void, std::string> start();
     std::optional<std::vector<float>> run(const WorkerRequest& request);
 
     EngineWorkerOptions options_;

@@ -1,11 +1,12 @@
 #include "platform/engine_worker/worker_protocol.h"
 
+#include <bit>
 #include <cstring>
 
 namespace vorna::platform {
 namespace {
 
-enum class ReplyKind : std::uint8_t { loaded = 1, vector = 2 };
+enum class ReplyKind : std::uint8_t { loaded = 1, vector = 2, transcript = 3 };
 
 class Writer {
 public:
@@ -17,6 +18,21 @@ public:
     void text(std::string_view value) {
         u32(static_cast<std::uint32_t>(value.size()));
         out_.append(value);
+    }
+    void samples(const std::vector<std::int16_t>& values) {
+        u32(static_cast<std::uint32_t>(values.size()));
+        const std::size_t at = out_.size();
+        out_.resize(at + 2 * values.size());
+        // A minute of sound is two megabytes: copied whole where the layout allows.
+        if constexpr (std::endian::native == std::endian::little) {
+            if (!values.empty()) std::memcpy(out_.data() + at, values.data(), 2 * values.size());
+            return;
+        }
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const auto bits = static_cast<std::uint16_t>(values[i]);
+            out_[at + 2 * i] = static_cast<char>(bits & 0xFF);
+            out_[at + 2 * i + 1] = static_cast<char>(bits >> 8);
+        }
     }
     void f32(float value) {
         std::uint32_t bits = 0;
@@ -61,6 +77,23 @@ public:
         bytes_.remove_prefix(*size);
         return value;
     }
+    std::optional<std::vector<std::int16_t>> samples() {
+        const auto count = u32();
+        if (!count || *count != bytes_.size() / 2 || bytes_.size() % 2 != 0) return std::nullopt;
+        std::vector<std::int16_t> values(*count);
+        if constexpr (std::endian::native == std::endian::little) {
+            if (!values.empty()) std::memcpy(values.data(), bytes_.data(), 2 * values.size());
+            bytes_.remove_prefix(2 * values.size());
+            return values;
+        }
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const auto low = static_cast<std::uint8_t>(bytes_[2 * i]);
+            const auto high = static_cast<std::uint8_t>(bytes_[2 * i + 1]);
+            values[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(low | high << 8));
+        }
+        bytes_.remove_prefix(2 * values.size());
+        return values;
+    }
     std::optional<std::vector<float>> floats() {
         const auto count = u32();
         if (!count || *count > bytes_.size() / 4) return std::nullopt;
@@ -98,6 +131,19 @@ std::string encode_request(const WorkerRequest& request) {
         out.text(run->text);
         return std::move(out).frame();
     }
+    if (const auto* load = std::get_if<LoadSpeechRequest>(&request)) {
+        Writer out(static_cast<std::uint8_t>(WorkerRequestKind::load_speech));
+        out.text(load->speech_model_path);
+        out.text(load->voice_activity_model_path);
+        return std::move(out).frame();
+    }
+    if (const auto* transcribe = std::get_if<TranscribeRequest>(&request)) {
+        Writer out(static_cast<std::uint8_t>(WorkerRequestKind::transcribe));
+        out.samples(transcribe->samples);
+        return std::move(out).frame();
+    }
+    if (std::holds_alternative<CancelRequest>(request))
+        return Writer(static_cast<std::uint8_t>(WorkerRequestKind::cancel)).frame();
     const auto& media = std::get<RunMediaRequest>(request);
     Writer out(static_cast<std::uint8_t>(WorkerRequestKind::run_media));
     out.u8(static_cast<std::uint8_t>(media.kind));
@@ -111,6 +157,13 @@ std::string encode_reply(const WorkerReply& reply) {
         out.u8(load->loaded ? 1 : 0);
         out.u32(load->input_width);
         out.u32(load->output_width);
+        return std::move(out).frame();
+    }
+    if (const auto* transcript = std::get_if<TranscriptReply>(&reply)) {
+        Writer out(static_cast<std::uint8_t>(ReplyKind::transcript));
+        out.u8(transcript->recognized ? 1 : 0);
+        out.u8(transcript->text ? 1 : 0);
+        if (transcript->text) out.text(*transcript->text);
         return std::move(out).frame();
     }
     const auto& vector = std::get<VectorReply>(reply);
@@ -154,6 +207,19 @@ std::optional<WorkerRequest> decode_request(std::string_view payload) {
         return whole<WorkerRequest>(
             in, RunMediaRequest{static_cast<content::MediaInputKind>(*media_kind), std::move(*bytes)});
     }
+    case WorkerRequestKind::load_speech: {
+        auto speech = in.text();
+        auto voice_activity = in.text();
+        if (!speech || !voice_activity) return std::nullopt;
+        return whole<WorkerRequest>(in, LoadSpeechRequest{std::move(*speech), std::move(*voice_activity)});
+    }
+    case WorkerRequestKind::transcribe: {
+        auto samples = in.samples();
+        if (!samples) return std::nullopt;
+        return whole<WorkerRequest>(in, TranscribeRequest{std::move(*samples)});
+    }
+    case WorkerRequestKind::cancel:
+        return whole<WorkerRequest>(in, CancelRequest{});
     default:
         return std::nullopt;
     }
@@ -178,6 +244,15 @@ std::optional<WorkerReply> decode_reply(std::string_view payload) {
         auto values = in.floats();
         if (!values) return std::nullopt;
         return whole<WorkerReply>(in, VectorReply{std::move(*values)});
+    }
+    case ReplyKind::transcript: {
+        const auto recognized = in.flag();
+        const auto present = in.flag();
+        if (!recognized || !present) return std::nullopt;
+        if (!*present) return whole<WorkerReply>(in, TranscriptReply{std::nullopt, *recognized});
+        auto text = in.text();
+        if (!text) return std::nullopt;
+        return whole<WorkerReply>(in, TranscriptReply{std::move(*text), *recognized});
     }
     default:
         return std::nullopt;

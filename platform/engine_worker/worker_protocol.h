@@ -21,8 +21,14 @@ namespace vorna::platform {
 // with room to spare, and a long prompt.
 inline constexpr std::size_t worker_message_limit = 64u * 1024 * 1024;
 
-// Request kinds; transcription and its cancel are kept for the speech engine.
-enum class WorkerRequestKind : std::uint8_t { load = 1, run_text = 2, run_media = 3, transcribe = 4, cancel = 5 };
+enum class WorkerRequestKind : std::uint8_t {
+    load = 1,
+    run_text = 2,
+    run_media = 3,
+    transcribe = 4,
+    cancel = 5,
+    load_speech = 6,
+};
 
 struct LoadRequest {
     std::string model_path;
@@ -38,7 +44,22 @@ struct RunMediaRequest {
     std::string bytes;
     bool operator==(const RunMediaRequest&) const = default;
 };
-using WorkerRequest = std::variant<LoadRequest, RunTextRequest, RunMediaRequest>;
+// The speech engine: its two models, a sound to transcribe (16 kHz mono),
+// and the stop of the transcription under way, which gets no answer of its own.
+struct LoadSpeechRequest {
+    std::string speech_model_path;
+    std::string voice_activity_model_path;
+    bool operator==(const LoadSpeechRequest&) const = default;
+};
+struct TranscribeRequest {
+    std::vector<std::int16_t> samples;
+    bool operator==(const TranscribeRequest&) const = default;
+};
+struct CancelRequest {
+    bool operator==(const CancelRequest&) const = default;
+};
+using WorkerRequest =
+    std::variant<LoadRequest, RunTextRequest, RunMediaRequest, LoadSpeechRequest, TranscribeRequest, CancelRequest>;
 
 // The answer to a load: whether the model is in, and its two widths.
 struct LoadReply {
@@ -52,7 +73,14 @@ struct VectorReply {
     std::optional<std::vector<float>> vector;
     bool operator==(const VectorReply&) const = default;
 };
-using WorkerReply = std::variant<LoadReply, VectorReply>;
+// The answer to a transcription: the transcript (possibly empty), or nothing
+// when it failed or was stopped; and whether the recognizer ran at all.
+struct TranscriptReply {
+    std::optional<std::string> text;
+    bool recognized = false;
+    bool operator==(const TranscriptReply&) const = default;
+};
+using WorkerReply = std::variant<LoadReply, VectorReply, TranscriptReply>;
 
 // Whole frames, length prefix included.
 std::string encode_request(const WorkerRequest& request);

@@ -14,6 +14,10 @@ TEST(WorkerProtocol, EveryMessageComesBackAsItWasSent) {
         RunTextRequest{""},
         RunTextRequest{std::string("with\0nul", 8)},
         RunMediaRequest{content::MediaInputKind::sound, "RIFF...."},
+        LoadSpeechRequest{"/copies/speech.bin", "/copies/voice.bin"},
+        TranscribeRequest{},
+        TranscribeRequest{{0, 1, -1, 32767, -32768, 0x1234}},
+        CancelRequest{},
     };
     for (const auto& request : requests) EXPECT_EQ(decode_request(payload_of(encode_request(request))), request);
     const WorkerReply replies[] = {
@@ -22,6 +26,9 @@ TEST(WorkerProtocol, EveryMessageComesBackAsItWasSent) {
         VectorReply{},
         VectorReply{std::vector<float>{}},
         VectorReply{std::vector<float>{1.5f, -0.0f, 3e-38f}},
+        TranscriptReply{},
+        TranscriptReply{"", false},
+        TranscriptReply{"spoken words", true},
     };
     for (const auto& reply : replies) EXPECT_EQ(decode_reply(payload_of(encode_reply(reply))), reply);
 }
@@ -34,7 +41,11 @@ TEST(WorkerProtocol, APayloadThatIsNotExactlyOneMessageIsRefused) {
     } cases[] = {
         {"empty", ""},
         {"unknown kind", "\x09"},
-        {"kept for speech", "\x04"},
+        {"a sound without its count", "\x04"},
+        {"an odd byte of sound", std::string("\x04\x01\0\0\0\x01\x02\x03", 8)},
+        {"fewer samples than counted", std::string("\x04\x02\0\0\0\x01\x02", 7)},
+        {"a cancel with more", "\x05x"},
+        {"one speech model path", std::string("\x06\x01\0\0\0a", 6)},
         {"cut short", text.substr(0, text.size() - 1)},
         {"trailing byte", text + "x"},
         {"length past the end", std::string("\x02\xff\xff\xff\x7f", 5)},

@@ -16,6 +16,7 @@
 #include "core/stores/index_settings.h"
 #include "platform/app_env/instance_log.h"
 #include "platform/engine_worker/embedding_engine.h"
+#include "platform/engine_worker/speech_engine.h"
 #include "platform/media/component_sources.h"
 #include "platform/engines/media_engines.h"
 #include "platform/engines/picture_converter.h"
@@ -102,6 +103,11 @@ void ContentIndexing::start(const std::filesystem::path& data_folder, std::share
         context.media_tools = std::make_shared<platform::FfmpegMediaTools>(*tools);
         context.facts.media_available = [tools = *tools] { return platform::ffmpeg_tools_present(tools); };
         context.facts.media_state_stamp = [tools = *tools] { return platform::ffmpeg_state_stamp(tools); };
+    }
+    // Spoken words, when both speech models are in place; the index records the model.
+    if (auto transcriber = platform::create_transcriber(base, platform::active_model_table())) {
+        context.transcriber = std::move(transcriber);
+        context.facts.transcriber_model = std::string(platform::speech_model_id);
     }
     // Its model id goes into the index, so rows made without it (or with
     // another model) are made again.
