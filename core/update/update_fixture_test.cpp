@@ -1,6 +1,7 @@
 #include "core/update/update_fixture.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -98,6 +99,21 @@ TEST(UpdateFixture, ZipPackagesCarryUnixModesAndNoTopEntry) {
 namespace vorna::core {
 namespace {
 
+// The archive as a Windows archiver writes it: every member made on
+// MS-DOS/Windows with the read-only and archive attributes.
+std::string made_on_windows_read_only(std::string zip) {
+    const auto u16 = [&](std::size_t at) { return std::size_t(std::uint8_t(zip[at])) | std::size_t(std::uint8_t(zip[at + 1])) << 8; };
+    const auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+    const std::size_t end = zip.rfind(std::string("PK\x05\x06", 4));
+    std::size_t at = u32(end + 16);
+    for (std::size_t n = u16(end + 10); n > 0; --n) {
+        zip[at + 5] = 0; // the host system of "version made by"
+        zip[at + 38] = 0x21, zip[at + 39] = zip[at + 40] = zip[at + 41] = 0;
+        at += 46 + u16(at + 28) + u16(at + 30) + u16(at + 32);
+    }
+    return zip;
+}
+
 TEST(UpdateFixture, ZipPackagesUnpackAndTheirLinksAndCountsAreRefused) {
     testing::TempFolder temp;
     const UpdatePlatform windows{.system = update_system_windows};
@@ -110,6 +126,15 @@ TEST(UpdateFixture, ZipPackagesUnpackAndTheirLinksAndCountsAreRefused) {
     const auto root = unpack_package(fd.get(), temp.make_folder("stage"), windows, "2.0.0");
     ASSERT_TRUE(root) << root.error().display_text();
     EXPECT_TRUE(verify_unpacked_app(*root, windows, expected_build_identity("1.0.0", 1, windows, {}), "2.0.0", 3));
+
+    const auto read_only = temp.write_file("r.zip", made_on_windows_read_only(testing::read_file(archive)));
+    base::UniqueFd read_only_fd(::open(read_only.c_str(), O_RDONLY | O_CLOEXEC));
+    const auto read_only_root = unpack_package(read_only_fd.get(), temp.make_folder("read-only"), windows, "2.0.0");
+    ASSERT_TRUE(read_only_root) << read_only_root.error().display_text();
+    struct stat status {};
+    ASSERT_EQ(::stat((*read_only_root / "Vorna.exe").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0644u) << "read-only, no execute bits: a plain writable file";
+    EXPECT_TRUE(verify_unpacked_app(*read_only_root, windows, expected_build_identity("1.0.0", 1, windows, {}), "2.0.0", 3));
     EXPECT_EQ(unpack_package(fd.get(), temp.make_folder("few"), windows, "2.0.0", {.entries = 3}).error().display_text(),
               "묶음 구성 오류: 항목 수");
     EXPECT_TRUE(std::filesystem::is_empty(temp / "few")) << "refused before anything is written";

@@ -9,6 +9,7 @@
 #include "platform/update/loopback_feed_server.h"
 #include "platform/update/updater.h"
 #include "test_support/child_process.h"
+#include "test_support/faulty_http_server.h"
 #include "test_support/scoped_env.h"
 #include "test_support/temp_folder.h"
 
@@ -19,6 +20,33 @@ using Kind = core::UpdatePhase::Kind;
 
 const core::FeedSigningKey download_key = core::signing_key_from_seed({7, 1});
 const std::string dev_root = "vorna-dev-1.3.0-linux-x64";
+
+// The start of an ELF file of the given class (2: 64-bit) for x86-64.
+std::string elf_header(char elf_class) {
+    std::string elf(64, '\0');
+    elf[0] = 0x7f, elf[1] = 'E', elf[2] = 'L', elf[3] = 'F', elf[4] = elf_class, elf[18] = 62;
+    return elf;
+}
+
+// curl fetches the feed from the feed's server and the package from another one.
+class PackageElsewhere final : public core::UpdateFetcher {
+  public:
+    explicit PackageElsewhere(std::string package_url) : package_url_(std::move(package_url)) {}
+    std::expected<std::string, core::FetchError> fetch_bytes(std::string_view url, std::string_view accept,
+                                                             std::uint64_t max_bytes,
+                                                             core::FetchTimeLimit time_limit) const override {
+        return curl_.fetch_bytes(url, accept, max_bytes, time_limit);
+    }
+    std::expected<void, core::FetchError> download_to_file(std::string_view, const std::filesystem::path& destination,
+                                                           std::uint64_t max_bytes, core::FetchTimeLimit time_limit,
+                                                           const core::DownloadProgress& progress) const override {
+        return curl_.download_to_file(package_url_, destination, max_bytes, time_limit, progress);
+    }
+
+  private:
+    CurlFetcher curl_;
+    std::string package_url_;
+};
 
 class UpdateDownload : public ::testing::Test {
   protected:
@@ -31,15 +59,21 @@ class UpdateDownload : public ::testing::Test {
     void SetUp() override {
         env.set("TMPDIR", temp.make_folder("tmp").string());
         temp.make_folder("apps/vorna-dev");
-        std::string elf(64, '\0');
-        elf[0] = 0x7f, elf[1] = 'E', elf[2] = 'L', elf[3] = 'F', elf[4] = 2, elf[18] = 62;
-        for (const char* name : {"bin/vorna-dev", "bin/vorna-dev-explorer"}) {
-            const auto path = temp.write_file("tree/" + dev_root + "/" + name, elf);
-            ::chmod(path.c_str(), 0755);
-        }
+        for (const char* name : {"bin/vorna-dev", "bin/vorna-dev-explorer"}) write_executable(name, elf_header(2));
         temp.write_file("tree/" + dev_root + "/vorna-build.json",
                         R"({"channel":"dev","version":"1.3.0","build":43,"arch":"x64","app":"vorna","os":"linux","feed":")" +
                             feed_url() + R"(","keys":[")" + core::key_id(download_key.public_key) + R"("]})");
+        pack_and_serve();
+    }
+
+    void write_executable(const std::string& name, const std::string& bytes) {
+        std::filesystem::remove(temp / "tree" / dev_root / name);
+        const auto path = temp.write_file("tree/" + dev_root + "/" + name, bytes);
+        ::chmod(path.c_str(), 0755);
+    }
+    // Packs the tree with GNU tar and serves it as the feed lists it.
+    void pack_and_serve() {
+        std::filesystem::remove(temp / "p.tar.gz");
         const auto run = testing::run_child({"tar", "-czf", (temp / "p.tar.gz").string(), "-C",
                                              (temp / "tree").string(), dev_root});
         ASSERT_EQ(run.exit_code, 0) << run.err;
@@ -57,12 +91,12 @@ class UpdateDownload : public ::testing::Test {
         server.set_routes({{"/update-feed.json", core::signed_document(payload, download_key)}, {"/pkg.tar.gz", served}});
     }
 
-    std::shared_ptr<Updater> updater(std::optional<std::filesystem::path> data,
-                                     std::optional<InstalledApp> installed) {
+    std::shared_ptr<Updater> updater(std::optional<std::filesystem::path> data, std::optional<InstalledApp> installed,
+                                     std::shared_ptr<const core::UpdateFetcher> fetcher = std::make_shared<CurlFetcher>()) {
         return Updater::create({.running = {.version = "1.2.0", .build = 41, .platform = platform},
                                 .language = "en",
                                 .data_folder = std::move(data),
-                                .fetcher = std::make_shared<CurlFetcher>(),
+                                .fetcher = std::move(fetcher),
                                 .sources = {.keys = {download_key.public_text()}, .feed_url = feed_url()},
                                 .installed_app = std::move(installed)});
     }
@@ -129,18 +163,85 @@ TEST_F(UpdateDownload, QuietModeRecordsThePreparedInstallForTheNextStart) {
     EXPECT_EQ(core::load_pending_install(temp / "data"), u->prepared_install());
 }
 
-TEST_F(UpdateDownload, ATamperedPackageIsRefusedAndItsFoldersDiscarded) {
-    std::string flipped = package;
-    flipped[flipped.size() / 2] ^= 1;
-    serve(package, flipped);
+// Each refused package fails the download and leaves no prepared install
+// and none of its folders or files.
+TEST_F(UpdateDownload, RefusedPackagesLeaveNothingPrepared) {
+    const std::string good = package;
+    std::optional<testing::FaultyHttpServer> cut;
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"a byte flipped",
+         [&] {
+             std::string flipped = good;
+             flipped[flipped.size() / 2] ^= 1;
+             serve(good, flipped);
+         },
+         "묶음 무결성 확인 실패"},
+        {"a 32-bit main executable",
+         [&] {
+             write_executable("bin/vorna-dev", elf_header(1));
+             pack_and_serve();
+         },
+         "실행 파일 아키텍처가 다름"},
+        {"a second executable of 19 bytes",
+         [&] {
+             write_executable("bin/vorna-dev-explorer", elf_header(2).substr(0, 19));
+             pack_and_serve();
+         },
+         "실행 파일 아키텍처가 다름"},
+        {"the connection closed halfway",
+         [&] {
+             serve(good, good);
+             cut.emplace(good, testing::FaultyHttpServer::Fault::early_close);
+         },
+         "curl 종료 Some(18)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name : {"bin/vorna-dev", "bin/vorna-dev-explorer"}) write_executable(name, elf_header(2));
+        pack_and_serve();
+        cut.reset();
+        c.make();
+        const InstalledApp installed{.path = temp / "apps/vorna-dev", .platform = platform};
+        auto u = cut ? updater(temp / "data", installed, std::make_shared<PackageElsewhere>(cut->url("/pkg.tar.gz")))
+                     : updater(temp / "data", installed);
+        ASSERT_EQ(u->check_now(core::check_trigger_user).kind, Kind::Available);
+        EXPECT_EQ(u->download_update({}), std::unexpected(c.error));
+        EXPECT_EQ(u->snapshot().phase.kind, Kind::DownloadFailed);
+        EXPECT_FALSE(u->prepared_install());
+        EXPECT_EQ(entries(temp / "data/update-package"), 0u) << "archive and feed copy removed";
+        EXPECT_EQ(entries(temp / "apps"), 1u) << "only the app is left beside itself";
+        EXPECT_EQ(entries(temp / "tmp"), 0u);
+    }
+}
+
+// A prepared update is checked no further: a second preparation comes only
+// after new sources (a second scripted fixture, development overrides), and
+// only its files are left.
+TEST_F(UpdateDownload, ASecondPreparationLeavesOnlyItsOwnFiles) {
     auto u = updater();
     ASSERT_EQ(u->check_now(core::check_trigger_user).kind, Kind::Available);
-    EXPECT_EQ(u->download_update({}), std::unexpected(std::string("묶음 무결성 확인 실패")));
-    EXPECT_EQ(u->snapshot().phase.kind, Kind::DownloadFailed);
-    EXPECT_FALSE(u->prepared_install());
-    EXPECT_EQ(entries(temp / "data/update-package"), 0u) << "archive and feed copy removed";
-    EXPECT_EQ(entries(temp / "apps"), 1u) << "only the app is left beside itself";
-    EXPECT_EQ(entries(temp / "tmp"), 0u);
+    ASSERT_TRUE(u->download_update({}));
+    const std::optional<core::PendingInstall> first = u->prepared_install();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(u->check_now(core::check_trigger_user).kind, Kind::ReadyToInstall);
+    ASSERT_TRUE(u->override_sources({.keys = {download_key.public_text()}, .feed_url = feed_url()},
+                                    (temp / "apps/vorna-dev").string()));
+    ASSERT_EQ(u->check_now(core::check_trigger_user).kind, Kind::Available);
+    ASSERT_TRUE(u->download_update({}));
+    const std::optional<core::PendingInstall> second = u->prepared_install();
+    ASSERT_TRUE(second);
+    EXPECT_NE(second->stage, first->stage);
+    for (const std::filesystem::path& gone : {first->stage, first->cache, first->archive, feed_copy_path(first->archive)})
+        EXPECT_FALSE(std::filesystem::exists(gone)) << gone;
+    EXPECT_TRUE(std::filesystem::exists(second->candidate / "bin/vorna-dev-explorer"));
+    EXPECT_EQ(entries(temp / "data/update-package"), 2u) << "the second's archive and feed copy";
+    EXPECT_EQ(entries(temp / "apps"), 2u) << "the app and the second's stage";
+    EXPECT_EQ(entries(temp / "tmp"), 1u) << "the second's cache";
 }
 
 TEST_F(UpdateDownload, NoInstalledAppAndAProfileInsideTheAppAreRefused) {

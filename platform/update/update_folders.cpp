@@ -149,8 +149,14 @@ std::string new_token() {
 
 std::expected<std::filesystem::path, base::OsError> create_unique_dir(const std::filesystem::path& parent,
                                                                       std::string_view prefix) {
+    return create_unique_dir(parent, prefix, [] { return new_token().substr(0, 16); });
+}
+
+std::expected<std::filesystem::path, base::OsError> create_unique_dir(const std::filesystem::path& parent,
+                                                                      std::string_view prefix,
+                                                                      const std::function<std::string()>& digits) {
     for (int attempt = 0; attempt < 8; ++attempt) {
-        std::filesystem::path folder = parent / (std::string(prefix) + new_token().substr(0, 16));
+        std::filesystem::path folder = parent / (std::string(prefix) + digits());
         if (::mkdir(folder.c_str(), 0700) == 0) return folder;
         if (errno != EEXIST) return std::unexpected(base::OsError::last_os());
     }

@@ -6,6 +6,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,6 +57,10 @@ std::string new_token();
 // are tried, then "임시 폴더를 만들지 못함".
 std::expected<std::filesystem::path, base::OsError> create_unique_dir(const std::filesystem::path& parent,
                                                                       std::string_view prefix);
+// The same with the 16 digits of each attempt from `digits`.
+std::expected<std::filesystem::path, base::OsError> create_unique_dir(const std::filesystem::path& parent,
+                                                                      std::string_view prefix,
+                                                                      const std::function<std::string()>& digits);
 
 // The folder and its missing parents, then the folder itself made 0700 and
 // checked to be ours, a folder and not a link.

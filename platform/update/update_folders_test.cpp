@@ -101,6 +101,33 @@ TEST_F(UpdateFolders, DiscardRemovesOnlyTheUpdatesOwnFiles) {
     EXPECT_TRUE(std::filesystem::exists(outside.archive)) << "an archive outside update-package is kept";
 }
 
+TEST_F(UpdateFolders, AUniqueFolderIsTriedUnderEightNamesAtMost) {
+    const auto parent = temp.make_folder("unique");
+    temp.make_folder("unique/.vorna-update-" + hex);
+    struct Case {
+        const char* what;
+        std::vector<std::string> names; // one an attempt; the last repeats
+        std::string outcome;            // the folder made, or the error's text
+        std::size_t attempts;
+    };
+    const Case cases[] = {
+        {"taken twice, then free", {hex, hex, "fedcba9876543210"}, ".vorna-update-fedcba9876543210", 3},
+        {"taken every time", {hex}, "임시 폴더를 만들지 못함", 8},
+    };
+    for (const Case& c : cases) {
+        std::size_t attempts = 0;
+        const auto made = create_unique_dir(parent, ".vorna-update-", [&] {
+            return c.names[std::min(attempts++, c.names.size() - 1)];
+        });
+        EXPECT_EQ(made ? made->filename().string() : made.error().display_text(), c.outcome) << c.what;
+        EXPECT_EQ(attempts, c.attempts) << c.what;
+    }
+    std::size_t attempts = 0;
+    const auto missing = create_unique_dir(temp / "nowhere", "x-", [&] { return ++attempts, hex; });
+    EXPECT_TRUE(!missing && missing.error().is_not_found()) << "another error ends it at once";
+    EXPECT_EQ(attempts, 1u);
+}
+
 TEST_F(UpdateFolders, InstalledAppFromTheExecutableOrTheDevelopmentOverride) {
     const core::UpdatePlatform production{};
     const auto executable = temp.write_file("x/app/bin/vorna-explorer", "");

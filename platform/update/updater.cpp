@@ -411,15 +411,17 @@ UpdaterProfile Updater::profile_record() const {
             .identity = core::expected_build_identity(running_.version, running_.build, running_.platform, sources_)};
 }
 
-bool Updater::override_sources(const core::DevUpdateOverrides& overrides, std::optional<std::string> app_location) {
+bool Updater::replace_sources(core::UpdateSources sources, std::optional<InstalledApp> installed,
+                              std::optional<core::PolicyState> policy) {
     if (running_.platform.channel != 1) return false;
-    core::UpdateSources sources = core::update_sources_for_build(running_.platform, overrides, {});
     std::optional<core::PendingInstall> prepared;
     {
         std::lock_guard lock(mutex_);
-        policy_ = {.url = sources.policy_url, .installed_build = running_.build, .os = running_.platform.system};
-        installed_app_.reset();
-        if (app_location) installed_app_ = InstalledApp{.path = *app_location, .platform = running_.platform};
+        policy_ = policy ? std::move(*policy)
+                         : core::PolicyState{.url = sources.policy_url,
+                                             .installed_build = running_.build,
+                                             .os = running_.platform.system};
+        installed_app_ = std::move(installed);
         sources_ = std::move(sources);
         state_ = fresh_state();
         prepared = std::exchange(prepared_, std::nullopt);
@@ -428,9 +430,30 @@ bool Updater::override_sources(const core::DevUpdateOverrides& overrides, std::o
     return true;
 }
 
+bool Updater::override_sources(const core::DevUpdateOverrides& overrides, std::optional<std::string> app_location) {
+    std::optional<InstalledApp> installed;
+    if (app_location) installed = InstalledApp{.path = *app_location, .platform = running_.platform};
+    return replace_sources(core::update_sources_for_build(running_.platform, overrides, {}), std::move(installed));
+}
+
 bool Updater::use_test_endpoints(const core::UpdateSources& sources, std::optional<std::filesystem::path> install) {
-    return override_sources({.keys = sources.keys, .policy_url = sources.policy_url, .feed_url = sources.feed_url},
-                            install ? std::optional(install->string()) : std::nullopt);
+    if (running_.platform.channel != 1) return false;
+    std::optional<InstalledApp> installed;
+    if (install) installed = InstalledApp{.path = *install, .platform = running_.platform};
+    std::optional<OwnSources> own;
+    {
+        std::lock_guard lock(mutex_);
+        if (sources == core::UpdateSources{}) {
+            own = std::exchange(own_sources_, std::nullopt);
+        } else if (!own_sources_) {
+            // Only the first fixture's: a later one replaces test endpoints, not the run's own.
+            own_sources_ = OwnSources{.sources = sources_, .installed = installed_app_, .policy = policy_};
+        }
+    }
+    if (sources != core::UpdateSources{}) return replace_sources(sources, std::move(installed));
+    if (!own) return true; // no test endpoints to remove
+    // The run's own policy, as known before the fixture, holds again.
+    return replace_sources(std::move(own->sources), std::move(own->installed), std::move(own->policy));
 }
 
 } // namespace vorna::platform

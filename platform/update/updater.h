@@ -94,6 +94,11 @@ class Updater final : public core::Updater {
     std::expected<Handover, std::string> launch_package_install(const core::PendingInstall& prepared,
                                                                const InstalledApp& installed);
     void ask_other_roles_to_quit() const;
+    // New sources and installed app with a fresh state, and the given policy
+    // or a fresh one; the prepared install, made for the old ones, goes.
+    // Development builds only.
+    bool replace_sources(core::UpdateSources sources, std::optional<InstalledApp> installed,
+                         std::optional<core::PolicyState> policy = std::nullopt);
 
     const RunningBuild running_;
     const std::string language_;
@@ -111,6 +116,14 @@ class Updater final : public core::Updater {
     std::shared_ptr<const std::string> last_feed_;
     std::optional<core::PendingInstall> prepared_;
     mutable std::optional<std::chrono::steady_clock::time_point> kept_read_;
+    // What the run had before a scripted run's first test endpoints, given
+    // back when they are removed.
+    struct OwnSources {
+        core::UpdateSources sources;
+        std::optional<InstalledApp> installed;
+        core::PolicyState policy;
+    };
+    std::optional<OwnSources> own_sources_;
 };
 
 } // namespace vorna::platform

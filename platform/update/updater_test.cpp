@@ -125,6 +125,37 @@ TEST_F(UpdaterOverLoopback, OverlappingChecksAndSourcesReplacedDuringACheck) {
     EXPECT_EQ(u->snapshot().phase.kind, Kind::Idle);
 }
 
+// A scripted run's test endpoints, however often replaced, give way to the
+// run's own feed, installed app and known policy when they are removed.
+TEST_F(UpdaterOverLoopback, RemovedTestEndpointsGiveBackTheRunsOwnSourcesAppAndPolicy) {
+    server.set_routes({{"/policy",
+                        R"({"schemaVersion":1,"appId":"vorna","platform":"linux","latestVersion":"1.5","latestBuild":47,"minSupportedBuild":43,"updateType":"optional"})"},
+                       {"/update-feed.json", feed({release("1.3.0", 43, "own")})}});
+    auto u = updater("/update-feed.json", "/policy");
+    (void)u->load_policy();
+    ASSERT_TRUE(core::update_required(u->policy_now()));
+
+    LoopbackFeedServer test_feed = *LoopbackFeedServer::start();
+    test_feed.set_routes({{"/update-feed.json", feed({release("1.4.0", 44, "test")})}});
+    const core::UpdateSources test{.keys = {key.public_text()}, .feed_url = test_feed.base_url() + "/update-feed.json"};
+    ASSERT_TRUE(u->use_test_endpoints(test, temp / "first"));
+    ASSERT_TRUE(u->use_test_endpoints(test, temp / "second")) << "a second fixture";
+    EXPECT_FALSE(core::update_required(u->policy_now())) << "the test endpoints name no policy";
+    EXPECT_EQ(u->check_now(core::check_trigger_user).kind, Kind::Available);
+    EXPECT_EQ(u->snapshot().notes, "test");
+
+    ASSERT_TRUE(u->use_test_endpoints({}, std::nullopt));
+    const core::UpdateSnapshot own = u->snapshot();
+    EXPECT_EQ(own.phase.kind, Kind::Idle) << "nothing of the test feed's check is left";
+    EXPECT_TRUE(own.installed_app_known) << "the run's installed app";
+    EXPECT_TRUE(core::update_required(own.policy)) << "the policy known before the fixture";
+    u->check_now(core::check_trigger_user);
+    EXPECT_EQ(u->snapshot().notes, "own") << "the run's own feed";
+    EXPECT_TRUE(u->use_test_endpoints({}, std::nullopt)) << "removed twice";
+    EXPECT_TRUE(u->snapshot().installed_app_known) << "a reset without a fixture leaves the run's own";
+    EXPECT_TRUE(core::update_required(u->policy_now()));
+}
+
 TEST_F(UpdaterOverLoopback, StartRecordsKeptFilesPrefsAndProfile) {
     temp.write_file("data/update-result.json", R"({"phase":"rolledBack","version":"1.3.0","channel":"development"})");
     temp.write_file("data/update-kept.json", R"({"files":3,"bytes":100})");
@@ -150,6 +181,8 @@ TEST_F(UpdaterOverLoopback, StartRecordsKeptFilesPrefsAndProfile) {
     auto production = Updater::create({.running = {.version = "1.2.0", .build = 41},
                                        .fetcher = std::make_shared<CurlFetcher>()});
     EXPECT_FALSE(production->override_sources({}, std::nullopt)) << "production builds keep their sources";
+    EXPECT_FALSE(production->use_test_endpoints({.keys = {key.public_text()}, .feed_url = "http://127.0.0.1:1/f"},
+                                                temp / "app"));
     EXPECT_EQ(production->snapshot().phase.kind, Kind::Unavailable);
 }
 

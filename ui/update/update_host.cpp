@@ -48,10 +48,21 @@ void open_update_window(kelv::App& app, bool announce, std::uint8_t trigger) {
         // Opening a window may have changed the globals: look again.
         if (opened && weak) {
             if (Updates* now = app.try_global<Updates>()) now->window = Updates::WindowRecord{*opened, *weak};
+            if (kelv::Window* window = app.window(*opened))
+                window->platform_window().on_should_close([&app] { return update_window_should_close(app); });
         }
     }
     app.platform().activate(false);
     if (trigger != no_update_check) check_for_updates(app, std::move(updater), trigger);
+}
+
+bool update_window_should_close(kelv::App& app) {
+    const Updates* updates = app.try_global<Updates>();
+    if (updates == nullptr || !updates->updater) return true;
+    const core::UpdatePhase::Kind phase = updates->updater->snapshot().phase.kind;
+    if (phase == core::UpdatePhase::Kind::Downloading || phase == core::UpdatePhase::Kind::Installing) return false;
+    if (is_update_required(app)) quit_for_update(app);
+    return true;
 }
 
 void open_update_window_if_required(kelv::App& app) {

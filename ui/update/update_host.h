@@ -47,6 +47,9 @@ bool is_update_required(kelv::App& app);
 // Raises the open update window (clearing its announcement unless this call
 // announces) or opens one; then checks with the trigger unless it is none.
 void open_update_window(kelv::App& app, bool announce, std::uint8_t trigger);
+// The window manager's close of the update window: refused while the update
+// downloads or installs; under the update gate the program quits with it.
+bool update_window_should_close(kelv::App& app);
 // Opens the window with the required trigger when the gate holds.
 void open_update_window_if_required(kelv::App& app);
 // Redraws the update window's view while it lives.

@@ -13,12 +13,16 @@ namespace {
 // The download with its progress reading; the task owns the reading and drops it once the download ended.
 kelv::Task<void> download_update(kelv::App& app, std::shared_ptr<core::Updater> updater, bool install_when_ready) {
     auto [sender, receiver] = kelv::unbounded<std::uint8_t>();
-    auto download = app.background_executor().spawn(
-        [updater, sender = std::move(sender)]() mutable { return update_download_step(updater, std::move(sender)); });
+    // The phase is read beside the download: a snapshot may read the disk.
+    auto download = app.background_executor().spawn([updater, sender = std::move(sender)]() mutable {
+        const std::uint32_t outcome = update_download_step(updater, std::move(sender));
+        return std::pair(outcome, updater->snapshot().phase);
+    });
     kelv::Task<void> progress = app.foreground_executor().spawn(read_download_progress(app, std::move(receiver)));
-    const std::uint32_t outcome = co_await download;
+    const std::pair<std::uint32_t, core::UpdatePhase> done = co_await download;
     { kelv::Task<void> dropped = std::move(progress); }
-    const core::UpdatePhase phase = updater->snapshot().phase;
+    const std::uint32_t outcome = done.first;
+    const core::UpdatePhase phase = done.second;
     refresh_update_window(app);
     if (outcome == 1) open_update_window(app, true, no_update_check);
     if (phase.kind == core::UpdatePhase::Kind::ReadyToInstall && install_when_ready)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/digest/sha256.h"
+#include "core/json/json_reader.h"
 #include "core/update/feed_signing.h"
 #include "core/update/platform_names.h"
 #include "core/update/update_fixture.h"
@@ -42,6 +43,18 @@ class UpdateWindowOnX11 : public ExplorerOnX11 {
                        "VORNA_DEV_UPDATE_INSTALL=" + app->string(),
                        "VORNA_DEV_UPDATE_POLICY_URL=" + *fixture->sources.policy_url};
         write_auto_check(auto_check);
+    }
+    // The policy that forces build 90, kept from an earlier run's fetch of this feed's policy.
+    void cache_forced_policy() {
+        auto forced = core::build_update_fixture(
+            {.version = "9.0.0", .update_type = "force", .build = 90, .latest_build = 90}, feed.base_url(), "dev",
+            temp / "forced-work");
+        ASSERT_TRUE(forced) << forced.error().display_text();
+        auto policy = core::json::parse_json_value(forced->routes.at("/policy"));
+        ASSERT_TRUE(policy);
+        std::filesystem::create_directories(temp / "data");
+        std::ofstream(temp / "data" / "update-policy.json")
+            << core::cached_policy_text({.url = *forced->sources.policy_url, .policy = std::move(*policy)});
     }
     void write_auto_check(bool on) {
         std::filesystem::create_directories(temp / "data");
@@ -228,6 +241,48 @@ TEST_F(UpdateWindowOnX11, AForcedPolicyOpensTheWindowByItselfAtStartUnderTheGate
     ASSERT_TRUE(quit);
     EXPECT_EQ(quit->label, "Quit");
     ASSERT_TRUE(press_at(*update, *quit, "1"));
+    EXPECT_EQ(program.wait(vorna::testing::event_patience).exit_code, 0) << output();
+}
+
+// The window manager's close of the update window under the gate ends the program.
+TEST_F(UpdateWindowOnX11, ClosingTheRequiredUpdateWindowThroughTheWindowManagerEndsTheProgram) {
+    serve_update(false, "force");
+    RunningChild program = launch({start.string()}, environment);
+    ASSERT_TRUE(window_of(program.pid())) << output();
+    const std::optional<std::string> update = update_window();
+    ASSERT_TRUE(update) << read_text(log_file());
+    ASSERT_TRUE(eventually([&] { return labelled("Update Required"); })) << shown_nodes();
+    ASSERT_TRUE(vorna::testing::send_delete_window(server->display(), std::stoul(*update)));
+    EXPECT_EQ(program.wait(vorna::testing::event_patience).exit_code, 0) << output();
+}
+
+// A forced policy kept on disk holds the gate from the start: the window
+// opens at set-up. The feed's policy now is optional, so the first hourly
+// round lifts the gate and could never have opened the window itself; the
+// window manager's close then leaves the program running.
+TEST_F(UpdateWindowOnX11, APolicyKeptOnDiskOpensTheWindowAtSetUpBeforeAnyRound) {
+    serve_update(false);
+    cache_forced_policy();
+    RunningChild program = launch({start.string()}, environment);
+    const std::optional<std::uint32_t> window = window_of(program.pid());
+    ASSERT_TRUE(window) << output();
+    const std::optional<std::string> update = update_window();
+    ASSERT_TRUE(update) << read_text(log_file());
+    EXPECT_TRUE(eventually([&] {
+        return std::ranges::none_of(latest_nodes(), [](const DumpNode& n) { return n.element_id == "update-gate-show"; });
+    })) << "the feed's own policy lifts the gate";
+    EXPECT_TRUE(eventually([&] { return labelled("Vorna 9.0.0 update available"); })) << shown_nodes();
+    screenshot(std::stoul(*update), "update-window-cached-gate.png");
+    ASSERT_TRUE(vorna::testing::send_delete_window(server->display(), std::stoul(*update)));
+    EXPECT_TRUE(eventually([&] { return update_windows().empty(); })) << "the update window closes";
+    // No gate, no quit: the program still answers its menu. (Opening the
+    // update window again would start a check the program's end could cut.)
+    const std::string explorer = std::to_string(*window);
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", explorer}));
+    click_node(explorer, [](const DumpNode& n) { return n.element_id == "app-menu"; });
+    EXPECT_TRUE(find_id("dropdown:app:checkUpdates")) << "the menu opened";
+    ASSERT_TRUE(xdotool({"key", "--window", explorer, "Escape"}));
+    ASSERT_TRUE(vorna::testing::send_delete_window(server->display(), *window));
     EXPECT_EQ(program.wait(vorna::testing::event_patience).exit_code, 0) << output();
 }
 

@@ -239,6 +239,30 @@ TEST_F(UpdateWindowTest, AWindowClosedByTheWindowManagerIsOpenedAfreshAndTheDown
     EXPECT_EQ(opened, 1);
 }
 
+TEST_F(UpdateWindowTest, TheWindowManagersCloseWaitsForTheDownloadOrInstallAndQuitsUnderTheGate) {
+    const struct {
+        Kind kind;
+        bool required, closes;
+        int quits;
+    } cases[] = {
+        {Kind::Downloading, false, false, 0}, {Kind::Installing, true, false, 0}, {Kind::Checking, false, true, 0},
+        {Kind::Available, false, true, 0},    {Kind::Available, true, true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << static_cast<int>(c.kind) << " required " << c.required);
+        quits = 0;
+        updater->set_phase({.kind = c.kind});
+        updater->require_update(c.required);
+        const kelv::WindowId window = open();
+        EXPECT_EQ(t.platform_window(window).simulate_close_request(), c.closes);
+        t.run_until_parked();
+        EXPECT_EQ(shown_window().has_value(), !c.closes);
+        EXPECT_EQ(quits, c.quits);
+        if (shown_window()) t.app().close_window(*take_update_window(t.app()));
+        t.run_until_parked();
+    }
+}
+
 // The tasks on the virtual clock.
 class UpdateTasksTest : public UpdateWindowTest {};
 
