@@ -1,5 +1,6 @@
 #include "core/digest/sha256.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <cstdlib>
@@ -10,6 +11,7 @@ namespace vorna::core {
 namespace {
 
 EVP_MD_CTX* started_context() {
+    keep_crypto_until_process_end();
     EVP_MD_CTX* context = EVP_MD_CTX_new();
     // Without a context or the digest the process cannot check anything it downloads.
     if (!context || EVP_DigestInit_ex(context, EVP_sha256(), nullptr) != 1) std::abort();
@@ -17,6 +19,11 @@ EVP_MD_CTX* started_context() {
 }
 
 } // namespace
+
+void keep_crypto_until_process_end() {
+    static const bool initialised = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
+    (void)initialised;
+}
 
 Sha256::Sha256() : context_(started_context()) {}
 

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <string>
+#include <thread>
+
+#include "test_support/child_process.h"
 
 namespace vorna::core {
 namespace {
@@ -48,6 +53,33 @@ TEST(Sha256, HexFormAndDigestCheck) {
     EXPECT_FALSE(is_sha256_hex(good.substr(1)));
     EXPECT_FALSE(is_sha256_hex(good + "0"));
     EXPECT_FALSE(is_sha256_hex(std::string(63, '0') + "g"));
+}
+
+// A program that ends while a thread of it still hashes must end cleanly.
+// Each run is a fresh copy of this test program, so nothing before it in
+// this process has touched OpenSSL; the race is lost about one run in seven
+// when the tables go at exit, so eight runs show it.
+TEST(Sha256, AProgramEndingWhileAThreadStillHashesExitsCleanly) {
+    if (std::getenv("VORNA_HASHING_AT_EXIT") != nullptr) {
+        keep_crypto_until_process_end();
+        std::atomic<bool> hashing = false;
+        std::thread([&hashing] {
+            for (;;) {
+                Sha256 digest;
+                digest.update(std::string_view("abc"));
+                (void)digest.finish();
+                hashing = true;
+            }
+        }).detach();
+        while (!hashing) std::this_thread::yield();
+        std::exit(0);
+    }
+    for (int run = 0; run < 8; ++run) {
+        const testing::ChildResult result =
+            testing::run_child({"/proc/self/exe", "--gtest_filter=Sha256.AProgramEndingWhileAThreadStillHashesExitsCleanly"},
+                               {.extra_environment = {"VORNA_HASHING_AT_EXIT=1"}});
+        EXPECT_EQ(result.exit_code, 0) << "run " << run;
+    }
 }
 
 } // namespace
