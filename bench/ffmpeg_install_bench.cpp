@@ -7,10 +7,7 @@
 // curl's output costs by itself.
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +18,7 @@
 #include <random>
 #include <thread>
 
+#include "bench/loopback_tls_server.h"
 #include "core/digest/sha256.h"
 #include "platform/app_env/data_folder.h"
 #include "platform/media/curl_download.h"
@@ -55,33 +53,9 @@ std::string program_bytes(std::size_t size, std::uint64_t seed) {
     return bytes;
 }
 
-std::uint16_t free_port() {
-    const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(probe);
-    return ntohs(address.sin_port);
-}
-
-bool accepts(std::uint16_t port) {
-    const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = ::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(probe);
-    return ok;
-}
-
 struct Fixture {
     fs::path folder;
-    std::uint16_t port = free_port();
-    std::optional<platform::ChildProcess> server;
+    bench::LoopbackTlsServer https;
     std::deque<std::string> texts;
     std::vector<core::FfmpegManifestFile> files;
     core::FfmpegManifest manifest;
@@ -125,22 +99,7 @@ struct Fixture {
                     .files = files,
                     .archive_size = bytes.size()};
 
-        const std::string cert = (folder / "cert.pem").string();
-        const std::string key = (folder / "key.pem").string();
-        (void)platform::run_captured(
-            {.argv = {"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
-                      "-keyout", key, "-out", cert, "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
-                      "subjectAltName=IP:127.0.0.1", "-addext", "basicConstraints=critical,CA:TRUE"}},
-            minutes(1));
-        ::setenv("CURL_CA_BUNDLE", cert.c_str(), 1);
-        auto started = platform::ChildProcess::start(
-            {.argv = {"openssl", "s_server", "-quiet", "-accept", "127.0.0.1:" + std::to_string(port), "-WWW", "-cert",
-                      cert, "-key", key},
-             .output = platform::ChildStart::Stream::null,
-             .error = platform::ChildStart::Stream::null,
-             .working_folder = served.string()});
-        if (started) server.emplace(std::move(*started));
-        for (int i = 0; i < 500 && !accepts(port); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        https.start(served, folder);
 
         fs::create_directories(folder / "home");
         ::chmod((folder / "home").c_str(), 0700);
@@ -148,14 +107,11 @@ struct Fixture {
         ::setenv("VORNA_DATA_DIR", (folder / "data").c_str(), 1);
     }
     ~Fixture() {
-        server.reset();
         std::error_code error;
         fs::remove_all(folder, error);
     }
 
-    std::string url(std::string_view path) const {
-        return "https://127.0.0.1:" + std::to_string(port) + "/" + std::string(path);
-    }
+    std::string url(std::string_view path) const { return https.url(path); }
 };
 
 Fixture& fixture() {

@@ -4,9 +4,6 @@
 // over loopback HTTPS from `openssl s_server`.
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -16,6 +13,7 @@
 #include <random>
 #include <thread>
 
+#include "bench/loopback_tls_server.h"
 #include "core/digest/sha256.h"
 #include "platform/model_install/semantic_install.h"
 #include "platform/mounts/child_process.h"
@@ -40,33 +38,9 @@ std::string weights(std::size_t size, std::uint64_t seed) {
     return bytes;
 }
 
-std::uint16_t unused_port() {
-    const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(probe);
-    return ntohs(address.sin_port);
-}
-
-bool answers(std::uint16_t port) {
-    const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = ::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(probe);
-    return ok;
-}
-
 struct ModelServer {
     fs::path folder;
-    std::uint16_t port = unused_port();
-    std::optional<platform::ChildProcess> server;
+    bench::LoopbackTlsServer https;
     platform::SemanticInstallRun run;
 
     ModelServer() {
@@ -83,32 +57,14 @@ struct ModelServer {
             return platform::VolumeSize{.available_bytes = std::numeric_limits<std::uint64_t>::max()};
         };
 
-        const std::string cert = (folder / "cert.pem").string();
-        const std::string key = (folder / "key.pem").string();
-        (void)platform::run_captured(
-            {.argv = {"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
-                      "-keyout", key, "-out", cert, "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
-                      "subjectAltName=IP:127.0.0.1", "-addext", "basicConstraints=critical,CA:TRUE"}},
-            minutes(1));
-        ::setenv("CURL_CA_BUNDLE", cert.c_str(), 1);
-        auto started = platform::ChildProcess::start(
-            {.argv = {"openssl", "s_server", "-quiet", "-accept", "127.0.0.1:" + std::to_string(port), "-WWW", "-cert",
-                      cert, "-key", key},
-             .output = platform::ChildStart::Stream::null,
-             .error = platform::ChildStart::Stream::null,
-             .working_folder = served.string()});
-        if (started) server.emplace(std::move(*started));
-        for (int i = 0; i < 500 && !answers(port); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        https.start(served, folder);
     }
     ~ModelServer() {
-        server.reset();
         std::error_code error;
         fs::remove_all(folder, error);
     }
 
-    std::string url(std::string_view path) const {
-        return "https://127.0.0.1:" + std::to_string(port) + "/" + std::string(path);
-    }
+    std::string url(std::string_view path) const { return https.url(path); }
 };
 
 ModelServer& model_server() {
