@@ -18,6 +18,7 @@
 #include "platform/media/ffmpeg_commands.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/listing/hover_preview.h"
+#include "ui/shell/ffmpeg_install_slot.h"
 
 namespace {
 
@@ -74,9 +75,12 @@ void BM_HoverTickWhileTheTilePlays(benchmark::State& state) {
         });
         t.open_view({1280, 800}, view);
         t.run_until_parked();
+        // The app's answer to where FFmpeg is, as its lookup would give it.
+        ui::ffmpeg_availability(t.app()).update(t.app(), [](ui::FfmpegAvailability& answer, auto&) {
+            answer = {.tools = platform::FfmpegPaths{"/usr/bin/ffmpeg", "/usr/bin/ffprobe"}, .answered = true};
+        });
         view.update(t.app(), [&](ui::ExplorerView& v, ui::ExplorerView::Cx& cx) {
             v.dispatch(core::ScreenCommand{core::ScreenCommand::SetViewMode{core::ViewMode::gallery}}, cx);
-            v.hover_state().find_ffmpeg = [] { return std::optional(fs::path("/usr/bin/ffmpeg")); };
             v.seek_hover_preview(clip, true, 8, cx);
         });
         t.advance_clock(ui::hover_dwell_time); // the dwell, then the engine opens

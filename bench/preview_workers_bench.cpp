@@ -103,18 +103,15 @@ void BM_VideoLengthsBesideAnFfprobeLoop(benchmark::State& state) {
         double loop = 0;
         std::size_t known = 0;
         for (int round = 0; round < 3; ++round) {
-            ui::VideoDurations store(ui::VideoDurations::Options{
-                .tools_found = [] { return true; },
-                .probe = [tools](const std::string& path) { return ui::probe_video_length(tools, path); },
-            });
+            ui::VideoDurations store(ui::VideoDurations::Options{.probe = ui::probe_video_length});
             const auto start = Clock::now();
             // As a scrolling listing asks: a screenful at a time, within the queue's bound.
             for (std::size_t first = 0; first < paths.size(); first += 100) {
-                for (std::size_t i = first; i < std::min(paths.size(), first + 100); ++i) (void)store.request(paths[i], 1.0);
+                for (std::size_t i = first; i < std::min(paths.size(), first + 100); ++i) (void)store.request(paths[i], 1.0, tools);
                 store.wait_idle();
             }
             ours += bench::seconds_since(start);
-            for (const std::string& path : paths) known += store.request(path, 1.0) ? 1 : 0;
+            for (const std::string& path : paths) known += store.request(path, 1.0, tools) ? 1 : 0;
             const auto shell_start = Clock::now();
             bench::run_to_end(shell);
             loop += bench::seconds_since(shell_start);

@@ -91,8 +91,10 @@ std::string seconds_shortest(double seconds) { return fixed_text(seconds, std::n
 std::string seconds_three_decimals(double seconds) { return fixed_text(seconds, 3); }
 
 ToolArguments ffmpeg_input_args(std::string_view path, std::string_view format, double seconds) {
-    ToolArguments args{"-hide_banner", "-nostdin", "-nostats", "-v", "info", "-threads", "2", "-protocol_whitelist",
-                       "file,pipe"};
+    // One filter thread: the pictures are small, and waking a thread per
+    // core for each one cost a playback more than the filtering itself.
+    ToolArguments args{"-hide_banner", "-nostdin", "-nostats", "-v", "info", "-threads", "2", "-filter_threads", "1",
+                       "-protocol_whitelist", "file,pipe"};
     if (seconds > 0) {
         args.emplace_back("-ss");
         args.push_back(seconds_three_decimals(seconds));
@@ -113,7 +115,9 @@ ToolArguments video_frames_args(std::string_view path, std::string_view format, 
     ToolArguments args = ffmpeg_input_args(path, format, seconds);
     args.insert(args.end(), {"-map", "0:v:0", "-an", "-sn", "-dn"});
     if (single_frame) args.insert(args.end(), {"-frames:v", "1"});
-    args.insert(args.end(), {"-vf", "fps=15,scale=480:270:force_original_aspect_ratio=decrease,pad=480:270:(ow-iw)/2:(oh-ih)/2:black",
+    // One bilinear scale that also converts to BGRA, then the border in BGRA,
+    // rather than the default bicubic scale and a second conversion after it.
+    args.insert(args.end(), {"-vf", "fps=15,scale=480:270:force_original_aspect_ratio=decrease:flags=bilinear,format=bgra,pad=480:270:(ow-iw)/2:(oh-ih)/2:black",
                              "-pix_fmt", "bgra", "-f", "rawvideo", "pipe:1"});
     return args;
 }

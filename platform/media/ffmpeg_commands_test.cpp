@@ -53,8 +53,9 @@ TEST(FfmpegCommandLines, NumberFormsAndEveryListByteForByte) {
 
     // A path that is not UTF-8 keeps its own bytes.
     const std::string path = "/m/caf\xe9.mp4";
-    const ToolArguments head = {"-hide_banner", "-nostdin", "-nostats", "-v", "info", "-threads", "2",
-                                "-protocol_whitelist", "file,pipe"};
+    const ToolArguments head = {"-hide_banner", "-nostdin", "-nostats",        "-v",         "info",
+                                "-threads",     "2",        "-filter_threads", "1",          "-protocol_whitelist",
+                                "file,pipe"};
     auto with = [](ToolArguments list, std::initializer_list<std::string> more) {
         list.insert(list.end(), more);
         return list;
@@ -65,7 +66,8 @@ TEST(FfmpegCommandLines, NumberFormsAndEveryListByteForByte) {
               with(head, {"-ss", "1.250", "-f", "mov", "-i", path, "-map", "0:a:0", "-vn", "-sn", "-dn", "-ac", "2",
                           "-ar", "48000", "-f", "f32le", "pipe:1"}));
     const std::string fit =
-        "fps=15,scale=480:270:force_original_aspect_ratio=decrease,pad=480:270:(ow-iw)/2:(oh-ih)/2:black";
+        "fps=15,scale=480:270:force_original_aspect_ratio=decrease:flags=bilinear,format=bgra,pad=480:270:(ow-iw)/"
+        "2:(oh-ih)/2:black";
     EXPECT_EQ(video_frames_args(path, "matroska", false, 0),
               with(head, {"-f", "matroska", "-i", path, "-map", "0:v:0", "-an", "-sn", "-dn", "-vf", fit, "-pix_fmt",
                           "bgra", "-f", "rawvideo", "pipe:1"}));

@@ -2,6 +2,7 @@
 // a data folder of their own and the real Linux file system.
 #pragma once
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "kelv/testing/test_app.h"
 #include "platform/core_os/linux_core_os.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/shell/ffmpeg_install_slot.h"
 
 namespace vorna::ui::testing {
 
@@ -79,6 +81,18 @@ public:
     }
 
     const ExplorerView& read(const kelv::Entity<ExplorerView>& view) { return view.read(t.app()); }
+
+    // Makes the app's FFmpeg answer `tools`: this lookup and every later one
+    // give them, counted in `ffmpeg_lookups`.
+    void answer_ffmpeg(std::optional<platform::FfmpegPaths> tools) {
+        set_ffmpeg_lookup(t.app(), [lookups = ffmpeg_lookups, tools](const std::filesystem::path&) {
+            ++*lookups;
+            return tools;
+        });
+        refresh_ffmpeg_availability(t.app(), services.data_folder);
+        t.run_until_parked();
+    }
+    std::shared_ptr<std::atomic<int>> ffmpeg_lookups = std::make_shared<std::atomic<int>>(0);
 
     template <class F>
     void update(const kelv::Entity<ExplorerView>& view, F&& f) {

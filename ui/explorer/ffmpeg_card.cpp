@@ -6,7 +6,6 @@
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "core/update/ffmpeg_manifest.h"
-#include "platform/media/component_sources.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/sheets/sheet_parts.h"
 #include "ui/shell/content_indexing_loop.h"
@@ -82,7 +81,7 @@ kelv::AnyElement render_ffmpeg_card(const std::string& prefix, const FfmpegCardS
 
 void start_ffmpeg_install(ExplorerView& view, SheetCx& cx, FfmpegInstalledCallback on_installed) {
     if (view.services.data_folder) {
-        const core::FfmpegManifest* manifest = platform::active_ffmpeg_manifest(core::ffmpeg_platform_key());
+        const core::FfmpegManifest* manifest = known_ffmpeg_manifest();
         const FfmpegInstallStart started =
             begin_ffmpeg_install(*view.services.data_folder / "explorer", manifest ? manifest->archive_size : 0);
         // Set-up registers it too; the first registration of the process counts.

@@ -115,6 +115,9 @@ std::string text(core::TextId id) { return std::string(core::ui_text(core::UiLan
 
 TEST_F(FfmpegCardTest, BeforeAnyInstallTheModesOfferGetOrStayQuiet) {
     ASSERT_FALSE(ffmpeg_install_status());
+    // The lookup reads the override off the window's thread; the card reads what it kept.
+    refresh_ffmpeg_availability(h.t.app(), temp / "data");
+    h.t.run_until_parked();
     const auto en = core::UiLanguage::English;
     struct Case {
         std::uint8_t mode;

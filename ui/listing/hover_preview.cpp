@@ -10,11 +10,11 @@
 #include <cmath>
 
 #include "core/entry/file_kind.h"
-#include "platform/app_env/data_folder.h"
 #include "platform/engines/media_engines.h"
 #include "ui/chrome/status_bar.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/listing/video_durations.h"
+#include "ui/shell/ffmpeg_install_slot.h"
 
 namespace vorna::ui {
 
@@ -30,20 +30,22 @@ void stop_hover_frame_task(std::optional<HoverFrameTask>& record) {
     task.task.detach();
 }
 
-HoverPreviewState::HoverPreviewState() : find_ffmpeg(hover_preview_ffmpeg) {}
+HoverPreviewState::HoverPreviewState() = default;
 
 HoverPreviewState::~HoverPreviewState() {
     stop_hover_frame_task(starting);
     if (still_cancel) still_cancel->store(true);
 }
 
-std::optional<std::filesystem::path> hover_preview_ffmpeg() {
-    const std::optional<std::filesystem::path> data = platform::data_folder();
-    if (!data) return std::nullopt;
-    const std::optional<platform::FfmpegPaths> tools = platform::find_ffmpeg_tools(*data / "explorer");
+namespace {
+
+std::optional<std::filesystem::path> known_ffmpeg(kelv::App& app) {
+    const std::optional<platform::FfmpegPaths>& tools = ffmpeg_availability(app).read(app).tools;
     if (!tools) return std::nullopt;
     return tools->ffmpeg;
 }
+
+} // namespace
 
 std::shared_ptr<const kelv::ImageData> hover_frame_image(const playback::VideoFrame& frame) {
     auto image = std::make_shared<kelv::ImageData>();
@@ -73,8 +75,8 @@ void ExplorerView::hover_thumbnail(const std::string& path, std::optional<double
         return;
     }
     if (core::preview_kind_for_name(core::path_file_name(path)) != core::PreviewKind::Video) return;
-    if (!state.find_ffmpeg()) return;
-    const std::optional<double> seconds = request_video_duration(path, modified);
+    if (!ffmpeg_known_available(cx.app())) return;
+    const std::optional<double> seconds = request_video_duration(cx.app(), path, modified);
     seek_hover_preview(path, seconds.has_value(), seconds.value_or(0), cx);
 }
 
@@ -127,7 +129,7 @@ void ExplorerView::begin_hover_preview(HoverCommand command, Cx& cx) {
     case HoverCommand::Kind::show: {
         state.engine.reset();
         cancel_still_extraction(state);
-        const std::optional<std::filesystem::path> ffmpeg = state.find_ffmpeg();
+        const std::optional<std::filesystem::path> ffmpeg = known_ffmpeg(cx.app());
         if (!ffmpeg) return;
         playback::PlaybackRequest request{.path = command.path,
                                           .ffmpeg = *ffmpeg,
@@ -191,7 +193,7 @@ void ExplorerView::finish_hover_start(std::uint64_t generation,
 
 void ExplorerView::spawn_hover_preview_task(std::uint64_t id, const std::string& path, double seconds, Cx& cx) {
     HoverPreviewState& state = hover_state();
-    const std::optional<std::filesystem::path> ffmpeg = state.find_ffmpeg();
+    const std::optional<std::filesystem::path> ffmpeg = known_ffmpeg(cx.app());
     if (!ffmpeg) return; // stays pending until the hover ends
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     state.still_cancel = cancel;

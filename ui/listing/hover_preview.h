@@ -4,12 +4,12 @@
 // their slots, the picture shown and the tick loop's flag. The view's
 // hover methods (hover_preview.cpp) are the only code that changes it, all
 // on the main thread; the tasks come back through the view's weak handle.
+// ffmpeg is the one the app knows of (ui/shell/ffmpeg_install_slot.h): a
+// hover never looks for it.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
-#include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,17 +71,12 @@ struct HoverPreviewState {
     bool ticking = false;
     bool scrub_drag = false; // the scrub bar was pressed and the button is still down
     std::shared_ptr<HoverTileSeen> seen = std::make_shared<HoverTileSeen>();
-    // Where ffmpeg is, asked at each hover; tests put their own here.
-    std::function<std::optional<std::filesystem::path>()> find_ffmpeg;
 
     HoverPreviewState();
     ~HoverPreviewState();
     HoverPreviewState(const HoverPreviewState&) = delete;
     HoverPreviewState& operator=(const HoverPreviewState&) = delete;
 };
-
-// ffmpeg as the media tools are found for the data folder.
-std::optional<std::filesystem::path> hover_preview_ffmpeg();
 
 // A frame's pixels as an image; a frame short of its bytes gives a 1 × 1
 // transparent one.

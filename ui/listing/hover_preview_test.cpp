@@ -7,12 +7,15 @@
 
 #include <thread>
 
+#include <fmt/format.h>
+
 #include "core/screen/screen_command.h"
 #include "platform/media/ffmpeg_commands.h"
 #include "platform/mounts/child_process.h"
 #include "test_support/patience.h"
 #include "test_support/temp_folder.h"
 #include "ui/explorer/explorer_test_harness.h"
+#include "ui/listing/video_durations.h"
 
 namespace vorna::ui {
 namespace {
@@ -24,8 +27,7 @@ class HoverPreviewTest : public vorna::testing::TempFolderTest {
     ui::testing::ExplorerHarness h{temp / "data", {.background_threads = 2}};
     std::filesystem::path folder = temp.make_folder("videos");
     kelv::Entity<ExplorerView> view;
-    int ffmpeg_lookups = 0;
-    bool ffmpeg_there = true;
+    const platform::FfmpegPaths system_tools{"/usr/bin/ffmpeg", "/usr/bin/ffprobe"};
 
     std::string clip(std::string_view name, double seconds) {
         const std::string path = (folder / name).string();
@@ -36,17 +38,11 @@ class HoverPreviewTest : public vorna::testing::TempFolderTest {
         return path;
     }
     void open(core::ViewMode mode = core::ViewMode::gallery) {
+        h.answer_ffmpeg(system_tools);
         view = h.open(folder.string());
         h.dispatch(view, core::ScreenCommand{core::ScreenCommand::SetViewMode{mode}});
-        h.update(view, [this](ExplorerView& v, ExplorerView::Cx&) {
-            v.hover_state().find_ffmpeg = [this]() -> std::optional<std::filesystem::path> {
-                ++ffmpeg_lookups;
-                if (!ffmpeg_there) return std::nullopt;
-                return std::filesystem::path("/usr/bin/ffmpeg");
-            };
-        });
-        h.t.run_until_parked();
     }
+    bool hover_starting() { return state().starting.has_value() || state().engine != nullptr; }
     // A tick loop still waiting on the test clock would outlive the test: the
     // hover ends and the loop is let run out.
     void TearDown() override {
@@ -91,10 +87,10 @@ TEST_F(HoverPreviewTest, CrossingTilesQuicklyStartsNothingAndRestingPlaysOneInTh
         enter(path);
         advance(100ms);
     }
-    EXPECT_EQ(ffmpeg_lookups, 0) << "each entry cancels the last wait";
+    EXPECT_FALSE(hover_starting()) << "each entry cancels the last wait";
     EXPECT_TRUE(flag("dwell"));
     advance(150ms);
-    EXPECT_EQ(ffmpeg_lookups, 1) << "250 ms on the last tile start exactly one engine";
+    EXPECT_TRUE(hover_starting()) << "250 ms on the last tile start its engine";
     EXPECT_EQ(state().hover.path, c);
 
     ASSERT_TRUE(play_until([&] { return state().engine && state().frame; }));
@@ -166,10 +162,11 @@ TEST_F(HoverPreviewTest, NoLengthGivesNoStillsAndAStillAfterTheReleaseIsDropped)
     EXPECT_FALSE(state().hover.scrubbing);
 
     enter(clip("b.mp4", 2));
-    h.update(view, [this](ExplorerView& v, ExplorerView::Cx& cx) {
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) {
         v.scrub_hover_to_fraction(0.5, cx);
         EXPECT_TRUE(v.hover_state().still.pending);
-        ffmpeg_there = false; // the resumed playback finds no engine to start
+        // FFmpeg has gone, as a lookup finds: the resumed playback has no engine to start.
+        ffmpeg_availability(cx.app()).update(cx.app(), [](FfmpegAvailability& answer, auto&) { answer.tools.reset(); });
         v.release_hover_scrub_bar(cx);
     });
     h.t.run_until_parked(); // the extraction comes back
@@ -206,7 +203,7 @@ TEST_F(HoverPreviewTest, ThePointerOnAVideoTileHoversItAndLeavingEndsTheHover) {
     EXPECT_FALSE(state().hover.active());
     EXPECT_FALSE(flag("dwell"));
 
-    ffmpeg_there = false; // without ffmpeg a tile offers no hover at all
+    h.answer_ffmpeg(std::nullopt); // without ffmpeg a tile offers no hover at all
     h.t.mouse_move(h.last_window, tile->center());
     EXPECT_FALSE(state().hover.active());
 }
@@ -260,6 +257,53 @@ TEST_F(HoverPreviewTest, DraggingOnTheScrubBarFollowsThePointerAcrossTheWindowAn
     h.t.mouse_up(h.last_window, {bar->right() + 300, bar->center().y + 200});
     EXPECT_FALSE(state().hover.active());
     EXPECT_FALSE(state().engine);
+}
+
+// The hover and the tiles' lengths take FFmpeg from the app's kept answer:
+// neither looks it up, and both run the very tools the answer names (here
+// wrappers that leave a mark before they run the distribution's).
+TEST_F(HoverPreviewTest, HoverAndLengthsRunTheKeptAnswersToolsWithoutALookup) {
+    const std::string a = clip("a.mp4", 2);
+    const std::filesystem::path marks = temp.make_folder("marks");
+    const auto wrapper = [&](std::string_view name) {
+        const std::filesystem::path script = temp.write_file(
+            "tools/" + std::string(name), fmt::format("#!/bin/sh\necho run >> {}/{}\nexec /usr/bin/{} \"$@\"\n",
+                                                      marks.string(), name, name));
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        return script;
+    };
+    const platform::FfmpegPaths wrapped{wrapper("ffmpeg"), wrapper("ffprobe")};
+    h.answer_ffmpeg(std::nullopt);
+    view = h.open(folder.string());
+    h.dispatch(view, core::ScreenCommand{core::ScreenCommand::SetViewMode{core::ViewMode::gallery}});
+    const int lookups = h.ffmpeg_lookups->load();
+    const auto hover = [&] {
+        h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { v.hover_thumbnail(a, 1000.0, true, cx); });
+    };
+    const auto length = [&] {
+        std::optional<double> seconds;
+        h.update(view, [&](ExplorerView&, ExplorerView::Cx& cx) { seconds = request_video_duration(cx.app(), a, 1000.0); });
+        return seconds;
+    };
+
+    hover();
+    EXPECT_FALSE(state().hover.active()) << "no tools known: no hover";
+    EXPECT_EQ(length(), std::nullopt);
+    EXPECT_FALSE(VideoDurations::shared().is_pending({a, duration_key_px, 1'000'000})) << "nor a probe";
+
+    h.answer_ffmpeg(wrapped);
+    EXPECT_EQ(h.ffmpeg_lookups->load(), lookups + 1);
+    hover();
+    ASSERT_EQ(state().hover.path, a);
+    advance(hover_dwell_time);
+    ASSERT_TRUE(play_until([&] { return state().engine && state().frame; }));
+    VideoDurations::shared().wait_idle();
+    const std::optional<double> seconds = length();
+    ASSERT_TRUE(seconds);
+    EXPECT_NEAR(*seconds, 2, 0.2);
+    EXPECT_EQ(h.ffmpeg_lookups->load(), lookups + 1) << "the hover and the length looked nothing up";
+    for (const char* name : {"ffmpeg", "ffprobe"})
+        EXPECT_TRUE(std::filesystem::exists(marks / name)) << name << " of the answer did not run";
 }
 
 TEST(HoverFrameImage, AShortFrameGivesATransparentPixel) {

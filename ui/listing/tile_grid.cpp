@@ -23,9 +23,9 @@ constexpr float icon_box_height = 88;
 constexpr float icon_glyph_size = 40;
 
 // A video's length follows its detail; until the worker has it, the detail alone.
-kelv::AnyElement tile_detail_line(const core::Entry& entry, std::size_t position, std::string detail,
+kelv::AnyElement tile_detail_line(kelv::App& app, const core::Entry& entry, std::size_t position, std::string detail,
                                   const uikit::Palette& palette) {
-    const std::optional<double> seconds = entry.is_file ? request_video_duration(entry.path, entry.modified) : std::nullopt;
+    const std::optional<double> seconds = entry.is_file ? request_video_duration(app, entry.path, entry.modified) : std::nullopt;
     if (!seconds) return tile_detail_label(std::move(detail), palette);
     const std::string length = video_duration_text(*seconds);
     return kelv::div()
@@ -61,7 +61,7 @@ kelv::AnyElement grid_tile(ExplorerView& view, const PaneRows& rows, std::size_t
                     .child(hover_tile_box(view, entry, box_height, glyph, cx)
                                .value_or(tile_preview_box(entry, false, view.palette, box_height, glyph, entry_tags(view, entry))))
                     .child(tile_name_label(entry, selected, view.palette))
-                    .child(tile_detail_line(entry, position, std::move(detail), view.palette));
+                    .child(tile_detail_line(cx.app(), entry, position, std::move(detail), view.palette));
     if (entry.is_file && core::preview_kind_for_name(entry.name) == core::PreviewKind::Video)
         tile = std::move(tile).on_hover(hover_tile_handler(cx.weak_entity(), entry));
     tile = tile_frame(std::move(tile), selected, view.palette);

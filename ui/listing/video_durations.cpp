@@ -7,27 +7,9 @@
 #include <fmt/format.h>
 
 #include "core/entry/file_kind.h"
-#include "platform/app_env/data_folder.h"
-#include "platform/engines/media_engines.h"
+#include "ui/shell/ffmpeg_install_slot.h"
 
 namespace vorna::ui {
-
-namespace {
-
-std::optional<platform::FfmpegPaths> media_tools_of_data_folder() {
-    const std::optional<std::filesystem::path> data = platform::data_folder();
-    if (!data) return std::nullopt;
-    return platform::find_ffmpeg_tools(*data / "explorer");
-}
-
-// Looked up again for each probe: an install or removal since counts.
-std::optional<double> probe_with_media_tools(const std::string& path) {
-    const std::optional<platform::FfmpegPaths> tools = media_tools_of_data_folder();
-    if (!tools) return std::nullopt;
-    return probe_video_length(*tools, path);
-}
-
-} // namespace
 
 std::optional<double> probe_video_length(const platform::FfmpegPaths& tools, const std::string& path) {
     const std::optional<content::MediaDurations> found = platform::FfmpegMediaTools(tools).probe(path);
@@ -42,29 +24,19 @@ VideoDurations::VideoDurations(Options options) : options_(std::move(options)), 
 VideoDurations::~VideoDurations() { stopping_ = true; }
 
 VideoDurations& VideoDurations::shared() {
-    static VideoDurations durations(Options{
-        .tools_found = [] { return media_tools_of_data_folder().has_value(); },
-        .probe = probe_with_media_tools,
-    });
+    static VideoDurations durations(Options{.probe = probe_video_length});
     return durations;
 }
 
-bool VideoDurations::tools_there() {
-    std::lock_guard lock(tools_mutex_);
-    const auto now = options_.now();
-    // A clock that went back counts as a recent check.
-    if (tools_checked_ && now - *tools_checked_ < options_.tool_check_period) return tools_found_;
-    tools_found_ = options_.tools_found && options_.tools_found();
-    tools_checked_ = now;
-    return tools_found_;
-}
-
-std::optional<double> VideoDurations::request(const std::string& path, std::optional<double> modified) {
+std::optional<double> VideoDurations::request(const std::string& path, std::optional<double> modified,
+                                              const std::optional<platform::FfmpegPaths>& tools) {
     if (core::media_kind_of(path) != core::MediaKind::Video) return std::nullopt;
-    if (!tools_there()) return std::nullopt;
+    if (!tools) return std::nullopt;
     ThumbnailKey key{path, duration_key_px, modified_millis(modified)};
     {
         std::lock_guard lock(mutex_);
+        // A length does not depend on the copy of the tools: kept lengths stay.
+        if (tools_ != tools) tools_ = tools;
         const std::uint64_t stamp = ++uses_;
         if (const auto found = results_.find(key); found != results_.end()) {
             found->second.stamp = stamp;
@@ -87,6 +59,7 @@ std::optional<double> VideoDurations::request(const std::string& path, std::opti
 void VideoDurations::drain() {
     for (;;) {
         ThumbnailKey key;
+        platform::FfmpegPaths tools;
         {
             std::lock_guard lock(mutex_);
             if (queue_.empty() || stopping_) {
@@ -95,8 +68,9 @@ void VideoDurations::drain() {
             }
             key = std::move(queue_.back());
             queue_.pop_back();
+            tools = *tools_; // set by the request that queued it
         }
-        keep(key, options_.probe ? options_.probe(key.path) : std::nullopt);
+        keep(key, options_.probe ? options_.probe(tools, key.path) : std::nullopt);
         signals_.notify();
     }
 }
@@ -136,8 +110,8 @@ std::string video_duration_text(double seconds) {
     return fmt::format("{}:{:02}", minutes, rest);
 }
 
-std::optional<double> request_video_duration(const std::string& path, std::optional<double> modified) {
-    return VideoDurations::shared().request(path, modified);
+std::optional<double> request_video_duration(kelv::App& app, const std::string& path, std::optional<double> modified) {
+    return VideoDurations::shared().request(path, modified, ffmpeg_availability(app).read(app).tools);
 }
 
 } // namespace vorna::ui

@@ -2,10 +2,11 @@
 // process-wide store takes the requests of every window: a known length is
 // one lookup under a short lock; a miss queues the file for the store's
 // worker ("vorna-thumb-durations"), which asks ffprobe, keeps the answer
-// (failures too) and signals the windows. A render never waits for it.
+// (failures too) and signals the windows. A render never waits for it, and
+// the store never looks for the media tools: each request brings the ones
+// the app knows of (ui/shell/ffmpeg_install_slot.h).
 #pragma once
 
-#include <chrono>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -17,11 +18,12 @@
 #include <unordered_set>
 
 #include "kelv/executor/thread_pool.h"
+#include "platform/engines/media_engines.h"
 #include "ui/listing/thumbnail_workers.h"
 #include "ui/listing/window_signals.h"
 
-namespace vorna::platform {
-struct FfmpegPaths;
+namespace kelv {
+class App;
 }
 
 namespace vorna::ui {
@@ -31,15 +33,10 @@ inline constexpr std::uint32_t duration_key_px = 64;
 
 class VideoDurations {
 public:
-    using Clock = std::function<std::chrono::steady_clock::time_point()>;
     struct Options {
-        // Whether the media tools are there; asked again only once the last
-        // answer is older than `tool_check_period`.
-        std::function<bool()> tools_found;
-        // A video's length in seconds; none when it has none or the probe fails.
-        std::function<std::optional<double>(const std::string& path)> probe;
-        Clock now = [] { return std::chrono::steady_clock::now(); };
-        std::chrono::milliseconds tool_check_period{2000};
+        // A video's length in seconds by the tools given; none when it has
+        // none or the probe fails.
+        std::function<std::optional<double>(const platform::FfmpegPaths& tools, const std::string& path)> probe;
         std::size_t queue_limit = 128; // past it the oldest waiting request is dropped
         std::size_t kept = 1000;       // lengths and failures kept, least recently used out first
         std::string thread_name = "vorna-thumb-durations";
@@ -49,14 +46,15 @@ public:
     VideoDurations(const VideoDurations&) = delete;
     VideoDurations& operator=(const VideoDurations&) = delete;
 
-    // The store of the process, made on first use: ffprobe of the media
-    // tools found for the data folder.
+    // The store of the process, made on first use: it probes with ffprobe.
     static VideoDurations& shared();
 
     // The length of a video file; none yet queues it (once while it waits),
     // none for good when it has none, until its modification time changes.
-    // Other files, and every file while the tools are missing, give none.
-    std::optional<double> request(const std::string& path, std::optional<double> modified);
+    // Other files, and every file without tools, give none. The worker
+    // probes with the tools of the latest request.
+    std::optional<double> request(const std::string& path, std::optional<double> modified,
+                                  const std::optional<platform::FfmpegPaths>& tools);
 
     WindowSignals& signals() { return signals_; }
 
@@ -70,16 +68,13 @@ private:
         std::optional<double> seconds; // none: the probe found no length
         std::uint64_t stamp = 0;
     };
-    bool tools_there();
     void drain();
     void keep(const ThumbnailKey& key, std::optional<double> seconds);
 
     Options options_;
-    std::mutex tools_mutex_;
-    std::optional<std::chrono::steady_clock::time_point> tools_checked_;
-    bool tools_found_ = false;
-    // One lock for the queue, the pending set and the results.
+    // One lock for the tools, the queue, the pending set and the results.
     std::mutex mutex_;
+    std::optional<platform::FfmpegPaths> tools_;
     std::deque<ThumbnailKey> queue_; // oldest first; the newest is probed first
     std::unordered_set<ThumbnailKey, ThumbnailKeyHash> pending_;
     std::unordered_map<ThumbnailKey, Kept, ThumbnailKeyHash> results_;
@@ -99,7 +94,8 @@ std::optional<double> probe_video_length(const platform::FfmpegPaths& tools, con
 // A length as a tile shows it: "m:ss", or "h:mm:ss" from an hour on.
 std::string video_duration_text(double seconds);
 
-// For render code: the video's length, or none (then asked for).
-std::optional<double> request_video_duration(const std::string& path, std::optional<double> modified);
+// For render code (main thread): the video's length by the media tools the
+// app knows of, or none (then asked for, when there are tools).
+std::optional<double> request_video_duration(kelv::App& app, const std::string& path, std::optional<double> modified);
 
 } // namespace vorna::ui

@@ -33,10 +33,9 @@ protected:
     // The real probe, counted.
     VideoDurations::Options counted_options() {
         VideoDurations::Options options;
-        options.tools_found = [] { return true; };
-        options.probe = [probes = probes](const std::string& path) {
+        options.probe = [probes = probes](const platform::FfmpegPaths& tools, const std::string& path) {
             ++*probes;
-            return probe_video_length(system_tools, path);
+            return probe_video_length(tools, path);
         };
         return options;
     }
@@ -50,58 +49,50 @@ TEST_F(VideoDurationsTest, AVideoIsProbedOnceAndItsLengthOrItsFailureKeptUntilIt
     const std::string clip = video("clip.mp4", 2);
     const ThumbnailKey key{clip, duration_key_px, 1'000'000};
 
-    EXPECT_EQ(store.request(clip, 1000.0), std::nullopt) << "the first call only queues";
-    EXPECT_EQ(store.request(clip, 1000.0), std::nullopt);
+    EXPECT_EQ(store.request(clip, 1000.0, system_tools), std::nullopt) << "the first call only queues";
+    EXPECT_EQ(store.request(clip, 1000.0, system_tools), std::nullopt);
     store.wait_idle();
     EXPECT_EQ(probes->load(), 1) << "a repeat while queued queues nothing";
     EXPECT_FALSE(store.is_pending(key));
-    const std::optional<double> length = store.request(clip, 1000.0);
+    const std::optional<double> length = store.request(clip, 1000.0, system_tools);
     ASSERT_TRUE(length);
     EXPECT_NEAR(*length, 2.0, 0.15);
     EXPECT_EQ(video_duration_text(*length), "0:02");
 
     // Not a video: never queued; a damaged one: probed once, kept as none.
     const std::string broken = temp.write_file("broken.mkv", "not a video at all").string();
-    EXPECT_EQ(store.request(temp.write_file("notes.txt", "x").string(), 5.0), std::nullopt);
-    EXPECT_EQ(store.request(broken, 5.0), std::nullopt);
+    EXPECT_EQ(store.request(temp.write_file("notes.txt", "x").string(), 5.0, system_tools), std::nullopt);
+    EXPECT_EQ(store.request(broken, 5.0, system_tools), std::nullopt);
     store.wait_idle();
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(store.request(broken, 5.0), std::nullopt);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(store.request(broken, 5.0, system_tools), std::nullopt);
     store.wait_idle();
     EXPECT_EQ(probes->load(), 2);
     EXPECT_EQ(signals->load(), 2) << "one signal for each finished probe, the failure too";
 
     // A new modification time is a new key: probed again.
-    EXPECT_EQ(store.request(clip, 2000.0), std::nullopt);
+    EXPECT_EQ(store.request(clip, 2000.0, system_tools), std::nullopt);
     store.wait_idle();
     EXPECT_EQ(probes->load(), 3);
-    EXPECT_TRUE(store.request(clip, 2000.0));
+    EXPECT_TRUE(store.request(clip, 2000.0, system_tools));
 }
 
-TEST_F(VideoDurationsTest, WithoutTheToolsNothingIsQueuedAndTheyAreLookedForAgainOnlyAfterTwoSeconds) {
-    auto lookups = std::make_shared<int>(0);
-    auto there = std::make_shared<bool>(false);
-    auto now = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::time_point{} + 1h);
-    VideoDurations::Options options = counted_options();
-    options.tools_found = [lookups, there] {
-        ++*lookups;
-        return *there;
-    };
-    options.now = [now] { return *now; };
-    VideoDurations store(options);
-    const std::string clip = temp.write_file("a.mp4", "").string();
-    EXPECT_EQ(store.request(clip, 1.0), std::nullopt);
-    *there = true; // installed meanwhile
-    *now += 1999ms;
-    EXPECT_EQ(store.request(clip, 1.0), std::nullopt);
-    *now -= 10s; // a clock that went back counts as a recent check
-    EXPECT_EQ(store.request(clip, 1.0), std::nullopt);
-    EXPECT_EQ(*lookups, 1);
-    EXPECT_FALSE(store.is_pending({clip, duration_key_px, 1000}));
-    *now += 12s;
-    (void)store.request(clip, 1.0);
-    EXPECT_EQ(*lookups, 2);
+TEST_F(VideoDurationsTest, WithoutToolsNothingIsQueuedAndTheWorkerProbesWithTheLatestRequestsTools) {
+    auto used = std::make_shared<std::vector<std::string>>();
+    VideoDurations store({.probe = [used](const platform::FfmpegPaths& tools, const std::string&) -> std::optional<double> {
+        used->push_back(tools.ffprobe.string());
+        return 4.0;
+    }});
+    const std::string clip = "/v/a.mp4";
+    EXPECT_EQ(store.request(clip, 1.0, std::nullopt), std::nullopt);
+    EXPECT_FALSE(store.is_pending({clip, duration_key_px, 1000})) << "no tools: nothing waits";
+    EXPECT_EQ(store.request(clip, 1.0, system_tools), std::nullopt);
     store.wait_idle();
-    EXPECT_EQ(probes->load(), 1) << "found again: the video is probed";
+    EXPECT_EQ(store.request(clip, 1.0, std::nullopt), std::nullopt) << "tools gone: none, though the length is kept";
+    EXPECT_EQ(store.request(clip, 1.0, system_tools), 4.0);
+    const platform::FfmpegPaths installed{"/data/ffmpeg", "/data/ffprobe"};
+    (void)store.request("/v/b.mp4", std::nullopt, installed);
+    store.wait_idle();
+    EXPECT_EQ(*used, (std::vector<std::string>{"/usr/bin/ffprobe", "/data/ffprobe"}));
 }
 
 TEST_F(VideoDurationsTest, TheNewestRequestIsProbedFirstAndOnly128Wait) {
@@ -110,8 +101,7 @@ TEST_F(VideoDurationsTest, TheNewestRequestIsProbedFirstAndOnly128Wait) {
     const std::shared_future<void> release = go->get_future().share();
     auto order = std::make_shared<std::vector<std::string>>();
     VideoDurations::Options options;
-    options.tools_found = [] { return true; };
-    options.probe = [&started, release, order](const std::string& path) -> std::optional<double> {
+    options.probe = [&started, release, order](const platform::FfmpegPaths&, const std::string& path) -> std::optional<double> {
         if (path == "/v/hold.mp4") {
             started.set_value();
             release.wait();
@@ -120,9 +110,9 @@ TEST_F(VideoDurationsTest, TheNewestRequestIsProbedFirstAndOnly128Wait) {
         return 1.0;
     };
     VideoDurations store(options);
-    (void)store.request("/v/hold.mp4", std::nullopt);
+    (void)store.request("/v/hold.mp4", std::nullopt, system_tools);
     started.get_future().wait();
-    for (int i = 0; i < 129; ++i) (void)store.request("/v/" + std::to_string(i) + ".mp4", std::nullopt);
+    for (int i = 0; i < 129; ++i) (void)store.request("/v/" + std::to_string(i) + ".mp4", std::nullopt, system_tools);
     EXPECT_FALSE(store.is_pending({"/v/0.mp4", duration_key_px, 0})) << "the oldest waiting one went";
     EXPECT_TRUE(store.is_pending({"/v/1.mp4", duration_key_px, 0}));
     EXPECT_TRUE(store.is_pending({"/v/128.mp4", duration_key_px, 0}));
@@ -131,29 +121,28 @@ TEST_F(VideoDurationsTest, TheNewestRequestIsProbedFirstAndOnly128Wait) {
     ASSERT_EQ(order->size(), 129u);
     EXPECT_EQ((*order)[1], "/v/128.mp4") << "newest first";
     EXPECT_EQ(order->back(), "/v/1.mp4");
-    (void)store.request("/v/0.mp4", std::nullopt);
+    (void)store.request("/v/0.mp4", std::nullopt, system_tools);
     store.wait_idle();
     EXPECT_EQ(order->back(), "/v/0.mp4") << "a dropped request can be asked for again";
 }
 
 TEST_F(VideoDurationsTest, AThousandLengthsAreKeptTheLeastRecentlyUsedGoFirst) {
     VideoDurations::Options options;
-    options.tools_found = [] { return true; };
-    options.probe = [](const std::string&) -> std::optional<double> { return 3.0; };
+    options.probe = [](const platform::FfmpegPaths&, const std::string&) -> std::optional<double> { return 3.0; };
     VideoDurations store(options);
     const auto path = [](int i) { return "/v/" + std::to_string(i) + ".webm"; };
     // One at a time, so they are stored in this order.
     for (int i = 0; i < 1000; ++i) {
-        (void)store.request(path(i), std::nullopt);
+        (void)store.request(path(i), std::nullopt, system_tools);
         store.wait_idle();
     }
     EXPECT_EQ(store.kept_entries(), 1000u);
-    EXPECT_EQ(store.request(path(0), std::nullopt), 3.0) << "looked up: now the most recently used";
-    (void)store.request(path(1000), std::nullopt);
+    EXPECT_EQ(store.request(path(0), std::nullopt, system_tools), 3.0) << "looked up: now the most recently used";
+    (void)store.request(path(1000), std::nullopt, system_tools);
     store.wait_idle();
     EXPECT_EQ(store.kept_entries(), 1000u);
-    EXPECT_EQ(store.request(path(0), std::nullopt), 3.0);
-    EXPECT_EQ(store.request(path(1), std::nullopt), std::nullopt) << "the least recently used went";
+    EXPECT_EQ(store.request(path(0), std::nullopt, system_tools), 3.0);
+    EXPECT_EQ(store.request(path(1), std::nullopt, system_tools), std::nullopt) << "the least recently used went";
 }
 
 TEST(VideoDurationText, MinutesAndSecondsThenHours) {

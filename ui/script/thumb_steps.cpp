@@ -17,6 +17,7 @@
 #include "ui/script/script_access.h"
 #include "ui/script/script_path_guard.h"
 #include "ui/script/wait_steps.h"
+#include "ui/shell/ffmpeg_install_slot.h"
 
 namespace vorna::ui {
 
@@ -32,6 +33,9 @@ constexpr ScriptDuration duration_poll_period{100};
 constexpr ScriptDuration default_wait_budget{8000};
 constexpr ScriptDuration default_quiet_time{600};
 constexpr auto video_deadline = std::chrono::seconds(120);
+// How long write_video waits for the app's first FFmpeg lookup: 100 rounds of 50 ms.
+constexpr ScriptDuration ffmpeg_answer_period{50};
+constexpr int ffmpeg_answer_rounds = 100;
 
 // A millisecond key: a non-negative integer, else the default.
 ScriptDuration ms_arg(const ScriptStep& step, std::string_view key, ScriptDuration fallback) {
@@ -96,9 +100,19 @@ kelv::Task<StepOutcome> write_video(StepCall call) {
     if (std::expected<void, std::string> inside = resolve_script_path(*path, call.root); !inside)
         co_return StepOutcome::failed(inside.error());
     const double seconds = step.number_arg("seconds").value_or(6);
-    // The window's own lookup: the media tools found for the data folder.
-    ScriptAccess<std::optional<std::filesystem::path>> ffmpeg = update_script_view(
-        call.app, call.view, [](ExplorerView& view, ExplorerView::Cx&) { return view.hover_state().find_ffmpeg(); });
+    // The ffmpeg the app knows of, as the hover preview plays with it; a
+    // run's first step may come before the app's first lookup is back.
+    ScriptAccess<std::optional<std::filesystem::path>> ffmpeg;
+    for (int round = 0;; ++round) {
+        bool answered = false;
+        ffmpeg = update_script_view(call.app, call.view, [&](ExplorerView&, ExplorerView::Cx& cx) {
+            const FfmpegAvailability& answer = ffmpeg_availability(cx.app()).read(cx.app());
+            answered = answer.answered;
+            return answer.tools ? std::optional(answer.tools->ffmpeg) : std::nullopt;
+        });
+        if (!ffmpeg || answered || round == ffmpeg_answer_rounds) break;
+        co_await call.app.timer(ffmpeg_answer_period);
+    }
     if (!ffmpeg) co_return StepOutcome::failed(ffmpeg.error());
     if (!*ffmpeg) co_return StepOutcome::failed("FFmpeg를 찾지 못했습니다(VORNA_FFMPEG)");
     if (platform::followed_item_status(*path)) co_return StepOutcome::failed(fmt::format("{}이(가) 이미 있습니다", *path));
@@ -225,13 +239,13 @@ kelv::Task<StepOutcome> thumb_duration(StepCall call) {
         [app = call.app, view = call.view, step = call.step, name](ScriptDuration) mutable -> WaitProbe {
             std::optional<std::string> missing;
             ScriptAccess<std::optional<double>> found =
-                update_script_view(app, view, [&](ExplorerView& v, ExplorerView::Cx&) -> std::optional<double> {
+                update_script_view(app, view, [&](ExplorerView& v, ExplorerView::Cx& cx) -> std::optional<double> {
                     const std::optional<core::Entry> entry = find_entry_by_name(v, name);
                     if (!entry) {
                         missing = fmt::format("{} 항목을 찾지 못했습니다", name);
                         return std::nullopt;
                     }
-                    return request_video_duration(entry->path, entry->modified);
+                    return request_video_duration(cx.app(), entry->path, entry->modified);
                 });
             if (!found) return StepOutcome::failed(found.error());
             if (missing) return StepOutcome::failed(*missing);

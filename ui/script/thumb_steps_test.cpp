@@ -17,15 +17,9 @@ namespace {
 
 class ThumbSteps : public script_testing::TimedStepTest {
   protected:
-    bool ffmpeg_there = true;
     void open_with_tools() {
+        h.answer_ffmpeg(platform::FfmpegPaths{"/usr/bin/ffmpeg", "/usr/bin/ffprobe"});
         open();
-        h.update(view, [this](ExplorerView& v, ExplorerView::Cx&) {
-            v.hover_state().find_ffmpeg = [this]() -> std::optional<std::filesystem::path> {
-                if (!ffmpeg_there) return std::nullopt;
-                return std::filesystem::path("/usr/bin/ffmpeg");
-            };
-        });
     }
     std::string video(std::string_view name) {
         const StepOutcome made =
@@ -51,7 +45,7 @@ TEST_F(ThumbSteps, WriteVideoMakesAClipInsideTheRunsFolderOnly) {
     EXPECT_FALSE(outside.ok());
     EXPECT_TRUE(outside.text.ends_with("시나리오 폴더 밖입니다")) << outside.text;
     EXPECT_FALSE(std::filesystem::exists(temp / "elsewhere.mp4"));
-    ffmpeg_there = false;
+    h.answer_ffmpeg(std::nullopt);
     EXPECT_EQ(run_timed(R"({"op": "write_video", "path": "$ROOT/other.mp4"})"),
               StepOutcome::failed("FFmpeg를 찾지 못했습니다(VORNA_FFMPEG)"));
 }

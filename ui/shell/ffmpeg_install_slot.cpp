@@ -31,6 +31,11 @@ InstallSlot& install_slot() {
     return *slot;
 }
 
+// Set once the development override of the components (VORNA_DEV_COMPONENTS)
+// has been read; the lookups read it on the background executor, first at
+// set-up, so the window's thread never opens that file.
+std::atomic<bool> dev_components_read{false};
+
 struct FfmpegAvailabilityHost {
     kelv::Entity<FfmpegAvailability> answer;
     FfmpegLookup lookup = [](const std::filesystem::path& base) { return platform::find_ffmpeg_tools(base); };
@@ -50,7 +55,11 @@ void look_up_ffmpeg(kelv::App& app, std::filesystem::path base) {
     app.foreground_executor()
         .spawn([&app, base = std::move(base), lookup = host.lookup]() -> kelv::Task<void> {
             // Named first: a temporary task in a co_await expression is destroyed twice by g++ 12.
-            auto looking = app.background_executor().spawn([base, lookup] { return lookup(base); });
+            auto looking = app.background_executor().spawn([base, lookup] {
+                (void)platform::dev_components();
+                dev_components_read.store(true, std::memory_order_release);
+                return lookup(base);
+            });
             std::optional<platform::FfmpegPaths> found = co_await looking;
             FfmpegAvailabilityHost& host = availability_host(app);
             host.looking = false;
@@ -130,10 +139,15 @@ FfmpegInstallStart begin_ffmpeg_install(const std::filesystem::path& install_bas
 
 std::optional<FfmpegCardStatus> ffmpeg_status_message(std::uint8_t mode, bool available, core::UiLanguage language) {
     const std::optional<core::FfmpegInstallState> state = ffmpeg_install_status();
-    const core::FfmpegManifest* manifest = platform::active_ffmpeg_manifest(core::ffmpeg_platform_key());
-    auto line = core::ffmpeg_install_message(mode, available, state, manifest);
+    auto line = core::ffmpeg_install_message(mode, available, state, known_ffmpeg_manifest());
     if (!line) return std::nullopt;
     return FfmpegCardStatus{.text = line->first.render(language), .action = line->second};
+}
+
+const core::FfmpegManifest* known_ffmpeg_manifest() {
+    const std::string_view key = core::ffmpeg_platform_key();
+    if (dev_components_read.load(std::memory_order_acquire)) return platform::active_ffmpeg_manifest(key);
+    return core::ffmpeg_manifest(key);
 }
 
 kelv::Entity<FfmpegAvailability> ffmpeg_availability(kelv::App& app) { return availability_host(app).answer; }

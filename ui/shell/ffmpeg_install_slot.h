@@ -16,6 +16,7 @@
 
 #include "core/text/ui_language.h"
 #include "core/update/component_states.h"
+#include "core/update/ffmpeg_manifest.h"
 #include "kelv/app/app.h"
 #include "platform/engines/media_engines.h"
 
@@ -62,8 +63,11 @@ struct FfmpegCardStatus {
     bool operator==(const FfmpegCardStatus&) const = default;
 };
 
-// The card for the current status; none: no card.
+// The card for the current status; none: no card. It never reads a file.
 std::optional<FfmpegCardStatus> ffmpeg_status_message(std::uint8_t mode, bool available, core::UiLanguage language);
+// The FFmpeg build this platform would install: the development override's
+// once a lookup (below) has read it, the pinned one before; null: none.
+const core::FfmpegManifest* known_ffmpeg_manifest();
 
 // The tools the last lookup found. Windows that drew from it redraw when it
 // changes; explorer views watch it to reopen their player and hand the tools
@@ -81,6 +85,7 @@ std::optional<platform::FfmpegPaths> known_ffmpeg_tools(kelv::App& app);
 bool ffmpeg_known_available(kelv::App& app);
 // Looks both tools up below the data folder's "explorer" folder on the
 // background executor and keeps what it finds, notifying when that changed.
+// The first one also reads the development override of the components.
 // A call while a lookup runs has it look once more when it ends. Nothing
 // without a data folder.
 void refresh_ffmpeg_availability(kelv::App& app, const std::optional<std::filesystem::path>& data_folder);
