@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <system_error>
 #include <thread>
 
@@ -143,40 +144,26 @@ bool restart_index_for_media_tools(kelv::App& app, std::shared_ptr<ContentIndexi
     return true;
 }
 
-void reload_content_indexing(kelv::App& app, std::shared_ptr<ContentIndexing> indexing,
-                             std::optional<std::filesystem::path> data_folder,
-                             std::shared_ptr<const core::LocalFileSystem> fs) {
-    if (!data_folder) return;
-    if (!indexing->running()) {
-        restart_content_indexing(app, std::move(indexing), std::move(data_folder), std::move(fs));
-        return;
-    }
-    app.foreground_executor()
-        .spawn([&app, indexing, folder = std::move(*data_folder), fs = std::move(fs)]() -> kelv::Task<void> {
-            kelv::Task<void> applied =
-                app.background_executor().spawn([indexing, folder, fs] { indexing->apply_settings_file(folder, fs); });
-            co_await applied;
-            start_index_poll(app, indexing);
-            notify_windows(app);
-        })
-        .detach();
-}
+namespace {
 
-void reindex_content_folders(kelv::App& app, std::shared_ptr<ContentIndexing> indexing,
-                             std::vector<std::string> folders, std::optional<std::filesystem::path> data_folder,
-                             std::shared_ptr<const core::LocalFileSystem> fs) {
+// Hands a request to the running service on the background executor, then
+// follows it from the poll loop; with no service running, or when the service
+// went meanwhile (a restart, a failure), it starts one, which reads every
+// folder anyway.
+void ask_running_index(kelv::App& app, std::shared_ptr<ContentIndexing> indexing,
+                       std::optional<std::filesystem::path> data_folder,
+                       std::shared_ptr<const core::LocalFileSystem> fs,
+                       std::function<bool(ContentIndexing&)> request) {
     if (!data_folder) return;
     if (!indexing->running()) {
         restart_content_indexing(app, std::move(indexing), std::move(data_folder), std::move(fs));
         return;
     }
     app.foreground_executor()
-        .spawn([&app, indexing, folders = std::move(folders), data = std::move(*data_folder),
-                fs = std::move(fs)]() -> kelv::Task<void> {
-            kelv::Task<bool> sent = app.background_executor().spawn([indexing, folders] { return indexing->reindex(folders); });
-            const bool requested = co_await sent;
-            // The service went meanwhile (a restart, a failure): a start reads every folder anyway.
-            if (!requested) {
+        .spawn([&app, indexing, data = std::move(*data_folder), fs = std::move(fs),
+                request = std::move(request)]() -> kelv::Task<void> {
+            kelv::Task<bool> sent = app.background_executor().spawn([indexing, request] { return request(*indexing); });
+            if (!co_await sent) {
                 restart_content_indexing(app, indexing, data, fs);
                 co_return;
             }
@@ -184,6 +171,26 @@ void reindex_content_folders(kelv::App& app, std::shared_ptr<ContentIndexing> in
             notify_windows(app);
         })
         .detach();
+}
+
+} // namespace
+
+void reload_content_indexing(kelv::App& app, std::shared_ptr<ContentIndexing> indexing,
+                             std::optional<std::filesystem::path> data_folder,
+                             std::shared_ptr<const core::LocalFileSystem> fs) {
+    std::optional<std::filesystem::path> folder = data_folder;
+    ask_running_index(app, std::move(indexing), std::move(data_folder), fs,
+                      [folder = std::move(folder), fs](ContentIndexing& running) {
+                          if (folder) running.apply_settings_file(*folder, fs);
+                          return true;
+                      });
+}
+
+void reindex_content_folders(kelv::App& app, std::shared_ptr<ContentIndexing> indexing,
+                             std::vector<std::string> folders, std::optional<std::filesystem::path> data_folder,
+                             std::shared_ptr<const core::LocalFileSystem> fs) {
+    ask_running_index(app, std::move(indexing), std::move(data_folder), std::move(fs),
+                      [folders = std::move(folders)](ContentIndexing& running) { return running.reindex(folders); });
 }
 
 void spawn_content_indexing(kelv::App& app, std::shared_ptr<ContentIndexing> indexing,
