@@ -66,6 +66,10 @@ struct VideoFrame;
 
 namespace vorna::ui {
 
+enum class SemanticKind : std::uint8_t;
+namespace sheet {
+struct SimilarFiles;
+}
 struct SidebarView;
 struct SidebarRequest;
 struct ChromeView;
@@ -405,6 +409,13 @@ struct ExplorerView {
     void set_permission(std::uint8_t access_class, std::uint8_t level, Cx& cx);
     void copy_path(const ContextMenuTarget& target, Cx& cx);
     void set_favorite(const std::string& folder, bool add, Cx& cx);
+    // "Find Similar Files" and "Suggest Tags" on the one selected item
+    // (context_commands_semantic.cpp): a notice at once when the index or its
+    // engine cannot answer, else the answer once it is computed.
+    void run_semantic_command(SemanticKind kind, Cx& cx);
+    // Opens the answer only for the newest request and over no sheet.
+    void apply_semantic_sheet(sheet::SimilarFiles answer, std::uint64_t generation, Cx& cx);
+    std::uint64_t semantic_generation = 0; // raised by every request that has one item
 
     // ---- the tag editor (ui/explorer/tag_actions.cpp)
     // Opens the Tags sheet for the selection with a fresh model; nothing
