@@ -130,6 +130,12 @@ std::expected<DevComponents, std::string> parse_dev_components(std::string_view 
         if (!read) return std::unexpected(read.error());
         components.models = std::move(*read);
     }
+    if (document->find("models_base") != nullptr) {
+        const std::string* base = text_member(*document, "models_base");
+        if (base == nullptr || !base->starts_with("https://") || !base->ends_with('/'))
+            return refuse("models_base is not an https address ending in /");
+        components.models_base = *base;
+    }
     return components;
 }
 

@@ -6,9 +6,11 @@
 //               "sha256": "<64 hex>", "size": 123,
 //               "files": [{"path": "TOP/bin/ffmpeg", "name": "ffmpeg",
 //                          "sha256": "<64 hex>", "size": 45, "executable": true}]},
-//    "models": [{"name": "embeddinggemma-2-Q8_0.gguf", "sha256": "<64 hex>", "size": 67}]}
+//    "models": [{"name": "embeddinggemma-2-Q8_0.gguf", "sha256": "<64 hex>", "size": 67}],
+//    "models_base": "https://127.0.0.1:4443/models/"}
 //
-// A model row replaces the digest and size of the table's row of that name.
+// A model row replaces the digest and size of the table's row of that name;
+// with "models_base", the rows named are downloaded from there only.
 // Members it does not name are left for other components.
 #pragma once
 
@@ -36,6 +38,7 @@ struct DevFfmpegComponent {
 struct DevComponents {
     std::unique_ptr<const DevFfmpegComponent> ffmpeg; // none when the file names none
     std::vector<ModelFile> models;                    // rows of the model table replaced
+    std::string models_base;                          // https, ends with "/"; empty: the table's sources
 };
 
 // The table with the override's rows in place of the rows of their names.

@@ -60,4 +60,16 @@ const core::ModelTable& active_model_table() {
     return table;
 }
 
+std::vector<core::ModelDownload> active_model_downloads() {
+    std::vector<core::ModelDownload> downloads = core::model_downloads(active_model_table());
+    const core::DevComponents& components = dev_components();
+    if (components.models_base.empty()) return downloads;
+    for (core::ModelDownload& download : downloads) {
+        for (const core::ModelFile& row : components.models) {
+            if (row.name == download.file.name) download.sources = {components.models_base};
+        }
+    }
+    return downloads;
+}
+
 } // namespace vorna::platform

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/update/dev_components.h"
 #include "core/update/ffmpeg_manifest.h"
@@ -28,5 +29,8 @@ std::string ffmpeg_download_base(std::string_view platform_key);
 
 // The model table: the compiled one with the override's rows in place.
 const core::ModelTable& active_model_table();
+// That table's rows with their sources: the override's rows from its models
+// base when it names one.
+std::vector<core::ModelDownload> active_model_downloads();
 
 } // namespace vorna::platform

@@ -26,6 +26,7 @@
 #include "platform/desktop/share_files.h"
 #include "platform/media/curl_download.h"
 #include "platform/media/ffmpeg_run_copies.h"
+#include "platform/model_install/semantic_install.h"
 #include "platform/trash/trash_browser.h"
 #include "platform/trash/trash_mover.h"
 #include "platform/update/relaunch_handoff.h"
@@ -226,6 +227,7 @@ int run_explorer(int argc, const char* const* argv) {
         spawn_remote_mounts_refresh(app, remote_mounts);
     });
     context->content_indexing->stop();
+    platform::cancel_semantic_install();
     platform::stop_all_downloads();
     platform::remove_share_folders();
     platform::remove_ffmpeg_run_copies();
