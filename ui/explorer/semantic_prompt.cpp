@@ -4,7 +4,10 @@
 #include <cstdlib>
 
 #include "ui/explorer/explorer_view.h"
+#include "platform/model_install/semantic_install.h"
 #include "ui/sheets/download_offer_sheet.h"
+#include "ui/sheets/index_settings_sheet.h"
+#include "ui/shell/content_indexing_loop.h"
 
 namespace vorna::ui {
 
@@ -14,18 +17,29 @@ using core::SemanticAvailability;
 
 constexpr kelv::Duration progress_period = std::chrono::milliseconds(250);
 
-// The open offer is drawn again while a download runs, and once after it ends.
+// The open offer and the index settings, which show the downloads, are
+// drawn again while one runs and once after it ends. Then the index takes
+// up what arrived: new models, or the media tools.
 void follow_downloads(ExplorerView::Cx& cx) {
-    cx.spawn([weak = cx.weak_entity()](kelv::AsyncApp& app) -> kelv::Task<void> {
+    const std::uint64_t installs_before = platform::semantic_install_status().finished_installs;
+    cx.spawn([weak = cx.weak_entity(), installs_before](kelv::AsyncApp& app) -> kelv::Task<void> {
           for (;;) {
               // Named first: a temporary task in a co_await expression is destroyed twice by g++ 12.
               kelv::Task<void> pause = app.timer(progress_period);
               co_await pause;
               bool again = false;
               weak.update(app.app(), [&](ExplorerView& view, ExplorerView::Cx& cx) {
-                  if (!view.sheet || !view.sheet->is<sheet::DownloadOffer>()) return;
-                  cx.notify();
-                  again = downloads_running(optional_download_states(cx.app()));
+                  const core::PromptInput states = optional_download_states(cx.app());
+                  again = downloads_running(states);
+                  if (view.sheet && (view.sheet->is<sheet::DownloadOffer>() || view.sheet->is<sheet::IndexSettings>()))
+                      cx.notify();
+                  if (again) return;
+                  if (platform::semantic_install_status().finished_installs != installs_before) {
+                      if (const ContentIndexingHost* host = cx.app().try_global<ContentIndexingHost>(); host && host->indexing)
+                          restart_content_indexing(cx.app(), host->indexing, view.services.data_folder, view.services.fs);
+                  } else if (states.ffmpeg_state && states.ffmpeg_state->code == core::FfmpegInstallState::Code::installed) {
+                      view.adopt_media_tools(cx);
+                  }
               });
               if (!again) co_return;
           }
