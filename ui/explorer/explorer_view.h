@@ -554,7 +554,8 @@ struct ExplorerView {
     // Opens the offer when something is missing, over no sheet and never in
     // a scripted run: `requested` when the user chose content search, else
     // the start-up offer, once a run and only while it is not turned off.
-    void maybe_open_semantic_prompt(bool requested, Cx& cx);
+    // A scripted run's own step (`by_script`) may open it.
+    void maybe_open_semantic_prompt(bool requested, Cx& cx, bool by_script = false);
     // Starts the missing downloads; the offer stays open and follows them.
     void start_model_downloads(Cx& cx);
     // The offer's buttons: 0 Install, 1 Don't Show Again, any other closes.

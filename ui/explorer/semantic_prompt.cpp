@@ -48,9 +48,9 @@ void follow_downloads(ExplorerView::Cx& cx) {
 
 } // namespace
 
-void ExplorerView::maybe_open_semantic_prompt(bool requested, Cx& cx) {
+void ExplorerView::maybe_open_semantic_prompt(bool requested, Cx& cx, bool by_script) {
     kelv::App& app = cx.app();
-    if (sheet || std::getenv("VORNA_UI_SCRIPT") != nullptr) return;
+    if (sheet || (!by_script && std::getenv("VORNA_UI_SCRIPT") != nullptr)) return;
     const OptionalDownloads* downloads = app.try_global<OptionalDownloads>();
     if (downloads == nullptr || !downloads->states) return;
     const core::PromptInput states = downloads->states();

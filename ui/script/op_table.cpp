@@ -21,6 +21,7 @@
 #include "ui/script/recovery_ops.h"
 #include "ui/script/search_ops.h"
 #include "ui/script/search_player_ops.h"
+#include "ui/script/semantic_ops.h"
 #include "ui/script/session_ops.h"
 #include "ui/script/sync_ops.h"
 #include "ui/script/thumb_steps.h"
@@ -99,6 +100,8 @@ constexpr ScriptOpRow ops[] = {
     {"thumb_wait", run_thumb_step},
     {"thumb_duration", run_thumb_step},
     {"thumb_expect_quiet", run_thumb_step},
+    {"wait_semantic", run_wait_semantic_step},
+    {"semantic_provision", run_semantic_provision_step},
 };
 
 constexpr ScriptStage stages[] = {
@@ -120,6 +123,7 @@ constexpr ScriptStage stages[] = {
     fixture_stage,
     item_stage,
     search_stage,
+    semantic_stage,
 };
 
 } // namespace

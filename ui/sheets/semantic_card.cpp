@@ -19,7 +19,7 @@ constexpr std::string_view cancel_id = "index:model-cancel";
 
 } // namespace
 
-core::StatusLine semantic_model_status(kelv::App& app) {
+core::StatusLine semantic_model_status(const kelv::App& app) {
     const core::PromptInput states = optional_download_states(app);
     return core::semantic_install_message(states.availability, states.model_bytes, states.semantic_state);
 }
@@ -40,7 +40,7 @@ SemanticModelAction semantic_model_action(const core::StatusLine& status, core::
     return action;
 }
 
-SemanticModelAction semantic_model_action(kelv::App& app, core::UiLanguage language) {
+SemanticModelAction semantic_model_action(const kelv::App& app, core::UiLanguage language) {
     return semantic_model_action(semantic_model_status(app), language);
 }
 

@@ -13,7 +13,7 @@
 namespace vorna::ui {
 
 // The card's status line for what the optional downloads report now.
-core::StatusLine semantic_model_status(kelv::App& app);
+core::StatusLine semantic_model_status(const kelv::App& app);
 
 struct SemanticModelAction {
     std::string text;                     // the status line in the UI language
@@ -22,7 +22,7 @@ struct SemanticModelAction {
     bool operator==(const SemanticModelAction&) const = default;
 };
 SemanticModelAction semantic_model_action(const core::StatusLine& status, core::UiLanguage language);
-SemanticModelAction semantic_model_action(kelv::App& app, core::UiLanguage language);
+SemanticModelAction semantic_model_action(const kelv::App& app, core::UiLanguage language);
 
 kelv::AnyElement render_semantic_card(ExplorerView& view, SheetCx& cx);
 

@@ -130,14 +130,24 @@ void set_up_optional_downloads(kelv::App& app) {
     // Read once before any window asks: an unread disk would count as
     // missing everything.
     kept->disk = read_disk();
-    app.set_global(OptionalDownloads{.states = states, .start = [&app, kept] {
-                                         register_ffmpeg_quit_hook(app);
-                                         {
-                                             std::lock_guard lock(kept->mutex);
-                                             kept->starting = true;
-                                         }
-                                         read_in_background(app, kept, start_missing);
-                                     }});
+    const auto current = [states, kept] {
+        core::PromptInput input = states();
+        const OnDisk disk = read_disk();
+        input.availability = disk.models.code;
+        input.model_bytes = disk.models.bytes;
+        input.ffmpeg_needed = disk.ffmpeg_bytes.has_value();
+        input.ffmpeg_bytes = disk.ffmpeg_bytes.value_or(0);
+        return input;
+    };
+    const auto start = [&app, kept] {
+        register_ffmpeg_quit_hook(app);
+        {
+            std::lock_guard lock(kept->mutex);
+            kept->starting = true;
+        }
+        read_in_background(app, kept, start_missing);
+    };
+    app.set_global(OptionalDownloads{.states = states, .start = start, .current = current});
 }
 
 } // namespace vorna::ui
