@@ -8,10 +8,12 @@
 
 namespace vorna::platform {
 
-SemanticModelsState semantic_models_state() {
+SemanticModelsState semantic_models_state() { return semantic_models_state(active_model_table()); }
+
+SemanticModelsState semantic_models_state(const core::ModelTable& table) {
     const std::optional<std::filesystem::path> data = data_folder();
     if (!data) return {};
-    const ModelAvailability found = model_availability(*data / "explorer", active_model_table(), false);
+    const ModelAvailability found = model_availability(*data / "explorer", table, false);
     return {.code = static_cast<core::SemanticAvailability>(found.code), .bytes = found.bytes};
 }
 

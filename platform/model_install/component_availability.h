@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/update/component_states.h"
+#include "core/update/model_table.h"
 
 namespace vorna::platform {
 
@@ -19,6 +20,8 @@ struct SemanticModelsState {
 // The models by the quick check (a real file of the expected size); no data
 // folder gives no_data_folder with 0 bytes.
 SemanticModelsState semantic_models_state();
+// The same against the given table (the other reads this run's).
+SemanticModelsState semantic_models_state(const core::ModelTable& table);
 
 // The archive size when FFmpeg must be downloaded; none when both tools are
 // found, the pinned build is in place, there is no manifest for this

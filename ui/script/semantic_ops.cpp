@@ -67,6 +67,9 @@ std::chrono::milliseconds millis(std::uint64_t count) {
     return std::chrono::milliseconds(static_cast<std::chrono::milliseconds::rep>(count));
 }
 
+// The main thread's monotonic clock (the test platform's own in tests).
+kelv::Instant window_clock(StepCall& call) { return call.app.app().foreground_executor().now(); }
+
 std::optional<core::SemanticInstallState> install_state(const kelv::App& app) {
     return optional_download_states(app).semantic_state;
 }
@@ -241,7 +244,7 @@ kelv::Task<StepOutcome> run_wait_semantic_step(StepCall call) {
     const ScriptStep step(&call.step);
     const std::string expected = step.text_arg("state").value_or("finished");
     const std::uint64_t limit = step.count_arg("timeout_ms").value_or(wait_default_ms);
-    const Clock::time_point start = Clock::now();
+    const kelv::Instant start = window_clock(call);
     for (;;) {
         ScriptAccess<std::optional<core::SemanticInstallState>> status =
             update_script_view(call.app, call.view, [](ExplorerView&, ExplorerView::Cx& cx) { return install_state(cx.app()); });
@@ -253,7 +256,7 @@ kelv::Task<StepOutcome> run_wait_semantic_step(StepCall call) {
                 co_return StepOutcome::failed(fmt::format("받기 결과 {} != {}", form, expected));
             }
         }
-        if (Clock::now() - start > millis(limit))
+        if (window_clock(call) - start > millis(limit))
             co_return StepOutcome::failed(fmt::format("받기가 {}초 안에 끝나지 않았습니다: {}", limit / 1000, form));
         // Named first: a temporary task in a co_await expression is destroyed twice by g++ 12.
         kelv::Task<void> pause = call.app.timer(wait_period);
@@ -281,7 +284,7 @@ kelv::Task<StepOutcome> run_semantic_provision_step(StepCall call) {
     if (card->button_id != "index:model-download")
         co_return StepOutcome::failed("의미 검색 항목에 내려받기 단추가 없습니다: " + card->text);
 
-    const Clock::time_point start = Clock::now();
+    const kelv::Instant start = window_clock(call);
     ScriptAccess<void> pressed = update_script_view_in_window(
         call.app, call.view, [](ExplorerView& view, kelv::Window&, ExplorerView::Cx& cx) { view.start_model_downloads(cx); });
     if (!pressed) co_return StepOutcome::failed(std::move(pressed.error()));
@@ -301,11 +304,11 @@ kelv::Task<StepOutcome> run_semantic_provision_step(StepCall call) {
             if (state.kind == Kind::Failed)
                 co_return StepOutcome::failed("받기 실패: " + problem_debug_form(state));
             if (state.kind == Kind::Finished) {
-                download_seconds = std::chrono::duration<double>(Clock::now() - start).count();
+                download_seconds = std::chrono::duration<double>(window_clock(call) - start).count();
                 break;
             }
         }
-        if (Clock::now() - start > millis(limit))
+        if (window_clock(call) - start > millis(limit))
             co_return StepOutcome::failed(
                 fmt::format("받기가 {}초 안에 끝나지 않았습니다 (최대 {}%)", limit / 1000, highest));
         // Named first: a temporary task in a co_await expression is destroyed twice by g++ 12.
