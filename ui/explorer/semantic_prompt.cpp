@@ -34,16 +34,33 @@ void follow_downloads(ExplorerView::Cx& cx) {
                   if (view.sheet && (view.sheet->is<sheet::DownloadOffer>() || view.sheet->is<sheet::IndexSettings>()))
                       cx.notify();
                   if (again) return;
+                  // After this update: a restart redraws every window, this one too.
                   if (platform::semantic_install_status().finished_installs != installs_before) {
-                      if (const ContentIndexingHost* host = cx.app().try_global<ContentIndexingHost>(); host && host->indexing)
-                          restart_content_indexing(cx.app(), host->indexing, view.services.data_folder, view.services.fs);
+                      const ContentIndexingHost* host = cx.app().try_global<ContentIndexingHost>();
+                      if (host == nullptr || !host->indexing) return;
+                      cx.app().foreground_executor().post([app = &cx.app(), indexing = host->indexing,
+                                                           data = view.services.data_folder, fs = view.services.fs] {
+                          restart_content_indexing(*app, indexing, data, fs);
+                      });
                   } else if (states.ffmpeg_state && states.ffmpeg_state->code == core::FfmpegInstallState::Code::installed) {
-                      view.adopt_media_tools(cx);
+                      cx.app().foreground_executor().post([app = &cx.app(), weak = cx.weak_entity()] {
+                          weak.update(*app, [](ExplorerView& view, ExplorerView::Cx& cx) { view.adopt_media_tools(cx); });
+                      });
                   }
               });
               if (!again) co_return;
           }
       }).detach();
+}
+
+// A development run with its own data folder may hold the start-up offer
+// back, so that window tests meet the window they expect.
+bool startup_offer_held_back() {
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr && *value != '\0';
+    };
+    return set("VORNA_DEV_NO_STARTUP_OFFER") && set("VORNA_DATA_DIR");
 }
 
 } // namespace
@@ -64,7 +81,7 @@ void ExplorerView::maybe_open_semantic_prompt(bool requested, Cx& cx, bool by_sc
                    cx);
         return;
     }
-    if (app.has_global<DownloadOfferShown>() || index_settings.semantic_prompt_off) return;
+    if (app.has_global<DownloadOfferShown>() || index_settings.semantic_prompt_off || startup_offer_held_back()) return;
     if (!models_missing && !(models_usable && states.ffmpeg_needed)) return;
     if (downloads_running(states)) return;
     app.set_global(DownloadOfferShown{});

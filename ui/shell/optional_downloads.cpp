@@ -75,7 +75,9 @@ void read_in_background(kelv::App& app, const std::shared_ptr<Kept>& kept, std::
                     again = std::exchange(kept->read_again, false);
                     kept->reading = again;
                 }
-                notify_all(app);
+                // Posted: this may run inside an update of a view (a read asked
+                // for while drawing can end before its first wait).
+                app.foreground_executor().post([&app] { notify_all(app); });
                 if (!again) co_return;
             }
         })
