@@ -2,6 +2,7 @@
 
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
+#include "kelv/element/media.h"
 #include "kelv/layout/element_tree.h"
 #include "platform/model_install/semantic_install.h"
 #include "ui/explorer/explorer_view.h"

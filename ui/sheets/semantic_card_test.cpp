@@ -51,7 +51,9 @@ TEST(SemanticModelAction, EachStateHasItsLineAndButtonInEveryLanguage) {
     for (const CardCase& c : card_cases) {
         const core::StatusLine status = core::semantic_install_message(c.availability, 300 * mib, c.state);
         const SemanticModelAction english = semantic_model_action(status, core::UiLanguage::English);
-        if (!c.english.empty()) EXPECT_EQ(english.text, c.english);
+        if (!c.english.empty()) {
+            EXPECT_EQ(english.text, c.english);
+        }
         EXPECT_EQ(english.button_id, c.button_id) << english.text;
         for (std::uint8_t l = 0; l < 6; ++l) {
             const auto language = static_cast<core::UiLanguage>(l);
@@ -60,7 +62,9 @@ TEST(SemanticModelAction, EachStateHasItsLineAndButtonInEveryLanguage) {
             EXPECT_EQ(action.text.find('{'), std::string::npos) << action.text;
             EXPECT_EQ(action.button_id, c.button_id);
             EXPECT_EQ(action.label, c.button_id ? std::string(core::ui_text(language, c.label)) : std::string());
-            if (language != core::UiLanguage::English) EXPECT_NE(action.text, english.text) << int(l);
+            if (language != core::UiLanguage::English) {
+                EXPECT_NE(action.text, english.text) << int(l);
+            }
         }
     }
 }

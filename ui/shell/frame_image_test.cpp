@@ -27,7 +27,9 @@ TEST(RgbaFrameToImage, TooFewBytesOrAnOverflowingSizeGiveTheTransparentPixelAndE
         EXPECT_EQ(image->height, c.shown_height);
         EXPECT_EQ(image->pixels.size(), c.kept);
         EXPECT_EQ(image->format, kelv::PixelFormat::rgba);
-        if (c.shown_width == 1 && c.width != 1) EXPECT_EQ(image->pixels, std::vector<std::uint8_t>(4, 0));
+        if (c.shown_width == 1 && c.width != 1) {
+            EXPECT_EQ(image->pixels, std::vector<std::uint8_t>(4, 0));
+        }
     }
     const std::vector<std::uint8_t> frame(16, 1);
     const auto first = rgba_frame_to_image(2, 2, frame);
