@@ -79,5 +79,17 @@ TEST(DevComponents, ModelRowsReplaceTheRowsOfTheirNamesAndNothingElse) {
     }
 }
 
+TEST(DevComponents, AModelsBaseIsAnHttpsAddressEndingInASlash) {
+    const auto read = parse_dev_components(R"({"models_base": "https://127.0.0.1:4443/m/"})", "linux-x64");
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(read->models_base, "https://127.0.0.1:4443/m/");
+    EXPECT_EQ(parse_dev_components("{}", "linux-x64")->models_base, "");
+    for (const char* text : {R"({"models_base": "http://127.0.0.1/m/"})", R"({"models_base": "https://h/m"})",
+                             R"({"models_base": 3})"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(parse_dev_components(text, "linux-x64"));
+    }
+}
+
 } // namespace
 } // namespace vorna::core

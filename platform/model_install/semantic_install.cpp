@@ -43,13 +43,33 @@ InstallRecord& install_record() {
     return *record;
 }
 
-void semantic_install_thread(const fs::path& models_root, const SemanticInstallRun& run,
+// Without a run of the caller's, the program's model set is read here, off
+// the caller's thread: the development override is a file.
+void semantic_install_thread(const fs::path& models_root, const std::optional<SemanticInstallRun>& given,
                              const std::shared_ptr<std::atomic<bool>>& cancel) {
     base::set_thread_name("semantic-install");
     // This thread only: the rest of the process keeps its priority.
     (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
+    const SemanticInstallRun run = given ? *given : default_semantic_install_run();
     SemanticInstallResult result = run_semantic_install(run, models_root, *cancel);
     finish_semantic_install(std::move(result.state), result.installed);
+}
+
+bool start_install_thread(const fs::path& models_root, std::optional<SemanticInstallRun> run) {
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    InstallRecord& record = install_record();
+    {
+        std::lock_guard lock(record.mutex);
+        if (record.state && record.state->running()) return false;
+        record.state = State{State::Preparing{}};
+        record.cancel = cancel;
+    }
+    try {
+        std::thread(semantic_install_thread, models_root, std::move(run), std::move(cancel)).detach();
+    } catch (const std::system_error& error) {
+        finish_semantic_install(State{State::PlaceFailed{error.code().message()}}, false);
+    }
+    return true;
 }
 
 } // namespace
@@ -82,25 +102,10 @@ core::SemanticInstallState semantic_install_display_state(const SemanticInstallS
 
 SemanticInstallRun default_semantic_install_run() { return {.models = active_model_downloads()}; }
 
-bool start_semantic_install(const fs::path& models_root) {
-    return start_semantic_install(models_root, default_semantic_install_run());
-}
+bool start_semantic_install(const fs::path& models_root) { return start_install_thread(models_root, std::nullopt); }
 
 bool start_semantic_install(const fs::path& models_root, SemanticInstallRun run) {
-    auto cancel = std::make_shared<std::atomic<bool>>(false);
-    InstallRecord& record = install_record();
-    {
-        std::lock_guard lock(record.mutex);
-        if (record.state && record.state->running()) return false;
-        record.state = State{State::Preparing{}};
-        record.cancel = cancel;
-    }
-    try {
-        std::thread(semantic_install_thread, models_root, std::move(run), std::move(cancel)).detach();
-    } catch (const std::system_error& error) {
-        finish_semantic_install(State{State::PlaceFailed{error.code().message()}}, false);
-    }
-    return true;
+    return start_install_thread(models_root, std::move(run));
 }
 
 void cancel_semantic_install() {

@@ -99,12 +99,14 @@ struct SemanticInstallRun {
 };
 
 // The model set this program installs: the compiled table, or the rows of
-// the development override (VORNA_DEV_COMPONENTS) with its sources.
+// the development override (VORNA_DEV_COMPONENTS) with its sources. Reads
+// the override's file on the first call of the process.
 SemanticInstallRun default_semantic_install_run();
 
 // Starts the install into the models root (the data folder's "explorer"
 // folder). False, and nothing changed, while an install runs; true
 // otherwise, also when the thread did not start (the state says PlaceFailed).
+// The program's model set is taken on the install thread.
 bool start_semantic_install(const std::filesystem::path& models_root);
 bool start_semantic_install(const std::filesystem::path& models_root, SemanticInstallRun run);
 // Sets the running install's cancel flag; nothing when none runs. The state
