@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "ui/explorer/explorer_view.h"
-#include "platform/model_install/semantic_install.h"
 #include "ui/sheets/download_offer_sheet.h"
 #include "ui/sheets/index_settings_sheet.h"
 #include "ui/shell/content_indexing_loop.h"
@@ -18,11 +17,9 @@ using core::SemanticAvailability;
 constexpr kelv::Duration progress_period = std::chrono::milliseconds(250);
 
 // The open offer and the index settings, which show the downloads, are
-// drawn again while one runs and once after it ends. Then the index takes
-// up what arrived: new models, or the media tools.
+// drawn again while one runs and once after it ends.
 void follow_downloads(ExplorerView::Cx& cx) {
-    const std::uint64_t installs_before = platform::semantic_install_status().finished_installs;
-    cx.spawn([weak = cx.weak_entity(), installs_before](kelv::AsyncApp& app) -> kelv::Task<void> {
+    cx.spawn([weak = cx.weak_entity()](kelv::AsyncApp& app) -> kelv::Task<void> {
           for (;;) {
               // Named first: a temporary task in a co_await expression is destroyed twice by g++ 12.
               kelv::Task<void> pause = app.timer(progress_period);
@@ -34,19 +31,17 @@ void follow_downloads(ExplorerView::Cx& cx) {
                   if (view.sheet && (view.sheet->is<sheet::DownloadOffer>() || view.sheet->is<sheet::IndexSettings>()))
                       cx.notify();
                   if (again) return;
-                  // After this update: a restart redraws every window, this one too.
-                  if (platform::semantic_install_status().finished_installs != installs_before) {
-                      const ContentIndexingHost* host = cx.app().try_global<ContentIndexingHost>();
-                      if (host == nullptr || !host->indexing) return;
-                      cx.app().foreground_executor().post([app = &cx.app(), indexing = host->indexing,
-                                                           data = view.services.data_folder, fs = view.services.fs] {
-                          restart_content_indexing(*app, indexing, data, fs);
-                      });
-                  } else if (states.ffmpeg_state && states.ffmpeg_state->code == core::FfmpegInstallState::Code::installed) {
-                      cx.app().foreground_executor().post([app = &cx.app(), weak = cx.weak_entity()] {
-                          weak.update(*app, [](ExplorerView& view, ExplorerView::Cx& cx) { view.adopt_media_tools(cx); });
-                      });
-                  }
+                  // The index takes up new media tools after this update (a
+                  // restart redraws every window, this one too). New models
+                  // restart it through the install's own follower.
+                  const ContentIndexingHost* host = cx.app().try_global<ContentIndexingHost>();
+                  if (host == nullptr || !host->indexing || !states.ffmpeg_state ||
+                      states.ffmpeg_state->code != core::FfmpegInstallState::Code::installed)
+                      return;
+                  cx.app().foreground_executor().post([app = &cx.app(), indexing = host->indexing,
+                                                       data = view.services.data_folder, fs = view.services.fs] {
+                      (void)restart_index_for_media_tools(*app, indexing, data, fs);
+                  });
               });
               if (!again) co_return;
           }

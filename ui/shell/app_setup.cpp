@@ -159,7 +159,7 @@ void setup_application(kelv::App& app, std::shared_ptr<AppRunContext> context) {
     });
     const core::ShortcutProfile profile = shortcut_profile();
     app.set_global(AboutHost{.about = std::nullopt, .language = context->language});
-    set_up_optional_downloads(app);
+    set_up_optional_downloads(app, context->services.data_folder, context->services.fs);
     if (context->updater) {
         app.set_global(Updates{.updater = context->updater,
                                .quit = [](kelv::App& app) { quit_app(app); },

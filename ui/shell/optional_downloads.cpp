@@ -4,12 +4,12 @@
 #include <mutex>
 #include <optional>
 
-#include "platform/app_env/data_folder.h"
 #include "platform/model_install/component_availability.h"
 #include "platform/model_install/semantic_install.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/sheets/download_offer_sheet.h"
 #include "ui/shell/ffmpeg_install_slot.h"
+#include "ui/shell/semantic_install_follow.h"
 #include "ui/shell/windows.h"
 
 namespace vorna::ui {
@@ -28,7 +28,6 @@ struct Kept {
     std::optional<OnDisk> disk;
     bool reading = false;
     bool read_again = false;
-    bool starting = false; // a start is on its way to the installs
     std::optional<std::pair<std::uint64_t, bool>> semantic_seen; // installs placed, one running
     std::optional<core::FfmpegInstallState::Code> ffmpeg_seen;
 };
@@ -45,28 +44,20 @@ void notify_all(kelv::App& app) {
 
 // Reads the disk on the background executor (once at a time; a request
 // meanwhile reads again after it), keeps the answer and redraws the windows.
-// `first` runs there before the reading.
-void read_in_background(kelv::App& app, const std::shared_ptr<Kept>& kept, std::function<void()> first = {}) {
+void read_in_background(kelv::App& app, const std::shared_ptr<Kept>& kept) {
     {
         std::lock_guard lock(kept->mutex);
-        if (kept->reading && !first) {
+        if (kept->reading) {
             kept->read_again = true;
             return;
         }
         kept->reading = true;
     }
     app.foreground_executor()
-        .spawn([&app, kept, first = std::move(first)]() -> kelv::Task<void> {
-            for (bool first_round = true;; first_round = false) {
+        .spawn([&app, kept]() -> kelv::Task<void> {
+            for (;;) {
                 // Named first: a temporary task in a co_await expression is destroyed twice by g++ 12.
-                kelv::Task<OnDisk> reading = app.background_executor().spawn([first = first_round ? first : std::function<void()>(), kept] {
-                    if (first) {
-                        first();
-                        std::lock_guard lock(kept->mutex);
-                        kept->starting = false;
-                    }
-                    return read_disk();
-                });
+                kelv::Task<OnDisk> reading = app.background_executor().spawn([] { return read_disk(); });
                 OnDisk disk = co_await reading;
                 bool again = false;
                 {
@@ -84,20 +75,10 @@ void read_in_background(kelv::App& app, const std::shared_ptr<Kept>& kept, std::
         .detach();
 }
 
-// Starts the installs of what is missing, as the disk says now.
-void start_missing() {
-    const std::optional<std::filesystem::path> data = platform::data_folder();
-    if (!data) return;
-    const std::filesystem::path root = *data / "explorer";
-    const platform::SemanticModelsState models = platform::semantic_models_state();
-    if (models.code >= core::SemanticAvailability::without_image_audio) (void)platform::start_semantic_install(root);
-    if (const std::optional<std::uint64_t> ffmpeg = platform::ffmpeg_download_needed())
-        (void)begin_ffmpeg_install(root, *ffmpeg);
-}
-
 } // namespace
 
-void set_up_optional_downloads(kelv::App& app) {
+void set_up_optional_downloads(kelv::App& app, std::optional<std::filesystem::path> data_folder,
+                               std::shared_ptr<const core::LocalFileSystem> fs) {
     auto kept = std::make_shared<Kept>();
     const auto states = [&app, kept] {
         core::PromptInput input;
@@ -118,10 +99,6 @@ void set_up_optional_downloads(kelv::App& app) {
             const std::pair<std::uint64_t, bool> semantic_now{semantic.finished_installs, semantic.running()};
             const std::optional<core::FfmpegInstallState::Code> ffmpeg_now =
                 input.ffmpeg_state ? std::optional(input.ffmpeg_state->code) : std::nullopt;
-            // A start on its way counts as preparing, so that nothing reads
-            // it as idle before the installs have begun.
-            if (kept->starting && !semantic.running() && !(input.ffmpeg_state && input.ffmpeg_state->in_progress()))
-                input.semantic_state = core::SemanticInstallState{.kind = core::SemanticInstallState::Kind::Checking};
             stale = !kept->disk || semantic_now != kept->semantic_seen || ffmpeg_now != kept->ffmpeg_seen;
             kept->semantic_seen = semantic_now;
             kept->ffmpeg_seen = ffmpeg_now;
@@ -141,13 +118,22 @@ void set_up_optional_downloads(kelv::App& app) {
         input.ffmpeg_bytes = disk.ffmpeg_bytes.value_or(0);
         return input;
     };
-    const auto start = [&app, kept] {
-        register_ffmpeg_quit_hook(app);
+    // What is missing as last read: the buttons that start this were drawn from it.
+    const auto start = [&app, kept, data_folder, fs] {
+        if (!data_folder) return;
+        std::optional<OnDisk> disk;
         {
             std::lock_guard lock(kept->mutex);
-            kept->starting = true;
+            disk = kept->disk;
         }
-        read_in_background(app, kept, start_missing);
+        if (!disk) return;
+        if (disk->models.code >= core::SemanticAvailability::without_image_audio)
+            (void)start_semantic_install_and_follow(app, data_folder, fs);
+        if (disk->ffmpeg_bytes) {
+            register_ffmpeg_quit_hook(app);
+            (void)begin_ffmpeg_install(*data_folder / "explorer", *disk->ffmpeg_bytes);
+        }
+        read_in_background(app, kept);
     };
     app.set_global(OptionalDownloads{.states = states, .start = start, .current = current});
 }
