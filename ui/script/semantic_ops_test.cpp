@@ -32,6 +32,12 @@ protected:
                                                    if (on_start) states.semantic_state = on_start;
                                                }});
     }
+    // The redraws that follow a started download end once nothing runs.
+    void TearDown() override {
+        states.semantic_state.reset();
+        h.t.advance_clock(std::chrono::milliseconds(300));
+        h.t.run_until_parked();
+    }
     void install(Kind kind, InstallProblem problem = InstallProblem::Cancelled, std::string text = {}) {
         states.semantic_state = core::SemanticInstallState{.kind = kind, .done = 1, .total = 2, .problem = problem,
                                                            .text = std::move(text)};

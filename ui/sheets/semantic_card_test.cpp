@@ -118,6 +118,9 @@ TEST_F(SemanticCard, DownloadsFollowsTheProgressWithCancelAndEndsInstalledWithou
     EXPECT_EQ(status(), "Installed");
     EXPECT_FALSE(shown("index:model-download"));
     EXPECT_FALSE(shown("index:model-cancel"));
+    // The redraws that followed the download end once it has.
+    h.t.advance_clock(std::chrono::milliseconds(300));
+    h.t.run_until_parked();
 }
 
 } // namespace
