@@ -88,6 +88,8 @@ constexpr ScriptOpRow ops[] = {
     {"wait_index_started", run_index_wait_step},
     {"wait_access_ready", run_index_wait_step},
     {"wait_search", run_wait_search_step},
+    {"wait_semantic", run_wait_semantic_step},
+    {"semantic_provision", run_semantic_provision_step},
     {"search_player", run_search_player_step},
     {"wait_search_player", run_wait_search_player_step},
     {"expect_search_no_player", run_expect_search_no_player_step},
@@ -100,8 +102,6 @@ constexpr ScriptOpRow ops[] = {
     {"thumb_wait", run_thumb_step},
     {"thumb_duration", run_thumb_step},
     {"thumb_expect_quiet", run_thumb_step},
-    {"wait_semantic", run_wait_semantic_step},
-    {"semantic_provision", run_semantic_provision_step},
 };
 
 constexpr ScriptStage stages[] = {
