@@ -139,6 +139,9 @@ protected:
                                "VORNA_LOG=" + log_file().string(),
                                "KELV_ACCESSIBILITY_DUMP=" + (temp / "dumps").string(),
                                "VORNA_LANG=en",
+                               // The start-up offer of the semantic search downloads would cover
+                               // every window whose data folder lacks the models.
+                               "VORNA_DEV_NO_STARTUP_OFFER=1",
                                // The leak check at exit takes seconds on a loaded machine, long
                                // enough for the 5 s stop deadline to end the process first.
                                "ASAN_OPTIONS=detect_leaks=0",

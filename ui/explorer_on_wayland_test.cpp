@@ -39,7 +39,7 @@ protected:
         options.time_limit = vorna::testing::event_patience;
         options.extra_environment = weston->client_environment();
         for (const std::string& entry : std::vector<std::string>{"DISPLAY=", "HOME=" + (temp / "home").string(), "VORNA_DATA_DIR=" + (temp / "data").string(),
-              "KELV_ACCESSIBILITY_DUMP=" + (temp / "dumps").string(), "VORNA_LANG=en",
+              "KELV_ACCESSIBILITY_DUMP=" + (temp / "dumps").string(), "VORNA_LANG=en", "VORNA_DEV_NO_STARTUP_OFFER=1",
               "ASAN_OPTIONS=detect_leaks=0", "TMPDIR=" + temp.path().string()}) {
             options.extra_environment.push_back(entry);
         }

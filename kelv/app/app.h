@@ -85,6 +85,11 @@ public:
         auto it = globals_.find(typeid(G));
         return it == globals_.end() ? nullptr : static_cast<G*>(it->second.get());
     }
+    template <class G>
+    const G* try_global() const {
+        auto it = globals_.find(typeid(G));
+        return it == globals_.end() ? nullptr : static_cast<const G*>(it->second.get());
+    }
 
     // --- windows ---
     // Opens a window whose root view is `build(window, app)`'s element renderer.

@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <atomic>
 #include <bit>
 #include <cstring>
 
@@ -76,8 +77,13 @@ std::optional<uint64_t> Svg::content_signature() const {
     return PaintSignature().add(std::string_view(source)).add(resolved_text.color).value();
 }
 
+uint64_t next_image_id() {
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 std::optional<uint64_t> Img::content_signature() const {
-    return PaintSignature().add(uint64_t(reinterpret_cast<uintptr_t>(image.get()))).add(uint64_t(fit)).add(uint64_t(filter)).value();
+    return PaintSignature().add(uint64_t(reinterpret_cast<uintptr_t>(image.get()))).add(image ? image->id : 0).add(uint64_t(fit)).add(uint64_t(filter)).value();
 }
 
 void Svg::paint_content(PaintContext& cx) {

@@ -45,7 +45,12 @@ struct ImageData {
     uint32_t height = 0;
     PixelFormat format = PixelFormat::rgba;
     std::vector<uint8_t> pixels;
+    // Tells images apart beyond their address, which a freed image's
+    // successor may take; 0 when the maker gives none.
+    uint64_t id = 0;
 };
+// A process-wide id for a new image, never 0; any thread.
+uint64_t next_image_id();
 
 enum class ObjectFit : uint8_t { fill, contain, cover };
 // How a scaled image is sampled: good (Cairo's best for stills, costly when shrinking) or

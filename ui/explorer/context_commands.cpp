@@ -19,6 +19,7 @@
 #include "platform/core_os/linux_core_os.h"
 #include "platform/desktop/alias_and_permissions.h"
 #include "ui/explorer/archive_browser.h"
+#include "ui/explorer/context_commands_semantic.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/sheets/compress_sheet.h"
 #include "ui/sheets/file_shelf_sheet.h"
@@ -164,7 +165,9 @@ void ExplorerView::run_context_command(core::ContextCommand command, const Conte
         }
         break;
     }
-    default: break; // archives and similar files wait for their services
+    case Code::FindSimilarFiles: run_semantic_command(SemanticKind::find_similar, cx); break;
+    case Code::SuggestTags: run_semantic_command(SemanticKind::suggest_tags, cx); break;
+    default: break;
     }
 }
 

@@ -66,6 +66,10 @@ struct VideoFrame;
 
 namespace vorna::ui {
 
+enum class SemanticKind : std::uint8_t;
+namespace sheet {
+struct SimilarFiles;
+}
 struct SidebarView;
 struct SidebarRequest;
 struct ChromeView;
@@ -405,6 +409,13 @@ struct ExplorerView {
     void set_permission(std::uint8_t access_class, std::uint8_t level, Cx& cx);
     void copy_path(const ContextMenuTarget& target, Cx& cx);
     void set_favorite(const std::string& folder, bool add, Cx& cx);
+    // "Find Similar Files" and "Suggest Tags" on the one selected item
+    // (context_commands_semantic.cpp): a notice at once when the index or its
+    // engine cannot answer, else the answer once it is computed.
+    void run_semantic_command(SemanticKind kind, Cx& cx);
+    // Opens the answer only for the newest request and over no sheet.
+    void apply_semantic_sheet(sheet::SimilarFiles answer, std::uint64_t generation, Cx& cx);
+    std::uint64_t semantic_generation = 0; // raised by every request that has one item
 
     // ---- the tag editor (ui/explorer/tag_actions.cpp)
     // Opens the Tags sheet for the selection with a fresh model; nothing
@@ -543,7 +554,8 @@ struct ExplorerView {
     // Opens the offer when something is missing, over no sheet and never in
     // a scripted run: `requested` when the user chose content search, else
     // the start-up offer, once a run and only while it is not turned off.
-    void maybe_open_semantic_prompt(bool requested, Cx& cx);
+    // A scripted run's own step (`by_script`) may open it.
+    void maybe_open_semantic_prompt(bool requested, Cx& cx, bool by_script = false);
     // Starts the missing downloads; the offer stays open and follows them.
     void start_model_downloads(Cx& cx);
     // The offer's buttons: 0 Install, 1 Don't Show Again, any other closes.

@@ -5,6 +5,8 @@
 
 #include "ui/explorer/explorer_view.h"
 #include "ui/sheets/download_offer_sheet.h"
+#include "ui/sheets/index_settings_sheet.h"
+#include "ui/shell/content_indexing_loop.h"
 
 namespace vorna::ui {
 
@@ -14,7 +16,8 @@ using core::SemanticAvailability;
 
 constexpr kelv::Duration progress_period = std::chrono::milliseconds(250);
 
-// The open offer is drawn again while a download runs, and once after it ends.
+// The open offer and the index settings, which show the downloads, are
+// drawn again while one runs and once after it ends.
 void follow_downloads(ExplorerView::Cx& cx) {
     cx.spawn([weak = cx.weak_entity()](kelv::AsyncApp& app) -> kelv::Task<void> {
           for (;;) {
@@ -23,20 +26,43 @@ void follow_downloads(ExplorerView::Cx& cx) {
               co_await pause;
               bool again = false;
               weak.update(app.app(), [&](ExplorerView& view, ExplorerView::Cx& cx) {
-                  if (!view.sheet || !view.sheet->is<sheet::DownloadOffer>()) return;
-                  cx.notify();
-                  again = downloads_running(optional_download_states(cx.app()));
+                  const core::PromptInput states = optional_download_states(cx.app());
+                  again = downloads_running(states);
+                  if (view.sheet && (view.sheet->is<sheet::DownloadOffer>() || view.sheet->is<sheet::IndexSettings>()))
+                      cx.notify();
+                  if (again) return;
+                  // The index takes up new media tools after this update (a
+                  // restart redraws every window, this one too). New models
+                  // restart it through the install's own follower.
+                  const ContentIndexingHost* host = cx.app().try_global<ContentIndexingHost>();
+                  if (host == nullptr || !host->indexing || !states.ffmpeg_state ||
+                      states.ffmpeg_state->code != core::FfmpegInstallState::Code::installed)
+                      return;
+                  cx.app().foreground_executor().post([app = &cx.app(), indexing = host->indexing,
+                                                       data = view.services.data_folder, fs = view.services.fs] {
+                      (void)restart_index_for_media_tools(*app, indexing, data, fs);
+                  });
               });
               if (!again) co_return;
           }
       }).detach();
 }
 
+// A development run with its own data folder may hold the start-up offer
+// back, so that window tests meet the window they expect.
+bool startup_offer_held_back() {
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr && *value != '\0';
+    };
+    return set("VORNA_DEV_NO_STARTUP_OFFER") && set("VORNA_DATA_DIR");
+}
+
 } // namespace
 
-void ExplorerView::maybe_open_semantic_prompt(bool requested, Cx& cx) {
+void ExplorerView::maybe_open_semantic_prompt(bool requested, Cx& cx, bool by_script) {
     kelv::App& app = cx.app();
-    if (sheet || std::getenv("VORNA_UI_SCRIPT") != nullptr) return;
+    if (sheet || (!by_script && std::getenv("VORNA_UI_SCRIPT") != nullptr)) return;
     const OptionalDownloads* downloads = app.try_global<OptionalDownloads>();
     if (downloads == nullptr || !downloads->states) return;
     const core::PromptInput states = downloads->states();
@@ -50,7 +76,7 @@ void ExplorerView::maybe_open_semantic_prompt(bool requested, Cx& cx) {
                    cx);
         return;
     }
-    if (app.has_global<DownloadOfferShown>() || index_settings.semantic_prompt_off) return;
+    if (app.has_global<DownloadOfferShown>() || index_settings.semantic_prompt_off || startup_offer_held_back()) return;
     if (!models_missing && !(models_usable && states.ffmpeg_needed)) return;
     if (downloads_running(states)) return;
     app.set_global(DownloadOfferShown{});

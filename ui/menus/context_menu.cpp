@@ -152,18 +152,4 @@ std::optional<std::size_t> first_menu_highlight(const std::vector<core::ContextM
     return first_enabled;
 }
 
-bool context_command_available(const core::ContextCommand& command) {
-    switch (command.code) {
-    case Code::FindSimilarFiles:
-    case Code::SuggestTags: return false;
-    default: return true;
-    }
-}
-
-void disable_unavailable_commands(std::vector<core::ContextMenuItem>& items) {
-    for (core::ContextMenuItem& item : items) {
-        if (item.label.kind == core::MenuLabel::Item && !context_command_available(item.command)) item.enabled = false;
-    }
-}
-
 } // namespace vorna::ui

@@ -67,9 +67,5 @@ std::optional<kelv::Bounds> selected_row_bounds(const kelv::Element& pane);
 // Half way down the row and at most 48 px into it; (48, 96) without a row.
 kelv::Point keyboard_menu_position(const std::optional<kelv::Bounds>& row);
 
-// Commands whose service this build does not have yet (the similar-files
-// search) are shown but cannot be chosen.
-bool context_command_available(const core::ContextCommand& command);
-void disable_unavailable_commands(std::vector<core::ContextMenuItem>& items);
 
 } // namespace vorna::ui

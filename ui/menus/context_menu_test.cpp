@@ -95,12 +95,12 @@ TEST_F(ContextMenuTest, EachTargetGetsTheEntriesItsFactsCallFor) {
           "Compress This Folder"},
          {"Find Similar Files", "Find Similar Files (off)", "Show in Folder"}},
         {"one file", [&] { select({"a.txt"}); }, ContextMenuTarget::Items,
-         {"Find Similar Files (off)", "Suggest Tags (off)", "Move to Trash", "Make Alias", "Cut Files", "Share…"},
-         {"Open in New Tab", "Customize Folder…"}},
+         {"Find Similar Files", "Suggest Tags", "Move to Trash", "Make Alias", "Cut Files", "Share…"},
+         {"Find Similar Files (off)", "Open in New Tab", "Customize Folder…"}},
         {"an archive", [&] { select({"c.zip"}); }, ContextMenuTarget::Items,
          {"Browse Archive Contents", "Extract Here", "Extract to Another Folder…"}, {}},
         {"several items", [&] { select({"a.txt", "b.txt"}); }, ContextMenuTarget::Items,
-         {"Compress Selection", "Duplicate"}, {"Find Similar Files (off)", "Open in New Tab"}},
+         {"Compress Selection", "Duplicate"}, {"Find Similar Files", "Find Similar Files (off)", "Open in New Tab"}},
         {"profile mac",
          [&] {
              select({"a.txt"});
@@ -200,7 +200,11 @@ TEST_F(ContextMenuTest, KeysOfAnOpenMenuMoveTheHighlightChooseAndClose) {
     h.t.key(window(), "down");
     EXPECT_EQ(highlighted_label(), "Add to Shelf");
     for (int i = 0; i < 3; ++i) h.t.key(window(), "down");
-    EXPECT_EQ(highlighted_label(), "Get Info") << "Find Similar Files and Suggest Tags are disabled: stepped over";
+    EXPECT_EQ(highlighted_label(), "Find Similar Files");
+    h.t.key(window(), "down");
+    EXPECT_EQ(highlighted_label(), "Suggest Tags");
+    h.t.key(window(), "down");
+    EXPECT_EQ(highlighted_label(), "Get Info");
     h.t.key(window(), "end");
     EXPECT_EQ(highlighted_label(), "Copy Path");
     h.t.key(window(), "up");

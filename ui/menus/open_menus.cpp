@@ -113,7 +113,6 @@ void ExplorerView::open_context_menu(ContextMenuTarget target, kelv::Point posit
     }
     case ContextMenuTarget::Columns: items = core::column_menu_items(lang, focused_pane(false).visible_columns); break;
     }
-    disable_unavailable_commands(items);
 
     std::optional<std::size_t> highlighted = first_menu_highlight(items);
     context_menu = ContextMenu{.items = std::move(items), .highlighted = highlighted, .position = position,

@@ -12,12 +12,14 @@
 #include "core/transfers/transfer_hub.h"
 #include "platform/core_os/item_status.h"
 #include "ui/explorer/archive_browser.h"
+#include "ui/sheets/similar_files_sheet.h"
 #include "ui/script/check_forms.h"
 #include "ui/script/index_checks.h"
 #include "ui/script/item_state_checks.h"
 #include "ui/script/layout_checks.h"
 #include "ui/script/places_checks.h"
 #include "ui/script/search_checks.h"
+#include "ui/script/semantic_ops.h"
 #include "ui/script/text_checks.h"
 #include "ui/script/tool_checks.h"
 
@@ -241,6 +243,37 @@ CheckFailure check_open_modal(const CheckInput& in, const std::string& expected,
 }
 
 // The dispatcher's own checks, in their order; the first failure ends them.
+// The semantic search card's status line, and the open results sheet.
+CheckFailure check_semantic(const CheckInput& in, CheckDetails& details) {
+    const ScriptStep& step = in.step;
+    if (std::optional<std::string> expected = step.text_arg("index_model_text")) {
+        const std::string status = current_model_status_line(in.app, in.view.language());
+        if (status.find(*expected) == std::string::npos)
+            return fmt::format("의미 검색 항목 문구 {}에 {}가 없습니다", script_quoted(status), script_quoted(*expected));
+        for (const std::string& absent : step.string_list_arg("index_model_text_absent")) {
+            if (status.find(absent) != std::string::npos)
+                return fmt::format("의미 검색 항목 문구 {}에 {}가 보입니다", script_quoted(status), script_quoted(absent));
+        }
+        details.push_back("index_model_text " + script_quoted(*expected));
+    }
+    const std::optional<std::string> message = step.text_arg("semantic_message");
+    const std::optional<std::uint64_t> files_min = step.count_arg("semantic_files_min");
+    if (!message && !files_min) return std::nullopt;
+    const sheet::SimilarFiles* results = in.view.sheet ? in.view.sheet->get_if<sheet::SimilarFiles>() : nullptr;
+    if (results == nullptr) return std::string(direct_text::no_semantic_sheet);
+    if (message) {
+        const std::string shown = results->message.value_or("");
+        if (shown.find(*message) == std::string::npos)
+            return fmt::format("의미 검색 문구 {}에 {}가 없습니다", script_quoted(shown), script_quoted(*message));
+        details.push_back("semantic_message " + script_quoted(*message));
+    }
+    if (files_min) {
+        if (results->items.size() < *files_min) return fmt::format("비슷한 파일 {}개 < {}개", results->items.size(), *files_min);
+        details.push_back(fmt::format("semantic_files_min {}", *files_min));
+    }
+    return std::nullopt;
+}
+
 CheckFailure check_direct(const CheckInput& in, CheckDetails& details) {
     const ScriptStep& step = in.step;
     const ExplorerView& view = in.view;
@@ -302,12 +335,7 @@ CheckFailure check_direct(const CheckInput& in, CheckDetails& details) {
     if (std::optional<std::string> expected = step.path_arg("open_modal", in.root)) {
         if (CheckFailure failed = check_open_modal(in, *expected, details)) return failed;
     }
-    // The semantic model card is not built: its status line cannot be read.
-    if (step.text_arg("index_model_text")) return not_checkable_text("index_model_text");
-    // Neither the semantic search sheet nor the archive browsing sheet can be open in this build.
-    if (step.text_arg("semantic_message") || step.count_arg("semantic_files_min")) {
-        return std::string(direct_text::no_semantic_sheet);
-    }
+    if (CheckFailure failed = check_semantic(in, details)) return failed;
     if (std::optional<std::string> expected = step.path_arg("sheet_folder", in.root)) {
         if (!view.archive.sheet) return std::string(direct_text::no_archive_sheet);
         if (view.archive.sheet->folder != *expected) {

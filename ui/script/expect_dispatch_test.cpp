@@ -49,8 +49,6 @@ TEST_F(ExpectStep, KeysThatCannotBeCheckedYetFailAndNeverPass) {
     EXPECT_EQ(expect(R"("view_mode": "icons", "index_service_excluded": [])"),
               StepOutcome::failed("서비스 제외 폴더 None != []"))
         << "the families run in their order";
-    EXPECT_EQ(expect(R"("index_model_text": "ready")"),
-              StepOutcome::failed("index_model_text 조건은 아직 확인할 수 없습니다"));
     EXPECT_EQ(expect(R"("semantic_message": "x")"), StepOutcome::failed("의미 검색 시트가 없습니다"));
     EXPECT_EQ(expect(R"("semantic_files_min": 0)"), StepOutcome::failed("의미 검색 시트가 없습니다"));
     EXPECT_EQ(expect(R"("sheet_folder": "")"), StepOutcome::failed("압축 시트가 없습니다"));

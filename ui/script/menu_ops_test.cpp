@@ -86,16 +86,17 @@ TEST_F(MenuOps, PickMenuActivatesTheFirstEnabledEntryOfTheLabelAndTheSheetIsAnsw
     EXPECT_FALSE(read().context_menu);
     EXPECT_EQ(run(R"({"op": "close_menu"})"), StepOutcome::done()) << "no menu is open";
 
-    temp.write_file("root/archive.zip", "not really");
+    // A folder's menu offers Paste Items, off while nothing was copied.
+    temp.make_folder("root/box");
     h.dispatch(view, {core::ScreenCommand::Refresh{}});
-    ASSERT_TRUE(run(R"({"op": "select", "name": "archive.zip"})").ok());
+    ASSERT_TRUE(run(R"({"op": "select", "name": "box"})").ok());
     ASSERT_EQ(run(R"({"op": "open_menu", "target": "items"})"), StepOutcome::done("items"));
     ASSERT_TRUE(read().context_menu);
     std::optional<std::string> disabled;
     for (const core::ContextMenuItem& item : read().context_menu->items) {
         if (item.label.kind == core::MenuLabel::Item && !item.enabled) disabled = item.label.text;
     }
-    ASSERT_TRUE(disabled) << "the archive entries wait for their service";
+    ASSERT_TRUE(disabled) << "Paste Items is off";
     const std::string pick_disabled = R"({"op": "pick_menu", "label": ")" + *disabled + "\"}";
     EXPECT_EQ(run(pick_disabled), StepOutcome::failed("메뉴에 켜진 " + *disabled + " 항목이 없습니다"));
     EXPECT_EQ(run(R"({"op": "pick_menu", "label": "No Such Entry"})"),

@@ -21,6 +21,7 @@
 #include "ui/script/recovery_ops.h"
 #include "ui/script/search_ops.h"
 #include "ui/script/search_player_ops.h"
+#include "ui/script/semantic_ops.h"
 #include "ui/script/session_ops.h"
 #include "ui/script/sync_ops.h"
 #include "ui/script/thumb_steps.h"
@@ -88,6 +89,8 @@ constexpr ScriptOpRow ops[] = {
     {"wait_index_started", run_index_wait_step},
     {"wait_access_ready", run_index_wait_step},
     {"wait_search", run_wait_search_step},
+    {"wait_semantic", run_wait_semantic_step},
+    {"semantic_provision", run_semantic_provision_step},
     {"search_player", run_search_player_step},
     {"wait_search_player", run_wait_search_player_step},
     {"expect_search_no_player", run_expect_search_no_player_step},
@@ -130,6 +133,7 @@ constexpr ScriptStage stages[] = {
     fixture_stage,
     item_stage,
     search_stage,
+    semantic_stage,
 };
 
 } // namespace

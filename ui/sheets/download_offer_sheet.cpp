@@ -58,10 +58,16 @@ bool downloads_running(const core::PromptInput& states) {
            (states.ffmpeg_state && states.ffmpeg_state->in_progress());
 }
 
-core::PromptInput optional_download_states(kelv::App& app) {
+core::PromptInput optional_download_states(const kelv::App& app) {
     const OptionalDownloads* downloads = app.try_global<OptionalDownloads>();
     if (downloads == nullptr || !downloads->states) return {.availability = core::SemanticAvailability::unsupported};
     return downloads->states();
+}
+
+core::PromptInput current_download_states(const kelv::App& app) {
+    const OptionalDownloads* downloads = app.try_global<OptionalDownloads>();
+    if (downloads != nullptr && downloads->current) return downloads->current();
+    return optional_download_states(app);
 }
 
 namespace sheet {

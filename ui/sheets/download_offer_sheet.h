@@ -18,13 +18,17 @@ namespace vorna::ui {
 struct OptionalDownloads {
     std::function<core::PromptInput()> states; // read afresh on every drawing
     std::function<void()> start;               // starts what is missing
+    // The same read from the disk now, for the scripted checks; unset: `states`.
+    std::function<core::PromptInput()> current;
 };
 
 // Set once the offer opened at start-up: it does so at most once a run.
 struct DownloadOfferShown {};
 
 // What the optional downloads report now; nothing to install without them.
-core::PromptInput optional_download_states(kelv::App& app);
+core::PromptInput optional_download_states(const kelv::App& app);
+// The same with the disk read afresh (blocks on it).
+core::PromptInput current_download_states(const kelv::App& app);
 // A model or FFmpeg download is preparing, downloading or verifying.
 bool downloads_running(const core::PromptInput& states);
 

@@ -9,6 +9,7 @@
 #include "ui/explorer/explorer_view.h"
 #include "ui/explorer/ffmpeg_card.h"
 #include "ui/sheets/index_cards.h"
+#include "ui/sheets/semantic_card.h"
 #include "ui/sheets/sheet_parts.h"
 #include "ui/shell/content_indexing_loop.h"
 #include "uikit/buttons.h"
@@ -153,6 +154,7 @@ std::optional<kelv::AnyElement> IndexSettings::card(ExplorerView& view, kelv::Wi
         panel = std::move(panel).child(guide_card(language, palette, cx));
     panel = std::move(panel)
                 .child(card_list(std::move(status_rows), palette))
+                .child(render_semantic_card(view, cx))
                 .child(render_index_list_card(context, text_of(language, core::text::indexed_folders), settings.folders,
                                               IndexListKind::folders, view, window, cx))
                 .child(render_index_list_card(context, text_of(language, core::text::excluded_folders),

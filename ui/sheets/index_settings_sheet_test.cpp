@@ -32,6 +32,8 @@ class IndexSettingsSheetTest : public ::testing::Test {
 
     kelv::Entity<ExplorerView> open_sheet_in_window() {
         auto view = h.open(temp.make_folder("place").string());
+        // Tall enough that the folder cards lie above the panel's fold.
+        h.t.window(h.last_window).platform_window().resize({800, 760});
         h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.select_search_option("scope:index", cx); });
         return view;
     }

@@ -25,6 +25,7 @@
 #include "ui/shell/ffmpeg_install_slot.h"
 #include "ui/shell/file_manager_question.h"
 #include "ui/shell/last_window.h"
+#include "ui/shell/optional_downloads.h"
 #include "ui/shell/windows.h"
 #include "ui/update/update_host.h"
 #include "ui/update/update_tasks.h"
@@ -161,6 +162,7 @@ void setup_application(kelv::App& app, std::shared_ptr<AppRunContext> context) {
     });
     const core::ShortcutProfile profile = shortcut_profile();
     app.set_global(AboutHost{.about = std::nullopt, .language = context->language});
+    set_up_optional_downloads(app, context->services.data_folder, context->services.fs);
     if (context->updater) {
         app.set_global(Updates{.updater = context->updater,
                                .quit = [](kelv::App& app) { quit_app(app); },

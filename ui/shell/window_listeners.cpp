@@ -1,5 +1,6 @@
 #include "ui/shell/window_listeners.h"
 
+#include "kelv/window/window.h"
 #include "ui/chrome/overlay_layers.h"
 #include "ui/script/bootstrap.h"
 #include "ui/shell/launch.h"

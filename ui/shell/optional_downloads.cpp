@@ -1,0 +1,141 @@
+#include "ui/shell/optional_downloads.h"
+
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "platform/model_install/component_availability.h"
+#include "platform/model_install/semantic_install.h"
+#include "ui/explorer/explorer_view.h"
+#include "ui/sheets/download_offer_sheet.h"
+#include "ui/shell/ffmpeg_install_slot.h"
+#include "ui/shell/semantic_install_follow.h"
+#include "ui/shell/windows.h"
+
+namespace vorna::ui {
+
+namespace {
+
+struct OnDisk {
+    platform::SemanticModelsState models;
+    std::optional<std::uint64_t> ffmpeg_bytes;
+};
+
+// The kept answer, and what the installs said when it was read: a change
+// of theirs (a file placed, a build installed) reads the disk again.
+struct Kept {
+    std::mutex mutex;
+    std::optional<OnDisk> disk;
+    bool reading = false;
+    bool read_again = false;
+    std::optional<std::pair<std::uint64_t, bool>> semantic_seen; // installs placed, one running
+    std::optional<core::FfmpegInstallState::Code> ffmpeg_seen;
+};
+
+OnDisk read_disk() {
+    return {.models = platform::semantic_models_state(), .ffmpeg_bytes = platform::ffmpeg_download_needed()};
+}
+
+void notify_all(kelv::App& app) {
+    for (const ViewEntry& entry : live_views(app)) {
+        if (auto view = entry.view.upgrade()) view->update(app, [](ExplorerView&, ExplorerView::Cx& cx) { cx.notify(); });
+    }
+}
+
+// Reads the disk on the background executor (once at a time; a request
+// meanwhile reads again after it), keeps the answer and redraws the windows.
+void read_in_background(kelv::App& app, const std::shared_ptr<Kept>& kept) {
+    {
+        std::lock_guard lock(kept->mutex);
+        if (kept->reading) {
+            kept->read_again = true;
+            return;
+        }
+        kept->reading = true;
+    }
+    app.foreground_executor()
+        .spawn([&app, kept]() -> kelv::Task<void> {
+            for (;;) {
+                // Named first: a temporary task in a co_await expression is destroyed twice by g++ 12.
+                kelv::Task<OnDisk> reading = app.background_executor().spawn([] { return read_disk(); });
+                OnDisk disk = co_await reading;
+                bool again = false;
+                {
+                    std::lock_guard lock(kept->mutex);
+                    kept->disk = std::move(disk);
+                    again = std::exchange(kept->read_again, false);
+                    kept->reading = again;
+                }
+                // Posted: this may run inside an update of a view (a read asked
+                // for while drawing can end before its first wait).
+                app.foreground_executor().post([&app] { notify_all(app); });
+                if (!again) co_return;
+            }
+        })
+        .detach();
+}
+
+} // namespace
+
+void set_up_optional_downloads(kelv::App& app, std::optional<std::filesystem::path> data_folder,
+                               std::shared_ptr<const core::LocalFileSystem> fs) {
+    auto kept = std::make_shared<Kept>();
+    const auto states = [&app, kept] {
+        core::PromptInput input;
+        const platform::SemanticInstallStatus semantic = platform::semantic_install_status();
+        if (semantic.state) input.semantic_state = platform::semantic_install_display_state(*semantic.state);
+        input.ffmpeg_state = ffmpeg_install_status();
+        bool stale = false;
+        {
+            std::lock_guard lock(kept->mutex);
+            if (kept->disk) {
+                input.availability = kept->disk->models.code;
+                input.model_bytes = kept->disk->models.bytes;
+                input.ffmpeg_needed = kept->disk->ffmpeg_bytes.has_value();
+                input.ffmpeg_bytes = kept->disk->ffmpeg_bytes.value_or(0);
+            }
+            // Progress alone changes nothing on disk that counts: only the
+            // end of an install does.
+            const std::pair<std::uint64_t, bool> semantic_now{semantic.finished_installs, semantic.running()};
+            const std::optional<core::FfmpegInstallState::Code> ffmpeg_now =
+                input.ffmpeg_state ? std::optional(input.ffmpeg_state->code) : std::nullopt;
+            stale = !kept->disk || semantic_now != kept->semantic_seen || ffmpeg_now != kept->ffmpeg_seen;
+            kept->semantic_seen = semantic_now;
+            kept->ffmpeg_seen = ffmpeg_now;
+        }
+        if (stale) read_in_background(app, kept);
+        return input;
+    };
+    // Read once before any window asks: an unread disk would count as
+    // missing everything.
+    kept->disk = read_disk();
+    const auto current = [states, kept] {
+        core::PromptInput input = states();
+        const OnDisk disk = read_disk();
+        input.availability = disk.models.code;
+        input.model_bytes = disk.models.bytes;
+        input.ffmpeg_needed = disk.ffmpeg_bytes.has_value();
+        input.ffmpeg_bytes = disk.ffmpeg_bytes.value_or(0);
+        return input;
+    };
+    // What is missing as last read: the buttons that start this were drawn from it.
+    const auto start = [&app, kept, data_folder, fs] {
+        if (!data_folder) return;
+        std::optional<OnDisk> disk;
+        {
+            std::lock_guard lock(kept->mutex);
+            disk = kept->disk;
+        }
+        if (!disk) return;
+        if (disk->models.code >= core::SemanticAvailability::without_image_audio)
+            (void)start_semantic_install_and_follow(app, data_folder, fs);
+        if (disk->ffmpeg_bytes) {
+            register_ffmpeg_quit_hook(app);
+            (void)begin_ffmpeg_install(*data_folder / "explorer", *disk->ffmpeg_bytes);
+        }
+        read_in_background(app, kept);
+    };
+    app.set_global(OptionalDownloads{.states = states, .start = start, .current = current});
+}
+
+} // namespace vorna::ui
