@@ -12,6 +12,7 @@
 #include "ui/search/search_view.h"
 #include "ui/shell/content_indexing_loop.h"
 #include "ui/shell/ffmpeg_install_slot.h"
+#include "ui/shell/windows.h"
 
 namespace vorna::ui {
 namespace {
@@ -182,6 +183,39 @@ TEST(FfmpegArrival, AnIndexWithoutTheToolsRestartsWithThemAndTheShownSearchRunsA
         << "the index starts again with the tools";
     EXPECT_TRUE(settle_until([&] { return searches >= 2; })) << "the shown search runs again";
     h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.close_search(cx); });
+    indexing->stop();
+    h.t.advance_clock(5s);
+    h.t.run_until_parked();
+}
+
+// A view's handler may restart the index (the FFmpeg card's install handing
+// the tools over, a model install ending): the restart redraws every window,
+// the one whose update is running too, which must wait for that update.
+TEST(FfmpegArrival, AnIndexRestartAskedInsideAViewsUpdateRedrawsAfterIt) {
+    vorna::testing::TempFolder temp;
+    const fs::path data = temp.path() / "data";
+    const fs::path docs = temp.make_folder("docs");
+    temp.write_file("data/explorer/index-settings.json", "{\"folders\": [\"" + docs.string() + "\"]}");
+    vorna::testing::ScopedEnv env;
+    env.set("VORNA_DATA_DIR", data.string());
+    testing::ExplorerHarness h(data, {.background_threads = 2});
+    kelv::App& app = h.t.app();
+    auto indexing = std::make_shared<ContentIndexing>();
+    spawn_content_indexing(app, indexing, data, h.services.fs);
+    const auto settle_until = [&](const std::function<bool()>& done) {
+        return vorna::testing::eventually([&] {
+            h.t.advance_clock(120ms);
+            h.t.run_until_parked();
+            return done();
+        });
+    };
+    ASSERT_TRUE(settle_until([&] { return indexing->running(); }));
+    auto view = h.open(docs.string());
+    app.set_global(Views{.entries = {{h.last_window, view.downgrade()}}});
+    h.update(view, [&](ExplorerView&, ExplorerView::Cx&) {
+        restart_content_indexing(app, indexing, data, h.services.fs);
+    });
+    EXPECT_TRUE(settle_until([&] { return indexing->running(); })) << "the index starts again";
     indexing->stop();
     h.t.advance_clock(5s);
     h.t.run_until_parked();

@@ -25,12 +25,6 @@ constexpr auto busy_poll_interval = 120ms;
 constexpr auto idle_poll_interval = 500ms;
 constexpr auto heartbeat_interval = 5s;
 
-void notify_windows(kelv::App& app) {
-    for (const ViewEntry& entry : live_views(app)) {
-        if (auto view = entry.view.upgrade()) view->update(app, [](ExplorerView&, ExplorerView::Cx& cx) { cx.notify(); });
-    }
-}
-
 std::uint64_t wall_millis() { return core::now_millis(); }
 
 void spawn_heartbeat(kelv::App& app, const std::shared_ptr<ContentIndexing>& indexing) {
@@ -98,10 +92,10 @@ void start_index_poll(kelv::App& app, const std::shared_ptr<ContentIndexing>& in
                 if (indexing->progress_written()) spawn_heartbeat(app, indexing);
                 if (!poll.pending && (!poll.running || indexing->stopped())) {
                     indexing->poll_running = false;
-                    notify_windows(app);
+                    redraw_explorer_views(app);
                     co_return;
                 }
-                if (poll.changed) notify_windows(app);
+                if (poll.changed) redraw_explorer_views(app);
                 interval = std::chrono::duration_cast<kelv::Duration>(poll.pending ? busy_poll_interval
                                                                                    : idle_poll_interval);
             }
@@ -116,7 +110,7 @@ void restart_content_indexing(kelv::App& app, std::shared_ptr<ContentIndexing> i
     if (!data_folder || !index_start_allowed()) return;
     std::optional<std::optional<content::ContentService>> old = indexing->begin_restart();
     if (!old) return;
-    notify_windows(app);
+    redraw_explorer_views(app);
     app.foreground_executor()
         .spawn([&app, indexing, old = std::move(*old), folder = std::move(*data_folder),
                 fs = std::move(fs)]() mutable -> kelv::Task<void> {
@@ -131,7 +125,7 @@ void restart_content_indexing(kelv::App& app, std::shared_ptr<ContentIndexing> i
             // not lost: the index follows the file once more.
             if (indexing->end_restart()) reload_content_indexing(app, indexing, folder, fs);
             start_index_poll(app, indexing);
-            notify_windows(app);
+            redraw_explorer_views(app);
         })
         .detach();
 }
@@ -168,7 +162,7 @@ void ask_running_index(kelv::App& app, std::shared_ptr<ContentIndexing> indexing
                 co_return;
             }
             start_index_poll(app, indexing);
-            notify_windows(app);
+            redraw_explorer_views(app);
         })
         .detach();
 }

@@ -36,12 +36,6 @@ OnDisk read_disk() {
     return {.models = platform::semantic_models_state(), .ffmpeg_bytes = platform::ffmpeg_download_needed()};
 }
 
-void notify_all(kelv::App& app) {
-    for (const ViewEntry& entry : live_views(app)) {
-        if (auto view = entry.view.upgrade()) view->update(app, [](ExplorerView&, ExplorerView::Cx& cx) { cx.notify(); });
-    }
-}
-
 // Reads the disk on the background executor (once at a time; a request
 // meanwhile reads again after it), keeps the answer and redraws the windows.
 void read_in_background(kelv::App& app, const std::shared_ptr<Kept>& kept) {
@@ -66,9 +60,9 @@ void read_in_background(kelv::App& app, const std::shared_ptr<Kept>& kept) {
                     again = std::exchange(kept->read_again, false);
                     kept->reading = again;
                 }
-                // Posted: this may run inside an update of a view (a read asked
-                // for while drawing can end before its first wait).
-                app.foreground_executor().post([&app] { notify_all(app); });
+                // A read asked for while drawing can end before its first
+                // wait, inside that view's update: the redraw comes after it.
+                redraw_explorer_views(app);
                 if (!again) co_return;
             }
         })

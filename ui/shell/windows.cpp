@@ -95,6 +95,14 @@ void prune_views(kelv::App& app) {
     });
 }
 
+void redraw_explorer_views(kelv::App& app) {
+    app.foreground_executor().post([&app] {
+        for (const ViewEntry& entry : live_views(app)) {
+            if (auto view = entry.view.upgrade()) view->update(app, [](ExplorerView&, ExplorerView::Cx& cx) { cx.notify(); });
+        }
+    });
+}
+
 std::vector<ViewEntry> live_views(kelv::App& app) {
     std::vector<ViewEntry> live;
     if (Views* views = app.try_global<Views>()) {

@@ -47,6 +47,10 @@ void prune_views(kelv::App& app);
 std::vector<ViewEntry> live_views(kelv::App& app);
 // The same, in the application's window order.
 std::vector<ViewEntry> live_explorer_windows(kelv::App& app);
+// Redraws every explorer window's view after the current update: callers
+// may be inside an update of one of them (a view's handler restarting the
+// index, an answer taken up while drawing), and updates do not nest.
+void redraw_explorer_views(kelv::App& app);
 
 // Removes every occurrence of the window from DeferredPlacement, if it exists.
 void remove_deferred_placement(kelv::App& app, kelv::WindowId window);
