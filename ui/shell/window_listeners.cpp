@@ -3,6 +3,7 @@
 #include "kelv/window/window.h"
 #include "ui/chrome/overlay_layers.h"
 #include "ui/script/bootstrap.h"
+#include "ui/shell/ffmpeg_install_slot.h"
 #include "ui/shell/launch.h"
 #include "ui/shell/windows.h"
 #include "ui/update/update_tasks.h"
@@ -62,8 +63,12 @@ void wire_explorer_window(kelv::App& app, kelv::WindowId window, const kelv::Wea
             if (view.upgrade()) follow_appearance(changed.app(), changed.id(), view);
         });
         w->on_active_changed([view](kelv::Window& changed, bool active) {
-            if (!active || !view.upgrade()) return;
+            const auto live = view.upgrade();
+            if (!active || !live) return;
             check_updates_on_activation(changed.app());
+            // FFmpeg put in place by another program while this one ran is
+            // noticed when the user comes back to a window.
+            refresh_ffmpeg_availability(changed.app(), live->read(changed.app()).services.data_folder);
             remove_deferred_placement(changed.app(), changed.id());
         });
         w->on_shown_changed([view](kelv::Window& changed, bool shown) {
