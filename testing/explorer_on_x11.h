@@ -262,6 +262,15 @@ protected:
         ASSERT_TRUE(node) << output();
         ASSERT_TRUE(press_at(window, *node, "1"));
     }
+    // Choosing content search in a window whose data folder lacks the
+    // semantic models offers them; the cases that only search close the offer.
+    void close_download_offer(const std::string& window) {
+        click_node(window, [](const DumpNode& n) { return n.element_id == "semantic-prompt:close"; });
+        ASSERT_TRUE(eventually([&] {
+            return std::ranges::none_of(newest_window_nodes(),
+                                        [](const DumpNode& n) { return n.element_id.starts_with("semantic-prompt:"); });
+        })) << output();
+    }
 
     // The panes of the saved workspace.json (the program writes it and never reads it back).
     std::optional<std::vector<core::Pane>> saved_panes() {

@@ -144,6 +144,10 @@ TEST_F(ViewCallbacksOnX11, ACopyThatFailsAfterItsWindowClosedIsReportedInTheOthe
     ASSERT_TRUE(newest_window_node([](const DumpNode& n) { return n.element_id == "transfer-pause" && n.label == "Resume"; }))
         << output();
     click_id(first, "dialog-confirm");
+    // A click while the sheet's scrim is still drawn would land on the scrim.
+    ASSERT_TRUE(eventually([&] {
+        return std::ranges::none_of(newest_window_nodes(), [](const DumpNode& n) { return n.element_id == "dialog-confirm"; });
+    })) << output();
 
     click_node(first, [](const DumpNode& n) { return n.role == "row" && n.label == "large.bin"; });
     ASSERT_TRUE(find_node([](const DumpNode& n) { return n.role == "row" && n.label == "large.bin" && n.has_state("selected"); }));

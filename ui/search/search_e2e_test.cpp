@@ -89,6 +89,7 @@ TEST_F(SearchOnX11, AContentSearchOfTheIndexedFolderAnswersFromTheIndex) {
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", window_id}));
     click_node(window_id, [](const DumpNode& n) { return n.element_id == "search:scope"; });
     click_node(window_id, [](const DumpNode& n) { return n.element_id == "dropdown:scope:content"; });
+    close_download_offer(window_id);
     click_node(window_id, [](const DumpNode& n) { return n.element_id == "search:input"; });
     ASSERT_TRUE(xdotool({"type", "--delay", "5", "zebra"}));
 
@@ -111,6 +112,7 @@ TEST_F(SearchOnX11, AContentSearchReadDirectlyBeforeTheIndexCameUpRunsAgainOnceT
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", window_id}));
     click_node(window_id, [](const DumpNode& n) { return n.element_id == "search:scope"; });
     click_node(window_id, [](const DumpNode& n) { return n.element_id == "dropdown:scope:content"; });
+    close_download_offer(window_id);
     click_node(window_id, [](const DumpNode& n) { return n.element_id == "search:input"; });
     ASSERT_TRUE(xdotool({"type", "--delay", "5", "zebra"}));
     const std::string read_directly = "This folder is not indexed, so only some files were read directly.";
