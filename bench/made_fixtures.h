@@ -1,11 +1,14 @@
 // What the media benchmarks need to make their fixtures: a fresh folder
 // under the temporary directory, and a program (ffmpeg, a shell loop) run to
-// its end; plus the wall-clock seconds a timed step took.
+// its end; plus the wall-clock seconds a timed step took, and the report of
+// a step timed beside its peer.
 #pragma once
 
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+
+#include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -41,6 +44,16 @@ inline int run_to_end(const std::vector<std::string>& argv) {
 
 inline double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Our seconds are the iteration's time; both figures are counters, and so
+// is their ratio, which the aims read.
+inline void report_beside(benchmark::State& state, double ours, const std::string& ours_name, double peer,
+                          const std::string& peer_name) {
+    state.SetIterationTime(ours);
+    state.counters[ours_name] = ours;
+    state.counters[peer_name] = peer;
+    state.counters["ratio"] = ours / peer;
 }
 
 } // namespace vorna::bench

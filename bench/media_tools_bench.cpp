@@ -80,10 +80,7 @@ void BM_RunCopyBesideCpAndSha256sum(benchmark::State& state) {
             bench::run_to_end({"sh", "-c", "sha256sum \"$0\" > /dev/null", to});
         }
         const double tools = bench::seconds_since(tool_start);
-        state.SetIterationTime(ours);
-        state.counters["ours_s"] = ours;
-        state.counters["cp_sha256sum_s"] = tools;
-        state.counters["ratio"] = ours / tools;
+        bench::report_beside(state, ours, "ours_s", tools, "cp_sha256sum_s");
     }
     fs::remove_all(folder);
 }
@@ -133,11 +130,8 @@ void BM_ProbesAndFramesBesideAShellLoop(benchmark::State& state) {
             bench::run_to_end({"sh", loop.string()});
             shell += bench::seconds_since(shell_start);
         }
-        state.SetIterationTime(ours);
         state.counters["frames"] = static_cast<double>(frames);
-        state.counters["ours_s"] = ours;
-        state.counters["shell_s"] = shell;
-        state.counters["ratio"] = ours / shell;
+        bench::report_beside(state, ours, "ours_s", shell, "shell_s");
     }
     fs::remove_all(folder);
 }
@@ -184,11 +178,8 @@ void BM_BuiltinDecoderBesideFfmpeg(benchmark::State& state) {
         bench::run_to_end({"/usr/bin/ffmpeg", "-v", "error", "-i", mp3, "-f", "f32le", "-ar", "48000", "-ac", "2", "-y",
              "/dev/null"});
         const double tool = bench::seconds_since(tool_start);
-        state.SetIterationTime(ours);
         state.counters["samples"] = double(shared.decoded_samples.load());
-        state.counters["ours_s"] = ours;
-        state.counters["ffmpeg_s"] = tool;
-        state.counters["ratio"] = ours / tool;
+        bench::report_beside(state, ours, "ours_s", tool, "ffmpeg_s");
     }
     fs::remove_all(folder);
 }
@@ -224,10 +215,7 @@ void BM_VideoPlaybackProcessorTime(benchmark::State& state) {
         const double tool_before = process_seconds(RUSAGE_CHILDREN);
         bench::run_to_end({"/usr/bin/ffmpeg", "-v", "error", "-re", "-i", clip, "-f", "null", "-"});
         const double tool = process_seconds(RUSAGE_CHILDREN) - tool_before;
-        state.SetIterationTime(ours);
-        state.counters["ours_cpu_s"] = ours;
-        state.counters["ffmpeg_cpu_s"] = tool;
-        state.counters["ratio"] = ours / tool;
+        bench::report_beside(state, ours, "ours_cpu_s", tool, "ffmpeg_cpu_s");
     }
     fs::remove_all(folder);
 }

@@ -65,11 +65,8 @@ void BM_VisibleThumbnailsBesideOneThread(benchmark::State& state) {
             }
             one_thread += bench::seconds_since(loop_start);
         }
-        state.SetIterationTime(workers);
         state.counters["thumbnails"] = static_cast<double>(made);
-        state.counters["workers_s"] = workers;
-        state.counters["one_thread_s"] = one_thread;
-        state.counters["ratio"] = workers / one_thread;
+        bench::report_beside(state, workers, "workers_s", one_thread, "one_thread_s");
     }
     fs::remove_all(folder);
 }
@@ -116,11 +113,8 @@ void BM_VideoLengthsBesideAnFfprobeLoop(benchmark::State& state) {
             bench::run_to_end(shell);
             loop += bench::seconds_since(shell_start);
         }
-        state.SetIterationTime(ours);
         state.counters["known"] = static_cast<double>(known);
-        state.counters["ours_s"] = ours;
-        state.counters["shell_s"] = loop;
-        state.counters["ratio"] = ours / loop;
+        bench::report_beside(state, ours, "ours_s", loop, "shell_s");
     }
     fs::remove_all(folder);
 }
