@@ -2,6 +2,7 @@
 // buttons do, and the redraws that let it follow a running download.
 #include <chrono>
 #include <cstdlib>
+#include <set>
 
 #include "ui/explorer/explorer_view.h"
 #include "ui/sheets/download_offer_sheet.h"
@@ -16,10 +17,19 @@ using core::SemanticAvailability;
 
 constexpr kelv::Duration progress_period = std::chrono::milliseconds(250);
 
+// The views whose redraws follow the downloads now: one follower a view, so
+// pressing Install again while one runs adds no second.
+struct DownloadFollowers {
+    std::set<kelv::EntityId> views;
+};
+
 // The open offer and the index settings, which show the downloads, are
 // drawn again while one runs and once after it ends.
 void follow_downloads(ExplorerView::Cx& cx) {
-    cx.spawn([weak = cx.weak_entity()](kelv::AsyncApp& app) -> kelv::Task<void> {
+    if (!cx.app().has_global<DownloadFollowers>()) cx.app().set_global(DownloadFollowers{});
+    const kelv::EntityId id = cx.entity_id();
+    if (!cx.app().global<DownloadFollowers>().views.insert(id).second) return;
+    cx.spawn([weak = cx.weak_entity(), id](kelv::AsyncApp& app) -> kelv::Task<void> {
           for (;;) {
               // Named first: a temporary task in a co_await expression is destroyed twice by g++ 12.
               kelv::Task<void> pause = app.timer(progress_period);
@@ -43,7 +53,11 @@ void follow_downloads(ExplorerView::Cx& cx) {
                       (void)restart_index_for_media_tools(*app, indexing, data, fs);
                   });
               });
-              if (!again) co_return;
+              if (!again) {
+                  if (DownloadFollowers* followers = app.app().try_global<DownloadFollowers>())
+                      followers->views.erase(id);
+                  co_return;
+              }
           }
       }).detach();
 }

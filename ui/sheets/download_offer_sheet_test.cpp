@@ -171,6 +171,32 @@ TEST_F(DownloadOfferSheet, InstallStartsTheDownloadsAndTheSheetFollowsThemUntilT
     h.t.advance_clock(std::chrono::seconds(1)); // nothing runs: the redraws end
 }
 
+TEST_F(DownloadOfferSheet, InstallPressedAgainKeepsOneFollowerOfTheDownloads) {
+    states = {.availability = SemanticAvailability::download_required, .model_bytes = 300 * offer_mib};
+    ask(true);
+    h.t.advance_clock(std::chrono::seconds(10)); // the window's own one-off timers run out
+    const std::size_t idle = h.t.dispatcher().pending_timers();
+    const auto press = [&] { h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.start_model_downloads(cx); }); };
+    states.semantic_state = core::SemanticInstallState{.kind = core::SemanticInstallState::Kind::Running,
+                                                       .done = 1, .total = 300 * offer_mib};
+    press();
+    press();
+    press();
+    EXPECT_EQ(starts, 3);
+    EXPECT_EQ(h.t.dispatcher().pending_timers(), idle + 1) << "one follower, whatever the presses";
+    h.t.advance_clock(std::chrono::seconds(1));
+    EXPECT_EQ(h.t.dispatcher().pending_timers(), idle + 1);
+
+    // Once the download ended the follower goes, and a later press starts a new one.
+    states.semantic_state = core::SemanticInstallState{.kind = core::SemanticInstallState::Kind::Finished};
+    h.t.advance_clock(std::chrono::seconds(1));
+    EXPECT_EQ(h.t.dispatcher().pending_timers(), idle);
+    press();
+    EXPECT_EQ(h.t.dispatcher().pending_timers(), idle + 1);
+    h.t.advance_clock(std::chrono::seconds(1));
+    EXPECT_EQ(h.t.dispatcher().pending_timers(), idle);
+}
+
 TEST_F(DownloadOfferSheet, DontShowAgainIsStoredAndOnlyTheStartUpOfferStops) {
     states = {.availability = SemanticAvailability::download_required, .model_bytes = 300 * offer_mib};
     ask(false);

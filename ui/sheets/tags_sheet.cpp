@@ -15,6 +15,7 @@
 #include "ui/explorer/explorer_view.h"
 #include "ui/sheets/sheet_fields.h"
 #include "ui/sheets/sheet_parts.h"
+#include "ui/sidebar/tag_colors.h"
 #include "uikit/dialog_card.h"
 #include "uikit/icons.h"
 
@@ -58,17 +59,19 @@ kelv::AnyElement small_icon_button(std::string id, std::string_view icon, std::s
                               palette);
 }
 
-kelv::Div chip(const std::string& shown, bool partial, const uikit::Palette& palette) {
+// A tag as a pill: its colour dot, the name as shown, then the caller's buttons.
+kelv::Div chip(const std::string& name, const std::string& shown, bool partial, const uikit::Palette& palette) {
     auto element = kelv::div()
                        .flex_row()
                        .items_center()
-                       .gap(2)
+                       .gap(5)
                        .h(24)
                        .pl(9)
-                       .pr(3)
+                       .pr(4)
                        .rounded(9999)
                        .border(1)
                        .text_size(12)
+                       .child(tag_color_dot(name, palette))
                        .child(kelv::text(shown));
     if (partial)
         return std::move(element)
@@ -117,7 +120,7 @@ std::optional<kelv::AnyElement> Tags::card(ExplorerView& view, kelv::Window& win
         const std::string& name = editor.on_all[i];
         const std::string shown = display_name(language, name);
         all_chips = std::move(all_chips).child(
-            chip(shown, false, palette)
+            chip(name, shown, false, palette)
                 .child(small_icon_button(
                     "tag-remove:" + std::to_string(i), "x", labelled(language, core::text::remove_tag, shown),
                     on_tags(weak, [paths = paths, name](ExplorerView& v, Cx& cx) { v.remove_tag(paths, name, cx); }),
@@ -143,7 +146,7 @@ std::optional<kelv::AnyElement> Tags::card(ExplorerView& view, kelv::Window& win
             const std::string shown = display_name(language, name);
             some_chips =
                 std::move(some_chips)
-                    .child(chip(shown, true, palette)
+                    .child(chip(name, shown, true, palette)
                                .child(small_icon_button(
                                    "tag-fill:" + std::to_string(i), "plus",
                                    labelled(language, core::text::add_tag_to_all_items, shown),
@@ -189,6 +192,7 @@ std::optional<kelv::AnyElement> Tags::card(ExplorerView& view, kelv::Window& win
                 .gap(5)
                 .text_size(11)
                 .child(uikit::icon("plus", 10, palette.text_secondary))
+                .child(tag_color_dot(name, palette))
                 .child(kelv::text(shown)),
             labelled(language, core::text::add_named_tag, shown), true,
             on_tags(weak, [paths = paths, name](ExplorerView& v, Cx& cx) { v.apply_tags(paths, name, cx); }));

@@ -15,6 +15,7 @@
 #include "test_support/temp_folder.h"
 #include "ui/explorer/explorer_test_harness.h"
 #include "ui/sheets/sheet_fields.h"
+#include "ui/sidebar/tag_colors.h"
 
 namespace vorna::ui {
 namespace {
@@ -261,6 +262,61 @@ TEST(TagsSheetCases, TheChipAreaStopsGrowingAndScrollsAndPartialChipsAreDashed) 
         std::filesystem::create_directories(folder);
         EXPECT_TRUE(some.h.t.write_png(some.w, std::filesystem::path(folder) / "tags-dashed-chip.png"));
         EXPECT_TRUE(sheet.h.t.write_png(sheet.w, std::filesystem::path(folder) / "tags-chip-area.png"));
+    }
+}
+
+// Every chip leads with its tag's dot: the colour label's swatch, or the
+// neutral dot for any other name, also on partial and offered chips.
+TEST(TagsSheetCases, EachChipLeadsWithTheDotOfItsTag) {
+    TagsSheet sheet({{"빨간색", "Beach", "파란색"}, {"빨간색", "Beach"}}, {"Family"}, {});
+    const uikit::Palette& palette = sheet.h.read(sheet.view).palette;
+    const auto swatch = [&](const std::string& name) {
+        return uikit::hsla(tag_color(name, palette.dark != 0).value_or(palette.text_faint));
+    };
+    // The dot inside the element holding this button: its first child 10 px round.
+    const auto dot_of = [&](const kelv::Element* holder) -> const kelv::Element* {
+        if (holder == nullptr || holder->children.empty()) return nullptr;
+        const kelv::Element* dot = holder->children[0].get();
+        return dot->children.empty() ? dot : nullptr;
+    };
+    const auto chip_holding = [&](const std::string& chips, std::size_t i) -> const kelv::Element* {
+        const kelv::Element* area = sheet.h.t.window(sheet.w).element_by_id(chips);
+        return area && i < area->children.size() ? area->children[i].get() : nullptr;
+    };
+    struct Case {
+        const char* chips;
+        std::size_t index;
+        std::string name;
+        std::string shown;
+    };
+    // On all items in name order ("Beach" before the Korean names); the partial one alone.
+    const Case cases[] = {
+        {"tag-chips", 0, "Beach", "Beach"},
+        {"tag-chips", 1, "빨간색", "Red"},
+        {"tag-chips-some", 0, "파란색", "Blue"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const kelv::Element* chip = chip_holding(c.chips, c.index);
+        const kelv::Element* dot = dot_of(chip);
+        ASSERT_TRUE(dot);
+        EXPECT_EQ(dot->style.background, swatch(c.name));
+        std::vector<std::string> texts;
+        tag_sheet_texts_of(*chip, texts);
+        EXPECT_EQ(texts, Strings{c.shown}) << "the name shown beside the dot";
+    }
+    const kelv::Bounds dot = dot_of(chip_holding("tag-chips", 1))->bounds;
+    EXPECT_FLOAT_EQ(dot.size.width, 10);
+    EXPECT_FLOAT_EQ(dot.size.height, 10);
+    EXPECT_NE(swatch("빨간색"), swatch("Beach")) << "a colour label's dot is not the neutral one";
+
+    // Offered names: the dot follows the plus inside the add area.
+    for (std::size_t i = 0; sheet.shown("tag-suggest-add:" + std::to_string(i)); ++i) {
+        const kelv::Element* add = sheet.h.t.window(sheet.w).element_by_id("tag-suggest-add:" + std::to_string(i));
+        ASSERT_TRUE(add && add->children.size() == 3);
+        const std::string name = sheet.label("tag-suggest-add:" + std::to_string(i)).substr(std::string("Add tag: ").size());
+        const std::string stored = name == "Family" ? name : std::string(core::canonical_color_tag(name));
+        EXPECT_EQ(add->children[1]->style.background, swatch(stored)) << name;
     }
 }
 

@@ -1,0 +1,114 @@
+// The semantic answers and the offer of the optional downloads in the real
+// program on a private X server: "Suggest Tags" on an indexed document shows
+// its tag buttons and one gives the tag; a data folder without the models
+// offers them by itself at start-up, and "Don't Show Again" is kept.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "content/search/document_categories.h"
+#include "core/digest/sha256.h"
+#include "core/stores/index_settings.h"
+#include "core/stores/tag_store.h"
+#include "core/update/model_table.h"
+#include "testing/explorer_on_x11.h"
+#include "testing/served_models.h"
+#include "testing/tiny_models.h"
+
+namespace vorna::ui::e2e {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class SuggestTagsOnX11 : public ExplorerOnX11 {};
+
+// The stored (Korean) tag of the category shown under this English name.
+std::string suggested_tag_named(std::string_view english) {
+    for (const char* key : {"contract", "estimate", "receipt", "meeting", "report", "technical", "reservation", "study"})
+        if (content::category_label_en(key) == english) return content::category_label_ko(key);
+    return "<no category " + std::string(english) + ">";
+}
+
+TEST_F(SuggestTagsOnX11, ATagButtonOfAnIndexedDocumentGivesItThatTag) {
+    const std::string model = vorna::testing::tiny_bert_gguf();
+    temp.write_file("data/explorer/content-search/" + std::string(core::text_model_name), model);
+    const std::filesystem::path components = temp.write_file(
+        "components.json", "{\"models\": [{\"name\": \"" + std::string(core::text_model_name) + "\", \"sha256\": \"" +
+                               core::sha256_hex(model) + "\", \"size\": " + std::to_string(model.size()) + "}]}");
+    temp.write_file("data/explorer/index-settings.json", "{\"folders\": [\"" + start.string() + "\"], \"live\": false}");
+    temp.write_file("start/minutes.txt", "Meeting minutes: the attendees agreed on the agenda, decisions and the "
+                                         "action items for next week.");
+
+    RunningChild program = launch({start.string()}, {"VORNA_DEV_COMPONENTS=" + components.string()});
+    const std::optional<std::uint32_t> id = window_of(program.pid());
+    ASSERT_TRUE(id) << output();
+    const std::string window = std::to_string(*id);
+    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "status:index" && n.label.starts_with("Indexed · "); }))
+        << output();
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
+
+    const std::optional<DumpNode> row = find_node([](const DumpNode& n) { return n.role == "row" && n.label == "minutes.txt"; });
+    ASSERT_TRUE(row) << output();
+    ASSERT_TRUE(press_at(window, *row, "1"));
+    ASSERT_TRUE(press_at(window, *row, "3"));
+    click_menu_item(window, "Suggest Tags");
+
+    // The closest categories, one button each.
+    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "semantic-tag-2"; })) << output();
+    Strings labels;
+    for (const DumpNode& n : newest_window_nodes())
+        if (n.element_id.starts_with("semantic-tag-")) labels.push_back(n.label);
+    ASSERT_EQ(labels.size(), 3u) << ::testing::PrintToString(labels);
+    for (const std::string& label : labels) EXPECT_TRUE(label.starts_with("Add tag ")) << label;
+    screenshot(*id, "suggest-tags.png");
+
+    const std::string picked = labels[0].substr(std::string("Add tag ").size());
+    click_node(window, [](const DumpNode& n) { return n.element_id == "semantic-tag-0"; });
+    ASSERT_TRUE(eventually([&] {
+        const std::vector<DumpNode> nodes = newest_window_nodes();
+        return std::ranges::none_of(nodes, [](const DumpNode& n) { return n.element_id.starts_with("semantic-tag-"); });
+    })) << "a tag button closes the sheet\n" << output();
+
+    const std::filesystem::path tags_file = temp / "data/explorer/tags.json";
+    const Strings tags = core::TagStore::open(tags_file).tags_of((start / "minutes.txt").string()).value_or(Strings{});
+    EXPECT_EQ(tags, Strings{suggested_tag_named(picked)}) << read_text(tags_file);
+    screenshot(*id, "suggest-tags-given.png");
+}
+
+class DownloadOfferOnX11 : public ExplorerOnX11 {};
+
+TEST_F(DownloadOfferOnX11, AFolderWithoutTheModelsIsOfferedThemAtStartUpUntilDontShowAgain) {
+    const vorna::testing::ServedModels served;
+    Strings environment = served.environment();
+    environment.push_back("VORNA_DEV_NO_STARTUP_OFFER="); // this window is the one that offers
+    RunningChild program = launch({start.string()}, environment);
+    const std::optional<std::uint32_t> id = window_of(program.pid());
+    ASSERT_TRUE(id) << output();
+    const std::string window = std::to_string(*id);
+
+    const std::optional<DumpNode> never =
+        find_node([](const DumpNode& n) { return n.element_id == "semantic-prompt:never"; });
+    ASSERT_TRUE(never) << "the offer opens by itself\n" << output();
+    EXPECT_EQ(never->label, "Don't Show Again");
+    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "semantic-prompt:install"; }));
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
+    screenshot(*id, "download-offer-start-up.png");
+
+    click_node(window, [](const DumpNode& n) { return n.element_id == "semantic-prompt:never"; });
+    ASSERT_TRUE(eventually([&] {
+        const std::vector<DumpNode> nodes = newest_window_nodes();
+        return std::ranges::none_of(nodes, [](const DumpNode& n) { return n.element_id.starts_with("semantic-prompt:"); });
+    })) << "the answer closes the offer\n" << output();
+
+    const std::filesystem::path settings = temp / "data/explorer/index-settings.json";
+    ASSERT_TRUE(eventually([&] {
+        const auto stored = core::IndexSettings::load_or_default(settings);
+        return stored && stored->semantic_prompt_off;
+    })) << read_text(settings);
+    for (const std::string& name : served.names)
+        EXPECT_FALSE(std::filesystem::exists(temp / "data/explorer/content-search" / name)) << "nothing was fetched";
+    screenshot(*id, "download-offer-answered.png");
+}
+
+} // namespace
+} // namespace vorna::ui::e2e
