@@ -36,7 +36,8 @@ std::vector<pid_t> child_processes() {
 EngineWorkerOptions answering_once(const WorkerReply& reply) {
     std::string octal;
     for (const char byte : encode_reply(reply)) octal += fmt::format("\\{:03o}", static_cast<unsigned char>(byte));
-    return {.argv = {"sh", "-c", "printf '" + octal + "' >&0; exec sleep 600"}, .deadline = std::chrono::milliseconds(50)};
+    return {.argv = {"sh", "-c", "printf '" + octal + "' >&0; exec sleep 600"},
+            .deadline = std::chrono::milliseconds(50)};
 }
 
 class EngineWorkerProcess : public testing::TempFolderTest {
