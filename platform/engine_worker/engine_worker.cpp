@@ -146,6 +146,16 @@ std::optional<TranscriptReply> EngineWorker::transcribe(std::span<const std::int
     return std::move(*transcript);
 }
 
+std::optional<bool> EngineWorker::probe_gpu() {
+    if (!start()) return std::nullopt;
+    const auto [outcome, reply] = ask(GpuProbeRequest{});
+    const auto* gpu = reply ? std::get_if<GpuReply>(&*reply) : nullptr;
+    std::optional<bool> present;
+    if (outcome == Outcome::answered && gpu) present = gpu->present;
+    release();
+    return present;
+}
+
 int EngineWorker::worker_id() const { return child_ ? static_cast<int>(child_->pid()) : 0; }
 
 } // namespace vorna::platform

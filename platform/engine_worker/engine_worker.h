@@ -54,6 +54,11 @@ public:
     // tells the worker once when it is set; the worker stays.
     std::optional<TranscriptReply> transcribe(std::span<const std::int16_t> samples,
                                               const std::atomic<bool>& cancel);
+    // Starts a fresh worker and asks it whether its engines would run on a
+    // graphics card; nothing when the worker could not answer. The worker
+    // ends with the answer.
+    std::optional<bool> probe_gpu();
+
     // The worker's process id; 0 without a worker.
     int worker_id() const;
 

@@ -6,7 +6,7 @@
 namespace vorna::platform {
 namespace {
 
-enum class ReplyKind : std::uint8_t { loaded = 1, vector = 2, transcript = 3 };
+enum class ReplyKind : std::uint8_t { loaded = 1, vector = 2, transcript = 3, gpu = 4 };
 
 class Writer {
 public:
@@ -144,6 +144,8 @@ std::string encode_request(const WorkerRequest& request) {
     }
     if (std::holds_alternative<CancelRequest>(request))
         return Writer(static_cast<std::uint8_t>(WorkerRequestKind::cancel)).frame();
+    if (std::holds_alternative<GpuProbeRequest>(request))
+        return Writer(static_cast<std::uint8_t>(WorkerRequestKind::probe_gpu)).frame();
     const auto& media = std::get<RunMediaRequest>(request);
     Writer out(static_cast<std::uint8_t>(WorkerRequestKind::run_media));
     out.u8(static_cast<std::uint8_t>(media.kind));
@@ -164,6 +166,11 @@ std::string encode_reply(const WorkerReply& reply) {
         out.u8(transcript->recognized ? 1 : 0);
         out.u8(transcript->text ? 1 : 0);
         if (transcript->text) out.text(*transcript->text);
+        return std::move(out).frame();
+    }
+    if (const auto* gpu = std::get_if<GpuReply>(&reply)) {
+        Writer out(static_cast<std::uint8_t>(ReplyKind::gpu));
+        out.u8(gpu->present ? 1 : 0);
         return std::move(out).frame();
     }
     const auto& vector = std::get<VectorReply>(reply);
@@ -220,6 +227,8 @@ std::optional<WorkerRequest> decode_request(std::string_view payload) {
     }
     case WorkerRequestKind::cancel:
         return whole<WorkerRequest>(in, CancelRequest{});
+    case WorkerRequestKind::probe_gpu:
+        return whole<WorkerRequest>(in, GpuProbeRequest{});
     default:
         return std::nullopt;
     }
@@ -253,6 +262,11 @@ std::optional<WorkerReply> decode_reply(std::string_view payload) {
         auto text = in.text();
         if (!text) return std::nullopt;
         return whole<WorkerReply>(in, TranscriptReply{std::move(*text), *recognized});
+    }
+    case ReplyKind::gpu: {
+        const auto present = in.flag();
+        if (!present) return std::nullopt;
+        return whole<WorkerReply>(in, GpuReply{*present});
     }
     default:
         return std::nullopt;

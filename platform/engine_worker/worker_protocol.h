@@ -28,6 +28,7 @@ enum class WorkerRequestKind : std::uint8_t {
     transcribe = 4,
     cancel = 5,
     load_speech = 6,
+    probe_gpu = 7,
 };
 
 struct LoadRequest {
@@ -58,8 +59,12 @@ struct TranscribeRequest {
 struct CancelRequest {
     bool operator==(const CancelRequest&) const = default;
 };
-using WorkerRequest =
-    std::variant<LoadRequest, RunTextRequest, RunMediaRequest, LoadSpeechRequest, TranscribeRequest, CancelRequest>;
+// Whether the worker's engines would run on a graphics card.
+struct GpuProbeRequest {
+    bool operator==(const GpuProbeRequest&) const = default;
+};
+using WorkerRequest = std::variant<LoadRequest, RunTextRequest, RunMediaRequest, LoadSpeechRequest, TranscribeRequest,
+                                   CancelRequest, GpuProbeRequest>;
 
 // The answer to a load: whether the model is in, and its two widths.
 struct LoadReply {
@@ -80,7 +85,12 @@ struct TranscriptReply {
     bool recognized = false;
     bool operator==(const TranscriptReply&) const = default;
 };
-using WorkerReply = std::variant<LoadReply, VectorReply, TranscriptReply>;
+// The answer to the probe: the worker selected a graphics card.
+struct GpuReply {
+    bool present = false;
+    bool operator==(const GpuReply&) const = default;
+};
+using WorkerReply = std::variant<LoadReply, VectorReply, TranscriptReply, GpuReply>;
 
 // Whole frames, length prefix included.
 std::string encode_request(const WorkerRequest& request);

@@ -18,6 +18,7 @@ TEST(WorkerProtocol, EveryMessageComesBackAsItWasSent) {
         TranscribeRequest{},
         TranscribeRequest{{0, 1, -1, 32767, -32768, 0x1234}},
         CancelRequest{},
+        GpuProbeRequest{},
     };
     for (const auto& request : requests) EXPECT_EQ(decode_request(payload_of(encode_request(request))), request);
     const WorkerReply replies[] = {
@@ -29,6 +30,8 @@ TEST(WorkerProtocol, EveryMessageComesBackAsItWasSent) {
         TranscriptReply{},
         TranscriptReply{"", false},
         TranscriptReply{"spoken words", true},
+        GpuReply{},
+        GpuReply{true},
     };
     for (const auto& reply : replies) EXPECT_EQ(decode_reply(payload_of(encode_reply(reply))), reply);
 }
@@ -45,6 +48,7 @@ TEST(WorkerProtocol, APayloadThatIsNotExactlyOneMessageIsRefused) {
         {"an odd byte of sound", std::string("\x04\x01\0\0\0\x01\x02\x03", 8)},
         {"fewer samples than counted", std::string("\x04\x02\0\0\0\x01\x02", 7)},
         {"a cancel with more", "\x05x"},
+        {"a graphics probe with more", std::string("\x07\0", 2)},
         {"one speech model path", std::string("\x06\x01\0\0\0a", 6)},
         {"cut short", text.substr(0, text.size() - 1)},
         {"trailing byte", text + "x"},
@@ -55,6 +59,7 @@ TEST(WorkerProtocol, APayloadThatIsNotExactlyOneMessageIsRefused) {
     for (const auto& c : cases) EXPECT_FALSE(decode_request(c.payload)) << c.what;
     EXPECT_FALSE(decode_reply(std::string("\x02\x01\x02\0\0\0\0\0\0\0", 10))) << "fewer floats than counted";
     EXPECT_FALSE(decode_reply(std::string("\x01\x01\0\0", 4))) << "widths cut short";
+    EXPECT_FALSE(decode_reply(std::string("\x04\x02", 2))) << "a graphics answer other than 0 or 1";
 }
 
 TEST(MessageReader, CutsAStreamIntoPayloadsWhateverTheChunks) {

@@ -12,6 +12,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "ggml-backend.h"
+#include "platform/engine_worker/gpu_device.h"
+#include "platform/model_worker/gpu_selection.h"
 #include "test_support/temp_folder.h"
 #include "testing/test_pictures.h"
 #include "testing/tiny_models.h"
@@ -27,6 +30,14 @@ std::vector<pid_t> child_processes() {
         for (pid_t pid = 0; list >> pid;) children.push_back(pid);
     }
     return children;
+}
+
+// A stand-in worker that writes this reply, then never answers again.
+EngineWorkerOptions answering_once(const WorkerReply& reply) {
+    std::string octal;
+    for (const char byte : encode_reply(reply)) octal += fmt::format("\\{:03o}", static_cast<unsigned char>(byte));
+    return {.argv = {"sh", "-c", "printf '" + octal + "' >&0; exec sleep 600"},
+            .deadline = std::chrono::milliseconds(50)};
 }
 
 class EngineWorkerProcess : public testing::TempFolderTest {
@@ -117,11 +128,7 @@ TEST_F(EngineWorkerProcess, AWorkerThatDoesNotAnswerIsKilledAtTheDeadline) {
     EXPECT_FALSE(stuck.run_text("anything"));
 
     // One that answers the load, then never again.
-    const std::string loaded_reply = encode_reply(LoadReply{true, 320, 320});
-    std::string octal;
-    for (const char byte : loaded_reply) octal += fmt::format("\\{:03o}", static_cast<unsigned char>(byte));
-    EngineWorker stalls{EngineWorkerOptions{.argv = {"sh", "-c", "printf '" + octal + "' >&0; exec sleep 600"},
-                                            .deadline = std::chrono::milliseconds(50)}};
+    EngineWorker stalls{answering_once(LoadReply{true, 320, 320})};
     const auto loaded = stalls.load(model, std::nullopt);
     ASSERT_TRUE(loaded) << loaded.error();
     EXPECT_EQ(loaded->output_width, 320u);
@@ -146,6 +153,30 @@ TEST_F(EngineWorkerProcess, AProgramThatCannotStartIsAnError) {
     const auto failed = missing.load(model, std::nullopt);
     ASSERT_FALSE(failed);
     EXPECT_TRUE(failed.error().starts_with("the engine worker could not be started: ")) << failed.error();
+}
+
+TEST_F(EngineWorkerProcess, AnswersTheGraphicsProbeWithItsSelectionAndEnds) {
+    const std::vector<pid_t> before = child_processes();
+    EXPECT_EQ(worker.probe_gpu(), std::optional<bool>(gpu_selection().present));
+    EXPECT_FALSE(worker.loaded());
+    EXPECT_EQ(child_processes(), before) << "the asked worker has ended";
+
+    EngineWorker missing{EngineWorkerOptions{.argv = {(temp / "no-such-worker").string()}}};
+    EXPECT_EQ(missing.probe_gpu(), std::nullopt);
+    EngineWorker confused{answering_once(LoadReply{true, 320, 320})};
+    EXPECT_EQ(confused.probe_gpu(), std::nullopt);
+    EXPECT_FALSE(confused.loaded());
+}
+
+// The program answers "no graphics card" without asking a worker exactly
+// when the worker's libraries hold no backend besides the processor.
+TEST(GpuDevice, TheProgramsAnswerFollowsTheBackendsBuiltIntoTheWorker) {
+    embedding_library_setup();
+    EXPECT_EQ(lm_ggml_backend_reg_count() > 1, engine_gpu_backend_built);
+    if (!engine_gpu_backend_built) {
+        EXPECT_FALSE(gpu_selection().present);
+        EXPECT_FALSE(gpu_device_available());
+    }
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "core/fs/write_all.h"
 #include "platform/engine_worker/worker_protocol.h"
 #include "platform/model_worker/embedding_model.h"
+#include "platform/model_worker/gpu_selection.h"
 #include "platform/model_worker/speech_model.h"
 
 namespace vorna::platform {
@@ -120,6 +121,7 @@ WorkerReply answer(const WorkerRequest& request, LoadedModels& models, const std
         SpeechResult result = models.speech->transcribe(transcribe->samples, stop);
         return TranscriptReply{std::move(result.text), result.recognized};
     }
+    if (std::holds_alternative<GpuProbeRequest>(request)) return GpuReply{gpu_selection().present};
     if (!models.embedding) return VectorReply{};
     if (const auto* run = std::get_if<RunTextRequest>(&request))
         return VectorReply{models.embedding->run_text(run->text)};

@@ -43,6 +43,7 @@
 #include "ui/explorer/drag_items.h"
 #include "ui/explorer/explorer_services.h"
 #include "ui/explorer/folder_sizes.h"
+#include "ui/explorer/gpu_check.h"
 #include "ui/explorer/hub_global.h"
 #include "ui/explorer/launch_requests.h"
 #include "ui/explorer/messages.h"
@@ -172,6 +173,7 @@ struct ExplorerView {
     bool startup_prompts_done = false;
     bool content_search = false;
     core::KindSet kind_filter = 0;
+    GpuAvailability gpu_available = GpuAvailability::unknown; // asked when the index settings open
     bool storage_view = false;
     bool info_panel_visible = true; // every window starts with it; not saved
     bool command_bar_hidden = false;
@@ -547,7 +549,8 @@ struct ExplorerView {
     void reload_index_settings();
     // Rescans every indexed folder.
     void request_reindex(Cx& cx);
-    // Opens the Content Index Settings sheet.
+    // Opens the Content Index Settings sheet; the first opening asks whether
+    // the engines can use a graphics card.
     void open_index_settings(Cx& cx);
 
     // ---- the offer of the optional search downloads (semantic_prompt.cpp)

@@ -196,6 +196,7 @@ void ExplorerView::request_reindex(Cx& cx) {
 void ExplorerView::open_index_settings(Cx& cx) {
     open_sheet(sheet::IndexSettings{}, cx);
     cx.notify();
+    if (gpu_available == GpuAvailability::unknown) gpu_check_task(cx);
 }
 
 } // namespace vorna::ui

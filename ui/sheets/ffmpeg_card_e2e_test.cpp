@@ -62,7 +62,7 @@ protected:
         EXPECT_TRUE(panel) << output();
         return program;
     }
-    // The card is the panel's last row: scrolls until the button is inside.
+    // The row may lie below the panel's fold: scrolls until the button is inside.
     bool button_in_view(std::string_view button) {
         return panel && eventually([&] {
                    const std::optional<DumpNode> node =

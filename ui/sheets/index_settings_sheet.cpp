@@ -7,7 +7,6 @@
 #include "core/text/ui_text.h"
 #include "kelv/layout/element_tree.h"
 #include "ui/explorer/explorer_view.h"
-#include "ui/explorer/ffmpeg_card.h"
 #include "ui/sheets/index_cards.h"
 #include "ui/sheets/semantic_card.h"
 #include "ui/sheets/sheet_parts.h"
@@ -161,15 +160,6 @@ std::optional<kelv::AnyElement> IndexSettings::card(ExplorerView& view, kelv::Wi
                                               exclusions.folders, IndexListKind::excluded, view, window, cx))
                 .child(render_index_list_card(context, text_of(language, core::text::excluded_patterns),
                                               exclusions.patterns, IndexListKind::patterns, view, window, cx));
-    // The media tools the index reads audio and video with, last in the panel.
-    if (auto ffmpeg = ffmpeg_status_message(ffmpeg_card_settings, ffmpeg_known_available(cx.app()), language)) {
-        std::vector<kelv::AnyElement> rows;
-        rows.push_back(card_frame().child(render_ffmpeg_card("index:ffmpeg", *ffmpeg, language, palette,
-                                                             cx.weak_entity(), [](ExplorerView& v, SheetCx& cx) {
-                                                                 v.on_ffmpeg_installed(cx);
-                                                             })));
-        panel = std::move(panel).child(card_list(std::move(rows), palette));
-    }
 
     std::vector<kelv::AnyElement> footer;
     footer.push_back(uikit::secondary_button({.on_click = close_sheet_click(cx),

@@ -6,6 +6,7 @@
 #include "kelv/layout/element_tree.h"
 #include "platform/model_install/semantic_install.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/explorer/ffmpeg_card.h"
 #include "ui/sheets/download_offer_sheet.h"
 #include "ui/sheets/index_cards.h"
 #include "ui/sheets/sheet_parts.h"
@@ -18,12 +19,19 @@ namespace {
 constexpr std::string_view download_id = "index:model-download";
 constexpr std::string_view cancel_id = "index:model-cancel";
 
-} // namespace
+// Indexing is slow without a graphics card: said once the models can be had
+// (a data folder on a supported system) and the engines are known to run without one.
+bool gpu_note_shown(core::SemanticAvailability models, GpuAvailability gpu) {
+    return models >= core::SemanticAvailability::installed && gpu == GpuAvailability::not_available;
+}
 
-core::StatusLine semantic_model_status(const kelv::App& app) {
-    const core::PromptInput states = optional_download_states(app);
+core::StatusLine status_of(const core::PromptInput& states) {
     return core::semantic_install_message(states.availability, states.model_bytes, states.semantic_state);
 }
+
+} // namespace
+
+core::StatusLine semantic_model_status(const kelv::App& app) { return status_of(optional_download_states(app)); }
 
 SemanticModelAction semantic_model_action(const core::StatusLine& status, core::UiLanguage language) {
     SemanticModelAction action{.text = status.message.render(language)};
@@ -48,7 +56,8 @@ SemanticModelAction semantic_model_action(const kelv::App& app, core::UiLanguage
 kelv::AnyElement render_semantic_card(ExplorerView& view, SheetCx& cx) {
     const core::UiLanguage language = view.language();
     const uikit::Palette& palette = view.palette;
-    const core::StatusLine status = semantic_model_status(cx.app());
+    const core::PromptInput states = optional_download_states(cx.app());
+    const core::StatusLine status = status_of(states);
     const SemanticModelAction action = semantic_model_action(status, language);
 
     auto line = kelv::div()
@@ -58,6 +67,12 @@ kelv::AnyElement render_semantic_card(ExplorerView& view, SheetCx& cx) {
                     .text_size(12)
                     .text_color(uikit::hsla(status.finished ? palette.green : palette.text_secondary))
                     .child(kelv::text(action.text));
+    auto column = kelv::div().flex_col().child(std::move(line));
+    if (gpu_note_shown(states.availability, view.gpu_available)) {
+        std::string note(core::ui_text(language, core::text::no_dedicated_graphics));
+        column = std::move(column).child(
+            kelv::div().id("index:gpu-note").role("note").aria_label(note).child(card_note(note, palette)));
+    }
     std::optional<kelv::AnyElement> button;
     if (action.button_id) {
         const bool cancel = *action.button_id == cancel_id;
@@ -74,7 +89,14 @@ kelv::AnyElement render_semantic_card(ExplorerView& view, SheetCx& cx) {
     }
     std::vector<kelv::AnyElement> rows;
     rows.push_back(card_status_row(card_title(std::string(core::ui_text(language, core::text::semantic_search)), palette),
-                                   kelv::div().flex_col().child(std::move(line)), std::move(button)));
+                                   std::move(column), std::move(button)));
+    // The media tools the index reads audio and video with.
+    if (auto ffmpeg = ffmpeg_status_message(ffmpeg_card_settings, ffmpeg_known_available(cx.app()), language)) {
+        rows.push_back(card_frame().child(render_ffmpeg_card("index:ffmpeg", *ffmpeg, language, palette,
+                                                             cx.weak_entity(), [](ExplorerView& v, SheetCx& cx) {
+                                                                 v.on_ffmpeg_installed(cx);
+                                                             })));
+    }
     return kelv::div()
         .id("index:meaning")
         .aria_label(std::string(core::ui_text(language, core::text::semantic_search)))

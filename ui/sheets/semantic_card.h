@@ -1,6 +1,7 @@
 // The Content Index Settings sheet's semantic search card ("index:meaning"):
 // whether the semantic search models are in place, how their download goes,
-// and the button that downloads, retries or cancels it.
+// and the button that downloads, retries or cancels it; below them the media
+// tools' row ("index:ffmpeg") while it has something to say.
 #pragma once
 
 #include <optional>

@@ -62,6 +62,11 @@ TEST_F(SemanticCardOnX11, TheCardDownloadsTheModelsAndThenShowsThemInstalled) {
     RunningChild program = open_program(served);
     open_settings();
     ASSERT_TRUE(card_reads("Model download required", "index:model-download")) << card_line() << output();
+    // The engines run on the processor here, which the card says once it has asked.
+    ASSERT_TRUE(find_node([](const DumpNode& n) {
+        return n.element_id == "index:gpu-note" &&
+               n.label == "Indexing takes a long time because there is no dedicated graphics card.";
+    })) << output();
     shot("semantic-card-missing.png");
     click("index:model-download");
     ASSERT_TRUE(card_reads("Installed", std::nullopt)) << card_line() << output();

@@ -123,5 +123,68 @@ TEST_F(SemanticCard, DownloadsFollowsTheProgressWithCancelAndEndsInstalledWithou
     h.t.run_until_parked();
 }
 
+TEST_F(SemanticCard, SaysIndexingIsSlowOnlyWithoutAGraphicsCardOnceTheModelsCanBeHad) {
+    // Opening the sheet asked; this build's engines run on the processor only.
+    EXPECT_EQ(h.read(view).gpu_available, GpuAvailability::not_available);
+    const struct {
+        A availability;
+        GpuAvailability gpu;
+        bool shown;
+    } cases[] = {
+        {A::download_required, GpuAvailability::not_available, true},
+        {A::installed, GpuAvailability::not_available, true},
+        {A::without_transcription, GpuAvailability::not_available, true},
+        {A::installed, GpuAvailability::available, false},
+        {A::installed, GpuAvailability::unknown, false},
+        {A::no_data_folder, GpuAvailability::not_available, false},
+        {A::unsupported, GpuAvailability::not_available, false},
+    };
+    for (const auto& c : cases) {
+        states.availability = c.availability;
+        h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
+            v.gpu_available = c.gpu;
+            cx.notify();
+        });
+        EXPECT_EQ(shown("index:gpu-note"), c.shown) << int(c.availability) << " " << int(c.gpu);
+    }
+    states.availability = A::installed;
+    h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
+        v.gpu_available = GpuAvailability::not_available;
+        cx.notify();
+    });
+    const kelv::Element* note = h.t.window(w).element_by_id("index:gpu-note");
+    ASSERT_TRUE(note && note->accessibility);
+    EXPECT_EQ(note->accessibility->label, "Indexing takes a long time because there is no dedicated graphics card.");
+    // Under the status line, inside the card.
+    const auto card = h.t.bounds_of(w, "index:meaning");
+    const auto line = h.t.bounds_of(w, "index:model-status");
+    const auto below = h.t.bounds_of(w, "index:gpu-note");
+    ASSERT_TRUE(card && line && below);
+    EXPECT_GE(below->origin.y, line->origin.y + line->size.height);
+    EXPECT_LE(below->origin.y + below->size.height, card->origin.y + card->size.height);
+}
+
+TEST_F(SemanticCard, HoldsTheMediaToolsRowBelowTheModels) {
+    const auto card = h.t.bounds_of(w, "index:meaning");
+    const auto models = h.t.bounds_of(w, "index:model-status");
+    const auto tools = h.t.bounds_of(w, "index:ffmpeg");
+    ASSERT_TRUE(card && models && tools);
+    EXPECT_GT(tools->origin.y, models->origin.y);
+    EXPECT_GE(tools->origin.y, card->origin.y);
+    EXPECT_LE(tools->origin.y + tools->size.height, card->origin.y + card->size.height);
+}
+
+TEST(GpuCheck, AViewGoneBeforeTheAnswerTakesNothing) {
+    vorna::testing::TempFolder temp;
+    ExplorerHarness h{temp / "data"};
+    std::optional<kelv::Entity<ExplorerView>> view = h.t.app().new_entity<ExplorerView>(
+        [&](ExplorerView::Cx& cx) { return ExplorerView::make({.folder = temp.path().string()}, h.services, cx); });
+    view->update(h.t.app(), [](ExplorerView& v, ExplorerView::Cx& cx) { v.open_index_settings(cx); });
+    const kelv::WeakEntity<ExplorerView> weak = view->downgrade();
+    view.reset();
+    h.t.run_until_parked();
+    EXPECT_FALSE(weak.upgrade());
+}
+
 } // namespace
 } // namespace vorna::ui
