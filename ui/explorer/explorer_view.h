@@ -335,6 +335,8 @@ struct ExplorerView {
     std::shared_ptr<HoverPreviewState> hover_preview_state; // made on first use
     HoverPreviewState& hover_state();
     void hover_thumbnail(const std::string& path, std::optional<double> modified, bool hovered, Cx& cx);
+    // A hover that came before the first look for FFmpeg answered starts once it has.
+    void resume_hover_waiting_for_tools(Cx& cx);
     void seek_hover_preview(const std::string& path, bool duration_known, double duration, Cx& cx);
     void begin_hover_preview(core::HoverCommand command, Cx& cx);
     void scrub_hover_preview(double delta, Cx& cx);

@@ -81,11 +81,9 @@ protected:
 
     kelv::Entity<ExplorerView> open_sheet() {
         auto view = h.open(temp.make_folder("place").string());
+        // Tall enough that the semantic card, whose second row the FFmpeg row is, lies above the panel's fold.
+        h.t.window(h.last_window).platform_window().resize({800, 760});
         h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.select_search_option("scope:index", cx); });
-        // The card is the panel's last row.
-        const auto panel = h.t.bounds_of(h.last_window, "index:panel");
-        EXPECT_TRUE(panel);
-        if (panel) h.t.scroll(h.last_window, panel->center(), kelv::ScrollDelta::pixels(0, -4000));
         h.t.run_until_parked();
         return view;
     }

@@ -62,6 +62,7 @@ void ExplorerView::watch_search_player(Cx& cx) {
         ffmpeg_availability(cx.app()), [](ExplorerView& view, kelv::Entity<FfmpegAvailability>, Cx& cx) {
             view.adopt_media_tools(cx);
             view.sync_media_player(cx);
+            view.resume_hover_waiting_for_tools(cx);
             cx.notify();
         });
     ensure_ffmpeg_availability(cx.app(), services.data_folder);

@@ -136,37 +136,52 @@ TEST_F(FfmpegAnswerTest, ARefreshFindsToolsThatAppearedWhereTheLookupLooks) {
     EXPECT_EQ(found->ffprobe, place / "ffprobe");
 }
 
-// An index started without the tools takes them up once they arrive: it
-// starts again with them, and the shown search runs again so its hits come
-// from an index that reads audio and video.
-TEST(FfmpegArrival, AnIndexWithoutTheToolsRestartsWithThemAndTheShownSearchRunsAgain) {
+// An index service running over a folder "docs" in a window harness, with
+// FFmpeg to be put in "tools" (none on the system).
+class FfmpegArrival : public ::testing::Test {
+  protected:
+    FfmpegArrival() {
+        temp.write_file("docs/clip notes.txt", "text");
+        temp.write_file("data/explorer/index-settings.json", "{\"folders\": [\"" + docs.string() + "\"]}");
+        env.set("VORNA_DATA_DIR", data.string())
+            .set("VORNA_DEV_SYSTEM_TOOLS", temp.make_folder("no-system-tools").string())
+            .set("VORNA_FFMPEG", place.string());
+        h.emplace(data, kelv::TestPlatformOptions{.background_threads = 2});
+        spawn_content_indexing(app(), indexing, data, h->services.fs);
+    }
+    ~FfmpegArrival() override {
+        indexing->stop();
+        h->t.advance_clock(5s);
+        h->t.run_until_parked();
+    }
+    kelv::App& app() { return h->t.app(); }
+    bool settle_until(const std::function<bool()>& done) {
+        return vorna::testing::eventually([&] {
+            h->t.advance_clock(120ms);
+            h->t.run_until_parked();
+            return done();
+        });
+    }
+
     vorna::testing::TempFolder temp;
     const fs::path data = temp.path() / "data";
     const fs::path place = temp.make_folder("tools");
     const fs::path docs = temp.make_folder("docs");
-    temp.write_file("docs/clip notes.txt", "text");
-    temp.write_file("data/explorer/index-settings.json", "{\"folders\": [\"" + docs.string() + "\"]}");
     vorna::testing::ScopedEnv env;
-    env.set("VORNA_DATA_DIR", data.string())
-        .set("VORNA_DEV_SYSTEM_TOOLS", temp.make_folder("no-system-tools").string())
-        .set("VORNA_FFMPEG", place.string());
-    testing::ExplorerHarness h(data, {.background_threads = 2});
-    kelv::App& app = h.t.app();
-    auto indexing = std::make_shared<ContentIndexing>();
-    spawn_content_indexing(app, indexing, data, h.services.fs);
-    const auto settle_until = [&](const std::function<bool()>& done) {
-        return vorna::testing::eventually([&] {
-            h.t.advance_clock(120ms);
-            h.t.run_until_parked();
-            return done();
-        });
-    };
+    std::optional<testing::ExplorerHarness> h;
+    std::shared_ptr<ContentIndexing> indexing = std::make_shared<ContentIndexing>();
+};
+
+// FFmpeg arriving while an index runs without the media tools: the index
+// starts again with them, and the shown search runs again so its hits come
+// from an index that reads audio and video.
+TEST_F(FfmpegArrival, AnIndexWithoutTheToolsRestartsWithThemAndTheShownSearchRunsAgain) {
     ASSERT_TRUE(settle_until([&] { return indexing->running(); }));
     EXPECT_FALSE(indexing->media_tools_at_start());
 
-    auto view = h.open(docs.string());
+    auto view = h->open(docs.string());
     int searches = 0;
-    h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
+    h->update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
         v.search_view.update(cx, [&](SearchView& s, SearchView::Cx&) {
             s.start_worker = [&searches](core::SearchJob job) {
                 ++searches;
@@ -175,50 +190,27 @@ TEST(FfmpegArrival, AnIndexWithoutTheToolsRestartsWithThemAndTheShownSearchRunsA
         });
         v.set_search_query("clip", cx);
     });
-    ASSERT_TRUE(settle_until([&] { return searches == 1 && h.read(view).search_shown(app); })) << searches;
+    ASSERT_TRUE(settle_until([&] { return searches == 1 && h->read(view).search_shown(app()); })) << searches;
 
     for (const char* name : {"ffmpeg", "ffprobe"}) fs::copy_file(fs::path("/usr/bin") / name, place / name);
-    refresh_ffmpeg_availability(app, data);
+    refresh_ffmpeg_availability(app(), data);
     EXPECT_TRUE(settle_until([&] { return indexing->running() && indexing->media_tools_at_start(); }))
         << "the index starts again with the tools";
     EXPECT_TRUE(settle_until([&] { return searches >= 2; })) << "the shown search runs again";
-    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.close_search(cx); });
-    indexing->stop();
-    h.t.advance_clock(5s);
-    h.t.run_until_parked();
+    h->update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.close_search(cx); });
 }
 
 // A view's handler may restart the index (the FFmpeg card's install handing
 // the tools over, a model install ending): the restart redraws every window,
 // the one whose update is running too, which must wait for that update.
-TEST(FfmpegArrival, AnIndexRestartAskedInsideAViewsUpdateRedrawsAfterIt) {
-    vorna::testing::TempFolder temp;
-    const fs::path data = temp.path() / "data";
-    const fs::path docs = temp.make_folder("docs");
-    temp.write_file("data/explorer/index-settings.json", "{\"folders\": [\"" + docs.string() + "\"]}");
-    vorna::testing::ScopedEnv env;
-    env.set("VORNA_DATA_DIR", data.string());
-    testing::ExplorerHarness h(data, {.background_threads = 2});
-    kelv::App& app = h.t.app();
-    auto indexing = std::make_shared<ContentIndexing>();
-    spawn_content_indexing(app, indexing, data, h.services.fs);
-    const auto settle_until = [&](const std::function<bool()>& done) {
-        return vorna::testing::eventually([&] {
-            h.t.advance_clock(120ms);
-            h.t.run_until_parked();
-            return done();
-        });
-    };
+TEST_F(FfmpegArrival, AnIndexRestartAskedInsideAViewsUpdateRedrawsAfterIt) {
     ASSERT_TRUE(settle_until([&] { return indexing->running(); }));
-    auto view = h.open(docs.string());
-    app.set_global(Views{.entries = {{h.last_window, view.downgrade()}}});
-    h.update(view, [&](ExplorerView&, ExplorerView::Cx&) {
-        restart_content_indexing(app, indexing, data, h.services.fs);
+    auto view = h->open(docs.string());
+    app().set_global(Views{.entries = {{h->last_window, view.downgrade()}}});
+    h->update(view, [&](ExplorerView&, ExplorerView::Cx&) {
+        restart_content_indexing(app(), indexing, data, h->services.fs);
     });
     EXPECT_TRUE(settle_until([&] { return indexing->running(); })) << "the index starts again";
-    indexing->stop();
-    h.t.advance_clock(5s);
-    h.t.run_until_parked();
 }
 
 } // namespace

@@ -70,14 +70,25 @@ HoverPreviewState& ExplorerView::hover_state() {
 void ExplorerView::hover_thumbnail(const std::string& path, std::optional<double> modified, bool hovered, Cx& cx) {
     HoverPreviewState& state = hover_state();
     if (!hovered) {
+        if (state.waiting_for_tools && state.waiting_for_tools->path == path) state.waiting_for_tools.reset();
         begin_hover_preview(state.hover.forget_path(path), cx);
         cx.notify();
         return;
     }
     if (core::preview_kind_for_name(core::path_file_name(path)) != core::PreviewKind::Video) return;
-    if (!ffmpeg_known_available(cx.app())) return;
+    if (!ffmpeg_known_available(cx.app())) {
+        if (!ffmpeg_availability(cx.app()).read(cx.app()).answered) state.waiting_for_tools = {path, modified};
+        return;
+    }
+    state.waiting_for_tools.reset();
     const std::optional<double> seconds = request_video_duration(cx.app(), path, modified);
     seek_hover_preview(path, seconds.has_value(), seconds.value_or(0), cx);
+}
+
+void ExplorerView::resume_hover_waiting_for_tools(Cx& cx) {
+    if (!hover_preview_state || !hover_preview_state->waiting_for_tools || !ffmpeg_known_available(cx.app())) return;
+    const HoverPreviewState::WaitingTile tile = *std::exchange(hover_preview_state->waiting_for_tools, std::nullopt);
+    hover_thumbnail(tile.path, tile.modified, true, cx);
 }
 
 void ExplorerView::seek_hover_preview(const std::string& path, bool duration_known, double duration, Cx& cx) {

@@ -71,6 +71,13 @@ struct HoverPreviewState {
     bool ticking = false;
     bool scrub_drag = false; // the scrub bar was pressed and the button is still down
     std::shared_ptr<HoverTileSeen> seen = std::make_shared<HoverTileSeen>();
+    // A video tile the pointer came to before the first look for FFmpeg
+    // answered: its hover starts once the answer has the tools.
+    struct WaitingTile {
+        std::string path;
+        std::optional<double> modified;
+    };
+    std::optional<WaitingTile> waiting_for_tools;
 
     HoverPreviewState();
     ~HoverPreviewState();

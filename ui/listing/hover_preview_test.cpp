@@ -306,6 +306,27 @@ TEST_F(HoverPreviewTest, HoverAndLengthsRunTheKeptAnswersToolsWithoutALookup) {
         EXPECT_TRUE(std::filesystem::exists(marks / name)) << name << " of the answer did not run";
 }
 
+// The pointer may come to a tile before the program's first look for FFmpeg
+// has answered (a busy machine just after start): the hover starts once it has.
+TEST_F(HoverPreviewTest, AHoverBeforeTheFirstAnswerStartsOnceTheAnswerHasTheTools) {
+    const std::string a = clip("a.mp4", 2);
+    open();
+    const auto set_answer = [&](bool answered, std::optional<platform::FfmpegPaths> tools) {
+        h.update(view, [&](ExplorerView&, ExplorerView::Cx& cx) {
+            ffmpeg_availability(cx.app()).update(cx.app(), [&](FfmpegAvailability& answer, auto& answer_cx) {
+                answer.answered = answered;
+                answer.tools = tools;
+                answer_cx.notify();
+            });
+        });
+    };
+    set_answer(false, std::nullopt);
+    h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { v.hover_thumbnail(a, 1000.0, true, cx); });
+    EXPECT_FALSE(state().hover.active()) << "nothing is known of FFmpeg yet";
+    set_answer(true, system_tools);
+    EXPECT_EQ(state().hover.path, a) << "the answer came and the resting pointer's hover began";
+}
+
 TEST(HoverFrameImage, AShortFrameGivesATransparentPixel) {
     platform::playback::VideoFrame frame{.bgra = std::string(16, '\x7f'), .seconds = 1, .width = 2, .height = 2};
     EXPECT_EQ(hover_frame_image(frame)->pixels.size(), 16u);
