@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/digest/sha256.h"
 #include "core/json/json_reader.h"
 #include "core/workspace/workspace_json.h"
 #include "kelv/platform/platform_types.h"
@@ -261,6 +262,19 @@ protected:
         const auto node = find_node(match);
         ASSERT_TRUE(node) << output();
         ASSERT_TRUE(press_at(window, *node, "1"));
+    }
+    // A model file under its release name in the data folder's model folder,
+    // and its row for the development override of the model table.
+    std::string install_model(std::string_view name, const std::string& bytes) {
+        temp.write_file("data/explorer/content-search/" + std::string(name), bytes);
+        return "{\"name\": \"" + std::string(name) + "\", \"sha256\": \"" + core::sha256_hex(bytes) +
+               "\", \"size\": " + std::to_string(bytes.size()) + "}";
+    }
+    // The override file (VORNA_DEV_COMPONENTS) naming these model rows.
+    std::filesystem::path components_file(const std::vector<std::string>& rows) {
+        std::string list;
+        for (const std::string& row : rows) list += (list.empty() ? "" : ", ") + row;
+        return temp.write_file("components.json", "{\"models\": [" + list + "]}");
     }
     // Choosing content search in a window whose data folder lacks the
     // semantic models offers them; the cases that only search close the offer.

@@ -14,11 +14,8 @@ namespace {
 class SimilarFilesOnX11 : public ExplorerOnX11 {};
 
 TEST_F(SimilarFilesOnX11, ADocumentsContextMenuListsItsTwoNearCopies) {
-    const std::string model = vorna::testing::tiny_bert_gguf();
-    temp.write_file("data/explorer/content-search/" + std::string(core::text_model_name), model);
-    const std::filesystem::path components = temp.write_file(
-        "components.json", "{\"models\": [{\"name\": \"" + std::string(core::text_model_name) + "\", \"sha256\": \"" +
-                               core::sha256_hex(model) + "\", \"size\": " + std::to_string(model.size()) + "}]}");
+    const std::filesystem::path components =
+        components_file({install_model(core::text_model_name, vorna::testing::tiny_bert_gguf())});
     temp.write_file("data/explorer/index-settings.json", "{\"folders\": [\"" + start.string() + "\"], \"live\": false}");
     // Copies that agree in the characters a document vector reads.
     std::string shared;

@@ -30,11 +30,8 @@ std::string suggested_tag_named(std::string_view english) {
 }
 
 TEST_F(SuggestTagsOnX11, ATagButtonOfAnIndexedDocumentGivesItThatTag) {
-    const std::string model = vorna::testing::tiny_bert_gguf();
-    temp.write_file("data/explorer/content-search/" + std::string(core::text_model_name), model);
-    const std::filesystem::path components = temp.write_file(
-        "components.json", "{\"models\": [{\"name\": \"" + std::string(core::text_model_name) + "\", \"sha256\": \"" +
-                               core::sha256_hex(model) + "\", \"size\": " + std::to_string(model.size()) + "}]}");
+    const std::filesystem::path components =
+        components_file({install_model(core::text_model_name, vorna::testing::tiny_bert_gguf())});
     temp.write_file("data/explorer/index-settings.json", "{\"folders\": [\"" + start.string() + "\"], \"live\": false}");
     temp.write_file("start/minutes.txt", "Meeting minutes: the attendees agreed on the agenda, decisions and the "
                                          "action items for next week.");

@@ -36,12 +36,6 @@ protected:
         ASSERT_EQ(made.exit_code, 0) << made.err;
     }
 
-    // A model file under its release name, and its row for the development override.
-    std::string install_model(std::string_view name, const std::string& bytes) {
-        temp.write_file("data/explorer/content-search/" + std::string(name), bytes);
-        return "{\"name\": \"" + std::string(name) + "\", \"sha256\": \"" + core::sha256_hex(bytes) +
-               "\", \"size\": " + std::to_string(bytes.size()) + "}";
-    }
 };
 
 struct StoredFragment {
@@ -107,8 +101,7 @@ TEST_F(MediaSearchOnX11, TheWindowIndexesAVideoAToneAndAPictureWithVectorsAndACo
     const std::string text_row = install_model(core::text_model_name, vorna::testing::tiny_bert_gguf());
     const std::string projector_row =
         install_model(core::media_projector_name, vorna::testing::tiny_media_projector_gguf());
-    const fs::path components =
-        temp.write_file("components.json", "{\"models\": [" + text_row + ", " + projector_row + "]}");
+    const fs::path components = components_file({text_row, projector_row});
     temp.write_file("data/explorer/index-settings.json",
                     "{\"folders\": [\"" + start.string() + "\"], \"live\": false}");
 

@@ -26,12 +26,6 @@ namespace fs = std::filesystem;
 
 class SpeechSearchOnX11 : public ScriptedExplorer {
 protected:
-    // A model file under its release name, and its row for the development override.
-    std::string install_model(std::string_view name, const std::string& bytes) {
-        temp.write_file("data/explorer/content-search/" + std::string(name), bytes);
-        return "{\"name\": \"" + std::string(name) + "\", \"sha256\": \"" + core::sha256_hex(bytes) +
-               "\", \"size\": " + std::to_string(bytes.size()) + "}";
-    }
 
     // One text value of the program's index file, opened read-only beside it.
     std::optional<std::string> index_value(const std::string& query, const std::string& parameter) {
@@ -65,8 +59,7 @@ TEST_F(SpeechSearchOnX11, TheWindowTranscribesTheSoundOfAVideoAndAContentSearchF
     const std::string speech_row = install_model(core::speech_model_name, vorna::testing::tiny_speech_model());
     const std::string detector_row =
         install_model(core::voice_activity_model_name, vorna::testing::tiny_voice_activity_model(true));
-    const fs::path components =
-        temp.write_file("components.json", "{\"models\": [" + speech_row + ", " + detector_row + "]}");
+    const fs::path components = components_file({speech_row, detector_row});
     temp.write_file("data/explorer/index-settings.json",
                     "{\"folders\": [\"" + start.string() + "\"], \"live\": false}");
 
