@@ -258,6 +258,15 @@ protected:
         ASSERT_TRUE(item) << output();
         ASSERT_TRUE(press_at(window, *item, "1"));
     }
+    // Selects the row of that name, opens its context menu and chooses the item.
+    void choose_from_row_menu(const std::string& window, const std::string& row_label, const std::string& item) {
+        const std::optional<DumpNode> row =
+            find_node([&](const DumpNode& n) { return n.role == "row" && n.label == row_label; });
+        ASSERT_TRUE(row) << output();
+        ASSERT_TRUE(press_at(window, *row, "1"));
+        ASSERT_TRUE(press_at(window, *row, "3"));
+        click_menu_item(window, item);
+    }
     void click_node(const std::string& window, const std::function<bool(const DumpNode&)>& match) {
         const auto node = find_node(match);
         ASSERT_TRUE(node) << output();

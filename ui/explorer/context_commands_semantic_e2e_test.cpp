@@ -33,11 +33,7 @@ TEST_F(SimilarFilesOnX11, ADocumentsContextMenuListsItsTwoNearCopies) {
         << output();
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
 
-    const std::optional<DumpNode> row = find_node([](const DumpNode& n) { return n.role == "row" && n.label == "plan.txt"; });
-    ASSERT_TRUE(row) << output();
-    ASSERT_TRUE(press_at(window, *row, "1"));
-    ASSERT_TRUE(press_at(window, *row, "3"));
-    click_menu_item(window, "Find Similar Files");
+    choose_from_row_menu(window, "plan.txt", "Find Similar Files");
 
     ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "semantic-file1"; })) << output();
     std::vector<std::string> shown;

@@ -44,11 +44,7 @@ TEST_F(SuggestTagsOnX11, ATagButtonOfAnIndexedDocumentGivesItThatTag) {
         << output();
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
 
-    const std::optional<DumpNode> row = find_node([](const DumpNode& n) { return n.role == "row" && n.label == "minutes.txt"; });
-    ASSERT_TRUE(row) << output();
-    ASSERT_TRUE(press_at(window, *row, "1"));
-    ASSERT_TRUE(press_at(window, *row, "3"));
-    click_menu_item(window, "Suggest Tags");
+    choose_from_row_menu(window, "minutes.txt", "Suggest Tags");
 
     // The closest categories, one button each.
     ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "semantic-tag-2"; })) << output();
