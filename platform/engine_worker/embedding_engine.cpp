@@ -76,28 +76,20 @@ void watch_idle(std::weak_ptr<State> weak, std::chrono::milliseconds tick) {
 // it keeps the files it loaded mapped.
 bool load_model(State& state) {
     ++state.load_attempts;
-    auto folder = create_model_snapshot_dir();
-    if (!folder) {
-        base::log(base::LogLevel::warn, log_target, "no folder for the model copies: " + folder.error());
+    const auto snapshot = ModelSnapshot::create();
+    if (!snapshot) {
+        base::log(base::LogLevel::warn, log_target, "no folder for the model copies: " + snapshot.error());
         return false;
     }
-    const auto remove_folder = [&] {
-        std::error_code ignored;
-        fs::remove_all(*folder, ignored);
-    };
-    const auto model = snapshot_model_file(state.model_path, *folder, state.model_file);
+    const auto model = snapshot->copy(state.model_path, state.model_file);
     if (!model) {
-        forget_verified_model(state.model_path);
-        remove_folder();
         base::log(base::LogLevel::warn, log_target, "the text model was not copied: " + model.error());
         return false;
     }
     std::optional<fs::path> projector;
     if (state.projector_path) {
-        auto copied = snapshot_model_file(*state.projector_path, *folder, *state.projector_file);
+        auto copied = snapshot->copy(*state.projector_path, *state.projector_file);
         if (!copied) {
-            forget_verified_model(*state.projector_path);
-            remove_folder();
             base::log(base::LogLevel::warn, log_target, "the media projector was not copied: " + copied.error());
             return false;
         }
@@ -107,7 +99,6 @@ bool load_model(State& state) {
     const std::string projector_text = projector ? projector->string() : std::string();
     auto loaded = state.worker.load(model_text, projector ? std::optional<std::string_view>(projector_text)
                                                           : std::nullopt);
-    remove_folder();
     if (!loaded) base::log(base::LogLevel::warn, log_target, loaded.error());
     return loaded.has_value();
 }

@@ -195,4 +195,22 @@ std::expected<fs::path, std::string> snapshot_model_file(const fs::path& source,
     return failure(model_text::integrity);
 }
 
+std::expected<ModelSnapshot, std::string> ModelSnapshot::create() {
+    auto folder = create_model_snapshot_dir();
+    if (!folder) return std::unexpected(folder.error());
+    return ModelSnapshot(std::move(*folder));
+}
+
+ModelSnapshot::~ModelSnapshot() {
+    if (folder_.empty()) return;
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+}
+
+std::expected<fs::path, std::string> ModelSnapshot::copy(const fs::path& source, const core::ModelFile& file) const {
+    auto copied = snapshot_model_file(source, folder_, file);
+    if (!copied) forget_verified_model(source);
+    return copied;
+}
+
 } // namespace vorna::platform

@@ -9,6 +9,7 @@
 #include <expected>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <string_view>
 
 #include "core/update/model_table.h"
@@ -55,5 +56,23 @@ std::expected<std::filesystem::path, std::string> create_model_snapshot_dir();
 std::expected<std::filesystem::path, std::string> snapshot_model_file(const std::filesystem::path& source,
                                                                       const std::filesystem::path& snapshot_folder,
                                                                       const core::ModelFile& file);
+
+// The private copies one engine load hands its worker: the folder goes with
+// this object (the worker keeps the files it loaded open or mapped), and a
+// copy that fails forgets the source's earlier check, so it is checked anew.
+class ModelSnapshot {
+  public:
+    static std::expected<ModelSnapshot, std::string> create();
+    ModelSnapshot(ModelSnapshot&& other) noexcept : folder_(std::exchange(other.folder_, {})) {}
+    ModelSnapshot& operator=(ModelSnapshot&&) = delete;
+    ~ModelSnapshot();
+
+    std::expected<std::filesystem::path, std::string> copy(const std::filesystem::path& source,
+                                                           const core::ModelFile& file) const;
+
+  private:
+    explicit ModelSnapshot(std::filesystem::path folder) : folder_(std::move(folder)) {}
+    std::filesystem::path folder_;
+};
 
 } // namespace vorna::platform

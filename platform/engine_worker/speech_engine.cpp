@@ -101,32 +101,23 @@ namespace {
 bool load_speech_engine(SpeechEngineState& engine, const fs::path& speech_model, const core::ModelFile& speech_file,
                         const fs::path& voice_activity_model, const core::ModelFile& voice_activity_file) {
     ++engine.load_attempts;
-    auto folder = create_model_snapshot_dir();
-    if (!folder) {
-        base::log(base::LogLevel::warn, speech_log_target, "no folder for the model copies: " + folder.error());
+    const auto snapshot = ModelSnapshot::create();
+    if (!snapshot) {
+        base::log(base::LogLevel::warn, speech_log_target, "no folder for the model copies: " + snapshot.error());
         return false;
     }
-    const auto remove_folder = [&] {
-        std::error_code ignored;
-        fs::remove_all(*folder, ignored);
-    };
-    const auto speech = snapshot_model_file(speech_model, *folder, speech_file);
+    const auto speech = snapshot->copy(speech_model, speech_file);
     if (!speech) {
-        forget_verified_model(speech_model);
-        remove_folder();
         base::log(base::LogLevel::warn, speech_log_target, "the speech model was not copied: " + speech.error());
         return false;
     }
-    const auto voice_activity = snapshot_model_file(voice_activity_model, *folder, voice_activity_file);
+    const auto voice_activity = snapshot->copy(voice_activity_model, voice_activity_file);
     if (!voice_activity) {
-        forget_verified_model(voice_activity_model);
-        remove_folder();
         base::log(base::LogLevel::warn, speech_log_target,
                   "the voice-activity model was not copied: " + voice_activity.error());
         return false;
     }
     const bool loaded = engine.worker.load_speech(speech->string(), voice_activity->string());
-    remove_folder();
     if (!loaded) base::log(base::LogLevel::warn, speech_log_target, "the speech models could not be loaded");
     return loaded;
 }
