@@ -94,7 +94,7 @@ void ExplorerView::resume_hover_waiting_for_tools(Cx& cx) {
 void ExplorerView::seek_hover_preview(const std::string& path, bool duration_known, double duration, Cx& cx) {
     HoverPreviewState& state = hover_state();
     begin_hover_preview(state.hover.enter(path, duration_known, duration), cx);
-    state.seen->last_seen = cx.app().foreground_executor().now();
+    state.ticks_undrawn = 0;
     // A new dwell replaces the last one, which is dropped and so cancelled.
     state.dwell = cx.spawn([weak = cx.weak_entity(), path, generation = state.hover.generation](
                                kelv::AsyncApp& app) -> kelv::Task<void> {
@@ -115,8 +115,7 @@ void ExplorerView::finish_hover_dwell(const std::string& path, std::uint64_t gen
     hover.started = true;
     begin_hover_preview(
         HoverCommand{.kind = HoverCommand::Kind::show, .path = path, .seconds = 0, .generation = generation}, cx);
-    // Drawn now, the tile tells the first tick it is still on screen: the
-    // dwell leaves little of the unseen limit otherwise on a busy machine.
+    // Drawn now, the tile tells the first tick it is still on screen.
     cx.notify();
 }
 
@@ -178,7 +177,7 @@ void ExplorerView::begin_hover_preview(HoverCommand command, Cx& cx) {
     case HoverCommand::Kind::hide:
         state.dwell.reset();
         state.scrub_drag = false;
-        state.seen->last_seen.reset();
+        state.ticks_undrawn = 0;
         state.engine.reset();
         cancel_still_extraction(state);
         state.frame.reset();
@@ -262,10 +261,13 @@ bool ExplorerView::hover_tick(Cx& cx) {
     core::HoverPreview& hover = state.hover;
     if (hover.active()) {
         const bool gallery = focused_pane(false).settings.mode == core::ViewMode::gallery;
-        const std::optional<kelv::Instant> seen = state.seen->last_seen;
-        const kelv::Instant now = cx.app().foreground_executor().now();
-        const bool fresh = seen && (now <= *seen || now - *seen <= hover_unseen_limit);
-        if (!gallery || !fresh) begin_hover_preview(hover.end(), cx);
+        if (state.seen->draws != state.draws_at_tick) {
+            state.draws_at_tick = state.seen->draws;
+            state.ticks_undrawn = 0;
+        } else {
+            ++state.ticks_undrawn;
+        }
+        if (!gallery || state.ticks_undrawn >= hover_unseen_ticks) begin_hover_preview(hover.end(), cx);
     }
     if (state.engine) {
         const playback::PlaybackStatus status = state.engine->status();

@@ -26,8 +26,10 @@ namespace vorna::ui {
 
 inline constexpr std::chrono::milliseconds hover_dwell_time{250};
 inline constexpr std::chrono::milliseconds hover_tick_period{40};
-// A hovered tile not drawn for longer than this has gone from the screen.
-inline constexpr std::chrono::milliseconds hover_unseen_limit{400};
+// A hovered tile not drawn across this many ticks (each asks for a frame)
+// has gone from the screen. Counted in ticks, not time: a machine too busy
+// to draw for a while has not taken the tile away.
+inline constexpr int hover_unseen_ticks = 10;
 
 // The task that opens the hover's engine: its cancel flag and stop token,
 // the hover generation it was asked for, and its handle.
@@ -43,10 +45,10 @@ struct HoverFrameTask {
 // back is then dropped, which stops it. Nothing when no task runs.
 void stop_hover_frame_task(std::optional<HoverFrameTask>& record);
 
-// What the tile's drawing tells the view: when the hovered tile was last
-// drawn and where its scrub bar lies.
+// What the tile's drawing tells the view: how often the hovered tile has
+// been drawn and where its scrub bar lies.
 struct HoverTileSeen {
-    std::optional<kelv::Instant> last_seen;
+    std::uint64_t draws = 0;
     HoverPreviewBounds bar;
 };
 
@@ -71,6 +73,8 @@ struct HoverPreviewState {
     bool ticking = false;
     bool scrub_drag = false; // the scrub bar was pressed and the button is still down
     std::shared_ptr<HoverTileSeen> seen = std::make_shared<HoverTileSeen>();
+    std::uint64_t draws_at_tick = 0; // the tile's draws as the last tick found them
+    int ticks_undrawn = 0;           // ticks since the tile was last drawn
     // A video tile the pointer came to before the first look for FFmpeg
     // answered: its hover starts once the answer has the tools.
     struct WaitingTile {

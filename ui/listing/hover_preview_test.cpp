@@ -183,12 +183,26 @@ TEST_F(HoverPreviewTest, TheHoverEndsOutsideTheGalleryAndWhenItsTileIsNoLongerDr
     EXPECT_FALSE(state().hover.active());
     EXPECT_FALSE(flag("ticks"));
 
-    // In the gallery, a tile that stopped being drawn lets its time age past 0.4 s.
+    // In the gallery, a tile no longer drawn ends the hover after ten ticks
+    // (no frame comes between calls here), however little time they took.
     h.dispatch(view, core::ScreenCommand{core::ScreenCommand::SetViewMode{core::ViewMode::gallery}});
     enter(a);
-    state().seen->last_seen = h.t.app().foreground_executor().now() - 500ms;
-    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { EXPECT_FALSE(v.hover_tick(cx)); });
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) {
+        v.hover_tick(cx); // takes in the draws of the frames so far
+        for (int tick = 1; tick < hover_unseen_ticks; ++tick) {
+            v.hover_tick(cx);
+            EXPECT_TRUE(v.hover_state().hover.active()) << "ended at tick " << tick;
+        }
+        EXPECT_FALSE(v.hover_tick(cx));
+    });
     EXPECT_FALSE(state().hover.active());
+    // A tile drawn again between ticks keeps its hover, however long a frame took.
+    enter(a);
+    for (int tick = 0; tick < 2 * hover_unseen_ticks; ++tick) {
+        h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.hover_tick(cx); });
+        ++state().seen->draws;
+    }
+    EXPECT_TRUE(state().hover.active());
 }
 
 TEST_F(HoverPreviewTest, ThePointerOnAVideoTileHoversItAndLeavingEndsTheHover) {

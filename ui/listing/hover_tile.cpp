@@ -126,11 +126,8 @@ std::optional<kelv::AnyElement> hover_tile_box(ExplorerView& view, const core::E
     } else {
         box = std::move(box).child(entry_icon_element(entry, palette, icon_size, entry_tags(view, entry)));
     }
-    // Drawn with every frame of the tile: a tile no longer drawn lets the time age.
-    kelv::ForegroundExecutor* clock = &cx.app().foreground_executor();
-    box = std::move(box).child(kelv::canvas([seen = state.seen, clock](kelv::Bounds, kelv::CanvasPainter&) {
-                                   seen->last_seen = clock->now();
-                               })
+    // Drawn with every frame of the tile: a tile no longer drawn stops the count.
+    box = std::move(box).child(kelv::canvas([seen = state.seen](kelv::Bounds, kelv::CanvasPainter&) { ++seen->draws; })
                                    .absolute()
                                    .inset(0));
     auto controls = kelv::div().absolute().top(4).right(4).flex().gap(3);
