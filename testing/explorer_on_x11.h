@@ -288,7 +288,10 @@ protected:
     // Choosing content search in a window whose data folder lacks the
     // semantic models offers them; the cases that only search close the offer.
     void close_download_offer(const std::string& window) {
-        click_node(window, [](const DumpNode& n) { return n.element_id == "semantic-prompt:close"; });
+        const std::optional<DumpNode> close =
+            settled_node([](const DumpNode& n) { return n.element_id == "semantic-prompt:close"; });
+        ASSERT_TRUE(close) << output();
+        ASSERT_TRUE(press_at(window, *close, "1"));
         ASSERT_TRUE(eventually([&] {
             return std::ranges::none_of(newest_window_nodes(),
                                         [](const DumpNode& n) { return n.element_id.starts_with("semantic-prompt:"); });

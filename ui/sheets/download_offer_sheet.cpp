@@ -16,12 +16,16 @@ namespace {
 
 using core::PromptButton;
 
-kelv::AnyElement prompt_line(const std::pair<core::LocalizedMessage, bool>& line, core::UiLanguage language,
-                             const uikit::Palette& palette) {
+kelv::AnyElement prompt_line(const std::pair<core::LocalizedMessage, bool>& line, std::size_t number,
+                             core::UiLanguage language, const uikit::Palette& palette) {
+    std::string text = line.first.render(language);
     return kelv::div()
+        .id("semantic-prompt:line:" + std::to_string(number))
+        .role("note")
+        .aria_label(text)
         .text_size(12)
         .text_color(uikit::hsla(line.second ? palette.green : palette.text_secondary))
-        .child(kelv::text(line.first.render(language)));
+        .child(kelv::text(std::move(text)));
 }
 
 kelv::AnyElement prompt_button(PromptButton kind, core::UiLanguage language, kelv::WeakEntity<ExplorerView> weak,
@@ -80,8 +84,9 @@ std::optional<kelv::AnyElement> DownloadOffer::card(ExplorerView& view, kelv::Wi
                                !states.ffmpeg_needed && !downloads_running(states);
 
     auto status = kelv::div().id("semantic-prompt:status").flex_col().gap(4);
+    std::size_t number = 0;
     for (const auto& line : core::semantic_prompt_lines(states, ffmpeg_bytes, core::ffmpeg_manifest(core::ffmpeg_platform_key())))
-        status = std::move(status).child(prompt_line(line, language, palette));
+        status = std::move(status).child(prompt_line(line, number++, language, palette));
     auto body = kelv::div()
                     .flex_col()
                     .gap(8)

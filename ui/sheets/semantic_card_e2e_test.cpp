@@ -88,13 +88,18 @@ TEST_F(SemanticCardOnX11, ContentSearchOffersTheModelsAndTheCardCancelsTheirDown
     ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "semantic-prompt:close"; }));
     shot("semantic-offer.png");
     click("semantic-prompt:install");
+    // The offer grows by its progress lines, which may come a frame after
+    // Install has gone: Close is clicked once they are there.
     ASSERT_TRUE(eventually([&] {
         const std::vector<DumpNode> nodes = newest_window_nodes();
         return std::ranges::none_of(nodes, [](const DumpNode& n) { return n.element_id == "semantic-prompt:install"; }) &&
-               std::ranges::any_of(nodes, [](const DumpNode& n) { return n.element_id == "semantic-prompt:close"; });
+               std::ranges::any_of(nodes, [](const DumpNode& n) { return n.element_id == "semantic-prompt:close"; }) &&
+               std::ranges::any_of(nodes, [](const DumpNode& n) {
+                   return n.element_id.starts_with("semantic-prompt:line:") && n.label.find("Downloading") != std::string::npos;
+               });
     })) << "while the download runs only Close is left\n" << output();
     shot("semantic-offer-downloading.png");
-    click("semantic-prompt:close");
+    close_download_offer(window);
 
     open_settings();
     ASSERT_TRUE(card_reads("Downloading", "index:model-cancel")) << card_line() << output();
