@@ -23,6 +23,7 @@
 #include "kelv/window/window.h"
 #include "platform/core_os/linux_core_os.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/search/search_requests.h"
 #include "ui/search/search_view.h"
 
 namespace {
@@ -129,7 +130,7 @@ void BM_SearchRowsScrollPage(benchmark::State& state) {
                 job.results(core::SearchFinishedMessage{});
             };
         });
-        v.set_search_query("a", cx);
+        set_search_query(v, "a", cx);
     });
     t.advance_clock(std::chrono::milliseconds(300));
     t.run_until_parked();

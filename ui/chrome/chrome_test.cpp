@@ -11,6 +11,7 @@
 #include "kelv/window/window.h"
 #include "test_support/temp_folder.h"
 #include "ui/chrome/address_bar.h"
+#include "ui/chrome/chrome_requests.h"
 #include "ui/chrome/chrome_view.h"
 #include "ui/search/search_view.h"
 #include "ui/chrome/command_menus.h"
@@ -185,7 +186,7 @@ TEST_F(ChromeTest, SortMenuHighlightsTheCurrentKeyReversesItAndStopsAtTheEnds) {
     click("dropdown:sort:name");
     EXPECT_EQ(bars(view).open_menu, CommandMenu::none);
     EXPECT_FALSE(h.read(view).focused_pane().settings.ascending) << "the current key again reverses";
-    const auto items = command_menu_items(CommandMenu::sort, h.read(view).focused_pane(), h.read(view).command_menu_inputs());
+    const auto items = command_menu_items(CommandMenu::sort, h.read(view).focused_pane(), command_menu_inputs(h.read(view)));
     const auto& name = std::get<uikit::DropdownItem::Item>(items[1].value);
     EXPECT_TRUE(name.checked);
     EXPECT_EQ(name.detail, "Descending");
@@ -218,7 +219,7 @@ TEST_F(ChromeTest, ViewMenuShowsColumnsOnlyForTheListAndAColumnToggleKeepsItOpen
     EXPECT_FALSE(shown("dropdown:column:size"));
 
     h.update(view, [](ExplorerView& v, ExplorerView::Cx&) { v.storage_view = true; });
-    const auto items = command_menu_items(CommandMenu::view, h.read(view).focused_pane(), h.read(view).command_menu_inputs());
+    const auto items = command_menu_items(CommandMenu::view, h.read(view).focused_pane(), command_menu_inputs(h.read(view)));
     for (const auto& item : items) {
         if (const auto* i = std::get_if<uikit::DropdownItem::Item>(&item.value); i && i->id != "view:shared") {
             EXPECT_FALSE(i->checked) << i->id << ": no mode is checked while the storage view shows";
@@ -389,7 +390,7 @@ TEST_F(ChromeTest, TheChromeShowsTheWindowsChangesAndKeepsItsMenuAcrossTheWindow
     const std::size_t crumbs = h.read(view).focused_pane().hierarchy.size();
     ASSERT_NE(node("crumb:" + std::to_string(crumbs - 1)), nullptr);
     EXPECT_EQ(node("crumb:" + std::to_string(crumbs - 1))->label, "Edit folder path: other");
-    EXPECT_EQ(h.read(view).open_command_menu(h.t.app()), CommandMenu::sort);
+    EXPECT_EQ(open_command_menu(h.read(view), h.t.app()), CommandMenu::sort);
     EXPECT_EQ(bars(view).menu_highlight, 5u) << "the menu's highlight outlives the window's frame";
     EXPECT_TRUE(shown("dropdown:sort:name"));
 
@@ -650,7 +651,7 @@ TEST_F(ChromeTest, TheBarsKeepTheirLaidOutWidthsWithoutRepaintingAnUnchangedFram
     auto view = h.open(home.string());
     const auto bar = h.t.bounds_of(h.last_window, "command-bar");
     ASSERT_TRUE(bar);
-    EXPECT_EQ(h.read(view).command_bar_width(h.t.app()), static_cast<std::int32_t>(std::lround(bar->size.width)));
+    EXPECT_EQ(command_bar_width(h.read(view), h.t.app()), static_cast<std::int32_t>(std::lround(bar->size.width)));
 
     // A frame that changes nothing repaints neither band the probes measure.
     h.update(view, [](ExplorerView&, ExplorerView::Cx& cx) { cx.notify(); });

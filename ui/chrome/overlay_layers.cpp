@@ -289,16 +289,16 @@ std::optional<kelv::AnyElement> update_gate_layer(kelv::App& app, const uikit::P
         .child(std::move(card));
 }
 
-std::vector<kelv::AnyElement> ExplorerView::render_overlay_layers(kelv::Window& window, Cx& cx) {
+std::vector<kelv::AnyElement> render_overlay_layers(ExplorerView& view, kelv::Window& window, ExplorerView::Cx& cx) {
     std::vector<kelv::AnyElement> layers;
-    if (context_menu) {
+    if (view.context_menu) {
         auto on_select = uikit::menu_select_handler(
             [weak = cx.weak_entity()](std::size_t index, const kelv::ClickEvent&, kelv::Window& window, kelv::App& app) {
-                weak.update(app, [&](ExplorerView& view, Cx& cx) { view.activate_context_menu_item(index, window, cx); });
+                weak.update(app, [&](ExplorerView& view, ExplorerView::Cx& cx) { view.activate_context_menu_item(index, window, cx); });
             });
         auto stop = [](const kelv::MouseDownEvent&, kelv::Window& window, kelv::App&) { window.stop_propagation(); };
         auto close = cx.listener<kelv::MouseDownEvent>(
-            [](ExplorerView& view, const kelv::MouseDownEvent& event, kelv::Window& window, Cx& cx) {
+            [](ExplorerView& view, const kelv::MouseDownEvent& event, kelv::Window& window, ExplorerView::Cx& cx) {
                 if (event.button != kelv::MouseButton::left && event.button != kelv::MouseButton::right) return;
                 view.close_context_menu(cx);
                 view.focus_handle.focus(window);
@@ -307,8 +307,8 @@ std::vector<kelv::AnyElement> ExplorerView::render_overlay_layers(kelv::Window& 
                         .id("context-menu")
                         .on_mouse_down(kelv::MouseButton::left, stop)
                         .on_mouse_down(kelv::MouseButton::right, stop)
-                        .child(uikit::dropdown_menu_element(context_menu_items(context_menu->items, shortcuts),
-                                                            context_menu->highlighted, std::move(on_select), 250, palette));
+                        .child(uikit::dropdown_menu_element(context_menu_items(view.context_menu->items, view.shortcuts),
+                                                            view.context_menu->highlighted, std::move(on_select), 250, view.palette));
         layers.push_back(kelv::div()
                              .id("context-menu-layer")
                              .absolute()
@@ -317,17 +317,17 @@ std::vector<kelv::AnyElement> ExplorerView::render_overlay_layers(kelv::Window& 
                              .size_full()
                              .occlude()
                              .on_any_mouse_down(std::move(close))
-                             .child(kelv::deferred(kelv::anchored().at(context_menu->position).child(std::move(menu)))));
+                             .child(kelv::deferred(kelv::anchored().at(view.context_menu->position).child(std::move(menu)))));
     }
-    if (std::optional<kelv::AnyElement> sheet_layer = render_sheet_overlay(window, cx)) layers.push_back(std::move(*sheet_layer));
+    if (std::optional<kelv::AnyElement> sheet_layer = view.render_sheet_overlay(window, cx)) layers.push_back(std::move(*sheet_layer));
     if (std::optional<kelv::AnyElement> cards =
-            archive_progress_layer(archive_jobs, sheet && sheet->is<sheet::ArchiveProgress>(), language(), palette)) {
+            archive_progress_layer(view.archive_jobs, view.sheet && view.sheet->is<sheet::ArchiveProgress>(), view.language(), view.palette)) {
         layers.push_back(std::move(*cards));
     }
-    if (std::optional<kelv::AnyElement> question = access_question_layer(cx.app(), language(), palette)) {
+    if (std::optional<kelv::AnyElement> question = access_question_layer(cx.app(), view.language(), view.palette)) {
         layers.push_back(std::move(*question));
     }
-    if (std::optional<kelv::AnyElement> gate = update_gate_layer(cx.app(), palette)) layers.push_back(std::move(*gate));
+    if (std::optional<kelv::AnyElement> gate = update_gate_layer(cx.app(), view.palette)) layers.push_back(std::move(*gate));
     return layers;
 }
 

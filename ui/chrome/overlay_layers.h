@@ -24,7 +24,10 @@
 
 namespace kelv {
 class App;
-}
+class Window;
+template <typename T>
+class Context;
+} // namespace kelv
 
 namespace vorna::ui {
 
@@ -50,5 +53,10 @@ std::optional<kelv::AnyElement> archive_progress_layer(const std::vector<Archive
 std::optional<kelv::AnyElement> access_question_layer(kelv::App& app, core::UiLanguage language,
                                                       const uikit::Palette& palette);
 std::optional<kelv::AnyElement> update_gate_layer(kelv::App& app, const uikit::Palette& palette);
+
+struct ExplorerView;
+// The window's layers over the content, bottom first.
+std::vector<kelv::AnyElement> render_overlay_layers(ExplorerView& view, kelv::Window& window,
+                                                    kelv::Context<ExplorerView>& cx);
 
 } // namespace vorna::ui

@@ -3,6 +3,7 @@
 
 #include "kelv/window/window.h"
 #include "test_support/temp_folder.h"
+#include "ui/chrome/chrome_requests.h"
 #include "ui/chrome/place_labels.h"
 #include "ui/chrome/tab_strip.h"
 #include "ui/explorer/app_actions.h"
@@ -124,13 +125,13 @@ TEST_F(TitleBarAndTabsTest, TheMenuButtonOpensTheApplicationMenuAndItsEntriesSen
     EXPECT_TRUE(inside("app-menu", "navigation"));
 
     h.t.click_id(window, "app-menu");
-    EXPECT_EQ(h.read(view).open_command_menu(h.t.app()), CommandMenu::app);
+    EXPECT_EQ(open_command_menu(h.read(view), h.t.app()), CommandMenu::app);
     EXPECT_EQ(menu_ids(), (std::vector<std::string>{"dropdown:app:about", "dropdown:app:checkUpdates",
                                                     "dropdown:app:settings", "dropdown:app:quit"}));
     h.t.click_id(window, "dropdown:app:about");
     h.t.run_until_parked();
     EXPECT_EQ(abouts, 1);
-    EXPECT_EQ(h.read(view).open_command_menu(h.t.app()), CommandMenu::none);
+    EXPECT_EQ(open_command_menu(h.read(view), h.t.app()), CommandMenu::none);
 
     // By keys: the menu opens on its first entry; End and Enter choose Quit.
     h.t.click_id(window, "app-menu");
@@ -146,7 +147,7 @@ TEST_F(TitleBarAndTabsTest, TheMenuButtonOpensTheApplicationMenuAndItsEntriesSen
     EXPECT_TRUE(inside("app-menu", "csd-titlebar"));
     EXPECT_FALSE(inside("app-menu", "navigation"));
     h.t.click_id(window, "app-menu");
-    EXPECT_EQ(h.read(view).open_command_menu(h.t.app()), CommandMenu::app);
+    EXPECT_EQ(open_command_menu(h.read(view), h.t.app()), CommandMenu::app);
 }
 
 TEST_F(TitleBarAndTabsTest, TabsOpenSelectAndClose) {

@@ -14,6 +14,7 @@
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/explorer/index_settings_edits.h"
 #include "ui/shell/content_indexing_loop.h"
 
 namespace vorna::ui {
@@ -93,7 +94,7 @@ void ExplorerView::run_semantic_command(SemanticKind kind, Cx& cx) {
         cx.notify();
     };
 
-    const std::vector<std::string> folders = index_settings.folders;
+    const std::vector<std::string> folders = index_edits->index_settings.folders;
     if (folders.empty()) return notice(core::text::semantic_unavailable);
     // The process's index service answers with its own connection and the
     // engine it indexes with; without both there is nothing to compare.
@@ -120,7 +121,7 @@ void ExplorerView::run_semantic_command(SemanticKind kind, Cx& cx) {
             .fs = services.fs,
             .embedder = std::move(embedder),
             .excluded = core::normalize_root_list(
-                core::union_paths(index_settings.exclusion_list(), index_settings_base.exclusion_list()))}),
+                core::union_paths(index_edits->index_settings.exclusion_list(), index_edits->index_settings_base.exclusion_list()))}),
         .language = lang};
     cx.spawn([weak = cx.weak_entity(), request = std::move(request), generation](kelv::AsyncApp& app) -> kelv::Task<void> {
           // Named first: a temporary task in a co_await expression is destroyed twice by g++ 12.

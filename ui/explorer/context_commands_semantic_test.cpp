@@ -13,6 +13,7 @@
 #include "test_support/patience.h"
 #include "testing/content_search_index.h"
 #include "ui/explorer/explorer_test_harness.h"
+#include "ui/explorer/index_settings_edits.h"
 #include "ui/shell/content_indexing_loop.h"
 
 namespace vorna::ui {
@@ -207,7 +208,7 @@ TEST_F(SemanticCommands, OnlyTheNewestAnswerOpensAndNeverOverAnotherSheet) {
     });
     EXPECT_FALSE(h.read(view).sheet) << "an overtaken answer is dropped";
     h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
-        v.open_index_settings(cx);
+        open_index_settings(v, cx);
         v.apply_semantic_sheet(offered("current"), 2, cx);
     });
     EXPECT_EQ(answer(view), nullptr) << "an answer never replaces a sheet the user opened";
@@ -232,7 +233,7 @@ TEST_F(SemanticCommands, WithoutAnIndexedFolderOrARunningServiceTheCommandSaysTh
     // A folder but no service.
     h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
         v.close_sheet(cx);
-        v.index_settings.folders = {docs};
+        v.index_edits->index_settings.folders = {docs};
     });
     run(view, core::ContextCommand::Code::SuggestTags);
     ASSERT_NE(answer(view), nullptr);

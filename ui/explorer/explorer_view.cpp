@@ -2,6 +2,13 @@
 // session) and the state files of the data folder. No missing or broken
 // file stops a window from opening or is reported: each store has a default.
 #include "ui/explorer/explorer_view.h"
+#include "ui/chrome/chrome_requests.h"
+#include "ui/explorer/index_settings_edits.h"
+#include "ui/explorer/search_player.h"
+#include "ui/explorer/start_up_prompts.h"
+#include "ui/info_panel/info_panel_requests.h"
+#include "ui/script/script_trash.h"
+#include "ui/search/search_requests.h"
 #include "ui/search/search_view.h"
 
 
@@ -20,6 +27,8 @@
 #include "core/view_state/view_state_file.h"
 #include "ui/listing/app_icons.h"
 #include "ui/listing/video_durations.h"
+#include "ui/sidebar/sidebar_requests.h"
+#include "ui/storage/storage_requests.h"
 
 namespace vorna::ui {
 
@@ -103,7 +112,10 @@ ExplorerView ExplorerView::make(Start start, ExplorerServices services, Cx& cx) 
     }
     view.window_id = start.window;
     view.services = std::move(services);
-    view.load_index_settings();
+    view.index_edits = std::make_shared<IndexSettingsEdits>();
+    view.start_up_prompts = std::make_shared<StartUpPrompts>();
+    view.script_run = std::make_shared<ScriptRunRecord>();
+    load_index_settings(view);
     view.os_sources.tags = view.services.tags;
     view.os_sources.trash = view.services.trash_source;
     if (!view.services.on_remote_place) view.services.on_remote_place = [](const core::Location&) { return false; };
@@ -116,12 +128,12 @@ ExplorerView ExplorerView::make(Start start, ExplorerServices services, Cx& cx) 
     }
 
     for (core::ScreenEffect& effect : first_effects) view.apply_effect(std::move(effect), cx);
-    view.sidebar = view.make_sidebar(cx);
-    view.storage = view.make_storage_view(cx);
-    view.search_view = view.make_search_view(cx);
-    view.watch_search_player(cx);
-    view.info_panel = view.make_info_panel(cx);
-    view.make_chrome(cx);
+    view.sidebar = make_sidebar(view, cx);
+    view.storage = make_storage_view(view, cx);
+    view.search_view = make_search_view(view, cx);
+    watch_search_player(view, cx);
+    view.info_panel = make_info_panel(view, cx);
+    make_chrome(view, cx);
     view.repaint_subscriptions = {thumbnail_repaint_listener(ThumbnailWorkers::shared(), cx.weak_entity(), cx.app()),
                                   duration_repaint_listener(VideoDurations::shared(), cx.weak_entity(), cx.app()),
                                   app_icon_repaint_listener(app_icon_workers(), cx.weak_entity(), cx.app())};

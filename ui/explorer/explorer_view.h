@@ -28,7 +28,6 @@
 #include "core/locations/location_listing.h"
 #include "core/screen/screen.h"
 #include "core/shortcuts/shortcut_model.h"
-#include "core/stores/index_settings.h"
 #include "core/stores/sidebar.h"
 #include "core/transfer/recovery_run.h"
 #include "core/workspace/saved_workspaces.h"
@@ -37,13 +36,11 @@
 #include "kelv/element/text_input.h"
 #include "platform/desktop/mail_share.h"
 #include "uikit/palette.h"
-#include "ui/chrome/command_menus.h"
 #include "ui/chrome/overlay_layers.h"
 #include "ui/chrome/search_field.h"
 #include "ui/explorer/drag_items.h"
 #include "ui/explorer/explorer_services.h"
 #include "ui/explorer/folder_sizes.h"
-#include "ui/explorer/gpu_check.h"
 #include "ui/explorer/hub_global.h"
 #include "ui/explorer/launch_requests.h"
 #include "ui/explorer/messages.h"
@@ -52,8 +49,6 @@
 #include "ui/explorer/repaint_listeners.h"
 #include "ui/explorer/trash_actions.h"
 #include "ui/listing/listing_state.h"
-#include "ui/script/script_step.h"
-#include "ui/script/step_outcome.h"
 #include "ui/sheets/rename_preview.h"
 #include "ui/sheets/sheet.h"
 
@@ -72,20 +67,16 @@ namespace sheet {
 struct SimilarFiles;
 }
 struct SidebarView;
-struct SidebarRequest;
 struct ChromeView;
-struct ChromeRequest;
 struct StatusBarView;
 struct StorageView;
-struct StorageRequest;
 struct InfoPanelView;
-struct InfoPanelRequest;
 struct SearchView;
 struct SearchPlayerSlot;
-struct SearchViewRequest;
-struct SearchStart;
-struct SearchHitRows;
 struct HoverPreviewState;
+struct IndexSettingsEdits;
+struct StartUpPrompts;
+struct ScriptRunRecord;
 
 // A paste turned into a move, or sent to another folder, for one dispatch.
 struct PendingOperation {
@@ -173,7 +164,6 @@ struct ExplorerView {
     bool startup_prompts_done = false;
     bool content_search = false;
     core::KindSet kind_filter = 0;
-    GpuAvailability gpu_available = GpuAvailability::unknown; // asked when the index settings open
     bool storage_view = false;
     bool info_panel_visible = true; // every window starts with it; not saved
     bool command_bar_hidden = false;
@@ -207,10 +197,6 @@ struct ExplorerView {
     // ---- Info panel (ui/info_panel): a child view; its flag (above) stays here: the command bar shows it.
     kelv::Entity<InfoPanelView> info_panel;
     kelv::Subscription info_panel_requests;
-    kelv::Entity<InfoPanelView> make_info_panel(Cx& cx);
-    // The panel at the right of the panes, or none while it is hidden.
-    std::optional<kelv::AnyElement> render_info_panel(const core::PaneSnapshot& pane, Cx& cx);
-    void on_info_panel_request(const InfoPanelRequest& request, Cx& cx);
 
     // ---- effects
     std::optional<PendingOperation> pending_operation;
@@ -296,20 +282,6 @@ struct ExplorerView {
     // ---- root layout (root_layout.cpp)
     kelv::AnyElement render(kelv::Window& window, Cx& cx);
 
-    // ---- chrome (ui/chrome/chrome_requests.cpp; the bars themselves in ChromeView and StatusBarView)
-    void make_chrome(Cx& cx);
-    void on_chrome_request(const ChromeRequest& request, Cx& cx);
-    // The chrome's open dropdown menu and its command bar's width as last laid out.
-    CommandMenu open_command_menu(const kelv::App& app) const;
-    std::int32_t command_bar_width(const kelv::App& app) const;
-    CommandMenuInputs command_menu_inputs() const;
-    // The field's new text: the query of the focused pane's place.
-    void set_search_query(std::string text, Cx& cx);
-    void select_search_option(std::string_view key, Cx& cx);
-    // overlay_layers.cpp
-    // The layers over the content, bottom first.
-    std::vector<kelv::AnyElement> render_overlay_layers(kelv::Window& window, Cx& cx);
-
     // ---- listing (ui/listing): the panes under the chrome
     // pane_view.cpp: every pane of the window; the focused one in its view mode.
     std::vector<kelv::AnyElement> render_panes(const core::PaneSnapshot& pane, kelv::Window& window, Cx& cx);
@@ -377,17 +349,10 @@ struct ExplorerView {
                                                         Cx& cx);
     void commit_inline_rename(Cx& cx);
 
-    // ---- sidebar (ui/sidebar/sidebar_requests.cpp)
-    kelv::Entity<SidebarView> make_sidebar(Cx& cx);
-    void on_sidebar_request(const SidebarRequest& request, Cx& cx);
-    void save_sidebar_settings();
-
     // ---- storage view (ui/storage): a child view the focused pane shows in
     // place of its listing while `storage_view` is set.
     kelv::Entity<StorageView> storage;
     kelv::Subscription storage_requests;
-    kelv::Entity<StorageView> make_storage_view(Cx& cx);
-    void on_storage_request(const StorageRequest& request, Cx& cx);
 
     // ---- context menus (ui/menus/open_menus.cpp)
     // Builds the target's menu and opens it, replacing an open one; an items
@@ -515,84 +480,9 @@ struct ExplorerView {
     void finish_drag_out(DragOutOutcome outcome, std::uint64_t attempt, Cx& cx);
     void end_drag_gesture(const kelv::MouseUpEvent& event, kelv::Window& window, Cx& cx);
 
-    // ---- content index settings (index_settings_edits.cpp)
-    // The working copy every edit changes first, and the file as last read
-    // or written: saving merges only this window's edits since the base
-    // into what the file holds by then, so windows keep each other's.
-    core::IndexSettings index_settings;
-    core::IndexSettings index_settings_base;
-    // data/explorer/index-settings.json; none without a data folder.
-    std::optional<std::filesystem::path> index_settings_path() const;
-    // Reads the file into both copies; an unreadable file leaves the
-    // defaults in both, and a save then refuses to overwrite it.
-    void load_index_settings();
-    // One folder or exclusion added or removed in the working copy only;
-    // whether anything changed. An added folder ends the start-up deferral
-    // of the index.
-    bool update_index_scope(std::string_view text, bool exclude, bool add);
-    // Removes the entry, saves, redraws.
-    void remove_index_entry(std::string_view text, bool exclude, Cx& cx);
-    // An exclusion added or removed as typed, saved, redrawn.
-    void add_index_exclusion(std::string_view text, Cx& cx);
-    void remove_index_exclusion(std::string_view text, Cx& cx);
-    // Adds the text of the sheet's exclusion field, normalised, and empties
-    // the field; a refused text stays in the field. Nothing without the field.
-    void add_index_exclusion_from_input(Cx& cx);
-    // Asks for folders to index or exclude, then adds and saves them.
-    void pick_index_folder(bool exclude, Cx& cx);
-    void apply_picked_index_folders(const std::vector<std::string>& paths, bool exclude, Cx& cx);
-    void set_live_indexing(bool live, Cx& cx);
-    // Merges the working copy into the file; on success both copies become
-    // the merged record, the index follows the file and the other windows
-    // reload. A failure is told on the error output; the edits stay.
-    void save_index_settings(Cx& cx);
-    // Takes in the file's current content, keeping this window's unsaved
-    // edits on top of it.
-    void reload_index_settings();
-    // Rescans every indexed folder.
-    void request_reindex(Cx& cx);
-    // Opens the Content Index Settings sheet; the first opening asks whether
-    // the engines can use a graphics card.
-    void open_index_settings(Cx& cx);
-
-    // ---- the offer of the optional search downloads (semantic_prompt.cpp)
-    // Opens the offer when something is missing, over no sheet and never in
-    // a scripted run: `requested` when the user chose content search, else
-    // the start-up offer, once a run and only while it is not turned off.
-    // A scripted run's own step (`by_script`) may open it.
-    void maybe_open_semantic_prompt(bool requested, Cx& cx, bool by_script = false);
-    // Starts the missing downloads; the offer stays open and follows them.
-    void start_model_downloads(Cx& cx);
-    // The offer's buttons: 0 Install, 1 Don't Show Again, any other closes.
-    void answer_semantic_prompt(std::uint8_t choice, Cx& cx);
-
-    // ---- start-up prompts (start_up_prompts.cpp)
-    // The window's one-time steps once the folder-access question lets the
-    // index start: the default-file-manager question, then the index. Safe
-    // to call any number of times; the steps run once. The navigation bar
-    // asks for it while `startup_prompts_done` is unset.
-    bool following_access_question = false; // a task looks again while start-up is held
-    void advance_startup_prompts(Cx& cx);
-
-    // ---- the FFmpeg tools (ffmpeg_card.cpp)
-    // The card's callback once an install finished: take the tools up, redraw.
-    void on_ffmpeg_installed(Cx& cx);
-    // Restarts the process's index with the tools when it runs without them
-    // and the app's answer has them; the shown search runs again.
-    void adopt_media_tools(Cx& cx);
-    // Shortly after the view opens: take the tools up, and look again
-    // whether FFmpeg can be used (a change redraws).
-    void recheck_ffmpeg(Cx& cx);
-    std::optional<kelv::Task<void>> ffmpeg_recheck;
-    // The access question's buttons: "Later" gives true.
-    void answer_access_question(bool later, Cx& cx);
-    // Opens the default-file-manager question when it is due: once per run,
-    // after onboarding, over no sheet and no access question, never in a
-    // scripted run.
-    void maybe_ask_default_file_manager(Cx& cx);
-    // The question's buttons; nothing when another sheet replaced it.
-    void accept_default_file_manager(Cx& cx);
-    void decline_default_file_manager(Cx& cx);
+    // ---- content index settings, start-up prompts (index_settings_edits.h, start_up_prompts.h)
+    std::shared_ptr<IndexSettingsEdits> index_edits;
+    std::shared_ptr<StartUpPrompts> start_up_prompts;
 
     // ---- search (ui/search): a child view the focused pane shows in place of
     // its listing while a search of its folder is open. The text, mode, kinds
@@ -600,47 +490,12 @@ struct ExplorerView {
     // field, the menus and the scripted steps use them too.
     kelv::Entity<SearchView> search_view;
     kelv::Subscription search_requests;
-    kelv::Entity<SearchView> make_search_view(Cx& cx);
-    void on_search_request(const SearchViewRequest& request, Cx& cx);
-    // The shown search runs again when the index settings' exclusion rules
-    // differ from those it was started with, or ends where there is nothing
-    // to search; whether it started again.
-    bool resync_search_scope(Cx& cx);
-    // What a search of the folder is started with now (the index settings
-    // are read again first).
-    SearchStart search_start(std::string folder, kelv::App& app);
-    // Starts the current text again in the focused folder; nothing without text or folder.
-    void rerun_search(Cx& cx);
-    // Ends the search and empties the field.
-    void close_search(Cx& cx);
-    // A folder is shown in the pane; a file opens, a document hit at its page.
-    void open_search_hit(const core::Entry& entry, Cx& cx);
-    // A search of the focused folder is open.
-    bool search_shown(const kelv::App& app) const;
     // The search's media player (ui/explorer/search_player.cpp): the selected
     // audio or video hit plays beside the results; a new hit replaces it.
     std::shared_ptr<SearchPlayerSlot> search_player;
-    void watch_search_player(Cx& cx);
-    void sync_media_player(Cx& cx);
-    bool selected_media_changed(const kelv::App& app) const;
-    void recheck_media_player(Cx& cx);
-    std::optional<kelv::AnyElement> render_search_player(Cx& cx);
-    // The arrows move the selection among the hits (Shift extends it) and
-    // Enter opens the first selected one; whether the key was the search's.
-    bool search_key(const kelv::Keystroke& keystroke, Cx& cx);
-    // The open search's hits as rows, after taking what the worker sent; none without a search.
-    std::optional<SearchHitRows> search_hit_rows(Cx& cx);
 
-    // ---- scripted run (ui/script)
-    // Set when the run starts; the end-of-run clean-up of the Trash reads them.
-    double script_started_at = 0;                               // Unix seconds
-    std::optional<std::set<std::string>> script_trash_snapshot; // the Trash's items then; none: not listed
-    std::vector<std::string> script_trashed_paths;              // what steps sent to the Trash
-    std::vector<core::FileIdentity> script_made_folders;        // the folders steps created, each once
-    // One synchronous step of the run on this view, by its op name; an op no
-    // stage knows fails as unknown.
-    StepOutcome execute_script_step(std::string_view op, const ScriptStep& step, std::string_view root,
-                                    kelv::Window& window, Cx& cx);
+    // ---- scripted run (ui/script/script_trash.h)
+    std::shared_ptr<ScriptRunRecord> script_run;
 
     // ---- the File Shelf (ui/shelf)
     std::set<std::string> shelf_selection; // checked rows of the sheet

@@ -7,6 +7,7 @@
 #include "core/text/ui_text.h"
 #include "core/update/ffmpeg_manifest.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/search/search_requests.h"
 #include "ui/sheets/sheet_parts.h"
 #include "ui/shell/content_indexing_loop.h"
 #include "uikit/buttons.h"
@@ -131,24 +132,24 @@ kelv::Task<void> ffmpeg_recheck_task(SheetCx& cx, FfmpegInstalledCallback callba
       });
 }
 
-void ExplorerView::on_ffmpeg_installed(Cx& cx) {
-    adopt_media_tools(cx);
+void on_ffmpeg_installed(ExplorerView& view, ExplorerView::Cx& cx) {
+    adopt_media_tools(view, cx);
     cx.notify();
 }
 
-void ExplorerView::adopt_media_tools(Cx& cx) {
+void adopt_media_tools(ExplorerView& view, ExplorerView::Cx& cx) {
     const ContentIndexingHost* host = cx.app().try_global<ContentIndexingHost>();
     if (!host || !host->indexing || !ffmpeg_known_available(cx.app())) return;
-    if (!restart_index_for_media_tools(cx.app(), host->indexing, services.data_folder, services.fs)) return;
+    if (!restart_index_for_media_tools(cx.app(), host->indexing, view.services.data_folder, view.services.fs)) return;
     // The shown hits came from an index that read no audio or video: the
     // search runs again, and once more when the restarted index answers.
-    if (search_shown(cx.app())) rerun_search(cx);
+    if (search_shown(view, cx.app())) rerun_search(view, cx);
 }
 
-void ExplorerView::recheck_ffmpeg(Cx& cx) {
-    adopt_media_tools(cx);
+void recheck_ffmpeg(ExplorerView& view, ExplorerView::Cx& cx) {
+    adopt_media_tools(view, cx);
     // A changed answer redraws the view through its watch (ui/explorer/search_player.cpp).
-    refresh_ffmpeg_availability(cx.app(), services.data_folder);
+    refresh_ffmpeg_availability(cx.app(), view.services.data_folder);
 }
 
 } // namespace vorna::ui

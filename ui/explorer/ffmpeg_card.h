@@ -35,4 +35,13 @@ void ffmpeg_progress_task(SheetCx& cx, FfmpegInstalledCallback on_installed);
 // ends unrun with the view.
 kelv::Task<void> ffmpeg_recheck_task(SheetCx& cx, FfmpegInstalledCallback callback);
 
+// The card's callback once an install finished: take the tools up, redraw.
+void on_ffmpeg_installed(ExplorerView& view, SheetCx& cx);
+// Restarts the process's index with the tools when it runs without them
+// and the app's answer has them; the shown search runs again.
+void adopt_media_tools(ExplorerView& view, SheetCx& cx);
+// Shortly after the view opens: take the tools up, and look again
+// whether FFmpeg can be used (a change redraws).
+void recheck_ffmpeg(ExplorerView& view, SheetCx& cx);
+
 } // namespace vorna::ui

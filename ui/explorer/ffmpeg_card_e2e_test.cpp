@@ -16,6 +16,7 @@
 #include "testing/ffmpeg_archive_fixture.h"
 #include "ui/explorer/explorer_test_harness.h"
 #include "ui/explorer/ffmpeg_card.h"
+#include "ui/search/search_requests.h"
 #include "ui/sheets/index_settings_sheet.h"
 #include "platform/app_env/data_folder.h"
 #include "platform/media/ffmpeg_run_copies.h"
@@ -83,7 +84,7 @@ protected:
         auto view = h.open(temp.make_folder("place").string());
         // Tall enough that the semantic card, whose second row the FFmpeg row is, lies above the panel's fold.
         h.t.window(h.last_window).platform_window().resize({800, 760});
-        h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.select_search_option("scope:index", cx); });
+        h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { select_search_option(v, "scope:index", cx); });
         h.t.run_until_parked();
         return view;
     }

@@ -2,6 +2,7 @@
 
 #include "platform/engine_worker/gpu_device.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/explorer/index_settings_edits.h"
 
 namespace vorna::ui {
 
@@ -15,7 +16,7 @@ void gpu_check_task(ExplorerView::Cx& cx) {
           kelv::Task<GpuAvailability> probing = app.app().background_executor().spawn([] { return gpu_probe(); });
           const GpuAvailability answer = co_await probing;
           weak.update(app.app(), [answer](ExplorerView& view, ExplorerView::Cx& cx) {
-              view.gpu_available = answer;
+              view.index_edits->gpu_available = answer;
               cx.notify();
           });
       }).detach();

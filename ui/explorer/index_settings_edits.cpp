@@ -1,3 +1,5 @@
+#include "ui/explorer/index_settings_edits.h"
+
 #include <iostream>
 #include <string>
 #include <utility>
@@ -8,6 +10,7 @@
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/search/search_requests.h"
 #include "ui/sheets/index_settings_sheet.h"
 #include "ui/shell/content_indexing_loop.h"
 #include "ui/shell/windows.h"
@@ -37,8 +40,8 @@ void index_settings_saved(kelv::WeakEntity<ExplorerView> weak, kelv::App& app) {
     app.foreground_executor()
         .spawn([&app, weak = std::move(weak)]() -> kelv::Task<void> {
             weak.update(app, [](ExplorerView& view, ExplorerView::Cx& cx) {
-                view.reload_index_settings();
-                (void)view.resync_search_scope(cx);
+                reload_index_settings(view);
+                (void)resync_search_scope(view, cx);
                 cx.notify();
             });
             co_return;
@@ -56,70 +59,70 @@ void tell_windows_of_save(const ExplorerView& view, ExplorerView::Cx& cx) {
 
 } // namespace
 
-std::optional<std::filesystem::path> ExplorerView::index_settings_path() const {
-    if (!services.data_folder) return std::nullopt;
-    return *services.data_folder / "explorer" / "index-settings.json";
+std::optional<std::filesystem::path> index_settings_path(const ExplorerView& view) {
+    if (!view.services.data_folder) return std::nullopt;
+    return *view.services.data_folder / "explorer" / "index-settings.json";
 }
 
-void ExplorerView::load_index_settings() {
-    const std::optional<std::filesystem::path> path = index_settings_path();
+void load_index_settings(ExplorerView& view) {
+    const std::optional<std::filesystem::path> path = index_settings_path(view);
     if (!path) return;
     auto loaded = core::IndexSettings::load_or_default(*path);
     if (!loaded) {
         core::print_store_failure("색인 설정을 읽지 못함: ", loaded.error());
         return;
     }
-    index_settings = *loaded;
-    index_settings_base = std::move(*loaded);
+    view.index_edits->index_settings = *loaded;
+    view.index_edits->index_settings_base = std::move(*loaded);
 }
 
-bool ExplorerView::update_index_scope(std::string_view text, bool exclude, bool add) {
+bool update_index_scope(ExplorerView& view, std::string_view text, bool exclude, bool add) {
     if (exclude) {
-        std::vector<std::string>& list = exclusion_list_of(index_settings, text);
+        std::vector<std::string>& list = exclusion_list_of(view.index_edits->index_settings, text);
         return add ? core::push_unique_path(list, text) : core::remove_path(list, text);
     }
-    if (!add) return core::remove_path(index_settings.folders, text);
-    if (!core::push_unique_path(index_settings.folders, text)) return false;
+    if (!add) return core::remove_path(view.index_edits->index_settings.folders, text);
+    if (!core::push_unique_path(view.index_edits->index_settings.folders, text)) return false;
     // The user chose what to index: a start held back for a question waits no more.
     end_index_start_deferral();
     return true;
 }
 
-void ExplorerView::remove_index_entry(std::string_view text, bool exclude, Cx& cx) {
-    update_index_scope(text, exclude, false);
-    save_index_settings(cx);
+void remove_index_entry(ExplorerView& view, std::string_view text, bool exclude, ExplorerView::Cx& cx) {
+    update_index_scope(view, text, exclude, false);
+    save_index_settings(view, cx);
     cx.notify();
 }
 
-void ExplorerView::add_index_exclusion(std::string_view text, Cx& cx) {
-    core::push_unique_path(exclusion_list_of(index_settings, text), text);
-    save_index_settings(cx);
+void add_index_exclusion(ExplorerView& view, std::string_view text, ExplorerView::Cx& cx) {
+    core::push_unique_path(exclusion_list_of(view.index_edits->index_settings, text), text);
+    save_index_settings(view, cx);
     cx.notify();
 }
 
-void ExplorerView::remove_index_exclusion(std::string_view text, Cx& cx) {
-    core::remove_path(exclusion_list_of(index_settings, text), text);
-    save_index_settings(cx);
+void remove_index_exclusion(ExplorerView& view, std::string_view text, ExplorerView::Cx& cx) {
+    core::remove_path(exclusion_list_of(view.index_edits->index_settings, text), text);
+    save_index_settings(view, cx);
     cx.notify();
 }
 
-void ExplorerView::add_index_exclusion_from_input(Cx& cx) {
-    if (!sheet || !sheet->is<sheet::IndexSettings>() || !sheet_inputs[0]) return;
-    const std::optional<std::string> entry = core::normalize_exclusion_input(sheet_inputs[0]->text());
+void add_index_exclusion_from_input(ExplorerView& view, ExplorerView::Cx& cx) {
+    if (!view.sheet || !view.sheet->is<sheet::IndexSettings>() || !view.sheet_inputs[0]) return;
+    const std::optional<std::string> entry = core::normalize_exclusion_input(view.sheet_inputs[0]->text());
     if (!entry) return;
-    sheet_inputs[0]->set_text("");
-    core::push_unique_path(exclusion_list_of(index_settings, *entry), *entry);
-    save_index_settings(cx);
+    view.sheet_inputs[0]->set_text("");
+    core::push_unique_path(exclusion_list_of(view.index_edits->index_settings, *entry), *entry);
+    save_index_settings(view, cx);
     cx.notify();
 }
 
-void ExplorerView::pick_index_folder(bool exclude, Cx& cx) {
+void pick_index_folder(ExplorerView& view, bool exclude, ExplorerView::Cx& cx) {
     kelv::OneshotReceiver<kelv::PathsResult> answer = cx.app().platform().prompt_for_paths(
         {.files = false,
          .directories = true,
          .multiple = true,
          .prompt = std::string(
-             core::ui_text(language(), exclude ? core::text::index_pick_exclude : core::text::index_pick_index))});
+             core::ui_text(view.language(), exclude ? core::text::index_pick_exclude : core::text::index_pick_index))});
     cx.spawn([weak = cx.weak_entity(), answer = std::move(answer),
               exclude](kelv::AsyncApp& app) mutable -> kelv::Task<void> {
           std::expected<kelv::PathsResult, kelv::Cancelled> chosen = co_await answer;
@@ -129,74 +132,74 @@ void ExplorerView::pick_index_folder(bool exclude, Cx& cx) {
           for (const std::filesystem::path& path : *(**chosen))
               paths.push_back(path.string());
           weak.update(app.app(),
-                      [&](ExplorerView& view, Cx& cx) { view.apply_picked_index_folders(paths, exclude, cx); });
+                      [&](ExplorerView& view, ExplorerView::Cx& cx) { apply_picked_index_folders(view, paths, exclude, cx); });
       }).detach();
 }
 
-void ExplorerView::apply_picked_index_folders(const std::vector<std::string>& paths, bool exclude, Cx& cx) {
+void apply_picked_index_folders(ExplorerView& view, const std::vector<std::string>& paths, bool exclude, ExplorerView::Cx& cx) {
     for (const std::string& path : paths)
-        update_index_scope(path, exclude, true);
-    index_settings.onboarded = true;
-    save_index_settings(cx);
+        update_index_scope(view, path, exclude, true);
+    view.index_edits->index_settings.onboarded = true;
+    save_index_settings(view, cx);
     cx.notify();
 }
 
-void ExplorerView::set_live_indexing(bool live, Cx& cx) {
-    if (index_settings.live == live) return;
-    index_settings.live = live;
-    save_index_settings(cx);
+void set_live_indexing(ExplorerView& view, bool live, ExplorerView::Cx& cx) {
+    if (view.index_edits->index_settings.live == live) return;
+    view.index_edits->index_settings.live = live;
+    save_index_settings(view, cx);
     cx.notify();
 }
 
-void ExplorerView::save_index_settings(Cx& cx) {
-    const std::optional<std::filesystem::path> path = index_settings_path();
+void save_index_settings(ExplorerView& view, ExplorerView::Cx& cx) {
+    const std::optional<std::filesystem::path> path = index_settings_path(view);
     if (!path) return;
-    auto merged = core::IndexSettings::update_locked(*path, index_settings_base, index_settings);
+    auto merged = core::IndexSettings::update_locked(*path, view.index_edits->index_settings_base, view.index_edits->index_settings);
     if (!merged) {
         core::print_store_failure("색인 설정을 저장하지 못함: ", merged.error());
         return;
     }
-    index_settings = *merged;
-    index_settings_base = std::move(*merged);
-    hand_settings_to_index(*this, cx.app());
-    tell_windows_of_save(*this, cx);
+    view.index_edits->index_settings = *merged;
+    view.index_edits->index_settings_base = std::move(*merged);
+    hand_settings_to_index(view, cx.app());
+    tell_windows_of_save(view, cx);
 }
 
-void ExplorerView::reload_index_settings() {
-    const std::optional<std::filesystem::path> path = index_settings_path();
+void reload_index_settings(ExplorerView& view) {
+    const std::optional<std::filesystem::path> path = index_settings_path(view);
     if (!path) return;
     auto file = core::IndexSettings::load_or_default(*path);
     if (!file) return;
     core::IndexSettings merged = *file;
-    core::merge_path_list_change(merged.folders, index_settings_base.folders, index_settings.folders);
-    core::merge_path_list_change(merged.excluded, index_settings_base.excluded, index_settings.excluded);
-    core::merge_path_list_change(merged.patterns, index_settings_base.patterns, index_settings.patterns);
-    if (index_settings.live != index_settings_base.live) merged.live = index_settings.live;
-    if (index_settings.onboarded != index_settings_base.onboarded) merged.onboarded = index_settings.onboarded;
-    if (index_settings.semantic_prompt_off != index_settings_base.semantic_prompt_off)
-        merged.semantic_prompt_off = index_settings.semantic_prompt_off;
-    index_settings = std::move(merged);
-    index_settings_base = std::move(*file);
+    core::merge_path_list_change(merged.folders, view.index_edits->index_settings_base.folders, view.index_edits->index_settings.folders);
+    core::merge_path_list_change(merged.excluded, view.index_edits->index_settings_base.excluded, view.index_edits->index_settings.excluded);
+    core::merge_path_list_change(merged.patterns, view.index_edits->index_settings_base.patterns, view.index_edits->index_settings.patterns);
+    if (view.index_edits->index_settings.live != view.index_edits->index_settings_base.live) merged.live = view.index_edits->index_settings.live;
+    if (view.index_edits->index_settings.onboarded != view.index_edits->index_settings_base.onboarded) merged.onboarded = view.index_edits->index_settings.onboarded;
+    if (view.index_edits->index_settings.semantic_prompt_off != view.index_edits->index_settings_base.semantic_prompt_off)
+        merged.semantic_prompt_off = view.index_edits->index_settings.semantic_prompt_off;
+    view.index_edits->index_settings = std::move(merged);
+    view.index_edits->index_settings_base = std::move(*file);
 }
 
-void ExplorerView::request_reindex(Cx& cx) {
+void request_reindex(ExplorerView& view, ExplorerView::Cx& cx) {
     end_index_start_deferral();
-    if (index_settings.folders.empty()) return;
+    if (view.index_edits->index_settings.folders.empty()) return;
     if (const ContentIndexingHost* host = cx.app().try_global<ContentIndexingHost>(); host && host->indexing) {
         // After this update: the requests redraw every window.
         cx.app().foreground_executor().post([app = &cx.app(), indexing = host->indexing,
-                                             folders = index_settings.folders, data = services.data_folder,
-                                             fs = services.fs] {
+                                             folders = view.index_edits->index_settings.folders, data = view.services.data_folder,
+                                             fs = view.services.fs] {
             reindex_content_folders(*app, indexing, folders, data, fs);
         });
     }
     cx.notify();
 }
 
-void ExplorerView::open_index_settings(Cx& cx) {
-    open_sheet(sheet::IndexSettings{}, cx);
+void open_index_settings(ExplorerView& view, ExplorerView::Cx& cx) {
+    view.open_sheet(sheet::IndexSettings{}, cx);
     cx.notify();
-    if (gpu_available == GpuAvailability::unknown) gpu_check_task(cx);
+    if (view.index_edits->gpu_available == GpuAvailability::unknown) gpu_check_task(cx);
 }
 
 } // namespace vorna::ui

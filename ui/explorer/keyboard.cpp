@@ -18,6 +18,7 @@
 #include "ui/explorer/explorer_view.h"
 #include "ui/explorer/keyboard.h"
 #include "ui/explorer/archive_browser.h"
+#include "ui/search/search_requests.h"
 #include "ui/sheets/archive_sheet.h"
 #include "ui/sheets/new_folder_sheet.h"
 #include "ui/sheets/quick_look_sheet.h"
@@ -74,7 +75,7 @@ void ExplorerView::on_key_down(const kelv::KeyDownEvent& event, kelv::Window& wi
         } else if (key == "enter" && sheet->enter_confirms()) {
             confirm_sheet(cx);
         }
-    } else if (!(search_shown(cx.app()) && search_key(keystroke, cx))) {
+    } else if (!(search_shown(*this, cx.app()) && search_key(*this, keystroke, cx))) {
         handle_listing_key(keystroke, window, cx);
     }
     run_deferred_requests(window, cx);

@@ -7,6 +7,10 @@
 #include "kelv/element/media.h"
 #include "kelv/paint/color.h"
 #include "kelv/window/window.h"
+#include "ui/chrome/chrome_requests.h"
+#include "ui/chrome/overlay_layers.h"
+#include "ui/explorer/start_up_prompts.h"
+#include "ui/info_panel/info_panel_requests.h"
 #include "uikit/frames.h"
 #include "ui/chrome/chrome_view.h"
 #include "ui/chrome/command_bar_labels.h"
@@ -45,12 +49,12 @@ ChromeView::Inputs chrome_inputs(const ExplorerView& view, const core::PaneSnaps
     return {.palette = view.palette,
             .pane = pane,
             .active_pane = view.screen.workspace.active_pane,
-            .menus = view.command_menu_inputs(),
+            .menus = command_menu_inputs(view),
             .search = view.search_state,
             // While a held start-up is followed by the question's task, that
             // task moves it on: the bar asking at every frame would redraw
             // the window without end.
-            .startup_prompts_done = view.startup_prompts_done || view.following_access_question,
+            .startup_prompts_done = view.startup_prompts_done || view.start_up_prompts->following_access_question,
             .sidebar_hidden = view.sidebar_hidden,
             .info_panel_visible = view.info_panel_visible,
             .command_bar_hidden = view.command_bar_hidden,
@@ -103,7 +107,7 @@ kelv::AnyElement ExplorerView::render(kelv::Window& window, Cx& cx) {
     });
     const kelv::WeakEntity<SidebarView> weak_sidebar = sidebar.downgrade();
     auto content = kelv::div().id("explorer-content").flex_1().min_w(0).min_h(0).flex_row().child(render_listing(pane, window, cx));
-    if (std::optional<kelv::AnyElement> info = render_info_panel(pane, cx)) content = std::move(content).child(std::move(*info));
+    if (std::optional<kelv::AnyElement> info = render_info_panel(*this, pane, cx)) content = std::move(content).child(std::move(*info));
     auto main_column = kelv::div()
                            .id("explorer-main")
                            .flex_1()
@@ -183,7 +187,7 @@ kelv::AnyElement ExplorerView::render(kelv::Window& window, Cx& cx) {
                                          .text_color(notice_text)
                                          .child(kelv::text(*notice)));
     }
-    for (kelv::AnyElement& layer : render_overlay_layers(window, cx)) root = std::move(root).child(std::move(layer));
+    for (kelv::AnyElement& layer : render_overlay_layers(*this, window, cx)) root = std::move(root).child(std::move(layer));
     return root;
 }
 

@@ -37,7 +37,7 @@ void start_ffmpeg_recheck(SearchPlayerSlot& slot, ExplorerView::Cx& cx) {
             co_await app.timer(ffmpeg_recheck_period);
             bool again = false;
             weak.update(app.app(), [&](ExplorerView& view, ExplorerView::Cx& cx) {
-                view.recheck_media_player(cx);
+                recheck_media_player(view, cx);
                 again = view.search_player->player && !view.search_player->had_ffmpeg;
                 if (!again && view.search_player->recheck) {
                     // This very task: let it finish rather than destroy it while it runs.
@@ -52,40 +52,40 @@ void start_ffmpeg_recheck(SearchPlayerSlot& slot, ExplorerView::Cx& cx) {
 
 } // namespace
 
-void ExplorerView::watch_search_player(Cx& cx) {
-    search_player = std::make_shared<SearchPlayerSlot>();
+void watch_search_player(ExplorerView& view, ExplorerView::Cx& cx) {
+    view.search_player = std::make_shared<SearchPlayerSlot>();
     // Every change of the results (a selection, new hits, the search's end) may change the hit to play.
-    search_player->watch =
-        cx.observe<SearchView>(search_view, [](ExplorerView& view, kelv::Entity<SearchView>, Cx& cx) { view.sync_media_player(cx); });
+    view.search_player->watch =
+        cx.observe<SearchView>(view.search_view, [](ExplorerView& view, kelv::Entity<SearchView>, ExplorerView::Cx& cx) { sync_media_player(view, cx); });
     // FFmpeg came or went: the index may take the tools up, a waiting player reopens, the pane's card changes.
-    search_player->tools_watch = cx.observe<FfmpegAvailability>(
-        ffmpeg_availability(cx.app()), [](ExplorerView& view, kelv::Entity<FfmpegAvailability>, Cx& cx) {
-            view.adopt_media_tools(cx);
-            view.sync_media_player(cx);
+    view.search_player->tools_watch = cx.observe<FfmpegAvailability>(
+        ffmpeg_availability(cx.app()), [](ExplorerView& view, kelv::Entity<FfmpegAvailability>, ExplorerView::Cx& cx) {
+            adopt_media_tools(view, cx);
+            sync_media_player(view, cx);
             view.resume_hover_waiting_for_tools(cx);
             cx.notify();
         });
-    ensure_ffmpeg_availability(cx.app(), services.data_folder);
+    ensure_ffmpeg_availability(cx.app(), view.services.data_folder);
 }
 
-bool ExplorerView::selected_media_changed(const kelv::App& app) const {
-    const SearchView& search = search_view.read(app);
-    if (!search.results) return search_player->item.has_value();
-    return selected_media_of(*this, app) != search_player->item;
+bool selected_media_changed(const ExplorerView& view, const kelv::App& app) {
+    const SearchView& search = view.search_view.read(app);
+    if (!search.results) return view.search_player->item.has_value();
+    return selected_media_of(view, app) != view.search_player->item;
 }
 
-void ExplorerView::sync_media_player(Cx& cx) {
-    SearchPlayerSlot& slot = *search_player;
+void sync_media_player(ExplorerView& view, ExplorerView::Cx& cx) {
+    SearchPlayerSlot& slot = *view.search_player;
     const std::optional<platform::FfmpegPaths> found = known_ffmpeg_tools(cx.app());
     const bool tools = found.has_value();
     if (!slot.player) {
-        if (!selected_media_changed(cx.app())) return;
+        if (!selected_media_changed(view, cx.app())) return;
     } else {
         const bool reopen = tools && !slot.had_ffmpeg && reopens_with_ffmpeg(slot.player->read(cx.app()));
-        if (!selected_media_changed(cx.app()) && !reopen) return;
+        if (!selected_media_changed(view, cx.app()) && !reopen) return;
     }
     slot.had_ffmpeg = tools;
-    const std::optional<MediaItem> item = selected_media_of(*this, cx.app());
+    const std::optional<MediaItem> item = selected_media_of(view, cx.app());
     if (slot.player) {
         slot.player->update(cx, [&](MediaPlayer& old, MediaPlayer::Cx&) {
             if (old.stop_token) slot.handover = old.stop_token;
@@ -96,50 +96,50 @@ void ExplorerView::sync_media_player(Cx& cx) {
     }
     if (item) {
         slot.player = cx.app().new_entity<MediaPlayer>([&](MediaPlayer::Cx& player_cx) {
-            return MediaPlayer::open(*item, slot.handover, palette, language(), window_id.value_or(kelv::WindowId{}),
+            return MediaPlayer::open(*item, slot.handover, view.palette, view.language(), view.window_id.value_or(kelv::WindowId{}),
                                      found ? std::optional(found->ffmpeg) : std::nullopt, player_cx);
         });
         slot.item = item;
         start_ffmpeg_recheck(slot, cx);
         // The player takes the keys: space plays, the arrows left and right seek; others go on to the window.
-        if (kelv::Window* window = window_id ? cx.app().window(*window_id) : nullptr) slot.player->read(cx.app()).focus.focus(*window);
+        if (kelv::Window* window = view.window_id ? cx.app().window(*view.window_id) : nullptr) slot.player->read(cx.app()).focus.focus(*window);
     }
     cx.notify();
 }
 
-void ExplorerView::recheck_media_player(Cx& cx) {
-    adopt_media_tools(cx);
+void recheck_media_player(ExplorerView& view, ExplorerView::Cx& cx) {
+    adopt_media_tools(view, cx);
     // A changed answer comes back through the watch set up with the slot.
-    refresh_ffmpeg_availability(cx.app(), services.data_folder);
-    const bool waiting = search_player->player && !search_player->had_ffmpeg && ffmpeg_known_available(cx.app()) &&
-                         reopens_with_ffmpeg(search_player->player->read(cx.app()));
-    if (waiting) sync_media_player(cx);
+    refresh_ffmpeg_availability(cx.app(), view.services.data_folder);
+    const bool waiting = view.search_player->player && !view.search_player->had_ffmpeg && ffmpeg_known_available(cx.app()) &&
+                         reopens_with_ffmpeg(view.search_player->player->read(cx.app()));
+    if (waiting) sync_media_player(view, cx);
 }
 
-std::optional<kelv::AnyElement> ExplorerView::render_search_player(Cx& cx) {
-    if (!search_player) return std::nullopt;
+std::optional<kelv::AnyElement> render_search_player(ExplorerView& view, ExplorerView::Cx& cx) {
+    if (!view.search_player) return std::nullopt;
     // A video, or a file that could not be played for want of a decoder, offers FFmpeg while it is
     // missing; otherwise the card shows only a running or failed install.
     std::uint8_t mode = ffmpeg_card_quiet;
-    if (search_player->player) {
-        const MediaPlayer& player = search_player->player->read(cx.app());
+    if (view.search_player->player) {
+        const MediaPlayer& player = view.search_player->player->read(cx.app());
         if (player.kind == core::MediaKind::Video || player.core.status.failure_reason() == "no_decoder")
             mode = ffmpeg_card_offer;
     }
     std::optional<kelv::AnyElement> card;
-    if (std::optional<FfmpegCardStatus> status = ffmpeg_status_message(mode, ffmpeg_known_available(cx.app()), language())) {
+    if (std::optional<FfmpegCardStatus> status = ffmpeg_status_message(mode, ffmpeg_known_available(cx.app()), view.language())) {
         card = kelv::div().px(8).pb(6).w_full().flex_none().child(
-            render_ffmpeg_card("search:ffmpeg", *status, language(), palette, cx.weak_entity(),
-                               [](ExplorerView& view, Cx& cx) { view.on_ffmpeg_installed(cx); }));
+            render_ffmpeg_card("search:ffmpeg", *status, view.language(), view.palette, cx.weak_entity(),
+                               [](ExplorerView& view, ExplorerView::Cx& cx) { on_ffmpeg_installed(view, cx); }));
     }
-    if (!search_player->player) return card;
+    if (!view.search_player->player) return card;
     // The player draws in the window's colours and language; it is drawn right after, so no notify.
-    search_player->player->update(cx, [&](MediaPlayer& player, MediaPlayer::Cx&) {
-        player.palette = palette;
-        player.language = language();
+    view.search_player->player->update(cx, [&](MediaPlayer& player, MediaPlayer::Cx&) {
+        player.palette = view.palette;
+        player.language = view.language();
     });
-    if (!card) return kelv::view(*search_player->player);
-    return kelv::div().flex_col().w_full().flex_none().child(kelv::view(*search_player->player)).child(std::move(*card));
+    if (!card) return kelv::view(*view.search_player->player);
+    return kelv::div().flex_col().w_full().flex_none().child(kelv::view(*view.search_player->player)).child(std::move(*card));
 }
 
 } // namespace vorna::ui

@@ -9,6 +9,7 @@
 #include "test_support/scoped_env.h"
 #include "ui/explorer/search_player.h"
 #include "ui/script/view_step_testing.h"
+#include "ui/search/search_requests.h"
 #include "ui/search/search_view.h"
 #include "ui/shell/content_indexing_loop.h"
 #include "ui/shell/ffmpeg_install_slot.h"
@@ -70,10 +71,10 @@ TEST_F(FfmpegAnswerTest, TheWindowsReadTheAnswerAndAnArrivingFfmpegReopensTheWai
     EXPECT_TRUE(shown("search:ffmpeg:get")) << "a video offers FFmpeg in the pane while it is missing";
     // Drawing, syncing the player and the settings sheet all read the kept answer.
     h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) {
-        v.sync_media_player(cx);
+        sync_media_player(v, cx);
         cx.notify();
     });
-    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.select_search_option("scope:index", cx); });
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { select_search_option(v, "scope:index", cx); });
     h.t.run_until_parked();
     EXPECT_TRUE(shown("index:ffmpeg:get"));
     EXPECT_EQ(lookups, 1) << "no reader looked the tools up itself";
@@ -91,7 +92,7 @@ TEST_F(FfmpegAnswerTest, TheWindowsReadTheAnswerAndAnArrivingFfmpegReopensTheWai
     EXPECT_NE(h.read(view).search_player->player->id(), before) << "a new player for the same hit";
     EXPECT_EQ(player()->ffmpeg, fs::path("/nowhere/ffmpeg"));
     EXPECT_FALSE(shown("search:ffmpeg")) << "FFmpeg is there: the pane offers nothing";
-    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.close_search(cx); });
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { close_search(v, cx); });
     settle();
 }
 
@@ -110,7 +111,7 @@ TEST_F(FfmpegAnswerTest, AnAudioHitOffersNothingUntilItFailsForWantOfADecoder) {
     });
     h.t.run_until_parked();
     EXPECT_TRUE(shown("search:ffmpeg:get"));
-    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.close_search(cx); });
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { close_search(v, cx); });
     settle();
 }
 
@@ -188,16 +189,16 @@ TEST_F(FfmpegArrival, AnIndexWithoutTheToolsRestartsWithThemAndTheShownSearchRun
                 core::ui_search_worker(std::move(job));
             };
         });
-        v.set_search_query("clip", cx);
+        set_search_query(v, "clip", cx);
     });
-    ASSERT_TRUE(settle_until([&] { return searches == 1 && h->read(view).search_shown(app()); })) << searches;
+    ASSERT_TRUE(settle_until([&] { return searches == 1 && search_shown(h->read(view), app()); })) << searches;
 
     for (const char* name : {"ffmpeg", "ffprobe"}) fs::copy_file(fs::path("/usr/bin") / name, place / name);
     refresh_ffmpeg_availability(app(), data);
     EXPECT_TRUE(settle_until([&] { return indexing->running() && indexing->media_tools_at_start(); }))
         << "the index starts again with the tools";
     EXPECT_TRUE(settle_until([&] { return searches >= 2; })) << "the shown search runs again";
-    h->update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.close_search(cx); });
+    h->update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { close_search(v, cx); });
 }
 
 // A view's handler may restart the index (the FFmpeg card's install handing

@@ -1,10 +1,13 @@
 // The offer of the optional search downloads: when it opens, what its
 // buttons do, and the redraws that let it follow a running download.
+#include "ui/explorer/semantic_prompt.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <set>
 
 #include "ui/explorer/explorer_view.h"
+#include "ui/explorer/index_settings_edits.h"
 #include "ui/sheets/download_offer_sheet.h"
 #include "ui/sheets/index_settings_sheet.h"
 #include "ui/shell/content_indexing_loop.h"
@@ -74,9 +77,9 @@ bool startup_offer_held_back() {
 
 } // namespace
 
-void ExplorerView::maybe_open_semantic_prompt(bool requested, Cx& cx, bool by_script) {
+void maybe_open_semantic_prompt(ExplorerView& view, bool requested, ExplorerView::Cx& cx, bool by_script) {
     kelv::App& app = cx.app();
-    if (sheet || (!by_script && std::getenv("VORNA_UI_SCRIPT") != nullptr)) return;
+    if (view.sheet || (!by_script && std::getenv("VORNA_UI_SCRIPT") != nullptr)) return;
     const OptionalDownloads* downloads = app.try_global<OptionalDownloads>();
     if (downloads == nullptr || !downloads->states) return;
     const core::PromptInput states = downloads->states();
@@ -84,24 +87,24 @@ void ExplorerView::maybe_open_semantic_prompt(bool requested, Cx& cx, bool by_sc
     const bool models_usable = states.availability >= SemanticAvailability::installed;
     if (requested) {
         if (!models_missing) return;
-        open_sheet(sheet::DownloadOffer{.model_bytes = states.model_bytes,
+        view.open_sheet(sheet::DownloadOffer{.model_bytes = states.model_bytes,
                                         .ffmpeg_bytes = states.ffmpeg_needed ? states.ffmpeg_bytes : 0,
                                         .requested = true},
                    cx);
         return;
     }
-    if (app.has_global<DownloadOfferShown>() || index_settings.semantic_prompt_off || startup_offer_held_back()) return;
+    if (app.has_global<DownloadOfferShown>() || view.index_edits->index_settings.semantic_prompt_off || startup_offer_held_back()) return;
     if (!models_missing && !(models_usable && states.ffmpeg_needed)) return;
     if (downloads_running(states)) return;
     app.set_global(DownloadOfferShown{});
-    open_sheet(sheet::DownloadOffer{.model_bytes = models_missing ? states.model_bytes : 0,
+    view.open_sheet(sheet::DownloadOffer{.model_bytes = models_missing ? states.model_bytes : 0,
                                     .ffmpeg_bytes = states.ffmpeg_needed ? states.ffmpeg_bytes : 0},
                cx);
 }
 
-void ExplorerView::start_model_downloads(Cx& cx) {
+void start_model_downloads(ExplorerView& view, ExplorerView::Cx& cx) {
     // The downloads go into the data folder: without one there is nowhere to put them.
-    if (!services.data_folder) return;
+    if (!view.services.data_folder) return;
     const OptionalDownloads* downloads = cx.app().try_global<OptionalDownloads>();
     if (downloads == nullptr || !downloads->start) return;
     downloads->start();
@@ -109,15 +112,15 @@ void ExplorerView::start_model_downloads(Cx& cx) {
     follow_downloads(cx);
 }
 
-void ExplorerView::answer_semantic_prompt(std::uint8_t choice, Cx& cx) {
+void answer_semantic_prompt(ExplorerView& view, std::uint8_t choice, ExplorerView::Cx& cx) {
     switch (choice) {
-    case 0: start_model_downloads(cx); return;
+    case 0: start_model_downloads(view, cx); return;
     case 1:
-        index_settings.semantic_prompt_off = true;
-        save_index_settings(cx);
-        close_sheet(cx);
+        view.index_edits->index_settings.semantic_prompt_off = true;
+        save_index_settings(view, cx);
+        view.close_sheet(cx);
         return;
-    default: close_sheet(cx); return;
+    default: view.close_sheet(cx); return;
     }
 }
 

@@ -5,6 +5,8 @@
 // message that waited behind the sheet opens once the current update is over.
 #include "kelv/window/window.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/explorer/start_up_prompts.h"
+#include "ui/search/search_requests.h"
 #include "ui/sheets/connect_server_sheet.h"
 #include "ui/sheets/message_sheet.h"
 #include "ui/sheets/network_sheet.h"
@@ -43,7 +45,7 @@ void ExplorerView::close_sheet(Cx& cx) {
                 return;
             }
             // A question that waited for the sheet may come now.
-            if (view.startup_prompts_done) view.maybe_ask_default_file_manager(cx);
+            if (view.startup_prompts_done) maybe_ask_default_file_manager(view, cx);
         });
     });
 }
@@ -51,7 +53,7 @@ void ExplorerView::close_sheet(Cx& cx) {
 void ExplorerView::reveal_from_sheet(const std::string& path, Cx& cx) {
     const std::string target = path; // the sheet that held it closes first
     close_sheet(cx);
-    close_search(cx);
+    close_search(*this, cx);
     // As a request to show an item: the listing scrolls to it once it is listed.
     scroll_to_selection = true;
     dispatch({core::ScreenCommand::RevealPath{target}}, cx);

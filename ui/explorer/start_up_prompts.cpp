@@ -1,3 +1,5 @@
+#include "ui/explorer/start_up_prompts.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -5,6 +7,9 @@
 
 #include "ui/explorer/explorer_view.h"
 #include "ui/explorer/ffmpeg_card.h"
+#include "ui/explorer/index_settings_edits.h"
+#include "ui/explorer/semantic_prompt.h"
+#include "ui/search/search_requests.h"
 #include "ui/search/search_view.h"
 #include "ui/sheets/file_manager_sheet.h"
 #include "ui/shell/access_question.h"
@@ -18,7 +23,7 @@ namespace {
 // While start-up waits for the question, it looks again when the record
 // says so, until nothing is held any more.
 void follow_access_question(ExplorerView& view, ExplorerView::Cx& cx) {
-    if (std::exchange(view.following_access_question, true)) return;
+    if (std::exchange(view.start_up_prompts->following_access_question, true)) return;
     cx.spawn([weak = cx.weak_entity()](kelv::AsyncApp& app) -> kelv::Task<void> {
           for (;;) {
               const std::optional<double> delay = access_recheck_delay();
@@ -30,71 +35,71 @@ void follow_access_question(ExplorerView& view, ExplorerView::Cx& cx) {
               bool gone = true;
               weak.update(app.app(), [&](ExplorerView& view, ExplorerView::Cx& cx) {
                   gone = false;
-                  view.advance_startup_prompts(cx);
+                  advance_startup_prompts(view, cx);
               });
               if (gone) co_return;
           }
-          weak.update(app.app(), [](ExplorerView& view, ExplorerView::Cx&) { view.following_access_question = false; });
+          weak.update(app.app(), [](ExplorerView& view, ExplorerView::Cx&) { view.start_up_prompts->following_access_question = false; });
       }).detach();
 }
 
 } // namespace
 
-void ExplorerView::advance_startup_prompts(Cx& cx) {
-    if (!ffmpeg_recheck) {
-        ffmpeg_recheck = ffmpeg_recheck_task(cx, [](ExplorerView& view, Cx& cx) { view.recheck_ffmpeg(cx); });
+void advance_startup_prompts(ExplorerView& view, ExplorerView::Cx& cx) {
+    if (!view.start_up_prompts->ffmpeg_recheck) {
+        view.start_up_prompts->ffmpeg_recheck = ffmpeg_recheck_task(cx, [](ExplorerView& view, ExplorerView::Cx& cx) { recheck_ffmpeg(view, cx); });
     }
-    if (startup_prompts_done) return;
+    if (view.startup_prompts_done) return;
     if (begin_access_step()) {
         take_access_probe_answer(access_probe());
         cx.notify();
     }
-    follow_access_question(*this, cx);
+    follow_access_question(view, cx);
     if (!index_start_allowed()) return;
-    startup_prompts_done = true;
+    view.startup_prompts_done = true;
     // A content search made while the start was held was read directly; now
     // that the index may come, it runs again and waits for it.
-    if (const std::optional<SearchResults>& shown = search_view.read(cx.app()).results;
+    if (const std::optional<SearchResults>& shown = view.search_view.read(cx.app()).results;
         shown && shown->request.waits_for_index && index_start_deferral_over()) {
-        rerun_search(cx);
+        rerun_search(view, cx);
     }
     // The offer first: the default-file-manager question waits for its sheet
     // to close, while the offer is not made again once start-up is over.
-    maybe_open_semantic_prompt(false, cx);
-    maybe_ask_default_file_manager(cx);
+    maybe_open_semantic_prompt(view, false, cx);
+    maybe_ask_default_file_manager(view, cx);
     // The index of the process starts once the question allows it; a start
     // under way or a running service is left as it is.
-    if (index_settings.folders.empty()) return;
+    if (view.index_edits->index_settings.folders.empty()) return;
     const ContentIndexingHost* host = cx.app().try_global<ContentIndexingHost>();
     if (!host || !host->indexing || host->indexing->running()) return;
     // After this update: the start redraws every window.
-    cx.app().foreground_executor().post([app = &cx.app(), indexing = host->indexing, folder = services.data_folder,
-                                         fs = services.fs] { restart_content_indexing(*app, indexing, folder, fs); });
+    cx.app().foreground_executor().post([app = &cx.app(), indexing = host->indexing, folder = view.services.data_folder,
+                                         fs = view.services.fs] { restart_content_indexing(*app, indexing, folder, fs); });
 }
 
-void ExplorerView::answer_access_question(bool later, Cx& cx) {
-    ::vorna::ui::answer_access_question(later, services.data_folder);
-    advance_startup_prompts(cx);
+void answer_access_question(ExplorerView& view, bool later, ExplorerView::Cx& cx) {
+    ::vorna::ui::answer_access_question(later, view.services.data_folder);
+    advance_startup_prompts(view, cx);
     cx.notify();
 }
 
-void ExplorerView::maybe_ask_default_file_manager(Cx& cx) {
+void maybe_ask_default_file_manager(ExplorerView& view, ExplorerView::Cx& cx) {
     kelv::App& app = cx.app();
-    if (app.has_global<FileManagerQuestionAsked>() || sheet || access_question_pending()) return;
-    if (!index_settings.onboarded && index_settings.folders.empty()) return;
+    if (app.has_global<FileManagerQuestionAsked>() || view.sheet || access_question_pending()) return;
+    if (!view.index_edits->index_settings.onboarded && view.index_edits->index_settings.folders.empty()) return;
     if (std::getenv("VORNA_UI_SCRIPT") != nullptr) return;
     if (!file_manager_question_due(app)) return;
     app.set_global(FileManagerQuestionAsked{});
-    open_sheet(sheet::Confirm{}, cx);
+    view.open_sheet(sheet::Confirm{}, cx);
     cx.notify();
 }
 
-void ExplorerView::accept_default_file_manager(Cx& cx) {
-    if (!sheet || !sheet->is<sheet::Confirm>()) return;
-    close_sheet(cx);
+void accept_default_file_manager(ExplorerView& view, ExplorerView::Cx& cx) {
+    if (!view.sheet || !view.sheet->is<sheet::Confirm>()) return;
+    view.close_sheet(cx);
     const FileManagerQuestionPlaces* places = cx.app().try_global<FileManagerQuestionPlaces>();
     if (places == nullptr) return;
-    cx.spawn([weak = cx.weak_entity(), language = language(),
+    cx.spawn([weak = cx.weak_entity(), language = view.language(),
               places = places->places](kelv::AsyncApp& app) mutable -> kelv::Task<void> {
           kelv::Task<std::expected<void, base::OsError>> registering = app.app().background_executor().spawn(
               [places = std::move(places)] { return platform::enable_default_file_manager(places); });
@@ -102,14 +107,14 @@ void ExplorerView::accept_default_file_manager(Cx& cx) {
           if (done) co_return;
           std::fprintf(stderr, "기본 파일 관리자로 바꾸지 못함: %s\n", done.error().display_text().c_str());
           const FileManagerFailureText text = file_manager_failure_text(language);
-          weak.update(app.app(), [&](ExplorerView& view, Cx& cx) {
+          weak.update(app.app(), [&](ExplorerView& view, ExplorerView::Cx& cx) {
               view.present_message(std::string(text.title), std::string(text.text), cx);
           });
       }).detach();
 }
 
-void ExplorerView::decline_default_file_manager(Cx& cx) {
-    if (sheet && sheet->is<sheet::Confirm>()) close_sheet(cx);
+void decline_default_file_manager(ExplorerView& view, ExplorerView::Cx& cx) {
+    if (view.sheet && view.sheet->is<sheet::Confirm>()) view.close_sheet(cx);
 }
 
 } // namespace vorna::ui

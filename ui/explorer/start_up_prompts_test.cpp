@@ -10,6 +10,9 @@
 #include "test_support/temp_folder.h"
 #include "testing/desktop_home.h"
 #include "ui/explorer/explorer_test_harness.h"
+#include "ui/explorer/index_settings_edits.h"
+#include "ui/explorer/start_up_prompts.h"
+#include "ui/search/search_requests.h"
 #include "ui/search/search_view.h"
 #include "ui/sheets/download_offer_sheet.h"
 #include "ui/sheets/file_manager_sheet.h"
@@ -50,11 +53,11 @@ TEST_F(FileManagerQuestionTest, TwoWindowsGiveOneQuestionAndDecliningRecordsIt) 
     EXPECT_FALSE(asks(h.read(b)));
     h.update(b, [](ExplorerView& v, ExplorerView::Cx& cx) {
         v.open_sheet(sheet::Message{"t", "d"}, cx);
-        v.accept_default_file_manager(cx);
-        v.decline_default_file_manager(cx);
+        accept_default_file_manager(v, cx);
+        decline_default_file_manager(v, cx);
     });
     EXPECT_TRUE(h.read(b).sheet->is<sheet::Message>()) << "the buttons leave another sheet alone";
-    h.update(a, [](ExplorerView& v, ExplorerView::Cx& cx) { v.decline_default_file_manager(cx); });
+    h.update(a, [](ExplorerView& v, ExplorerView::Cx& cx) { decline_default_file_manager(v, cx); });
     EXPECT_FALSE(h.read(a).sheet);
     EXPECT_FALSE(platform::should_offer_file_manager(desktop.places())) << "closing recorded the question";
 }
@@ -76,8 +79,8 @@ TEST_F(FileManagerQuestionTest, AnOpenSheetMakesTheQuestionWaitUntilItCloses) {
     auto view = h.open(temp.make_folder("a").string());
     h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) {
         v.open_sheet(sheet::Message{"t", "d"}, cx);
-        v.index_settings.onboarded = true;
-        v.maybe_ask_default_file_manager(cx);
+        v.index_edits->index_settings.onboarded = true;
+        maybe_ask_default_file_manager(v, cx);
     });
     EXPECT_TRUE(h.read(view).sheet->is<sheet::Message>());
     h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.close_sheet(cx); });
@@ -131,7 +134,7 @@ class AccessQuestionWindowsTest : public ::testing::Test {
     }
     bool done(const kelv::Entity<ExplorerView>& view) { return h.read(view).startup_prompts_done; }
     void advance(const kelv::Entity<ExplorerView>& view) {
-        h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.advance_startup_prompts(cx); });
+        h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { advance_startup_prompts(v, cx); });
     }
 };
 
@@ -151,8 +154,8 @@ TEST_F(AccessQuestionWindowsTest, AContentSearchMadeWhileTheStartWasHeldRunsAgai
                 core::ui_search_worker(std::move(job));
             };
         });
-        v.select_search_option("scope:content", cx);
-        v.set_search_query("zebra", cx);
+        select_search_option(v, "scope:content", cx);
+        set_search_query(v, "zebra", cx);
     });
     h.t.advance_clock(std::chrono::milliseconds(300));
     h.t.run_until_parked();

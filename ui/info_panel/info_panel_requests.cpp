@@ -1,64 +1,66 @@
 // The window's side of its Info panel: what it hands the panel before each
 // frame (the focused pane's selection, counted once, and the one picked
 // folder's size, whose count the window keeps), and what it does for it.
+#include "ui/info_panel/info_panel_requests.h"
+
 #include "core/text/ui_text.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/info_panel/info_panel_view.h"
 
 namespace vorna::ui {
 
-kelv::Entity<InfoPanelView> ExplorerView::make_info_panel(Cx& cx) {
+kelv::Entity<InfoPanelView> make_info_panel(ExplorerView& view, ExplorerView::Cx& cx) {
     kelv::Entity<InfoPanelView> child =
         cx.app().new_entity<InfoPanelView>([](InfoPanelView::Cx&) { return InfoPanelView{}; });
     // Delivered when no update is under way, so the window may update the panel back.
-    info_panel_requests = cx.subscribe<InfoPanelRequest, InfoPanelView>(
-        child, [](ExplorerView& view, kelv::Entity<InfoPanelView>, const InfoPanelRequest& request, Cx& cx) {
-            view.on_info_panel_request(request, cx);
+    view.info_panel_requests = cx.subscribe<InfoPanelRequest, InfoPanelView>(
+        child, [](ExplorerView& view, kelv::Entity<InfoPanelView>, const InfoPanelRequest& request, ExplorerView::Cx& cx) {
+            on_info_panel_request(view, request, cx);
         });
     return child;
 }
 
-std::optional<kelv::AnyElement> ExplorerView::render_info_panel(const core::PaneSnapshot& pane, Cx& cx) {
-    if (!info_panel_visible) return std::nullopt;
+std::optional<kelv::AnyElement> render_info_panel(ExplorerView& view, const core::PaneSnapshot& pane, ExplorerView::Cx& cx) {
+    if (!view.info_panel_visible) return std::nullopt;
     InfoSelection selection;
-    const auto tab = screen.views.find(screen.focused_tab_id());
-    if (tab != screen.views.end() && screen.view_is_current(screen.focused_tab_id())) {
+    const auto tab = view.screen.views.find(view.screen.focused_tab_id());
+    if (tab != view.screen.views.end() && view.screen.view_is_current(view.screen.focused_tab_id())) {
         selection = info_selection_of(tab->second.view);
     }
     std::string folder_size;
     if (selection.count == 1 && !selection.first.front().is_file &&
         std::holds_alternative<core::Location::Folder>(pane.location.place)) {
         const core::Entry& folder = selection.first.front();
-        request_folder_size(folder.path, folder.modified, cx);
-        folder_size = folder_size_text(language(), folder_sizes.find(folder.path, folder.modified));
+        view.request_folder_size(folder.path, folder.modified, cx);
+        folder_size = folder_size_text(view.language(), view.folder_sizes.find(folder.path, folder.modified));
     }
-    info_panel.update(cx, [&](InfoPanelView& child, InfoPanelView::Cx&) {
-        child.inputs = {.language = language(),
-                        .palette = palette,
-                        .utc_offset_seconds = utc_offset_seconds,
+    view.info_panel.update(cx, [&](InfoPanelView& child, InfoPanelView::Cx&) {
+        child.inputs = {.language = view.language(),
+                        .palette = view.palette,
+                        .utc_offset_seconds = view.utc_offset_seconds,
                         .location = pane.location,
                         .selection = std::move(selection),
                         .folder_size = std::move(folder_size),
-                        .tags = services.tags};
+                        .tags = view.services.tags};
     });
-    return kelv::view(info_panel);
+    return kelv::view(view.info_panel);
 }
 
-void ExplorerView::on_info_panel_request(const InfoPanelRequest& request, Cx& cx) {
+void on_info_panel_request(ExplorerView& view, const InfoPanelRequest& request, ExplorerView::Cx& cx) {
     using R = InfoPanelRequest;
     if (std::holds_alternative<R::Close>(request.value)) {
-        info_panel_visible = false;
+        view.info_panel_visible = false;
         cx.notify();
     } else if (const auto* open = std::get_if<R::OpenAt>(&request.value)) {
-        dispatch({core::ScreenCommand::ActivateRow{open->position}}, cx);
+        view.dispatch({core::ScreenCommand::ActivateRow{open->position}}, cx);
     } else if (std::holds_alternative<R::QuickLook>(request.value)) {
-        open_quick_look(cx);
+        view.open_quick_look(cx);
     } else if (std::holds_alternative<R::EditTags>(request.value)) {
-        open_tag_editor(cx);
+        view.open_tag_editor(cx);
     } else if (const auto* menu = std::get_if<R::PermissionMenu>(&request.value)) {
-        open_context_menu(ContextMenuTarget::permission(menu->access_class), menu->position, cx);
+        view.open_context_menu(ContextMenuTarget::permission(menu->access_class), menu->position, cx);
     } else if (const auto* notice = std::get_if<R::Notice>(&request.value)) {
-        show_notice(notice->text, cx);
+        view.show_notice(notice->text, cx);
     }
 }
 

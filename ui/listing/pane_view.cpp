@@ -6,6 +6,8 @@
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "kelv/window/window.h"
+#include "ui/explorer/search_player.h"
+#include "ui/search/search_requests.h"
 #include "uikit/buttons.h"
 #include "uikit/empty_state.h"
 #include "uikit/frames.h"
@@ -117,9 +119,9 @@ std::vector<kelv::AnyElement> ExplorerView::render_panes(const core::PaneSnapsho
             frame = std::move(frame).child(std::move(banner));
         }
 
-        if (search_shown(cx.app())) {
+        if (search_shown(*this, cx.app())) {
             frame = std::move(frame).child(kelv::view(search_view));
-            if (std::optional<kelv::AnyElement> player = render_search_player(cx)) frame = std::move(frame).child(std::move(*player));
+            if (std::optional<kelv::AnyElement> player = render_search_player(*this, cx)) frame = std::move(frame).child(std::move(*player));
             panes.push_back(std::move(frame));
             continue;
         }

@@ -71,8 +71,8 @@ void ui_script_bootstrap(kelv::App& app, kelv::WindowId window, const kelv::Weak
     std::string root;
     const bool view_lives = view.update(app, [&](ExplorerView& v, ExplorerView::Cx&) {
         root = focused_folder_text(v);
-        v.script_started_at = unix_seconds_now();
-        v.script_trash_snapshot =
+        v.script_run->script_started_at = unix_seconds_now();
+        v.script_run->script_trash_snapshot =
             v.services.trash_source ? script_trash_snapshot(*v.services.trash_source) : std::nullopt;
     });
     if (!view_lives) return;

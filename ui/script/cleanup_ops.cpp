@@ -6,6 +6,7 @@
 
 #include "ui/script/check_forms.h"
 #include "ui/script/isolation.h"
+#include "ui/script/script_trash.h"
 #include "ui/script/view_step.h"
 #include "ui/sheets/cleanup_sheet.h"
 
@@ -72,7 +73,7 @@ StepOutcome cleanup_trash(ViewStep& call) {
     if (!confirming || open_cleanup_session(call.view)) return StepOutcome::done();
     // The run's end deletes from the Trash what its steps sent there.
     if (moving) {
-        for (const std::string& path : moving->paths) call.view.script_trashed_paths.push_back(path);
+        for (const std::string& path : moving->paths) call.view.script_run->script_trashed_paths.push_back(path);
     }
     return StepOutcome::done("휴지통으로 보냄 " + script_list_form(*paths));
 }
@@ -87,7 +88,7 @@ constexpr ViewOpRow cleanup_ops[] = {
 } // namespace
 
 bool made_by_scenario(const ExplorerView& view, const core::FileIdentity& folder) {
-    return std::ranges::find(view.script_made_folders, folder) != view.script_made_folders.end();
+    return std::ranges::find(view.script_run->script_made_folders, folder) != view.script_run->script_made_folders.end();
 }
 
 std::expected<std::vector<std::string>, std::string> cleanup_selection_paths(const ExplorerView& view) {

@@ -7,6 +7,7 @@
 
 #include "core/stores/kept_paths.h"
 #include "testing/folder_trash.h"
+#include "ui/script/script_trash.h"
 #include "ui/script/timed_step_testing.h"
 #include "ui/sheets/cleanup_sheet.h"
 
@@ -116,7 +117,7 @@ TEST_F(CleanupSteps, TheRunsCachesAreChosenAndMovedToTheTrashInTwoPresses) {
     EXPECT_FALSE(fs::exists(path("proj/node_modules")));
     EXPECT_TRUE(fs::is_directory(path("proj/target")));
     EXPECT_TRUE(fs::is_directory(trash / "1-node_modules"));
-    EXPECT_EQ(read().script_trashed_paths, std::vector<std::string>{path("proj/node_modules")})
+    EXPECT_EQ(read().script_run->script_trashed_paths, std::vector<std::string>{path("proj/node_modules")})
         << "for the run's end to delete from the Trash";
 }
 
@@ -144,7 +145,7 @@ TEST_F(CleanupSteps, ACacheTheRunDidNotMakeIsNeverChosenKeptOrMoved) {
     EXPECT_EQ(run(R"({"op": "cleanup_keep"})"), refused);
     EXPECT_TRUE(fs::is_directory(path("hand/node_modules")));
     EXPECT_FALSE(fs::exists(temp / "data/explorer/cleanup-kept.json"));
-    EXPECT_TRUE(read().script_trashed_paths.empty());
+    EXPECT_TRUE(read().script_run->script_trashed_paths.empty());
 }
 
 TEST_F(CleanupSteps, KeepingNeedsAThrowAwayDataFolderAndWritesTheKeepList) {

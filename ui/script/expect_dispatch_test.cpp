@@ -7,6 +7,7 @@
 #include <set>
 
 #include "test_support/temp_folder.h"
+#include "ui/script/op_executor.h"
 #include "ui/script/view_step_testing.h"
 #include "ui/sheets/new_folder_sheet.h"
 #include "ui/sheets/archive_progress_sheet.h"
@@ -106,7 +107,7 @@ TEST_F(ExpectStep, LocationComparesWithBackslashesAsSlashes) {
     core::json::JsonValue value(core::json::JsonObject{{"op", "expect"}, {"location", backslashed}});
     StepOutcome outcome = StepOutcome::failed("no window");
     h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
-        outcome = v.execute_script_step("expect", ScriptStep(&value), root, *h.t.app().window(h.last_window), cx);
+        outcome = execute_script_step(v, "expect", ScriptStep(&value), root, *h.t.app().window(h.last_window), cx);
     });
     EXPECT_EQ(outcome, StepOutcome::done("location " + backslashed));
     EXPECT_EQ(expect(R"("location": "$ROOT/")"), StepOutcome::failed("위치 " + root + " != " + root + "/"))

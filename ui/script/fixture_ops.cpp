@@ -12,6 +12,7 @@
 #include "platform/app_env/adapters.h"
 #include "platform/probes/fixture_files.h"
 #include "ui/script/script_path_guard.h"
+#include "ui/script/script_trash.h"
 #include "ui/script/view_step.h"
 
 namespace vorna::ui {
@@ -31,7 +32,7 @@ StepOutcome make_folder(ViewStep& call) {
     if (auto inside = resolve_script_path(*path, call.root); !inside) return StepOutcome::failed(inside.error());
     auto made = platform::make_folder_tree(*path);
     if (!made) return StepOutcome::failed(os_failure(*path, made.error()));
-    std::vector<core::FileIdentity>& known = call.view.script_made_folders;
+    std::vector<core::FileIdentity>& known = call.view.script_run->script_made_folders;
     for (auto folder = made->rbegin(); folder != made->rend(); ++folder) {
         if (std::ranges::find(known, *folder) == known.end()) known.push_back(*folder);
     }

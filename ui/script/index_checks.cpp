@@ -17,6 +17,7 @@
 #include "core/text/placeholders.h"
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
+#include "ui/explorer/index_settings_edits.h"
 #include "ui/script/check_forms.h"
 #include "ui/script/check_support.h"
 #include "ui/script/index_ops.h"
@@ -136,7 +137,7 @@ CheckFailure check_access_and_denied(const CheckInput& in, kelv::App& app, Check
 
 // Groups 3 to 6: the favourites and the index settings the window holds.
 CheckFailure check_settings_lists(const CheckInput& in, kelv::App& app, CheckDetails& details) {
-    const core::IndexSettings& settings = in.view.index_settings;
+    const core::IndexSettings& settings = in.view.index_edits->index_settings;
     if (in.step.member("favorites") != nullptr) {
         const std::vector<std::string> expected = paths_at(in.step, "favorites", in.root);
         const std::vector<std::string> missing = missing_texts(expected, in.view.favorite_paths);

@@ -14,9 +14,12 @@
 #include "core/text/ui_text.h"
 #include "platform/app_env/shared_stores.h"
 #include "platform/app_env/single_instance.h"
+#include "ui/explorer/index_settings_edits.h"
+#include "ui/explorer/start_up_prompts.h"
 #include "ui/script/check_forms.h"
 #include "ui/script/script_access.h"
 #include "ui/script/view_step.h"
+#include "ui/search/search_requests.h"
 #include "ui/shell/access_question.h"
 #include "ui/shell/content_indexing_loop.h"
 #include "ui/shell/windows.h"
@@ -40,15 +43,15 @@ StepOutcome open_index_settings(ViewStep& call) {
     const std::optional<double> height = call.step.number_arg("height");
     if (width && height)
         call.window.platform_window().resize({static_cast<float>(*width), static_cast<float>(*height)});
-    call.view.select_search_option("scope:index", call.cx);
+    select_search_option(call.view, "scope:index", call.cx);
     return StepOutcome::done("index_settings");
 }
 
 StepOutcome add_index_folder(ViewStep& call) {
     const std::optional<std::string> path = call.text("path");
     if (!path) return StepOutcome::failed(std::string(index_ops_text::no_path));
-    call.view.update_index_scope(*path, false, true);
-    call.view.save_index_settings(call.cx);
+    update_index_scope(call.view, *path, false, true);
+    save_index_settings(call.view, call.cx);
     call.cx.notify();
     return StepOutcome::done(*path);
 }
@@ -56,14 +59,14 @@ StepOutcome add_index_folder(ViewStep& call) {
 StepOutcome add_index_excluded(ViewStep& call) {
     const std::optional<std::string> path = call.text("path");
     if (!path) return StepOutcome::failed(std::string(index_ops_text::no_path));
-    call.view.add_index_exclusion(*path, call.cx);
+    add_index_exclusion(call.view, *path, call.cx);
     return StepOutcome::done(*path);
 }
 
 StepOutcome remove_index_excluded(ViewStep& call) {
     const std::optional<std::string> path = call.text("path");
     if (!path) return StepOutcome::failed(std::string(index_ops_text::no_path));
-    call.view.remove_index_exclusion(*path, call.cx);
+    remove_index_exclusion(call.view, *path, call.cx);
     return StepOutcome::done(*path);
 }
 
@@ -72,7 +75,7 @@ StepOutcome remove_index_excluded(ViewStep& call) {
 StepOutcome peer_add_index_excluded(ViewStep& call) {
     const std::optional<std::string> path = call.text("path");
     if (!path) return StepOutcome::failed(std::string(index_ops_text::no_path));
-    const std::optional<std::filesystem::path> file = call.view.index_settings_path();
+    const std::optional<std::filesystem::path> file = index_settings_path(call.view);
     if (!file) return StepOutcome::failed(std::string(index_ops_text::no_data_folder));
     auto loaded = core::IndexSettings::load_or_default(*file);
     if (!loaded) return StepOutcome::failed(loaded.error().display_text());
@@ -80,14 +83,14 @@ StepOutcome peer_add_index_excluded(ViewStep& call) {
     core::push_unique_path(changed.excluded, *path);
     if (auto written = core::IndexSettings::update_locked(*file, *loaded, changed); !written)
         return StepOutcome::failed(written.error().display_text());
-    call.view.reload_index_settings();
-    (void)call.view.resync_search_scope(call.cx);
+    reload_index_settings(call.view);
+    (void)resync_search_scope(call.view, call.cx);
     call.cx.notify();
     return StepOutcome::done(*path);
 }
 
 StepOutcome rebuild_index(ViewStep& call) {
-    call.view.request_reindex(call.cx);
+    request_reindex(call.view, call.cx);
     return StepOutcome::done("색인 갱신");
 }
 
@@ -97,11 +100,11 @@ StepOutcome denied_reindex(ViewStep& call) {
         return StepOutcome::failed("색인 요청이 아직 끝나지 않았습니다");
     const std::vector<std::string> denied = script_denied_folders(app);
     bool any = false;
-    for (const std::string& folder : call.view.index_settings.folders) {
+    for (const std::string& folder : call.view.index_edits->index_settings.folders) {
         if (std::ranges::any_of(denied, [&](const std::string& d) { return core::path_text_eq(d, folder); }))
             any = true;
     }
-    if (any) call.view.request_reindex(call.cx);
+    if (any) request_reindex(call.view, call.cx);
     return StepOutcome::done("다시 색인");
 }
 
@@ -123,7 +126,7 @@ StepOutcome access_answer(ViewStep& call) {
     if (answer != "open" && answer != "later") return StepOutcome::failed("answer는 open 또는 later입니다");
     if (!access_question_pending()) return StepOutcome::failed("질문이 화면에 없습니다");
     const bool later = answer == "later";
-    call.view.answer_access_question(later, call.cx);
+    answer_access_question(call.view, later, call.cx);
     return StepOutcome::done(later ? "Later" : "OpenSettings");
 }
 

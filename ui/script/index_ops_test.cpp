@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/stores/index_settings.h"
+#include "ui/explorer/index_settings_edits.h"
 #include "ui/script/timed_step_testing.h"
 #include "ui/search/search_view.h"
 #include "ui/shell/access_question.h"
@@ -50,7 +51,7 @@ TEST_F(IndexOps, EditsOfTheIndexSettingsLandInTheFileWithTheirTexts) {
     const core::IndexSettings file = saved();
     EXPECT_EQ(file.folders, std::vector<std::string>{docs});
     EXPECT_EQ(file.excluded, (std::vector<std::string>{"/srv/b", "/srv/peer"}));
-    EXPECT_EQ(read().index_settings.excluded, file.excluded) << "the peer's edit was read back";
+    EXPECT_EQ(read().index_edits->index_settings.excluded, file.excluded) << "the peer's edit was read back";
     EXPECT_TRUE(read().sheet && read().sheet->name() == "index-settings");
 }
 

@@ -15,6 +15,7 @@
 #include "test_support/patience.h"
 #include "ui/info_panel/info_panel_view.h"
 #include "ui/script/item_state_checks.h"
+#include "ui/script/script_trash.h"
 #include "ui/script/timed_step_testing.h"
 
 namespace vorna::ui {
@@ -221,13 +222,13 @@ TEST_F(ItemSteps, LinksTheHiddenMarkAndQuickLookAreChecked) {
 
 TEST_F(ItemSteps, MkdirRegistersTheFoldersItMadeOnce) {
     EXPECT_EQ(run(R"({"op": "mkdir", "path": "$ROOT/x/y/z"})"), StepOutcome::done(path("x/y/z")));
-    EXPECT_EQ(read().script_made_folders.size(), 3u);
+    EXPECT_EQ(read().script_run->script_made_folders.size(), 3u);
     EXPECT_EQ(run(R"({"op": "mkdir", "path": "$ROOT/x/y"})"), StepOutcome::done(path("x/y")));
     EXPECT_EQ(run(R"({"op": "mkdir", "path": "$ROOT/sub"})"), StepOutcome::done(path("sub")));
-    EXPECT_EQ(read().script_made_folders.size(), 3u) << "folders that were there are never added";
+    EXPECT_EQ(read().script_run->script_made_folders.size(), 3u) << "folders that were there are never added";
     struct stat info {};
     ASSERT_EQ(::stat(path("x").c_str(), &info), 0);
-    EXPECT_EQ(read().script_made_folders.front(), (core::FileIdentity{info.st_dev, info.st_ino})) << "outermost first";
+    EXPECT_EQ(read().script_run->script_made_folders.front(), (core::FileIdentity{info.st_dev, info.st_ino})) << "outermost first";
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "core/menus/context_command.h"
 #include "core/shortcuts/shortcut_model.h"
 #include "ui/explorer/archive_browser.h"
+#include "ui/script/script_trash.h"
 #include "ui/script/view_step.h"
 
 namespace vorna::ui {
@@ -70,7 +71,7 @@ StepOutcome command(ViewStep& call) {
     // What a run sends to the Trash is deleted for good when the run ends.
     if (known->second.code == Code::MoveToTrash && target.kind == ContextMenuTarget::Items) {
         for (std::string& path : call.view.screen.tab_snapshot(call.view.screen.focused_tab_id()))
-            call.view.script_trashed_paths.push_back(std::move(path));
+            call.view.script_run->script_trashed_paths.push_back(std::move(path));
     }
     call.view.run_context_command(known->second, target, call.cx);
     return StepOutcome::done(std::move(*name));

@@ -6,6 +6,7 @@
 
 #include "core/menus/context_command.h"
 #include "kelv/platform/input_event.h"
+#include "ui/chrome/chrome_requests.h"
 #include "ui/chrome/command_menus.h"
 #include "ui/chrome/place_labels.h"
 #include "uikit/scroll_bar.h"
@@ -38,7 +39,7 @@ std::string not_listed_text(std::string_view name) {
 // on it does; false when the menu does not offer it enabled.
 bool choose_view_menu_entry(ViewStep& call, std::string_view id) {
     const std::vector<uikit::DropdownItem> items =
-        command_menu_items(CommandMenu::view, call.view.focused_pane(false), call.view.command_menu_inputs());
+        command_menu_items(CommandMenu::view, call.view.focused_pane(false), command_menu_inputs(call.view));
     for (std::size_t index = 0; index < items.size(); ++index) {
         const auto* item = std::get_if<uikit::DropdownItem::Item>(&items[index].value);
         if (item == nullptr || item->id != id || !item->enabled) continue;

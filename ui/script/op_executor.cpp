@@ -29,15 +29,15 @@ kelv::Task<StepOutcome> ui_script_execute_op(StepCall call) {
     }
     ScriptAccess<StepOutcome> outcome = update_script_view_in_window(
         call.app, call.view, [&](ExplorerView& view, kelv::Window& window, ExplorerView::Cx& cx) {
-            return view.execute_script_step(call.op, ScriptStep(&call.step), call.root, window, cx);
+            return execute_script_step(view, call.op, ScriptStep(&call.step), call.root, window, cx);
         });
     co_return outcome ? std::move(*outcome) : StepOutcome::failed(std::move(outcome.error()));
 }
 
-StepOutcome ExplorerView::execute_script_step(std::string_view op, const ScriptStep& step, std::string_view root,
-                                              kelv::Window& window, Cx& cx) {
+StepOutcome execute_script_step(ExplorerView& view, std::string_view op, const ScriptStep& step, std::string_view root,
+                                kelv::Window& window, ExplorerView::Cx& cx) {
     for (ScriptStage stage : script_op_table().stages) {
-        StepOutcome outcome = stage(*this, op, step, root, window, cx);
+        StepOutcome outcome = stage(view, op, step, root, window, cx);
         if (outcome.state != StepOutcome::State::not_mine) return outcome;
     }
     return StepOutcome::failed(unknown_step_text(op));

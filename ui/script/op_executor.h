@@ -15,6 +15,7 @@
 #include "kelv/app/app.h"
 #include "kelv/executor/task.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/script/script_step.h"
 #include "ui/script/step_outcome.h"
 
 namespace vorna::ui {
@@ -48,6 +49,10 @@ struct ScriptOpTable {
 const ScriptOpTable& script_op_table();
 
 kelv::Task<StepOutcome> ui_script_execute_op(StepCall call);
+// One synchronous step of the run on this view, by its op name; an op no
+// stage knows fails as unknown.
+StepOutcome execute_script_step(ExplorerView& view, std::string_view op, const ScriptStep& step, std::string_view root,
+                                kelv::Window& window, ExplorerView::Cx& cx);
 
 // "모르는 단계 {op}".
 std::string unknown_step_text(std::string_view op);

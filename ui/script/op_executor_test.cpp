@@ -11,6 +11,7 @@
 #include "ui/script/script_access.h"
 #include "ui/script/script_testing.h"
 #include "ui/script/view_ops.h"
+#include "ui/search/search_requests.h"
 #include "ui/sheets/new_folder_sheet.h"
 
 namespace vorna::ui {
@@ -142,7 +143,7 @@ TEST_F(ScriptOps, DialogTextFillsTheOpenNameDialogOrGivesUpAfterFiveSeconds) {
 
 TEST_F(ScriptOps, IndexPatternAddSavesTheExclusionFieldsTextByItsForm) {
     const std::filesystem::path settings = temp / "data" / "explorer" / "index-settings.json";
-    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.select_search_option("scope:index", cx); });
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { select_search_option(v, "scope:index", cx); });
     for (std::string_view entry : {"*.tmp", "/srv/cache", "*.tmp", ""}) {
         h.update(view, [&](ExplorerView& v, ExplorerView::Cx&) { v.sheet_inputs[0]->set_text(std::string(entry)); });
         EXPECT_EQ(run_now(R"({"op": "index_pattern_add"})"), StepOutcome::done());

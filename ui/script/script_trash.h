@@ -10,10 +10,20 @@
 #include <string_view>
 #include <vector>
 
+#include "core/fs/item_kind.h"
 #include "core/text/ui_language.h"
 #include "core/transfers/trash_source.h"
 
 namespace vorna::ui {
+
+// What a window keeps of its scripted run: set when the run starts; the
+// end-of-run clean-up of the Trash reads them.
+struct ScriptRunRecord {
+    double script_started_at = 0;                               // Unix seconds
+    std::optional<std::set<std::string>> script_trash_snapshot; // the Trash's items then; none: not listed
+    std::vector<std::string> script_trashed_paths;              // what steps sent to the Trash
+    std::vector<core::FileIdentity> script_made_folders;        // the folders steps created, each once
+};
 
 // The identifiers of the items in the Trash now; none when it cannot be listed.
 std::optional<std::set<std::string>> script_trash_snapshot(const core::TrashSource& trash);

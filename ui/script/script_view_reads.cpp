@@ -1,5 +1,6 @@
 #include "ui/script/script_view_reads.h"
 
+#include "ui/chrome/chrome_requests.h"
 #include "ui/chrome/place_labels.h"
 #include "ui/sidebar/sidebar_view.h"
 
@@ -30,7 +31,7 @@ CommandBarLabels command_bar_labels(const ExplorerView& view, const core::PaneSn
     const core::UiLanguage language = view.language();
     std::optional<std::string> target = copy_target_folder(view.screen.workspace);
     if (target) target = folder_display_name(language, *target, home_dir());
-    return command_bar_labels(language, pane, std::move(target), static_cast<float>(view.command_bar_width(app)));
+    return command_bar_labels(language, pane, std::move(target), static_cast<float>(command_bar_width(view, app)));
 }
 
 bool content_search_mode(const ExplorerView& view) {

@@ -6,6 +6,7 @@
 #include "ui/script/script_access.h"
 #include "ui/script/search_checks.h"
 #include "ui/script/view_step.h"
+#include "ui/search/search_requests.h"
 #include "ui/search/search_view.h"
 
 namespace vorna::ui {
@@ -25,7 +26,7 @@ StepOutcome search_reach_step(ViewStep& call) {
     const bool all = *reach == "indexed";
     if (call.view.search_state.reach_all != all) {
         call.view.search_state.reach_all = all;
-        call.view.rerun_search(call.cx);
+        rerun_search(call.view, call.cx);
     }
     return StepOutcome::done(*reach);
 }
@@ -34,7 +35,7 @@ StepOutcome search_text_step(ViewStep& call) {
     std::optional<std::string> text = call.step.text_arg("text");
     if (!text) return StepOutcome::failed(unknown_step_text("search_text"));
     call.view.search_state.pending_field_text = *text;
-    call.view.set_search_query(*text, call.cx);
+    set_search_query(call.view, *text, call.cx);
     return StepOutcome::done(std::move(*text));
 }
 
@@ -43,17 +44,17 @@ StepOutcome search_mode_step(ViewStep& call) {
     if (mode != "name" && mode != "content") {
         return StepOutcome::failed(fmt::format("mode는 name 또는 content입니다: {}", debug_form(mode)));
     }
-    call.view.select_search_option(*mode == "name" ? "scope:name" : "scope:content", call.cx);
+    select_search_option(call.view, *mode == "name" ? "scope:name" : "scope:content", call.cx);
     return StepOutcome::done(*mode);
 }
 
 StepOutcome search_clear_step(ViewStep& call) {
-    call.view.close_search(call.cx);
+    close_search(call.view, call.cx);
     return StepOutcome::done();
 }
 
 StepOutcome search_restart_step(ViewStep& call) {
-    call.view.rerun_search(call.cx);
+    rerun_search(call.view, call.cx);
     return StepOutcome::done();
 }
 
@@ -84,7 +85,7 @@ StepOutcome search_open_step(ViewStep& call) {
         if (const core::SearchHit* hit = results->first_selected()) entry = hit->hit.entry;
     }
     if (!entry) return StepOutcome::failed(std::string(search_ops_text::nothing_selected));
-    call.view.open_search_hit(*entry, call.cx);
+    open_search_hit(call.view, *entry, call.cx);
     return StepOutcome::done(entry->path);
 }
 
@@ -134,7 +135,7 @@ kelv::Task<StepOutcome> run_wait_search_step(StepCall call) {
     for (;;) {
         ScriptAccess<std::optional<std::string>> probe = update_script_view(
             call.app, call.view, [&](ExplorerView& view, ExplorerView::Cx& cx) -> std::optional<std::string> {
-                const std::optional<SearchHitRows> rows = view.search_hit_rows(cx);
+                const std::optional<SearchHitRows> rows = search_hit_rows(view, cx);
                 if (!rows) {
                     last = std::string(search_ops_text::no_session);
                     return std::nullopt;
@@ -150,7 +151,7 @@ kelv::Task<StepOutcome> run_wait_search_step(StepCall call) {
                 if (CheckFailure failed = check_script_search_hits(*rows, &call.step)) {
                     last = std::move(*failed);
                     if (retry && since_rerun >= search_retry_period) {
-                        view.rerun_search(cx);
+                        rerun_search(view, cx);
                         since_rerun = ScriptDuration{0};
                     }
                     return std::nullopt;

@@ -84,7 +84,7 @@ bool is_search_player_op(std::string_view op) {
 ScriptAccess<void> sync_search_player(kelv::AsyncApp& app, const kelv::WeakEntity<ExplorerView>& view) {
     std::optional<kelv::WindowId> window;
     ScriptAccess<void> synced = update_script_view_in_window(app, view, [&](ExplorerView& v, kelv::Window&, ExplorerView::Cx& cx) {
-        v.sync_media_player(cx);
+        sync_media_player(v, cx);
         window = v.window_id;
     });
     if (!synced) return synced;
@@ -94,7 +94,7 @@ ScriptAccess<void> sync_search_player(kelv::AsyncApp& app, const kelv::WeakEntit
 ScriptAccess<JsonValue> search_player_state(kelv::AsyncApp& app, const kelv::WeakEntity<ExplorerView>& view) {
     if (ScriptAccess<void> synced = sync_search_player(app, view); !synced) return std::unexpected(synced.error());
     return update_script_view_in_window(app, view, [&](ExplorerView& v, kelv::Window&, ExplorerView::Cx& cx) -> JsonValue {
-        v.sync_media_player(cx);
+        sync_media_player(v, cx);
         if (!v.search_player || !v.search_player->player) return nullptr;
         const MediaPlayer& player = v.search_player->player->read(cx.app());
         if (player.released) return nullptr;
@@ -151,7 +151,7 @@ kelv::Task<StepOutcome> run_search_player_step(StepCall call) {
         co_return StepOutcome::failed(std::move(synced.error()));
     ScriptAccess<std::optional<std::string>> applied = update_script_view_in_window(
         call.app, call.view, [&](ExplorerView& v, kelv::Window&, ExplorerView::Cx& cx) -> std::optional<std::string> {
-            v.sync_media_player(cx);
+            sync_media_player(v, cx);
             if (!v.search_player || !v.search_player->player) return std::string("재생 조작부가 없습니다");
             std::optional<std::string> failure;
             v.search_player->player->update(cx, [&](MediaPlayer& player, MediaPlayer::Cx& player_cx) {

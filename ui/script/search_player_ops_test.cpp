@@ -10,6 +10,7 @@
 #include "platform/engines/media_engines.h"
 #include "ui/explorer/search_player.h"
 #include "ui/script/timed_step_testing.h"
+#include "ui/search/search_requests.h"
 #include "ui/search/search_view.h"
 
 namespace vorna::ui {
@@ -30,7 +31,7 @@ protected:
     }
     void TearDown() override {
         // Ends the playback and lets the poll task see it.
-        h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.close_search(cx); });
+        h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { close_search(v, cx); });
         h.t.advance_clock(std::chrono::milliseconds(100));
         h.t.run_until_parked();
         ::unsetenv("VORNA_AUDIO_OUTPUT");

@@ -14,6 +14,8 @@
 #include "platform/app_env/data_folder.h"
 #include "platform/engine_worker/embedding_engine.h"
 #include "platform/media/component_sources.h"
+#include "ui/explorer/index_settings_edits.h"
+#include "ui/explorer/semantic_prompt.h"
 #include "ui/script/check_forms.h"
 #include "ui/script/script_access.h"
 #include "ui/sheets/download_offer_sheet.h"
@@ -111,7 +113,7 @@ std::vector<std::string> gathered_texts(const ExplorerView& view, const kelv::Ap
 StepOutcome open_prompt(ExplorerView& view, const ScriptStep& step, ExplorerView::Cx& cx) {
     const std::optional<std::string> reason = step.text_arg("reason");
     if (reason == "search" || reason == "start") {
-        view.maybe_open_semantic_prompt(*reason == "search", cx, true);
+        maybe_open_semantic_prompt(view, *reason == "search", cx, true);
         return StepOutcome::done(*reason == "search" ? "Search" : "Start");
     }
     return StepOutcome::failed(
@@ -128,7 +130,7 @@ StepOutcome press_prompt(ExplorerView& view, const ScriptStep& step, ExplorerVie
     const std::vector<std::string> shown = shown_button_names(*offer, cx.app());
     if (std::ranges::find(shown, button) == shown.end())
         return StepOutcome::failed(fmt::format("모달에 {} 단추가 없습니다: {}", button, script_list_form(shown)));
-    view.answer_semantic_prompt(static_cast<std::uint8_t>(*found), cx);
+    answer_semantic_prompt(view, static_cast<std::uint8_t>(*found), cx);
     return StepOutcome::done(button);
 }
 
@@ -136,7 +138,7 @@ StepOutcome expect_semantic(ExplorerView& view, const ScriptStep& step, Explorer
     kelv::App& app = cx.app();
     std::vector<std::string> notes;
     if (const std::optional<bool> expected = step.flag_arg("prompt_off")) {
-        const bool actual = view.index_settings.semantic_prompt_off;
+        const bool actual = view.index_edits->index_settings.semantic_prompt_off;
         if (actual != *expected)
             return StepOutcome::failed(
                 fmt::format("다시 보지 않기 {} != {}", script_flag_form(actual), script_flag_form(*expected)));
@@ -286,7 +288,7 @@ kelv::Task<StepOutcome> run_semantic_provision_step(StepCall call) {
 
     const kelv::Instant start = window_clock(call);
     ScriptAccess<void> pressed = update_script_view_in_window(
-        call.app, call.view, [](ExplorerView& view, kelv::Window&, ExplorerView::Cx& cx) { view.start_model_downloads(cx); });
+        call.app, call.view, [](ExplorerView& view, kelv::Window&, ExplorerView::Cx& cx) { start_model_downloads(view, cx); });
     if (!pressed) co_return StepOutcome::failed(std::move(pressed.error()));
 
     unsigned highest = 0;

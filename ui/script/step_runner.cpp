@@ -35,9 +35,9 @@ std::uint64_t clean_trash_of(const ExplorerView& view, std::string_view root) {
     if (!view.services.trash_source) return 0;
     return clean_script_trash(*view.services.trash_source,
                               {.root = root,
-                               .started_at = view.script_started_at,
-                               .snapshot = &view.script_trash_snapshot,
-                               .trashed_paths = &view.script_trashed_paths},
+                               .started_at = view.script_run->script_started_at,
+                               .snapshot = &view.script_run->script_trash_snapshot,
+                               .trashed_paths = &view.script_run->script_trashed_paths},
                               view.language());
 }
 

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "ui/explorer/index_settings_edits.h"
 #include "ui/script/script_access.h"
 #include "ui/sheets/compare_sync_sheet.h"
 #include "ui/sheets/new_folder_sheet.h"
@@ -86,7 +87,7 @@ kelv::Task<StepOutcome> run_dialog_text_step(StepCall call) {
 kelv::Task<StepOutcome> run_index_pattern_add_step(StepCall call) {
     ScriptAccess<void> added = update_script_view_in_window(
         call.app, call.view,
-        [](ExplorerView& view, kelv::Window&, ExplorerView::Cx& cx) { view.add_index_exclusion_from_input(cx); });
+        [](ExplorerView& view, kelv::Window&, ExplorerView::Cx& cx) { add_index_exclusion_from_input(view, cx); });
     co_return added ? StepOutcome::done() : StepOutcome::failed(added.error());
 }
 

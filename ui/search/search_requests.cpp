@@ -2,6 +2,8 @@
 // text, the mode, the kinds and the reach into starts, and carries out what
 // the child asks (open, reveal, close, a filter removed, the reach, changed
 // index exclusions).
+#include "ui/search/search_requests.h"
+
 #include "content/search/content_searcher.h"
 #include "content/service/stop_check.h"
 #include "core/explorer/location.h"
@@ -9,7 +11,10 @@
 #include "core/path/path.h"
 #include "core/scope/root_lists.h"
 #include "core/stores/index_settings.h"
+#include "ui/chrome/command_menus.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/explorer/index_settings_edits.h"
+#include "ui/explorer/semantic_prompt.h"
 #include "ui/script/open_capture.h"
 #include "ui/search/search_view.h"
 #include "ui/shell/content_indexing.h"
@@ -33,176 +38,176 @@ bool blank(std::string_view text) {
 
 } // namespace
 
-kelv::Entity<SearchView> ExplorerView::make_search_view(Cx& cx) {
+kelv::Entity<SearchView> make_search_view(ExplorerView& view, ExplorerView::Cx& cx) {
     kelv::Entity<SearchView> child = cx.app().new_entity<SearchView>(
-        [&](SearchView::Cx&) { return SearchView::make(services.fs, tag_lookup(services.tags), focus_handle); });
-    search_requests = cx.subscribe<SearchViewRequest, SearchView>(
-        child, [](ExplorerView& view, kelv::Entity<SearchView>, const SearchViewRequest& request, Cx& cx) {
-            view.on_search_request(request, cx);
+        [&](SearchView::Cx&) { return SearchView::make(view.services.fs, tag_lookup(view.services.tags), view.focus_handle); });
+    view.search_requests = cx.subscribe<SearchViewRequest, SearchView>(
+        child, [](ExplorerView& view, kelv::Entity<SearchView>, const SearchViewRequest& request, ExplorerView::Cx& cx) {
+            on_search_request(view, request, cx);
         });
     return child;
 }
 
-void ExplorerView::on_search_request(const SearchViewRequest& request, Cx& cx) {
+void on_search_request(ExplorerView& view, const SearchViewRequest& request, ExplorerView::Cx& cx) {
     using R = SearchViewRequest;
     if (const auto* open = std::get_if<R::OpenHit>(&request.value)) {
-        open_search_hit(open->entry, cx);
+        open_search_hit(view, open->entry, cx);
     } else if (const auto* reveal = std::get_if<R::RevealHit>(&request.value)) {
         // The child has closed the search already.
-        search_state.reset();
+        view.search_state.reset();
         if (std::optional<std::string> parent = core::path_parent(reveal->entry.path)) {
-            dispatch({core::ScreenCommand::Navigate{core::Location{core::Location::Folder{*parent}}}}, cx);
+            view.dispatch({core::ScreenCommand::Navigate{core::Location{core::Location::Folder{*parent}}}}, cx);
         }
         cx.notify();
     } else if (std::holds_alternative<R::Closed>(request.value)) {
-        search_state.reset();
+        view.search_state.reset();
         cx.notify();
     } else if (const auto* filter = std::get_if<R::ClearFilter>(&request.value)) {
-        search_state.pending_field_text = filter->text;
-        set_search_query(filter->text, cx);
+        view.search_state.pending_field_text = filter->text;
+        set_search_query(view, filter->text, cx);
     } else if (const auto* reach = std::get_if<R::SetReach>(&request.value)) {
-        if (search_state.reach_all != reach->all) {
-            search_state.reach_all = reach->all;
-            rerun_search(cx);
+        if (view.search_state.reach_all != reach->all) {
+            view.search_state.reach_all = reach->all;
+            rerun_search(view, cx);
         }
     } else if (std::holds_alternative<R::OpenIndexSettings>(request.value)) {
-        select_search_option("scope:index", cx);
+        select_search_option(view, "scope:index", cx);
     } else if (std::holds_alternative<R::SettingsChanged>(request.value)) {
-        reload_index_settings();
-        resync_search_scope(cx);
+        reload_index_settings(view);
+        resync_search_scope(view, cx);
     } else if (std::holds_alternative<R::IndexReady>(request.value)) {
-        rerun_search(cx);
+        rerun_search(view, cx);
     } else if (std::holds_alternative<R::Started>(request.value)) {
         // Escape, as the reducer takes it: a rename in progress ends, else the
         // filter text empties, else the selection goes.
-        if (!screen.active_tab_snapshot().empty()) {
-            dispatch({core::ScreenCommand::KeyPressed{.time = core::now_unix_secs(), .key = core::NamedKey::escape}}, cx);
+        if (!view.screen.active_tab_snapshot().empty()) {
+            view.dispatch({core::ScreenCommand::KeyPressed{.time = core::now_unix_secs(), .key = core::NamedKey::escape}}, cx);
         }
     }
 }
 
-SearchStart ExplorerView::search_start(std::string folder, kelv::App& app) {
+SearchStart search_start(ExplorerView& view, std::string folder, kelv::App& app) {
     SearchStart start{.folder = std::move(folder),
-                      .text = search_state.query,
+                      .text = view.search_state.query,
                       .started_at = core::now_unix_secs(),
-                      .utc_offset = static_cast<std::int32_t>(utc_offset_seconds),
-                      .kinds = kind_filter,
-                      .content = content_search,
-                      .reach_all = search_state.reach_all,
-                      .show_hidden = focused_pane(false).show_hidden};
-    if (const std::optional<std::filesystem::path> settings_file = index_settings_path()) {
+                      .utc_offset = static_cast<std::int32_t>(view.utc_offset_seconds),
+                      .kinds = view.kind_filter,
+                      .content = view.content_search,
+                      .reach_all = view.search_state.reach_all,
+                      .show_hidden = view.focused_pane(false).show_hidden};
+    if (const std::optional<std::filesystem::path> settings_file = index_settings_path(view)) {
         // The stamp first: a change made while the file is read below is seen later.
         start.settings_source = std::make_shared<content::SettingsFileExclusions>(settings_file->string());
         (void)start.settings_source->current_exclusions(false);
-        reload_index_settings();
+        reload_index_settings(view);
     }
     // The index's exclusions keep folders out of name searches too.
-    start.exclusion_rules = index_settings.exclusion_list();
+    start.exclusion_rules = view.index_edits->index_settings.exclusion_list();
     start.excluded = core::normalize_root_list(
-        core::union_paths(start.exclusion_rules, index_settings_base.exclusion_list()));
-    start.indexed_folders = index_settings.folders;
+        core::union_paths(start.exclusion_rules, view.index_edits->index_settings_base.exclusion_list()));
+    start.indexed_folders = view.index_edits->index_settings.folders;
     if (ContentIndexingHost* host = app.try_global<ContentIndexingHost>(); host && host->indexing) {
         if (std::vector<std::string> indexed = host->indexing->folders(); !indexed.empty()) start.indexed_folders = indexed;
         // The running service's index answers for its folders.
-        if (content::SharedContentIndex index = content_search ? host->indexing->search_index() : nullptr) {
+        if (content::SharedContentIndex index = view.content_search ? host->indexing->search_index() : nullptr) {
             start.index_searcher = std::make_shared<content::ContentSearcher>(
                 content::ContentSearcherParts{.index = std::move(index),
-                                              .fs = services.fs,
+                                              .fs = view.services.fs,
                                               .embedder = host->indexing->search_embedder(),
                                               .excluded = start.excluded});
             start.index_folders = host->indexing->folders();
         } else {
             // Read directly for now; searched again once the index is there.
-            start.waits_for_index = content_search;
+            start.waits_for_index = view.content_search;
         }
     }
     return start;
 }
 
-void ExplorerView::set_search_query(std::string text, Cx& cx) {
-    const std::optional<std::string> folder = focused_folder();
+void set_search_query(ExplorerView& view, std::string text, ExplorerView::Cx& cx) {
+    const std::optional<std::string> folder = view.focused_folder();
     if (!folder) {
         // A place that is no folder is not searched: the text and the kinds filter its list.
-        search_view.update(cx, [](SearchView& child, SearchView::Cx& child_cx) { child.drop(child_cx); });
-        search_state.scope_folder.reset();
-        ++search_state.generation;
-        search_state.query = text;
-        dispatch({core::ScreenCommand::SetKindFilter{kind_filter}}, cx);
-        dispatch({core::ScreenCommand::SetFilterText{std::move(text)}}, cx);
+        view.search_view.update(cx, [](SearchView& child, SearchView::Cx& child_cx) { child.drop(child_cx); });
+        view.search_state.scope_folder.reset();
+        ++view.search_state.generation;
+        view.search_state.query = text;
+        view.dispatch({core::ScreenCommand::SetKindFilter{view.kind_filter}}, cx);
+        view.dispatch({core::ScreenCommand::SetFilterText{std::move(text)}}, cx);
         return;
     }
-    if (text == search_state.query && search_state.scope_folder == folder) return;
-    search_state.scope_folder = folder;
-    search_state.query = std::move(text);
-    const std::uint64_t number = ++search_state.generation;
-    if (blank(search_state.query)) {
-        search_view.update(cx, [](SearchView& child, SearchView::Cx& child_cx) { child.drop(child_cx); });
+    if (text == view.search_state.query && view.search_state.scope_folder == folder) return;
+    view.search_state.scope_folder = folder;
+    view.search_state.query = std::move(text);
+    const std::uint64_t number = ++view.search_state.generation;
+    if (blank(view.search_state.query)) {
+        view.search_view.update(cx, [](SearchView& child, SearchView::Cx& child_cx) { child.drop(child_cx); });
         cx.notify();
         return;
     }
-    SearchStart start = search_start(*folder, cx.app());
-    search_view.update(cx, [&](SearchView& child, SearchView::Cx& child_cx) {
+    SearchStart start = search_start(view, *folder, cx.app());
+    view.search_view.update(cx, [&](SearchView& child, SearchView::Cx& child_cx) {
         child.type(std::move(start), number, child_cx);
     });
     cx.notify();
 }
 
-void ExplorerView::select_search_option(std::string_view key, Cx& cx) {
+void select_search_option(ExplorerView& view, std::string_view key, ExplorerView::Cx& cx) {
     if (key == "scope:index") {
-        open_index_settings(cx);
+        open_index_settings(view, cx);
         return;
     }
-    const SearchMode mode = choose_search_option({.content_search = content_search, .kinds = kind_filter}, key);
-    const bool changed = mode.content_search != content_search || mode.kinds != kind_filter;
-    content_search = mode.content_search;
-    kind_filter = mode.kinds;
+    const SearchMode mode = choose_search_option({.content_search = view.content_search, .kinds = view.kind_filter}, key);
+    const bool changed = mode.content_search != view.content_search || mode.kinds != view.kind_filter;
+    view.content_search = mode.content_search;
+    view.kind_filter = mode.kinds;
     // Choosing content search offers what it still lacks to download.
-    if (changed && content_search) maybe_open_semantic_prompt(true, cx);
+    if (changed && view.content_search) maybe_open_semantic_prompt(view, true, cx);
     if (changed) {
-        if (!focused_folder()) dispatch({core::ScreenCommand::SetKindFilter{kind_filter}}, cx);
-        else rerun_search(cx);
+        if (!view.focused_folder()) view.dispatch({core::ScreenCommand::SetKindFilter{view.kind_filter}}, cx);
+        else rerun_search(view, cx);
     }
     cx.notify();
 }
 
-void ExplorerView::rerun_search(Cx& cx) {
-    if (blank(search_state.query)) return;
-    const std::optional<std::string> folder = focused_folder();
+void rerun_search(ExplorerView& view, ExplorerView::Cx& cx) {
+    if (blank(view.search_state.query)) return;
+    const std::optional<std::string> folder = view.focused_folder();
     if (!folder) return;
-    search_state.scope_folder = folder;
-    SearchStart start = search_start(*folder, cx.app());
-    search_view.update(cx, [&](SearchView& child, SearchView::Cx& child_cx) { child.begin(std::move(start), child_cx); });
+    view.search_state.scope_folder = folder;
+    SearchStart start = search_start(view, *folder, cx.app());
+    view.search_view.update(cx, [&](SearchView& child, SearchView::Cx& child_cx) { child.begin(std::move(start), child_cx); });
     cx.notify();
 }
 
-bool ExplorerView::resync_search_scope(Cx& cx) {
-    const std::optional<SearchResults>& shown = search_view.read(cx.app()).results;
+bool resync_search_scope(ExplorerView& view, ExplorerView::Cx& cx) {
+    const std::optional<SearchResults>& shown = view.search_view.read(cx.app()).results;
     if (!shown) return false;
     // A rewrite with the same rules, in any order, changes nothing searched.
-    if (core::same_root_set(index_settings.exclusion_list(), shown->request.exclusion_rules)) return false;
-    if (!focused_folder() || blank(search_state.query)) {
-        search_view.update(cx, [](SearchView& child, SearchView::Cx& child_cx) { child.drop(child_cx); });
+    if (core::same_root_set(view.index_edits->index_settings.exclusion_list(), shown->request.exclusion_rules)) return false;
+    if (!view.focused_folder() || blank(view.search_state.query)) {
+        view.search_view.update(cx, [](SearchView& child, SearchView::Cx& child_cx) { child.drop(child_cx); });
         cx.notify();
         return false;
     }
-    rerun_search(cx);
+    rerun_search(view, cx);
     return true;
 }
 
-void ExplorerView::close_search(Cx& cx) {
-    search_view.update(cx, [](SearchView& child, SearchView::Cx& child_cx) { child.drop(child_cx); });
-    search_state.reset();
+void close_search(ExplorerView& view, ExplorerView::Cx& cx) {
+    view.search_view.update(cx, [](SearchView& child, SearchView::Cx& child_cx) { child.drop(child_cx); });
+    view.search_state.reset();
     cx.notify();
 }
 
-void ExplorerView::open_search_hit(const core::Entry& entry, Cx& cx) {
+void open_search_hit(ExplorerView& view, const core::Entry& entry, ExplorerView::Cx& cx) {
     if (!entry.is_file) {
-        close_search(cx);
-        dispatch({core::ScreenCommand::Navigate{core::Location{core::Location::Folder{entry.path}}}}, cx);
+        close_search(view, cx);
+        view.dispatch({core::ScreenCommand::Navigate{core::Location{core::Location::Folder{entry.path}}}}, cx);
         return;
     }
     std::optional<std::uint32_t> page;
-    if (const std::optional<SearchResults>& results = search_view.read(cx.app()).results) {
+    if (const std::optional<SearchResults>& results = view.search_view.read(cx.app()).results) {
         for (const core::SearchHit& hit : results->hits) {
             if (hit.hit.entry.path == entry.path) {
                 page = hit.hit.page;
@@ -211,35 +216,35 @@ void ExplorerView::open_search_hit(const core::Entry& entry, Cx& cx) {
         }
     }
     if (!page) {
-        apply_effect({core::ScreenEffect::OpenFile{entry.path}}, cx);
+        view.apply_effect({core::ScreenEffect::OpenFile{entry.path}}, cx);
         return;
     }
     if (record_scripted_open(entry.path + "#page=" + std::to_string(*page))) {
-        record_recent(entry.path);
+        view.record_recent(entry.path);
         return;
     }
-    if (!services.open_item_at_page) {
-        open_item(entry.path, cx);
+    if (!view.services.open_item_at_page) {
+        view.open_item(entry.path, cx);
         return;
     }
-    if (auto opened = services.open_item_at_page(entry.path, *page); !opened) {
-        show_message(std::string(core::ui_text(language(), core::text::cannot_open)), entry.path + "\n" + opened.error(),
+    if (auto opened = view.services.open_item_at_page(entry.path, *page); !opened) {
+        view.show_message(std::string(core::ui_text(view.language(), core::text::cannot_open)), entry.path + "\n" + opened.error(),
                      cx);
         return;
     }
-    record_recent(entry.path);
+    view.record_recent(entry.path);
 }
 
-bool ExplorerView::search_shown(const kelv::App& app) const {
-    const std::optional<std::string> shown = search_view.read(app).folder();
-    return shown && shown == focused_folder();
+bool search_shown(const ExplorerView& view, const kelv::App& app) {
+    const std::optional<std::string> shown = view.search_view.read(app).folder();
+    return shown && shown == view.focused_folder();
 }
 
-bool ExplorerView::search_key(const kelv::Keystroke& keystroke, Cx& cx) {
+bool search_key(ExplorerView& view, const kelv::Keystroke& keystroke, ExplorerView::Cx& cx) {
     const kelv::Modifiers& held = keystroke.modifiers;
     if (held.control || held.alt || held.platform) return false;
     if (keystroke.key == "up" || keystroke.key == "down") {
-        search_view.update(cx, [&](SearchView& child, SearchView::Cx& child_cx) {
+        view.search_view.update(cx, [&](SearchView& child, SearchView::Cx& child_cx) {
             if (!child.results) return;
             child.results->select_relative(keystroke.key == "up" ? -1 : 1, held.shift);
             if (!child.results->selection.empty()) child.rows.scroll_to_item(*child.results->selection.rbegin());
@@ -249,19 +254,19 @@ bool ExplorerView::search_key(const kelv::Keystroke& keystroke, Cx& cx) {
     }
     if (keystroke.key != "enter" || held.shift) return false;
     std::optional<core::Entry> entry;
-    if (const std::optional<SearchResults>& results = search_view.read(cx.app()).results) {
+    if (const std::optional<SearchResults>& results = view.search_view.read(cx.app()).results) {
         if (const core::SearchHit* hit = results->first_selected()) entry = hit->hit.entry;
     }
-    if (entry) open_search_hit(*entry, cx);
+    if (entry) open_search_hit(view, *entry, cx);
     return true;
 }
 
-std::optional<SearchHitRows> ExplorerView::search_hit_rows(Cx& cx) {
+std::optional<SearchHitRows> search_hit_rows(ExplorerView& view, ExplorerView::Cx& cx) {
     std::optional<SearchHitRows> rows;
-    search_view.update(cx, [&](SearchView& child, SearchView::Cx& child_cx) {
+    view.search_view.update(cx, [&](SearchView& child, SearchView::Cx& child_cx) {
         if (!child.results) return;
         if (child.take_hits()) child_cx.notify();
-        rows = search_hit_rows_of(*child.results, search_state.query, language());
+        rows = search_hit_rows_of(*child.results, view.search_state.query, view.language());
     });
     return rows;
 }

@@ -8,6 +8,8 @@
 #include "test_support/temp_folder.h"
 #include "ui/chrome/chrome_view.h"
 #include "ui/explorer/explorer_test_harness.h"
+#include "ui/explorer/index_settings_edits.h"
+#include "ui/search/search_requests.h"
 #include "ui/shell/content_indexing_loop.h"
 
 namespace vorna::ui {
@@ -154,7 +156,7 @@ TEST_F(SearchWindowTest, HitsOpenSelectRevealAndADocumentHitOpensAtItsPage) {
         job.results(core::SearchFinishedMessage{});
     });
     // Content search keeps this order.
-    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.select_search_option("scope:content", cx); });
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { select_search_option(v, "scope:content", cx); });
     type("a");
     settle();
     EXPECT_TRUE(shown("reach:folder"));
@@ -200,7 +202,7 @@ TEST_F(SearchWindowTest, ChangingTheReachReRunsTheSearchOnceAndRecentsIsFiltered
         reach_all = job.use_roots;
         job.results(core::SearchFinishedMessage{});
     });
-    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.select_search_option("scope:content", cx); });
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { select_search_option(v, "scope:content", cx); });
     type("x");
     settle();
     ASSERT_EQ(started, 1);
@@ -259,7 +261,7 @@ TEST_F(SearchWindowTest, AContentSearchOfAnIndexedFolderAnswersFromTheIndexAndOt
     temp.write_file("docs/fresh.txt", "zebra again");
 
     auto view = open(docs);
-    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.select_search_option("scope:content", cx); });
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { select_search_option(v, "scope:content", cx); });
     type("zebra");
     settle();
     ASSERT_TRUE(search(view).results);
@@ -379,7 +381,7 @@ TEST_F(SearchWindowTest, AContentSearchMadeBeforeTheIndexCameUpRunsAgainOnceItHa
         ++started;
         core::ui_search_worker(std::move(job));
     });
-    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.select_search_option("scope:content", cx); });
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { select_search_option(v, "scope:content", cx); });
     type("zebra");
     settle();
     ASSERT_EQ(started, 1);
@@ -389,8 +391,8 @@ TEST_F(SearchWindowTest, AContentSearchMadeBeforeTheIndexCameUpRunsAgainOnceItHa
 
     // The folder is indexed from now on: the service starts.
     h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
-        v.update_index_scope(docs.string(), false, true);
-        v.save_index_settings(cx);
+        update_index_scope(v, docs.string(), false, true);
+        save_index_settings(v, cx);
     });
     const auto deadline = std::chrono::steady_clock::now() + vorna::testing::event_patience;
     while (started < 2) {

@@ -7,6 +7,7 @@
 #include "core/update/ffmpeg_manifest.h"
 #include "kelv/element/media.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/explorer/semantic_prompt.h"
 #include "ui/sheets/sheet_parts.h"
 #include "uikit/dialog_card.h"
 
@@ -31,7 +32,7 @@ kelv::AnyElement prompt_line(const std::pair<core::LocalizedMessage, bool>& line
 kelv::AnyElement prompt_button(PromptButton kind, core::UiLanguage language, kelv::WeakEntity<ExplorerView> weak,
                                const uikit::Palette& palette) {
     auto click = view_click(std::move(weak), [kind](ExplorerView& v, SheetCx& cx) {
-        v.answer_semantic_prompt(static_cast<std::uint8_t>(kind), cx);
+        answer_semantic_prompt(v, static_cast<std::uint8_t>(kind), cx);
     });
     switch (kind) {
     case PromptButton::install:
@@ -117,7 +118,7 @@ std::optional<kelv::AnyElement> DownloadOffer::card(ExplorerView& view, kelv::Wi
 void DownloadOffer::confirm(ExplorerView& view, SheetCx& cx) const {
     const std::vector<PromptButton> buttons = core::semantic_prompt_buttons(requested, optional_download_states(cx.app()));
     if (std::ranges::find(buttons, PromptButton::install) != buttons.end()) {
-        view.start_model_downloads(cx);
+        start_model_downloads(view, cx);
     } else {
         view.close_sheet(cx);
     }

@@ -12,6 +12,8 @@
 #include "kelv/window/window.h"
 #include "test_support/temp_folder.h"
 #include "ui/explorer/explorer_test_harness.h"
+#include "ui/explorer/semantic_prompt.h"
+#include "ui/search/search_requests.h"
 
 namespace vorna::ui {
 namespace {
@@ -45,7 +47,7 @@ protected:
         h.t.app().set_global(OptionalDownloads{.states = [this] { return states; }, .start = [this] { ++starts; }});
     }
     void ask(bool requested) {
-        h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { v.maybe_open_semantic_prompt(requested, cx); });
+        h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { maybe_open_semantic_prompt(v, requested, cx); });
     }
     void redraw() {
         h.update(view, [](ExplorerView&, ExplorerView::Cx& cx) { cx.notify(); });
@@ -176,7 +178,7 @@ TEST_F(DownloadOfferSheet, InstallPressedAgainKeepsOneFollowerOfTheDownloads) {
     ask(true);
     h.t.advance_clock(std::chrono::seconds(10)); // the window's own one-off timers run out
     const std::size_t idle = h.t.dispatcher().pending_timers();
-    const auto press = [&] { h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.start_model_downloads(cx); }); };
+    const auto press = [&] { h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { start_model_downloads(v, cx); }); };
     states.semantic_state = core::SemanticInstallState{.kind = core::SemanticInstallState::Kind::Running,
                                                        .done = 1, .total = 300 * offer_mib};
     press();
@@ -209,9 +211,9 @@ TEST_F(DownloadOfferSheet, DontShowAgainIsStoredAndOnlyTheStartUpOfferStops) {
     ExplorerHarness next{temp / "data"};
     next.t.app().set_global(OptionalDownloads{.states = [this] { return states; }});
     auto again = next.open((temp / "place").string());
-    next.update(again, [](ExplorerView& v, ExplorerView::Cx& cx) { v.maybe_open_semantic_prompt(false, cx); });
+    next.update(again, [](ExplorerView& v, ExplorerView::Cx& cx) { maybe_open_semantic_prompt(v, false, cx); });
     EXPECT_FALSE(next.read(again).sheet) << "the start-up offer is off";
-    next.update(again, [](ExplorerView& v, ExplorerView::Cx& cx) { v.select_search_option("scope:content", cx); });
+    next.update(again, [](ExplorerView& v, ExplorerView::Cx& cx) { select_search_option(v, "scope:content", cx); });
     ASSERT_TRUE(next.read(again).sheet) << "choosing content search still offers";
     EXPECT_TRUE(next.read(again).sheet->get<sheet::DownloadOffer>().requested);
 }
@@ -247,7 +249,7 @@ TEST_F(DownloadOfferSheet, TheStartUpOfferOpensOnceARunNeverWhileRunningNorInScr
     bare.services.data_folder.reset();
     bare.t.app().set_global(OptionalDownloads{.states = [this] { return states; }, .start = [this] { ++starts; }});
     auto lone = bare.open((temp / "place").string());
-    bare.update(lone, [](ExplorerView& v, ExplorerView::Cx& cx) { v.maybe_open_semantic_prompt(true, cx); });
+    bare.update(lone, [](ExplorerView& v, ExplorerView::Cx& cx) { maybe_open_semantic_prompt(v, true, cx); });
     bare.t.click_id(bare.last_window, "semantic-prompt:install");
     EXPECT_EQ(starts, 0);
 }

@@ -1,6 +1,7 @@
 #include "ui/sheets/file_manager_sheet.h"
 
 #include "ui/explorer/explorer_view.h"
+#include "ui/explorer/start_up_prompts.h"
 #include "ui/sheets/sheet_parts.h"
 #include "ui/shell/file_manager_question.h"
 #include "uikit/buttons.h"
@@ -14,7 +15,7 @@ std::optional<kelv::AnyElement> Confirm::card(ExplorerView& view, kelv::Window&,
     std::vector<kelv::AnyElement> footer;
     footer.push_back(uikit::secondary_button(
         {.on_click =
-             view_click(cx.weak_entity(), [](ExplorerView& v, SheetCx& cx) { v.decline_default_file_manager(cx); }),
+             view_click(cx.weak_entity(), [](ExplorerView& v, SheetCx& cx) { decline_default_file_manager(v, cx); }),
          .id = "file-manager-decline",
          .label = std::string(text.decline),
          .height = 28},
@@ -30,7 +31,7 @@ std::optional<kelv::AnyElement> Confirm::card(ExplorerView& view, kelv::Window&,
 }
 
 void Confirm::confirm(ExplorerView& view, SheetCx& cx) const {
-    view.accept_default_file_manager(cx);
+    accept_default_file_manager(view, cx);
 }
 
 void Confirm::on_close(ExplorerView&, SheetCx& cx) const {

@@ -6,6 +6,7 @@
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/explorer/index_settings_edits.h"
 #include "ui/sheets/sheet_parts.h"
 #include "uikit/buttons.h"
 #include "uikit/fields.h"
@@ -158,7 +159,7 @@ kelv::AnyElement render_index_list_card(const IndexListCardContext& context, std
                 .child(uikit::icon("x", 11, palette.text_secondary)),
             core::fill_placeholders(text(core::text::remove_index_entry), {{"folder", entry}}), true,
             view_click(cx.weak_entity(), [entry, exclude = look.exclude](ExplorerView& v, SheetCx& cx) {
-                v.remove_index_entry(entry, exclude, cx);
+                remove_index_entry(v, entry, exclude, cx);
             }));
         auto line = kelv::div()
                         .id(kelv::ElementId(look.entry_id, i))
@@ -199,7 +200,7 @@ kelv::AnyElement render_index_list_card(const IndexListCardContext& context, std
                         card_button(
                             "index:add-pattern", text(core::text::add_index_pattern),
                             view_click(cx.weak_entity(),
-                                       [](ExplorerView& v, SheetCx& cx) { v.add_index_exclusion_from_input(cx); }),
+                                       [](ExplorerView& v, SheetCx& cx) { add_index_exclusion_from_input(v, cx); }),
                             palette)))
                     .child(card_note(text(core::text::index_pattern_caption), palette)));
         }
@@ -213,7 +214,7 @@ kelv::AnyElement render_index_list_card(const IndexListCardContext& context, std
                                 text(folders ? core::text::add_indexed_folder : core::text::add_excluded_folder),
                                 view_click(cx.weak_entity(),
                                            [exclude = look.exclude](ExplorerView& v, SheetCx& cx) {
-                                               v.pick_index_folder(exclude, cx);
+                                               pick_index_folder(v, exclude, cx);
                                            }),
                                 palette))));
     }

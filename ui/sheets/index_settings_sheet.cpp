@@ -7,6 +7,7 @@
 #include "core/text/ui_text.h"
 #include "kelv/layout/element_tree.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/explorer/index_settings_edits.h"
 #include "ui/sheets/index_cards.h"
 #include "ui/sheets/semantic_card.h"
 #include "ui/sheets/sheet_parts.h"
@@ -53,7 +54,7 @@ kelv::AnyElement live_switch(bool on, core::UiLanguage language, const uikit::Pa
     track = on ? std::move(track).justify_end().aria_state("checked") : std::move(track).justify_start();
     return uikit::clickable(
         std::move(track).child(std::move(knob)), std::nullopt, true,
-        view_click(cx.weak_entity(), [on](ExplorerView& v, SheetCx& cx) { v.set_live_indexing(!on, cx); }));
+        view_click(cx.weak_entity(), [on](ExplorerView& v, SheetCx& cx) { set_live_indexing(v, !on, cx); }));
 }
 
 kelv::AnyElement guide_card(core::UiLanguage language, const uikit::Palette& palette, SheetCx& cx) {
@@ -65,8 +66,8 @@ kelv::AnyElement guide_card(core::UiLanguage language, const uikit::Palette& pal
                                        palette);
     };
     const auto dismiss = [](ExplorerView& v, SheetCx& cx) {
-        v.index_settings.onboarded = true;
-        v.save_index_settings(cx);
+        v.index_edits->index_settings.onboarded = true;
+        save_index_settings(v, cx);
         cx.notify();
     };
     auto buttons = kelv::div()
@@ -76,10 +77,10 @@ kelv::AnyElement guide_card(core::UiLanguage language, const uikit::Palette& pal
                                      [](ExplorerView& v, SheetCx& cx) {
                                          // Without a home folder the guide stays as it is.
                                          if (v.home_folder.empty() || v.home_folder == "/") return;
-                                         v.apply_picked_index_folders({v.home_folder}, false, cx);
+                                         apply_picked_index_folders(v, {v.home_folder}, false, cx);
                                      }))
                        .child(button("index:guide-pick", core::text::index_guide_pick,
-                                     [](ExplorerView& v, SheetCx& cx) { v.pick_index_folder(false, cx); }))
+                                     [](ExplorerView& v, SheetCx& cx) { pick_index_folder(v, false, cx); }))
                        .child(button("index:guide-later", core::text::index_guide_later, dismiss));
     std::vector<kelv::AnyElement> rows;
     rows.push_back(card_frame()
@@ -109,7 +110,7 @@ std::vector<SheetFieldSpec> IndexSettings::fields(const ExplorerView& view) cons
 std::optional<kelv::AnyElement> IndexSettings::card(ExplorerView& view, kelv::Window& window, SheetCx& cx) const {
     const core::UiLanguage language = view.language();
     const uikit::Palette palette = view.palette;
-    const core::IndexSettings& settings = view.index_settings;
+    const core::IndexSettings& settings = view.index_edits->index_settings;
     const std::string status =
         index_status_line_of(cx.app(), language).value_or(text_of(language, core::text::index_no_progress));
     const std::map<std::string, core::FolderProgress> progress = progress_by_folder(settings.folders, cx.app());
@@ -118,7 +119,7 @@ std::optional<kelv::AnyElement> IndexSettings::card(ExplorerView& view, kelv::Wi
     std::optional<kelv::AnyElement> update;
     if (!settings.folders.empty()) {
         update = uikit::secondary_button(
-            {.on_click = view_click(cx.weak_entity(), [](ExplorerView& v, SheetCx& cx) { v.request_reindex(cx); }),
+            {.on_click = view_click(cx.weak_entity(), [](ExplorerView& v, SheetCx& cx) { request_reindex(v, cx); }),
              .id = "index:rebuild",
              .label = text_of(language, core::text::update_index),
              .height = 28},

@@ -9,6 +9,8 @@
 #include "test_support/patience.h"
 #include "test_support/temp_folder.h"
 #include "ui/explorer/explorer_test_harness.h"
+#include "ui/explorer/index_settings_edits.h"
+#include "ui/search/search_requests.h"
 #include "ui/sheets/index_cards.h"
 #include "ui/sheets/index_settings_sheet.h"
 #include "ui/search/search_view.h"
@@ -34,7 +36,7 @@ class IndexSettingsSheetTest : public ::testing::Test {
         auto view = h.open(temp.make_folder("place").string());
         // Tall enough that the folder cards lie above the panel's fold.
         h.t.window(h.last_window).platform_window().resize({800, 760});
-        h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.select_search_option("scope:index", cx); });
+        h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { select_search_option(v, "scope:index", cx); });
         return view;
     }
     bool shown(std::string_view id) { return h.t.bounds_of(h.last_window, id).has_value(); }
@@ -80,7 +82,7 @@ TEST_F(IndexSettingsSheetTest, PickedFoldersAreAddedSavedListedByPositionAndRemo
     click("index:ex-x:0");
     EXPECT_TRUE(saved().excluded.empty());
     // The pattern card lies below the panel's fold; its buttons call the same removal.
-    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.remove_index_entry("node_modules", true, cx); });
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { remove_index_entry(v, "node_modules", true, cx); });
     EXPECT_EQ(saved().patterns.front(), "DerivedData") << "the pattern, not a folder, was removed";
 }
 
@@ -106,9 +108,9 @@ TEST_F(IndexSettingsSheetTest, TheLiveSwitchSavesOnlyAChange) {
     auto view = open_sheet_in_window();
     click("index:live");
     EXPECT_FALSE(saved().live);
-    EXPECT_FALSE(h.read(view).index_settings.live);
+    EXPECT_FALSE(h.read(view).index_edits->index_settings.live);
     std::filesystem::remove(settings_file);
-    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.set_live_indexing(false, cx); });
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { set_live_indexing(v, false, cx); });
     EXPECT_FALSE(std::filesystem::exists(settings_file)) << "the same state saves nothing";
 }
 
@@ -118,21 +120,21 @@ TEST_F(IndexSettingsSheetTest, TwoWindowsEditingAtOnceKeepEachOthersChanges) {
     auto b = h.open(temp.make_folder("b").string());
     h.t.app().set_global(Views{{{window_a, a.downgrade()}, {h.last_window, b.downgrade()}}});
     // B removed a pattern before A saved; neither has seen the other yet.
-    h.update(b, [](ExplorerView& v, ExplorerView::Cx&) { v.update_index_scope("Pods", true, false); });
+    h.update(b, [](ExplorerView& v, ExplorerView::Cx&) { update_index_scope(v, "Pods", true, false); });
     h.update(a, [&](ExplorerView& v, ExplorerView::Cx& cx) {
-        v.update_index_scope((temp / "a").string(), false, true);
-        v.update_index_scope("*.bak", true, true);
-        v.save_index_settings(cx);
+        update_index_scope(v, (temp / "a").string(), false, true);
+        update_index_scope(v, "*.bak", true, true);
+        save_index_settings(v, cx);
     });
     h.update(b, [&](ExplorerView& v, ExplorerView::Cx& cx) {
-        v.update_index_scope((temp / "b").string(), false, true);
-        v.save_index_settings(cx);
+        update_index_scope(v, (temp / "b").string(), false, true);
+        save_index_settings(v, cx);
     });
     const core::IndexSettings file = saved();
     EXPECT_EQ(file.folders, (std::vector<std::string>{(temp / "a").string(), (temp / "b").string()}));
     EXPECT_EQ(std::ranges::count(file.patterns, "*.bak"), 1);
     EXPECT_EQ(std::ranges::count(file.patterns, "Pods"), 0);
-    EXPECT_EQ(h.read(a).index_settings, file) << "B's save made A reload";
+    EXPECT_EQ(h.read(a).index_edits->index_settings, file) << "B's save made A reload";
 }
 
 TEST_F(IndexSettingsSheetTest, ASavedExclusionReRunsTheSavingWindowsShownSearchAtOnce) {
@@ -148,13 +150,13 @@ TEST_F(IndexSettingsSheetTest, ASavedExclusionReRunsTheSavingWindowsShownSearchA
                 core::ui_search_worker(std::move(job));
             };
         });
-        v.set_search_query("report", cx);
+        set_search_query(v, "report", cx);
     });
     h.t.advance_clock(std::chrono::milliseconds(300));
     h.t.run_until_parked();
     ASSERT_EQ(excluded.size(), 1u);
     // No clock moves: the window does not wait for its next look at the file.
-    h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { v.add_index_exclusion(place + "/deep", cx); });
+    h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { add_index_exclusion(v, place + "/deep", cx); });
     ASSERT_EQ(excluded.size(), 2u);
     EXPECT_EQ(excluded[1].front(), place + "/deep");
 }
@@ -164,21 +166,21 @@ TEST_F(IndexSettingsSheetTest, AReloadKeepsUnsavedEditsAndAnUnreadableFileIsNeve
     std::filesystem::create_directories(settings_file.parent_path());
     std::ofstream(settings_file) << R"({"folders": ["/outside"], "patterns": ["x"]})";
     h.update(view, [](ExplorerView& v, ExplorerView::Cx&) {
-        v.update_index_scope("/mine", false, true);
-        v.reload_index_settings();
+        update_index_scope(v, "/mine", false, true);
+        reload_index_settings(v);
     });
-    EXPECT_EQ(h.read(view).index_settings.folders, (std::vector<std::string>{"/outside", "/mine"}));
-    EXPECT_EQ(h.read(view).index_settings.patterns, std::vector<std::string>{"x"});
+    EXPECT_EQ(h.read(view).index_edits->index_settings.folders, (std::vector<std::string>{"/outside", "/mine"}));
+    EXPECT_EQ(h.read(view).index_edits->index_settings.patterns, std::vector<std::string>{"x"});
 
     std::ofstream(settings_file) << "{ not json";
     h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) {
-        v.update_index_scope("/more", false, true);
-        v.save_index_settings(cx);
-        v.reload_index_settings();
+        update_index_scope(v, "/more", false, true);
+        save_index_settings(v, cx);
+        reload_index_settings(v);
     });
     std::ifstream in(settings_file);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "{ not json");
-    EXPECT_EQ(std::ranges::count(h.read(view).index_settings.folders, "/more"), 1) << "the edit is kept";
+    EXPECT_EQ(std::ranges::count(h.read(view).index_edits->index_settings.folders, "/more"), 1) << "the edit is kept";
 }
 
 // A real index run over two folders: each folder's card line shows its own
@@ -198,8 +200,8 @@ TEST(IndexSettingsSheetProgress, EachIndexedFolderShowsItsOwnProgressUnderTheTot
     spawn_content_indexing(h.t.app(), indexing, temp / "data", h.services.fs);
     auto view = h.open(temp.make_folder("place").string());
     h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
-        v.select_search_option("scope:index", cx);
-        v.apply_picked_index_folders({a, b}, false, cx);
+        select_search_option(v, "scope:index", cx);
+        apply_picked_index_folders(v, {a, b}, false, cx);
     });
     const auto deadline = std::chrono::steady_clock::now() + vorna::testing::event_patience;
     while (indexing->index_progress() != content::IndexProgress{content::index_progress::Indexed{3}} ||

@@ -7,6 +7,8 @@
 #include "platform/model_install/semantic_install.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/explorer/ffmpeg_card.h"
+#include "ui/explorer/index_settings_edits.h"
+#include "ui/explorer/semantic_prompt.h"
 #include "ui/sheets/download_offer_sheet.h"
 #include "ui/sheets/index_cards.h"
 #include "ui/sheets/sheet_parts.h"
@@ -68,7 +70,7 @@ kelv::AnyElement render_semantic_card(ExplorerView& view, SheetCx& cx) {
                     .text_color(uikit::hsla(status.finished ? palette.green : palette.text_secondary))
                     .child(kelv::text(action.text));
     auto column = kelv::div().flex_col().child(std::move(line));
-    if (gpu_note_shown(states.availability, view.gpu_available)) {
+    if (gpu_note_shown(states.availability, view.index_edits->gpu_available)) {
         std::string note(core::ui_text(language, core::text::no_dedicated_graphics));
         column = std::move(column).child(
             kelv::div().id("index:gpu-note").role("note").aria_label(note).child(card_note(note, palette)));
@@ -78,7 +80,7 @@ kelv::AnyElement render_semantic_card(ExplorerView& view, SheetCx& cx) {
         const bool cancel = *action.button_id == cancel_id;
         button = uikit::secondary_button({.on_click = view_click(cx.weak_entity(),
                                                                  [cancel](ExplorerView& v, SheetCx& cx) {
-                                                                     if (!cancel) return v.start_model_downloads(cx);
+                                                                     if (!cancel) return start_model_downloads(v, cx);
                                                                      platform::cancel_semantic_install();
                                                                      cx.notify();
                                                                  }),
@@ -94,7 +96,7 @@ kelv::AnyElement render_semantic_card(ExplorerView& view, SheetCx& cx) {
     if (auto ffmpeg = ffmpeg_status_message(ffmpeg_card_settings, ffmpeg_known_available(cx.app()), language)) {
         rows.push_back(card_frame().child(render_ffmpeg_card("index:ffmpeg", *ffmpeg, language, palette,
                                                              cx.weak_entity(), [](ExplorerView& v, SheetCx& cx) {
-                                                                 v.on_ffmpeg_installed(cx);
+                                                                 on_ffmpeg_installed(v, cx);
                                                              })));
     }
     return kelv::div()

@@ -9,6 +9,7 @@
 #include "kelv/window/window.h"
 #include "test_support/temp_folder.h"
 #include "ui/explorer/explorer_test_harness.h"
+#include "ui/explorer/index_settings_edits.h"
 #include "ui/sheets/download_offer_sheet.h"
 
 namespace vorna::ui {
@@ -82,7 +83,7 @@ protected:
     void SetUp() override {
         states.model_bytes = 300 * mib;
         h.t.app().set_global(OptionalDownloads{.states = [this] { return states; }, .start = [this] { ++starts; }});
-        h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.open_index_settings(cx); });
+        h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { open_index_settings(v, cx); });
     }
     void redraw() {
         h.update(view, [](ExplorerView&, ExplorerView::Cx& cx) { cx.notify(); });
@@ -125,7 +126,7 @@ TEST_F(SemanticCard, DownloadsFollowsTheProgressWithCancelAndEndsInstalledWithou
 
 TEST_F(SemanticCard, SaysIndexingIsSlowOnlyWithoutAGraphicsCardOnceTheModelsCanBeHad) {
     // Opening the sheet asked; this build's engines run on the processor only.
-    EXPECT_EQ(h.read(view).gpu_available, GpuAvailability::not_available);
+    EXPECT_EQ(h.read(view).index_edits->gpu_available, GpuAvailability::not_available);
     const struct {
         A availability;
         GpuAvailability gpu;
@@ -142,14 +143,14 @@ TEST_F(SemanticCard, SaysIndexingIsSlowOnlyWithoutAGraphicsCardOnceTheModelsCanB
     for (const auto& c : cases) {
         states.availability = c.availability;
         h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
-            v.gpu_available = c.gpu;
+            v.index_edits->gpu_available = c.gpu;
             cx.notify();
         });
         EXPECT_EQ(shown("index:gpu-note"), c.shown) << int(c.availability) << " " << int(c.gpu);
     }
     states.availability = A::installed;
     h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
-        v.gpu_available = GpuAvailability::not_available;
+        v.index_edits->gpu_available = GpuAvailability::not_available;
         cx.notify();
     });
     const kelv::Element* note = h.t.window(w).element_by_id("index:gpu-note");
@@ -179,7 +180,7 @@ TEST(GpuCheck, AViewGoneBeforeTheAnswerTakesNothing) {
     ExplorerHarness h{temp / "data"};
     std::optional<kelv::Entity<ExplorerView>> view = h.t.app().new_entity<ExplorerView>(
         [&](ExplorerView::Cx& cx) { return ExplorerView::make({.folder = temp.path().string()}, h.services, cx); });
-    view->update(h.t.app(), [](ExplorerView& v, ExplorerView::Cx& cx) { v.open_index_settings(cx); });
+    view->update(h.t.app(), [](ExplorerView& v, ExplorerView::Cx& cx) { open_index_settings(v, cx); });
     const kelv::WeakEntity<ExplorerView> weak = view->downgrade();
     view.reset();
     h.t.run_until_parked();

@@ -3,6 +3,7 @@
 
 #include "kelv/window/window.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/explorer/index_settings_edits.h"
 #include "ui/listing/inline_rename.h"
 #include "ui/sheets/index_settings_sheet.h"
 
@@ -24,7 +25,7 @@ void open_sheet_fields(ExplorerView& view, SheetCx& cx) {
         input.on_submit([weak = cx.weak_entity()](const std::string&, kelv::Window&, kelv::App& app) {
             weak.update(app, [](ExplorerView& v, SheetCx& cx) {
                 if (v.sheet && v.sheet->is<sheet::IndexSettings>()) {
-                    v.add_index_exclusion_from_input(cx);
+                    add_index_exclusion_from_input(v, cx);
                 } else {
                     v.confirm_sheet(cx);
                 }

@@ -5,6 +5,7 @@
 
 #include "core/stores/permissions.h"
 #include "platform/app_env/shared_stores.h"
+#include "ui/explorer/start_up_prompts.h"
 #include "ui/shell/windows.h"
 
 namespace vorna::ui {
@@ -162,7 +163,7 @@ void answer_access_question(bool later, const std::optional<std::filesystem::pat
 void answer_access_question_in(kelv::App& app, kelv::WindowId window, bool later) {
     for (const ViewEntry& entry : live_views(app)) {
         if (entry.window != window) continue;
-        entry.view.update(app, [later](ExplorerView& view, ExplorerView::Cx& cx) { view.answer_access_question(later, cx); });
+        entry.view.update(app, [later](ExplorerView& view, ExplorerView::Cx& cx) { answer_access_question(view, later, cx); });
         return;
     }
 }

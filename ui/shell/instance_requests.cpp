@@ -4,6 +4,7 @@
 #include "core/text/debug_form.h"
 #include "platform/app_env/instance_log.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/explorer/index_settings_edits.h"
 #include "ui/shell/content_indexing_loop.h"
 #include "ui/shell/launch.h"
 #include "ui/shell/last_window.h"
@@ -37,7 +38,7 @@ void handle_instance_request(std::optional<std::string> message, const ExplorerS
         for (const ViewEntry& entry : live_views(app)) {
             if (auto view = entry.view.upgrade()) {
                 view->update(app, [](ExplorerView& v, ExplorerView::Cx& cx) {
-                    v.reload_index_settings();
+                    reload_index_settings(v);
                     cx.notify();
                 });
             }

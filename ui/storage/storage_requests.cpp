@@ -1,5 +1,7 @@
 // The window's side of its storage view: it makes the child, hands it the
 // focused pane's folder while the view is shown, and carries out what it asks.
+#include "ui/storage/storage_requests.h"
+
 #include <algorithm>
 
 #include <fmt/format.h>
@@ -13,24 +15,24 @@
 
 namespace vorna::ui {
 
-kelv::Entity<StorageView> ExplorerView::make_storage_view(Cx& cx) {
+kelv::Entity<StorageView> make_storage_view(ExplorerView& view, ExplorerView::Cx& cx) {
     kelv::Entity<StorageView> child =
-        cx.app().new_entity<StorageView>([&](StorageView::Cx&) { return StorageView::make(services.fs); });
-    storage_requests = cx.subscribe<StorageRequest, StorageView>(
-        child, [](ExplorerView& view, kelv::Entity<StorageView>, const StorageRequest& request, Cx& cx) {
-            view.on_storage_request(request, cx);
+        cx.app().new_entity<StorageView>([&](StorageView::Cx&) { return StorageView::make(view.services.fs); });
+    view.storage_requests = cx.subscribe<StorageRequest, StorageView>(
+        child, [](ExplorerView& view, kelv::Entity<StorageView>, const StorageRequest& request, ExplorerView::Cx& cx) {
+            on_storage_request(view, request, cx);
         });
     return child;
 }
 
-void ExplorerView::on_storage_request(const StorageRequest& request, Cx& cx) {
+void on_storage_request(ExplorerView& view, const StorageRequest& request, ExplorerView::Cx& cx) {
     using R = StorageRequest;
     if (const auto* open = std::get_if<R::OpenFolder>(&request.value)) {
-        dispatch({core::ScreenCommand::Navigate{core::Location{core::Location::Folder{open->path}}}}, cx);
+        view.dispatch({core::ScreenCommand::Navigate{core::Location{core::Location::Folder{open->path}}}}, cx);
     } else if (std::holds_alternative<R::OpenCleanup>(request.value)) {
-        open_cleanup_sheet(*this, cx);
+        open_cleanup_sheet(view, cx);
     } else if (std::holds_alternative<R::OpenSync>(request.value)) {
-        open_sheet(Sheet{sheet::CompareSync{}}, cx);
+        view.open_sheet(Sheet{sheet::CompareSync{}}, cx);
     }
 }
 
@@ -72,7 +74,7 @@ std::expected<std::string, std::string> treemap_enter(ExplorerView& view, std::s
     const core::StorageEntry& item = items[cell->item];
     if (!item.is_folder) return std::unexpected(fmt::format("{}은(는) 폴더가 아니라 들어갈 수 없습니다", name));
     std::string path = item.path;
-    view.on_storage_request({StorageRequest::OpenFolder{path}}, cx);
+    on_storage_request(view, {StorageRequest::OpenFolder{path}}, cx);
     return path;
 }
 
