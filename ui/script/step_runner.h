@@ -17,6 +17,7 @@
 #include "ui/explorer/explorer_view.h"
 #include "ui/script/result_file.h"
 #include "ui/script/scenario_file.h"
+#include "ui/script/script_step.h"
 
 namespace vorna::ui {
 
