@@ -11,6 +11,7 @@
 #include "kelv/testing/test_app.h"
 #include "platform/core_os/linux_core_os.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/explorer/background_tasks.h"
 
 namespace vorna::bench {
 
@@ -40,7 +41,7 @@ struct BenchWindow {
     // Moves to a place and answers its listing request with the entries.
     void show(const std::string& place, std::vector<core::Entry> entries) {
         view.update(t.app(), [&](ui::ExplorerView& v, ui::ExplorerView::Cx& cx) {
-            v.on_listing(next_listing(v, place, std::move(entries)), cx);
+            on_listing(v, next_listing(v, place, std::move(entries)), cx);
         });
         t.run_until_parked();
     }

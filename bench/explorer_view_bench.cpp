@@ -15,6 +15,7 @@
 #include "bench/sample_folder.h"
 #include "kelv/window/window.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/explorer/background_tasks.h"
 #include "ui/info_panel/info_panel_view.h"
 
 namespace {
@@ -37,7 +38,8 @@ void BM_ExplorerViewListingToFrame(benchmark::State& state) {
             loaded = BenchWindow::next_listing(v, fmt::format("/nonexistent-bench/big{}", next), entries[next]);
         });
         state.ResumeTiming();
-        w.view.update(w.t.app(), [&](ui::ExplorerView& v, ui::ExplorerView::Cx& cx) { v.on_listing(std::move(*loaded), cx); });
+        w.view.update(w.t.app(),
+                      [&](ui::ExplorerView& v, ui::ExplorerView::Cx& cx) { on_listing(v, std::move(*loaded), cx); });
         w.t.run_until_parked(); // the frame
         next = 1 - next;
     }

@@ -10,6 +10,7 @@
 #include "kelv/window/window.h"
 #include "platform/core_os/linux_core_os.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/explorer/background_tasks.h"
 
 namespace {
 
@@ -37,9 +38,9 @@ void scroll_pages(benchmark::State& state, core::ViewMode mode) {
         v.screen.sync_views();
         for (const core::ScreenEffect& effect : effects) {
             if (const auto* request = std::get_if<core::ScreenEffect::LoadListing>(&effect.value)) {
-                v.on_listing({core::ScreenCommand::ListingLoaded{bench::sample_folder_entries(place + "2", count), {},
-                                                                 request->tab_id, request->token}},
-                             cx);
+                on_listing(v, {core::ScreenCommand::ListingLoaded{bench::sample_folder_entries(place + "2", count), {},
+                                                                  request->tab_id, request->token}},
+                              cx);
             }
         }
         v.dispatch({core::ScreenCommand::SetViewMode{mode}}, cx);

@@ -10,6 +10,7 @@
 #include "kelv/testing/test_app.h"
 #include "platform/core_os/linux_core_os.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/explorer/background_tasks.h"
 #include "ui/sheets/transfers_sheet.h"
 
 namespace {
@@ -67,8 +68,8 @@ void BM_TransferRequestUntilItsFirstRowIsTaken(benchmark::State& state) {
         std::ofstream(destination / "item 0.txt");
         state.ResumeTiming();
         w.view.update(w.t.app(), [&](ui::ExplorerView& v, ui::ExplorerView::Cx& cx) {
-            v.queue_transfer(
-                {.kind = core::OperationKind::Copy, .items = files.paths, .destination = destination.string()}, cx);
+            queue_transfer(
+                v, {.kind = core::OperationKind::Copy, .items = files.paths, .destination = destination.string()}, cx);
         });
         w.t.run_until_parked();
         state.PauseTiming();
@@ -83,8 +84,9 @@ void BM_TransferQueueSheetFrame(benchmark::State& state) {
     QueueWindow w((files.temp / "source").string());
     w.view.update(w.t.app(), [&](ui::ExplorerView& v, ui::ExplorerView::Cx& cx) {
         v.hub->set_paused(cx.app(), true);
-        v.queue_transfer(
-            {.kind = core::OperationKind::Copy, .items = files.paths, .destination = (files.temp / "d").string()}, cx);
+        queue_transfer(
+            v, {.kind = core::OperationKind::Copy, .items = files.paths, .destination = (files.temp / "d").string()},
+            cx);
         v.open_sheet(ui::Sheet{ui::sheet::Transfers{}}, cx);
     });
     w.t.run_until_parked();

@@ -6,6 +6,7 @@
 #include "ui/chrome/chrome_view.h"
 #include "ui/chrome/status_bar.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/explorer/keyboard.h"
 #include "ui/explorer/start_up_prompts.h"
 #include "ui/search/search_requests.h"
 #include "ui/sheets/transfers_sheet.h"
@@ -55,7 +56,7 @@ void on_chrome_request(ExplorerView& view, const ChromeRequest& request, Explore
         });
         cx.notify();
     } else if (std::holds_alternative<R::Rename>(request.value)) {
-        view.begin_rename(cx);
+        begin_rename(view, cx);
     } else if (std::holds_alternative<R::OpenTransfers>(request.value)) {
         view.close_sheet(cx);
         view.open_sheet(Sheet{sheet::Transfers{}}, cx);

@@ -16,6 +16,8 @@
 #include "core/transfers/transfer_runner.h"
 #include "platform/core_os/item_status.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/explorer/effects.h"
+#include "ui/explorer/background_tasks.h"
 #include "ui/explorer/transfer_worker.h"
 #include "ui/sheets/conflict_sheet.h"
 
@@ -113,38 +115,40 @@ void report_in_another_window(kelv::App& app, SharedHub& hub, const QueuedMessag
 
 } // namespace
 
-void ExplorerView::start_listing_task(core::ScreenEffect effect, Cx& cx) {
-    cx.spawn([weak = cx.weak_entity(), fs = services.fs, sources = os_sources, language = language(),
+void start_listing_task(ExplorerView& view, core::ScreenEffect effect, ExplorerView::Cx& cx) {
+    cx.spawn([weak = cx.weak_entity(), fs = view.services.fs, sources = view.os_sources, language = view.language(),
               effect = std::move(effect)](kelv::AsyncApp& app) -> kelv::Task<void> {
           // Named first: a temporary task in a co_await expression is destroyed twice by g++ 12.
           kelv::Task<std::optional<core::ScreenCommand>> result_job = app.background().spawn(
               [fs, sources, language, effect] { return core::run_os_listing_effect(language, *fs, sources, effect); });
           std::optional<core::ScreenCommand> result = co_await result_job;
           if (!result) co_return;
-          weak.update(app.app(), [&](ExplorerView& view, Cx& cx) { view.on_listing(std::move(*result), cx); });
+          weak.update(app.app(),
+                      [&](ExplorerView& view, ExplorerView::Cx& cx) { on_listing(view, std::move(*result), cx); });
       }).detach();
 }
 
-void ExplorerView::on_listing(core::ScreenCommand result, Cx& cx) {
+void on_listing(ExplorerView& view, core::ScreenCommand result, ExplorerView::Cx& cx) {
     if (const auto* loaded = std::get_if<core::ScreenCommand::ListingLoaded>(&result.value)) {
         // A listing element being drawn may still hold the old map: change a copy.
-        auto tags = std::make_shared<core::TagsByPathKey>(
-            listing_tags->size() > listing_tags_limit ? core::TagsByPathKey{} : *listing_tags);
+        auto tags = std::make_shared<core::TagsByPathKey>(view.effects->listing_tags->size() > listing_tags_limit
+                                                              ? core::TagsByPathKey{}
+                                                              : *view.effects->listing_tags);
         if (!tags->empty()) {
             for (const core::Entry& entry : loaded->entries)
                 tags->erase(core::path_key(entry.path));
         }
         for (const auto& [key, names] : loaded->tags)
             tags->insert_or_assign(key, names);
-        listing_tags = std::move(tags);
+        view.effects->listing_tags = std::move(tags);
     }
-    dispatch(std::move(result), cx);
+    view.dispatch(std::move(result), cx);
 }
 
-void ExplorerView::start_undo_task(Cx& cx) {
+void start_undo_task(ExplorerView& view, ExplorerView::Cx& cx) {
     auto work = std::make_shared<FileWorkGuard>();
-    cx.spawn([weak = cx.weak_entity(), hub = hub, work,
-              language = language()](kelv::AsyncApp& app) -> kelv::Task<void> {
+    cx.spawn([weak = cx.weak_entity(), hub = view.hub, work,
+              language = view.language()](kelv::AsyncApp& app) -> kelv::Task<void> {
           kelv::Task<core::UndoResult> result_job = app.background().spawn([hub, work] {
               core::UndoResult undone = hub->transfers->undo();
               work->release();
@@ -152,7 +156,7 @@ void ExplorerView::start_undo_task(Cx& cx) {
           });
           core::UndoResult result = co_await result_job;
           const UndoReport report = undo_report(result, language);
-          const bool shown = weak.update(app.app(), [&](ExplorerView& view, Cx& cx) {
+          const bool shown = weak.update(app.app(), [&](ExplorerView& view, ExplorerView::Cx& cx) {
               if (report.message) view.show_message(report.message->title, report.message->detail, cx);
               if (report.refresh) view.dispatch({core::ScreenCommand::Refresh{}}, cx);
           });
@@ -160,11 +164,12 @@ void ExplorerView::start_undo_task(Cx& cx) {
       }).detach();
 }
 
-void ExplorerView::start_file_operation_task(core::FileOperation operation, Cx& cx) {
+void start_file_operation_task(ExplorerView& view, core::FileOperation operation, ExplorerView::Cx& cx) {
     auto work = std::make_shared<FileWorkGuard>();
     std::vector<std::string> folders = core::refresh_folders_for(operation);
     const core::OperationKind kind = operation.kind;
-    cx.spawn([weak = cx.weak_entity(), hub = hub, work, kind, language = language(), folders = std::move(folders),
+    cx.spawn([weak = cx.weak_entity(), hub = view.hub, work, kind, language = view.language(),
+              folders = std::move(folders),
               operation = std::move(operation)](kelv::AsyncApp& app) mutable -> kelv::Task<void> {
           kelv::Task<core::TransferOutcome> outcome_job = app.background().spawn([hub, work, operation] {
               core::TransferOutcome done = hub->transfers->run_job(core::TransferJob{.operation = operation});
@@ -172,9 +177,9 @@ void ExplorerView::start_file_operation_task(core::FileOperation operation, Cx& 
               return done;
           });
           core::TransferOutcome outcome = co_await outcome_job;
-          const bool shown = weak.update(app.app(), [&](ExplorerView& view, Cx& cx) {
-              if (view.running_operations > 0) --view.running_operations;
-              view.apply_operation_outcome(outcome, kind, std::move(folders), cx);
+          const bool shown = weak.update(app.app(), [&](ExplorerView& view, ExplorerView::Cx& cx) {
+              if (view.effects->running_operations > 0) --view.effects->running_operations;
+              apply_operation_outcome(view, outcome, kind, std::move(folders), cx);
           });
           if (!shown) {
               if (auto message = failure_report(outcome, kind, language))
@@ -241,7 +246,7 @@ kelv::Task<void> run_transfer_worker(std::shared_ptr<SharedHub> hub, kelv::Async
             hub->job_done(*batch);
             const core::OperationKind kind = batch->kind;
             const bool shown = batch->origin.update(app.app(), [&](ExplorerView& view, ExplorerView::Cx& cx) {
-                view.apply_operation_outcome(step.outcome, kind, std::move(folders), cx);
+                apply_operation_outcome(view, step.outcome, kind, std::move(folders), cx);
             });
             if (!shown) {
                 if (auto message = failure_report(step.outcome, kind, batch->language)) {
@@ -260,9 +265,9 @@ void SharedHub::ensure_worker(kelv::App& app) {
     app.foreground_executor().spawn(run_transfer_worker(shared_from_this(), kelv::AsyncApp(app))).detach();
 }
 
-void ExplorerView::start_conflict_check(core::FileOperation operation, Cx& cx) {
-    ++conflict_checks_started;
-    cx.spawn([weak = cx.weak_entity(), fs = services.fs, hub = hub, view = view_id,
+void start_conflict_check(ExplorerView& view, core::FileOperation operation, ExplorerView::Cx& cx) {
+    ++view.effects->conflict_checks_started;
+    cx.spawn([weak = cx.weak_entity(), fs = view.services.fs, hub = view.hub, view_id = view.view_id,
               operation = std::move(operation)](kelv::AsyncApp& app) mutable -> kelv::Task<void> {
           // The question shows the first clash's two items: they are read here too.
           kelv::Task<sheet::NameConflict> checking =
@@ -279,14 +284,14 @@ void ExplorerView::start_conflict_check(core::FileOperation operation, Cx& cx) {
           sheet::NameConflict conflict = co_await checking;
           std::vector<std::string> items = operation.items;
           bool asked = false;
-          weak.update(app.app(), [&](ExplorerView& view, Cx& cx) {
+          weak.update(app.app(), [&](ExplorerView& view, ExplorerView::Cx& cx) {
               if (!conflict.names.empty()) {
                   conflict.operation = std::move(operation);
                   view.open_sheet(Sheet{std::move(conflict)}, cx);
                   asked = true;
                   return;
               }
-              view.run_file_operation(std::move(operation), cx);
+              run_file_operation(view, std::move(operation), cx);
           });
           // A pasted cut's ledger entry stays while its question is open (the
           // question removes it); otherwise its move has claimed it by now, or
@@ -294,43 +299,44 @@ void ExplorerView::start_conflict_check(core::FileOperation operation, Cx& cx) {
           if (!asked) {
               hub->with_ledger([&](CutPasteLedger& ledger) {
                   std::erase_if(ledger.pending, [&](const PendingCut& entry) {
-                      return entry.view_id == view && !entry.claimed && entry.paths == items;
+                      return entry.view_id == view_id && !entry.claimed && entry.paths == items;
                   });
               });
           }
       }).detach();
 }
 
-void ExplorerView::apply_operation_outcome(const std::optional<core::TransferOutcome>& outcome,
-                                           core::OperationKind kind, std::vector<std::string> folders, Cx& cx) {
+void apply_operation_outcome(ExplorerView& view, const std::optional<core::TransferOutcome>& outcome,
+                             core::OperationKind kind, std::vector<std::string> folders, ExplorerView::Cx& cx) {
     if (!outcome) return;
-    if (auto message = failure_report(*outcome, kind, language())) present_message(message->title, message->detail, cx);
+    if (auto message = failure_report(*outcome, kind, view.language()))
+        view.present_message(message->title, message->detail, cx);
     const bool trash = kind == core::OperationKind::Trash || kind == core::OperationKind::CheckedTrash;
     std::vector<std::string> removed;
     for (const auto& [from, to] : outcome->moved)
         removed.push_back(from);
     // Moved items are no longer where the shelf says.
-    if (kind == core::OperationKind::Move && !removed.empty() && !shelf_files.empty()) {
-        change_shelf([&](std::vector<std::string>& files) { core::remove_paths_by_key(files, removed); });
+    if (kind == core::OperationKind::Move && !removed.empty() && !view.shelf_files.empty()) {
+        view.change_shelf([&](std::vector<std::string>& files) { core::remove_paths_by_key(files, removed); });
     }
-    dispatch({core::ScreenCommand::OperationFinished{trash ? std::vector<std::string>{} : outcome->created,
-                                                     std::move(folders), std::move(removed)}},
-             cx);
+    view.dispatch({core::ScreenCommand::OperationFinished{trash ? std::vector<std::string>{} : outcome->created,
+                                                          std::move(folders), std::move(removed)}},
+                  cx);
 }
 
-void ExplorerView::start_recovery_task(Cx& cx) {
-    if (!services.data_folder) return;
-    std::string folder = core::transfer_recovery_folder(services.data_folder->string());
-    cx.spawn([weak = cx.weak_entity(), fs = services.fs,
+void start_recovery_task(ExplorerView& view, ExplorerView::Cx& cx) {
+    if (!view.services.data_folder) return;
+    std::string folder = core::transfer_recovery_folder(view.services.data_folder->string());
+    cx.spawn([weak = cx.weak_entity(), fs = view.services.fs,
               folder = std::move(folder)](kelv::AsyncApp& app) -> kelv::Task<void> {
           kelv::Task<core::RecoveryReport> report_job = app.background().spawn([fs, folder] {
               const core::JournalStore store(folder);
               return core::recover_interrupted_transfers(*fs, store, core::AllowAllPaths{});
           });
           core::RecoveryReport report = co_await report_job;
-          weak.update(app.app(), [&](ExplorerView& view, Cx& cx) {
+          weak.update(app.app(), [&](ExplorerView& view, ExplorerView::Cx& cx) {
               std::optional<std::string> text = core::recovery_report_text(report, view.language());
-              view.recovery_summary = std::move(report);
+              view.effects->recovery_summary = std::move(report);
               if (!text) return;
               view.present_message(std::string(core::ui_text(view.language(), core::text::interrupted_transfers_found)),
                                    std::move(*text), cx);

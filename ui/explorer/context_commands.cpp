@@ -21,6 +21,8 @@
 #include "ui/explorer/archive_browser.h"
 #include "ui/explorer/context_commands_semantic.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/explorer/effects.h"
+#include "ui/explorer/keyboard.h"
 #include "ui/sheets/compress_sheet.h"
 #include "ui/sheets/file_shelf_sheet.h"
 #include "ui/sheets/folder_color_sheet.h"
@@ -62,9 +64,9 @@ void ExplorerView::run_context_command(core::ContextCommand command, const Conte
     case Code::AddToShelf: add_to_shelf(cx); break;
     case Code::PasteIntoFolder:
         // A copied clipboard is copied into the folder, a cut one moved there.
-        pending_operation = PendingOperation{core::OperationKind::Copy, folder_target};
+        effects->pending_operation = PendingOperation{core::OperationKind::Copy, folder_target};
         dispatch({core::ScreenCommand::Paste{}}, cx);
-        pending_operation.reset();
+        effects->pending_operation.reset();
         break;
     case Code::AddToFavorites:
     case Code::RemoveFromFavorites:
@@ -78,7 +80,7 @@ void ExplorerView::run_context_command(core::ContextCommand command, const Conte
         info_panel_visible = true;
         cx.notify();
         break;
-    case Code::Rename: begin_rename(cx); break;
+    case Code::Rename: begin_rename(*this, cx); break;
     case Code::Compress: {
         std::vector<std::string> selection = screen.active_tab_snapshot();
         if (selection.empty()) break;
@@ -90,12 +92,14 @@ void ExplorerView::run_context_command(core::ContextCommand command, const Conte
     case Code::Duplicate: {
         std::vector<std::string> selection = screen.active_tab_snapshot();
         if (!selection.empty()) {
-            apply_effect({core::FileOperation{.kind = core::OperationKind::Duplicate, .items = std::move(selection)}}, cx);
+            apply_effect(*this,
+                         {core::FileOperation{.kind = core::OperationKind::Duplicate, .items = std::move(selection)}},
+                         cx);
         }
         break;
     }
     case Code::MakeAlias: make_aliases(cx); break;
-    case Code::QuickLook: open_quick_look(cx); break;
+    case Code::QuickLook: open_quick_look(*this, cx); break;
     case Code::Hide: hide_items(true, cx); break;
     case Code::Unhide: hide_items(false, cx); break;
     case Code::CustomizeFolder:

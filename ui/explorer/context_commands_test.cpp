@@ -18,6 +18,7 @@
 #include "ui/explorer/explorer_test_harness.h"
 #include "ui/sheets/message_sheet.h"
 #include "ui/sheets/rename_sheet.h"
+#include "ui/explorer/effects.h"
 
 namespace vorna::ui {
 namespace {
@@ -101,7 +102,7 @@ TEST_F(ContextCommandsTest, PasteItemsIntoAFolderMovesACutThere) {
     EXPECT_TRUE(std::filesystem::exists(place / "sub/a.txt"));
     EXPECT_TRUE(std::filesystem::exists(place / "sub/b.txt"));
     EXPECT_FALSE(std::filesystem::exists(place / "a.txt"));
-    EXPECT_FALSE(h.read(view).pending_operation) << "the redirection lasts one paste";
+    EXPECT_FALSE(h.read(view).effects->pending_operation) << "the redirection lasts one paste";
 }
 
 TEST_F(ContextCommandsTest, CommandsWithoutWhatTheyNeedDoNothing) {

@@ -14,6 +14,8 @@
 #include "core/transfers/transfer_prechecks.h"
 #include "kelv/executor/channel.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/explorer/effects.h"
+#include "ui/explorer/dispatch.h"
 #include "ui/sheets/conflict_sheet.h"
 
 namespace vorna::ui {
@@ -44,20 +46,21 @@ std::vector<std::string> read_paths(const std::optional<ClipboardRead>& read) {
 
 void ExplorerView::dispatch(core::ScreenCommand command, Cx& cx) {
     if (!is_paste(command)) {
-        run_reducer(std::move(command), cx);
+        run_reducer(*this, std::move(command), cx);
         return;
     }
     if (!services.file_clipboard) {
-        finish_paste(std::move(command),
-                     ClipboardRead(std::unexpected(core::FileClipboardError{core::FileClipboardError::Kind::Unsupported, {}})),
-                     {}, cx);
+        finish_paste(
+            *this, std::move(command),
+            ClipboardRead(std::unexpected(core::FileClipboardError{core::FileClipboardError::Kind::Unsupported, {}})),
+            {}, cx);
         return;
     }
-    ++pastes_waiting;
+    ++effects->pastes_waiting;
     // A paste sent elsewhere or turned into a move keeps that until its answer
     // arrives: the caller clears the field as soon as this returns.
-    cx.spawn([weak = cx.weak_entity(), clipboard = services.file_clipboard, fs = services.fs, pending = pending_operation,
-              hub = hub, written_through = hub->clipboard_writes.latest(),
+    cx.spawn([weak = cx.weak_entity(), clipboard = services.file_clipboard, fs = services.fs,
+              pending = effects->pending_operation, hub = hub, written_through = hub->clipboard_writes.latest(),
               command = std::move(command)](kelv::AsyncApp& app) mutable -> kelv::Task<void> {
           // Whichever comes first: the clipboard's answer, or the end of the wait.
           auto [sender, receiver] = kelv::unbounded<std::optional<ClipboardRead>>();
@@ -85,20 +88,20 @@ void ExplorerView::dispatch(core::ScreenCommand command, Cx& cx) {
               present = co_await looking;
           }
           weak.update(app.app(), [&](ExplorerView& view, Cx& cx) {
-              --view.pastes_waiting;
-              view.pending_operation = pending;
-              view.finish_paste(std::move(command), std::move(answer), present, cx);
-              view.pending_operation.reset();
+              --view.effects->pastes_waiting;
+              view.effects->pending_operation = pending;
+              finish_paste(view, std::move(command), std::move(answer), present, cx);
+              view.effects->pending_operation.reset();
           });
       }).detach();
 }
 
-void ExplorerView::finish_paste(core::ScreenCommand command, std::optional<ClipboardRead> read,
-                                const std::vector<std::string>& present, Cx& cx) {
-    const std::optional<core::ClipboardList> reducer_clipboard = screen.clipboard;
+void finish_paste(ExplorerView& view, core::ScreenCommand command, std::optional<ClipboardRead> read,
+                  const std::vector<std::string>& present, ExplorerView::Cx& cx) {
+    const std::optional<core::ClipboardList> reducer_clipboard = view.screen.clipboard;
     auto set_clipboard = [&](std::vector<std::string> paths, bool cut) {
-        (void)screen.update({core::ScreenCommand::SetClipboard{std::move(paths), cut}});
-        screen.sync_views();
+        (void)view.screen.update({core::ScreenCommand::SetClipboard{std::move(paths), cut}});
+        view.screen.sync_views();
     };
 
     // A read that did not answer in time failed like any other read.
@@ -106,7 +109,7 @@ void ExplorerView::finish_paste(core::ScreenCommand command, std::optional<Clipb
 
     if (read->has_value()) {
         const std::optional<std::uint64_t> stamp = (*read)->stamp;
-        hub->with_ledger([&](CutPasteLedger& ledger) {
+        view.hub->with_ledger([&](CutPasteLedger& ledger) {
             ledger.last_read_stamp = stamp;
             if (stamp && ledger.own_stamp && *ledger.own_stamp != *stamp) ledger.forget_consumed_and_own_stamp();
         });
@@ -120,27 +123,27 @@ void ExplorerView::finish_paste(core::ScreenCommand command, std::optional<Clipb
 
     if (error != nullptr) {
         if (error->kind == core::FileClipboardError::Kind::Unsupported) {
-            hub->with_ledger([](CutPasteLedger& ledger) { ledger.last_read_stamp.reset(); });
-            if (clipboard_from_system && reducer_clipboard) {
-                clipboard_from_system = false;
+            view.hub->with_ledger([](CutPasteLedger& ledger) { ledger.last_read_stamp.reset(); });
+            if (view.effects->clipboard_from_system && reducer_clipboard) {
+                view.effects->clipboard_from_system = false;
                 set_clipboard({}, false);
             }
         } else if (reducer_clipboard) {
             return; // what the user last copied is unknown: paste nothing, change nothing
         }
     } else if (const std::optional<core::ClipboardList>& files = *(*read)->files; !files) {
-        hub->with_ledger([](CutPasteLedger& ledger) { ledger.forget_consumed_and_own_stamp(); });
-        if (reducer_clipboard && clipboard_matches_system) {
-            clipboard_matches_system = false;
-            clipboard_from_system = false;
+        view.hub->with_ledger([](CutPasteLedger& ledger) { ledger.forget_consumed_and_own_stamp(); });
+        if (reducer_clipboard && view.effects->clipboard_matches_system) {
+            view.effects->clipboard_matches_system = false;
+            view.effects->clipboard_from_system = false;
             set_clipboard({}, false);
         }
     } else {
         std::vector<std::string> consumed;
         if (!files->cut) {
-            hub->with_ledger([](CutPasteLedger& ledger) { ledger.forget_consumed_and_own_stamp(); });
+            view.hub->with_ledger([](CutPasteLedger& ledger) { ledger.forget_consumed_and_own_stamp(); });
         } else {
-            consumed = hub->with_ledger([](CutPasteLedger& ledger) { return ledger.consumed; });
+            consumed = view.hub->with_ledger([](CutPasteLedger& ledger) { return ledger.consumed; });
         }
         std::vector<std::string> fresh;
         for (const std::string& path : files->paths) {
@@ -150,57 +153,58 @@ void ExplorerView::finish_paste(core::ScreenCommand command, std::optional<Clipb
             // Every item of this cut was pasted once already.
             if (reducer_clipboard) {
                 set_clipboard({}, false);
-                clipboard_from_system = false;
+                view.effects->clipboard_from_system = false;
             }
         } else {
             std::erase_if(fresh, [&](const std::string& path) { return std::ranges::find(present, path) == present.end(); });
             if (fresh.empty()) {
                 if (reducer_clipboard) {
                     set_clipboard({}, files->cut);
-                    clipboard_matches_system = false;
-                    clipboard_from_system = false;
+                    view.effects->clipboard_matches_system = false;
+                    view.effects->clipboard_from_system = false;
                 } else {
-                    clipboard_matches_system = false;
+                    view.effects->clipboard_matches_system = false;
                 }
             } else if (reducer_clipboard && reducer_clipboard->paths == fresh && reducer_clipboard->cut == files->cut) {
-                clipboard_matches_system = true;
+                view.effects->clipboard_matches_system = true;
             } else {
                 set_clipboard(std::move(fresh), files->cut);
-                clipboard_matches_system = true;
-                clipboard_from_system = true;
+                view.effects->clipboard_matches_system = true;
+                view.effects->clipboard_from_system = true;
             }
         }
     }
 
     // A cut about to be pasted is registered, so that the move it starts can
     // claim it and mark its paths consumed once they arrived.
-    if (screen.clipboard && screen.clipboard->cut) {
-        hub->with_ledger([&](CutPasteLedger& ledger) {
-            ledger.remove_view_entries(view_id);
+    if (view.screen.clipboard && view.screen.clipboard->cut) {
+        view.hub->with_ledger([&](CutPasteLedger& ledger) {
+            ledger.remove_view_entries(view.view_id);
             ledger.pending.push_back(PendingCut{.stamp = ledger.last_read_stamp,
-                                                .paths = screen.clipboard->paths,
+                                                .paths = view.screen.clipboard->paths,
                                                 .number = ledger.counter++,
-                                                .view_id = view_id});
+                                                .view_id = view.view_id});
         });
     }
 
-    core::ScreenEffects effects = screen.update(std::move(command));
-    screen.sync_views();
-    const std::uint64_t checks_before = conflict_checks_started;
-    for (core::ScreenEffect& effect : effects) apply_effect(std::move(effect), cx);
+    core::ScreenEffects effects = view.screen.update(std::move(command));
+    view.screen.sync_views();
+    const std::uint64_t checks_before = view.effects->conflict_checks_started;
+    for (core::ScreenEffect& effect : effects) apply_effect(view, std::move(effect), cx);
 
     // While the paste's taken names are looked for, or the conflict question is
     // open, its entry stays: the look or the question removes it.
-    if (conflict_checks_started == checks_before && !(sheet && sheet->is<sheet::NameConflict>())) {
-        hub->with_ledger([&](CutPasteLedger& ledger) { ledger.remove_view_entries(view_id); });
+    if (view.effects->conflict_checks_started == checks_before &&
+        !(view.sheet && view.sheet->is<sheet::NameConflict>())) {
+        view.hub->with_ledger([&](CutPasteLedger& ledger) { ledger.remove_view_entries(view.view_id); });
     }
     cx.notify();
 }
 
-void ExplorerView::run_reducer(core::ScreenCommand command, Cx& cx) {
-    core::ScreenEffects effects = screen.update(std::move(command));
-    screen.sync_views();
-    for (core::ScreenEffect& effect : effects) apply_effect(std::move(effect), cx);
+void run_reducer(ExplorerView& view, core::ScreenCommand command, ExplorerView::Cx& cx) {
+    core::ScreenEffects effects = view.screen.update(std::move(command));
+    view.screen.sync_views();
+    for (core::ScreenEffect& effect : effects) apply_effect(view, std::move(effect), cx);
     cx.notify();
 }
 

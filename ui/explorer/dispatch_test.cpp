@@ -18,6 +18,7 @@
 #include "ui/explorer/hub_global.h"
 #include "ui/sheets/conflict_sheet.h"
 #include "ui/sheets/message_sheet.h"
+#include "ui/explorer/effects.h"
 
 namespace vorna::ui {
 namespace {
@@ -139,8 +140,8 @@ TEST_F(ExplorerDispatchTest, APasteAdoptsTheFilesCopiedInAnotherProgramThatStill
     ASSERT_TRUE(settle(h, [&] { return names_in(target).size() == 2; }));
     EXPECT_EQ(names_in(target), (std::vector<std::string>{"a.txt", "b.txt"}));
     EXPECT_EQ(h.read(view).screen.clipboard, (core::ClipboardList{{at("a.txt"), at("b.txt")}, false}));
-    EXPECT_TRUE(h.read(view).clipboard_from_system);
-    EXPECT_TRUE(h.read(view).clipboard_matches_system);
+    EXPECT_TRUE(h.read(view).effects->clipboard_from_system);
+    EXPECT_TRUE(h.read(view).effects->clipboard_matches_system);
     EXPECT_EQ(names_in(source), (std::vector<std::string>{"a.txt", "b.txt"})) << "a copy leaves the sources";
 }
 
@@ -155,15 +156,15 @@ TEST_F(ExplorerDispatchTest, TheSameListIsKeptAndTheSameFilesInAnotherOrderRepla
 
     h.t.key(h.last_window, "ctrl-v");
     ASSERT_TRUE(settle(h, [&] { return names_in(target).size() == 2; }));
-    EXPECT_TRUE(h.read(view).clipboard_matches_system);
-    EXPECT_FALSE(h.read(view).clipboard_from_system) << "the window's own list was kept";
+    EXPECT_TRUE(h.read(view).effects->clipboard_matches_system);
+    EXPECT_FALSE(h.read(view).effects->clipboard_from_system) << "the window's own list was kept";
 
     clipboard->set(core::ClipboardList{{at("b.txt"), at("a.txt")}, false});
     // The reducer's own paste key: Control+V, Shift or not (the window's keys reach it by the shortcut).
     h.dispatch(view, {core::ScreenCommand::KeyPressed{.key = U'V', .shift = true, .control = true}});
     ASSERT_TRUE(settle(h, [&] { return names_in(target).size() == 4; })) << "Control+Shift+V pastes too";
     EXPECT_EQ(h.read(view).screen.clipboard, (core::ClipboardList{{at("b.txt"), at("a.txt")}, false}));
-    EXPECT_TRUE(h.read(view).clipboard_from_system);
+    EXPECT_TRUE(h.read(view).effects->clipboard_from_system);
 }
 
 TEST_F(ExplorerDispatchTest, ACutPastedOnceIsNotPastedASecondTime) {
@@ -182,7 +183,7 @@ TEST_F(ExplorerDispatchTest, ACutPastedOnceIsNotPastedASecondTime) {
     const auto other = temp.make_folder("other");
     h.dispatch(view, {core::ScreenCommand::Navigate{core::Location{core::Location::Folder{other.string()}}}});
     h.t.key(h.last_window, "ctrl-v");
-    ASSERT_TRUE(settle(h, [&] { return h.read(view).pastes_waiting == 0; }));
+    ASSERT_TRUE(settle(h, [&] { return h.read(view).effects->pastes_waiting == 0; }));
     EXPECT_FALSE(h.read(view).screen.clipboard.has_value());
     EXPECT_TRUE(names_in(other).empty()) << "every path of the cut was pasted once already";
     EXPECT_TRUE(h.read(view).hub->with_ledger([](CutPasteLedger& ledger) { return ledger.pending.empty(); }));
@@ -206,7 +207,7 @@ TEST_F(ExplorerDispatchTest, ACutFolderAndAnItemInsideItArePastedOnce) {
     const auto other = temp.make_folder("other");
     h.dispatch(view, {core::ScreenCommand::Navigate{core::Location{core::Location::Folder{other.string()}}}});
     h.t.key(h.last_window, "ctrl-v");
-    ASSERT_TRUE(settle(h, [&] { return h.read(view).pastes_waiting == 0 && running_file_operations() == 0; }));
+    ASSERT_TRUE(settle(h, [&] { return h.read(view).effects->pastes_waiting == 0 && running_file_operations() == 0; }));
     h.t.run_until_parked();
     EXPECT_TRUE(names_in(other).empty()) << "every cut item was moved once already";
 
@@ -245,7 +246,7 @@ TEST_F(ExplorerDispatchTest, ACutAnsweredInTheNameQuestionIsNotPastedASecondTime
         const auto other = run.make_folder("other");
         h.dispatch(view, {core::ScreenCommand::Navigate{core::Location{core::Location::Folder{other.string()}}}});
         h.t.key(h.last_window, "ctrl-v");
-        ASSERT_TRUE(settle(h, [&] { return h.read(view).pastes_waiting == 0; }));
+        ASSERT_TRUE(settle(h, [&] { return h.read(view).effects->pastes_waiting == 0; }));
         EXPECT_TRUE(names_in(other).empty()) << "the cut was pasted once already";
         EXPECT_TRUE(h.read(view).hub->with_ledger([](CutPasteLedger& ledger) { return ledger.pending.empty(); }));
     }
@@ -295,17 +296,17 @@ TEST_F(ExplorerDispatchTest, ASlowCopyLeavesTheWindowWorkingAndAPasteRightAfterI
     h.t.key(h.last_window, "ctrl-c");
     h.t.key(h.last_window, "ctrl-t");
     EXPECT_EQ(h.read(view).screen.workspace.panes[0].tabs.size(), 2u) << "the window keeps working meanwhile";
-    EXPECT_FALSE(h.read(view).clipboard_matches_system) << "not written yet";
+    EXPECT_FALSE(h.read(view).effects->clipboard_matches_system) << "not written yet";
 
     h.dispatch(view, {core::ScreenCommand::Navigate{core::Location{core::Location::Folder{target.string()}}}});
     h.t.key(h.last_window, "ctrl-v");
     h.t.run_until_parked();
-    EXPECT_EQ(h.read(view).pastes_waiting, 1u) << "the paste waits for the copy to be written";
+    EXPECT_EQ(h.read(view).effects->pastes_waiting, 1u) << "the paste waits for the copy to be written";
     clipboard->release_write();
     ASSERT_TRUE(settle(h, [&] { return names_in(target).size() == 1; }));
     EXPECT_EQ(names_in(target), std::vector<std::string>{"a.txt"}) << "the copy, not what the clipboard held before it";
-    EXPECT_TRUE(h.read(view).clipboard_matches_system);
-    EXPECT_FALSE(h.read(view).clipboard_from_system);
+    EXPECT_TRUE(h.read(view).effects->clipboard_matches_system);
+    EXPECT_FALSE(h.read(view).effects->clipboard_from_system);
 }
 
 // Two copies in a row: the system clipboard ends with the second, and the
@@ -334,14 +335,14 @@ TEST_F(ExplorerDispatchTest, OfTwoQuickCopiesTheLastOneIsOnTheClipboardAndDecide
         double_clipboard->release_write();
         ASSERT_TRUE(settle(h, [&] {
             return double_clipboard->content() == core::ClipboardList{{at(c.on_clipboard)}, false} &&
-                   h.read(view).clipboard_matches_system == c.matches;
+                   h.read(view).effects->clipboard_matches_system == c.matches;
         }));
         // Nothing is left to arrive late and undo the second copy's outcome.
-        ASSERT_TRUE(h.read(view).hub->clipboard_writes.wait_written(h.read(view).clipboard_write, {}));
+        ASSERT_TRUE(h.read(view).hub->clipboard_writes.wait_written(h.read(view).effects->clipboard_write, {}));
         h.t.run_until_parked();
         const std::string printed = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(double_clipboard->content(), (core::ClipboardList{{at(c.on_clipboard)}, false}));
-        EXPECT_EQ(h.read(view).clipboard_matches_system, c.matches);
+        EXPECT_EQ(h.read(view).effects->clipboard_matches_system, c.matches);
         EXPECT_EQ(printed.find("파일을 시스템 클립보드에 두지 못함: the tool failed") != std::string::npos, c.second_fails)
             << printed;
     }
@@ -352,7 +353,7 @@ TEST_F(ExplorerDispatchTest, WithoutAFileClipboardTheWindowsOwnCopyStillPastes) 
     auto view = h.open(source.string());
     h.t.key(h.last_window, "ctrl-a");
     h.t.key(h.last_window, "ctrl-c");
-    EXPECT_FALSE(h.read(view).clipboard_matches_system);
+    EXPECT_FALSE(h.read(view).effects->clipboard_matches_system);
     h.dispatch(view, {core::ScreenCommand::Navigate{core::Location{core::Location::Folder{target.string()}}}});
     h.t.key(h.last_window, "ctrl-v");
     EXPECT_EQ(names_in(target), (std::vector<std::string>{"a.txt", "b.txt"}));
@@ -360,10 +361,10 @@ TEST_F(ExplorerDispatchTest, WithoutAFileClipboardTheWindowsOwnCopyStillPastes) 
     // Pasting a copy with the move-here action moves it instead.
     const auto other = temp.make_folder("other");
     h.dispatch(view, {core::ScreenCommand::Navigate{core::Location{core::Location::Folder{other.string()}}}});
-    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.move_here(cx); });
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { move_here(v, cx); });
     EXPECT_EQ(names_in(other), (std::vector<std::string>{"a.txt", "b.txt"}));
     EXPECT_TRUE(names_in(source).empty());
-    EXPECT_FALSE(h.read(view).pending_operation.has_value());
+    EXPECT_FALSE(h.read(view).effects->pending_operation.has_value());
 }
 
 // ---- undo and file operations --------------------------------------------------------
@@ -379,7 +380,7 @@ TEST_F(ExplorerDispatchTest, UndoOutcomesNothingToUndoRestoredAndRefused) {
     h.t.key(h.last_window, "delete");
     EXPECT_EQ(names_in(source), std::vector<std::string>{"b.txt"});
     EXPECT_EQ(h.row_names(view), std::vector<std::string>{"b.txt"}) << "the folder was reloaded";
-    EXPECT_EQ(h.read(view).running_operations, 0u);
+    EXPECT_EQ(h.read(view).effects->running_operations, 0u);
     h.t.key(h.last_window, "ctrl-z");
     EXPECT_EQ(names_in(source), (std::vector<std::string>{"a.txt", "b.txt"}));
     EXPECT_FALSE(h.read(view).sheet.has_value()) << "a full undo shows nothing";
@@ -416,8 +417,8 @@ TEST_F(ExplorerDispatchTest, AFailureOfAClosedWindowIsReportedInTheFirstLiveWind
         SCOPED_TRACE(with_survivor);
         std::optional<kelv::Entity<ExplorerView>> closing = h.open(source.string());
         closing->update(h.t.app(), [&](ExplorerView& v, ExplorerView::Cx& cx) {
-            v.run_file_operation(core::FileOperation{.kind = core::OperationKind::Trash, .items = {at("missing.txt")}},
-                                 cx);
+            run_file_operation(v, core::FileOperation{.kind = core::OperationKind::Trash, .items = {at("missing.txt")}},
+                                  cx);
         });
         h.t.app().close_window(h.last_window);
         closing.reset();
@@ -511,9 +512,9 @@ TEST_F(ExplorerDispatchTest, FramesArePresentedWhileTheDiskStallsACopyOrAPaste) 
             if (c.paste) {
                 v.dispatch({core::ScreenCommand::Paste{}}, cx);
             } else {
-                v.apply_effect({core::FileOperation{.kind = core::OperationKind::Copy, .items = {at("a.txt")},
-                                                    .destination = target.string()}},
-                               cx);
+                apply_effect(v, {core::FileOperation{.kind = core::OperationKind::Copy, .items = {at("a.txt")},
+                                                     .destination = target.string()}},
+                                cx);
             }
         });
         while (!stall->has_entered()) {

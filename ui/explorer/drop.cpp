@@ -4,6 +4,7 @@
 #include "core/transfers/drop_plan.h"
 #include "kelv/window/window.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/explorer/effects.h"
 
 namespace vorna::ui {
 
@@ -20,8 +21,8 @@ void ExplorerView::drop_paths(const std::vector<std::string>& paths, const std::
               });
           core::DropPlan plan = co_await planning;
           weak.update(app.app(), [&](ExplorerView& view, Cx& cx) {
-              if (!plan.moves.items.empty()) view.run_file_operation(std::move(plan.moves), cx);
-              if (!plan.copies.items.empty()) view.run_file_operation(std::move(plan.copies), cx);
+              if (!plan.moves.items.empty()) run_file_operation(view, std::move(plan.moves), cx);
+              if (!plan.copies.items.empty()) run_file_operation(view, std::move(plan.copies), cx);
               cx.notify();
           });
       }).detach();

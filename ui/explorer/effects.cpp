@@ -18,6 +18,9 @@
 #include "core/text/ui_text.h"
 #include "kelv/executor/channel.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/explorer/effects.h"
+#include "ui/explorer/saving.h"
+#include "ui/explorer/background_tasks.h"
 #include "ui/script/open_capture.h"
 #include "ui/sheets/conflict_sheet.h"
 #include "ui/sheets/delete_sheet.h"
@@ -32,48 +35,49 @@ bool is_copy_or_move(core::OperationKind kind) {
 
 } // namespace
 
-void ExplorerView::apply_effect(core::ScreenEffect effect, Cx& cx) {
+void apply_effect(ExplorerView& view, core::ScreenEffect effect, ExplorerView::Cx& cx) {
     std::visit(
         [&](auto&& e) {
             using E = std::decay_t<decltype(e)>;
             if constexpr (std::is_same_v<E, core::ScreenEffect::LoadListing> ||
                           std::is_same_v<E, core::ScreenEffect::LoadChildren>) {
-                start_listing_task(core::ScreenEffect{std::move(e)}, cx);
+                start_listing_task(view, core::ScreenEffect{std::move(e)}, cx);
             } else if constexpr (std::is_same_v<E, core::ScreenEffect::OpenFile>) {
                 // An archive is extracted beside itself rather than handed to another program.
                 if (core::archive_format_of(e.path) != core::archive_format::none) {
-                    open_archive_file(*this, e.path, cx);
+                    open_archive_file(view, e.path, cx);
                 } else {
-                    open_item(e.path, cx);
+                    open_item(view, e.path, cx);
                 }
             } else if constexpr (std::is_same_v<E, core::FileOperation>) {
                 core::FileOperation operation = std::move(e);
-                if (std::optional<PendingOperation> pending = std::exchange(pending_operation, std::nullopt);
+                if (std::optional<PendingOperation> pending =
+                        std::exchange(view.effects->pending_operation, std::nullopt);
                     pending && is_copy_or_move(operation.kind)) {
                     if (operation.kind == core::OperationKind::Copy) operation.kind = pending->kind;
                     if (pending->destination) operation.destination = *pending->destination;
                 }
                 if (is_copy_or_move(operation.kind) && operation.conflict == core::ConflictChoice::None) {
                     operation.conflict = core::ConflictChoice::KeepBoth;
-                    start_conflict_check(std::move(operation), cx);
+                    start_conflict_check(view, std::move(operation), cx);
                     return;
                 }
-                run_file_operation(std::move(operation), cx);
+                run_file_operation(view, std::move(operation), cx);
             } else if constexpr (std::is_same_v<E, core::ScreenEffect::Undo>) {
-                start_undo_task(cx);
+                start_undo_task(view, cx);
             } else if constexpr (std::is_same_v<E, core::ScreenEffect::SetSystemClipboard>) {
-                set_system_clipboard(std::move(e), cx);
+                set_system_clipboard(view, std::move(e), cx);
             } else if constexpr (std::is_same_v<E, core::ScreenEffect::ConfirmDeletePermanently>) {
-                confirm_delete_permanently(e.paths, cx);
+                confirm_delete_permanently(view, e.paths, cx);
             } else if constexpr (std::is_same_v<E, core::ScreenEffect::PersistWorkspace>) {
-                persist_workspace();
+                persist_workspace(view);
             } else if constexpr (std::is_same_v<E, core::ScreenEffect::PersistViewState>) {
-                persist_view_state(cx);
+                persist_view_state(view, cx);
             } else if constexpr (std::is_same_v<E, core::ScreenEffect::CloseWindow>) {
                 // This view's own window, which may not be the active one; after
                 // the current update, and nothing when it has gone meanwhile.
-                if (!window_id) return;
-                cx.app().foreground_executor().post([app = &cx.app(), id = *window_id] {
+                if (!view.window_id) return;
+                cx.app().foreground_executor().post([app = &cx.app(), id = *view.window_id] {
                     if (app->window(id) != nullptr) app->close_window(id);
                 });
             }
@@ -81,68 +85,69 @@ void ExplorerView::apply_effect(core::ScreenEffect effect, Cx& cx) {
         std::move(effect.value));
 }
 
-void ExplorerView::run_file_operation(core::FileOperation operation, Cx& cx) {
+void run_file_operation(ExplorerView& view, core::FileOperation operation, ExplorerView::Cx& cx) {
     if (is_copy_or_move(operation.kind)) {
-        queue_transfer(std::move(operation), cx);
+        queue_transfer(view, std::move(operation), cx);
         return;
     }
     const bool needs_trash =
         operation.kind == core::OperationKind::Trash || operation.kind == core::OperationKind::CheckedTrash;
-    if (needs_trash && !services.trash) return; // moving to the Trash is disabled until the Trash is handed in
-    ++running_operations;
-    start_file_operation_task(std::move(operation), cx);
+    if (needs_trash && !view.services.trash) return; // moving to the Trash is disabled until the Trash is handed in
+    ++view.effects->running_operations;
+    start_file_operation_task(view, std::move(operation), cx);
 }
 
-void ExplorerView::move_here(Cx& cx) {
-    pending_operation = PendingOperation{core::OperationKind::Move, std::nullopt};
-    dispatch({core::ScreenCommand::Paste{}}, cx);
-    pending_operation.reset();
+void move_here(ExplorerView& view, ExplorerView::Cx& cx) {
+    view.effects->pending_operation = PendingOperation{core::OperationKind::Move, std::nullopt};
+    view.dispatch({core::ScreenCommand::Paste{}}, cx);
+    view.effects->pending_operation.reset();
 }
 
-void ExplorerView::adopt_session(ParkedSession session, Cx& cx) {
+void adopt_session(ExplorerView& view, ParkedSession session, ExplorerView::Cx& cx) {
     const char* home = std::getenv("HOME");
     std::optional<std::string> home_folder;
     if (home != nullptr && *home != '\0') home_folder = base::utf8_lossy(home);
-    auto [made, effects] = core::Screen::make(std::move(session.workspace), screen.view_state, home_folder);
-    made.utc_offset = utc_offset_seconds;
-    for (auto& [id, tab_view] : made.views) tab_view.view.utc_offset = utc_offset_seconds;
-    screen = std::move(made);
-    for (core::ScreenEffect& effect : effects) apply_effect(std::move(effect), cx);
+    auto [made, effects] = core::Screen::make(std::move(session.workspace), view.screen.view_state, home_folder);
+    made.utc_offset = view.utc_offset_seconds;
+    for (auto& [id, tab_view] : made.views) tab_view.view.utc_offset = view.utc_offset_seconds;
+    view.screen = std::move(made);
+    for (core::ScreenEffect& effect : effects) apply_effect(view, std::move(effect), cx);
     cx.notify();
 }
 
-void ExplorerView::open_item(const std::string& path, Cx& cx) {
+void open_item(ExplorerView& view, const std::string& path, ExplorerView::Cx& cx) {
     // A scripted run records what it would open.
     if (record_scripted_open(path)) {
-        record_recent(path);
+        record_recent(view, path);
         return;
     }
-    if (!services.open_item) return; // opening items is disabled until the desktop services are handed in
-    if (auto opened = services.open_item(path); !opened) {
-        show_message(std::string(core::ui_text(language(), core::text::cannot_open)), path + "\n" + opened.error(), cx);
+    if (!view.services.open_item) return; // opening items is disabled until the desktop services are handed in
+    if (auto opened = view.services.open_item(path); !opened) {
+        view.show_message(std::string(core::ui_text(view.language(), core::text::cannot_open)),
+                          path + "\n" + opened.error(), cx);
         return;
     }
-    record_recent(path);
+    record_recent(view, path);
 }
 
-void ExplorerView::record_recent(const std::string& path) {
-    if (recents_path) (void)core::record_recent_visit(*recents_path, path, core::now_unix_secs());
+void record_recent(ExplorerView& view, const std::string& path) {
+    if (view.recents_path) (void)core::record_recent_visit(*view.recents_path, path, core::now_unix_secs());
 }
 
-void ExplorerView::set_system_clipboard(core::ScreenEffect::SetSystemClipboard effect, Cx& cx) {
-    clipboard_from_system = false;
-    if (!services.file_clipboard) {
-        finish_clipboard_write(std::unexpected(std::string("no file clipboard on this system")), cx);
+void set_system_clipboard(ExplorerView& view, core::ScreenEffect::SetSystemClipboard effect, ExplorerView::Cx& cx) {
+    view.effects->clipboard_from_system = false;
+    if (!view.services.file_clipboard) {
+        finish_clipboard_write(view, std::unexpected(std::string("no file clipboard on this system")), cx);
         return;
     }
     // The clipboard tool may take seconds: the write runs on a thread of its
     // own, after every earlier one, and only this window's last write decides
     // what the window believes of the system clipboard.
-    const std::uint64_t number = hub->clipboard_writes.begin();
-    clipboard_write = number;
+    const std::uint64_t number = view.hub->clipboard_writes.begin();
+    view.effects->clipboard_write = number;
     auto [sender, receiver] = kelv::oneshot<std::expected<void, std::string>>();
     try {
-        std::thread([hub = hub, clipboard = services.file_clipboard, number, sender = std::move(sender),
+        std::thread([hub = view.hub, clipboard = view.services.file_clipboard, number, sender = std::move(sender),
                      list = core::ClipboardList{std::move(effect.paths), effect.cut}]() mutable {
             base::set_thread_name("vorna-clip-set");
             hub->clipboard_writes.wait_turn(number);
@@ -152,33 +157,33 @@ void ExplorerView::set_system_clipboard(core::ScreenEffect::SetSystemClipboard e
             hub->clipboard_writes.finish(number);
         }).detach();
     } catch (const std::system_error& error) {
-        hub->clipboard_writes.finish(number);
-        finish_clipboard_write(std::unexpected(std::string(error.what())), cx);
+        view.hub->clipboard_writes.finish(number);
+        finish_clipboard_write(view, std::unexpected(std::string(error.what())), cx);
         return;
     }
     cx.spawn([weak = cx.weak_entity(), number,
               receiver = std::move(receiver)](kelv::AsyncApp& app) mutable -> kelv::Task<void> {
           std::expected<std::expected<void, std::string>, kelv::Cancelled> written = co_await receiver;
           if (!written) co_return;
-          weak.update(app.app(), [&](ExplorerView& view, Cx& cx) {
-              if (view.clipboard_write == number) view.finish_clipboard_write(*written, cx);
+          weak.update(app.app(), [&](ExplorerView& view, ExplorerView::Cx& cx) {
+              if (view.effects->clipboard_write == number) finish_clipboard_write(view, *written, cx);
           });
       }).detach();
 }
 
-void ExplorerView::finish_clipboard_write(const std::expected<void, std::string>& written, Cx& cx) {
+void finish_clipboard_write(ExplorerView& view, const std::expected<void, std::string>& written, ExplorerView::Cx& cx) {
     if (!written) {
-        clipboard_matches_system = false;
+        view.effects->clipboard_matches_system = false;
         std::fprintf(stderr, "파일을 시스템 클립보드에 두지 못함: %s\n", written.error().c_str());
     } else {
-        hub->with_ledger([](CutPasteLedger& ledger) { ledger.forget_consumed_and_own_stamp(); });
-        clipboard_matches_system = true;
+        view.hub->with_ledger([](CutPasteLedger& ledger) { ledger.forget_consumed_and_own_stamp(); });
+        view.effects->clipboard_matches_system = true;
     }
     cx.notify();
 }
 
-void ExplorerView::confirm_delete_permanently(const std::vector<std::string>& paths, Cx& cx) {
-    const core::PaneSnapshot pane = focused_pane();
+void confirm_delete_permanently(ExplorerView& view, const std::vector<std::string>& paths, ExplorerView::Cx& cx) {
+    const core::PaneSnapshot pane = view.focused_pane();
     std::vector<std::string> found;
     for (const std::string& path : paths) {
         for (const core::RowSnapshot& row : pane.rows) {
@@ -190,7 +195,7 @@ void ExplorerView::confirm_delete_permanently(const std::vector<std::string>& pa
         }
     }
     if (found.empty()) return;
-    open_sheet(Sheet{sheet::DeletePermanently{std::move(found)}}, cx);
+    view.open_sheet(Sheet{sheet::DeletePermanently{std::move(found)}}, cx);
 }
 
 } // namespace vorna::ui

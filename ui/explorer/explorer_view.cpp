@@ -2,6 +2,8 @@
 // session) and the state files of the data folder. No missing or broken
 // file stops a window from opening or is reported: each store has a default.
 #include "ui/explorer/explorer_view.h"
+#include "ui/explorer/effects.h"
+#include "ui/explorer/background_tasks.h"
 #include "ui/chrome/chrome_requests.h"
 #include "ui/explorer/index_settings_edits.h"
 #include "ui/explorer/search_player.h"
@@ -112,6 +114,7 @@ ExplorerView ExplorerView::make(Start start, ExplorerServices services, Cx& cx) 
     }
     view.window_id = start.window;
     view.services = std::move(services);
+    view.effects = std::make_shared<EffectsState>();
     view.index_edits = std::make_shared<IndexSettingsEdits>();
     view.start_up_prompts = std::make_shared<StartUpPrompts>();
     view.script_run = std::make_shared<ScriptRunRecord>();
@@ -124,10 +127,10 @@ ExplorerView ExplorerView::make(Start start, ExplorerServices services, Cx& cx) 
     // process, at its first window; scripted runs leave them alone.
     if (!cx.app().has_global<FirstWindowOpened>()) {
         cx.app().set_global(FirstWindowOpened{});
-        if (std::getenv("VORNA_UI_SCRIPT") == nullptr) view.start_recovery_task(cx);
+        if (std::getenv("VORNA_UI_SCRIPT") == nullptr) start_recovery_task(view, cx);
     }
 
-    for (core::ScreenEffect& effect : first_effects) view.apply_effect(std::move(effect), cx);
+    for (core::ScreenEffect& effect : first_effects) apply_effect(view, std::move(effect), cx);
     view.sidebar = make_sidebar(view, cx);
     view.storage = make_storage_view(view, cx);
     view.search_view = make_search_view(view, cx);

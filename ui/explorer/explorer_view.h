@@ -2,13 +2,12 @@
 // reducer), its sheet and waiting messages, the settings read from the state
 // files, and its place in the process's transfer hub. Every user action
 // becomes a `ScreenCommand` for `dispatch`; the reducer's effects are carried
-// out by `apply_effect`; slow work runs on the background executor and comes
-// back through the view's weak handle. Main thread only.
+// out by `apply_effect` (effects.h); slow work runs on the background executor
+// and comes back through the view's weak handle. Main thread only.
 //
-// The methods live in one file per topic: explorer_view.cpp (construction),
-// dispatch.cpp, effects.cpp, saving.cpp, background_tasks.cpp,
-// sheets_actions.cpp, messages_actions.cpp, keyboard.cpp, root_layout.cpp,
-// launch_requests.cpp and drop.cpp; the window's chrome in ui/chrome.
+// Each topic's record and free functions are declared in its own header
+// beside its .cpp (effects.h, dispatch.h, saving.h, background_tasks.h,
+// keyboard.h, ...); the view holds the records and the child views.
 #pragma once
 
 #include <array>
@@ -29,7 +28,6 @@
 #include "core/screen/screen.h"
 #include "core/shortcuts/shortcut_model.h"
 #include "core/stores/sidebar.h"
-#include "core/transfer/recovery_run.h"
 #include "core/workspace/saved_workspaces.h"
 #include "kelv/app/app.h"
 #include "kelv/element/virtual_list.h"
@@ -44,7 +42,6 @@
 #include "ui/explorer/hub_global.h"
 #include "ui/explorer/launch_requests.h"
 #include "ui/explorer/messages.h"
-#include "ui/explorer/parked_sessions.h"
 #include "ui/explorer/remote_connect.h"
 #include "ui/explorer/repaint_listeners.h"
 #include "ui/explorer/trash_actions.h"
@@ -77,14 +74,8 @@ struct HoverPreviewState;
 struct IndexSettingsEdits;
 struct StartUpPrompts;
 struct ScriptRunRecord;
+struct EffectsState;
 
-// A paste turned into a move, or sent to another folder, for one dispatch.
-struct PendingOperation {
-    core::OperationKind kind = core::OperationKind::Move;
-    std::optional<std::string> destination;
-};
-
-// The four requests a shortcut leaves for the end of its key event.
 // What the Tags sheet shows of the items it edits.
 struct TagEditor {
     std::vector<std::string> on_all;  // carried by every item
@@ -92,8 +83,6 @@ struct TagEditor {
     std::vector<std::string> offered; // used names to add, hidden ones left out
     std::vector<std::pair<std::string, std::string>> failures; // item name, reason: the last change's
 };
-
-enum class DeferredRequest : std::uint8_t { address = 0, search = 1, quick_look = 2, tag_editor = 3 };
 
 struct ExplorerView {
     using Cx = kelv::Context<ExplorerView>;
@@ -198,16 +187,8 @@ struct ExplorerView {
     kelv::Entity<InfoPanelView> info_panel;
     kelv::Subscription info_panel_requests;
 
-    // ---- effects
-    std::optional<PendingOperation> pending_operation;
-    std::uint64_t running_operations = 0;
-    std::shared_ptr<const core::TagsByPathKey> listing_tags = std::make_shared<core::TagsByPathKey>();
-    bool clipboard_matches_system = false;
-    bool clipboard_from_system = false;
-    std::uint64_t pastes_waiting = 0; // pastes waiting for the system clipboard's answer
-    std::uint64_t clipboard_write = 0; // the number of this window's last write to the system clipboard
-    std::uint64_t conflict_checks_started = 0; // copies and moves whose taken names were looked for off the window thread
-    std::optional<core::RecoveryReport> recovery_summary; // what the start-up check of unfinished transfers did
+    // ---- effects (effects.h): the paste redirection, running operations, listing tags, clipboard state
+    std::shared_ptr<EffectsState> effects;
 
     // ---- reading the state
     // The focused pane's snapshot; the workspace always has one.
@@ -215,43 +196,8 @@ struct ExplorerView {
     std::optional<std::string> focused_folder() const;
     core::UiLanguage language() const { return services.language; }
 
-    // ---- dispatch (dispatch.cpp)
+    // ---- dispatch (dispatch.h: the paste's clipboard read and the reducer run)
     void dispatch(core::ScreenCommand command, Cx& cx);
-    // A paste after the system clipboard was read (or given up on); `present`
-    // holds the read paths that still lead somewhere, looked at off the window thread.
-    void finish_paste(core::ScreenCommand command, std::optional<std::expected<core::FileClipboardContent, core::FileClipboardError>> read,
-                      const std::vector<std::string>& present, Cx& cx);
-    void run_reducer(core::ScreenCommand command, Cx& cx);
-
-    // ---- effects (effects.cpp)
-    void apply_effect(core::ScreenEffect effect, Cx& cx);
-    void run_file_operation(core::FileOperation operation, Cx& cx);
-    void move_here(Cx& cx);
-    void adopt_session(ParkedSession session, Cx& cx);
-    void open_item(const std::string& path, Cx& cx);
-    void set_system_clipboard(core::ScreenEffect::SetSystemClipboard effect, Cx& cx);
-    // The window's side of a finished write to the system clipboard.
-    void finish_clipboard_write(const std::expected<void, std::string>& written, Cx& cx);
-    void record_recent(const std::string& path);
-    void confirm_delete_permanently(const std::vector<std::string>& paths, Cx& cx);
-    // Reports failed items of a finished operation and hands it back to the reducer.
-    void apply_operation_outcome(const std::optional<core::TransferOutcome>& outcome, core::OperationKind kind,
-                                 std::vector<std::string> folders, Cx& cx);
-
-    // ---- saving (saving.cpp)
-    void persist_workspace();
-    void persist_view_state(Cx& cx);
-
-    // ---- background tasks (background_tasks.cpp)
-    void start_listing_task(core::ScreenEffect effect, Cx& cx);
-    void on_listing(core::ScreenCommand result, Cx& cx);
-    void start_undo_task(Cx& cx);
-    void start_file_operation_task(core::FileOperation operation, Cx& cx);
-    // Queues a copy or move in the process's one transfer hub (transfer_worker.cpp).
-    void queue_transfer(core::FileOperation operation, Cx& cx);
-    // Looks for the copy's or move's taken names in the background, then asks about them or starts it.
-    void start_conflict_check(core::FileOperation operation, Cx& cx);
-    void start_recovery_task(Cx& cx);
 
     // ---- sheets (sheets_actions.cpp; each kind in ui/sheets)
     // Opening makes and focuses the sheet's fields; closing hands focus back.
@@ -266,18 +212,6 @@ struct ExplorerView {
     void show_message(std::string title, std::string detail, Cx& cx);
     void present_message(std::string title, std::string detail, Cx& cx);
     void show_notice(std::string text, Cx& cx);
-
-    // ---- keyboard (keyboard.cpp)
-    void on_key_down(const kelv::KeyDownEvent& event, kelv::Window& window, Cx& cx);
-    void handle_listing_key(const kelv::Keystroke& keystroke, kelv::Window& window, Cx& cx);
-    bool perform_shortcut(core::ShortcutAction action, Cx& cx);
-    // A menu item's command: the view's own commands run as their keys would;
-    // the search panel, About, Settings and Check for Updates go to the app.
-    void dispatch_app_command(std::string_view id, kelv::Window& window, Cx& cx);
-    void run_deferred_requests(kelv::Window& window, Cx& cx);
-    void begin_rename(Cx& cx);
-    void open_quick_look(Cx& cx);
-    void scroll_to_cursor_row();
 
     // ---- root layout (root_layout.cpp)
     kelv::AnyElement render(kelv::Window& window, Cx& cx);

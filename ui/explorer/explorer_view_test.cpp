@@ -1,4 +1,6 @@
 #include "ui/explorer/explorer_view.h"
+#include "ui/explorer/effects.h"
+#include "ui/explorer/background_tasks.h"
 
 #include <gtest/gtest.h>
 
@@ -107,12 +109,12 @@ TEST(ExplorerViewListing, ListsRealFoldersAndDropsAnAnswerToAnOlderRequest) {
 
     const std::uint64_t tab = h.read(view).screen.focused_tab_id();
     h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
-        v.on_listing({core::ScreenCommand::ListingLoaded{{core::Entry::make((temp / "a/one.txt").string(), true)},
-                                                          {{"stale-key", {"red"}}}, tab, 1}},
-                     cx);
+        on_listing(v, {core::ScreenCommand::ListingLoaded{{core::Entry::make((temp / "a/one.txt").string(), true)},
+                                                           {{"stale-key", {"red"}}}, tab, 1}},
+                      cx);
     });
     EXPECT_EQ(h.row_names(view), (std::vector<std::string>{"three.txt", "two.txt"})) << "a stale listing is dropped";
-    EXPECT_TRUE(h.read(view).listing_tags->contains("stale-key")) << "its tags still update the cache";
+    EXPECT_TRUE(h.read(view).effects->listing_tags->contains("stale-key")) << "its tags still update the cache";
 }
 
 // ---- saving ------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "ui/chrome/chrome_view.h"
 #include "ui/explorer/app_actions.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/explorer/effects.h"
 #include "ui/explorer/keyboard.h"
 #include "ui/explorer/archive_browser.h"
 #include "ui/search/search_requests.h"
@@ -52,165 +53,166 @@ std::optional<core::ScreenKey> listing_key(const kelv::Keystroke& keystroke) {
     return c;
 }
 
-void ExplorerView::on_key_down(const kelv::KeyDownEvent& event, kelv::Window& window, Cx& cx) {
+void on_key_down(ExplorerView& view, const kelv::KeyDownEvent& event, kelv::Window& window, ExplorerView::Cx& cx) {
     // While this build is too old to use, the update gate covers the window
     // and its keys do nothing.
     if (is_update_required(cx.app())) return;
     const kelv::Keystroke& keystroke = event.keystroke;
     const std::string& key = keystroke.key;
 
-    const ChromeView& bars = chrome.read(cx.app());
-    if (bars.text_field_focused() && !focus_handle.is_focused(window)) {
+    const ChromeView& bars = view.chrome.read(cx.app());
+    if (bars.text_field_focused() && !view.focus_handle.is_focused(window)) {
         // The text field owns the key; Escape leaves the search field.
-        if (key == "escape" && bars.search_focused) focus_handle.focus(window);
-    } else if (context_menu) {
-        on_context_menu_key(keystroke, window, cx);
-    } else if (sheet) {
+        if (key == "escape" && bars.search_focused) view.focus_handle.focus(window);
+    } else if (view.context_menu) {
+        view.on_context_menu_key(keystroke, window, cx);
+    } else if (view.sheet) {
         if (key == "escape") {
-            close_sheet(cx);
-        } else if (sheet->is<sheet::Archive>()) {
-            archive_sheet_key(*this, key, cx);
-        } else if (key == "space" && sheet->space_closes()) {
-            close_sheet(cx);
-        } else if (key == "enter" && sheet->enter_confirms()) {
-            confirm_sheet(cx);
+            view.close_sheet(cx);
+        } else if (view.sheet->is<sheet::Archive>()) {
+            archive_sheet_key(view, key, cx);
+        } else if (key == "space" && view.sheet->space_closes()) {
+            view.close_sheet(cx);
+        } else if (key == "enter" && view.sheet->enter_confirms()) {
+            view.confirm_sheet(cx);
         }
-    } else if (!(search_shown(*this, cx.app()) && search_key(*this, keystroke, cx))) {
-        handle_listing_key(keystroke, window, cx);
+    } else if (!(search_shown(view, cx.app()) && search_key(view, keystroke, cx))) {
+        handle_listing_key(view, keystroke, window, cx);
     }
-    run_deferred_requests(window, cx);
+    run_deferred_requests(view, window, cx);
 }
 
-void ExplorerView::handle_listing_key(const kelv::Keystroke& keystroke, kelv::Window& window, Cx& cx) {
+void handle_listing_key(ExplorerView& view, const kelv::Keystroke& keystroke, kelv::Window& window,
+                        ExplorerView::Cx& cx) {
     const std::string& key = keystroke.key;
     const kelv::Modifiers& held = keystroke.modifiers;
-    const auto tab_view = screen.views.find(screen.focused_tab_id());
-    const bool renaming_inline = tab_view != screen.views.end() && tab_view->second.rename.has_value();
+    const auto tab_view = view.screen.views.find(view.screen.focused_tab_id());
+    const bool renaming_inline = tab_view != view.screen.views.end() && tab_view->second.rename.has_value();
 
     if (!renaming_inline) {
         const std::optional<core::KeyCombination> combination = combination_of(keystroke);
         if (combination && combination->cmd && combination->alt && !combination->shift && combination->key == "l") {
-            sidebar_hidden = !sidebar_hidden;
+            view.sidebar_hidden = !view.sidebar_hidden;
             cx.notify();
             return;
         }
         if (combination) {
-            const core::ShortcutAction action = core::action_for_combination(shortcuts, *combination);
-            if (action != core::ShortcutAction::none && perform_shortcut(action, cx)) return;
+            const core::ShortcutAction action = core::action_for_combination(view.shortcuts, *combination);
+            if (action != core::ShortcutAction::none && perform_shortcut(view, action, cx)) return;
         }
         const bool plain_menu_key = combination && combination->key == "menu" && !combination->cmd &&
                                     !combination->alt && !combination->shift;
         const bool shift_f10 = combination && combination->key == "f10" && combination->shift && !combination->cmd &&
                                !combination->alt;
         if (plain_menu_key || shift_f10) {
-            open_context_menu_from_keyboard(window, cx);
+            view.open_context_menu_from_keyboard(window, cx);
             return;
         }
         if (key == "f2" && !held.any()) {
-            begin_rename(cx);
+            begin_rename(view, cx);
             return;
         }
     }
 
     if (held.control && key == "r") {
-        dispatch({core::ScreenCommand::Refresh{}}, cx);
+        view.dispatch({core::ScreenCommand::Refresh{}}, cx);
         return;
     }
     if (held.control && key == "." && held.shift) {
-        dispatch({core::ScreenCommand::ToggleHidden{}}, cx);
+        view.dispatch({core::ScreenCommand::ToggleHidden{}}, cx);
         return;
     }
-    if (!renaming_inline && move_in_grid(keystroke, cx)) {
-        scroll_to_cursor_row();
+    if (!renaming_inline && view.move_in_grid(keystroke, cx)) {
+        scroll_to_cursor_row(view);
         return;
     }
     const std::optional<core::ScreenKey> value = listing_key(keystroke);
     if (!value) return;
-    dispatch({core::ScreenCommand::KeyPressed{.time = core::now_unix_secs(),
-                                              .key = *value,
-                                              .shift = held.shift,
-                                              .control = held.control,
-                                              .alt = held.alt,
-                                              .page = listing_page()}},
-             cx);
-    scroll_to_cursor_row();
+    view.dispatch({core::ScreenCommand::KeyPressed{.time = core::now_unix_secs(),
+                                                   .key = *value,
+                                                   .shift = held.shift,
+                                                   .control = held.control,
+                                                   .alt = held.alt,
+                                                   .page = view.listing_page()}},
+                  cx);
+    scroll_to_cursor_row(view);
 }
 
-bool ExplorerView::perform_shortcut(core::ShortcutAction action, Cx& cx) {
+bool perform_shortcut(ExplorerView& view, core::ShortcutAction action, ExplorerView::Cx& cx) {
     using core::ShortcutAction;
     using core::ScreenCommand;
-    const bool has_selection = !screen.active_tab_snapshot().empty();
+    const bool has_selection = !view.screen.active_tab_snapshot().empty();
     switch (action) {
     case ShortcutAction::newWindow:
         if (auto* opener = cx.app().try_global<WindowOpener>(); opener && opener->open) {
             auto open = opener->open; // the call may open windows and change globals
-            open(cx.app(), focused_folder());
+            open(cx.app(), view.focused_folder());
         }
         break;
     case ShortcutAction::newTab:
-        dispatch({ScreenCommand::NewTab{}}, cx);
+        view.dispatch({ScreenCommand::NewTab{}}, cx);
         break;
     case ShortcutAction::closeTab: {
-        const std::uint64_t pane = screen.workspace.active_pane;
-        dispatch({ScreenCommand::CloseTab{.pane = pane, .tab = screen.workspace.panes[pane].active}}, cx);
+        const std::uint64_t pane = view.screen.workspace.active_pane;
+        view.dispatch({ScreenCommand::CloseTab{.pane = pane, .tab = view.screen.workspace.panes[pane].active}}, cx);
         break;
     }
     case ShortcutAction::back:
-        dispatch({ScreenCommand::GoBack{}}, cx);
+        view.dispatch({ScreenCommand::GoBack{}}, cx);
         break;
     case ShortcutAction::forward:
-        dispatch({ScreenCommand::GoForward{}}, cx);
+        view.dispatch({ScreenCommand::GoForward{}}, cx);
         break;
     case ShortcutAction::up:
-        dispatch({ScreenCommand::GoUp{}}, cx);
+        view.dispatch({ScreenCommand::GoUp{}}, cx);
         break;
     case ShortcutAction::address:
-        deferred_focus[static_cast<std::size_t>(DeferredRequest::address)] = true;
+        view.deferred_focus[static_cast<std::size_t>(DeferredRequest::address)] = true;
         break;
     case ShortcutAction::search:
-        deferred_focus[static_cast<std::size_t>(DeferredRequest::search)] = true;
+        view.deferred_focus[static_cast<std::size_t>(DeferredRequest::search)] = true;
         break;
     case ShortcutAction::refresh:
-        dispatch({ScreenCommand::Refresh{}}, cx);
+        view.dispatch({ScreenCommand::Refresh{}}, cx);
         break;
     case ShortcutAction::open:
         if (!has_selection) return false;
-        dispatch({ScreenCommand::KeyPressed{.time = core::now_unix_secs(), .key = core::NamedKey::enter}}, cx);
+        view.dispatch({ScreenCommand::KeyPressed{.time = core::now_unix_secs(), .key = core::NamedKey::enter}}, cx);
         break;
     case ShortcutAction::preview:
         if (!has_selection) return false;
-        deferred_focus[static_cast<std::size_t>(DeferredRequest::quick_look)] = true;
+        view.deferred_focus[static_cast<std::size_t>(DeferredRequest::quick_look)] = true;
         break;
     case ShortcutAction::rename:
         if (!has_selection) return false;
-        begin_rename(cx);
+        begin_rename(view, cx);
         break;
     case ShortcutAction::cut:
-        dispatch({ScreenCommand::Cut{}}, cx);
+        view.dispatch({ScreenCommand::Cut{}}, cx);
         break;
     case ShortcutAction::copy:
-        dispatch({ScreenCommand::Copy{}}, cx);
+        view.dispatch({ScreenCommand::Copy{}}, cx);
         break;
     case ShortcutAction::paste:
-        dispatch({ScreenCommand::Paste{}}, cx);
+        view.dispatch({ScreenCommand::Paste{}}, cx);
         break;
     case ShortcutAction::moveHere:
-        move_here(cx);
+        move_here(view, cx);
         break;
     case ShortcutAction::selectAll:
-        dispatch({ScreenCommand::KeyPressed{.time = core::now_unix_secs(), .key = U'a', .control = true}}, cx);
+        view.dispatch({ScreenCommand::KeyPressed{.time = core::now_unix_secs(), .key = U'a', .control = true}}, cx);
         break;
     case ShortcutAction::newFolder:
-        if (focused_folder()) open_sheet(Sheet{sheet::NewFolder{}}, cx);
+        if (view.focused_folder()) view.open_sheet(Sheet{sheet::NewFolder{}}, cx);
         break;
     case ShortcutAction::trash:
-        dispatch({ScreenCommand::DeleteSelection{}}, cx);
+        view.dispatch({ScreenCommand::DeleteSelection{}}, cx);
         break;
     case ShortcutAction::undoTrash:
-        dispatch({ScreenCommand::Undo{}}, cx);
+        view.dispatch({ScreenCommand::Undo{}}, cx);
         break;
     case ShortcutAction::addTags:
-        deferred_focus[static_cast<std::size_t>(DeferredRequest::tag_editor)] = true;
+        view.deferred_focus[static_cast<std::size_t>(DeferredRequest::tag_editor)] = true;
         break;
     default:
         return false; // the application's own actions are not the view's
@@ -219,7 +221,7 @@ bool ExplorerView::perform_shortcut(core::ShortcutAction action, Cx& cx) {
     return true;
 }
 
-void ExplorerView::dispatch_app_command(std::string_view id, kelv::Window& window, Cx& cx) {
+void dispatch_app_command(ExplorerView& view, std::string_view id, kelv::Window& window, ExplorerView::Cx& cx) {
     using core::ShortcutAction;
     const ShortcutAction action = core::shortcut_action_from_name(id);
     switch (action) {
@@ -229,7 +231,7 @@ void ExplorerView::dispatch_app_command(std::string_view id, kelv::Window& windo
         cx.spawn([weak = cx.weak_entity()](kelv::AsyncApp& app) -> kelv::Task<void> {
               auto started = co_await app.background().spawn([] { return platform::launch_panel_process(); });
               if (started) co_return;
-              weak.update(app.app(), [&](ExplorerView& view, Cx& cx) {
+              weak.update(app.app(), [&](ExplorerView& view, ExplorerView::Cx& cx) {
                   view.show_message(std::string(core::ui_text(view.language(), core::text::cannot_open_global_search)),
                                     started.error().message, cx);
               });
@@ -240,54 +242,55 @@ void ExplorerView::dispatch_app_command(std::string_view id, kelv::Window& windo
     case ShortcutAction::checkUpdates: cx.app().dispatch_global_action(actions::CheckUpdates{}); return;
     default: break;
     }
-    (void)perform_shortcut(action, cx);
-    run_deferred_requests(window, cx);
+    (void)perform_shortcut(view, action, cx);
+    run_deferred_requests(view, window, cx);
 }
 
-void ExplorerView::run_deferred_requests(kelv::Window& window, Cx& cx) {
-    const std::array<bool, 4> requests = std::exchange(deferred_focus, {});
+void run_deferred_requests(ExplorerView& view, kelv::Window& window, ExplorerView::Cx& cx) {
+    const std::array<bool, 4> requests = std::exchange(view.deferred_focus, {});
     if (requests[static_cast<std::size_t>(DeferredRequest::address)]) {
-        chrome.update(cx, [&](ChromeView& child, ChromeView::Cx& child_cx) {
-            child.edit_address(focused_folder(), window, child_cx);
+        view.chrome.update(cx, [&](ChromeView& child, ChromeView::Cx& child_cx) {
+            child.edit_address(view.focused_folder(), window, child_cx);
         });
     }
     if (requests[static_cast<std::size_t>(DeferredRequest::search)]) {
-        chrome.update(cx, [&](ChromeView& child, ChromeView::Cx&) { child.focus_search_field(window); });
+        view.chrome.update(cx, [&](ChromeView& child, ChromeView::Cx&) { child.focus_search_field(window); });
     }
-    if (requests[static_cast<std::size_t>(DeferredRequest::quick_look)]) open_quick_look(cx);
-    if (requests[static_cast<std::size_t>(DeferredRequest::tag_editor)]) open_tag_editor(cx);
+    if (requests[static_cast<std::size_t>(DeferredRequest::quick_look)]) open_quick_look(view, cx);
+    if (requests[static_cast<std::size_t>(DeferredRequest::tag_editor)]) view.open_tag_editor(cx);
 }
 
-void ExplorerView::begin_rename(Cx& cx) {
-    std::vector<std::string> paths = screen.active_tab_snapshot();
-    if (paths.empty() || !focused_folder()) return;
+void begin_rename(ExplorerView& view, ExplorerView::Cx& cx) {
+    std::vector<std::string> paths = view.screen.active_tab_snapshot();
+    if (paths.empty() || !view.focused_folder()) return;
     for (const std::string& path : paths) {
         // A file-system root has no name to change.
         if (core::path_root_len(path) == path.size()) return;
     }
     bool folder = false;
     if (paths.size() == 1) {
-        for (const core::Entry& entry : selected_entries()) {
+        for (const core::Entry& entry : view.selected_entries()) {
             if (entry.path == paths.front()) folder = !entry.is_file;
         }
     }
-    open_sheet(Sheet{sheet::Rename{std::move(paths), folder}}, cx);
+    view.open_sheet(Sheet{sheet::Rename{std::move(paths), folder}}, cx);
 }
 
-void ExplorerView::open_quick_look(Cx& cx) {
-    const std::vector<core::Entry> selected = selected_entries();
+void open_quick_look(ExplorerView& view, ExplorerView::Cx& cx) {
+    const std::vector<core::Entry> selected = view.selected_entries();
     if (selected.empty()) return;
-    sheet::QuickLook::open(*this, selected.front(), cx);
+    sheet::QuickLook::open(view, selected.front(), cx);
 }
 
-void ExplorerView::scroll_to_cursor_row() {
-    const std::uint64_t tab = screen.focused_tab_id();
-    if (!screen.view_is_current(tab)) return;
-    const auto found = screen.views.find(tab);
-    if (found == screen.views.end()) return;
-    const core::View& view = found->second.view;
+void scroll_to_cursor_row(ExplorerView& view) {
+    const std::uint64_t tab = view.screen.focused_tab_id();
+    if (!view.screen.view_is_current(tab)) return;
+    const auto found = view.screen.views.find(tab);
+    if (found == view.screen.views.end()) return;
+    const core::View& listing = found->second.view;
     // The cursor's position counts entries only; the list counts group headers too.
-    if (std::optional<std::size_t> row = view.cursor_row_index()) reveal_listing_row(view.entry_positions().at(*row));
+    if (std::optional<std::size_t> row = listing.cursor_row_index())
+        view.reveal_listing_row(listing.entry_positions().at(*row));
 }
 
 } // namespace vorna::ui

@@ -1,13 +1,21 @@
-// How a keystroke reads for the explorer's shortcuts and for the listing.
+// Every key that reaches an explorer window: who gets it (a focused text
+// field, an open menu, the sheet, the search, the listing), the user's
+// shortcuts, and how a keystroke reads for them and for the listing.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "core/screen/screen_command.h"
 #include "core/shortcuts/key_combination.h"
 #include "kelv/platform/keystroke.h"
+#include "ui/explorer/explorer_view.h"
 
 namespace vorna::ui {
+
+// The four requests a shortcut leaves for the end of its key event.
+enum class DeferredRequest : std::uint8_t { address = 0, search = 1, quick_look = 2, tag_editor = 3 };
 
 // The keystroke as the shortcuts compare it (Control counts as cmd); none
 // for Escape and the bare modifier keys.
@@ -17,5 +25,17 @@ std::optional<core::KeyCombination> combination_of(const kelv::Keystroke& keystr
 // Control), or the typed character when neither Control nor Alt is held and
 // it is not a control character; none otherwise.
 std::optional<core::ScreenKey> listing_key(const kelv::Keystroke& keystroke);
+
+void on_key_down(ExplorerView& view, const kelv::KeyDownEvent& event, kelv::Window& window, ExplorerView::Cx& cx);
+void handle_listing_key(ExplorerView& view, const kelv::Keystroke& keystroke, kelv::Window& window,
+                        ExplorerView::Cx& cx);
+bool perform_shortcut(ExplorerView& view, core::ShortcutAction action, ExplorerView::Cx& cx);
+// A menu item's command: the view's own commands run as their keys would;
+// the search panel, About, Settings and Check for Updates go to the app.
+void dispatch_app_command(ExplorerView& view, std::string_view id, kelv::Window& window, ExplorerView::Cx& cx);
+void run_deferred_requests(ExplorerView& view, kelv::Window& window, ExplorerView::Cx& cx);
+void begin_rename(ExplorerView& view, ExplorerView::Cx& cx);
+void open_quick_look(ExplorerView& view, ExplorerView::Cx& cx);
+void scroll_to_cursor_row(ExplorerView& view);
 
 } // namespace vorna::ui

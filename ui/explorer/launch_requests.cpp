@@ -4,6 +4,7 @@
 #include "core/fs/path_text.h"
 #include "platform/core_os/item_status.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/explorer/effects.h"
 
 namespace vorna::ui {
 
@@ -43,7 +44,8 @@ std::optional<LaunchRequest> LaunchRequest::into_absolute() const {
 void ExplorerView::open_launch_request(const LaunchRequest& request, Cx& cx) {
     scroll_to_selection = true;
     dispatch({core::ScreenCommand::RevealPath{request.path}}, cx);
-    if (request.kind == LaunchRequest::Kind::Open) apply_effect({core::ScreenEffect::OpenFile{request.path}}, cx);
+    if (request.kind == LaunchRequest::Kind::Open)
+        apply_effect(*this, {core::ScreenEffect::OpenFile{request.path}}, cx);
 }
 
 void ExplorerView::apply_launch_request(const LaunchRequest& request, Cx& cx) {

@@ -17,6 +17,7 @@
 #include "testing/real_core_os.h"
 #include "ui/explorer/explorer_test_harness.h"
 #include "ui/sheets/message_sheet.h"
+#include "ui/explorer/effects.h"
 
 namespace vorna::ui {
 namespace {
@@ -111,8 +112,8 @@ TEST(RecoveryCheck, ATransferLeftByAKilledRunIsReportedOnceAndTheWindowReloads) 
         h.t.run_until_parked();
     }
     ASSERT_TRUE(shows_interrupted(h, view));
-    ASSERT_TRUE(h.read(view).recovery_summary.has_value());
-    EXPECT_FALSE(h.read(view).recovery_summary->empty());
+    ASSERT_TRUE(h.read(view).effects->recovery_summary.has_value());
+    EXPECT_FALSE(h.read(view).effects->recovery_summary->empty());
     h.t.run_until_parked();
     EXPECT_GE(listings.load(), 2) << "the folder is listed again after the recovery";
 
@@ -131,11 +132,11 @@ TEST(RecoveryCheck, AScriptedRunOrAnEmptyJournalShowsNothing) {
         ExplorerHarness h(data_folder(root));
         std::filesystem::create_directories(root / "dest");
         auto view = h.open(root / "dest");
-        for (int i = 0; i < 3000 && !scripted && !h.read(view).recovery_summary; ++i) {
+        for (int i = 0; i < 3000 && !scripted && !h.read(view).effects->recovery_summary; ++i) {
             std::this_thread::sleep_for(1ms);
             h.t.run_until_parked();
         }
-        EXPECT_EQ(h.read(view).recovery_summary.has_value(), !scripted) << "a check is made unless scripted";
+        EXPECT_EQ(h.read(view).effects->recovery_summary.has_value(), !scripted) << "a check is made unless scripted";
         EXPECT_FALSE(h.read(view).sheet.has_value()) << "nothing to say";
     }
 }

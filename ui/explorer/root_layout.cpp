@@ -18,6 +18,7 @@
 #include "ui/shell/content_indexing_loop.h"
 #include "ui/explorer/app_actions.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/explorer/keyboard.h"
 #include "ui/sidebar/sidebar_view.h"
 #include "ui/search/search_view.h"
 #include "ui/storage/storage_view.h"
@@ -137,7 +138,7 @@ kelv::AnyElement ExplorerView::render(kelv::Window& window, Cx& cx) {
                     .overflow_hidden()
                     .bg(uikit::hsla(palette.background))
                     .text_color(uikit::hsla(palette.text))
-                    .on_key_down(cx.listener(&ExplorerView::on_key_down))
+                    .on_key_down(cx.listener<kelv::KeyDownEvent>(&on_key_down))
                     .on_mouse_move(cx.listener(&ExplorerView::listing_mouse_move))
                     .on_mouse_up(kelv::MouseButton::left, cx.listener(&ExplorerView::root_mouse_up))
                     // The sidebar's width drag goes on over the rest of the window.
@@ -171,7 +172,7 @@ kelv::AnyElement ExplorerView::render(kelv::Window& window, Cx& cx) {
                     .on_drag_out_ended(cx.listener(&ExplorerView::drag_out_ended))
                     .on_action<actions::AppCommand>(cx.listener<actions::AppCommand>(
                         [](ExplorerView& view, const actions::AppCommand& command, kelv::Window& window, Cx& cx) {
-                            view.dispatch_app_command(command.id, window, cx);
+                            dispatch_app_command(view, command.id, window, cx);
                         }));
     root = std::move(root).child(kelv::view(chrome)).child(uikit::divider(palette)).child(std::move(body));
     if (notice) {

@@ -6,27 +6,29 @@
 #include "core/view_state/view_state_file.h"
 #include "core/workspace/workspace_file.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/explorer/saving.h"
 
 namespace vorna::ui {
 
-void ExplorerView::persist_workspace() {
+void persist_workspace(ExplorerView& view) {
     // Failures are printed on standard error by the store; nothing in the window.
-    (void)core::save_workspace_file(screen.workspace, services.data_folder, services.on_remote_place);
+    (void)core::save_workspace_file(view.screen.workspace, view.services.data_folder, view.services.on_remote_place);
 }
 
-void ExplorerView::persist_view_state(Cx& cx) {
-    if (!services.data_folder) return;
-    const std::filesystem::path path = *services.data_folder / "explorer" / "view-state.json";
-    const core::ViewState& base = base_view_state ? *base_view_state : screen.view_state;
+void persist_view_state(ExplorerView& view, ExplorerView::Cx& cx) {
+    if (!view.services.data_folder) return;
+    const std::filesystem::path path = *view.services.data_folder / "explorer" / "view-state.json";
+    const core::ViewState& base = view.base_view_state ? *view.base_view_state : view.screen.view_state;
     std::expected<core::ViewState, core::StoreError> saved =
-        core::save_view_state(path, base, screen.view_state, services.on_remote_place);
+        core::save_view_state(path, base, view.screen.view_state, view.services.on_remote_place);
     if (!saved) return; // the store printed why; the next save tries again from the same base
-    core::ViewState remote = core::split_remote_view_entries(screen.view_state, services.on_remote_place).second;
+    core::ViewState remote =
+        core::split_remote_view_entries(view.screen.view_state, view.services.on_remote_place).second;
     for (auto& [key, settings] : remote.folders) saved->folders.insert_or_assign(key, settings);
     for (auto& [key, width] : remote.hierarchy_widths) saved->hierarchy_widths.insert_or_assign(key, width);
-    screen.view_state = *saved;
-    base_view_state = std::move(*saved);
-    screen.reapply_view_settings();
+    view.screen.view_state = *saved;
+    view.base_view_state = std::move(*saved);
+    view.screen.reapply_view_settings();
     cx.notify();
 }
 

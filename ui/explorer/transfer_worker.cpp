@@ -8,6 +8,7 @@
 #include "core/transfers/transfer_runner.h"
 #include "kelv/app/app.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/explorer/background_tasks.h"
 
 namespace vorna::ui {
 
@@ -55,8 +56,8 @@ std::vector<std::string> covered_paths(const TransferBatch& batch, const core::T
     return covered;
 }
 
-void ExplorerView::queue_transfer(core::FileOperation operation, Cx& cx) {
-    const core::LocalFileSystem& fs = *services.fs;
+void queue_transfer(ExplorerView& view, core::FileOperation operation, ExplorerView::Cx& cx) {
+    const core::LocalFileSystem& fs = *view.services.fs;
     const bool move = operation.kind == core::OperationKind::Move;
     // A folder and items inside it make one row, for the folder; each kept
     // item takes the name and status asked for it where it stood.
@@ -85,30 +86,32 @@ void ExplorerView::queue_transfer(core::FileOperation operation, Cx& cx) {
         }
     }
     const std::vector<std::uint64_t> ids =
-        hub->transfers->enqueue(top, names, operation.destination, move, operation.conflict, statuses);
+        view.hub->transfers->enqueue(top, names, operation.destination, move, operation.conflict, statuses);
 
     auto batch = std::make_shared<TransferBatch>();
     if (move) {
         batch->cut_entry =
-            hub->with_ledger([&](CutPasteLedger& ledger) { return ledger.claim_view_entry(view_id, operation.items); });
+            view.hub->with_ledger([&](CutPasteLedger& ledger) {
+                return ledger.claim_view_entry(view.view_id, operation.items);
+            });
     }
     batch->nested = case_only_nested_items(fs, operation.items, folders);
     batch->items = std::move(operation.items);
     batch->folders = std::move(folders);
     batch->kind = operation.kind;
     batch->origin = cx.weak_entity();
-    batch->language = language();
+    batch->language = view.language();
     batch->remaining = ids.size();
     if (ids.empty() && batch->cut_entry) {
-        hub->with_ledger([&](CutPasteLedger& ledger) { ledger.remove_claimed_entry(*batch->cut_entry); });
+        view.hub->with_ledger([&](CutPasteLedger& ledger) { ledger.remove_claimed_entry(*batch->cut_entry); });
     }
     {
-        std::lock_guard lock(hub->batch_mutex);
+        std::lock_guard lock(view.hub->batch_mutex);
         for (const std::uint64_t id : ids)
-            hub->batches.insert_or_assign(id, batch);
+            view.hub->batches.insert_or_assign(id, batch);
     }
-    hub->ensure_worker(cx.app());
-    hub->notify_views(cx.app());
+    view.hub->ensure_worker(cx.app());
+    view.hub->notify_views(cx.app());
 }
 
 } // namespace vorna::ui

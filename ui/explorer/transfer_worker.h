@@ -1,6 +1,6 @@
 // Copies and moves of every window go through the process's one transfer
-// worker: `ExplorerView::queue_transfer` turns a request into rows of the hub
-// with a shared `TransferBatch`, and the worker (started by
+// worker: `queue_transfer` (background_tasks.h) turns a request into rows of
+// the hub with a shared `TransferBatch`, and the worker (started by
 // `SharedHub::ensure_worker`) starts one row at a time on the main thread,
 // runs its job on the background executor, ends the row, records what a
 // pasted cut carried away and hands the outcome to the window that asked.

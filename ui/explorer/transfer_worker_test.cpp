@@ -13,6 +13,7 @@
 #include "testing/hooked_file_system.h"
 #include "ui/explorer/explorer_test_harness.h"
 #include "ui/sheets/transfers_sheet.h"
+#include "ui/explorer/background_tasks.h"
 
 namespace vorna::ui {
 namespace {
@@ -52,7 +53,7 @@ class TransferWorkerTest : public ::testing::Test {
         return result;
     }
     void queue(const kelv::Entity<ExplorerView>& view, core::FileOperation operation) {
-        h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { v.queue_transfer(std::move(operation), cx); });
+        h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { queue_transfer(v, std::move(operation), cx); });
     }
     core::FileOperation copy(std::vector<std::string> items) const {
         return {.kind = core::OperationKind::Copy, .items = std::move(items), .destination = target.string()};

@@ -10,6 +10,7 @@
 #include "test_support/temp_folder.h"
 #include "ui/explorer/explorer_test_harness.h"
 #include "ui/sheets/sheet.h"
+#include "ui/explorer/effects.h"
 
 namespace vorna::ui {
 namespace {
@@ -43,12 +44,12 @@ TEST_F(ViewCallbacks, EachContinuationRunsForALiveWindowAndIsDroppedForAClosedOn
          [&](const ExplorerView& v) { return v.folder_sizes.state_of(box, 3.0).second == FolderSizeState::complete; }},
         {"copy finished",
          [&](ExplorerView& v, ExplorerView::Cx& cx) {
-             v.run_file_operation(core::FileOperation{.kind = core::OperationKind::Copy,
-                                                      .items = {(here / "a.txt").string()},
-                                                      .destination = there.string()},
-                                  cx);
+             run_file_operation(v, core::FileOperation{.kind = core::OperationKind::Copy,
+                                                       .items = {(here / "a.txt").string()},
+                                                       .destination = there.string()},
+                                   cx);
          },
-         [](const ExplorerView& v) { return v.running_operations == 0 && !v.sheet; }},
+         [](const ExplorerView& v) { return v.effects->running_operations == 0 && !v.sheet; }},
     };
     auto survivor = h.open(there.string());
     for (const Case& c : cases) {

@@ -5,6 +5,7 @@
 
 #include "core/text/ui_text.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/explorer/keyboard.h"
 #include "ui/info_panel/info_panel_view.h"
 
 namespace vorna::ui {
@@ -54,7 +55,7 @@ void on_info_panel_request(ExplorerView& view, const InfoPanelRequest& request, 
     } else if (const auto* open = std::get_if<R::OpenAt>(&request.value)) {
         view.dispatch({core::ScreenCommand::ActivateRow{open->position}}, cx);
     } else if (std::holds_alternative<R::QuickLook>(request.value)) {
-        view.open_quick_look(cx);
+        open_quick_look(view, cx);
     } else if (std::holds_alternative<R::EditTags>(request.value)) {
         view.open_tag_editor(cx);
     } else if (const auto* menu = std::get_if<R::PermissionMenu>(&request.value)) {

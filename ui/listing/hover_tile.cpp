@@ -13,6 +13,7 @@
 #include "ui/listing/thumbnail_cell.h"
 #include "ui/listing/tile_cells.h"
 #include "ui/listing/video_durations.h"
+#include "ui/explorer/effects.h"
 
 namespace vorna::ui {
 
@@ -73,7 +74,7 @@ void ExplorerView::release_hover_scrub_bar(Cx& cx) {
 
 void ExplorerView::open_from_hover_preview(const std::string& path, Cx& cx) {
     begin_hover_preview(hover_state().hover.forget_path(path), cx);
-    apply_effect(core::ScreenEffect{core::ScreenEffect::OpenFile{path}}, cx);
+    apply_effect(*this, core::ScreenEffect{core::ScreenEffect::OpenFile{path}}, cx);
     cx.notify();
 }
 

@@ -5,6 +5,7 @@
 #include "kelv/window/window.h"
 #include "uikit/icons.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/explorer/effects.h"
 #include "ui/listing/pane_rows.h"
 
 namespace vorna::ui {
@@ -39,9 +40,9 @@ kelv::Div entry_element(ExplorerView& view, const PaneRows& rows, std::size_t in
 }
 
 std::span<const std::string> entry_tags(const ExplorerView& view, const core::Entry& entry) {
-    if (view.listing_tags->empty()) return {};
-    const auto found = view.listing_tags->find(core::path_key(entry.path));
-    if (found == view.listing_tags->end()) return {};
+    if (view.effects->listing_tags->empty()) return {};
+    const auto found = view.effects->listing_tags->find(core::path_key(entry.path));
+    if (found == view.effects->listing_tags->end()) return {};
     return found->second;
 }
 

@@ -12,6 +12,7 @@
 #include "uikit/empty_state.h"
 #include "uikit/frames.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/explorer/effects.h"
 #include "ui/listing/app_icons.h"
 #include "ui/listing/pane_rows.h"
 #include "ui/listing/thumbnail_workers.h"
@@ -96,7 +97,7 @@ std::vector<kelv::AnyElement> ExplorerView::render_panes(const core::PaneSnapsho
                               .child(uikit::secondary_button(
                                   {.on_click = uikit::click_handler([weak = cx.weak_entity(), selected](
                                                                         const kelv::ClickEvent&, kelv::Window&, kelv::App& app) {
-                                       weak.update(app, [&](ExplorerView& view, Cx& cx) { view.confirm_delete_permanently(selected, cx); });
+                                       weak.update(app, [&](ExplorerView& view, Cx& cx) { confirm_delete_permanently(view, selected, cx); });
                                    }),
                                    .id = "trash-purge",
                                    .label = std::string(core::ui_text(lang, core::text::delete_permanently)),

@@ -18,6 +18,7 @@
 #include "ui/script/script_path_guard.h"
 #include "ui/script/view_step.h"
 #include "ui/script/wait_steps.h"
+#include "ui/explorer/effects.h"
 
 namespace vorna::ui {
 
@@ -167,7 +168,7 @@ StepOutcome record_recent(ViewStep& call) {
     std::optional<std::string> path = call.text("path");
     if (!path) return StepOutcome::failed("path가 없습니다");
     if (auto inside = resolve_script_path(*path, call.root); !inside) return StepOutcome::failed(inside.error());
-    call.view.record_recent(*path);
+    record_recent(call.view, *path);
     return StepOutcome::done(std::move(*path));
 }
 

@@ -8,6 +8,7 @@
 #include "ui/explorer/archive_browser.h"
 #include "ui/script/script_trash.h"
 #include "ui/script/view_step.h"
+#include "ui/explorer/keyboard.h"
 
 namespace vorna::ui {
 
@@ -84,7 +85,7 @@ StepOutcome app_menu(ViewStep& call) {
     if (!id) return StepOutcome::failed("id가 없습니다");
     const core::ShortcutAction action = core::shortcut_action_from_name(*id);
     if (action == core::ShortcutAction::none) return StepOutcome::failed("모르는 메뉴 명령 " + *id);
-    if (action != core::ShortcutAction::globalSearch) call.view.dispatch_app_command(*id, call.window, call.cx);
+    if (action != core::ShortcutAction::globalSearch) dispatch_app_command(call.view, *id, call.window, call.cx);
     return StepOutcome::done(std::move(*id));
 }
 

@@ -9,6 +9,7 @@
 #include "platform/probes/fixture_files.h"
 #include "ui/script/script_path_guard.h"
 #include "ui/script/view_step.h"
+#include "ui/explorer/effects.h"
 
 namespace vorna::ui {
 
@@ -41,7 +42,7 @@ StepOutcome recover(ViewStep& call) {
                                                      ScriptPathPolicy(std::string(call.root)));
     }
     std::string summary = recovery_summary_text(report);
-    call.view.recovery_summary = std::move(report);
+    call.view.effects->recovery_summary = std::move(report);
     call.cx.notify();
     return StepOutcome::done(std::move(summary));
 }

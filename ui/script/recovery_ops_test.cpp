@@ -9,6 +9,7 @@
 #include "core/transfer/journal_store.h"
 #include "core/transfer/recovery_guard.h"
 #include "ui/script/view_step_testing.h"
+#include "ui/explorer/effects.h"
 
 namespace vorna::ui {
 namespace {
@@ -39,7 +40,7 @@ class RecoverySteps : public script_testing::ScriptViewTest {
 };
 
 TEST_F(RecoverySteps, AStagedCopyIsFinishedAndOneWhoseOriginalChangedIsHeld) {
-    h.update(view, [](ExplorerView& v, ExplorerView::Cx&) { v.recovery_summary.reset(); });
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx&) { v.effects->recovery_summary.reset(); });
     EXPECT_EQ(stage(R"(, "verified": true)"), StepOutcome::done("a.txt"));
     ASSERT_EQ(work_folders(temp / "root/dest").size(), 1u);
     EXPECT_FALSE(fs::exists(temp / "root/dest/a.txt"));

@@ -8,6 +8,7 @@
 #include "ui/script/view_step.h"
 #include "ui/shell/background_tasks.h"
 #include "ui/shell/last_window.h"
+#include "ui/explorer/effects.h"
 
 namespace vorna::ui {
 
@@ -46,12 +47,13 @@ StepOutcome session_roundtrip(ViewStep& call) {
     Parked::push(app, ParkedSession{view.screen.workspace});
     if (parked_count(app) != 1) return StepOutcome::failed("보관한 세션 수가 1이 아님");
 
-    view.adopt_session(
+    adopt_session(
+        view,
         ParkedSession{core::ExplorerWorkspace::make(core::Location{core::Location::Folder{std::string(call.root)}})},
         call.cx);
     std::optional<ParkedSession> taken = Parked::take_first(app);
     if (!taken) return StepOutcome::failed("보관한 세션을 꺼내지 못함");
-    view.adopt_session(std::move(*taken), call.cx);
+    adopt_session(view, std::move(*taken), call.cx);
 
     if (!view.hub || view.hub->trash != trash) return StepOutcome::failed("휴지통 참조를 이어받지 못함");
     if (view.hub->transfers.get() != undo) return StepOutcome::failed("실행 취소 대기열을 이어받지 못함");

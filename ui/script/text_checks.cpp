@@ -16,6 +16,7 @@
 #include "ui/listing/listing_cells.h"
 #include "ui/script/check_forms.h"
 #include "ui/script/script_view_reads.h"
+#include "ui/explorer/effects.h"
 
 namespace vorna::ui {
 
@@ -273,8 +274,8 @@ std::vector<std::string> screen_texts(const ExplorerView& view, const kelv::App&
         for (core::ListColumn column : columns) {
             std::string cell;
             if (column == core::ListColumn::tags) {
-                const auto tags = view.listing_tags->find(core::path_key(entry.path));
-                if (tags != view.listing_tags->end()) cell = tags_cell_text(language, tags->second);
+                const auto tags = view.effects->listing_tags->find(core::path_key(entry.path));
+                if (tags != view.effects->listing_tags->end()) cell = tags_cell_text(language, tags->second);
             } else {
                 cell = column_cell_text(language, entry, column, dates);
             }

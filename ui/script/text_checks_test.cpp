@@ -7,6 +7,7 @@
 #include "core/path/path.h"
 #include "test_support/temp_folder.h"
 #include "ui/script/view_step_testing.h"
+#include "ui/explorer/effects.h"
 
 namespace vorna::ui {
 namespace {
@@ -64,7 +65,7 @@ TEST_F(TextChecks, GroupLabelsAndTagsAreScreenTexts) {
     h.dispatch(view, {core::ScreenCommand::ToggleColumn{core::ListColumn::tags}});
     h.dispatch(view, {core::ScreenCommand::SetGrouping{core::ViewGrouping::Kind}});
     h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
-        v.listing_tags = std::make_shared<core::TagsByPathKey>(
+        v.effects->listing_tags = std::make_shared<core::TagsByPathKey>(
             core::TagsByPathKey{{core::path_key(root + "/alpha beta.txt"), {"Red", "project"}}});
         cx.notify();
     });

@@ -10,6 +10,7 @@
 #include "core/path/path.h"
 #include "ui/script/check_forms.h"
 #include "ui/script/script_transfer_rows.h"
+#include "ui/explorer/effects.h"
 
 namespace vorna::ui {
 
@@ -131,7 +132,7 @@ constexpr std::array<std::string_view, 6> recovery_keys = {"pending",    "retain
                                                            "completed",  "unverified",    "access_failed"};
 
 CheckFailure check_recovery(const CheckInput& in, const JsonValue& value, CheckDetails& details) {
-    if (!in.view.recovery_summary) return std::string("복구 결과가 없습니다");
+    if (!in.view.effects->recovery_summary) return std::string("복구 결과가 없습니다");
     if (!value.is_object()) return std::string("recovery 조건은 객체여야 합니다");
     const JsonObject& object = value.as_object();
     if (object.empty()) return std::string("recovery 조건이 비어 있습니다");
@@ -143,7 +144,7 @@ CheckFailure check_recovery(const CheckInput& in, const JsonValue& value, CheckD
         entries.push_back(std::move(**entry));
     }
     for (const RecoveryConditionEntry& entry : entries) {
-        const std::uint64_t actual = report_count(*in.view.recovery_summary, entry.key);
+        const std::uint64_t actual = report_count(*in.view.effects->recovery_summary, entry.key);
         if (actual != entry.count) return fmt::format("복구 {} {}개 != {}개", entry.key, actual, entry.count);
     }
     details.push_back("recovery " + compact(value));

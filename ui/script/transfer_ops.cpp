@@ -11,6 +11,8 @@
 #include "ui/script/view_step.h"
 #include "ui/sheets/transfers_sheet.h"
 #include "ui/storage/storage_view.h"
+#include "ui/explorer/effects.h"
+#include "ui/explorer/background_tasks.h"
 
 namespace vorna::ui {
 
@@ -69,7 +71,7 @@ StepOutcome move_here(ViewStep& call) {
             if (auto inside = resolve_script_path(path, call.root); !inside) return StepOutcome::failed(inside.error());
         }
     }
-    call.view.move_here(call.cx);
+    move_here(call.view, call.cx);
     return StepOutcome::done();
 }
 
@@ -105,11 +107,11 @@ StepOutcome transfer_enqueue(ViewStep& call) {
         }
     }
     const std::size_t count = sources.size();
-    call.view.queue_transfer({.kind = moving ? core::OperationKind::Move : core::OperationKind::Copy,
-                              .conflict = policy->second,
-                              .items = std::move(sources),
-                              .destination = std::move(*destination)},
-                             call.cx);
+    queue_transfer(call.view, {.kind = moving ? core::OperationKind::Move : core::OperationKind::Copy,
+                               .conflict = policy->second,
+                               .items = std::move(sources),
+                               .destination = std::move(*destination)},
+                              call.cx);
     return StepOutcome::done(fmt::format("{}개", count));
 }
 

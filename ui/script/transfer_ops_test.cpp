@@ -13,6 +13,7 @@
 #include "ui/script/timed_step_testing.h"
 #include "ui/script/transfer_checks.h"
 #include "ui/sheets/transfers_sheet.h"
+#include "ui/explorer/effects.h"
 
 namespace vorna::ui {
 namespace {
@@ -206,7 +207,7 @@ TEST_F(TransferSteps, TheTransfersStepShowsTheQueueSheetAndOnlyAnExplicitFalseCl
 }
 
 TEST_F(TransferSteps, TheConditionsRefuseEveryWrongFormBeforeComparing) {
-    h.update(view, [](ExplorerView& v, ExplorerView::Cx&) { v.recovery_summary.reset(); });
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx&) { v.effects->recovery_summary.reset(); });
     const struct {
         std::string_view members;
         std::string_view message;
@@ -228,7 +229,7 @@ TEST_F(TransferSteps, TheConditionsRefuseEveryWrongFormBeforeComparing) {
     for (const auto& c : cases) EXPECT_EQ(expect(c.members), StepOutcome::failed(std::string(c.message))) << c.members;
 
     h.update(view, [](ExplorerView& v, ExplorerView::Cx&) {
-        v.recovery_summary = core::RecoveryReport{.finished = {"/x", "/y"}, .held = {"/w"}, .untrusted = 1};
+        v.effects->recovery_summary = core::RecoveryReport{.finished = {"/x", "/y"}, .held = {"/w"}, .untrusted = 1};
     });
     const struct {
         std::string_view members;

@@ -8,6 +8,7 @@
 #include "ui/script/script_path_guard.h"
 #include "ui/script/view_step.h"
 #include "ui/sidebar/place_services.h"
+#include "ui/explorer/effects.h"
 
 namespace vorna::ui {
 
@@ -60,7 +61,7 @@ StepOutcome trash_purge(ViewStep& call) {
     if (paths.empty()) return StepOutcome::failed(std::string(nothing_selected));
     if (auto inside = selection_inside_root(call.view, paths, call.root); !inside)
         return StepOutcome::failed(inside.error());
-    call.view.confirm_delete_permanently(paths, call.cx);
+    confirm_delete_permanently(call.view, paths, call.cx);
     return StepOutcome::done(fmt::format("{}개", paths.size()));
 }
 

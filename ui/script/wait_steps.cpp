@@ -15,6 +15,7 @@
 #include "ui/script/script_transfer_rows.h"
 #include "ui/sidebar/sidebar_view.h"
 #include "ui/storage/storage_view.h"
+#include "ui/explorer/effects.h"
 
 namespace vorna::ui {
 
@@ -182,7 +183,7 @@ kelv::Task<StepOutcome> run_wait_jobs_step(StepCall call) {
     kelv::Task<StepOutcome> wait = poll_script_wait(
         call.app, wait_period, timeout_of(call),
         view_probe(call, [](ExplorerView& view, ExplorerView::Cx&, ScriptDuration elapsed) -> WaitProbe {
-            const std::uint64_t open = view.running_operations + open_rows_of(view);
+            const std::uint64_t open = view.effects->running_operations + open_rows_of(view);
             if (open > 0) return wait_on(fmt::format("파일 작업 {}개가 끝나지 않았습니다", open));
             return StepOutcome::done(ms(elapsed));
         }));

@@ -13,6 +13,7 @@
 #include "core/stores/index_settings.h"
 #include "ui/chrome/command_menus.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/explorer/effects.h"
 #include "ui/explorer/index_settings_edits.h"
 #include "ui/explorer/semantic_prompt.h"
 #include "ui/script/open_capture.h"
@@ -216,15 +217,15 @@ void open_search_hit(ExplorerView& view, const core::Entry& entry, ExplorerView:
         }
     }
     if (!page) {
-        view.apply_effect({core::ScreenEffect::OpenFile{entry.path}}, cx);
+        apply_effect(view, {core::ScreenEffect::OpenFile{entry.path}}, cx);
         return;
     }
     if (record_scripted_open(entry.path + "#page=" + std::to_string(*page))) {
-        view.record_recent(entry.path);
+        record_recent(view, entry.path);
         return;
     }
     if (!view.services.open_item_at_page) {
-        view.open_item(entry.path, cx);
+        open_item(view, entry.path, cx);
         return;
     }
     if (auto opened = view.services.open_item_at_page(entry.path, *page); !opened) {
@@ -232,7 +233,7 @@ void open_search_hit(ExplorerView& view, const core::Entry& entry, ExplorerView:
                      cx);
         return;
     }
-    view.record_recent(entry.path);
+    record_recent(view, entry.path);
 }
 
 bool search_shown(const ExplorerView& view, const kelv::App& app) {

@@ -10,6 +10,7 @@
 #include "core/text/ui_text.h"
 #include "kelv/element/media.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/explorer/effects.h"
 #include "ui/sheets/sheet_parts.h"
 #include "uikit/fields.h"
 #include "uikit/icons.h"
@@ -115,7 +116,7 @@ std::optional<core::TrashRun> press_cleanup_trash(ExplorerView& view, CleanupSes
     std::optional<core::TrashRun> run = core::CleanupSheet::press_trash(session.model, *view.services.fs);
     if (!run) return std::nullopt;
     view.close_sheet(cx);
-    view.run_file_operation(core::checked_trash_operation(*run), cx);
+    run_file_operation(view, core::checked_trash_operation(*run), cx);
     return run;
 }
 

@@ -9,6 +9,7 @@
 #include "core/text/ui_text.h"
 #include "kelv/element/media.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/explorer/effects.h"
 #include "ui/sheets/sheet_parts.h"
 #include "uikit/dialog_card.h"
 #include "uikit/fields.h"
@@ -185,7 +186,7 @@ void answer_name_conflict(ExplorerView& view, core::ConflictChoice choice, Sheet
     view.sheet.reset();
     view.close_sheet(cx);
     if (operation.kind == core::OperationKind::Copy || operation.kind == core::OperationKind::Move) operation.conflict = choice;
-    view.run_file_operation(std::move(operation), cx);
+    run_file_operation(view, std::move(operation), cx);
 }
 
 } // namespace vorna::ui

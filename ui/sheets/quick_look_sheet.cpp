@@ -8,6 +8,7 @@
 #include "core/text/ui_text.h"
 #include "kelv/element/media.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/explorer/effects.h"
 #include "ui/listing/listing_cells.h"
 #include "ui/listing/thumbnail_workers.h"
 #include "ui/sheets/sheet_parts.h"
@@ -206,7 +207,7 @@ std::optional<kelv::AnyElement> QuickLook::card(ExplorerView& view, kelv::Window
                  if (folder) {
                      view.dispatch({core::ScreenCommand::Navigate{core::Location{core::Location::Folder{path}}}}, cx);
                  } else {
-                     view.apply_effect(core::ScreenEffect{core::ScreenEffect::OpenFile{path}}, cx);
+                     apply_effect(view, core::ScreenEffect{core::ScreenEffect::OpenFile{path}}, cx);
                  }
              }),
          .id = "quick-open",

@@ -10,6 +10,7 @@
 #include "kelv/element/media.h"
 #include "platform/core_os/item_status.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/explorer/effects.h"
 #include "ui/sheets/sheet_fields.h"
 #include "ui/sheets/sheet_parts.h"
 #include "uikit/dialog_card.h"
@@ -253,8 +254,9 @@ void Rename::confirm(ExplorerView& view, SheetCx& cx) const {
     }
     std::vector<std::string> items = paths;
     view.close_sheet(cx);
-    view.run_file_operation({.kind = core::OperationKind::BatchRename, .items = std::move(items), .names = std::move(names)},
-                            cx);
+    run_file_operation(view,
+                       {.kind = core::OperationKind::BatchRename, .items = std::move(items), .names = std::move(names)},
+                       cx);
 }
 
 } // namespace sheet

@@ -16,6 +16,7 @@
 #include "kelv/element/media.h"
 #include "ui/explorer/drag_items.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/explorer/effects.h"
 #include "ui/listing/listing_cells.h"
 #include "ui/sheets/sheet_parts.h"
 #include "uikit/buttons.h"
@@ -103,7 +104,8 @@ bool ExplorerView::shelf_transfer_selected(bool move, Cx& cx) {
         if (shelf_selection.contains(path)) items.push_back(path);
     if (items.empty()) return false;
     close_sheet(cx);
-    run_file_operation({.kind = move ? core::OperationKind::Move : core::OperationKind::Copy,
+    run_file_operation(*this,
+                       {.kind = move ? core::OperationKind::Move : core::OperationKind::Copy,
                         .items = std::move(items),
                         .destination = *destination},
                        cx);

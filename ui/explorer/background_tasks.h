@@ -1,0 +1,21 @@
+// The window's background work: listings, Undo, file operations, copies and
+// moves with the look for their taken names, and the recovery of transfers
+// an earlier run left unfinished. Each comes back through the view's weak
+// handle; a closed window drops the result.
+#pragma once
+
+#include "ui/explorer/explorer_view.h"
+
+namespace vorna::ui {
+
+void start_listing_task(ExplorerView& view, core::ScreenEffect effect, ExplorerView::Cx& cx);
+void on_listing(ExplorerView& view, core::ScreenCommand result, ExplorerView::Cx& cx);
+void start_undo_task(ExplorerView& view, ExplorerView::Cx& cx);
+void start_file_operation_task(ExplorerView& view, core::FileOperation operation, ExplorerView::Cx& cx);
+// Queues a copy or move in the process's one transfer hub (transfer_worker.cpp).
+void queue_transfer(ExplorerView& view, core::FileOperation operation, ExplorerView::Cx& cx);
+// Looks for the copy's or move's taken names in the background, then asks about them or starts it.
+void start_conflict_check(ExplorerView& view, core::FileOperation operation, ExplorerView::Cx& cx);
+void start_recovery_task(ExplorerView& view, ExplorerView::Cx& cx);
+
+} // namespace vorna::ui
