@@ -225,10 +225,25 @@ void View::rebuild_rows() {
     rows.reserve(visible.size());
     entry_positions_.reserve(visible.size());
     row_keys_.reserve(visible.size());
+    // The keys of the shown entries are made in the order the entries are
+    // held, and the rows then take them in their own order: reading every
+    // path in sorted order instead misses the cache at nearly every entry of
+    // a large folder.
+    std::vector<RowKey> made(entries.size());
+    bool windows_paths = !children.empty();
+    {
+        std::vector<bool> shown(entries.size(), false);
+        for (const Entry* entry : visible) shown[entry_place(entry)] = true;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (!shown[i]) continue;
+            made[i] = make_row_key(entries[i].path);
+            windows_paths = windows_paths || is_drive_or_unc(entries[i].path);
+        }
+    }
     if (grouping == ViewGrouping::None || !children.empty()) {
-        append_tree_rows(visible, 0);
+        append_tree_rows(visible, 0, made);
     } else {
-        append_grouped_rows(visible);
+        append_grouped_rows(visible, made);
     }
 
     std::erase_if(selection, [&](const std::string& key) { return !row_keys_.contains(key); });
@@ -236,7 +251,7 @@ void View::rebuild_rows() {
     if (cursor && !row_keys_.contains(*cursor)) cursor.reset();
 
     aliases.clear();
-    for (std::size_t i = 0; i < entry_positions_.size(); ++i) {
+    for (std::size_t i = 0; windows_paths && i < entry_positions_.size(); ++i) {
         const Entry& entry = *std::get<EntryRow>(rows[entry_positions_[i]]).entry;
         if (!is_drive_or_unc(entry.path)) continue;
         const std::string& key = row_keys()[i];
@@ -246,18 +261,19 @@ void View::rebuild_rows() {
     }
 }
 
-void View::append_tree_rows(const std::vector<const Entry*>& level, std::uint32_t depth) {
+void View::append_tree_rows(const std::vector<const Entry*>& level, std::uint32_t depth, std::span<RowKey> made) {
     for (const Entry* entry : level) {
-        if (!row_keys_.add(row_key_of(entry->path))) continue; // a path is shown once
+        RowKey key = made.empty() ? make_row_key(entry->path) : std::move(made[entry_place(entry)]);
+        if (!row_keys_.add(std::move(key))) continue; // a path is shown once
         entry_positions_.push_back(rows.size());
         rows.push_back(EntryRow{.entry = entry, .depth = depth});
-        if (entry->is_file || children.empty()) continue;
+        if (children.empty() || entry->is_file) continue;
         const auto found = children.find(row_keys().back());
-        if (found != children.end()) append_tree_rows(filter_and_sort(found->second), depth + 1);
+        if (found != children.end()) append_tree_rows(filter_and_sort(found->second), depth + 1, {});
     }
 }
 
-void View::append_grouped_rows(const std::vector<const Entry*>& level) {
+void View::append_grouped_rows(const std::vector<const Entry*>& level, std::span<RowKey> made) {
     struct Group {
         GroupKey key;
         std::vector<std::size_t> members; // positions in level
@@ -268,7 +284,7 @@ void View::append_grouped_rows(const std::vector<const Entry*>& level) {
     std::unordered_set<std::string_view> seen;
     seen.reserve(level.size());
     for (std::size_t i = 0; i < level.size(); ++i) {
-        keys[i] = row_key_of(level[i]->path);
+        keys[i] = std::move(made[entry_place(level[i])].text);
         if (!seen.insert(keys[i]).second) continue;
         GroupKey group_key = group_key_for(*level[i], grouping, utc_offset);
         auto group = std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return g.key == group_key; });

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -183,9 +184,13 @@ struct View {
 
 private:
     std::optional<std::size_t> position_of_key(std::string_view key) const { return row_keys_.position_of(key); }
-    void append_tree_rows(const std::vector<const Entry*>& level, std::uint32_t depth);
-    void append_grouped_rows(const std::vector<const Entry*>& level);
+    // `made` holds the keys of the loaded entries by their place in
+    // `entries`, for the rows of that level; other levels make their own.
+    void append_tree_rows(const std::vector<const Entry*>& level, std::uint32_t depth, std::span<RowKey> made);
+    void append_grouped_rows(const std::vector<const Entry*>& level, std::span<RowKey> made);
     void repoint_rows(const View& from);
+    // Where a loaded (not child) entry sits in `entries`.
+    std::size_t entry_place(const Entry* entry) const { return static_cast<std::size_t>(entry - entries.data()); }
 
     RowKeys row_keys_; // keys of the entry rows in order
     std::vector<std::size_t> entry_positions_; // where each entry row sits in rows

@@ -53,12 +53,16 @@ void RowKeys::grow_to(std::size_t slot_count) {
 }
 
 bool RowKeys::add(std::string key) {
-    if ((keys_.size() + 1) * 2 > slots_.size()) grow_to(std::max<std::size_t>(16, slots_.size() * 2));
     const std::uint32_t hash = hash_of(key);
-    Slot& slot = slots_[slot_of(key, hash)];
+    return add(RowKey{.text = std::move(key), .hash = hash});
+}
+
+bool RowKeys::add(RowKey key) {
+    if ((keys_.size() + 1) * 2 > slots_.size()) grow_to(std::max<std::size_t>(16, slots_.size() * 2));
+    Slot& slot = slots_[slot_of(key.text, key.hash)];
     if (slot.row != 0) return false;
-    keys_.push_back(std::move(key));
-    slot = Slot{.hash = hash, .row = static_cast<std::uint32_t>(keys_.size())};
+    keys_.push_back(std::move(key.text));
+    slot = Slot{.hash = key.hash, .row = static_cast<std::uint32_t>(keys_.size())};
     return true;
 }
 
@@ -72,15 +76,19 @@ std::optional<std::size_t> RowKeys::position_of(std::string_view key) const {
 std::string row_key_of(std::string_view path) {
     // An absolute POSIX path without a backslash, a doubled leading slash
     // or a trailing slash only has its separators swapped by normalize_path.
-    if (path.size() < 2 || path[0] != '/' || path[1] == '/' || path.back() == '/') return normalize_path(path);
-    std::string key(path);
-    for (char& c : key) {
-        if (c == '/') {
-            c = '\\';
-        } else if (c == '\\') {
-            return normalize_path(path);
-        }
+    if (path.size() < 2 || path[0] != '/' || path[1] == '/' || path.back() == '/' ||
+        path.find('\\') != std::string_view::npos) {
+        return normalize_path(path);
     }
+    std::string key(path);
+    for (char& c : key)
+        c = c == '/' ? '\\' : c;
+    return key;
+}
+
+RowKey make_row_key(std::string_view path) {
+    RowKey key{.text = row_key_of(path)};
+    key.hash = hash_of(key.text);
     return key;
 }
 

@@ -13,6 +13,12 @@
 
 namespace vorna::core {
 
+// A key with its hash, made ahead of the rows (see `make_row_key`).
+struct RowKey {
+    std::string text;
+    std::uint32_t hash = 0;
+};
+
 class RowKeys {
   public:
     void clear();
@@ -21,6 +27,7 @@ class RowKeys {
     // Appends the key as the next row; false (and nothing added) when a row
     // has it already.
     bool add(std::string key);
+    bool add(RowKey key);
     std::optional<std::size_t> position_of(std::string_view key) const;
     bool contains(std::string_view key) const { return position_of(key).has_value(); }
     const std::vector<std::string>& in_order() const { return keys_; }
@@ -42,5 +49,7 @@ class RowKeys {
 // The key of a row: `normalize_path` of the entry's path, made without its
 // general passes for the usual absolute POSIX path.
 std::string row_key_of(std::string_view path);
+// The same with its hash.
+RowKey make_row_key(std::string_view path);
 
 } // namespace vorna::core
