@@ -1,8 +1,8 @@
 #include "core/entry/listing_sort.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <numeric>
 
 #include "core/naming/natural_order.h"
 #include "core/naming/unicode.h"
@@ -67,6 +67,12 @@ std::optional<double> number_value(const Entry& entry, ColumnKind column) {
         case ColumnKind::added: return finite_time(entry.added);
         default: return std::nullopt;
     }
+}
+
+// A finite number as an integer of the same order; both zeros are one value.
+std::uint64_t number_order(double number) {
+    const auto bits = std::bit_cast<std::uint64_t>(number == 0 ? 0.0 : number);
+    return (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
 }
 
 bool is_text_column(ColumnKind column) {
@@ -233,23 +239,33 @@ void sort_entry_refs(std::vector<const Entry*>& entries, ColumnKind column, bool
         }
     }
 
-    std::vector<std::uint32_t> order(n);
-    std::iota(order.begin(), order.end(), 0u);
-    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t ia, std::uint32_t ib) {
-        const CompareKey& a = keys[ia];
-        const CompareKey& b = keys[ib];
-        if (a.folder != b.folder) return a.folder;
-        if ((a.tag == ValueTag::missing) != (b.tag == ValueTag::missing)) return b.tag == ValueTag::missing;
-        if (a.tag == ValueTag::number && b.tag == ValueTag::number && a.number != b.number) {
-            return ascending ? a.number < b.number : a.number > b.number;
-        }
-        if (a.tag == ValueTag::text && b.tag == ValueTag::text && a.rank != b.rank) {
-            return ascending ? a.rank < b.rank : a.rank > b.rank;
-        }
-        return a.title_rank < b.title_rank;
+    // Each entry's place as one record of plain integers compared field by
+    // field, in the order of the rules above, its input position breaking
+    // the last ties (so the order is stable) without a second look at the keys.
+    struct Placed {
+        std::uint64_t value; // the column's value as an ordered integer, reversed when descending
+        std::uint32_t title_rank;
+        std::uint32_t index;
+        std::uint8_t group; // folders before files, each with its missing values last
+    };
+    std::vector<Placed> placed(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const CompareKey& key = keys[i];
+        std::uint64_t value = 0;
+        if (key.tag == ValueTag::number) value = number_order(key.number);
+        if (key.tag == ValueTag::text) value = key.rank;
+        if (!ascending && key.tag != ValueTag::missing) value = ~value;
+        const auto group = static_cast<std::uint8_t>((key.folder ? 0 : 2) + (key.tag == ValueTag::missing ? 1 : 0));
+        placed[i] = Placed{value, key.title_rank, static_cast<std::uint32_t>(i), group};
+    }
+    std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+        if (a.group != b.group) return a.group < b.group;
+        if (a.value != b.value) return a.value < b.value;
+        if (a.title_rank != b.title_rank) return a.title_rank < b.title_rank;
+        return a.index < b.index;
     });
     std::vector<const Entry*> sorted(n);
-    for (std::size_t i = 0; i < n; ++i) sorted[i] = entries[order[i]];
+    for (std::size_t i = 0; i < n; ++i) sorted[i] = entries[placed[i].index];
     entries.swap(sorted);
 }
 
