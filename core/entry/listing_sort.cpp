@@ -133,10 +133,12 @@ std::vector<std::uint32_t> natural_ranks(std::span<const std::optional<std::stri
 
     // Each distinct text's natural key goes once into one shared buffer, in
     // the order of `distinct`; the records the sort moves are small and carry
-    // the key's first eight bytes, which decide most comparisons without
-    // reaching the buffer.
+    // the key's first sixteen bytes, which decide most comparisons without
+    // reaching the buffer (eight were too few: names of a folder often share
+    // a first word or a date).
     struct Keyed {
         std::uint64_t head;  // the key's first bytes, big-endian, zero-padded
+        std::uint64_t next;  // the eight after them, the same way
         std::uint32_t index; // in distinct
     };
     std::size_t total_bytes = 0;
@@ -154,12 +156,14 @@ std::vector<std::uint32_t> natural_ranks(std::span<const std::optional<std::stri
         const std::size_t start = keys.size();
         key_starts.push_back(static_cast<std::uint32_t>(start));
         append_natural_key(distinct[d], keys);
-        std::uint64_t head = 0;
-        for (std::size_t k = 0; k < 8; ++k) {
-            const std::size_t at = start + k;
-            head = (head << 8) | (at < keys.size() ? static_cast<unsigned char>(keys[at]) : 0u);
-        }
-        keyed.push_back(Keyed{head, d});
+        const auto bytes_at = [&](std::size_t from) {
+            std::uint64_t bytes = 0;
+            for (std::size_t at = from; at < from + 8; ++at) {
+                bytes = (bytes << 8) | (at < keys.size() ? static_cast<unsigned char>(keys[at]) : 0u);
+            }
+            return bytes;
+        };
+        keyed.push_back(Keyed{bytes_at(start), bytes_at(start + 8), d});
     }
     key_starts.push_back(static_cast<std::uint32_t>(keys.size()));
 
@@ -171,6 +175,7 @@ std::vector<std::uint32_t> natural_ranks(std::span<const std::optional<std::stri
     };
     std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
         if (a.head != b.head) return a.head < b.head;
+        if (a.next != b.next) return a.next < b.next;
         const int by_key = key_of(a.index).compare(key_of(b.index));
         if (by_key != 0) return by_key < 0;
         return distinct[a.index] < distinct[b.index];
