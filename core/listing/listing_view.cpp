@@ -262,7 +262,13 @@ void View::rebuild_rows() {
 }
 
 void View::append_tree_rows(const std::vector<const Entry*>& level, std::uint32_t depth, std::span<RowKey> made) {
-    for (const Entry* entry : level) {
+    // Keys made ahead sit in entry order, far apart in row order: the key a
+    // few rows on, and then its slot, are fetched while this row is added.
+    constexpr std::size_t ahead = 8;
+    for (std::size_t i = 0; i < level.size(); ++i) {
+        const Entry* entry = level[i];
+        if (!made.empty() && i + 2 * ahead < level.size()) __builtin_prefetch(&made[entry_place(level[i + 2 * ahead])]);
+        if (!made.empty() && i + ahead < level.size()) row_keys_.prefetch(made[entry_place(level[i + ahead])].hash);
         RowKey key = made.empty() ? make_row_key(entry->path) : std::move(made[entry_place(entry)]);
         if (!row_keys_.add(std::move(key))) continue; // a path is shown once
         entry_positions_.push_back(rows.size());

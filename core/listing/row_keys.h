@@ -28,6 +28,11 @@ class RowKeys {
     // has it already.
     bool add(std::string key);
     bool add(RowKey key);
+    // Starts loading the slot a key of this hash looks at first, for a
+    // caller that adds many keys made ahead (each slot is far from the last).
+    void prefetch(std::uint32_t hash) const {
+        if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+    }
     std::optional<std::size_t> position_of(std::string_view key) const;
     bool contains(std::string_view key) const { return position_of(key).has_value(); }
     const std::vector<std::string>& in_order() const { return keys_; }
