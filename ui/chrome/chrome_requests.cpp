@@ -4,6 +4,8 @@
 #include "ui/chrome/chrome_view.h"
 #include "ui/chrome/status_bar.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/menus/open_menus.h"
+#include "ui/sheets/sheet_host.h"
 #include "ui/sheets/transfers_sheet.h"
 
 namespace vorna::ui {
@@ -32,7 +34,7 @@ void ExplorerView::on_chrome_request(const ChromeRequest& request, Cx& cx) {
         }
         dispatch(dispatch_request->command, cx);
     } else if (const auto* menu = std::get_if<R::ContextMenu>(&request.value)) {
-        open_context_menu(menu->target, menu->position, cx);
+        open_context_menu(*this, menu->target, menu->position, cx);
     } else if (const auto* option = std::get_if<R::SearchOption>(&request.value)) {
         select_search_option(option->key, cx);
     } else if (const auto* typed = std::get_if<R::SearchText>(&request.value)) {
@@ -53,8 +55,8 @@ void ExplorerView::on_chrome_request(const ChromeRequest& request, Cx& cx) {
     } else if (std::holds_alternative<R::Rename>(request.value)) {
         begin_rename(cx);
     } else if (std::holds_alternative<R::OpenTransfers>(request.value)) {
-        close_sheet(cx);
-        open_sheet(Sheet{sheet::Transfers{}}, cx);
+        close_sheet(*this, cx);
+        open_sheet(*this, Sheet{sheet::Transfers{}}, cx);
     } else if (std::holds_alternative<R::ToggleSidebar>(request.value)) {
         sidebar_hidden = !sidebar_hidden;
         cx.notify();

@@ -10,14 +10,17 @@
 #include "kelv/element/media.h"
 #include "kelv/element/overlay.h"
 #include "kelv/window/window.h"
+#include "ui/explorer/archive_jobs.h"
+#include "ui/explorer/explorer_view.h"
+#include "ui/menus/open_menus.h"
+#include "ui/sheets/archive_progress_sheet.h"
+#include "ui/sheets/sheet_host.h"
+#include "ui/sheets/sheet_parts.h"
+#include "ui/update/update_host.h"
+#include "ui/update/update_tasks.h"
 #include "uikit/buttons.h"
 #include "uikit/dialog_card.h"
 #include "uikit/icons.h"
-#include "ui/explorer/explorer_view.h"
-#include "ui/sheets/sheet_parts.h"
-#include "ui/sheets/archive_progress_sheet.h"
-#include "ui/update/update_host.h"
-#include "ui/update/update_tasks.h"
 
 namespace vorna::ui {
 
@@ -291,37 +294,41 @@ std::optional<kelv::AnyElement> update_gate_layer(kelv::App& app, const uikit::P
 
 std::vector<kelv::AnyElement> ExplorerView::render_overlay_layers(kelv::Window& window, Cx& cx) {
     std::vector<kelv::AnyElement> layers;
-    if (context_menu) {
-        auto on_select = uikit::menu_select_handler(
-            [weak = cx.weak_entity()](std::size_t index, const kelv::ClickEvent&, kelv::Window& window, kelv::App& app) {
-                weak.update(app, [&](ExplorerView& view, Cx& cx) { view.activate_context_menu_item(index, window, cx); });
-            });
+    if (menus->context_menu) {
+        auto on_select = uikit::menu_select_handler([weak = cx.weak_entity()](std::size_t index,
+                                                                              const kelv::ClickEvent&,
+                                                                              kelv::Window& window, kelv::App& app) {
+            weak.update(app, [&](ExplorerView& view, Cx& cx) { activate_context_menu_item(view, index, window, cx); });
+        });
         auto stop = [](const kelv::MouseDownEvent&, kelv::Window& window, kelv::App&) { window.stop_propagation(); };
         auto close = cx.listener<kelv::MouseDownEvent>(
             [](ExplorerView& view, const kelv::MouseDownEvent& event, kelv::Window& window, Cx& cx) {
                 if (event.button != kelv::MouseButton::left && event.button != kelv::MouseButton::right) return;
-                view.close_context_menu(cx);
+                close_context_menu(view, cx);
                 view.focus_handle.focus(window);
             });
         auto menu = kelv::div()
                         .id("context-menu")
                         .on_mouse_down(kelv::MouseButton::left, stop)
                         .on_mouse_down(kelv::MouseButton::right, stop)
-                        .child(uikit::dropdown_menu_element(context_menu_items(context_menu->items, shortcuts),
-                                                            context_menu->highlighted, std::move(on_select), 250, palette));
-        layers.push_back(kelv::div()
-                             .id("context-menu-layer")
-                             .absolute()
-                             .top(0)
-                             .left(0)
-                             .size_full()
-                             .occlude()
-                             .on_any_mouse_down(std::move(close))
-                             .child(kelv::deferred(kelv::anchored().at(context_menu->position).child(std::move(menu)))));
+                        .child(uikit::dropdown_menu_element(context_menu_items(menus->context_menu->items, shortcuts),
+                                                            menus->context_menu->highlighted, std::move(on_select), 250,
+                                                            palette));
+        layers.push_back(
+            kelv::div()
+                .id("context-menu-layer")
+                .absolute()
+                .top(0)
+                .left(0)
+                .size_full()
+                .occlude()
+                .on_any_mouse_down(std::move(close))
+                .child(kelv::deferred(kelv::anchored().at(menus->context_menu->position).child(std::move(menu)))));
     }
-    if (std::optional<kelv::AnyElement> sheet_layer = render_sheet_overlay(window, cx)) layers.push_back(std::move(*sheet_layer));
-    if (std::optional<kelv::AnyElement> cards =
-            archive_progress_layer(archive_jobs, sheet && sheet->is<sheet::ArchiveProgress>(), language(), palette)) {
+    if (std::optional<kelv::AnyElement> sheet_layer = render_sheet_overlay(*this, window, cx))
+        layers.push_back(std::move(*sheet_layer));
+    if (std::optional<kelv::AnyElement> cards = archive_progress_layer(
+            archive->archive_jobs, sheet && sheet->is<sheet::ArchiveProgress>(), language(), palette)) {
         layers.push_back(std::move(*cards));
     }
     if (std::optional<kelv::AnyElement> question = access_question_layer(cx.app(), language(), palette)) {

@@ -9,6 +9,7 @@
 #include "core/text/ui_text.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/sheets/index_settings_sheet.h"
+#include "ui/sheets/sheet_host.h"
 #include "ui/shell/content_indexing_loop.h"
 #include "ui/shell/windows.h"
 
@@ -104,10 +105,10 @@ void ExplorerView::remove_index_exclusion(std::string_view text, Cx& cx) {
 }
 
 void ExplorerView::add_index_exclusion_from_input(Cx& cx) {
-    if (!sheet || !sheet->is<sheet::IndexSettings>() || !sheet_inputs[0]) return;
-    const std::optional<std::string> entry = core::normalize_exclusion_input(sheet_inputs[0]->text());
+    if (!sheet || !sheet->is<sheet::IndexSettings>() || !sheets->sheet_inputs[0]) return;
+    const std::optional<std::string> entry = core::normalize_exclusion_input(sheets->sheet_inputs[0]->text());
     if (!entry) return;
-    sheet_inputs[0]->set_text("");
+    sheets->sheet_inputs[0]->set_text("");
     core::push_unique_path(exclusion_list_of(index_settings, *entry), *entry);
     save_index_settings(cx);
     cx.notify();
@@ -194,7 +195,7 @@ void ExplorerView::request_reindex(Cx& cx) {
 }
 
 void ExplorerView::open_index_settings(Cx& cx) {
-    open_sheet(sheet::IndexSettings{}, cx);
+    open_sheet(*this, sheet::IndexSettings{}, cx);
     cx.notify();
     if (gpu_available == GpuAvailability::unknown) gpu_check_task(cx);
 }

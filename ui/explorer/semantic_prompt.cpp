@@ -7,6 +7,7 @@
 #include "ui/explorer/explorer_view.h"
 #include "ui/sheets/download_offer_sheet.h"
 #include "ui/sheets/index_settings_sheet.h"
+#include "ui/sheets/sheet_host.h"
 #include "ui/shell/content_indexing_loop.h"
 
 namespace vorna::ui {
@@ -84,7 +85,8 @@ void ExplorerView::maybe_open_semantic_prompt(bool requested, Cx& cx, bool by_sc
     const bool models_usable = states.availability >= SemanticAvailability::installed;
     if (requested) {
         if (!models_missing) return;
-        open_sheet(sheet::DownloadOffer{.model_bytes = states.model_bytes,
+        open_sheet(*this,
+                   sheet::DownloadOffer{.model_bytes = states.model_bytes,
                                         .ffmpeg_bytes = states.ffmpeg_needed ? states.ffmpeg_bytes : 0,
                                         .requested = true},
                    cx);
@@ -94,7 +96,8 @@ void ExplorerView::maybe_open_semantic_prompt(bool requested, Cx& cx, bool by_sc
     if (!models_missing && !(models_usable && states.ffmpeg_needed)) return;
     if (downloads_running(states)) return;
     app.set_global(DownloadOfferShown{});
-    open_sheet(sheet::DownloadOffer{.model_bytes = models_missing ? states.model_bytes : 0,
+    open_sheet(*this,
+               sheet::DownloadOffer{.model_bytes = models_missing ? states.model_bytes : 0,
                                     .ffmpeg_bytes = states.ffmpeg_needed ? states.ffmpeg_bytes : 0},
                cx);
 }
@@ -115,9 +118,11 @@ void ExplorerView::answer_semantic_prompt(std::uint8_t choice, Cx& cx) {
     case 1:
         index_settings.semantic_prompt_off = true;
         save_index_settings(cx);
-        close_sheet(cx);
+        close_sheet(*this, cx);
         return;
-    default: close_sheet(cx); return;
+    default:
+        close_sheet(*this, cx);
+        return;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "ui/explorer/ffmpeg_card.h"
 #include "ui/search/search_view.h"
 #include "ui/sheets/file_manager_sheet.h"
+#include "ui/sheets/sheet_host.h"
 #include "ui/shell/access_question.h"
 #include "ui/shell/content_indexing_loop.h"
 #include "ui/shell/file_manager_question.h"
@@ -85,13 +86,13 @@ void ExplorerView::maybe_ask_default_file_manager(Cx& cx) {
     if (std::getenv("VORNA_UI_SCRIPT") != nullptr) return;
     if (!file_manager_question_due(app)) return;
     app.set_global(FileManagerQuestionAsked{});
-    open_sheet(sheet::Confirm{}, cx);
+    open_sheet(*this, sheet::Confirm{}, cx);
     cx.notify();
 }
 
 void ExplorerView::accept_default_file_manager(Cx& cx) {
     if (!sheet || !sheet->is<sheet::Confirm>()) return;
-    close_sheet(cx);
+    close_sheet(*this, cx);
     const FileManagerQuestionPlaces* places = cx.app().try_global<FileManagerQuestionPlaces>();
     if (places == nullptr) return;
     cx.spawn([weak = cx.weak_entity(), language = language(),
@@ -103,13 +104,13 @@ void ExplorerView::accept_default_file_manager(Cx& cx) {
           std::fprintf(stderr, "기본 파일 관리자로 바꾸지 못함: %s\n", done.error().display_text().c_str());
           const FileManagerFailureText text = file_manager_failure_text(language);
           weak.update(app.app(), [&](ExplorerView& view, Cx& cx) {
-              view.present_message(std::string(text.title), std::string(text.text), cx);
+              present_message(view, std::string(text.title), std::string(text.text), cx);
           });
       }).detach();
 }
 
 void ExplorerView::decline_default_file_manager(Cx& cx) {
-    if (sheet && sheet->is<sheet::Confirm>()) close_sheet(cx);
+    if (sheet && sheet->is<sheet::Confirm>()) close_sheet(*this, cx);
 }
 
 } // namespace vorna::ui

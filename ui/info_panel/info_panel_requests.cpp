@@ -3,7 +3,11 @@
 // folder's size, whose count the window keeps), and what it does for it.
 #include "core/text/ui_text.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/explorer/folder_sizes.h"
+#include "ui/explorer/tag_actions.h"
 #include "ui/info_panel/info_panel_view.h"
+#include "ui/menus/open_menus.h"
+#include "ui/sheets/sheet_host.h"
 
 namespace vorna::ui {
 
@@ -29,8 +33,8 @@ std::optional<kelv::AnyElement> ExplorerView::render_info_panel(const core::Pane
     if (selection.count == 1 && !selection.first.front().is_file &&
         std::holds_alternative<core::Location::Folder>(pane.location.place)) {
         const core::Entry& folder = selection.first.front();
-        request_folder_size(folder.path, folder.modified, cx);
-        folder_size = folder_size_text(language(), folder_sizes.find(folder.path, folder.modified));
+        request_folder_size(*this, folder.path, folder.modified, cx);
+        folder_size = folder_size_text(language(), folder_sizes->find(folder.path, folder.modified));
     }
     info_panel.update(cx, [&](InfoPanelView& child, InfoPanelView::Cx&) {
         child.inputs = {.language = language(),
@@ -54,11 +58,11 @@ void ExplorerView::on_info_panel_request(const InfoPanelRequest& request, Cx& cx
     } else if (std::holds_alternative<R::QuickLook>(request.value)) {
         open_quick_look(cx);
     } else if (std::holds_alternative<R::EditTags>(request.value)) {
-        open_tag_editor(cx);
+        open_tag_editor(*this, cx);
     } else if (const auto* menu = std::get_if<R::PermissionMenu>(&request.value)) {
-        open_context_menu(ContextMenuTarget::permission(menu->access_class), menu->position, cx);
+        open_context_menu(*this, ContextMenuTarget::permission(menu->access_class), menu->position, cx);
     } else if (const auto* notice = std::get_if<R::Notice>(&request.value)) {
-        show_notice(notice->text, cx);
+        show_notice(*this, notice->text, cx);
     }
 }
 

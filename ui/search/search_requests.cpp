@@ -12,6 +12,7 @@
 #include "ui/explorer/explorer_view.h"
 #include "ui/script/open_capture.h"
 #include "ui/search/search_view.h"
+#include "ui/sheets/sheet_host.h"
 #include "ui/shell/content_indexing.h"
 #include "ui/shell/content_indexing_loop.h"
 
@@ -223,8 +224,8 @@ void ExplorerView::open_search_hit(const core::Entry& entry, Cx& cx) {
         return;
     }
     if (auto opened = services.open_item_at_page(entry.path, *page); !opened) {
-        show_message(std::string(core::ui_text(language(), core::text::cannot_open)), entry.path + "\n" + opened.error(),
-                     cx);
+        show_message(*this, std::string(core::ui_text(language(), core::text::cannot_open)),
+                     entry.path + "\n" + opened.error(), cx);
         return;
     }
     record_recent(entry.path);

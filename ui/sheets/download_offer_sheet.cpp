@@ -7,6 +7,7 @@
 #include "core/update/ffmpeg_manifest.h"
 #include "kelv/element/media.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/sheets/sheet_host.h"
 #include "ui/sheets/sheet_parts.h"
 #include "uikit/dialog_card.h"
 
@@ -119,7 +120,7 @@ void DownloadOffer::confirm(ExplorerView& view, SheetCx& cx) const {
     if (std::ranges::find(buttons, PromptButton::install) != buttons.end()) {
         view.start_model_downloads(cx);
     } else {
-        view.close_sheet(cx);
+        close_sheet(view, cx);
     }
 }
 

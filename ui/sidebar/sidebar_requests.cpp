@@ -2,7 +2,11 @@
 // window read too (the width, the hidden strip, the collapsed sections) and
 // saves their changes, and it carries out what the sidebar asks.
 #include "core/stores/sidebar.h"
+#include "ui/explorer/context_commands.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/explorer/remote_connect.h"
+#include "ui/menus/open_menus.h"
+#include "ui/sheets/sheet_host.h"
 #include "ui/sidebar/sidebar_view.h"
 
 namespace vorna::ui {
@@ -24,16 +28,16 @@ void ExplorerView::on_sidebar_request(const SidebarRequest& request, Cx& cx) {
     if (const auto* open = std::get_if<R::Open>(&request.value)) {
         dispatch({core::ScreenCommand::Navigate{open->location}}, cx);
     } else if (const auto* add = std::get_if<R::AddFavorite>(&request.value)) {
-        set_favorite(add->folder, true, cx);
+        set_favorite(*this, add->folder, true, cx);
     } else if (const auto* menu = std::get_if<R::ContextMenu>(&request.value)) {
-        open_context_menu(ContextMenuTarget::sidebar_place(menu->path), menu->position, cx);
+        open_context_menu(*this, ContextMenuTarget::sidebar_place(menu->path), menu->position, cx);
     } else if (std::holds_alternative<R::OpenNetwork>(request.value)) {
         open_special_place(*this, true, cx);
     } else if (const auto* mounts = std::get_if<R::NetworkMounts>(&request.value)) {
-        remote.connected = mounts->mounts;
+        remote->connected = mounts->mounts;
         cx.notify();
     } else if (const auto* message = std::get_if<R::Message>(&request.value)) {
-        present_message(message->title, message->detail, cx);
+        present_message(*this, message->title, message->detail, cx);
     } else if (const auto* resize = std::get_if<R::Resize>(&request.value)) {
         if (!resize->width) {
             if (!sidebar_hidden) {

@@ -8,6 +8,7 @@
 #include "ui/explorer/explorer_view.h"
 #include "ui/sheets/cleanup_sheet.h"
 #include "ui/sheets/compare_sync_sheet.h"
+#include "ui/sheets/sheet_host.h"
 #include "ui/storage/storage_pieces.h"
 #include "ui/storage/storage_view.h"
 
@@ -30,7 +31,7 @@ void ExplorerView::on_storage_request(const StorageRequest& request, Cx& cx) {
     } else if (std::holds_alternative<R::OpenCleanup>(request.value)) {
         open_cleanup_sheet(*this, cx);
     } else if (std::holds_alternative<R::OpenSync>(request.value)) {
-        open_sheet(Sheet{sheet::CompareSync{}}, cx);
+        open_sheet(*this, Sheet{sheet::CompareSync{}}, cx);
     }
 }
 
