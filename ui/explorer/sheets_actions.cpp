@@ -5,6 +5,7 @@
 // message that waited behind the sheet opens once the current update is over.
 #include "kelv/window/window.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/explorer/remote_connect.h"
 #include "ui/explorer/messages.h"
 #include "ui/sheets/connect_server_sheet.h"
 #include "ui/sheets/message_sheet.h"

@@ -5,6 +5,7 @@
 #include "core/text/placeholders.h"
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
+#include "kelv/element/media.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/sheets/sheet_host.h"
 #include "ui/sheets/sheet_parts.h"

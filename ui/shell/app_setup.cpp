@@ -14,6 +14,7 @@
 #include "platform/desktop/default_file_manager.h"
 #include "platform/desktop/share_files.h"
 #include "platform/update/relaunch_handoff.h"
+#include "kelv/window/window.h"
 #include "ui/chrome/overlay_layers.h"
 #include "ui/explorer/app_actions.h"
 #include "ui/explorer/explorer_view.h"

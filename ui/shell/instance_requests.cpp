@@ -3,6 +3,7 @@
 #include "core/settings/mimeapps.h"
 #include "core/text/debug_form.h"
 #include "platform/app_env/instance_log.h"
+#include "kelv/window/window.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/explorer/launch_requests.h"
 #include "ui/shell/content_indexing_loop.h"
