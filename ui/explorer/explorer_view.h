@@ -158,7 +158,7 @@ struct ExplorerView {
     bool info_panel_visible = true; // every window starts with it; not saved
     bool command_bar_hidden = false;
     std::shared_ptr<ContextMenus> menus; // the open context menu (ui/menus/open_menus.h)
-    std::shared_ptr<ArchiveWork> archive; // the jobs, the browsing sheet, the queued run and its log (ui/explorer/archive_jobs.h)
+    std::shared_ptr<ArchiveWork> archive; // the jobs, the browsing sheet, the queued run, its log (archive_jobs.h)
 
     // ---- listing (ui/listing)
     std::shared_ptr<ListingCells> listing_cells = std::make_shared<ListingCells>();

@@ -9,6 +9,7 @@
 #include "core/path/path.h"
 #include "core/scope/root_lists.h"
 #include "core/stores/index_settings.h"
+#include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/script/open_capture.h"
