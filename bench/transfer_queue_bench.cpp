@@ -10,6 +10,7 @@
 #include "kelv/testing/test_app.h"
 #include "platform/core_os/linux_core_os.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/sheets/sheet_host.h"
 #include "ui/sheets/transfers_sheet.h"
 
 namespace {
@@ -85,7 +86,7 @@ void BM_TransferQueueSheetFrame(benchmark::State& state) {
         v.hub->set_paused(cx.app(), true);
         v.queue_transfer(
             {.kind = core::OperationKind::Copy, .items = files.paths, .destination = (files.temp / "d").string()}, cx);
-        v.open_sheet(ui::Sheet{ui::sheet::Transfers{}}, cx);
+        open_sheet(v, ui::Sheet{ui::sheet::Transfers{}}, cx);
     });
     w.t.run_until_parked();
     for (auto _ : state) {

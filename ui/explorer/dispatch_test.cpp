@@ -18,6 +18,7 @@
 #include "ui/explorer/hub_global.h"
 #include "ui/sheets/conflict_sheet.h"
 #include "ui/sheets/message_sheet.h"
+#include "ui/sheets/sheet_host.h"
 
 namespace vorna::ui {
 namespace {
@@ -534,7 +535,7 @@ TEST_F(ExplorerDispatchTest, FramesArePresentedWhileTheDiskStallsACopyOrAPaste) 
         ASSERT_TRUE(settle(h, [&] { return h.read(view).sheet.has_value(); }));
         EXPECT_TRUE(h.read(view).sheet->is<sheet::NameConflict>()) << "the copy asks about the taken name after the stall";
         EXPECT_FALSE(stall->on_window_thread);
-        h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.close_sheet(cx); });
+        h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { close_sheet(v, cx); });
     }
 }
 

@@ -21,6 +21,7 @@
 #include "ui/script/open_capture.h"
 #include "ui/sheets/conflict_sheet.h"
 #include "ui/sheets/delete_sheet.h"
+#include "ui/sheets/sheet_host.h"
 
 namespace vorna::ui {
 
@@ -119,7 +120,8 @@ void ExplorerView::open_item(const std::string& path, Cx& cx) {
     }
     if (!services.open_item) return; // opening items is disabled until the desktop services are handed in
     if (auto opened = services.open_item(path); !opened) {
-        show_message(std::string(core::ui_text(language(), core::text::cannot_open)), path + "\n" + opened.error(), cx);
+        show_message(*this, std::string(core::ui_text(language(), core::text::cannot_open)),
+                     path + "\n" + opened.error(), cx);
         return;
     }
     record_recent(path);
@@ -190,7 +192,7 @@ void ExplorerView::confirm_delete_permanently(const std::vector<std::string>& pa
         }
     }
     if (found.empty()) return;
-    open_sheet(Sheet{sheet::DeletePermanently{std::move(found)}}, cx);
+    open_sheet(*this, Sheet{sheet::DeletePermanently{std::move(found)}}, cx);
 }
 
 } // namespace vorna::ui

@@ -7,8 +7,8 @@
 //
 // The methods live in one file per topic: explorer_view.cpp (construction),
 // dispatch.cpp, effects.cpp, saving.cpp, background_tasks.cpp,
-// sheets_actions.cpp, messages_actions.cpp, keyboard.cpp, root_layout.cpp,
-// launch_requests.cpp and drop.cpp; the window's chrome in ui/chrome.
+// keyboard.cpp, root_layout.cpp and drop.cpp; the window's chrome in ui/chrome;
+// the sheet host, the context menus and commands in their own headers.
 #pragma once
 
 #include <array>
@@ -34,22 +34,15 @@
 #include "kelv/app/app.h"
 #include "kelv/element/virtual_list.h"
 #include "kelv/element/text_input.h"
-#include "platform/desktop/mail_share.h"
 #include "uikit/palette.h"
 #include "ui/chrome/overlay_layers.h"
 #include "ui/chrome/search_field.h"
 #include "ui/explorer/drag_items.h"
 #include "ui/explorer/explorer_services.h"
-#include "ui/explorer/folder_sizes.h"
 #include "ui/explorer/hub_global.h"
-#include "ui/explorer/launch_requests.h"
-#include "ui/explorer/messages.h"
 #include "ui/explorer/parked_sessions.h"
-#include "ui/explorer/remote_connect.h"
 #include "ui/explorer/repaint_listeners.h"
-#include "ui/explorer/trash_actions.h"
 #include "ui/listing/listing_state.h"
-#include "ui/sheets/rename_preview.h"
 #include "ui/sheets/sheet.h"
 
 namespace vorna::core {
@@ -62,10 +55,6 @@ struct VideoFrame;
 
 namespace vorna::ui {
 
-enum class SemanticKind : std::uint8_t;
-namespace sheet {
-struct SimilarFiles;
-}
 struct SidebarView;
 struct ChromeView;
 struct StatusBarView;
@@ -77,6 +66,14 @@ struct HoverPreviewState;
 struct IndexSettingsEdits;
 struct StartUpPrompts;
 struct ScriptRunRecord;
+struct SheetHost;
+struct ContextMenus;
+struct ContextCommandState;
+struct TagEditor;
+struct FileShelfState;
+struct ArchiveWork;
+struct RemotePlaces;
+class FolderSizeCache;
 
 // A paste turned into a move, or sent to another folder, for one dispatch.
 struct PendingOperation {
@@ -85,14 +82,6 @@ struct PendingOperation {
 };
 
 // The four requests a shortcut leaves for the end of its key event.
-// What the Tags sheet shows of the items it edits.
-struct TagEditor {
-    std::vector<std::string> on_all;  // carried by every item
-    std::vector<std::string> on_some; // carried by some, not all
-    std::vector<std::string> offered; // used names to add, hidden ones left out
-    std::vector<std::pair<std::string, std::string>> failures; // item name, reason: the last change's
-};
-
 enum class DeferredRequest : std::uint8_t { address = 0, search = 1, quick_look = 2, tag_editor = 3 };
 
 struct ExplorerView {
@@ -130,21 +119,12 @@ struct ExplorerView {
     bool sidebar_hidden = false;              // reduced to its strip; never saved
     std::vector<std::string> shelf_files;
     std::vector<std::string> recent_custom_tags; // the newest used tags that are not colours
-    TagEditor tag_editor; // the model of the open Tags sheet
+    std::shared_ptr<TagEditor> tag_editor; // the model of the open Tags sheet (tag_actions.h)
 
-    // ---- sheet, messages, notice
+    // ---- sheet, messages, notice: the open sheet stays here (keys, layout and
+    // dispatch read it on every path); the rest is the sheet host's (ui/sheets/sheet_host.h).
     std::optional<Sheet> sheet;
-    std::optional<std::string> sheet_error;
-    bool rename_numbering = false;
-    MessageQueue pending_messages;
-    std::optional<std::string> notice;
-    std::uint64_t notice_generation = 0;
-    // The open sheet's text fields; the first is the sheets' shared dialog input.
-    std::array<std::optional<kelv::TextInputHandle>, 3> sheet_inputs;
-    std::shared_ptr<RenamePreviewCache> rename_preview = std::make_shared<RenamePreviewCache>();
-    // Openings of the Compare and Sync and the Cleanup sheets: a tool's late
-    // results carry the number of the opening they belong to.
-    std::uint64_t tool_openings = 0;
+    std::shared_ptr<SheetHost> sheets;
 
     // ---- focus and chrome
     uikit::Palette palette = uikit::Palette::for_mode(false);
@@ -167,11 +147,8 @@ struct ExplorerView {
     bool storage_view = false;
     bool info_panel_visible = true; // every window starts with it; not saved
     bool command_bar_hidden = false;
-    std::optional<ContextMenu> context_menu;
-    bool context_menu_opened = false; // a menu opened during the current click
-    std::optional<std::string> customized_folder; // the folder the CustomizeFolder sheet edits
-    std::vector<ArchiveJob> archive_jobs;
-    ArchiveWork archive; // the browsing sheet, the queued run and its log (ui/explorer/archive_jobs.h)
+    std::shared_ptr<ContextMenus> menus; // the open context menu (ui/menus/open_menus.h)
+    std::shared_ptr<ArchiveWork> archive; // the jobs, the browsing sheet, the queued run, its log (archive_jobs.h)
 
     // ---- listing (ui/listing)
     std::shared_ptr<ListingCells> listing_cells = std::make_shared<ListingCells>();
@@ -193,7 +170,7 @@ struct ExplorerView {
     core::SidebarChanges sidebar_changes; // this window's changes since its last save
 
     // ---- remote places (remote_connect.h): the Connect to Server and Network sheets' state
-    RemotePlaces remote;
+    std::shared_ptr<RemotePlaces> remote;
     // ---- Info panel (ui/info_panel): a child view; its flag (above) stays here: the command bar shows it.
     kelv::Entity<InfoPanelView> info_panel;
     kelv::Subscription info_panel_requests;
@@ -252,20 +229,6 @@ struct ExplorerView {
     // Looks for the copy's or move's taken names in the background, then asks about them or starts it.
     void start_conflict_check(core::FileOperation operation, Cx& cx);
     void start_recovery_task(Cx& cx);
-
-    // ---- sheets (sheets_actions.cpp; each kind in ui/sheets)
-    // Opening makes and focuses the sheet's fields; closing hands focus back.
-    void open_sheet(Sheet new_sheet, Cx& cx);
-    void close_sheet(Cx& cx);
-    void confirm_sheet(Cx& cx);
-    // Closes the sheet and any search, then shows the item selected in its folder.
-    void reveal_from_sheet(const std::string& path, Cx& cx);
-    std::optional<kelv::AnyElement> render_sheet_overlay(kelv::Window& window, Cx& cx);
-
-    // ---- messages (messages_actions.cpp)
-    void show_message(std::string title, std::string detail, Cx& cx);
-    void present_message(std::string title, std::string detail, Cx& cx);
-    void show_notice(std::string text, Cx& cx);
 
     // ---- keyboard (keyboard.cpp)
     void on_key_down(const kelv::KeyDownEvent& event, kelv::Window& window, Cx& cx);
@@ -354,101 +317,13 @@ struct ExplorerView {
     kelv::Entity<StorageView> storage;
     kelv::Subscription storage_requests;
 
-    // ---- context menus (ui/menus/open_menus.cpp)
-    // Builds the target's menu and opens it, replacing an open one; an items
-    // menu without a selection becomes the background menu.
-    void open_context_menu(ContextMenuTarget target, kelv::Point position, Cx& cx);
-    void open_context_menu_from_keyboard(kelv::Window& window, Cx& cx);
-    // Where the focused pane last drew the row of the selection, if it did.
-    std::optional<kelv::Bounds> context_menu_anchor(const kelv::Window& window) const;
-    // The only selected item when it is a folder.
-    std::optional<std::string> selected_single_folder() const;
-    void close_context_menu(Cx& cx);
-    // Closes the menu and runs the entry when it is an enabled item.
-    void activate_context_menu_item(std::size_t index, kelv::Window& window, Cx& cx);
-    // The keys of an open menu; every key is the menu's while it is open.
-    void on_context_menu_key(const kelv::Keystroke& keystroke, kelv::Window& window, Cx& cx);
+    // ---- context commands (ui/explorer/context_commands.h)
+    std::shared_ptr<ContextCommandState> commands;
 
-    // ---- context commands (ui/explorer/context_commands.cpp)
-    void run_context_command(core::ContextCommand command, const ContextMenuTarget& target, Cx& cx);
-    void add_to_shelf(Cx& cx);
-    void show_file_shelf(Cx& cx);
-    void make_aliases(Cx& cx);
-    void hide_items(bool hide, Cx& cx);
-    void set_permission(std::uint8_t access_class, std::uint8_t level, Cx& cx);
-    void copy_path(const ContextMenuTarget& target, Cx& cx);
-    void set_favorite(const std::string& folder, bool add, Cx& cx);
-    // "Find Similar Files" and "Suggest Tags" on the one selected item
-    // (context_commands_semantic.cpp): a notice at once when the index or its
-    // engine cannot answer, else the answer once it is computed.
-    void run_semantic_command(SemanticKind kind, Cx& cx);
-    // Opens the answer only for the newest request and over no sheet.
-    void apply_semantic_sheet(sheet::SimilarFiles answer, std::uint64_t generation, Cx& cx);
-    std::uint64_t semantic_generation = 0; // raised by every request that has one item
-
-    // ---- the tag editor (ui/explorer/tag_actions.cpp)
-    // Opens the Tags sheet for the selection with a fresh model; nothing
-    // without a selection.
-    void open_tag_editor(Cx& cx);
-    void load_tag_editor(const std::vector<std::string>& paths);
-    // Adds and removes the tags on every item and keeps the failures (the
-    // caller reloads the model once it has written what it records); true
-    // when nothing failed.
-    bool change_tags(const std::vector<std::string>& paths, std::span<const std::string> add,
-                     std::span<const std::string> remove);
-    void remove_tag(const std::vector<std::string>& paths, const std::string& tag, Cx& cx);
-    // Gives the cleaned typed tag to the items; true when none failed.
-    bool apply_tags(const std::vector<std::string>& paths, std::string_view typed, Cx& cx);
-    // The name is no longer offered until it is used again.
-    void forget_tag(const std::string& name, const std::vector<std::string>& paths, Cx& cx);
-    // The typed tag is added; the editor stays open.
-    void add_tag_from_input(std::vector<std::string> paths, Cx& cx);
-    // The typed tag is added first; the editor closes unless that add failed.
-    void finish_tags_editor(std::vector<std::string> paths, Cx& cx);
-    // A suggested tag given to the paths; the sheet that offered it closes.
-    void add_suggested_tag(const std::vector<std::string>& paths, const std::string& tag, Cx& cx);
-    void open_new_window(Cx& cx);
-    // Shares the selection by mail, folders packed into a ZIP first.
-    void share_items(Cx& cx);
-    // Hands paths to the mail composer after the current update. The window
-    // keeps the answer of its latest share only: a new share drops the earlier
-    // one unread, and the polls of that earlier share end (`share_number`).
-    void share_paths(std::vector<std::string> paths, Cx& cx);
-    void share_prepared_paths(std::vector<std::string> paths, Cx& cx);
-    void poll_share_outcome(Cx& cx);
-    std::optional<platform::ShareHandle> share_outcome;
-    std::uint64_t share_number = 0;
-    void open_terminal_here(const std::string& folder, Cx& cx);
-    // A file the user picks is copied into the folder and named at once.
-    void new_from_template(Cx& cx);
-    void delete_saved_workspace(std::uint64_t id, Cx& cx);
-    void finish_new_item(std::expected<std::string, std::string> created, Cx& cx);
-
-    // ---- Trash actions (ui/explorer/trash_actions.cpp)
-    void restore_from_trash(std::vector<std::string> paths, Cx& cx);
-    void delete_permanently_task(std::vector<std::string> paths, Cx& cx);
-    void empty_trash_task(Cx& cx);
-    void report_failures(std::string title, const std::vector<TrashFailure>& failures, Cx& cx);
-
-    // ---- launch requests (launch_requests.cpp)
-    void open_launch_request(const LaunchRequest& request, Cx& cx);
-    void apply_launch_request(const LaunchRequest& request, Cx& cx);
-
-    // ---- folder sizes and colours (folder_sizes.cpp, folder_color_actions.cpp)
-    FolderSizeCache folder_sizes;
-    // Counts the folder in the background unless this folder and time were
-    // asked for already; the window redraws when the count is in.
-    void request_folder_size(const std::string& path, std::optional<double> modified, Cx& cx);
-    // Sets the folder's colour (codes 0-6) or clears it (`no_folder_color`)
-    // in the store every window shares, saves the store when the program has
-    // a data folder, and redraws. Other codes change nothing.
-    void set_folder_color(const std::string& path, std::uint8_t code, Cx& cx);
-    static constexpr std::uint8_t no_folder_color = 255;
-    static constexpr std::string_view no_selected_folder_text = "선택한 폴더가 없습니다";
+    // ---- folder sizes and colours (folder_sizes.h)
+    std::shared_ptr<FolderSizeCache> folder_sizes;
     // The focused pane's selected entries, in row order.
     std::vector<core::Entry> selected_entries() const;
-    // Colours the first selected folder and answers its path.
-    std::expected<std::string, std::string> color_selected_folder(std::uint8_t code, Cx& cx);
 
     // ---- drops (drop.cpp)
     void drop_paths(const std::vector<std::string>& paths, const std::string& destination, bool from_other_app,
@@ -497,20 +372,8 @@ struct ExplorerView {
     // ---- scripted run (ui/script/script_trash.h)
     std::shared_ptr<ScriptRunRecord> script_run;
 
-    // ---- the File Shelf (ui/shelf)
-    std::set<std::string> shelf_selection; // checked rows of the sheet
-    // What the sheet shows of each shelf item, read when the shelf changes
-    // rather than on every frame.
-    std::map<std::string, core::Entry> shelf_entries;
-    // Reads, changes and writes shelf.json under its lock and keeps what was
-    // written; without a data folder, or when the file cannot be written,
-    // the change stays in this window.
-    void change_shelf(const std::function<void(std::vector<std::string>&)>& change);
-    std::optional<std::string> shelf_destination() const;
-    void toggle_shelf_selection(const std::string& path, Cx& cx);
-    void remove_shelf_selection(Cx& cx);
-    bool shelf_transfer_selected(bool move, Cx& cx);
-    kelv::AnyElement render_file_shelf(const kelv::ScrollHandle& list_scroll, Cx& cx);
+    // ---- the File Shelf (ui/shelf/file_shelf.h)
+    std::shared_ptr<FileShelfState> shelf;
 };
 
 } // namespace vorna::ui

@@ -15,14 +15,17 @@
 #include "platform/app_env/panel_commands.h"
 #include "ui/chrome/chrome_view.h"
 #include "ui/explorer/app_actions.h"
+#include "ui/explorer/archive_browser.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/explorer/keyboard.h"
-#include "ui/explorer/archive_browser.h"
+#include "ui/explorer/tag_actions.h"
+#include "ui/menus/open_menus.h"
 #include "ui/search/search_requests.h"
 #include "ui/sheets/archive_sheet.h"
 #include "ui/sheets/new_folder_sheet.h"
 #include "ui/sheets/quick_look_sheet.h"
 #include "ui/sheets/rename_sheet.h"
+#include "ui/sheets/sheet_host.h"
 #include "ui/update/update_host.h"
 
 namespace vorna::ui {
@@ -63,17 +66,17 @@ void ExplorerView::on_key_down(const kelv::KeyDownEvent& event, kelv::Window& wi
     if (bars.text_field_focused() && !focus_handle.is_focused(window)) {
         // The text field owns the key; Escape leaves the search field.
         if (key == "escape" && bars.search_focused) focus_handle.focus(window);
-    } else if (context_menu) {
-        on_context_menu_key(keystroke, window, cx);
+    } else if (menus->context_menu) {
+        on_context_menu_key(*this, keystroke, window, cx);
     } else if (sheet) {
         if (key == "escape") {
-            close_sheet(cx);
+            close_sheet(*this, cx);
         } else if (sheet->is<sheet::Archive>()) {
             archive_sheet_key(*this, key, cx);
         } else if (key == "space" && sheet->space_closes()) {
-            close_sheet(cx);
+            close_sheet(*this, cx);
         } else if (key == "enter" && sheet->enter_confirms()) {
-            confirm_sheet(cx);
+            confirm_sheet(*this, cx);
         }
     } else if (!(search_shown(*this, cx.app()) && search_key(*this, keystroke, cx))) {
         handle_listing_key(keystroke, window, cx);
@@ -103,7 +106,7 @@ void ExplorerView::handle_listing_key(const kelv::Keystroke& keystroke, kelv::Wi
         const bool shift_f10 = combination && combination->key == "f10" && combination->shift && !combination->cmd &&
                                !combination->alt;
         if (plain_menu_key || shift_f10) {
-            open_context_menu_from_keyboard(window, cx);
+            open_context_menu_from_keyboard(*this, window, cx);
             return;
         }
         if (key == "f2" && !held.any()) {
@@ -201,7 +204,7 @@ bool ExplorerView::perform_shortcut(core::ShortcutAction action, Cx& cx) {
         dispatch({ScreenCommand::KeyPressed{.time = core::now_unix_secs(), .key = U'a', .control = true}}, cx);
         break;
     case ShortcutAction::newFolder:
-        if (focused_folder()) open_sheet(Sheet{sheet::NewFolder{}}, cx);
+        if (focused_folder()) open_sheet(*this, Sheet{sheet::NewFolder{}}, cx);
         break;
     case ShortcutAction::trash:
         dispatch({ScreenCommand::DeleteSelection{}}, cx);
@@ -230,8 +233,8 @@ void ExplorerView::dispatch_app_command(std::string_view id, kelv::Window& windo
               auto started = co_await app.background().spawn([] { return platform::launch_panel_process(); });
               if (started) co_return;
               weak.update(app.app(), [&](ExplorerView& view, Cx& cx) {
-                  view.show_message(std::string(core::ui_text(view.language(), core::text::cannot_open_global_search)),
-                                    started.error().message, cx);
+                  show_message(view, std::string(core::ui_text(view.language(), core::text::cannot_open_global_search)),
+                               started.error().message, cx);
               });
           }).detach();
         return;
@@ -255,7 +258,7 @@ void ExplorerView::run_deferred_requests(kelv::Window& window, Cx& cx) {
         chrome.update(cx, [&](ChromeView& child, ChromeView::Cx&) { child.focus_search_field(window); });
     }
     if (requests[static_cast<std::size_t>(DeferredRequest::quick_look)]) open_quick_look(cx);
-    if (requests[static_cast<std::size_t>(DeferredRequest::tag_editor)]) open_tag_editor(cx);
+    if (requests[static_cast<std::size_t>(DeferredRequest::tag_editor)]) open_tag_editor(*this, cx);
 }
 
 void ExplorerView::begin_rename(Cx& cx) {
@@ -271,7 +274,7 @@ void ExplorerView::begin_rename(Cx& cx) {
             if (entry.path == paths.front()) folder = !entry.is_file;
         }
     }
-    open_sheet(Sheet{sheet::Rename{std::move(paths), folder}}, cx);
+    open_sheet(*this, Sheet{sheet::Rename{std::move(paths), folder}}, cx);
 }
 
 void ExplorerView::open_quick_look(Cx& cx) {

@@ -11,16 +11,17 @@
 #include "ui/chrome/overlay_layers.h"
 #include "ui/explorer/start_up_prompts.h"
 #include "ui/info_panel/info_panel_requests.h"
-#include "uikit/frames.h"
 #include "ui/chrome/chrome_view.h"
 #include "ui/chrome/command_bar_labels.h"
 #include "ui/chrome/status_bar.h"
-#include "ui/shell/content_indexing_loop.h"
 #include "ui/explorer/app_actions.h"
 #include "ui/explorer/explorer_view.h"
-#include "ui/sidebar/sidebar_view.h"
 #include "ui/search/search_view.h"
+#include "ui/sheets/sheet_host.h"
+#include "ui/shell/content_indexing_loop.h"
+#include "ui/sidebar/sidebar_view.h"
 #include "ui/storage/storage_view.h"
+#include "uikit/frames.h"
 
 namespace vorna::ui {
 
@@ -174,7 +175,7 @@ kelv::AnyElement ExplorerView::render(kelv::Window& window, Cx& cx) {
                             view.dispatch_app_command(command.id, window, cx);
                         }));
     root = std::move(root).child(kelv::view(chrome)).child(uikit::divider(palette)).child(std::move(body));
-    if (notice) {
+    if (sheets->notice) {
         root = std::move(root).child(kelv::div()
                                          .id("notice")
                                          .absolute()
@@ -185,7 +186,7 @@ kelv::AnyElement ExplorerView::render(kelv::Window& window, Cx& cx) {
                                          .rounded(6)
                                          .bg(notice_background)
                                          .text_color(notice_text)
-                                         .child(kelv::text(*notice)));
+                                         .child(kelv::text(*sheets->notice)));
     }
     for (kelv::AnyElement& layer : render_overlay_layers(*this, window, cx)) root = std::move(root).child(std::move(layer));
     return root;

@@ -13,14 +13,15 @@
 #include "kelv/element/media.h"
 #include "kelv/element/virtual_list.h"
 #include "kelv/window/window.h"
-#include "uikit/icons.h"
-#include "uikit/scroll_bar.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/listing/column_fit.h"
 #include "ui/listing/group_headers.h"
 #include "ui/listing/listing_cells.h"
 #include "ui/listing/listing_rows.h"
 #include "ui/listing/pane_rows.h"
+#include "ui/menus/open_menus.h"
+#include "uikit/icons.h"
+#include "uikit/scroll_bar.h"
 
 namespace vorna::ui {
 
@@ -124,7 +125,7 @@ kelv::AnyElement ExplorerView::render_file_table(const core::PaneSnapshot& pane,
                                              cx.listener<kelv::MouseDownEvent>([](ExplorerView& view, const kelv::MouseDownEvent& e,
                                                                                   kelv::Window& window, Cx& cx) {
                                                  window.stop_propagation();
-                                                 view.open_context_menu(ContextMenuTarget::Columns, e.position, cx);
+                                                 open_context_menu(view, ContextMenuTarget::Columns, e.position, cx);
                                              }));
         if (position >= 1) {
             ColumnMove move{title, position, column};

@@ -8,16 +8,19 @@
 #include "kelv/window/window.h"
 #include "ui/explorer/search_player.h"
 #include "ui/search/search_requests.h"
-#include "uikit/buttons.h"
-#include "uikit/empty_state.h"
-#include "uikit/frames.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/explorer/trash_actions.h"
 #include "ui/listing/app_icons.h"
 #include "ui/listing/pane_rows.h"
 #include "ui/listing/thumbnail_workers.h"
-#include "ui/sheets/delete_sheet.h"
+#include "ui/menus/open_menus.h"
 #include "ui/search/search_view.h"
+#include "ui/sheets/delete_sheet.h"
+#include "ui/sheets/sheet_host.h"
 #include "ui/storage/storage_view.h"
+#include "uikit/buttons.h"
+#include "uikit/empty_state.h"
+#include "uikit/frames.h"
 
 namespace vorna::ui {
 
@@ -70,52 +73,56 @@ std::vector<kelv::AnyElement> ExplorerView::render_panes(const core::PaneSnapsho
         if (is_trash(pane)) {
             const std::vector<std::string> selected = screen.active_tab_snapshot();
             const bool has_entries = pane.entry_count > 0;
-            auto banner = kelv::div()
-                              .id("trash-banner")
-                              .flex()
-                              .flex_row()
-                              .items_center()
-                              .gap(8)
-                              .px(16)
-                              .py(8)
-                              .flex_none()
-                              .bg(uikit::hsla(palette.surface))
-                              .border_b(1)
-                              .border_color(uikit::hsla(palette.separator))
-                              .child(kelv::div().flex_1())
-                              .child(uikit::secondary_button(
-                                  {.on_click = uikit::click_handler([weak = cx.weak_entity(), selected](
-                                                                        const kelv::ClickEvent&, kelv::Window&, kelv::App& app) {
-                                       weak.update(app, [&](ExplorerView& view, Cx& cx) { view.restore_from_trash(selected, cx); });
-                                   }),
-                                   .id = "trash-restore",
-                                   .label = std::string(core::ui_text(lang, core::text::restore)),
-                                   .height = 28,
-                                   .enabled = !selected.empty()},
-                                  palette))
-                              .child(uikit::secondary_button(
-                                  {.on_click = uikit::click_handler([weak = cx.weak_entity(), selected](
-                                                                        const kelv::ClickEvent&, kelv::Window&, kelv::App& app) {
-                                       weak.update(app, [&](ExplorerView& view, Cx& cx) { view.confirm_delete_permanently(selected, cx); });
-                                   }),
-                                   .id = "trash-purge",
-                                   .label = std::string(core::ui_text(lang, core::text::delete_permanently)),
-                                   .height = 28,
-                                   .enabled = !selected.empty()},
-                                  palette))
-                              .child(uikit::secondary_button(
-                                  {.on_click = uikit::click_handler(
-                                       [weak = cx.weak_entity()](const kelv::ClickEvent&, kelv::Window&, kelv::App& app) {
-                                           weak.update(app, [&](ExplorerView& view, Cx& cx) {
-                                               view.open_sheet(Sheet{sheet::EmptyTrash{}}, cx);
-                                           });
-                                       }),
-                                   .id = "trash-empty",
-                                   .label = std::string(core::ui_text(lang, core::text::empty_trash)),
-                                   .height = 28,
-                                   .enabled = has_entries,
-                                   .danger = true},
-                                  palette));
+            auto banner =
+                kelv::div()
+                    .id("trash-banner")
+                    .flex()
+                    .flex_row()
+                    .items_center()
+                    .gap(8)
+                    .px(16)
+                    .py(8)
+                    .flex_none()
+                    .bg(uikit::hsla(palette.surface))
+                    .border_b(1)
+                    .border_color(uikit::hsla(palette.separator))
+                    .child(kelv::div().flex_1())
+                    .child(uikit::secondary_button(
+                        {.on_click = uikit::click_handler([weak = cx.weak_entity(), selected](
+                                                              const kelv::ClickEvent&, kelv::Window&, kelv::App& app) {
+                             weak.update(app,
+                                         [&](ExplorerView& view, Cx& cx) { restore_from_trash(view, selected, cx); });
+                         }),
+                         .id = "trash-restore",
+                         .label = std::string(core::ui_text(lang, core::text::restore)),
+                         .height = 28,
+                         .enabled = !selected.empty()},
+                        palette))
+                    .child(uikit::secondary_button(
+                        {.on_click = uikit::click_handler([weak = cx.weak_entity(), selected](
+                                                              const kelv::ClickEvent&, kelv::Window&, kelv::App& app) {
+                             weak.update(app, [&](ExplorerView& view, Cx& cx) {
+                                 view.confirm_delete_permanently(selected, cx);
+                             });
+                         }),
+                         .id = "trash-purge",
+                         .label = std::string(core::ui_text(lang, core::text::delete_permanently)),
+                         .height = 28,
+                         .enabled = !selected.empty()},
+                        palette))
+                    .child(uikit::secondary_button(
+                        {.on_click = uikit::click_handler(
+                             [weak = cx.weak_entity()](const kelv::ClickEvent&, kelv::Window&, kelv::App& app) {
+                                 weak.update(app, [&](ExplorerView& view, Cx& cx) {
+                                     open_sheet(view, Sheet{sheet::EmptyTrash{}}, cx);
+                                 });
+                             }),
+                         .id = "trash-empty",
+                         .label = std::string(core::ui_text(lang, core::text::empty_trash)),
+                         .height = 28,
+                         .enabled = has_entries,
+                         .danger = true},
+                        palette));
             frame = std::move(frame).child(std::move(banner));
         }
 
@@ -158,7 +165,8 @@ std::vector<kelv::AnyElement> ExplorerView::render_panes(const core::PaneSnapsho
         // A right press on a row opened the items menu already on its way here.
         auto background_menu = cx.listener<kelv::MouseDownEvent>(
             [](ExplorerView& view, const kelv::MouseDownEvent& e, kelv::Window&, Cx& cx) {
-                if (!std::exchange(view.context_menu_opened, false)) view.open_context_menu(ContextMenuTarget::Background, e.position, cx);
+                if (!std::exchange(view.menus->context_menu_opened, false))
+                    open_context_menu(view, ContextMenuTarget::Background, e.position, cx);
             });
         panes.push_back(std::move(frame).child(kelv::div()
                                                    .id("listing-background")

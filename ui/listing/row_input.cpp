@@ -4,6 +4,7 @@
 #include "core/view_state/column_resize.h"
 #include "kelv/window/window.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/menus/open_menus.h"
 
 namespace vorna::ui {
 
@@ -32,7 +33,7 @@ void ExplorerView::right_press_entry(std::size_t position, kelv::Point at, Cx& c
     // A row that is not (or no longer) shown is selected alone, which the
     // reducer leaves alone; the menu then opens for what is selected.
     if (!position_selected(position)) dispatch({core::ScreenCommand::SelectRow{.index = position}}, cx);
-    open_context_menu(ContextMenuTarget::Items, at, cx);
+    open_context_menu(*this, ContextMenuTarget::Items, at, cx);
 }
 
 void ExplorerView::root_mouse_up(const kelv::MouseUpEvent&, kelv::Window&, Cx& cx) {

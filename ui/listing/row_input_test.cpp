@@ -13,6 +13,7 @@
 #include "ui/listing/column_fit.h"
 #include "ui/listing/listing_cells.h"
 #include "ui/listing/pane_rows.h"
+#include "ui/menus/open_menus.h"
 
 namespace vorna::ui {
 namespace {
@@ -54,11 +55,11 @@ protected:
         return names;
     }
     std::optional<ContextMenuTarget::Kind> open_menu() {
-        const std::optional<ContextMenu>& menu = h.read(view).context_menu;
+        const std::optional<ContextMenu>& menu = h.read(view).menus->context_menu;
         return menu ? std::optional(menu->target.kind) : std::nullopt;
     }
     void close_menu() {
-        h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.close_context_menu(cx); });
+        h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { close_context_menu(v, cx); });
     }
 };
 
@@ -105,7 +106,7 @@ TEST_F(RowInput, ARightPressOpensTheRowMenuOrTheBackgroundMenuInTheActivePaneAnd
     press(centre("row:1"), kelv::MouseButton::right);
     EXPECT_EQ(open_menu(), ContextMenuTarget::Items);
     EXPECT_EQ(selected(), (std::vector<std::string>{"a.txt", "b.txt"}));
-    EXPECT_FALSE(h.read(view).context_menu_opened) << "the pane's frame took the row's mark";
+    EXPECT_FALSE(h.read(view).menus->context_menu_opened) << "the pane's frame took the row's mark";
     close_menu();
     // On another row: that row alone.
     press(centre("row:2"), kelv::MouseButton::right);

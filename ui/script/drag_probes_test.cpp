@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "kelv/testing/test_app.h"
+#include "ui/explorer/context_commands.h"
 #include "ui/script/script_access.h"
 #include "ui/script/view_step_testing.h"
 
@@ -100,7 +101,7 @@ TEST_F(RowProbes, ARowScrolledOutOfViewIsNamedWithTheListsGeometry) {
     for (int n = 0; n < 100; ++n)
         temp.write_file(fmt::format("root/z{:03}.txt", n), "x");
     h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) {
-        v.run_context_command(core::ContextCommand(core::ContextCommand::Reload), ContextMenuTarget::Background, cx);
+        run_context_command(v, core::ContextCommand(core::ContextCommand::Reload), ContextMenuTarget::Background, cx);
     });
     const std::expected<kelv::Point, std::string> last = bounds("z099.txt");
     ASSERT_FALSE(last);

@@ -9,8 +9,9 @@
 #include "ui/chrome/chrome_requests.h"
 #include "ui/chrome/command_menus.h"
 #include "ui/chrome/place_labels.h"
-#include "uikit/scroll_bar.h"
+#include "ui/explorer/context_commands.h"
 #include "ui/script/view_step.h"
+#include "uikit/scroll_bar.h"
 
 namespace vorna::ui {
 
@@ -96,7 +97,7 @@ StepOutcome layout(ViewStep& call) {
     if (!name) return StepOutcome::failed("layout이 없습니다");
     const std::optional<core::PaneLayout> parsed = core::PaneLayout::parse(*name);
     if (!parsed) return StepOutcome::failed("모르는 배치 " + *name);
-    call.view.run_context_command(core::ContextCommand::set_layout(*parsed), ContextMenuTarget::LayoutMenu, call.cx);
+    run_context_command(call.view, core::ContextCommand::set_layout(*parsed), ContextMenuTarget::LayoutMenu, call.cx);
     return StepOutcome::done(std::move(*name));
 }
 
@@ -117,7 +118,7 @@ StepOutcome toggle_column(ViewStep& call) {
     if (!name) return StepOutcome::failed("column이 없습니다");
     const std::optional<core::ListColumn> column = parse_column_key(*name);
     if (!column) return StepOutcome::failed("모르는 열 " + *name);
-    call.view.run_context_command(core::ContextCommand::toggle_column(*column), ContextMenuTarget::Columns, call.cx);
+    run_context_command(call.view, core::ContextCommand::toggle_column(*column), ContextMenuTarget::Columns, call.cx);
     return StepOutcome::done(std::move(*name));
 }
 
@@ -193,8 +194,8 @@ StepOutcome open_workspace(ViewStep& call) {
     if (!name) return StepOutcome::failed("name이 없습니다");
     const std::expected<std::uint64_t, std::string> id = saved_workspace_named(call, *name);
     if (!id) return StepOutcome::failed(id.error());
-    call.view.run_context_command(core::ContextCommand::open_saved_workspace(*id), ContextMenuTarget::Background,
-                                  call.cx);
+    run_context_command(call.view, core::ContextCommand::open_saved_workspace(*id), ContextMenuTarget::Background,
+                        call.cx);
     return StepOutcome::done(std::move(*name));
 }
 
@@ -203,8 +204,8 @@ StepOutcome remove_workspace(ViewStep& call) {
     if (!name) return StepOutcome::failed("name이 없습니다");
     const std::expected<std::uint64_t, std::string> id = saved_workspace_named(call, *name);
     if (!id) return StepOutcome::failed(id.error());
-    call.view.run_context_command(core::ContextCommand::delete_saved_workspace(*id), ContextMenuTarget::Background,
-                                  call.cx);
+    run_context_command(call.view, core::ContextCommand::delete_saved_workspace(*id), ContextMenuTarget::Background,
+                        call.cx);
     return StepOutcome::done(std::move(*name));
 }
 

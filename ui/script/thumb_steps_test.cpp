@@ -8,6 +8,7 @@
 
 #include "core/json/json_reader.h"
 #include "core/menus/context_command.h"
+#include "ui/explorer/context_commands.h"
 #include "ui/listing/hover_preview.h"
 #include "ui/listing/video_durations.h"
 #include "ui/script/timed_step_testing.h"
@@ -26,7 +27,8 @@ class ThumbSteps : public script_testing::TimedStepTest {
             run_timed(fmt::format(R"({{"op": "write_video", "path": "{}/{}", "seconds": 2}})", root, name));
         EXPECT_EQ(made, StepOutcome::done(fmt::format("{}/{} 2초", root, name)));
         h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) {
-            v.run_context_command(core::ContextCommand(core::ContextCommand::Reload), ContextMenuTarget::Background, cx);
+            run_context_command(v, core::ContextCommand(core::ContextCommand::Reload), ContextMenuTarget::Background,
+                                cx);
         });
         h.t.run_until_parked();
         return root + "/" + std::string(name);

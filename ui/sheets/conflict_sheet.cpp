@@ -9,6 +9,7 @@
 #include "core/text/ui_text.h"
 #include "kelv/element/media.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/sheets/sheet_host.h"
 #include "ui/sheets/sheet_parts.h"
 #include "uikit/dialog_card.h"
 #include "uikit/fields.h"
@@ -183,7 +184,7 @@ void answer_name_conflict(ExplorerView& view, core::ConflictChoice choice, Sheet
     // Taken out first, so that closing keeps the held cut entry: the
     // operation the answer starts takes it (only Cancel drops it).
     view.sheet.reset();
-    view.close_sheet(cx);
+    close_sheet(view, cx);
     if (operation.kind == core::OperationKind::Copy || operation.kind == core::OperationKind::Move) operation.conflict = choice;
     view.run_file_operation(std::move(operation), cx);
 }
