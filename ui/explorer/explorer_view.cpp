@@ -18,7 +18,9 @@
 #include "core/stores/tag_lists.h"
 #include "core/text/date_format.h"
 #include "core/view_state/view_state_file.h"
+#include "ui/explorer/drag_items.h"
 #include "ui/listing/app_icons.h"
+#include "ui/listing/listing_state.h"
 #include "ui/listing/video_durations.h"
 
 namespace vorna::ui {
@@ -40,6 +42,8 @@ struct FirstWindowOpened {};
 ExplorerView ExplorerView::make(Start start, ExplorerServices services, Cx& cx) {
     ExplorerView view;
     view.palette = start.palette;
+    view.listing = std::make_shared<ListingState>();
+    view.drag_out = std::make_shared<DragOut>();
     const std::optional<std::string> home = home_from_environment();
     const std::optional<std::filesystem::path> explorer_folder =
         services.data_folder ? std::optional(*services.data_folder / "explorer") : std::nullopt;
@@ -122,9 +126,9 @@ ExplorerView ExplorerView::make(Start start, ExplorerServices services, Cx& cx) 
     view.watch_search_player(cx);
     view.info_panel = view.make_info_panel(cx);
     view.make_chrome(cx);
-    view.repaint_subscriptions = {thumbnail_repaint_listener(ThumbnailWorkers::shared(), cx.weak_entity(), cx.app()),
-                                  duration_repaint_listener(VideoDurations::shared(), cx.weak_entity(), cx.app()),
-                                  app_icon_repaint_listener(app_icon_workers(), cx.weak_entity(), cx.app())};
+    view.listing->repaint_subscriptions = {thumbnail_repaint_listener(ThumbnailWorkers::shared(), cx.weak_entity(), cx.app()),
+                                           duration_repaint_listener(VideoDurations::shared(), cx.weak_entity(), cx.app()),
+                                           app_icon_repaint_listener(app_icon_workers(), cx.weak_entity(), cx.app())};
     return view;
 }
 
