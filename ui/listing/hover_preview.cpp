@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "core/entry/file_kind.h"
+#include "core/path/path.h"
 #include "platform/engines/media_engines.h"
 #include "ui/chrome/status_bar.h"
 #include "ui/explorer/explorer_view.h"
