@@ -19,6 +19,7 @@
 #include "core/text/date_format.h"
 #include "core/view_state/view_state_file.h"
 #include "ui/explorer/drag_items.h"
+#include "ui/explorer/repaint_listeners.h"
 #include "ui/listing/app_icons.h"
 #include "ui/listing/listing_state.h"
 #include "ui/listing/video_durations.h"

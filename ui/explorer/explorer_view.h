@@ -47,7 +47,6 @@
 #include "ui/explorer/messages.h"
 #include "ui/explorer/parked_sessions.h"
 #include "ui/explorer/remote_connect.h"
-#include "ui/explorer/repaint_listeners.h"
 #include "ui/explorer/trash_actions.h"
 #include "ui/script/script_step.h"
 #include "ui/script/step_outcome.h"

@@ -11,6 +11,7 @@
 #include "testing/real_core_os.h"
 #include "ui/chrome/folder_color_store.h"
 #include "ui/explorer/explorer_test_harness.h"
+#include "ui/explorer/repaint_listeners.h"
 #include "ui/listing/thumbnail_workers.h"
 
 namespace vorna::ui {
