@@ -27,10 +27,13 @@
 #include "core/view_state/view_state_file.h"
 #include "ui/explorer/archive_jobs.h"
 #include "ui/explorer/context_commands.h"
+#include "ui/explorer/drag_items.h"
 #include "ui/explorer/folder_sizes.h"
 #include "ui/explorer/remote_connect.h"
+#include "ui/explorer/repaint_listeners.h"
 #include "ui/explorer/tag_actions.h"
 #include "ui/listing/app_icons.h"
+#include "ui/listing/listing_state.h"
 #include "ui/listing/video_durations.h"
 #include "ui/menus/open_menus.h"
 #include "ui/sheets/sheet_host.h"
@@ -65,6 +68,8 @@ ExplorerView ExplorerView::make(Start start, ExplorerServices services, Cx& cx) 
     view.archive = std::make_shared<ArchiveWork>();
     view.remote = std::make_shared<RemotePlaces>();
     view.palette = start.palette;
+    view.listing = std::make_shared<ListingState>();
+    view.drag_out = std::make_shared<DragOut>();
     const std::optional<std::string> home = home_from_environment();
     const std::optional<std::filesystem::path> explorer_folder =
         services.data_folder ? std::optional(*services.data_folder / "explorer") : std::nullopt;
@@ -150,9 +155,9 @@ ExplorerView ExplorerView::make(Start start, ExplorerServices services, Cx& cx) 
     watch_search_player(view, cx);
     view.info_panel = make_info_panel(view, cx);
     make_chrome(view, cx);
-    view.repaint_subscriptions = {thumbnail_repaint_listener(ThumbnailWorkers::shared(), cx.weak_entity(), cx.app()),
-                                  duration_repaint_listener(VideoDurations::shared(), cx.weak_entity(), cx.app()),
-                                  app_icon_repaint_listener(app_icon_workers(), cx.weak_entity(), cx.app())};
+    view.listing->repaint_subscriptions = {thumbnail_repaint_listener(ThumbnailWorkers::shared(), cx.weak_entity(), cx.app()),
+                                           duration_repaint_listener(VideoDurations::shared(), cx.weak_entity(), cx.app()),
+                                           app_icon_repaint_listener(app_icon_workers(), cx.weak_entity(), cx.app())};
     return view;
 }
 

@@ -32,17 +32,13 @@
 #include "core/transfer/recovery_run.h"
 #include "core/workspace/saved_workspaces.h"
 #include "kelv/app/app.h"
-#include "kelv/element/virtual_list.h"
 #include "kelv/element/text_input.h"
 #include "uikit/palette.h"
 #include "ui/chrome/overlay_layers.h"
 #include "ui/chrome/search_field.h"
-#include "ui/explorer/drag_items.h"
 #include "ui/explorer/explorer_services.h"
 #include "ui/explorer/hub_global.h"
 #include "ui/explorer/parked_sessions.h"
-#include "ui/explorer/repaint_listeners.h"
-#include "ui/listing/listing_state.h"
 #include "ui/sheets/sheet.h"
 
 namespace vorna::core {
@@ -74,6 +70,8 @@ struct FileShelfState;
 struct ArchiveWork;
 struct RemotePlaces;
 class FolderSizeCache;
+struct ListingState;
+struct DragOut;
 
 // A paste turned into a move, or sent to another folder, for one dispatch.
 struct PendingOperation {
@@ -131,7 +129,6 @@ struct ExplorerView {
     kelv::FocusHandle focus_handle;
     std::array<bool, 4> deferred_focus{};
     bool scroll_to_selection = false;
-    kelv::VirtualListHandle listing_scroll;
     std::uint64_t render_count = 0;
 
     // ---- chrome (ui/chrome): two child views, the bars above the body with
@@ -150,17 +147,8 @@ struct ExplorerView {
     std::shared_ptr<ContextMenus> menus; // the open context menu (ui/menus/open_menus.h)
     std::shared_ptr<ArchiveWork> archive; // the jobs, the browsing sheet, the queued run, its log (archive_jobs.h)
 
-    // ---- listing (ui/listing)
-    std::shared_ptr<ListingCells> listing_cells = std::make_shared<ListingCells>();
-    ColumnResize column_resize;
-    std::uint8_t resized_column = no_column;
-    kelv::ScrollHandle table_scroll;
-    std::optional<InlineRenameField> rename_field;
-    std::map<std::string, ColumnFolder> column_folders; // columns mode, by folder path
-    ColumnStrip column_strip;
-    std::map<std::size_t, kelv::ScrollHandle> inactive_scrolls; // panes without focus, by pane
-    // The thumbnail, video-length and application-icon listeners; they end with the window.
-    std::array<std::shared_ptr<RepaintSubscription>, 3> repaint_subscriptions;
+    // ---- listing (ui/listing/listing_state.h; drawing and input in listing_panes.h)
+    std::shared_ptr<ListingState> listing;
 
     // ---- sidebar (ui/sidebar): a child view. Its width, collapsed sections and
     // hidden strip (above) stay here: the layout, keys and command bar use them too.
@@ -245,72 +233,8 @@ struct ExplorerView {
     // ---- root layout (root_layout.cpp)
     kelv::AnyElement render(kelv::Window& window, Cx& cx);
 
-    // ---- listing (ui/listing): the panes under the chrome
-    // pane_view.cpp: every pane of the window; the focused one in its view mode.
-    std::vector<kelv::AnyElement> render_panes(const core::PaneSnapshot& pane, kelv::Window& window, Cx& cx);
-    kelv::AnyElement render_listing(const core::PaneSnapshot& pane, kelv::Window& window, Cx& cx);
-    // details_table.cpp: the details and grouped modes.
-    kelv::AnyElement render_file_table(const core::PaneSnapshot& pane, kelv::Window& window, Cx& cx);
-    // Before another column is resized, the name column without a width of
-    // its own keeps the one it was laid out at.
-    void pin_name_column(core::ListColumn pressed, const kelv::Window& window, Cx& cx);
-    // A press on a column's divider starts a resize; a double press fits the
-    // column to its texts.
-    void press_column_divider(core::ListColumn column, const kelv::MouseDownEvent& event, kelv::Window& window, Cx& cx);
-    // A column's width as the table last laid it out.
-    float laid_out_column_width(core::ListColumn column, const kelv::Window& window) const;
-    // list_views.cpp: the list and columns modes, and inactive panes.
-    kelv::AnyElement render_simple_list(const core::PaneSnapshot& pane, kelv::Window& window, Cx& cx);
-    kelv::AnyElement render_column_view(const core::PaneSnapshot& pane, kelv::Window& window, Cx& cx);
-    kelv::AnyElement render_inactive_pane(std::size_t pane_index, kelv::Window& window, Cx& cx);
-    // tile_grid.cpp: the icons and gallery modes.
-    kelv::AnyElement render_tile_grid(const core::PaneSnapshot& pane, bool gallery, kelv::Window& window, Cx& cx);
-    // hover_preview.cpp, hover_tile.cpp: a video tile plays inside itself
-    // while the pointer rests on it, and its scrub bar shows stills.
-    std::shared_ptr<HoverPreviewState> hover_preview_state; // made on first use
-    HoverPreviewState& hover_state();
-    void hover_thumbnail(const std::string& path, std::optional<double> modified, bool hovered, Cx& cx);
-    // A hover that came before the first look for FFmpeg answered starts once it has.
-    void resume_hover_waiting_for_tools(Cx& cx);
-    void seek_hover_preview(const std::string& path, bool duration_known, double duration, Cx& cx);
-    void begin_hover_preview(core::HoverCommand command, Cx& cx);
-    void scrub_hover_preview(double delta, Cx& cx);
-    void spawn_hover_preview_task(std::uint64_t id, const std::string& path, double seconds, Cx& cx);
-    void accept_hover_frame(std::shared_ptr<const platform::playback::VideoFrame> frame);
-    void start_hover_tick(Cx& cx);
-    bool hover_tick(Cx& cx);
-    void finish_hover_start(std::uint64_t generation, std::unique_ptr<platform::playback::PlaybackHandle> handle,
-                            Cx& cx);
-    void finish_hover_dwell(const std::string& path, std::uint64_t generation, Cx& cx);
-    void finish_hover_still(std::uint64_t id, std::optional<platform::playback::VideoFrame> frame, Cx& cx);
-    core::json::JsonValue hover_preview_json(kelv::App& app);
-    // The scrub bar's press, the root's move and release during its drag, and
-    // the scripted scrub to a fraction of the length and release.
-    void press_hover_scrub_bar(float x, Cx& cx);
-    void hover_scrub_root_move(const kelv::MouseMoveEvent& event, Cx& cx);
-    void hover_scrub_root_release(Cx& cx);
-    void scrub_hover_to_fraction(double fraction, Cx& cx);
-    void release_hover_scrub_bar(Cx& cx);
-    // The preview's open control: the hover of the item ends and the item opens.
-    void open_from_hover_preview(const std::string& path, Cx& cx);
-    // listing_keys.cpp: arrows in the grids, the page; a row brought into view in the list that draws it.
-    bool move_in_grid(const kelv::Keystroke& keystroke, Cx& cx);
-    // Entries Page Down and Page Up move by: the rows the listing shows
-    // wholly, times the tiles of a row in a grid.
-    std::uint64_t listing_page() const;
-    void reveal_listing_row(std::size_t row);
-    // row_input.cpp: pointer input on rows, tiles and the table. A double
-    // press opens the row; a plain press on a selected row keeps the
-    // selection; otherwise Shift extends and Control toggles.
-    void press_entry(std::size_t position, const kelv::MouseDownEvent& event, Cx& cx);
-    bool position_selected(std::size_t position) const;
-    void right_press_entry(std::size_t position, kelv::Point at, Cx& cx);
-    void root_mouse_up(const kelv::MouseUpEvent& event, kelv::Window& window, Cx& cx);
-    void listing_mouse_move(const kelv::MouseMoveEvent& event, kelv::Window& window, Cx& cx);
-    // inline_rename.cpp
-    std::optional<kelv::AnyElement> render_rename_field(const core::Entry& entry, float height, kelv::Window& window,
-                                                        Cx& cx);
-    void commit_inline_rename(Cx& cx);
+    // ---- hover preview (ui/listing/hover_preview.h): made on first use
+    std::shared_ptr<HoverPreviewState> hover_preview_state;
 
     // ---- storage view (ui/storage): a child view the focused pane shows in
     // place of its listing while `storage_view` is set.
@@ -325,35 +249,8 @@ struct ExplorerView {
     // The focused pane's selected entries, in row order.
     std::vector<core::Entry> selected_entries() const;
 
-    // ---- drops (drop.cpp)
-    void drop_paths(const std::vector<std::string>& paths, const std::string& destination, bool from_other_app,
-                    bool control_held, Cx& cx);
-
-    // ---- dragging items (drag_items.cpp)
-    DragOutRecord drag_out_state;
-    std::uint64_t drag_out_generation = 0;
-    bool drag_out_started = false; // during the current gesture
-    bool drag_out_running = false; // the window system's session is open
-    platform::ExternalDragService drag_out_service;
-    // The entry becomes a drag source, and a drop target when it is a folder.
-    kelv::Div attach_entry_drag(const core::View& listing, const core::Entry& entry, std::size_t position,
-                                kelv::Div element, Cx& cx);
-    // Prepares the paths for other programs and records the attempt.
-    std::expected<std::vector<std::string>, platform::DragPrepareError>
-    begin_external_drag(const std::vector<std::string>& paths);
-    // What a drag of this entry carries: the pane's whole selection, in
-    // listing order, when the entry is part of it, else the entry alone.
-    DraggedItems dragged_items(const core::View& listing, const core::Entry& entry);
-    struct SelectionDrag {
-        std::uint64_t render = 0;
-        const core::View* listing = nullptr;
-        std::shared_ptr<const std::vector<std::string>> paths;
-    };
-    SelectionDrag selection_drag; // the selection's drag payload of the current frame
-    void drag_out_move(const DraggedItems& items, const kelv::DragMoveEvent& event, kelv::Window& window, Cx& cx);
-    void drag_out_ended(const kelv::DragOutEnded& event, kelv::Window& window, Cx& cx);
-    void finish_drag_out(DragOutOutcome outcome, std::uint64_t attempt, Cx& cx);
-    void end_drag_gesture(const kelv::MouseUpEvent& event, kelv::Window& window, Cx& cx);
+    // ---- dragging items (ui/explorer/drag_items.h; drops in drop.h)
+    std::shared_ptr<DragOut> drag_out;
 
     // ---- content index settings, start-up prompts (index_settings_edits.h, start_up_prompts.h)
     std::shared_ptr<IndexSettingsEdits> index_edits;

@@ -12,6 +12,7 @@
 #include "ui/chrome/folder_color_store.h"
 #include "ui/explorer/explorer_test_harness.h"
 #include "ui/explorer/folder_sizes.h"
+#include "ui/explorer/repaint_listeners.h"
 #include "ui/listing/thumbnail_workers.h"
 
 namespace vorna::ui {

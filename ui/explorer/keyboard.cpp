@@ -19,6 +19,7 @@
 #include "ui/explorer/explorer_view.h"
 #include "ui/explorer/keyboard.h"
 #include "ui/explorer/tag_actions.h"
+#include "ui/listing/listing_panes.h"
 #include "ui/menus/open_menus.h"
 #include "ui/search/search_requests.h"
 #include "ui/sheets/archive_sheet.h"
@@ -123,7 +124,7 @@ void ExplorerView::handle_listing_key(const kelv::Keystroke& keystroke, kelv::Wi
         dispatch({core::ScreenCommand::ToggleHidden{}}, cx);
         return;
     }
-    if (!renaming_inline && move_in_grid(keystroke, cx)) {
+    if (!renaming_inline && move_in_grid(*this, keystroke, cx)) {
         scroll_to_cursor_row();
         return;
     }
@@ -134,7 +135,7 @@ void ExplorerView::handle_listing_key(const kelv::Keystroke& keystroke, kelv::Wi
                                               .shift = held.shift,
                                               .control = held.control,
                                               .alt = held.alt,
-                                              .page = listing_page()}},
+                                              .page = listing_page(*this)}},
              cx);
     scroll_to_cursor_row();
 }
@@ -290,7 +291,7 @@ void ExplorerView::scroll_to_cursor_row() {
     if (found == screen.views.end()) return;
     const core::View& view = found->second.view;
     // The cursor's position counts entries only; the list counts group headers too.
-    if (std::optional<std::size_t> row = view.cursor_row_index()) reveal_listing_row(view.entry_positions().at(*row));
+    if (std::optional<std::size_t> row = view.cursor_row_index()) reveal_listing_row(*this, view.entry_positions().at(*row));
 }
 
 } // namespace vorna::ui

@@ -6,6 +6,7 @@
 
 #include "kelv/testing/test_app.h"
 #include "ui/explorer/context_commands.h"
+#include "ui/explorer/drag_items.h"
 #include "ui/script/script_access.h"
 #include "ui/script/view_step_testing.h"
 
@@ -72,10 +73,10 @@ TEST_F(RowProbes, NamedRowsAreSelectedInTheOrderOfTheNames) {
 }
 
 TEST_F(RowProbes, SelectingForADragForgetsTheLastDragOut) {
-    h.update(view, [](ExplorerView& v, ExplorerView::Cx&) { (void)v.begin_external_drag({"/nowhere"}); });
-    ASSERT_TRUE(read().drag_out_state.prepared.has_value());
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx&) { (void)begin_external_drag(v, {"/nowhere"}); });
+    ASSERT_TRUE(read().drag_out->drag_out_state.prepared.has_value());
     (void)select({});
-    EXPECT_FALSE(read().drag_out_state.prepared.has_value());
+    EXPECT_FALSE(read().drag_out->drag_out_state.prepared.has_value());
 }
 
 TEST_F(RowProbes, TheGrabPointIsInsideTheNamedRowWhileItIsInView) {
