@@ -16,6 +16,7 @@
 #include "ui/explorer/explorer_view.h"
 #include "ui/explorer/folder_sync_tasks.h"
 #include "ui/sheets/compare_sync_sheet.h"
+#include "ui/sheets/sheet_host.h"
 
 namespace {
 
@@ -56,8 +57,8 @@ void BM_CompareSyncSheetFrame(benchmark::State& state) {
     t.open_view({1280, 900}, view);
     t.run_until_parked();
     view.update(t.app(), [&](ui::ExplorerView& v, ui::ExplorerView::Cx& cx) {
-        v.open_sheet(ui::sheet::CompareSync{}, cx);
-        v.sheet_inputs[0]->set_text((folders.root / "R").string());
+        open_sheet(v, ui::sheet::CompareSync{}, cx);
+        v.sheets->sheet_inputs[0]->set_text((folders.root / "R").string());
         ui::start_folder_compare(v, cx);
     });
     t.run_until_parked();

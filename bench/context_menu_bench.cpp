@@ -15,6 +15,7 @@
 #include "kelv/window/window.h"
 #include "platform/core_os/linux_core_os.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/menus/open_menus.h"
 
 namespace {
 
@@ -62,11 +63,11 @@ void BM_OpenItemsMenu(benchmark::State& state) {
     }
     for (auto _ : state) {
         view.update(t.app(), [](ui::ExplorerView& v, ui::ExplorerView::Cx& cx) {
-            v.open_context_menu(ui::ContextMenuTarget::Items, {200, 200}, cx);
+            open_context_menu(v, ui::ContextMenuTarget::Items, {200, 200}, cx);
         });
         t.run_until_parked(); // the frame with the menu
         state.PauseTiming();
-        view.update(t.app(), [](ui::ExplorerView& v, ui::ExplorerView::Cx& cx) { v.close_context_menu(cx); });
+        view.update(t.app(), [](ui::ExplorerView& v, ui::ExplorerView::Cx& cx) { close_context_menu(v, cx); });
         t.run_until_parked();
         state.ResumeTiming();
     }

@@ -10,6 +10,7 @@
 #include "kelv/testing/test_app.h"
 #include "platform/core_os/linux_core_os.h"
 #include <cstdlib>
+#include "ui/explorer/drop.h"
 #include "ui/explorer/explorer_view.h"
 
 namespace {
@@ -55,7 +56,7 @@ void BM_DropItemsOntoFolderUntilQueued(benchmark::State& state) {
         state.ResumeTiming();
         // The queue is held, so the sources stay for the next round.
         view.update(t.app(), [&](ui::ExplorerView& v, ui::ExplorerView::Cx& cx) {
-            v.drop_paths(paths, destination.string(), from_other_app, false, cx);
+            drop_paths(v, paths, destination.string(), from_other_app, false, cx);
         });
         state.PauseTiming();
         t.run_until_parked();

@@ -81,7 +81,7 @@ void BM_HoverTickWhileTheTilePlays(benchmark::State& state) {
         });
         view.update(t.app(), [&](ui::ExplorerView& v, ui::ExplorerView::Cx& cx) {
             v.dispatch(core::ScreenCommand{core::ScreenCommand::SetViewMode{core::ViewMode::gallery}}, cx);
-            v.seek_hover_preview(clip, true, 8, cx);
+            seek_hover_preview(v, clip, true, 8, cx);
         });
         t.advance_clock(ui::hover_dwell_time); // the dwell, then the engine opens
         t.run_until_parked();
@@ -98,8 +98,8 @@ void BM_HoverTickWhileTheTilePlays(benchmark::State& state) {
             std::this_thread::sleep_until(next);
             const Clock::time_point tick = Clock::now();
             view.update(t.app(), [&](ui::ExplorerView& v, ui::ExplorerView::Cx& cx) {
-                v.hover_tick(cx);
-                playing = v.hover_state().engine != nullptr;
+                hover_tick(v, cx);
+                playing = hover_state(v).engine != nullptr;
             });
             tick_alone.push_back(ms_since(tick));
             t.run_until_parked(); // the redraw the tick asked for

@@ -142,6 +142,7 @@ void BM_MediaPlayerPlaybackBesideFfmpeg(benchmark::State& state) {
     const auto runs = static_cast<double>(state.iterations());
     state.counters["player_cpu_s"] = player_cpu / runs;
     state.counters["decoders_cpu_s"] = player_children_cpu / runs; // the playback's ffmpeg children, within player_cpu_s
+    state.counters["own_cpu_s"] = (player_cpu - player_children_cpu) / runs; // this process: the window and the readers
     state.counters["ffmpeg_cpu_s"] = ffmpeg_cpu / runs;
     state.counters["ratio"] = ffmpeg_cpu > 0 ? player_cpu / ffmpeg_cpu : 0;
 }

@@ -11,6 +11,7 @@
 #include "platform/core_os/linux_core_os.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/explorer/background_tasks.h"
+#include "ui/sheets/sheet_host.h"
 #include "ui/sheets/transfers_sheet.h"
 
 namespace {
@@ -87,7 +88,7 @@ void BM_TransferQueueSheetFrame(benchmark::State& state) {
         queue_transfer(
             v, {.kind = core::OperationKind::Copy, .items = files.paths, .destination = (files.temp / "d").string()},
             cx);
-        v.open_sheet(ui::Sheet{ui::sheet::Transfers{}}, cx);
+        open_sheet(v, ui::Sheet{ui::sheet::Transfers{}}, cx);
     });
     w.t.run_until_parked();
     for (auto _ : state) {

@@ -1,8 +1,8 @@
 #include "core/entry/listing_sort.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <numeric>
 
 #include "core/naming/natural_order.h"
 #include "core/naming/unicode.h"
@@ -69,6 +69,12 @@ std::optional<double> number_value(const Entry& entry, ColumnKind column) {
     }
 }
 
+// A finite number as an integer of the same order; both zeros are one value.
+std::uint64_t number_order(double number) {
+    const auto bits = std::bit_cast<std::uint64_t>(number == 0 ? 0.0 : number);
+    return (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
+}
+
 bool is_text_column(ColumnKind column) {
     return column == ColumnKind::name || column == ColumnKind::kind || column == ColumnKind::version ||
            column == ColumnKind::description || column == ColumnKind::tags;
@@ -127,10 +133,12 @@ std::vector<std::uint32_t> natural_ranks(std::span<const std::optional<std::stri
 
     // Each distinct text's natural key goes once into one shared buffer, in
     // the order of `distinct`; the records the sort moves are small and carry
-    // the key's first eight bytes, which decide most comparisons without
-    // reaching the buffer.
+    // the key's first sixteen bytes, which decide most comparisons without
+    // reaching the buffer (eight were too few: names of a folder often share
+    // a first word or a date).
     struct Keyed {
         std::uint64_t head;  // the key's first bytes, big-endian, zero-padded
+        std::uint64_t next;  // the eight after them, the same way
         std::uint32_t index; // in distinct
     };
     std::size_t total_bytes = 0;
@@ -148,12 +156,14 @@ std::vector<std::uint32_t> natural_ranks(std::span<const std::optional<std::stri
         const std::size_t start = keys.size();
         key_starts.push_back(static_cast<std::uint32_t>(start));
         append_natural_key(distinct[d], keys);
-        std::uint64_t head = 0;
-        for (std::size_t k = 0; k < 8; ++k) {
-            const std::size_t at = start + k;
-            head = (head << 8) | (at < keys.size() ? static_cast<unsigned char>(keys[at]) : 0u);
-        }
-        keyed.push_back(Keyed{head, d});
+        const auto bytes_at = [&](std::size_t from) {
+            std::uint64_t bytes = 0;
+            for (std::size_t at = from; at < from + 8; ++at) {
+                bytes = (bytes << 8) | (at < keys.size() ? static_cast<unsigned char>(keys[at]) : 0u);
+            }
+            return bytes;
+        };
+        keyed.push_back(Keyed{bytes_at(start), bytes_at(start + 8), d});
     }
     key_starts.push_back(static_cast<std::uint32_t>(keys.size()));
 
@@ -165,6 +175,7 @@ std::vector<std::uint32_t> natural_ranks(std::span<const std::optional<std::stri
     };
     std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
         if (a.head != b.head) return a.head < b.head;
+        if (a.next != b.next) return a.next < b.next;
         const int by_key = key_of(a.index).compare(key_of(b.index));
         if (by_key != 0) return by_key < 0;
         return distinct[a.index] < distinct[b.index];
@@ -233,23 +244,33 @@ void sort_entry_refs(std::vector<const Entry*>& entries, ColumnKind column, bool
         }
     }
 
-    std::vector<std::uint32_t> order(n);
-    std::iota(order.begin(), order.end(), 0u);
-    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t ia, std::uint32_t ib) {
-        const CompareKey& a = keys[ia];
-        const CompareKey& b = keys[ib];
-        if (a.folder != b.folder) return a.folder;
-        if ((a.tag == ValueTag::missing) != (b.tag == ValueTag::missing)) return b.tag == ValueTag::missing;
-        if (a.tag == ValueTag::number && b.tag == ValueTag::number && a.number != b.number) {
-            return ascending ? a.number < b.number : a.number > b.number;
-        }
-        if (a.tag == ValueTag::text && b.tag == ValueTag::text && a.rank != b.rank) {
-            return ascending ? a.rank < b.rank : a.rank > b.rank;
-        }
-        return a.title_rank < b.title_rank;
+    // Each entry's place as one record of plain integers compared field by
+    // field, in the order of the rules above, its input position breaking
+    // the last ties (so the order is stable) without a second look at the keys.
+    struct Placed {
+        std::uint64_t value; // the column's value as an ordered integer, reversed when descending
+        std::uint32_t title_rank;
+        std::uint32_t index;
+        std::uint8_t group; // folders before files, each with its missing values last
+    };
+    std::vector<Placed> placed(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const CompareKey& key = keys[i];
+        std::uint64_t value = 0;
+        if (key.tag == ValueTag::number) value = number_order(key.number);
+        if (key.tag == ValueTag::text) value = key.rank;
+        if (!ascending && key.tag != ValueTag::missing) value = ~value;
+        const auto group = static_cast<std::uint8_t>((key.folder ? 0 : 2) + (key.tag == ValueTag::missing ? 1 : 0));
+        placed[i] = Placed{value, key.title_rank, static_cast<std::uint32_t>(i), group};
+    }
+    std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+        if (a.group != b.group) return a.group < b.group;
+        if (a.value != b.value) return a.value < b.value;
+        if (a.title_rank != b.title_rank) return a.title_rank < b.title_rank;
+        return a.index < b.index;
     });
     std::vector<const Entry*> sorted(n);
-    for (std::size_t i = 0; i < n; ++i) sorted[i] = entries[order[i]];
+    for (std::size_t i = 0; i < n; ++i) sorted[i] = entries[placed[i].index];
     entries.swap(sorted);
 }
 

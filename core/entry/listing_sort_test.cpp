@@ -61,6 +61,18 @@ TEST(ListingSort, TimesThatAreAbsentOrNotFiniteComeLast) {
     EXPECT_EQ(sorted_names(dated, ColumnKind::added, false), (Names{"a", "b"}));
 }
 
+// Times before 1970 are negative, and minus zero is the same time as zero.
+TEST(ListingSort, NegativeTimesAndBothZerosInEitherDirection) {
+    std::vector<Entry> entries = {file("b"), file("a"), file("neg"), file("pos"), file("c")};
+    entries[0].modified = 0.0;
+    entries[1].modified = -0.0;
+    entries[2].modified = -5.5;
+    entries[3].modified = 3;
+    entries[4].modified = -0.0;
+    EXPECT_EQ(sorted_names(entries, ColumnKind::modified, true), (Names{"neg", "a", "b", "c", "pos"}));
+    EXPECT_EQ(sorted_names(entries, ColumnKind::modified, false), (Names{"pos", "a", "b", "c", "neg"}));
+}
+
 TEST(ListingSort, TiesGoByTitleAscendingThenInputOrder) {
     EXPECT_EQ(sorted_names({file("b", 10), file("a", 10)}, ColumnKind::size, true), (Names{"a", "b"}));
     EXPECT_EQ(sorted_names({file("b", 10), file("a", 10)}, ColumnKind::size, false), (Names{"a", "b"}));

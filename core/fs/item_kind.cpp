@@ -55,6 +55,11 @@ std::string fingerprint_text(FsItemKind kind, std::optional<double> created, std
 std::string EntryMetadata::fingerprint() const { return fingerprint_text(kind, created, modified, size); }
 
 
-std::string lossy_utf8(std::string_view bytes) { return base::utf8_lossy(bytes); }
+std::string lossy_utf8(std::string_view bytes) {
+    // Nearly every name is valid already: copied whole rather than rebuilt
+    // one sequence at a time.
+    if (base::is_valid_utf8(bytes)) return std::string(bytes);
+    return base::utf8_lossy(bytes);
+}
 
 } // namespace vorna::core

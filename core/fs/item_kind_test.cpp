@@ -32,6 +32,7 @@ TEST(LossyUtf8, ReplacesEachBrokenSequenceOnce) {
         {"\xE2\x82" "x", "\xEF\xBF\xBD" "x"},        // truncated sequence inside
         {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},    // overlong form
         {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}, // surrogate
+        {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}, // past U+10FFFF
     };
     for (const auto& c : cases) EXPECT_EQ(lossy_utf8(c.in), c.out) << c.in;
 }

@@ -176,10 +176,8 @@ View::View(const View& other)
       recent_order(other.recent_order), show_hidden(other.show_hidden), grouping(other.grouping),
       sort_key(other.sort_key), entries(other.entries), filter(other.filter), children(other.children),
       rows(other.rows), aliases(other.aliases), selection(other.selection), anchor(other.anchor),
-      cursor(other.cursor), row_key_order_(other.row_key_order_), entry_positions_(other.entry_positions_) {
+      cursor(other.cursor), row_keys_(other.row_keys_), entry_positions_(other.entry_positions_) {
     repoint_rows(other);
-    row_key_set.reserve(row_key_order_.size());
-    row_key_set.insert(row_key_order_.begin(), row_key_order_.end());
 }
 
 View& View::operator=(const View& other) {
@@ -221,56 +219,67 @@ std::vector<const Entry*> View::filter_and_sort(const std::vector<Entry>& level)
 
 void View::rebuild_rows() {
     rows.clear();
-    row_key_set.clear();
-    row_key_order_.clear();
+    row_keys_.clear();
     entry_positions_.clear();
     const std::vector<const Entry*> visible = filter_and_sort(entries);
-    // The key set views the texts of row_key_order_, which therefore must
-    // not move: room for every row there can be (each loaded entry at most
-    // once) is taken before the first key goes in.
-    std::size_t most_rows = entries.size();
-    for (const auto& [key, level] : children) most_rows += level.size();
-    row_key_order_.reserve(most_rows);
     rows.reserve(visible.size());
     entry_positions_.reserve(visible.size());
-    row_key_set.reserve(visible.size());
+    row_keys_.reserve(visible.size());
+    // The keys of the shown entries are made in the order the entries are
+    // held, and the rows then take them in their own order: reading every
+    // path in sorted order instead misses the cache at nearly every entry of
+    // a large folder.
+    std::vector<RowKey> made(entries.size());
+    bool windows_paths = !children.empty();
+    {
+        std::vector<bool> shown(entries.size(), false);
+        for (const Entry* entry : visible) shown[entry_place(entry)] = true;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (!shown[i]) continue;
+            made[i] = make_row_key(entries[i].path);
+            windows_paths = windows_paths || is_drive_or_unc(entries[i].path);
+        }
+    }
     if (grouping == ViewGrouping::None || !children.empty()) {
-        append_tree_rows(visible, 0);
+        append_tree_rows(visible, 0, made);
     } else {
-        append_grouped_rows(visible);
+        append_grouped_rows(visible, made);
     }
 
-    std::erase_if(selection, [&](const std::string& key) { return !row_key_set.contains(key); });
-    if (anchor && !row_key_set.contains(*anchor)) anchor.reset();
-    if (cursor && !row_key_set.contains(*cursor)) cursor.reset();
+    std::erase_if(selection, [&](const std::string& key) { return !row_keys_.contains(key); });
+    if (anchor && !row_keys_.contains(*anchor)) anchor.reset();
+    if (cursor && !row_keys_.contains(*cursor)) cursor.reset();
 
     aliases.clear();
-    for (std::size_t i = 0; i < entry_positions_.size(); ++i) {
+    for (std::size_t i = 0; windows_paths && i < entry_positions_.size(); ++i) {
         const Entry& entry = *std::get<EntryRow>(rows[entry_positions_[i]]).entry;
         if (!is_drive_or_unc(entry.path)) continue;
-        const std::string& key = row_key_order_[i];
+        const std::string& key = row_keys()[i];
         std::string alias = lower_case(key);
         auto [slot, inserted] = aliases.try_emplace(std::move(alias), key);
         if (!inserted) slot->second.reset(); // two rows answer to it: ambiguous
     }
 }
 
-void View::append_tree_rows(const std::vector<const Entry*>& level, std::uint32_t depth) {
-    for (const Entry* entry : level) {
-        std::string key = normalize_path(entry->path);
-        if (row_key_set.contains(key)) continue; // a path is shown once
-        const bool folder = !entry->is_file;
+void View::append_tree_rows(const std::vector<const Entry*>& level, std::uint32_t depth, std::span<RowKey> made) {
+    // Keys made ahead sit in entry order, far apart in row order: the key a
+    // few rows on, and then its slot, are fetched while this row is added.
+    constexpr std::size_t ahead = 8;
+    for (std::size_t i = 0; i < level.size(); ++i) {
+        const Entry* entry = level[i];
+        if (!made.empty() && i + 2 * ahead < level.size()) __builtin_prefetch(&made[entry_place(level[i + 2 * ahead])]);
+        if (!made.empty() && i + ahead < level.size()) row_keys_.prefetch(made[entry_place(level[i + ahead])].hash);
+        RowKey key = made.empty() ? make_row_key(entry->path) : std::move(made[entry_place(entry)]);
+        if (!row_keys_.add(std::move(key))) continue; // a path is shown once
         entry_positions_.push_back(rows.size());
         rows.push_back(EntryRow{.entry = entry, .depth = depth});
-        const std::string& kept = row_key_order_.emplace_back(std::move(key));
-        row_key_set.insert(kept);
-        if (!folder) continue;
-        const auto found = children.find(kept);
-        if (found != children.end()) append_tree_rows(filter_and_sort(found->second), depth + 1);
+        if (children.empty() || entry->is_file) continue;
+        const auto found = children.find(row_keys().back());
+        if (found != children.end()) append_tree_rows(filter_and_sort(found->second), depth + 1, {});
     }
 }
 
-void View::append_grouped_rows(const std::vector<const Entry*>& level) {
+void View::append_grouped_rows(const std::vector<const Entry*>& level, std::span<RowKey> made) {
     struct Group {
         GroupKey key;
         std::vector<std::size_t> members; // positions in level
@@ -281,7 +290,7 @@ void View::append_grouped_rows(const std::vector<const Entry*>& level) {
     std::unordered_set<std::string_view> seen;
     seen.reserve(level.size());
     for (std::size_t i = 0; i < level.size(); ++i) {
-        keys[i] = normalize_path(level[i]->path);
+        keys[i] = std::move(made[entry_place(level[i])].text);
         if (!seen.insert(keys[i]).second) continue;
         GroupKey group_key = group_key_for(*level[i], grouping, utc_offset);
         auto group = std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return g.key == group_key; });
@@ -312,23 +321,17 @@ void View::append_grouped_rows(const std::vector<const Entry*>& level) {
         for (std::size_t i : group.members) {
             entry_positions_.push_back(rows.size());
             rows.push_back(EntryRow{.entry = level[i], .depth = 0});
-            row_key_set.insert(row_key_order_.emplace_back(std::move(keys[i])));
+            row_keys_.add(std::move(keys[i]));
         }
     }
 }
 
 std::string View::resolve_key(std::string_view path) const {
     std::string key = normalize_path(path);
-    if (row_key_set.contains(key)) return key;
+    if (row_keys_.contains(key)) return key;
     const auto found = aliases.find(path_key(path));
     if (found != aliases.end() && found->second) return *found->second;
     return key;
-}
-
-std::optional<std::size_t> View::position_of_key(const std::string& key) const {
-    const auto found = std::find(row_key_order_.begin(), row_key_order_.end(), key);
-    if (found == row_key_order_.end()) return std::nullopt;
-    return static_cast<std::size_t>(found - row_key_order_.begin());
 }
 
 const Entry* View::entry_by_path(std::string_view path) const {
@@ -363,19 +366,19 @@ std::vector<const EntryRow*> View::entry_rows() const {
 
 std::vector<std::string> View::selected_paths() const {
     std::vector<std::string> paths;
-    for (std::size_t i = 0; i < row_key_order_.size(); ++i) {
-        if (selection.contains(row_key_order_[i])) paths.push_back(entry_row(i).entry->path);
+    for (std::size_t i = 0; i < row_keys().size(); ++i) {
+        if (selection.contains(row_keys()[i])) paths.push_back(entry_row(i).entry->path);
     }
     return paths;
 }
 
 void View::select(std::size_t row, bool extend, bool toggle) {
-    if (row >= row_key_order_.size()) return;
-    const std::string& key = row_key_order_[row];
+    if (row >= row_keys().size()) return;
+    const std::string& key = row_keys()[row];
     if (extend) {
         const std::size_t other = (anchor ? position_of_key(*anchor) : std::nullopt).value_or(row);
         if (!toggle) selection.clear();
-        for (std::size_t i = std::min(row, other); i <= std::max(row, other); ++i) selection.insert(row_key_order_[i]);
+        for (std::size_t i = std::min(row, other); i <= std::max(row, other); ++i) selection.insert(row_keys()[i]);
         cursor = key;
     } else if (toggle) {
         if (selection.erase(key) == 0) selection.insert(key);
@@ -394,13 +397,13 @@ void View::select_path(std::string_view path, bool extend, bool toggle) {
 }
 
 void View::select_all() {
-    selection.insert(row_key_order_.begin(), row_key_order_.end());
+    selection.insert(row_keys().begin(), row_keys().end());
     if (cursor) return;
-    if (row_key_order_.empty()) {
+    if (row_keys().empty()) {
         anchor.reset();
     } else {
-        cursor = row_key_order_.front();
-        anchor = row_key_order_.front();
+        cursor = row_keys().front();
+        anchor = row_keys().front();
     }
 }
 
@@ -411,7 +414,7 @@ void View::clear_selection() {
 }
 
 void View::move_cursor_by(std::int64_t delta, bool extend) {
-    const std::size_t count = row_key_order_.size();
+    const std::size_t count = row_keys().size();
     if (count == 0) return;
     std::size_t target = 0;
     if (const auto position = cursor_row_index()) {
@@ -426,15 +429,15 @@ void View::move_cursor_by(std::int64_t delta, bool extend) {
 }
 
 void View::select_first(bool extend) {
-    if (row_key_order_.empty()) return;
+    if (row_keys().empty()) return;
     if (extend && !anchor) anchor = cursor;
     select(0, extend, false);
 }
 
 void View::select_last(bool extend) {
-    if (row_key_order_.empty()) return;
+    if (row_keys().empty()) return;
     if (extend && !anchor) anchor = cursor;
-    select(row_key_order_.size() - 1, extend, false);
+    select(row_keys().size() - 1, extend, false);
 }
 
 bool View::select_by_typing(std::string_view typed) {
@@ -448,7 +451,7 @@ bool View::select_by_typing(std::string_view typed) {
         base::append_utf8(query, query_points[0]);
     }
     const bool single = repeated || query_points.size() == 1;
-    const std::size_t count = row_key_order_.size();
+    const std::size_t count = row_keys().size();
     if (count == 0) return false;
     std::size_t start = 0;
     if (const auto position = cursor_row_index()) start = *position + (single ? 1 : 0);

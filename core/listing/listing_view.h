@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -23,6 +24,7 @@
 #include "core/entry/column_kind.h"
 #include "core/entry/entry.h"
 #include "core/entry/listing_sort.h"
+#include "core/listing/row_keys.h"
 
 namespace vorna::core {
 
@@ -119,8 +121,6 @@ struct View {
 
     // ---- Derived by rebuild_rows().
     std::vector<ListingRow> rows;
-    // The row keys again, for lookups: views of the texts in row_keys().
-    std::unordered_set<std::string_view> row_key_set;
     // Lower-cased keys of drive-letter and UNC rows; none when two rows share
     // one. Other rows need no alias: their key is their only spelling.
     std::unordered_map<std::string, std::optional<std::string>> aliases;
@@ -179,16 +179,20 @@ struct View {
     const EntryRow& entry_row(std::size_t position) const;
     std::vector<const EntryRow*> entry_rows() const;
     // Keys of the entry rows, in row order.
-    const std::vector<std::string>& row_keys() const { return row_key_order_; }
+    const std::vector<std::string>& row_keys() const { return row_keys_.in_order(); }
     std::vector<std::string> selected_paths() const;
 
 private:
-    std::optional<std::size_t> position_of_key(const std::string& key) const;
-    void append_tree_rows(const std::vector<const Entry*>& level, std::uint32_t depth);
-    void append_grouped_rows(const std::vector<const Entry*>& level);
+    std::optional<std::size_t> position_of_key(std::string_view key) const { return row_keys_.position_of(key); }
+    // `made` holds the keys of the loaded entries by their place in
+    // `entries`, for the rows of that level; other levels make their own.
+    void append_tree_rows(const std::vector<const Entry*>& level, std::uint32_t depth, std::span<RowKey> made);
+    void append_grouped_rows(const std::vector<const Entry*>& level, std::span<RowKey> made);
     void repoint_rows(const View& from);
+    // Where a loaded (not child) entry sits in `entries`.
+    std::size_t entry_place(const Entry* entry) const { return static_cast<std::size_t>(entry - entries.data()); }
 
-    std::vector<std::string> row_key_order_;  // keys of the entry rows in order
+    RowKeys row_keys_; // keys of the entry rows in order
     std::vector<std::size_t> entry_positions_; // where each entry row sits in rows
 };
 

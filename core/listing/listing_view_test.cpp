@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/path/path.h"
+
 namespace vorna::core {
 namespace {
 
@@ -129,6 +131,42 @@ TEST(ListingView, ExpandedFoldersShowTheirChildrenOnce) {
     EXPECT_TRUE(view.collapse("/d/a"));
     EXPECT_FALSE(view.collapse("/d/a"));
     EXPECT_EQ(layout(view), (std::vector<std::string>{"a", "x", "z"}));
+}
+
+// Every row's key is the normal form of its own entry's path, and finds
+// that row, however the rows are filtered, ordered, grouped or nested.
+TEST(ListingView, EachRowHasItsOwnEntrysKey) {
+    struct Case {
+        const char* name;
+        ViewGrouping grouping;
+        bool ascending;
+        bool show_hidden;
+        const char* filter;
+        bool expand;
+    };
+    const Case cases[] = {
+        {"sorted", ViewGrouping::None, true, true, "", false},
+        {"reversed, hidden left out", ViewGrouping::None, false, false, "", false},
+        {"grouped by kind", ViewGrouping::Kind, true, false, "", false},
+        {"filtered", ViewGrouping::None, true, true, "b", false},
+        {"expanded", ViewGrouping::None, false, true, "", true},
+    };
+    for (const Case& c : cases) {
+        View view;
+        view.grouping = c.grouping;
+        view.ascending = c.ascending;
+        view.show_hidden = c.show_hidden;
+        view.replace_entries({file("/d/c.txt"), file("/d/.hidden"), folder("/d/sub"), file("/d/a\\b.png"),
+                              file("/d/b.txt"), file("C:/Win/b.doc"), file("/d/"), file("relative/b")});
+        view.set_filter(c.filter);
+        if (c.expand) ASSERT_TRUE(view.set_children("/d/sub", {file("/d/sub/z"), file("/d/sub/b")})) << c.name;
+        ASSERT_GT(view.entry_row_count(), 2u) << c.name;
+        for (std::size_t i = 0; i < view.entry_row_count(); ++i) {
+            const Entry* entry = view.entry_row(i).entry;
+            EXPECT_EQ(view.row_keys()[i], normalize_path(entry->path)) << c.name << ": " << entry->path;
+            EXPECT_EQ(view.entry_by_path(entry->path), entry) << c.name << ": " << entry->path;
+        }
+    }
 }
 
 // Rows point at the loaded entries: a copy must point at its own, so it

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <bit>
 #include <cstring>
+#include <memory>
 
 #include "kelv/element/paint_signature.h"
 #include "kelv/layout/layout_context.h"
@@ -111,9 +112,44 @@ Size Img::measure(std::optional<float>, LayoutContext&) {
 namespace {
 
 bool opaque_pixels(const std::vector<uint8_t>& pixels) {
-    for (size_t at = 3; at < pixels.size(); at += 4)
+    // Two pixels a step: the alpha bytes of both are the top byte of each half.
+    constexpr uint64_t alphas = 0xFF000000FF000000ull;
+    size_t at = 0;
+    for (; at + 8 <= pixels.size(); at += 8) {
+        uint64_t two = 0;
+        std::memcpy(&two, &pixels[at], 8);
+        if ((two & alphas) != alphas) return false;
+    }
+    for (at += 3; at < pixels.size(); at += 4)
         if (pixels[at] != 255) return false;
     return true;
+}
+
+const cairo_user_data_key_t kept_image_key{};
+
+// Opaque BGRA is already Cairo's premultiplied ARGB32 in memory on a little-endian machine, so a
+// video picture is drawn from its own pixels, without a copy. The surface holds the image for as
+// long as Cairo holds the surface. None when the pixels are in another form.
+cairo_surface_t* surface_over_pixels(const std::shared_ptr<const ImageData>& image) {
+    const int width = int(image->width), height = int(image->height);
+    const size_t row_bytes = size_t(image->width) * 4;
+    if (std::endian::native != std::endian::little || image->format != PixelFormat::bgra ||
+        image->pixels.size() < row_bytes * image->height ||
+        size_t(cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width)) != row_bytes || !opaque_pixels(image->pixels))
+        return nullptr;
+    // Cairo only reads a surface it paints from.
+    auto* data = const_cast<uint8_t*>(image->pixels.data());
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, width, height, int(row_bytes));
+    auto* kept = new std::shared_ptr<const ImageData>(image);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_set_user_data(surface, &kept_image_key, kept,
+                                    [](void* held) { delete static_cast<std::shared_ptr<const ImageData>*>(held); }) !=
+            CAIRO_STATUS_SUCCESS) {
+        delete kept;
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    return surface;
 }
 
 }  // namespace
@@ -122,18 +158,14 @@ void Img::paint_content(PaintContext& cx) {
     if (!image || image->width == 0 || image->height == 0) return;
     if (!cache) {
         cache = std::make_shared<Cache>();
+        cache->surface = surface_over_pixels(image);
+    }
+    if (!cache->surface) {
         cache->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(image->width), int(image->height));
         cairo_surface_flush(cache->surface);
         auto* dst = cairo_image_surface_get_data(cache->surface);
         int stride = cairo_image_surface_get_stride(cache->surface);
-        const size_t row_bytes = size_t(image->width) * 4;
-        // Opaque BGRA is already Cairo's premultiplied ARGB32 in memory on a little-endian
-        // machine: a video picture is copied row by row rather than pixel by pixel.
-        const bool opaque_bgra = std::endian::native == std::endian::little && image->format == PixelFormat::bgra &&
-                                 opaque_pixels(image->pixels);
-        for (uint32_t y = 0; opaque_bgra && y < image->height; ++y)
-            std::memcpy(dst + size_t(y) * stride, &image->pixels[size_t(y) * row_bytes], row_bytes);
-        for (uint32_t y = 0; !opaque_bgra && y < image->height; ++y) {
+        for (uint32_t y = 0; y < image->height; ++y) {
             for (uint32_t x = 0; x < image->width; ++x) {
                 const uint8_t* p = &image->pixels[(size_t(y) * image->width + x) * 4];
                 uint8_t r = p[0], g = p[1], b = p[2], a = p[3];

@@ -2,7 +2,9 @@
 // frame paints again. A partial frame must show exactly what a full repaint shows.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
+#include <memory>
 
 #include "kelv/element/media.h"
 #include "kelv/element/overlay.h"
@@ -190,6 +192,65 @@ TEST(RedrawTest, ACanvasRepaintsWhenItsInputsChange) {
     t.run_until_parked();
     EXPECT_EQ(painted_with, 2);
     expect_same_as_full_repaint(t, w, "the bar grew");
+}
+
+// An opaque BGRA picture is drawn from its own pixels, any other from a converted copy; both
+// show the same colours. The window holds on to the pixels it drew from even after their maker
+// let go, and an image written over under a new id is drawn again.
+TEST(RedrawTest, PicturesShowTheirColoursWhetherDrawnFromTheirOwnPixelsOrAConvertedCopy) {
+    struct Case {
+        const char* name;
+        PixelFormat format;
+        std::array<uint8_t, 4> pixel;  // as stored
+        std::array<uint8_t, 3> shown;  // B, G, R on white
+    };
+    const Case cases[] = {
+        {"opaque BGRA red", PixelFormat::bgra, {0, 0, 255, 255}, {0, 0, 255}},
+        {"opaque RGBA blue", PixelFormat::rgba, {0, 0, 255, 255}, {255, 0, 0}},
+        {"half-clear BGRA green", PixelFormat::bgra, {0, 255, 0, 128}, {127, 255, 127}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestApp t;
+        auto image = std::make_shared<ImageData>();
+        image->width = 8;
+        image->height = 4;
+        image->format = c.format;
+        for (int i = 0; i < 32; ++i) image->pixels.insert(image->pixels.end(), c.pixel.begin(), c.pixel.end());
+        image->id = next_image_id();
+        std::shared_ptr<const ImageData> shown = image;
+        auto w = t.open_window({40, 20}, [&shown](Window&, App&) {
+            return div().size_full().bg(rgb(0xffffff)).child(img(shown).object_fit(ObjectFit::fill).size_full());
+        });
+        auto pixel_at_middle = [&] {
+            const auto& frame = t.platform_window(w).last_frame();
+            const size_t at = (size_t(10) * size_t(t.platform_window(w).frame_width()) + 20) * 4;
+            return std::array<int, 3>{frame.at(at), frame.at(at + 1), frame.at(at + 2)};
+        };
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(pixel_at_middle()[k], c.shown[k], 2) << "channel " << k;
+
+        // The maker drops its picture; the window draws on from the one it holds.
+        image.reset();
+        t.window(w).refresh();
+        t.run_until_parked();
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(pixel_at_middle()[k], c.shown[k], 2) << "channel " << k << " after";
+    }
+
+    // Written over in place under a new id, as a player reuses a picture's pixels: the new colour shows.
+    TestApp t;
+    auto image = std::make_shared<ImageData>(ImageData{4, 4, PixelFormat::bgra, std::vector<uint8_t>(64, 255), next_image_id()});
+    auto w = t.open_window({40, 20}, [&image](Window&, App&) {
+        return div().size_full().bg(rgb(0x000000)).child(img(image).object_fit(ObjectFit::fill).size_full());
+    });
+    for (size_t at = 0; at < image->pixels.size(); at += 4) image->pixels[at + 1] = 0;  // white to magenta
+    image->id = next_image_id();
+    t.window(w).refresh();
+    t.run_until_parked();
+    const auto& frame = t.platform_window(w).last_frame();
+    const size_t at = (size_t(10) * size_t(t.platform_window(w).frame_width()) + 20) * 4;
+    EXPECT_GT(frame.at(at), 250);
+    EXPECT_LT(frame.at(at + 1), 5);
+    EXPECT_GT(frame.at(at + 2), 250);
 }
 
 }  // namespace

@@ -20,8 +20,6 @@ namespace vorna::platform::playback {
 
 namespace {
 
-using namespace std::chrono_literals;
-
 constexpr int reader_buffer_size = 64 * 1024;
 
 int read_file_packet(void* opaque, std::uint8_t* buffer, int size) {
@@ -230,17 +228,20 @@ std::optional<BuiltinDecoder::Block> BuiltinDecoder::next_block() {
 }
 
 bool push_samples(PlaybackShared& shared, std::span<const float> samples) {
+    const auto limit = std::size_t(shared.ring_limit);
+    std::unique_lock lock(shared.ring_mutex);
     while (!samples.empty()) {
         if (shared.stop) return false;
-        {
-            std::lock_guard lock(shared.ring_mutex);
-            const std::size_t room =
-                shared.ring_limit > shared.ring.size() ? std::size_t(shared.ring_limit - shared.ring.size()) : 0;
-            const std::size_t taken = std::min(room, samples.size());
-            shared.ring.insert(shared.ring.end(), samples.begin(), samples.begin() + std::ptrdiff_t(taken));
-            samples = samples.subspan(taken);
-        }
-        if (!samples.empty()) std::this_thread::sleep_for(5ms);
+        const std::size_t room = limit > shared.ring.size() ? limit - shared.ring.size() : 0;
+        const std::size_t taken = std::min(room, samples.size());
+        shared.ring.insert(shared.ring.end(), samples.begin(), samples.begin() + std::ptrdiff_t(taken));
+        samples = samples.subspan(taken);
+        // A full ring waits until the output has played half of it (it wakes
+        // this thread then, and a stop does too); the bound only covers a
+        // consumer that does not.
+        if (!samples.empty())
+            shared.ring_room.wait_for(lock, producer_wait_bound,
+                                      [&] { return room_for_producer(shared.stop, shared.ring.size(), limit); });
     }
     return true;
 }

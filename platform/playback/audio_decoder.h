@@ -56,8 +56,8 @@ private:
 
 using DecoderSource = std::variant<std::unique_ptr<BuiltinDecoder>, base::UniqueFd>;
 
-// Puts all samples into the ring, waiting in 5 ms steps while it is full;
-// false when the playback stopped first.
+// Puts all samples into the ring, sleeping while it is full until the
+// output has played half of it; false when the playback stopped first.
 bool push_samples(PlaybackShared& shared, std::span<const float> samples);
 
 // The frames with `to` channels: the mean for mono, channel k from channel k

@@ -15,10 +15,6 @@ namespace vorna::platform::playback {
 
 namespace {
 
-using namespace std::chrono_literals;
-
-constexpr std::size_t frames_waiting_at_most = 8;
-
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 std::string_view trimmed_front(std::string_view text) {
@@ -43,6 +39,30 @@ bool read_exactly(int fd, char* into, std::size_t size) {
         got += static_cast<std::size_t>(n);
     }
     return true;
+}
+
+// A frame whose pixels go back to the pool when its last holder lets go.
+SharedFrame pooled_frame(std::string bgra, double seconds, const std::shared_ptr<FrameBufferPool>& pool) {
+    constexpr std::size_t kept_at_most = 4;
+    return SharedFrame(new VideoFrame{.bgra = std::move(bgra),
+                                      .seconds = seconds,
+                                      .width = display_frame_width,
+                                      .height = display_frame_height},
+                       [pool](VideoFrame* frame) {
+                           {
+                               std::lock_guard lock(pool->mutex);
+                               if (pool->spare.size() < kept_at_most) pool->spare.push_back(std::move(frame->bgra));
+                           }
+                           delete frame;
+                       });
+}
+
+std::string spare_buffer(FrameBufferPool& pool) {
+    std::lock_guard lock(pool.mutex);
+    if (pool.spare.empty()) return {};
+    std::string bytes = std::move(pool.spare.back());
+    pool.spare.pop_back();
+    return bytes;
 }
 
 } // namespace
@@ -110,18 +130,19 @@ std::expected<ChildProcess, base::OsError> spawn_playback_ffmpeg(const std::file
 void read_video_frames(base::UniqueFd pipe, PlaybackShared& shared, double start) {
     std::uint64_t count = 0;
     while (!shared.stop) {
-        bool room = false;
-        while (!room) {
-            {
-                std::lock_guard lock(shared.frames_mutex);
-                room = shared.frames.size() < frames_waiting_at_most;
-            }
-            if (room) break;
-            if (shared.stop) break;
-            std::this_thread::sleep_for(5ms);
+        {
+            std::unique_lock lock(shared.frames_mutex);
+            // A full queue waits until the status has taken half of it (it
+            // wakes this thread then, and a stop does too); the bound only
+            // covers a taker that does not.
+            if (shared.frames.size() >= frames_waiting_at_most)
+                shared.frame_room.wait_for(lock, producer_wait_bound, [&] {
+                    return room_for_producer(shared.stop, shared.frames.size(), frames_waiting_at_most);
+                });
+            if (shared.frames.size() >= frames_waiting_at_most) continue;
         }
         if (shared.stop) break;
-        std::string bytes;
+        std::string bytes = spare_buffer(*shared.frame_buffers);
         bool whole = false;
         // Every byte is read over, so the buffer is not cleared first.
         bytes.resize_and_overwrite(display_frame_bytes, [&](char* into, std::size_t size) {
@@ -129,10 +150,7 @@ void read_video_frames(base::UniqueFd pipe, PlaybackShared& shared, double start
             return size;
         });
         if (!whole) break;
-        auto frame = std::make_shared<VideoFrame>(VideoFrame{.bgra = std::move(bytes),
-                                                             .seconds = start + double(count) / 15.0,
-                                                             .width = display_frame_width,
-                                                             .height = display_frame_height});
+        SharedFrame frame = pooled_frame(std::move(bytes), start + double(count) / 15.0, shared.frame_buffers);
         ++count;
         {
             std::lock_guard lock(shared.frames_mutex);

@@ -4,6 +4,15 @@
 
 namespace vorna::platform::playback {
 
+void stop_playback_threads(PlaybackShared& shared) {
+    shared.stop = true;
+    // Taking each lock once orders the flag before a waiter's next check.
+    { std::lock_guard lock(shared.ring_mutex); }
+    shared.ring_room.notify_all();
+    { std::lock_guard lock(shared.frames_mutex); }
+    shared.frame_room.notify_all();
+}
+
 void set_duration_once(PlaybackShared& shared, double seconds) {
     if (!std::isfinite(seconds) || seconds <= 0) return;
     std::lock_guard lock(shared.duration_mutex);
@@ -33,14 +42,18 @@ PlaybackStatus playback_status(PlaybackShared& shared, double start, std::uint32
         drained = audio_done && shared.ring.empty();
     }
     bool caught_up = false;
+    bool taken = false;
     {
         std::lock_guard lock(shared.frames_mutex);
         while (!shared.frames.empty() && shared.frames.front()->seconds <= status.position + 0.000001) {
             current = std::move(shared.frames.front());
             shared.frames.pop_front();
+            taken = true;
         }
         caught_up = shared.frames.empty() || (status.duration && status.position >= *status.duration - 0.001);
+        taken = taken && room_for_producer(false, shared.frames.size(), frames_waiting_at_most);
     }
+    if (taken) shared.frame_room.notify_one();
     const bool video_done = shared.video_done.load();
     const bool video_finished = !is_video || (video_done && caught_up);
     const bool produced = shared.decoded_samples.load() != 0 || shared.produced_frames.load() != 0;

@@ -38,7 +38,7 @@ std::string extension_of(const std::string& path) {
 } // namespace
 
 PlaybackHandle::~PlaybackHandle() {
-    if (shared_) shared_->stop = true;
+    if (shared_) stop_playback_threads(*shared_);
     std::list<ChildProcess> children;
     {
         std::lock_guard lock(children_mutex_);

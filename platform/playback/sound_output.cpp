@@ -193,6 +193,7 @@ std::uint16_t to_u16(float sample) { return static_cast<std::uint16_t>(static_ca
 std::uint64_t fill_output_buffer(PlaybackShared& shared, std::span<float> destination, std::uint16_t channels) {
     const std::size_t c = std::max<std::uint16_t>(channels, 1);
     std::size_t taken = 0;
+    bool wake = false;
     if (!shared.stop) {
         std::unique_lock lock(shared.ring_mutex, std::try_to_lock);
         if (lock.owns_lock()) {
@@ -200,8 +201,11 @@ std::uint64_t fill_output_buffer(PlaybackShared& shared, std::span<float> destin
             taken = std::min(destination.size(), whole);
             std::copy_n(shared.ring.begin(), taken, destination.begin());
             shared.ring.erase(shared.ring.begin(), shared.ring.begin() + static_cast<std::ptrdiff_t>(taken));
+            wake = taken > 0 && room_for_producer(false, shared.ring.size(), std::size_t(shared.ring_limit));
         }
     }
+    // Without a waiter this costs no system call.
+    if (wake) shared.ring_room.notify_one();
     std::fill(destination.begin() + static_cast<std::ptrdiff_t>(taken), destination.end(), 0.0f);
     const std::size_t counted = shared.audio_done ? destination.size() : taken;
     const std::uint64_t frames = counted / c;
@@ -214,14 +218,17 @@ void advance_silent_clock(PlaybackShared& shared, std::uint64_t& accounted, std:
     while (accounted < target) {
         const std::uint64_t chunk = std::min(chunk_frames, target - accounted);
         std::size_t taken = 0;
+        bool wake = false;
         if (!shared.stop) {
             std::unique_lock lock(shared.ring_mutex, std::try_to_lock);
             if (lock.owns_lock()) {
                 const std::size_t even = shared.ring.size() - shared.ring.size() % 2;
                 taken = std::min<std::size_t>(chunk * 2, even);
                 shared.ring.erase(shared.ring.begin(), shared.ring.begin() + static_cast<std::ptrdiff_t>(taken));
+                wake = taken > 0 && room_for_producer(false, shared.ring.size(), std::size_t(shared.ring_limit));
             }
         }
+        if (wake) shared.ring_room.notify_one();
         shared.played_frames.fetch_add(shared.audio_done ? chunk : taken / 2);
         accounted += chunk;
     }

@@ -8,7 +8,9 @@
 #include "ui/explorer/explorer_view.h"
 #include "ui/explorer/keyboard.h"
 #include "ui/explorer/start_up_prompts.h"
+#include "ui/menus/open_menus.h"
 #include "ui/search/search_requests.h"
+#include "ui/sheets/sheet_host.h"
 #include "ui/sheets/transfers_sheet.h"
 
 namespace vorna::ui {
@@ -37,7 +39,7 @@ void on_chrome_request(ExplorerView& view, const ChromeRequest& request, Explore
         }
         view.dispatch(dispatch_request->command, cx);
     } else if (const auto* menu = std::get_if<R::ContextMenu>(&request.value)) {
-        view.open_context_menu(menu->target, menu->position, cx);
+        open_context_menu(view, menu->target, menu->position, cx);
     } else if (const auto* option = std::get_if<R::SearchOption>(&request.value)) {
         select_search_option(view, option->key, cx);
     } else if (const auto* typed = std::get_if<R::SearchText>(&request.value)) {
@@ -58,8 +60,8 @@ void on_chrome_request(ExplorerView& view, const ChromeRequest& request, Explore
     } else if (std::holds_alternative<R::Rename>(request.value)) {
         begin_rename(view, cx);
     } else if (std::holds_alternative<R::OpenTransfers>(request.value)) {
-        view.close_sheet(cx);
-        view.open_sheet(Sheet{sheet::Transfers{}}, cx);
+        close_sheet(view, cx);
+        open_sheet(view, Sheet{sheet::Transfers{}}, cx);
     } else if (std::holds_alternative<R::ToggleSidebar>(request.value)) {
         view.sidebar_hidden = !view.sidebar_hidden;
         cx.notify();

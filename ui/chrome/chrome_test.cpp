@@ -13,14 +13,17 @@
 #include "ui/chrome/address_bar.h"
 #include "ui/chrome/chrome_requests.h"
 #include "ui/chrome/chrome_view.h"
-#include "ui/search/search_view.h"
 #include "ui/chrome/command_menus.h"
 #include "ui/chrome/overlay_layers.h"
 #include "ui/chrome/search_field.h"
 #include "ui/chrome/status_bar.h"
 #include "ui/chrome/width_probe.h"
+#include "ui/explorer/archive_jobs.h"
 #include "ui/explorer/explorer_test_harness.h"
+#include "ui/menus/open_menus.h"
+#include "ui/search/search_view.h"
 #include "ui/sheets/archive_progress_sheet.h"
+#include "ui/sheets/sheet_host.h"
 #include "ui/sheets/transfers_sheet.h"
 #include "ui/update/fake_updater_testing.h"
 
@@ -416,10 +419,10 @@ TEST_F(ChromeTest, CommandBarTogglesSidebarAndInfoAndItsContextMenuLayerClosesOn
     // A right press outside the menu only closes it.
     h.t.mouse_down(h.last_window, {5, 590}, kelv::MouseButton::right);
     h.t.mouse_up(h.last_window, {5, 590}, kelv::MouseButton::right);
-    EXPECT_FALSE(h.read(view).context_menu.has_value());
+    EXPECT_FALSE(h.read(view).menus->context_menu.has_value());
     click("cmd:layout");
     click("dropdown:1");
-    EXPECT_FALSE(h.read(view).context_menu.has_value());
+    EXPECT_FALSE(h.read(view).menus->context_menu.has_value());
     EXPECT_NE(h.read(view).screen.workspace.layout, core::PaneLayout(core::PaneLayout::single));
 }
 
@@ -429,9 +432,9 @@ TEST_F(ChromeTest, ArchiveCardsStackAboveTheStatusBarAndSkipTheJobsTheProgressSh
         const auto extract = [](std::string archive) {
             return core::ArchiveTask{core::ArchiveTask::ExtractHere{.archive = std::move(archive), .password = std::nullopt}};
         };
-        v.archive_jobs = {{.id = 1, .task = extract("/a.zip")},
-                          {.id = 2, .task = extract("/b.7z"), .follow_up = {ArchiveFollowUp::QueuedRun{}}},
-                          {.id = 3, .task = extract("/c.tar")}};
+        v.archive->archive_jobs = {{.id = 1, .task = extract("/a.zip")},
+                                   {.id = 2, .task = extract("/b.7z"), .follow_up = {ArchiveFollowUp::QueuedRun{}}},
+                                   {.id = 3, .task = extract("/c.tar")}};
         cx.notify();
     });
     const auto first = h.t.bounds_of(h.last_window, "archive-progress-1");
@@ -442,12 +445,12 @@ TEST_F(ChromeTest, ArchiveCardsStackAboveTheStatusBarAndSkipTheJobsTheProgressSh
     EXPECT_FLOAT_EQ(third->right(), 800 - 16);
     EXPECT_FLOAT_EQ(second->top() - first->bottom(), 8);
 
-    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.open_sheet(Sheet{sheet::ArchiveProgress{}}, cx); });
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { open_sheet(v, Sheet{sheet::ArchiveProgress{}}, cx); });
     EXPECT_TRUE(shown("archive-progress-1"));
     EXPECT_FALSE(shown("archive-progress-2"));
     h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) {
-        v.close_sheet(cx);
-        v.archive_jobs.clear();
+        close_sheet(v, cx);
+        v.archive->archive_jobs.clear();
         cx.notify();
     });
     EXPECT_FALSE(shown("archive-progress-layer"));

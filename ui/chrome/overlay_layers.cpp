@@ -10,14 +10,17 @@
 #include "kelv/element/media.h"
 #include "kelv/element/overlay.h"
 #include "kelv/window/window.h"
+#include "ui/explorer/archive_jobs.h"
+#include "ui/explorer/explorer_view.h"
+#include "ui/menus/open_menus.h"
+#include "ui/sheets/archive_progress_sheet.h"
+#include "ui/sheets/sheet_host.h"
+#include "ui/sheets/sheet_parts.h"
+#include "ui/update/update_host.h"
+#include "ui/update/update_tasks.h"
 #include "uikit/buttons.h"
 #include "uikit/dialog_card.h"
 #include "uikit/icons.h"
-#include "ui/explorer/explorer_view.h"
-#include "ui/sheets/sheet_parts.h"
-#include "ui/sheets/archive_progress_sheet.h"
-#include "ui/update/update_host.h"
-#include "ui/update/update_tasks.h"
 
 namespace vorna::ui {
 
@@ -291,24 +294,24 @@ std::optional<kelv::AnyElement> update_gate_layer(kelv::App& app, const uikit::P
 
 std::vector<kelv::AnyElement> render_overlay_layers(ExplorerView& view, kelv::Window& window, ExplorerView::Cx& cx) {
     std::vector<kelv::AnyElement> layers;
-    if (view.context_menu) {
+    if (view.menus->context_menu) {
         auto on_select = uikit::menu_select_handler(
             [weak = cx.weak_entity()](std::size_t index, const kelv::ClickEvent&, kelv::Window& window, kelv::App& app) {
-                weak.update(app, [&](ExplorerView& view, ExplorerView::Cx& cx) { view.activate_context_menu_item(index, window, cx); });
+                weak.update(app, [&](ExplorerView& view, ExplorerView::Cx& cx) { activate_context_menu_item(view, index, window, cx); });
             });
         auto stop = [](const kelv::MouseDownEvent&, kelv::Window& window, kelv::App&) { window.stop_propagation(); };
         auto close = cx.listener<kelv::MouseDownEvent>(
             [](ExplorerView& view, const kelv::MouseDownEvent& event, kelv::Window& window, ExplorerView::Cx& cx) {
                 if (event.button != kelv::MouseButton::left && event.button != kelv::MouseButton::right) return;
-                view.close_context_menu(cx);
+                close_context_menu(view, cx);
                 view.focus_handle.focus(window);
             });
         auto menu = kelv::div()
                         .id("context-menu")
                         .on_mouse_down(kelv::MouseButton::left, stop)
                         .on_mouse_down(kelv::MouseButton::right, stop)
-                        .child(uikit::dropdown_menu_element(context_menu_items(view.context_menu->items, view.shortcuts),
-                                                            view.context_menu->highlighted, std::move(on_select), 250, view.palette));
+                        .child(uikit::dropdown_menu_element(context_menu_items(view.menus->context_menu->items, view.shortcuts),
+                                                            view.menus->context_menu->highlighted, std::move(on_select), 250, view.palette));
         layers.push_back(kelv::div()
                              .id("context-menu-layer")
                              .absolute()
@@ -317,11 +320,11 @@ std::vector<kelv::AnyElement> render_overlay_layers(ExplorerView& view, kelv::Wi
                              .size_full()
                              .occlude()
                              .on_any_mouse_down(std::move(close))
-                             .child(kelv::deferred(kelv::anchored().at(view.context_menu->position).child(std::move(menu)))));
+                             .child(kelv::deferred(kelv::anchored().at(view.menus->context_menu->position).child(std::move(menu)))));
     }
-    if (std::optional<kelv::AnyElement> sheet_layer = view.render_sheet_overlay(window, cx)) layers.push_back(std::move(*sheet_layer));
-    if (std::optional<kelv::AnyElement> cards =
-            archive_progress_layer(view.archive_jobs, view.sheet && view.sheet->is<sheet::ArchiveProgress>(), view.language(), view.palette)) {
+    if (std::optional<kelv::AnyElement> sheet_layer = render_sheet_overlay(view, window, cx)) layers.push_back(std::move(*sheet_layer));
+    if (std::optional<kelv::AnyElement> cards = archive_progress_layer(
+            view.archive->archive_jobs, view.sheet && view.sheet->is<sheet::ArchiveProgress>(), view.language(), view.palette)) {
         layers.push_back(std::move(*cards));
     }
     if (std::optional<kelv::AnyElement> question = access_question_layer(cx.app(), view.language(), view.palette)) {

@@ -9,6 +9,7 @@
 #include "test_support/temp_folder.h"
 #include "ui/chrome/chrome_view.h"
 #include "ui/explorer/explorer_test_harness.h"
+#include "ui/menus/open_menus.h"
 
 namespace vorna::ui {
 namespace {
@@ -119,9 +120,9 @@ TEST_F(WindowActionsTest, TheCommandBarsDropDownsOpenJustBelowThePointer) {
     for (const char* id : {"cmd:new", "cmd:layout", "cmd:more"}) {
         const kelv::Point at = centre(id);
         click(id);
-        ASSERT_TRUE(h.read(view).context_menu) << id;
-        EXPECT_EQ(h.read(view).context_menu->position.x, at.x) << id;
-        EXPECT_EQ(h.read(view).context_menu->position.y, at.y + 18) << id;
+        ASSERT_TRUE(h.read(view).menus->context_menu) << id;
+        EXPECT_EQ(h.read(view).menus->context_menu->position.x, at.x) << id;
+        EXPECT_EQ(h.read(view).menus->context_menu->position.y, at.y + 18) << id;
         h.t.key(h.last_window, "escape");
     }
 }

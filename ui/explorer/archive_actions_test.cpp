@@ -9,10 +9,13 @@
 #include <fstream>
 
 #include "ui/explorer/archive_browser.h"
+#include "ui/explorer/archive_jobs.h"
 #include "ui/explorer/archive_window_test_harness.h"
+#include "ui/explorer/context_commands.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/sheets/archive_password_sheet.h"
 #include "ui/sheets/archive_sheet.h"
+#include "ui/sheets/sheet_host.h"
 
 namespace vorna::ui {
 namespace {
@@ -39,7 +42,7 @@ class ArchiveActions : public ArchiveWindow {
     void extract(const std::string& entry, bool preview) {
         h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { extract_archive_entry(v, entry, preview, cx); });
     }
-    const ArchiveSheet& state() { return h.read(view).archive.sheet.value(); }
+    const ArchiveSheet& state() { return h.read(view).archive->sheet.value(); }
     std::vector<fs::path> preview_folders() {
         std::vector<fs::path> found;
         for (const auto& entry : fs::directory_iterator(runtime))
@@ -73,7 +76,7 @@ TEST_F(ArchiveActions, PreviewsOpenAPrivateCopyThatGoesWithTheSheet) {
 
     // Space previews the selection again, in a folder of its own.
     h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) {
-        v.archive.sheet->selected = "docs/readme.txt";
+        v.archive->sheet->selected = "docs/readme.txt";
         cx.notify();
     });
     h.t.key(h.last_window, "space");
@@ -94,7 +97,7 @@ TEST_F(ArchiveActions, WhatMayNotBePreviewedIsNeverExtractedOrOpened) {
     for (const std::string entry : {"run.sh", "app.desktop", "docs"}) {
         SCOPED_TRACE(entry);
         h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
-            v.archive.sheet->selected = entry;
+            v.archive->sheet->selected = entry;
             cx.notify();
         });
         h.t.key(h.last_window, "space");
@@ -103,7 +106,7 @@ TEST_F(ArchiveActions, WhatMayNotBePreviewedIsNeverExtractedOrOpened) {
     }
     EXPECT_TRUE(opened->empty());
     EXPECT_TRUE(preview_folders().empty());
-    EXPECT_TRUE(h.read(view).archive_jobs.empty());
+    EXPECT_TRUE(h.read(view).archive->archive_jobs.empty());
 
     const auto previewable = [](std::string path) {
         return previewable_entry({.path = std::move(path), .is_file = true});
@@ -121,9 +124,9 @@ TEST_F(ArchiveActions, ThePreviewLimitIs256MiB) {
     browse(zip("t.zip"));
     const auto sized = [&](std::string path, std::uint64_t size) {
         h.update(view, [&](ExplorerView& v, ExplorerView::Cx&) {
-            auto listing = std::make_shared<core::ArchiveListing>(*v.archive.sheet->listing);
+            auto listing = std::make_shared<core::ArchiveListing>(*v.archive->sheet->listing);
             listing->entries.push_back({.path = path, .size = size, .is_file = true});
-            v.archive.sheet->listing = std::move(listing);
+            v.archive->sheet->listing = std::move(listing);
         });
     };
     sized("big.txt", 268'435'457);
@@ -135,12 +138,12 @@ TEST_F(ArchiveActions, ThePreviewLimitIs256MiB) {
     sized("limit.txt", 268'435'456);
     h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
         extract_archive_entry(v, "limit.txt", true, cx);
-        EXPECT_EQ(v.archive_jobs.size(), 1u);
+        EXPECT_EQ(v.archive->archive_jobs.size(), 1u);
         EXPECT_EQ(preview_folders().size(), 1u);
-        EXPECT_TRUE(v.archive.sheet->busy);
-        v.close_sheet(cx);
+        EXPECT_TRUE(v.archive->sheet->busy);
+        close_sheet(v, cx);
     });
-    EXPECT_TRUE(h.read(view).archive_jobs.empty());
+    EXPECT_TRUE(h.read(view).archive->archive_jobs.empty());
     EXPECT_TRUE(preview_folders().empty()) << "a cancelled preview leaves no folder";
     EXPECT_TRUE(opened->empty());
 }
@@ -172,8 +175,8 @@ TEST_F(ArchiveActions, AnEntryThatNeedsThePasswordIsPreviewedOnceItIsTyped) {
     EXPECT_TRUE(retry.preview);
     EXPECT_TRUE(preview_folders().empty()) << "the failed preview's folder went";
     h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) {
-        v.sheet_inputs[0]->set_text("right");
-        v.confirm_sheet(cx);
+        v.sheets->sheet_inputs[0]->set_text("right");
+        confirm_sheet(v, cx);
     });
     ASSERT_EQ(opened->size(), 1u);
     EXPECT_EQ(read_file(opened->front()), "top");
@@ -200,14 +203,14 @@ TEST_F(ArchiveActions, EntriesAndArchivesExtractIntoThePickedFolderAndNoAnswerCh
     // The whole archive, from the context menu's Extract to Another Folder.
     const fs::path other = temp.make_folder("other");
     answer_picker(std::vector<fs::path>{other});
-    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.close_sheet(cx); });
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { close_sheet(v, cx); });
     h.dispatch(view, {core::ScreenCommand::Refresh{}});
     const std::vector<std::string> rows = h.row_names(view);
     const auto row = std::ranges::find(rows, "t.zip");
     ASSERT_NE(row, rows.end());
     h.dispatch(view, {core::ScreenCommand::SelectRow{.index = static_cast<std::uint64_t>(row - rows.begin())}});
     h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) {
-        v.run_context_command(core::ContextCommand::ExtractToFolder, ContextMenuTarget::Items, cx);
+        run_context_command(v, core::ContextCommand::ExtractToFolder, ContextMenuTarget::Items, cx);
     });
     EXPECT_EQ(fs::file_size(other / "t" / "top.txt"), 3u);
 }

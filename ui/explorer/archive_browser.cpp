@@ -6,8 +6,10 @@
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "platform/desktop/preview_folders.h"
+#include "ui/explorer/archive_jobs.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/sheets/archive_sheet.h"
+#include "ui/sheets/sheet_host.h"
 #include "uikit/file_icon.h"
 
 namespace vorna::ui {
@@ -29,16 +31,16 @@ std::string archive_parent_folder(std::string_view folder) {
 }
 
 void open_archive_browser(ExplorerView& view, std::string archive, std::optional<std::string> password, ArchiveCx& cx) {
-    const std::uint64_t generation = ++view.archive.sheet_counter;
-    view.archive.sheet = ArchiveSheet{.archive_path = archive,
-                                      .folder = {},
-                                      .listing = nullptr,
-                                      .selected = std::nullopt,
-                                      .error = std::nullopt,
-                                      .password = password,
-                                      .generation = generation,
-                                      .busy = true};
-    view.open_sheet(Sheet{sheet::Archive{}}, cx);
+    const std::uint64_t generation = ++view.archive->sheet_counter;
+    view.archive->sheet = ArchiveSheet{.archive_path = archive,
+                                       .folder = {},
+                                       .listing = nullptr,
+                                       .selected = std::nullopt,
+                                       .error = std::nullopt,
+                                       .password = password,
+                                       .generation = generation,
+                                       .busy = true};
+    open_sheet(view, Sheet{sheet::Archive{}}, cx);
     cx.notify();
     cx.spawn([weak = cx.weak_entity(), archive = std::move(archive), password = std::move(password),
               generation](kelv::AsyncApp& app) mutable -> kelv::Task<void> {
@@ -55,7 +57,7 @@ void open_archive_browser(ExplorerView& view, std::string archive, std::optional
 
 void apply_archive_listing(ExplorerView& view, std::uint64_t generation,
                            std::expected<core::ArchiveListing, core::ArchiveError> result, ArchiveCx& cx) {
-    std::optional<ArchiveSheet>& sheet = view.archive.sheet;
+    std::optional<ArchiveSheet>& sheet = view.archive->sheet;
     if (!sheet || sheet->generation != generation) return;
     if (result) {
         sheet->listing = std::make_shared<const core::ArchiveListing>(std::move(*result));
@@ -72,7 +74,7 @@ void apply_archive_listing(ExplorerView& view, std::uint64_t generation,
 }
 
 void enter_archive_folder(ExplorerView& view, std::string folder, ArchiveCx& cx) {
-    std::optional<ArchiveSheet>& sheet = view.archive.sheet;
+    std::optional<ArchiveSheet>& sheet = view.archive->sheet;
     if (sheet && !sheet->busy) {
         sheet->folder = std::move(folder);
         sheet->selected.reset();
@@ -82,7 +84,7 @@ void enter_archive_folder(ExplorerView& view, std::string folder, ArchiveCx& cx)
 }
 
 void click_archive_row(ExplorerView& view, const std::string& entry, unsigned clicks, ArchiveCx& cx) {
-    std::optional<ArchiveSheet>& sheet = view.archive.sheet;
+    std::optional<ArchiveSheet>& sheet = view.archive->sheet;
     if (sheet && sheet->busy) return;
     if (sheet) sheet->selected = entry;
     if (clicks >= 2) open_archive_entry(view, entry, cx);
@@ -90,8 +92,8 @@ void click_archive_row(ExplorerView& view, const std::string& entry, unsigned cl
 }
 
 void open_archive_entry(ExplorerView& view, const std::string& entry, ArchiveCx& cx) {
-    if (!view.archive.sheet) return;
-    const core::ArchiveEntry* found = listed_entry(*view.archive.sheet, entry);
+    if (!view.archive->sheet) return;
+    const core::ArchiveEntry* found = listed_entry(*view.archive->sheet, entry);
     if (found == nullptr) return;
     if (found->is_dir) {
         enter_archive_folder(view, found->path, cx);
@@ -101,8 +103,8 @@ void open_archive_entry(ExplorerView& view, const std::string& entry, ArchiveCx&
 }
 
 void archive_sheet_key(ExplorerView& view, std::string_view key, ArchiveCx& cx) {
-    if (!view.archive.sheet || view.archive.sheet->busy || !view.archive.sheet->listing) return;
-    ArchiveSheet& sheet = *view.archive.sheet;
+    if (!view.archive->sheet || view.archive->sheet->busy || !view.archive->sheet->listing) return;
+    ArchiveSheet& sheet = *view.archive->sheet;
     const std::shared_ptr<const core::ArchiveListing> listing = sheet.listing;
     const std::vector<const core::ArchiveEntry*> shown = listing->entries_in(sheet.folder);
     const auto at =
@@ -133,7 +135,7 @@ void archive_sheet_key(ExplorerView& view, std::string_view key, ArchiveCx& cx) 
 }
 
 std::optional<core::ArchiveEntry> selected_archive_file(const ExplorerView& view) {
-    const std::optional<ArchiveSheet>& sheet = view.archive.sheet;
+    const std::optional<ArchiveSheet>& sheet = view.archive->sheet;
     if (!sheet || !sheet->selected) return std::nullopt;
     const core::ArchiveEntry* found = listed_entry(*sheet, *sheet->selected);
     if (found == nullptr || found->is_dir || !found->is_file) return std::nullopt;
@@ -141,9 +143,9 @@ std::optional<core::ArchiveEntry> selected_archive_file(const ExplorerView& view
 }
 
 void fail_archive_sheet(ExplorerView& view, std::string message) {
-    if (!view.archive.sheet) return;
-    view.archive.sheet->busy = false;
-    view.archive.sheet->error = std::move(message);
+    if (!view.archive->sheet) return;
+    view.archive->sheet->busy = false;
+    view.archive->sheet->error = std::move(message);
 }
 
 namespace {
@@ -189,8 +191,8 @@ bool previewable_entry(const core::ArchiveEntry& entry) {
 }
 
 void extract_archive_entry(ExplorerView& view, const std::string& entry, bool preview, ArchiveCx& cx) {
-    if (!view.archive.sheet || view.archive.sheet->busy || !view.archive_jobs.empty()) return;
-    ArchiveSheet& sheet = *view.archive.sheet;
+    if (!view.archive->sheet || view.archive->sheet->busy || !view.archive->archive_jobs.empty()) return;
+    ArchiveSheet& sheet = *view.archive->sheet;
     const core::ArchiveEntry* found = listed_entry(sheet, entry);
     if (found == nullptr || !found->is_file) return;
     const std::string archive = sheet.archive_path;
@@ -199,16 +201,16 @@ void extract_archive_entry(ExplorerView& view, const std::string& entry, bool pr
         with_chosen_folder(
             view, core::text::choose_folder_for_extraction,
             [archive, entry, password](ExplorerView& view, const std::string& folder, ArchiveCx& cx) {
-                if (view.archive.sheet) {
-                    view.archive.sheet->busy = true;
-                    view.archive.sheet->error.reset();
+                if (view.archive->sheet) {
+                    view.archive->sheet->busy = true;
+                    view.archive->sheet->error.reset();
                 }
                 const bool started = start_archive_job(
                     view,
                     {core::ArchiveTask::ExtractEntry{
                         .archive = archive, .entry = entry, .destination = folder, .password = password}},
                     {}, cx);
-                if (!started && view.archive.sheet) view.archive.sheet->busy = false;
+                if (!started && view.archive->sheet) view.archive->sheet->busy = false;
                 cx.notify();
             },
             cx);
@@ -250,7 +252,7 @@ void extract_archive_to_chosen_folder(ExplorerView& view, ArchiveCx& cx) {
 }
 
 std::optional<std::vector<ArchiveSheetRow>> archive_sheet_entries(const ExplorerView& view) {
-    const std::optional<ArchiveSheet>& sheet = view.archive.sheet;
+    const std::optional<ArchiveSheet>& sheet = view.archive->sheet;
     if (!sheet || !sheet->listing) return std::nullopt;
     std::vector<ArchiveSheetRow> rows;
     for (const core::ArchiveEntry* entry : sheet->listing->entries_in(sheet->folder)) {

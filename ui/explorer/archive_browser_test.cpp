@@ -6,11 +6,13 @@
 
 #include <fstream>
 
+#include "ui/explorer/archive_jobs.h"
 #include "ui/explorer/archive_window_test_harness.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/sheets/archive_password_sheet.h"
 #include "ui/sheets/archive_sheet.h"
 #include "ui/sheets/sheet_fields.h"
+#include "ui/sheets/sheet_host.h"
 
 namespace vorna::ui {
 namespace {
@@ -25,7 +27,7 @@ class ArchiveBrowser : public ArchiveWindow {
     void browse(const std::string& archive, std::optional<std::string> password = std::nullopt) {
         h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { open_archive_browser(v, archive, password, cx); });
     }
-    const ArchiveSheet& state() { return h.read(view).archive.sheet.value(); }
+    const ArchiveSheet& state() { return h.read(view).archive->sheet.value(); }
     std::vector<std::string> names() {
         std::vector<std::string> shown;
         for (const ArchiveSheetRow& row :
@@ -40,8 +42,8 @@ class ArchiveBrowser : public ArchiveWindow {
     }
     void type_password(const std::string& password) {
         h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
-            v.sheet_inputs[0]->set_text(password);
-            v.confirm_sheet(cx);
+            v.sheets->sheet_inputs[0]->set_text(password);
+            confirm_sheet(v, cx);
         });
     }
 };
@@ -84,8 +86,8 @@ TEST_F(ArchiveBrowser, KeysMoveTheSelectionAndTheShownFolder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder + " " + c.selected.value_or("-") + " " + c.key);
         h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
-            v.archive.sheet->folder = c.folder;
-            v.archive.sheet->selected = c.selected;
+            v.archive->sheet->folder = c.folder;
+            v.archive->sheet->selected = c.selected;
             cx.notify();
         });
         h.t.key(h.last_window, c.key);
@@ -95,7 +97,7 @@ TEST_F(ArchiveBrowser, KeysMoveTheSelectionAndTheShownFolder) {
     }
     h.t.key(h.last_window, "escape");
     EXPECT_FALSE(h.read(view).sheet);
-    EXPECT_FALSE(h.read(view).archive.sheet) << "closing takes the browsing state away";
+    EXPECT_FALSE(h.read(view).archive->sheet) << "closing takes the browsing state away";
 }
 
 TEST_F(ArchiveBrowser, RowsAndCrumbsNavigateUnlessTheSheetIsBusy) {
@@ -130,9 +132,9 @@ TEST_F(ArchiveBrowser, RowsAndCrumbsNavigateUnlessTheSheetIsBusy) {
 
     // Busy: rows neither select nor open, and the crumbs stay where they are.
     h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) {
-        v.archive.sheet->folder = "docs";
-        v.archive.sheet->selected.reset();
-        v.archive.sheet->busy = true;
+        v.archive->sheet->folder = "docs";
+        v.archive->sheet->selected.reset();
+        v.archive->sheet->busy = true;
         cx.notify();
     });
     double_click("arc-row-docs/deep");
@@ -160,9 +162,9 @@ TEST_F(ArchiveBrowser, OnlyTheLatestOpeningsListingIsKept) {
     // Closed before its listing came: the listing is dropped.
     h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
         open_archive_browser(v, first, std::nullopt, cx);
-        v.close_sheet(cx);
+        close_sheet(v, cx);
     });
-    EXPECT_FALSE(h.read(view).archive.sheet);
+    EXPECT_FALSE(h.read(view).archive->sheet);
     EXPECT_FALSE(h.read(view).sheet);
 }
 
@@ -196,10 +198,10 @@ TEST_F(ArchiveBrowser, AnEncryptedListingAsksForThePasswordUntilItOpens) {
     type_password("wrong");
     ASSERT_TRUE(password_sheet());
     EXPECT_TRUE(password_sheet()->wrong_password);
-    EXPECT_EQ(input_text(h.read(view).sheet_inputs[0]), "") << "the field is empty again";
+    EXPECT_EQ(input_text(h.read(view).sheets->sheet_inputs[0]), "") << "the field is empty again";
 
     // Enter on the empty field keeps the sheet and takes the error line away.
-    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.confirm_sheet(cx); });
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { confirm_sheet(v, cx); });
     ASSERT_TRUE(password_sheet());
     EXPECT_FALSE(password_sheet()->wrong_password);
 
@@ -207,7 +209,7 @@ TEST_F(ArchiveBrowser, AnEncryptedListingAsksForThePasswordUntilItOpens) {
     ASSERT_TRUE(h.read(view).sheet->is<sheet::Archive>());
     EXPECT_EQ(names(), (std::vector<std::string>{"docs", "top.txt"}));
     EXPECT_EQ(state().password, "right");
-    EXPECT_FALSE(h.read(view).sheet_inputs[0]) << "the password left the field";
+    EXPECT_FALSE(h.read(view).sheets->sheet_inputs[0]) << "the password left the field";
     h.t.key(h.last_window, "down");
     h.t.key(h.last_window, "enter");
     EXPECT_EQ(state().folder, "docs") << "the window has the keys again";
@@ -219,7 +221,7 @@ TEST_F(ArchiveBrowser, CancellingThePasswordClosesTheBrowsing) {
     ASSERT_TRUE(password_sheet());
     h.t.click_id(h.last_window, "dialog-cancel");
     EXPECT_FALSE(h.read(view).sheet);
-    EXPECT_FALSE(h.read(view).archive.sheet);
+    EXPECT_FALSE(h.read(view).archive->sheet);
 }
 
 } // namespace

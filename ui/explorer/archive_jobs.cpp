@@ -14,6 +14,7 @@
 #include "ui/sheets/archive_password_sheet.h"
 #include "ui/sheets/archive_progress_sheet.h"
 #include "ui/sheets/message_sheet.h"
+#include "ui/sheets/sheet_host.h"
 
 namespace vorna::ui {
 
@@ -24,8 +25,8 @@ constexpr auto shortest_run = std::chrono::milliseconds(600);
 
 // Redraws the window while jobs run, so that their progress shows.
 void start_progress_ticker(ExplorerView& view, ArchiveCx& cx) {
-    if (view.archive.ticker_running) return;
-    view.archive.ticker_running = true;
+    if (view.archive->ticker_running) return;
+    view.archive->ticker_running = true;
     cx.spawn([weak = cx.weak_entity()](kelv::AsyncApp& app) -> kelv::Task<void> {
           for (;;) {
               co_await app.timer(ticker_period);
@@ -39,9 +40,9 @@ void start_progress_ticker(ExplorerView& view, ArchiveCx& cx) {
 } // namespace
 
 bool archive_progress_tick(ExplorerView& view, ArchiveCx& cx) {
-    if (view.archive_jobs.empty()) {
+    if (view.archive->archive_jobs.empty()) {
         // Cleared only here, so that the next job starts a loop of its own.
-        view.archive.ticker_running = false;
+        view.archive->ticker_running = false;
         return false;
     }
     cx.notify();
@@ -52,21 +53,22 @@ namespace {
 
 void run_archive_job(ExplorerView& view, core::ArchiveTask task, ArchiveFollowUp follow_up, core::CancelFlag cancel,
                      std::shared_ptr<ArchiveJobProgress> progress, ArchiveCx& cx) {
-    const std::uint64_t id = ++view.archive.job_counter;
-    const std::optional<ArchiveSheet>& sheet = view.archive.sheet;
-    view.archive_jobs.push_back(ArchiveJob{.id = id,
-                                           .task = task,
-                                           .follow_up = std::move(follow_up),
-                                           .cancel = cancel,
-                                           .progress = progress,
-                                           .started_from_busy_sheet = sheet && sheet->busy,
-                                           .sheet_generation = sheet ? sheet->generation : 0});
+    const std::uint64_t id = ++view.archive->job_counter;
+    const std::optional<ArchiveSheet>& sheet = view.archive->sheet;
+    view.archive->archive_jobs.push_back(ArchiveJob{.id = id,
+                                                    .task = task,
+                                                    .follow_up = std::move(follow_up),
+                                                    .cancel = cancel,
+                                                    .progress = progress,
+                                                    .started_from_busy_sheet = sheet && sheet->busy,
+                                                    .sheet_generation = sheet ? sheet->generation : 0});
     start_progress_ticker(view, cx);
     cx.notify();
     // Counted from here; the worker lets go when it ends, and a job dropped
     // before it ran lets go with its closure.
     auto work = std::make_shared<FileWorkGuard>();
-    const bool preview = std::holds_alternative<ArchiveFollowUp::Preview>(view.archive_jobs.back().follow_up.value);
+    const bool preview =
+        std::holds_alternative<ArchiveFollowUp::Preview>(view.archive->archive_jobs.back().follow_up.value);
     cx.spawn([weak = cx.weak_entity(), fs = view.services.fs, task = std::move(task), cancel, progress, id, work,
               preview](kelv::AsyncApp& app) mutable -> kelv::Task<void> {
           kelv::Task<std::expected<core::ArchiveOutcome, core::ArchiveError>> running =
@@ -89,10 +91,10 @@ void run_archive_job(ExplorerView& view, core::ArchiveTask task, ArchiveFollowUp
 // Ends the run once it has been up 600 ms, unless another run began meanwhile.
 void wait_for_run_end(ExplorerView& view, kelv::Duration rest, ArchiveCx& cx) {
     cx.spawn([weak = cx.weak_entity(), rest,
-              generation = view.archive.run_generation](kelv::AsyncApp& app) -> kelv::Task<void> {
+              generation = view.archive->run_generation](kelv::AsyncApp& app) -> kelv::Task<void> {
           co_await app.timer(rest);
           weak.update(app.app(), [&](ExplorerView& view, ArchiveCx& cx) {
-              if (view.archive.run_generation != generation || !view.archive.run || !view.archive.run->finishing)
+              if (view.archive->run_generation != generation || !view.archive->run || !view.archive->run->finishing)
                   return;
               finish_archive_run(view, cx);
           });
@@ -116,14 +118,14 @@ std::string rendered_warnings(const core::ArchiveOutcome& outcome, core::UiLangu
 }
 
 void clear_sheet_busy(ExplorerView& view) {
-    if (!view.archive.sheet) return;
-    view.archive.sheet->busy = false;
-    view.archive.sheet->error.reset();
+    if (!view.archive->sheet) return;
+    view.archive->sheet->busy = false;
+    view.archive->sheet->error.reset();
 }
 
 void finish_queued_job(ExplorerView& view, const ArchiveJob& job, std::uint64_t generation,
                        std::expected<core::ArchiveOutcome, core::ArchiveError> result, ArchiveCx& cx) {
-    if (generation != view.archive.run_generation) {
+    if (generation != view.archive->run_generation) {
         // Its run ended (cancelled) meanwhile: only its output is shown.
         if (result) {
             refresh_and_select(view, std::move(*result), cx);
@@ -133,17 +135,17 @@ void finish_queued_job(ExplorerView& view, const ArchiveJob& job, std::uint64_t 
         return;
     }
     if (result) {
-        view.archive.log.record_outcome(std::move(*result));
+        view.archive->log.record_outcome(std::move(*result));
     } else if (is_password_error(result.error())) {
         // The log keeps its queue and current archive for the retry.
-        view.archive.run.reset();
+        view.archive->run.reset();
         ask_archive_password(view, {ArchivePasswordRetry::Task{job.task, true}},
                              result.error().kind == core::ArchiveError::Kind::WrongPassword, cx);
         return;
     } else if (result.error().kind == core::ArchiveError::Kind::Cancelled) {
-        view.archive.log.clear();
+        view.archive->log.clear();
     } else {
-        view.archive.log.record_failure(std::move(result.error()));
+        view.archive->log.record_failure(std::move(result.error()));
     }
     continue_archive_queue(view, cx);
 }
@@ -183,13 +185,14 @@ std::string archive_progress_title(core::UiLanguage language, const std::optiona
 }
 
 bool start_archive_job(ExplorerView& view, core::ArchiveTask task, ArchiveFollowUp follow_up, ArchiveCx& cx) {
-    if (!view.archive_jobs.empty()) {
+    if (!view.archive->archive_jobs.empty()) {
         // The menus offer no archive command while a job runs; a request
         // that comes anyway learns why nothing starts.
-        const std::string running = core::archive_task_title(view.archive_jobs.front().task, view.language());
-        view.show_notice(core::fill_placeholders(core::ui_text(view.language(), core::text::archive_task_still_running),
-                                                 {{"name", running}}),
-                         cx);
+        const std::string running = core::archive_task_title(view.archive->archive_jobs.front().task, view.language());
+        show_notice(view,
+                    core::fill_placeholders(core::ui_text(view.language(), core::text::archive_task_still_running),
+                                            {{"name", running}}),
+                    cx);
         return false;
     }
     run_archive_job(view, std::move(task), std::move(follow_up), std::make_shared<std::atomic<bool>>(false),
@@ -201,19 +204,19 @@ void begin_archive_job(ExplorerView& view, core::ArchiveTask task, ArchiveCx& cx
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     auto progress = std::make_shared<ArchiveJobProgress>();
     // A run of several archives counts its time from its first job.
-    const kelv::Instant started = view.archive.run ? view.archive.run->started : cx.app().foreground_executor().now();
-    view.archive.run =
+    const kelv::Instant started = view.archive->run ? view.archive->run->started : cx.app().foreground_executor().now();
+    view.archive->run =
         ArchiveRun{.task = task, .started = started, .cancel = cancel, .progress = progress, .finishing = false};
     if (!view.sheet || !view.sheet->is<sheet::ArchiveProgress>()) {
         drop_sheet_fields(view, cx);
-        view.open_sheet(Sheet{sheet::ArchiveProgress{}}, cx);
+        open_sheet(view, Sheet{sheet::ArchiveProgress{}}, cx);
     }
-    run_archive_job(view, std::move(task), {ArchiveFollowUp::QueuedRun{view.archive.run_generation}}, std::move(cancel),
-                    std::move(progress), cx);
+    run_archive_job(view, std::move(task), {ArchiveFollowUp::QueuedRun{view.archive->run_generation}},
+                    std::move(cancel), std::move(progress), cx);
 }
 
 void open_archive_file(ExplorerView& view, const std::string& path, ArchiveCx& cx) {
-    core::ArchiveLog& log = view.archive.log;
+    core::ArchiveLog& log = view.archive->log;
     if (log.current == path || std::ranges::find(log.queue, path) != log.queue.end()) return;
     log.queue.push_back(path);
     ++log.total;
@@ -221,7 +224,7 @@ void open_archive_file(ExplorerView& view, const std::string& path, ArchiveCx& c
 }
 
 void continue_archive_queue(ExplorerView& view, ArchiveCx& cx) {
-    core::ArchiveLog& log = view.archive.log;
+    core::ArchiveLog& log = view.archive->log;
     if (!log.current) {
         while (!log.queue.empty()) {
             log.start_next();
@@ -233,12 +236,12 @@ void continue_archive_queue(ExplorerView& view, ArchiveCx& cx) {
             log.current.reset();
         }
     }
-    if (!view.archive.run) {
+    if (!view.archive->run) {
         finish_archive_run(view, cx);
         return;
     }
-    view.archive.run->finishing = true;
-    const kelv::Duration elapsed = cx.app().foreground_executor().now() - view.archive.run->started;
+    view.archive->run->finishing = true;
+    const kelv::Duration elapsed = cx.app().foreground_executor().now() - view.archive->run->started;
     if (elapsed < kelv::Duration::zero()) {
         cx.notify();
         wait_for_run_end(view, shortest_run, cx);
@@ -251,10 +254,10 @@ void continue_archive_queue(ExplorerView& view, ArchiveCx& cx) {
 }
 
 void finish_archive_run(ExplorerView& view, ArchiveCx& cx) {
-    view.archive.run.reset();
-    ++view.archive.run_generation;
-    core::ArchiveReport report = view.archive.log.take_report(view.language());
-    if (view.sheet && view.sheet->is<sheet::ArchiveProgress>()) view.close_sheet(cx);
+    view.archive->run.reset();
+    ++view.archive->run_generation;
+    core::ArchiveReport report = view.archive->log.take_report(view.language());
+    if (view.sheet && view.sheet->is<sheet::ArchiveProgress>()) close_sheet(view, cx);
     if (report.produced.empty()) {
         view.dispatch({core::ScreenCommand::Refresh{}}, cx);
     } else {
@@ -271,15 +274,15 @@ void finish_archive_run(ExplorerView& view, ArchiveCx& cx) {
             view.dispatch({core::ScreenCommand::RevealPath{report.produced.front()}}, cx);
         }
     }
-    if (report.alert) view.present_message(std::move(report.alert->title), std::move(report.alert->text), cx);
+    if (report.alert) present_message(view, std::move(report.alert->title), std::move(report.alert->text), cx);
 }
 
 void finish_archive_job(ExplorerView& view, std::uint64_t id,
                         std::expected<core::ArchiveOutcome, core::ArchiveError> result, ArchiveCx& cx) {
-    const auto listed = std::ranges::find(view.archive_jobs, id, &ArchiveJob::id);
-    if (listed == view.archive_jobs.end()) return;
+    const auto listed = std::ranges::find(view.archive->archive_jobs, id, &ArchiveJob::id);
+    if (listed == view.archive->archive_jobs.end()) return;
     const ArchiveJob job = std::move(*listed);
-    view.archive_jobs.erase(listed);
+    view.archive->archive_jobs.erase(listed);
 
     if (const auto* queued = std::get_if<ArchiveFollowUp::QueuedRun>(&job.follow_up.value)) {
         finish_queued_job(view, job, queued->generation, std::move(result), cx);
@@ -289,7 +292,7 @@ void finish_archive_job(ExplorerView& view, std::uint64_t id,
     const core::UiLanguage language = view.language();
     const auto* preview = std::get_if<ArchiveFollowUp::Preview>(&job.follow_up.value);
     if (preview != nullptr && result) {
-        view.archive.temporary_paths.push_back(preview->folder);
+        view.archive->temporary_paths.push_back(preview->folder);
         clear_sheet_busy(view);
         if (!result->select.empty() && view.services.open_item) {
             if (auto opened = view.services.open_item(result->select.front()); !opened)
@@ -304,7 +307,7 @@ void finish_archive_job(ExplorerView& view, std::uint64_t id,
         const std::string warnings = rendered_warnings(*result, language);
         refresh_and_select(view, std::move(*result), cx);
         if (!warnings.empty()) {
-            view.show_message(std::string(core::ui_text(language, core::text::items_skipped)), warnings, cx);
+            show_message(view, std::string(core::ui_text(language, core::text::items_skipped)), warnings, cx);
         }
     } else if (result.error().kind == core::ArchiveError::Kind::Cancelled) {
         clear_sheet_busy(view);
@@ -314,30 +317,30 @@ void finish_archive_job(ExplorerView& view, std::uint64_t id,
         clear_sheet_busy(view);
         ArchivePasswordRetry retry{ArchivePasswordRetry::Task{job.task, false}};
         const auto* entry = std::get_if<core::ArchiveTask::ExtractEntry>(&job.task.task);
-        if (entry != nullptr && view.archive.sheet)
+        if (entry != nullptr && view.archive->sheet)
             retry = {ArchivePasswordRetry::Entry{entry->entry, preview != nullptr}};
         ask_archive_password(view, std::move(retry), wrong, cx);
-    } else if (view.archive.sheet) {
+    } else if (view.archive->sheet) {
         fail_archive_sheet(view, result.error().message(language));
     } else {
-        view.show_message(job.task.failure_title(language), result.error().message(language), cx);
+        show_message(view, job.task.failure_title(language), result.error().message(language), cx);
     }
     cx.notify();
 }
 
 void drop_sheet_fields(ExplorerView& view, ArchiveCx& cx) {
-    for (std::optional<kelv::TextInputHandle>& input : view.sheet_inputs)
+    for (std::optional<kelv::TextInputHandle>& input : view.sheets->sheet_inputs)
         input.reset();
     if (kelv::Window* window = view.window_id ? cx.app().window(*view.window_id) : nullptr)
         view.focus_handle.focus(*window);
 }
 
 void archive_sheet_closed(ExplorerView& view, ArchiveCx& cx) {
-    for (std::string& folder : std::exchange(view.archive.temporary_paths, {}))
+    for (std::string& folder : std::exchange(view.archive->temporary_paths, {}))
         remove_temporary_folder(std::move(folder), cx);
-    if (!view.archive.sheet) return;
-    view.archive.sheet.reset();
-    for (const ArchiveJob& job : view.archive_jobs) {
+    if (!view.archive->sheet) return;
+    view.archive->sheet.reset();
+    for (const ArchiveJob& job : view.archive->archive_jobs) {
         if (job.started_from_busy_sheet) job.cancel->store(true);
     }
 }
@@ -350,7 +353,7 @@ void remove_temporary_folder(std::string folder, ArchiveCx& cx) {
 }
 
 void ask_archive_password(ExplorerView& view, ArchivePasswordRetry retry, bool wrong_password, ArchiveCx& cx) {
-    view.open_sheet(Sheet{sheet::ArchivePassword{.retry = std::move(retry), .wrong_password = wrong_password}}, cx);
+    open_sheet(view, Sheet{sheet::ArchivePassword{.retry = std::move(retry), .wrong_password = wrong_password}}, cx);
 }
 
 } // namespace vorna::ui

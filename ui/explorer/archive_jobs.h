@@ -124,8 +124,9 @@ struct ArchivePasswordRetry {
     std::variant<Task, Browse, Entry> value;
 };
 
-// The window's archive state besides its job list (ExplorerView::archive_jobs).
+// The window's archive state: its jobs, the browsing sheet, the queued run and its log.
 struct ArchiveWork {
+    std::vector<ArchiveJob> archive_jobs;
     std::optional<ArchiveSheet> sheet;
     std::uint64_t sheet_counter = 0; // one more at every opening of the browsing sheet
     std::uint64_t job_counter = 0;

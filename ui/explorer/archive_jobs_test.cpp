@@ -11,6 +11,7 @@
 #include "ui/explorer/explorer_view.h"
 #include "ui/sheets/archive_password_sheet.h"
 #include "ui/sheets/archive_progress_sheet.h"
+#include "ui/sheets/sheet_host.h"
 
 namespace vorna::ui {
 namespace {
@@ -63,16 +64,16 @@ TEST_F(ArchiveJobs, ArchivesOpenedInARowAreExtractedInTurnUnderOneProgressSheet)
     EXPECT_EQ(fs::file_size(folder / "top.txt"), 3u);
     EXPECT_EQ(fs::file_size(folder / "docs" / "readme.txt"), 14u);
     EXPECT_TRUE(fs::is_directory(folder / "c" / "empty"));
-    ASSERT_TRUE(h.read(view).archive.run);
-    EXPECT_TRUE(h.read(view).archive.run->finishing);
-    EXPECT_TRUE(h.read(view).archive_jobs.empty());
+    ASSERT_TRUE(h.read(view).archive->run);
+    EXPECT_TRUE(h.read(view).archive->run->finishing);
+    EXPECT_TRUE(h.read(view).archive->archive_jobs.empty());
 
     h.t.advance_clock(599ms);
     ASSERT_TRUE(progress_sheet_open());
     EXPECT_EQ(h.read(view).sheet->get_if<sheet::ArchiveProgress>(), first_sheet) << "never opened again";
     h.t.advance_clock(1ms);
     EXPECT_FALSE(h.read(view).sheet) << "closed, and no message: nothing failed";
-    EXPECT_FALSE(h.read(view).archive.run);
+    EXPECT_FALSE(h.read(view).archive->run);
     std::vector<std::string> selected = selected_names();
     std::ranges::sort(selected);
     EXPECT_EQ(selected, (std::vector<std::string>{"c", "docs", "top.txt"})) << "the outputs are shown selected";
@@ -84,21 +85,21 @@ TEST_F(ArchiveJobs, TheProgressLoopStopsWithoutARedrawOnceTheJobsEndAndTheNextJo
     const std::string b = zip("b.zip", {"docs"});
     open_files({a});
     // The job ended before the loop's first tick.
-    ASSERT_TRUE(h.read(view).archive_jobs.empty());
-    EXPECT_TRUE(h.read(view).archive.ticker_running);
+    ASSERT_TRUE(h.read(view).archive->archive_jobs.empty());
+    EXPECT_TRUE(h.read(view).archive->ticker_running);
     const std::uint64_t renders = h.read(view).render_count;
     h.t.advance_clock(120ms);
-    EXPECT_FALSE(h.read(view).archive.ticker_running) << "the tick cleared the flag";
+    EXPECT_FALSE(h.read(view).archive->ticker_running) << "the tick cleared the flag";
     EXPECT_EQ(h.read(view).render_count, renders) << "and drew nothing";
     h.t.advance_clock(600ms);
 
     open_files({b});
-    EXPECT_TRUE(h.read(view).archive.ticker_running) << "a loop of its own";
+    EXPECT_TRUE(h.read(view).archive->ticker_running) << "a loop of its own";
     // While a job runs a tick redraws and goes on.
     h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
-        v.archive_jobs.emplace_back();
+        v.archive->archive_jobs.emplace_back();
         EXPECT_TRUE(archive_progress_tick(v, cx));
-        v.archive_jobs.clear();
+        v.archive->archive_jobs.clear();
         EXPECT_FALSE(archive_progress_tick(v, cx));
     });
 }
@@ -123,7 +124,7 @@ TEST_F(ArchiveJobs, ARunEndsNoSoonerThan600MsAfterItBegan) {
     h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
         open_archive_file(v, a, cx);
         // The job took 100 ms.
-        v.archive.run->started -= 100ms;
+        v.archive->run->started -= 100ms;
     });
     ASSERT_TRUE(progress_sheet_open());
     h.t.advance_clock(499ms);
@@ -134,7 +135,7 @@ TEST_F(ArchiveJobs, ARunEndsNoSoonerThan600MsAfterItBegan) {
     // A job that took longer ends its run at once.
     h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
         open_archive_file(v, zip("b.zip", {"docs"}), cx);
-        v.archive.run->started -= 700ms;
+        v.archive->run->started -= 700ms;
     });
     EXPECT_FALSE(progress_sheet_open());
     EXPECT_TRUE(fs::is_directory(folder / "docs"));
@@ -147,15 +148,15 @@ TEST_F(ArchiveJobs, CancelEndsTheRunAtOnceAndDropsTheQueuedArchivesSilently) {
     h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
         open_archive_file(v, a, cx);
         open_archive_file(v, b, cx);
-        v.close_sheet(cx); // Cancel, before the first job has run
+        close_sheet(v, cx); // Cancel, before the first job has run
     });
     EXPECT_FALSE(h.read(view).sheet) << "no message";
-    EXPECT_FALSE(h.read(view).archive.run);
-    EXPECT_TRUE(h.read(view).archive.log.queue.empty());
+    EXPECT_FALSE(h.read(view).archive->run);
+    EXPECT_TRUE(h.read(view).archive->log.queue.empty());
     EXPECT_FALSE(fs::exists(folder / "top.txt")) << "the queued archive is not extracted";
-    EXPECT_TRUE(h.read(view).archive_jobs.empty());
+    EXPECT_TRUE(h.read(view).archive->archive_jobs.empty());
     // Whatever the cancelled job left is only shown, in a new log.
-    EXPECT_TRUE(h.read(view).archive.log.produced.empty());
+    EXPECT_TRUE(h.read(view).archive->log.produced.empty());
 }
 
 TEST_F(ArchiveJobs, AnEncryptedArchiveOfTheRunAsksWithItsNameAndCancelSkipsIt) {
@@ -166,7 +167,7 @@ TEST_F(ArchiveJobs, AnEncryptedArchiveOfTheRunAsksWithItsNameAndCancelSkipsIt) {
     open_files({secret, plain, again});
     ASSERT_TRUE(password_sheet());
     EXPECT_FALSE(password_sheet()->wrong_password);
-    EXPECT_FALSE(h.read(view).archive.run) << "the run waits for the password";
+    EXPECT_FALSE(h.read(view).archive->run) << "the run waits for the password";
     EXPECT_TRUE(h.t.bounds_of(h.last_window, "dialog-cancel"));
 
     h.t.click_id(h.last_window, "dialog-cancel");
@@ -175,14 +176,14 @@ TEST_F(ArchiveJobs, AnEncryptedArchiveOfTheRunAsksWithItsNameAndCancelSkipsIt) {
     ASSERT_TRUE(password_sheet()) << "the third asks in turn";
 
     h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) {
-        v.sheet_inputs[0]->set_text("wrong");
-        v.confirm_sheet(cx);
+        v.sheets->sheet_inputs[0]->set_text("wrong");
+        confirm_sheet(v, cx);
     });
     ASSERT_TRUE(password_sheet());
     EXPECT_TRUE(password_sheet()->wrong_password);
     h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) {
-        v.sheet_inputs[0]->set_text("right");
-        v.confirm_sheet(cx);
+        v.sheets->sheet_inputs[0]->set_text("right");
+        confirm_sheet(v, cx);
     });
     EXPECT_TRUE(progress_sheet_open());
     h.t.advance_clock(600ms);
@@ -205,10 +206,10 @@ TEST_F(ArchiveJobs, ASecondJobWhileOneRunsIsRefusedWithANotice) {
     });
     EXPECT_TRUE(first);
     EXPECT_FALSE(second);
-    EXPECT_EQ(h.read(view).notice, "Extracting 'a.zip' is still running. Try again once it has finished.");
+    EXPECT_EQ(h.read(view).sheets->notice, "Extracting 'a.zip' is still running. Try again once it has finished.");
     EXPECT_TRUE(fs::exists(folder / "top.txt"));
     EXPECT_FALSE(fs::exists(folder / "docs"));
-    EXPECT_TRUE(h.read(view).archive_jobs.empty());
+    EXPECT_TRUE(h.read(view).archive->archive_jobs.empty());
     EXPECT_EQ(selected_names().size(), 1u) << "the output is shown selected";
 }
 
@@ -219,20 +220,20 @@ TEST_F(ArchiveJobs, AFailedJobOutsideTheRunReportsWithItsTitle) {
     });
     ASSERT_TRUE(h.read(view).sheet);
     EXPECT_EQ(h.read(view).sheet->name(), "message");
-    EXPECT_TRUE(h.read(view).archive_jobs.empty());
+    EXPECT_TRUE(h.read(view).archive->archive_jobs.empty());
 }
 
 TEST_F(ArchiveJobs, ProgressCardsCancelTheirJob) {
     h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) {
-        v.archive_jobs.push_back(
+        v.archive->archive_jobs.push_back(
             {.id = 7, .task = {core::ArchiveTask::ExtractHere{.archive = "/x/a.zip", .password = {}}}});
         cx.notify();
     });
     ASSERT_TRUE(h.t.bounds_of(h.last_window, "archive-progress-7"));
     h.t.click_id(h.last_window, "archive-cancel-7");
-    EXPECT_TRUE(h.read(view).archive_jobs.front().cancel->load());
+    EXPECT_TRUE(h.read(view).archive->archive_jobs.front().cancel->load());
     h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) {
-        v.archive_jobs.clear();
+        v.archive->archive_jobs.clear();
         cx.notify();
     });
 }

@@ -16,10 +16,13 @@
 #include "core/transfers/transfer_runner.h"
 #include "platform/core_os/item_status.h"
 #include "ui/explorer/explorer_view.h"
-#include "ui/explorer/effects.h"
 #include "ui/explorer/background_tasks.h"
+#include "ui/explorer/effects.h"
+#include "ui/explorer/messages.h"
 #include "ui/explorer/transfer_worker.h"
 #include "ui/sheets/conflict_sheet.h"
+#include "ui/sheets/sheet_host.h"
+#include "ui/shelf/file_shelf.h"
 
 namespace vorna::ui {
 
@@ -105,7 +108,7 @@ UndoReport undo_report(const core::UndoResult& result, core::UiLanguage language
 void report_in_another_window(kelv::App& app, SharedHub& hub, const QueuedMessage& message) {
     for (const kelv::WeakEntity<ExplorerView>& view : hub.live_views()) {
         if (view.update(app, [&](ExplorerView& other, ExplorerView::Cx& cx) {
-                other.present_message(message.title, message.detail, cx);
+                present_message(other, message.title, message.detail, cx);
             })) {
             return;
         }
@@ -157,7 +160,7 @@ void start_undo_task(ExplorerView& view, ExplorerView::Cx& cx) {
           core::UndoResult result = co_await result_job;
           const UndoReport report = undo_report(result, language);
           const bool shown = weak.update(app.app(), [&](ExplorerView& view, ExplorerView::Cx& cx) {
-              if (report.message) view.show_message(report.message->title, report.message->detail, cx);
+              if (report.message) show_message(view, report.message->title, report.message->detail, cx);
               if (report.refresh) view.dispatch({core::ScreenCommand::Refresh{}}, cx);
           });
           if (!shown && report.message) report_in_another_window(app.app(), *hub, *report.message);
@@ -287,7 +290,7 @@ void start_conflict_check(ExplorerView& view, core::FileOperation operation, Exp
           weak.update(app.app(), [&](ExplorerView& view, ExplorerView::Cx& cx) {
               if (!conflict.names.empty()) {
                   conflict.operation = std::move(operation);
-                  view.open_sheet(Sheet{std::move(conflict)}, cx);
+                  open_sheet(view, Sheet{std::move(conflict)}, cx);
                   asked = true;
                   return;
               }
@@ -310,14 +313,14 @@ void apply_operation_outcome(ExplorerView& view, const std::optional<core::Trans
                              core::OperationKind kind, std::vector<std::string> folders, ExplorerView::Cx& cx) {
     if (!outcome) return;
     if (auto message = failure_report(*outcome, kind, view.language()))
-        view.present_message(message->title, message->detail, cx);
+        present_message(view, message->title, message->detail, cx);
     const bool trash = kind == core::OperationKind::Trash || kind == core::OperationKind::CheckedTrash;
     std::vector<std::string> removed;
     for (const auto& [from, to] : outcome->moved)
         removed.push_back(from);
     // Moved items are no longer where the shelf says.
     if (kind == core::OperationKind::Move && !removed.empty() && !view.shelf_files.empty()) {
-        view.change_shelf([&](std::vector<std::string>& files) { core::remove_paths_by_key(files, removed); });
+        change_shelf(view, [&](std::vector<std::string>& files) { core::remove_paths_by_key(files, removed); });
     }
     view.dispatch({core::ScreenCommand::OperationFinished{trash ? std::vector<std::string>{} : outcome->created,
                                                           std::move(folders), std::move(removed)}},
@@ -338,8 +341,9 @@ void start_recovery_task(ExplorerView& view, ExplorerView::Cx& cx) {
               std::optional<std::string> text = core::recovery_report_text(report, view.language());
               view.effects->recovery_summary = std::move(report);
               if (!text) return;
-              view.present_message(std::string(core::ui_text(view.language(), core::text::interrupted_transfers_found)),
-                                   std::move(*text), cx);
+              present_message(view,
+                              std::string(core::ui_text(view.language(), core::text::interrupted_transfers_found)),
+                              std::move(*text), cx);
               // The finished items show in the folder they were finished in.
               view.dispatch({core::ScreenCommand::Refresh{}}, cx);
           });

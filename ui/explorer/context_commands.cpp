@@ -2,6 +2,7 @@
 // step) carried out for what the menu was opened on. Most commands become a
 // reducer command, an effect or a sheet; aliases, permissions, the shelf and
 // Copy Path do their own small work here. Main thread only.
+#include "ui/explorer/context_commands.h"
 #include "core/explorer_util/wall_clock.h"
 #include "core/newitems/new_items.h"
 #include "core/path/path.h"
@@ -23,12 +24,17 @@
 #include "ui/explorer/explorer_view.h"
 #include "ui/explorer/effects.h"
 #include "ui/explorer/keyboard.h"
+#include "ui/explorer/remote_connect.h"
+#include "ui/explorer/tag_actions.h"
+#include "ui/menus/open_menus.h"
 #include "ui/sheets/compress_sheet.h"
 #include "ui/sheets/file_shelf_sheet.h"
 #include "ui/sheets/folder_color_sheet.h"
 #include "ui/sheets/new_folder_sheet.h"
 #include "ui/sheets/rename_sheet.h"
 #include "ui/sheets/save_workspace_sheet.h"
+#include "ui/sheets/sheet_host.h"
+#include "ui/shelf/file_shelf.h"
 
 namespace vorna::ui {
 
@@ -38,10 +44,11 @@ using Code = core::ContextCommand::Code;
 
 } // namespace
 
-void ExplorerView::run_context_command(core::ContextCommand command, const ContextMenuTarget& target, Cx& cx) {
-    const std::optional<std::string> folder = focused_folder();
+void run_context_command(ExplorerView& view, core::ContextCommand command, const ContextMenuTarget& target,
+                         ExplorerView::Cx& cx) {
+    const std::optional<std::string> folder = view.focused_folder();
     std::optional<std::string> folder_target;
-    if (target.kind == ContextMenuTarget::Items) folder_target = selected_single_folder();
+    if (target.kind == ContextMenuTarget::Items) folder_target = selected_single_folder(view);
     if (target.kind == ContextMenuTarget::SidebarPlace) folder_target = target.place;
     const auto tab_target = [&]() -> std::optional<std::pair<std::uint64_t, std::uint64_t>> {
         if (target.kind != ContextMenuTarget::Tab) return std::nullopt;
@@ -51,170 +58,227 @@ void ExplorerView::run_context_command(core::ContextCommand command, const Conte
     switch (static_cast<std::uint8_t>(command.code)) {
     case Code::Open:
         if (target.kind == ContextMenuTarget::SidebarPlace) {
-            dispatch({core::ScreenCommand::Navigate{core::Location{core::Location::Folder{target.place}}}}, cx);
+            view.dispatch({core::ScreenCommand::Navigate{core::Location{core::Location::Folder{target.place}}}}, cx);
         } else {
-            dispatch({core::ScreenCommand::KeyPressed{.time = core::now_unix_secs(), .key = core::NamedKey::enter}}, cx);
+            view.dispatch(
+                {core::ScreenCommand::KeyPressed{.time = core::now_unix_secs(), .key = core::NamedKey::enter}}, cx);
         }
         break;
     case Code::OpenInNewTab:
         if (!folder_target) break;
-        dispatch({core::ScreenCommand::NewTab{}}, cx);
-        dispatch({core::ScreenCommand::Navigate{core::Location{core::Location::Folder{*folder_target}}}}, cx);
+        view.dispatch({core::ScreenCommand::NewTab{}}, cx);
+        view.dispatch({core::ScreenCommand::Navigate{core::Location{core::Location::Folder{*folder_target}}}}, cx);
         break;
-    case Code::AddToShelf: add_to_shelf(cx); break;
+    case Code::AddToShelf:
+        add_to_shelf(view, cx);
+        break;
     case Code::PasteIntoFolder:
         // A copied clipboard is copied into the folder, a cut one moved there.
-        effects->pending_operation = PendingOperation{core::OperationKind::Copy, folder_target};
-        dispatch({core::ScreenCommand::Paste{}}, cx);
-        effects->pending_operation.reset();
+        view.effects->pending_operation = PendingOperation{core::OperationKind::Copy, folder_target};
+        view.dispatch({core::ScreenCommand::Paste{}}, cx);
+        view.effects->pending_operation.reset();
         break;
     case Code::AddToFavorites:
     case Code::RemoveFromFavorites:
         if (const std::optional<std::string> place = folder_target ? folder_target : folder) {
-            set_favorite(*place, command.code == Code::AddToFavorites, cx);
+            set_favorite(view, *place, command.code == Code::AddToFavorites, cx);
         }
         break;
-    case Code::MoveToTrash: dispatch({core::ScreenCommand::DeleteSelection{}}, cx); break;
-    case Code::AddTags: open_tag_editor(cx); break;
+    case Code::MoveToTrash:
+        view.dispatch({core::ScreenCommand::DeleteSelection{}}, cx);
+        break;
+    case Code::AddTags:
+        open_tag_editor(view, cx);
+        break;
     case Code::GetInfo:
-        info_panel_visible = true;
+        view.info_panel_visible = true;
         cx.notify();
         break;
-    case Code::Rename: begin_rename(*this, cx); break;
+    case Code::Rename:
+        begin_rename(view, cx);
+        break;
     case Code::Compress: {
-        std::vector<std::string> selection = screen.active_tab_snapshot();
+        std::vector<std::string> selection = view.screen.active_tab_snapshot();
         if (selection.empty()) break;
         if (std::optional<std::string> parent = core::path_parent(selection.front())) {
-            open_sheet(Sheet{sheet::Compress{std::move(selection), std::move(*parent)}}, cx);
+            open_sheet(view, Sheet{sheet::Compress{std::move(selection), std::move(*parent)}}, cx);
         }
         break;
     }
     case Code::Duplicate: {
-        std::vector<std::string> selection = screen.active_tab_snapshot();
+        std::vector<std::string> selection = view.screen.active_tab_snapshot();
         if (!selection.empty()) {
-            apply_effect(*this,
+            apply_effect(view,
                          {core::FileOperation{.kind = core::OperationKind::Duplicate, .items = std::move(selection)}},
                          cx);
         }
         break;
     }
-    case Code::MakeAlias: make_aliases(cx); break;
-    case Code::QuickLook: open_quick_look(*this, cx); break;
-    case Code::Hide: hide_items(true, cx); break;
-    case Code::Unhide: hide_items(false, cx); break;
+    case Code::MakeAlias:
+        make_aliases(view, cx);
+        break;
+    case Code::QuickLook:
+        open_quick_look(view, cx);
+        break;
+    case Code::Hide:
+        hide_items(view, true, cx);
+        break;
+    case Code::Unhide:
+        hide_items(view, false, cx);
+        break;
     case Code::CustomizeFolder:
         if (!folder_target) break;
-        customized_folder = *folder_target;
-        open_sheet(Sheet{sheet::CustomizeFolder{}}, cx);
+        view.sheets->customized_folder = *folder_target;
+        open_sheet(view, Sheet{sheet::CustomizeFolder{}}, cx);
         break;
-    case Code::ShowFileShelf: show_file_shelf(cx); break;
-    case Code::SetPermission: set_permission(command.first, command.second, cx); break;
-    case Code::CutFiles: dispatch({core::ScreenCommand::Cut{}}, cx); break;
-    case Code::CopyFiles: dispatch({core::ScreenCommand::Copy{}}, cx); break;
-    case Code::Share: share_items(cx); break;
-    case Code::CopyPath: copy_path(target, cx); break;
+    case Code::ShowFileShelf:
+        show_file_shelf(view, cx);
+        break;
+    case Code::SetPermission:
+        set_permission(view, command.first, command.second, cx);
+        break;
+    case Code::CutFiles:
+        view.dispatch({core::ScreenCommand::Cut{}}, cx);
+        break;
+    case Code::CopyFiles:
+        view.dispatch({core::ScreenCommand::Copy{}}, cx);
+        break;
+    case Code::Share:
+        share_items(view, cx);
+        break;
+    case Code::CopyPath:
+        copy_path(view, target, cx);
+        break;
     case Code::OpenInTerminal:
-        if (folder_target) open_terminal_here(*folder_target, cx);
+        if (folder_target) open_terminal_here(view, *folder_target, cx);
         break;
-    case Code::NewFromTemplate: new_from_template(cx); break;
+    case Code::NewFromTemplate:
+        new_from_template(view, cx);
+        break;
     case Code::NewFolder:
-        if (folder) open_sheet(Sheet{sheet::NewFolder{}}, cx);
+        if (folder) open_sheet(view, Sheet{sheet::NewFolder{}}, cx);
         break;
     case Code::NewDocument: {
         if (!folder || command.first > 5) break;
         platform::LinuxCoreOs os;
-        finish_new_item(core::create_new_document(os, language(), *folder, static_cast<core::NewDocumentKind>(command.first)),
-                        cx);
+        finish_new_item(
+            view,
+            core::create_new_document(os, view.language(), *folder, static_cast<core::NewDocumentKind>(command.first)),
+            cx);
         break;
     }
-    case Code::PasteItems: dispatch({core::ScreenCommand::Paste{}}, cx); break;
-    case Code::Reload: dispatch({core::ScreenCommand::Refresh{}}, cx); break;
+    case Code::PasteItems:
+        view.dispatch({core::ScreenCommand::Paste{}}, cx);
+        break;
+    case Code::Reload:
+        view.dispatch({core::ScreenCommand::Refresh{}}, cx);
+        break;
     case Code::ShowInFolder: {
-        const std::vector<std::string> selection = screen.active_tab_snapshot();
-        if (!selection.empty()) dispatch({core::ScreenCommand::RevealPath{selection.front()}}, cx);
+        const std::vector<std::string> selection = view.screen.active_tab_snapshot();
+        if (!selection.empty()) view.dispatch({core::ScreenCommand::RevealPath{selection.front()}}, cx);
         break;
     }
-    case Code::SetLayout: dispatch({core::ScreenCommand::SetLayout{command.layout()}}, cx); break;
-    case Code::SaveWorkspace: open_sheet(Sheet{sheet::SaveWorkspace{}}, cx); break;
+    case Code::SetLayout:
+        view.dispatch({core::ScreenCommand::SetLayout{command.layout()}}, cx);
+        break;
+    case Code::SaveWorkspace:
+        open_sheet(view, Sheet{sheet::SaveWorkspace{}}, cx);
+        break;
     case Code::OpenSavedWorkspace:
-        for (const core::SavedWorkspace& saved : saved_workspaces.items) {
+        for (const core::SavedWorkspace& saved : view.saved_workspaces.items) {
             if (saved.id != command.workspace_id) continue;
-            dispatch({core::ScreenCommand::OpenSavedWorkspace{saved}}, cx);
+            view.dispatch({core::ScreenCommand::OpenSavedWorkspace{saved}}, cx);
             break;
         }
         break;
-    case Code::DeleteSavedWorkspace: delete_saved_workspace(command.workspace_id, cx); break;
-    case Code::NewWindow: open_new_window(cx); break;
+    case Code::DeleteSavedWorkspace:
+        delete_saved_workspace(view, command.workspace_id, cx);
+        break;
+    case Code::NewWindow:
+        open_new_window(view, cx);
+        break;
     case Code::CloseTab:
-        if (auto t = tab_target()) dispatch({core::ScreenCommand::CloseTab{t->first, t->second}}, cx);
+        if (auto t = tab_target()) view.dispatch({core::ScreenCommand::CloseTab{t->first, t->second}}, cx);
         break;
     case Code::CloseOtherTabs:
-        if (auto t = tab_target()) dispatch({core::ScreenCommand::CloseOtherTabs{t->first, t->second}}, cx);
+        if (auto t = tab_target()) view.dispatch({core::ScreenCommand::CloseOtherTabs{t->first, t->second}}, cx);
         break;
     case Code::CloseTabsToRight:
-        if (auto t = tab_target()) dispatch({core::ScreenCommand::CloseTabsToRight{t->first, t->second}}, cx);
+        if (auto t = tab_target()) view.dispatch({core::ScreenCommand::CloseTabsToRight{t->first, t->second}}, cx);
         break;
-    case Code::ConnectToServer: open_connect_dialog(*this, cx); break;
-    case Code::ToggleColumn: dispatch({core::ScreenCommand::ToggleColumn{command.column()}}, cx); break;
-    case Code::ExtractToFolder: extract_archive_to_chosen_folder(*this, cx); break;
+    case Code::ConnectToServer:
+        open_connect_dialog(view, cx);
+        break;
+    case Code::ToggleColumn:
+        view.dispatch({core::ScreenCommand::ToggleColumn{command.column()}}, cx);
+        break;
+    case Code::ExtractToFolder:
+        extract_archive_to_chosen_folder(view, cx);
+        break;
     case Code::BrowseArchive:
     case Code::ExtractHere: {
-        const std::vector<std::string> selection = screen.active_tab_snapshot();
+        const std::vector<std::string> selection = view.screen.active_tab_snapshot();
         if (selection.size() != 1) break;
         if (command.code == Code::BrowseArchive) {
-            open_archive_browser(*this, selection.front(), std::nullopt, cx);
+            open_archive_browser(view, selection.front(), std::nullopt, cx);
         } else {
-            start_archive_job(*this, {core::ArchiveTask::ExtractHere{.archive = selection.front(), .password = std::nullopt}}, {},
-                              cx);
+            start_archive_job(
+                view, {core::ArchiveTask::ExtractHere{.archive = selection.front(), .password = std::nullopt}}, {}, cx);
         }
         break;
     }
-    case Code::FindSimilarFiles: run_semantic_command(SemanticKind::find_similar, cx); break;
-    case Code::SuggestTags: run_semantic_command(SemanticKind::suggest_tags, cx); break;
+    case Code::FindSimilarFiles:
+        run_semantic_command(view, SemanticKind::find_similar, cx);
+        break;
+    case Code::SuggestTags:
+        run_semantic_command(view, SemanticKind::suggest_tags, cx);
+        break;
     default: break;
     }
 }
 
-void ExplorerView::add_to_shelf(Cx& cx) {
-    const std::vector<std::string> selection = screen.active_tab_snapshot();
+void add_to_shelf(ExplorerView& view, ExplorerView::Cx& cx) {
+    const std::vector<std::string> selection = view.screen.active_tab_snapshot();
     if (selection.empty()) return;
     std::size_t added = 0;
-    change_shelf([&](std::vector<std::string>& files) { added = core::add_unique_paths(files, selection); });
-    show_notice(added == 0 ? std::string(core::ui_text(language(), core::text::already_on_shelf))
-                           : core::fill_placeholders(core::ui_text(language(), core::text::added_to_shelf),
+    change_shelf(view, [&](std::vector<std::string>& files) { added = core::add_unique_paths(files, selection); });
+    show_notice(view,
+                added == 0 ? std::string(core::ui_text(view.language(), core::text::already_on_shelf))
+                           : core::fill_placeholders(core::ui_text(view.language(), core::text::added_to_shelf),
                                                      {{"n", std::to_string(added)}}),
                 cx);
 }
 
-void ExplorerView::show_file_shelf(Cx& cx) {
-    change_shelf([&](std::vector<std::string>& files) {
-        std::erase_if(files, [&](const std::string& path) { return !services.fs->exists(path); });
+void show_file_shelf(ExplorerView& view, ExplorerView::Cx& cx) {
+    change_shelf(view, [&](std::vector<std::string>& files) {
+        std::erase_if(files, [&](const std::string& path) { return !view.services.fs->exists(path); });
     });
-    shelf_selection.clear();
-    open_sheet(Sheet{sheet::FileShelf{}}, cx);
+    view.shelf->shelf_selection.clear();
+    open_sheet(view, Sheet{sheet::FileShelf{}}, cx);
 }
 
-void ExplorerView::make_aliases(Cx& cx) {
-    const std::vector<std::string> selection = screen.active_tab_snapshot();
+void make_aliases(ExplorerView& view, ExplorerView::Cx& cx) {
+    const std::vector<std::string> selection = view.screen.active_tab_snapshot();
     if (selection.empty()) return;
-    platform::AliasOutcome outcome = platform::make_alias_links(selection, language());
+    platform::AliasOutcome outcome = platform::make_alias_links(selection, view.language());
     if (!outcome.created.empty()) {
         std::vector<std::string> folders;
         for (const std::string& created : outcome.created) {
             if (std::optional<std::string> parent = core::path_parent(created)) folders.push_back(std::move(*parent));
         }
-        dispatch({core::ScreenCommand::OperationFinished{std::move(outcome.created), std::move(folders), {}}}, cx);
+        view.dispatch({core::ScreenCommand::OperationFinished{std::move(outcome.created), std::move(folders), {}}}, cx);
     }
     if (!outcome.failures.empty()) {
         std::string lines;
         for (const std::string& line : outcome.failures) lines += (lines.empty() ? "" : "\n") + line;
-        show_message(std::string(core::ui_text(language(), core::text::could_not_make_aliases)), std::move(lines), cx);
+        show_message(view, std::string(core::ui_text(view.language(), core::text::could_not_make_aliases)),
+                     std::move(lines), cx);
     }
 }
 
-void ExplorerView::hide_items(bool hide, Cx& cx) {
+void hide_items(ExplorerView& view, bool hide, ExplorerView::Cx& cx) {
     // This system has no hidden flag the program can set: every item fails.
-    const std::vector<std::string> selection = screen.active_tab_snapshot();
+    const std::vector<std::string> selection = view.screen.active_tab_snapshot();
     if (selection.empty()) return;
     const std::string reason = base::OsError::bare(base::ErrorKind::Unsupported).display_text();
     std::string lines;
@@ -222,49 +286,50 @@ void ExplorerView::hide_items(bool hide, Cx& cx) {
         if (!lines.empty()) lines += '\n';
         lines += core::name_display_form(core::path_file_name(path)) + ": " + reason;
     }
-    dispatch({core::ScreenCommand::Refresh{}}, cx);
+    view.dispatch({core::ScreenCommand::Refresh{}}, cx);
     show_message(
-        std::string(core::ui_text(language(), hide ? core::text::could_not_hide : core::text::could_not_unhide)),
+        view,
+        std::string(core::ui_text(view.language(), hide ? core::text::could_not_hide : core::text::could_not_unhide)),
         std::move(lines), cx);
 }
 
-void ExplorerView::set_permission(std::uint8_t access_class, std::uint8_t level, Cx& cx) {
-    const std::vector<std::string> selection = screen.active_tab_snapshot();
+void set_permission(ExplorerView& view, std::uint8_t access_class, std::uint8_t level, ExplorerView::Cx& cx) {
+    const std::vector<std::string> selection = view.screen.active_tab_snapshot();
     if (selection.empty()) return;
     auto changed = platform::change_permission_level(selection.front(), access_class, level);
     if (!changed) {
-        show_message(std::string(core::ui_text(language(), core::text::could_not_change_permissions)),
+        show_message(view, std::string(core::ui_text(view.language(), core::text::could_not_change_permissions)),
                      changed.error().display_text(), cx);
         return;
     }
     if (*changed == platform::PermissionChange::changed) cx.notify();
 }
 
-void ExplorerView::copy_path(const ContextMenuTarget& target, Cx& cx) {
+void copy_path(ExplorerView& view, const ContextMenuTarget& target, ExplorerView::Cx& cx) {
     std::vector<std::string> paths;
     if (target.kind == ContextMenuTarget::SidebarPlace) {
         paths.push_back(target.place);
     } else {
-        paths = screen.active_tab_snapshot();
+        paths = view.screen.active_tab_snapshot();
         if (paths.empty()) {
-            if (std::optional<std::string> folder = focused_folder()) paths.push_back(std::move(*folder));
+            if (std::optional<std::string> folder = view.focused_folder()) paths.push_back(std::move(*folder));
         }
     }
     std::string text;
     for (const std::string& path : paths) text += (text.empty() ? "" : "\n") + path;
     // The system clipboard of the window's platform; it takes the text without an answer.
-    if (kelv::Window* window = window_id ? cx.app().window(*window_id) : nullptr) {
+    if (kelv::Window* window = view.window_id ? cx.app().window(*view.window_id) : nullptr) {
         window->write_to_clipboard(kelv::ClipboardItem::text(std::move(text)));
     }
 }
 
-void ExplorerView::set_favorite(const std::string& folder, bool add, Cx& cx) {
+void set_favorite(ExplorerView& view, const std::string& folder, bool add, ExplorerView::Cx& cx) {
     const auto refuse = [&] {
-        show_message(std::string(core::ui_text(language(), core::text::could_not_add_to_favorites)),
-                     std::string(core::ui_text(language(), core::text::choose_a_folder)), cx);
+        show_message(view, std::string(core::ui_text(view.language(), core::text::could_not_add_to_favorites)),
+                     std::string(core::ui_text(view.language(), core::text::choose_a_folder)), cx);
     };
-    if (!services.data_folder) {
-        std::vector<std::string> list = core::dedup_paths(favorite_paths);
+    if (!view.services.data_folder) {
+        std::vector<std::string> list = core::dedup_paths(view.favorite_paths);
         if (add) {
             if (core::add_favorite(list, core::is_folder_itself, folder) == core::AddFavoriteOutcome::Refused) {
                 refuse();
@@ -273,56 +338,59 @@ void ExplorerView::set_favorite(const std::string& folder, bool add, Cx& cx) {
         } else {
             core::remove_favorite(list, folder);
         }
-        favorite_paths = std::move(list);
+        view.favorite_paths = std::move(list);
         cx.notify();
         return;
     }
     // The file is read afresh under its lock, so favourites other windows
     // added meanwhile stay; a failed lock or write is reported on standard
     // error by the store and leaves this window's list alone.
-    const std::filesystem::path file = *services.data_folder / "explorer" / "favorites.json";
+    const std::filesystem::path file = *view.services.data_folder / "explorer" / "favorites.json";
     if (add) {
-        auto edit = core::add_favorite_to_file(file, favorite_paths, core::is_folder_itself, folder);
+        auto edit = core::add_favorite_to_file(file, view.favorite_paths, core::is_folder_itself, folder);
         if (!edit) return;
         if (edit->outcome == core::AddFavoriteOutcome::Refused) {
             refuse();
             return;
         }
-        favorite_paths = std::move(edit->folders);
+        view.favorite_paths = std::move(edit->folders);
     } else {
-        auto left = core::remove_favorite_from_file(file, favorite_paths, folder);
+        auto left = core::remove_favorite_from_file(file, view.favorite_paths, folder);
         if (!left) return;
-        favorite_paths = std::move(*left);
+        view.favorite_paths = std::move(*left);
     }
     cx.notify();
 }
 
-void ExplorerView::open_new_window(Cx& cx) {
+void open_new_window(ExplorerView& view, ExplorerView::Cx& cx) {
     // After the current update: the new window's view must not be made inside ours.
-    cx.app().foreground_executor().post([app = &cx.app(), folder = focused_folder()] {
+    cx.app().foreground_executor().post([app = &cx.app(), folder = view.focused_folder()] {
         if (const WindowOpener* opener = app->try_global<WindowOpener>(); opener != nullptr && opener->open) {
             opener->open(*app, folder);
         }
     });
 }
 
-void ExplorerView::delete_saved_workspace(std::uint64_t id, Cx& cx) {
+void delete_saved_workspace(ExplorerView& view, std::uint64_t id, ExplorerView::Cx& cx) {
     // A failed cycle leaves the file and this window's copy as they were.
-    if (auto deleted = core::delete_saved_workspace(id, services.data_folder, saved_workspaces); !deleted) {
-        show_message(std::string(core::delete_workspace_failed_title(language())), deleted.error().display_text(), cx);
+    if (auto deleted = core::delete_saved_workspace(id, view.services.data_folder, view.saved_workspaces); !deleted) {
+        show_message(view, std::string(core::delete_workspace_failed_title(view.language())),
+                     deleted.error().display_text(), cx);
     }
     cx.notify();
 }
 
-void ExplorerView::finish_new_item(std::expected<std::string, std::string> created, Cx& cx) {
+void finish_new_item(ExplorerView& view, std::expected<std::string, std::string> created, ExplorerView::Cx& cx) {
     if (!created) {
-        show_message(std::string(core::ui_text(language(), core::text::could_not_create_item)), created.error(), cx);
+        show_message(view, std::string(core::ui_text(view.language(), core::text::could_not_create_item)),
+                     created.error(), cx);
         return;
     }
     const std::optional<std::string> parent = core::path_parent(*created);
-    dispatch({core::ScreenCommand::OperationFinished{{*created}, parent ? std::vector{*parent} : std::vector<std::string>{}, {}}},
-             cx);
-    open_sheet(Sheet{sheet::Rename{{*created}}}, cx);
+    view.dispatch({core::ScreenCommand::OperationFinished{
+                      {*created}, parent ? std::vector{*parent} : std::vector<std::string>{}, {}}},
+                  cx);
+    open_sheet(view, Sheet{sheet::Rename{{*created}}}, cx);
 }
 
 } // namespace vorna::ui

@@ -13,8 +13,10 @@
 #include "core/text/placeholders.h"
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
+#include "ui/explorer/context_commands.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/explorer/index_settings_edits.h"
+#include "ui/sheets/sheet_host.h"
 #include "ui/shell/content_indexing_loop.h"
 
 namespace vorna::ui {
@@ -83,25 +85,25 @@ sheet::SimilarFiles semantic_notice_sheet(std::string title, std::string message
     return sheet::SimilarFiles{.title = std::move(title), .message = std::move(message)};
 }
 
-void ExplorerView::run_semantic_command(SemanticKind kind, Cx& cx) {
-    const std::vector<std::string> selection = screen.active_tab_snapshot();
+void run_semantic_command(ExplorerView& view, SemanticKind kind, ExplorerView::Cx& cx) {
+    const std::vector<std::string> selection = view.screen.active_tab_snapshot();
     if (selection.size() != 1) return;
-    const core::UiLanguage lang = language();
+    const core::UiLanguage lang = view.language();
     std::string title = text_of(lang, title_id(kind));
-    const std::uint64_t generation = ++semantic_generation;
+    const std::uint64_t generation = ++view.commands->semantic_generation;
     const auto notice = [&](core::TextId message) {
-        open_sheet(Sheet{semantic_notice_sheet(std::move(title), text_of(lang, message))}, cx);
+        open_sheet(view, Sheet{semantic_notice_sheet(std::move(title), text_of(lang, message))}, cx);
         cx.notify();
     };
 
-    const std::vector<std::string> folders = index_edits->index_settings.folders;
+    const std::vector<std::string> folders = view.index_edits->index_settings.folders;
     if (folders.empty()) return notice(core::text::semantic_unavailable);
     // The process's index service answers with its own connection and the
     // engine it indexes with; without both there is nothing to compare.
     const ContentIndexingHost* host = cx.app().try_global<ContentIndexingHost>();
     if (host == nullptr || !host->indexing || !host->indexing->running()) {
         if (host != nullptr && host->indexing && !host->indexing->stopped())
-            reload_content_indexing(cx.app(), host->indexing, services.data_folder, services.fs);
+            reload_content_indexing(cx.app(), host->indexing, view.services.data_folder, view.services.fs);
         return notice(core::text::semantic_unavailable);
     }
     content::SharedContentIndex index = host->indexing->search_index();
@@ -112,31 +114,32 @@ void ExplorerView::run_semantic_command(SemanticKind kind, Cx& cx) {
     const auto root = std::ranges::find_if(folders, [&](const std::string& folder) { return core::path_key_within(path, folder); });
     if (root == folders.end()) return notice(core::text::semantic_file_unavailable);
 
-    SemanticRequest request{
-        .kind = kind,
-        .path = path,
-        .root = *root,
-        .search = std::make_shared<content::ContentSearcher>(content::ContentSearcherParts{
-            .index = std::move(index),
-            .fs = services.fs,
-            .embedder = std::move(embedder),
-            .excluded = core::normalize_root_list(
-                core::union_paths(index_edits->index_settings.exclusion_list(), index_edits->index_settings_base.exclusion_list()))}),
-        .language = lang};
+    SemanticRequest request{.kind = kind,
+                            .path = path,
+                            .root = *root,
+                            .search = std::make_shared<content::ContentSearcher>(content::ContentSearcherParts{
+                                .index = std::move(index),
+                                .fs = view.services.fs,
+                                .embedder = std::move(embedder),
+                                .excluded = core::normalize_root_list(core::union_paths(
+                                    view.index_edits->index_settings.exclusion_list(),
+                                    view.index_edits->index_settings_base.exclusion_list()))}),
+                            .language = lang};
     cx.spawn([weak = cx.weak_entity(), request = std::move(request), generation](kelv::AsyncApp& app) -> kelv::Task<void> {
           // Named first: a temporary task in a co_await expression is destroyed twice by g++ 12.
           kelv::Task<sheet::SimilarFiles> built = app.background().spawn([request] { return build_semantic_sheet(request); });
           sheet::SimilarFiles answer = co_await built;
-          weak.update(app.app(), [&](ExplorerView& view, Cx& cx) {
-              view.apply_semantic_sheet(std::move(answer), generation, cx);
+          weak.update(app.app(), [&](ExplorerView& view, ExplorerView::Cx& cx) {
+              apply_semantic_sheet(view, std::move(answer), generation, cx);
           });
       }).detach();
 }
 
-void ExplorerView::apply_semantic_sheet(sheet::SimilarFiles answer, std::uint64_t generation, Cx& cx) {
+void apply_semantic_sheet(ExplorerView& view, sheet::SimilarFiles answer, std::uint64_t generation,
+                          ExplorerView::Cx& cx) {
     // A newer request, or a sheet the user opened meanwhile, wins.
-    if (generation != semantic_generation || sheet) return;
-    open_sheet(Sheet{std::move(answer)}, cx);
+    if (generation != view.commands->semantic_generation || view.sheet) return;
+    open_sheet(view, Sheet{std::move(answer)}, cx);
     cx.notify();
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/text/ui_language.h"
+#include "kelv/app/app.h"
 #include "ui/sheets/similar_files_sheet.h"
 
 namespace vorna::content {
@@ -16,6 +17,8 @@ class ContentSearcher;
 }
 
 namespace vorna::ui {
+
+struct ExplorerView;
 
 enum class SemanticKind : std::uint8_t { find_similar, suggest_tags };
 
@@ -40,5 +43,13 @@ sheet::SimilarFiles build_semantic_sheet(const SemanticRequest& request);
 
 // The sheet that tells why the request could not be asked.
 sheet::SimilarFiles semantic_notice_sheet(std::string title, std::string message);
+
+// "Find Similar Files" and "Suggest Tags" on the one selected item: a notice
+// at once when the index or its engine cannot answer, else the answer once
+// it is computed.
+void run_semantic_command(ExplorerView& view, SemanticKind kind, kelv::Context<ExplorerView>& cx);
+// Opens the answer only for the newest request and over no sheet.
+void apply_semantic_sheet(ExplorerView& view, sheet::SimilarFiles answer, std::uint64_t generation,
+                          kelv::Context<ExplorerView>& cx);
 
 } // namespace vorna::ui

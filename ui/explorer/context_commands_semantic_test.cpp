@@ -12,8 +12,10 @@
 #include "core/menus/context_command.h"
 #include "test_support/patience.h"
 #include "testing/content_search_index.h"
+#include "ui/explorer/context_commands.h"
 #include "ui/explorer/explorer_test_harness.h"
 #include "ui/explorer/index_settings_edits.h"
+#include "ui/sheets/sheet_host.h"
 #include "ui/shell/content_indexing_loop.h"
 
 namespace vorna::ui {
@@ -160,7 +162,7 @@ protected:
 
     void run(const kelv::Entity<ExplorerView>& view, core::ContextCommand::Code code) {
         h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
-            v.run_context_command(core::ContextCommand(code), ContextMenuTarget::Items, cx);
+            run_context_command(v, core::ContextCommand(code), ContextMenuTarget::Items, cx);
         });
     }
 
@@ -178,9 +180,9 @@ TEST_F(SemanticCommands, AnIndexedDocumentListsItsNearCopyAndAFileOutsideTheFold
     ASSERT_FALSE(answer(view)->items.empty());
     EXPECT_EQ(answer(view)->items.front().path, copy);
     EXPECT_EQ(answer(view)->items.front().detail, "Similarity 100% · docs");
-    EXPECT_EQ(h.read(view).semantic_generation, 1u);
+    EXPECT_EQ(h.read(view).commands->semantic_generation, 1u);
 
-    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.close_sheet(cx); });
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { close_sheet(v, cx); });
     h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
         v.dispatch({core::ScreenCommand::Navigate{core::Location{core::Location::Folder{outside}}}}, cx);
     });
@@ -199,22 +201,22 @@ TEST_F(SemanticCommands, OnlyTheNewestAnswerOpensAndNeverOverAnotherSheet) {
     select(view, {"twin.txt", "copy.txt"});
     run(view, core::ContextCommand::Code::FindSimilarFiles);
     EXPECT_FALSE(h.read(view).sheet);
-    EXPECT_EQ(h.read(view).semantic_generation, 0u);
+    EXPECT_EQ(h.read(view).commands->semantic_generation, 0u);
 
     const auto offered = [](std::string title) { return sheet::SimilarFiles{.title = std::move(title)}; };
     h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
-        v.semantic_generation = 2;
-        v.apply_semantic_sheet(offered("late"), 1, cx);
+        v.commands->semantic_generation = 2;
+        apply_semantic_sheet(v, offered("late"), 1, cx);
     });
     EXPECT_FALSE(h.read(view).sheet) << "an overtaken answer is dropped";
     h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
         open_index_settings(v, cx);
-        v.apply_semantic_sheet(offered("current"), 2, cx);
+        apply_semantic_sheet(v, offered("current"), 2, cx);
     });
     EXPECT_EQ(answer(view), nullptr) << "an answer never replaces a sheet the user opened";
     h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) {
-        v.close_sheet(cx);
-        v.apply_semantic_sheet(sheet::SimilarFiles{.title = "current"}, 2, cx);
+        close_sheet(v, cx);
+        apply_semantic_sheet(v, sheet::SimilarFiles{.title = "current"}, 2, cx);
     });
     ASSERT_NE(answer(view), nullptr);
     EXPECT_EQ(answer(view)->title, "current");
@@ -228,17 +230,17 @@ TEST_F(SemanticCommands, WithoutAnIndexedFolderOrARunningServiceTheCommandSaysTh
     const std::string not_ready = "Semantic search is unavailable because the model is not ready. Download the model in "
                                   "the index settings and add an indexed folder.";
     EXPECT_EQ(answer(view)->message, not_ready);
-    EXPECT_EQ(h.read(view).semantic_generation, 1u);
+    EXPECT_EQ(h.read(view).commands->semantic_generation, 1u);
 
     // A folder but no service.
     h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
-        v.close_sheet(cx);
+        close_sheet(v, cx);
         v.index_edits->index_settings.folders = {docs};
     });
     run(view, core::ContextCommand::Code::SuggestTags);
     ASSERT_NE(answer(view), nullptr);
     EXPECT_EQ(answer(view)->message, not_ready);
-    EXPECT_EQ(h.read(view).semantic_generation, 2u);
+    EXPECT_EQ(h.read(view).commands->semantic_generation, 2u);
 }
 
 } // namespace

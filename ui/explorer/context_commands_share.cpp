@@ -17,7 +17,10 @@
 #include "platform/desktop/mail_share.h"
 #include "platform/desktop/program_start.h"
 #include "platform/desktop/share_files.h"
+#include "ui/explorer/context_commands.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/explorer/messages.h"
+#include "ui/sheets/sheet_host.h"
 
 namespace vorna::ui {
 
@@ -25,12 +28,12 @@ namespace {
 constexpr auto share_poll_interval = std::chrono::milliseconds(400);
 } // namespace
 
-void ExplorerView::share_items(Cx& cx) {
-    const core::UiLanguage lang = language();
+void share_items(ExplorerView& view, ExplorerView::Cx& cx) {
+    const core::UiLanguage lang = view.language();
     const std::string could_not_share(core::ui_text(lang, core::text::could_not_share));
-    platform::ShareCheck check = platform::share_check(screen.active_tab_snapshot(), lang);
+    platform::ShareCheck check = platform::share_check(view.screen.active_tab_snapshot(), lang);
     if (check.shareable.empty()) {
-        show_message(could_not_share,
+        show_message(view, could_not_share,
                      check.refusals.empty() ? std::string(core::ui_text(lang, core::text::nothing_to_share))
                                             : check.refusals.front().message,
                      cx);
@@ -41,7 +44,8 @@ void ExplorerView::share_items(Cx& cx) {
         for (const platform::ShareRefusal& refusal : check.refusals) {
             lines.push_back(core::name_display_form(core::path_file_name(refusal.path)) + ": " + refusal.message);
         }
-        show_message(std::string(core::ui_text(lang, core::text::sharing_stopped)), listed_failures(lines, lang), cx);
+        show_message(view, std::string(core::ui_text(lang, core::text::sharing_stopped)), listed_failures(lines, lang),
+                     cx);
         return;
     }
     std::vector<std::string> paths;
@@ -51,12 +55,12 @@ void ExplorerView::share_items(Cx& cx) {
         has_folder = has_folder || item.is_folder;
     }
     if (!has_folder) {
-        share_paths(std::move(paths), cx);
+        share_paths(view, std::move(paths), cx);
         return;
     }
     std::expected<std::filesystem::path, base::OsError> folder = platform::make_share_folder();
     if (!folder) {
-        show_message(could_not_share, folder.error().display_text(), cx);
+        show_message(view, could_not_share, folder.error().display_text(), cx);
         return;
     }
     std::string name = core::default_archive_name(paths, lang);
@@ -69,81 +73,83 @@ void ExplorerView::share_items(Cx& cx) {
                                                   std::make_shared<std::atomic<bool>>(false), core::ProgressSink{});
               });
           std::expected<std::string, core::ArchiveError> packed = co_await packing;
-          weak.update(app.app(), [&](ExplorerView& view, Cx& cx) {
+          weak.update(app.app(), [&](ExplorerView& view, ExplorerView::Cx& cx) {
               if (!packed) {
-                  view.show_message(std::string(core::ui_text(lang, core::text::could_not_share)),
-                                    packed.error().message(lang), cx);
+                  show_message(view, std::string(core::ui_text(lang, core::text::could_not_share)),
+                               packed.error().message(lang), cx);
                   return;
               }
-              view.share_paths({*packed}, cx);
+              share_paths(view, {*packed}, cx);
           });
       }).detach();
 }
 
-void ExplorerView::share_paths(std::vector<std::string> paths, Cx& cx) {
+void share_paths(ExplorerView& /*view*/, std::vector<std::string> paths, ExplorerView::Cx& cx) {
     // After the current update; a window closed by then shares nothing.
     cx.app().foreground_executor().post([app = &cx.app(), weak = cx.weak_entity(), paths = std::move(paths)]() mutable {
-        weak.update(*app, [&](ExplorerView& view, Cx& cx) { view.share_prepared_paths(std::move(paths), cx); });
+        weak.update(
+            *app, [&](ExplorerView& view, ExplorerView::Cx& cx) { share_prepared_paths(view, std::move(paths), cx); });
     });
 }
 
-void ExplorerView::share_prepared_paths(std::vector<std::string> paths, Cx& cx) {
-    const core::UiLanguage lang = language();
+void share_prepared_paths(ExplorerView& view, std::vector<std::string> paths, ExplorerView::Cx& cx) {
+    const core::UiLanguage lang = view.language();
     const std::string could_not_share(core::ui_text(lang, core::text::could_not_share));
     // The composer opens over this window; without it there is nothing to open it over.
-    if (!window_id || cx.app().window(*window_id) == nullptr) {
-        show_message(could_not_share, std::string(core::ui_text(lang, core::text::share_window_unavailable)), cx);
+    if (!view.window_id || cx.app().window(*view.window_id) == nullptr) {
+        show_message(view, could_not_share, std::string(core::ui_text(lang, core::text::share_window_unavailable)), cx);
         return;
     }
     std::expected<platform::ShareHandle, base::OsError> started = platform::start_mail_share(paths);
     if (!started) {
         const std::string why = started.error().display_text();
-        if (why != platform::share_cancelled_text) show_message(could_not_share, why, cx);
+        if (why != platform::share_cancelled_text) show_message(view, could_not_share, why, cx);
         return;
     }
-    share_outcome = std::move(*started);
-    ++share_number;
-    poll_share_outcome(cx);
+    view.commands->share_outcome = std::move(*started);
+    ++view.commands->share_number;
+    poll_share_outcome(view, cx);
 }
 
-void ExplorerView::poll_share_outcome(Cx& cx) {
-    if (!share_outcome) return;
-    std::optional<platform::ShareOutcome> outcome = share_outcome->poll();
+void poll_share_outcome(ExplorerView& view, ExplorerView::Cx& cx) {
+    if (!view.commands->share_outcome) return;
+    std::optional<platform::ShareOutcome> outcome = view.commands->share_outcome->poll();
     if (!outcome) {
         // The composer may stay open for long: look again later, as long as
         // this is still the window's latest share.
-        cx.spawn([weak = cx.weak_entity(), share = share_number](kelv::AsyncApp& app) -> kelv::Task<void> {
+        cx.spawn([weak = cx.weak_entity(),
+                  share = view.commands->share_number](kelv::AsyncApp& app) -> kelv::Task<void> {
               co_await app.timer(share_poll_interval);
-              weak.update(app.app(), [&](ExplorerView& view, Cx& cx) {
-                  if (view.share_number == share) view.poll_share_outcome(cx);
+              weak.update(app.app(), [&](ExplorerView& view, ExplorerView::Cx& cx) {
+                  if (view.commands->share_number == share) poll_share_outcome(view, cx);
               });
           }).detach();
         return;
     }
-    share_outcome.reset();
+    view.commands->share_outcome.reset();
     if (*outcome) return;
     const std::string why = outcome->error().display_text();
     if (why == platform::share_cancelled_text) return;
-    show_message(std::string(core::ui_text(language(), core::text::could_not_share)), why, cx);
+    show_message(view, std::string(core::ui_text(view.language(), core::text::could_not_share)), why, cx);
 }
 
-void ExplorerView::open_terminal_here(const std::string& folder, Cx& cx) {
+void open_terminal_here(ExplorerView& view, const std::string& folder, ExplorerView::Cx& cx) {
     if (auto opened = platform::open_terminal(folder); !opened) {
-        show_message(std::string(core::ui_text(language(), core::text::could_not_open_terminal)),
+        show_message(view, std::string(core::ui_text(view.language(), core::text::could_not_open_terminal)),
                      opened.error().display_text(), cx);
     }
 }
 
-void ExplorerView::new_from_template(Cx& cx) {
-    const std::optional<std::string> folder = focused_folder();
+void new_from_template(ExplorerView& view, ExplorerView::Cx& cx) {
+    const std::optional<std::string> folder = view.focused_folder();
     if (!folder) return;
-    kelv::OneshotReceiver<kelv::PathsResult> answer =
-        cx.app().platform().prompt_for_paths({.files = true,
-                                              .directories = false,
-                                              .multiple = false,
-                                              .prompt = std::string(core::ui_text(language(), core::text::choose))});
+    kelv::OneshotReceiver<kelv::PathsResult> answer = cx.app().platform().prompt_for_paths(
+        {.files = true,
+         .directories = false,
+         .multiple = false,
+         .prompt = std::string(core::ui_text(view.language(), core::text::choose))});
     cx.spawn([weak = cx.weak_entity(), answer = std::move(answer), folder = *folder,
-              lang = language()](kelv::AsyncApp& app) mutable -> kelv::Task<void> {
+              lang = view.language()](kelv::AsyncApp& app) mutable -> kelv::Task<void> {
           std::expected<kelv::PathsResult, kelv::Cancelled> chosen = co_await answer;
           // Nothing chosen, or no picker: nothing happens.
           if (!chosen || !*chosen || !**chosen || (**chosen)->empty()) co_return;
@@ -153,7 +159,8 @@ void ExplorerView::new_from_template(Cx& cx) {
                   return core::create_new_item_file(os, lang, folder, source);
               });
           std::expected<std::string, std::string> created = co_await copying;
-          weak.update(app.app(), [&](ExplorerView& view, Cx& cx) { view.finish_new_item(std::move(created), cx); });
+          weak.update(app.app(),
+                      [&](ExplorerView& view, ExplorerView::Cx& cx) { finish_new_item(view, std::move(created), cx); });
       }).detach();
 }
 

@@ -15,10 +15,13 @@
 #include "core/workspace/saved_workspaces.h"
 #include "platform/desktop/share_files.h"
 #include "test_support/temp_folder.h"
+#include "ui/explorer/context_commands.h"
 #include "ui/explorer/explorer_test_harness.h"
 #include "ui/sheets/message_sheet.h"
 #include "ui/sheets/rename_sheet.h"
 #include "ui/explorer/effects.h"
+#include "ui/sheets/sheet_host.h"
+#include "ui/shelf/file_shelf.h"
 
 namespace vorna::ui {
 namespace {
@@ -59,7 +62,7 @@ protected:
         }
     }
     void run(core::ContextCommand command, ContextMenuTarget target = ContextMenuTarget::Items) {
-        h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { v.run_context_command(command, target, cx); });
+        h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { run_context_command(v, command, target, cx); });
     }
     std::optional<std::string> clipboard_text() {
         const auto item = h.t.platform().read_from_clipboard();
@@ -155,7 +158,7 @@ TEST_F(ContextCommandsTest, ShareStopsOnAnyRefusalAndPacksFoldersBeforeMailing) 
                               "gone2: The item could not be found.\ngone3: The item could not be found.\n"
                               "gone4: The item could not be found.\ngone5: The item could not be found.\nand 2 more");
     EXPECT_FALSE(std::filesystem::exists(temp / "mailed"));
-    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.close_sheet(cx); });
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { close_sheet(v, cx); });
     h.t.run_until_parked();
 
     // One folder: packed under its own name in a private share folder, then mailed.
@@ -208,7 +211,7 @@ class ShareOutcomeTest : public ContextCommandsTest {
                    }()};
 
     void share(const std::string& name) {
-        h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { v.share_paths({"/shared/" + name}, cx); });
+        h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { share_paths(v, {"/shared/" + name}, cx); });
     }
     // Lets the window's polls run until `done` holds (false after a long while).
     template <class F> bool poll_until(F done) {
@@ -230,7 +233,7 @@ class ShareOutcomeTest : public ContextCommandsTest {
 TEST_F(ShareOutcomeTest, ASecondShareReplacesTheFirstsAnswerAndAFinishedShareIsNoLongerPolled) {
     view = h.open(place.string());
     share("wait");
-    ASSERT_TRUE(h.read(view).share_outcome) << "the first composer is still open";
+    ASSERT_TRUE(h.read(view).commands->share_outcome) << "the first composer is still open";
     share("fail");
     {
         std::ofstream release(gate);
@@ -238,8 +241,8 @@ TEST_F(ShareOutcomeTest, ASecondShareReplacesTheFirstsAnswerAndAFinishedShareIsN
     }
     ASSERT_TRUE(poll_until([&] { return h.read(view).sheet.has_value(); }));
     EXPECT_EQ(message_detail(), "Could not share: 메일 작성 창을 열지 못했습니다. (exit status: 1) second");
-    EXPECT_FALSE(h.read(view).share_outcome) << "the answer was read once";
-    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.close_sheet(cx); });
+    EXPECT_FALSE(h.read(view).commands->share_outcome) << "the answer was read once";
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { close_sheet(v, cx); });
     for (int i = 0; i < 10; ++i)
         h.t.advance_clock(std::chrono::milliseconds(400));
     h.t.run_until_parked();
@@ -247,7 +250,7 @@ TEST_F(ShareOutcomeTest, ASecondShareReplacesTheFirstsAnswerAndAFinishedShareIsN
 
     // A composer that succeeds: its poll ends without a word.
     share("ok");
-    ASSERT_TRUE(poll_until([&] { return !h.read(view).share_outcome; }));
+    ASSERT_TRUE(poll_until([&] { return !h.read(view).commands->share_outcome; }));
     EXPECT_FALSE(h.read(view).sheet);
 }
 
@@ -259,12 +262,12 @@ TEST_F(ShareOutcomeTest, AComposerThatStaysOpenIsPolledUntilItEnds) {
         h.t.advance_clock(std::chrono::milliseconds(400));
         h.t.run_until_parked();
     }
-    EXPECT_TRUE(h.read(view).share_outcome);
+    EXPECT_TRUE(h.read(view).commands->share_outcome);
     EXPECT_FALSE(h.read(view).sheet);
     ASSERT_EQ(::kill(std::stoi(pid), SIGTERM), 0);
     ASSERT_TRUE(poll_until([&] { return h.read(view).sheet.has_value(); }));
     EXPECT_TRUE(message_detail().starts_with("Could not share: 메일 작성 창을 열지 못했습니다.")) << message_detail();
-    EXPECT_FALSE(h.read(view).share_outcome);
+    EXPECT_FALSE(h.read(view).commands->share_outcome);
 }
 
 TEST_F(ShareOutcomeTest, WithoutItsWindowTheShareWindowCannotOpen) {
@@ -273,7 +276,7 @@ TEST_F(ShareOutcomeTest, WithoutItsWindowTheShareWindowCannotOpen) {
     h.t.run_until_parked();
     share("ok");
     EXPECT_EQ(message_detail(), "Could not share: The share window could not be opened.");
-    EXPECT_FALSE(h.read(view).share_outcome);
+    EXPECT_FALSE(h.read(view).commands->share_outcome);
 }
 
 TEST_F(ContextCommandsTest, OpenInTerminalStartsOneInTheFolderOrSaysWhyNot) {
@@ -284,7 +287,7 @@ TEST_F(ContextCommandsTest, OpenInTerminalStartsOneInTheFolderOrSaysWhyNot) {
     run(core::ContextCommand::OpenInTerminal);
     ASSERT_TRUE(h.read(view).sheet) << "no terminal anywhere on the path";
     EXPECT_EQ(h.read(view).sheet->get<sheet::Message>().title, "Could not open the terminal");
-    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.close_sheet(cx); });
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { close_sheet(v, cx); });
 
     const std::string started_in = (temp / "started-in").string();
     temp.write_file("bin/x-terminal-emulator", "#!/bin/sh\npwd > \"" + started_in + ".tmp\"\n/bin/mv \"" + started_in +
@@ -306,7 +309,7 @@ TEST_F(ContextCommandsTest, NewFromTemplateCopiesThePickedFileAndAsksForItsName)
     EXPECT_EQ(h.read(view).sheet->get<sheet::Rename>().paths, Strings{p("Letter.odt")});
 
     // Nothing picked: nothing happens.
-    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.close_sheet(cx); });
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { close_sheet(v, cx); });
     h.t.platform().next_paths_answer = std::optional<std::vector<std::filesystem::path>>{};
     run(core::ContextCommand::NewFromTemplate);
     h.t.run_until_parked();
@@ -328,7 +331,7 @@ TEST_F(ContextCommandsTest, NewFromTemplateTakesAFreeNameSaysWhyACopyFailedAndDo
     ASSERT_TRUE(h.read(view).sheet);
     EXPECT_EQ(h.read(view).sheet->get<sheet::Rename>().paths, Strings{p("a (2).txt")});
     EXPECT_EQ(h.read(view).screen.active_tab_snapshot(), Strings{p("a (2).txt")}) << "the new item is selected";
-    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.close_sheet(cx); });
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { close_sheet(v, cx); });
 
     // A folder is no template: the message says so and no Rename opens.
     choose(temp.make_folder("templates/kit"));
@@ -337,7 +340,7 @@ TEST_F(ContextCommandsTest, NewFromTemplateTakesAFreeNameSaysWhyACopyFailedAndDo
     EXPECT_EQ(refused.title, "Could not create the item");
     EXPECT_EQ(refused.detail, "Only files can be used as templates.");
     EXPECT_FALSE(std::filesystem::exists(place / "kit"));
-    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.close_sheet(cx); });
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { close_sheet(v, cx); });
 
     // The Trash is no folder to create in: no picker asks, so its answer is never used.
     h.dispatch(view, {core::ScreenCommand::Navigate{core::Location{core::Location::Trash{}}}});
@@ -352,27 +355,27 @@ TEST_F(ContextCommandsTest, TheShelfTakesItemsOnceAndGivesUpItsChosenOnes) {
     view = h.open(place.string());
     select({"a.txt", "b.txt"});
     run(core::ContextCommand::AddToShelf);
-    EXPECT_EQ(h.read(view).notice, "2 items were added to the shelf.");
+    EXPECT_EQ(h.read(view).sheets->notice, "2 items were added to the shelf.");
     run(core::ContextCommand::AddToShelf);
-    EXPECT_EQ(h.read(view).notice, "The item is already on the shelf.");
+    EXPECT_EQ(h.read(view).sheets->notice, "The item is already on the shelf.");
     EXPECT_EQ(core::load_shelf(shelf_file), (Strings{p("a.txt"), p("b.txt")}));
 
     // Opening the shelf drops what is gone and starts with nothing chosen.
     std::filesystem::remove(place / "b.txt");
-    h.update(view, [&](ExplorerView& v, ExplorerView::Cx&) { v.shelf_selection = {p("b.txt")}; });
+    h.update(view, [&](ExplorerView& v, ExplorerView::Cx&) { v.shelf->shelf_selection = {p("b.txt")}; });
     run(core::ContextCommand::ShowFileShelf);
     EXPECT_EQ(core::load_shelf(shelf_file), Strings{p("a.txt")});
-    EXPECT_TRUE(h.read(view).shelf_selection.empty());
+    EXPECT_TRUE(h.read(view).shelf->shelf_selection.empty());
 
     h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
-        v.shelf_selection = {p("a.txt")};
-        v.remove_shelf_selection(cx);
+        v.shelf->shelf_selection = {p("a.txt")};
+        remove_shelf_selection(v, cx);
     });
     EXPECT_TRUE(h.read(view).shelf_files.empty());
     EXPECT_TRUE(core::load_shelf(shelf_file).empty());
     // A second removal finds nothing chosen and still writes the shelf.
     std::filesystem::remove(shelf_file);
-    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.remove_shelf_selection(cx); });
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { remove_shelf_selection(v, cx); });
     EXPECT_TRUE(std::filesystem::exists(shelf_file));
     h.t.advance_clock(std::chrono::seconds(5)); // the notices' time runs out
 }
@@ -413,7 +416,7 @@ TEST_F(ContextCommandsTest, FavoritesAreReadAfreshChangedByPathAndRewrittenEvenW
         if (c.stored) temp.write_file("data/explorer/favorites.json", *c.stored);
         h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
             v.favorite_paths = c.window;
-            v.set_favorite(c.folder, c.add, cx);
+            set_favorite(v, c.folder, c.add, cx);
         });
         EXPECT_EQ(vorna::testing::read_file(file), pretty(c.after)) << "written even when nothing changed";
         EXPECT_EQ(h.read(view).favorite_paths, c.after);
@@ -426,14 +429,14 @@ TEST_F(ContextCommandsTest, FavoritesAreReadAfreshChangedByPathAndRewrittenEvenW
     h.update(view, [&](ExplorerView& v, ExplorerView::Cx&) { v.favorite_paths = {sub}; });
     for (const std::string& refused : {p("a.txt"), p("link"), p("gone")}) {
         SCOPED_TRACE(refused);
-        h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { v.set_favorite(refused, true, cx); });
+        h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { set_favorite(v, refused, true, cx); });
         const auto* message = h.read(view).sheet ? h.read(view).sheet->get_if<sheet::Message>() : nullptr;
         ASSERT_NE(message, nullptr);
         EXPECT_EQ(message->title, "Could Not Add to Favorites");
         EXPECT_EQ(message->detail, "Choose a folder.");
         EXPECT_EQ(vorna::testing::read_file(file), json({sub})) << "nothing written";
         EXPECT_EQ(h.read(view).favorite_paths, Strings{sub});
-        h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.close_sheet(cx); });
+        h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { close_sheet(v, cx); });
     }
 
     // Without a data folder the window's list changes the same way in memory.
@@ -441,15 +444,15 @@ TEST_F(ContextCommandsTest, FavoritesAreReadAfreshChangedByPathAndRewrittenEvenW
     h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
         v.services.data_folder.reset();
         v.favorite_paths = {sub, sub + "/"};
-        v.set_favorite(sub + "/", true, cx);
+        set_favorite(v, sub + "/", true, cx);
     });
     EXPECT_EQ(h.read(view).favorite_paths, Strings{sub});
-    h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { v.set_favorite(p("a.txt"), true, cx); });
+    h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { set_favorite(v, p("a.txt"), true, cx); });
     EXPECT_TRUE(h.read(view).sheet && h.read(view).sheet->is<sheet::Message>());
     EXPECT_EQ(h.read(view).favorite_paths, Strings{sub});
     h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
-        v.close_sheet(cx);
-        v.set_favorite(sub, false, cx);
+        close_sheet(v, cx);
+        set_favorite(v, sub, false, cx);
     });
     EXPECT_TRUE(h.read(view).favorite_paths.empty());
     EXPECT_FALSE(std::filesystem::exists(file));

@@ -19,6 +19,7 @@
 #include "ui/sheets/conflict_sheet.h"
 #include "ui/sheets/message_sheet.h"
 #include "ui/explorer/effects.h"
+#include "ui/sheets/sheet_host.h"
 
 namespace vorna::ui {
 namespace {
@@ -535,7 +536,7 @@ TEST_F(ExplorerDispatchTest, FramesArePresentedWhileTheDiskStallsACopyOrAPaste) 
         ASSERT_TRUE(settle(h, [&] { return h.read(view).sheet.has_value(); }));
         EXPECT_TRUE(h.read(view).sheet->is<sheet::NameConflict>()) << "the copy asks about the taken name after the stall";
         EXPECT_FALSE(stall->on_window_thread);
-        h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.close_sheet(cx); });
+        h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { close_sheet(v, cx); });
     }
 }
 
@@ -549,7 +550,7 @@ TEST_F(ExplorerDispatchTest, DropsPlanNumberedNamesLeaveOutWhatCannotMoveAndCopy
     ExplorerHarness h(temp / "data");
     auto view = h.open(source.string());
     auto drop = [&](std::vector<std::string> paths, const std::filesystem::path& to, bool other_app, bool control) {
-        h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { v.drop_paths(paths, to.string(), other_app, control, cx); });
+        h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { drop_paths(v, paths, to.string(), other_app, control, cx); });
     };
 
     drop({at("a.txt")}, source, false, false);
@@ -579,7 +580,7 @@ TEST_F(ExplorerDispatchTest, ANameTakenAfterPlanningIsMetByTheTransferAndNothing
     auto view = h.open(source.string());
     core::TransferHub& transfers = *h.read(view).hub->transfers;
     transfers.set_paused(true);
-    h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { v.drop_paths({at("a.txt")}, target.string(), true, false, cx); });
+    h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { drop_paths(v, {at("a.txt")}, target.string(), true, false, cx); });
     temp.write_file("target/a.txt", "theirs");
     transfers.set_paused(false);
     (void)transfers.run_rows();
@@ -604,7 +605,7 @@ TEST_F(ExplorerDispatchTest, AMixedDropOfMovesAndCopiesQueuesEachItemWithItsOwnS
     core::TransferHub& transfers = *h.read(view).hub->transfers;
     transfers.set_paused(true);
     h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
-        v.drop_paths({(far / "far.txt").string(), at("a.txt"), at("link"), at("b.txt")}, target.string(), false, false, cx);
+        drop_paths(v, {(far / "far.txt").string(), at("a.txt"), at("link"), at("b.txt")}, target.string(), false, false, cx);
     });
     std::map<std::string, bool> moved;
     for (const core::TransferRow& row : transfers.snapshot().rows) {

@@ -14,6 +14,8 @@
 
 namespace vorna::ui {
 
+using Cx = ExplorerView::Cx;
+
 namespace {
 
 constexpr std::string_view log_target = "vorna::ui::drag_items";
@@ -50,11 +52,12 @@ kelv::AnyElement render_drag_preview(const DraggedItems& items, const uikit::Pal
         .child(kelv::text(drag_preview_label(items, language)));
 }
 
-DraggedItems ExplorerView::dragged_items(const core::View& listing, const core::Entry& entry) {
+DraggedItems dragged_items(ExplorerView& view, const core::View& listing, const core::Entry& entry) {
     if (!listing.is_selected(entry.path)) return DraggedItems{{entry.path}};
     // Listed once a frame for all its selected rows, not once per row.
-    if (!selection_drag.paths || selection_drag.render != render_count || selection_drag.listing != &listing) {
-        selection_drag = SelectionDrag{.render = render_count,
+    SelectionDrag& selection_drag = view.drag_out->selection_drag;
+    if (!selection_drag.paths || selection_drag.render != view.render_count || selection_drag.listing != &listing) {
+        selection_drag = SelectionDrag{.render = view.render_count,
                                        .listing = &listing,
                                        .paths = std::make_shared<const std::vector<std::string>>(listing.selected_paths())};
     }
@@ -76,7 +79,7 @@ kelv::Div attach_pane_drop_target(kelv::Div pane, kelv::WeakEntity<ExplorerView>
         .drag_over<DraggedItems>([highlight](kelv::Style& style) { style.background = highlight; })
         .on_drop<DraggedItems>([view, folder = *folder](const DraggedItems& items, kelv::Window& window, kelv::App& app) {
             view.update(app, [&](ExplorerView& v, ExplorerView::Cx& cx) {
-                v.drop_paths(items.paths(), folder, false, window.modifiers().control, cx);
+                drop_paths(v, items.paths(), folder, false, window.modifiers().control, cx);
             });
             window.stop_propagation();
         })
@@ -84,18 +87,18 @@ kelv::Div attach_pane_drop_target(kelv::Div pane, kelv::WeakEntity<ExplorerView>
                                                 kelv::App& app) {
             const std::vector<std::string> paths = dropped_path_texts(dropped);
             view.update(app, [&](ExplorerView& v, ExplorerView::Cx& cx) {
-                v.drop_paths(paths, folder, true, window.modifiers().control, cx);
+                drop_paths(v, paths, folder, true, window.modifiers().control, cx);
             });
             window.stop_propagation();
         });
 }
 
-kelv::Div ExplorerView::attach_entry_drag(const core::View& listing, const core::Entry& entry, std::size_t position,
-                                          kelv::Div element, Cx& cx) {
+kelv::Div attach_entry_drag(ExplorerView& view, const core::View& listing, const core::Entry& entry,
+                            std::size_t position, kelv::Div element, Cx& cx) {
     element = std::move(element)
-                  .on_drag<DraggedItems>(dragged_items(listing, entry),
-                                         [palette = palette, language = language()](const DraggedItems& items,
-                                                                                    kelv::Window&, kelv::App&) {
+                  .on_drag<DraggedItems>(dragged_items(view, listing, entry),
+                                         [palette = view.palette, language = view.language()](const DraggedItems& items,
+                                                                                              kelv::Window&, kelv::App&) {
                                              return render_drag_preview(items, palette, language);
                                          })
                   // A press on a selected entry keeps the selection for a drag;
@@ -112,58 +115,64 @@ kelv::Div ExplorerView::attach_entry_drag(const core::View& listing, const core:
                       if (shown.selection.size() > 1) view.dispatch({core::ScreenCommand::SelectRow{.index = position}}, cx);
                   }));
     if (entry.is_file) return element;
-    return attach_drop_target(std::move(element), cx.weak_entity(), entry.path, uikit::hsla(palette.accent_soft));
+    return attach_drop_target(std::move(element), cx.weak_entity(), entry.path, uikit::hsla(view.palette.accent_soft));
 }
 
 std::expected<std::vector<std::string>, platform::DragPrepareError>
-ExplorerView::begin_external_drag(const std::vector<std::string>& paths) {
+begin_external_drag(ExplorerView& view, const std::vector<std::string>& paths) {
+    DragOut& drag = *view.drag_out;
     std::expected<std::vector<std::string>, platform::DragPrepareError> prepared =
         paths.empty() ? std::unexpected(platform::DragPrepareError{platform::DragPrepareError::Kind::NotLocalAbsolute, {}, {}})
-                      : drag_out_service.prepare_drag_items(paths);
+                      : drag.drag_out_service.prepare_drag_items(paths);
     if (!prepared) {
         base::log(base::LogLevel::warn, log_target,
                   std::string(drag_out_refused_log) + prepared.error().display_text());
     }
-    drag_out_state = DragOutRecord{.prepared = prepared, .paths = paths, .end = std::nullopt, .attempt = ++drag_out_generation};
+    drag.drag_out_state = DragOutRecord{.prepared = prepared, .paths = paths, .end = std::nullopt, .attempt = ++drag.drag_out_generation};
     return prepared;
 }
 
-void ExplorerView::drag_out_move(const DraggedItems& items, const kelv::DragMoveEvent& event, kelv::Window& window,
-                                 Cx& cx) {
+void drag_out_move(ExplorerView& view, const DraggedItems& items, const kelv::DragMoveEvent& event,
+                   kelv::Window& window, Cx& cx) {
+    DragOut& drag = *view.drag_out;
     if (event.pressed_button != kelv::MouseButton::left) return;
-    if (drag_out_running || drag_out_started) return;
+    if (drag.drag_out_running || drag.drag_out_started) return;
     const kelv::Point at = event.position - event.bounds.origin;
     const kelv::Size size = event.bounds.size;
     if (at.x >= 0 && at.x < size.width && at.y >= 0 && at.y < size.height) return;
-    drag_out_started = true;
-    const auto prepared = begin_external_drag(items.paths());
+    drag.drag_out_started = true;
+    const auto prepared = begin_external_drag(view, items.paths());
     if (!prepared) return;
     std::vector<std::filesystem::path> paths(prepared->begin(), prepared->end());
     if (window.start_drag_out(std::move(paths))) {
         // The window system has the pointer now; its end comes as DragOutEnded.
-        drag_out_running = true;
+        drag.drag_out_running = true;
         return;
     }
     // Without a session the drag stays in the window and can still drop there.
-    finish_drag_out({.kind = DragOutOutcome::Kind::NotStarted, .text = std::string(platform::system_drag_refused_text)},
-                    drag_out_generation, cx);
+    finish_drag_out(view, {.kind = DragOutOutcome::Kind::NotStarted, .text = std::string(platform::system_drag_refused_text)},
+                    drag.drag_out_generation, cx);
 }
 
-void ExplorerView::drag_out_ended(const kelv::DragOutEnded& event, kelv::Window&, Cx& cx) {
-    if (!std::exchange(drag_out_running, false)) return;
+void drag_out_ended(ExplorerView& view, const kelv::DragOutEnded& event, kelv::Window&, Cx& cx) {
+    DragOut& drag = *view.drag_out;
+    if (!std::exchange(drag.drag_out_running, false)) return;
     // The other program had the release: this window never saw the gesture end.
-    drag_out_started = false;
-    finish_drag_out(event.dropped ? DragOutOutcome{.kind = DragOutOutcome::Kind::Dropped, .copied = event.copied}
+    drag.drag_out_started = false;
+    finish_drag_out(view,
+                    event.dropped ? DragOutOutcome{.kind = DragOutOutcome::Kind::Dropped, .copied = event.copied}
                                   : DragOutOutcome{.kind = DragOutOutcome::Kind::Cancelled},
-                    drag_out_generation, cx);
+                    drag.drag_out_generation, cx);
 }
 
-void ExplorerView::finish_drag_out(DragOutOutcome outcome, std::uint64_t attempt, Cx& cx) {
+void finish_drag_out(ExplorerView& view, DragOutOutcome outcome, std::uint64_t attempt, Cx& cx) {
     base::log(base::LogLevel::info, log_target, std::string(drag_out_ended_log) + outcome.debug_text());
-    if (drag_out_state.attempt == attempt) drag_out_state.end = std::move(outcome);
+    if (view.drag_out->drag_out_state.attempt == attempt) view.drag_out->drag_out_state.end = std::move(outcome);
     cx.notify();
 }
 
-void ExplorerView::end_drag_gesture(const kelv::MouseUpEvent&, kelv::Window&, Cx&) { drag_out_started = false; }
+void end_drag_gesture(ExplorerView& view, const kelv::MouseUpEvent&, kelv::Window&, Cx&) {
+    view.drag_out->drag_out_started = false;
+}
 
 } // namespace vorna::ui

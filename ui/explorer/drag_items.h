@@ -3,7 +3,9 @@
 // programs (the window system's drag session, where there is one).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <expected>
 #include <optional>
 #include <string>
@@ -12,7 +14,10 @@
 #include "core/explorer/location.h"
 #include "core/listing/listing_view.h"
 #include "core/text/ui_language.h"
+#include "kelv/app/entity.h"
 #include "kelv/element/element.h"
+#include "kelv/layout/element_tree.h"
+#include "kelv/platform/input_event.h"
 #include "platform/desktop/external_drag.h"
 #include "uikit/palette.h"
 #include "ui/explorer/drop.h"
@@ -41,6 +46,41 @@ struct DragOutRecord {
     std::optional<DragOutOutcome> end;
     std::uint64_t attempt = 0;
 };
+
+// The selection's drag payload of one frame.
+struct SelectionDrag {
+    std::uint64_t render = 0;
+    const core::View* listing = nullptr;
+    std::shared_ptr<const std::vector<std::string>> paths;
+};
+
+// The window's drags out, kept by the view (`view.drag_out`).
+struct DragOut {
+    DragOutRecord drag_out_state;
+    std::uint64_t drag_out_generation = 0;
+    bool drag_out_started = false; // during the current gesture
+    bool drag_out_running = false; // the window system's session is open
+    platform::ExternalDragService drag_out_service;
+    SelectionDrag selection_drag; // the selection's drag payload of the current frame
+};
+
+// The entry becomes a drag source, and a drop target when it is a folder.
+kelv::Div attach_entry_drag(ExplorerView& view, const core::View& listing, const core::Entry& entry,
+                            std::size_t position, kelv::Div element, kelv::Context<ExplorerView>& cx);
+// Prepares the paths for other programs and records the attempt.
+std::expected<std::vector<std::string>, platform::DragPrepareError>
+begin_external_drag(ExplorerView& view, const std::vector<std::string>& paths);
+// What a drag of this entry carries: the pane's whole selection, in
+// listing order, when the entry is part of it, else the entry alone.
+DraggedItems dragged_items(ExplorerView& view, const core::View& listing, const core::Entry& entry);
+void drag_out_move(ExplorerView& view, const DraggedItems& items, const kelv::DragMoveEvent& event,
+                   kelv::Window& window, kelv::Context<ExplorerView>& cx);
+void drag_out_ended(ExplorerView& view, const kelv::DragOutEnded& event, kelv::Window& window,
+                    kelv::Context<ExplorerView>& cx);
+void finish_drag_out(ExplorerView& view, DragOutOutcome outcome, std::uint64_t attempt,
+                     kelv::Context<ExplorerView>& cx);
+void end_drag_gesture(ExplorerView& view, const kelv::MouseUpEvent& event, kelv::Window& window,
+                      kelv::Context<ExplorerView>& cx);
 
 // The preview under the pointer: the one name, or "{n} items".
 std::string drag_preview_label(const DraggedItems& items, core::UiLanguage language);

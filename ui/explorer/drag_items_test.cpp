@@ -6,6 +6,7 @@
 #include "base/log.h"
 #include "kelv/window/window.h"
 #include "test_support/temp_folder.h"
+#include "ui/explorer/drag_items.h"
 #include "ui/explorer/explorer_test_harness.h"
 
 namespace vorna::ui {
@@ -152,11 +153,11 @@ TEST_F(DragItemsTest, ASelectionDraggedPastTheEdgeGoesOutOnceAndTheOutcomeIsReco
     h.t.mouse_move(h.last_window, {900, b.y}, kelv::MouseButton::left); // the window is 800 wide
     h.t.mouse_move(h.last_window, {950, b.y}, kelv::MouseButton::left);
     EXPECT_EQ(platform.dragged_out(), (std::vector<std::filesystem::path>(all.begin(), all.end())));
-    EXPECT_EQ(h.read(view).drag_out_generation, 1u) << "one attempt per gesture";
+    EXPECT_EQ(h.read(view).drag_out->drag_out_generation, 1u) << "one attempt per gesture";
     platform.simulate_input(kelv::DragOutEnded{.dropped = true, .copied = true});
     h.t.run_until_parked();
     const DragOutOutcome dropped{.kind = DragOutOutcome::Kind::Dropped, .copied = true};
-    EXPECT_EQ(h.read(view).drag_out_state.end, dropped);
+    EXPECT_EQ(h.read(view).drag_out->drag_out_state.end, dropped);
     EXPECT_FALSE(window.has_active_drag());
     EXPECT_NE(std::ranges::find(logged, "다른 앱으로 끌어 내기 세션 끝: Dropped { copied: true }"), logged.end());
     h.t.mouse_up(h.last_window, {950, b.y});
@@ -170,8 +171,8 @@ TEST_F(DragItemsTest, ASelectionDraggedPastTheEdgeGoesOutOnceAndTheOutcomeIsReco
     h.t.mouse_move(h.last_window, {a.x + 20, a.y}, kelv::MouseButton::left);
     h.t.mouse_move(h.last_window, {a.x, -5}, kelv::MouseButton::left);
     const DragOutOutcome not_started{.kind = DragOutOutcome::Kind::NotStarted, .text = "이 OS는 앱이 끌기 세션을 열지 않음"};
-    EXPECT_EQ(h.read(view).drag_out_state.end, not_started);
-    EXPECT_EQ(h.read(view).drag_out_state.attempt, 2u);
+    EXPECT_EQ(h.read(view).drag_out->drag_out_state.end, not_started);
+    EXPECT_EQ(h.read(view).drag_out->drag_out_state.attempt, 2u);
     EXPECT_TRUE(window.has_active_drag());
     const kelv::Point box = row_centre(h, view, "box");
     h.t.mouse_move(h.last_window, box, kelv::MouseButton::left);
@@ -189,12 +190,12 @@ TEST_F(DragItemsTest, PreparingADragOutRefusesEmptyAndMissingListsAndNumbersEver
     ExplorerHarness h(temp.path() / "data");
     auto view = h.open(here.string());
     h.update(view, [&](ExplorerView& v, ExplorerView::Cx&) {
-        EXPECT_FALSE(v.begin_external_drag({}));
-        EXPECT_FALSE(v.begin_external_drag({at("gone.txt")}));
-        EXPECT_EQ(v.begin_external_drag({at("box"), at("box") + "/", at("a.txt")}),
+        EXPECT_FALSE(begin_external_drag(v, {}));
+        EXPECT_FALSE(begin_external_drag(v, {at("gone.txt")}));
+        EXPECT_EQ(begin_external_drag(v, {at("box"), at("box") + "/", at("a.txt")}),
                   (std::vector<std::string>{at("box"), at("a.txt")}));
     });
-    const DragOutRecord& record = h.read(view).drag_out_state;
+    const DragOutRecord& record = h.read(view).drag_out->drag_out_state;
     EXPECT_EQ(record.attempt, 3u);
     EXPECT_EQ(record.paths.size(), 3u) << "the record keeps the paths as dragged";
     EXPECT_FALSE(record.end);

@@ -8,12 +8,14 @@
 
 namespace vorna::ui {
 
-void ExplorerView::drop_paths(const std::vector<std::string>& paths, const std::string& destination,
-                              bool from_other_app, bool control_held, Cx& cx) {
+using Cx = ExplorerView::Cx;
+
+void drop_paths(ExplorerView& view, const std::vector<std::string>& paths, const std::string& destination,
+                              bool from_other_app, bool control_held, ExplorerView::Cx& cx) {
     const bool copy_all = from_other_app || control_held;
     // Planning reads every item's status and the destination's names: it runs
     // in the background and the transfers start once it comes back.
-    cx.spawn([weak = cx.weak_entity(), fs = services.fs, paths, destination,
+    cx.spawn([weak = cx.weak_entity(), fs = view.services.fs, paths, destination,
               copy_all](kelv::AsyncApp& app) -> kelv::Task<void> {
           kelv::Task<core::DropPlan> planning =
               app.background().spawn([fs, paths, destination, copy_all] {
@@ -43,7 +45,7 @@ kelv::Div attach_drop_target(kelv::Div element, kelv::WeakEntity<ExplorerView> v
         .drag_over_paths(lit)
         .on_drop<DraggedItems>([view, folder](const DraggedItems& items, kelv::Window& window, kelv::App& app) {
             view.update(app, [&](ExplorerView& v, ExplorerView::Cx& cx) {
-                v.drop_paths(items.paths(), folder, false, window.modifiers().control, cx);
+                drop_paths(v, items.paths(), folder, false, window.modifiers().control, cx);
             });
             window.stop_propagation();
         })
@@ -51,7 +53,7 @@ kelv::Div attach_drop_target(kelv::Div element, kelv::WeakEntity<ExplorerView> v
                                       kelv::App& app) {
             const std::vector<std::string> paths = dropped_path_texts(dropped);
             view.update(app, [&](ExplorerView& v, ExplorerView::Cx& cx) {
-                v.drop_paths(paths, folder, true, window.modifiers().control, cx);
+                drop_paths(v, paths, folder, true, window.modifiers().control, cx);
             });
             window.stop_propagation();
         });

@@ -30,6 +30,10 @@ struct DraggedItems {
     std::shared_ptr<const std::vector<std::string>> shared;
 };
 
+// Starts the drop of the paths into the destination folder.
+void drop_paths(ExplorerView& view, const std::vector<std::string>& paths, const std::string& destination,
+                bool from_other_app, bool control_held, kelv::Context<ExplorerView>& cx);
+
 // A drop numbers a taken name the way transfers do: "name (n).ext".
 using core::numbered_name;
 

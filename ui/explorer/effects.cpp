@@ -24,6 +24,7 @@
 #include "ui/script/open_capture.h"
 #include "ui/sheets/conflict_sheet.h"
 #include "ui/sheets/delete_sheet.h"
+#include "ui/sheets/sheet_host.h"
 
 namespace vorna::ui {
 
@@ -123,8 +124,8 @@ void open_item(ExplorerView& view, const std::string& path, ExplorerView::Cx& cx
     }
     if (!view.services.open_item) return; // opening items is disabled until the desktop services are handed in
     if (auto opened = view.services.open_item(path); !opened) {
-        view.show_message(std::string(core::ui_text(view.language(), core::text::cannot_open)),
-                          path + "\n" + opened.error(), cx);
+        show_message(view, std::string(core::ui_text(view.language(), core::text::cannot_open)),
+                     path + "\n" + opened.error(), cx);
         return;
     }
     record_recent(view, path);
@@ -195,7 +196,7 @@ void confirm_delete_permanently(ExplorerView& view, const std::vector<std::strin
         }
     }
     if (found.empty()) return;
-    view.open_sheet(Sheet{sheet::DeletePermanently{std::move(found)}}, cx);
+    open_sheet(view, Sheet{sheet::DeletePermanently{std::move(found)}}, cx);
 }
 
 } // namespace vorna::ui

@@ -27,8 +27,19 @@
 #include "core/stores/tag_lists.h"
 #include "core/text/date_format.h"
 #include "core/view_state/view_state_file.h"
+#include "ui/explorer/archive_jobs.h"
+#include "ui/explorer/context_commands.h"
+#include "ui/explorer/drag_items.h"
+#include "ui/explorer/folder_sizes.h"
+#include "ui/explorer/remote_connect.h"
+#include "ui/explorer/repaint_listeners.h"
+#include "ui/explorer/tag_actions.h"
 #include "ui/listing/app_icons.h"
+#include "ui/listing/listing_state.h"
 #include "ui/listing/video_durations.h"
+#include "ui/menus/open_menus.h"
+#include "ui/sheets/sheet_host.h"
+#include "ui/shelf/file_shelf.h"
 #include "ui/sidebar/sidebar_requests.h"
 #include "ui/storage/storage_requests.h"
 
@@ -50,7 +61,17 @@ struct FirstWindowOpened {};
 
 ExplorerView ExplorerView::make(Start start, ExplorerServices services, Cx& cx) {
     ExplorerView view;
+    view.sheets = std::make_shared<SheetHost>();
+    view.menus = std::make_shared<ContextMenus>();
+    view.commands = std::make_shared<ContextCommandState>();
+    view.tag_editor = std::make_shared<TagEditor>();
+    view.folder_sizes = std::make_shared<FolderSizeCache>();
+    view.shelf = std::make_shared<FileShelfState>();
+    view.archive = std::make_shared<ArchiveWork>();
+    view.remote = std::make_shared<RemotePlaces>();
     view.palette = start.palette;
+    view.listing = std::make_shared<ListingState>();
+    view.drag_out = std::make_shared<DragOut>();
     const std::optional<std::string> home = home_from_environment();
     const std::optional<std::filesystem::path> explorer_folder =
         services.data_folder ? std::optional(*services.data_folder / "explorer") : std::nullopt;
@@ -137,9 +158,9 @@ ExplorerView ExplorerView::make(Start start, ExplorerServices services, Cx& cx) 
     watch_search_player(view, cx);
     view.info_panel = make_info_panel(view, cx);
     make_chrome(view, cx);
-    view.repaint_subscriptions = {thumbnail_repaint_listener(ThumbnailWorkers::shared(), cx.weak_entity(), cx.app()),
-                                  duration_repaint_listener(VideoDurations::shared(), cx.weak_entity(), cx.app()),
-                                  app_icon_repaint_listener(app_icon_workers(), cx.weak_entity(), cx.app())};
+    view.listing->repaint_subscriptions = {thumbnail_repaint_listener(ThumbnailWorkers::shared(), cx.weak_entity(), cx.app()),
+                                           duration_repaint_listener(VideoDurations::shared(), cx.weak_entity(), cx.app()),
+                                           app_icon_repaint_listener(app_icon_workers(), cx.weak_entity(), cx.app())};
     return view;
 }
 

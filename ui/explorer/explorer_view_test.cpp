@@ -10,8 +10,11 @@
 #include "kelv/window/window.h"
 #include "test_support/temp_folder.h"
 #include "ui/explorer/explorer_test_harness.h"
+#include "ui/explorer/launch_requests.h"
+#include "ui/explorer/remote_connect.h"
 #include "ui/sheets/message_sheet.h"
 #include "ui/sheets/new_folder_sheet.h"
+#include "ui/sheets/sheet_host.h"
 
 namespace vorna::ui {
 namespace {
@@ -173,15 +176,16 @@ TEST(ExplorerViewMessages, FiveMessagesBehindASheetLoseTheFirstAndComeOutOneAtAT
     ExplorerHarness h(temp / "data");
     auto view = h.open(temp.make_folder("x").string());
     h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) {
-        v.open_sheet(Sheet{sheet::NewFolder{}}, cx);
-        for (int i = 1; i <= 5; ++i) v.present_message("title " + std::to_string(i), "detail", cx);
+        open_sheet(v, Sheet{sheet::NewFolder{}}, cx);
+        for (int i = 1; i <= 5; ++i)
+            present_message(v, "title " + std::to_string(i), "detail", cx);
     });
     EXPECT_TRUE(h.read(view).sheet->is<sheet::NewFolder>());
-    EXPECT_EQ(h.read(view).pending_messages.waiting().size(), 4u);
+    EXPECT_EQ(h.read(view).sheets->pending_messages.waiting().size(), 4u);
 
     std::vector<std::string> shown;
     for (int i = 0; i < 5; ++i) {
-        h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.close_sheet(cx); });
+        h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { close_sheet(v, cx); });
         h.t.window(h.last_window).draw(); // the sheet layer opens the next message at a frame
         const auto& sheet = h.read(view).sheet;
         if (!sheet) break;
@@ -190,7 +194,7 @@ TEST(ExplorerViewMessages, FiveMessagesBehindASheetLoseTheFirstAndComeOutOneAtAT
     EXPECT_EQ(shown, (std::vector<std::string>{"title 2", "title 3", "title 4", "title 5"}));
 
     // With no sheet open a message shows at once.
-    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.present_message("now", "x", cx); });
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { present_message(v, "now", "x", cx); });
     EXPECT_EQ(h.read(view).sheet->get<sheet::Message>().title, "now");
 }
 
@@ -198,14 +202,14 @@ TEST(ExplorerViewMessages, ANoticeLastsFourSecondsAndANewerOneItsOwnFourSeconds)
     TempFolder temp;
     ExplorerHarness h(temp / "data");
     auto view = h.open(temp.make_folder("x").string());
-    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.show_notice("first", cx); });
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { show_notice(v, "first", cx); });
     EXPECT_TRUE(h.t.bounds_of(h.last_window, "notice").has_value());
     h.t.advance_clock(std::chrono::seconds(3));
-    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.show_notice("second", cx); });
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { show_notice(v, "second", cx); });
     h.t.advance_clock(std::chrono::seconds(2));
-    EXPECT_EQ(h.read(view).notice, "second") << "the first notice's timer leaves the newer one alone";
+    EXPECT_EQ(h.read(view).sheets->notice, "second") << "the first notice's timer leaves the newer one alone";
     h.t.advance_clock(std::chrono::seconds(2));
-    EXPECT_FALSE(h.read(view).notice.has_value());
+    EXPECT_FALSE(h.read(view).sheets->notice.has_value());
     EXPECT_FALSE(h.t.bounds_of(h.last_window, "notice").has_value());
 }
 
@@ -238,19 +242,19 @@ TEST(ExplorerViewLaunchRequests, RevealSelectsOpenAlsoOpensAndAPlainFolderGetsAN
     auto view = h.open(temp.path().string());
 
     h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
-        v.open_launch_request({LaunchRequest::Kind::Reveal, file.string()}, cx);
+        open_launch_request(v, {LaunchRequest::Kind::Reveal, file.string()}, cx);
     });
     EXPECT_EQ(h.location(view), (temp / "docs").string());
     EXPECT_EQ(h.read(view).screen.active_tab_snapshot(), std::vector<std::string>{file.string()});
     EXPECT_TRUE(opened.empty()) << "a reveal opens nothing";
     h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
-        v.open_launch_request({LaunchRequest::Kind::Open, file.string()}, cx);
+        open_launch_request(v, {LaunchRequest::Kind::Open, file.string()}, cx);
     });
     EXPECT_EQ(opened, std::vector<std::string>{file.string()});
 
     h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
-        v.apply_launch_request({LaunchRequest::Kind::Plain, folder.string()}, cx);
-        v.apply_launch_request({LaunchRequest::Kind::Plain, (temp / "gone").string()}, cx);
+        apply_launch_request(v, {LaunchRequest::Kind::Plain, folder.string()}, cx);
+        apply_launch_request(v, {LaunchRequest::Kind::Plain, (temp / "gone").string()}, cx);
     });
     EXPECT_EQ(h.read(view).screen.workspace.panes[0].tabs.size(), 2u) << "a path that is gone changes nothing";
     EXPECT_EQ(h.location(view), folder.string());
@@ -265,7 +269,7 @@ TEST(ExplorerViewLaunchRequests, AFailedOpenShowsTheTwoLineMessage) {
     };
     auto view = h.open(temp.path().string());
     h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
-        v.open_launch_request({LaunchRequest::Kind::Open, file.string()}, cx);
+        open_launch_request(v, {LaunchRequest::Kind::Open, file.string()}, cx);
     });
     const auto& message = h.read(view).sheet->get<sheet::Message>();
     EXPECT_EQ(message.title, "Cannot Open");

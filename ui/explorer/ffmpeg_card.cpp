@@ -6,6 +6,7 @@
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "core/update/ffmpeg_manifest.h"
+#include "kelv/element/media.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/search/search_requests.h"
 #include "ui/sheets/sheet_parts.h"

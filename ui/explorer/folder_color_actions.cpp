@@ -3,10 +3,11 @@
 #include "core/stores/folder_colors.h"
 #include "ui/chrome/folder_color_store.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/explorer/folder_sizes.h"
 
 namespace vorna::ui {
 
-void ExplorerView::set_folder_color(const std::string& path, std::uint8_t code, Cx& cx) {
+void set_folder_color(ExplorerView& /*view*/, const std::string& path, std::uint8_t code, ExplorerView::Cx& cx) {
     std::optional<core::FolderColor> color;
     if (code != no_folder_color) {
         if (code > static_cast<std::uint8_t>(core::FolderColor::red)) return; // not a colour: nothing changes
@@ -28,10 +29,11 @@ std::vector<core::Entry> ExplorerView::selected_entries() const {
     return entries;
 }
 
-std::expected<std::string, std::string> ExplorerView::color_selected_folder(std::uint8_t code, Cx& cx) {
-    for (const core::Entry& entry : selected_entries()) {
+std::expected<std::string, std::string> color_selected_folder(ExplorerView& view, std::uint8_t code,
+                                                              ExplorerView::Cx& cx) {
+    for (const core::Entry& entry : view.selected_entries()) {
         if (entry.is_file) continue;
-        set_folder_color(entry.path, code, cx);
+        set_folder_color(view, entry.path, code, cx);
         return entry.path;
     }
     return std::unexpected(std::string(no_selected_folder_text));

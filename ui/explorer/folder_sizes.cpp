@@ -79,19 +79,20 @@ std::string folder_size_text(core::UiLanguage language, const FolderSize* size) 
     return text;
 }
 
-void ExplorerView::request_folder_size(const std::string& path, std::optional<double> modified, Cx& cx) {
+void request_folder_size(ExplorerView& view, const std::string& path, std::optional<double> modified,
+                         ExplorerView::Cx& cx) {
     std::string key = folder_size_key(path, modified);
-    if (!folder_sizes.begin(key)) return;
-    cx.spawn([weak = cx.weak_entity(), fs = services.fs, key = std::move(key), path,
-              cancel = folder_sizes.cancel_flag()](kelv::AsyncApp& app) mutable -> kelv::Task<void> {
+    if (!view.folder_sizes->begin(key)) return;
+    cx.spawn([weak = cx.weak_entity(), fs = view.services.fs, key = std::move(key), path,
+              cancel = view.folder_sizes->cancel_flag()](kelv::AsyncApp& app) mutable -> kelv::Task<void> {
           // The count ends at its own limits, or when its window goes: up to
           // 30 s of walking the disk for nobody otherwise.
           kelv::Task<core::SizeSummary> count = app.background().spawn([fs, path, cancel] {
               return core::collect_folder_sizes(*fs, path, folder_size_max_items, folder_size_max_seconds, *cancel);
           });
           const core::SizeSummary summary = co_await count;
-          weak.update(app.app(), [&](ExplorerView& view, Cx& cx) {
-              view.folder_sizes.finish(key, summary);
+          weak.update(app.app(), [&](ExplorerView& view, ExplorerView::Cx& cx) {
+              view.folder_sizes->finish(key, summary);
               cx.notify();
           });
       }).detach();

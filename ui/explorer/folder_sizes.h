@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <expected>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "core/storage/storage_by_kind.h"
 #include "core/text/ui_language.h"
+#include "kelv/app/app.h"
 
 namespace vorna::ui {
 
@@ -66,5 +68,22 @@ private:
 // "{size} ({n} files)", with ", partially calculated" after a cut count and
 // ", some folders could not be read" after a count that met such a folder.
 std::string folder_size_text(core::UiLanguage language, const FolderSize* size);
+
+struct ExplorerView;
+using FolderCx = kelv::Context<ExplorerView>;
+
+inline constexpr std::uint8_t no_folder_color = 255;
+inline constexpr std::string_view no_selected_folder_text = "선택한 폴더가 없습니다";
+
+// Counts the folder in the background unless this folder and time were
+// asked for already; the window redraws when the count is in.
+void request_folder_size(ExplorerView& view, const std::string& path, std::optional<double> modified, FolderCx& cx);
+// Sets the folder's colour (codes 0-6) or clears it (`no_folder_color`)
+// in the store every window shares, saves the store when the program has
+// a data folder, and redraws. Other codes change nothing
+// (folder_color_actions.cpp).
+void set_folder_color(ExplorerView& view, const std::string& path, std::uint8_t code, FolderCx& cx);
+// Colours the first selected folder and answers its path.
+std::expected<std::string, std::string> color_selected_folder(ExplorerView& view, std::uint8_t code, FolderCx& cx);
 
 } // namespace vorna::ui

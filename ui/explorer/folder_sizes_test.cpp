@@ -11,6 +11,8 @@
 #include "testing/real_core_os.h"
 #include "ui/chrome/folder_color_store.h"
 #include "ui/explorer/explorer_test_harness.h"
+#include "ui/explorer/folder_sizes.h"
+#include "ui/explorer/repaint_listeners.h"
 #include "ui/listing/thumbnail_workers.h"
 
 namespace vorna::ui {
@@ -63,22 +65,22 @@ TEST_F(FolderServices, AFolderIsCountedOncePerModificationTimeInTheBackground) {
     temp.write_file("place/box/deep/b.bin", std::string(24, 'b'));
     const std::string box = (place / "box").string();
     auto view = h.open(place.string());
-    const auto size_of = [&](std::optional<double> time) { return h.read(view).folder_sizes.state_of(box, time); };
+    const auto size_of = [&](std::optional<double> time) { return h.read(view).folder_sizes->state_of(box, time); };
 
-    view.update(h.t.app(), [&](ExplorerView& v, ExplorerView::Cx& cx) { v.request_folder_size(box, 100.0, cx); });
+    view.update(h.t.app(), [&](ExplorerView& v, ExplorerView::Cx& cx) { request_folder_size(v, box, 100.0, cx); });
     EXPECT_EQ(size_of(100.0).second, FolderSizeState::counting) << "counting until the count comes back";
     const std::uint64_t renders = h.read(view).render_count;
     h.t.run_until_parked();
     EXPECT_EQ(size_of(100.0), std::make_pair(std::uint64_t{1024}, FolderSizeState::complete));
-    EXPECT_EQ(h.read(view).folder_sizes.find(box, 100.0)->summary.files, 2u);
+    EXPECT_EQ(h.read(view).folder_sizes->find(box, 100.0)->summary.files, 2u);
     EXPECT_GT(h.read(view).render_count, renders) << "the window redraws with the size";
 
     // The same time again is not counted again, even though the folder grew;
     // a new time is.
     temp.write_file("place/box/c.bin", std::string(1000, 'c'));
-    h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { v.request_folder_size(box, 100.0, cx); });
+    h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { request_folder_size(v, box, 100.0, cx); });
     EXPECT_EQ(size_of(100.0).first, 1024u);
-    h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { v.request_folder_size(box, 101.0, cx); });
+    h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { request_folder_size(v, box, 101.0, cx); });
     EXPECT_EQ(size_of(101.0).first, 2024u);
     EXPECT_EQ(size_of(5.0).second, FolderSizeState::counting) << "a time never asked for";
 }
@@ -98,7 +100,7 @@ TEST_F(FolderServices, ACountStopsWhenItsWindowGoes) {
         SCOPED_TRACE(closed);
         listed_in_box = 0;
         std::optional<kelv::Entity<ExplorerView>> view = h.open(place.string());
-        view->update(h.t.app(), [&](ExplorerView& v, ExplorerView::Cx& cx) { v.request_folder_size(box, 7.0, cx); });
+        view->update(h.t.app(), [&](ExplorerView& v, ExplorerView::Cx& cx) { request_folder_size(v, box, 7.0, cx); });
         if (closed) {
             h.t.app().close_window(h.last_window);
             view.reset();
@@ -108,7 +110,7 @@ TEST_F(FolderServices, ACountStopsWhenItsWindowGoes) {
             EXPECT_EQ(listed_in_box, 0) << "the walk of a closed window does not read the disk";
         } else {
             EXPECT_EQ(listed_in_box, 41);
-            EXPECT_EQ(h.read(*view).folder_sizes.state_of(box, 7.0).second, FolderSizeState::complete);
+            EXPECT_EQ(h.read(*view).folder_sizes->state_of(box, 7.0).second, FolderSizeState::complete);
             h.t.app().close_window(h.last_window);
         }
     }
@@ -121,7 +123,7 @@ TEST_F(FolderServices, ColorsGoToTheSharedStoreAndTheFirstSelectedFolderCanBeCol
     const std::string b = (place / "b-folder").string();
     auto view = h.open(place.string());
     const auto color = [&](ExplorerView& v, ExplorerView::Cx& cx, std::uint8_t code) {
-        return v.color_selected_folder(code, cx);
+        return color_selected_folder(v, code, cx);
     };
 
     std::expected<std::string, std::string> answer;
@@ -140,9 +142,9 @@ TEST_F(FolderServices, ColorsGoToTheSharedStoreAndTheFirstSelectedFolderCanBeCol
         std::uint8_t code;
         std::optional<core::FolderColor> shown;
     };
-    for (const Step& step : {Step{1, core::FolderColor::green}, Step{6, core::FolderColor::red},
-                             Step{7, core::FolderColor::red} /* not a colour: unchanged */,
-                             Step{ExplorerView::no_folder_color, std::nullopt}}) {
+    for (const Step& step :
+         {Step{1, core::FolderColor::green}, Step{6, core::FolderColor::red},
+          Step{7, core::FolderColor::red} /* not a colour: unchanged */, Step{no_folder_color, std::nullopt}}) {
         SCOPED_TRACE(int(step.code));
         const std::uint64_t renders = h.read(view).render_count;
         h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { answer = color(v, cx, step.code); });

@@ -2,13 +2,14 @@
 
 #include "ui/sheets/compare_sync_sheet.h"
 #include "ui/sheets/sheet_fields.h"
+#include "ui/sheets/sheet_host.h"
 
 namespace vorna::ui {
 
 void start_folder_compare(ExplorerView& view, ExplorerView::Cx& cx) {
     const std::shared_ptr<core::SyncTool> tool = open_sync_tool(view);
     if (!tool) return;
-    std::optional<core::CompareJob> job = tool->start_compare(input_text(view.sheet_inputs[0]));
+    std::optional<core::CompareJob> job = tool->start_compare(input_text(view.sheets->sheet_inputs[0]));
     cx.notify();
     if (!job) return;
     // A closed sheet leaves the comparison to finish unseen: it changes nothing on disk.
@@ -27,7 +28,7 @@ void start_folder_compare(ExplorerView& view, ExplorerView::Cx& cx) {
 void start_folder_sync(ExplorerView& view, ExplorerView::Cx& cx) {
     const std::shared_ptr<core::SyncTool> tool = open_sync_tool(view);
     if (!tool) return;
-    std::optional<core::SyncJob> job = tool->start_sync(input_text(view.sheet_inputs[0]));
+    std::optional<core::SyncJob> job = tool->start_sync(input_text(view.sheets->sheet_inputs[0]));
     cx.notify();
     if (!job) return;
     auto work = std::make_shared<FileWorkGuard>();

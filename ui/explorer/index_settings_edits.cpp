@@ -12,6 +12,7 @@
 #include "ui/explorer/explorer_view.h"
 #include "ui/search/search_requests.h"
 #include "ui/sheets/index_settings_sheet.h"
+#include "ui/sheets/sheet_host.h"
 #include "ui/shell/content_indexing_loop.h"
 #include "ui/shell/windows.h"
 
@@ -107,10 +108,10 @@ void remove_index_exclusion(ExplorerView& view, std::string_view text, ExplorerV
 }
 
 void add_index_exclusion_from_input(ExplorerView& view, ExplorerView::Cx& cx) {
-    if (!view.sheet || !view.sheet->is<sheet::IndexSettings>() || !view.sheet_inputs[0]) return;
-    const std::optional<std::string> entry = core::normalize_exclusion_input(view.sheet_inputs[0]->text());
+    if (!view.sheet || !view.sheet->is<sheet::IndexSettings>() || !view.sheets->sheet_inputs[0]) return;
+    const std::optional<std::string> entry = core::normalize_exclusion_input(view.sheets->sheet_inputs[0]->text());
     if (!entry) return;
-    view.sheet_inputs[0]->set_text("");
+    view.sheets->sheet_inputs[0]->set_text("");
     core::push_unique_path(exclusion_list_of(view.index_edits->index_settings, *entry), *entry);
     save_index_settings(view, cx);
     cx.notify();
@@ -197,7 +198,7 @@ void request_reindex(ExplorerView& view, ExplorerView::Cx& cx) {
 }
 
 void open_index_settings(ExplorerView& view, ExplorerView::Cx& cx) {
-    view.open_sheet(sheet::IndexSettings{}, cx);
+    open_sheet(view, sheet::IndexSettings{}, cx);
     cx.notify();
     if (view.index_edits->gpu_available == GpuAvailability::unknown) gpu_check_task(cx);
 }

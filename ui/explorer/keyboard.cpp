@@ -15,15 +15,19 @@
 #include "platform/app_env/panel_commands.h"
 #include "ui/chrome/chrome_view.h"
 #include "ui/explorer/app_actions.h"
+#include "ui/explorer/archive_browser.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/explorer/effects.h"
 #include "ui/explorer/keyboard.h"
-#include "ui/explorer/archive_browser.h"
+#include "ui/explorer/tag_actions.h"
+#include "ui/listing/listing_panes.h"
+#include "ui/menus/open_menus.h"
 #include "ui/search/search_requests.h"
 #include "ui/sheets/archive_sheet.h"
 #include "ui/sheets/new_folder_sheet.h"
 #include "ui/sheets/quick_look_sheet.h"
 #include "ui/sheets/rename_sheet.h"
+#include "ui/sheets/sheet_host.h"
 #include "ui/update/update_host.h"
 
 namespace vorna::ui {
@@ -64,17 +68,17 @@ void on_key_down(ExplorerView& view, const kelv::KeyDownEvent& event, kelv::Wind
     if (bars.text_field_focused() && !view.focus_handle.is_focused(window)) {
         // The text field owns the key; Escape leaves the search field.
         if (key == "escape" && bars.search_focused) view.focus_handle.focus(window);
-    } else if (view.context_menu) {
-        view.on_context_menu_key(keystroke, window, cx);
+    } else if (view.menus->context_menu) {
+        on_context_menu_key(view, keystroke, window, cx);
     } else if (view.sheet) {
         if (key == "escape") {
-            view.close_sheet(cx);
+            close_sheet(view, cx);
         } else if (view.sheet->is<sheet::Archive>()) {
             archive_sheet_key(view, key, cx);
         } else if (key == "space" && view.sheet->space_closes()) {
-            view.close_sheet(cx);
+            close_sheet(view, cx);
         } else if (key == "enter" && view.sheet->enter_confirms()) {
-            view.confirm_sheet(cx);
+            confirm_sheet(view, cx);
         }
     } else if (!(search_shown(view, cx.app()) && search_key(view, keystroke, cx))) {
         handle_listing_key(view, keystroke, window, cx);
@@ -105,7 +109,7 @@ void handle_listing_key(ExplorerView& view, const kelv::Keystroke& keystroke, ke
         const bool shift_f10 = combination && combination->key == "f10" && combination->shift && !combination->cmd &&
                                !combination->alt;
         if (plain_menu_key || shift_f10) {
-            view.open_context_menu_from_keyboard(window, cx);
+            open_context_menu_from_keyboard(view, window, cx);
             return;
         }
         if (key == "f2" && !held.any()) {
@@ -122,7 +126,7 @@ void handle_listing_key(ExplorerView& view, const kelv::Keystroke& keystroke, ke
         view.dispatch({core::ScreenCommand::ToggleHidden{}}, cx);
         return;
     }
-    if (!renaming_inline && view.move_in_grid(keystroke, cx)) {
+    if (!renaming_inline && move_in_grid(view, keystroke, cx)) {
         scroll_to_cursor_row(view);
         return;
     }
@@ -133,7 +137,7 @@ void handle_listing_key(ExplorerView& view, const kelv::Keystroke& keystroke, ke
                                                    .shift = held.shift,
                                                    .control = held.control,
                                                    .alt = held.alt,
-                                                   .page = view.listing_page()}},
+                                                   .page = listing_page(view)}},
                   cx);
     scroll_to_cursor_row(view);
 }
@@ -203,7 +207,7 @@ bool perform_shortcut(ExplorerView& view, core::ShortcutAction action, ExplorerV
         view.dispatch({ScreenCommand::KeyPressed{.time = core::now_unix_secs(), .key = U'a', .control = true}}, cx);
         break;
     case ShortcutAction::newFolder:
-        if (view.focused_folder()) view.open_sheet(Sheet{sheet::NewFolder{}}, cx);
+        if (view.focused_folder()) open_sheet(view, Sheet{sheet::NewFolder{}}, cx);
         break;
     case ShortcutAction::trash:
         view.dispatch({ScreenCommand::DeleteSelection{}}, cx);
@@ -232,8 +236,8 @@ void dispatch_app_command(ExplorerView& view, std::string_view id, kelv::Window&
               auto started = co_await app.background().spawn([] { return platform::launch_panel_process(); });
               if (started) co_return;
               weak.update(app.app(), [&](ExplorerView& view, ExplorerView::Cx& cx) {
-                  view.show_message(std::string(core::ui_text(view.language(), core::text::cannot_open_global_search)),
-                                    started.error().message, cx);
+                  show_message(view, std::string(core::ui_text(view.language(), core::text::cannot_open_global_search)),
+                               started.error().message, cx);
               });
           }).detach();
         return;
@@ -257,7 +261,7 @@ void run_deferred_requests(ExplorerView& view, kelv::Window& window, ExplorerVie
         view.chrome.update(cx, [&](ChromeView& child, ChromeView::Cx&) { child.focus_search_field(window); });
     }
     if (requests[static_cast<std::size_t>(DeferredRequest::quick_look)]) open_quick_look(view, cx);
-    if (requests[static_cast<std::size_t>(DeferredRequest::tag_editor)]) view.open_tag_editor(cx);
+    if (requests[static_cast<std::size_t>(DeferredRequest::tag_editor)]) open_tag_editor(view, cx);
 }
 
 void begin_rename(ExplorerView& view, ExplorerView::Cx& cx) {
@@ -273,7 +277,7 @@ void begin_rename(ExplorerView& view, ExplorerView::Cx& cx) {
             if (entry.path == paths.front()) folder = !entry.is_file;
         }
     }
-    view.open_sheet(Sheet{sheet::Rename{std::move(paths), folder}}, cx);
+    open_sheet(view, Sheet{sheet::Rename{std::move(paths), folder}}, cx);
 }
 
 void open_quick_look(ExplorerView& view, ExplorerView::Cx& cx) {
@@ -290,7 +294,7 @@ void scroll_to_cursor_row(ExplorerView& view) {
     const core::View& listing = found->second.view;
     // The cursor's position counts entries only; the list counts group headers too.
     if (std::optional<std::size_t> row = listing.cursor_row_index())
-        view.reveal_listing_row(listing.entry_positions().at(*row));
+        reveal_listing_row(view, listing.entry_positions().at(*row));
 }
 
 } // namespace vorna::ui

@@ -5,8 +5,9 @@
 #include "test_support/temp_folder.h"
 #include "ui/explorer/explorer_test_harness.h"
 #include "ui/sheets/new_folder_sheet.h"
-#include "ui/sheets/rename_sheet.h"
 #include "ui/sheets/quick_look_sheet.h"
+#include "ui/sheets/rename_sheet.h"
+#include "ui/sheets/sheet_host.h"
 
 namespace vorna::ui {
 namespace {
@@ -69,7 +70,7 @@ TEST_F(ExplorerKeysTest, ASheetTakesTheKeysBeforeTheListing) {
     const auto selected = h.read(view).screen.active_tab_snapshot();
     ASSERT_EQ(selected, std::vector<std::string>{(folder / "beta.txt").string()});
 
-    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.open_sheet(Sheet{sheet::NewFolder{}}, cx); });
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { open_sheet(v, Sheet{sheet::NewFolder{}}, cx); });
     h.t.key(h.last_window, "down");
     EXPECT_EQ(h.read(view).screen.active_tab_snapshot(), selected) << "arrows do not move the listing";
     h.t.key(h.last_window, "space");
@@ -78,10 +79,10 @@ TEST_F(ExplorerKeysTest, ASheetTakesTheKeysBeforeTheListing) {
     h.t.key(h.last_window, "escape");
     EXPECT_FALSE(h.read(view).sheet.has_value());
 
-    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.open_sheet(Sheet{sheet::QuickLook{}}, cx); });
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { open_sheet(v, Sheet{sheet::QuickLook{}}, cx); });
     h.t.key(h.last_window, "space");
     EXPECT_FALSE(h.read(view).sheet.has_value());
-    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.show_message("t", "d", cx); });
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { show_message(v, "t", "d", cx); });
     h.t.key(h.last_window, "enter");
     EXPECT_FALSE(h.read(view).sheet.has_value());
 }

@@ -1,6 +1,7 @@
 // Launch requests carried out in a window: from the launch arguments at
 // start, or from a second launch of the program handed to a window that is
 // already open (which shows the path in a new tab).
+#include "ui/explorer/launch_requests.h"
 #include "core/fs/path_text.h"
 #include "platform/core_os/item_status.h"
 #include "ui/explorer/explorer_view.h"
@@ -41,24 +42,23 @@ std::optional<LaunchRequest> LaunchRequest::into_absolute() const {
     return LaunchRequest{kind, std::move(absolute)};
 }
 
-void ExplorerView::open_launch_request(const LaunchRequest& request, Cx& cx) {
-    scroll_to_selection = true;
-    dispatch({core::ScreenCommand::RevealPath{request.path}}, cx);
-    if (request.kind == LaunchRequest::Kind::Open)
-        apply_effect(*this, {core::ScreenEffect::OpenFile{request.path}}, cx);
+void open_launch_request(ExplorerView& view, const LaunchRequest& request, ExplorerView::Cx& cx) {
+    view.scroll_to_selection = true;
+    view.dispatch({core::ScreenCommand::RevealPath{request.path}}, cx);
+    if (request.kind == LaunchRequest::Kind::Open) apply_effect(view, {core::ScreenEffect::OpenFile{request.path}}, cx);
 }
 
-void ExplorerView::apply_launch_request(const LaunchRequest& request, Cx& cx) {
+void apply_launch_request(ExplorerView& view, const LaunchRequest& request, ExplorerView::Cx& cx) {
     const std::optional<bool> folder = path_is_folder(request.path);
     if (!folder) return; // gone, or cannot be inspected: the window keeps its tabs
-    dispatch({core::ScreenCommand::NewTab{}}, cx);
+    view.dispatch({core::ScreenCommand::NewTab{}}, cx);
     if (request.kind != LaunchRequest::Kind::Plain) {
-        open_launch_request(request, cx);
+        open_launch_request(view, request, cx);
     } else if (*folder) {
-        dispatch({core::ScreenCommand::Navigate{core::Location{core::Location::Folder{request.path}}}}, cx);
+        view.dispatch({core::ScreenCommand::Navigate{core::Location{core::Location::Folder{request.path}}}}, cx);
     } else {
-        scroll_to_selection = true;
-        dispatch({core::ScreenCommand::RevealPath{request.path}}, cx);
+        view.scroll_to_selection = true;
+        view.dispatch({core::ScreenCommand::RevealPath{request.path}}, cx);
     }
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "kelv/app/app.h"
+
 namespace vorna::ui {
 
 struct LaunchRequest {
@@ -30,5 +32,11 @@ struct LaunchRequest {
 // Whether the path names a folder (links followed); none when it cannot be
 // inspected, a missing path included.
 std::optional<bool> path_is_folder(const std::string& path);
+
+struct ExplorerView;
+
+// The window's side of a request (launch_requests.cpp).
+void open_launch_request(ExplorerView& view, const LaunchRequest& request, kelv::Context<ExplorerView>& cx);
+void apply_launch_request(ExplorerView& view, const LaunchRequest& request, kelv::Context<ExplorerView>& cx);
 
 } // namespace vorna::ui

@@ -5,7 +5,9 @@
 #include <chrono>
 
 #include "ui/explorer/explorer_view.h"
+#include "ui/explorer/messages.h"
 #include "ui/sheets/message_sheet.h"
+#include "ui/sheets/sheet_host.h"
 
 namespace vorna::ui {
 
@@ -15,25 +17,25 @@ constexpr auto notice_duration = std::chrono::seconds(4);
 
 } // namespace
 
-void ExplorerView::show_message(std::string title, std::string detail, Cx& cx) {
-    open_sheet(Sheet{sheet::Message{std::move(title), std::move(detail)}}, cx);
+void show_message(ExplorerView& view, std::string title, std::string detail, ExplorerView::Cx& cx) {
+    open_sheet(view, Sheet{sheet::Message{std::move(title), std::move(detail)}}, cx);
 }
 
-void ExplorerView::present_message(std::string title, std::string detail, Cx& cx) {
-    std::optional<QueuedMessage> now =
-        pending_messages.push_or_pop(QueuedMessage{std::move(title), std::move(detail)}, sheet.has_value());
-    if (now) show_message(std::move(now->title), std::move(now->detail), cx);
+void present_message(ExplorerView& view, std::string title, std::string detail, ExplorerView::Cx& cx) {
+    std::optional<QueuedMessage> now = view.sheets->pending_messages.push_or_pop(
+        QueuedMessage{std::move(title), std::move(detail)}, view.sheet.has_value());
+    if (now) show_message(view, std::move(now->title), std::move(now->detail), cx);
 }
 
-void ExplorerView::show_notice(std::string text, Cx& cx) {
-    notice = std::move(text);
-    const std::uint64_t generation = ++notice_generation;
+void show_notice(ExplorerView& view, std::string text, ExplorerView::Cx& cx) {
+    view.sheets->notice = std::move(text);
+    const std::uint64_t generation = ++view.sheets->notice_generation;
     cx.notify();
     cx.spawn([weak = cx.weak_entity(), generation](kelv::AsyncApp& app) -> kelv::Task<void> {
           co_await app.timer(notice_duration);
-          weak.update(app.app(), [&](ExplorerView& view, Cx& cx) {
-              if (view.notice_generation != generation) return;
-              view.notice.reset();
+          weak.update(app.app(), [&](ExplorerView& view, ExplorerView::Cx& cx) {
+              if (view.sheets->notice_generation != generation) return;
+              view.sheets->notice.reset();
               cx.notify();
           });
       }).detach();

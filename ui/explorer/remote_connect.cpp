@@ -9,6 +9,7 @@
 #include "ui/sheets/connect_server_sheet.h"
 #include "ui/sheets/network_sheet.h"
 #include "ui/sheets/sheet_fields.h"
+#include "ui/sheets/sheet_host.h"
 #include "ui/sidebar/sidebar_view.h"
 
 namespace vorna::ui {
@@ -22,27 +23,27 @@ constexpr auto browse_retry = std::chrono::seconds(2);
 constexpr std::uint64_t searching_seconds = 5;
 
 const std::shared_ptr<const platform::RemoteService>& service_of(ExplorerView& view) {
-    if (!view.remote.service) {
-        view.remote.service =
+    if (!view.remote->service) {
+        view.remote->service =
             view.services.remote ? view.services.remote : std::make_shared<const platform::RemoteService>();
     }
-    return view.remote.service;
+    return view.remote->service;
 }
 
 // Either sheet may connect, so either opening gives the dialog its store.
 void attach_recent_store(ExplorerView& view) {
-    core::RemoteDialog& dialog = view.remote.dialog;
+    core::RemoteDialog& dialog = view.remote->dialog;
     if (!dialog.store_path && view.services.data_folder)
         dialog.store_path = *view.services.data_folder / "explorer" / "recent-servers.json";
 }
 
 void navigate_to(ExplorerView& view, const std::string& folder, Cx& cx) {
-    view.close_sheet(cx);
+    close_sheet(view, cx);
     view.dispatch({core::ScreenCommand::Navigate{core::Location{core::Location::Folder{folder}}}}, cx);
 }
 
 void finish_connect(ExplorerView& view, const core::ConnectRequest& request, const core::MountResult& result, Cx& cx) {
-    const core::ConnectOutcome outcome = view.remote.dialog.finish_connect(request, result);
+    const core::ConnectOutcome outcome = view.remote->dialog.finish_connect(request, result);
     refresh_remote_places(view, cx);
     if (const auto* open = std::get_if<core::ConnectOutcome::Open>(&outcome.outcome)) {
         navigate_to(view, open->path, cx);
@@ -55,9 +56,9 @@ void finish_connect(ExplorerView& view, const core::ConnectRequest& request, con
 // unless an attempt started meanwhile.
 void finish_resolve_computer(ExplorerView& view, std::uint64_t request, const std::optional<core::RemoteServer>& server,
                              Cx& cx) {
-    core::RemoteDialog& dialog = view.remote.dialog;
+    core::RemoteDialog& dialog = view.remote->dialog;
     if (dialog.attempt != request) return;
-    view.remote.network_open_busy = false;
+    view.remote->network_open_busy = false;
     if (!server) {
         dialog.message = core::LocalizedMessage(core::text::computer_address_not_found);
         cx.notify();
@@ -71,16 +72,16 @@ void finish_resolve_computer(ExplorerView& view, std::uint64_t request, const st
 }
 
 void finish_open_computer(ExplorerView& view, std::uint64_t request, bool opened, Cx& cx) {
-    if (view.remote.dialog.attempt != request) return;
-    view.remote.network_open_busy = false;
-    if (!opened) view.remote.dialog.message = core::LocalizedMessage(core::text::computer_address_not_found);
+    if (view.remote->dialog.attempt != request) return;
+    view.remote->network_open_busy = false;
+    if (!opened) view.remote->dialog.message = core::LocalizedMessage(core::text::computer_address_not_found);
     cx.notify();
 }
 
 void start_network_browse(ExplorerView& view, Cx& cx) {
-    const std::uint64_t generation = ++view.remote.network_generation;
-    view.remote.network_browse = cx.spawn([weak = cx.weak_entity(), service = service_of(view),
-                                           generation](kelv::AsyncApp& app) -> kelv::Task<void> {
+    const std::uint64_t generation = ++view.remote->network_generation;
+    view.remote->network_browse = cx.spawn([weak = cx.weak_entity(), service = service_of(view),
+                                            generation](kelv::AsyncApp& app) -> kelv::Task<void> {
         const kelv::Instant start = app.foreground().now();
         std::shared_ptr<platform::NetworkBrowser> browser;
         while (true) {
@@ -123,7 +124,7 @@ void start_network_browse(ExplorerView& view, Cx& cx) {
             }
             bool still = false;
             if (!weak.update(app.app(),
-                             [&](ExplorerView& view, Cx&) { still = view.remote.network_generation == generation; }) ||
+                             [&](ExplorerView& view, Cx&) { still = view.remote->network_generation == generation; }) ||
                 !still)
                 co_return;
         }
@@ -135,17 +136,17 @@ void start_network_browse(ExplorerView& view, Cx& cx) {
 // ---- Connect to Server
 
 void open_connect_dialog(ExplorerView& view, Cx& cx) {
-    core::RemoteDialog& dialog = view.remote.dialog;
+    core::RemoteDialog& dialog = view.remote->dialog;
     dialog.clear_results();
     attach_recent_store(view);
     if (dialog.store_path) dialog.recent_servers = core::load_recent_servers(*dialog.store_path).servers;
     dialog.pending_url.reset();
-    view.open_sheet(Sheet{sheet::ConnectToServer{}}, cx);
+    open_sheet(view, Sheet{sheet::ConnectToServer{}}, cx);
     refresh_remote_places(view, cx);
 }
 
 ConnectDialogState connect_dialog_state(ExplorerView& view) {
-    const RemotePlaces& remote = view.remote;
+    const RemotePlaces& remote = *view.remote;
     const std::shared_ptr<const platform::RemoteService>& service = service_of(view);
     return {.recent_servers = remote.dialog.recent_servers,
             .connected_volumes = remote.connected,
@@ -159,10 +160,10 @@ ConnectDialogState connect_dialog_state(ExplorerView& view) {
 }
 
 void submit_server_address(ExplorerView& view, Cx& cx) {
-    if (view.remote.opening_folder) return;
-    const std::string typed = input_text(view.sheet_inputs[0]);
-    const bool guest = view.remote.connect_as_guest && service_of(view)->guest_connection_supported();
-    std::optional<core::ConnectRequest> request = view.remote.dialog.set_address(typed, guest);
+    if (view.remote->opening_folder) return;
+    const std::string typed = input_text(view.sheets->sheet_inputs[0]);
+    const bool guest = view.remote->connect_as_guest && service_of(view)->guest_connection_supported();
+    std::optional<core::ConnectRequest> request = view.remote->dialog.set_address(typed, guest);
     if (!request) {
         cx.notify();
         return;
@@ -173,9 +174,9 @@ void submit_server_address(ExplorerView& view, Cx& cx) {
 void start_connect(ExplorerView& view, core::ConnectRequest request, Cx& cx) {
     // The typed user name and password go only to the server that asked for them.
     std::optional<core::Credentials> credentials;
-    if (view.remote.dialog.pending_url == core::format_remote_url(request.server))
-        credentials =
-            core::Credentials{.user = input_text(view.sheet_inputs[1]), .password = input_text(view.sheet_inputs[2])};
+    if (view.remote->dialog.pending_url == core::format_remote_url(request.server))
+        credentials = core::Credentials{.user = input_text(view.sheets->sheet_inputs[1]),
+                                        .password = input_text(view.sheets->sheet_inputs[2])};
     cx.notify();
     cx.spawn([weak = cx.weak_entity(), service = service_of(view), request = std::move(request),
               credentials = std::move(credentials)](kelv::AsyncApp& app) -> kelv::Task<void> {
@@ -188,26 +189,26 @@ void start_connect(ExplorerView& view, core::ConnectRequest request, Cx& cx) {
 }
 
 void connect_recent_server(ExplorerView& view, const std::string& address, Cx& cx) {
-    if (view.remote.dialog.connecting) return;
-    if (view.sheet_inputs[0]) view.sheet_inputs[0]->set_text(address);
+    if (view.remote->dialog.connecting) return;
+    if (view.sheets->sheet_inputs[0]) view.sheets->sheet_inputs[0]->set_text(address);
     submit_server_address(view, cx);
 }
 
 void forget_recent_server(ExplorerView& view, const std::string& address, Cx& cx) {
-    view.remote.dialog.forget_server(address);
+    view.remote->dialog.forget_server(address);
     cx.notify();
 }
 
 void toggle_guest_connect(ExplorerView& view, Cx& cx) {
-    view.remote.connect_as_guest = !view.remote.connect_as_guest;
+    view.remote->connect_as_guest = !view.remote->connect_as_guest;
     cx.notify();
 }
 
 void open_connected_folder(ExplorerView& view, const std::string& folder, Cx& cx) {
-    core::RemoteDialog& dialog = view.remote.dialog;
+    core::RemoteDialog& dialog = view.remote->dialog;
     if (dialog.connecting) return;
     const std::uint64_t request = ++dialog.attempt;
-    view.remote.opening_folder = true;
+    view.remote->opening_folder = true;
     cx.spawn([weak = cx.weak_entity(), fs = view.services.fs, folder,
               request](kelv::AsyncApp& app) -> kelv::Task<void> {
           kelv::Task<bool> probe = app.background().spawn([fs, folder] {
@@ -216,13 +217,13 @@ void open_connected_folder(ExplorerView& view, const std::string& folder, Cx& cx
           });
           const bool is_folder = co_await probe;
           weak.update(app.app(), [&](ExplorerView& view, Cx& cx) {
-              if (view.remote.dialog.attempt != request) return;
-              view.remote.opening_folder = false;
+              if (view.remote->dialog.attempt != request) return;
+              view.remote->opening_folder = false;
               if (is_folder) {
                   navigate_to(view, folder, cx);
                   return;
               }
-              view.remote.dialog.message = core::LocalizedMessage(core::text::connected_folder_not_opened);
+              view.remote->dialog.message = core::LocalizedMessage(core::text::connected_folder_not_opened);
               refresh_remote_places(view, cx);
               cx.notify();
           });
@@ -230,15 +231,15 @@ void open_connected_folder(ExplorerView& view, const std::string& folder, Cx& cx
 }
 
 void cancel_remote_attempt(ExplorerView& view, Cx& cx) {
-    core::RemoteDialog& dialog = view.remote.dialog;
+    core::RemoteDialog& dialog = view.remote->dialog;
     ++dialog.attempt;
     dialog.connecting = false;
-    view.remote.network_open_busy = false;
+    view.remote->network_open_busy = false;
     cx.notify();
 }
 
 void abandon_remote_work(ExplorerView& view) {
-    RemotePlaces& remote = view.remote;
+    RemotePlaces& remote = *view.remote;
     ++remote.dialog.attempt;
     remote.dialog.connecting = false;
     remote.opening_folder = false;
@@ -261,16 +262,16 @@ void open_special_place(ExplorerView& view, bool is_network, Cx& cx) {
         return;
     }
     attach_recent_store(view);
-    view.remote.dialog.clear_results();
-    view.remote.network_computers.clear();
-    view.remote.network_status = {};
-    view.open_sheet(Sheet{sheet::NetworkComputers{}}, cx);
+    view.remote->dialog.clear_results();
+    view.remote->network_computers.clear();
+    view.remote->network_status = {};
+    open_sheet(view, Sheet{sheet::NetworkComputers{}}, cx);
     start_network_browse(view, cx);
 }
 
 bool apply_network_batch(ExplorerView& view, const platform::BrowseResult& result, std::uint64_t elapsed_seconds,
                          std::uint64_t generation, Cx& cx) {
-    RemotePlaces& remote = view.remote;
+    RemotePlaces& remote = *view.remote;
     if (remote.network_generation != generation) return false;
     std::vector<platform::NetworkComputer> computers;
     NetworkStatus status;
@@ -290,7 +291,7 @@ bool apply_network_batch(ExplorerView& view, const platform::BrowseResult& resul
 }
 
 void open_network_computer(ExplorerView& view, const platform::NetworkComputer& computer, Cx& cx) {
-    RemotePlaces& remote = view.remote;
+    RemotePlaces& remote = *view.remote;
     if (remote.network_open_busy || remote.dialog.connecting) return;
     remote.dialog.clear_results();
     remote.network_open_busy = true;

@@ -18,6 +18,7 @@
 #include "ui/sheets/connect_server_sheet.h"
 #include "ui/sheets/message_sheet.h"
 #include "ui/sheets/network_sheet.h"
+#include "ui/sheets/sheet_host.h"
 #include "ui/sidebar/place_services.h"
 
 namespace vorna::ui {
@@ -90,16 +91,16 @@ class RemoteSheetsTest : public ::testing::Test {
     }
     void type(const kelv::Entity<ExplorerView>& view, std::size_t slot, std::string text) {
         act(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
-            ASSERT_TRUE(v.sheet_inputs.at(slot)) << "no field " << slot;
-            v.sheet_inputs.at(slot)->set_text(std::move(text));
+            ASSERT_TRUE(v.sheets->sheet_inputs.at(slot)) << "no field " << slot;
+            v.sheets->sheet_inputs.at(slot)->set_text(std::move(text));
             cx.notify();
         });
     }
     void connect(const kelv::Entity<ExplorerView>& view, std::string address) {
         type(view, 0, std::move(address));
-        act(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.confirm_sheet(cx); });
+        act(view, [](ExplorerView& v, ExplorerView::Cx& cx) { confirm_sheet(v, cx); });
     }
-    const core::RemoteDialog& dialog(const kelv::Entity<ExplorerView>& view) { return h.read(view).remote.dialog; }
+    const core::RemoteDialog& dialog(const kelv::Entity<ExplorerView>& view) { return h.read(view).remote->dialog; }
 };
 
 TEST_F(RemoteSheetsTest, ASignInAskedByTheServerGoesOnlyToThatServerAndOpensTheMountedFolder) {
@@ -132,7 +133,7 @@ TEST_F(RemoteSheetsTest, ASignInAskedByTheServerGoesOnlyToThatServerAndOpensTheM
     EXPECT_EQ(dialog(view).pending_url, "smb://server/other");
 
     // The server that asked last gets them, the mount opens and is remembered.
-    act(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.confirm_sheet(cx); });
+    act(view, [](ExplorerView& v, ExplorerView::Cx& cx) { confirm_sheet(v, cx); });
     EXPECT_EQ(answers(), "smb://server/other me|" + std::string(typed_password) + "\n");
     EXPECT_FALSE(h.read(view).sheet) << "the sheet closes on success";
     EXPECT_EQ(h.location(view), mounted.string());
@@ -216,10 +217,10 @@ TEST_F(RemoteSheetsTest, AnAttemptLeftBeforeItsResultChangesNothingWhenTheResult
     };
     const Case cases[] = {
         {"cancel", [](ExplorerView& v, ExplorerView::Cx& cx) { cancel_remote_attempt(v, cx); }, true},
-        {"done", [](ExplorerView& v, ExplorerView::Cx& cx) { v.close_sheet(cx); }, false},
+        {"done", [](ExplorerView& v, ExplorerView::Cx& cx) { close_sheet(v, cx); }, false},
         {"another sheet",
          [](ExplorerView& v, ExplorerView::Cx& cx) {
-             v.open_sheet(sheet::Message{"t", "d"}, cx);
+             vorna::ui::open_sheet(v, sheet::Message{"t", "d"}, cx);
          },
          false},
     };
@@ -246,7 +247,7 @@ TEST_F(RemoteSheetsTest, AnAttemptLeftBeforeItsResultChangesNothingWhenTheResult
         EXPECT_FALSE(dialog(view).message);
         EXPECT_FALSE(dialog(view).connecting);
         EXPECT_EQ(h.read(view).sheet && h.read(view).sheet->is<sheet::ConnectToServer>(), c.sheet_stays);
-        if (h.read(view).sheet) act(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.close_sheet(cx); });
+        if (h.read(view).sheet) act(view, [](ExplorerView& v, ExplorerView::Cx& cx) { close_sheet(v, cx); });
     }
 
     // Removing a recent server works while an attempt runs.
@@ -267,7 +268,7 @@ TEST_F(RemoteSheetsTest, ConnectedServersComeFromTheMountTableAndOpenTheirFolder
     temp.write_file("mounts", "/dev/sda1 / ext4 rw 0 0\nhttps://dav.example/ " + dav.string() +
                                   " davfs rw 0 0\n//srv/share " + cifs.string() + " cifs rw 0 0\n");
     auto view = h.open(home.string());
-    ASSERT_EQ(h.read(view).remote.connected.size(), 2U);
+    ASSERT_EQ(h.read(view).remote->connected.size(), 2U);
     const core::ConnectedPlaces& places = core::connected_places();
     const auto remote = [&](const fs::path& path) {
         return places.path_on_remote_place(places.stale_generation(),
@@ -344,7 +345,7 @@ class NetworkSheetTest : public RemoteSheetsTest {
     std::shared_ptr<BrowsingService::Script> script = std::make_shared<BrowsingService::Script>();
     NetworkSheetTest() { h.services.remote = std::make_shared<const BrowsingService>(script); }
 
-    NetworkStatus status(const kelv::Entity<ExplorerView>& view) { return h.read(view).remote.network_status; }
+    NetworkStatus status(const kelv::Entity<ExplorerView>& view) { return h.read(view).remote->network_status; }
     int polls() {
         std::lock_guard lock(script->mutex);
         return script->polls;
@@ -391,7 +392,7 @@ TEST_F(NetworkSheetTest, AFailedSearchIsRetriedAndItsListReplacesTheFailure) {
     // The default service resolves no computer: the reason, and the rows work again.
     click("network-computer:0");
     EXPECT_EQ(dialog(view).message, core::LocalizedMessage(core::text::computer_address_not_found));
-    EXPECT_FALSE(h.read(view).remote.network_open_busy);
+    EXPECT_FALSE(h.read(view).remote->network_open_busy);
     EXPECT_TRUE(shown("network-error"));
 }
 

@@ -9,19 +9,23 @@
 #include "kelv/window/window.h"
 #include "ui/chrome/chrome_requests.h"
 #include "ui/chrome/overlay_layers.h"
+#include "ui/explorer/drag_items.h"
 #include "ui/explorer/start_up_prompts.h"
 #include "ui/info_panel/info_panel_requests.h"
-#include "uikit/frames.h"
+#include "ui/listing/hover_preview.h"
+#include "ui/listing/listing_panes.h"
 #include "ui/chrome/chrome_view.h"
 #include "ui/chrome/command_bar_labels.h"
 #include "ui/chrome/status_bar.h"
-#include "ui/shell/content_indexing_loop.h"
 #include "ui/explorer/app_actions.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/explorer/keyboard.h"
-#include "ui/sidebar/sidebar_view.h"
 #include "ui/search/search_view.h"
+#include "ui/sheets/sheet_host.h"
+#include "ui/shell/content_indexing_loop.h"
+#include "ui/sidebar/sidebar_view.h"
 #include "ui/storage/storage_view.h"
+#include "uikit/frames.h"
 
 namespace vorna::ui {
 
@@ -78,7 +82,7 @@ kelv::AnyElement ExplorerView::render(kelv::Window& window, Cx& cx) {
             const core::PaneSnapshot pane = focused_pane();
             for (std::size_t row = 0; row < pane.rows.size(); ++row) {
                 if (pane.rows[row].selected && std::holds_alternative<core::Entry>(pane.rows[row].row)) {
-                    reveal_listing_row(row);
+                    reveal_listing_row(*this, row);
                     break;
                 }
             }
@@ -107,7 +111,7 @@ kelv::AnyElement ExplorerView::render(kelv::Window& window, Cx& cx) {
         search_state.running = child.results && child.results->running();
     });
     const kelv::WeakEntity<SidebarView> weak_sidebar = sidebar.downgrade();
-    auto content = kelv::div().id("explorer-content").flex_1().min_w(0).min_h(0).flex_row().child(render_listing(pane, window, cx));
+    auto content = kelv::div().id("explorer-content").flex_1().min_w(0).min_h(0).flex_row().child(render_listing(*this, pane, window, cx));
     if (std::optional<kelv::AnyElement> info = render_info_panel(*this, pane, cx)) content = std::move(content).child(std::move(*info));
     auto main_column = kelv::div()
                            .id("explorer-main")
@@ -139,8 +143,8 @@ kelv::AnyElement ExplorerView::render(kelv::Window& window, Cx& cx) {
                     .bg(uikit::hsla(palette.background))
                     .text_color(uikit::hsla(palette.text))
                     .on_key_down(cx.listener<kelv::KeyDownEvent>(&on_key_down))
-                    .on_mouse_move(cx.listener(&ExplorerView::listing_mouse_move))
-                    .on_mouse_up(kelv::MouseButton::left, cx.listener(&ExplorerView::root_mouse_up))
+                    .on_mouse_move(cx.listener<kelv::MouseMoveEvent>(&listing_mouse_move))
+                    .on_mouse_up(kelv::MouseButton::left, cx.listener<kelv::MouseUpEvent>(&root_mouse_up))
                     // The sidebar's width drag goes on over the rest of the window.
                     .on_mouse_move([weak_sidebar](const kelv::MouseMoveEvent& e, kelv::Window& window, kelv::App& app) {
                         weak_sidebar.update(
@@ -152,30 +156,30 @@ kelv::AnyElement ExplorerView::render(kelv::Window& window, Cx& cx) {
                                          child.end_drag(e, window, cx);
                                      });
                                  })
-                    .on_mouse_up(kelv::MouseButton::left, cx.listener(&ExplorerView::end_drag_gesture))
+                    .on_mouse_up(kelv::MouseButton::left, cx.listener<kelv::MouseUpEvent>(&end_drag_gesture))
                     // A drag on a video tile's scrub bar goes on over the rest of the window.
                     .on_mouse_move(cx.listener<kelv::MouseMoveEvent>(
                         [](ExplorerView& view, const kelv::MouseMoveEvent& e, kelv::Window&, Cx& cx) {
-                            view.hover_scrub_root_move(e, cx);
+                            hover_scrub_root_move(view, e, cx);
                         }))
                     .on_mouse_up(kelv::MouseButton::left, cx.listener<kelv::MouseUpEvent>(
                         [](ExplorerView& view, const kelv::MouseUpEvent&, kelv::Window&, Cx& cx) {
-                            view.hover_scrub_root_release(cx);
+                            hover_scrub_root_release(view, cx);
                         }))
                     .capture_any_mouse_down(cx.listener<kelv::MouseDownEvent>(
-                        [](ExplorerView& view, const kelv::MouseDownEvent&, kelv::Window&, Cx&) { view.drag_out_started = false; }))
+                        [](ExplorerView& view, const kelv::MouseDownEvent&, kelv::Window&, Cx&) { view.drag_out->drag_out_started = false; }))
                     .on_drag_move<DraggedItems>([weak = cx.weak_entity()](const DraggedItems& items,
                                                                           const kelv::DragMoveEvent& e,
                                                                           kelv::Window& window, kelv::App& app) {
-                        weak.update(app, [&](ExplorerView& view, Cx& cx) { view.drag_out_move(items, e, window, cx); });
+                        weak.update(app, [&](ExplorerView& view, Cx& cx) { drag_out_move(view, items, e, window, cx); });
                     })
-                    .on_drag_out_ended(cx.listener(&ExplorerView::drag_out_ended))
+                    .on_drag_out_ended(cx.listener<kelv::DragOutEnded>(&drag_out_ended))
                     .on_action<actions::AppCommand>(cx.listener<actions::AppCommand>(
                         [](ExplorerView& view, const actions::AppCommand& command, kelv::Window& window, Cx& cx) {
                             dispatch_app_command(view, command.id, window, cx);
                         }));
     root = std::move(root).child(kelv::view(chrome)).child(uikit::divider(palette)).child(std::move(body));
-    if (notice) {
+    if (sheets->notice) {
         root = std::move(root).child(kelv::div()
                                          .id("notice")
                                          .absolute()
@@ -186,7 +190,7 @@ kelv::AnyElement ExplorerView::render(kelv::Window& window, Cx& cx) {
                                          .rounded(6)
                                          .bg(notice_background)
                                          .text_color(notice_text)
-                                         .child(kelv::text(*notice)));
+                                         .child(kelv::text(*sheets->notice)));
     }
     for (kelv::AnyElement& layer : render_overlay_layers(*this, window, cx)) root = std::move(root).child(std::move(layer));
     return root;

@@ -10,6 +10,7 @@
 
 #include "ui/explorer/explorer_view.h"
 #include "ui/explorer/ffmpeg_card.h"
+#include "ui/listing/hover_preview.h"
 #include "ui/search/search_view.h"
 
 namespace vorna::ui {
@@ -62,7 +63,7 @@ void watch_search_player(ExplorerView& view, ExplorerView::Cx& cx) {
         ffmpeg_availability(cx.app()), [](ExplorerView& view, kelv::Entity<FfmpegAvailability>, ExplorerView::Cx& cx) {
             adopt_media_tools(view, cx);
             sync_media_player(view, cx);
-            view.resume_hover_waiting_for_tools(cx);
+            resume_hover_waiting_for_tools(view, cx);
             cx.notify();
         });
     ensure_ffmpeg_availability(cx.app(), view.services.data_folder);

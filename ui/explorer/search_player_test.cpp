@@ -11,6 +11,7 @@
 #include "ui/script/view_step_testing.h"
 #include "ui/search/search_requests.h"
 #include "ui/search/search_view.h"
+#include "ui/sheets/sheet_host.h"
 #include "ui/shell/content_indexing_loop.h"
 #include "ui/shell/ffmpeg_install_slot.h"
 #include "ui/shell/windows.h"
@@ -78,7 +79,7 @@ TEST_F(FfmpegAnswerTest, TheWindowsReadTheAnswerAndAnArrivingFfmpegReopensTheWai
     h.t.run_until_parked();
     EXPECT_TRUE(shown("index:ffmpeg:get"));
     EXPECT_EQ(lookups, 1) << "no reader looked the tools up itself";
-    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.close_sheet(cx); });
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { close_sheet(v, cx); });
 
     // FFmpeg arrives: the player's 2 s re-check looks again, and the changed
     // answer reopens the player with it and takes the offer away.

@@ -10,6 +10,7 @@
 #include "ui/explorer/index_settings_edits.h"
 #include "ui/sheets/download_offer_sheet.h"
 #include "ui/sheets/index_settings_sheet.h"
+#include "ui/sheets/sheet_host.h"
 #include "ui/shell/content_indexing_loop.h"
 
 namespace vorna::ui {
@@ -87,7 +88,8 @@ void maybe_open_semantic_prompt(ExplorerView& view, bool requested, ExplorerView
     const bool models_usable = states.availability >= SemanticAvailability::installed;
     if (requested) {
         if (!models_missing) return;
-        view.open_sheet(sheet::DownloadOffer{.model_bytes = states.model_bytes,
+        open_sheet(view,
+                   sheet::DownloadOffer{.model_bytes = states.model_bytes,
                                         .ffmpeg_bytes = states.ffmpeg_needed ? states.ffmpeg_bytes : 0,
                                         .requested = true},
                    cx);
@@ -97,7 +99,8 @@ void maybe_open_semantic_prompt(ExplorerView& view, bool requested, ExplorerView
     if (!models_missing && !(models_usable && states.ffmpeg_needed)) return;
     if (downloads_running(states)) return;
     app.set_global(DownloadOfferShown{});
-    view.open_sheet(sheet::DownloadOffer{.model_bytes = models_missing ? states.model_bytes : 0,
+    open_sheet(view,
+               sheet::DownloadOffer{.model_bytes = models_missing ? states.model_bytes : 0,
                                     .ffmpeg_bytes = states.ffmpeg_needed ? states.ffmpeg_bytes : 0},
                cx);
 }
@@ -118,9 +121,11 @@ void answer_semantic_prompt(ExplorerView& view, std::uint8_t choice, ExplorerVie
     case 1:
         view.index_edits->index_settings.semantic_prompt_off = true;
         save_index_settings(view, cx);
-        view.close_sheet(cx);
+        close_sheet(view, cx);
         return;
-    default: view.close_sheet(cx); return;
+    default:
+        close_sheet(view, cx);
+        return;
     }
 }
 

@@ -12,6 +12,7 @@
 #include "ui/search/search_requests.h"
 #include "ui/search/search_view.h"
 #include "ui/sheets/file_manager_sheet.h"
+#include "ui/sheets/sheet_host.h"
 #include "ui/shell/access_question.h"
 #include "ui/shell/content_indexing_loop.h"
 #include "ui/shell/file_manager_question.h"
@@ -90,13 +91,13 @@ void maybe_ask_default_file_manager(ExplorerView& view, ExplorerView::Cx& cx) {
     if (std::getenv("VORNA_UI_SCRIPT") != nullptr) return;
     if (!file_manager_question_due(app)) return;
     app.set_global(FileManagerQuestionAsked{});
-    view.open_sheet(sheet::Confirm{}, cx);
+    open_sheet(view, sheet::Confirm{}, cx);
     cx.notify();
 }
 
 void accept_default_file_manager(ExplorerView& view, ExplorerView::Cx& cx) {
     if (!view.sheet || !view.sheet->is<sheet::Confirm>()) return;
-    view.close_sheet(cx);
+    close_sheet(view, cx);
     const FileManagerQuestionPlaces* places = cx.app().try_global<FileManagerQuestionPlaces>();
     if (places == nullptr) return;
     cx.spawn([weak = cx.weak_entity(), language = view.language(),
@@ -108,13 +109,13 @@ void accept_default_file_manager(ExplorerView& view, ExplorerView::Cx& cx) {
           std::fprintf(stderr, "기본 파일 관리자로 바꾸지 못함: %s\n", done.error().display_text().c_str());
           const FileManagerFailureText text = file_manager_failure_text(language);
           weak.update(app.app(), [&](ExplorerView& view, ExplorerView::Cx& cx) {
-              view.present_message(std::string(text.title), std::string(text.text), cx);
+              present_message(view, std::string(text.title), std::string(text.text), cx);
           });
       }).detach();
 }
 
 void decline_default_file_manager(ExplorerView& view, ExplorerView::Cx& cx) {
-    if (view.sheet && view.sheet->is<sheet::Confirm>()) view.close_sheet(cx);
+    if (view.sheet && view.sheet->is<sheet::Confirm>()) close_sheet(view, cx);
 }
 
 } // namespace vorna::ui

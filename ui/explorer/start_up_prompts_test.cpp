@@ -17,6 +17,7 @@
 #include "ui/sheets/download_offer_sheet.h"
 #include "ui/sheets/file_manager_sheet.h"
 #include "ui/sheets/message_sheet.h"
+#include "ui/sheets/sheet_host.h"
 #include "ui/shell/access_question.h"
 #include "ui/shell/content_indexing_loop.h"
 #include "ui/shell/file_manager_question.h"
@@ -52,7 +53,7 @@ TEST_F(FileManagerQuestionTest, TwoWindowsGiveOneQuestionAndDecliningRecordsIt) 
     EXPECT_TRUE(asks(h.read(a)));
     EXPECT_FALSE(asks(h.read(b)));
     h.update(b, [](ExplorerView& v, ExplorerView::Cx& cx) {
-        v.open_sheet(sheet::Message{"t", "d"}, cx);
+        open_sheet(v, sheet::Message{"t", "d"}, cx);
         accept_default_file_manager(v, cx);
         decline_default_file_manager(v, cx);
     });
@@ -78,12 +79,12 @@ TEST_F(FileManagerQuestionTest, AnOpenSheetMakesTheQuestionWaitUntilItCloses) {
     use(desktop.places());
     auto view = h.open(temp.make_folder("a").string());
     h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) {
-        v.open_sheet(sheet::Message{"t", "d"}, cx);
+        open_sheet(v, sheet::Message{"t", "d"}, cx);
         v.index_edits->index_settings.onboarded = true;
         maybe_ask_default_file_manager(v, cx);
     });
     EXPECT_TRUE(h.read(view).sheet->is<sheet::Message>());
-    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.close_sheet(cx); });
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { close_sheet(v, cx); });
     EXPECT_TRUE(asks(h.read(view)));
 }
 
@@ -93,7 +94,7 @@ TEST_F(FileManagerQuestionTest, TheOptionalDownloadsAreOfferedFirstAndTheQuestio
     h.t.app().set_global(OptionalDownloads{.states = [] { return core::PromptInput{}; }, .start = [] {}});
     auto view = h.open(temp.make_folder("a").string());
     ASSERT_TRUE(h.read(view).sheet && h.read(view).sheet->is<sheet::DownloadOffer>());
-    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.close_sheet(cx); });
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { close_sheet(v, cx); });
     EXPECT_TRUE(asks(h.read(view))) << "both come in one run";
 }
 

@@ -9,7 +9,9 @@
 #include "core/stores/tag_lists.h"
 #include "core/stores/tag_names.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/explorer/tag_actions.h"
 #include "ui/sheets/sheet_fields.h"
+#include "ui/sheets/sheet_host.h"
 #include "ui/sheets/tags_sheet.h"
 
 namespace vorna::ui {
@@ -27,94 +29,102 @@ std::vector<std::string> unique_paths(const std::vector<std::string>& paths) {
 
 } // namespace
 
-void ExplorerView::open_tag_editor(Cx& cx) {
-    std::vector<std::string> selection = screen.active_tab_snapshot();
+void open_tag_editor(ExplorerView& view, ExplorerView::Cx& cx) {
+    std::vector<std::string> selection = view.screen.active_tab_snapshot();
     if (selection.empty()) return;
-    tag_editor = TagEditor{};
-    load_tag_editor(selection);
-    open_sheet(Sheet{sheet::Tags{std::move(selection)}}, cx);
+    *view.tag_editor = TagEditor{};
+    load_tag_editor(view, selection);
+    open_sheet(view, Sheet{sheet::Tags{std::move(selection)}}, cx);
 }
 
-void ExplorerView::load_tag_editor(const std::vector<std::string>& paths) {
-    if (!services.tags) return;
+void load_tag_editor(ExplorerView& view, const std::vector<std::string>& paths) {
+    if (!view.services.tags) return;
     const std::vector<std::string> items = unique_paths(paths);
-    core::TagTally tally = core::tags_of_selection(*services.tags, items);
-    tag_editor.on_all = std::move(tally.on_all);
-    tag_editor.on_some = std::move(tally.on_some);
-    const std::vector<std::string> hidden = core::load_tag_list(core::hidden_tags_path(services.data_folder));
-    const std::vector<std::string> used = core::load_tag_list(core::used_tags_path(services.data_folder));
-    tag_editor.offered.clear();
-    for (std::string& name : core::tag_suggestions(*services.tags, used)) {
+    core::TagTally tally = core::tags_of_selection(*view.services.tags, items);
+    view.tag_editor->on_all = std::move(tally.on_all);
+    view.tag_editor->on_some = std::move(tally.on_some);
+    const std::vector<std::string> hidden = core::load_tag_list(core::hidden_tags_path(view.services.data_folder));
+    const std::vector<std::string> used = core::load_tag_list(core::used_tags_path(view.services.data_folder));
+    view.tag_editor->offered.clear();
+    for (std::string& name : core::tag_suggestions(*view.services.tags, used)) {
         const bool is_hidden = std::any_of(hidden.begin(), hidden.end(), [&](const std::string& h) { return core::same_tag(h, name); });
-        if (core::parse_color_label(name) || !is_hidden) tag_editor.offered.push_back(std::move(name));
+        if (core::parse_color_label(name) || !is_hidden) view.tag_editor->offered.push_back(std::move(name));
     }
 }
 
-bool ExplorerView::change_tags(const std::vector<std::string>& paths, std::span<const std::string> add,
-                               std::span<const std::string> remove) {
-    if (!services.tags) return false;
+bool change_tags(ExplorerView& view, const std::vector<std::string>& paths, std::span<const std::string> add,
+                 std::span<const std::string> remove) {
+    if (!view.services.tags) return false;
     const std::vector<std::string> items = unique_paths(paths);
-    tag_editor.failures.clear();
-    for (core::TagFailure& failure : core::apply_tag_changes(*services.tags, items, add, remove)) {
-        tag_editor.failures.push_back({std::string(core::path_file_name(failure.path)), std::move(failure.message)});
+    view.tag_editor->failures.clear();
+    for (core::TagFailure& failure : core::apply_tag_changes(*view.services.tags, items, add, remove)) {
+        view.tag_editor->failures.push_back(
+            {std::string(core::path_file_name(failure.path)), std::move(failure.message)});
     }
-    return tag_editor.failures.empty();
+    return view.tag_editor->failures.empty();
 }
 
-void ExplorerView::remove_tag(const std::vector<std::string>& paths, const std::string& tag, Cx& cx) {
+void remove_tag(ExplorerView& view, const std::vector<std::string>& paths, const std::string& tag,
+                ExplorerView::Cx& cx) {
     const std::string removed[] = {tag};
-    change_tags(paths, {}, removed);
-    load_tag_editor(paths);
+    change_tags(view, paths, {}, removed);
+    load_tag_editor(view, paths);
     cx.notify();
 }
 
-bool ExplorerView::apply_tags(const std::vector<std::string>& paths, std::string_view typed, Cx& cx) {
+bool apply_tags(ExplorerView& view, const std::vector<std::string>& paths, std::string_view typed,
+                ExplorerView::Cx& cx) {
     const std::string tag = core::clean_tag_name(typed);
-    if (tag.empty() || !services.tags) return false;
+    if (tag.empty() || !view.services.tags) return false;
     const std::string added[] = {tag};
-    const bool all_changed = change_tags(paths, added, {});
-    if (tag_editor.failures.size() < unique_paths(paths).size()) {
-        core::record_used_tag(services.data_folder, tag);
-        recent_custom_tags = core::recent_custom_tags(core::load_tag_list(core::used_tags_path(services.data_folder)));
+    const bool all_changed = change_tags(view, paths, added, {});
+    if (view.tag_editor->failures.size() < unique_paths(paths).size()) {
+        core::record_used_tag(view.services.data_folder, tag);
+        view.recent_custom_tags =
+            core::recent_custom_tags(core::load_tag_list(core::used_tags_path(view.services.data_folder)));
     }
     // Once, after the used list is written, so the offered names read it.
-    load_tag_editor(paths);
+    load_tag_editor(view, paths);
     cx.notify();
     return all_changed;
 }
 
-void ExplorerView::forget_tag(const std::string& name, const std::vector<std::string>& paths, Cx& cx) {
-    core::forget_tag(services.data_folder, name);
-    recent_custom_tags = core::recent_custom_tags(core::load_tag_list(core::used_tags_path(services.data_folder)));
-    load_tag_editor(paths);
+void forget_tag(ExplorerView& view, const std::string& name, const std::vector<std::string>& paths,
+                ExplorerView::Cx& cx) {
+    core::forget_tag(view.services.data_folder, name);
+    view.recent_custom_tags =
+        core::recent_custom_tags(core::load_tag_list(core::used_tags_path(view.services.data_folder)));
+    load_tag_editor(view, paths);
     cx.notify();
 }
 
-void ExplorerView::add_tag_from_input(std::vector<std::string> paths, Cx& cx) {
-    const std::string typed = core::clean_tag_name(input_text(sheet_inputs[0]));
-    if (!typed.empty() && apply_tags(paths, typed, cx) && sheet_inputs[0]) sheet_inputs[0]->set_text("");
+void add_tag_from_input(ExplorerView& view, std::vector<std::string> paths, ExplorerView::Cx& cx) {
+    const std::string typed = core::clean_tag_name(input_text(view.sheets->sheet_inputs[0]));
+    if (!typed.empty() && apply_tags(view, paths, typed, cx) && view.sheets->sheet_inputs[0])
+        view.sheets->sheet_inputs[0]->set_text("");
     // The editor stays open after an add, also after one that changed nothing.
-    sheet = Sheet{sheet::Tags{std::move(paths)}};
+    view.sheet = Sheet{sheet::Tags{std::move(paths)}};
     cx.notify();
 }
 
-void ExplorerView::finish_tags_editor(std::vector<std::string> paths, Cx& cx) {
-    const std::string typed = core::clean_tag_name(input_text(sheet_inputs[0]));
-    if (!typed.empty() && !apply_tags(paths, typed, cx)) {
+void finish_tags_editor(ExplorerView& view, std::vector<std::string> paths, ExplorerView::Cx& cx) {
+    const std::string typed = core::clean_tag_name(input_text(view.sheets->sheet_inputs[0]));
+    if (!typed.empty() && !apply_tags(view, paths, typed, cx)) {
         // Kept open so that the note of the items that failed shows.
-        sheet = Sheet{sheet::Tags{std::move(paths)}};
+        view.sheet = Sheet{sheet::Tags{std::move(paths)}};
         cx.notify();
         return;
     }
-    close_sheet(cx);
+    close_sheet(view, cx);
 }
 
-void ExplorerView::add_suggested_tag(const std::vector<std::string>& paths, const std::string& tag, Cx& cx) {
+void add_suggested_tag(ExplorerView& view, const std::vector<std::string>& paths, const std::string& tag,
+                       ExplorerView::Cx& cx) {
     const std::vector<std::string> items = paths; // the caller's copy may go with the sheet
-    apply_tags(items, tag, cx);
-    close_sheet(cx);
+    apply_tags(view, items, tag, cx);
+    close_sheet(view, cx);
     // The listing shows the new tag, keeping its selection.
-    dispatch({core::ScreenCommand::Refresh{}}, cx);
+    view.dispatch({core::ScreenCommand::Refresh{}}, cx);
 }
 
 } // namespace vorna::ui

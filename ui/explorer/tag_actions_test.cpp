@@ -5,8 +5,11 @@
 #include "core/stores/tag_store.h"
 #include "kelv/window/window.h"
 #include "test_support/temp_folder.h"
+#include "ui/explorer/context_commands.h"
 #include "ui/explorer/explorer_test_harness.h"
+#include "ui/explorer/tag_actions.h"
 #include "ui/sheets/sheet_fields.h"
+#include "ui/sheets/sheet_host.h"
 #include "ui/sheets/tags_sheet.h"
 
 namespace vorna::ui {
@@ -28,14 +31,14 @@ TEST(ApplyTags, AGivenTagIsUsedFirstVisibleAgainAndBlankTextDoesNothing) {
     EXPECT_EQ(h.read(view).recent_custom_tags, Strings{"Work"}) << "read when the window opens, colours left out";
 
     bool applied = false;
-    h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { applied = v.apply_tags({file}, " \n trip\r\n", cx); });
+    h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { applied = apply_tags(v, {file}, " \n trip\r\n", cx); });
     EXPECT_TRUE(applied);
     EXPECT_EQ(core::TagStore::open(temp / "data/explorer/tags.json").tags_of(file), Strings{"trip"});
     EXPECT_EQ(vorna::testing::read_file(temp / "data/explorer/tags-hidden.txt"), "old");
     EXPECT_EQ(vorna::testing::read_file(temp / "data/explorer/tags-used.txt"), "trip\nRed\nWork");
     EXPECT_EQ(h.read(view).recent_custom_tags, (Strings{"trip", "Work"}));
 
-    h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { applied = v.apply_tags({file}, " \r\n ", cx); });
+    h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { applied = apply_tags(v, {file}, " \r\n ", cx); });
     EXPECT_FALSE(applied);
     EXPECT_EQ(vorna::testing::read_file(temp / "data/explorer/tags-used.txt"), "trip\nRed\nWork");
 }
@@ -58,9 +61,11 @@ TEST(TagEditor, ShowsAllAndSomeTagsAndItsControlsAddRemoveAndForget) {
     const kelv::WindowId w = h.last_window;
     h.dispatch(view, {core::ScreenCommand::SelectRow{.index = 0}});
     h.dispatch(view, {core::ScreenCommand::SelectRow{.index = 1, .toggle = true}});
-    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.run_context_command(core::ContextCommand::AddTags, {}, cx); });
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) {
+        run_context_command(v, core::ContextCommand::AddTags, {}, cx);
+    });
     ASSERT_TRUE(h.read(view).sheet && h.read(view).sheet->is<sheet::Tags>());
-    const TagEditor& editor = h.read(view).tag_editor;
+    const TagEditor& editor = *h.read(view).tag_editor;
     EXPECT_EQ(editor.on_all, Strings{"Work"});
     EXPECT_EQ(editor.on_some, Strings{"Blue"});
     // Hidden names are not offered, colours always are; a name on every item is not shown.
@@ -91,7 +96,7 @@ TEST(TagEditor, ShowsAllAndSomeTagsAndItsControlsAddRemoveAndForget) {
     EXPECT_EQ(editor.on_all, (Strings{"Beach", "Work"}));
     EXPECT_EQ(vorna::testing::read_file(temp / "data/explorer/tags-used.txt"), "Beach\nBlue\nFamily\nwork\nTrip")
         << "every name given, also from a chip, is the newest used";
-    EXPECT_EQ(input_text(h.read(view).sheet_inputs[0]), "");
+    EXPECT_EQ(input_text(h.read(view).sheets->sheet_inputs[0]), "");
     ASSERT_TRUE(h.read(view).sheet && h.read(view).sheet->is<sheet::Tags>()) << "the editor stays open after an add";
 
     // Forgetting Family hides it and takes it out of the used list.

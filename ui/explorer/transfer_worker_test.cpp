@@ -12,6 +12,7 @@
 #include "test_support/temp_folder.h"
 #include "testing/hooked_file_system.h"
 #include "ui/explorer/explorer_test_harness.h"
+#include "ui/sheets/sheet_host.h"
 #include "ui/sheets/transfers_sheet.h"
 #include "ui/explorer/background_tasks.h"
 
@@ -225,7 +226,7 @@ TEST_F(TransferWorkerTest, TheTransferQueueSheetShowsTheRowsAndItsButtonsSteerTh
         }
         return std::nullopt;
     };
-    h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { v.open_sheet(Sheet{sheet::Transfers{}}, cx); });
+    h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { open_sheet(v, Sheet{sheet::Transfers{}}, cx); });
     ASSERT_TRUE(node("transfer-status"));
     EXPECT_EQ(node("transfer-status")->label, "Idle");
     EXPECT_EQ(node("transfer-pause")->label, "Pause Queue");
@@ -272,7 +273,7 @@ TEST_F(TransferWorkerTest, TheSheetListsTheFirstFortyRows) {
     for (int i = 0; i < 45; ++i)
         items.push_back((source / ("f" + std::to_string(i))).string());
     queue(view, copy(items));
-    h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { v.open_sheet(Sheet{sheet::Transfers{}}, cx); });
+    h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { open_sheet(v, Sheet{sheet::Transfers{}}, cx); });
     std::size_t shown = 0;
     for (const kelv::AccessibilityNode& n : h.t.window(h.last_window).accessibility_tree().nodes) {
         if (n.element_id.starts_with("transfer-row-")) ++shown;

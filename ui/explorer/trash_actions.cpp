@@ -12,6 +12,8 @@
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/explorer/messages.h"
+#include "ui/sheets/sheet_host.h"
 
 namespace vorna::ui {
 
@@ -37,28 +39,28 @@ void start_trash_task(ExplorerView& view, core::TextId title, std::function<std:
           });
           std::vector<TrashFailure> failures = co_await job;
           weak.update(app.app(), [&](ExplorerView& view, ExplorerView::Cx& cx) {
-              view.report_failures(std::string(core::ui_text(language, title)), failures, cx);
+              report_failures(view, std::string(core::ui_text(language, title)), failures, cx);
           });
       }).detach();
 }
 
 } // namespace
 
-void ExplorerView::restore_from_trash(std::vector<std::string> paths, Cx& cx) {
-    if (paths.empty() || !services.trash_source) return;
+void restore_from_trash(ExplorerView& view, std::vector<std::string> paths, ExplorerView::Cx& cx) {
+    if (paths.empty() || !view.services.trash_source) return;
     start_trash_task(
-        *this, core::text::could_not_undo,
-        [trash = services.trash_source, paths = std::move(paths), language = language()] {
+        view, core::text::could_not_undo,
+        [trash = view.services.trash_source, paths = std::move(paths), language = view.language()] {
             return core::restore_from_trash(language, *trash, paths).failures;
         },
         cx);
 }
 
-void ExplorerView::delete_permanently_task(std::vector<std::string> paths, Cx& cx) {
-    if (!services.trash_source) return;
+void delete_permanently_task(ExplorerView& view, std::vector<std::string> paths, ExplorerView::Cx& cx) {
+    if (!view.services.trash_source) return;
     // Each item as the listing showed it, so that only the item the user saw
     // is deleted, not one that took its place since.
-    const core::PaneSnapshot pane = focused_pane();
+    const core::PaneSnapshot pane = view.focused_pane();
     std::vector<core::TrashItem> items;
     for (const std::string& path : paths) {
         core::TrashItem item{.path = path, .name = std::string(core::path_file_name(path))};
@@ -72,24 +74,27 @@ void ExplorerView::delete_permanently_task(std::vector<std::string> paths, Cx& c
         items.push_back(std::move(item));
     }
     start_trash_task(
-        *this, core::text::could_not_delete_items,
-        [trash = services.trash_source, items = std::move(items), language = language()] {
+        view, core::text::could_not_delete_items,
+        [trash = view.services.trash_source, items = std::move(items), language = view.language()] {
             return core::delete_from_trash(language, *trash, items).failures;
         },
         cx);
 }
 
-void ExplorerView::empty_trash_task(Cx& cx) {
-    if (!services.trash_source) return;
+void empty_trash_task(ExplorerView& view, ExplorerView::Cx& cx) {
+    if (!view.services.trash_source) return;
     start_trash_task(
-        *this, core::text::could_not_empty_trash,
-        [trash = services.trash_source, language = language()] { return core::empty_trash(language, *trash).failures; },
+        view, core::text::could_not_empty_trash,
+        [trash = view.services.trash_source, language = view.language()] {
+            return core::empty_trash(language, *trash).failures;
+        },
         cx);
 }
 
-void ExplorerView::report_failures(std::string title, const std::vector<TrashFailure>& failures, Cx& cx) {
-    if (!failures.empty()) present_message(std::move(title), failure_lines(failures, language()), cx);
-    dispatch({core::ScreenCommand::Refresh{}}, cx);
+void report_failures(ExplorerView& view, std::string title, const std::vector<TrashFailure>& failures,
+                     ExplorerView::Cx& cx) {
+    if (!failures.empty()) present_message(view, std::move(title), failure_lines(failures, view.language()), cx);
+    view.dispatch({core::ScreenCommand::Refresh{}}, cx);
 }
 
 } // namespace vorna::ui

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/text/ui_language.h"
 #include "core/locations/trash_location.h"
+#include "core/text/ui_language.h"
+#include "kelv/app/app.h"
 
 namespace vorna::ui {
 
@@ -16,5 +17,14 @@ using core::TrashFailure;
 
 // One line a failure for the first six ("item: reason"), then "and {n} more".
 std::string failure_lines(const std::vector<TrashFailure>& failures, core::UiLanguage language);
+
+struct ExplorerView;
+using TrashCx = kelv::Context<ExplorerView>;
+
+// The banner's actions on the window, each off the window thread.
+void restore_from_trash(ExplorerView& view, std::vector<std::string> paths, TrashCx& cx);
+void delete_permanently_task(ExplorerView& view, std::vector<std::string> paths, TrashCx& cx);
+void empty_trash_task(ExplorerView& view, TrashCx& cx);
+void report_failures(ExplorerView& view, std::string title, const std::vector<TrashFailure>& failures, TrashCx& cx);
 
 } // namespace vorna::ui

@@ -9,6 +9,7 @@
 #include "ui/explorer/explorer_test_harness.h"
 #include "ui/sheets/delete_sheet.h"
 #include "ui/sheets/message_sheet.h"
+#include "ui/sheets/sheet_host.h"
 
 namespace vorna::ui {
 namespace {
@@ -62,14 +63,14 @@ protected:
 TEST_F(TrashActionsTest, RestoreBringsItemsBackAndNamesEveryFailureButTheSeventhOnlyCounted) {
     auto view = h.open(folder);
     const std::uint64_t before = running_file_operations().load();
-    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.restore_from_trash({}, cx); });
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { restore_from_trash(v, {}, cx); });
     EXPECT_EQ(running_file_operations().load(), before) << "nothing selected: no task";
     EXPECT_FALSE(h.read(view).sheet);
 
     Strings places = trashed(8);
     // Seven originals are taken again: putting back never replaces them.
     for (int i = 1; i <= 7; ++i) temp.write_file("home/work/f" + std::to_string(i), "new");
-    h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { v.restore_from_trash(places, cx); });
+    h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { restore_from_trash(v, places, cx); });
     EXPECT_EQ(running_file_operations().load(), before);
     const std::optional<sheet::Message> shown = message(view);
     ASSERT_TRUE(shown);
@@ -91,15 +92,15 @@ TEST_F(TrashActionsTest, DeletingAndEmptyingWithoutFailuresShowNothing) {
     h.t.run_until_parked();
     ASSERT_EQ(h.read(view).focused_pane().rows.size(), 3U);
     h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
-        v.open_sheet(Sheet{sheet::DeletePermanently{{places[0]}}}, cx);
-        v.confirm_sheet(cx);
+        open_sheet(v, Sheet{sheet::DeletePermanently{{places[0]}}}, cx);
+        confirm_sheet(v, cx);
     });
     EXPECT_FALSE(h.read(view).sheet);
     EXPECT_EQ(browser->list()->size(), 2U);
 
     h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
-        v.open_sheet(Sheet{sheet::EmptyTrash{}}, cx);
-        v.confirm_sheet(cx);
+        open_sheet(v, Sheet{sheet::EmptyTrash{}}, cx);
+        confirm_sheet(v, cx);
     });
     EXPECT_FALSE(h.read(view).sheet);
     EXPECT_TRUE(browser->list()->empty());
@@ -111,7 +112,7 @@ TEST_F(TrashActionsTest, AWindowClosedMidTaskLetsTheWorkFinishAndSaysNothing) {
     std::optional<kelv::Entity<ExplorerView>> view = h.open(folder);
     Strings places = trashed(2);
     places.push_back(home_trash() + "/files/not-there");
-    view->update(h.t.app(), [&](ExplorerView& v, ExplorerView::Cx& cx) { v.restore_from_trash(places, cx); });
+    view->update(h.t.app(), [&](ExplorerView& v, ExplorerView::Cx& cx) { restore_from_trash(v, places, cx); });
     EXPECT_EQ(running_file_operations().load(), before + 1);
     h.t.app().close_window(h.last_window);
     view.reset();

@@ -9,8 +9,10 @@
 
 #include "test_support/temp_folder.h"
 #include "ui/explorer/explorer_test_harness.h"
+#include "ui/explorer/folder_sizes.h"
 #include "ui/sheets/sheet.h"
 #include "ui/explorer/effects.h"
+#include "ui/sheets/sheet_host.h"
 
 namespace vorna::ui {
 namespace {
@@ -38,10 +40,10 @@ TEST_F(ViewCallbacks, EachContinuationRunsForALiveWindowAndIsDroppedForAClosedOn
         std::function<bool(const ExplorerView&)> done; // read on the live window
     };
     const Case cases[] = {
-        {"notice expiry", [](ExplorerView& v, ExplorerView::Cx& cx) { v.show_notice("hello", cx); },
-         [](const ExplorerView& v) { return !v.notice.has_value(); }},
-        {"folder size", [&](ExplorerView& v, ExplorerView::Cx& cx) { v.request_folder_size(box, 3.0, cx); },
-         [&](const ExplorerView& v) { return v.folder_sizes.state_of(box, 3.0).second == FolderSizeState::complete; }},
+        {"notice expiry", [](ExplorerView& v, ExplorerView::Cx& cx) { show_notice(v, "hello", cx); },
+         [](const ExplorerView& v) { return !v.sheets->notice.has_value(); }},
+        {"folder size", [&](ExplorerView& v, ExplorerView::Cx& cx) { request_folder_size(v, box, 3.0, cx); },
+         [&](const ExplorerView& v) { return v.folder_sizes->state_of(box, 3.0).second == FolderSizeState::complete; }},
         {"copy finished",
          [&](ExplorerView& v, ExplorerView::Cx& cx) {
              run_file_operation(v, core::FileOperation{.kind = core::OperationKind::Copy,

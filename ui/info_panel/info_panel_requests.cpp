@@ -5,8 +5,12 @@
 
 #include "core/text/ui_text.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/explorer/folder_sizes.h"
 #include "ui/explorer/keyboard.h"
+#include "ui/explorer/tag_actions.h"
 #include "ui/info_panel/info_panel_view.h"
+#include "ui/menus/open_menus.h"
+#include "ui/sheets/sheet_host.h"
 
 namespace vorna::ui {
 
@@ -32,8 +36,8 @@ std::optional<kelv::AnyElement> render_info_panel(ExplorerView& view, const core
     if (selection.count == 1 && !selection.first.front().is_file &&
         std::holds_alternative<core::Location::Folder>(pane.location.place)) {
         const core::Entry& folder = selection.first.front();
-        view.request_folder_size(folder.path, folder.modified, cx);
-        folder_size = folder_size_text(view.language(), view.folder_sizes.find(folder.path, folder.modified));
+        request_folder_size(view, folder.path, folder.modified, cx);
+        folder_size = folder_size_text(view.language(), view.folder_sizes->find(folder.path, folder.modified));
     }
     view.info_panel.update(cx, [&](InfoPanelView& child, InfoPanelView::Cx&) {
         child.inputs = {.language = view.language(),
@@ -57,11 +61,11 @@ void on_info_panel_request(ExplorerView& view, const InfoPanelRequest& request, 
     } else if (std::holds_alternative<R::QuickLook>(request.value)) {
         open_quick_look(view, cx);
     } else if (std::holds_alternative<R::EditTags>(request.value)) {
-        view.open_tag_editor(cx);
+        open_tag_editor(view, cx);
     } else if (const auto* menu = std::get_if<R::PermissionMenu>(&request.value)) {
-        view.open_context_menu(ContextMenuTarget::permission(menu->access_class), menu->position, cx);
+        open_context_menu(view, ContextMenuTarget::permission(menu->access_class), menu->position, cx);
     } else if (const auto* notice = std::get_if<R::Notice>(&request.value)) {
-        view.show_notice(notice->text, cx);
+        show_notice(view, notice->text, cx);
     }
 }
 

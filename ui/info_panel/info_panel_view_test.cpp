@@ -13,7 +13,9 @@
 #include "platform/desktop/cloud_provider.h"
 #include "test_support/temp_folder.h"
 #include "ui/explorer/explorer_test_harness.h"
+#include "ui/menus/open_menus.h"
 #include "ui/sheets/quick_look_sheet.h"
+#include "ui/sheets/sheet_host.h"
 
 namespace vorna::ui {
 namespace {
@@ -127,14 +129,14 @@ TEST_F(InfoPanelTest, PermissionRowsShowTheLevelsAndOpenTheirMenu) {
     EXPECT_EQ(label("perm:그 밖의 사용자"), "Everyone Else permission: No Access");
     EXPECT_FALSE(shown("permissions-note"));
     h.t.click_id(h.last_window, "perm:그룹");
-    ASSERT_TRUE(h.read(view).context_menu.has_value()) << "the group's menu";
-    const std::vector<core::ContextMenuItem>& items = h.read(view).context_menu->items;
+    ASSERT_TRUE(h.read(view).menus->context_menu.has_value()) << "the group's menu";
+    const std::vector<core::ContextMenuItem>& items = h.read(view).menus->context_menu->items;
     const auto write = std::ranges::find_if(
         items, [](const core::ContextMenuItem& entry) { return entry.label.text == "Read & Write"; });
     ASSERT_NE(write, items.end());
     const std::size_t index = static_cast<std::size_t>(write - items.begin());
     h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
-        v.activate_context_menu_item(index, h.t.window(h.last_window), cx);
+        activate_context_menu_item(v, index, h.t.window(h.last_window), cx);
     });
     struct stat status {};
     ASSERT_EQ(::stat(notes.c_str(), &status), 0);
@@ -234,15 +236,16 @@ TEST_F(InfoPanelTest, TheCloudRowFollowsTheInstalledProvider) {
     // The download is accepted but the item stays online only: 900 checks, 2 s apart.
     h.t.click_id(h.last_window, "inspector-cloud-action");
     EXPECT_FALSE(shown("inspector-cloud-action")) << "downloading";
-    for (int i = 0; i < 900 && !h.read(view).notice; ++i) {
+    for (int i = 0; i < 900 && !h.read(view).sheets->notice; ++i) {
         h.t.advance_clock(std::chrono::seconds(2));
         h.t.run_until_parked();
     }
-    EXPECT_EQ(h.read(view).notice.value_or("<none>"), "The download has not finished yet. Try again in a while.");
+    EXPECT_EQ(h.read(view).sheets->notice.value_or("<none>"),
+              "The download has not finished yet. Try again in a while.");
     EXPECT_TRUE(shown("inspector-cloud-action")) << "online only again";
     h.t.advance_clock(std::chrono::seconds(4));
     h.t.run_until_parked();
-    EXPECT_FALSE(h.read(view).notice.has_value()) << "the notice goes after 4 seconds";
+    EXPECT_FALSE(h.read(view).sheets->notice.has_value()) << "the notice goes after 4 seconds";
     platform::install_cloud_provider(std::make_shared<platform::UnavailableCloudProvider>());
 }
 

@@ -13,16 +13,21 @@
 #include "kelv/element/media.h"
 #include "kelv/element/virtual_list.h"
 #include "kelv/window/window.h"
-#include "uikit/icons.h"
-#include "uikit/scroll_bar.h"
+#include "ui/listing/listing_panes.h"
+#include "ui/listing/listing_state.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/listing/column_fit.h"
 #include "ui/listing/group_headers.h"
 #include "ui/listing/listing_cells.h"
 #include "ui/listing/listing_rows.h"
 #include "ui/listing/pane_rows.h"
+#include "ui/menus/open_menus.h"
+#include "uikit/icons.h"
+#include "uikit/scroll_bar.h"
 
 namespace vorna::ui {
+
+using Cx = ExplorerView::Cx;
 
 namespace {
 
@@ -38,46 +43,46 @@ struct ColumnMove {
 
 } // namespace
 
-float ExplorerView::laid_out_column_width(core::ListColumn column, const kelv::Window& window) const {
+float laid_out_column_width(const ExplorerView& view, core::ListColumn column, const kelv::Window& window) {
     const std::string header_cell = kelv::ElementId("column", static_cast<std::uint64_t>(column)).text();
     if (const std::optional<kelv::Bounds> laid_out = window.element_bounds(header_cell)) return laid_out->size.width;
-    return static_cast<float>(screen.view_state.column_width(column));
+    return static_cast<float>(view.screen.view_state.column_width(column));
 }
 
-void ExplorerView::pin_name_column(core::ListColumn pressed, const kelv::Window& window, Cx& cx) {
-    if (pressed == core::ListColumn::name || screen.view_state.widths.contains(core::ListColumn::name)) return;
+void pin_name_column(ExplorerView& view, core::ListColumn pressed, const kelv::Window& window, ExplorerView::Cx& cx) {
+    if (pressed == core::ListColumn::name || view.screen.view_state.widths.contains(core::ListColumn::name)) return;
     // Resizing another column must not move the names: the name column keeps
     // the width it was laid out at.
-    const float width = laid_out_column_width(core::ListColumn::name, window);
+    const float width = laid_out_column_width(view, core::ListColumn::name, window);
     if (width <= 0 || width > core::max_column_width) return;
-    dispatch({core::ScreenCommand::SetColumnWidth{.width = width, .column = core::ListColumn::name}}, cx);
+    view.dispatch({core::ScreenCommand::SetColumnWidth{.width = width, .column = core::ListColumn::name}}, cx);
 }
 
-void ExplorerView::press_column_divider(core::ListColumn column, const kelv::MouseDownEvent& event,
-                                        kelv::Window& window, Cx& cx) {
+void press_column_divider(ExplorerView& view, core::ListColumn column, const kelv::MouseDownEvent& event,
+                                        kelv::Window& window, ExplorerView::Cx& cx) {
     window.prevent_default();
     window.stop_propagation();
-    const float column_width = laid_out_column_width(column, window);
-    pin_name_column(column, window, cx);
+    const float column_width = laid_out_column_width(view, column, window);
+    pin_name_column(view, column, window, cx);
     if (event.click_count < 2) {
-        column_resize = ColumnResize{event.position.x, static_cast<std::uint8_t>(column), column_width};
+        view.listing->column_resize = ColumnResize{event.position.x, static_cast<std::uint8_t>(column), column_width};
         cx.notify();
         return;
     }
-    column_resize.column = no_column;
-    const PaneRows rows(screen, screen.workspace.active_pane);
-    const double fitted = fitted_column_width(window.text_system(), language(), rows, column,
-                                              DateContext{current_year, utc_offset_seconds});
-    dispatch({core::ScreenCommand::SetColumnWidth{.width = fitted, .column = column}}, cx);
+    view.listing->column_resize.column = no_column;
+    const PaneRows rows(view.screen, view.screen.workspace.active_pane);
+    const double fitted = fitted_column_width(window.text_system(), view.language(), rows, column,
+                                              DateContext{view.current_year, view.utc_offset_seconds});
+    view.dispatch({core::ScreenCommand::SetColumnWidth{.width = fitted, .column = column}}, cx);
 }
 
-kelv::AnyElement ExplorerView::render_file_table(const core::PaneSnapshot& pane, kelv::Window& window, Cx& cx) {
-    const core::UiLanguage lang = language();
+kelv::AnyElement render_file_table(ExplorerView& view, const core::PaneSnapshot& pane, kelv::Window& window, ExplorerView::Cx& cx) {
+    const core::UiLanguage lang = view.language();
     const std::vector<core::ListColumn> columns = details_column_order(pane.visible_columns);
     // The columns at their own widths; the layout widens the table to the
     // pane and the name column with it (sized_column_cell).
     float width = 2 * details_side_padding;
-    for (core::ListColumn column : columns) width += static_cast<float>(screen.view_state.column_width(column));
+    for (core::ListColumn column : columns) width += static_cast<float>(view.screen.view_state.column_width(column));
 
     // ---- header
     auto header = kelv::div()
@@ -91,15 +96,15 @@ kelv::AnyElement ExplorerView::render_file_table(const core::PaneSnapshot& pane,
                       .px(details_side_padding)
                       .items_center()
                       .border_b(1)
-                      .border_color(uikit::hsla(palette.separator))
+                      .border_color(uikit::hsla(view.palette.separator))
                       .text_size(12)
-                      .text_color(uikit::hsla(palette.text_secondary));
+                      .text_color(uikit::hsla(view.palette.text_secondary));
     for (std::size_t position = 0; position < columns.size(); ++position) {
         const core::ListColumn column = columns[position];
         const auto column_number = static_cast<std::uint64_t>(column);
         std::string title = column_title(lang, column);
         auto label = kelv::div().flex_1().min_w(0).truncate().child(kelv::text(title));
-        auto cell = sized_column_cell(kelv::div(), column, screen.view_state)
+        auto cell = sized_column_cell(kelv::div(), column, view.screen.view_state)
                         .id(kelv::ElementId("column", column_number))
                         .role("columnheader")
                         .aria_label(title)
@@ -114,7 +119,7 @@ kelv::AnyElement ExplorerView::render_file_table(const core::PaneSnapshot& pane,
                         .child(std::move(label));
         if (pane.settings.sort_key == column) {
             cell = std::move(cell).aria_state(pane.settings.ascending ? "ascending" : "descending").child(
-                uikit::icon(pane.settings.ascending ? "chevron-up" : "chevron-down", 10, palette.text_secondary));
+                uikit::icon(pane.settings.ascending ? "chevron-up" : "chevron-down", 10, view.palette.text_secondary));
         }
         cell = std::move(cell).on_click(cx.listener<kelv::ClickEvent>(
             [column](ExplorerView& view, const kelv::ClickEvent&, kelv::Window&, Cx& cx) {
@@ -124,13 +129,13 @@ kelv::AnyElement ExplorerView::render_file_table(const core::PaneSnapshot& pane,
                                              cx.listener<kelv::MouseDownEvent>([](ExplorerView& view, const kelv::MouseDownEvent& e,
                                                                                   kelv::Window& window, Cx& cx) {
                                                  window.stop_propagation();
-                                                 view.open_context_menu(ContextMenuTarget::Columns, e.position, cx);
+                                                 open_context_menu(view, ContextMenuTarget::Columns, e.position, cx);
                                              }));
         if (position >= 1) {
             ColumnMove move{title, position, column};
             cell = std::move(cell)
                        .on_drag<ColumnMove>(std::move(move),
-                                            [palette = palette](const ColumnMove& moved, kelv::Window&, kelv::App&) -> kelv::AnyElement {
+                                            [palette = view.palette](const ColumnMove& moved, kelv::Window&, kelv::App&) -> kelv::AnyElement {
                                                 return kelv::div()
                                                     .flex()
                                                     .flex_row()
@@ -149,7 +154,7 @@ kelv::AnyElement ExplorerView::render_file_table(const core::PaneSnapshot& pane,
                        // The mark shows where the column lands: after this one
                        // when it comes from the left, else before it. The
                        // window paints the style, so the pointer stays valid.
-                       .drag_over<ColumnMove>([&window, position, mark = uikit::hsla(palette.accent_border)](kelv::Style& style) {
+                       .drag_over<ColumnMove>([&window, position, mark = uikit::hsla(view.palette.accent_border)](kelv::Style& style) {
                            const kelv::DragPayload* drag = window.active_drag();
                            const ColumnMove* moved = drag != nullptr ? drag->as<ColumnMove>() : nullptr;
                            if (moved == nullptr) return;
@@ -176,12 +181,12 @@ kelv::AnyElement ExplorerView::render_file_table(const core::PaneSnapshot& pane,
                           .w(resize_handle_width)
                           .h_full()
                           .cursor(kelv::CursorStyle::resize_left_right)
-                          .child(kelv::div().absolute().top(6).bottom(6).right(0).w(1).bg(uikit::hsla(palette.separator)))
+                          .child(kelv::div().absolute().top(6).bottom(6).right(0).w(1).bg(uikit::hsla(view.palette.separator)))
                           .on_mouse_down(kelv::MouseButton::left,
                                          cx.listener<kelv::MouseDownEvent>([column](
                                                                                ExplorerView& view, const kelv::MouseDownEvent& e,
                                                                                kelv::Window& window, Cx& cx) {
-                                             view.press_column_divider(column, e, window, cx);
+                                             press_column_divider(view, column, e, window, cx);
                                          }))
                           // The handle takes its own clicks: a press on it must
                           // not sort by the column under it.
@@ -192,8 +197,8 @@ kelv::AnyElement ExplorerView::render_file_table(const core::PaneSnapshot& pane,
     }
 
     // ---- rows
-    const PaneRows rows(screen, screen.workspace.active_pane);
-    const DateContext dates{current_year, utc_offset_seconds};
+    const PaneRows rows(view.screen, view.screen.workspace.active_pane);
+    const DateContext dates{view.current_year, view.utc_offset_seconds};
     auto list = kelv::virtual_list(cx, "rows", rows.count(),
                                    [columns, dates](ExplorerView& view, const kelv::ItemPlace& at, kelv::Window& window, Cx& cx) {
                                        const PaneRows rows(view.screen, view.screen.workspace.active_pane);
@@ -204,7 +209,7 @@ kelv::AnyElement ExplorerView::render_file_table(const core::PaneSnapshot& pane,
                                        return view_details_row(view, rows, at.index, columns, dates, window, cx);
                                    })
                     .item_height(details_row_height)
-                    .track(listing_scroll)
+                    .track(view.listing->listing_scroll)
                     .w_full()
                     .flex_1()
                     .min_h(0);
@@ -237,13 +242,13 @@ kelv::AnyElement ExplorerView::render_file_table(const core::PaneSnapshot& pane,
                    .w_full()
                    .overflow_x_scroll()
                    .overflow_y_hidden()
-                   .track_scroll(table_scroll)
+                   .track_scroll(view.listing->table_scroll)
                    .pb(uikit::scroll_bar_width) // the strip under the rows where the sideways bar shows
                    .child(std::move(table)))
-        .child(uikit::vertical_scroll_bar("listing-scroll-bar", listing_scroll.scroll())
+        .child(uikit::vertical_scroll_bar("listing-scroll-bar", view.listing->listing_scroll.scroll())
                    .top(header_height)
                    .bottom(uikit::scroll_bar_width))
-        .child(uikit::horizontal_scroll_bar("table-x-bar", table_scroll));
+        .child(uikit::horizontal_scroll_bar("table-x-bar", view.listing->table_scroll));
 }
 
 } // namespace vorna::ui

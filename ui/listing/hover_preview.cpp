@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "core/entry/file_kind.h"
+#include "core/path/path.h"
 #include "platform/engines/media_engines.h"
 #include "ui/chrome/status_bar.h"
 #include "ui/explorer/explorer_view.h"
@@ -17,6 +18,8 @@
 #include "ui/shell/ffmpeg_install_slot.h"
 
 namespace vorna::ui {
+
+using Cx = ExplorerView::Cx;
 
 namespace playback = platform::playback;
 using core::HoverCommand;
@@ -62,16 +65,16 @@ std::shared_ptr<const kelv::ImageData> hover_frame_image(const playback::VideoFr
     return image;
 }
 
-HoverPreviewState& ExplorerView::hover_state() {
-    if (!hover_preview_state) hover_preview_state = std::make_shared<HoverPreviewState>();
-    return *hover_preview_state;
+HoverPreviewState& hover_state(ExplorerView& view) {
+    if (!view.hover_preview_state) view.hover_preview_state = std::make_shared<HoverPreviewState>();
+    return *view.hover_preview_state;
 }
 
-void ExplorerView::hover_thumbnail(const std::string& path, std::optional<double> modified, bool hovered, Cx& cx) {
-    HoverPreviewState& state = hover_state();
+void hover_thumbnail(ExplorerView& view, const std::string& path, std::optional<double> modified, bool hovered, ExplorerView::Cx& cx) {
+    HoverPreviewState& state = hover_state(view);
     if (!hovered) {
         if (state.waiting_for_tools && state.waiting_for_tools->path == path) state.waiting_for_tools.reset();
-        begin_hover_preview(state.hover.forget_path(path), cx);
+        begin_hover_preview(view, state.hover.forget_path(path), cx);
         cx.notify();
         return;
     }
@@ -82,38 +85,38 @@ void ExplorerView::hover_thumbnail(const std::string& path, std::optional<double
     }
     state.waiting_for_tools.reset();
     const std::optional<double> seconds = request_video_duration(cx.app(), path, modified);
-    seek_hover_preview(path, seconds.has_value(), seconds.value_or(0), cx);
+    seek_hover_preview(view, path, seconds.has_value(), seconds.value_or(0), cx);
 }
 
-void ExplorerView::resume_hover_waiting_for_tools(Cx& cx) {
-    if (!hover_preview_state || !hover_preview_state->waiting_for_tools || !ffmpeg_known_available(cx.app())) return;
-    const HoverPreviewState::WaitingTile tile = *std::exchange(hover_preview_state->waiting_for_tools, std::nullopt);
-    hover_thumbnail(tile.path, tile.modified, true, cx);
+void resume_hover_waiting_for_tools(ExplorerView& view, ExplorerView::Cx& cx) {
+    if (!view.hover_preview_state || !view.hover_preview_state->waiting_for_tools || !ffmpeg_known_available(cx.app())) return;
+    const HoverPreviewState::WaitingTile tile = *std::exchange(view.hover_preview_state->waiting_for_tools, std::nullopt);
+    hover_thumbnail(view, tile.path, tile.modified, true, cx);
 }
 
-void ExplorerView::seek_hover_preview(const std::string& path, bool duration_known, double duration, Cx& cx) {
-    HoverPreviewState& state = hover_state();
-    begin_hover_preview(state.hover.enter(path, duration_known, duration), cx);
+void seek_hover_preview(ExplorerView& view, const std::string& path, bool duration_known, double duration, ExplorerView::Cx& cx) {
+    HoverPreviewState& state = hover_state(view);
+    begin_hover_preview(view, state.hover.enter(path, duration_known, duration), cx);
     state.ticks_undrawn = 0;
     // A new dwell replaces the last one, which is dropped and so cancelled.
     state.dwell = cx.spawn([weak = cx.weak_entity(), path, generation = state.hover.generation](
                                kelv::AsyncApp& app) -> kelv::Task<void> {
         co_await app.timer(hover_dwell_time);
-        weak.update(app.app(), [&](ExplorerView& view, Cx& cx) { view.finish_hover_dwell(path, generation, cx); });
+        weak.update(app.app(), [&](ExplorerView& view, Cx& cx) { finish_hover_dwell(view, path, generation, cx); });
     });
     cx.notify();
 }
 
-void ExplorerView::finish_hover_dwell(const std::string& path, std::uint64_t generation, Cx& cx) {
-    HoverPreviewState& state = hover_state();
+void finish_hover_dwell(ExplorerView& view, const std::string& path, std::uint64_t generation, ExplorerView::Cx& cx) {
+    HoverPreviewState& state = hover_state(view);
     if (state.dwell) std::exchange(state.dwell, std::nullopt)->detach(); // this very task
     core::HoverPreview& hover = state.hover;
     if (generation != hover.generation || !hover.active() || hover.path != path || hover.started || hover.scrubbing) {
-        begin_hover_preview(HoverCommand::nothing(), cx);
+        begin_hover_preview(view, HoverCommand::nothing(), cx);
         return;
     }
     hover.started = true;
-    begin_hover_preview(
+    begin_hover_preview(view,
         HoverCommand{.kind = HoverCommand::Kind::show, .path = path, .seconds = 0, .generation = generation}, cx);
     // Drawn now, the tile tells the first tick it is still on screen.
     cx.notify();
@@ -131,8 +134,8 @@ void cancel_still_extraction(HoverPreviewState& state) {
 
 } // namespace
 
-void ExplorerView::begin_hover_preview(HoverCommand command, Cx& cx) {
-    HoverPreviewState& state = hover_state();
+void begin_hover_preview(ExplorerView& view, HoverCommand command, ExplorerView::Cx& cx) {
+    HoverPreviewState& state = hover_state(view);
     switch (command.kind) {
     case HoverCommand::Kind::nothing:
         return;
@@ -157,19 +160,19 @@ void ExplorerView::begin_hover_preview(HoverCommand command, Cx& cx) {
             Started started = co_await opening;
             std::unique_ptr<playback::PlaybackHandle> handle = started ? std::move(*started) : nullptr;
             weak.update(app.app(), [&](ExplorerView& view, Cx& cx) {
-                view.finish_hover_start(generation, std::move(handle), cx);
+                finish_hover_start(view, generation, std::move(handle), cx);
             });
         });
         stop_hover_frame_task(state.starting);
         state.starting = std::move(task);
-        start_hover_tick(cx);
+        start_hover_tick(view, cx);
         return;
     }
     case HoverCommand::Kind::still:
         if (!state.still.pending) {
             state.still.pending = true;
             state.still.id = ++state.still.counter;
-            spawn_hover_preview_task(state.still.id, command.path, command.seconds, cx);
+            spawn_hover_preview_task(view, state.still.id, command.path, command.seconds, cx);
         } else {
             state.still.queued = std::pair(command.path, command.seconds);
         }
@@ -186,23 +189,23 @@ void ExplorerView::begin_hover_preview(HoverCommand command, Cx& cx) {
     }
 }
 
-void ExplorerView::finish_hover_start(std::uint64_t generation,
-                                      std::unique_ptr<playback::PlaybackHandle> handle, Cx& cx) {
-    HoverPreviewState& state = hover_state();
+void finish_hover_start(ExplorerView& view, std::uint64_t generation,
+                                      std::unique_ptr<playback::PlaybackHandle> handle, ExplorerView::Cx& cx) {
+    HoverPreviewState& state = hover_state(view);
     if (!state.starting || state.starting->generation != generation) return; // the handle goes, stopping it
     std::exchange(state.starting, std::nullopt)->task.detach();
     if (handle) {
         if (generation == state.hover.generation && state.hover.active()) {
             state.engine = std::move(handle);
             state.engine_generation = generation;
-            start_hover_tick(cx);
+            start_hover_tick(view, cx);
         }
     }
     cx.notify();
 }
 
-void ExplorerView::spawn_hover_preview_task(std::uint64_t id, const std::string& path, double seconds, Cx& cx) {
-    HoverPreviewState& state = hover_state();
+void spawn_hover_preview_task(ExplorerView& view, std::uint64_t id, const std::string& path, double seconds, ExplorerView::Cx& cx) {
+    HoverPreviewState& state = hover_state(view);
     const std::optional<std::filesystem::path> ffmpeg = known_ffmpeg(cx.app());
     if (!ffmpeg) return; // stays pending until the hover ends
     auto cancel = std::make_shared<std::atomic<bool>>(false);
@@ -212,12 +215,12 @@ void ExplorerView::spawn_hover_preview_task(std::uint64_t id, const std::string&
         kelv::Task<std::optional<playback::VideoFrame>> reading = app.background().spawn(
             [ffmpeg, path, cancel, seconds] { return platform::spawn_video_frame_reader(ffmpeg, path, *cancel, seconds); });
         std::optional<playback::VideoFrame> frame = co_await reading;
-        weak.update(app.app(), [&](ExplorerView& view, Cx& cx) { view.finish_hover_still(id, std::move(frame), cx); });
+        weak.update(app.app(), [&](ExplorerView& view, Cx& cx) { finish_hover_still(view, id, std::move(frame), cx); });
     });
 }
 
-void ExplorerView::finish_hover_still(std::uint64_t id, std::optional<playback::VideoFrame> frame, Cx& cx) {
-    HoverPreviewState& state = hover_state();
+void finish_hover_still(ExplorerView& view, std::uint64_t id, std::optional<playback::VideoFrame> frame, ExplorerView::Cx& cx) {
+    HoverPreviewState& state = hover_state(view);
     if (!state.still.pending || state.still.id != id) return;
     state.still.pending = false;
     std::optional<std::pair<std::string, double>> next = std::exchange(state.still.queued, std::nullopt);
@@ -225,49 +228,49 @@ void ExplorerView::finish_hover_still(std::uint64_t id, std::optional<playback::
     state.still_cancel.reset();
     const bool live = state.hover.active() && state.hover.scrubbing;
     if (live) {
-        if (frame) accept_hover_frame(std::make_shared<const playback::VideoFrame>(std::move(*frame)));
+        if (frame) accept_hover_frame(view, std::make_shared<const playback::VideoFrame>(std::move(*frame)));
         if (next) {
             state.still.pending = true;
             state.still.id = ++state.still.counter;
-            spawn_hover_preview_task(state.still.id, next->first, next->second, cx);
+            spawn_hover_preview_task(view, state.still.id, next->first, next->second, cx);
         }
     }
     cx.notify();
 }
 
-void ExplorerView::accept_hover_frame(std::shared_ptr<const playback::VideoFrame> frame) {
-    HoverPreviewState& state = hover_state();
+void accept_hover_frame(ExplorerView& view, std::shared_ptr<const playback::VideoFrame> frame) {
+    HoverPreviewState& state = hover_state(view);
     if (!frame || frame == state.frame) return;
     state.image = hover_frame_image(*frame);
     state.frame = std::move(frame);
 }
 
-void ExplorerView::start_hover_tick(Cx& cx) {
-    HoverPreviewState& state = hover_state();
+void start_hover_tick(ExplorerView& view, ExplorerView::Cx& cx) {
+    HoverPreviewState& state = hover_state(view);
     if (state.ticking) return;
     state.ticking = true;
     cx.spawn([weak = cx.weak_entity()](kelv::AsyncApp& app) -> kelv::Task<void> {
           for (;;) {
               co_await app.timer(hover_tick_period);
               bool keep = false;
-              if (!weak.update(app.app(), [&](ExplorerView& view, Cx& cx) { keep = view.hover_tick(cx); })) co_return;
+              if (!weak.update(app.app(), [&](ExplorerView& view, Cx& cx) { keep = hover_tick(view, cx); })) co_return;
               if (!keep) co_return;
           }
       }).detach();
 }
 
-bool ExplorerView::hover_tick(Cx& cx) {
-    HoverPreviewState& state = hover_state();
+bool hover_tick(ExplorerView& view, ExplorerView::Cx& cx) {
+    HoverPreviewState& state = hover_state(view);
     core::HoverPreview& hover = state.hover;
     if (hover.active()) {
-        const bool gallery = focused_pane(false).settings.mode == core::ViewMode::gallery;
+        const bool gallery = view.focused_pane(false).settings.mode == core::ViewMode::gallery;
         if (state.seen->draws != state.draws_at_tick) {
             state.draws_at_tick = state.seen->draws;
             state.ticks_undrawn = 0;
         } else {
             ++state.ticks_undrawn;
         }
-        if (!gallery || state.ticks_undrawn >= hover_unseen_ticks) begin_hover_preview(hover.end(), cx);
+        if (!gallery || state.ticks_undrawn >= hover_unseen_ticks) begin_hover_preview(view, hover.end(), cx);
     }
     if (state.engine) {
         const playback::PlaybackStatus status = state.engine->status();
@@ -277,7 +280,7 @@ bool ExplorerView::hover_tick(Cx& cx) {
                 hover.duration = *status.duration;
             }
             if (std::isfinite(status.position)) hover.position = std::max(status.position, 0.0);
-            accept_hover_frame(state.engine->current_frame());
+            accept_hover_frame(view, state.engine->current_frame());
         }
         if (status.ended || status.failure) state.engine.reset();
     }
@@ -286,24 +289,24 @@ bool ExplorerView::hover_tick(Cx& cx) {
     return state.ticking;
 }
 
-void ExplorerView::scrub_hover_preview(double delta, Cx& cx) {
-    HoverPreviewState& state = hover_state();
+void scrub_hover_preview(ExplorerView& view, double delta, ExplorerView::Cx& cx) {
+    HoverPreviewState& state = hover_state(view);
     if (!state.hover.knows_length()) return;
-    begin_hover_preview(state.hover.scrub_by(delta), cx);
+    begin_hover_preview(view, state.hover.scrub_by(delta), cx);
     state.scrub_drag = false;
-    begin_hover_preview(state.hover.on_delay_elapsed(), cx);
+    begin_hover_preview(view, state.hover.on_delay_elapsed(), cx);
     if (std::optional<core::QueuedHover> next = std::exchange(state.hover.queued, std::nullopt))
-        seek_hover_preview(next->path, next->duration_known, next->duration, cx);
+        seek_hover_preview(view, next->path, next->duration_known, next->duration, cx);
     cx.notify();
 }
 
-core::json::JsonValue ExplorerView::hover_preview_json(kelv::App& app) {
+core::json::JsonValue hover_preview_json(ExplorerView& view, kelv::App& app) {
     using core::json::JsonValue;
-    const HoverPreviewState& state = hover_state();
+    const HoverPreviewState& state = hover_state(view);
     const core::HoverPreview& hover = state.hover;
     const bool known = hover.active() && hover.knows_length();
     const JsonValue progress = known ? JsonValue(std::clamp(hover.position / hover.duration, 0.0, 1.0)) : JsonValue();
-    const float slider = status_bar.read(app).tile_slider->track_width;
+    const float slider = view.status_bar.read(app).tile_slider->track_width;
     return JsonValue(core::json::JsonObject{
         {"path", hover.active() ? JsonValue(hover.path) : JsonValue()},
         {"duration", known ? JsonValue(hover.duration) : JsonValue()},

@@ -15,10 +15,13 @@
 #include <string>
 
 #include "core/explorer_util/hover_preview.h"
+#include "core/json/json_value.h"
+#include "kelv/app/entity.h"
 #include "kelv/element/element.h"
 #include "kelv/element/media.h"
 #include "kelv/executor/task.h"
 #include "kelv/platform/dispatcher.h"
+#include "kelv/platform/input_event.h"
 #include "platform/playback/playback_start.h"
 #include "ui/listing/hover_scrub.h"
 
@@ -88,6 +91,42 @@ struct HoverPreviewState {
     HoverPreviewState(const HoverPreviewState&) = delete;
     HoverPreviewState& operator=(const HoverPreviewState&) = delete;
 };
+
+struct ExplorerView;
+
+// hover_preview.cpp, hover_tile.cpp: a video tile plays inside itself
+// while the pointer rests on it, and its scrub bar shows stills.
+// The view's hover record, made on first use.
+HoverPreviewState& hover_state(ExplorerView& view);
+void hover_thumbnail(ExplorerView& view, const std::string& path, std::optional<double> modified, bool hovered,
+                     kelv::Context<ExplorerView>& cx);
+// A hover that came before the first look for FFmpeg answered starts once it has.
+void resume_hover_waiting_for_tools(ExplorerView& view, kelv::Context<ExplorerView>& cx);
+void seek_hover_preview(ExplorerView& view, const std::string& path, bool duration_known, double duration,
+                        kelv::Context<ExplorerView>& cx);
+void begin_hover_preview(ExplorerView& view, core::HoverCommand command, kelv::Context<ExplorerView>& cx);
+void scrub_hover_preview(ExplorerView& view, double delta, kelv::Context<ExplorerView>& cx);
+void spawn_hover_preview_task(ExplorerView& view, std::uint64_t id, const std::string& path, double seconds,
+                              kelv::Context<ExplorerView>& cx);
+void accept_hover_frame(ExplorerView& view, std::shared_ptr<const platform::playback::VideoFrame> frame);
+void start_hover_tick(ExplorerView& view, kelv::Context<ExplorerView>& cx);
+bool hover_tick(ExplorerView& view, kelv::Context<ExplorerView>& cx);
+void finish_hover_start(ExplorerView& view, std::uint64_t generation,
+                        std::unique_ptr<platform::playback::PlaybackHandle> handle, kelv::Context<ExplorerView>& cx);
+void finish_hover_dwell(ExplorerView& view, const std::string& path, std::uint64_t generation,
+                        kelv::Context<ExplorerView>& cx);
+void finish_hover_still(ExplorerView& view, std::uint64_t id, std::optional<platform::playback::VideoFrame> frame,
+                        kelv::Context<ExplorerView>& cx);
+core::json::JsonValue hover_preview_json(ExplorerView& view, kelv::App& app);
+// The scrub bar's press, the root's move and release during its drag, and
+// the scripted scrub to a fraction of the length and release.
+void press_hover_scrub_bar(ExplorerView& view, float x, kelv::Context<ExplorerView>& cx);
+void hover_scrub_root_move(ExplorerView& view, const kelv::MouseMoveEvent& event, kelv::Context<ExplorerView>& cx);
+void hover_scrub_root_release(ExplorerView& view, kelv::Context<ExplorerView>& cx);
+void scrub_hover_to_fraction(ExplorerView& view, double fraction, kelv::Context<ExplorerView>& cx);
+void release_hover_scrub_bar(ExplorerView& view, kelv::Context<ExplorerView>& cx);
+// The preview's open control: the hover of the item ends and the item opens.
+void open_from_hover_preview(ExplorerView& view, const std::string& path, kelv::Context<ExplorerView>& cx);
 
 // A frame's pixels as an image; a frame short of its bytes gives a 1 × 1
 // transparent one.

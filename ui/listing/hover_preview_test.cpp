@@ -47,22 +47,22 @@ class HoverPreviewTest : public vorna::testing::TempFolderTest {
     // hover ends and the loop is let run out.
     void TearDown() override {
         if (!view) return;
-        h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.begin_hover_preview(v.hover_state().hover.end(), cx); });
+        h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { begin_hover_preview(v, hover_state(v).hover.end(), cx); });
         play_until([&] { return !state().ticking && !state().starting; });
         advance(hover_tick_period);
     }
     HoverPreviewState& state() { return *h.read(view).hover_preview_state; }
     core::json::JsonValue json() {
         core::json::JsonValue value;
-        h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { value = v.hover_preview_json(cx.app()); });
+        h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { value = hover_preview_json(v, cx.app()); });
         return value;
     }
     bool flag(std::string_view key) { return json().find(key)->as_bool(); }
     void enter(const std::string& path, double seconds = 2) {
-        h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { v.seek_hover_preview(path, seconds > 0, seconds, cx); });
+        h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { seek_hover_preview(v, path, seconds > 0, seconds, cx); });
     }
     void leave(const std::string& path) {
-        h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { v.hover_thumbnail(path, std::nullopt, false, cx); });
+        h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { hover_thumbnail(v, path, std::nullopt, false, cx); });
     }
     void advance(std::chrono::milliseconds by) {
         h.t.advance_clock(by);
@@ -131,8 +131,8 @@ TEST_F(HoverPreviewTest, AFastDragExtractsOneStillAtATimeAndEndsOnTheLastPositio
     enter(a, 8);
     // The work a drag starts runs once the drag's update is over.
     h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) {
-        for (double fraction : {0.1, 0.5, 0.9}) v.scrub_hover_to_fraction(fraction, cx);
-        const HoverStillRequests& still = v.hover_state().still;
+        for (double fraction : {0.1, 0.5, 0.9}) scrub_hover_to_fraction(v, fraction, cx);
+        const HoverStillRequests& still = hover_state(v).still;
         EXPECT_EQ(still.counter, 1u) << "one extraction runs; the newer positions wait in one slot";
         ASSERT_TRUE(still.queued);
         EXPECT_DOUBLE_EQ(still.queued->second, 7.2);
@@ -144,9 +144,9 @@ TEST_F(HoverPreviewTest, AFastDragExtractsOneStillAtATimeAndEndsOnTheLastPositio
 
     // Release: playback resumes at the scrubbed time.
     h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) {
-        v.release_hover_scrub_bar(cx);
-        EXPECT_FALSE(v.hover_state().hover.scrubbing);
-        ASSERT_TRUE(v.hover_state().starting);
+        release_hover_scrub_bar(v, cx);
+        EXPECT_FALSE(hover_state(v).hover.scrubbing);
+        ASSERT_TRUE(hover_state(v).starting);
     });
     EXPECT_DOUBLE_EQ(state().hover.position, 7.2);
     ASSERT_TRUE(play_until([&] { return state().engine != nullptr; }));
@@ -157,17 +157,17 @@ TEST_F(HoverPreviewTest, NoLengthGivesNoStillsAndAStillAfterTheReleaseIsDropped)
     const std::string a = clip("a.mp4", 2);
     open();
     enter(a, 0);
-    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.scrub_hover_to_fraction(0.5, cx); });
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { scrub_hover_to_fraction(v, 0.5, cx); });
     EXPECT_EQ(state().still.counter, 0u);
     EXPECT_FALSE(state().hover.scrubbing);
 
     enter(clip("b.mp4", 2));
     h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) {
-        v.scrub_hover_to_fraction(0.5, cx);
-        EXPECT_TRUE(v.hover_state().still.pending);
+        scrub_hover_to_fraction(v, 0.5, cx);
+        EXPECT_TRUE(hover_state(v).still.pending);
         // FFmpeg has gone, as a lookup finds: the resumed playback has no engine to start.
         ffmpeg_availability(cx.app()).update(cx.app(), [](FfmpegAvailability& answer, auto&) { answer.tools.reset(); });
-        v.release_hover_scrub_bar(cx);
+        release_hover_scrub_bar(v, cx);
     });
     h.t.run_until_parked(); // the extraction comes back
     EXPECT_FALSE(state().frame) << "a still that comes back after the release is not shown";
@@ -188,18 +188,18 @@ TEST_F(HoverPreviewTest, TheHoverEndsOutsideTheGalleryAndWhenItsTileIsNoLongerDr
     h.dispatch(view, core::ScreenCommand{core::ScreenCommand::SetViewMode{core::ViewMode::gallery}});
     enter(a);
     h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) {
-        v.hover_tick(cx); // takes in the draws of the frames so far
+        hover_tick(v, cx); // takes in the draws of the frames so far
         for (int tick = 1; tick < hover_unseen_ticks; ++tick) {
-            v.hover_tick(cx);
-            EXPECT_TRUE(v.hover_state().hover.active()) << "ended at tick " << tick;
+            hover_tick(v, cx);
+            EXPECT_TRUE(hover_state(v).hover.active()) << "ended at tick " << tick;
         }
-        EXPECT_FALSE(v.hover_tick(cx));
+        EXPECT_FALSE(hover_tick(v, cx));
     });
     EXPECT_FALSE(state().hover.active());
     // A tile drawn again between ticks keeps its hover, however long a frame took.
     enter(a);
     for (int tick = 0; tick < 2 * hover_unseen_ticks; ++tick) {
-        h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.hover_tick(cx); });
+        h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { hover_tick(v, cx); });
         ++state().seen->draws;
     }
     EXPECT_TRUE(state().hover.active());
@@ -258,7 +258,7 @@ TEST_F(HoverPreviewTest, DraggingOnTheScrubBarFollowsThePointerAcrossTheWindowAn
     h.t.mouse_move(h.last_window, back, kelv::MouseButton::left);
     EXPECT_NEAR(state().hover.position, 2, 1e-5);
     EXPECT_FALSE(state().hover.left_while_held);
-    h.update(view, [](ExplorerView& v, ExplorerView::Cx&) { EXPECT_TRUE(v.hover_state().hover.scrubbing); });
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx&) { EXPECT_TRUE(hover_state(v).hover.scrubbing); });
     h.t.mouse_up(h.last_window, back);
     EXPECT_FALSE(state().scrub_drag);
     EXPECT_FALSE(state().hover.scrubbing);
@@ -292,7 +292,7 @@ TEST_F(HoverPreviewTest, HoverAndLengthsRunTheKeptAnswersToolsWithoutALookup) {
     h.dispatch(view, core::ScreenCommand{core::ScreenCommand::SetViewMode{core::ViewMode::gallery}});
     const int lookups = h.ffmpeg_lookups->load();
     const auto hover = [&] {
-        h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { v.hover_thumbnail(a, 1000.0, true, cx); });
+        h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { hover_thumbnail(v, a, 1000.0, true, cx); });
     };
     const auto length = [&] {
         std::optional<double> seconds;
@@ -335,7 +335,7 @@ TEST_F(HoverPreviewTest, AHoverBeforeTheFirstAnswerStartsOnceTheAnswerHasTheTool
         });
     };
     set_answer(false, std::nullopt);
-    h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { v.hover_thumbnail(a, 1000.0, true, cx); });
+    h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { hover_thumbnail(v, a, 1000.0, true, cx); });
     EXPECT_FALSE(state().hover.active()) << "nothing is known of FFmpeg yet";
     set_answer(true, system_tools);
     EXPECT_EQ(state().hover.path, a) << "the answer came and the resting pointer's hover began";

@@ -17,6 +17,8 @@
 
 namespace vorna::ui {
 
+using Cx = ExplorerView::Cx;
+
 namespace {
 
 constexpr float scrub_bar_height = 10;
@@ -25,12 +27,12 @@ constexpr float scrub_bar_height = 10;
 class ViewScrubTarget final : public HoverScrubTarget {
   public:
     ViewScrubTarget(ExplorerView& view, ExplorerView::Cx& cx) : view_(view), cx_(cx) {}
-    core::HoverPreview& hover() override { return view_.hover_state().hover; }
-    void begin_hover_preview(core::HoverCommand command) override { view_.begin_hover_preview(std::move(command), cx_); }
+    core::HoverPreview& hover() override { return hover_state(view_).hover; }
+    void begin_hover_preview(core::HoverCommand command) override { ui::begin_hover_preview(view_, std::move(command), cx_); }
     void seek_hover_preview(const core::QueuedHover& item) override {
-        view_.seek_hover_preview(item.path, item.duration_known, item.duration, cx_);
+        ui::seek_hover_preview(view_, item.path, item.duration_known, item.duration, cx_);
     }
-    void start_hover_tick() override { view_.start_hover_tick(cx_); }
+    void start_hover_tick() override { ui::start_hover_tick(view_, cx_); }
     void redraw() override { cx_.notify(); }
 
   private:
@@ -40,41 +42,41 @@ class ViewScrubTarget final : public HoverScrubTarget {
 
 } // namespace
 
-void ExplorerView::press_hover_scrub_bar(float x, Cx& cx) {
-    HoverPreviewState& state = hover_state();
-    ViewScrubTarget target(*this, cx);
+void press_hover_scrub_bar(ExplorerView& view, float x, ExplorerView::Cx& cx) {
+    HoverPreviewState& state = hover_state(view);
+    ViewScrubTarget target(view, cx);
     hover_scrub_pressed(target, state.scrub_drag, state.seen->bar, x);
 }
 
-void ExplorerView::hover_scrub_root_move(const kelv::MouseMoveEvent& event, Cx& cx) {
-    HoverPreviewState& state = hover_state();
-    ViewScrubTarget target(*this, cx);
+void hover_scrub_root_move(ExplorerView& view, const kelv::MouseMoveEvent& event, ExplorerView::Cx& cx) {
+    HoverPreviewState& state = hover_state(view);
+    ViewScrubTarget target(view, cx);
     hover_scrub_pointer_moved(target, state.scrub_drag, state.seen->bar, event);
 }
 
-void ExplorerView::hover_scrub_root_release(Cx& cx) {
-    HoverPreviewState& state = hover_state();
-    ViewScrubTarget target(*this, cx);
+void hover_scrub_root_release(ExplorerView& view, ExplorerView::Cx& cx) {
+    HoverPreviewState& state = hover_state(view);
+    ViewScrubTarget target(view, cx);
     hover_scrub_released(target, state.scrub_drag);
 }
 
-void ExplorerView::scrub_hover_to_fraction(double fraction, Cx& cx) {
-    core::HoverPreview& hover = hover_state().hover;
+void scrub_hover_to_fraction(ExplorerView& view, double fraction, ExplorerView::Cx& cx) {
+    core::HoverPreview& hover = hover_state(view).hover;
     if (!hover.active() || !hover.knows_length()) return;
     hover.held = true;
-    begin_hover_preview(hover.scrub_to_fraction(fraction), cx);
+    begin_hover_preview(view, hover.scrub_to_fraction(fraction), cx);
     cx.notify();
 }
 
-void ExplorerView::release_hover_scrub_bar(Cx& cx) {
-    HoverPreviewState& state = hover_state();
-    ViewScrubTarget target(*this, cx);
+void release_hover_scrub_bar(ExplorerView& view, ExplorerView::Cx& cx) {
+    HoverPreviewState& state = hover_state(view);
+    ViewScrubTarget target(view, cx);
     end_hover_scrub(target, state.scrub_drag);
 }
 
-void ExplorerView::open_from_hover_preview(const std::string& path, Cx& cx) {
-    begin_hover_preview(hover_state().hover.forget_path(path), cx);
-    apply_effect(*this, core::ScreenEffect{core::ScreenEffect::OpenFile{path}}, cx);
+void open_from_hover_preview(ExplorerView& view, const std::string& path, ExplorerView::Cx& cx) {
+    begin_hover_preview(view, hover_state(view).hover.forget_path(path), cx);
+    apply_effect(view, core::ScreenEffect{core::ScreenEffect::OpenFile{path}}, cx);
     cx.notify();
 }
 
@@ -108,7 +110,7 @@ std::function<void(bool, kelv::Window&, kelv::App&)> hover_tile_handler(kelv::We
                                                                        const core::Entry& entry) {
     return [view = std::move(view), path = entry.path, modified = entry.modified](bool entered, kelv::Window&,
                                                                                   kelv::App& app) {
-        view.update(app, [&](ExplorerView& v, ExplorerView::Cx& cx) { v.hover_thumbnail(path, modified, entered, cx); });
+        view.update(app, [&](ExplorerView& v, ExplorerView::Cx& cx) { hover_thumbnail(v, path, modified, entered, cx); });
     };
 }
 
@@ -136,13 +138,13 @@ std::optional<kelv::AnyElement> hover_tile_box(ExplorerView& view, const core::E
     if (hover.knows_length()) {
         controls = std::move(controls)
                        .child(preview_control("thumb-back", "-10", "-10 s", palette, weak,
-                                              [](ExplorerView& v, ExplorerView::Cx& cx) { v.scrub_hover_preview(-10, cx); }))
+                                              [](ExplorerView& v, ExplorerView::Cx& cx) { scrub_hover_preview(v, -10, cx); }))
                        .child(preview_control("thumb-forward", "+10", "+10 s", palette, weak,
-                                              [](ExplorerView& v, ExplorerView::Cx& cx) { v.scrub_hover_preview(10, cx); }));
+                                              [](ExplorerView& v, ExplorerView::Cx& cx) { scrub_hover_preview(v, 10, cx); }));
     }
     controls = std::move(controls).child(preview_control(
         "thumb-open", "\u2197", std::string(core::ui_text(view.language(), core::text::open)), palette, weak,
-        [path = entry.path](ExplorerView& v, ExplorerView::Cx& cx) { v.open_from_hover_preview(path, cx); }));
+        [path = entry.path](ExplorerView& v, ExplorerView::Cx& cx) { open_from_hover_preview(v, path, cx); }));
     box = std::move(box).child(std::move(controls));
     if (hover.knows_length()) {
         const float progress = static_cast<float>(std::clamp(hover.position / hover.duration, 0.0, 1.0));
@@ -167,7 +169,7 @@ std::optional<kelv::AnyElement> hover_tile_box(ExplorerView& view, const core::E
                                                                 kelv::App& app) {
                                           window.stop_propagation();
                                           weak.update(app, [&](ExplorerView& v, ExplorerView::Cx& cx) {
-                                              v.press_hover_scrub_bar(e.position.x, cx);
+                                              press_hover_scrub_bar(v, e.position.x, cx);
                                           });
                                       });
         box = std::move(box).child(std::move(bar));

@@ -7,8 +7,11 @@
 #include "ui/explorer/explorer_view.h"
 #include "ui/listing/inline_rename.h"
 #include "ui/listing/listing_cells.h"
+#include "ui/listing/listing_state.h"
 
 namespace vorna::ui {
+
+using Cx = ExplorerView::Cx;
 
 std::size_t rename_stem_length(std::string_view name, bool is_file) {
     if (!is_file) return name.size();
@@ -18,15 +21,15 @@ std::size_t rename_stem_length(std::string_view name, bool is_file) {
     return dot;
 }
 
-std::optional<kelv::AnyElement> ExplorerView::render_rename_field(const core::Entry& entry, float height,
-                                                                  kelv::Window& window, Cx& cx) {
-    const auto tab = screen.views.find(screen.focused_tab_id());
-    if (tab == screen.views.end() || !tab->second.rename) return std::nullopt;
+std::optional<kelv::AnyElement> render_rename_field(ExplorerView& view, const core::Entry& entry, float height,
+                                                                  kelv::Window& window, ExplorerView::Cx& cx) {
+    const auto tab = view.screen.views.find(view.screen.focused_tab_id());
+    if (tab == view.screen.views.end() || !tab->second.rename) return std::nullopt;
     const core::RenameState& rename = *tab->second.rename;
-    if (!rename_field || rename_field->path != rename.path) {
-        rename_field.emplace();
-        rename_field->path = rename.path;
-        kelv::TextInputHandle& input = rename_field->input;
+    if (!view.listing->rename_field || view.listing->rename_field->path != rename.path) {
+        view.listing->rename_field.emplace();
+        view.listing->rename_field->path = rename.path;
+        kelv::TextInputHandle& input = view.listing->rename_field->input;
         input.set_text(rename.text);
         const auto& state = input.state();
         state->anchor = 0;
@@ -35,7 +38,7 @@ std::optional<kelv::AnyElement> ExplorerView::render_rename_field(const core::En
             weak.update(app, [&](ExplorerView& view, Cx& cx) { view.dispatch({core::ScreenCommand::SetRenameText{text}}, cx); });
         });
         input.on_submit([weak = cx.weak_entity()](const std::string&, kelv::Window&, kelv::App& app) {
-            weak.update(app, [&](ExplorerView& view, Cx& cx) { view.commit_inline_rename(cx); });
+            weak.update(app, [&](ExplorerView& view, Cx& cx) { commit_inline_rename(view, cx); });
         });
         input.focus_handle().focus(window);
     }
@@ -50,18 +53,18 @@ std::optional<kelv::AnyElement> ExplorerView::render_rename_field(const core::En
         .flex()
         .items_center()
         .rounded(4)
-        .bg(uikit::hsla(palette.field))
+        .bg(uikit::hsla(view.palette.field))
         .border(1)
-        .border_color(uikit::hsla(palette.accent))
-        .child(kelv::text_input(rename_field->input).w_full());
+        .border_color(uikit::hsla(view.palette.accent))
+        .child(kelv::text_input(view.listing->rename_field->input).w_full());
 }
 
-void ExplorerView::commit_inline_rename(Cx& cx) {
-    if (!rename_field) return;
-    const std::string text = rename_field->input.text();
-    rename_field.reset();
-    dispatch({core::ScreenCommand::SetRenameText{text}}, cx);
-    dispatch({core::ScreenCommand::CommitRename{}}, cx);
+void commit_inline_rename(ExplorerView& view, ExplorerView::Cx& cx) {
+    if (!view.listing->rename_field) return;
+    const std::string text = view.listing->rename_field->input.text();
+    view.listing->rename_field.reset();
+    view.dispatch({core::ScreenCommand::SetRenameText{text}}, cx);
+    view.dispatch({core::ScreenCommand::CommitRename{}}, cx);
 }
 
 } // namespace vorna::ui

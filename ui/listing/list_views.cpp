@@ -11,6 +11,8 @@
 #include "kelv/element/media.h"
 #include "kelv/element/virtual_list.h"
 #include "kelv/window/window.h"
+#include "ui/listing/listing_panes.h"
+#include "ui/listing/listing_state.h"
 #include "uikit/icons.h"
 #include "uikit/scroll_bar.h"
 #include "ui/explorer/explorer_view.h"
@@ -19,6 +21,8 @@
 #include "ui/listing/pane_rows.h"
 
 namespace vorna::ui {
+
+using Cx = ExplorerView::Cx;
 
 namespace {
 
@@ -41,8 +45,8 @@ kelv::Div plain_entry_row(const core::Entry& entry, const uikit::Palette& palett
 
 } // namespace
 
-kelv::AnyElement ExplorerView::render_simple_list(const core::PaneSnapshot&, kelv::Window&, Cx& cx) {
-    const PaneRows rows(screen, screen.workspace.active_pane);
+kelv::AnyElement render_simple_list(ExplorerView& view, const core::PaneSnapshot&, kelv::Window&, ExplorerView::Cx& cx) {
+    const PaneRows rows(view.screen, view.screen.workspace.active_pane);
     auto list = kelv::virtual_list(cx, "simple", rows.count(),
                               [](ExplorerView& view, const kelv::ItemPlace& at, kelv::Window& window, Cx& cx) {
                                   const PaneRows rows(view.screen, view.screen.workspace.active_pane);
@@ -53,32 +57,32 @@ kelv::AnyElement ExplorerView::render_simple_list(const core::PaneSnapshot&, kel
                                   return view_list_row(view, rows, at.index, window, cx);
                               })
         .item_height(list_row_height)
-        .track(listing_scroll)
+        .track(view.listing->listing_scroll)
         .pt(4)
         .flex_1()
         .min_h(0)
         .w_full();
-    return uikit::scroll_frame(std::move(list), "listing-scroll-bar", listing_scroll.scroll())
+    return uikit::scroll_frame(std::move(list), "listing-scroll-bar", view.listing->listing_scroll.scroll())
         .flex_1()
         .min_h(0)
         .w_full();
 }
 
-kelv::AnyElement ExplorerView::render_column_view(const core::PaneSnapshot& pane, kelv::Window& window, Cx& cx) {
+kelv::AnyElement render_column_view(ExplorerView& view, const core::PaneSnapshot& pane, kelv::Window& window, ExplorerView::Cx& cx) {
     const std::vector<std::string>& hierarchy = pane.hierarchy;
-    if (column_strip.columns != hierarchy.size() || column_strip.window != window.viewport_size()) {
+    if (view.listing->column_strip.columns != hierarchy.size() || view.listing->column_strip.window != window.viewport_size()) {
         // The layout clamps the offset to the strip's end, where the current folder is.
-        column_strip.scroll.state()->offset.x = std::numeric_limits<float>::max();
-        column_strip.columns = hierarchy.size();
-        column_strip.window = window.viewport_size();
+        view.listing->column_strip.scroll.state()->offset.x = std::numeric_limits<float>::max();
+        view.listing->column_strip.columns = hierarchy.size();
+        view.listing->column_strip.window = window.viewport_size();
     }
     auto strip = kelv::div().id("column-strip").flex().flex_row().h_full().flex_none();
     // Folders above the current one: read once for this view, in the background.
     for (std::size_t level = 0; level + 1 < hierarchy.size(); ++level) {
         const std::string& folder = hierarchy[level];
-        if (!column_folders.contains(folder)) {
-            column_folders.emplace(folder, ColumnFolder{});
-            cx.spawn([weak = cx.weak_entity(), fs = services.fs, language = language(), folder](kelv::AsyncApp& app)
+        if (!view.listing->column_folders.contains(folder)) {
+            view.listing->column_folders.emplace(folder, ColumnFolder{});
+            cx.spawn([weak = cx.weak_entity(), fs = view.services.fs, language = view.language(), folder](kelv::AsyncApp& app)
                          -> kelv::Task<void> {
                   kelv::Task<std::optional<core::ScreenCommand>> job = app.background().spawn([fs, language, folder] {
                       return core::run_load_listing(language, *fs,
@@ -86,7 +90,7 @@ kelv::AnyElement ExplorerView::render_column_view(const core::PaneSnapshot& pane
                   });
                   std::optional<core::ScreenCommand> result = co_await job;
                   weak.update(app.app(), [&](ExplorerView& view, Cx& cx) {
-                      ColumnFolder& slot = view.column_folders[folder];
+                      ColumnFolder& slot = view.listing->column_folders[folder];
                       slot.loading = false;
                       const auto* loaded = result ? std::get_if<core::ScreenCommand::ChildrenLoaded>(&result->value) : nullptr;
                       if (loaded == nullptr) {
@@ -103,7 +107,7 @@ kelv::AnyElement ExplorerView::render_column_view(const core::PaneSnapshot& pane
                   });
               }).detach();
         }
-        const ColumnFolder& listed = column_folders[folder];
+        const ColumnFolder& listed = view.listing->column_folders[folder];
         const std::string& next = hierarchy[level + 1];
         auto column = kelv::div()
                           .id(kelv::ElementId("column-folder", level))
@@ -117,10 +121,10 @@ kelv::AnyElement ExplorerView::render_column_view(const core::PaneSnapshot& pane
                           .py(4);
         for (const core::Entry& entry : listed.entries) {
             const bool on_path = core::path_key(entry.path) == core::path_key(next);
-            auto row = plain_entry_row(entry, palette, 8)
+            auto row = plain_entry_row(entry, view.palette, 8)
                            .role("row")
                            .aria_label(entry_title(entry))
-                           .child(uikit::icon("chevron-right", 10, palette.text_faint))
+                           .child(uikit::icon("chevron-right", 10, view.palette.text_faint))
                            .on_mouse_down(kelv::MouseButton::left,
                                           cx.listener<kelv::MouseDownEvent>([path = entry.path](ExplorerView& view,
                                                                                                const kelv::MouseDownEvent&,
@@ -128,7 +132,7 @@ kelv::AnyElement ExplorerView::render_column_view(const core::PaneSnapshot& pane
                                               view.dispatch({core::ScreenCommand::Navigate{core::Location{core::Location::Folder{path}}}},
                                                             cx);
                                           }));
-            if (on_path) row = std::move(row).aria_state("selected").bg(uikit::hsla(palette.accent_soft));
+            if (on_path) row = std::move(row).aria_state("selected").bg(uikit::hsla(view.palette.accent_soft));
             column = std::move(column).child(std::move(row));
         }
         const kelv::ElementId bar_id("column-scroll-bar", level);
@@ -137,10 +141,10 @@ kelv::AnyElement ExplorerView::render_column_view(const core::PaneSnapshot& pane
                                            .h_full()
                                            .flex_none()
                                            .border_r(1)
-                                           .border_color(uikit::hsla(palette.separator)));
+                                           .border_color(uikit::hsla(view.palette.separator)));
     }
     // The current folder, from the listing model.
-    const PaneRows rows(screen, screen.workspace.active_pane);
+    const PaneRows rows(view.screen, view.screen.workspace.active_pane);
     auto current = kelv::virtual_list(cx, "columns", rows.count(),
                                       [](ExplorerView& view, const kelv::ItemPlace& at, kelv::Window& window, Cx& cx) {
                                           const PaneRows rows(view.screen, view.screen.workspace.active_pane);
@@ -150,12 +154,12 @@ kelv::AnyElement ExplorerView::render_column_view(const core::PaneSnapshot& pane
                                           return view_list_row(view, rows, at.index, window, cx);
                                       })
                        .item_height(list_row_height)
-                       .track(listing_scroll)
+                       .track(view.listing->listing_scroll)
                        .py(4)
                        .flex_1()
                        .min_h(0)
                        .w_full();
-    strip = std::move(strip).child(uikit::scroll_frame(std::move(current), "listing-scroll-bar", listing_scroll.scroll())
+    strip = std::move(strip).child(uikit::scroll_frame(std::move(current), "listing-scroll-bar", view.listing->listing_scroll.scroll())
                                        .w(column_view_width * 1.5f)
                                        .h_full()
                                        .flex_none());
@@ -165,13 +169,13 @@ kelv::AnyElement ExplorerView::render_column_view(const core::PaneSnapshot& pane
         .min_h(0)
         .w_full()
         .overflow_x_scroll()
-        .track_scroll(column_strip.scroll)
+        .track_scroll(view.listing->column_strip.scroll)
         .child(std::move(strip));
 }
 
-kelv::AnyElement ExplorerView::render_inactive_pane(std::size_t pane_index, kelv::Window&, Cx& cx) {
-    const PaneRows rows(screen, pane_index);
-    const kelv::ScrollHandle& scroll = inactive_scrolls[pane_index];
+kelv::AnyElement render_inactive_pane(ExplorerView& view, std::size_t pane_index, kelv::Window&, ExplorerView::Cx& cx) {
+    const PaneRows rows(view.screen, pane_index);
+    const kelv::ScrollHandle& scroll = view.listing->inactive_scrolls[pane_index];
     auto list = kelv::div()
                     .id(kelv::ElementId("inactive-list", pane_index))
                     .flex()
@@ -182,9 +186,9 @@ kelv::AnyElement ExplorerView::render_inactive_pane(std::size_t pane_index, kelv
                     .py(4)
                     .overflow_y_scroll()
                     .track_scroll(scroll)
-                    .bg(uikit::hsla(palette.shade))
-                    .text_color(uikit::hsla(palette.text_secondary));
-    InactiveRowSource source{.rows = rows, .language = language(), .palette = palette, .view = cx.weak_entity()};
+                    .bg(uikit::hsla(view.palette.shade))
+                    .text_color(uikit::hsla(view.palette.text_secondary));
+    InactiveRowSource source{.rows = rows, .language = view.language(), .palette = view.palette, .view = cx.weak_entity()};
     while (std::optional<kelv::AnyElement> row = inactive_pane_row(source)) list = std::move(list).child(std::move(*row));
     // A press anywhere in the pane gives it the focus.
     list = std::move(list).on_mouse_down(

@@ -5,9 +5,13 @@
 #include "kelv/window/window.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/listing/grid_layout.h"
+#include "ui/listing/listing_panes.h"
+#include "ui/listing/listing_state.h"
 #include "ui/listing/pane_rows.h"
 
 namespace vorna::ui {
+
+using Cx = ExplorerView::Cx;
 
 namespace {
 
@@ -25,47 +29,47 @@ std::optional<GridMove> grid_move_of(const std::string& key) {
 GridLayout focused_grid_layout(const ExplorerView& view, const core::PaneSnapshot& pane) {
     const PaneRows rows(view.screen, view.screen.workspace.active_pane);
     const std::size_t count = rows.view() != nullptr ? rows.view()->entry_row_count() : 0;
-    return grid_layout(view.listing_cells->listing_width, pane.settings.tile_size,
+    return grid_layout(view.listing->listing_cells->listing_width, pane.settings.tile_size,
                        pane.settings.mode == core::ViewMode::gallery, count);
 }
 
 } // namespace
 
-bool ExplorerView::move_in_grid(const kelv::Keystroke& keystroke, Cx& cx) {
+bool move_in_grid(ExplorerView& view, const kelv::Keystroke& keystroke, ExplorerView::Cx& cx) {
     const kelv::Modifiers& held = keystroke.modifiers;
     const std::optional<GridMove> move = grid_move_of(keystroke.key);
     if (!move || held.control || held.alt || held.platform) return false;
-    const core::PaneSnapshot pane = focused_pane(false);
+    const core::PaneSnapshot pane = view.focused_pane(false);
     if (!is_grid(pane.settings.mode)) return false;
-    const PaneRows rows(screen, screen.workspace.active_pane);
+    const PaneRows rows(view.screen, view.screen.workspace.active_pane);
     if (rows.view() == nullptr || rows.view()->entry_row_count() == 0) return true;
-    const GridLayout layout = focused_grid_layout(*this, pane);
+    const GridLayout layout = focused_grid_layout(view, pane);
     const std::size_t to = grid_move(rows.view()->cursor_row_index(), layout.count, layout.columns, *move);
     if (held.shift && !rows.view()->anchor && rows.view()->cursor) {
         // The range grows from where the cursor was, as it does in the lists.
-        dispatch({core::ScreenCommand::SelectRow{.index = *rows.view()->cursor_row_index()}}, cx);
+        view.dispatch({core::ScreenCommand::SelectRow{.index = *rows.view()->cursor_row_index()}}, cx);
     }
-    dispatch({core::ScreenCommand::SelectRow{.index = to, .extend = held.shift}}, cx);
+    view.dispatch({core::ScreenCommand::SelectRow{.index = to, .extend = held.shift}}, cx);
     return true;
 }
 
-std::uint64_t ExplorerView::listing_page() const {
-    const core::PaneSnapshot pane = focused_pane(false);
-    const std::size_t rows = listing_scroll.page_rows();
-    return is_grid(pane.settings.mode) ? rows * focused_grid_layout(*this, pane).columns : rows;
+std::uint64_t listing_page(const ExplorerView& view) {
+    const core::PaneSnapshot pane = view.focused_pane(false);
+    const std::size_t rows = view.listing->listing_scroll.page_rows();
+    return is_grid(pane.settings.mode) ? rows * focused_grid_layout(view, pane).columns : rows;
 }
 
-void ExplorerView::reveal_listing_row(std::size_t row) {
-    const core::PaneSnapshot pane = focused_pane(false);
+void reveal_listing_row(ExplorerView& view, std::size_t row) {
+    const core::PaneSnapshot pane = view.focused_pane(false);
     if (!is_grid(pane.settings.mode)) {
-        listing_scroll.scroll_to_item(row);
+        view.listing->listing_scroll.scroll_to_item(row);
         return;
     }
     // The grid draws entries only, in rows of tiles.
-    const PaneRows rows(screen, screen.workspace.active_pane);
+    const PaneRows rows(view.screen, view.screen.workspace.active_pane);
     if (rows.view() == nullptr || row >= rows.count()) return;
     if (const std::optional<std::size_t> position = rows.position(row)) {
-        listing_scroll.scroll_to_item(*position / focused_grid_layout(*this, pane).columns);
+        view.listing->listing_scroll.scroll_to_item(*position / focused_grid_layout(view, pane).columns);
     }
 }
 

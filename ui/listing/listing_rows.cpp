@@ -3,6 +3,9 @@
 #include "core/path/path.h"
 #include "kelv/element/media.h"
 #include "kelv/window/window.h"
+#include "ui/explorer/drag_items.h"
+#include "ui/listing/inline_rename.h"
+#include "ui/listing/listing_panes.h"
 #include "uikit/icons.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/explorer/effects.h"
@@ -23,19 +26,19 @@ kelv::Div entry_element(ExplorerView& view, const PaneRows& rows, std::size_t in
         element = std::move(element).hover([hover](kelv::Style& style) { style.background = hover; });
     }
     if (rows.cursor(index)) element = std::move(element).aria_state("current");
-    if (rows.view() != nullptr) element = view.attach_entry_drag(*rows.view(), entry, position, std::move(element), cx);
+    if (rows.view() != nullptr) element = attach_entry_drag(view, *rows.view(), entry, position, std::move(element), cx);
     return std::move(element)
         .on_mouse_down(kelv::MouseButton::left,
                        cx.listener<kelv::MouseDownEvent>([position](ExplorerView& view, const kelv::MouseDownEvent& e,
                                                                     kelv::Window& window, Cx& cx) {
                            view.focus_handle.focus(window);
-                           view.press_entry(position, e, cx);
+                           press_entry(view, position, e, cx);
                        }))
         .on_mouse_down(kelv::MouseButton::right,
                        cx.listener<kelv::MouseDownEvent>([position](ExplorerView& view, const kelv::MouseDownEvent& e,
                                                                     kelv::Window& window, Cx& cx) {
                            view.focus_handle.focus(window);
-                           view.right_press_entry(position, e.position, cx);
+                           right_press_entry(view, position, e.position, cx);
                        }));
 }
 
@@ -54,7 +57,7 @@ kelv::AnyElement name_content(ExplorerView& view, const PaneRows& rows, const co
     auto name = kelv::div().flex_1().min_w(0).flex().items_center();
     const core::RenameState* rename = rows.rename();
     if (rename != nullptr && rename->path == entry.path) {
-        if (std::optional<kelv::AnyElement> field = view.render_rename_field(entry, height - 4, window, cx)) {
+        if (std::optional<kelv::AnyElement> field = render_rename_field(view, entry, height - 4, window, cx)) {
             return std::move(name).child(std::move(*field));
         }
     }

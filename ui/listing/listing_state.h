@@ -4,7 +4,10 @@
 // columns mode and the panes without focus are scrolled.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +17,7 @@
 #include "core/view_state/view_state.h"
 #include "kelv/element/element.h"
 #include "kelv/element/text_input.h"
+#include "kelv/element/virtual_list.h"
 
 namespace vorna::ui {
 
@@ -52,6 +56,23 @@ struct ListingCells {
 struct InlineRenameField {
     kelv::TextInputHandle input;
     std::string path; // the item the field edits
+};
+
+class RepaintSubscription;
+
+// The window's listing between frames, kept by the view (`view.listing`).
+struct ListingState {
+    std::shared_ptr<ListingCells> listing_cells = std::make_shared<ListingCells>();
+    ColumnResize column_resize;
+    std::uint8_t resized_column = no_column;
+    kelv::ScrollHandle table_scroll;
+    kelv::VirtualListHandle listing_scroll;
+    std::optional<InlineRenameField> rename_field;
+    std::map<std::string, ColumnFolder> column_folders; // columns mode, by folder path
+    ColumnStrip column_strip;
+    std::map<std::size_t, kelv::ScrollHandle> inactive_scrolls; // panes without focus, by pane
+    // The thumbnail, video-length and application-icon listeners; they end with the window.
+    std::array<std::shared_ptr<RepaintSubscription>, 3> repaint_subscriptions;
 };
 
 } // namespace vorna::ui

@@ -6,21 +6,29 @@
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "kelv/window/window.h"
+#include "ui/explorer/drag_items.h"
 #include "ui/explorer/search_player.h"
+#include "ui/listing/listing_panes.h"
+#include "ui/listing/listing_state.h"
 #include "ui/search/search_requests.h"
-#include "uikit/buttons.h"
-#include "uikit/empty_state.h"
-#include "uikit/frames.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/explorer/effects.h"
+#include "ui/explorer/trash_actions.h"
 #include "ui/listing/app_icons.h"
 #include "ui/listing/pane_rows.h"
 #include "ui/listing/thumbnail_workers.h"
-#include "ui/sheets/delete_sheet.h"
+#include "ui/menus/open_menus.h"
 #include "ui/search/search_view.h"
+#include "ui/sheets/delete_sheet.h"
+#include "ui/sheets/sheet_host.h"
 #include "ui/storage/storage_view.h"
+#include "uikit/buttons.h"
+#include "uikit/empty_state.h"
+#include "uikit/frames.h"
 
 namespace vorna::ui {
+
+using Cx = ExplorerView::Cx;
 
 namespace {
 
@@ -28,12 +36,12 @@ bool is_trash(const core::PaneSnapshot& pane) { return std::holds_alternative<co
 
 } // namespace
 
-kelv::AnyElement ExplorerView::render_listing(const core::PaneSnapshot& pane, kelv::Window& window, Cx& cx) {
-    const core::PaneLayout layout = screen.workspace.layout;
+kelv::AnyElement render_listing(ExplorerView& view, const core::PaneSnapshot& pane, kelv::Window& window, ExplorerView::Cx& cx) {
+    const core::PaneLayout layout = view.screen.workspace.layout;
     auto area = kelv::div().id("panes").flex_1().min_w(0).min_h(0).h_full().flex();
-    if (layout.kind == core::PaneLayout::grid && screen.workspace.panes.size() > 2) {
+    if (layout.kind == core::PaneLayout::grid && view.screen.workspace.panes.size() > 2) {
         // Two by two: two rows of two panes.
-        std::vector<kelv::AnyElement> panes = render_panes(pane, window, cx);
+        std::vector<kelv::AnyElement> panes = render_panes(view, pane, window, cx);
         auto top = kelv::div().flex_1().min_h(0).w_full().flex().flex_row();
         auto bottom = kelv::div().flex_1().min_h(0).w_full().flex().flex_row();
         for (std::size_t i = 0; i < panes.size(); ++i) {
@@ -46,30 +54,30 @@ kelv::AnyElement ExplorerView::render_listing(const core::PaneSnapshot& pane, ke
         return std::move(area).flex_col().child(std::move(top)).child(std::move(bottom));
     }
     area = core::is_rows_layout(layout) ? std::move(area).flex_col() : std::move(area).flex_row();
-    return std::move(area).children_from(render_panes(pane, window, cx));
+    return std::move(area).children_from(render_panes(view, pane, window, cx));
 }
 
-std::vector<kelv::AnyElement> ExplorerView::render_panes(const core::PaneSnapshot& pane, kelv::Window& window, Cx& cx) {
-    const core::UiLanguage lang = language();
+std::vector<kelv::AnyElement> render_panes(ExplorerView& view, const core::PaneSnapshot& pane, kelv::Window& window, ExplorerView::Cx& cx) {
+    const core::UiLanguage lang = view.language();
     std::vector<kelv::AnyElement> panes;
-    const std::size_t count = screen.workspace.panes.size();
+    const std::size_t count = view.screen.workspace.panes.size();
     for (std::size_t index = 0; index < count; ++index) {
         auto frame = kelv::div().id(kelv::ElementId("pane", index)).flex_1().min_w(0).min_h(0).flex().flex_col();
-        if (const core::Pane& shown = screen.workspace.panes[index]; !shown.tabs.empty()) {
+        if (const core::Pane& shown = view.screen.workspace.panes[index]; !shown.tabs.empty()) {
             const core::Tab& tab = shown.tabs[std::min<std::size_t>(shown.active, shown.tabs.size() - 1)];
-            frame = attach_pane_drop_target(std::move(frame), cx.weak_entity(), tab.current(), uikit::hsla(palette.accent_soft));
+            frame = attach_pane_drop_target(std::move(frame), cx.weak_entity(), tab.current(), uikit::hsla(view.palette.accent_soft));
         }
         if (index > 0) {
-            frame = core::is_rows_layout(screen.workspace.layout) ? std::move(frame).border_t(1) : std::move(frame).border_l(1);
-            frame = std::move(frame).border_color(uikit::hsla(palette.separator));
+            frame = core::is_rows_layout(view.screen.workspace.layout) ? std::move(frame).border_t(1) : std::move(frame).border_l(1);
+            frame = std::move(frame).border_color(uikit::hsla(view.palette.separator));
         }
-        if (index != screen.workspace.active_pane) {
-            panes.push_back(std::move(frame).child(render_inactive_pane(index, window, cx)));
+        if (index != view.screen.workspace.active_pane) {
+            panes.push_back(std::move(frame).child(render_inactive_pane(view, index, window, cx)));
             continue;
         }
 
         if (is_trash(pane)) {
-            const std::vector<std::string> selected = screen.active_tab_snapshot();
+            const std::vector<std::string> selected = view.screen.active_tab_snapshot();
             const bool has_entries = pane.entry_count > 0;
             auto banner = kelv::div()
                               .id("trash-banner")
@@ -80,20 +88,20 @@ std::vector<kelv::AnyElement> ExplorerView::render_panes(const core::PaneSnapsho
                               .px(16)
                               .py(8)
                               .flex_none()
-                              .bg(uikit::hsla(palette.surface))
+                              .bg(uikit::hsla(view.palette.surface))
                               .border_b(1)
-                              .border_color(uikit::hsla(palette.separator))
+                              .border_color(uikit::hsla(view.palette.separator))
                               .child(kelv::div().flex_1())
                               .child(uikit::secondary_button(
                                   {.on_click = uikit::click_handler([weak = cx.weak_entity(), selected](
                                                                         const kelv::ClickEvent&, kelv::Window&, kelv::App& app) {
-                                       weak.update(app, [&](ExplorerView& view, Cx& cx) { view.restore_from_trash(selected, cx); });
+                                       weak.update(app, [&](ExplorerView& view, Cx& cx) { restore_from_trash(view, selected, cx); });
                                    }),
                                    .id = "trash-restore",
                                    .label = std::string(core::ui_text(lang, core::text::restore)),
                                    .height = 28,
                                    .enabled = !selected.empty()},
-                                  palette))
+                                  view.palette))
                               .child(uikit::secondary_button(
                                   {.on_click = uikit::click_handler([weak = cx.weak_entity(), selected](
                                                                         const kelv::ClickEvent&, kelv::Window&, kelv::App& app) {
@@ -103,12 +111,12 @@ std::vector<kelv::AnyElement> ExplorerView::render_panes(const core::PaneSnapsho
                                    .label = std::string(core::ui_text(lang, core::text::delete_permanently)),
                                    .height = 28,
                                    .enabled = !selected.empty()},
-                                  palette))
+                                  view.palette))
                               .child(uikit::secondary_button(
                                   {.on_click = uikit::click_handler(
                                        [weak = cx.weak_entity()](const kelv::ClickEvent&, kelv::Window&, kelv::App& app) {
                                            weak.update(app, [&](ExplorerView& view, Cx& cx) {
-                                               view.open_sheet(Sheet{sheet::EmptyTrash{}}, cx);
+                                               open_sheet(view, Sheet{sheet::EmptyTrash{}}, cx);
                                            });
                                        }),
                                    .id = "trash-empty",
@@ -116,50 +124,51 @@ std::vector<kelv::AnyElement> ExplorerView::render_panes(const core::PaneSnapsho
                                    .height = 28,
                                    .enabled = has_entries,
                                    .danger = true},
-                                  palette));
+                                  view.palette));
             frame = std::move(frame).child(std::move(banner));
         }
 
-        if (search_shown(*this, cx.app())) {
-            frame = std::move(frame).child(kelv::view(search_view));
-            if (std::optional<kelv::AnyElement> player = render_search_player(*this, cx)) frame = std::move(frame).child(std::move(*player));
+        if (search_shown(view, cx.app())) {
+            frame = std::move(frame).child(kelv::view(view.search_view));
+            if (std::optional<kelv::AnyElement> player = render_search_player(view, cx)) frame = std::move(frame).child(std::move(*player));
             panes.push_back(std::move(frame));
             continue;
         }
-        if (storage_view_folder(*this, pane)) {
-            panes.push_back(std::move(frame).child(kelv::view(storage)));
+        if (storage_view_folder(view, pane)) {
+            panes.push_back(std::move(frame).child(kelv::view(view.storage)));
             continue;
         }
-        const PaneRows rows(screen, index);
-        if (rename_field && (rows.rename() == nullptr || rows.rename()->path != rename_field->path)) {
+        const PaneRows rows(view.screen, index);
+        if (view.listing->rename_field && (rows.rename() == nullptr || rows.rename()->path != view.listing->rename_field->path)) {
             // The rename ended (Escape, or committed): the keys go back to the listing.
-            rename_field.reset();
-            focus_handle.focus(window);
+            view.listing->rename_field.reset();
+            view.focus_handle.focus(window);
         }
         kelv::AnyElement body;
         if (pane.error) {
-            body = uikit::empty_state("circle-x", std::string(core::ui_text(lang, core::text::cannot_open_folder)), *pane.error, palette);
+            body = uikit::empty_state("circle-x", std::string(core::ui_text(lang, core::text::cannot_open_folder)), *pane.error, view.palette);
         } else if (rows.count() == 0 && (pane.waiting || pane.loading)) {
             body = kelv::div().id("listing-loading").flex_1();
         } else if (rows.count() == 0 && pane.settings.mode != core::ViewMode::columns) {
             body = uikit::empty_state(is_trash(pane) ? "trash-2" : "folder-open",
                                       std::string(core::ui_text(lang, is_trash(pane) ? core::text::trash_is_empty
                                                                                      : core::text::folder_is_empty)),
-                                      std::nullopt, palette);
+                                      std::nullopt, view.palette);
         } else {
             switch (pane.settings.mode) {
             case core::ViewMode::details:
-            case core::ViewMode::grouped: body = render_file_table(pane, window, cx); break;
-            case core::ViewMode::list: body = render_simple_list(pane, window, cx); break;
-            case core::ViewMode::icons: body = render_tile_grid(pane, false, window, cx); break;
-            case core::ViewMode::gallery: body = render_tile_grid(pane, true, window, cx); break;
-            case core::ViewMode::columns: body = render_column_view(pane, window, cx); break;
+            case core::ViewMode::grouped: body = render_file_table(view, pane, window, cx); break;
+            case core::ViewMode::list: body = render_simple_list(view, pane, window, cx); break;
+            case core::ViewMode::icons: body = render_tile_grid(view, pane, false, window, cx); break;
+            case core::ViewMode::gallery: body = render_tile_grid(view, pane, true, window, cx); break;
+            case core::ViewMode::columns: body = render_column_view(view, pane, window, cx); break;
             }
         }
         // A right press on a row opened the items menu already on its way here.
         auto background_menu = cx.listener<kelv::MouseDownEvent>(
             [](ExplorerView& view, const kelv::MouseDownEvent& e, kelv::Window&, Cx& cx) {
-                if (!std::exchange(view.context_menu_opened, false)) view.open_context_menu(ContextMenuTarget::Background, e.position, cx);
+                if (!std::exchange(view.menus->context_menu_opened, false))
+                    open_context_menu(view, ContextMenuTarget::Background, e.position, cx);
             });
         panes.push_back(std::move(frame).child(kelv::div()
                                                    .id("listing-background")

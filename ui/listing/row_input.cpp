@@ -4,57 +4,63 @@
 #include "core/view_state/column_resize.h"
 #include "kelv/window/window.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/listing/inline_rename.h"
+#include "ui/listing/listing_panes.h"
+#include "ui/listing/listing_state.h"
+#include "ui/menus/open_menus.h"
 
 namespace vorna::ui {
 
-void ExplorerView::press_entry(std::size_t position, const kelv::MouseDownEvent& event, Cx& cx) {
-    if (rename_field) commit_inline_rename(cx);
+using Cx = ExplorerView::Cx;
+
+void press_entry(ExplorerView& view, std::size_t position, const kelv::MouseDownEvent& event, ExplorerView::Cx& cx) {
+    if (view.listing->rename_field) commit_inline_rename(view, cx);
     const kelv::Modifiers& held = event.modifiers;
     if (event.click_count >= 2) {
-        dispatch({core::ScreenCommand::ActivateRow{position}}, cx);
+        view.dispatch({core::ScreenCommand::ActivateRow{position}}, cx);
         return;
     }
     // A plain press on a selected row keeps the selection, so that a drag
     // carries all of it.
-    if (!held.shift && !held.control && position_selected(position)) return;
-    dispatch({core::ScreenCommand::SelectRow{.index = position, .extend = held.shift, .toggle = held.control}}, cx);
+    if (!held.shift && !held.control && position_selected(view, position)) return;
+    view.dispatch({core::ScreenCommand::SelectRow{.index = position, .extend = held.shift, .toggle = held.control}}, cx);
 }
 
-bool ExplorerView::position_selected(std::size_t position) const {
-    const auto tab = screen.views.find(screen.focused_tab_id());
-    if (tab == screen.views.end()) return false;
+bool position_selected(const ExplorerView& view, std::size_t position) {
+    const auto tab = view.screen.views.find(view.screen.focused_tab_id());
+    if (tab == view.screen.views.end()) return false;
     const core::View& shown = tab->second.view;
     return position < shown.entry_row_count() && shown.is_selected(shown.entry_row(position).entry->path);
 }
 
-void ExplorerView::right_press_entry(std::size_t position, kelv::Point at, Cx& cx) {
-    if (rename_field) commit_inline_rename(cx);
+void right_press_entry(ExplorerView& view, std::size_t position, kelv::Point at, ExplorerView::Cx& cx) {
+    if (view.listing->rename_field) commit_inline_rename(view, cx);
     // A row that is not (or no longer) shown is selected alone, which the
     // reducer leaves alone; the menu then opens for what is selected.
-    if (!position_selected(position)) dispatch({core::ScreenCommand::SelectRow{.index = position}}, cx);
-    open_context_menu(ContextMenuTarget::Items, at, cx);
+    if (!position_selected(view, position)) view.dispatch({core::ScreenCommand::SelectRow{.index = position}}, cx);
+    open_context_menu(view, ContextMenuTarget::Items, at, cx);
 }
 
-void ExplorerView::root_mouse_up(const kelv::MouseUpEvent&, kelv::Window&, Cx& cx) {
-    column_resize.column = no_column;
-    const std::uint8_t resized = std::exchange(resized_column, no_column);
+void root_mouse_up(ExplorerView& view, const kelv::MouseUpEvent&, kelv::Window&, ExplorerView::Cx& cx) {
+    view.listing->column_resize.column = no_column;
+    const std::uint8_t resized = std::exchange(view.listing->resized_column, no_column);
     if (resized == no_column) return;
     const auto column = static_cast<core::ListColumn>(resized);
-    dispatch({core::ScreenCommand::SetColumnWidth{.width = screen.view_state.column_width(column), .column = column}}, cx);
+    view.dispatch({core::ScreenCommand::SetColumnWidth{.width = view.screen.view_state.column_width(column), .column = column}}, cx);
 }
 
-void ExplorerView::listing_mouse_move(const kelv::MouseMoveEvent& event, kelv::Window&, Cx& cx) {
-    if (column_resize.column == no_column) return;
+void listing_mouse_move(ExplorerView& view, const kelv::MouseMoveEvent& event, kelv::Window&, ExplorerView::Cx& cx) {
+    if (view.listing->column_resize.column == no_column) return;
     if (event.pressed_button != kelv::MouseButton::left) {
-        column_resize.column = no_column;
+        view.listing->column_resize.column = no_column;
         return;
     }
-    const auto column = static_cast<core::ListColumn>(column_resize.column);
-    const double width = core::resize_column_width(column, column_resize.start_width, event.position.x - column_resize.start_x);
+    const auto column = static_cast<core::ListColumn>(view.listing->column_resize.column);
+    const double width = core::resize_column_width(column, view.listing->column_resize.start_width, event.position.x - view.listing->column_resize.start_x);
     // Every move of a drag counts as a resize, one that ends at the old
     // width too: the release then stores the width the column shows.
-    screen.view_state.set_column_width(column, width);
-    resized_column = column_resize.column;
+    view.screen.view_state.set_column_width(column, width);
+    view.listing->resized_column = view.listing->column_resize.column;
     cx.notify();
 }
 

@@ -12,7 +12,9 @@
 #include "ui/explorer/explorer_test_harness.h"
 #include "ui/listing/column_fit.h"
 #include "ui/listing/listing_cells.h"
+#include "ui/listing/listing_state.h"
 #include "ui/listing/pane_rows.h"
+#include "ui/menus/open_menus.h"
 
 namespace vorna::ui {
 namespace {
@@ -54,11 +56,11 @@ protected:
         return names;
     }
     std::optional<ContextMenuTarget::Kind> open_menu() {
-        const std::optional<ContextMenu>& menu = h.read(view).context_menu;
+        const std::optional<ContextMenu>& menu = h.read(view).menus->context_menu;
         return menu ? std::optional(menu->target.kind) : std::nullopt;
     }
     void close_menu() {
-        h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.close_context_menu(cx); });
+        h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { close_context_menu(v, cx); });
     }
 };
 
@@ -105,7 +107,7 @@ TEST_F(RowInput, ARightPressOpensTheRowMenuOrTheBackgroundMenuInTheActivePaneAnd
     press(centre("row:1"), kelv::MouseButton::right);
     EXPECT_EQ(open_menu(), ContextMenuTarget::Items);
     EXPECT_EQ(selected(), (std::vector<std::string>{"a.txt", "b.txt"}));
-    EXPECT_FALSE(h.read(view).context_menu_opened) << "the pane's frame took the row's mark";
+    EXPECT_FALSE(h.read(view).menus->context_menu_opened) << "the pane's frame took the row's mark";
     close_menu();
     // On another row: that row alone.
     press(centre("row:2"), kelv::MouseButton::right);
@@ -140,7 +142,7 @@ TEST_F(RowInput, ADividerPressStartsAResizeAndADoublePressFitsTheColumn) {
     const auto width_of = [&](core::ListColumn column) { return h.read(view).screen.view_state.column_width(column); };
 
     h.t.mouse_down(window(), edge(core::ListColumn::size));
-    EXPECT_EQ(h.read(view).column_resize.column, static_cast<std::uint8_t>(core::ListColumn::size));
+    EXPECT_EQ(h.read(view).listing->column_resize.column, static_cast<std::uint8_t>(core::ListColumn::size));
     h.t.mouse_up(window(), edge(core::ListColumn::size));
     h.t.run_until_parked();
 
@@ -156,7 +158,7 @@ TEST_F(RowInput, ADividerPressStartsAResizeAndADoublePressFitsTheColumn) {
     press(edge(core::ListColumn::version), kelv::MouseButton::left, 1);
     press(edge(core::ListColumn::version), kelv::MouseButton::left, 2);
     EXPECT_EQ(width_of(core::ListColumn::version), expected);
-    EXPECT_EQ(h.read(view).column_resize.column, no_column) << "the fit ends the resize its first press began";
+    EXPECT_EQ(h.read(view).listing->column_resize.column, no_column) << "the fit ends the resize its first press began";
     EXPECT_EQ(h.read(view).focused_pane().settings.sort_key, core::ListColumn::name) << "the presses did not sort";
     EXPECT_TRUE(h.read(view).screen.view_state.widths.contains(core::ListColumn::name)) << "the names were pinned first";
 

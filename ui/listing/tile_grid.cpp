@@ -6,6 +6,8 @@
 #include "core/text/date_format.h"
 #include "kelv/element/virtual_list.h"
 #include "kelv/window/window.h"
+#include "ui/listing/listing_panes.h"
+#include "ui/listing/listing_state.h"
 #include "uikit/scroll_bar.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/listing/grid_layout.h"
@@ -16,6 +18,8 @@
 #include "ui/listing/video_durations.h"
 
 namespace vorna::ui {
+
+using Cx = ExplorerView::Cx;
 
 namespace {
 
@@ -70,15 +74,15 @@ kelv::AnyElement grid_tile(ExplorerView& view, const PaneRows& rows, std::size_t
 
 } // namespace
 
-kelv::AnyElement ExplorerView::render_tile_grid(const core::PaneSnapshot& pane, bool gallery, kelv::Window&, Cx& cx) {
-    const PaneRows rows(screen, screen.workspace.active_pane);
+kelv::AnyElement render_tile_grid(ExplorerView& view, const core::PaneSnapshot& pane, bool gallery, kelv::Window&, ExplorerView::Cx& cx) {
+    const PaneRows rows(view.screen, view.screen.workspace.active_pane);
     const std::size_t count = rows.view() != nullptr ? rows.view()->entry_row_count() : 0;
-    const GridLayout layout = grid_layout(listing_cells->listing_width, pane.settings.tile_size, gallery, count);
+    const GridLayout layout = grid_layout(view.listing->listing_cells->listing_width, pane.settings.tile_size, gallery, count);
     auto grid = kelv::virtual_list(cx, "grid", layout.rows(),
                               [layout](ExplorerView& view, const kelv::ItemPlace& at, kelv::Window&, Cx& cx) {
                                   // The columns follow the width: a new width draws the grid again.
-                                  if (std::abs(at.width - view.listing_cells->listing_width) > 0.5f) {
-                                      view.listing_cells->listing_width = at.width;
+                                  if (std::abs(at.width - view.listing->listing_cells->listing_width) > 0.5f) {
+                                      view.listing->listing_cells->listing_width = at.width;
                                       cx.notify();
                                   }
                                   const PaneRows rows(view.screen, view.screen.workspace.active_pane);
@@ -91,12 +95,12 @@ kelv::AnyElement ExplorerView::render_tile_grid(const core::PaneSnapshot& pane, 
                                   return std::move(built.front());
                               })
         .item_height(layout.row_height())
-        .track(listing_scroll)
+        .track(view.listing->listing_scroll)
         .pt(grid_first_row_padding)
         .flex_1()
         .min_h(0)
         .w_full();
-    return uikit::scroll_frame(std::move(grid), "listing-scroll-bar", listing_scroll.scroll())
+    return uikit::scroll_frame(std::move(grid), "listing-scroll-bar", view.listing->listing_scroll.scroll())
         .flex_1()
         .min_h(0)
         .w_full();

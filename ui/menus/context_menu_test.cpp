@@ -10,6 +10,7 @@
 #include "kelv/window/window.h"
 #include "test_support/temp_folder.h"
 #include "ui/explorer/explorer_test_harness.h"
+#include "ui/menus/open_menus.h"
 
 namespace vorna::ui {
 namespace {
@@ -59,13 +60,13 @@ protected:
         }
     }
     void open_menu(ContextMenuTarget target) {
-        h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { v.open_context_menu(target, {10, 10}, cx); });
+        h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { open_context_menu(v, target, {10, 10}, cx); });
     }
     // "label" when enabled, "label (off)" when not, in menu order; headers and separators left out.
     Strings items() {
         Strings shown;
-        if (!h.read(view).context_menu) return shown;
-        for (const core::ContextMenuItem& item : h.read(view).context_menu->items) {
+        if (!h.read(view).menus->context_menu) return shown;
+        for (const core::ContextMenuItem& item : h.read(view).menus->context_menu->items) {
             if (item.label.kind == core::MenuLabel::Item) shown.push_back(item.label.text + (item.enabled ? "" : " (off)"));
         }
         return shown;
@@ -75,7 +76,7 @@ protected:
         return std::find(all.begin(), all.end(), entry) != all.end();
     }
     std::optional<std::string> highlighted_label() {
-        const auto& menu = h.read(view).context_menu;
+        const auto& menu = h.read(view).menus->context_menu;
         if (!menu || !menu->highlighted) return std::nullopt;
         return menu->items[*menu->highlighted].label.text;
     }
@@ -133,7 +134,8 @@ TEST_F(ContextMenuTest, RowsCarryIconsAndTheHintsOfTheCurrentShortcuts) {
     select({"a.txt"});
     open_menu(ContextMenuTarget::Items);
     const auto row = [&](std::string_view label) -> std::optional<uikit::DropdownItem::Item> {
-        for (const uikit::DropdownItem& entry : context_menu_items(h.read(view).context_menu->items, h.read(view).shortcuts)) {
+        for (const uikit::DropdownItem& entry :
+             context_menu_items(h.read(view).menus->context_menu->items, h.read(view).shortcuts)) {
             const auto* item = std::get_if<uikit::DropdownItem::Item>(&entry.value);
             if (item != nullptr && item->label == label) return *item;
         }
@@ -163,33 +165,33 @@ TEST_F(ContextMenuTest, RightPressesOpenTheMenuOfWhatWasPressed) {
     });
     h.t.run_until_parked();
     right_press("row:1");
-    ASSERT_TRUE(h.read(view).context_menu);
-    EXPECT_EQ(h.read(view).context_menu->target.kind, ContextMenuTarget::Items);
+    ASSERT_TRUE(h.read(view).menus->context_menu);
+    EXPECT_EQ(h.read(view).menus->context_menu->target.kind, ContextMenuTarget::Items);
     EXPECT_EQ(h.read(view).screen.active_tab_snapshot(), Strings{(place / "a.txt").string()});
     EXPECT_TRUE(h.t.bounds_of(window(), "context-menu"));
 
     h.t.key(window(), "escape");
-    EXPECT_FALSE(h.read(view).context_menu);
+    EXPECT_FALSE(h.read(view).menus->context_menu);
     // Below the last row: the folder's own menu.
     const kelv::Bounds listing = *h.t.bounds_of(window(), "listing-background");
     const kelv::Point empty{listing.origin.x + 40, listing.origin.y + listing.size.height - 10};
     h.t.mouse_down(window(), empty, kelv::MouseButton::right);
     h.t.mouse_up(window(), empty, kelv::MouseButton::right);
-    ASSERT_TRUE(h.read(view).context_menu);
-    EXPECT_EQ(h.read(view).context_menu->target.kind, ContextMenuTarget::Background);
+    ASSERT_TRUE(h.read(view).menus->context_menu);
+    EXPECT_EQ(h.read(view).menus->context_menu->target.kind, ContextMenuTarget::Background);
 
     h.t.key(window(), "escape");
     right_press("column:3");
-    ASSERT_TRUE(h.read(view).context_menu);
-    EXPECT_EQ(h.read(view).context_menu->target.kind, ContextMenuTarget::Columns);
+    ASSERT_TRUE(h.read(view).menus->context_menu);
+    EXPECT_EQ(h.read(view).menus->context_menu->target.kind, ContextMenuTarget::Columns);
     EXPECT_TRUE(has("Name (off)"));
     EXPECT_EQ(highlighted_label(), "Date Modified") << "the first visible column other than Name";
 
     h.t.key(window(), "escape");
     const std::uint64_t tab_id = h.read(view).focused_pane().tabs[0].id;
     right_press("tab:" + std::to_string(tab_id) + ":label");
-    ASSERT_TRUE(h.read(view).context_menu);
-    EXPECT_EQ(h.read(view).context_menu->target, ContextMenuTarget::tab_at(0, 0));
+    ASSERT_TRUE(h.read(view).menus->context_menu);
+    EXPECT_EQ(h.read(view).menus->context_menu->target, ContextMenuTarget::tab_at(0, 0));
 }
 
 TEST_F(ContextMenuTest, KeysOfAnOpenMenuMoveTheHighlightChooseAndClose) {
@@ -212,34 +214,34 @@ TEST_F(ContextMenuTest, KeysOfAnOpenMenuMoveTheHighlightChooseAndClose) {
     h.t.key(window(), "shift-down");
     EXPECT_EQ(highlighted_label(), "Copy Path");
     h.t.key(window(), "a"); // any other key stays with the menu
-    EXPECT_TRUE(h.read(view).context_menu);
+    EXPECT_TRUE(h.read(view).menus->context_menu);
     EXPECT_EQ(h.read(view).screen.active_tab_snapshot(), Strings{(place / "a.txt").string()});
 
     h.t.key(window(), "enter");
-    EXPECT_FALSE(h.read(view).context_menu);
+    EXPECT_FALSE(h.read(view).menus->context_menu);
     EXPECT_EQ(h.t.platform().read_from_clipboard()->text(), (place / "a.txt").string());
 
     open_menu(ContextMenuTarget::LayoutMenu);
     EXPECT_EQ(highlighted_label(), "No Split") << "the current layout";
     h.t.key(window(), "escape");
-    EXPECT_FALSE(h.read(view).context_menu);
+    EXPECT_FALSE(h.read(view).menus->context_menu);
 
     // The menu key opens the items menu of the selection; Tab closes it too.
     h.t.key(window(), "menu");
-    ASSERT_TRUE(h.read(view).context_menu);
-    EXPECT_EQ(h.read(view).context_menu->target.kind, ContextMenuTarget::Items);
+    ASSERT_TRUE(h.read(view).menus->context_menu);
+    EXPECT_EQ(h.read(view).menus->context_menu->target.kind, ContextMenuTarget::Items);
     h.t.key(window(), "tab");
-    EXPECT_FALSE(h.read(view).context_menu);
+    EXPECT_FALSE(h.read(view).menus->context_menu);
 }
 
 TEST_F(ContextMenuTest, AMenuFromTheKeyboardOpensOnTheRowOfTheSelection) {
     view = h.open(place.string());
     select({"b.txt"});
     h.t.key(window(), "shift-f10");
-    ASSERT_TRUE(h.read(view).context_menu);
+    ASSERT_TRUE(h.read(view).menus->context_menu);
     const std::optional<kelv::Bounds> row = h.t.bounds_of(window(), "row:2"); // sub, a.txt, b.txt
     ASSERT_TRUE(row);
-    const kelv::Point at = h.read(view).context_menu->position;
+    const kelv::Point at = h.read(view).menus->context_menu->position;
     EXPECT_FLOAT_EQ(at.x, row->left() + std::min(row->size.width / 2, 48.f));
     EXPECT_FLOAT_EQ(at.y, row->top() + row->size.height / 2);
 

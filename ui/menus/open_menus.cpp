@@ -8,7 +8,10 @@
 #include "core/path/path.h"
 #include "kelv/window/window.h"
 #include "platform/core_os/item_status.h"
+#include "ui/explorer/archive_jobs.h"
+#include "ui/explorer/context_commands.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/menus/open_menus.h"
 
 namespace vorna::ui {
 
@@ -61,70 +64,77 @@ kelv::Point keyboard_menu_position(const std::optional<kelv::Bounds>& row) {
     return kelv::Point{row->left() + std::min(row->size.width / 2, 48.f), row->top() + row->size.height / 2};
 }
 
-void ExplorerView::open_context_menu(ContextMenuTarget target, kelv::Point position, Cx& cx) {
-    const core::UiLanguage lang = language();
-    const std::optional<std::string> folder = focused_folder();
-    const bool can_paste = screen.clipboard.has_value() && !screen.clipboard->paths.empty();
-    const core::FolderMenuContext folder_context{
-        .can_paste = can_paste, .no_folder = !folder, .is_favorite = folder && core::contains_path_key(favorite_paths, *folder)};
+void open_context_menu(ExplorerView& view, ContextMenuTarget target, kelv::Point position, ExplorerView::Cx& cx) {
+    const core::UiLanguage lang = view.language();
+    const std::optional<std::string> folder = view.focused_folder();
+    const bool can_paste = view.screen.clipboard.has_value() && !view.screen.clipboard->paths.empty();
+    const core::FolderMenuContext folder_context{.can_paste = can_paste,
+                                                 .no_folder = !folder,
+                                                 .is_favorite =
+                                                     folder && core::contains_path_key(view.favorite_paths, *folder)};
 
     std::vector<std::string> selection;
     if (target.kind == ContextMenuTarget::Items) {
-        selection = screen.active_tab_snapshot();
+        selection = view.screen.active_tab_snapshot();
         if (selection.empty()) target = ContextMenuTarget::Background;
     }
 
     std::vector<core::ContextMenuItem> items;
     switch (target.kind) {
     case ContextMenuTarget::Items: {
-        const std::optional<std::string> single_folder = selected_single_folder();
+        const std::optional<std::string> single_folder = selected_single_folder(view);
         items = core::item_menu_items(
             lang, {.count = selection.size(),
                    .is_folder = single_folder.has_value(),
-                   .has_root = std::any_of(selection.begin(), selection.end(), [](const std::string& p) { return is_root(p); }),
+                   .has_root =
+                       std::any_of(selection.begin(), selection.end(), [](const std::string& p) { return is_root(p); }),
                    .can_paste = can_paste,
-                   .offer_cut = shortcuts.profile != core::ShortcutProfile::mac,
-                   .is_favorite = single_folder && core::contains_path_key(favorite_paths, *single_folder),
+                   .offer_cut = view.shortcuts.profile != core::ShortcutProfile::mac,
+                   .is_favorite = single_folder && core::contains_path_key(view.favorite_paths, *single_folder),
                    .is_archive = is_selected_archive(selection),
-                   .archive_busy = !archive_jobs.empty(),
+                   .archive_busy = !view.archive->archive_jobs.empty(),
                    .no_folder = !folder});
         break;
     }
     case ContextMenuTarget::Background: items = core::folder_menu_items(lang, folder_context); break;
     case ContextMenuTarget::SidebarPlace:
-        items = core::sidebar_folder_menu_items(lang, core::contains_path_key(favorite_paths, target.place));
+        items = core::sidebar_folder_menu_items(lang, core::contains_path_key(view.favorite_paths, target.place));
         break;
     case ContextMenuTarget::NewItemMenu: items = core::new_item_menu_items(lang, folder.has_value()); break;
-    case ContextMenuTarget::LayoutMenu: items = core::layout_menu_items(lang, screen.workspace.layout); break;
+    case ContextMenuTarget::LayoutMenu:
+        items = core::layout_menu_items(lang, view.screen.workspace.layout);
+        break;
     case ContextMenuTarget::MoreMenu:
-        items = core::folder_menu_with_workspaces(lang, folder_context, saved_workspaces.menu_entries());
+        items = core::folder_menu_with_workspaces(lang, folder_context, view.saved_workspaces.menu_entries());
         break;
     case ContextMenuTarget::Tab: {
-        const auto& panes = screen.workspace.panes;
+        const auto& panes = view.screen.workspace.panes;
         const std::uint64_t tabs = target.pane < panes.size() ? panes[target.pane].tabs.size() : 1;
         items = core::tab_menu_items(lang, tabs, target.tab);
         break;
     }
     case ContextMenuTarget::Permission: {
-        const std::vector<std::string> selected = screen.active_tab_snapshot();
+        const std::vector<std::string> selected = view.screen.active_tab_snapshot();
         const std::optional<std::uint32_t> mode = selected.empty() ? std::nullopt : permission_bits(selected.front());
         items = core::permission_menu_items(lang, target.access_class, core::permission_level(mode, target.access_class));
         break;
     }
-    case ContextMenuTarget::Columns: items = core::column_menu_items(lang, focused_pane(false).visible_columns); break;
+    case ContextMenuTarget::Columns:
+        items = core::column_menu_items(lang, view.focused_pane(false).visible_columns);
+        break;
     }
 
     std::optional<std::size_t> highlighted = first_menu_highlight(items);
-    context_menu = ContextMenu{.items = std::move(items), .highlighted = highlighted, .position = position,
-                               .target = std::move(target)};
-    context_menu_opened = true;
+    view.menus->context_menu = ContextMenu{
+        .items = std::move(items), .highlighted = highlighted, .position = position, .target = std::move(target)};
+    view.menus->context_menu_opened = true;
     cx.notify();
 }
 
-std::optional<std::string> ExplorerView::selected_single_folder() const {
-    const auto tab = screen.views.find(screen.focused_tab_id());
+std::optional<std::string> selected_single_folder(const ExplorerView& view) {
+    const auto tab = view.screen.views.find(view.screen.focused_tab_id());
     // The count first: a large selection is not listed just to be refused.
-    if (tab == screen.views.end() || tab->second.view.selection.size() != 1) return std::nullopt;
+    if (tab == view.screen.views.end() || tab->second.view.selection.size() != 1) return std::nullopt;
     const std::vector<std::string> selection = tab->second.view.selected_paths();
     if (selection.size() != 1) return std::nullopt;
     const core::Entry* entry = tab->second.view.entry_by_path(selection.front());
@@ -132,52 +142,55 @@ std::optional<std::string> ExplorerView::selected_single_folder() const {
     return selection.front();
 }
 
-void ExplorerView::open_context_menu_from_keyboard(kelv::Window& window, Cx& cx) {
+void open_context_menu_from_keyboard(ExplorerView& view, kelv::Window& window, ExplorerView::Cx& cx) {
     // The menu is about the row under the cursor: select it first when it is not.
-    const auto tab = screen.views.find(screen.focused_tab_id());
-    if (tab != screen.views.end()) {
-        const core::View& view = tab->second.view;
-        if (const std::optional<std::string> cursor = view.cursor_path(); cursor && !view.is_selected(*cursor)) {
-            for (std::size_t position = 0; position < view.entry_row_count(); ++position) {
-                if (view.entry_row(position).entry->path == *cursor) {
-                    dispatch({core::ScreenCommand::SelectRow{.index = position}}, cx);
+    const auto tab = view.screen.views.find(view.screen.focused_tab_id());
+    if (tab != view.screen.views.end()) {
+        const core::View& listing = tab->second.view;
+        if (const std::optional<std::string> cursor = listing.cursor_path(); cursor && !listing.is_selected(*cursor)) {
+            for (std::size_t position = 0; position < listing.entry_row_count(); ++position) {
+                if (listing.entry_row(position).entry->path == *cursor) {
+                    view.dispatch({core::ScreenCommand::SelectRow{.index = position}}, cx);
                     break;
                 }
             }
         }
     }
-    open_context_menu(ContextMenuTarget::Items, keyboard_menu_position(context_menu_anchor(window)), cx);
+    open_context_menu(view, ContextMenuTarget::Items, keyboard_menu_position(context_menu_anchor(view, window)), cx);
 }
 
-std::optional<kelv::Bounds> ExplorerView::context_menu_anchor(const kelv::Window& window) const {
-    const kelv::Element* pane = window.element_by_id(kelv::ElementId("pane", screen.workspace.active_pane).text());
+std::optional<kelv::Bounds> context_menu_anchor(const ExplorerView& view, const kelv::Window& window) {
+    const kelv::Element* pane = window.element_by_id(kelv::ElementId("pane", view.screen.workspace.active_pane).text());
     return pane == nullptr ? std::nullopt : selected_row_bounds(*pane);
 }
 
-void ExplorerView::close_context_menu(Cx& cx) {
-    context_menu.reset();
-    context_menu_opened = false;
+void close_context_menu(ExplorerView& view, ExplorerView::Cx& cx) {
+    view.menus->context_menu.reset();
+    view.menus->context_menu_opened = false;
     cx.notify();
 }
 
-void ExplorerView::activate_context_menu_item(std::size_t index, kelv::Window& window, Cx& cx) {
-    std::optional<ContextMenu> menu = std::exchange(context_menu, std::nullopt);
+void activate_context_menu_item(ExplorerView& view, std::size_t index, kelv::Window& window, ExplorerView::Cx& cx) {
+    std::optional<ContextMenu> menu = std::exchange(view.menus->context_menu, std::nullopt);
     if (!menu) return;
-    context_menu_opened = false;
-    focus_handle.focus(window);
+    view.menus->context_menu_opened = false;
+    view.focus_handle.focus(window);
     if (index < menu->items.size()) {
         const core::ContextMenuItem& item = menu->items[index];
-        if (item.label.kind == core::MenuLabel::Item && item.enabled) run_context_command(item.command, menu->target, cx);
+        if (item.label.kind == core::MenuLabel::Item && item.enabled)
+            run_context_command(view, item.command, menu->target, cx);
     }
     cx.notify();
 }
 
-void ExplorerView::on_context_menu_key(const kelv::Keystroke& keystroke, kelv::Window& window, Cx& cx) {
-    if (!context_menu) return;
+void on_context_menu_key(ExplorerView& view, const kelv::Keystroke& keystroke, kelv::Window& window,
+                         ExplorerView::Cx& cx) {
+    if (!view.menus->context_menu) return;
     const std::string& key = keystroke.key;
     const auto step = [&](uikit::MenuStep how) {
-        context_menu->highlighted =
-            uikit::menu_step_highlight(context_menu_items(context_menu->items, shortcuts), context_menu->highlighted, how);
+        view.menus->context_menu->highlighted =
+            uikit::menu_step_highlight(context_menu_items(view.menus->context_menu->items, view.shortcuts),
+                                       view.menus->context_menu->highlighted, how);
         cx.notify();
     };
     if (key == "up") {
@@ -189,9 +202,10 @@ void ExplorerView::on_context_menu_key(const kelv::Keystroke& keystroke, kelv::W
     } else if (key == "end") {
         step(uikit::MenuStep::Last);
     } else if (key == "enter" || key == "space") {
-        if (context_menu->highlighted) activate_context_menu_item(*context_menu->highlighted, window, cx);
+        if (view.menus->context_menu->highlighted)
+            activate_context_menu_item(view, *view.menus->context_menu->highlighted, window, cx);
     } else if (key == "escape" || key == "tab") {
-        close_context_menu(cx);
+        close_context_menu(view, cx);
     }
 }
 

@@ -72,12 +72,16 @@ core::json::JsonValue finite_or_null(std::optional<double> value) {
 
 bool silent_audio_requested(const char* value) { return value != nullptr && std::strcmp(value, "silent") == 0; }
 
-std::shared_ptr<const kelv::ImageData> frame_image(const VideoFrame& frame) {
-    auto image = std::make_shared<kelv::ImageData>();
+std::shared_ptr<kelv::ImageData> frame_image(const VideoFrame& frame, std::shared_ptr<kelv::ImageData> reuse) {
+    // Writing over pixels already in memory spares the allocator fresh pages for every picture.
+    std::shared_ptr<kelv::ImageData> image =
+        reuse && reuse.use_count() == 1 ? std::move(reuse) : std::make_shared<kelv::ImageData>();
     image->width = frame.width;
     image->height = frame.height;
     image->format = kelv::PixelFormat::bgra;
     image->pixels.assign(frame.bgra.begin(), frame.bgra.end());
+    // The same address now shows another picture.
+    image->id = kelv::next_image_id();
     return image;
 }
 
@@ -148,6 +152,7 @@ void MediaPlayer::release() {
     cancel_poster();
     picture.reset();
     picture_image.reset();
+    spare_image.reset();
     released = true;
 }
 
@@ -175,6 +180,7 @@ bool MediaPlayer::poll_playback(Cx& cx) {
         polling = false;
         return false;
     }
+    const Shown before = shown();
     const platform::playback::PlaybackStatus status = engine->status();
     Picture frame = engine->current_frame();
     if (status.duration && std::isfinite(*status.duration) && *status.duration > 0) {
@@ -195,7 +201,7 @@ bool MediaPlayer::poll_playback(Cx& cx) {
         if (core.duration) core.position = *core.duration;
     }
     if (core.status.kind != Kind::Playing) engine.reset();
-    cx.notify();
+    if (!engine || shown() != before) cx.notify();
     if (engine) return polling;
     polling = false;
     return false;
@@ -212,8 +218,24 @@ void MediaPlayer::accept_poster_frame(std::optional<VideoFrame> frame, Cx& cx) {
 }
 
 void MediaPlayer::show_picture(Picture frame) {
-    picture_image = frame_image(*frame);
+    // The last frame drawn may still hold the current image, but no longer the one before it.
+    std::shared_ptr<kelv::ImageData> next = frame_image(*frame, std::move(spare_image));
+    spare_image = std::move(picture_image);
+    picture_image = std::move(next);
     picture = std::move(frame);
+}
+
+MediaPlayer::Shown MediaPlayer::shown() const {
+    // Half pixels of a bar not laid out yet: as fine as a wide one.
+    const double width = seek_bar->width > 0 ? double(seek_bar->width) : 1000.0;
+    long bar = -1;
+    if (core.duration && *core.duration > 0)
+        bar = std::lround(std::clamp(core.position / *core.duration, 0.0, 1.0) * width * 2);
+    return {.status = core.status.kind,
+            .duration = core.duration,
+            .time = media_time_text(core.position),
+            .bar = bar,
+            .image = picture_image.get()};
 }
 
 void MediaPlayer::apply_palette(const uikit::Palette& next, Cx& cx) {

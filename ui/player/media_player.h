@@ -72,7 +72,10 @@ struct MediaPlayer {
     std::shared_ptr<SeekBarCell> seek_bar = std::make_shared<SeekBarCell>();
     platform::StopToken::Ptr stop_token;
     Picture picture;
-    std::shared_ptr<const kelv::ImageData> picture_image; // what the stage draws of it
+    // What the stage draws of it, and the image before it, whose pixels the
+    // next picture takes over once no drawing holds it any more.
+    std::shared_ptr<kelv::ImageData> picture_image;
+    std::shared_ptr<kelv::ImageData> spare_image;
     uikit::Palette palette = uikit::Palette::for_mode(false);
     float stage_height = 180;
     bool silent = false;
@@ -102,12 +105,25 @@ struct MediaPlayer {
     kelv::AnyElement render(kelv::Window& window, Cx& cx);
 
 private:
+    // What a poll can change of the drawing; a poll that leaves it as it was
+    // asks for no redraw.
+    struct Shown {
+        core::PlaybackStatus::Kind status{};
+        std::optional<double> duration;
+        std::string time;
+        long bar = -1; // the played part of the bar in half pixels
+        const kelv::ImageData* image = nullptr;
+        bool operator==(const Shown&) const = default;
+    };
+    Shown shown() const;
     void show_picture(Picture frame);
     kelv::AnyElement control_button(std::string id, std::string icon, double value, std::string tooltip,
                                     core::PlayerCommand command, Cx& cx);
 };
 
-// The BGRA frame as the image the stage draws.
-std::shared_ptr<const kelv::ImageData> frame_image(const platform::playback::VideoFrame& frame);
+// The BGRA frame as the image the stage draws, written into `reuse` when
+// nobody else holds that one (it gets a new id), else into a new image.
+std::shared_ptr<kelv::ImageData> frame_image(const platform::playback::VideoFrame& frame,
+                                             std::shared_ptr<kelv::ImageData> reuse = nullptr);
 
 } // namespace vorna::ui

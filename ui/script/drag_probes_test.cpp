@@ -5,6 +5,8 @@
 #include <fmt/format.h>
 
 #include "kelv/testing/test_app.h"
+#include "ui/explorer/context_commands.h"
+#include "ui/explorer/drag_items.h"
 #include "ui/script/script_access.h"
 #include "ui/script/view_step_testing.h"
 
@@ -71,10 +73,10 @@ TEST_F(RowProbes, NamedRowsAreSelectedInTheOrderOfTheNames) {
 }
 
 TEST_F(RowProbes, SelectingForADragForgetsTheLastDragOut) {
-    h.update(view, [](ExplorerView& v, ExplorerView::Cx&) { (void)v.begin_external_drag({"/nowhere"}); });
-    ASSERT_TRUE(read().drag_out_state.prepared.has_value());
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx&) { (void)begin_external_drag(v, {"/nowhere"}); });
+    ASSERT_TRUE(read().drag_out->drag_out_state.prepared.has_value());
     (void)select({});
-    EXPECT_FALSE(read().drag_out_state.prepared.has_value());
+    EXPECT_FALSE(read().drag_out->drag_out_state.prepared.has_value());
 }
 
 TEST_F(RowProbes, TheGrabPointIsInsideTheNamedRowWhileItIsInView) {
@@ -100,7 +102,7 @@ TEST_F(RowProbes, ARowScrolledOutOfViewIsNamedWithTheListsGeometry) {
     for (int n = 0; n < 100; ++n)
         temp.write_file(fmt::format("root/z{:03}.txt", n), "x");
     h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) {
-        v.run_context_command(core::ContextCommand(core::ContextCommand::Reload), ContextMenuTarget::Background, cx);
+        run_context_command(v, core::ContextCommand(core::ContextCommand::Reload), ContextMenuTarget::Background, cx);
     });
     const std::expected<kelv::Point, std::string> last = bounds("z099.txt");
     ASSERT_FALSE(last);

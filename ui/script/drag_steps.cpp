@@ -11,6 +11,7 @@
 #include "base/os_error.h"
 #include "core/path/path.h"
 #include "core/text/debug_form.h"
+#include "ui/explorer/drag_items.h"
 #include "ui/script/drag_probes.h"
 #include "ui/script/script_access.h"
 #include "ui/script/script_path_guard.h"
@@ -113,14 +114,14 @@ kelv::InputEvent lift(kelv::Point at) {
 } // namespace
 
 DragOutCopy copy_drag_out(const ExplorerView& view) {
-    const DragOutRecord& record = view.drag_out_state;
+    const DragOutRecord& record = view.drag_out->drag_out_state;
     DragOutCopy copy;
     copy.asked = record.paths.size();
     if (!record.prepared) return copy;
     if (*record.prepared) {
         std::vector<Item> items;
         for (const std::string& path : **record.prepared) {
-            items.emplace_back(path, view.drag_out_service.is_folder(path).value_or(false));
+            items.emplace_back(path, view.drag_out->drag_out_service.is_folder(path).value_or(false));
         }
         copy.request = items;
         // A window-system session took what was handed over; a drag the
@@ -242,7 +243,7 @@ kelv::Task<StepOutcome> run_drag_rows_step(StepCall call) {
         bool session = false;
     };
     ScriptAccess<Early> early = update_script_view(call.app, call.view, [](ExplorerView& view, ExplorerView::Cx&) {
-        return Early{.requested = view.drag_out_state.prepared.has_value(), .session = view.drag_out_running};
+        return Early{.requested = view.drag_out->drag_out_state.prepared.has_value(), .session = view.drag_out->drag_out_running};
     });
     if (!early) co_return StepOutcome::failed(early.error());
 

@@ -12,7 +12,7 @@
 #include "core/transfers/transfer_hub.h"
 #include "platform/core_os/item_status.h"
 #include "ui/explorer/archive_browser.h"
-#include "ui/sheets/similar_files_sheet.h"
+#include "ui/explorer/archive_jobs.h"
 #include "ui/script/check_forms.h"
 #include "ui/script/index_checks.h"
 #include "ui/script/item_state_checks.h"
@@ -22,6 +22,7 @@
 #include "ui/script/semantic_ops.h"
 #include "ui/script/text_checks.h"
 #include "ui/script/tool_checks.h"
+#include "ui/sheets/similar_files_sheet.h"
 
 namespace vorna::ui {
 
@@ -229,8 +230,8 @@ CheckFailure check_file_text(const CheckInput& in, CheckDetails& details) {
 
 CheckFailure check_open_modal(const CheckInput& in, const std::string& expected, CheckDetails& details) {
     const ExplorerView& view = in.view;
-    const auto job = std::ranges::find_if(view.archive_jobs, &ArchiveJob::reports_to_sheet);
-    if (job == view.archive_jobs.end() || sheet_kind_name(view) != "extracting") {
+    const auto job = std::ranges::find_if(view.archive->archive_jobs, &ArchiveJob::reports_to_sheet);
+    if (job == view.archive->archive_jobs.end() || sheet_kind_name(view) != "extracting") {
         return std::string(direct_text::no_modal);
     }
     const std::string title = core::archive_task_title(job->task, view.language());
@@ -337,9 +338,10 @@ CheckFailure check_direct(const CheckInput& in, CheckDetails& details) {
     }
     if (CheckFailure failed = check_semantic(in, details)) return failed;
     if (std::optional<std::string> expected = step.path_arg("sheet_folder", in.root)) {
-        if (!view.archive.sheet) return std::string(direct_text::no_archive_sheet);
-        if (view.archive.sheet->folder != *expected) {
-            return fmt::format("시트 폴더 {} != {}", script_quoted(view.archive.sheet->folder), script_quoted(*expected));
+        if (!view.archive->sheet) return std::string(direct_text::no_archive_sheet);
+        if (view.archive->sheet->folder != *expected) {
+            return fmt::format("시트 폴더 {} != {}", script_quoted(view.archive->sheet->folder),
+                               script_quoted(*expected));
         }
         details.push_back("sheet_folder " + script_quoted(*expected));
     }

@@ -7,10 +7,12 @@
 #include <set>
 
 #include "test_support/temp_folder.h"
+#include "ui/explorer/archive_jobs.h"
 #include "ui/script/op_executor.h"
 #include "ui/script/view_step_testing.h"
-#include "ui/sheets/new_folder_sheet.h"
 #include "ui/sheets/archive_progress_sheet.h"
+#include "ui/sheets/new_folder_sheet.h"
+#include "ui/sheets/sheet_host.h"
 
 namespace vorna::ui {
 namespace {
@@ -138,7 +140,7 @@ TEST_F(ExpectStep, ListNamesAndTheOpenSheet) {
     EXPECT_EQ(expect(R"("list_names": ["a.txt", "zzz", 5])"),
               StepOutcome::failed(R"(목록에 zzz 없음: ["sub", "a.txt", "b.txt"])"));
     EXPECT_EQ(expect(R"("dialog": "none")"), StepOutcome::done("dialog none"));
-    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.open_sheet(Sheet{sheet::NewFolder{}}, cx); });
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { open_sheet(v, Sheet{sheet::NewFolder{}}, cx); });
     EXPECT_EQ(expect(R"("dialog": "none")"), StepOutcome::failed("대화상자 new_folder != none"));
     EXPECT_EQ(expect(R"("dialog": "new_folder")"), StepOutcome::done("dialog new_folder"));
 }
@@ -146,10 +148,11 @@ TEST_F(ExpectStep, ListNamesAndTheOpenSheet) {
 TEST_F(ExpectStep, OpenModalNeedsTheArchiveProgressSheetOfARunningJob) {
     EXPECT_EQ(expect(R"("open_modal": "x.zip")"), StepOutcome::failed("푸는 모달이 없습니다"));
     h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) {
-        v.archive_jobs.push_back({.id = 1,
-                                  .task = {core::ArchiveTask::ExtractHere{.archive = "/data/x.zip", .password = std::nullopt}},
-                                  .follow_up = {ArchiveFollowUp::QueuedRun{}}});
-        v.open_sheet(Sheet{sheet::ArchiveProgress{}}, cx);
+        v.archive->archive_jobs.push_back(
+            {.id = 1,
+             .task = {core::ArchiveTask::ExtractHere{.archive = "/data/x.zip", .password = std::nullopt}},
+             .follow_up = {ArchiveFollowUp::QueuedRun{}}});
+        open_sheet(v, Sheet{sheet::ArchiveProgress{}}, cx);
     });
     EXPECT_EQ(expect(R"("open_modal": "x.zip")"), StepOutcome::done(R"(open_modal "Extracting 'x.zip'" "Preparing")"));
     EXPECT_EQ(expect(R"("open_modal": "y.zip")"),

@@ -10,6 +10,8 @@
 #include "core/stores/folder_colors.h"
 #include "platform/app_env/shared_stores.h"
 #include "platform/desktop/cloud_provider.h"
+#include "ui/explorer/context_commands.h"
+#include "ui/explorer/folder_sizes.h"
 #include "ui/info_panel/info_panel_view.h"
 #include "ui/script/check_forms.h"
 #include "ui/script/check_support.h"
@@ -19,6 +21,7 @@
 #include "ui/script/view_step.h"
 #include "ui/script/wait_steps.h"
 #include "ui/explorer/effects.h"
+#include "ui/shelf/file_shelf.h"
 
 namespace vorna::ui {
 
@@ -49,7 +52,7 @@ StepOutcome set_permission(ViewStep& call) {
         if (auto inside = resolve_script_path(selection.front(), call.root); !inside)
             return StepOutcome::failed(inside.error());
     }
-    call.view.set_permission(static_cast<std::uint8_t>(*access_class), static_cast<std::uint8_t>(*level), call.cx);
+    set_permission(call.view, static_cast<std::uint8_t>(*access_class), static_cast<std::uint8_t>(*level), call.cx);
     return StepOutcome::done(
         fmt::format("{} {}", permission_classes[*access_class].detail, access_levels[*level].detail));
 }
@@ -57,13 +60,13 @@ StepOutcome set_permission(ViewStep& call) {
 StepOutcome folder_color(ViewStep& call) {
     std::optional<std::string> color = call.text("color");
     if (!color) return StepOutcome::failed(missing_color_message());
-    std::uint8_t code = ExplorerView::no_folder_color;
+    std::uint8_t code = no_folder_color;
     if (*color != "default") {
         const std::optional<core::FolderColor> parsed = core::parse_folder_color(*color);
         if (!parsed) return StepOutcome::failed("모르는 색 " + *color);
         code = static_cast<std::uint8_t>(*parsed);
     }
-    std::expected<std::string, std::string> colored = call.view.color_selected_folder(code, call.cx);
+    std::expected<std::string, std::string> colored = color_selected_folder(call.view, code, call.cx);
     if (!colored) return StepOutcome::failed(std::move(colored.error()));
     return StepOutcome::done(std::move(*colored));
 }
@@ -73,7 +76,7 @@ StepOutcome measure_folder(ViewStep& call) {
     if (!name) return StepOutcome::failed("name이 없습니다");
     const std::optional<core::Entry> entry = find_entry_by_name(call.view, *name);
     if (!entry) return StepOutcome::failed(not_in_list_text(*name));
-    if (!entry->is_file) call.view.request_folder_size(entry->path, entry->modified, call.cx);
+    if (!entry->is_file) request_folder_size(call.view, entry->path, entry->modified, call.cx);
     return StepOutcome::done(std::move(*name));
 }
 
@@ -85,7 +88,7 @@ StepOutcome shelf_pick(ViewStep& call) {
             call.cx.notify();
             return StepOutcome::failed(fmt::format("보관함에 {}이(가) 없습니다", name));
         }
-        call.view.shelf_selection.insert(*found);
+        call.view.shelf->shelf_selection.insert(*found);
     }
     call.cx.notify();
     return StepOutcome::done(script_list_form(names));
@@ -95,21 +98,21 @@ StepOutcome shelf_pick(ViewStep& call) {
 StepOutcome shelf_transfer(ViewStep& call) {
     std::string mode = call.step.text_arg("mode").value_or("copy");
     const bool move = mode == "move";
-    if (std::optional<std::string> destination = call.view.shelf_destination()) {
+    if (std::optional<std::string> destination = shelf_destination(call.view)) {
         if (auto inside = resolve_script_path(*destination, call.root); !inside) return StepOutcome::failed(inside.error());
     }
     if (move) {
-        for (const std::string& path : call.view.shelf_selection) {
+        for (const std::string& path : call.view.shelf->shelf_selection) {
             if (auto inside = resolve_script_path(path, call.root); !inside) return StepOutcome::failed(inside.error());
         }
     }
-    if (!call.view.shelf_transfer_selected(move, call.cx))
+    if (!shelf_transfer_selected(call.view, move, call.cx))
         return StepOutcome::failed("옮길 보관함 항목이 없거나 대상 폴더가 없습니다");
     return StepOutcome::done(std::move(mode));
 }
 
 StepOutcome shelf_remove(ViewStep& call) {
-    call.view.remove_shelf_selection(call.cx);
+    remove_shelf_selection(call.view, call.cx);
     return StepOutcome::done();
 }
 

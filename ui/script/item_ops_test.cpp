@@ -13,10 +13,12 @@
 
 #include "platform/desktop/cloud_provider.h"
 #include "test_support/patience.h"
+#include "ui/explorer/folder_sizes.h"
 #include "ui/info_panel/info_panel_view.h"
 #include "ui/script/item_state_checks.h"
 #include "ui/script/script_trash.h"
 #include "ui/script/timed_step_testing.h"
+#include "ui/shelf/file_shelf.h"
 
 namespace vorna::ui {
 namespace {
@@ -129,15 +131,16 @@ TEST_F(ItemSteps, AMeasuredFolderHasItsSizeOnceTheCountIsIn) {
     // A count that runs has measured nothing yet; one cut at its limits has.
     h.update(view, [&](ExplorerView& v, ExplorerView::Cx&) {
         const core::Entry sub = *find_entry_by_name(v, "sub");
-        v.folder_sizes = FolderSizeCache{};
-        ASSERT_TRUE(v.folder_sizes.begin(folder_size_key(sub.path, sub.modified)));
+        *v.folder_sizes = FolderSizeCache{};
+        ASSERT_TRUE(v.folder_sizes->begin(folder_size_key(sub.path, sub.modified)));
     });
     EXPECT_EQ(run(R"({"op": "wait_folder_size", "name": "sub", "timeout_ms": 0})"),
               StepOutcome::failed("sub 폴더 크기 측정이 끝나지 않았습니다"));
     EXPECT_EQ(expect(R"("folder_size": {"name": "sub", "bytes": 8})"), StepOutcome::failed("폴더 크기를 아직 모릅니다"));
     h.update(view, [&](ExplorerView& v, ExplorerView::Cx&) {
         const core::Entry sub = *find_entry_by_name(v, "sub");
-        v.folder_sizes.finish(folder_size_key(sub.path, sub.modified), core::SizeSummary{.total_bytes = 3, .complete = false});
+        v.folder_sizes->finish(folder_size_key(sub.path, sub.modified),
+                               core::SizeSummary{.total_bytes = 3, .complete = false});
     });
     EXPECT_EQ(run(R"({"op": "wait_folder_size", "name": "sub", "timeout_ms": 0})"),
               StepOutcome::done("sub 3바이트 완료=false 0ms"));
@@ -146,7 +149,7 @@ TEST_F(ItemSteps, AMeasuredFolderHasItsSizeOnceTheCountIsIn) {
 
 TEST_F(ItemSteps, ShelfItemsArePickedCopiedAndRemoved) {
     h.update(view, [&](ExplorerView& v, ExplorerView::Cx&) {
-        v.change_shelf([&](std::vector<std::string>& files) {
+        change_shelf(v, [&](std::vector<std::string>& files) {
             files = {path("a.txt"), (temp / "outside/b.txt").string()};
         });
     });

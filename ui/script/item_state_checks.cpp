@@ -15,6 +15,7 @@
 #include "ui/info_panel/info_panel_view.h"
 #include "ui/script/check_forms.h"
 #include "ui/sheets/quick_look_sheet.h"
+#include "ui/sheets/sheet_host.h"
 
 namespace vorna::ui {
 
@@ -210,7 +211,7 @@ CheckFailure check_cloud(const CheckInput& in, const JsonValue& value, CheckDeta
         if (!holds) return fmt::format("{} 단추 문구 {} != {}", *name, optional_form(actual), json_debug_form(*button));
     }
     if (std::optional<std::string> part = sub_raw_text(value, "notice_contains")) {
-        const std::string notice = in.view.notice.value_or("");
+        const std::string notice = in.view.sheets->notice.value_or("");
         if (notice.find(*part) == std::string::npos)
             return fmt::format("안내 {}에 {} 없음", script_quoted(notice), script_quoted(*part));
     }
@@ -262,7 +263,7 @@ std::optional<core::Entry> find_entry_by_name(const ExplorerView& view, std::str
 }
 
 const FolderSize* measured_folder_size(const ExplorerView& view, const core::Entry& entry) {
-    const FolderSize* size = view.folder_sizes.find(entry.path, entry.modified);
+    const FolderSize* size = view.folder_sizes->find(entry.path, entry.modified);
     return size != nullptr && size->state != FolderSizeState::counting ? size : nullptr;
 }
 

@@ -1,5 +1,6 @@
 #include "ui/script/listing_wait.h"
 
+#include "ui/explorer/context_commands.h"
 #include "ui/script/script_access.h"
 
 namespace vorna::ui {
@@ -35,8 +36,8 @@ kelv::Task<StepOutcome> ui_script_wait_listing(kelv::AsyncApp app, kelv::WeakEnt
 
 kelv::Task<StepOutcome> run_reload_step(StepCall call) {
     ScriptAccess<void> reloaded = update_script_view(call.app, call.view, [](ExplorerView& view, ExplorerView::Cx& cx) {
-        view.run_context_command(core::ContextCommand(core::ContextCommand::Reload), ContextMenuTarget::Background,
-                                 cx);
+        run_context_command(view, core::ContextCommand(core::ContextCommand::Reload), ContextMenuTarget::Background,
+                            cx);
     });
     if (!reloaded) co_return StepOutcome::failed(reloaded.error());
     kelv::Task<StepOutcome> wait = ui_script_wait_listing(call.app, call.view);

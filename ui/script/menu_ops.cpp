@@ -6,9 +6,12 @@
 #include "core/menus/context_command.h"
 #include "core/shortcuts/shortcut_model.h"
 #include "ui/explorer/archive_browser.h"
+#include "ui/explorer/context_commands.h"
+#include "ui/menus/open_menus.h"
 #include "ui/script/script_trash.h"
 #include "ui/script/view_step.h"
 #include "ui/explorer/keyboard.h"
+#include "ui/sheets/sheet_host.h"
 
 namespace vorna::ui {
 
@@ -74,7 +77,7 @@ StepOutcome command(ViewStep& call) {
         for (std::string& path : call.view.screen.tab_snapshot(call.view.screen.focused_tab_id()))
             call.view.script_run->script_trashed_paths.push_back(std::move(path));
     }
-    call.view.run_context_command(known->second, target, call.cx);
+    run_context_command(call.view, known->second, target, call.cx);
     return StepOutcome::done(std::move(*name));
 }
 
@@ -103,35 +106,35 @@ StepOutcome open_menu(ViewStep& call) {
         menu = ContextMenuTarget::sidebar_place(*folder);
     }
     if (!menu) return StepOutcome::failed("모르는 메뉴 " + target);
-    call.view.open_context_menu(*menu, kelv::Point{0, 0}, call.cx);
+    open_context_menu(call.view, *menu, kelv::Point{0, 0}, call.cx);
     return StepOutcome::done(std::move(target));
 }
 
 StepOutcome pick_menu(ViewStep& call) {
     std::string label = call.step.path_arg("label", call.root).value_or("");
-    if (!call.view.context_menu) return StepOutcome::failed("열린 메뉴가 없습니다");
-    const std::vector<core::ContextMenuItem>& items = call.view.context_menu->items;
+    if (!call.view.menus->context_menu) return StepOutcome::failed("열린 메뉴가 없습니다");
+    const std::vector<core::ContextMenuItem>& items = call.view.menus->context_menu->items;
     for (std::size_t index = 0; index < items.size(); ++index) {
         const core::ContextMenuItem& item = items[index];
         if (item.label.kind == core::MenuLabel::Separator || !item.enabled || item.label.text != label) continue;
-        call.view.activate_context_menu_item(index, call.window, call.cx);
+        activate_context_menu_item(call.view, index, call.window, call.cx);
         return StepOutcome::done(std::move(label));
     }
     return StepOutcome::failed("메뉴에 켜진 " + label + " 항목이 없습니다");
 }
 
 StepOutcome close_menu(ViewStep& call) {
-    call.view.close_context_menu(call.cx);
+    close_context_menu(call.view, call.cx);
     return StepOutcome::done();
 }
 
 StepOutcome confirm(ViewStep& call) {
-    call.view.confirm_sheet(call.cx);
+    confirm_sheet(call.view, call.cx);
     return StepOutcome::done();
 }
 
 StepOutcome close_dialog(ViewStep& call) {
-    call.view.close_sheet(call.cx);
+    close_sheet(call.view, call.cx);
     return StepOutcome::done();
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "test_support/temp_folder.h"
+#include "ui/menus/open_menus.h"
 #include "ui/script/view_ops.h"
 #include "ui/script/view_step_testing.h"
 #include "ui/sheets/new_folder_sheet.h"
@@ -42,7 +43,7 @@ TEST_F(MenuOps, MissingMistypedAndUnknownArgumentsFailWithTheirTexts) {
     for (const auto& c : cases)
         EXPECT_EQ(run(c.step), StepOutcome::failed(std::string(c.message))) << c.step;
     EXPECT_EQ(tab_count(), 1u);
-    EXPECT_FALSE(read().context_menu);
+    EXPECT_FALSE(read().menus->context_menu);
     EXPECT_EQ(run(R"({"op": "sheet_key", "key": "down"})"), StepOutcome::done("down"));
 }
 
@@ -81,9 +82,9 @@ TEST_F(MenuOps, ContextCommandsActOnTheSelectionTheFolderOrATab) {
 
 TEST_F(MenuOps, PickMenuActivatesTheFirstEnabledEntryOfTheLabelAndTheSheetIsAnswered) {
     EXPECT_EQ(run(R"({"op": "open_menu", "target": "background"})"), StepOutcome::done("background"));
-    ASSERT_TRUE(read().context_menu);
+    ASSERT_TRUE(read().menus->context_menu);
     EXPECT_EQ(run(R"({"op": "close_menu"})"), StepOutcome::done());
-    EXPECT_FALSE(read().context_menu);
+    EXPECT_FALSE(read().menus->context_menu);
     EXPECT_EQ(run(R"({"op": "close_menu"})"), StepOutcome::done()) << "no menu is open";
 
     // A folder's menu offers Paste Items, off while nothing was copied.
@@ -91,9 +92,9 @@ TEST_F(MenuOps, PickMenuActivatesTheFirstEnabledEntryOfTheLabelAndTheSheetIsAnsw
     h.dispatch(view, {core::ScreenCommand::Refresh{}});
     ASSERT_TRUE(run(R"({"op": "select", "name": "box"})").ok());
     ASSERT_EQ(run(R"({"op": "open_menu", "target": "items"})"), StepOutcome::done("items"));
-    ASSERT_TRUE(read().context_menu);
+    ASSERT_TRUE(read().menus->context_menu);
     std::optional<std::string> disabled;
-    for (const core::ContextMenuItem& item : read().context_menu->items) {
+    for (const core::ContextMenuItem& item : read().menus->context_menu->items) {
         if (item.label.kind == core::MenuLabel::Item && !item.enabled) disabled = item.label.text;
     }
     ASSERT_TRUE(disabled) << "Paste Items is off";
@@ -101,11 +102,11 @@ TEST_F(MenuOps, PickMenuActivatesTheFirstEnabledEntryOfTheLabelAndTheSheetIsAnsw
     EXPECT_EQ(run(pick_disabled), StepOutcome::failed("메뉴에 켜진 " + *disabled + " 항목이 없습니다"));
     EXPECT_EQ(run(R"({"op": "pick_menu", "label": "No Such Entry"})"),
               StepOutcome::failed("메뉴에 켜진 No Such Entry 항목이 없습니다"));
-    EXPECT_TRUE(read().context_menu) << "a failed pick leaves the menu open";
+    EXPECT_TRUE(read().menus->context_menu) << "a failed pick leaves the menu open";
 
     ASSERT_EQ(run(R"({"op": "open_menu", "target": "background"})"), StepOutcome::done("background"));
     EXPECT_EQ(run(R"({"op": "pick_menu", "label": "New Folder"})"), StepOutcome::done("New Folder"));
-    EXPECT_FALSE(read().context_menu);
+    EXPECT_FALSE(read().menus->context_menu);
     ASSERT_TRUE(read().sheet && read().sheet->is<sheet::NewFolder>());
     EXPECT_EQ(run(R"({"op": "close_dialog"})"), StepOutcome::done());
     EXPECT_FALSE(read().sheet);
@@ -120,7 +121,7 @@ TEST_F(MenuOps, PickMenuActivatesTheFirstEnabledEntryOfTheLabelAndTheSheetIsAnsw
 
 TEST_F(MenuOps, TheSidebarMenuOpensOnlyInAFolder) {
     EXPECT_EQ(run(R"({"op": "open_menu", "target": "sidebar"})"), StepOutcome::done("sidebar"));
-    EXPECT_EQ(read().context_menu->target, ContextMenuTarget::sidebar_place(root));
+    EXPECT_EQ(read().menus->context_menu->target, ContextMenuTarget::sidebar_place(root));
     for (std::string_view target : {"layout", "columns", "new_item", "items"}) {
         EXPECT_EQ(run(R"({"op": "open_menu", "target": ")" + std::string(target) + "\"}"),
                   StepOutcome::done(std::string(target)));

@@ -9,8 +9,11 @@
 #include "ui/chrome/chrome_requests.h"
 #include "ui/chrome/command_menus.h"
 #include "ui/chrome/place_labels.h"
-#include "uikit/scroll_bar.h"
+#include "ui/explorer/context_commands.h"
+#include "ui/listing/listing_panes.h"
+#include "ui/listing/listing_state.h"
 #include "ui/script/view_step.h"
+#include "uikit/scroll_bar.h"
 
 namespace vorna::ui {
 
@@ -96,7 +99,7 @@ StepOutcome layout(ViewStep& call) {
     if (!name) return StepOutcome::failed("layout이 없습니다");
     const std::optional<core::PaneLayout> parsed = core::PaneLayout::parse(*name);
     if (!parsed) return StepOutcome::failed("모르는 배치 " + *name);
-    call.view.run_context_command(core::ContextCommand::set_layout(*parsed), ContextMenuTarget::LayoutMenu, call.cx);
+    run_context_command(call.view, core::ContextCommand::set_layout(*parsed), ContextMenuTarget::LayoutMenu, call.cx);
     return StepOutcome::done(std::move(*name));
 }
 
@@ -117,7 +120,7 @@ StepOutcome toggle_column(ViewStep& call) {
     if (!name) return StepOutcome::failed("column이 없습니다");
     const std::optional<core::ListColumn> column = parse_column_key(*name);
     if (!column) return StepOutcome::failed("모르는 열 " + *name);
-    call.view.run_context_command(core::ContextCommand::toggle_column(*column), ContextMenuTarget::Columns, call.cx);
+    run_context_command(call.view, core::ContextCommand::toggle_column(*column), ContextMenuTarget::Columns, call.cx);
     return StepOutcome::done(std::move(*name));
 }
 
@@ -132,12 +135,12 @@ StepOutcome drag_column(ViewStep& call) {
     const std::optional<double> dx = call.step.number_arg("dx");
     if (!dx) return StepOutcome::failed("dx가 없습니다");
     ExplorerView& view = call.view;
-    view.pin_name_column(*column, call.window, call.cx);
-    view.column_resize = ColumnResize{0, static_cast<std::uint8_t>(*column), view.laid_out_column_width(*column, call.window)};
-    view.listing_mouse_move(
+    pin_name_column(view, *column, call.window, call.cx);
+    view.listing->column_resize = ColumnResize{0, static_cast<std::uint8_t>(*column), laid_out_column_width(view, *column, call.window)};
+    listing_mouse_move(view,
         kelv::MouseMoveEvent{.position = {static_cast<float>(*dx), 0}, .pressed_button = kelv::MouseButton::left},
         call.window, call.cx);
-    view.root_mouse_up(kelv::MouseUpEvent{}, call.window, call.cx);
+    root_mouse_up(view, kelv::MouseUpEvent{}, call.window, call.cx);
     return StepOutcome::done(fmt::format("{} {}", *name, view.screen.view_state.column_width(*column)));
 }
 
@@ -147,7 +150,7 @@ StepOutcome scroll_bar(ViewStep& call) {
     const std::optional<double> drag = call.step.number_arg("drag");
     const std::optional<double> click = drag ? std::nullopt : call.step.number_arg("click");
     if (!drag && !click) return StepOutcome::failed("drag 또는 click이 없습니다");
-    kelv::ScrollHandle& scroll = call.view.table_scroll;
+    kelv::ScrollHandle& scroll = call.view.listing->table_scroll;
     // The bar's own thumb rules, with the track as long as the view.
     const float viewport = scroll.viewport().width;
     const float content = scroll.content_size().width;
@@ -193,8 +196,8 @@ StepOutcome open_workspace(ViewStep& call) {
     if (!name) return StepOutcome::failed("name이 없습니다");
     const std::expected<std::uint64_t, std::string> id = saved_workspace_named(call, *name);
     if (!id) return StepOutcome::failed(id.error());
-    call.view.run_context_command(core::ContextCommand::open_saved_workspace(*id), ContextMenuTarget::Background,
-                                  call.cx);
+    run_context_command(call.view, core::ContextCommand::open_saved_workspace(*id), ContextMenuTarget::Background,
+                        call.cx);
     return StepOutcome::done(std::move(*name));
 }
 
@@ -203,8 +206,8 @@ StepOutcome remove_workspace(ViewStep& call) {
     if (!name) return StepOutcome::failed("name이 없습니다");
     const std::expected<std::uint64_t, std::string> id = saved_workspace_named(call, *name);
     if (!id) return StepOutcome::failed(id.error());
-    call.view.run_context_command(core::ContextCommand::delete_saved_workspace(*id), ContextMenuTarget::Background,
-                                  call.cx);
+    run_context_command(call.view, core::ContextCommand::delete_saved_workspace(*id), ContextMenuTarget::Background,
+                        call.cx);
     return StepOutcome::done(std::move(*name));
 }
 

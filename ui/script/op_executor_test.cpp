@@ -6,6 +6,7 @@
 
 #include "core/stores/index_settings.h"
 #include "test_support/temp_folder.h"
+#include "ui/explorer/archive_jobs.h"
 #include "ui/explorer/explorer_test_harness.h"
 #include "ui/script/listing_wait.h"
 #include "ui/script/script_access.h"
@@ -13,6 +14,7 @@
 #include "ui/script/view_ops.h"
 #include "ui/search/search_requests.h"
 #include "ui/sheets/new_folder_sheet.h"
+#include "ui/sheets/sheet_host.h"
 
 namespace vorna::ui {
 namespace {
@@ -67,7 +69,7 @@ protected:
         return outcome->value_or(StepOutcome::failed("still waiting"));
     }
     void start_archive_job() {
-        h.update(view, [](ExplorerView& v, ExplorerView::Cx&) { v.archive_jobs.push_back({.id = 1}); });
+        h.update(view, [](ExplorerView& v, ExplorerView::Cx&) { v.archive->archive_jobs.push_back({.id = 1}); });
     }
 };
 
@@ -102,7 +104,7 @@ TEST_F(ScriptOps, WaitsCheckAtOnceThenEveryPeriodUntilTheSumOfPeriodsReachesTheT
 
     auto waiting = start(R"({"op": "wait_idle"})");
     h.t.advance_clock(1'000ms);
-    h.update(view, [](ExplorerView& v, ExplorerView::Cx&) { v.archive_jobs.clear(); });
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx&) { v.archive->archive_jobs.clear(); });
     EXPECT_EQ(outcome_at(waiting, 100ms), StepOutcome::done("1100ms"));
 }
 
@@ -134,20 +136,21 @@ TEST_F(ScriptOps, DialogTextFillsTheOpenNameDialogOrGivesUpAfterFiveSeconds) {
     EXPECT_EQ(run_now(R"({"op": "dialog_text", "text": 5})"), StepOutcome::failed("text가 없습니다"));
     EXPECT_EQ(outcome_at(start(R"({"op": "dialog_text", "text": "x"})"), 5'000ms), StepOutcome::failed("입력칸이 없습니다"));
 
-    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.open_sheet(Sheet{sheet::NewFolder{}}, cx); });
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { open_sheet(v, Sheet{sheet::NewFolder{}}, cx); });
     EXPECT_EQ(run_now(R"({"op": "dialog_text", "text": "$UNIQ-made"})"), StepOutcome::done("root-made"));
-    EXPECT_EQ(h.read(view).sheet_inputs[0]->text(), "root-made");
+    EXPECT_EQ(h.read(view).sheets->sheet_inputs[0]->text(), "root-made");
     EXPECT_EQ(run_now(R"({"op": "dialog_text", "text": ""})"), StepOutcome::done(""));
-    EXPECT_EQ(h.read(view).sheet_inputs[0]->text(), "");
+    EXPECT_EQ(h.read(view).sheets->sheet_inputs[0]->text(), "");
 }
 
 TEST_F(ScriptOps, IndexPatternAddSavesTheExclusionFieldsTextByItsForm) {
     const std::filesystem::path settings = temp / "data" / "explorer" / "index-settings.json";
     h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { select_search_option(v, "scope:index", cx); });
     for (std::string_view entry : {"*.tmp", "/srv/cache", "*.tmp", ""}) {
-        h.update(view, [&](ExplorerView& v, ExplorerView::Cx&) { v.sheet_inputs[0]->set_text(std::string(entry)); });
+        h.update(view,
+                 [&](ExplorerView& v, ExplorerView::Cx&) { v.sheets->sheet_inputs[0]->set_text(std::string(entry)); });
         EXPECT_EQ(run_now(R"({"op": "index_pattern_add"})"), StepOutcome::done());
-        EXPECT_EQ(h.read(view).sheet_inputs[0]->text(), "");
+        EXPECT_EQ(h.read(view).sheets->sheet_inputs[0]->text(), "");
     }
     const core::IndexSettings saved = core::IndexSettings::load_or_default(settings).value();
     EXPECT_EQ(std::ranges::count(saved.patterns, "*.tmp"), 1);

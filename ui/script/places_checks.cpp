@@ -8,6 +8,7 @@
 #include "core/path/path.h"
 #include "core/stores/tag_names.h"
 #include "platform/app_env/shared_stores.h"
+#include "ui/explorer/remote_connect.h"
 #include "ui/script/check_forms.h"
 #include "ui/script/check_support.h"
 #include "ui/script/step_helpers.h"
@@ -192,7 +193,7 @@ CheckFailure check_places_and_stores(const CheckInput& in, CheckDetails& details
         if (CheckFailure failed = check_root_volume(in, details)) return failed;
     }
     if (std::optional<std::string> part = step.path_arg("server_error_contains", in.root)) {
-        const std::optional<core::LocalizedMessage>& message = in.view.remote.dialog.message;
+        const std::optional<core::LocalizedMessage>& message = in.view.remote->dialog.message;
         if (!message) return std::string("서버 연결 오류 문구가 없습니다");
         const std::string text = message->render(in.view.language());
         if (text.find(*part) == std::string::npos)
@@ -200,7 +201,7 @@ CheckFailure check_places_and_stores(const CheckInput& in, CheckDetails& details
         details.push_back("server_error_contains " + script_quoted(*part));
     }
     if (std::optional<std::uint64_t> expected = step.count_arg("recent_servers")) {
-        const std::size_t actual = in.view.remote.dialog.recent_servers.size();
+        const std::size_t actual = in.view.remote->dialog.recent_servers.size();
         if (actual != *expected) return fmt::format("최근 서버 {}개 != {}개", actual, *expected);
         details.push_back(fmt::format("recent_servers {}", *expected));
     }

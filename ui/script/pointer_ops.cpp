@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "ui/listing/listing_state.h"
 #include "ui/script/drag_probes.h"
 #include "ui/script/script_access.h"
 
@@ -96,8 +97,8 @@ kelv::Task<StepOutcome> run_wheel_row_step(StepCall call) {
     const kelv::Modifiers modifiers{.shift = step.is_true("shift")};
 
     ScriptAccess<void> reset = update_script_view(call.app, call.view, [](ExplorerView& view, ExplorerView::Cx& cx) {
-        view.table_scroll.set_offset({0, 0});
-        kelv::ScrollHandle list = view.listing_scroll.scroll(); // shares the list's state
+        view.listing->table_scroll.set_offset({0, 0});
+        kelv::ScrollHandle list = view.listing->listing_scroll.scroll(); // shares the list's state
         list.set_offset({0, 0});
         cx.notify();
     });
@@ -131,7 +132,7 @@ kelv::Task<StepOutcome> run_wheel_row_step(StepCall call) {
 
     ScriptAccess<kelv::Point> offsets =
         update_script_view(call.app, call.view, [](ExplorerView& view, ExplorerView::Cx&) {
-            return kelv::Point{view.table_scroll.offset().x, view.listing_scroll.scroll().offset().y};
+            return kelv::Point{view.listing->table_scroll.offset().x, view.listing->listing_scroll.scroll().offset().y};
         });
     if (!offsets) co_return StepOutcome::failed(offsets.error());
     co_return wheel_verdict(*offsets, step.is_true("moves_x"), step.is_true("moves_y"));

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "ui/explorer/context_commands.h"
 #include "ui/script/timed_step_testing.h"
 
 namespace vorna::ui {
@@ -18,8 +19,8 @@ class PointerOps : public script_testing::TimedStepTest {
   protected:
     void reload() {
         h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) {
-            v.run_context_command(core::ContextCommand(core::ContextCommand::Reload), ContextMenuTarget::Background,
-                                  cx);
+            run_context_command(v, core::ContextCommand(core::ContextCommand::Reload), ContextMenuTarget::Background,
+                                cx);
         });
     }
 };

@@ -2,12 +2,14 @@
 
 #include "ui/chrome/chrome_requests.h"
 #include "ui/chrome/place_labels.h"
+#include "ui/listing/listing_state.h"
+#include "ui/menus/open_menus.h"
 #include "ui/sidebar/sidebar_view.h"
 
 namespace vorna::ui {
 
 HorizontalScroll details_horizontal_scroll(const ExplorerView& view) {
-    return {.position = view.table_scroll.offset().x, .largest = view.table_scroll.max_offset().x};
+    return {.position = view.listing->table_scroll.offset().x, .largest = view.listing->table_scroll.max_offset().x};
 }
 
 double drawn_column_width(const kelv::Window& window, core::ListColumn column) {
@@ -39,11 +41,11 @@ bool content_search_mode(const ExplorerView& view) {
 }
 
 const std::optional<ContextMenu>& open_context_menu_of(const ExplorerView& view) {
-    return view.context_menu;
+    return view.menus->context_menu;
 }
 
 std::optional<kelv::Bounds> focused_row_bounds(const ExplorerView& view, const kelv::Window& window) {
-    return view.context_menu_anchor(window);
+    return context_menu_anchor(view, window);
 }
 
 } // namespace vorna::ui

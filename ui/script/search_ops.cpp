@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "ui/script/check_forms.h"
 #include "ui/script/open_capture.h"
 #include "ui/script/script_access.h"
 #include "ui/script/search_checks.h"

@@ -10,6 +10,7 @@
 #include "ui/script/bootstrap.h"
 #include "ui/script/script_testing.h"
 #include "ui/sheets/new_folder_sheet.h"
+#include "ui/sheets/sheet_host.h"
 
 namespace vorna::ui {
 namespace {
@@ -124,7 +125,7 @@ protected:
 TEST_F(ScriptRunnerLoop, RecordsEveryStepByTheRunnersRulesAndStopsAtTheFirstFailureWithoutContinue) {
     kelv::Entity<ExplorerView> view = open_at(temp.make_folder("root").string());
     // A name dialog lets "dialog_text" answer with a detail of the scenario's choosing.
-    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.open_sheet(Sheet{sheet::NewFolder{}}, cx); });
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { open_sheet(v, Sheet{sheet::NewFolder{}}, cx); });
     const ScriptReport report = perform(view, R"({"steps": [
         {"op": "dialog_text", "text": "SKIP: 없음", "skip_group": "g"},
         {"op": "dialog_text", "text": "SKIP: again", "skip_group": "g"},

@@ -6,6 +6,7 @@
 #include "ui/explorer/folder_sync_tasks.h"
 #include "ui/script/view_step.h"
 #include "ui/sheets/compare_sync_sheet.h"
+#include "ui/sheets/sheet_host.h"
 
 namespace vorna::ui {
 
@@ -22,7 +23,7 @@ StepOutcome sync_not_open() {
 }
 
 StepOutcome sync_open(ViewStep& call) {
-    call.view.open_sheet(sheet::CompareSync{}, call.cx);
+    open_sheet(call.view, sheet::CompareSync{}, call.cx);
     if (!open_sync_tool(call.view)) return StepOutcome::failed(std::string(sync_ops_text::not_opened));
     return StepOutcome::done();
 }

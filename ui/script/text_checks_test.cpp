@@ -6,6 +6,7 @@
 
 #include "core/path/path.h"
 #include "test_support/temp_folder.h"
+#include "ui/menus/open_menus.h"
 #include "ui/script/view_step_testing.h"
 #include "ui/explorer/effects.h"
 
@@ -129,7 +130,7 @@ TEST_F(TextChecks, TheOpenContextMenu) {
     EXPECT_EQ(expect(R"("menu_active": "Name")"), StepOutcome::failed("열린 메뉴에 강조된 줄이 없습니다"));
 
     h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) {
-        v.open_context_menu(ContextMenuTarget::Columns, kelv::Point{1, 1}, cx);
+        open_context_menu(v, ContextMenuTarget::Columns, kelv::Point{1, 1}, cx);
     });
     EXPECT_EQ(expect(R"("menu_open": true, "menu_near_focus": false, "menu_checked": ["Name", "Size"],
                         "menu_unchecked": ["Tags"], "menu_disabled": ["Name"], "menu_labels": ["Kind", "Tags"])"),
@@ -146,13 +147,13 @@ TEST_F(TextChecks, TheOpenContextMenu) {
 
     // A label-only row counts for the labels but is no command row.
     h.update(view, [](ExplorerView& v, ExplorerView::Cx&) {
-        v.context_menu->items.push_back({.label = {core::MenuLabel::Header, "Section"}});
-        v.context_menu->highlighted = v.context_menu->items.size() - 1;
+        v.menus->context_menu->items.push_back({.label = {core::MenuLabel::Header, "Section"}});
+        v.menus->context_menu->highlighted = v.menus->context_menu->items.size() - 1;
     });
     EXPECT_EQ(expect(R"("menu_labels": ["Section"])"), StepOutcome::done(R"(menu_labels ["Section"])"));
     EXPECT_EQ(expect(R"("menu_checked": ["Section"])"), StepOutcome::failed(R"(메뉴 "Section" 체크 true 아님: None)"));
     EXPECT_EQ(expect(R"("menu_active": "Section")"), StepOutcome::failed("열린 메뉴에 강조된 줄이 없습니다"));
-    h.update(view, [](ExplorerView& v, ExplorerView::Cx&) { v.context_menu->highlighted = 3; });
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx&) { v.menus->context_menu->highlighted = 3; });
     EXPECT_EQ(expect(R"("menu_active": "Size")"), StepOutcome::done(R"(menu_active "Size")"));
     EXPECT_EQ(expect(R"("menu_active": "Kind")"), StepOutcome::failed(R"(강조된 메뉴 줄 "Size" != "Kind")"));
 }
@@ -161,7 +162,7 @@ TEST_F(TextChecks, AMenuOpenedFromTheKeyboardOpensInTheFocusedRow) {
     open();
     h.dispatch(view, {core::ScreenCommand::SelectRow{.index = 0}});
     h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
-        v.open_context_menu_from_keyboard(*h.t.app().window(h.last_window), cx);
+        open_context_menu_from_keyboard(v, *h.t.app().window(h.last_window), cx);
     });
     EXPECT_EQ(expect(R"("menu_open": true, "menu_near_focus": true)"),
               StepOutcome::done("menu_open true, menu_near_focus true"));

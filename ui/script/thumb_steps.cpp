@@ -68,7 +68,7 @@ bool state_ticking(const JsonValue& state) { return state_flag(state, "ticking")
 
 ScriptAccess<JsonValue> read_hover_state(StepCall& call) {
     return update_script_view(call.app, call.view,
-                              [](ExplorerView& view, ExplorerView::Cx& cx) { return view.hover_preview_json(cx.app()); });
+                              [](ExplorerView& view, ExplorerView::Cx& cx) { return hover_preview_json(view, cx.app()); });
 }
 
 kelv::Task<StepOutcome> thumb_size(StepCall call) {
@@ -143,7 +143,7 @@ kelv::Task<StepOutcome> thumb_hover(StepCall call) {
         update_script_view(call.app, call.view, [&](ExplorerView& view, ExplorerView::Cx& cx) -> std::optional<std::string> {
             const std::optional<core::Entry> entry = find_entry_by_name(view, name);
             if (!entry) return fmt::format("{} 항목을 찾지 못했습니다", name);
-            view.hover_thumbnail(entry->path, entry->modified, hovered, cx);
+            hover_thumbnail(view, entry->path, entry->modified, hovered, cx);
             return std::nullopt;
         });
     if (!done) co_return StepOutcome::failed(done.error());
@@ -161,8 +161,8 @@ kelv::Task<StepOutcome> thumb_scrub(StepCall call, bool with_fraction) {
         release = step.is_true("release");
     }
     ScriptAccess<void> done = update_script_view(call.app, call.view, [&](ExplorerView& view, ExplorerView::Cx& cx) {
-        if (with_fraction) view.scrub_hover_to_fraction(fraction, cx);
-        if (release) view.release_hover_scrub_bar(cx);
+        if (with_fraction) scrub_hover_to_fraction(view, fraction, cx);
+        if (release) release_hover_scrub_bar(view, cx);
         cx.notify();
     });
     if (!done) co_return StepOutcome::failed(done.error());
@@ -221,7 +221,7 @@ kelv::Task<StepOutcome> thumb_wait(StepCall call) {
         call.app, state_poll_period, budget,
         [app = call.app, view = call.view, step = call.step](ScriptDuration) mutable -> WaitProbe {
             ScriptAccess<JsonValue> state = update_script_view(
-                app, view, [](ExplorerView& v, ExplorerView::Cx& cx) { return v.hover_preview_json(cx.app()); });
+                app, view, [](ExplorerView& v, ExplorerView::Cx& cx) { return hover_preview_json(v, cx.app()); });
             if (!state) return StepOutcome::failed(state.error());
             if (std::optional<std::string> mismatch = hover_state_mismatch(*state, step))
                 return wait_on(fmt::format("{}; 상태 {}", *mismatch, json_text(*state)));
@@ -273,7 +273,7 @@ kelv::Task<StepOutcome> thumb_expect_quiet(StepCall call) {
     co_await call.app.timer(quiet);
     ScriptAccess<std::pair<JsonValue, std::uint64_t>> second =
         update_script_view(call.app, call.view, [](ExplorerView& v, ExplorerView::Cx& cx) {
-            return std::pair(v.hover_preview_json(cx.app()), v.render_count);
+            return std::pair(hover_preview_json(v, cx.app()), v.render_count);
         });
     if (!second) co_return StepOutcome::failed(second.error());
     const JsonValue& state = second->first;

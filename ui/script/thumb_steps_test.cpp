@@ -8,6 +8,7 @@
 
 #include "core/json/json_reader.h"
 #include "core/menus/context_command.h"
+#include "ui/explorer/context_commands.h"
 #include "ui/listing/hover_preview.h"
 #include "ui/listing/video_durations.h"
 #include "ui/script/timed_step_testing.h"
@@ -26,7 +27,8 @@ class ThumbSteps : public script_testing::TimedStepTest {
             run_timed(fmt::format(R"({{"op": "write_video", "path": "{}/{}", "seconds": 2}})", root, name));
         EXPECT_EQ(made, StepOutcome::done(fmt::format("{}/{} 2초", root, name)));
         h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) {
-            v.run_context_command(core::ContextCommand(core::ContextCommand::Reload), ContextMenuTarget::Background, cx);
+            run_context_command(v, core::ContextCommand(core::ContextCommand::Reload), ContextMenuTarget::Background,
+                                cx);
         });
         h.t.run_until_parked();
         return root + "/" + std::string(name);
@@ -70,7 +72,7 @@ TEST_F(ThumbSteps, HoverScrubAndReleaseDriveThePreview) {
     EXPECT_EQ(state().still.counter, 0u);
 
     // Its length as the tile grid would have asked for it already.
-    h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { v.seek_hover_preview(clip, true, 2, cx); });
+    h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { seek_hover_preview(v, clip, true, 2, cx); });
     EXPECT_EQ(run_timed(R"({"op": "thumb_hover", "name": "clip.mp4"})"), StepOutcome::done("clip.mp4 올림 true"));
     EXPECT_EQ(state().hover.path, clip);
     EXPECT_EQ(run_timed(R"({"op": "thumb_scrub", "fraction": 1.7})"), StepOutcome::done("막대 1.7 해제 false"));
@@ -101,7 +103,7 @@ TEST_F(ThumbSteps, WaitAndQuietNameWhatDiffers) {
     const StepOutcome no_bar = run_timed(R"({"op": "thumb_wait", "min_bar_width": 4, "timeout_ms": 0})");
     EXPECT_TRUE(no_bar.text.starts_with("bar_width=0 (4 미만, 막대가 그려지지 않음); 상태 {")) << no_bar.text;
 
-    h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { v.seek_hover_preview(clip, true, 2, cx); });
+    h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { seek_hover_preview(v, clip, true, 2, cx); });
     const StepOutcome busy = run_timed(R"({"op": "thumb_expect_quiet", "ms": 0})");
     EXPECT_FALSE(busy.ok());
     EXPECT_TRUE(busy.text.starts_with("올린 칸이 없는데 dwell이(가) 돌고 있습니다: {")) << busy.text;

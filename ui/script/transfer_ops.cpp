@@ -9,6 +9,7 @@
 #include "ui/script/script_path_guard.h"
 #include "ui/script/script_transfer_rows.h"
 #include "ui/script/view_step.h"
+#include "ui/sheets/sheet_host.h"
 #include "ui/sheets/transfers_sheet.h"
 #include "ui/storage/storage_view.h"
 #include "ui/explorer/effects.h"
@@ -54,9 +55,9 @@ StepOutcome storage(ViewStep& call) {
 
 StepOutcome transfers_sheet(ViewStep& call) {
     if (call.step.flag_arg("open") == false) {
-        call.view.close_sheet(call.cx);
+        close_sheet(call.view, call.cx);
     } else {
-        call.view.open_sheet(Sheet{sheet::Transfers{}}, call.cx);
+        open_sheet(call.view, Sheet{sheet::Transfers{}}, call.cx);
     }
     return StepOutcome::done();
 }

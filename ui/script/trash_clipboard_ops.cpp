@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "ui/explorer/trash_actions.h"
 #include "ui/script/script_access.h"
 #include "ui/script/script_path_guard.h"
 #include "ui/script/view_step.h"
@@ -52,7 +53,7 @@ StepOutcome trash_restore(ViewStep& call) {
     if (auto inside = selection_inside_root(call.view, paths, call.root); !inside)
         return StepOutcome::failed(inside.error());
     const std::size_t count = paths.size();
-    call.view.restore_from_trash(std::move(paths), call.cx);
+    restore_from_trash(call.view, std::move(paths), call.cx);
     return StepOutcome::done(fmt::format("{}개", count));
 }
 

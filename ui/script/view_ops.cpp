@@ -2,13 +2,15 @@
 
 #include <fmt/format.h>
 
+#include "ui/explorer/archive_jobs.h"
 #include "ui/explorer/index_settings_edits.h"
 #include "ui/script/script_access.h"
+#include "ui/sheets/archive_progress_sheet.h"
 #include "ui/sheets/compare_sync_sheet.h"
 #include "ui/sheets/new_folder_sheet.h"
 #include "ui/sheets/rename_sheet.h"
 #include "ui/sheets/save_workspace_sheet.h"
-#include "ui/sheets/archive_progress_sheet.h"
+#include "ui/sheets/sheet_host.h"
 
 namespace vorna::ui {
 
@@ -35,13 +37,13 @@ bool is_name_dialog(const std::optional<Sheet>& sheet) {
 } // namespace
 
 bool archive_work_idle(const ExplorerView& view) {
-    if (!view.archive_jobs.empty() || (view.sheet && view.sheet->is<sheet::ArchiveProgress>())) return false;
-    return !view.archive.sheet || !view.archive.sheet->busy;
+    if (!view.archive->archive_jobs.empty() || (view.sheet && view.sheet->is<sheet::ArchiveProgress>())) return false;
+    return !view.archive->sheet || !view.archive->sheet->busy;
 }
 
 bool set_name_dialog_text(ExplorerView& view, const std::string& text, ExplorerView::Cx& cx) {
-    if (!is_name_dialog(view.sheet) || !view.sheet_inputs[0]) return false;
-    view.sheet_inputs[0]->set_text(text);
+    if (!is_name_dialog(view.sheet) || !view.sheets->sheet_inputs[0]) return false;
+    view.sheets->sheet_inputs[0]->set_text(text);
     cx.notify();
     return true;
 }

@@ -6,6 +6,8 @@
 #include "core/menus/context_command.h"
 #include "core/transfers/transfer_hub.h"
 #include "platform/core_os/item_status.h"
+#include "ui/explorer/context_commands.h"
+#include "ui/explorer/folder_sizes.h"
 #include "ui/listing/app_icons.h"
 #include "ui/listing/thumbnail_workers.h"
 #include "ui/script/expect_dispatch.h"
@@ -138,10 +140,11 @@ kelv::Task<StepOutcome> run_wait_list_missing_step(StepCall call) {
     const std::string timed_out = fmt::format("목록에서 {}이(가) 없어지지 않았습니다", *name);
     ScriptDuration elapsed{0};
     for (;;) {
-        ScriptAccess<void> reloaded = update_script_view(call.app, call.view, [](ExplorerView& v, ExplorerView::Cx& cx) {
-            v.run_context_command(core::ContextCommand(core::ContextCommand::Reload), ContextMenuTarget::Background,
-                                  cx);
-        });
+        ScriptAccess<void> reloaded =
+            update_script_view(call.app, call.view, [](ExplorerView& v, ExplorerView::Cx& cx) {
+                run_context_command(v, core::ContextCommand(core::ContextCommand::Reload),
+                                    ContextMenuTarget::Background, cx);
+            });
         if (!reloaded) co_return StepOutcome::failed(reloaded.error());
         co_await call.app.timer(list_missing_period);
         elapsed += list_missing_period;

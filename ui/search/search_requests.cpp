@@ -11,6 +11,8 @@
 #include "core/path/path.h"
 #include "core/scope/root_lists.h"
 #include "core/stores/index_settings.h"
+#include "core/text/text_ids.h"
+#include "core/text/ui_text.h"
 #include "ui/chrome/command_menus.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/explorer/effects.h"
@@ -18,6 +20,7 @@
 #include "ui/explorer/semantic_prompt.h"
 #include "ui/script/open_capture.h"
 #include "ui/search/search_view.h"
+#include "ui/sheets/sheet_host.h"
 #include "ui/shell/content_indexing.h"
 #include "ui/shell/content_indexing_loop.h"
 
@@ -229,8 +232,8 @@ void open_search_hit(ExplorerView& view, const core::Entry& entry, ExplorerView:
         return;
     }
     if (auto opened = view.services.open_item_at_page(entry.path, *page); !opened) {
-        view.show_message(std::string(core::ui_text(view.language(), core::text::cannot_open)), entry.path + "\n" + opened.error(),
-                     cx);
+        show_message(view, std::string(core::ui_text(view.language(), core::text::cannot_open)),
+                     entry.path + "\n" + opened.error(), cx);
         return;
     }
     record_recent(view, entry.path);

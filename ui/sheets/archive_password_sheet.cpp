@@ -5,9 +5,11 @@
 #include "core/text/ui_text.h"
 #include "kelv/element/media.h"
 #include "ui/explorer/archive_browser.h"
+#include "ui/explorer/archive_jobs.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/sheets/archive_sheet.h"
 #include "ui/sheets/sheet_fields.h"
+#include "ui/sheets/sheet_host.h"
 #include "ui/sheets/sheet_parts.h"
 #include "uikit/dialog_card.h"
 #include "uikit/fields.h"
@@ -49,7 +51,7 @@ std::vector<SheetFieldSpec> ArchivePassword::fields(const ExplorerView& view) co
 std::optional<kelv::AnyElement> ArchivePassword::card(ExplorerView& view, kelv::Window& window, SheetCx& cx) const {
     const core::UiLanguage language = view.language();
     const uikit::Palette& palette = view.palette;
-    const std::optional<kelv::TextInputHandle>& input = view.sheet_inputs[0];
+    const std::optional<kelv::TextInputHandle>& input = view.sheets->sheet_inputs[0];
     std::string message(core::ui_text(language, core::text::archive_password_protected));
     if (const ArchivePasswordRetry::Task* task = queued_task(retry)) {
         message = std::string(core::path_file_name(queued_archive(task->task)));
@@ -82,10 +84,10 @@ std::optional<kelv::AnyElement> ArchivePassword::card(ExplorerView& view, kelv::
 }
 
 void ArchivePassword::confirm(ExplorerView& view, SheetCx& cx) const {
-    const std::string password = input_text(view.sheet_inputs[0]);
+    const std::string password = input_text(view.sheets->sheet_inputs[0]);
     if (password.empty()) {
         // Enter on an empty field only takes the error line away.
-        if (wrong_password) view.open_sheet(Sheet{ArchivePassword{.retry = retry, .wrong_password = false}}, cx);
+        if (wrong_password) open_sheet(view, Sheet{ArchivePassword{.retry = retry, .wrong_password = false}}, cx);
         return;
     }
     if (const auto* task = std::get_if<ArchivePasswordRetry::Task>(&retry.value)) {
@@ -96,7 +98,7 @@ void ArchivePassword::confirm(ExplorerView& view, SheetCx& cx) const {
         // Closed first: closing may end the browsing sheet's jobs, and the
         // retried one must not be counted among them.
         const ArchivePasswordRetry::Task again = *task;
-        view.close_sheet(cx);
+        close_sheet(view, cx);
         start_archive_job(view, with_password(again.task, password), {}, cx);
         return;
     }
@@ -107,19 +109,19 @@ void ArchivePassword::confirm(ExplorerView& view, SheetCx& cx) const {
     }
     // The browsing sheet comes back, opened with this password from now on.
     const auto& entry = std::get<ArchivePasswordRetry::Entry>(retry.value);
-    if (!view.archive.sheet) {
-        view.close_sheet(cx);
+    if (!view.archive->sheet) {
+        close_sheet(view, cx);
         return;
     }
-    view.archive.sheet->password = password;
-    view.open_sheet(Sheet{Archive{}}, cx);
+    view.archive->sheet->password = password;
+    open_sheet(view, Sheet{Archive{}}, cx);
     extract_archive_entry(view, entry.entry, entry.preview, cx);
 }
 
 void ArchivePassword::on_close(ExplorerView& view, SheetCx& cx) const {
     if (queued_task(retry) == nullptr) return;
     // This archive is skipped; the run goes on with the next one.
-    view.archive.log.current.reset();
+    view.archive->log.current.reset();
     continue_archive_queue(view, cx);
 }
 

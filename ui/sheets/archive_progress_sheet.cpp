@@ -4,6 +4,7 @@
 #include "core/text/ui_text.h"
 #include "kelv/element/media.h"
 #include "ui/chrome/overlay_layers.h"
+#include "ui/explorer/archive_jobs.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/sheets/sheet_parts.h"
 #include "uikit/dialog_card.h"
@@ -11,8 +12,8 @@
 namespace vorna::ui::sheet {
 
 std::optional<kelv::AnyElement> ArchiveProgress::card(ExplorerView& view, kelv::Window&, SheetCx& cx) const {
-    if (!view.archive.run) return std::nullopt;
-    const ArchiveRun& run = *view.archive.run;
+    if (!view.archive->run) return std::nullopt;
+    const ArchiveRun& run = *view.archive->run;
     const core::UiLanguage language = view.language();
     const uikit::Palette& palette = view.palette;
     const ArchiveProgressValue progress = run.progress->read();
@@ -51,9 +52,9 @@ std::optional<kelv::AnyElement> ArchiveProgress::card(ExplorerView& view, kelv::
 }
 
 void ArchiveProgress::on_close(ExplorerView& view, SheetCx& cx) const {
-    if (!view.archive.run) return;
-    view.archive.run->cancel->store(true);
-    view.archive.log.clear();
+    if (!view.archive->run) return;
+    view.archive->run->cancel->store(true);
+    view.archive->log.clear();
     finish_archive_run(view, cx);
 }
 

@@ -6,6 +6,7 @@
 #include "core/text/ui_text.h"
 #include "kelv/element/media.h"
 #include "ui/explorer/archive_browser.h"
+#include "ui/explorer/archive_jobs.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/sheets/sheet_parts.h"
 #include "uikit/dialog_card.h"
@@ -160,8 +161,8 @@ kelv::AnyElement list_note(core::TextId text, core::UiLanguage language, const u
 } // namespace
 
 std::optional<kelv::AnyElement> Archive::card(ExplorerView& view, kelv::Window&, SheetCx& cx) const {
-    if (!view.archive.sheet) return std::nullopt;
-    const ArchiveSheet& state = *view.archive.sheet;
+    if (!view.archive->sheet) return std::nullopt;
+    const ArchiveSheet& state = *view.archive->sheet;
     const core::UiLanguage language = view.language();
     const uikit::Palette& palette = view.palette;
 

@@ -11,6 +11,7 @@
 #include "kelv/element/media.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/explorer/effects.h"
+#include "ui/sheets/sheet_host.h"
 #include "ui/sheets/sheet_parts.h"
 #include "uikit/fields.h"
 #include "uikit/icons.h"
@@ -115,7 +116,7 @@ void keep_cleanup_choice(ExplorerView& view, CleanupSession& session) {
 std::optional<core::TrashRun> press_cleanup_trash(ExplorerView& view, CleanupSession& session, SheetCx& cx) {
     std::optional<core::TrashRun> run = core::CleanupSheet::press_trash(session.model, *view.services.fs);
     if (!run) return std::nullopt;
-    view.close_sheet(cx);
+    close_sheet(view, cx);
     run_file_operation(view, core::checked_trash_operation(*run), cx);
     return run;
 }
@@ -126,7 +127,7 @@ void open_cleanup_sheet(ExplorerView& view, SheetCx& cx) {
     if (shown == nullptr) return;
     auto session = std::make_shared<CleanupSession>();
     const std::uint64_t generation = session->model.start_scan();
-    view.open_sheet(Sheet{sheet::Cleanup{session}}, cx);
+    open_sheet(view, Sheet{sheet::Cleanup{session}}, cx);
 
     std::optional<std::filesystem::path> kept_file;
     if (view.services.data_folder) kept_file = core::kept_paths_file(*view.services.data_folder);

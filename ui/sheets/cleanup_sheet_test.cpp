@@ -11,6 +11,7 @@
 #include "test_support/temp_folder.h"
 #include "testing/folder_trash.h"
 #include "ui/explorer/explorer_test_harness.h"
+#include "ui/sheets/sheet_host.h"
 
 namespace vorna::ui {
 namespace {
@@ -117,7 +118,7 @@ TEST_F(CleanupSheetTest, KeptFoldersLeaveTheListAndAreNotOfferedAgain) {
     EXPECT_EQ(core::load_kept_paths(temp / "data/explorer/cleanup-kept.json"),
               (std::vector<std::string>{(home / ".npm/_cacache").string(), (project / "target").string()}));
 
-    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.close_sheet(cx); });
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { close_sheet(v, cx); });
     h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { open_cleanup_sheet(v, cx); });
     EXPECT_EQ(row_names(view), std::vector<std::string>{"node_modules"});
 
@@ -167,7 +168,7 @@ TEST_F(CleanupSheetTest, NothingFoundOrNoFolderAndALongListThatScrolls) {
     EXPECT_LE(rows->size.height, 300.f);
 
     // The Trash is no folder: the sheet does not open there.
-    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.close_sheet(cx); });
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { close_sheet(v, cx); });
     h.dispatch(view, core::ScreenCommand::Navigate{core::Location{core::Location::Trash{}}});
     h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { open_cleanup_sheet(v, cx); });
     EXPECT_FALSE(h.read(view).sheet);

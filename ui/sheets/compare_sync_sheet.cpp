@@ -11,6 +11,7 @@
 #include "ui/explorer/explorer_view.h"
 #include "ui/explorer/folder_sync_tasks.h"
 #include "ui/sheets/sheet_fields.h"
+#include "ui/sheets/sheet_host.h"
 #include "ui/sheets/sheet_parts.h"
 #include "uikit/dialog_card.h"
 #include "uikit/fields.h"
@@ -194,7 +195,7 @@ namespace sheet {
 bool CompareSync::on_open(ExplorerView& view, SheetCx&) const {
     std::optional<std::string> folder = view.focused_folder();
     if (!folder) return false; // Recent, Shared, the Trash or a tag
-    *tool = core::SyncTool{.left = std::move(*folder), .token = ++view.tool_openings};
+    *tool = core::SyncTool{.left = std::move(*folder), .token = ++view.sheets->tool_openings};
     return true;
 }
 
@@ -211,7 +212,7 @@ std::optional<kelv::AnyElement> CompareSync::card(ExplorerView& view, kelv::Wind
     const core::SyncTool& state = *tool;
     const core::UiLanguage language = view.language();
     const uikit::Palette& palette = view.palette;
-    const std::optional<kelv::TextInputHandle>& input = view.sheet_inputs[0];
+    const std::optional<kelv::TextInputHandle>& input = view.sheets->sheet_inputs[0];
     const std::uint64_t planned = state.planned_count_for(input_text(input));
     const auto weak = cx.weak_entity();
 

@@ -15,6 +15,7 @@
 #include "test_support/temp_folder.h"
 #include "ui/explorer/explorer_test_harness.h"
 #include "ui/explorer/folder_sync_tasks.h"
+#include "ui/sheets/sheet_host.h"
 
 namespace vorna::ui {
 namespace {
@@ -63,11 +64,12 @@ class CompareSyncTest : public ::testing::Test {
         return view;
     }
     void open_sheet(const kelv::Entity<ExplorerView>& view) {
-        h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.open_sheet(sheet::CompareSync{}, cx); });
+        h.update(view,
+                 [](ExplorerView& v, ExplorerView::Cx& cx) { vorna::ui::open_sheet(v, sheet::CompareSync{}, cx); });
     }
     void type_right(const kelv::Entity<ExplorerView>& view, std::string text) {
         h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
-            v.sheet_inputs[0]->set_text(std::move(text));
+            v.sheets->sheet_inputs[0]->set_text(std::move(text));
             cx.notify();
         });
     }
@@ -121,7 +123,7 @@ TEST_F(CompareSyncTest, OpensOnlyOverAFolderWithTheFocusedFolderOnTheLeft) {
     h.dispatch(view, {core::ScreenCommand::Navigate{core::Location{core::Location::Trash{}}}});
     open_sheet(view);
     EXPECT_FALSE(h.read(view).sheet) << "nothing opens over the Trash";
-    EXPECT_EQ(h.read(view).tool_openings, 0u);
+    EXPECT_EQ(h.read(view).sheets->tool_openings, 0u);
 
     h.dispatch(view, {core::ScreenCommand::GoBack{}});
     open_sheet(view);
@@ -131,7 +133,7 @@ TEST_F(CompareSyncTest, OpensOnlyOverAFolderWithTheFocusedFolderOnTheLeft) {
     EXPECT_TRUE(shown("sync-sheet"));
     EXPECT_EQ(label("sync-result-note"), "Press Compare to check file contents and subfolders.");
     EXPECT_EQ(label("sync-apply"), "Sync (0)");
-    EXPECT_TRUE(h.read(view).sheet_inputs[0]->focus_handle().is_focused(h.t.window(h.last_window)));
+    EXPECT_TRUE(h.read(view).sheets->sheet_inputs[0]->focus_handle().is_focused(h.t.window(h.last_window)));
 }
 
 TEST_F(CompareSyncTest, ComparesSyncsEachWayAndOverwritesNothing) {
@@ -238,8 +240,8 @@ TEST_F(CompareSyncTest, WorkRunningIgnoresControlsAndLateResultsAreDropped) {
     // Closed while comparing, then opened again: the new opening stays idle.
     view.update(app, [](ExplorerView& v, ExplorerView::Cx& cx) {
         start_folder_compare(v, cx);
-        v.close_sheet(cx);
-        v.open_sheet(sheet::CompareSync{}, cx);
+        close_sheet(v, cx);
+        vorna::ui::open_sheet(v, sheet::CompareSync{}, cx);
     });
     h.t.run_until_parked();
     ASSERT_TRUE(tool(view));
@@ -252,7 +254,7 @@ TEST_F(CompareSyncTest, WorkRunningIgnoresControlsAndLateResultsAreDropped) {
     compare(view, right.string());
     view.update(app, [](ExplorerView& v, ExplorerView::Cx& cx) {
         start_folder_sync(v, cx);
-        v.close_sheet(cx);
+        close_sheet(v, cx);
     });
     h.t.run_until_parked();
     EXPECT_FALSE(h.read(view).sheet);

@@ -10,6 +10,7 @@
 #include "ui/explorer/archive_jobs.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/sheets/sheet_fields.h"
+#include "ui/sheets/sheet_host.h"
 #include "ui/sheets/sheet_parts.h"
 #include "uikit/dialog_card.h"
 
@@ -35,7 +36,7 @@ std::vector<SheetFieldSpec> Compress::fields(const ExplorerView& view) const {
 std::optional<kelv::AnyElement> Compress::card(ExplorerView& view, kelv::Window& window, SheetCx& cx) const {
     const core::UiLanguage language = view.language();
     const uikit::Palette& palette = view.palette;
-    const std::optional<kelv::TextInputHandle>& input = view.sheet_inputs[0];
+    const std::optional<kelv::TextInputHandle>& input = view.sheets->sheet_inputs[0];
     const std::string typed = input_text(input);
     std::string message = compress_sheet_message(language, items.size(), destination);
     const std::string label(core::ui_text(language, core::text::archive_name));
@@ -68,10 +69,10 @@ std::optional<kelv::AnyElement> Compress::card(ExplorerView& view, kelv::Window&
 
 void Compress::confirm(ExplorerView& view, SheetCx& cx) const {
     // Read before closing: closing empties the field. A typed name is used as typed.
-    const std::string typed = input_text(view.sheet_inputs[0]);
+    const std::string typed = input_text(view.sheets->sheet_inputs[0]);
     if (items.empty() || !acceptable_archive_name(typed)) return;
     const Compress record = *this; // closing lets the view's copy go
-    view.close_sheet(cx);
+    close_sheet(view, cx);
     start_archive_job(
         view, {core::ArchiveTask::Compress{.items = record.items, .destination = record.destination, .name = typed}},
         {}, cx);

@@ -9,6 +9,7 @@
 #include "test_support/temp_folder.h"
 #include "ui/explorer/explorer_test_harness.h"
 #include "ui/sheets/sheet_fields.h"
+#include "ui/sheets/sheet_host.h"
 
 namespace vorna::ui {
 namespace {
@@ -31,9 +32,9 @@ class CompressSheet : public ::testing::Test {
         h.services.language = language;
         auto view = h.open(home.string());
         h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
-            v.open_sheet(Sheet{sheet::Compress{items, home.string()}}, cx);
+            open_sheet(v, Sheet{sheet::Compress{items, home.string()}}, cx);
         });
-        return input_text(h.read(view).sheet_inputs[0]);
+        return input_text(h.read(view).sheets->sheet_inputs[0]);
     }
 };
 
@@ -61,8 +62,8 @@ TEST_F(CompressSheet, RefusesBlankNamesAndSlashesAndMakesTheTypedOne) {
     const std::vector<std::string> items = {(folder / "a.txt").string(), (folder / "b.txt").string()};
     const auto confirm_with = [&](const std::string& name) {
         h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
-            if (!v.sheet) v.open_sheet(Sheet{sheet::Compress{items, folder.string()}}, cx);
-            v.sheet_inputs[0]->set_text(name);
+            if (!v.sheet) open_sheet(v, Sheet{sheet::Compress{items, folder.string()}}, cx);
+            v.sheets->sheet_inputs[0]->set_text(name);
             cx.notify();
         });
         h.t.key(h.last_window, "enter");

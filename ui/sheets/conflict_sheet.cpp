@@ -10,6 +10,7 @@
 #include "kelv/element/media.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/explorer/effects.h"
+#include "ui/sheets/sheet_host.h"
 #include "ui/sheets/sheet_parts.h"
 #include "uikit/dialog_card.h"
 #include "uikit/fields.h"
@@ -184,7 +185,7 @@ void answer_name_conflict(ExplorerView& view, core::ConflictChoice choice, Sheet
     // Taken out first, so that closing keeps the held cut entry: the
     // operation the answer starts takes it (only Cancel drops it).
     view.sheet.reset();
-    view.close_sheet(cx);
+    close_sheet(view, cx);
     if (operation.kind == core::OperationKind::Copy || operation.kind == core::OperationKind::Move) operation.conflict = choice;
     run_file_operation(view, std::move(operation), cx);
 }

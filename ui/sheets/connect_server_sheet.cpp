@@ -7,8 +7,10 @@
 #include "kelv/element/media.h"
 #include "kelv/window/window.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/explorer/remote_connect.h"
 #include "ui/sheets/remote_sheet_parts.h"
 #include "ui/sheets/sheet_fields.h"
+#include "ui/sheets/sheet_host.h"
 #include "ui/sheets/sheet_parts.h"
 #include "uikit/dialog_card.h"
 #include "uikit/fields.h"
@@ -153,19 +155,19 @@ std::optional<kelv::AnyElement> ConnectToServer::card(ExplorerView& view, kelv::
     const ConnectDialogState state = connect_dialog_state(view);
     const core::UiLanguage language = view.language();
     const uikit::Palette& palette = view.palette;
-    const std::string address = input_text(view.sheet_inputs[0]);
+    const std::string address = input_text(view.sheets->sheet_inputs[0]);
 
     auto body = kelv::div().flex_col().gap(14).px(20).pb(16);
     body = std::move(body).child(
-        field_group("server-address", server_text(language, core::text::server_address), view.sheet_inputs[0],
+        field_group("server-address", server_text(language, core::text::server_address), view.sheets->sheet_inputs[0],
                     server_text(language, core::text::server_address_placeholder), false, window, palette));
     if (state.credentials_requested) {
         body = std::move(body).child(field_group("server-user", server_text(language, core::text::user_name),
-                                                 view.sheet_inputs[1], server_text(language, core::text::user_name),
-                                                 false, window, palette));
+                                                 view.sheets->sheet_inputs[1],
+                                                 server_text(language, core::text::user_name), false, window, palette));
         body = std::move(body).child(field_group("server-password", server_text(language, core::text::password),
-                                                 view.sheet_inputs[2], server_text(language, core::text::password),
-                                                 true, window, palette));
+                                                 view.sheets->sheet_inputs[2],
+                                                 server_text(language, core::text::password), true, window, palette));
     }
     if (state.guest_supported) body = std::move(body).child(guest_row(state.guest_checked, palette, language, cx));
     if (state.message) {

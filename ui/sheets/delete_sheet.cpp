@@ -7,6 +7,8 @@
 #include "core/text/ui_text.h"
 #include "kelv/element/media.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/explorer/trash_actions.h"
+#include "ui/sheets/sheet_host.h"
 #include "ui/sheets/sheet_parts.h"
 #include "uikit/dialog_card.h"
 
@@ -47,8 +49,8 @@ std::optional<kelv::AnyElement> DeletePermanently::card(ExplorerView& view, kelv
 
 void DeletePermanently::confirm(ExplorerView& view, SheetCx& cx) const {
     std::vector<std::string> items = paths;
-    view.close_sheet(cx);
-    view.delete_permanently_task(std::move(items), cx);
+    close_sheet(view, cx);
+    delete_permanently_task(view, std::move(items), cx);
 }
 
 std::optional<kelv::AnyElement> EmptyTrash::card(ExplorerView& view, kelv::Window&, SheetCx& cx) const {
@@ -56,8 +58,8 @@ std::optional<kelv::AnyElement> EmptyTrash::card(ExplorerView& view, kelv::Windo
 }
 
 void EmptyTrash::confirm(ExplorerView& view, SheetCx& cx) const {
-    view.close_sheet(cx);
-    view.empty_trash_task(cx);
+    close_sheet(view, cx);
+    empty_trash_task(view, cx);
 }
 
 } // namespace vorna::ui::sheet

@@ -8,6 +8,7 @@
 #include "kelv/element/media.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/explorer/semantic_prompt.h"
+#include "ui/sheets/sheet_host.h"
 #include "ui/sheets/sheet_parts.h"
 #include "uikit/dialog_card.h"
 
@@ -120,7 +121,7 @@ void DownloadOffer::confirm(ExplorerView& view, SheetCx& cx) const {
     if (std::ranges::find(buttons, PromptButton::install) != buttons.end()) {
         start_model_downloads(view, cx);
     } else {
-        view.close_sheet(cx);
+        close_sheet(view, cx);
     }
 }
 

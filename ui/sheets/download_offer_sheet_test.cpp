@@ -14,6 +14,7 @@
 #include "ui/explorer/explorer_test_harness.h"
 #include "ui/explorer/semantic_prompt.h"
 #include "ui/search/search_requests.h"
+#include "ui/sheets/sheet_host.h"
 
 namespace vorna::ui {
 namespace {
@@ -131,7 +132,7 @@ TEST_F(DownloadOfferSheet, EverythingInstalledSaysSoInGreenOffersOnlyCloseAndNev
     ask(false);
     ask(true);
     EXPECT_FALSE(h.read(view).sheet) << "nothing is missing";
-    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.open_sheet(sheet::DownloadOffer{}, cx); });
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { open_sheet(v, sheet::DownloadOffer{}, cx); });
     EXPECT_EQ(texts("semantic-prompt:body"), Strings{"All files needed for search are installed."});
     EXPECT_EQ(texts("semantic-prompt:status"), Strings{"Installed"});
     const kelv::Element* status = h.t.window(w).element_by_id("semantic-prompt:status");
@@ -140,7 +141,7 @@ TEST_F(DownloadOfferSheet, EverythingInstalledSaysSoInGreenOffersOnlyCloseAndNev
     EXPECT_EQ(buttons(), Strings{"close"});
     h.t.key(w, "enter");
     EXPECT_TRUE(h.read(view).sheet) << "Enter does nothing here";
-    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.confirm_sheet(cx); });
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { confirm_sheet(v, cx); });
     EXPECT_FALSE(h.read(view).sheet) << "confirming without Install closes";
 }
 
@@ -167,7 +168,7 @@ TEST_F(DownloadOfferSheet, InstallStartsTheDownloadsAndTheSheetFollowsThemUntilT
                                                        .problem = core::InstallProblem::Cancelled};
     redraw();
     EXPECT_EQ(buttons(), (Strings{"close", "install"}));
-    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.confirm_sheet(cx); });
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { confirm_sheet(v, cx); });
     EXPECT_EQ(starts, 2);
     EXPECT_TRUE(offer());
     h.t.advance_clock(std::chrono::seconds(1)); // nothing runs: the redraws end

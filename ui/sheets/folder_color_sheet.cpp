@@ -10,6 +10,8 @@
 #include "kelv/element/media.h"
 #include "ui/chrome/folder_color_store.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/explorer/folder_sizes.h"
+#include "ui/sheets/sheet_host.h"
 #include "ui/sheets/sheet_parts.h"
 #include "ui/sidebar/tag_colors.h"
 #include "uikit/dialog_card.h"
@@ -22,7 +24,7 @@ namespace {
 kelv::AnyElement folder_color_choice(ExplorerView& view, const std::string& folder, std::uint8_t code, std::uint8_t current,
                                      ExplorerView::Cx& cx) {
     const uikit::Palette& palette = view.palette;
-    const bool none = code == ExplorerView::no_folder_color;
+    const bool none = code == no_folder_color;
     const auto color = static_cast<core::FolderColor>(code);
     const std::string id = none ? std::string("folder-color:default")
                                 : "folder-color:" + std::string(core::folder_color_name(color));
@@ -45,15 +47,26 @@ kelv::AnyElement folder_color_choice(ExplorerView& view, const std::string& fold
                    .rounded(6)
                    .cursor(kelv::CursorStyle::pointing_hand)
                    .hover([hover = uikit::hsla(palette.hover)](kelv::Style& style) { style.background = hover; })
-                   .on_click(cx.listener<kelv::ClickEvent>([folder, code](ExplorerView& v, const kelv::ClickEvent&,
-                                                                          kelv::Window&, ExplorerView::Cx& cx) {
-                       v.set_folder_color(folder, code, cx);
-                       v.close_sheet(cx);
-                   }))
-                   .child(kelv::div().w(14).h(14).flex_none().rounded(7).border(1).border_color(uikit::hsla(palette.border)).bg(
-                       uikit::hsla(fill)))
-                   .child(kelv::div().flex_1().min_w(0).truncate().text_size(13).text_color(uikit::hsla(palette.text)).child(
-                       kelv::text(label)));
+                   .on_click(cx.listener<kelv::ClickEvent>(
+                       [folder, code](ExplorerView& v, const kelv::ClickEvent&, kelv::Window&, ExplorerView::Cx& cx) {
+                           set_folder_color(v, folder, code, cx);
+                           close_sheet(v, cx);
+                       }))
+                   .child(kelv::div()
+                              .w(14)
+                              .h(14)
+                              .flex_none()
+                              .rounded(7)
+                              .border(1)
+                              .border_color(uikit::hsla(palette.border))
+                              .bg(uikit::hsla(fill)))
+                   .child(kelv::div()
+                              .flex_1()
+                              .min_w(0)
+                              .truncate()
+                              .text_size(13)
+                              .text_color(uikit::hsla(palette.text))
+                              .child(kelv::text(label)));
     if (selected) {
         row = std::move(row).aria_state("checked").bg(uikit::hsla(palette.accent_soft)).child(
             uikit::icon("check", 12, palette.accent));
@@ -67,14 +80,14 @@ namespace sheet {
 
 std::optional<kelv::AnyElement> CustomizeFolder::card(ExplorerView& view, kelv::Window&, SheetCx& cx) const {
     // Without a folder there is nothing to colour: a row would label the empty path.
-    if (!view.customized_folder) return std::nullopt;
+    if (!view.sheets->customized_folder) return std::nullopt;
     const core::UiLanguage language = view.language();
-    const std::string folder = *view.customized_folder;
+    const std::string folder = *view.sheets->customized_folder;
     const std::optional<core::FolderColor> label = folder_color_of(folder);
-    const std::uint8_t current = label ? static_cast<std::uint8_t>(*label) : ExplorerView::no_folder_color;
+    const std::uint8_t current = label ? static_cast<std::uint8_t>(*label) : no_folder_color;
 
     std::vector<kelv::AnyElement> rows;
-    rows.push_back(folder_color_choice(view, folder, ExplorerView::no_folder_color, current, cx));
+    rows.push_back(folder_color_choice(view, folder, no_folder_color, current, cx));
     for (std::uint8_t code = 0; code <= static_cast<std::uint8_t>(core::FolderColor::red); ++code) {
         rows.push_back(folder_color_choice(view, folder, code, current, cx));
     }

@@ -5,8 +5,10 @@
 #include "core/text/placeholders.h"
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
+#include "kelv/element/media.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/explorer/index_settings_edits.h"
+#include "ui/sheets/sheet_host.h"
 #include "ui/sheets/sheet_parts.h"
 #include "uikit/buttons.h"
 #include "uikit/fields.h"
@@ -191,7 +193,7 @@ kelv::AnyElement render_index_list_card(const IndexListCardContext& context, std
             .child(std::move(button));
     };
     if (kind == IndexListKind::patterns) {
-        if (const std::optional<kelv::TextInputHandle>& input = view.sheet_inputs[0]) {
+        if (const std::optional<kelv::TextInputHandle>& input = view.sheets->sheet_inputs[0]) {
             const bool focused = input->focus_handle().is_focused(window);
             rows.push_back(
                 card_frame()

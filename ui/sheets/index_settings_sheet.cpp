@@ -5,7 +5,9 @@
 
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
+#include "kelv/element/media.h"
 #include "kelv/layout/element_tree.h"
+#include "kelv/window/window.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/explorer/index_settings_edits.h"
 #include "ui/sheets/index_cards.h"

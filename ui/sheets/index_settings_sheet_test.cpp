@@ -11,9 +11,10 @@
 #include "ui/explorer/explorer_test_harness.h"
 #include "ui/explorer/index_settings_edits.h"
 #include "ui/search/search_requests.h"
+#include "ui/search/search_view.h"
 #include "ui/sheets/index_cards.h"
 #include "ui/sheets/index_settings_sheet.h"
-#include "ui/search/search_view.h"
+#include "ui/sheets/sheet_host.h"
 #include "ui/shell/about_window.h"
 #include "ui/shell/content_indexing_loop.h"
 #include "ui/shell/windows.h"
@@ -89,9 +90,9 @@ TEST_F(IndexSettingsSheetTest, PickedFoldersAreAddedSavedListedByPositionAndRemo
 TEST_F(IndexSettingsSheetTest, EnterInThePatternFieldAddsByFormAndRefusedTextStays) {
     auto view = open_sheet_in_window();
     const auto type = [&](std::string text) {
-        h.update(view, [&](ExplorerView& v, ExplorerView::Cx&) { v.sheet_inputs[0]->set_text(text); });
+        h.update(view, [&](ExplorerView& v, ExplorerView::Cx&) { v.sheets->sheet_inputs[0]->set_text(text); });
         h.t.key(h.last_window, "enter");
-        return h.read(view).sheet_inputs[0]->text();
+        return h.read(view).sheets->sheet_inputs[0]->text();
     };
     EXPECT_EQ(type("  /srv/cache  "), "");
     EXPECT_EQ(type("a//b/"), "");

@@ -4,6 +4,7 @@
 #include "core/text/ui_text.h"
 #include "kelv/element/media.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/sheets/sheet_host.h"
 #include "ui/sheets/sheet_parts.h"
 #include "uikit/dialog_card.h"
 
@@ -20,7 +21,7 @@ std::optional<kelv::AnyElement> Message::card(ExplorerView& view, kelv::Window&,
                     .child(kelv::text(detail));
     std::vector<kelv::AnyElement> buttons;
     buttons.push_back(uikit::primary_button(
-        {.on_click = view_click(cx.weak_entity(), [](ExplorerView& v, SheetCx& cx) { v.close_sheet(cx); }),
+        {.on_click = view_click(cx.weak_entity(), [](ExplorerView& v, SheetCx& cx) { close_sheet(v, cx); }),
          .id = "dialog-confirm",
          .label = std::string(core::ui_text(view.language(), core::text::ok))},
         palette));
@@ -28,6 +29,8 @@ std::optional<kelv::AnyElement> Message::card(ExplorerView& view, kelv::Window&,
                               std::move(body), {}, std::move(buttons), palette);
 }
 
-void Message::confirm(ExplorerView& view, SheetCx& cx) const { view.close_sheet(cx); }
+void Message::confirm(ExplorerView& view, SheetCx& cx) const {
+    close_sheet(view, cx);
+}
 
 } // namespace vorna::ui::sheet

@@ -5,6 +5,7 @@
 #include "core/text/ui_text.h"
 #include "kelv/element/media.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/explorer/remote_connect.h"
 #include "ui/sheets/remote_sheet_parts.h"
 #include "ui/sheets/sheet_parts.h"
 #include "uikit/dialog_card.h"
@@ -49,7 +50,7 @@ kelv::AnyElement computer_row(std::size_t index, const platform::NetworkComputer
 } // namespace
 
 std::optional<kelv::AnyElement> NetworkComputers::card(ExplorerView& view, kelv::Window&, SheetCx& cx) const {
-    const RemotePlaces& remote = view.remote;
+    const RemotePlaces& remote = *view.remote;
     const core::UiLanguage language = view.language();
     const uikit::Palette& palette = view.palette;
     const bool busy = remote.network_open_busy || remote.dialog.connecting;

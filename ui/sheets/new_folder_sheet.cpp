@@ -9,6 +9,7 @@
 #include "core/text/ui_text.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/sheets/sheet_fields.h"
+#include "ui/sheets/sheet_host.h"
 #include "ui/sheets/sheet_parts.h"
 
 namespace vorna::ui::sheet {
@@ -38,16 +39,16 @@ std::vector<SheetFieldSpec> NewFolder::fields(const ExplorerView& view) const {
 }
 
 void NewFolder::confirm(ExplorerView& view, SheetCx& cx) const {
-    const std::string typed = input_text(view.sheet_inputs[0]);
+    const std::string typed = input_text(view.sheets->sheet_inputs[0]);
     const std::optional<std::string> folder = view.focused_folder();
     if (!folder || core::trim_white_space(typed).empty()) return;
     std::expected<std::string, std::string> made = core::create_new_folder(view.language(), *folder, typed);
     if (!made) {
-        view.sheet_error = std::move(made.error());
+        view.sheets->sheet_error = std::move(made.error());
         cx.notify();
         return;
     }
-    view.close_sheet(cx);
+    close_sheet(view, cx);
     view.dispatch({core::ScreenCommand::OperationFinished{{*made}, {*folder}, {}}}, cx);
 }
 

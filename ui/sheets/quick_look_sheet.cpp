@@ -11,6 +11,7 @@
 #include "ui/explorer/effects.h"
 #include "ui/listing/listing_cells.h"
 #include "ui/listing/thumbnail_workers.h"
+#include "ui/sheets/sheet_host.h"
 #include "ui/sheets/sheet_parts.h"
 #include "uikit/dialog_card.h"
 
@@ -174,7 +175,7 @@ void QuickLook::open(ExplorerView& view, const core::Entry& entry, SheetCx& cx) 
                      .modified = entry.modified,
                      .is_file = entry.is_file,
                      .opening = ++next_opening};
-    view.open_sheet(Sheet{record}, cx);
+    open_sheet(view, Sheet{record}, cx);
     // A folder of a million names or a dead mount must not stop the window.
     cx.spawn([weak = cx.weak_entity(), record = std::move(record)](kelv::AsyncApp& app) mutable -> kelv::Task<void> {
           kelv::Task<core::ItemPreview> reading =
@@ -203,7 +204,7 @@ std::optional<kelv::AnyElement> QuickLook::card(ExplorerView& view, kelv::Window
         {.on_click = view_click(
              cx.weak_entity(),
              [path = path, folder = !is_file](ExplorerView& view, SheetCx& cx) {
-                 view.close_sheet(cx);
+                 close_sheet(view, cx);
                  if (folder) {
                      view.dispatch({core::ScreenCommand::Navigate{core::Location{core::Location::Folder{path}}}}, cx);
                  } else {

@@ -12,6 +12,7 @@
 #include "testing/test_pictures.h"
 #include "ui/explorer/explorer_test_harness.h"
 #include "ui/listing/thumbnail_workers.h"
+#include "ui/sheets/sheet_host.h"
 
 namespace vorna::ui {
 namespace {
@@ -65,7 +66,7 @@ TEST_F(QuickLookTest, AReadForAnEarlierOpeningIsDropped) {
 
     // Closed before its read arrived: the read opens nothing again.
     open_on(view, first);
-    view.update(h.t.app(), [](ExplorerView& v, ExplorerView::Cx& cx) { v.close_sheet(cx); });
+    view.update(h.t.app(), [](ExplorerView& v, ExplorerView::Cx& cx) { close_sheet(v, cx); });
     h.t.run_until_parked();
     EXPECT_FALSE(h.read(view).sheet.has_value());
 }

@@ -12,6 +12,7 @@
 #include "ui/explorer/explorer_view.h"
 #include "ui/explorer/effects.h"
 #include "ui/sheets/sheet_fields.h"
+#include "ui/sheets/sheet_host.h"
 #include "ui/sheets/sheet_parts.h"
 #include "uikit/dialog_card.h"
 #include "uikit/icons.h"
@@ -36,8 +37,8 @@ std::string ascii_lower(std::string_view text) {
 }
 
 RenameInputs batch_inputs(const ExplorerView& view, const sheet::Rename& rename) {
-    return {rename.paths, input_text(view.sheet_inputs[0]), input_text(view.sheet_inputs[1]),
-            input_text(view.sheet_inputs[2]), view.rename_numbering};
+    return {rename.paths, input_text(view.sheets->sheet_inputs[0]), input_text(view.sheets->sheet_inputs[1]),
+            input_text(view.sheets->sheet_inputs[2]), view.sheets->rename_numbering};
 }
 
 std::vector<kelv::AnyElement> footer(ExplorerView& view, bool ready, Cx& cx) {
@@ -51,7 +52,8 @@ std::vector<kelv::AnyElement> footer(ExplorerView& view, bool ready, Cx& cx) {
 kelv::AnyElement single_rename_card(ExplorerView& view, const std::string& path, kelv::Window& window, Cx& cx) {
     const core::UiLanguage language = view.language();
     const uikit::Palette& palette = view.palette;
-    const SingleRenameCheck check = check_single_rename(*view.services.fs, path, input_text(view.sheet_inputs[0]));
+    const SingleRenameCheck check =
+        check_single_rename(*view.services.fs, path, input_text(view.sheets->sheet_inputs[0]));
     auto body = kelv::div().flex_col().gap(12).px(20).pb(16);
     if (auto field = new_name_field(view, window)) body = std::move(body).child(std::move(*field));
     if (auto problem = name_problem_message(language, check.status, palette.danger)) {
@@ -60,7 +62,7 @@ kelv::AnyElement single_rename_card(ExplorerView& view, const std::string& path,
     if (check.extension_warning) {
         body = std::move(body).child(extension_change_notice(language, palette.orange).id("rename-extension-warning"));
     }
-    if (view.sheet_error) body = std::move(body).child(sheet_error_line(*view.sheet_error, palette));
+    if (view.sheets->sheet_error) body = std::move(body).child(sheet_error_line(*view.sheets->sheet_error, palette));
     return uikit::dialog_card({.title = std::string(core::ui_text(language, core::text::rename)),
                                .message = core::name_display_form(core::path_file_name(path)),
                                .icon = "pencil",
@@ -70,7 +72,7 @@ kelv::AnyElement single_rename_card(ExplorerView& view, const std::string& path,
 
 kelv::AnyElement numbering_switch(ExplorerView& view, Cx& cx) {
     const uikit::Palette& palette = view.palette;
-    const bool on = view.rename_numbering;
+    const bool on = view.sheets->rename_numbering;
     auto box = kelv::div().size(16).flex_none().flex().items_center().justify_center().rounded(4).border(1);
     if (on) {
         box = std::move(box).border_color(uikit::hsla(palette.accent)).bg(uikit::hsla(palette.accent)).child(
@@ -89,7 +91,7 @@ kelv::AnyElement numbering_switch(ExplorerView& view, Cx& cx) {
     return uikit::clickable(std::move(row).id("rename-number"),
                             std::string(core::ui_text(view.language(), core::text::add_numbering)), true,
                             view_click(cx.weak_entity(), [](ExplorerView& v, Cx& cx) {
-                                v.rename_numbering = !v.rename_numbering;
+                                v.sheets->rename_numbering = !v.sheets->rename_numbering;
                                 cx.notify();
                             }));
 }
@@ -119,12 +121,13 @@ kelv::AnyElement preview_row(const core::RenamePreviewRow& row, std::size_t inde
 kelv::AnyElement batch_rename_card(ExplorerView& view, const sheet::Rename& rename, kelv::Window& window, Cx& cx) {
     const core::UiLanguage language = view.language();
     const uikit::Palette& palette = view.palette;
-    const std::vector<core::RenamePreviewRow>& rows = view.rename_preview->rows_for(*view.services.fs, batch_inputs(view, rename));
+    const std::vector<core::RenamePreviewRow>& rows =
+        view.sheets->rename_preview->rows_for(*view.services.fs, batch_inputs(view, rename));
     std::size_t changed = 0;
     for (const core::RenamePreviewRow& row : rows) changed += row.changed ? 1 : 0;
     const auto label = [&](core::TextId id) { return std::string(core::ui_text(language, id)); };
     const auto focused = [&](std::size_t slot) {
-        return view.sheet_inputs[slot] && view.sheet_inputs[slot]->focus_handle().is_focused(window);
+        return view.sheets->sheet_inputs[slot] && view.sheets->sheet_inputs[slot]->focus_handle().is_focused(window);
     };
 
     auto list = kelv::div()
@@ -139,45 +142,46 @@ kelv::AnyElement batch_rename_card(ExplorerView& view, const sheet::Rename& rena
                     .bg(uikit::hsla(palette.elevated));
     for (std::size_t i = 0; i < rows.size(); ++i) list = std::move(list).child(preview_row(rows[i], i, language, palette));
 
-    auto body = kelv::div()
-                    .flex_col()
-                    .gap(12)
-                    .px(20)
-                    .pb(16)
-                    .child(kelv::div()
-                               .flex_row()
-                               .gap(10)
-                               .child(labeled_sheet_field(label(core::text::text_to_find), view.sheet_inputs[0],
-                                                          focused(0), palette))
-                               .child(labeled_sheet_field(label(core::text::replacement_text), view.sheet_inputs[1],
-                                                          focused(1), palette)))
-                    .child(kelv::div()
-                               .flex_row()
-                               .gap(10)
-                               .child(labeled_sheet_field(label(core::text::name_prefix), view.sheet_inputs[2],
-                                                          focused(2), palette))
-                               .child(kelv::div()
-                                          .flex_1()
-                                          .flex_col()
-                                          .gap(6)
-                                          .child(kelv::div()
-                                                     .text_size(12)
-                                                     .text_color(uikit::hsla(palette.text_secondary))
-                                                     .child(kelv::text(label(core::text::add_numbering))))
-                                          .child(numbering_switch(view, cx))))
-                    .child(kelv::div()
-                               .flex_row()
-                               .justify_between()
-                               .text_size(11)
-                               .child(kelv::div()
-                                          .text_color(uikit::hsla(palette.text_faint))
-                                          .child(kelv::text(label(core::text::preview))))
-                               .child(kelv::div()
-                                          .id("rename-changed")
-                                          .child(kelv::text(core::fill_placeholders(
-                                              label(core::text::changed_count), {{"n", std::to_string(changed)}})))))
-                    .child(uikit::scroll_frame(std::move(list), "rename-preview-scroll-bar", rename.preview_scroll).w_full());
-    if (view.sheet_error) body = std::move(body).child(sheet_error_line(*view.sheet_error, palette));
+    auto body =
+        kelv::div()
+            .flex_col()
+            .gap(12)
+            .px(20)
+            .pb(16)
+            .child(kelv::div()
+                       .flex_row()
+                       .gap(10)
+                       .child(labeled_sheet_field(label(core::text::text_to_find), view.sheets->sheet_inputs[0],
+                                                  focused(0), palette))
+                       .child(labeled_sheet_field(label(core::text::replacement_text), view.sheets->sheet_inputs[1],
+                                                  focused(1), palette)))
+            .child(kelv::div()
+                       .flex_row()
+                       .gap(10)
+                       .child(labeled_sheet_field(label(core::text::name_prefix), view.sheets->sheet_inputs[2],
+                                                  focused(2), palette))
+                       .child(kelv::div()
+                                  .flex_1()
+                                  .flex_col()
+                                  .gap(6)
+                                  .child(kelv::div()
+                                             .text_size(12)
+                                             .text_color(uikit::hsla(palette.text_secondary))
+                                             .child(kelv::text(label(core::text::add_numbering))))
+                                  .child(numbering_switch(view, cx))))
+            .child(kelv::div()
+                       .flex_row()
+                       .justify_between()
+                       .text_size(11)
+                       .child(kelv::div()
+                                  .text_color(uikit::hsla(palette.text_faint))
+                                  .child(kelv::text(label(core::text::preview))))
+                       .child(kelv::div()
+                                  .id("rename-changed")
+                                  .child(kelv::text(core::fill_placeholders(label(core::text::changed_count),
+                                                                            {{"n", std::to_string(changed)}})))))
+            .child(uikit::scroll_frame(std::move(list), "rename-preview-scroll-bar", rename.preview_scroll).w_full());
+    if (view.sheets->sheet_error) body = std::move(body).child(sheet_error_line(*view.sheets->sheet_error, palette));
     return uikit::dialog_card({.title = label(core::text::batch_rename),
                                .message = core::fill_placeholders(label(core::text::rename_item_count),
                                                                   {{"n", std::to_string(rename.paths.size())}}),
@@ -243,7 +247,7 @@ void Rename::confirm(ExplorerView& view, SheetCx& cx) const {
     const core::LocalFileSystem& fs = *view.services.fs;
     std::vector<std::string> names;
     if (paths.size() == 1) {
-        const std::string typed = input_text(view.sheet_inputs[0]);
+        const std::string typed = input_text(view.sheets->sheet_inputs[0]);
         if (!check_single_rename(fs, paths.front(), typed).ready()) return;
         names.push_back(typed);
     } else {
@@ -253,7 +257,7 @@ void Rename::confirm(ExplorerView& view, SheetCx& cx) const {
         for (const core::RenamePreviewRow& row : rows) names.push_back(row.new_name.value_or(""));
     }
     std::vector<std::string> items = paths;
-    view.close_sheet(cx);
+    close_sheet(view, cx);
     run_file_operation(view,
                        {.kind = core::OperationKind::BatchRename, .items = std::move(items), .names = std::move(names)},
                        cx);

@@ -6,6 +6,7 @@
 #include "core/workspace/saved_workspace_actions.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/sheets/sheet_fields.h"
+#include "ui/sheets/sheet_host.h"
 #include "ui/sheets/sheet_parts.h"
 
 namespace vorna::ui::sheet {
@@ -40,15 +41,15 @@ std::vector<SheetFieldSpec> SaveWorkspace::fields(const ExplorerView& view) cons
 }
 
 void SaveWorkspace::confirm(ExplorerView& view, SheetCx& cx) const {
-    std::expected<void, std::string> saved =
-        core::save_workspace_under_name(view.language(), input_text(view.sheet_inputs[0]), view.screen.workspace,
-                                        view.services.data_folder, view.services.on_remote_place, view.saved_workspaces);
+    std::expected<void, std::string> saved = core::save_workspace_under_name(
+        view.language(), input_text(view.sheets->sheet_inputs[0]), view.screen.workspace, view.services.data_folder,
+        view.services.on_remote_place, view.saved_workspaces);
     if (!saved) {
-        view.sheet_error = std::move(saved.error());
+        view.sheets->sheet_error = std::move(saved.error());
         cx.notify();
         return;
     }
-    view.close_sheet(cx);
+    close_sheet(view, cx);
 }
 
 } // namespace vorna::ui::sheet

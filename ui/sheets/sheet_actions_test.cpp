@@ -4,9 +4,11 @@
 #include "core/stores/tag_store.h"
 #include "test_support/temp_folder.h"
 #include "ui/explorer/explorer_test_harness.h"
+#include "ui/explorer/tag_actions.h"
 #include "ui/sheets/new_folder_sheet.h"
 #include "ui/sheets/rename_sheet.h"
 #include "ui/sheets/sheet_fields.h"
+#include "ui/sheets/sheet_host.h"
 #include "ui/sheets/tags_sheet.h"
 
 namespace vorna::ui {
@@ -24,7 +26,7 @@ class SheetActionsTest : public ::testing::Test {
 
     void click(std::string_view id) { h.t.click_id(h.last_window, id); }
     void open(const kelv::Entity<ExplorerView>& view, Sheet sheet) {
-        h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { v.open_sheet(std::move(sheet), cx); });
+        h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { open_sheet(v, std::move(sheet), cx); });
     }
 };
 
@@ -35,21 +37,21 @@ TEST_F(SheetActionsTest, BatchRenameNumberingIsOffWheneverASheetOpens) {
     const Sheet batch{sheet::Rename{{a, b}}};
     open(view, batch);
     click("rename-number");
-    EXPECT_TRUE(h.read(view).rename_numbering);
+    EXPECT_TRUE(h.read(view).sheets->rename_numbering);
     open(view, batch);
-    EXPECT_FALSE(h.read(view).rename_numbering) << "opened again over itself";
+    EXPECT_FALSE(h.read(view).sheets->rename_numbering) << "opened again over itself";
     click("rename-number");
     open(view, Sheet{sheet::NewFolder{}});
-    EXPECT_FALSE(h.read(view).rename_numbering) << "another sheet";
+    EXPECT_FALSE(h.read(view).sheets->rename_numbering) << "another sheet";
 }
 
 TEST_F(SheetActionsTest, TagsDoneWithOnlyBlanksTypedClosesWithoutTagging) {
     const std::string a = temp.write_file("place/a.txt", "a").string();
     auto view = h.open((temp / "place").string());
     h.dispatch(view, {core::ScreenCommand::SelectRow{.index = 0}});
-    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.open_tag_editor(cx); });
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { open_tag_editor(v, cx); });
     ASSERT_TRUE(h.read(view).sheet && h.read(view).sheet->is<sheet::Tags>());
-    h.update(view, [](ExplorerView& v, ExplorerView::Cx&) { v.sheet_inputs[0]->set_text("  \n\t "); });
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx&) { v.sheets->sheet_inputs[0]->set_text("  \n\t "); });
     click("tags-done");
     EXPECT_FALSE(h.read(view).sheet);
     EXPECT_EQ(core::TagStore::open(temp / "data/explorer/tags.json").tags_of(a), std::vector<std::string>{});
@@ -58,7 +60,7 @@ TEST_F(SheetActionsTest, TagsDoneWithOnlyBlanksTypedClosesWithoutTagging) {
 TEST_F(SheetActionsTest, EditTagsWithNothingSelectedOpensNoSheet) {
     temp.write_file("place/a.txt", "a");
     auto view = h.open((temp / "place").string());
-    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.open_tag_editor(cx); });
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { open_tag_editor(v, cx); });
     EXPECT_FALSE(h.read(view).sheet);
 }
 
@@ -68,7 +70,7 @@ TEST_F(SheetActionsTest, EnterWhileAnInputMethodComposesLeavesTheSheetOpenAndAft
     open(view, Sheet{sheet::NewFolder{}});
     kelv::TextInputHandler* handler = h.t.platform_window(h.last_window).input_handler();
     ASSERT_NE(handler, nullptr);
-    handler->replace_text_in_range(kelv::TextRange{0, input_text(h.read(view).sheet_inputs[0]).size()}, "");
+    handler->replace_text_in_range(kelv::TextRange{0, input_text(h.read(view).sheets->sheet_inputs[0]).size()}, "");
     handler->replace_and_mark_text_in_range(std::nullopt, "\xed\x95\x9c", std::nullopt); // 한, composing
     h.t.run_until_parked();
     h.t.key(h.last_window, "enter");

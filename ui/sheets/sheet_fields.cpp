@@ -6,6 +6,7 @@
 #include "ui/explorer/index_settings_edits.h"
 #include "ui/listing/inline_rename.h"
 #include "ui/sheets/index_settings_sheet.h"
+#include "ui/sheets/sheet_host.h"
 
 namespace vorna::ui {
 
@@ -13,9 +14,9 @@ void open_sheet_fields(ExplorerView& view, SheetCx& cx) {
     if (!view.sheet) return;
     const std::vector<SheetFieldSpec> specs = view.sheet->fields(view);
     if (specs.empty()) return;
-    for (std::size_t slot = 0; slot < view.sheet_inputs.size(); ++slot) {
+    for (std::size_t slot = 0; slot < view.sheets->sheet_inputs.size(); ++slot) {
         if (slot >= specs.size()) {
-            view.sheet_inputs[slot].reset();
+            view.sheets->sheet_inputs[slot].reset();
             continue;
         }
         kelv::TextInputHandle input;
@@ -27,7 +28,7 @@ void open_sheet_fields(ExplorerView& view, SheetCx& cx) {
                 if (v.sheet && v.sheet->is<sheet::IndexSettings>()) {
                     add_index_exclusion_from_input(v, cx);
                 } else {
-                    v.confirm_sheet(cx);
+                    confirm_sheet(v, cx);
                 }
             });
         });
@@ -35,10 +36,10 @@ void open_sheet_fields(ExplorerView& view, SheetCx& cx) {
         input.on_change([weak = cx.weak_entity()](const std::string&, kelv::Window&, kelv::App& app) {
             weak.update(app, [](ExplorerView&, SheetCx& cx) { cx.notify(); });
         });
-        view.sheet_inputs[slot] = std::move(input);
+        view.sheets->sheet_inputs[slot] = std::move(input);
     }
 
-    kelv::TextInputHandle& first = *view.sheet_inputs[0];
+    kelv::TextInputHandle& first = *view.sheets->sheet_inputs[0];
     const auto& state = first.state();
     state->anchor = 0;
     state->head = view.sheet->first_selection_end(first.text());

@@ -6,6 +6,7 @@
 #include "kelv/element/media.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/sheets/sheet_fields.h"
+#include "ui/sheets/sheet_host.h"
 #include "uikit/fields.h"
 #include "uikit/icons.h"
 
@@ -19,11 +20,11 @@ constexpr float field_height = 30;
 } // namespace
 
 uikit::ClickHandler close_sheet_click(SheetCx& cx) {
-    return view_click(cx.weak_entity(), [](ExplorerView& v, SheetCx& cx) { v.close_sheet(cx); });
+    return view_click(cx.weak_entity(), [](ExplorerView& v, SheetCx& cx) { close_sheet(v, cx); });
 }
 
 uikit::ClickHandler confirm_sheet_click(SheetCx& cx) {
-    return view_click(cx.weak_entity(), [](ExplorerView& v, SheetCx& cx) { v.confirm_sheet(cx); });
+    return view_click(cx.weak_entity(), [](ExplorerView& v, SheetCx& cx) { confirm_sheet(v, cx); });
 }
 
 kelv::AnyElement sheet_cancel_button(core::UiLanguage language, uikit::ClickHandler close, const uikit::Palette& palette) {
@@ -84,7 +85,7 @@ namespace {
 
 std::optional<kelv::AnyElement> name_field(const ExplorerView& view, kelv::Window& window, core::TextId placeholder,
                                            float height) {
-    const std::optional<kelv::TextInputHandle>& input = view.sheet_inputs[0];
+    const std::optional<kelv::TextInputHandle>& input = view.sheets->sheet_inputs[0];
     const bool focused = input && input->focus_handle().is_focused(window);
     return sheet_field(input, focused, std::string(core::ui_text(view.language(), placeholder)), view.palette, height);
 }
@@ -117,10 +118,10 @@ kelv::AnyElement labeled_sheet_field(std::string label, const std::optional<kelv
 kelv::AnyElement one_field_card(ExplorerView& view, uikit::DialogCardParams params,
                                 std::optional<kelv::AnyElement> field, std::string confirm_label, SheetCx& cx) {
     const uikit::Palette& palette = view.palette;
-    const std::optional<kelv::TextInputHandle>& input = view.sheet_inputs[0];
+    const std::optional<kelv::TextInputHandle>& input = view.sheets->sheet_inputs[0];
     auto body = kelv::div().flex_col().gap(6).px(20).pb(16);
     if (field) body = std::move(body).child(std::move(*field));
-    if (view.sheet_error) body = std::move(body).child(sheet_error_line(*view.sheet_error, palette));
+    if (view.sheets->sheet_error) body = std::move(body).child(sheet_error_line(*view.sheets->sheet_error, palette));
     std::vector<kelv::AnyElement> buttons;
     buttons.push_back(sheet_cancel_button(view.language(), close_sheet_click(cx), palette));
     buttons.push_back(sheet_confirm_button(std::move(confirm_label), !core::trim_white_space(input_text(input)).empty(),

@@ -12,6 +12,7 @@
 #include "kelv/window/window.h"
 #include "test_support/temp_folder.h"
 #include "ui/explorer/explorer_test_harness.h"
+#include "ui/sheets/sheet_host.h"
 
 namespace vorna::ui {
 namespace {
@@ -64,11 +65,11 @@ TEST(SheetRegistry, EachKindOpensConfirmsAndCancelsThroughTheViewsOnePath) {
     kelv::Window& window = h.t.window(h.last_window);
     const auto scrim_shown = [&] { return h.t.bounds_of(h.last_window, "dialog-scrim").has_value(); };
     const auto open = [&](const RegisteredSheet& kind) {
-        h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { v.open_sheet(kind.make(), cx); });
+        h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { open_sheet(v, kind.make(), cx); });
     };
     const auto fields = [&] {
         std::size_t made = 0;
-        for (const auto& input : h.read(view).sheet_inputs)
+        for (const auto& input : h.read(view).sheets->sheet_inputs)
             made += input ? 1 : 0;
         return made;
     };
@@ -87,18 +88,18 @@ TEST(SheetRegistry, EachKindOpensConfirmsAndCancelsThroughTheViewsOnePath) {
         EXPECT_EQ(scrim_shown(), want.drawn);
         EXPECT_EQ(fields(), want.fields);
         if (want.fields > 0) {
-            EXPECT_TRUE(h.read(view).sheet_inputs[0]->focus_handle().is_focused(window))
+            EXPECT_TRUE(h.read(view).sheets->sheet_inputs[0]->focus_handle().is_focused(window))
                 << "the first field has the keys";
         }
 
-        h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.confirm_sheet(cx); });
+        h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { confirm_sheet(v, cx); });
         EXPECT_EQ(!h.read(view).sheet, want.confirm_closes);
         if (h.read(view).sheet) {
             EXPECT_EQ(h.read(view).sheet->name(), kind.name) << "kept as it was";
         }
 
         // Cancelled: Escape closes every sheet and the listing has the keys again.
-        h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.close_sheet(cx); });
+        h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { close_sheet(v, cx); });
         open(kind);
         h.t.key(h.last_window, "escape");
         EXPECT_FALSE(h.read(view).sheet);

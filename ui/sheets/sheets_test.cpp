@@ -14,17 +14,18 @@
 #include "test_support/temp_folder.h"
 #include "ui/chrome/folder_color_store.h"
 #include "ui/explorer/explorer_test_harness.h"
+#include "ui/sheets/compress_sheet.h"
 #include "ui/sheets/conflict_sheet.h"
 #include "ui/sheets/delete_sheet.h"
 #include "ui/sheets/file_shelf_sheet.h"
 #include "ui/sheets/folder_color_sheet.h"
 #include "ui/sheets/message_sheet.h"
 #include "ui/sheets/new_folder_sheet.h"
+#include "ui/sheets/quick_look_sheet.h"
 #include "ui/sheets/rename_sheet.h"
 #include "ui/sheets/save_workspace_sheet.h"
 #include "ui/sheets/sheet_fields.h"
-#include "ui/sheets/compress_sheet.h"
-#include "ui/sheets/quick_look_sheet.h"
+#include "ui/sheets/sheet_host.h"
 
 namespace vorna::ui {
 namespace {
@@ -45,16 +46,16 @@ protected:
     void click(std::string_view id) { h.t.click_id(h.last_window, id); }
     void key(std::string_view stroke) { h.t.key(h.last_window, stroke); }
     void open(const kelv::Entity<ExplorerView>& view, Sheet sheet) {
-        h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { v.open_sheet(std::move(sheet), cx); });
+        h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { open_sheet(v, std::move(sheet), cx); });
     }
     void set_field(const kelv::Entity<ExplorerView>& view, std::size_t slot, std::string text) {
         h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
-            v.sheet_inputs.at(slot)->set_text(std::move(text));
+            v.sheets->sheet_inputs.at(slot)->set_text(std::move(text));
             cx.notify();
         });
     }
     void confirm(const kelv::Entity<ExplorerView>& view) {
-        h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.confirm_sheet(cx); });
+        h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { confirm_sheet(v, cx); });
     }
     bool sheet_open(const kelv::Entity<ExplorerView>& view) { return h.read(view).sheet.has_value(); }
 };
@@ -127,8 +128,8 @@ TEST_F(SheetsTest, CustomizeFolderChecksTheCurrentLabelAndARowSetsItAndCloses) {
     };
     const auto customise = [&] {
         h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
-            v.customized_folder = box;
-            v.open_sheet(Sheet{sheet::CustomizeFolder{}}, cx);
+            v.sheets->customized_folder = box;
+            open_sheet(v, Sheet{sheet::CustomizeFolder{}}, cx);
         });
     };
     struct Step {
@@ -164,8 +165,8 @@ TEST_F(SheetsTest, CustomizeFolderNamesAFolderGivenWithATrailingSlash) {
     temp.make_folder("home/box");
     auto view = h.open(home.string());
     h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
-        v.customized_folder = (home / "box").string() + "//";
-        v.open_sheet(Sheet{sheet::CustomizeFolder{}}, cx);
+        v.sheets->customized_folder = (home / "box").string() + "//";
+        open_sheet(v, Sheet{sheet::CustomizeFolder{}}, cx);
     });
     const auto& nodes = h.t.platform_window(h.last_window).accessibility_tree().nodes;
     EXPECT_TRUE(std::ranges::any_of(nodes, [](const auto& n) { return n.role == "note" && n.label == "box"; }));
@@ -177,7 +178,7 @@ TEST_F(SheetsTest, KeysOnSheets) {
     open(view, Sheet{sheet::SaveWorkspace{}});
     key("space");
     EXPECT_TRUE(h.read(view).sheet->is<sheet::SaveWorkspace>());
-    EXPECT_EQ(input_text(h.read(view).sheet_inputs[0]), " ");
+    EXPECT_EQ(input_text(h.read(view).sheets->sheet_inputs[0]), " ");
     key("escape");
     EXPECT_FALSE(sheet_open(view));
 
@@ -200,17 +201,17 @@ TEST_F(SheetsTest, TheFirstFieldStartsWithTheNamesStemSelected) {
     temp.write_file("home/report.final.pdf", "x");
     auto view = h.open(home.string());
     open(view, Sheet{sheet::Rename{{(home / "report.final.pdf").string()}}});
-    const kelv::TextInputHandle& input = *h.read(view).sheet_inputs[0];
+    const kelv::TextInputHandle& input = *h.read(view).sheets->sheet_inputs[0];
     EXPECT_EQ(input.text(), "report.final.pdf");
     EXPECT_EQ(input.selection().start, 0u);
     EXPECT_EQ(input.selection().end, 12u);
     EXPECT_TRUE(input.focus_handle().is_focused(h.t.window(h.last_window)));
 
     // New Folder starts with its name typed and selected, so typing replaces it.
-    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.close_sheet(cx); });
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { close_sheet(v, cx); });
     open(view, Sheet{sheet::NewFolder{}});
     h.t.type_text(h.last_window, "Reports");
-    EXPECT_EQ(input_text(h.read(view).sheet_inputs[0]), "Reports");
+    EXPECT_EQ(input_text(h.read(view).sheets->sheet_inputs[0]), "Reports");
 }
 
 TEST_F(SheetsTest, NewFolderNumbersPastAnythingAndRefusesUnusableNames) {
@@ -233,10 +234,10 @@ TEST_F(SheetsTest, NewFolderNumbersPastAnythingAndRefusesUnusableNames) {
         confirm(view);
         if (!c.made) {
             EXPECT_TRUE(sheet_open(view)) << c.typed;
-            EXPECT_EQ(h.read(view).sheet_error, "This name cannot be used.") << c.typed;
-            EXPECT_EQ(input_text(h.read(view).sheet_inputs[0]), c.typed) << "the typed name stays";
+            EXPECT_EQ(h.read(view).sheets->sheet_error, "This name cannot be used.") << c.typed;
+            EXPECT_EQ(input_text(h.read(view).sheets->sheet_inputs[0]), c.typed) << "the typed name stays";
             EXPECT_TRUE(shown("sheet-error"));
-            h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.close_sheet(cx); });
+            h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { close_sheet(v, cx); });
             continue;
         }
         EXPECT_FALSE(sheet_open(view)) << c.typed;
@@ -266,7 +267,7 @@ TEST_F(SheetsTest, SaveWorkspaceCollapsesTheNameAndStaysOpenOnFailure) {
     open(view, Sheet{sheet::SaveWorkspace{}});
     set_field(view, 0, "  ");
     confirm(view);
-    EXPECT_EQ(h.read(view).sheet_error, "Enter a workspace name.");
+    EXPECT_EQ(h.read(view).sheets->sheet_error, "Enter a workspace name.");
 
     // The store cannot be written: the reason shows and the name stays typed.
     fs::remove_all(temp / "data" / "explorer");
@@ -274,8 +275,9 @@ TEST_F(SheetsTest, SaveWorkspaceCollapsesTheNameAndStaysOpenOnFailure) {
     set_field(view, 0, "Other");
     confirm(view);
     ASSERT_TRUE(sheet_open(view));
-    EXPECT_TRUE(h.read(view).sheet_error->starts_with("Could not save the workspace: ")) << *h.read(view).sheet_error;
-    EXPECT_EQ(input_text(h.read(view).sheet_inputs[0]), "Other");
+    EXPECT_TRUE(h.read(view).sheets->sheet_error->starts_with("Could not save the workspace: "))
+        << *h.read(view).sheets->sheet_error;
+    EXPECT_EQ(input_text(h.read(view).sheets->sheet_inputs[0]), "Other");
 }
 
 TEST_F(SheetsTest, SaveWorkspaceRefusesTabsOnlyOnSharesAndALockAnotherWindowHoldsTooLong) {
@@ -295,7 +297,7 @@ TEST_F(SheetsTest, SaveWorkspaceRefusesTabsOnlyOnSharesAndALockAnotherWindowHold
     set_field(view, 0, "Shares");
     confirm(view);
     ASSERT_TRUE(sheet_open(view));
-    EXPECT_EQ(h.read(view).sheet_error,
+    EXPECT_EQ(h.read(view).sheets->sheet_error,
               "There is no location to save. Shared address locations are not saved in workspaces.");
     EXPECT_FALSE(fs::exists(store));
 
@@ -308,8 +310,8 @@ TEST_F(SheetsTest, SaveWorkspaceRefusesTabsOnlyOnSharesAndALockAnotherWindowHold
     ASSERT_EQ(::flock(lock.get(), LOCK_EX), 0);
     confirm(view);
     ASSERT_TRUE(sheet_open(view));
-    EXPECT_EQ(h.read(view).sheet_error, "Could not save the workspace: " + std::string(core::store_busy_text));
-    EXPECT_EQ(input_text(h.read(view).sheet_inputs[0]), "Shares");
+    EXPECT_EQ(h.read(view).sheets->sheet_error, "Could not save the workspace: " + std::string(core::store_busy_text));
+    EXPECT_EQ(input_text(h.read(view).sheets->sheet_inputs[0]), "Shares");
     EXPECT_FALSE(fs::exists(store));
 }
 
@@ -389,15 +391,15 @@ TEST_F(SheetsTest, BatchRenamePreview) {
     // The sheet: the preview is worked out again only when an input changes.
     auto view = h.open(home.string());
     open(view, Sheet{sheet::Rename{{at("a.txt"), at("b.txt")}}});
-    const std::size_t first = h.read(view).rename_preview->computations();
+    const std::size_t first = h.read(view).sheets->rename_preview->computations();
     for (int i = 0; i < 3; ++i) h.update(view, [](ExplorerView&, ExplorerView::Cx& cx) { cx.notify(); });
-    EXPECT_EQ(h.read(view).rename_preview->computations(), first) << "frames alone recompute nothing";
+    EXPECT_EQ(h.read(view).sheets->rename_preview->computations(), first) << "frames alone recompute nothing";
     set_field(view, 0, "b");
     set_field(view, 1, "a");
     set_field(view, 0, "");
     set_field(view, 1, "");
     click("rename-number");
-    EXPECT_GT(h.read(view).rename_preview->computations(), first);
+    EXPECT_GT(h.read(view).sheets->rename_preview->computations(), first);
     click("dialog-confirm");
     EXPECT_FALSE(sheet_open(view));
     EXPECT_TRUE(fs::exists(home / "1 a.txt"));
@@ -409,9 +411,11 @@ TEST_F(SheetsTest, AReportDuringRenameWaitsAndLeavesTheSheetAlone) {
     auto view = h.open(home.string());
     open(view, Sheet{sheet::Rename{{(home / "a.txt").string()}}});
     set_field(view, 0, "half typ");
-    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.present_message("Could not copy the items", "x: gone", cx); });
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) {
+        present_message(v, "Could not copy the items", "x: gone", cx);
+    });
     EXPECT_TRUE(h.read(view).sheet->is<sheet::Rename>());
-    EXPECT_EQ(input_text(h.read(view).sheet_inputs[0]), "half typ");
+    EXPECT_EQ(input_text(h.read(view).sheets->sheet_inputs[0]), "half typ");
     key("escape");
     ASSERT_TRUE(sheet_open(view));
     EXPECT_EQ(h.read(view).sheet->get<sheet::Message>().title, "Could not copy the items");
@@ -540,7 +544,7 @@ TEST_F(SheetsTest, LongListsInSheetsScrollUnderABar) {
         EXPECT_TRUE(shown(c.bar)) << c.bar;
         const kelv::ScrollHandle scroll = c.scroll(*h.read(view).sheet);
         EXPECT_GT(scroll.max_offset().y, 0) << c.bar << ": the bar's list overflows and is tracked";
-        h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.close_sheet(cx); });
+        h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { close_sheet(v, cx); });
     }
 }
 

@@ -5,6 +5,8 @@
 #include "core/text/ui_text.h"
 #include "kelv/element/media.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/explorer/tag_actions.h"
+#include "ui/sheets/sheet_host.h"
 #include "ui/sheets/sheet_parts.h"
 #include "uikit/dialog_card.h"
 #include "uikit/scroll_bar.h"
@@ -38,9 +40,10 @@ kelv::AnyElement item_row(std::size_t index, const SimilarItem& item, core::UiLa
                               .text_color(uikit::hsla(palette.text_secondary))
                               .truncate()
                               .child(kelv::text(item.detail)));
-    return uikit::clickable(
-        std::move(row).id("semantic-file" + std::to_string(index)), label, true,
-        view_click(std::move(weak), [path = item.path](ExplorerView& v, SheetCx& cx) { v.reveal_from_sheet(path, cx); }));
+    return uikit::clickable(std::move(row).id("semantic-file" + std::to_string(index)), label, true,
+                            view_click(std::move(weak), [path = item.path](ExplorerView& v, SheetCx& cx) {
+                                reveal_from_sheet(v, path, cx);
+                            }));
 }
 
 } // namespace
@@ -72,10 +75,9 @@ std::optional<kelv::AnyElement> SimilarFiles::card(ExplorerView& view, kelv::Win
     for (std::size_t i = 0; i < tags.size(); ++i) {
         const std::string& shown = i < tag_labels.size() ? tag_labels[i] : tags[i];
         buttons.push_back(uikit::secondary_button(
-            {.on_click = view_click(weak,
-                                    [targets = targets, tag = tags[i]](ExplorerView& v, SheetCx& cx) {
-                                        v.add_suggested_tag(targets, tag, cx);
-                                    }),
+            {.on_click =
+                 view_click(weak, [targets = targets, tag = tags[i]](
+                                      ExplorerView& v, SheetCx& cx) { add_suggested_tag(v, targets, tag, cx); }),
              .id = "semantic-tag-" + std::to_string(i),
              .label = core::fill_placeholders(core::ui_text(language, core::text::add_suggested_tag), {{"tag", shown}}),
              .height = 28},
@@ -91,6 +93,8 @@ std::optional<kelv::AnyElement> SimilarFiles::card(ExplorerView& view, kelv::Win
         std::move(body), {}, std::move(buttons), palette);
 }
 
-void SimilarFiles::confirm(ExplorerView& view, SheetCx& cx) const { view.close_sheet(cx); }
+void SimilarFiles::confirm(ExplorerView& view, SheetCx& cx) const {
+    close_sheet(view, cx);
+}
 
 } // namespace vorna::ui::sheet

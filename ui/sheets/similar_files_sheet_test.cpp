@@ -9,6 +9,7 @@
 #include "kelv/window/window.h"
 #include "test_support/temp_folder.h"
 #include "ui/explorer/explorer_test_harness.h"
+#include "ui/sheets/sheet_host.h"
 #include "uikit/icons.h"
 
 namespace vorna::ui {
@@ -40,7 +41,7 @@ protected:
     kelv::WindowId w = h.last_window;
 
     void show(sheet::SimilarFiles answer) {
-        h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { v.open_sheet(std::move(answer), cx); });
+        h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) { open_sheet(v, std::move(answer), cx); });
     }
     bool open() { return h.read(view).sheet && h.read(view).sheet->is<sheet::SimilarFiles>(); }
     bool shown(const std::string& id) { return h.t.bounds_of(w, id).has_value(); }

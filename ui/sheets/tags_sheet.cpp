@@ -13,7 +13,9 @@
 #include "kelv/element/media.h"
 #include "kelv/window/window.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/explorer/tag_actions.h"
 #include "ui/sheets/sheet_fields.h"
+#include "ui/sheets/sheet_host.h"
 #include "ui/sheets/sheet_parts.h"
 #include "ui/sidebar/tag_colors.h"
 #include "uikit/dialog_card.h"
@@ -107,8 +109,8 @@ namespace sheet {
 std::optional<kelv::AnyElement> Tags::card(ExplorerView& view, kelv::Window& window, SheetCx& cx) const {
     const core::UiLanguage language = view.language();
     const uikit::Palette& palette = view.palette;
-    const TagEditor& editor = view.tag_editor;
-    const std::optional<kelv::TextInputHandle>& input = view.sheet_inputs[0];
+    const TagEditor& editor = *view.tag_editor;
+    const std::optional<kelv::TextInputHandle>& input = view.sheets->sheet_inputs[0];
     const std::string typed = core::clean_tag_name(input_text(input));
     const auto weak = cx.weak_entity();
 
@@ -123,7 +125,7 @@ std::optional<kelv::AnyElement> Tags::card(ExplorerView& view, kelv::Window& win
             chip(name, shown, false, palette)
                 .child(small_icon_button(
                     "tag-remove:" + std::to_string(i), "x", labelled(language, core::text::remove_tag, shown),
-                    on_tags(weak, [paths = paths, name](ExplorerView& v, Cx& cx) { v.remove_tag(paths, name, cx); }),
+                    on_tags(weak, [paths = paths, name](ExplorerView& v, Cx& cx) { remove_tag(v, paths, name, cx); }),
                     palette)));
     }
     const bool several = paths.size() >= 2;
@@ -151,13 +153,13 @@ std::optional<kelv::AnyElement> Tags::card(ExplorerView& view, kelv::Window& win
                                    "tag-fill:" + std::to_string(i), "plus",
                                    labelled(language, core::text::add_tag_to_all_items, shown),
                                    on_tags(weak, [paths = paths, name](ExplorerView& v,
-                                                                       Cx& cx) { v.apply_tags(paths, name, cx); }),
+                                                                       Cx& cx) { apply_tags(v, paths, name, cx); }),
                                    palette))
                                .child(small_icon_button(
                                    "tag-part-remove:" + std::to_string(i), "x",
                                    labelled(language, core::text::remove_tag, shown),
                                    on_tags(weak, [paths = paths, name](ExplorerView& v,
-                                                                       Cx& cx) { v.remove_tag(paths, name, cx); }),
+                                                                       Cx& cx) { remove_tag(v, paths, name, cx); }),
                                    palette)));
         }
         body =
@@ -195,7 +197,7 @@ std::optional<kelv::AnyElement> Tags::card(ExplorerView& view, kelv::Window& win
                 .child(tag_color_dot(name, palette))
                 .child(kelv::text(shown)),
             labelled(language, core::text::add_named_tag, shown), true,
-            on_tags(weak, [paths = paths, name](ExplorerView& v, Cx& cx) { v.apply_tags(paths, name, cx); }));
+            on_tags(weak, [paths = paths, name](ExplorerView& v, Cx& cx) { apply_tags(v, paths, name, cx); }));
         auto pill = kelv::div()
                         .id("tag-suggest:" + index)
                         .flex_row()
@@ -210,7 +212,7 @@ std::optional<kelv::AnyElement> Tags::card(ExplorerView& view, kelv::Window& win
         if (!core::parse_color_label(name)) {
             pill = std::move(pill).child(small_icon_button(
                 "tag-forget:" + index, "x", labelled(language, core::text::forget_tag, shown),
-                on_tags(weak, [paths = paths, name](ExplorerView& v, Cx& cx) { v.forget_tag(name, paths, cx); }),
+                on_tags(weak, [paths = paths, name](ExplorerView& v, Cx& cx) { forget_tag(v, name, paths, cx); }),
                 palette));
         }
         offered = std::move(offered).child(std::move(pill));
@@ -238,14 +240,14 @@ std::optional<kelv::AnyElement> Tags::card(ExplorerView& view, kelv::Window& win
 
     std::vector<kelv::AnyElement> buttons;
     buttons.push_back(uikit::secondary_button(
-        {.on_click = on_tags(weak, [paths = paths](ExplorerView& v, Cx& cx) { v.add_tag_from_input(paths, cx); }),
+        {.on_click = on_tags(weak, [paths = paths](ExplorerView& v, Cx& cx) { add_tag_from_input(v, paths, cx); }),
          .id = "tags-add",
          .label = std::string(core::ui_text(language, core::text::add_tag)),
          .height = 28,
          .enabled = !typed.empty()},
         palette));
     buttons.push_back(uikit::primary_button(
-        {.on_click = on_tags(weak, [paths = paths](ExplorerView& v, Cx& cx) { v.finish_tags_editor(paths, cx); }),
+        {.on_click = on_tags(weak, [paths = paths](ExplorerView& v, Cx& cx) { finish_tags_editor(v, paths, cx); }),
          .id = "tags-done",
          .label = std::string(core::ui_text(language, core::text::done)),
          .height = 28},
@@ -266,7 +268,9 @@ std::vector<SheetFieldSpec> Tags::fields(const ExplorerView& view) const {
     return {{"", std::string(core::ui_text(view.language(), core::text::tag_example))}};
 }
 
-void Tags::confirm(ExplorerView& view, SheetCx& cx) const { view.add_tag_from_input(paths, cx); }
+void Tags::confirm(ExplorerView& view, SheetCx& cx) const {
+    add_tag_from_input(view, paths, cx);
+}
 
 void Tags::on_close(ExplorerView& view, SheetCx& cx) const { view.dispatch({core::ScreenCommand::Refresh{}}, cx); }
 

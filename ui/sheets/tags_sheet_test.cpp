@@ -14,7 +14,9 @@
 #include "kelv/window/window.h"
 #include "test_support/temp_folder.h"
 #include "ui/explorer/explorer_test_harness.h"
+#include "ui/explorer/tag_actions.h"
 #include "ui/sheets/sheet_fields.h"
+#include "ui/sheets/sheet_host.h"
 #include "ui/sidebar/tag_colors.h"
 
 namespace vorna::ui {
@@ -63,7 +65,7 @@ struct TagsSheet {
         w = h.last_window;
         for (std::size_t i = 0; i < items.size(); ++i)
             h.dispatch(view, {core::ScreenCommand::SelectRow{.index = i, .toggle = i > 0}});
-        h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.open_tag_editor(cx); });
+        h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { open_tag_editor(v, cx); });
         EXPECT_TRUE(open());
     }
     static std::string file(std::size_t i) { return std::string(1, char('a' + i)) + ".txt"; }
@@ -107,21 +109,30 @@ TEST(TagsSheetCases, EachCaseShowsAndDoesWhatItShould) {
     };
     const Strings colours{"Gray", "Green", "Purple", "Blue", "Yellow", "Red", "Orange"};
     const Case cases[] = {
-        {"one item without tags", {{}}, {}, {},
+        {"one item without tags",
+         {{}},
+         {},
+         {},
          [](TagsSheet& s) {
              EXPECT_TRUE(s.says("Current Tags"));
              EXPECT_TRUE(s.says("No tags"));
              EXPECT_TRUE(s.says("a.txt")) << "the message is the item's name";
              EXPECT_FALSE(s.says("1 selected"));
          }},
-        {"two items sharing none", {{}, {}}, {}, {},
+        {"two items sharing none",
+         {{}, {}},
+         {},
+         {},
          [](TagsSheet& s) {
              EXPECT_TRUE(s.says("2 selected"));
              EXPECT_TRUE(s.says("Tags on All Items"));
              EXPECT_TRUE(s.says("No tags shared by all items"));
              EXPECT_FALSE(s.says("Tags on Some Items")) << "neither item has a tag";
          }},
-        {"a tag on one of two", {{"Beach"}, {}}, {}, {},
+        {"a tag on one of two",
+         {{"Beach"}, {}},
+         {},
+         {},
          [](TagsSheet& s) {
              EXPECT_TRUE(s.says("Tags on Some Items"));
              EXPECT_EQ(s.label("tag-fill:0"), "Add to all items: Beach");
@@ -131,7 +142,10 @@ TEST(TagsSheetCases, EachCaseShowsAndDoesWhatItShould) {
              EXPECT_EQ(s.label("tag-remove:0"), "Remove tag: Beach") << "now on all items";
              EXPECT_FALSE(s.shown("tag-fill:0"));
          }},
-        {"ids follow positions after a remove", {{"one", "two:three", "four five"}}, {}, {},
+        {"ids follow positions after a remove",
+         {{"one", "two:three", "four five"}},
+         {},
+         {},
          [](TagsSheet& s) {
              EXPECT_EQ(s.label("tag-remove:0"), "Remove tag: four five") << "rows in name order";
              EXPECT_EQ(s.label("tag-remove:2"), "Remove tag: two:three") << "a colon needs no escaping";
@@ -141,28 +155,33 @@ TEST(TagsSheetCases, EachCaseShowsAndDoesWhatItShould) {
              EXPECT_FALSE(s.shown("tag-remove:2"));
              EXPECT_EQ(s.tags(0), (Strings{"one", "two:three"}));
          }},
-        {"accent, case and space variants of a tag on all items are not offered", {{"Café Au"}},
-         {"cafe au", "CAFÉAU", "Ca fé au", "Cafés"}, {},
+        {"accent, case and space variants of a tag on all items are not offered",
+         {{"Café Au"}},
+         {"cafe au", "CAFÉAU", "Ca fé au", "Cafés"},
+         {},
          [](TagsSheet& s) {
              const Strings offered = s.offered();
              EXPECT_EQ(std::ranges::count(offered, "Cafés"), 1);
              for (const char* variant : {"cafe au", "CAFÉAU", "Ca fé au"})
                  EXPECT_EQ(std::ranges::count(offered, variant), 0) << variant;
          }},
-        {"typing fam narrows the offer, ignoring case, accents and spaces", {{}},
-         {"Family", "work", "FA M ous", "Fám"}, {},
+        {"typing fam narrows the offer, ignoring case, accents and spaces",
+         {{}},
+         {"Family", "work", "FA M ous", "Fám"},
+         {},
          [](TagsSheet& s) {
              s.type("fam");
              EXPECT_EQ(s.offered(), (Strings{"Family", "FA M ous", "Fám"}));
              s.h.update(s.view, [](ExplorerView& v, ExplorerView::Cx& cx) {
-                 v.sheet_inputs[0]->set_text("Gr");
+                 v.sheets->sheet_inputs[0]->set_text("Gr");
                  cx.notify();
              });
              EXPECT_EQ(std::ranges::count(s.offered(), "Gray"), 1) << "the stored colour name matches";
          }},
-        {"colours come last, have no forget button, and the offer stops at 24", {{}},
-         {"t1", "t2", "t3", "t4", "t5", "t6", "t7", "t8", "t9", "t10", "t11", "t12", "t13", "t14", "t15", "t16", "t17",
-          "t18", "t19", "t20"},
+        {"colours come last, have no forget button, and the offer stops at 24",
+         {{}},
+         {"t1",  "t2",  "t3",  "t4",  "t5",  "t6",  "t7",  "t8",  "t9",  "t10",
+          "t11", "t12", "t13", "t14", "t15", "t16", "t17", "t18", "t19", "t20"},
          {},
          [colours](TagsSheet& s) {
              const Strings offered = s.offered();
@@ -174,23 +193,28 @@ TEST(TagsSheetCases, EachCaseShowsAndDoesWhatItShould) {
              EXPECT_FALSE(s.shown("tag-forget:20")) << "colours cannot be forgotten";
              EXPECT_FALSE(s.shown("tag-suggest:24"));
          }},
-        {"a typed name is stored trimmed with its lines joined", {{}}, {}, {},
+        {"a typed name is stored trimmed with its lines joined",
+         {{}},
+         {},
+         {},
          [](TagsSheet& s) {
              s.h.update(s.view, [](ExplorerView& v, ExplorerView::Cx& cx) {
-                 v.sheet_inputs[0]->set_text("   \n  ");
+                 v.sheets->sheet_inputs[0]->set_text("   \n  ");
                  cx.notify();
              });
              s.h.t.click_id(s.w, "tags-add");
              EXPECT_TRUE(s.tags(0).empty()) << "only spaces: Add Tag does nothing";
              s.h.update(s.view, [](ExplorerView& v, ExplorerView::Cx& cx) {
-                 v.sheet_inputs[0]->set_text("  Summer \n\n  trip  \n");
+                 v.sheets->sheet_inputs[0]->set_text("  Summer \n\n  trip  \n");
                  cx.notify();
              });
              s.h.t.click_id(s.w, "tags-add");
              EXPECT_EQ(s.tags(0), Strings{"Summer trip"});
-             EXPECT_EQ(input_text(s.h.read(s.view).sheet_inputs[0]), "") << "emptied after a successful add";
+             EXPECT_EQ(input_text(s.h.read(s.view).sheets->sheet_inputs[0]), "") << "emptied after a successful add";
          }},
-        {"seven refused items: the count of all, five lines", {{}, {}, {}, {}, {}, {}, {}, {}}, {},
+        {"seven refused items: the count of all, five lines",
+         {{}, {}, {}, {}, {}, {}, {}, {}},
+         {},
          {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt", "f.txt", "g.txt"},
          [](TagsSheet& s) {
              s.type("Trip");
@@ -201,9 +225,12 @@ TEST(TagsSheetCases, EachCaseShowsAndDoesWhatItShould) {
              EXPECT_TRUE(note[1].starts_with("a.txt: "));
              EXPECT_TRUE(note[5].starts_with("e.txt: "));
              EXPECT_EQ(s.tags(7), Strings{"Trip"}) << "the item that accepts it has it";
-             EXPECT_EQ(input_text(s.h.read(s.view).sheet_inputs[0]), "Trip") << "a failed add keeps the text";
+             EXPECT_EQ(input_text(s.h.read(s.view).sheets->sheet_inputs[0]), "Trip") << "a failed add keeps the text";
          }},
-        {"Done with an add that fails for one item keeps the sheet with the note", {{}, {}}, {}, {"b.txt"},
+        {"Done with an add that fails for one item keeps the sheet with the note",
+         {{}, {}},
+         {},
+         {"b.txt"},
          [](TagsSheet& s) {
              s.type("Work");
              s.h.t.click_id(s.w, "tags-done");
@@ -213,7 +240,7 @@ TEST(TagsSheetCases, EachCaseShowsAndDoesWhatItShould) {
              EXPECT_TRUE(s.tags(1).empty());
              // Emptied, Done closes without tagging.
              s.h.update(s.view, [](ExplorerView& v, ExplorerView::Cx& cx) {
-                 v.sheet_inputs[0]->set_text(" \n ");
+                 v.sheets->sheet_inputs[0]->set_text(" \n ");
                  cx.notify();
              });
              s.h.t.click_id(s.w, "tags-done");

@@ -8,6 +8,7 @@
 #include "core/text/ui_text.h"
 #include "kelv/element/media.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/sheets/sheet_host.h"
 #include "ui/sheets/sheet_parts.h"
 #include "uikit/fields.h"
 #include "uikit/scroll_bar.h"
@@ -212,7 +213,7 @@ std::optional<kelv::AnyElement> Transfers::card(ExplorerView& view, kelv::Window
 }
 
 void Transfers::confirm(ExplorerView& view, SheetCx& cx) const {
-    view.close_sheet(cx);
+    close_sheet(view, cx);
 }
 
 } // namespace vorna::ui::sheet

@@ -5,7 +5,9 @@
 
 #include "core/stores/shelf.h"
 #include "test_support/temp_folder.h"
+#include "ui/explorer/context_commands.h"
 #include "ui/explorer/explorer_test_harness.h"
+#include "ui/shelf/file_shelf.h"
 
 namespace vorna::ui {
 namespace {
@@ -38,9 +40,9 @@ TEST_F(FileShelfTest, TwoWindowsAddingToTheShelfKeepEachOthersItems) {
     auto first = h.open((temp / "here").string());
     auto second = g.open((temp / "here").string()); // loaded the shelf while it was empty
     select_only(h, first, "one.txt");
-    h.update(first, [](ExplorerView& v, ExplorerView::Cx& cx) { v.add_to_shelf(cx); });
+    h.update(first, [](ExplorerView& v, ExplorerView::Cx& cx) { add_to_shelf(v, cx); });
     select_only(g, second, "two.txt");
-    g.update(second, [](ExplorerView& v, ExplorerView::Cx& cx) { v.add_to_shelf(cx); });
+    g.update(second, [](ExplorerView& v, ExplorerView::Cx& cx) { add_to_shelf(v, cx); });
     const std::vector<std::string> both{at("one.txt"), at("two.txt")};
     EXPECT_EQ(core::load_shelf(temp / "data" / "explorer" / "shelf.json"), both);
     EXPECT_EQ(g.read(second).shelf_files, both) << "the window keeps what was written";
@@ -53,10 +55,12 @@ TEST_F(FileShelfTest, TheSheetCopiesTheCheckedItemsInShelfOrderAndRemovesOthers)
     ExplorerHarness h(temp / "data");
     auto view = h.open((temp / "here").string());
     h.update(view, [&](ExplorerView& v, ExplorerView::Cx&) {
-        v.change_shelf([&](std::vector<std::string>& files) { files = {at("three.txt"), at("one.txt"), at("two.txt")}; });
+        change_shelf(v, [&](std::vector<std::string>& files) {
+            files = {at("three.txt"), at("one.txt"), at("two.txt")};
+        });
     });
     h.dispatch(view, {core::ScreenCommand::Navigate{core::Location{core::Location::Folder{(temp / "there").string()}}}});
-    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.show_file_shelf(cx); });
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { show_file_shelf(v, cx); });
     ASSERT_TRUE(h.t.bounds_of(h.last_window, "shelf-list"));
     // Checked against shelf order: the transfer still goes in shelf order.
     click(h, "shelf-row:1");
@@ -74,8 +78,8 @@ TEST_F(FileShelfTest, TheSheetCopiesTheCheckedItemsInShelfOrderAndRemovesOthers)
     EXPECT_FALSE(std::filesystem::exists(temp / "there" / "two.txt")) << "only the checked items";
     EXPECT_EQ(h.read(view).shelf_files.size(), 3u) << "a copy leaves the shelf as it was";
 
-    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.show_file_shelf(cx); });
-    EXPECT_TRUE(h.read(view).shelf_selection.empty()) << "every opening starts unchecked";
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { show_file_shelf(v, cx); });
+    EXPECT_TRUE(h.read(view).shelf->shelf_selection.empty()) << "every opening starts unchecked";
     click(h, "shelf-row:2");
     click(h, "shelf-remove");
     EXPECT_EQ(core::load_shelf(temp / "data" / "explorer" / "shelf.json"),

@@ -14,9 +14,12 @@
 #include "platform/desktop/default_file_manager.h"
 #include "platform/desktop/share_files.h"
 #include "platform/update/relaunch_handoff.h"
+#include "kelv/window/window.h"
+#include "ui/chrome/overlay_layers.h"
 #include "ui/explorer/app_actions.h"
 #include "ui/explorer/explorer_view.h"
-#include "ui/chrome/overlay_layers.h"
+#include "ui/explorer/launch_requests.h"
+#include "ui/sheets/sheet_host.h"
 #include "ui/shell/about_window.h"
 #include "ui/shell/access_question.h"
 #include "ui/shell/app_menu.h"
@@ -110,7 +113,8 @@ void open_settings(kelv::App& app) {
             const std::vector<ViewEntry> views = live_views(app);
             if (!views.empty()) {
                 if (auto view = views.front().view.upgrade()) {
-                    view->update(app, [&](ExplorerView& v, ExplorerView::Cx& cx) { v.show_message(title, message, cx); });
+                    view->update(app,
+                                 [&](ExplorerView& v, ExplorerView::Cx& cx) { show_message(v, title, message, cx); });
                     co_return;
                 }
             }
@@ -130,7 +134,7 @@ void open_first_window(kelv::App& app, const std::shared_ptr<AppRunContext>& con
         if (!views.empty()) {
             if (auto view = views.front().view.upgrade()) {
                 view->update(app, [&](ExplorerView& v, ExplorerView::Cx& cx) {
-                    v.open_launch_request(*context->initial_request, cx);
+                    open_launch_request(v, *context->initial_request, cx);
                 });
             }
         }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "kelv/window/window.h"
 #include "platform/app_env/instance_log.h"
 #include "platform/app_env/panel_commands.h"
 #include "platform/app_env/shared_stores.h"

@@ -3,11 +3,13 @@
 #include "core/settings/mimeapps.h"
 #include "core/text/debug_form.h"
 #include "platform/app_env/instance_log.h"
+#include "kelv/window/window.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/explorer/index_settings_edits.h"
+#include "ui/explorer/launch_requests.h"
 #include "ui/shell/content_indexing_loop.h"
-#include "ui/shell/launch.h"
 #include "ui/shell/last_window.h"
+#include "ui/shell/launch.h"
 #include "ui/shell/windows.h"
 
 namespace vorna::ui {
@@ -57,7 +59,8 @@ void handle_instance_request(std::optional<std::string> message, const ExplorerS
     if (!views.empty()) {
         if (request) {
             if (auto view = views.front().view.upgrade()) {
-                view->update(app, [&](ExplorerView& v, ExplorerView::Cx& cx) { v.apply_launch_request(*request, cx); });
+                view->update(app,
+                             [&](ExplorerView& v, ExplorerView::Cx& cx) { apply_launch_request(v, *request, cx); });
             }
         }
         if (!app.has_global<DeferredPlacement>()) app.set_global(DeferredPlacement{});
@@ -77,7 +80,8 @@ void handle_instance_request(std::optional<std::string> message, const ExplorerS
         const std::vector<ViewEntry> now = live_views(app);
         if (!now.empty()) {
             if (auto view = now.front().view.upgrade()) {
-                view->update(app, [&](ExplorerView& v, ExplorerView::Cx& cx) { v.open_launch_request(*target->request, cx); });
+                view->update(
+                    app, [&](ExplorerView& v, ExplorerView::Cx& cx) { open_launch_request(v, *target->request, cx); });
             }
         }
     }

@@ -10,7 +10,9 @@
 #include "platform/mounts/remote_mounts.h"
 #include "test_support/temp_folder.h"
 #include "ui/explorer/explorer_test_harness.h"
+#include "ui/explorer/remote_connect.h"
 #include "ui/sheets/save_workspace_sheet.h"
+#include "ui/sheets/sheet_host.h"
 
 namespace vorna::ui {
 namespace {
@@ -63,14 +65,14 @@ TEST(RemotePlaces, TabsBelowAnRcloneMountAreNotSavedAndCannotMakeAWorkspace) {
     // A window whose only tab is on the drive has no place a workspace could keep.
     auto remote_only = h.open(drive.string());
     h.update(remote_only,
-             [](ExplorerView& v, ExplorerView::Cx& cx) { v.open_sheet(Sheet{sheet::SaveWorkspace{}}, cx); });
+             [](ExplorerView& v, ExplorerView::Cx& cx) { open_sheet(v, Sheet{sheet::SaveWorkspace{}}, cx); });
     h.update(remote_only, [](ExplorerView& v, ExplorerView::Cx& cx) {
-        v.sheet_inputs.at(0)->set_text("Drive");
+        v.sheets->sheet_inputs.at(0)->set_text("Drive");
         cx.notify();
     });
-    h.update(remote_only, [](ExplorerView& v, ExplorerView::Cx& cx) { v.confirm_sheet(cx); });
+    h.update(remote_only, [](ExplorerView& v, ExplorerView::Cx& cx) { confirm_sheet(v, cx); });
     ASSERT_TRUE(h.read(remote_only).sheet.has_value());
-    EXPECT_EQ(h.read(remote_only).sheet_error,
+    EXPECT_EQ(h.read(remote_only).sheets->sheet_error,
               "There is no location to save. Shared address locations are not saved in workspaces.");
     EXPECT_TRUE(h.t.bounds_of(h.last_window, "sheet-error").has_value());
     EXPECT_FALSE(fs::exists(temp / "data/explorer/saved-workspaces.json"));

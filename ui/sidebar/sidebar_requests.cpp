@@ -4,7 +4,11 @@
 #include "ui/sidebar/sidebar_requests.h"
 
 #include "core/stores/sidebar.h"
+#include "ui/explorer/context_commands.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/explorer/remote_connect.h"
+#include "ui/menus/open_menus.h"
+#include "ui/sheets/sheet_host.h"
 #include "ui/sidebar/sidebar_view.h"
 
 namespace vorna::ui {
@@ -26,16 +30,16 @@ void on_sidebar_request(ExplorerView& view, const SidebarRequest& request, Explo
     if (const auto* open = std::get_if<R::Open>(&request.value)) {
         view.dispatch({core::ScreenCommand::Navigate{open->location}}, cx);
     } else if (const auto* add = std::get_if<R::AddFavorite>(&request.value)) {
-        view.set_favorite(add->folder, true, cx);
+        set_favorite(view, add->folder, true, cx);
     } else if (const auto* menu = std::get_if<R::ContextMenu>(&request.value)) {
-        view.open_context_menu(ContextMenuTarget::sidebar_place(menu->path), menu->position, cx);
+        open_context_menu(view, ContextMenuTarget::sidebar_place(menu->path), menu->position, cx);
     } else if (std::holds_alternative<R::OpenNetwork>(request.value)) {
         open_special_place(view, true, cx);
     } else if (const auto* mounts = std::get_if<R::NetworkMounts>(&request.value)) {
-        view.remote.connected = mounts->mounts;
+        view.remote->connected = mounts->mounts;
         cx.notify();
     } else if (const auto* message = std::get_if<R::Message>(&request.value)) {
-        view.present_message(message->title, message->detail, cx);
+        present_message(view, message->title, message->detail, cx);
     } else if (const auto* resize = std::get_if<R::Resize>(&request.value)) {
         if (!resize->width) {
             if (!view.sidebar_hidden) {

@@ -8,8 +8,10 @@
 #include "kelv/window/window.h"
 #include "test_support/temp_folder.h"
 #include "ui/explorer/explorer_test_harness.h"
+#include "ui/menus/open_menus.h"
 #include "ui/sheets/connect_server_sheet.h"
 #include "ui/sheets/message_sheet.h"
+#include "ui/sheets/sheet_host.h"
 #include "ui/sidebar/place_services.h"
 #include "ui/sidebar/sidebar_view.h"
 
@@ -256,8 +258,8 @@ TEST_F(SidebarTest, AFolderRowBrightensItsChevronUnderThePointerAndOpensItsMenuO
     const kelv::Point at = centre(w, "branch:" + key);
     h.t.mouse_down(w, at, kelv::MouseButton::right);
     h.t.mouse_up(w, at, kelv::MouseButton::right);
-    ASSERT_TRUE(h.read(view).context_menu);
-    EXPECT_EQ(h.read(view).context_menu->target, ContextMenuTarget::sidebar_place(work.string()));
+    ASSERT_TRUE(h.read(view).menus->context_menu);
+    EXPECT_EQ(h.read(view).menus->context_menu->target, ContextMenuTarget::sidebar_place(work.string()));
     EXPECT_EQ(h.location(view), home.string()) << "the menu opens without navigating";
 }
 
@@ -335,7 +337,7 @@ TEST_F(SidebarTest, AFailedEjectShowsOneMessageAndReadsTheVolumesAgain) {
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->title, "Cannot Eject 'USB'");
     EXPECT_EQ(message->detail, "Close any open files and try again. (device is busy)");
-    EXPECT_TRUE(v.pending_messages.waiting().empty());
+    EXPECT_TRUE(v.sheets->pending_messages.waiting().empty());
     EXPECT_TRUE(has_label(view, "CARD")) << "the volumes are read again after the eject";
     EXPECT_TRUE(has_label(view, "USB"));
 }

@@ -10,6 +10,7 @@
 #include "ui/explorer/explorer_view.h"
 #include "ui/sheets/cleanup_sheet.h"
 #include "ui/sheets/compare_sync_sheet.h"
+#include "ui/sheets/sheet_host.h"
 #include "ui/storage/storage_pieces.h"
 #include "ui/storage/storage_view.h"
 
@@ -32,7 +33,7 @@ void on_storage_request(ExplorerView& view, const StorageRequest& request, Explo
     } else if (std::holds_alternative<R::OpenCleanup>(request.value)) {
         open_cleanup_sheet(view, cx);
     } else if (std::holds_alternative<R::OpenSync>(request.value)) {
-        view.open_sheet(Sheet{sheet::CompareSync{}}, cx);
+        open_sheet(view, Sheet{sheet::CompareSync{}}, cx);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "ui/explorer/explorer_test_harness.h"
 #include "ui/sheets/cleanup_sheet.h"
 #include "ui/sheets/compare_sync_sheet.h"
+#include "ui/sheets/sheet_host.h"
 
 namespace vorna::ui {
 namespace {
@@ -208,7 +209,7 @@ TEST_F(StorageInWindowTest, ItsButtonsOpenTheCleanupAndSyncSheets) {
     click("storage-cleanup");
     ASSERT_TRUE(h.read(view).sheet);
     EXPECT_TRUE(h.read(view).sheet->is<sheet::Cleanup>());
-    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { v.close_sheet(cx); });
+    h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { close_sheet(v, cx); });
     click("storage-sync");
     ASSERT_TRUE(h.read(view).sheet);
     EXPECT_TRUE(h.read(view).sheet->is<sheet::CompareSync>());

@@ -1,0 +1,79 @@
+#include "core/listing/row_keys.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/path/path.h"
+
+namespace vorna::core {
+namespace {
+
+TEST(RowKeys, KeyOfAPathIsItsNormalForm) {
+    // The quick form must give byte for byte what the general one gives,
+    // also for the paths it hands over.
+    const std::vector<std::string> paths = {
+        "/home/user/a.txt",
+        "/a",
+        "/",
+        "//",
+        "/a/",
+        "/a//",
+        "//server/share/x",
+        "//srv/share",
+        "/a\\b/c",
+        "/a/b\\",
+        "\\\\srv\\s\\f",
+        "C:/Users/x",
+        "c:\\x\\",
+        "relative/name",
+        "x",
+        "",
+        "/a//b",
+        "/한글/파일.txt",
+        "/a/./b",
+        "/a/../b",
+        "///a",
+        "/ends/in\\",
+        "\\a",
+        "/a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p",
+    };
+    for (const std::string& path : paths)
+        EXPECT_EQ(row_key_of(path), normalize_path(path)) << path;
+}
+
+TEST(RowKeys, AddsInOrderRefusesRepeatsAndFindsEveryKeyAsItGrows) {
+    RowKeys keys;
+    EXPECT_FALSE(keys.position_of("a").has_value()); // nothing added yet, not even room
+    std::vector<std::string> added;
+    for (int i = 0; i < 5000; ++i) {
+        added.push_back("\\f\\" + std::to_string(i));
+        ASSERT_TRUE(keys.add(added.back()));
+        ASSERT_FALSE(keys.add(added.front())); // a repeat, also while the table grows
+    }
+    EXPECT_EQ(keys.in_order(), added);
+    for (std::size_t i = 0; i < added.size(); ++i)
+        EXPECT_EQ(keys.position_of(added[i]), i);
+    EXPECT_FALSE(keys.contains("\\f\\5000"));
+    EXPECT_FALSE(keys.contains(""));
+
+    const RowKeys copy = keys;
+    keys.clear();
+    EXPECT_EQ(keys.size(), 0u);
+    EXPECT_FALSE(keys.contains(added[7]));
+    EXPECT_EQ(copy.position_of(added[7]), 7u); // a copy keeps its own table
+    EXPECT_TRUE(keys.add(added[7]));
+    EXPECT_EQ(keys.position_of(added[7]), 0u);
+}
+
+TEST(RowKeys, EmptyKeyIsAKeyLikeAnyOther) {
+    RowKeys keys;
+    keys.reserve(3);
+    EXPECT_TRUE(keys.add(""));
+    EXPECT_FALSE(keys.add(""));
+    EXPECT_EQ(keys.position_of(""), 0u);
+}
+
+} // namespace
+} // namespace vorna::core
