@@ -97,7 +97,7 @@ void resume_hover_waiting_for_tools(ExplorerView& view, ExplorerView::Cx& cx) {
 void seek_hover_preview(ExplorerView& view, const std::string& path, bool duration_known, double duration, ExplorerView::Cx& cx) {
     HoverPreviewState& state = hover_state(view);
     begin_hover_preview(view, state.hover.enter(path, duration_known, duration), cx);
-    state.ticks_undrawn = 0;
+    state.seen->built_in_frame = view.render_count;
     // A new dwell replaces the last one, which is dropped and so cancelled.
     state.dwell = cx.spawn([weak = cx.weak_entity(), path, generation = state.hover.generation](
                                kelv::AsyncApp& app) -> kelv::Task<void> {
@@ -180,7 +180,6 @@ void begin_hover_preview(ExplorerView& view, HoverCommand command, ExplorerView:
     case HoverCommand::Kind::hide:
         state.dwell.reset();
         state.scrub_drag = false;
-        state.ticks_undrawn = 0;
         state.engine.reset();
         cancel_still_extraction(state);
         state.frame.reset();
@@ -264,13 +263,8 @@ bool hover_tick(ExplorerView& view, ExplorerView::Cx& cx) {
     core::HoverPreview& hover = state.hover;
     if (hover.active()) {
         const bool gallery = view.focused_pane(false).settings.mode == core::ViewMode::gallery;
-        if (state.seen->draws != state.draws_at_tick) {
-            state.draws_at_tick = state.seen->draws;
-            state.ticks_undrawn = 0;
-        } else {
-            ++state.ticks_undrawn;
-        }
-        if (!gallery || state.ticks_undrawn >= hover_unseen_ticks) begin_hover_preview(view, hover.end(), cx);
+        const bool left_out = view.render_count >= state.seen->built_in_frame + hover_unseen_frames;
+        if (!gallery || left_out) begin_hover_preview(view, hover.end(), cx);
     }
     if (state.engine) {
         const playback::PlaybackStatus status = state.engine->status();

@@ -29,10 +29,10 @@ namespace vorna::ui {
 
 inline constexpr std::chrono::milliseconds hover_dwell_time{250};
 inline constexpr std::chrono::milliseconds hover_tick_period{40};
-// A hovered tile not drawn across this many ticks (each asks for a frame)
-// has gone from the screen. Counted in ticks, not time: a machine too busy
-// to draw for a while has not taken the tile away.
-inline constexpr int hover_unseen_ticks = 10;
+// A hovered tile left out of this many of the window's frames in a row has
+// gone from the screen. Counted in frames, not in time or ticks: a machine
+// too busy to draw for a while has not taken the tile away.
+inline constexpr std::uint64_t hover_unseen_frames = 3;
 
 // The task that opens the hover's engine: its cancel flag and stop token,
 // the hover generation it was asked for, and its handle.
@@ -48,10 +48,10 @@ struct HoverFrameTask {
 // back is then dropped, which stops it. Nothing when no task runs.
 void stop_hover_frame_task(std::optional<HoverFrameTask>& record);
 
-// What the tile's drawing tells the view: how often the hovered tile has
-// been drawn and where its scrub bar lies.
+// What the tile's drawing tells the view: the window's frame (its render
+// count) that last built the hovered tile, and where its scrub bar lies.
 struct HoverTileSeen {
-    std::uint64_t draws = 0;
+    std::uint64_t built_in_frame = 0;
     HoverPreviewBounds bar;
 };
 
@@ -76,8 +76,6 @@ struct HoverPreviewState {
     bool ticking = false;
     bool scrub_drag = false; // the scrub bar was pressed and the button is still down
     std::shared_ptr<HoverTileSeen> seen = std::make_shared<HoverTileSeen>();
-    std::uint64_t draws_at_tick = 0; // the tile's draws as the last tick found them
-    int ticks_undrawn = 0;           // ticks since the tile was last drawn
     // A video tile the pointer came to before the first look for FFmpeg
     // answered: its hover starts once the answer has the tools.
     struct WaitingTile {

@@ -48,7 +48,12 @@ TEST_F(ExplorerOnX11, AVideoTilePlaysUnderTheRestingPointerAndStopsOnceItLeaves)
     ASSERT_TRUE(xdotool({"mousemove", "--window", window_id, std::to_string(int(tile->x + tile->width / 2)),
                          std::to_string(int(tile->y + tile->height / 3))}));
     // Playing: the bar is drawn and the tile's picture changes from grab to grab.
-    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "thumb-scrub"; })) << output();
+    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "thumb-scrub"; }))
+        << "the tile's preview is "
+        << (std::ranges::any_of(latest_nodes(), [](const DumpNode& n) { return n.element_id == "thumb-preview"; })
+                ? "shown without a known length"
+                : "not shown")
+        << output();
     std::vector<std::uint32_t> before;
     int changes = 0;
     EXPECT_TRUE(eventually([&] {

@@ -183,26 +183,23 @@ TEST_F(HoverPreviewTest, TheHoverEndsOutsideTheGalleryAndWhenItsTileIsNoLongerDr
     EXPECT_FALSE(state().hover.active());
     EXPECT_FALSE(flag("ticks"));
 
-    // In the gallery, a tile no longer drawn ends the hover after ten ticks
-    // (no frame comes between calls here), however little time they took.
+    // In the gallery, ticks with no frame between them (a machine too busy to
+    // draw) keep the hover however many they are, and so do frames that
+    // show its tile...
     h.dispatch(view, core::ScreenCommand{core::ScreenCommand::SetViewMode{core::ViewMode::gallery}});
     enter(a);
     h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) {
-        hover_tick(v, cx); // takes in the draws of the frames so far
-        for (int tick = 1; tick < hover_unseen_ticks; ++tick) {
-            hover_tick(v, cx);
-            EXPECT_TRUE(hover_state(v).hover.active()) << "ended at tick " << tick;
-        }
-        EXPECT_FALSE(hover_tick(v, cx));
+        for (int tick = 0; tick < 20; ++tick) hover_tick(v, cx);
+        EXPECT_TRUE(hover_state(v).hover.active()) << "ticks alone ended the hover";
     });
+    const std::uint64_t frames = h.read(view).render_count;
+    for (int tick = 0; tick < 15; ++tick) advance(hover_tick_period); // past the dwell, ticking
+    EXPECT_GT(h.read(view).render_count, frames + hover_unseen_frames);
+    EXPECT_TRUE(state().hover.active()) << "frames that show the tile ended its hover";
+    // ...while frames without the tile end it: the hover of a video this folder does not list.
+    enter((folder.parent_path() / "elsewhere.mp4").string());
+    for (int tick = 0; tick < 15; ++tick) advance(hover_tick_period); // past the dwell, ticking
     EXPECT_FALSE(state().hover.active());
-    // A tile drawn again between ticks keeps its hover, however long a frame took.
-    enter(a);
-    for (int tick = 0; tick < 2 * hover_unseen_ticks; ++tick) {
-        h.update(view, [](ExplorerView& v, ExplorerView::Cx& cx) { hover_tick(v, cx); });
-        ++state().seen->draws;
-    }
-    EXPECT_TRUE(state().hover.active());
 }
 
 TEST_F(HoverPreviewTest, ThePointerOnAVideoTileHoversItAndLeavingEndsTheHover) {

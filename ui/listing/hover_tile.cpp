@@ -129,10 +129,8 @@ std::optional<kelv::AnyElement> hover_tile_box(ExplorerView& view, const core::E
     } else {
         box = std::move(box).child(entry_icon_element(entry, palette, icon_size, entry_tags(view, entry)));
     }
-    // Drawn with every frame of the tile: a tile no longer drawn stops the count.
-    box = std::move(box).child(kelv::canvas([seen = state.seen](kelv::Bounds, kelv::CanvasPainter&) { ++seen->draws; })
-                                   .absolute()
-                                   .inset(0));
+    // Built with every frame that shows the tile: frames without it end the hover.
+    state.seen->built_in_frame = view.render_count;
     auto controls = kelv::div().absolute().top(4).right(4).flex().gap(3);
     const kelv::WeakEntity<ExplorerView> weak = cx.weak_entity();
     if (hover.knows_length()) {
