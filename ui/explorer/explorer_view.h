@@ -1,26 +1,17 @@
-// The view of one explorer window: it owns the window's screen state (the
-// reducer), its sheet and waiting messages, the settings read from the state
-// files, and its place in the process's transfer hub. Every user action
-// becomes a `ScreenCommand` for `dispatch`; the reducer's effects are carried
-// out by `apply_effect` (effects.h); slow work runs on the background executor
-// and comes back through the view's weak handle. Main thread only.
-//
-// Each topic's record and free functions are declared in its own header
-// beside its .cpp (effects.h, dispatch.h, saving.h, background_tasks.h,
-// keyboard.h, ...); the view holds the records and the child views.
+// The view of one explorer window, the root of its element tree: it owns the
+// window's screen state (the reducer), the settings read from the state files
+// and its place in the transfer hub; every user action becomes a
+// `ScreenCommand` for `dispatch`. Main thread only. Each topic's record and
+// free functions are in its own header (effects.h, ui/sheets/sheet_host.h...).
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <set>
-#include <span>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "core/entry/listing_sort.h"
@@ -37,14 +28,6 @@
 #include "ui/explorer/explorer_services.h"
 #include "ui/explorer/hub_global.h"
 #include "ui/sheets/sheet.h"
-
-namespace vorna::core {
-struct HoverCommand;
-}
-namespace vorna::platform::playback {
-class PlaybackHandle;
-struct VideoFrame;
-}
 
 namespace vorna::ui {
 
@@ -71,11 +54,9 @@ class FolderSizeCache;
 struct ListingState;
 struct DragOut;
 
-
 struct ExplorerView {
     using Cx = kelv::Context<ExplorerView>;
 
-    // ---- construction
     struct Start {
         std::optional<std::string> folder; // absolute; none: the home folder
         std::optional<kelv::WindowId> window;
@@ -83,13 +64,21 @@ struct ExplorerView {
     };
     static ExplorerView make(Start start, ExplorerServices services, Cx& cx);
 
-    // ---- workspace and dates
+    // The focused pane's snapshot; the workspace always has one.
+    core::PaneSnapshot focused_pane(bool with_rows = true) const;
+    std::optional<std::string> focused_folder() const;
+    // The focused pane's selected entries, in row order.
+    std::vector<core::Entry> selected_entries() const;
+    core::UiLanguage language() const { return services.language; }
+    // Every user action; the reducer runs and its effects are carried out (dispatch.h, effects.h).
+    void dispatch(core::ScreenCommand command, Cx& cx);
+    kelv::AnyElement render(kelv::Window& window, Cx& cx); // root_layout.cpp
+
+    // ---- the workspace, identity and shared services
     core::Screen screen;
     std::optional<core::ViewState> base_view_state;
     std::int64_t utc_offset_seconds = 0;
     std::int64_t current_year = 1970;
-
-    // ---- identity and shared services
     std::uint64_t view_id = 0;
     std::optional<kelv::WindowId> window_id;
     std::shared_ptr<SharedHub> hub;
@@ -105,108 +94,56 @@ struct ExplorerView {
     float sidebar_width = 224;
     std::set<std::string> sidebar_collapsed; // ids of the collapsed sections
     bool sidebar_hidden = false;              // reduced to its strip; never saved
+    bool sidebar_dirty = false;               // a change waits for save_sidebar_settings
+    core::SidebarChanges sidebar_changes;     // this window's changes since its last save
     std::vector<std::string> shelf_files;
     std::vector<std::string> recent_custom_tags; // the newest used tags that are not colours
-    std::shared_ptr<TagEditor> tag_editor; // the model of the open Tags sheet (tag_actions.h)
 
-    // ---- sheet, messages, notice: the open sheet stays here (keys, layout and
-    // dispatch read it on every path); the rest is the sheet host's (ui/sheets/sheet_host.h).
-    std::optional<Sheet> sheet;
-    std::shared_ptr<SheetHost> sheets;
-
-    // ---- focus and chrome
+    // ---- focus and the switches the keys, the layout, the menus and the listing all read
     uikit::Palette palette = uikit::Palette::for_mode(false);
     kelv::FocusHandle focus_handle;
     std::array<bool, 4> deferred_focus{};
     bool scroll_to_selection = false;
-    std::uint64_t render_count = 0;
-
-    // ---- chrome (ui/chrome): two child views, the bars above the body with
-    // their menus, fields and widths, and the status bar; the search and the
-    // switches below stay here: the keys, the listing and the context menus use them too.
-    kelv::Entity<ChromeView> chrome;
-    kelv::Entity<StatusBarView> status_bar;
-    std::array<kelv::Subscription, 2> chrome_requests; // of both
-    SearchState search_state; // the field's side of the search
+    std::uint64_t render_count = 0; // frames the window has built
+    SearchState search_state;       // the field's side of the search: text, mode, kinds, reach
     bool startup_prompts_done = false;
     bool content_search = false;
     core::KindSet kind_filter = 0;
-    bool storage_view = false;
+    bool storage_view = false;      // the focused pane shows Storage by Folder
     bool info_panel_visible = true; // every window starts with it; not saved
     bool command_bar_hidden = false;
-    std::shared_ptr<ContextMenus> menus; // the open context menu (ui/menus/open_menus.h)
-    std::shared_ptr<ArchiveWork> archive; // the jobs, the browsing sheet, the queued run, its log (archive_jobs.h)
+    std::optional<Sheet> sheet; // the open one; the rest of the sheets' state is the sheet host's
 
-    // ---- listing (ui/listing/listing_state.h; drawing and input in listing_panes.h)
-    std::shared_ptr<ListingState> listing;
-
-    // ---- sidebar (ui/sidebar): a child view. Its width, collapsed sections and
-    // hidden strip (above) stay here: the layout, keys and command bar use them too.
+    // ---- child views: drawn from the root's inputs, answering by requests (ARCHITECTURE.md)
+    kelv::Entity<ChromeView> chrome;
+    kelv::Entity<StatusBarView> status_bar;
+    std::array<kelv::Subscription, 2> chrome_requests; // of both
     kelv::Entity<SidebarView> sidebar;
     kelv::Subscription sidebar_requests;
-    bool sidebar_dirty = false;           // a change waits for save_sidebar_settings
-    core::SidebarChanges sidebar_changes; // this window's changes since its last save
-
-    // ---- remote places (remote_connect.h): the Connect to Server and Network sheets' state
-    std::shared_ptr<RemotePlaces> remote;
-    // ---- Info panel (ui/info_panel): a child view; its flag (above) stays here: the command bar shows it.
     kelv::Entity<InfoPanelView> info_panel;
     kelv::Subscription info_panel_requests;
-
-    // ---- effects (effects.h): the paste redirection, running operations, listing tags, clipboard state
-    std::shared_ptr<EffectsState> effects;
-
-    // ---- reading the state
-    // The focused pane's snapshot; the workspace always has one.
-    core::PaneSnapshot focused_pane(bool with_rows = true) const;
-    std::optional<std::string> focused_folder() const;
-    core::UiLanguage language() const { return services.language; }
-
-    // ---- dispatch (dispatch.h: the paste's clipboard read and the reducer run)
-    void dispatch(core::ScreenCommand command, Cx& cx);
-
-
-    // ---- root layout (root_layout.cpp)
-    kelv::AnyElement render(kelv::Window& window, Cx& cx);
-
-    // ---- hover preview (ui/listing/hover_preview.h): made on first use
-    std::shared_ptr<HoverPreviewState> hover_preview_state;
-
-    // ---- storage view (ui/storage): a child view the focused pane shows in
-    // place of its listing while `storage_view` is set.
     kelv::Entity<StorageView> storage;
     kelv::Subscription storage_requests;
-
-    // ---- context commands (ui/explorer/context_commands.h)
-    std::shared_ptr<ContextCommandState> commands;
-
-    // ---- folder sizes and colours (folder_sizes.h)
-    std::shared_ptr<FolderSizeCache> folder_sizes;
-    // The focused pane's selected entries, in row order.
-    std::vector<core::Entry> selected_entries() const;
-
-    // ---- dragging items (ui/explorer/drag_items.h; drops in drop.h)
-    std::shared_ptr<DragOut> drag_out;
-
-    // ---- content index settings, start-up prompts (index_settings_edits.h, start_up_prompts.h)
-    std::shared_ptr<IndexSettingsEdits> index_edits;
-    std::shared_ptr<StartUpPrompts> start_up_prompts;
-
-    // ---- search (ui/search): a child view the focused pane shows in place of
-    // its listing while a search of its folder is open. The text, mode, kinds
-    // and reach stay here (`search_state` and the chrome's switches): the
-    // field, the menus and the scripted steps use them too.
-    kelv::Entity<SearchView> search_view;
+    kelv::Entity<SearchView> search_view; // shown in place of the listing while a search is open
     kelv::Subscription search_requests;
-    // The search's media player (ui/explorer/search_player.cpp): the selected
-    // audio or video hit plays beside the results; a new hit replaces it.
-    std::shared_ptr<SearchPlayerSlot> search_player;
 
-    // ---- scripted run (ui/script/script_trash.h)
-    std::shared_ptr<ScriptRunRecord> script_run;
-
-    // ---- the File Shelf (ui/shelf/file_shelf.h)
-    std::shared_ptr<FileShelfState> shelf;
+    // ---- topic records, made in `make` (the hover preview on first use)
+    std::shared_ptr<SheetHost> sheets;                  // ui/sheets/sheet_host.h
+    std::shared_ptr<ContextMenus> menus;                // ui/menus/open_menus.h
+    std::shared_ptr<ContextCommandState> commands;      // ui/explorer/context_commands.h
+    std::shared_ptr<TagEditor> tag_editor;              // ui/explorer/tag_actions.h
+    std::shared_ptr<ArchiveWork> archive;               // ui/explorer/archive_jobs.h
+    std::shared_ptr<RemotePlaces> remote;               // ui/explorer/remote_connect.h
+    std::shared_ptr<EffectsState> effects;              // ui/explorer/effects.h
+    std::shared_ptr<FolderSizeCache> folder_sizes;      // ui/explorer/folder_sizes.h
+    std::shared_ptr<DragOut> drag_out;                  // ui/explorer/drag_items.h
+    std::shared_ptr<ListingState> listing;              // ui/listing/listing_state.h
+    std::shared_ptr<HoverPreviewState> hover_preview_state; // ui/listing/hover_preview.h
+    std::shared_ptr<IndexSettingsEdits> index_edits;    // ui/explorer/index_settings_edits.h
+    std::shared_ptr<StartUpPrompts> start_up_prompts;   // ui/explorer/start_up_prompts.h
+    std::shared_ptr<SearchPlayerSlot> search_player;    // ui/explorer/search_player.h
+    std::shared_ptr<ScriptRunRecord> script_run;        // ui/script/script_trash.h
+    std::shared_ptr<FileShelfState> shelf;              // ui/shelf/file_shelf.h
 };
 
 } // namespace vorna::ui
