@@ -127,6 +127,9 @@ namespace {
 
 // The first window and the work that follows it.
 void open_first_window(kelv::App& app, const std::shared_ptr<AppRunContext>& context, const ExplorerServices& services) {
+    // Stop signals are taken before the window maps: one that comes as it
+    // appears runs the stop sequence instead of killing the process.
+    start_stop_pipeline(app, std::move(context->lifeline));
     const bool scripted = std::getenv("VORNA_UI_SCRIPT") != nullptr;
     const bool opened = open_root_window(app, context->start_location, services, scripted);
     if (opened && context->initial_request) {
@@ -142,7 +145,6 @@ void open_first_window(kelv::App& app, const std::shared_ptr<AppRunContext>& con
 
     spawn_launch_request_task(app, std::move(context->launch_requests), services);
     spawn_message_task(app, std::move(context->messages), services);
-    start_stop_pipeline(app, std::move(context->lifeline));
     spawn_onboarding_poll_task(app);
     spawn_quit_request_task(app, std::move(context->quit_requests));
     // A build the known policy no longer supports shows the update window at once.
