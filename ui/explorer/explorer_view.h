@@ -23,7 +23,6 @@
 #include "kelv/app/app.h"
 #include "kelv/element/text_input.h"
 #include "uikit/palette.h"
-#include "ui/chrome/overlay_layers.h"
 #include "ui/chrome/search_field.h"
 #include "ui/explorer/explorer_services.h"
 #include "ui/explorer/hub_global.h"

@@ -9,6 +9,7 @@
 #include "core/stores/permissions.h"
 #include "test_support/temp_folder.h"
 #include "testing/desktop_home.h"
+#include "ui/chrome/overlay_layers.h"
 #include "ui/explorer/explorer_test_harness.h"
 #include "ui/explorer/index_settings_edits.h"
 #include "ui/explorer/start_up_prompts.h"

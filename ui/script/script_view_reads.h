@@ -11,6 +11,7 @@
 #include "kelv/window/window.h"
 #include "ui/chrome/command_bar_labels.h"
 #include "ui/explorer/explorer_view.h"
+#include "ui/menus/context_menu.h"
 
 namespace vorna::ui {
 
