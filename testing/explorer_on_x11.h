@@ -272,6 +272,12 @@ protected:
         ASSERT_TRUE(node) << output();
         ASSERT_TRUE(press_at(window, *node, "1"));
     }
+    // For a node that may still be moving (a panel just scrolled, a card that grows).
+    void click_settled_node(const std::string& window, const std::function<bool(const DumpNode&)>& match) {
+        const std::optional<DumpNode> node = settled_node(match);
+        ASSERT_TRUE(node) << output();
+        ASSERT_TRUE(press_at(window, *node, "1"));
+    }
     // A model file under its release name in the data folder's model folder,
     // and its row for the development override of the model table.
     std::string install_model(std::string_view name, const std::string& bytes) {

@@ -74,8 +74,9 @@ protected:
                    return false;
                });
     }
+    // The panel may still be settling from a scroll: clicked where two dumps agree.
     void click(std::string_view button) {
-        click_node(window, [&](const DumpNode& n) { return n.element_id == button; });
+        click_settled_node(window, [&](const DumpNode& n) { return n.element_id == button; });
     }
     void shot(const std::string& name) { screenshot(static_cast<std::uint32_t>(std::stoul(window)), name); }
 

@@ -31,8 +31,9 @@ protected:
         click_node(window, [](const DumpNode& n) { return n.role == "menuitem" && n.label == "Content Index Settings"; });
         ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "index:meaning"; })) << output();
     }
+    // The panel may still be settling from a scroll: clicked where two dumps agree.
     void click(std::string_view id) {
-        click_node(window, [&](const DumpNode& n) { return n.element_id == id; });
+        click_settled_node(window, [&](const DumpNode& n) { return n.element_id == id; });
     }
     // The card's status line once it reads as wanted, with the buttons present
     // and absent as given; the dump as it is each time, never a wait on a node.
