@@ -19,12 +19,14 @@
 
 #include "core/digest/sha256.h"
 #include "core/json/json_reader.h"
+#include "core/update/model_table.h"
 #include "core/workspace/workspace_json.h"
 #include "kelv/platform/platform_types.h"
 #include "test_support/child_process.h"
 #include "test_support/temp_folder.h"
 #include "test_support/xvfb.h"
 #include "test_support/patience.h"
+#include "testing/tiny_models.h"
 
 namespace vorna::ui::e2e {
 
@@ -290,6 +292,30 @@ protected:
         std::string list;
         for (const std::string& row : rows) list += (list.empty() ? "" : ", ") + row;
         return temp.write_file("components.json", "{\"models\": [" + list + "]}");
+    }
+    // A window on `start` with the text model installed and `start` indexed
+    // (the case writes its documents first): launched, its index through the
+    // folder ("Indexed · ") and focused; none when a step fails.
+    struct IndexedWindow {
+        RunningChild program;
+        std::uint32_t id = 0;
+        std::string window;
+    };
+    std::optional<IndexedWindow> open_indexed_window() {
+        const std::filesystem::path components =
+            components_file({install_model(core::text_model_name, vorna::testing::tiny_bert_gguf())});
+        temp.write_file("data/explorer/index-settings.json",
+                        "{\"folders\": [\"" + start.string() + "\"], \"live\": false}");
+        RunningChild program = launch({start.string()}, {"VORNA_DEV_COMPONENTS=" + components.string()});
+        const std::optional<std::uint32_t> id = window_of(program.pid());
+        EXPECT_TRUE(id) << output();
+        if (!id) return std::nullopt;
+        const bool indexed = find_node([](const DumpNode& n) {
+                                 return n.element_id == "status:index" && n.label.starts_with("Indexed · ");
+                             }).has_value();
+        EXPECT_TRUE(indexed) << output();
+        if (!indexed || !xdotool({"windowfocus", "--sync", std::to_string(*id)})) return std::nullopt;
+        return IndexedWindow{std::move(program), *id, std::to_string(*id)};
     }
     // Choosing content search in a window whose data folder lacks the
     // semantic models offers them; the cases that only search close the offer.

@@ -14,9 +14,6 @@ namespace {
 class SimilarFilesOnX11 : public ExplorerOnX11 {};
 
 TEST_F(SimilarFilesOnX11, ADocumentsContextMenuListsItsTwoNearCopies) {
-    const std::filesystem::path components =
-        components_file({install_model(core::text_model_name, vorna::testing::tiny_bert_gguf())});
-    temp.write_file("data/explorer/index-settings.json", "{\"folders\": [\"" + start.string() + "\"], \"live\": false}");
     // Copies that agree in the characters a document vector reads.
     std::string shared;
     for (int i = 0; shared.size() < 2000; ++i) shared += (i % 3 ? "the river stone plan " : "a folder of notes ");
@@ -25,13 +22,10 @@ TEST_F(SimilarFilesOnX11, ADocumentsContextMenuListsItsTwoNearCopies) {
     temp.write_file("start/plan draft.txt", shared + " third");
     temp.write_file("start/zebra.txt", "quarterly figures 42 47 19 zebra yak xylophone");
 
-    RunningChild program = launch({start.string()}, {"VORNA_DEV_COMPONENTS=" + components.string()});
-    const std::optional<std::uint32_t> id = window_of(program.pid());
-    ASSERT_TRUE(id) << output();
-    const std::string window = std::to_string(*id);
-    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "status:index" && n.label.starts_with("Indexed · "); }))
-        << output();
-    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
+    std::optional<IndexedWindow> opened = open_indexed_window();
+    ASSERT_TRUE(opened);
+    const std::string& window = opened->window;
+    const std::optional<std::uint32_t> id = opened->id;
 
     choose_from_row_menu(window, "plan.txt", "Find Similar Files");
 

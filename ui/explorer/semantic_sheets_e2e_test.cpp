@@ -30,19 +30,13 @@ std::string suggested_tag_named(std::string_view english) {
 }
 
 TEST_F(SuggestTagsOnX11, ATagButtonOfAnIndexedDocumentGivesItThatTag) {
-    const std::filesystem::path components =
-        components_file({install_model(core::text_model_name, vorna::testing::tiny_bert_gguf())});
-    temp.write_file("data/explorer/index-settings.json", "{\"folders\": [\"" + start.string() + "\"], \"live\": false}");
     temp.write_file("start/minutes.txt", "Meeting minutes: the attendees agreed on the agenda, decisions and the "
                                          "action items for next week.");
 
-    RunningChild program = launch({start.string()}, {"VORNA_DEV_COMPONENTS=" + components.string()});
-    const std::optional<std::uint32_t> id = window_of(program.pid());
-    ASSERT_TRUE(id) << output();
-    const std::string window = std::to_string(*id);
-    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "status:index" && n.label.starts_with("Indexed · "); }))
-        << output();
-    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
+    std::optional<IndexedWindow> opened = open_indexed_window();
+    ASSERT_TRUE(opened);
+    const std::string& window = opened->window;
+    const std::optional<std::uint32_t> id = opened->id;
 
     choose_from_row_menu(window, "minutes.txt", "Suggest Tags");
 
