@@ -52,12 +52,11 @@ kelv::AnyElement render_drag_preview(const DraggedItems& items, const uikit::Pal
         .child(kelv::text(drag_preview_label(items, language)));
 }
 
-DraggedItems dragged_items(ExplorerView& view, const core::View& listing, const core::Entry& entry) {
+DraggedItems dragged_items(SelectionDrag& selection_drag, std::uint64_t frame, const core::View& listing,
+                           const core::Entry& entry) {
     if (!listing.is_selected(entry.path)) return DraggedItems{{entry.path}};
-    // Listed once a frame for all its selected rows, not once per row.
-    SelectionDrag& selection_drag = view.drag_out->selection_drag;
-    if (!selection_drag.paths || selection_drag.render != view.render_count || selection_drag.listing != &listing) {
-        selection_drag = SelectionDrag{.render = view.render_count,
+    if (!selection_drag.paths || selection_drag.render != frame || selection_drag.listing != &listing) {
+        selection_drag = SelectionDrag{.render = frame,
                                        .listing = &listing,
                                        .paths = std::make_shared<const std::vector<std::string>>(listing.selected_paths())};
     }
@@ -91,31 +90,6 @@ kelv::Div attach_pane_drop_target(kelv::Div pane, kelv::WeakEntity<ExplorerView>
             });
             window.stop_propagation();
         });
-}
-
-kelv::Div attach_entry_drag(ExplorerView& view, const core::View& listing, const core::Entry& entry,
-                            std::size_t position, kelv::Div element, Cx& cx) {
-    element = std::move(element)
-                  .on_drag<DraggedItems>(dragged_items(view, listing, entry),
-                                         [palette = view.palette, language = view.language()](const DraggedItems& items,
-                                                                                              kelv::Window&, kelv::App&) {
-                                             return render_drag_preview(items, palette, language);
-                                         })
-                  // A press on a selected entry keeps the selection for a drag;
-                  // a plain click without a drag narrows it to the entry.
-                  .on_click(cx.listener<kelv::ClickEvent>([position, path = entry.path](ExplorerView& view,
-                                                                                       const kelv::ClickEvent& click,
-                                                                                       kelv::Window&, Cx& cx) {
-                      const kelv::Modifiers& held = click.down.modifiers;
-                      if (click.down.click_count != 1 || held.shift || held.control) return;
-                      const auto tab = view.screen.views.find(view.screen.focused_tab_id());
-                      if (tab == view.screen.views.end()) return;
-                      const core::View& shown = tab->second.view;
-                      if (position >= shown.entry_row_count() || shown.entry_row(position).entry->path != path) return;
-                      if (shown.selection.size() > 1) view.dispatch({core::ScreenCommand::SelectRow{.index = position}}, cx);
-                  }));
-    if (entry.is_file) return element;
-    return attach_drop_target(std::move(element), cx.weak_entity(), entry.path, uikit::hsla(view.palette.accent_soft));
 }
 
 std::expected<std::vector<std::string>, platform::DragPrepareError>

@@ -61,18 +61,16 @@ struct DragOut {
     bool drag_out_started = false; // during the current gesture
     bool drag_out_running = false; // the window system's session is open
     platform::ExternalDragService drag_out_service;
-    SelectionDrag selection_drag; // the selection's drag payload of the current frame
 };
 
-// The entry becomes a drag source, and a drop target when it is a folder.
-kelv::Div attach_entry_drag(ExplorerView& view, const core::View& listing, const core::Entry& entry,
-                            std::size_t position, kelv::Div element, kelv::Context<ExplorerView>& cx);
 // Prepares the paths for other programs and records the attempt.
 std::expected<std::vector<std::string>, platform::DragPrepareError>
 begin_external_drag(ExplorerView& view, const std::vector<std::string>& paths);
 // What a drag of this entry carries: the pane's whole selection, in
 // listing order, when the entry is part of it, else the entry alone.
-DraggedItems dragged_items(ExplorerView& view, const core::View& listing, const core::Entry& entry);
+// The selection is listed once a frame (`frame`, kept in `cache`), not once per row.
+DraggedItems dragged_items(SelectionDrag& cache, std::uint64_t frame, const core::View& listing,
+                           const core::Entry& entry);
 void drag_out_move(ExplorerView& view, const DraggedItems& items, const kelv::DragMoveEvent& event,
                    kelv::Window& window, kelv::Context<ExplorerView>& cx);
 void drag_out_ended(ExplorerView& view, const kelv::DragOutEnded& event, kelv::Window& window,

@@ -35,6 +35,7 @@
 #include "ui/explorer/repaint_listeners.h"
 #include "ui/explorer/tag_actions.h"
 #include "ui/listing/app_icons.h"
+#include "ui/listing/listing_requests.h"
 #include "ui/listing/listing_state.h"
 #include "ui/listing/video_durations.h"
 #include "ui/menus/open_menus.h"
@@ -158,6 +159,7 @@ ExplorerView ExplorerView::make(Start start, ExplorerServices services, Cx& cx) 
     watch_search_player(view, cx);
     view.info_panel = make_info_panel(view, cx);
     make_chrome(view, cx);
+    make_listing_views(view, cx);
     view.listing->repaint_subscriptions = {thumbnail_repaint_listener(ThumbnailWorkers::shared(), cx.weak_entity(), cx.app()),
                                            duration_repaint_listener(VideoDurations::shared(), cx.weak_entity(), cx.app()),
                                            app_icon_repaint_listener(app_icon_workers(), cx.weak_entity(), cx.app())};

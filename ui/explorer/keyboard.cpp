@@ -20,7 +20,7 @@
 #include "ui/explorer/effects.h"
 #include "ui/explorer/keyboard.h"
 #include "ui/explorer/tag_actions.h"
-#include "ui/listing/listing_panes.h"
+#include "ui/listing/listing_requests.h"
 #include "ui/menus/open_menus.h"
 #include "ui/search/search_requests.h"
 #include "ui/sheets/archive_sheet.h"
@@ -127,7 +127,7 @@ void handle_listing_key(ExplorerView& view, const kelv::Keystroke& keystroke, ke
         return;
     }
     if (!renaming_inline && move_in_grid(view, keystroke, cx)) {
-        scroll_to_cursor_row(view);
+        scroll_to_cursor_row(view, cx);
         return;
     }
     const std::optional<core::ScreenKey> value = listing_key(keystroke);
@@ -139,7 +139,7 @@ void handle_listing_key(ExplorerView& view, const kelv::Keystroke& keystroke, ke
                                                    .alt = held.alt,
                                                    .page = listing_page(view)}},
                   cx);
-    scroll_to_cursor_row(view);
+    scroll_to_cursor_row(view, cx);
 }
 
 bool perform_shortcut(ExplorerView& view, core::ShortcutAction action, ExplorerView::Cx& cx) {
@@ -286,7 +286,7 @@ void open_quick_look(ExplorerView& view, ExplorerView::Cx& cx) {
     sheet::QuickLook::open(view, selected.front(), cx);
 }
 
-void scroll_to_cursor_row(ExplorerView& view) {
+void scroll_to_cursor_row(ExplorerView& view, ExplorerView::Cx& cx) {
     const std::uint64_t tab = view.screen.focused_tab_id();
     if (!view.screen.view_is_current(tab)) return;
     const auto found = view.screen.views.find(tab);
@@ -294,7 +294,7 @@ void scroll_to_cursor_row(ExplorerView& view) {
     const core::View& listing = found->second.view;
     // The cursor's position counts entries only; the list counts group headers too.
     if (std::optional<std::size_t> row = listing.cursor_row_index())
-        reveal_listing_row(view, listing.entry_positions().at(*row));
+        reveal_listing_row(view, listing.entry_positions().at(*row), cx);
 }
 
 } // namespace vorna::ui

@@ -36,6 +36,6 @@ void dispatch_app_command(ExplorerView& view, std::string_view id, kelv::Window&
 void run_deferred_requests(ExplorerView& view, kelv::Window& window, ExplorerView::Cx& cx);
 void begin_rename(ExplorerView& view, ExplorerView::Cx& cx);
 void open_quick_look(ExplorerView& view, ExplorerView::Cx& cx);
-void scroll_to_cursor_row(ExplorerView& view);
+void scroll_to_cursor_row(ExplorerView& view, ExplorerView::Cx& cx);
 
 } // namespace vorna::ui

@@ -13,7 +13,7 @@
 #include "ui/explorer/start_up_prompts.h"
 #include "ui/info_panel/info_panel_requests.h"
 #include "ui/listing/hover_preview.h"
-#include "ui/listing/listing_panes.h"
+#include "ui/listing/listing_requests.h"
 #include "ui/chrome/chrome_view.h"
 #include "ui/chrome/command_bar_labels.h"
 #include "ui/chrome/status_bar.h"
@@ -82,7 +82,7 @@ kelv::AnyElement ExplorerView::render(kelv::Window& window, Cx& cx) {
             const core::PaneSnapshot pane = focused_pane();
             for (std::size_t row = 0; row < pane.rows.size(); ++row) {
                 if (pane.rows[row].selected && std::holds_alternative<core::Entry>(pane.rows[row].row)) {
-                    reveal_listing_row(*this, row);
+                    reveal_listing_row(*this, row, cx);
                     break;
                 }
             }

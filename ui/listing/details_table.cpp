@@ -15,19 +15,14 @@
 #include "kelv/window/window.h"
 #include "ui/listing/listing_panes.h"
 #include "ui/listing/listing_state.h"
-#include "ui/explorer/explorer_view.h"
-#include "ui/listing/column_fit.h"
 #include "ui/listing/group_headers.h"
 #include "ui/listing/listing_cells.h"
 #include "ui/listing/listing_rows.h"
 #include "ui/listing/pane_rows.h"
-#include "ui/menus/open_menus.h"
 #include "uikit/icons.h"
 #include "uikit/scroll_bar.h"
 
 namespace vorna::ui {
-
-using Cx = ExplorerView::Cx;
 
 namespace {
 
@@ -43,46 +38,49 @@ struct ColumnMove {
 
 } // namespace
 
-float laid_out_column_width(const ExplorerView& view, core::ListColumn column, const kelv::Window& window) {
+float laid_out_column_width(const kelv::Window& window, core::ListColumn column, const core::ViewState& state) {
     const std::string header_cell = kelv::ElementId("column", static_cast<std::uint64_t>(column)).text();
     if (const std::optional<kelv::Bounds> laid_out = window.element_bounds(header_cell)) return laid_out->size.width;
-    return static_cast<float>(view.screen.view_state.column_width(column));
+    return static_cast<float>(state.column_width(column));
 }
 
-void pin_name_column(ExplorerView& view, core::ListColumn pressed, const kelv::Window& window, ExplorerView::Cx& cx) {
-    if (pressed == core::ListColumn::name || view.screen.view_state.widths.contains(core::ListColumn::name)) return;
-    // Resizing another column must not move the names: the name column keeps
-    // the width it was laid out at.
-    const float width = laid_out_column_width(view, core::ListColumn::name, window);
-    if (width <= 0 || width > core::max_column_width) return;
-    view.dispatch({core::ScreenCommand::SetColumnWidth{.width = width, .column = core::ListColumn::name}}, cx);
+std::optional<float> pinned_name_width(const kelv::Window& window, core::ListColumn pressed,
+                                       const core::ViewState& state) {
+    if (pressed == core::ListColumn::name || state.widths.contains(core::ListColumn::name)) return std::nullopt;
+    // Resizing another column must not move the names.
+    const float width = laid_out_column_width(window, core::ListColumn::name, state);
+    if (width <= 0 || width > core::max_column_width) return std::nullopt;
+    return width;
 }
 
-void press_column_divider(ExplorerView& view, core::ListColumn column, const kelv::MouseDownEvent& event,
-                                        kelv::Window& window, ExplorerView::Cx& cx) {
+void press_column_divider(PaneListingView& self, core::ListColumn column, const kelv::MouseDownEvent& event,
+                          kelv::Window& window, ListingCx& cx) {
     window.prevent_default();
     window.stop_propagation();
-    const float column_width = laid_out_column_width(view, column, window);
-    pin_name_column(view, column, window, cx);
+    const core::ViewState& state = *self.inputs.view_state;
+    const float column_width = laid_out_column_width(window, column, state);
+    if (const std::optional<float> names = pinned_name_width(window, column, state)) {
+        cx.emit(ListingRequest{ListingRequest::SetColumnWidth{.width = *names, .column = core::ListColumn::name}});
+    }
     if (event.click_count < 2) {
-        view.listing->column_resize = ColumnResize{event.position.x, static_cast<std::uint8_t>(column), column_width};
+        self.column_resize = ColumnResize{event.position.x, static_cast<std::uint8_t>(column), column_width};
         cx.notify();
         return;
     }
-    view.listing->column_resize.column = no_column;
-    const PaneRows rows(view.screen, view.screen.workspace.active_pane);
-    const double fitted = fitted_column_width(window.text_system(), view.language(), rows, column,
-                                              DateContext{view.current_year, view.utc_offset_seconds});
-    view.dispatch({core::ScreenCommand::SetColumnWidth{.width = fitted, .column = column}}, cx);
+    self.column_resize.column = no_column;
+    cx.emit(ListingRequest{ListingRequest::FitColumn{column}});
 }
 
-kelv::AnyElement render_file_table(ExplorerView& view, const core::PaneSnapshot& pane, kelv::Window& window, ExplorerView::Cx& cx) {
-    const core::UiLanguage lang = view.language();
+kelv::AnyElement render_file_table(PaneListingView& self, kelv::Window& window, ListingCx& cx) {
+    const PaneListingView::Inputs& in = self.inputs;
+    const core::PaneSnapshot& pane = in.pane;
+    const core::ViewState& view_state = *in.view_state;
+    const core::UiLanguage lang = in.language;
     const std::vector<core::ListColumn> columns = details_column_order(pane.visible_columns);
     // The columns at their own widths; the layout widens the table to the
     // pane and the name column with it (sized_column_cell).
     float width = 2 * details_side_padding;
-    for (core::ListColumn column : columns) width += static_cast<float>(view.screen.view_state.column_width(column));
+    for (core::ListColumn column : columns) width += static_cast<float>(view_state.column_width(column));
 
     // ---- header
     auto header = kelv::div()
@@ -96,15 +94,15 @@ kelv::AnyElement render_file_table(ExplorerView& view, const core::PaneSnapshot&
                       .px(details_side_padding)
                       .items_center()
                       .border_b(1)
-                      .border_color(uikit::hsla(view.palette.separator))
+                      .border_color(uikit::hsla(in.palette.separator))
                       .text_size(12)
-                      .text_color(uikit::hsla(view.palette.text_secondary));
+                      .text_color(uikit::hsla(in.palette.text_secondary));
     for (std::size_t position = 0; position < columns.size(); ++position) {
         const core::ListColumn column = columns[position];
         const auto column_number = static_cast<std::uint64_t>(column);
         std::string title = column_title(lang, column);
         auto label = kelv::div().flex_1().min_w(0).truncate().child(kelv::text(title));
-        auto cell = sized_column_cell(kelv::div(), column, view.screen.view_state)
+        auto cell = sized_column_cell(kelv::div(), column, view_state)
                         .id(kelv::ElementId("column", column_number))
                         .role("columnheader")
                         .aria_label(title)
@@ -119,23 +117,23 @@ kelv::AnyElement render_file_table(ExplorerView& view, const core::PaneSnapshot&
                         .child(std::move(label));
         if (pane.settings.sort_key == column) {
             cell = std::move(cell).aria_state(pane.settings.ascending ? "ascending" : "descending").child(
-                uikit::icon(pane.settings.ascending ? "chevron-up" : "chevron-down", 10, view.palette.text_secondary));
+                uikit::icon(pane.settings.ascending ? "chevron-up" : "chevron-down", 10, in.palette.text_secondary));
         }
         cell = std::move(cell).on_click(cx.listener<kelv::ClickEvent>(
-            [column](ExplorerView& view, const kelv::ClickEvent&, kelv::Window&, Cx& cx) {
-                view.dispatch({core::ScreenCommand::SortBy{column}}, cx);
+            [column](PaneListingView&, const kelv::ClickEvent&, kelv::Window&, ListingCx& cx) {
+                cx.emit(ListingRequest{ListingRequest::SortBy{column}});
             }));
         cell = std::move(cell).on_mouse_down(kelv::MouseButton::right,
-                                             cx.listener<kelv::MouseDownEvent>([](ExplorerView& view, const kelv::MouseDownEvent& e,
-                                                                                  kelv::Window& window, Cx& cx) {
+                                             cx.listener<kelv::MouseDownEvent>([](PaneListingView&, const kelv::MouseDownEvent& e,
+                                                                                  kelv::Window& window, ListingCx& cx) {
                                                  window.stop_propagation();
-                                                 open_context_menu(view, ContextMenuTarget::Columns, e.position, cx);
+                                                 cx.emit(ListingRequest{ListingRequest::ColumnsMenu{e.position}});
                                              }));
         if (position >= 1) {
             ColumnMove move{title, position, column};
             cell = std::move(cell)
                        .on_drag<ColumnMove>(std::move(move),
-                                            [palette = view.palette](const ColumnMove& moved, kelv::Window&, kelv::App&) -> kelv::AnyElement {
+                                            [palette = in.palette](const ColumnMove& moved, kelv::Window&, kelv::App&) -> kelv::AnyElement {
                                                 return kelv::div()
                                                     .flex()
                                                     .flex_row()
@@ -154,7 +152,7 @@ kelv::AnyElement render_file_table(ExplorerView& view, const core::PaneSnapshot&
                        // The mark shows where the column lands: after this one
                        // when it comes from the left, else before it. The
                        // window paints the style, so the pointer stays valid.
-                       .drag_over<ColumnMove>([&window, position, mark = uikit::hsla(view.palette.accent_border)](kelv::Style& style) {
+                       .drag_over<ColumnMove>([&window, position, mark = uikit::hsla(in.palette.accent_border)](kelv::Style& style) {
                            const kelv::DragPayload* drag = window.active_drag();
                            const ColumnMove* moved = drag != nullptr ? drag->as<ColumnMove>() : nullptr;
                            if (moved == nullptr) return;
@@ -167,8 +165,8 @@ kelv::AnyElement render_file_table(ExplorerView& view, const core::PaneSnapshot&
                        })
                        .on_drop<ColumnMove>([weak = cx.weak_entity(), position](const ColumnMove& moved, kelv::Window&,
                                                                                  kelv::App& app) {
-                           weak.update(app, [&](ExplorerView& view, Cx& cx) {
-                               view.dispatch({core::ScreenCommand::MoveColumn{.to = position, .column = moved.column}}, cx);
+                           weak.update(app, [&](PaneListingView&, ListingCx& cx) {
+                               cx.emit(ListingRequest{ListingRequest::MoveColumn{.to = position, .column = moved.column}});
                            });
                        });
         }
@@ -181,35 +179,33 @@ kelv::AnyElement render_file_table(ExplorerView& view, const core::PaneSnapshot&
                           .w(resize_handle_width)
                           .h_full()
                           .cursor(kelv::CursorStyle::resize_left_right)
-                          .child(kelv::div().absolute().top(6).bottom(6).right(0).w(1).bg(uikit::hsla(view.palette.separator)))
+                          .child(kelv::div().absolute().top(6).bottom(6).right(0).w(1).bg(uikit::hsla(in.palette.separator)))
                           .on_mouse_down(kelv::MouseButton::left,
                                          cx.listener<kelv::MouseDownEvent>([column](
-                                                                               ExplorerView& view, const kelv::MouseDownEvent& e,
-                                                                               kelv::Window& window, Cx& cx) {
-                                             press_column_divider(view, column, e, window, cx);
+                                                                               PaneListingView& self, const kelv::MouseDownEvent& e,
+                                                                               kelv::Window& window, ListingCx& cx) {
+                                             press_column_divider(self, column, e, window, cx);
                                          }))
                           // The handle takes its own clicks: a press on it must
                           // not sort by the column under it.
                           .on_click(cx.listener<kelv::ClickEvent>(
-                              [](ExplorerView&, const kelv::ClickEvent&, kelv::Window&, Cx&) {}));
+                              [](PaneListingView&, const kelv::ClickEvent&, kelv::Window&, ListingCx&) {}));
         cell = std::move(cell).child(std::move(handle));
         header = std::move(header).child(std::move(cell));
     }
 
     // ---- rows
-    const PaneRows rows(view.screen, view.screen.workspace.active_pane);
-    const DateContext dates{view.current_year, view.utc_offset_seconds};
-    auto list = kelv::virtual_list(cx, "rows", rows.count(),
-                                   [columns, dates](ExplorerView& view, const kelv::ItemPlace& at, kelv::Window& window, Cx& cx) {
-                                       const PaneRows rows(view.screen, view.screen.workspace.active_pane);
+    auto list = kelv::virtual_list(cx, "rows", in.rows.count(),
+                                   [columns](PaneListingView& self, const kelv::ItemPlace& at, kelv::Window& window, ListingCx& cx) {
+                                       const PaneRows& rows = self.inputs.rows;
                                        if (at.index >= rows.count()) return kelv::AnyElement(kelv::div());
                                        if (rows.entry(at.index) == nullptr) {
-                                           return group_header_row(view.language(), rows, at.index, view.palette);
+                                           return group_header_row(self.inputs.language, rows, at.index, self.inputs.palette);
                                        }
-                                       return view_details_row(view, rows, at.index, columns, dates, window, cx);
+                                       return view_details_row(self, at.index, columns, window, cx);
                                    })
                     .item_height(details_row_height)
-                    .track(view.listing->listing_scroll)
+                    .track(self.listing_scroll)
                     .w_full()
                     .flex_1()
                     .min_h(0);
@@ -242,13 +238,13 @@ kelv::AnyElement render_file_table(ExplorerView& view, const core::PaneSnapshot&
                    .w_full()
                    .overflow_x_scroll()
                    .overflow_y_hidden()
-                   .track_scroll(view.listing->table_scroll)
+                   .track_scroll(self.table_scroll)
                    .pb(uikit::scroll_bar_width) // the strip under the rows where the sideways bar shows
                    .child(std::move(table)))
-        .child(uikit::vertical_scroll_bar("listing-scroll-bar", view.listing->listing_scroll.scroll())
+        .child(uikit::vertical_scroll_bar("listing-scroll-bar", self.listing_scroll.scroll())
                    .top(header_height)
                    .bottom(uikit::scroll_bar_width))
-        .child(uikit::horizontal_scroll_bar("table-x-bar", view.listing->table_scroll));
+        .child(uikit::horizontal_scroll_bar("table-x-bar", self.table_scroll));
 }
 
 } // namespace vorna::ui

@@ -7,6 +7,7 @@
 #include "kelv/element/media.h"
 #include "kelv/window/window.h"
 #include "uikit/buttons.h"
+#include "ui/explorer/explorer_view.h"
 #include "ui/listing/hover_preview.h"
 #include "ui/listing/listing_cells.h"
 #include "ui/listing/listing_rows.h"
@@ -82,13 +83,14 @@ void open_from_hover_preview(ExplorerView& view, const std::string& path, Explor
 
 namespace {
 
-// A small control over the picture, calling the view while it lives.
+using Control = ListingRequest::HoverControl;
+
+// A small control over the picture, asking the window while the listing lives.
 kelv::AnyElement preview_control(std::string id, std::string glyph, std::string label, const uikit::Palette& palette,
-                                 kelv::WeakEntity<ExplorerView> view,
-                                 std::function<void(ExplorerView&, ExplorerView::Cx&)> act) {
+                                 kelv::WeakEntity<PaneListingView> listing, Control control) {
     auto handler = std::make_shared<const std::function<void(const kelv::ClickEvent&, kelv::Window&, kelv::App&)>>(
-        [view = std::move(view), act = std::move(act)](const kelv::ClickEvent&, kelv::Window&, kelv::App& app) {
-            view.update(app, [&](ExplorerView& v, ExplorerView::Cx& cx) { act(v, cx); });
+        [listing = std::move(listing), control = std::move(control)](const kelv::ClickEvent&, kelv::Window&, kelv::App& app) {
+            listing.update(app, [&](PaneListingView&, PaneListingView::Cx& cx) { cx.emit(ListingRequest{control}); });
         });
     auto box = kelv::div()
                    .id(kelv::ElementId(std::move(id)))
@@ -106,43 +108,46 @@ kelv::AnyElement preview_control(std::string id, std::string glyph, std::string 
 
 } // namespace
 
-std::function<void(bool, kelv::Window&, kelv::App&)> hover_tile_handler(kelv::WeakEntity<ExplorerView> view,
+std::function<void(bool, kelv::Window&, kelv::App&)> hover_tile_handler(kelv::WeakEntity<PaneListingView> listing,
                                                                        const core::Entry& entry) {
-    return [view = std::move(view), path = entry.path, modified = entry.modified](bool entered, kelv::Window&,
-                                                                                  kelv::App& app) {
-        view.update(app, [&](ExplorerView& v, ExplorerView::Cx& cx) { hover_thumbnail(v, path, modified, entered, cx); });
+    return [listing = std::move(listing), path = entry.path, modified = entry.modified](bool entered, kelv::Window&,
+                                                                                        kelv::App& app) {
+        listing.update(app, [&](PaneListingView&, PaneListingView::Cx& cx) {
+            cx.emit(ListingRequest{ListingRequest::HoverTile{.path = path, .modified = modified, .entered = entered}});
+        });
     };
 }
 
-std::optional<kelv::AnyElement> hover_tile_box(ExplorerView& view, const core::Entry& entry, float box_height,
-                                               float icon_size, ExplorerView::Cx& cx) {
-    if (!view.hover_preview_state) return std::nullopt;
-    HoverPreviewState& state = *view.hover_preview_state;
+std::optional<kelv::AnyElement> hover_tile_box(PaneListingView& self, const core::Entry& entry, float box_height,
+                                               float icon_size, PaneListingView::Cx& cx) {
+    const PaneListingView::Inputs& in = self.inputs;
+    if (!in.hover) return std::nullopt;
+    HoverPreviewState& state = *in.hover;
     const core::HoverPreview& hover = state.hover;
     if (!hover.active() || hover.path != entry.path) return std::nullopt;
-    const uikit::Palette& palette = view.palette;
+    const uikit::Palette& palette = in.palette;
     kelv::Div box = tile_picture_frame(false, palette, box_height).id("thumb-preview").relative_position().w_full();
     if (state.image) {
         box = std::move(box).child(kelv::img(state.image).object_fit(kelv::ObjectFit::contain).size_full());
     } else if (std::optional<kelv::AnyElement> thumbnail = entry_thumbnail_cell(entry, false, 44, box_height - 2)) {
         box = std::move(box).child(std::move(*thumbnail));
     } else {
-        box = std::move(box).child(entry_icon_element(entry, palette, icon_size, entry_tags(view, entry)));
+        box = std::move(box).child(entry_icon_element(entry, palette, icon_size, entry_tags(in, entry)));
     }
     // Built with every frame that shows the tile: frames without it end the hover.
-    state.seen->built_in_frame = view.render_count;
+    state.seen->built_in_frame = in.frame;
     auto controls = kelv::div().absolute().top(4).right(4).flex().gap(3);
-    const kelv::WeakEntity<ExplorerView> weak = cx.weak_entity();
+    const kelv::WeakEntity<PaneListingView> weak = cx.weak_entity();
     if (hover.knows_length()) {
         controls = std::move(controls)
                        .child(preview_control("thumb-back", "-10", "-10 s", palette, weak,
-                                              [](ExplorerView& v, ExplorerView::Cx& cx) { scrub_hover_preview(v, -10, cx); }))
+                                              Control{.kind = Control::Kind::back, .path = entry.path}))
                        .child(preview_control("thumb-forward", "+10", "+10 s", palette, weak,
-                                              [](ExplorerView& v, ExplorerView::Cx& cx) { scrub_hover_preview(v, 10, cx); }));
+                                              Control{.kind = Control::Kind::forward, .path = entry.path}));
     }
-    controls = std::move(controls).child(preview_control(
-        "thumb-open", "\u2197", std::string(core::ui_text(view.language(), core::text::open)), palette, weak,
-        [path = entry.path](ExplorerView& v, ExplorerView::Cx& cx) { open_from_hover_preview(v, path, cx); }));
+    controls = std::move(controls).child(preview_control("thumb-open", "\u2197",
+                                                         std::string(core::ui_text(in.language, core::text::open)),
+                                                         palette, weak, Control{.kind = Control::Kind::open, .path = entry.path}));
     box = std::move(box).child(std::move(controls));
     if (hover.knows_length()) {
         const float progress = static_cast<float>(std::clamp(hover.position / hover.duration, 0.0, 1.0));
@@ -163,11 +168,11 @@ std::optional<kelv::AnyElement> hover_tile_box(ExplorerView& view, const core::E
                        .bottom(0)
                        .h(scrub_bar_height)
                        .on_mouse_down(kelv::MouseButton::left,
-                                      [weak = cx.weak_entity()](const kelv::MouseDownEvent& e, kelv::Window& window,
+                                      [weak, path = entry.path](const kelv::MouseDownEvent& e, kelv::Window& window,
                                                                 kelv::App& app) {
                                           window.stop_propagation();
-                                          weak.update(app, [&](ExplorerView& v, ExplorerView::Cx& cx) {
-                                              press_hover_scrub_bar(v, e.position.x, cx);
+                                          weak.update(app, [&](PaneListingView&, PaneListingView::Cx& cx) {
+                                              cx.emit(ListingRequest{Control{.kind = Control::Kind::scrub, .path = path, .x = e.position.x}});
                                           });
                                       });
         box = std::move(box).child(std::move(bar));

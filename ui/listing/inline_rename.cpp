@@ -4,14 +4,11 @@
 #include "core/path/path.h"
 #include "kelv/element/text_input.h"
 #include "kelv/window/window.h"
-#include "ui/explorer/explorer_view.h"
 #include "ui/listing/inline_rename.h"
 #include "ui/listing/listing_cells.h"
-#include "ui/listing/listing_state.h"
+#include "ui/listing/pane_listing_view.h"
 
 namespace vorna::ui {
-
-using Cx = ExplorerView::Cx;
 
 std::size_t rename_stem_length(std::string_view name, bool is_file) {
     if (!is_file) return name.size();
@@ -21,24 +18,23 @@ std::size_t rename_stem_length(std::string_view name, bool is_file) {
     return dot;
 }
 
-std::optional<kelv::AnyElement> render_rename_field(ExplorerView& view, const core::Entry& entry, float height,
-                                                                  kelv::Window& window, ExplorerView::Cx& cx) {
-    const auto tab = view.screen.views.find(view.screen.focused_tab_id());
-    if (tab == view.screen.views.end() || !tab->second.rename) return std::nullopt;
-    const core::RenameState& rename = *tab->second.rename;
-    if (!view.listing->rename_field || view.listing->rename_field->path != rename.path) {
-        view.listing->rename_field.emplace();
-        view.listing->rename_field->path = rename.path;
-        kelv::TextInputHandle& input = view.listing->rename_field->input;
-        input.set_text(rename.text);
+std::optional<kelv::AnyElement> render_rename_field(PaneListingView& self, const core::Entry& entry, float height,
+                                                    kelv::Window& window, ListingCx& cx) {
+    const core::RenameState* rename = self.inputs.rows.rename();
+    if (rename == nullptr) return std::nullopt;
+    if (!self.rename_field || self.rename_field->path != rename->path) {
+        self.rename_field.emplace();
+        self.rename_field->path = rename->path;
+        kelv::TextInputHandle& input = self.rename_field->input;
+        input.set_text(rename->text);
         const auto& state = input.state();
         state->anchor = 0;
-        state->head = rename_stem_length(rename.text, entry.is_file);
+        state->head = rename_stem_length(rename->text, entry.is_file);
         input.on_change([weak = cx.weak_entity()](const std::string& text, kelv::Window&, kelv::App& app) {
-            weak.update(app, [&](ExplorerView& view, Cx& cx) { view.dispatch({core::ScreenCommand::SetRenameText{text}}, cx); });
+            weak.update(app, [&](PaneListingView&, ListingCx& cx) { cx.emit(ListingRequest{ListingRequest::RenameText{text}}); });
         });
         input.on_submit([weak = cx.weak_entity()](const std::string&, kelv::Window&, kelv::App& app) {
-            weak.update(app, [&](ExplorerView& view, Cx& cx) { commit_inline_rename(view, cx); });
+            weak.update(app, [&](PaneListingView& self, ListingCx& cx) { self.commit_rename(cx); });
         });
         input.focus_handle().focus(window);
     }
@@ -53,18 +49,10 @@ std::optional<kelv::AnyElement> render_rename_field(ExplorerView& view, const co
         .flex()
         .items_center()
         .rounded(4)
-        .bg(uikit::hsla(view.palette.field))
+        .bg(uikit::hsla(self.inputs.palette.field))
         .border(1)
-        .border_color(uikit::hsla(view.palette.accent))
-        .child(kelv::text_input(view.listing->rename_field->input).w_full());
-}
-
-void commit_inline_rename(ExplorerView& view, ExplorerView::Cx& cx) {
-    if (!view.listing->rename_field) return;
-    const std::string text = view.listing->rename_field->input.text();
-    view.listing->rename_field.reset();
-    view.dispatch({core::ScreenCommand::SetRenameText{text}}, cx);
-    view.dispatch({core::ScreenCommand::CommitRename{}}, cx);
+        .border_color(uikit::hsla(self.inputs.palette.accent))
+        .child(kelv::text_input(self.rename_field->input).w_full());
 }
 
 } // namespace vorna::ui

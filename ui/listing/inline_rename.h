@@ -11,14 +11,15 @@
 
 namespace vorna::ui {
 
-struct ExplorerView;
+struct PaneListingView;
 
 // How much of a name the rename field selects at first: a file's name up to
 // its last dot (its stem), a folder's whole name.
 std::size_t rename_stem_length(std::string_view name, bool is_file);
 
-std::optional<kelv::AnyElement> render_rename_field(ExplorerView& view, const core::Entry& entry, float height,
-                                                    kelv::Window& window, kelv::Context<ExplorerView>& cx);
-void commit_inline_rename(ExplorerView& view, kelv::Context<ExplorerView>& cx);
+// The field over the row of the tab's rename; typing hands the text to the
+// window, Enter commits it (PaneListingView::commit_rename).
+std::optional<kelv::AnyElement> render_rename_field(PaneListingView& self, const core::Entry& entry, float height,
+                                                    kelv::Window& window, kelv::Context<PaneListingView>& cx);
 
 } // namespace vorna::ui

@@ -12,17 +12,13 @@
 #include "kelv/element/virtual_list.h"
 #include "kelv/window/window.h"
 #include "ui/listing/listing_panes.h"
-#include "ui/listing/listing_state.h"
 #include "uikit/icons.h"
 #include "uikit/scroll_bar.h"
-#include "ui/explorer/explorer_view.h"
 #include "ui/listing/listing_rows.h"
 #include "ui/listing/inactive_rows.h"
 #include "ui/listing/pane_rows.h"
 
 namespace vorna::ui {
-
-using Cx = ExplorerView::Cx;
 
 namespace {
 
@@ -45,59 +41,59 @@ kelv::Div plain_entry_row(const core::Entry& entry, const uikit::Palette& palett
 
 } // namespace
 
-kelv::AnyElement render_simple_list(ExplorerView& view, const core::PaneSnapshot&, kelv::Window&, ExplorerView::Cx& cx) {
-    const PaneRows rows(view.screen, view.screen.workspace.active_pane);
-    auto list = kelv::virtual_list(cx, "simple", rows.count(),
-                              [](ExplorerView& view, const kelv::ItemPlace& at, kelv::Window& window, Cx& cx) {
-                                  const PaneRows rows(view.screen, view.screen.workspace.active_pane);
+kelv::AnyElement render_simple_list(PaneListingView& self, ListingCx& cx) {
+    auto list = kelv::virtual_list(cx, "simple", self.inputs.rows.count(),
+                              [](PaneListingView& self, const kelv::ItemPlace& at, kelv::Window& window, ListingCx& cx) {
+                                  const PaneRows& rows = self.inputs.rows;
                                   if (at.index >= rows.count()) return kelv::AnyElement(kelv::div());
                                   if (rows.entry(at.index) == nullptr) {
                                       return kelv::AnyElement(kelv::div().h(list_row_height).w_full());
                                   }
-                                  return view_list_row(view, rows, at.index, window, cx);
+                                  return view_list_row(self, at.index, window, cx);
                               })
         .item_height(list_row_height)
-        .track(view.listing->listing_scroll)
+        .track(self.listing_scroll)
         .pt(4)
         .flex_1()
         .min_h(0)
         .w_full();
-    return uikit::scroll_frame(std::move(list), "listing-scroll-bar", view.listing->listing_scroll.scroll())
+    return uikit::scroll_frame(std::move(list), "listing-scroll-bar", self.listing_scroll.scroll())
         .flex_1()
         .min_h(0)
         .w_full();
 }
 
-kelv::AnyElement render_column_view(ExplorerView& view, const core::PaneSnapshot& pane, kelv::Window& window, ExplorerView::Cx& cx) {
-    const std::vector<std::string>& hierarchy = pane.hierarchy;
-    if (view.listing->column_strip.columns != hierarchy.size() || view.listing->column_strip.window != window.viewport_size()) {
+kelv::AnyElement render_column_view(PaneListingView& self, kelv::Window& window, ListingCx& cx) {
+    const PaneListingView::Inputs& in = self.inputs;
+    const std::vector<std::string>& hierarchy = in.pane.hierarchy;
+    if (self.column_strip.columns != hierarchy.size() || self.column_strip.window != window.viewport_size()) {
         // The layout clamps the offset to the strip's end, where the current folder is.
-        view.listing->column_strip.scroll.state()->offset.x = std::numeric_limits<float>::max();
-        view.listing->column_strip.columns = hierarchy.size();
-        view.listing->column_strip.window = window.viewport_size();
+        self.column_strip.scroll.state()->offset.x = std::numeric_limits<float>::max();
+        self.column_strip.columns = hierarchy.size();
+        self.column_strip.window = window.viewport_size();
     }
     auto strip = kelv::div().id("column-strip").flex().flex_row().h_full().flex_none();
     // Folders above the current one: read once for this view, in the background.
     for (std::size_t level = 0; level + 1 < hierarchy.size(); ++level) {
         const std::string& folder = hierarchy[level];
-        if (!view.listing->column_folders.contains(folder)) {
-            view.listing->column_folders.emplace(folder, ColumnFolder{});
-            cx.spawn([weak = cx.weak_entity(), fs = view.services.fs, language = view.language(), folder](kelv::AsyncApp& app)
+        if (!self.column_folders.contains(folder)) {
+            self.column_folders.emplace(folder, ColumnFolder{});
+            cx.spawn([weak = cx.weak_entity(), fs = in.fs, language = in.language, folder](kelv::AsyncApp& app)
                          -> kelv::Task<void> {
                   kelv::Task<std::optional<core::ScreenCommand>> job = app.background().spawn([fs, language, folder] {
                       return core::run_load_listing(language, *fs,
                                                     core::ScreenEffect{core::ScreenEffect::LoadChildren{folder, 0}});
                   });
                   std::optional<core::ScreenCommand> result = co_await job;
-                  weak.update(app.app(), [&](ExplorerView& view, Cx& cx) {
-                      ColumnFolder& slot = view.listing->column_folders[folder];
+                  weak.update(app.app(), [&](PaneListingView& self, ListingCx& cx) {
+                      ColumnFolder& slot = self.column_folders[folder];
                       slot.loading = false;
                       const auto* loaded = result ? std::get_if<core::ScreenCommand::ChildrenLoaded>(&result->value) : nullptr;
                       if (loaded == nullptr) {
                           slot.failed = true;
                       } else {
                           for (const core::Entry& entry : loaded->entries) {
-                              if (!entry.is_file && (!entry.hidden || view.screen.views[view.screen.focused_tab_id()].view.show_hidden)) {
+                              if (!entry.is_file && (!entry.hidden || self.inputs.pane.show_hidden)) {
                                   slot.entries.push_back(entry);
                               }
                           }
@@ -107,7 +103,7 @@ kelv::AnyElement render_column_view(ExplorerView& view, const core::PaneSnapshot
                   });
               }).detach();
         }
-        const ColumnFolder& listed = view.listing->column_folders[folder];
+        const ColumnFolder& listed = self.column_folders[folder];
         const std::string& next = hierarchy[level + 1];
         auto column = kelv::div()
                           .id(kelv::ElementId("column-folder", level))
@@ -121,18 +117,17 @@ kelv::AnyElement render_column_view(ExplorerView& view, const core::PaneSnapshot
                           .py(4);
         for (const core::Entry& entry : listed.entries) {
             const bool on_path = core::path_key(entry.path) == core::path_key(next);
-            auto row = plain_entry_row(entry, view.palette, 8)
+            auto row = plain_entry_row(entry, in.palette, 8)
                            .role("row")
                            .aria_label(entry_title(entry))
-                           .child(uikit::icon("chevron-right", 10, view.palette.text_faint))
+                           .child(uikit::icon("chevron-right", 10, in.palette.text_faint))
                            .on_mouse_down(kelv::MouseButton::left,
-                                          cx.listener<kelv::MouseDownEvent>([path = entry.path](ExplorerView& view,
+                                          cx.listener<kelv::MouseDownEvent>([path = entry.path](PaneListingView&,
                                                                                                const kelv::MouseDownEvent&,
-                                                                                               kelv::Window&, Cx& cx) {
-                                              view.dispatch({core::ScreenCommand::Navigate{core::Location{core::Location::Folder{path}}}},
-                                                            cx);
+                                                                                               kelv::Window&, ListingCx& cx) {
+                                              cx.emit(ListingRequest{ListingRequest::OpenFolder{path}});
                                           }));
-            if (on_path) row = std::move(row).aria_state("selected").bg(uikit::hsla(view.palette.accent_soft));
+            if (on_path) row = std::move(row).aria_state("selected").bg(uikit::hsla(in.palette.accent_soft));
             column = std::move(column).child(std::move(row));
         }
         const kelv::ElementId bar_id("column-scroll-bar", level);
@@ -141,25 +136,24 @@ kelv::AnyElement render_column_view(ExplorerView& view, const core::PaneSnapshot
                                            .h_full()
                                            .flex_none()
                                            .border_r(1)
-                                           .border_color(uikit::hsla(view.palette.separator)));
+                                           .border_color(uikit::hsla(in.palette.separator)));
     }
     // The current folder, from the listing model.
-    const PaneRows rows(view.screen, view.screen.workspace.active_pane);
-    auto current = kelv::virtual_list(cx, "columns", rows.count(),
-                                      [](ExplorerView& view, const kelv::ItemPlace& at, kelv::Window& window, Cx& cx) {
-                                          const PaneRows rows(view.screen, view.screen.workspace.active_pane);
+    auto current = kelv::virtual_list(cx, "columns", in.rows.count(),
+                                      [](PaneListingView& self, const kelv::ItemPlace& at, kelv::Window& window, ListingCx& cx) {
+                                          const PaneRows& rows = self.inputs.rows;
                                           if (at.index >= rows.count() || rows.entry(at.index) == nullptr) {
                                               return kelv::AnyElement(kelv::div().h(list_row_height).w_full());
                                           }
-                                          return view_list_row(view, rows, at.index, window, cx);
+                                          return view_list_row(self, at.index, window, cx);
                                       })
                        .item_height(list_row_height)
-                       .track(view.listing->listing_scroll)
+                       .track(self.listing_scroll)
                        .py(4)
                        .flex_1()
                        .min_h(0)
                        .w_full();
-    strip = std::move(strip).child(uikit::scroll_frame(std::move(current), "listing-scroll-bar", view.listing->listing_scroll.scroll())
+    strip = std::move(strip).child(uikit::scroll_frame(std::move(current), "listing-scroll-bar", self.listing_scroll.scroll())
                                        .w(column_view_width * 1.5f)
                                        .h_full()
                                        .flex_none());
@@ -169,13 +163,14 @@ kelv::AnyElement render_column_view(ExplorerView& view, const core::PaneSnapshot
         .min_h(0)
         .w_full()
         .overflow_x_scroll()
-        .track_scroll(view.listing->column_strip.scroll)
+        .track_scroll(self.column_strip.scroll)
         .child(std::move(strip));
 }
 
-kelv::AnyElement render_inactive_pane(ExplorerView& view, std::size_t pane_index, kelv::Window&, ExplorerView::Cx& cx) {
-    const PaneRows rows(view.screen, pane_index);
-    const kelv::ScrollHandle& scroll = view.listing->inactive_scrolls[pane_index];
+kelv::AnyElement render_inactive_pane(PaneListingView& self, ListingCx& cx) {
+    const PaneListingView::Inputs& in = self.inputs;
+    const std::size_t pane_index = in.pane_index;
+    const kelv::ScrollHandle& scroll = self.inactive_scroll;
     auto list = kelv::div()
                     .id(kelv::ElementId("inactive-list", pane_index))
                     .flex()
@@ -186,15 +181,15 @@ kelv::AnyElement render_inactive_pane(ExplorerView& view, std::size_t pane_index
                     .py(4)
                     .overflow_y_scroll()
                     .track_scroll(scroll)
-                    .bg(uikit::hsla(view.palette.shade))
-                    .text_color(uikit::hsla(view.palette.text_secondary));
-    InactiveRowSource source{.rows = rows, .language = view.language(), .palette = view.palette, .view = cx.weak_entity()};
+                    .bg(uikit::hsla(in.palette.shade))
+                    .text_color(uikit::hsla(in.palette.text_secondary));
+    InactiveRowSource source{.rows = in.rows, .language = in.language, .palette = in.palette, .view = in.window_view};
     while (std::optional<kelv::AnyElement> row = inactive_pane_row(source)) list = std::move(list).child(std::move(*row));
     // A press anywhere in the pane gives it the focus.
     list = std::move(list).on_mouse_down(
         kelv::MouseButton::left,
-        cx.listener<kelv::MouseDownEvent>([pane_index](ExplorerView& view, const kelv::MouseDownEvent&, kelv::Window&, Cx& cx) {
-            view.dispatch({core::ScreenCommand::FocusPane{pane_index}}, cx);
+        cx.listener<kelv::MouseDownEvent>([pane_index](PaneListingView&, const kelv::MouseDownEvent&, kelv::Window&, ListingCx& cx) {
+            cx.emit(ListingRequest{ListingRequest::FocusPane{pane_index}});
         }));
     return uikit::scroll_frame(std::move(list), kelv::ElementId("inactive-scroll-bar", pane_index), scroll)
         .flex_1()

@@ -2,10 +2,11 @@
 // grids the arrows follow the rows on screen, a page is the rows the listing
 // shows, and a moved cursor is scrolled into view by the item its list draws
 // it in (a grid row, or a list row counted with the group headers above it).
+// The window reads the focused pane's listing between its updates.
 #include "kelv/window/window.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/listing/grid_layout.h"
-#include "ui/listing/listing_panes.h"
+#include "ui/listing/listing_requests.h"
 #include "ui/listing/listing_state.h"
 #include "ui/listing/pane_rows.h"
 
@@ -29,13 +30,13 @@ std::optional<GridMove> grid_move_of(const std::string& key) {
 GridLayout focused_grid_layout(const ExplorerView& view, const core::PaneSnapshot& pane) {
     const PaneRows rows(view.screen, view.screen.workspace.active_pane);
     const std::size_t count = rows.view() != nullptr ? rows.view()->entry_row_count() : 0;
-    return grid_layout(view.listing->listing_cells->listing_width, pane.settings.tile_size,
+    return grid_layout(focused_pane_listing(view).listing_width, pane.settings.tile_size,
                        pane.settings.mode == core::ViewMode::gallery, count);
 }
 
 } // namespace
 
-bool move_in_grid(ExplorerView& view, const kelv::Keystroke& keystroke, ExplorerView::Cx& cx) {
+bool move_in_grid(ExplorerView& view, const kelv::Keystroke& keystroke, Cx& cx) {
     const kelv::Modifiers& held = keystroke.modifiers;
     const std::optional<GridMove> move = grid_move_of(keystroke.key);
     if (!move || held.control || held.alt || held.platform) return false;
@@ -55,22 +56,24 @@ bool move_in_grid(ExplorerView& view, const kelv::Keystroke& keystroke, Explorer
 
 std::uint64_t listing_page(const ExplorerView& view) {
     const core::PaneSnapshot pane = view.focused_pane(false);
-    const std::size_t rows = view.listing->listing_scroll.page_rows();
+    const std::size_t rows = focused_pane_listing(view).listing_scroll.page_rows();
     return is_grid(pane.settings.mode) ? rows * focused_grid_layout(view, pane).columns : rows;
 }
 
-void reveal_listing_row(ExplorerView& view, std::size_t row) {
+void reveal_listing_row(ExplorerView& view, std::size_t row, Cx& cx) {
     const core::PaneSnapshot pane = view.focused_pane(false);
-    if (!is_grid(pane.settings.mode)) {
-        view.listing->listing_scroll.scroll_to_item(row);
-        return;
+    std::size_t item = row;
+    if (is_grid(pane.settings.mode)) {
+        // The grid draws entries only, in rows of tiles.
+        const PaneRows rows(view.screen, view.screen.workspace.active_pane);
+        if (rows.view() == nullptr || row >= rows.count()) return;
+        const std::optional<std::size_t> position = rows.position(row);
+        if (!position) return;
+        item = *position / focused_grid_layout(view, pane).columns;
     }
-    // The grid draws entries only, in rows of tiles.
-    const PaneRows rows(view.screen, view.screen.workspace.active_pane);
-    if (rows.view() == nullptr || row >= rows.count()) return;
-    if (const std::optional<std::size_t> position = rows.position(row)) {
-        view.listing->listing_scroll.scroll_to_item(*position / focused_grid_layout(view, pane).columns);
-    }
+    listing_view_of(view, view.screen.workspace.active_pane, cx).update(cx, [item](PaneListingView& listing, PaneListingView::Cx&) {
+        listing.listing_scroll.scroll_to_item(item);
+    });
 }
 
 } // namespace vorna::ui

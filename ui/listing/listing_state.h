@@ -1,23 +1,19 @@
-// What an explorer window keeps of its listing between frames: gestures in
-// progress on the details table, where the listing was last laid out, the
-// inline rename field, the folders the columns mode has read and where the
-// columns mode and the panes without focus are scrolled.
+// The window's side of its panes' listings: one child view per pane
+// (pane_listing_view.h) and the records those children keep between frames.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/entry/entry.h"
-#include "core/view_state/view_state.h"
+#include "kelv/app/entity.h"
+#include "kelv/app/subscription.h"
 #include "kelv/element/element.h"
 #include "kelv/element/text_input.h"
-#include "kelv/element/virtual_list.h"
 
 namespace vorna::ui {
 
@@ -49,28 +45,18 @@ struct ColumnStrip {
     kelv::Size window;       // as last drawn
 };
 
-struct ListingCells {
-    float listing_width = 900; // the listing area as last laid out
-};
-
 struct InlineRenameField {
     kelv::TextInputHandle input;
     std::string path; // the item the field edits
 };
 
 class RepaintSubscription;
+struct PaneListingView;
 
-// The window's listing between frames, kept by the view (`view.listing`).
+// The window's listings, kept by the view (`view.listing`).
 struct ListingState {
-    std::shared_ptr<ListingCells> listing_cells = std::make_shared<ListingCells>();
-    ColumnResize column_resize;
-    std::uint8_t resized_column = no_column;
-    kelv::ScrollHandle table_scroll;
-    kelv::VirtualListHandle listing_scroll;
-    std::optional<InlineRenameField> rename_field;
-    std::map<std::string, ColumnFolder> column_folders; // columns mode, by folder path
-    ColumnStrip column_strip;
-    std::map<std::size_t, kelv::ScrollHandle> inactive_scrolls; // panes without focus, by pane
+    std::vector<kelv::Entity<PaneListingView>> panes; // by pane index
+    std::vector<kelv::Subscription> requests;         // one per pane
     // The thumbnail, video-length and application-icon listeners; they end with the window.
     std::array<std::shared_ptr<RepaintSubscription>, 3> repaint_subscriptions;
 };

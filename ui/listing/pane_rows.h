@@ -12,6 +12,7 @@ namespace vorna::ui {
 
 class PaneRows {
 public:
+    PaneRows() = default; // no rows
     PaneRows(const core::Screen& screen, std::size_t pane_index);
 
     // Rows, group headers included; none while the tab's place is not loaded.

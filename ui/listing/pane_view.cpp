@@ -1,29 +1,25 @@
-// The panes under the chrome. The focused pane draws its place in the view
-// mode the place has; the others draw a short plain list and take the focus
-// on a press. A pane that has nothing to list says why: the place is
-// empty, could not be read, or is still loading. While the window shows
-// the storage view, the focused pane shows that view in place of its listing.
+// The panes under the chrome: each pane's frame (a drop target for its
+// folder), the Trash's bar, and the pane's listing (pane_listing_view.h),
+// handed its inputs just before it is embedded. While the window shows the
+// storage view or a search of the focused pane's folder, the focused pane
+// shows that view in place of its listing.
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "kelv/window/window.h"
 #include "ui/explorer/drag_items.h"
 #include "ui/explorer/search_player.h"
-#include "ui/listing/listing_panes.h"
+#include "ui/listing/listing_requests.h"
 #include "ui/listing/listing_state.h"
 #include "ui/search/search_requests.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/explorer/effects.h"
 #include "ui/explorer/trash_actions.h"
-#include "ui/listing/app_icons.h"
 #include "ui/listing/pane_rows.h"
-#include "ui/listing/thumbnail_workers.h"
-#include "ui/menus/open_menus.h"
 #include "ui/search/search_view.h"
 #include "ui/sheets/delete_sheet.h"
 #include "ui/sheets/sheet_host.h"
 #include "ui/storage/storage_view.h"
 #include "uikit/buttons.h"
-#include "uikit/empty_state.h"
 #include "uikit/frames.h"
 
 namespace vorna::ui {
@@ -33,6 +29,36 @@ using Cx = ExplorerView::Cx;
 namespace {
 
 bool is_trash(const core::PaneSnapshot& pane) { return std::holds_alternative<core::Location::Trash>(pane.location.place); }
+
+// What a pane's listing reads of the window for one frame.
+PaneListingView::Inputs listing_inputs(ExplorerView& view, std::size_t index, const core::PaneSnapshot& focused, Cx& cx) {
+    const bool is_focused = index == view.screen.workspace.active_pane;
+    return {.pane_index = index,
+            .focused = is_focused,
+            .pane = is_focused ? focused : core::PaneSnapshot{},
+            .rows = PaneRows(view.screen, index),
+            .view_state = &view.screen.view_state,
+            .language = view.language(),
+            .palette = view.palette,
+            .dates = DateContext{view.current_year, view.utc_offset_seconds},
+            .tags = view.effects->listing_tags,
+            .hover = view.hover_preview_state,
+            .frame = view.render_count,
+            .focus = view.focus_handle,
+            .window_view = cx.weak_entity(),
+            .fs = view.services.fs};
+}
+
+kelv::AnyElement pane_listing(ExplorerView& view, std::size_t index, const core::PaneSnapshot& focused, Cx& cx) {
+    kelv::Entity<PaneListingView> child = listing_view_of(view, index, cx);
+    child.update(cx, [&](PaneListingView& listing, PaneListingView::Cx&) {
+        listing.inputs = listing_inputs(view, index, focused, cx);
+    });
+    return kelv::view(child);
+}
+
+std::vector<kelv::AnyElement> render_panes(ExplorerView& view, const core::PaneSnapshot& pane, kelv::Window& window,
+                                           ExplorerView::Cx& cx);
 
 } // namespace
 
@@ -57,7 +83,9 @@ kelv::AnyElement render_listing(ExplorerView& view, const core::PaneSnapshot& pa
     return std::move(area).children_from(render_panes(view, pane, window, cx));
 }
 
-std::vector<kelv::AnyElement> render_panes(ExplorerView& view, const core::PaneSnapshot& pane, kelv::Window& window, ExplorerView::Cx& cx) {
+namespace {
+
+std::vector<kelv::AnyElement> render_panes(ExplorerView& view, const core::PaneSnapshot& pane, kelv::Window&, ExplorerView::Cx& cx) {
     const core::UiLanguage lang = view.language();
     std::vector<kelv::AnyElement> panes;
     const std::size_t count = view.screen.workspace.panes.size();
@@ -72,7 +100,7 @@ std::vector<kelv::AnyElement> render_panes(ExplorerView& view, const core::PaneS
             frame = std::move(frame).border_color(uikit::hsla(view.palette.separator));
         }
         if (index != view.screen.workspace.active_pane) {
-            panes.push_back(std::move(frame).child(render_inactive_pane(view, index, window, cx)));
+            panes.push_back(std::move(frame).child(pane_listing(view, index, pane, cx)));
             continue;
         }
 
@@ -138,49 +166,11 @@ std::vector<kelv::AnyElement> render_panes(ExplorerView& view, const core::PaneS
             panes.push_back(std::move(frame).child(kelv::view(view.storage)));
             continue;
         }
-        const PaneRows rows(view.screen, index);
-        if (view.listing->rename_field && (rows.rename() == nullptr || rows.rename()->path != view.listing->rename_field->path)) {
-            // The rename ended (Escape, or committed): the keys go back to the listing.
-            view.listing->rename_field.reset();
-            view.focus_handle.focus(window);
-        }
-        kelv::AnyElement body;
-        if (pane.error) {
-            body = uikit::empty_state("circle-x", std::string(core::ui_text(lang, core::text::cannot_open_folder)), *pane.error, view.palette);
-        } else if (rows.count() == 0 && (pane.waiting || pane.loading)) {
-            body = kelv::div().id("listing-loading").flex_1();
-        } else if (rows.count() == 0 && pane.settings.mode != core::ViewMode::columns) {
-            body = uikit::empty_state(is_trash(pane) ? "trash-2" : "folder-open",
-                                      std::string(core::ui_text(lang, is_trash(pane) ? core::text::trash_is_empty
-                                                                                     : core::text::folder_is_empty)),
-                                      std::nullopt, view.palette);
-        } else {
-            switch (pane.settings.mode) {
-            case core::ViewMode::details:
-            case core::ViewMode::grouped: body = render_file_table(view, pane, window, cx); break;
-            case core::ViewMode::list: body = render_simple_list(view, pane, window, cx); break;
-            case core::ViewMode::icons: body = render_tile_grid(view, pane, false, window, cx); break;
-            case core::ViewMode::gallery: body = render_tile_grid(view, pane, true, window, cx); break;
-            case core::ViewMode::columns: body = render_column_view(view, pane, window, cx); break;
-            }
-        }
-        // A right press on a row opened the items menu already on its way here.
-        auto background_menu = cx.listener<kelv::MouseDownEvent>(
-            [](ExplorerView& view, const kelv::MouseDownEvent& e, kelv::Window&, Cx& cx) {
-                if (!std::exchange(view.menus->context_menu_opened, false))
-                    open_context_menu(view, ContextMenuTarget::Background, e.position, cx);
-            });
-        panes.push_back(std::move(frame).child(kelv::div()
-                                                   .id("listing-background")
-                                                   .flex_1()
-                                                   .min_h(0)
-                                                   .w_full()
-                                                   .flex()
-                                                   .flex_col()
-                                                   .on_mouse_down(kelv::MouseButton::right, std::move(background_menu))
-                                                   .child(std::move(body))));
+        panes.push_back(std::move(frame).child(pane_listing(view, index, pane, cx)));
     }
     return panes;
 }
+
+} // namespace
 
 } // namespace vorna::ui

@@ -13,7 +13,7 @@
 #include "ui/listing/app_icons.h"
 #include "ui/listing/inactive_rows.h"
 #include "ui/listing/listing_cells.h"
-#include "ui/listing/listing_state.h"
+#include "ui/listing/listing_requests.h"
 #include "ui/listing/pane_rows.h"
 
 namespace vorna::ui {
@@ -128,7 +128,7 @@ TEST_F(PaneView, TheHeaderSortsMovesAndResizesColumnsWithinTheirLimits) {
     h.t.mouse_down(window(), edge);
     h.t.mouse_up(window(), edge);
     EXPECT_EQ(h.read(view).screen.view_state.column_width(core::ListColumn::name), before);
-    EXPECT_EQ(h.read(view).listing->resized_column, no_column);
+    EXPECT_EQ(focused_pane_listing(h.read(view)).resized_column, no_column);
 
     // Drags to the window's left edge (past the 140 px minimum), there again
     // (a drag that leaves the width as it was still counts), and back out by 40 px.
@@ -149,11 +149,11 @@ TEST_F(PaneView, TheHeaderSortsMovesAndResizesColumnsWithinTheirLimits) {
         h.t.mouse_move(window(), {(from.x + to) / 2, from.y}, kelv::MouseButton::left);
         h.t.mouse_move(window(), {to, from.y}, kelv::MouseButton::left);
         EXPECT_EQ(h.read(view).screen.view_state.column_width(core::ListColumn::name), r.width) << "live while dragging";
-        EXPECT_EQ(h.read(view).listing->resized_column, static_cast<std::uint8_t>(core::ListColumn::name));
+        EXPECT_EQ(focused_pane_listing(h.read(view)).resized_column, static_cast<std::uint8_t>(core::ListColumn::name));
         h.t.mouse_up(window(), {to, from.y});
         h.t.run_until_parked();
-        EXPECT_EQ(h.read(view).listing->column_resize.column, no_column) << "the release ends the resize";
-        EXPECT_EQ(h.read(view).listing->resized_column, no_column);
+        EXPECT_EQ(focused_pane_listing(h.read(view)).column_resize.column, no_column) << "the release ends the resize";
+        EXPECT_EQ(focused_pane_listing(h.read(view)).resized_column, no_column);
         // The release stored the width with the view state.
         const std::string text = saved_text();
         EXPECT_NE(text.find(std::to_string(static_cast<int>(r.width))), std::string::npos) << text;
@@ -165,7 +165,7 @@ TEST_F(PaneView, TheHeaderSortsMovesAndResizesColumnsWithinTheirLimits) {
     const kelv::Point edge_of_dates = centre("column-resize:1");
     h.t.mouse_down(window(), edge_of_dates);
     h.t.mouse_move(window(), edge_of_dates, kelv::MouseButton::left);
-    EXPECT_EQ(h.read(view).listing->resized_column, static_cast<std::uint8_t>(core::ListColumn::modified));
+    EXPECT_EQ(focused_pane_listing(h.read(view)).resized_column, static_cast<std::uint8_t>(core::ListColumn::modified));
     h.t.mouse_up(window(), edge_of_dates);
     h.t.run_until_parked();
     EXPECT_NE(saved_text().find("\"modified\": 170"), std::string::npos) << saved_text();
@@ -215,10 +215,10 @@ TEST_F(PaneView, InlineRenameSelectsTheStemCommitsOnEnterAndDropsOnEscape) {
     view = h.open(place.string());
     h.t.click(window(), centre("row:0"));
     h.t.key(window(), "shift-f2");
-    ASSERT_TRUE(h.read(view).listing->rename_field.has_value()) << "Shift+F2 renames in place (F2 opens the sheet)";
+    ASSERT_TRUE(focused_pane_listing(h.read(view)).rename_field.has_value()) << "Shift+F2 renames in place (F2 opens the sheet)";
     ASSERT_TRUE(h.t.bounds_of(window(), "rename-field"));
     EXPECT_FALSE(h.read(view).sheet.has_value());
-    const kelv::TextInputHandle input = h.read(view).listing->rename_field->input;
+    const kelv::TextInputHandle input = focused_pane_listing(h.read(view)).rename_field->input;
     EXPECT_EQ(input.text(), "draft.txt");
     EXPECT_EQ(input.selection().start, 0u);
     EXPECT_EQ(input.selection().end, 5u) << "the stem, not the extension";
@@ -229,7 +229,7 @@ TEST_F(PaneView, InlineRenameSelectsTheStemCommitsOnEnterAndDropsOnEscape) {
     h.t.run_until_parked();
     EXPECT_TRUE(std::filesystem::exists(place / "final.txt"));
     EXPECT_FALSE(std::filesystem::exists(place / "draft.txt"));
-    EXPECT_FALSE(h.read(view).listing->rename_field.has_value());
+    EXPECT_FALSE(focused_pane_listing(h.read(view)).rename_field.has_value());
 
     // Escape leaves the name as it was.
     h.t.click(window(), centre("row:1"));
@@ -536,6 +536,31 @@ TEST_F(PaneView, APaneWithoutFocusShowsAPlainListAndTakesTheFocusOnAPress) {
     h.t.run_until_parked();
     EXPECT_EQ(h.read(view).screen.workspace.active_pane, other);
     EXPECT_TRUE(h.t.bounds_of(window(), "inactive-list:" + std::to_string(active)));
+}
+
+// Each pane's listing keeps where it is scrolled: a pane that takes the
+// focus does not show the other pane's offset, and the first pane is still
+// at its place when the focus comes back.
+TEST_F(PaneView, EachPaneKeepsItsOwnScrollAsTheFocusMovesBetweenThem) {
+    std::vector<std::string> files;
+    for (int i = 0; i < 300; ++i) files.push_back("f" + std::to_string(1000 + i) + ".txt");
+    view = h.open(folder(files).string());
+    h.dispatch(view, {core::ScreenCommand::SetLayout{core::PaneLayout::columns2}});
+    const std::size_t active = h.read(view).screen.workspace.active_pane;
+    const std::size_t other = 1 - active;
+    h.t.click(window(), centre("row:0"));
+    h.t.key(window(), "end");
+    h.t.run_until_parked();
+    ASSERT_FALSE(h.t.bounds_of(window(), "row:0")) << "the focused pane scrolled to its end";
+    ASSERT_TRUE(h.t.bounds_of(window(), "row:299"));
+
+    h.dispatch(view, {core::ScreenCommand::FocusPane{other}});
+    h.t.run_until_parked();
+    EXPECT_TRUE(h.t.bounds_of(window(), "row:0")) << "the other pane starts at its own top";
+    h.dispatch(view, {core::ScreenCommand::FocusPane{active}});
+    h.t.run_until_parked();
+    EXPECT_FALSE(h.t.bounds_of(window(), "row:0"));
+    EXPECT_TRUE(h.t.bounds_of(window(), "row:299")) << "and the first pane is where it was";
 }
 
 TEST_F(PaneView, AnInactivePaneBuildsAtMost500RowsNumberedFromZero) {

@@ -12,7 +12,7 @@
 #include "ui/explorer/explorer_test_harness.h"
 #include "ui/listing/column_fit.h"
 #include "ui/listing/listing_cells.h"
-#include "ui/listing/listing_state.h"
+#include "ui/listing/listing_requests.h"
 #include "ui/listing/pane_rows.h"
 #include "ui/menus/open_menus.h"
 
@@ -142,7 +142,7 @@ TEST_F(RowInput, ADividerPressStartsAResizeAndADoublePressFitsTheColumn) {
     const auto width_of = [&](core::ListColumn column) { return h.read(view).screen.view_state.column_width(column); };
 
     h.t.mouse_down(window(), edge(core::ListColumn::size));
-    EXPECT_EQ(h.read(view).listing->column_resize.column, static_cast<std::uint8_t>(core::ListColumn::size));
+    EXPECT_EQ(focused_pane_listing(h.read(view)).column_resize.column, static_cast<std::uint8_t>(core::ListColumn::size));
     h.t.mouse_up(window(), edge(core::ListColumn::size));
     h.t.run_until_parked();
 
@@ -158,7 +158,7 @@ TEST_F(RowInput, ADividerPressStartsAResizeAndADoublePressFitsTheColumn) {
     press(edge(core::ListColumn::version), kelv::MouseButton::left, 1);
     press(edge(core::ListColumn::version), kelv::MouseButton::left, 2);
     EXPECT_EQ(width_of(core::ListColumn::version), expected);
-    EXPECT_EQ(h.read(view).listing->column_resize.column, no_column) << "the fit ends the resize its first press began";
+    EXPECT_EQ(focused_pane_listing(h.read(view)).column_resize.column, no_column) << "the fit ends the resize its first press began";
     EXPECT_EQ(h.read(view).focused_pane().settings.sort_key, core::ListColumn::name) << "the presses did not sort";
     EXPECT_TRUE(h.read(view).screen.view_state.widths.contains(core::ListColumn::name)) << "the names were pinned first";
 

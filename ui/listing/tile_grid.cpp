@@ -7,9 +7,7 @@
 #include "kelv/element/virtual_list.h"
 #include "kelv/window/window.h"
 #include "ui/listing/listing_panes.h"
-#include "ui/listing/listing_state.h"
 #include "uikit/scroll_bar.h"
-#include "ui/explorer/explorer_view.h"
 #include "ui/listing/grid_layout.h"
 #include "ui/listing/hover_tile.h"
 #include "ui/listing/listing_rows.h"
@@ -18,8 +16,6 @@
 #include "ui/listing/video_durations.h"
 
 namespace vorna::ui {
-
-using Cx = ExplorerView::Cx;
 
 namespace {
 
@@ -41,15 +37,16 @@ kelv::AnyElement tile_detail_line(kelv::App& app, const core::Entry& entry, std:
 }
 
 // The tile of entry-row `position`.
-kelv::AnyElement grid_tile(ExplorerView& view, const PaneRows& rows, std::size_t position, const GridLayout& layout,
-                           ExplorerView::Cx& cx) {
+kelv::AnyElement grid_tile(PaneListingView& self, std::size_t position, const GridLayout& layout, ListingCx& cx) {
+    const PaneListingView::Inputs& in = self.inputs;
+    const PaneRows& rows = in.rows;
     const std::size_t index = rows.row_of_position(position);
     const core::Entry& entry = *rows.entry(index);
     const bool selected = rows.selected(entry);
-    const DateContext dates{view.current_year, view.utc_offset_seconds};
+    const DateContext dates = in.dates;
     std::string detail = layout.gallery || !entry.is_file
-                             ? column_cell_text(view.language(), entry, layout.gallery ? core::ListColumn::modified : core::ListColumn::kind, dates)
-                             : column_cell_text(view.language(), entry, core::ListColumn::size, dates);
+                             ? column_cell_text(in.language, entry, layout.gallery ? core::ListColumn::modified : core::ListColumn::kind, dates)
+                             : column_cell_text(in.language, entry, core::ListColumn::size, dates);
     const float box_height = layout.gallery ? layout.icon_size : icon_box_height;
     const float glyph = layout.gallery ? std::round(layout.icon_size * 0.6f) : icon_glyph_size;
     auto tile = kelv::div()
@@ -62,45 +59,45 @@ kelv::AnyElement grid_tile(ExplorerView& view, const PaneRows& rows, std::size_t
                     .h(layout.content_height)
                     .flex_none()
                     .overflow_hidden()
-                    .child(hover_tile_box(view, entry, box_height, glyph, cx)
-                               .value_or(tile_preview_box(entry, false, view.palette, box_height, glyph, entry_tags(view, entry))))
-                    .child(tile_name_label(entry, selected, view.palette))
-                    .child(tile_detail_line(cx.app(), entry, position, std::move(detail), view.palette));
+                    .child(hover_tile_box(self, entry, box_height, glyph, cx)
+                               .value_or(tile_preview_box(entry, false, in.palette, box_height, glyph, entry_tags(in, entry))))
+                    .child(tile_name_label(entry, selected, in.palette))
+                    .child(tile_detail_line(cx.app(), entry, position, std::move(detail), in.palette));
     if (entry.is_file && core::preview_kind_for_name(entry.name) == core::PreviewKind::Video)
         tile = std::move(tile).on_hover(hover_tile_handler(cx.weak_entity(), entry));
-    tile = tile_frame(std::move(tile), selected, view.palette);
-    return entry_element(view, rows, index, entry, std::move(tile), cx).id(kelv::ElementId("tile", position));
+    tile = tile_frame(std::move(tile), selected, in.palette);
+    return entry_element(self, index, entry, std::move(tile), cx).id(kelv::ElementId("tile", position));
 }
 
 } // namespace
 
-kelv::AnyElement render_tile_grid(ExplorerView& view, const core::PaneSnapshot& pane, bool gallery, kelv::Window&, ExplorerView::Cx& cx) {
-    const PaneRows rows(view.screen, view.screen.workspace.active_pane);
+kelv::AnyElement render_tile_grid(PaneListingView& self, bool gallery, ListingCx& cx) {
+    const PaneRows& rows = self.inputs.rows;
     const std::size_t count = rows.view() != nullptr ? rows.view()->entry_row_count() : 0;
-    const GridLayout layout = grid_layout(view.listing->listing_cells->listing_width, pane.settings.tile_size, gallery, count);
+    const GridLayout layout = grid_layout(self.listing_width, self.inputs.pane.settings.tile_size, gallery, count);
     auto grid = kelv::virtual_list(cx, "grid", layout.rows(),
-                              [layout](ExplorerView& view, const kelv::ItemPlace& at, kelv::Window&, Cx& cx) {
+                              [layout](PaneListingView& self, const kelv::ItemPlace& at, kelv::Window&, ListingCx& cx) {
                                   // The columns follow the width: a new width draws the grid again.
-                                  if (std::abs(at.width - view.listing->listing_cells->listing_width) > 0.5f) {
-                                      view.listing->listing_cells->listing_width = at.width;
+                                  if (std::abs(at.width - self.listing_width) > 0.5f) {
+                                      self.listing_width = at.width;
                                       cx.notify();
                                   }
-                                  const PaneRows rows(view.screen, view.screen.workspace.active_pane);
+                                  const PaneRows& rows = self.inputs.rows;
                                   const std::size_t count = rows.view() != nullptr ? rows.view()->entry_row_count() : 0;
                                   if (count != layout.count) return kelv::AnyElement(kelv::div());
                                   std::vector<kelv::AnyElement> built =
                                       grid_rows(layout, at.index, at.index + 1, [&](std::size_t position, const GridLayout& l) {
-                                          return grid_tile(view, rows, position, l, cx);
+                                          return grid_tile(self, position, l, cx);
                                       });
                                   return std::move(built.front());
                               })
         .item_height(layout.row_height())
-        .track(view.listing->listing_scroll)
+        .track(self.listing_scroll)
         .pt(grid_first_row_padding)
         .flex_1()
         .min_h(0)
         .w_full();
-    return uikit::scroll_frame(std::move(grid), "listing-scroll-bar", view.listing->listing_scroll.scroll())
+    return uikit::scroll_frame(std::move(grid), "listing-scroll-bar", self.listing_scroll.scroll())
         .flex_1()
         .min_h(0)
         .w_full();

@@ -7,7 +7,7 @@
 #include "core/text/debug_form.h"
 #include "ui/chrome/overlay_layers.h"
 #include "ui/explorer/drag_items.h"
-#include "ui/listing/listing_state.h"
+#include "ui/listing/listing_requests.h"
 #include "ui/script/op_executor.h"
 #include "ui/script/script_access.h"
 
@@ -81,7 +81,7 @@ std::expected<kelv::Point, std::string> script_row_bounds(const ExplorerView& vi
     }
     if (!index) return std::unexpected(pointer_text::not_listed(name));
 
-    const kelv::ScrollHandle& scroll = view.listing->listing_scroll.scroll();
+    const kelv::ScrollHandle& scroll = focused_pane_listing(view).listing_scroll.scroll();
     const std::optional<kelv::Bounds> list =
         window.element_bounds(pane.settings.mode == core::ViewMode::details ? details_rows_id : list_rows_id);
     const float row_height = scroll.content_size().height / static_cast<float>(pane.rows.size());

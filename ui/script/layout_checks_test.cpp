@@ -6,7 +6,7 @@
 
 #include "core/workspace/saved_workspaces.h"
 #include "test_support/temp_folder.h"
-#include "ui/listing/listing_state.h"
+#include "ui/listing/listing_requests.h"
 #include "ui/script/view_step_testing.h"
 
 namespace vorna::ui {
@@ -88,8 +88,9 @@ TEST_F(LayoutChecks, TheDetailsListsSidewaysScrolling) {
     h.dispatch(view, {core::ScreenCommand::SetColumnWidth{.width = 2000, .column = core::ListColumn::name}});
     float largest = 0;
     h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
-        largest = v.listing->table_scroll.max_offset().x;
-        v.listing->table_scroll.set_offset({largest, 0});
+        kelv::ScrollHandle table = focused_pane_listing(v).table_scroll; // shares the table's state
+        largest = table.max_offset().x;
+        table.set_offset({largest, 0});
         cx.notify();
     });
     ASSERT_GT(largest, 1000.f);

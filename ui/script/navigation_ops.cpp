@@ -10,8 +10,8 @@
 #include "ui/chrome/command_menus.h"
 #include "ui/chrome/place_labels.h"
 #include "ui/explorer/context_commands.h"
-#include "ui/listing/listing_panes.h"
-#include "ui/listing/listing_state.h"
+#include "ui/listing/listing_requests.h"
+#include "ui/listing/pane_listing_view.h"
 #include "ui/script/view_step.h"
 #include "uikit/scroll_bar.h"
 
@@ -135,12 +135,7 @@ StepOutcome drag_column(ViewStep& call) {
     const std::optional<double> dx = call.step.number_arg("dx");
     if (!dx) return StepOutcome::failed("dx가 없습니다");
     ExplorerView& view = call.view;
-    pin_name_column(view, *column, call.window, call.cx);
-    view.listing->column_resize = ColumnResize{0, static_cast<std::uint8_t>(*column), laid_out_column_width(view, *column, call.window)};
-    listing_mouse_move(view,
-        kelv::MouseMoveEvent{.position = {static_cast<float>(*dx), 0}, .pressed_button = kelv::MouseButton::left},
-        call.window, call.cx);
-    root_mouse_up(view, kelv::MouseUpEvent{}, call.window, call.cx);
+    drag_column_edge(view, *column, *dx, call.window, call.cx);
     return StepOutcome::done(fmt::format("{} {}", *name, view.screen.view_state.column_width(*column)));
 }
 
@@ -150,7 +145,7 @@ StepOutcome scroll_bar(ViewStep& call) {
     const std::optional<double> drag = call.step.number_arg("drag");
     const std::optional<double> click = drag ? std::nullopt : call.step.number_arg("click");
     if (!drag && !click) return StepOutcome::failed("drag 또는 click이 없습니다");
-    kelv::ScrollHandle& scroll = call.view.listing->table_scroll;
+    kelv::ScrollHandle scroll = focused_pane_listing(call.view).table_scroll; // shares the table's state
     // The bar's own thumb rules, with the track as long as the view.
     const float viewport = scroll.viewport().width;
     const float content = scroll.content_size().width;

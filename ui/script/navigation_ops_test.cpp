@@ -8,7 +8,7 @@
 #include "core/workspace/saved_workspaces.h"
 #include "test_support/temp_folder.h"
 #include "ui/chrome/place_labels.h"
-#include "ui/listing/listing_state.h"
+#include "ui/listing/listing_requests.h"
 #include "ui/script/view_step_testing.h"
 
 namespace vorna::ui {
@@ -131,7 +131,7 @@ TEST_F(NavigationOps, DraggingAColumnKeepsItsWidthBetweenItsMinimumAndTheLargest
     EXPECT_EQ(run(R"({"op": "drag_column", "column": "size", "dx": -100000})"),
               StepOutcome::done("size " + fmt::format("{}", minimum)));
     EXPECT_EQ(read().screen.view_state.column_width(core::ListColumn::size), minimum);
-    EXPECT_EQ(read().listing->resized_column, no_column) << "the drag was released";
+    EXPECT_EQ(focused_pane_listing(read()).resized_column, no_column) << "the drag was released";
     EXPECT_EQ(run(R"({"op": "drag_column", "column": "size", "dx": 100000.5})"), StepOutcome::done("size 2400"));
     EXPECT_EQ(run(R"({"op": "drag_column", "column": "size", "dx": -400})"), StepOutcome::done("size 2000"));
     EXPECT_EQ(run(R"({"op": "drag_column", "column": "name", "dx": 100000})"), StepOutcome::done("name 2400"));
@@ -141,7 +141,7 @@ TEST_F(NavigationOps, TheScrollBarMovesTheWideTableAndADragWinsOverAClick) {
     temp.write_file("root/row.txt", "r");
     h.dispatch(view, {core::ScreenCommand::Refresh{}});
     ASSERT_EQ(run(R"({"op": "drag_column", "column": "name", "dx": 100000})"), StepOutcome::done("name 2400"));
-    const float overflow = read().listing->table_scroll.max_offset().x;
+    const float overflow = focused_pane_listing(read()).table_scroll.max_offset().x;
     ASSERT_GT(overflow, 0.f) << "the table is wider than the window";
     EXPECT_EQ(run(R"({"op": "scroll_bar", "click": 100000})"), StepOutcome::done(fmt::format("{}", overflow)));
     EXPECT_EQ(run(R"({"op": "scroll_bar", "drag": -100000, "click": 100000})"), StepOutcome::done("0"));

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "ui/listing/listing_state.h"
+#include "ui/listing/listing_requests.h"
 #include "ui/script/drag_probes.h"
 #include "ui/script/script_access.h"
 
@@ -97,8 +97,9 @@ kelv::Task<StepOutcome> run_wheel_row_step(StepCall call) {
     const kelv::Modifiers modifiers{.shift = step.is_true("shift")};
 
     ScriptAccess<void> reset = update_script_view(call.app, call.view, [](ExplorerView& view, ExplorerView::Cx& cx) {
-        view.listing->table_scroll.set_offset({0, 0});
-        kelv::ScrollHandle list = view.listing->listing_scroll.scroll(); // shares the list's state
+        kelv::ScrollHandle table = focused_pane_listing(view).table_scroll; // shares the table's state
+        table.set_offset({0, 0});
+        kelv::ScrollHandle list = focused_pane_listing(view).listing_scroll.scroll(); // shares the list's state
         list.set_offset({0, 0});
         cx.notify();
     });
@@ -132,7 +133,7 @@ kelv::Task<StepOutcome> run_wheel_row_step(StepCall call) {
 
     ScriptAccess<kelv::Point> offsets =
         update_script_view(call.app, call.view, [](ExplorerView& view, ExplorerView::Cx&) {
-            return kelv::Point{view.listing->table_scroll.offset().x, view.listing->listing_scroll.scroll().offset().y};
+            return kelv::Point{focused_pane_listing(view).table_scroll.offset().x, focused_pane_listing(view).listing_scroll.scroll().offset().y};
         });
     if (!offsets) co_return StepOutcome::failed(offsets.error());
     co_return wheel_verdict(*offsets, step.is_true("moves_x"), step.is_true("moves_y"));

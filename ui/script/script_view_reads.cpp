@@ -2,14 +2,15 @@
 
 #include "ui/chrome/chrome_requests.h"
 #include "ui/chrome/place_labels.h"
-#include "ui/listing/listing_state.h"
+#include "ui/listing/listing_requests.h"
 #include "ui/menus/open_menus.h"
 #include "ui/sidebar/sidebar_view.h"
 
 namespace vorna::ui {
 
 HorizontalScroll details_horizontal_scroll(const ExplorerView& view) {
-    return {.position = view.listing->table_scroll.offset().x, .largest = view.listing->table_scroll.max_offset().x};
+    const kelv::ScrollHandle& table = focused_pane_listing(view).table_scroll;
+    return {.position = table.offset().x, .largest = table.max_offset().x};
 }
 
 double drawn_column_width(const kelv::Window& window, core::ListColumn column) {
