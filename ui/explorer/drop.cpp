@@ -39,22 +39,28 @@ std::vector<std::string> dropped_path_texts(const std::vector<std::filesystem::p
 
 kelv::Div attach_drop_target(kelv::Div element, kelv::WeakEntity<ExplorerView> view, std::string folder,
                              kelv::Hsla highlight) {
+    return attach_drop_target(std::move(element), highlight,
+                              [view, folder = std::move(folder)](const std::vector<std::string>& paths, bool from_other_app,
+                                                                 bool control_held, kelv::App& app) {
+                                  view.update(app, [&](ExplorerView& v, ExplorerView::Cx& cx) {
+                                      drop_paths(v, paths, folder, from_other_app, control_held, cx);
+                                  });
+                              });
+}
+
+kelv::Div attach_drop_target(kelv::Div element, kelv::Hsla highlight, DropHandler on_drop) {
     auto lit = [highlight](kelv::Style& style) { style.background = highlight; };
+    auto handler = std::make_shared<const DropHandler>(std::move(on_drop));
     return std::move(element)
         .drag_over<DraggedItems>(lit)
         .drag_over_paths(lit)
-        .on_drop<DraggedItems>([view, folder](const DraggedItems& items, kelv::Window& window, kelv::App& app) {
-            view.update(app, [&](ExplorerView& v, ExplorerView::Cx& cx) {
-                drop_paths(v, items.paths(), folder, false, window.modifiers().control, cx);
-            });
+        .on_drop<DraggedItems>([handler](const DraggedItems& items, kelv::Window& window, kelv::App& app) {
+            (*handler)(items.paths(), false, window.modifiers().control, app);
             window.stop_propagation();
         })
-        .on_drop_paths([view, folder](const std::vector<std::filesystem::path>& dropped, kelv::Window& window,
-                                      kelv::App& app) {
-            const std::vector<std::string> paths = dropped_path_texts(dropped);
-            view.update(app, [&](ExplorerView& v, ExplorerView::Cx& cx) {
-                drop_paths(v, paths, folder, true, window.modifiers().control, cx);
-            });
+        .on_drop_paths([handler](const std::vector<std::filesystem::path>& dropped, kelv::Window& window,
+                                 kelv::App& app) {
+            (*handler)(dropped_path_texts(dropped), true, window.modifiers().control, app);
             window.stop_propagation();
         });
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -47,5 +48,10 @@ std::vector<std::string> dropped_path_texts(const std::vector<std::filesystem::p
 // `drop_paths` (outside files are always copied) and goes no further.
 kelv::Div attach_drop_target(kelv::Div element, kelv::WeakEntity<ExplorerView> view, std::string folder,
                              kelv::Hsla highlight);
+// The same target handing the drop to `on_drop`: the paths as the program's
+// texts, whether they came from another program, whether Control was held.
+using DropHandler = std::function<void(const std::vector<std::string>& paths, bool from_other_app, bool control_held,
+                                       kelv::App& app)>;
+kelv::Div attach_drop_target(kelv::Div element, kelv::Hsla highlight, DropHandler on_drop);
 
 } // namespace vorna::ui

@@ -43,7 +43,7 @@ std::optional<kelv::AnyElement> inactive_pane_row(InactiveRowSource& source) {
         [name = entry_title(entry), p = palette](const DraggedItems&, kelv::Window&, kelv::App&) -> kelv::AnyElement {
             return kelv::div().px(8).py(4).rounded(6).bg(uikit::hsla(p.elevated)).text_size(12).child(kelv::text(name));
         });
-    if (folder) row = attach_drop_target(std::move(row), source.view, entry.path, uikit::hsla(palette.accent_soft));
+    if (folder) row = listing_drop_target(std::move(row), source.listing, entry.path, uikit::hsla(palette.accent_soft));
     return row;
 }
 

@@ -10,11 +10,10 @@
 #include "kelv/app/entity.h"
 #include "kelv/element/element.h"
 #include "uikit/palette.h"
+#include "ui/listing/pane_listing_view.h"
 #include "ui/listing/pane_rows.h"
 
 namespace vorna::ui {
-
-struct ExplorerView;
 
 inline constexpr std::size_t inactive_row_limit = 500;
 
@@ -22,7 +21,7 @@ struct InactiveRowSource {
     const PaneRows& rows;
     core::UiLanguage language = core::UiLanguage::Korean;
     const uikit::Palette& palette;
-    kelv::WeakEntity<ExplorerView> view;
+    kelv::WeakEntity<PaneListingView> listing; // drops on folder rows go to it
     std::size_t next_row = 0;                 // the pane row read next
     std::size_t limit = inactive_row_limit;   // rows still to be produced
     std::size_t index = 0;                    // position of the next produced row

@@ -183,7 +183,7 @@ kelv::AnyElement render_inactive_pane(PaneListingView& self, ListingCx& cx) {
                     .track_scroll(scroll)
                     .bg(uikit::hsla(in.palette.shade))
                     .text_color(uikit::hsla(in.palette.text_secondary));
-    InactiveRowSource source{.rows = in.rows, .language = in.language, .palette = in.palette, .view = in.window_view};
+    InactiveRowSource source{.rows = in.rows, .language = in.language, .palette = in.palette, .listing = cx.weak_entity()};
     while (std::optional<kelv::AnyElement> row = inactive_pane_row(source)) list = std::move(list).child(std::move(*row));
     // A press anywhere in the pane gives it the focus.
     list = std::move(list).on_mouse_down(

@@ -4,6 +4,7 @@
 // and video tiles start and steer their hover preview.
 #include "core/view_state/column_resize.h"
 #include "kelv/window/window.h"
+#include "ui/explorer/drop.h"
 #include "ui/explorer/explorer_view.h"
 #include "ui/listing/column_fit.h"
 #include "ui/listing/hover_preview.h"
@@ -138,6 +139,8 @@ void on_listing_request(ExplorerView& view, const ListingRequest& request, Cx& c
                 hover_thumbnail(view, asked.path, asked.modified, asked.entered, cx);
             } else if constexpr (std::is_same_v<T, R::HoverControl>) {
                 steer_hover(view, asked, cx);
+            } else if constexpr (std::is_same_v<T, R::Drop>) {
+                drop_paths(view, asked.paths, asked.folder, asked.from_other_app, asked.control_held, cx);
             }
         },
         request.value);

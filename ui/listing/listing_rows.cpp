@@ -30,7 +30,7 @@ kelv::Div attach_entry_drag(PaneListingView& self, const core::View& listing, co
                       cx.emit(ListingRequest{ListingRequest::NarrowSelection{.position = position, .path = path}});
                   }));
     if (entry.is_file) return element;
-    return attach_drop_target(std::move(element), in.window_view, entry.path, uikit::hsla(in.palette.accent_soft));
+    return listing_drop_target(std::move(element), cx.weak_entity(), entry.path, uikit::hsla(in.palette.accent_soft));
 }
 
 } // namespace

@@ -92,6 +92,21 @@ void PaneListingView::end_column_drag(ListingCx& cx) {
     cx.emit(ListingRequest{ListingRequest::EndColumnDrag{static_cast<core::ListColumn>(resized)}});
 }
 
+kelv::Div listing_drop_target(kelv::Div element, kelv::WeakEntity<PaneListingView> listing, std::string folder,
+                              kelv::Hsla highlight) {
+    return attach_drop_target(std::move(element), highlight,
+                              [listing = std::move(listing), folder = std::move(folder)](
+                                  const std::vector<std::string>& paths, bool from_other_app, bool control_held,
+                                  kelv::App& app) {
+                                  listing.update(app, [&](PaneListingView&, ListingCx& cx) {
+                                      cx.emit(ListingRequest{ListingRequest::Drop{.paths = paths,
+                                                                                  .folder = folder,
+                                                                                  .from_other_app = from_other_app,
+                                                                                  .control_held = control_held}});
+                                  });
+                              });
+}
+
 void PaneListingView::commit_rename(ListingCx& cx) {
     if (!rename_field) return;
     std::string text = rename_field->input.text();

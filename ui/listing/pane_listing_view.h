@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "core/fs/local_file_system.h"
 #include "core/screen/screen_snapshot.h"
@@ -109,9 +110,16 @@ struct ListingRequest {
         std::string path;
         float x = 0;
     };
+    // Rows of the program or files of another program dropped on a folder row.
+    struct Drop {
+        std::vector<std::string> paths;
+        std::string folder;
+        bool from_other_app = false;
+        bool control_held = false;
+    };
     std::variant<Press, NarrowSelection, ItemsMenu, BackgroundMenu, ColumnsMenu, ToggleExpanded, OpenFolder,
                  FocusPane, SortBy, MoveColumn, SetColumnWidth, FitColumn, DragColumnWidth, EndColumnDrag,
-                 RenameText, CommitRename, HoverTile, HoverControl>
+                 RenameText, CommitRename, HoverTile, HoverControl, Drop>
         value;
 };
 
@@ -138,7 +146,6 @@ struct PaneListingView {
         std::shared_ptr<HoverPreviewState> hover; // none before the first hover
         std::uint64_t frame = 0;                  // the window's frames built
         kelv::FocusHandle focus;                  // the window's: presses give it the keys
-        kelv::WeakEntity<ExplorerView> window_view; // drops on folder rows go to it, as the sidebar's do
         std::shared_ptr<const core::LocalFileSystem> fs; // the columns mode reads its upper folders
     };
 
@@ -164,5 +171,10 @@ struct PaneListingView {
 };
 
 using ListingCx = PaneListingView::Cx;
+
+// A folder's row as a drop target: what is dropped on it goes to the window
+// as a `ListingRequest::Drop`.
+kelv::Div listing_drop_target(kelv::Div element, kelv::WeakEntity<PaneListingView> listing, std::string folder,
+                              kelv::Hsla highlight);
 
 } // namespace vorna::ui

@@ -31,7 +31,7 @@ namespace {
 bool is_trash(const core::PaneSnapshot& pane) { return std::holds_alternative<core::Location::Trash>(pane.location.place); }
 
 // What a pane's listing reads of the window for one frame.
-PaneListingView::Inputs listing_inputs(ExplorerView& view, std::size_t index, const core::PaneSnapshot& focused, Cx& cx) {
+PaneListingView::Inputs listing_inputs(const ExplorerView& view, std::size_t index, const core::PaneSnapshot& focused) {
     const bool is_focused = index == view.screen.workspace.active_pane;
     return {.pane_index = index,
             .focused = is_focused,
@@ -45,15 +45,17 @@ PaneListingView::Inputs listing_inputs(ExplorerView& view, std::size_t index, co
             .hover = view.hover_preview_state,
             .frame = view.render_count,
             .focus = view.focus_handle,
-            .window_view = cx.weak_entity(),
             .fs = view.services.fs};
 }
 
 kelv::AnyElement pane_listing(ExplorerView& view, std::size_t index, const core::PaneSnapshot& focused, Cx& cx) {
     kelv::Entity<PaneListingView> child = listing_view_of(view, index, cx);
     child.update(cx, [&](PaneListingView& listing, PaneListingView::Cx&) {
-        listing.inputs = listing_inputs(view, index, focused, cx);
+        listing.inputs = listing_inputs(view, index, focused);
     });
+    // The embedded view expands in place into the listing's own tree, so its
+    // element ids (and the accessibility names made from them) are the ones
+    // the listing gives, under the pane's frame as before.
     return kelv::view(child);
 }
 
