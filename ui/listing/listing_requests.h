@@ -14,7 +14,7 @@
 
 namespace vorna::ui {
 
-// Makes the first panes' listings and their subscriptions (`view.listing`).
+// listing_requests.cpp: makes the first panes' listings and their subscriptions (`view.listing`).
 void make_listing_views(ExplorerView& view, ExplorerView::Cx& cx);
 void on_listing_request(ExplorerView& view, const ListingRequest& request, ExplorerView::Cx& cx);
 // The pane's listing; a pane beyond the first ones gets its own when it first shows.
@@ -34,7 +34,7 @@ bool move_in_grid(ExplorerView& view, const kelv::Keystroke& keystroke, Explorer
 std::uint64_t listing_page(const ExplorerView& view);
 void reveal_listing_row(ExplorerView& view, std::size_t row, ExplorerView::Cx& cx);
 
-// row_input.cpp: whether the focused pane's entry-row position is selected.
+// Whether the focused pane's entry-row position is selected.
 bool position_selected(const ExplorerView& view, std::size_t position);
 // Pointer moves and releases anywhere in the window reach the listings:
 // a column edge's drag goes on over the rest of the window.

@@ -563,6 +563,19 @@ TEST_F(PaneView, EachPaneKeepsItsOwnScrollAsTheFocusMovesBetweenThem) {
     EXPECT_TRUE(h.t.bounds_of(window(), "row:299")) << "and the first pane is where it was";
 }
 
+TEST_F(PaneView, AFolderRowOfAPaneWithoutFocusTakesARowDroppedOnIt) {
+    const std::filesystem::path place = folder({"a.txt", "b.txt"}, {"box"});
+    view = h.open(place.string());
+    h.dispatch(view, {core::ScreenCommand::SetLayout{core::PaneLayout::columns2}});
+    const std::size_t other = 1 - h.read(view).screen.workspace.active_pane;
+    ASSERT_EQ(PaneRows(h.read(view).screen, other).entry(0)->name, "box") << "the other pane lists the folder too";
+    const kelv::Bounds row = *h.t.bounds_of(window(), "row:1");
+    h.t.drag(window(), {row.origin.x + 40, row.center().y}, centre("inactive-row:0"));
+    h.t.run_until_parked();
+    EXPECT_TRUE(std::filesystem::exists(place / "box" / "a.txt"));
+    EXPECT_FALSE(std::filesystem::exists(place / "a.txt"));
+}
+
 TEST_F(PaneView, AnInactivePaneBuildsAtMost500RowsNumberedFromZero) {
     std::vector<std::string> files;
     for (int i = 0; i < 1199; ++i) files.push_back("f" + std::to_string(10000 + i) + ".txt");
