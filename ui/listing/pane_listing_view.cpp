@@ -20,19 +20,17 @@ bool is_trash(const core::PaneSnapshot& pane) { return std::holds_alternative<co
 } // namespace
 
 kelv::AnyElement PaneListingView::render(kelv::Window& window, ListingCx& cx) {
-    if (!inputs.focused) {
-        // A field left open in a pane that lost the focus has no rename behind it any more.
-        rename_field.reset();
-        return render_inactive_pane(*this, cx);
-    }
-    const core::PaneSnapshot& pane = inputs.pane;
     const PaneRows& rows = inputs.rows;
-    const core::UiLanguage lang = inputs.language;
-    if (rename_field && (rows.rename() == nullptr || rows.rename()->path != rename_field->path)) {
-        // The rename ended (Escape, or committed): the keys go back to the listing.
+    if (rename_field &&
+        (!inputs.focused || rows.rename() == nullptr || rows.rename()->path != rename_field->path)) {
+        // The rename ended (Escape, committed, or the pane lost the focus):
+        // the keys go back to the listing.
         rename_field.reset();
         inputs.focus.focus(window);
     }
+    if (!inputs.focused) return render_inactive_pane(*this, cx);
+    const core::PaneSnapshot& pane = inputs.pane;
+    const core::UiLanguage lang = inputs.language;
     kelv::AnyElement body;
     if (pane.error) {
         body = uikit::empty_state("circle-x", std::string(core::ui_text(lang, core::text::cannot_open_folder)), *pane.error,
