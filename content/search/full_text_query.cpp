@@ -6,6 +6,7 @@
 #include <queue>
 #include <utility>
 
+#include "base/utf8.h"
 #include "content/index/bigrams.h"
 #include "content/index/index_paths.h"
 #include "core/fs/parallel_items.h"
@@ -17,9 +18,13 @@ namespace vorna::content {
 
 namespace {
 
-// The rows that match with each one's count of phrase instances, from the
-// full-text table alone: the files' rows are looked up only for the rows
-// that can still rank among the first.
+// The rows that match with each one's count of phrase instances and whether
+// the query's words could stand there as a phrase, from the full-text table
+// alone: the files' rows are looked up only for the rows that can still rank
+// among the first.
+constexpr std::string_view chained_matches_sql =
+    "SELECT rowid, match_instances(gram), match_follows(gram, ?2) FROM gram WHERE gram MATCH ?1";
+
 constexpr std::string_view counted_matches_sql = "SELECT rowid, match_instances(gram) FROM gram WHERE gram MATCH ?1";
 
 constexpr std::string_view matches_sql = "SELECT rowid FROM gram WHERE gram MATCH ?1";
@@ -92,35 +97,51 @@ bool name_before(const core::Entry& a, const core::Entry& b) {
     return core::natural_compare(a.name, b.name) == std::strong_ordering::less;
 }
 
-// A word the index's positions can vouch for: ASCII letters and digits only.
-// Such a word is one phrase of the MATCH expression, each of its occurrences
-// in the folded text is an instance of that phrase, and a phrase of such
-// words is a NEAR group of them.
-bool is_plain_index_word(std::string_view word) {
-    return !word.empty() &&
-           std::ranges::all_of(word, [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); });
+bool is_ascii_word_char(char32_t c) {
+    return (c >= U'a' && c <= U'z') || (c >= U'0' && c <= U'9');
 }
 
-// Rows whose words could stand as a phrase: in the text, the words follow
-// one another after gaps without letters or digits (the next word starts the
-// next index word) or with none (one bigram bridges them), so the phrases
-// lie within one bridging token each, besides the tokens of the words
-// between the first and the last. None when the words do not allow the
-// bound (a one-letter word has no token of its own inside a longer word).
-std::optional<std::string> phrase_bound_query(std::span<const std::string> words) {
-    if (words.size() < 2) return std::nullopt;
-    std::size_t between = words.size() - 1;
-    std::string query = "NEAR(";
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        if (words[i].size() < 2 || !is_plain_index_word(words[i])) return std::nullopt;
-        if (std::ranges::count(words, words[i]) > 1) return std::nullopt;
-        if (i > 0 && i + 1 < words.size()) between += words[i].size() - 1;
-        const std::optional<std::string> phrase = build_match_query(std::span(&words[i], 1));
-        if (!phrase) return std::nullopt;
-        if (i > 0) query += ' ';
-        query += *phrase;
+bool is_hangul_syllable(char32_t c) {
+    return c >= 0xAC00 && c <= 0xD7A3;
+}
+
+// A word whose every occurrence in the folded text the index's positions
+// show as an instance of its phrase: folded ASCII letters and digits (a
+// short one counts only where it stands alone, and so does its token), or
+// two or more characters that are such letters or Hangul syllables, which
+// the index keeps as they are and whose bigrams lie inside one index word
+// wherever the word occurs. A lone Hangul syllable has no token of its own
+// inside longer words, so its count has no such bound.
+bool is_counted_index_word(std::string_view word) {
+    if (word.empty()) return false;
+    if (std::ranges::all_of(word, [](char c) { return is_ascii_word_char(static_cast<unsigned char>(c)); })) {
+        return true;
     }
-    return query + ", " + std::to_string(between) + ")";
+    std::size_t characters = 0;
+    for (std::size_t at = 0; at < word.size(); ++characters) {
+        char32_t c = static_cast<unsigned char>(word[at]);
+        const std::size_t length = c < 0x80 ? 1 : base::decode_utf8(word, at, c);
+        if (length == 0 || !(is_ascii_word_char(c) || is_hangul_syllable(c))) return false;
+        at += length;
+    }
+    return characters >= 2;
+}
+
+// The words in query order as the numbers of their phrases in the MATCH
+// expression (one phrase per term), for match_follows. None when some word
+// could stand in a phrase without its own instance there: a one-character
+// word (the text may hold it as the start of a longer word) or one without
+// the positions' bound.
+std::optional<std::string> phrase_chain(std::span<const std::string> terms, std::span<const std::string> words) {
+    if (words.size() < 2) return std::nullopt;
+    std::string chain;
+    for (const std::string& word : words) {
+        const auto term = std::ranges::find(terms, word);
+        if (term == terms.end() || word.size() < 2 || !is_counted_index_word(word)) return std::nullopt;
+        if (!chain.empty()) chain += ' ';
+        chain += std::to_string(term - terms.begin());
+    }
+    return chain;
 }
 
 // A file row that matched: its entry is made only for the rows the filter
@@ -167,42 +188,37 @@ IndexResult<std::vector<TextMatchRow>> query_with_words(ContentIndex& index, std
     if (!expression) return std::vector<TextMatchRow>{};
     const FolderRange range = index_folder_key(folder);
 
-    // With plain words the index bounds each row's hits by its instance
-    // count, and the NEAR group its phrase; otherwise no bound is known and
-    // every text is read.
-    const bool counts_bound = std::ranges::all_of(words, is_plain_index_word);
-    const std::optional<std::string> near = counts_bound ? phrase_bound_query(ordered_words) : std::nullopt;
+    // With counted words the index bounds each row's hits by its instance
+    // count, and its phrase by whether the words' instances follow one
+    // another; otherwise no bound is known and every text is read.
+    const bool counts_bound = std::ranges::all_of(words, is_counted_index_word);
+    const std::optional<std::string> chain = counts_bound ? phrase_chain(words, ordered_words) : std::nullopt;
     const bool phrase_possible = ordered_words.size() >= 2;
     std::vector<BoundRow> bounds;
-    std::vector<std::int64_t> phrase_rows;
     auto matched = index.with_connection([&](Connection& connection) -> IndexResult<void> {
-        auto walked = for_each_row(connection, counts_bound ? counted_matches_sql : matches_sql,
-                                   {SqlValue(*expression)}, [&](const Statement& row) -> IndexResult<void> {
-                                       auto id = row.column_int(0);
-                                       if (!id) return std::unexpected(id.error());
-                                       std::uint64_t hits = std::numeric_limits<std::uint64_t>::max();
-                                       if (counts_bound) {
-                                           auto count = row.column_int(1);
-                                           if (!count) return std::unexpected(count.error());
-                                           hits = static_cast<std::uint64_t>(*count);
-                                       }
-                                       bounds.push_back(BoundRow{.id = *id, .bound = {phrase_possible, hits}});
-                                       return {};
-                                   });
-        if (!walked || !near) return walked;
-        return for_each_row(connection, matches_sql, {SqlValue(*near)}, [&](const Statement& row) -> IndexResult<void> {
-            auto id = row.column_int(0);
-            if (!id) return std::unexpected(id.error());
-            phrase_rows.push_back(*id);
-            return {};
-        });
+        std::vector<SqlValue> values = {SqlValue(*expression)};
+        if (chain) values.emplace_back(*chain);
+        return for_each_row(
+            connection, chain ? chained_matches_sql : counts_bound ? counted_matches_sql : matches_sql, values,
+            [&](const Statement& row) -> IndexResult<void> {
+                auto id = row.column_int(0);
+                if (!id) return std::unexpected(id.error());
+                RankKeys bound{.phrase = phrase_possible, .hits = std::numeric_limits<std::uint64_t>::max()};
+                if (counts_bound) {
+                    auto count = row.column_int(1);
+                    if (!count) return std::unexpected(count.error());
+                    bound.hits = static_cast<std::uint64_t>(*count);
+                    if (chain) {
+                        auto follows = row.column_int(2);
+                        if (!follows) return std::unexpected(follows.error());
+                        bound.phrase = *follows != 0;
+                    }
+                }
+                bounds.push_back(BoundRow{.id = *id, .bound = bound});
+                return {};
+            });
     });
     if (!matched) return std::unexpected(matched.error());
-    if (near) {
-        std::ranges::sort(phrase_rows);
-        for (BoundRow& row : bounds)
-            row.bound.phrase = std::ranges::binary_search(phrase_rows, row.id);
-    }
     const auto bound_before = [](const RankKeys& a, const RankKeys& b) {
         if (a.phrase != b.phrase) return a.phrase;
         return a.hits > b.hits;

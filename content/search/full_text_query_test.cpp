@@ -224,13 +224,16 @@ TEST_F(FullTextQueryTest, ChunkedReadsGiveTheSameRowsAsOneStatement) {
     }
 }
 
-// Where the index's counts bound the text's and where they cannot (words
-// beyond ASCII, one-letter and repeated words, words the text holds inside
-// longer ones or across punctuation), the answer is the single statement's.
+// Where the index's counts bound the text's and where they cannot (Hangul
+// and mixed words, a lone syllable, one-letter and repeated words, words the
+// text holds inside longer ones, run together or across punctuation), the
+// answer is the single statement's.
 TEST_F(FullTextQueryTest, RankingOnTheIndexCountsKeepsTheOrderOfReadingEveryText) {
     const std::vector<std::string> pieces = {"budget", "Budget", "budgets", "meeting", "notes", "budget-meeting",
                                              "budgetmeeting", "a", "a,", "café", "CAFE\u0301", "회의록", "회의록을",
-                                             "e-mail", "email", "x", "x.", "...", " - ", "\n", "\f", "ab", "abab"};
+                                             "e-mail", "email", "x", "x.", "...", " - ", "\n", "\f", "ab", "abab",
+                                             "예산", "보고서", "예산보고서", "예산, 보고서", "회의", "회", "회의회의",
+                                             "프로젝트", "프로젝트contract", "contract", "contract계약", "회의록budget"};
     std::mt19937 rng(3);
     for (int i = 0; i < 400; ++i) {
         std::string text;
@@ -253,7 +256,11 @@ TEST_F(FullTextQueryTest, RankingOnTheIndexCountsKeepsTheOrderOfReadingEveryText
     const std::vector<std::vector<std::string>> queries = {
         {"budget"}, {"budget", "meeting"}, {"meeting", "budget", "notes"}, {"a"}, {"a", "budget"},
         {"budget", "budget"}, {"café"}, {"cafe"}, {"회의록"}, {"회의록", "budget"}, {"e", "mail"}, {"email"},
-        {"ab"}, {"abab"}, {"x", "ab"}};
+        {"ab"}, {"abab"}, {"x", "ab"},
+        // Hangul words and words of both scripts, apart, run together and repeated; a lone syllable.
+        {"예산", "보고서"}, {"보고서", "예산"}, {"예산보고서"}, {"회의"}, {"회의", "회의"}, {"회"}, {"회", "의록"},
+        {"프로젝트", "contract"}, {"contract", "계약"}, {"회의록", "budget", "meeting"}, {"budget", "budget"},
+        {"budgetmeeting"}, {"ab", "ab"}};
     for (const std::vector<std::string>& query_words : queries) {
         std::vector<std::string> folded;
         for (const std::string& word : query_words) folded.push_back(core::fold_text(word));
