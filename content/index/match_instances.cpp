@@ -79,7 +79,8 @@ void match_follows(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_contex
         sqlite3_result_error_code(context, code);
         return;
     }
-    for (std::vector<int>& list : state->offsets) list.clear();
+    for (std::vector<int>& list : state->offsets)
+        list.clear();
     // Instances come in order of their offsets, so each list is sorted.
     for (int i = 0; i < count; ++i) {
         int phrase = 0;
@@ -125,8 +126,8 @@ IndexResult<void> register_match_instances(Connection& connection) {
     const int stepped = sqlite3_step(statement);
     sqlite3_finalize(statement);
     if (stepped != SQLITE_ROW || api == nullptr) return std::unexpected(connection.error_of(stepped));
-    for (const auto& [name, function] : {std::pair{match_instances_function, &match_instances},
-                                         std::pair{match_follows_function, &match_follows}}) {
+    for (const auto& [name, function] :
+         {std::pair{match_instances_function, &match_instances}, std::pair{match_follows_function, &match_follows}}) {
         if (const int code = api->xCreateFunction(api, name, nullptr, function, nullptr); code != SQLITE_OK) {
             return std::unexpected(connection.error_of(code));
         }

@@ -21,13 +21,22 @@ namespace {
 // The rows that match with each one's count of phrase instances and whether
 // the query's words could stand there as a phrase, from the full-text table
 // alone: the files' rows are looked up only for the rows that can still rank
-// among the first.
+// among the first. Each statement reads one range of rowids (?2 to ?3).
 constexpr std::string_view chained_matches_sql =
-    "SELECT rowid, match_instances(gram), match_follows(gram, ?2) FROM gram WHERE gram MATCH ?1";
+    "SELECT rowid, match_instances(gram), match_follows(gram, ?4) FROM gram\n"
+    "                     WHERE gram MATCH ?1 AND rowid BETWEEN ?2 AND ?3";
 
-constexpr std::string_view counted_matches_sql = "SELECT rowid, match_instances(gram) FROM gram WHERE gram MATCH ?1";
+constexpr std::string_view counted_matches_sql =
+    "SELECT rowid, match_instances(gram) FROM gram WHERE gram MATCH ?1 AND rowid BETWEEN ?2 AND ?3";
 
-constexpr std::string_view matches_sql = "SELECT rowid FROM gram WHERE gram MATCH ?1";
+constexpr std::string_view matches_sql = "SELECT rowid FROM gram WHERE gram MATCH ?1 AND rowid BETWEEN ?2 AND ?3";
+
+constexpr std::string_view last_id_sql = "SELECT max(id) FROM file";
+
+// The full-text match of common words takes most of a query's time and goes
+// as the number of rows, so a large index is matched in ranges of rowids on
+// several threads, each range about this many rows or more.
+constexpr std::int64_t rows_per_match_range = 2048;
 
 constexpr std::string_view file_row_sql = "SELECT path, size, modified FROM file WHERE id = ?1";
 
@@ -180,6 +189,74 @@ struct Keyed {
     RankKeys keys;
 };
 
+// The rows that match `expression`, in the index's order, each with its
+// bound: from the index's counts where `counts_bound` (and its phrase from
+// `chain` where there is one), else none. A large index is matched in
+// ranges of rowids on several threads.
+IndexResult<std::vector<BoundRow>> matched_rows(ContentIndex& index, const std::string& expression,
+                                                const std::optional<std::string>& chain, bool counts_bound,
+                                                bool phrase_possible) {
+    auto last_id = index.with_connection([&](Connection& connection) -> IndexResult<std::int64_t> {
+        std::int64_t last = 0;
+        auto read = for_each_row(connection, last_id_sql, {}, [&](const Statement& row) -> IndexResult<void> {
+            if (auto id = row.column_int(0)) last = *id;
+            return {};
+        });
+        if (!read) return std::unexpected(read.error());
+        return last;
+    });
+    if (!last_id) return std::unexpected(last_id.error());
+    const std::size_t ranges = core::parallel_worker_count(
+        static_cast<std::size_t>(std::max<std::int64_t>(1, *last_id / rows_per_match_range)));
+    const std::int64_t range_rows = *last_id / static_cast<std::int64_t>(ranges) + 1;
+    const std::string_view sql = chain ? chained_matches_sql : counts_bound ? counted_matches_sql : matches_sql;
+    std::vector<std::vector<BoundRow>> range_rows_found(ranges);
+    const auto match_range = [&](Connection& connection, std::size_t at) -> IndexResult<void> {
+        // The first and last ranges are open, so rows added since the last id was read count too.
+        const std::int64_t low = at == 0 ? std::numeric_limits<std::int64_t>::min()
+                                         : range_rows * static_cast<std::int64_t>(at);
+        const std::int64_t high = at + 1 == ranges ? std::numeric_limits<std::int64_t>::max()
+                                                   : range_rows * static_cast<std::int64_t>(at + 1) - 1;
+        std::vector<SqlValue> values = {SqlValue(expression), SqlValue(low), SqlValue(high)};
+        if (chain) values.emplace_back(*chain);
+        return for_each_row(connection, sql, values, [&](const Statement& row) -> IndexResult<void> {
+            auto id = row.column_int(0);
+            if (!id) return std::unexpected(id.error());
+            RankKeys bound{.phrase = phrase_possible, .hits = std::numeric_limits<std::uint64_t>::max()};
+            if (counts_bound) {
+                auto count = row.column_int(1);
+                if (!count) return std::unexpected(count.error());
+                bound.hits = static_cast<std::uint64_t>(*count);
+            }
+            if (chain) {
+                auto follows = row.column_int(2);
+                if (!follows) return std::unexpected(follows.error());
+                bound.phrase = *follows != 0;
+            }
+            range_rows_found[at].push_back(BoundRow{.id = *id, .bound = bound});
+            return {};
+        });
+    };
+    if (ranges == 1) {
+        auto matched = index.with_connection([&](Connection& connection) { return match_range(connection, 0); });
+        if (!matched) return std::unexpected(matched.error());
+        return std::move(range_rows_found.front());
+    }
+    std::vector<std::optional<IndexError>> errors(ranges);
+    (void)core::check_items_in_parallel(ranges, core::parallel_worker_count(ranges), [&](unsigned, std::size_t at) {
+        auto matched = index.with_reader([&](Connection& connection) { return match_range(connection, at); });
+        if (!matched) errors[at] = matched.error();
+        return core::FsResult<bool>(true);
+    });
+    // Ranges in rowid order, each in rowid order: together, the index's order.
+    std::vector<BoundRow> rows;
+    for (std::size_t at = 0; at < ranges; ++at) {
+        if (errors[at]) return std::unexpected(std::move(*errors[at]));
+        rows.insert(rows.end(), range_rows_found[at].begin(), range_rows_found[at].end());
+    }
+    return rows;
+}
+
 IndexResult<std::vector<TextMatchRow>> query_with_words(ContentIndex& index, std::string_view folder,
                                                         std::span<const std::string> words,
                                                         std::span<const std::string> ordered_words, std::size_t limit,
@@ -194,31 +271,9 @@ IndexResult<std::vector<TextMatchRow>> query_with_words(ContentIndex& index, std
     const bool counts_bound = std::ranges::all_of(words, is_counted_index_word);
     const std::optional<std::string> chain = counts_bound ? phrase_chain(words, ordered_words) : std::nullopt;
     const bool phrase_possible = ordered_words.size() >= 2;
-    std::vector<BoundRow> bounds;
-    auto matched = index.with_connection([&](Connection& connection) -> IndexResult<void> {
-        std::vector<SqlValue> values = {SqlValue(*expression)};
-        if (chain) values.emplace_back(*chain);
-        return for_each_row(
-            connection, chain ? chained_matches_sql : counts_bound ? counted_matches_sql : matches_sql, values,
-            [&](const Statement& row) -> IndexResult<void> {
-                auto id = row.column_int(0);
-                if (!id) return std::unexpected(id.error());
-                RankKeys bound{.phrase = phrase_possible, .hits = std::numeric_limits<std::uint64_t>::max()};
-                if (counts_bound) {
-                    auto count = row.column_int(1);
-                    if (!count) return std::unexpected(count.error());
-                    bound.hits = static_cast<std::uint64_t>(*count);
-                    if (chain) {
-                        auto follows = row.column_int(2);
-                        if (!follows) return std::unexpected(follows.error());
-                        bound.phrase = *follows != 0;
-                    }
-                }
-                bounds.push_back(BoundRow{.id = *id, .bound = bound});
-                return {};
-            });
-    });
+    auto matched = matched_rows(index, *expression, chain, counts_bound, phrase_possible);
     if (!matched) return std::unexpected(matched.error());
+    std::vector<BoundRow>& bounds = *matched;
     const auto bound_before = [](const RankKeys& a, const RankKeys& b) {
         if (a.phrase != b.phrase) return a.phrase;
         return a.hits > b.hits;

@@ -236,6 +236,17 @@ TEST_F(FullTextQueryTest, RankingOnTheIndexCountsKeepsTheOrderOfReadingEveryText
                                              "프로젝트", "프로젝트contract", "contract", "contract계약", "회의록budget"};
     std::mt19937 rng(3);
     for (int i = 0; i < 400; ++i) {
+        if (i % 100 == 50) {
+            // A file row far ahead makes the ids of those added next jump, so that
+            // the index reads as a large one and is matched in ranges on threads.
+            const std::string path = "/elsewhere/gap" + std::to_string(i);
+            ASSERT_TRUE(index->with_connection([&](Connection& connection) {
+                return for_each_row(connection,
+                                    "INSERT INTO file (id, path, size, modified, has_text)"
+                                    " SELECT max(id) + 3000, ?1, 0, 0, 0 FROM file",
+                                    {SqlValue(path)}, [](const Statement&) -> IndexResult<void> { return {}; });
+            }));
+        }
         std::string text;
         for (std::size_t n = 1 + rng() % 30; n > 0; --n) text += pieces[rng() % pieces.size()] + " ";
         add("f" + std::to_string(i % 7) + "/doc" + std::to_string(i) + ".txt", text);
