@@ -225,15 +225,16 @@ TEST_F(FullTextQueryTest, ChunkedReadsGiveTheSameRowsAsOneStatement) {
 }
 
 // Where the index's counts bound the text's and where they cannot (Hangul
-// and mixed words, a lone syllable, one-letter and repeated words, words the
-// text holds inside longer ones, run together or across punctuation), the
-// answer is the single statement's.
+// and mixed words, a lone syllable, jamo written one by one, one-letter and
+// repeated words, words the text holds inside longer ones, run together or
+// across punctuation), the answer is the single statement's.
 TEST_F(FullTextQueryTest, RankingOnTheIndexCountsKeepsTheOrderOfReadingEveryText) {
     const std::vector<std::string> pieces = {"budget", "Budget", "budgets", "meeting", "notes", "budget-meeting",
                                              "budgetmeeting", "a", "a,", "café", "CAFE\u0301", "회의록", "회의록을",
                                              "e-mail", "email", "x", "x.", "...", " - ", "\n", "\f", "ab", "abab",
                                              "예산", "보고서", "예산보고서", "예산, 보고서", "회의", "회", "회의회의",
-                                             "프로젝트", "프로젝트contract", "contract", "contract계약", "회의록budget"};
+                                             "프로젝트", "프로젝트contract", "contract", "contract계약", "회의록budget",
+                                             "회의\u11AB", "\u1112\u116C의", "회\u1175"};
     std::mt19937 rng(3);
     for (int i = 0; i < 400; ++i) {
         if (i % 100 == 50) {

@@ -125,16 +125,18 @@ TEST(ContentMatchSnippets, FoldedMatchesMapBackToTheOriginalCharacters) {
 
 // Ranking many documents uses the keys alone; they must be exactly what the
 // full match reports, over texts built from the pieces where folding,
-// collapsing, the stand-alone rule and phrase gaps meet.
+// collapsing, jamo composing, the stand-alone rule and phrase gaps meet.
 TEST(ContentMatchKeys, AgreeWithTheFullMatchOnTrickyTexts) {
     const std::vector<std::string> pieces = {
         "cat",  "Cat",  "CAT",  "cats", "1cat", "big", "red", "dog", "Big",   "RED",     "dogs", "a",     "ab",
         "abab", "x",    " ",    "  ",   "\t",   "\n",  "\f",   ",",   "-",     "--",      "...",  "—",     "é",
         "e\u0301", "É", "ＡＢ", "ß",   "ﬁ",    "Σ",   "ς",   "고양", "고양이", "\u3000", "ｶ",   "ｶﾞ",    "カ",
-        "\u1100\u1161", "x\u0301", "\u0301", "1", "٣", "Ⅻ", "\xff", "\xe0\x80", "İ"};
+        "\u1100\u1161", "x\u0301", "\u0301", "1", "٣", "Ⅻ", "\xff", "\xe0\x80", "İ", "이\u11AB", "\u110B\u1175",
+        "양\u0301", "\u11AB"};
     const std::vector<std::vector<std::string>> queries = {
         {"cat"}, {"big", "red", "dog"}, {"dog", "dog"}, {"ab"}, {"abab"}, {"a"}, {"é"}, {"ab", "cat"},
-        {"고양", "cat"}, {"ss"}, {"fi"}, {"σ"}, {"x"}, {"red", "red"}, {"카"}, {"\xff"}, {"1", "cat"}};
+        {"고양", "cat"}, {"ss"}, {"fi"}, {"σ"}, {"x"}, {"red", "red"}, {"카"}, {"\xff"}, {"1", "cat"}, {"고양이", "고양이"},
+        {"가"}, {"인"}};
     std::mt19937 rng(7);
     int compared = 0;
     int matched = 0;
