@@ -121,6 +121,14 @@ TEST(ContentMatchSnippets, FoldedMatchesMapBackToTheOriginalCharacters) {
     EXPECT_EQ(found->snippet, "Cafe\u0301 ＡＢ TARGET");
     EXPECT_EQ(match({"café"}, "die Cafe\u0301")->snippet, "die Cafe\u0301");
     EXPECT_EQ(match({"ab"}, "x ＡＢ")->hits, 1u);
+    // Hangul written as separate jamo reads as the syllables they compose, as
+    // the index reads it; a syllable and a separate final jamo are one syllable.
+    const std::string decomposed = "\u1112\u116C\u110B\u1174\u1105\u1169\u11A8";
+    const std::optional<ContentMatch> jamo = match({"회의록"}, "x " + decomposed);
+    ASSERT_TRUE(jamo);
+    EXPECT_EQ(jamo->snippet, "x " + decomposed);
+    EXPECT_EQ(match({"회의"}, "회의\u11AB회의")->hits, 1u);
+    EXPECT_FALSE(match({"고양이"}, "고양이\u0301\u11AB"));
 }
 
 // Ranking many documents uses the keys alone; they must be exactly what the
