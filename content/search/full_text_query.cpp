@@ -35,8 +35,13 @@ constexpr std::string_view last_id_sql = "SELECT max(id) FROM file";
 
 // The full-text match of common words takes most of a query's time and goes
 // as the number of rows, so a large index is matched in ranges of rowids on
-// several threads, each range about this many rows or more.
+// several threads, each range about this many rows or more. The first
+// sixteenth of the ids is matched first, alone: when it holds few matches
+// the rest is one statement too, as threads and spare connections would
+// cost more than they save.
 constexpr std::int64_t rows_per_match_range = 2048;
+constexpr std::int64_t probe_share = 16;
+constexpr std::size_t matches_worth_threads = 1024;
 
 constexpr std::string_view file_row_sql = "SELECT path, size, modified FROM file WHERE id = ?1";
 
@@ -191,8 +196,8 @@ struct Keyed {
 
 // The rows that match `expression`, in the index's order, each with its
 // bound: from the index's counts where `counts_bound` (and its phrase from
-// `chain` where there is one), else none. A large index is matched in
-// ranges of rowids on several threads.
+// `chain` where there is one), else none. A large index with many matches
+// is matched in ranges of rowids on several threads.
 IndexResult<std::vector<BoundRow>> matched_rows(ContentIndex& index, const std::string& expression,
                                                 const std::optional<std::string>& chain, bool counts_bound,
                                                 bool phrase_possible) {
@@ -208,15 +213,9 @@ IndexResult<std::vector<BoundRow>> matched_rows(ContentIndex& index, const std::
     if (!last_id) return std::unexpected(last_id.error());
     const std::size_t ranges = core::parallel_worker_count(
         static_cast<std::size_t>(std::max<std::int64_t>(1, *last_id / rows_per_match_range)));
-    const std::int64_t range_rows = *last_id / static_cast<std::int64_t>(ranges) + 1;
     const std::string_view sql = chain ? chained_matches_sql : counts_bound ? counted_matches_sql : matches_sql;
-    std::vector<std::vector<BoundRow>> range_rows_found(ranges);
-    const auto match_range = [&](Connection& connection, std::size_t at) -> IndexResult<void> {
-        // The first and last ranges are open, so rows added since the last id was read count too.
-        const std::int64_t low = at == 0 ? std::numeric_limits<std::int64_t>::min()
-                                         : range_rows * static_cast<std::int64_t>(at);
-        const std::int64_t high = at + 1 == ranges ? std::numeric_limits<std::int64_t>::max()
-                                                   : range_rows * static_cast<std::int64_t>(at + 1) - 1;
+    const auto match_range = [&](Connection& connection, std::int64_t low, std::int64_t high,
+                                 std::vector<BoundRow>& rows) -> IndexResult<void> {
         std::vector<SqlValue> values = {SqlValue(expression), SqlValue(low), SqlValue(high)};
         if (chain) values.emplace_back(*chain);
         return for_each_row(connection, sql, values, [&](const Statement& row) -> IndexResult<void> {
@@ -233,26 +232,38 @@ IndexResult<std::vector<BoundRow>> matched_rows(ContentIndex& index, const std::
                 if (!follows) return std::unexpected(follows.error());
                 bound.phrase = *follows != 0;
             }
-            range_rows_found[at].push_back(BoundRow{.id = *id, .bound = bound});
+            rows.push_back(BoundRow{.id = *id, .bound = bound});
             return {};
         });
     };
-    if (ranges == 1) {
-        auto matched = index.with_connection([&](Connection& connection) { return match_range(connection, 0); });
-        if (!matched) return std::unexpected(matched.error());
-        return std::move(range_rows_found.front());
-    }
+    // The first and last ranges are open, so rows added since the last id was read count too.
+    constexpr std::int64_t lowest = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t highest = std::numeric_limits<std::int64_t>::max();
+    const std::int64_t probe_end = ranges == 1 ? highest : *last_id / probe_share;
+    std::vector<BoundRow> rows;
+    bool split = false;
+    auto probed = index.with_connection([&](Connection& connection) -> IndexResult<void> {
+        if (auto probe = match_range(connection, lowest, probe_end, rows); !probe || probe_end == highest) return probe;
+        split = rows.size() * static_cast<std::size_t>(probe_share) >= matches_worth_threads;
+        return split ? IndexResult<void>{} : match_range(connection, probe_end + 1, highest, rows);
+    });
+    if (!probed) return std::unexpected(probed.error());
+    if (!split) return rows;
+    // The rest in ranges in rowid order, each in rowid order: together, the index's order.
+    const std::int64_t range_rows = (*last_id - probe_end) / static_cast<std::int64_t>(ranges) + 1;
+    std::vector<std::vector<BoundRow>> found(ranges);
     std::vector<std::optional<IndexError>> errors(ranges);
     (void)core::check_items_in_parallel(ranges, core::parallel_worker_count(ranges), [&](unsigned, std::size_t at) {
-        auto matched = index.with_reader([&](Connection& connection) { return match_range(connection, at); });
+        const std::int64_t low = probe_end + 1 + range_rows * static_cast<std::int64_t>(at);
+        const std::int64_t high = at + 1 == ranges ? highest : low + range_rows - 1;
+        auto matched =
+            index.with_reader([&](Connection& connection) { return match_range(connection, low, high, found[at]); });
         if (!matched) errors[at] = matched.error();
         return core::FsResult<bool>(true);
     });
-    // Ranges in rowid order, each in rowid order: together, the index's order.
-    std::vector<BoundRow> rows;
     for (std::size_t at = 0; at < ranges; ++at) {
         if (errors[at]) return std::unexpected(std::move(*errors[at]));
-        rows.insert(rows.end(), range_rows_found[at].begin(), range_rows_found[at].end());
+        rows.insert(rows.end(), found[at].begin(), found[at].end());
     }
     return rows;
 }
