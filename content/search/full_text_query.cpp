@@ -362,7 +362,10 @@ IndexResult<std::vector<TextMatchRow>> query_with_words(ContentIndex& index, std
     const auto worse = [&](const Keyed& a, const Keyed& b) { return before(b, a); };
     std::priority_queue<Keyed, std::vector<Keyed>, decltype(worse)> found(worse);
     std::size_t next_bound = 0;
-    std::size_t batch = body_read_chunk;
+    // The first batch holds a little more than the rows asked for, as most
+    // of the rows read first are shown; later ones start small and double.
+    std::size_t batch = std::clamp(limit + limit / 8, body_read_chunk, 16 * body_read_chunk);
+    std::size_t next_batch = body_read_chunk;
     const auto evaluate_batch = [&]() -> IndexResult<void> {
         while (ranked_bounds.size() < next_bound + batch && next_group < bounds.size()) {
             if (auto read = read_group(); !read) return read;
@@ -372,7 +375,8 @@ IndexResult<std::vector<TextMatchRow>> query_with_words(ContentIndex& index, std
         for (std::size_t i = next_bound; i < end; ++i)
             picks.push_back(ranked_bounds[i].candidate);
         next_bound = end;
-        batch *= 2;
+        batch = next_batch;
+        next_batch *= 2;
         const std::size_t chunk_count = (picks.size() + body_read_chunk - 1) / body_read_chunk;
         std::vector<std::vector<Keyed>> chunk_keys(chunk_count);
         std::vector<std::optional<IndexError>> chunk_errors(chunk_count);
