@@ -112,6 +112,30 @@ IndexResult<SharedContentIndex> open_content_index(const std::string& base_folde
     return index;
 }
 
+std::unique_ptr<Connection> ContentIndex::borrow_reader() {
+    {
+        std::lock_guard lock(readers_mutex_);
+        if (!readers_.empty()) {
+            std::unique_ptr<Connection> reader = std::move(readers_.back());
+            readers_.pop_back();
+            return reader;
+        }
+    }
+    auto connection = Connection::open(database_path_, open_flags & ~SQLITE_OPEN_CREATE);
+    if (!connection || !connection->set_busy_timeout(index_busy_timeout_ms) ||
+        !register_match_instances(*connection)) {
+        return nullptr;
+    }
+    return std::make_unique<Connection>(std::move(*connection));
+}
+
+void ContentIndex::return_reader(std::unique_ptr<Connection> reader) {
+    // A reader left inside a transaction (a failed read) would pin an old snapshot.
+    if (reader->in_transaction()) return;
+    std::lock_guard lock(readers_mutex_);
+    readers_.push_back(std::move(reader));
+}
+
 IndexError index_service_stopped_error() {
     return IndexError::sqlite(SQLITE_CANTOPEN, std::string(index_service_stopped));
 }

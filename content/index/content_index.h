@@ -2,7 +2,9 @@
 // files, their texts and bigram rows, vectors, media fragments, work queues
 // and meta records. One connection behind one mutex, shared by the indexing
 // service (which writes through the write wrappers) and the search (which
-// reads). Every operation holds the mutex for its whole duration.
+// reads). Every operation holds the mutex for its whole duration. Besides
+// it, spare connections to the same file let a search run one read on each
+// of several threads (`with_reader`).
 #pragma once
 
 #include <atomic>
@@ -104,6 +106,19 @@ public:
         return f(connection_);
     }
 
+    // A read on a spare connection of its own, beside the main one and other
+    // readers (the write-ahead log lets readers run beside each other and a
+    // writer). Spare connections open on first use and are kept; where one
+    // cannot open, the read runs on the main connection.
+    template <typename F>
+    auto with_reader(F&& f) {
+        std::unique_ptr<Connection> reader = borrow_reader();
+        if (!reader) return with_connection(f);
+        auto result = f(*reader);
+        return_reader(std::move(reader));
+        return result;
+    }
+
     // Several reads under one read transaction: one snapshot and one round of
     // file locking for all of them instead of one per statement.
     template <typename F>
@@ -121,9 +136,14 @@ public:
     auto with_write_txn(const std::atomic<bool>& stopped, Unit&& unit) -> decltype(unit(std::declval<IndexTxn&>()));
 
 private:
+    std::unique_ptr<Connection> borrow_reader();
+    void return_reader(std::unique_ptr<Connection> reader);
+
     std::mutex mutex_;
     Connection connection_;
     std::string database_path_;
+    std::mutex readers_mutex_;
+    std::vector<std::unique_ptr<Connection>> readers_;
 };
 
 IndexError index_service_stopped_error();

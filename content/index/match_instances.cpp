@@ -2,6 +2,12 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <charconv>
+#include <memory>
+#include <string_view>
+#include <vector>
+
 namespace vorna::content {
 
 namespace {
@@ -13,6 +19,98 @@ void match_instances(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_cont
         return;
     }
     sqlite3_result_int64(context, count);
+}
+
+// A query's chain and the lists one row's check uses, kept for the query's
+// rows so that each row costs no parse and no allocation.
+struct FollowsState {
+    std::vector<int> chain;
+    // Each phrase's instance offsets in the row, in order.
+    std::vector<std::vector<int>> offsets;
+    std::vector<int> reachable;
+    std::vector<int> next;
+};
+
+// The phrase numbers of a chain; false when it is not a list of numbers below `phrases`.
+bool parse_chain(std::string_view text, int phrases, std::vector<int>& chain) {
+    chain.clear();
+    for (std::size_t at = 0; at < text.size();) {
+        if (text[at] == ' ') {
+            ++at;
+            continue;
+        }
+        int phrase = 0;
+        const auto [end, error] = std::from_chars(text.data() + at, text.data() + text.size(), phrase);
+        if (error != std::errc() || phrase < 0 || phrase >= phrases) return false;
+        chain.push_back(phrase);
+        at = static_cast<std::size_t>(end - text.data());
+    }
+    return !chain.empty();
+}
+
+FollowsState* follows_state(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_value* chain_value) {
+    if (auto* state = static_cast<FollowsState*>(api->xGetAuxdata(fts, 0))) return state;
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(chain_value));
+    if (text == nullptr) return nullptr;
+    auto state = std::make_unique<FollowsState>();
+    const int phrases = api->xPhraseCount(fts);
+    if (!parse_chain(std::string_view(text, static_cast<std::size_t>(sqlite3_value_bytes(chain_value))), phrases,
+                     state->chain)) {
+        return nullptr;
+    }
+    state->offsets.resize(static_cast<std::size_t>(phrases));
+    FollowsState* kept = state.get();
+    if (api->xSetAuxdata(fts, state.release(), [](void* data) { delete static_cast<FollowsState*>(data); }) !=
+        SQLITE_OK) {
+        return nullptr;
+    }
+    return kept;
+}
+
+void match_follows(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* context, int argc,
+                   sqlite3_value** argv) {
+    FollowsState* state = argc == 1 ? follows_state(api, fts, argv[0]) : nullptr;
+    if (state == nullptr) {
+        sqlite3_result_error(context, "match_follows takes a chain of phrase numbers", -1);
+        return;
+    }
+    int count = 0;
+    if (const int code = api->xInstCount(fts, &count); code != SQLITE_OK) {
+        sqlite3_result_error_code(context, code);
+        return;
+    }
+    for (std::vector<int>& list : state->offsets)
+        list.clear();
+    // Instances come in order of their offsets, so each list is sorted.
+    for (int i = 0; i < count; ++i) {
+        int phrase = 0;
+        int column = 0;
+        int offset = 0;
+        if (const int code = api->xInst(fts, i, &phrase, &column, &offset); code != SQLITE_OK) {
+            sqlite3_result_error_code(context, code);
+            return;
+        }
+        state->offsets[static_cast<std::size_t>(phrase)].push_back(offset);
+    }
+    // Where a chain of the phrases so far ends: the next phrase starts there
+    // (words apart) or one token later (words run together).
+    std::vector<int>& reachable = state->reachable;
+    std::vector<int>& next = state->next;
+    reachable.clear();
+    for (std::size_t link = 0; link < state->chain.size(); ++link) {
+        const int phrase = state->chain[link];
+        const int size = api->xPhraseSize(fts, phrase);
+        next.clear();
+        for (const int offset : state->offsets[static_cast<std::size_t>(phrase)]) {
+            if (link == 0 || std::ranges::binary_search(reachable, offset) ||
+                std::ranges::binary_search(reachable, offset - 1)) {
+                next.push_back(offset + size);
+            }
+        }
+        reachable.swap(next);
+        if (reachable.empty()) break;
+    }
+    sqlite3_result_int(context, reachable.empty() ? 0 : 1);
 }
 
 } // namespace
@@ -28,9 +126,11 @@ IndexResult<void> register_match_instances(Connection& connection) {
     const int stepped = sqlite3_step(statement);
     sqlite3_finalize(statement);
     if (stepped != SQLITE_ROW || api == nullptr) return std::unexpected(connection.error_of(stepped));
-    if (const int code = api->xCreateFunction(api, match_instances_function, nullptr, match_instances, nullptr);
-        code != SQLITE_OK) {
-        return std::unexpected(connection.error_of(code));
+    for (const auto& [name, function] :
+         {std::pair{match_instances_function, &match_instances}, std::pair{match_follows_function, &match_follows}}) {
+        if (const int code = api->xCreateFunction(api, name, nullptr, function, nullptr); code != SQLITE_OK) {
+            return std::unexpected(connection.error_of(code));
+        }
     }
     return {};
 }

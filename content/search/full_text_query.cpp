@@ -6,6 +6,7 @@
 #include <queue>
 #include <utility>
 
+#include "base/utf8.h"
 #include "content/index/bigrams.h"
 #include "content/index/index_paths.h"
 #include "core/fs/parallel_items.h"
@@ -17,12 +18,30 @@ namespace vorna::content {
 
 namespace {
 
-// The rows that match with each one's count of phrase instances, from the
-// full-text table alone: the files' rows are looked up only for the rows
-// that can still rank among the first.
-constexpr std::string_view counted_matches_sql = "SELECT rowid, match_instances(gram) FROM gram WHERE gram MATCH ?1";
+// The rows that match with each one's count of phrase instances and whether
+// the query's words could stand there as a phrase, from the full-text table
+// alone: the files' rows are looked up only for the rows that can still rank
+// among the first. Each statement reads one range of rowids (?2 to ?3).
+constexpr std::string_view chained_matches_sql =
+    "SELECT rowid, match_instances(gram), match_follows(gram, ?4) FROM gram\n"
+    "                     WHERE gram MATCH ?1 AND rowid BETWEEN ?2 AND ?3";
 
-constexpr std::string_view matches_sql = "SELECT rowid FROM gram WHERE gram MATCH ?1";
+constexpr std::string_view counted_matches_sql =
+    "SELECT rowid, match_instances(gram) FROM gram WHERE gram MATCH ?1 AND rowid BETWEEN ?2 AND ?3";
+
+constexpr std::string_view matches_sql = "SELECT rowid FROM gram WHERE gram MATCH ?1 AND rowid BETWEEN ?2 AND ?3";
+
+constexpr std::string_view last_id_sql = "SELECT max(id) FROM file";
+
+// The full-text match of common words takes most of a query's time and goes
+// as the number of rows, so a large index is matched in ranges of rowids on
+// several threads, each range about this many rows or more. The first
+// sixteenth of the ids is matched first, alone: when it holds few matches
+// the rest is one statement too, as threads and spare connections would
+// cost more than they save.
+constexpr std::int64_t rows_per_match_range = 2048;
+constexpr std::int64_t probe_share = 16;
+constexpr std::size_t matches_worth_threads = 1024;
 
 constexpr std::string_view file_row_sql = "SELECT path, size, modified FROM file WHERE id = ?1";
 
@@ -92,35 +111,51 @@ bool name_before(const core::Entry& a, const core::Entry& b) {
     return core::natural_compare(a.name, b.name) == std::strong_ordering::less;
 }
 
-// A word the index's positions can vouch for: ASCII letters and digits only.
-// Such a word is one phrase of the MATCH expression, each of its occurrences
-// in the folded text is an instance of that phrase, and a phrase of such
-// words is a NEAR group of them.
-bool is_plain_index_word(std::string_view word) {
-    return !word.empty() &&
-           std::ranges::all_of(word, [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); });
+bool is_ascii_word_char(char32_t c) {
+    return (c >= U'a' && c <= U'z') || (c >= U'0' && c <= U'9');
 }
 
-// Rows whose words could stand as a phrase: in the text, the words follow
-// one another after gaps without letters or digits (the next word starts the
-// next index word) or with none (one bigram bridges them), so the phrases
-// lie within one bridging token each, besides the tokens of the words
-// between the first and the last. None when the words do not allow the
-// bound (a one-letter word has no token of its own inside a longer word).
-std::optional<std::string> phrase_bound_query(std::span<const std::string> words) {
-    if (words.size() < 2) return std::nullopt;
-    std::size_t between = words.size() - 1;
-    std::string query = "NEAR(";
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        if (words[i].size() < 2 || !is_plain_index_word(words[i])) return std::nullopt;
-        if (std::ranges::count(words, words[i]) > 1) return std::nullopt;
-        if (i > 0 && i + 1 < words.size()) between += words[i].size() - 1;
-        const std::optional<std::string> phrase = build_match_query(std::span(&words[i], 1));
-        if (!phrase) return std::nullopt;
-        if (i > 0) query += ' ';
-        query += *phrase;
+bool is_hangul_syllable(char32_t c) {
+    return c >= 0xAC00 && c <= 0xD7A3;
+}
+
+// A word whose every occurrence in the folded text the index's positions
+// show as an instance of its phrase: folded ASCII letters and digits (a
+// short one counts only where it stands alone, and so does its token), or
+// two or more characters that are such letters or Hangul syllables, which
+// the index keeps as they are and whose bigrams lie inside one index word
+// wherever the word occurs. A lone Hangul syllable has no token of its own
+// inside longer words, so its count has no such bound.
+bool is_counted_index_word(std::string_view word) {
+    if (word.empty()) return false;
+    if (std::ranges::all_of(word, [](char c) { return is_ascii_word_char(static_cast<unsigned char>(c)); })) {
+        return true;
     }
-    return query + ", " + std::to_string(between) + ")";
+    std::size_t characters = 0;
+    for (std::size_t at = 0; at < word.size(); ++characters) {
+        char32_t c = static_cast<unsigned char>(word[at]);
+        const std::size_t length = c < 0x80 ? 1 : base::decode_utf8(word, at, c);
+        if (length == 0 || !(is_ascii_word_char(c) || is_hangul_syllable(c))) return false;
+        at += length;
+    }
+    return characters >= 2;
+}
+
+// The words in query order as the numbers of their phrases in the MATCH
+// expression (one phrase per term), for match_follows. None when some word
+// could stand in a phrase without its own instance there: a one-character
+// word (the text may hold it as the start of a longer word) or one without
+// the positions' bound.
+std::optional<std::string> phrase_chain(std::span<const std::string> terms, std::span<const std::string> words) {
+    if (words.size() < 2) return std::nullopt;
+    std::string chain;
+    for (const std::string& word : words) {
+        const auto term = std::ranges::find(terms, word);
+        if (term == terms.end() || word.size() < 2 || !is_counted_index_word(word)) return std::nullopt;
+        if (!chain.empty()) chain += ' ';
+        chain += std::to_string(term - terms.begin());
+    }
+    return chain;
 }
 
 // A file row that matched: its entry is made only for the rows the filter
@@ -159,6 +194,80 @@ struct Keyed {
     RankKeys keys;
 };
 
+// The rows that match `expression`, in the index's order, each with its
+// bound: from the index's counts where `counts_bound` (and its phrase from
+// `chain` where there is one), else none. A large index with many matches
+// is matched in ranges of rowids on several threads.
+IndexResult<std::vector<BoundRow>> matched_rows(ContentIndex& index, const std::string& expression,
+                                                const std::optional<std::string>& chain, bool counts_bound,
+                                                bool phrase_possible) {
+    auto last_id = index.with_connection([&](Connection& connection) -> IndexResult<std::int64_t> {
+        std::int64_t last = 0;
+        auto read = for_each_row(connection, last_id_sql, {}, [&](const Statement& row) -> IndexResult<void> {
+            if (auto id = row.column_int(0)) last = *id;
+            return {};
+        });
+        if (!read) return std::unexpected(read.error());
+        return last;
+    });
+    if (!last_id) return std::unexpected(last_id.error());
+    const std::size_t ranges = core::parallel_worker_count(
+        static_cast<std::size_t>(std::max<std::int64_t>(1, *last_id / rows_per_match_range)));
+    const std::string_view sql = chain ? chained_matches_sql : counts_bound ? counted_matches_sql : matches_sql;
+    const auto match_range = [&](Connection& connection, std::int64_t low, std::int64_t high,
+                                 std::vector<BoundRow>& rows) -> IndexResult<void> {
+        std::vector<SqlValue> values = {SqlValue(expression), SqlValue(low), SqlValue(high)};
+        if (chain) values.emplace_back(*chain);
+        return for_each_row(connection, sql, values, [&](const Statement& row) -> IndexResult<void> {
+            auto id = row.column_int(0);
+            if (!id) return std::unexpected(id.error());
+            RankKeys bound{.phrase = phrase_possible, .hits = std::numeric_limits<std::uint64_t>::max()};
+            if (counts_bound) {
+                auto count = row.column_int(1);
+                if (!count) return std::unexpected(count.error());
+                bound.hits = static_cast<std::uint64_t>(*count);
+            }
+            if (chain) {
+                auto follows = row.column_int(2);
+                if (!follows) return std::unexpected(follows.error());
+                bound.phrase = *follows != 0;
+            }
+            rows.push_back(BoundRow{.id = *id, .bound = bound});
+            return {};
+        });
+    };
+    // The first and last ranges are open, so rows added since the last id was read count too.
+    constexpr std::int64_t lowest = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t highest = std::numeric_limits<std::int64_t>::max();
+    const std::int64_t probe_end = ranges == 1 ? highest : *last_id / probe_share;
+    std::vector<BoundRow> rows;
+    bool split = false;
+    auto probed = index.with_connection([&](Connection& connection) -> IndexResult<void> {
+        if (auto probe = match_range(connection, lowest, probe_end, rows); !probe || probe_end == highest) return probe;
+        split = rows.size() * static_cast<std::size_t>(probe_share) >= matches_worth_threads;
+        return split ? IndexResult<void>{} : match_range(connection, probe_end + 1, highest, rows);
+    });
+    if (!probed) return std::unexpected(probed.error());
+    if (!split) return rows;
+    // The rest in ranges in rowid order, each in rowid order: together, the index's order.
+    const std::int64_t range_rows = (*last_id - probe_end) / static_cast<std::int64_t>(ranges) + 1;
+    std::vector<std::vector<BoundRow>> found(ranges);
+    std::vector<std::optional<IndexError>> errors(ranges);
+    (void)core::check_items_in_parallel(ranges, core::parallel_worker_count(ranges), [&](unsigned, std::size_t at) {
+        const std::int64_t low = probe_end + 1 + range_rows * static_cast<std::int64_t>(at);
+        const std::int64_t high = at + 1 == ranges ? highest : low + range_rows - 1;
+        auto matched =
+            index.with_reader([&](Connection& connection) { return match_range(connection, low, high, found[at]); });
+        if (!matched) errors[at] = matched.error();
+        return core::FsResult<bool>(true);
+    });
+    for (std::size_t at = 0; at < ranges; ++at) {
+        if (errors[at]) return std::unexpected(std::move(*errors[at]));
+        rows.insert(rows.end(), found[at].begin(), found[at].end());
+    }
+    return rows;
+}
+
 IndexResult<std::vector<TextMatchRow>> query_with_words(ContentIndex& index, std::string_view folder,
                                                         std::span<const std::string> words,
                                                         std::span<const std::string> ordered_words, std::size_t limit,
@@ -167,42 +276,15 @@ IndexResult<std::vector<TextMatchRow>> query_with_words(ContentIndex& index, std
     if (!expression) return std::vector<TextMatchRow>{};
     const FolderRange range = index_folder_key(folder);
 
-    // With plain words the index bounds each row's hits by its instance
-    // count, and the NEAR group its phrase; otherwise no bound is known and
-    // every text is read.
-    const bool counts_bound = std::ranges::all_of(words, is_plain_index_word);
-    const std::optional<std::string> near = counts_bound ? phrase_bound_query(ordered_words) : std::nullopt;
+    // With counted words the index bounds each row's hits by its instance
+    // count, and its phrase by whether the words' instances follow one
+    // another; otherwise no bound is known and every text is read.
+    const bool counts_bound = std::ranges::all_of(words, is_counted_index_word);
+    const std::optional<std::string> chain = counts_bound ? phrase_chain(words, ordered_words) : std::nullopt;
     const bool phrase_possible = ordered_words.size() >= 2;
-    std::vector<BoundRow> bounds;
-    std::vector<std::int64_t> phrase_rows;
-    auto matched = index.with_connection([&](Connection& connection) -> IndexResult<void> {
-        auto walked = for_each_row(connection, counts_bound ? counted_matches_sql : matches_sql,
-                                   {SqlValue(*expression)}, [&](const Statement& row) -> IndexResult<void> {
-                                       auto id = row.column_int(0);
-                                       if (!id) return std::unexpected(id.error());
-                                       std::uint64_t hits = std::numeric_limits<std::uint64_t>::max();
-                                       if (counts_bound) {
-                                           auto count = row.column_int(1);
-                                           if (!count) return std::unexpected(count.error());
-                                           hits = static_cast<std::uint64_t>(*count);
-                                       }
-                                       bounds.push_back(BoundRow{.id = *id, .bound = {phrase_possible, hits}});
-                                       return {};
-                                   });
-        if (!walked || !near) return walked;
-        return for_each_row(connection, matches_sql, {SqlValue(*near)}, [&](const Statement& row) -> IndexResult<void> {
-            auto id = row.column_int(0);
-            if (!id) return std::unexpected(id.error());
-            phrase_rows.push_back(*id);
-            return {};
-        });
-    });
+    auto matched = matched_rows(index, *expression, chain, counts_bound, phrase_possible);
     if (!matched) return std::unexpected(matched.error());
-    if (near) {
-        std::ranges::sort(phrase_rows);
-        for (BoundRow& row : bounds)
-            row.bound.phrase = std::ranges::binary_search(phrase_rows, row.id);
-    }
+    std::vector<BoundRow>& bounds = *matched;
     const auto bound_before = [](const RankKeys& a, const RankKeys& b) {
         if (a.phrase != b.phrase) return a.phrase;
         return a.hits > b.hits;
@@ -280,7 +362,10 @@ IndexResult<std::vector<TextMatchRow>> query_with_words(ContentIndex& index, std
     const auto worse = [&](const Keyed& a, const Keyed& b) { return before(b, a); };
     std::priority_queue<Keyed, std::vector<Keyed>, decltype(worse)> found(worse);
     std::size_t next_bound = 0;
-    std::size_t batch = body_read_chunk;
+    // The first batch holds a little more than the rows asked for, as most
+    // of the rows read first are shown; later ones start small and double.
+    std::size_t batch = std::clamp(limit + limit / 8, body_read_chunk, 16 * body_read_chunk);
+    std::size_t next_batch = body_read_chunk;
     const auto evaluate_batch = [&]() -> IndexResult<void> {
         while (ranked_bounds.size() < next_bound + batch && next_group < bounds.size()) {
             if (auto read = read_group(); !read) return read;
@@ -290,7 +375,8 @@ IndexResult<std::vector<TextMatchRow>> query_with_words(ContentIndex& index, std
         for (std::size_t i = next_bound; i < end; ++i)
             picks.push_back(ranked_bounds[i].candidate);
         next_bound = end;
-        batch *= 2;
+        batch = next_batch;
+        next_batch *= 2;
         const std::size_t chunk_count = (picks.size() + body_read_chunk - 1) / body_read_chunk;
         std::vector<std::vector<Keyed>> chunk_keys(chunk_count);
         std::vector<std::optional<IndexError>> chunk_errors(chunk_count);

@@ -224,15 +224,34 @@ TEST_F(FullTextQueryTest, ChunkedReadsGiveTheSameRowsAsOneStatement) {
     }
 }
 
-// Where the index's counts bound the text's and where they cannot (words
-// beyond ASCII, one-letter and repeated words, words the text holds inside
-// longer ones or across punctuation), the answer is the single statement's.
+// Where the index's counts bound the text's and where they cannot (Hangul
+// and mixed words, a lone syllable, jamo written one by one, one-letter and
+// repeated words, words the text holds inside longer ones, run together or
+// across punctuation), the answer is the single statement's.
 TEST_F(FullTextQueryTest, RankingOnTheIndexCountsKeepsTheOrderOfReadingEveryText) {
     const std::vector<std::string> pieces = {"budget", "Budget", "budgets", "meeting", "notes", "budget-meeting",
                                              "budgetmeeting", "a", "a,", "café", "CAFE\u0301", "회의록", "회의록을",
-                                             "e-mail", "email", "x", "x.", "...", " - ", "\n", "\f", "ab", "abab"};
+                                             "e-mail", "email", "x", "x.", "...", " - ", "\n", "\f", "ab", "abab",
+                                             "예산", "보고서", "예산보고서", "예산, 보고서", "회의", "회", "회의회의",
+                                             "프로젝트", "프로젝트contract", "contract", "contract계약", "회의록budget",
+                                             "회의\u11AB", "\u1112\u116C의", "회\u1175"};
+    // A file row far ahead makes the ids of the rows added next jump, so that
+    // the index reads as a large one whose first ids hold most rows: a common
+    // word matches there often and the rest is matched in ranges on threads,
+    // a rare one is matched in one statement.
+    int gaps = 0;
+    const auto skip_ids = [&] {
+        const std::string path = "/elsewhere/gap" + std::to_string(++gaps);
+        ASSERT_TRUE(index->with_connection([&](Connection& connection) {
+            return for_each_row(connection,
+                                "INSERT INTO file (id, path, size, modified, has_text)"
+                                " SELECT max(id) + 2500, ?1, 0, 0, 0 FROM file",
+                                {SqlValue(path)}, [](const Statement&) -> IndexResult<void> { return {}; });
+        }));
+    };
     std::mt19937 rng(3);
     for (int i = 0; i < 400; ++i) {
+        if (i == 300) skip_ids();
         std::string text;
         for (std::size_t n = 1 + rng() % 30; n > 0; --n) text += pieces[rng() % pieces.size()] + " ";
         add("f" + std::to_string(i % 7) + "/doc" + std::to_string(i) + ".txt", text);
@@ -244,6 +263,7 @@ TEST_F(FullTextQueryTest, RankingOnTheIndexCountsKeepsTheOrderOfReadingEveryText
             store(beside, request);
         }
     }
+    skip_ids();
     // Rows equal but for their names, and names equal but for case or folder.
     for (const char* folder : {"f1", "f2", "f3"}) {
         for (const char* name : {"same name.txt", "Same Name.txt", "file10.txt", "file9.txt", "회의록.txt"}) {
@@ -253,7 +273,11 @@ TEST_F(FullTextQueryTest, RankingOnTheIndexCountsKeepsTheOrderOfReadingEveryText
     const std::vector<std::vector<std::string>> queries = {
         {"budget"}, {"budget", "meeting"}, {"meeting", "budget", "notes"}, {"a"}, {"a", "budget"},
         {"budget", "budget"}, {"café"}, {"cafe"}, {"회의록"}, {"회의록", "budget"}, {"e", "mail"}, {"email"},
-        {"ab"}, {"abab"}, {"x", "ab"}};
+        {"ab"}, {"abab"}, {"x", "ab"},
+        // Hangul words and words of both scripts, apart, run together and repeated; a lone syllable.
+        {"예산", "보고서"}, {"보고서", "예산"}, {"예산보고서"}, {"회의"}, {"회의", "회의"}, {"회"}, {"회", "의록"},
+        {"프로젝트", "contract"}, {"contract", "계약"}, {"회의록", "budget", "meeting"}, {"budget", "budget"},
+        {"budgetmeeting"}, {"ab", "ab"}};
     for (const std::vector<std::string>& query_words : queries) {
         std::vector<std::string> folded;
         for (const std::string& word : query_words) folded.push_back(core::fold_text(word));

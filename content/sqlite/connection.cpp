@@ -7,6 +7,12 @@
 namespace vorna::content {
 
 IndexResult<Connection> Connection::open(const std::string& path, int flags) {
+    // SQLite's memory statistics (which nothing here reads) take one
+    // process-wide lock on every allocation, which serialises reads on
+    // several connections at once. The setting only takes before SQLite's
+    // first use in the process; later it is refused and changes nothing.
+    static const bool statistics_off = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    (void)statistics_off;
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {

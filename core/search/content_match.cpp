@@ -31,6 +31,25 @@ bool is_alphanumeric(char32_t c) {
     return u_hasBinaryProperty(code, UCHAR_ALPHABETIC) || (U_GET_GC_MASK(code) & U_GC_N_MASK) != 0;
 }
 
+// Hangul jamo written one by one compose with the letter before them as
+// the index's fold composes them (a leading and a vowel jamo into a
+// syllable, a syllable without a final and a final jamo into one with it),
+// which folding one character at a time cannot see. Without this a text
+// whose syllable is followed by a separate final jamo would match a word
+// the index holds as another syllable. None when the two do not compose.
+std::optional<char32_t> hangul_composed(char32_t before, char32_t c) {
+    constexpr char32_t syllables = 0xAC00, leads = 0x1100, vowels = 0x1161, finals = 0x11A7;
+    constexpr char32_t lead_count = 19, vowel_count = 21, final_count = 28;
+    if (before >= leads && before < leads + lead_count && c >= vowels && c < vowels + vowel_count) {
+        return syllables + ((before - leads) * vowel_count + (c - vowels)) * final_count;
+    }
+    if (before >= syllables && before < syllables + lead_count * vowel_count * final_count &&
+        (before - syllables) % final_count == 0 && c > finals && c < finals + final_count) {
+        return before + (c - finals);
+    }
+    return std::nullopt;
+}
+
 // The non-empty runs between white space, joined with one space.
 void append_collapsed(std::span<const char32_t> text, Chars& out) {
     bool space_pending = false;
@@ -128,6 +147,12 @@ FoldedText fold_chars(const Chars& collapsed) {
         one.clear();
         base::append_utf8(one, c);
         for (const char32_t f : to_code_points(fold_text(one))) {
+            if (!folded.chars.empty()) {
+                if (const auto composed = hangul_composed(folded.chars.back(), f)) {
+                    folded.chars.back() = *composed;
+                    continue;
+                }
+            }
             folded.chars.push_back(is_white_space(f) ? U' ' : f);
             folded.origin.push_back(i);
         }
@@ -188,6 +213,20 @@ bool is_phrase(const TermFinder& finder, std::span<const std::string> words) {
     return false;
 }
 
+// Replaces the last character of `out` by its composition with `c`, as
+// fold_chars does; false when they do not compose.
+bool append_hangul_composed(std::string& out, char32_t c) {
+    // Every jamo and syllable that composes takes three bytes.
+    if (out.size() < 3) return false;
+    char32_t before = 0;
+    if (base::decode_utf8(out, out.size() - 3, before) != 3) return false;
+    const std::optional<char32_t> composed = hangul_composed(before, c);
+    if (!composed) return false;
+    out.resize(out.size() - 3);
+    base::append_utf8(out, *composed);
+    return true;
+}
+
 // The collapsed text folded, in UTF-8: the same characters as the folded
 // sequence of content_match_snippets. False, with `out` unfinished, when the
 // text is not valid UTF-8.
@@ -228,7 +267,7 @@ bool fold_collapsed(std::string_view text, std::string& out) {
                 const std::size_t folded_length = folded_char < 0x80 ? 1 : base::decode_utf8(folded, f, folded_char);
                 if (is_white_space(folded_char)) {
                     out.push_back(' ');
-                } else {
+                } else if (!append_hangul_composed(out, folded_char)) {
                     out.append(folded, f, folded_length);
                 }
                 f += folded_length;

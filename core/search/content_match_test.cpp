@@ -121,20 +121,30 @@ TEST(ContentMatchSnippets, FoldedMatchesMapBackToTheOriginalCharacters) {
     EXPECT_EQ(found->snippet, "Cafe\u0301 ＡＢ TARGET");
     EXPECT_EQ(match({"café"}, "die Cafe\u0301")->snippet, "die Cafe\u0301");
     EXPECT_EQ(match({"ab"}, "x ＡＢ")->hits, 1u);
+    // Hangul written as separate jamo reads as the syllables they compose, as
+    // the index reads it; a syllable and a separate final jamo are one syllable.
+    const std::string decomposed = "\u1112\u116C\u110B\u1174\u1105\u1169\u11A8";
+    const std::optional<ContentMatch> jamo = match({"회의록"}, "x " + decomposed);
+    ASSERT_TRUE(jamo);
+    EXPECT_EQ(jamo->snippet, "x " + decomposed);
+    EXPECT_EQ(match({"회의"}, "회의\u11AB회의")->hits, 1u);
+    EXPECT_FALSE(match({"고양이"}, "고양이\u0301\u11AB"));
 }
 
 // Ranking many documents uses the keys alone; they must be exactly what the
 // full match reports, over texts built from the pieces where folding,
-// collapsing, the stand-alone rule and phrase gaps meet.
+// collapsing, jamo composing, the stand-alone rule and phrase gaps meet.
 TEST(ContentMatchKeys, AgreeWithTheFullMatchOnTrickyTexts) {
     const std::vector<std::string> pieces = {
         "cat",  "Cat",  "CAT",  "cats", "1cat", "big", "red", "dog", "Big",   "RED",     "dogs", "a",     "ab",
         "abab", "x",    " ",    "  ",   "\t",   "\n",  "\f",   ",",   "-",     "--",      "...",  "—",     "é",
         "e\u0301", "É", "ＡＢ", "ß",   "ﬁ",    "Σ",   "ς",   "고양", "고양이", "\u3000", "ｶ",   "ｶﾞ",    "カ",
-        "\u1100\u1161", "x\u0301", "\u0301", "1", "٣", "Ⅻ", "\xff", "\xe0\x80", "İ"};
+        "\u1100\u1161", "x\u0301", "\u0301", "1", "٣", "Ⅻ", "\xff", "\xe0\x80", "İ", "이\u11AB", "\u110B\u1175",
+        "양\u0301", "\u11AB"};
     const std::vector<std::vector<std::string>> queries = {
         {"cat"}, {"big", "red", "dog"}, {"dog", "dog"}, {"ab"}, {"abab"}, {"a"}, {"é"}, {"ab", "cat"},
-        {"고양", "cat"}, {"ss"}, {"fi"}, {"σ"}, {"x"}, {"red", "red"}, {"카"}, {"\xff"}, {"1", "cat"}};
+        {"고양", "cat"}, {"ss"}, {"fi"}, {"σ"}, {"x"}, {"red", "red"}, {"카"}, {"\xff"}, {"1", "cat"}, {"고양이", "고양이"},
+        {"가"}, {"인"}};
     std::mt19937 rng(7);
     int compared = 0;
     int matched = 0;
