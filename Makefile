@@ -28,10 +28,12 @@ fuzz: setup
 
 bench: build
 	@scripts/setup scripts/bench-packages.txt
-	build/release/bench/vorna_bench
-	bench/side_by_side build/release/bench/vorna-jobs
-	bench/first_window build/release
-	bench/listing_memory build/release
+	@# Each part with the load before and after it and its length: the
+	@# machine may be shared, and the ratios are read beside the load.
+	@set -e; for part in build/release/bench/vorna_bench "bench/side_by_side build/release/bench/vorna-jobs" \
+	    "bench/first_window build/release" "bench/listing_memory build/release"; do \
+	    echo "== $$part: load $$(cut -d' ' -f1-3 /proc/loadavg)"; start=$$(date +%s); $$part; \
+	    echo "== $$part: $$(($$(date +%s) - start)) s, load $$(cut -d' ' -f1-3 /proc/loadavg)"; done
 
 clean:
 	rm -rf build

@@ -8,6 +8,7 @@
 #include "bench/realistic_names.h"
 #include "core/entry/listing_sort.h"
 #include "core/path/path.h"
+#include "core/text/kind_names.h"
 
 namespace {
 
@@ -21,8 +22,6 @@ struct Listing {
 
 Listing make_listing(std::size_t count) {
     const std::vector<std::string> names = vorna::bench::realistic_names(count);
-    // Catalog ids of kind names: text document, PDF, image, folder, "{ext} 파일".
-    static const std::vector<vorna::core::TextId> kinds = {577, 578, 582, 220, 588};
     static const std::vector<std::string> tag_names = {"Work", "home", "중요", "todo", "Archive"};
     std::mt19937 rng(7);
     Listing listing;
@@ -30,7 +29,8 @@ Listing make_listing(std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         const bool is_file = rng() % 8 != 0;
         Entry entry = Entry::make("/data/" + names[i], is_file);
-        entry.kind_label = kinds[rng() % kinds.size()];
+        // As a listing labels it: "{ext} 파일" only for a name that has an extension.
+        entry.kind_label = vorna::core::kind_text_id(entry.name, is_file);
         if (is_file) entry.size = rng() % 10'000'000;
         if (rng() % 10 != 0) entry.modified = 1.6e9 + (rng() % 100'000'000) / 1000.0;
         if (rng() % 2) entry.created = 1.5e9 + rng() % 100'000'000;

@@ -1,7 +1,7 @@
 // Indexing a generated document tree from empty (plain text, markup, PDF and
 // word-processing packages in equal parts) beside recollindex with a fresh
 // configuration over the same tree in the same run; then a rescan of the
-// unchanged tree. VORNA_INDEX_BENCH_FILES sets the size (20,000 by default).
+// unchanged tree. VORNA_INDEX_BENCH_FILES sets the size (10,000 by default).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -32,7 +32,7 @@ using vorna::bench::prose;
 
 std::size_t file_count() {
     const char* text = std::getenv("VORNA_INDEX_BENCH_FILES");
-    return text ? std::stoul(text) : 20'000;
+    return text ? std::stoul(text) : 10'000;
 }
 
 struct DocumentTree {
