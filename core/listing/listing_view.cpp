@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/entry/listing_filter.h"
+#include "base/freed_memory.h"
 #include "base/utf8.h"
 #include "core/naming/fold.h"
 #include "core/naming/unicode.h"
@@ -137,12 +138,23 @@ void View::replace_entries(std::vector<Entry> new_entries) {
     children.clear();
     entries = std::move(new_entries);
     rebuild_rows();
+    after_large_listing();
 }
 
 void View::update_entries(std::vector<Entry> new_entries) {
     entries = std::move(new_entries);
     children.clear();
     rebuild_rows();
+    after_large_listing();
+}
+
+// Reading and ordering a large folder leaves megabytes of freed temporaries
+// (the raw records of the listing thread, the sort keys, the made keys)
+// that would otherwise stay resident beside the entries for as long as the
+// folder is shown.
+void View::after_large_listing() const {
+    constexpr std::size_t large = 10'000;
+    if (entries.size() >= large) base::return_freed_memory();
 }
 
 void View::set_filter(std::string_view text) {

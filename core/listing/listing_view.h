@@ -190,6 +190,7 @@ private:
     void append_tree_rows(const std::vector<const Entry*>& level, std::uint32_t depth, std::span<RowKey> made);
     void append_grouped_rows(const std::vector<const Entry*>& level, std::span<RowKey> made);
     void repoint_rows(const View& from);
+    void after_large_listing() const;
     // Where a loaded (not child) entry sits in `entries`.
     std::size_t entry_place(const Entry* entry) const { return static_cast<std::size_t>(entry - entries.data()); }
 
