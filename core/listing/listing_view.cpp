@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/entry/listing_filter.h"
+#include "base/freed_memory.h"
 #include "base/utf8.h"
 #include "core/naming/fold.h"
 #include "core/naming/unicode.h"
@@ -137,12 +138,23 @@ void View::replace_entries(std::vector<Entry> new_entries) {
     children.clear();
     entries = std::move(new_entries);
     rebuild_rows();
+    after_large_listing();
 }
 
 void View::update_entries(std::vector<Entry> new_entries) {
     entries = std::move(new_entries);
     children.clear();
     rebuild_rows();
+    after_large_listing();
+}
+
+// Reading and ordering a large folder leaves megabytes of freed temporaries
+// (the raw records of the listing thread, the sort keys, the made keys)
+// that would otherwise stay resident beside the entries for as long as the
+// folder is shown.
+void View::after_large_listing() const {
+    constexpr std::size_t large = 10'000;
+    if (entries.size() >= large) base::return_freed_memory();
 }
 
 void View::set_filter(std::string_view text) {
@@ -218,13 +230,13 @@ std::vector<const Entry*> View::filter_and_sort(const std::vector<Entry>& level)
 }
 
 void View::rebuild_rows() {
-    rows.clear();
+    // Fresh vectors: a small folder does not keep a large one's capacity.
+    rows = {};
     row_keys_.clear();
-    entry_positions_.clear();
+    entry_positions_ = {};
     const std::vector<const Entry*> visible = filter_and_sort(entries);
     rows.reserve(visible.size());
     entry_positions_.reserve(visible.size());
-    row_keys_.reserve(visible.size());
     // The keys of the shown entries are made in the order the entries are
     // held, and the rows then take them in their own order: reading every
     // path in sorted order instead misses the cache at nearly every entry of
@@ -233,10 +245,15 @@ void View::rebuild_rows() {
     bool windows_paths = !children.empty();
     {
         std::vector<bool> shown(entries.size(), false);
-        for (const Entry* entry : visible) shown[entry_place(entry)] = true;
+        std::size_t key_bytes = 0;
+        for (const Entry* entry : visible) {
+            shown[entry_place(entry)] = true;
+            key_bytes += entry->path.size();
+        }
+        row_keys_.reserve(visible.size(), key_bytes);
         for (std::size_t i = 0; i < entries.size(); ++i) {
             if (!shown[i]) continue;
-            made[i] = make_row_key(entries[i].path);
+            made[i] = row_keys_.stage_path(entries[i].path);
             windows_paths = windows_paths || is_drive_or_unc(entries[i].path);
         }
     }
@@ -254,7 +271,7 @@ void View::rebuild_rows() {
     for (std::size_t i = 0; windows_paths && i < entry_positions_.size(); ++i) {
         const Entry& entry = *std::get<EntryRow>(rows[entry_positions_[i]]).entry;
         if (!is_drive_or_unc(entry.path)) continue;
-        const std::string& key = row_keys()[i];
+        const std::string_view key = row_keys()[i];
         std::string alias = lower_case(key);
         auto [slot, inserted] = aliases.try_emplace(std::move(alias), key);
         if (!inserted) slot->second.reset(); // two rows answer to it: ambiguous
@@ -269,12 +286,12 @@ void View::append_tree_rows(const std::vector<const Entry*>& level, std::uint32_
         const Entry* entry = level[i];
         if (!made.empty() && i + 2 * ahead < level.size()) __builtin_prefetch(&made[entry_place(level[i + 2 * ahead])]);
         if (!made.empty() && i + ahead < level.size()) row_keys_.prefetch(made[entry_place(level[i + ahead])].hash);
-        RowKey key = made.empty() ? make_row_key(entry->path) : std::move(made[entry_place(entry)]);
-        if (!row_keys_.add(std::move(key))) continue; // a path is shown once
+        const bool added = made.empty() ? row_keys_.add_path(entry->path) : row_keys_.add(made[entry_place(entry)]);
+        if (!added) continue; // a path is shown once
         entry_positions_.push_back(rows.size());
         rows.push_back(EntryRow{.entry = entry, .depth = depth});
         if (children.empty() || entry->is_file) continue;
-        const auto found = children.find(row_keys().back());
+        const auto found = children.find(std::string(row_keys().back()));
         if (found != children.end()) append_tree_rows(filter_and_sort(found->second), depth + 1, {});
     }
 }
@@ -285,13 +302,11 @@ void View::append_grouped_rows(const std::vector<const Entry*>& level, std::span
         std::vector<std::size_t> members; // positions in level
     };
     std::vector<Group> groups;
-    std::vector<std::string> keys(level.size());
-    // Views of keys, whose texts stay put until the rows take them.
+    // Views of the staged keys, whose texts stay put: nothing more is staged here.
     std::unordered_set<std::string_view> seen;
     seen.reserve(level.size());
     for (std::size_t i = 0; i < level.size(); ++i) {
-        keys[i] = std::move(made[entry_place(level[i])].text);
-        if (!seen.insert(keys[i]).second) continue;
+        if (!seen.insert(row_keys_.staged_text(made[entry_place(level[i])])).second) continue;
         GroupKey group_key = group_key_for(*level[i], grouping, utc_offset);
         auto group = std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return g.key == group_key; });
         if (group == groups.end()) {
@@ -316,12 +331,13 @@ void View::append_grouped_rows(const std::vector<const Entry*>& level, std::span
             return *da > *db;
         });
     }
+    rows.reserve(rows.size() + groups.size() + level.size());
     for (Group& group : groups) {
         rows.push_back(GroupHeaderRow{.key = std::move(group.key), .count = group.members.size()});
         for (std::size_t i : group.members) {
             entry_positions_.push_back(rows.size());
             rows.push_back(EntryRow{.entry = level[i], .depth = 0});
-            row_keys_.add(std::move(keys[i]));
+            row_keys_.add(made[entry_place(level[i])]);
         }
     }
 }
@@ -374,11 +390,11 @@ std::vector<std::string> View::selected_paths() const {
 
 void View::select(std::size_t row, bool extend, bool toggle) {
     if (row >= row_keys().size()) return;
-    const std::string& key = row_keys()[row];
+    const std::string key(row_keys()[row]);
     if (extend) {
         const std::size_t other = (anchor ? position_of_key(*anchor) : std::nullopt).value_or(row);
         if (!toggle) selection.clear();
-        for (std::size_t i = std::min(row, other); i <= std::max(row, other); ++i) selection.insert(row_keys()[i]);
+        for (std::size_t i = std::min(row, other); i <= std::max(row, other); ++i) selection.emplace(row_keys()[i]);
         cursor = key;
     } else if (toggle) {
         if (selection.erase(key) == 0) selection.insert(key);
@@ -397,13 +413,14 @@ void View::select_path(std::string_view path, bool extend, bool toggle) {
 }
 
 void View::select_all() {
-    selection.insert(row_keys().begin(), row_keys().end());
+    selection.reserve(row_keys().size());
+    for (const std::string_view key : row_keys()) selection.emplace(key);
     if (cursor) return;
     if (row_keys().empty()) {
         anchor.reset();
     } else {
-        cursor = row_keys().front();
-        anchor = row_keys().front();
+        cursor = std::string(row_keys().front());
+        anchor = cursor;
     }
 }
 

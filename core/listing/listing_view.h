@@ -126,7 +126,8 @@ struct View {
     std::unordered_map<std::string, std::optional<std::string>> aliases;
 
     // ---- Selection.
-    std::unordered_set<std::string> selection;
+    // Asked with a key's view (`row_keys()[i]`) without a copy.
+    std::unordered_set<std::string, KeyTextHash, std::equal_to<>> selection;
     std::optional<std::string> anchor; // fixed end of a range selection
     std::optional<std::string> cursor; // the row the keyboard acts on
 
@@ -179,7 +180,7 @@ struct View {
     const EntryRow& entry_row(std::size_t position) const;
     std::vector<const EntryRow*> entry_rows() const;
     // Keys of the entry rows, in row order.
-    const std::vector<std::string>& row_keys() const { return row_keys_.in_order(); }
+    RowKeys::List row_keys() const { return row_keys_.in_order(); }
     std::vector<std::string> selected_paths() const;
 
 private:
@@ -189,6 +190,7 @@ private:
     void append_tree_rows(const std::vector<const Entry*>& level, std::uint32_t depth, std::span<RowKey> made);
     void append_grouped_rows(const std::vector<const Entry*>& level, std::span<RowKey> made);
     void repoint_rows(const View& from);
+    void after_large_listing() const;
     // Where a loaded (not child) entry sits in `entries`.
     std::size_t entry_place(const Entry* entry) const { return static_cast<std::size_t>(entry - entries.data()); }
 

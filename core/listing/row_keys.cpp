@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
+#include <span>
 
 #include "core/path/path.h"
 
@@ -14,19 +16,54 @@ std::uint32_t hash_of(std::string_view key) {
     return static_cast<std::uint32_t>(full ^ (full >> 32));
 }
 
+// An absolute POSIX path without a backslash, a doubled leading slash or a
+// trailing slash only has its separators swapped by normalize_path.
+bool is_plain_posix(std::string_view path) {
+    return path.size() >= 2 && path[0] == '/' && path[1] != '/' && path.back() != '/' &&
+           path.find('\\') == std::string_view::npos;
+}
+
+constexpr std::size_t buffer_limit = std::numeric_limits<std::uint32_t>::max();
+
 } // namespace
 
 void RowKeys::clear() {
-    keys_.clear();
-    std::fill(slots_.begin(), slots_.end(), Slot{});
+    // A large folder's keys are not kept alive by a small one's.
+    bytes_ = std::string();
+    rows_ = std::vector<Span>();
+    slots_ = std::vector<Slot>();
 }
 
-void RowKeys::reserve(std::size_t count) {
-    keys_.reserve(count);
+void RowKeys::reserve(std::size_t count, std::size_t bytes) {
+    rows_.reserve(count);
+    bytes_.reserve(std::min(bytes, buffer_limit));
     std::size_t wanted = 16;
     while (wanted < count * 2)
         wanted *= 2;
     if (wanted > slots_.size()) grow_to(wanted);
+}
+
+RowKey RowKeys::stage(std::string_view key) {
+    if (bytes_.size() + key.size() > buffer_limit) return RowKey{};
+    const RowKey staged{.offset = static_cast<std::uint32_t>(bytes_.size()),
+                        .size = static_cast<std::uint32_t>(key.size()),
+                        .hash = hash_of(key),
+                        .staged = true};
+    bytes_.append(key);
+    return staged;
+}
+
+RowKey RowKeys::stage_path(std::string_view path) {
+    if (!is_plain_posix(path)) return stage(normalize_path(path));
+    if (bytes_.size() + path.size() > buffer_limit) return RowKey{};
+    const std::size_t offset = bytes_.size();
+    bytes_.append(path);
+    const auto key = std::span<char>(bytes_).subspan(offset);
+    std::replace(key.begin(), key.end(), '/', '\\');
+    return RowKey{.offset = static_cast<std::uint32_t>(offset),
+                  .size = static_cast<std::uint32_t>(path.size()),
+                  .hash = hash_of(std::string_view(key.data(), key.size())),
+                  .staged = true};
 }
 
 std::size_t RowKeys::slot_of(std::string_view key, std::uint32_t hash) const {
@@ -34,7 +71,7 @@ std::size_t RowKeys::slot_of(std::string_view key, std::uint32_t hash) const {
     std::size_t at = hash & mask;
     for (;;) {
         const Slot& slot = slots_[at];
-        if (slot.row == 0 || (slot.hash == hash && keys_[slot.row - 1] == key)) return at;
+        if (slot.row == 0 || (slot.hash == hash && key_at(slot.row - 1) == key)) return at;
         at = (at + 1) & mask;
     }
 }
@@ -52,17 +89,29 @@ void RowKeys::grow_to(std::size_t slot_count) {
     }
 }
 
-bool RowKeys::add(std::string key) {
-    const std::uint32_t hash = hash_of(key);
-    return add(RowKey{.text = std::move(key), .hash = hash});
+bool RowKeys::add(std::string_view key) {
+    const std::size_t before = bytes_.size();
+    if (before + key.size() > buffer_limit) return false;
+    if (add(stage(key))) return true;
+    bytes_.resize(before); // a repeat leaves no bytes behind
+    return false;
 }
 
-bool RowKeys::add(RowKey key) {
-    if ((keys_.size() + 1) * 2 > slots_.size()) grow_to(std::max<std::size_t>(16, slots_.size() * 2));
-    Slot& slot = slots_[slot_of(key.text, key.hash)];
+bool RowKeys::add_path(std::string_view path) {
+    const std::size_t before = bytes_.size();
+    if (add(stage_path(path))) return true;
+    bytes_.resize(before);
+    return false;
+}
+
+bool RowKeys::add(const RowKey& key) {
+    if (!key.staged) return false;
+    if ((rows_.size() + 1) * 2 > slots_.size()) grow_to(std::max<std::size_t>(16, slots_.size() * 2));
+    const Span span{.offset = key.offset, .size = key.size};
+    Slot& slot = slots_[slot_of(text_of(span), key.hash)];
     if (slot.row != 0) return false;
-    keys_.push_back(std::move(key.text));
-    slot = Slot{.hash = key.hash, .row = static_cast<std::uint32_t>(keys_.size())};
+    rows_.push_back(span);
+    slot = Slot{.hash = key.hash, .row = static_cast<std::uint32_t>(rows_.size())};
     return true;
 }
 
@@ -74,21 +123,9 @@ std::optional<std::size_t> RowKeys::position_of(std::string_view key) const {
 }
 
 std::string row_key_of(std::string_view path) {
-    // An absolute POSIX path without a backslash, a doubled leading slash
-    // or a trailing slash only has its separators swapped by normalize_path.
-    if (path.size() < 2 || path[0] != '/' || path[1] == '/' || path.back() == '/' ||
-        path.find('\\') != std::string_view::npos) {
-        return normalize_path(path);
-    }
+    if (!is_plain_posix(path)) return normalize_path(path);
     std::string key(path);
-    for (char& c : key)
-        c = c == '/' ? '\\' : c;
-    return key;
-}
-
-RowKey make_row_key(std::string_view path) {
-    RowKey key{.text = row_key_of(path)};
-    key.hash = hash_of(key.text);
+    std::replace(key.begin(), key.end(), '/', '\\');
     return key;
 }
 

@@ -1,11 +1,14 @@
 // The keys of a listing's entry rows in row order, with a lookup from a key
-// to its row. The lookup is one flat table of row numbers (no node or copy
-// per key), so a folder of a hundred thousand rows costs one allocation
-// there besides the keys themselves.
+// to its row. All key texts sit in one buffer and the lookup is one flat
+// table of row numbers, so a folder of a hundred thousand rows costs three
+// allocations here, not one heap string per key.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,21 +16,92 @@
 
 namespace vorna::core {
 
-// A key with its hash, made ahead of the rows (see `make_row_key`).
+// A key staged in the table's buffer (see `RowKeys::stage_path`) that is
+// not yet a row; `staged` is false when the buffer had no room.
 struct RowKey {
-    std::string text;
+    std::uint32_t offset = 0;
+    std::uint32_t size = 0;
     std::uint32_t hash = 0;
+    bool staged = false;
+};
+
+// Hashes std::string and std::string_view alike, so sets of keys can be
+// asked with a view into the table's buffer without a copy.
+struct KeyTextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
 };
 
 class RowKeys {
   public:
+    // The keys in row order; valid until the table changes.
+    class List {
+      public:
+        class iterator {
+          public:
+            using iterator_category = std::random_access_iterator_tag;
+            using value_type = std::string_view;
+            using difference_type = std::ptrdiff_t;
+            using pointer = void;
+            using reference = std::string_view;
+            iterator() = default;
+            iterator(const RowKeys* keys, std::size_t at) : keys_(keys), at_(at) {}
+            std::string_view operator*() const { return keys_->key_at(at_); }
+            std::string_view operator[](difference_type n) const { return keys_->key_at(at_ + n); }
+            iterator& operator++() { ++at_; return *this; }
+            iterator operator++(int) { iterator before = *this; ++at_; return before; }
+            iterator& operator--() { --at_; return *this; }
+            iterator operator--(int) { iterator before = *this; --at_; return before; }
+            iterator& operator+=(difference_type n) { at_ += n; return *this; }
+            iterator& operator-=(difference_type n) { at_ -= n; return *this; }
+            friend iterator operator+(iterator i, difference_type n) { return i += n; }
+            friend iterator operator+(difference_type n, iterator i) { return i += n; }
+            friend iterator operator-(iterator i, difference_type n) { return i -= n; }
+            friend difference_type operator-(const iterator& a, const iterator& b) {
+                return static_cast<difference_type>(a.at_) - static_cast<difference_type>(b.at_);
+            }
+            friend bool operator==(const iterator& a, const iterator& b) { return a.at_ == b.at_; }
+            friend auto operator<=>(const iterator& a, const iterator& b) { return a.at_ <=> b.at_; }
+
+          private:
+            const RowKeys* keys_ = nullptr;
+            std::size_t at_ = 0;
+        };
+
+        using const_iterator = iterator;
+        using value_type = std::string_view;
+        explicit List(const RowKeys& keys) : keys_(&keys) {}
+        std::size_t size() const { return keys_->size(); }
+        bool empty() const { return size() == 0; }
+        std::string_view operator[](std::size_t position) const { return keys_->key_at(position); }
+        std::string_view front() const { return keys_->key_at(0); }
+        std::string_view back() const { return keys_->key_at(size() - 1); }
+        iterator begin() const { return {keys_, 0}; }
+        iterator end() const { return {keys_, size()}; }
+        friend bool operator==(const List& a, const std::vector<std::string>& b) {
+            return std::equal(a.begin(), a.end(), b.begin(), b.end());
+        }
+
+      private:
+        const RowKeys* keys_;
+    };
+
+    // Drops every key and gives back the memory.
     void clear();
-    // Room for `count` keys without growing.
-    void reserve(std::size_t count);
+    // Room for `count` keys of `bytes` bytes in all without growing.
+    void reserve(std::size_t count, std::size_t bytes = 0);
+    // Copies a key (as given) or the key of a path into the buffer; the
+    // rows take them later, in any order, with `add`.
+    RowKey stage(std::string_view key);
+    RowKey stage_path(std::string_view path);
     // Appends the key as the next row; false (and nothing added) when a row
-    // has it already.
-    bool add(std::string key);
-    bool add(RowKey key);
+    // has it already, or when the buffer would pass 4 GiB.
+    bool add(std::string_view key);
+    bool add(const RowKey& key);
+    // Stages the key of a path and adds it, leaving no bytes behind for a repeat.
+    bool add_path(std::string_view path);
+    // The text of a staged key; it moves when more keys are staged.
+    std::string_view staged_text(const RowKey& key) const { return text_of(Span{.offset = key.offset, .size = key.size}); }
     // Starts loading the slot a key of this hash looks at first, for a
     // caller that adds many keys made ahead (each slot is far from the last).
     void prefetch(std::uint32_t hash) const {
@@ -35,26 +109,31 @@ class RowKeys {
     }
     std::optional<std::size_t> position_of(std::string_view key) const;
     bool contains(std::string_view key) const { return position_of(key).has_value(); }
-    const std::vector<std::string>& in_order() const { return keys_; }
-    std::size_t size() const { return keys_.size(); }
+    List in_order() const { return List(*this); }
+    std::size_t size() const { return rows_.size(); }
+    std::string_view key_at(std::size_t position) const { return text_of(rows_[position]); }
 
   private:
+    struct Span {
+        std::uint32_t offset = 0;
+        std::uint32_t size = 0;
+    };
     struct Slot {
         std::uint32_t hash = 0;
         std::uint32_t row = 0; // position + 1; 0 marks a free slot
     };
+    std::string_view text_of(Span span) const { return std::string_view(bytes_).substr(span.offset, span.size); }
     // The slot holding the key, or the free slot where it would go.
     std::size_t slot_of(std::string_view key, std::uint32_t hash) const;
     void grow_to(std::size_t slot_count);
 
-    std::vector<std::string> keys_;
+    std::string bytes_;      // the texts of staged keys, back to back
+    std::vector<Span> rows_; // each row's key in `bytes_`
     std::vector<Slot> slots_; // a power of two in size, at most half full
 };
 
 // The key of a row: `normalize_path` of the entry's path, made without its
 // general passes for the usual absolute POSIX path.
 std::string row_key_of(std::string_view path);
-// The same with its hash.
-RowKey make_row_key(std::string_view path);
 
 } // namespace vorna::core

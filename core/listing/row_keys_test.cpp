@@ -39,8 +39,17 @@ TEST(RowKeys, KeyOfAPathIsItsNormalForm) {
         "\\a",
         "/a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p",
     };
-    for (const std::string& path : paths)
+    for (const std::string& path : paths) {
         EXPECT_EQ(row_key_of(path), normalize_path(path)) << path;
+        // Staged into the table's buffer behind another key, as a listing does.
+        RowKeys keys;
+        const RowKey first = keys.stage_path("/before");
+        const RowKey staged = keys.stage_path(path);
+        ASSERT_TRUE(keys.add(staged)) << path;
+        ASSERT_EQ(keys.add(first), normalize_path(path) != "\\before") << path;
+        EXPECT_EQ(keys.in_order().front(), normalize_path(path)) << path;
+        EXPECT_EQ(keys.position_of(normalize_path(path)), 0u) << path;
+    }
 }
 
 TEST(RowKeys, AddsInOrderRefusesRepeatsAndFindsEveryKeyAsItGrows) {

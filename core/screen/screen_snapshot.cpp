@@ -15,7 +15,7 @@ const TabView& empty_tab_view() {
 
 // The path key of an entry row from its row key, the `normalize_path` form
 // of its path: only drive-letter and UNC paths need the extra case fold.
-std::string_view row_path_key(const Entry& entry, const std::string& row_key, std::string& scratch) {
+std::string_view row_path_key(const Entry& entry, std::string_view row_key, std::string& scratch) {
     if (!is_windows_style_path(entry.path)) return row_key;
     scratch = path_key(entry.path);
     return scratch;
@@ -23,7 +23,7 @@ std::string_view row_path_key(const Entry& entry, const std::string& row_key, st
 
 std::vector<RowSnapshot> row_snapshots(const TabView& tab_view, bool current) {
     const View& view = tab_view.view;
-    const std::vector<std::string>& keys = view.row_keys();
+    const RowKeys::List keys = view.row_keys();
     std::optional<std::string> cursor_key;
     if (current) {
         if (std::optional<std::string> cursor = view.cursor_path()) cursor_key = path_key(*cursor);
@@ -40,11 +40,11 @@ std::vector<RowSnapshot> row_snapshots(const TabView& tab_view, bool current) {
             continue;
         }
         const EntryRow& entry_row = std::get<EntryRow>(row);
-        const std::string& key = keys[position++];
+        const std::string_view key = keys[position++];
         RowSnapshot snapshot{.row = *entry_row.entry, .depth = entry_row.depth};
         snapshot.selected = current && view.selection.contains(key);
         snapshot.cursor = cursor_key && row_path_key(*entry_row.entry, key, scratch) == *cursor_key;
-        snapshot.expanded = !view.children.empty() && view.children.contains(key);
+        snapshot.expanded = !view.children.empty() && view.children.contains(std::string(key));
         if (rename != nullptr && rename->path == entry_row.entry->path) snapshot.rename_text = rename->text;
         rows.push_back(std::move(snapshot));
     }
@@ -61,7 +61,7 @@ struct SelectionTotals {
 SelectionTotals selection_totals(const View& view, bool current) {
     SelectionTotals totals;
     if (!current || view.selection.empty()) return totals;
-    const std::vector<std::string>& keys = view.row_keys();
+    const RowKeys::List keys = view.row_keys();
     for (std::size_t i = 0; i < keys.size(); ++i) {
         if (!view.selection.contains(keys[i])) continue;
         ++totals.count;

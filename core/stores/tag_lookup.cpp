@@ -67,7 +67,9 @@ std::string_view without_trailing_slashes(std::string_view path) {
 }
 
 struct LookupWork {
-    std::vector<Entry> entries;
+    // Only the paths: a copy of every entry of a large folder would double
+    // the listing's memory while the lookup runs.
+    std::vector<std::string> paths;
     std::vector<std::string> mount_points;
     std::shared_ptr<const TagSource> source;
     std::shared_ptr<TagChannel> channel;
@@ -75,15 +77,16 @@ struct LookupWork {
 
     // Whether the entry is a mount point, written as one or reached through a
     // link whose last component is that of a mount point.
-    bool is_mount_point(const Entry& entry, std::unordered_map<std::string, std::optional<std::string>>& real_parents) {
-        const std::string_view path = without_trailing_slashes(entry.path);
+    bool is_mount_point(const std::string& entry_path,
+                        std::unordered_map<std::string, std::optional<std::string>>& real_parents) {
+        const std::string_view path = without_trailing_slashes(entry_path);
         for (const std::string& mount : mount_points) {
             if (path == without_trailing_slashes(mount)) return true;
         }
-        const std::string_view last = path_file_name(entry.path);
+        const std::string_view last = path_file_name(entry_path);
         const bool named_like_one = std::ranges::any_of(
             mount_points, [&](const std::string& mount) { return path_file_name(mount) == last; });
-        const std::optional<std::string> parent = path_parent(entry.path);
+        const std::optional<std::string> parent = path_parent(entry_path);
         if (!named_like_one || !parent) return false;
         auto [cached, fresh] = real_parents.try_emplace(*parent);
         if (fresh) {
@@ -102,13 +105,13 @@ struct LookupWork {
 
     void run() {
         std::unordered_map<std::string, std::optional<std::string>> real_parents;
-        for (const Entry& entry : entries) {
+        for (const std::string& path : paths) {
             if (std::chrono::steady_clock::now() >= deadline) break;
-            if (is_mount_point(entry, real_parents)) continue;
+            if (is_mount_point(path, real_parents)) continue;
             if (std::chrono::steady_clock::now() >= deadline) break;
-            auto tags = run_exclusive_lookup(*source, entry.path);
+            auto tags = run_exclusive_lookup(*source, path);
             if (!tags || tags->empty()) continue;
-            if (!channel->send(path_key(entry.path), std::move(*tags))) break;
+            if (!channel->send(path_key(path), std::move(*tags))) break;
         }
         channel->close();
         give_back_slot();
@@ -163,8 +166,11 @@ TagsByPathKey lookup_entry_tags(std::span<const Entry> entries, std::shared_ptr<
     }
     const auto deadline = std::chrono::steady_clock::now() + settings.wait;
     auto channel = std::make_shared<TagChannel>();
-    auto work = std::make_shared<LookupWork>(LookupWork{{entries.begin(), entries.end()}, std::move(mount_points),
-                                                        std::move(source), channel, deadline});
+    std::vector<std::string> paths;
+    paths.reserve(entries.size());
+    for (const Entry& entry : entries) paths.push_back(entry.path);
+    auto work = std::make_shared<LookupWork>(
+        LookupWork{std::move(paths), std::move(mount_points), std::move(source), channel, deadline});
     const TagLookupThreadStart& start = settings.start_thread ? settings.start_thread : start_named_thread;
     if (!start([work] { work->run(); })) {
         // The thread would have given the slot back; without one, nobody else will.

@@ -184,16 +184,13 @@ void finish_clipboard_write(ExplorerView& view, const std::expected<void, std::s
 }
 
 void confirm_delete_permanently(ExplorerView& view, const std::vector<std::string>& paths, ExplorerView::Cx& cx) {
-    const core::PaneSnapshot pane = view.focused_pane();
+    // The rows are read in place: a copy of a large folder's rows is slow.
+    const auto tab = view.screen.views.find(view.screen.focused_tab_id());
+    if (tab == view.screen.views.end()) return;
     std::vector<std::string> found;
     for (const std::string& path : paths) {
-        for (const core::RowSnapshot& row : pane.rows) {
-            const auto* entry = std::get_if<core::Entry>(&row.row);
-            if (entry != nullptr && entry->path == path) {
-                found.push_back(path);
-                break;
-            }
-        }
+        const core::Entry* entry = tab->second.view.entry_by_path(path);
+        if (entry != nullptr && entry->path == path) found.push_back(path);
     }
     if (found.empty()) return;
     open_sheet(view, Sheet{sheet::DeletePermanently{std::move(found)}}, cx);

@@ -12,6 +12,7 @@
 #include "ui/explorer/explorer_test_harness.h"
 #include "ui/explorer/launch_requests.h"
 #include "ui/explorer/remote_connect.h"
+#include "ui/listing/listing_state.h"
 #include "ui/sheets/message_sheet.h"
 #include "ui/sheets/new_folder_sheet.h"
 #include "ui/sheets/sheet_host.h"
@@ -227,6 +228,23 @@ TEST(ExplorerViewLayout, TheRootCarriesItsIdTheExplorerKeyContextAndTheViewsFocu
     EXPECT_EQ(window.key_context_path(), std::vector<std::string>{"Explorer"});
     EXPECT_GT(h.read(view).render_count, 0u);
     EXPECT_EQ(h.read(view).window_id, h.last_window);
+}
+
+TEST(ExplorerViewLaunchRequests, ARevealedItemFarDownItsFolderIsScrolledIntoView) {
+    TempFolder temp;
+    for (int i = 0; i < 300; ++i) temp.write_file("many/f" + std::to_string(1000 + i) + ".txt", "");
+    const auto last = temp.write_file("many/zz-last.txt", "z");
+    ExplorerHarness h(temp / "data");
+    auto view = h.open(temp.path().string());
+    h.update(view, [&](ExplorerView& v, ExplorerView::Cx& cx) {
+        open_launch_request(v, {LaunchRequest::Kind::Reveal, last.string()}, cx);
+    });
+    h.t.run_until_parked();
+    ASSERT_EQ(h.read(view).screen.active_tab_snapshot(), std::vector<std::string>{last.string()});
+    const auto [first_shown, past_shown] = h.read(view).listing->listing_scroll.visible_items();
+    EXPECT_GT(h.read(view).listing->listing_scroll.scroll().offset().y, 0.f);
+    EXPECT_LE(first_shown, 300u);
+    EXPECT_GT(past_shown, 300u) << "the revealed last row is in view";
 }
 
 TEST(ExplorerViewLaunchRequests, RevealSelectsOpenAlsoOpensAndAPlainFolderGetsANewTab) {

@@ -79,10 +79,14 @@ kelv::AnyElement ExplorerView::render(kelv::Window& window, Cx& cx) {
         const auto tab_view = screen.views.find(screen.focused_tab_id());
         if (tab_view == screen.views.end() || !tab_view->second.loading) {
             scroll_to_selection = false;
-            const core::PaneSnapshot pane = focused_pane();
-            for (std::size_t row = 0; row < pane.rows.size(); ++row) {
-                if (pane.rows[row].selected && std::holds_alternative<core::Entry>(pane.rows[row].row)) {
-                    reveal_listing_row(*this, row, cx);
+            // The first selected row, read in place from the model.
+            const core::View* listing = tab_view != screen.views.end() && screen.view_is_current(tab_view->first)
+                                            ? &tab_view->second.view
+                                            : nullptr;
+            for (std::size_t i = 0; listing != nullptr && i < listing->entry_row_count(); ++i) {
+                if (listing->selection.empty()) break;
+                if (listing->selection.contains(listing->row_keys()[i])) {
+                    reveal_listing_row(*this, listing->entry_positions()[i], cx);
                     break;
                 }
             }

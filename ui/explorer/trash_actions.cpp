@@ -60,17 +60,12 @@ void delete_permanently_task(ExplorerView& view, std::vector<std::string> paths,
     if (!view.services.trash_source) return;
     // Each item as the listing showed it, so that only the item the user saw
     // is deleted, not one that took its place since.
-    const core::PaneSnapshot pane = view.focused_pane();
+    const auto tab = view.screen.views.find(view.screen.focused_tab_id());
     std::vector<core::TrashItem> items;
     for (const std::string& path : paths) {
         core::TrashItem item{.path = path, .name = std::string(core::path_file_name(path))};
-        for (const core::RowSnapshot& row : pane.rows) {
-            const auto* entry = std::get_if<core::Entry>(&row.row);
-            if (entry != nullptr && entry->path == path) {
-                item = core::trash_request_of(*entry);
-                break;
-            }
-        }
+        const core::Entry* entry = tab != view.screen.views.end() ? tab->second.view.entry_by_path(path) : nullptr;
+        if (entry != nullptr && entry->path == path) item = core::trash_request_of(*entry);
         items.push_back(std::move(item));
     }
     start_trash_task(

@@ -405,7 +405,7 @@ kelv::AnyElement InfoPanelView::render(kelv::Window&, Cx& cx) {
 InfoSelection info_selection_of(const core::View& listing) {
     InfoSelection selection;
     if (listing.selection.empty()) return selection;
-    const std::vector<std::string>& keys = listing.row_keys();
+    const core::RowKeys::List keys = listing.row_keys();
     // The selection holds row keys only (the listing drops the others when
     // its rows change), so one as large as the rows holds every row: the
     // pass need not look each one up.

@@ -445,7 +445,7 @@ std::vector<std::string> focused_selected_names(const ExplorerView& view) {
     std::vector<std::string> names;
     const FocusedListing listing = focused_listing(view);
     if (listing.model == nullptr || !listing.current || listing.model->selection.empty()) return names;
-    const std::vector<std::string>& keys = listing.model->row_keys();
+    const core::RowKeys::List keys = listing.model->row_keys();
     for (std::size_t i = 0; i < keys.size(); ++i) {
         if (listing.model->selection.contains(keys[i])) names.push_back(listing.model->entry_row(i).entry->name);
     }

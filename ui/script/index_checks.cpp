@@ -273,7 +273,7 @@ CheckFailure check_files_and_logs(const CheckInput& in, CheckDetails& details) {
         details.push_back(fmt::format("log_contains {} {}", *env, *text));
     }
     if (std::optional<bool> expected = in.step.flag_arg("privacy_denial")) {
-        const std::string error = in.view.focused_pane().error.value_or("");
+        const std::string error = in.view.focused_pane(false).error.value_or("");
         const bool actual = core::is_permission_denied_message(error);
         if (actual != *expected)
             return fmt::format("개인정보 보호 거부 판정 {} != {} ({})", script_flag_form(actual),
