@@ -12,6 +12,7 @@
 #include "ui/explorer/explorer_test_harness.h"
 #include "ui/explorer/launch_requests.h"
 #include "ui/explorer/remote_connect.h"
+#include "ui/listing/listing_requests.h"
 #include "ui/listing/listing_state.h"
 #include "ui/sheets/message_sheet.h"
 #include "ui/sheets/new_folder_sheet.h"
@@ -241,8 +242,8 @@ TEST(ExplorerViewLaunchRequests, ARevealedItemFarDownItsFolderIsScrolledIntoView
     });
     h.t.run_until_parked();
     ASSERT_EQ(h.read(view).screen.active_tab_snapshot(), std::vector<std::string>{last.string()});
-    const auto [first_shown, past_shown] = h.read(view).listing->listing_scroll.visible_items();
-    EXPECT_GT(h.read(view).listing->listing_scroll.scroll().offset().y, 0.f);
+    const auto [first_shown, past_shown] = focused_pane_listing(h.read(view)).listing_scroll.visible_items();
+    EXPECT_GT(focused_pane_listing(h.read(view)).listing_scroll.scroll().offset().y, 0.f);
     EXPECT_LE(first_shown, 300u);
     EXPECT_GT(past_shown, 300u) << "the revealed last row is in view";
 }
