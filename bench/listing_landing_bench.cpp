@@ -120,11 +120,13 @@ std::size_t shown_rows(bench::BenchWindow& w) {
     return rows;
 }
 
-// Arguments: the item count, and 1 for a reload of the place shown (a row
-// selected) instead of a new place.
+// Arguments: the item count, and how the listing comes: 0 a new place, 1 a
+// reload of the place shown with one row selected, 2 a reload with every
+// row selected.
 void BM_ListingArrivingLongestStep(benchmark::State& state) {
     const auto count = static_cast<std::size_t>(state.range(0));
     const bool reload = state.range(1) != 0;
+    const bool all_selected = state.range(1) == 2;
     const LandingFolders& folders = landing_folders(count);
     bench::BenchWindow w(kelv::TestPlatformOptions{.background_threads = 2});
     const auto go = [&](const std::string& place) {
@@ -133,7 +135,12 @@ void BM_ListingArrivingLongestStep(benchmark::State& state) {
     go(folders.first);
     if (reload) {
         w.view.update(w.t.app(), [&](ui::ExplorerView& v, ui::ExplorerView::Cx& cx) {
-            v.dispatch({core::ScreenCommand::SelectRow{count / 2, false, false}}, cx);
+            if (all_selected) {
+                core::select_all_in_view(v.screen);
+            } else {
+                v.dispatch({core::ScreenCommand::SelectRow{count / 2, false, false}}, cx);
+            }
+            cx.notify();
         });
         w.t.run_until_parked();
     }
@@ -165,6 +172,7 @@ void BM_ListingArrivingLongestStep(benchmark::State& state) {
 BENCHMARK(BM_ListingArrivingLongestStep)
     ->Args({100'000, 0})
     ->Args({100'000, 1})
+    ->Args({100'000, 2})
     ->ArgNames({"items", "reload"})
     ->Iterations(6)
     ->UseManualTime()

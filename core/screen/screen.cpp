@@ -136,6 +136,30 @@ ViewSettings settings_for_location(const ViewState& view_state, const Location& 
 
 } // namespace
 
+std::optional<ListingShape> Screen::listing_shape(std::uint64_t tab_id) const {
+    const Tab* tab = find_tab(tab_id);
+    const auto found = views.find(tab_id);
+    if (tab == nullptr || found == views.end()) return std::nullopt;
+    const Location location = tab->current();
+    const View& view = found->second.view;
+    const ViewSettings settings = settings_for_location(view_state, location);
+    const bool recent = std::holds_alternative<Location::Recent>(location.place);
+    const bool same = found->second.loaded && Location::same_place(*found->second.loaded, location);
+    // As apply_view_settings sets them, and as replace_entries (a new
+    // place) or update_entries (the same place) treat the filter.
+    return ListingShape{
+        .sort_key = recent ? ColumnKind::lastUsed : settings.sort_key,
+        .ascending = recent ? false : settings.ascending,
+        .recent_order = recent,
+        .show_hidden = view.show_hidden,
+        .kinds = view.kinds,
+        .grouping = settings.mode == ViewMode::grouped && view.grouping == ViewGrouping::None ? ViewGrouping::Month
+                                                                                               : view.grouping,
+        .filter = same ? view.filter : std::string{},
+        .utc_offset = utc_offset,
+    };
+}
+
 void Screen::apply_view_settings(std::uint64_t tab_id, const Location& location) {
     const ViewSettings settings = settings_for_location(view_state, location);
     const auto found = views.find(tab_id);

@@ -23,6 +23,7 @@
 #include "core/clipboard/clipboard_files.h"
 #include "core/explorer/location.h"
 #include "core/listing/listing_view.h"
+#include "core/screen/listing_landing.h"
 #include "core/screen/screen_command.h"
 #include "core/screen/screen_effect.h"
 #include "core/screen/screen_snapshot.h"
@@ -103,6 +104,10 @@ struct Screen {
     TabView& active_view_mut();
     std::optional<std::string> active_folder_path() const;
     void apply_view_settings(std::uint64_t tab_id, const Location& location);
+    // The settings a listing of the tab's current place arriving now would be
+    // shown with; none for an unknown tab. Asked when the listing is
+    // requested, it lets the rows be built before they arrive.
+    std::optional<ListingShape> listing_shape(std::uint64_t tab_id) const;
     void reapply_view_settings();
     ScreenEffects open_entry(const Entry& entry);
     ScreenEffects open_selection();
