@@ -11,6 +11,7 @@
 // modes, filters, columns), screen_keys.cpp (selection and keys; which keys
 // reach the reducer is said in screen_command.h), screen_file_commands.cpp
 // (rename, clipboard, paste, delete, undo). Snapshots for drawing: screen_snapshot.h.
+// A listing's rows made before it arrives: listing_landing.h.
 #pragma once
 
 #include <cstdint>
