@@ -148,8 +148,12 @@ TEST(ScreenListingLanding, RowsMadeAheadEndAsRowsMadeOnArrival) {
                 window.send(window.answer(noted.front().request));
             }
             const View& view = window.focused_view().view;
-            if (ahead) EXPECT_EQ(made_then.rows != shown(view).rows, c.rows_made_again);
-            if (c.rows) EXPECT_EQ(shown(view).rows, *c.rows);
+            if (ahead) {
+                EXPECT_EQ(made_then.rows != shown(view).rows, c.rows_made_again);
+            }
+            if (c.rows) {
+                EXPECT_EQ(shown(view).rows, *c.rows);
+            }
             return shown(view);
         };
         const Shown on_arrival = run(false);
