@@ -39,6 +39,7 @@ struct ListingShape {
 struct BuiltListing {
     ListingShape shape;
     View view;
+    bool taken = false; // a copy of the command arriving again finds the rows shown already
 };
 
 // The rows of `entries` in `shape`, sorted by tags with `tags`.

@@ -202,8 +202,13 @@ TEST(ScreenListingLanding, OnlyTheNewestRequestIsTakenAndTheReplacedRowsGoBackTo
     std::ranges::sort(returned);
     EXPECT_EQ(returned, (Lines{".hidden", "a.txt", "b.txt", "docs"}));
 
-    // The older answer once more, after the newest: still dropped.
+    // The older answer once more, after the newest: still dropped; and a
+    // copy of the newest arriving again leaves its rows shown.
     window.send(made_ahead(window, docs.front()));
+    EXPECT_EQ(shown(window.focused_view().view).rows, (Lines{"t.log"}));
+    window.send({ScreenCommand::ListingLoaded{.tab_id = tmp.front().request.tab_id,
+                                              .token = tmp.front().request.token,
+                                              .built = built}});
     EXPECT_EQ(shown(window.focused_view().view).rows, (Lines{"t.log"}));
 }
 

@@ -73,17 +73,19 @@ ScreenEffects Screen::handle(ScreenCommand::ListingLoaded command) {
     const ListingShape shape = *listing_shape(command.tab_id);
     tab_view.recent_order = shape.recent_order;
     std::shared_ptr<BuiltListing> built = std::move(command.built);
-    if (!built) {
-        built = build_listing(shape, std::move(command.entries), std::move(command.tags));
-    } else if (built->shape != shape) {
-        // The tab's settings changed while the rows were made: made again
-        // with the settings of now.
-        shape.apply_to(built->view);
-        built->shape = shape;
-        built->view.rebuild_rows();
+    if (!built) built = build_listing(shape, std::move(command.entries), std::move(command.tags));
+    if (!built->taken) { // else a copy of a command taken before: its rows are shown
+        if (built->shape != shape) {
+            // The tab's settings changed while the rows were made: made
+            // again with the settings of now.
+            shape.apply_to(built->view);
+            built->shape = shape;
+            built->view.rebuild_rows();
+        }
+        // The replaced content goes to `built`, whose last owner frees it.
+        tab_view.view.take_rows_of(built->view, same);
+        built->taken = true;
     }
-    // The replaced content goes to `built`, whose last owner frees it.
-    tab_view.view.take_rows_of(built->view, same);
     if (!same) tab_view.loaded = current;
     std::vector<std::string> pending = std::exchange(tab_view.pending_selection, {});
     bool first = true;
