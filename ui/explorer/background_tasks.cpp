@@ -117,10 +117,6 @@ void report_in_another_window(kelv::App& app, SharedHub& hub, const QueuedMessag
     std::fprintf(stderr, "%s: %s\n", message.title.c_str(), message.detail.c_str());
 }
 
-} // namespace
-
-namespace {
-
 // What a listing task brings back: the command, and for a listing made
 // ahead the window's tags with its own taken in, merged from `tags_base`.
 struct ListingArrival {
