@@ -120,9 +120,9 @@ std::size_t shown_rows(bench::BenchWindow& w) {
     return rows;
 }
 
-// Arguments: the item count, and how the listing comes: 0 a new place, 1 a
+// Arguments: the item count; how the listing comes: 0 a new place, 1 a
 // reload of the place shown with one row selected, 2 a reload with every
-// row selected.
+// row selected; and the view mode of the place shown (a core::ViewMode).
 void BM_ListingArrivingLongestStep(benchmark::State& state) {
     const auto count = static_cast<std::size_t>(state.range(0));
     const bool reload = state.range(1) != 0;
@@ -133,6 +133,12 @@ void BM_ListingArrivingLongestStep(benchmark::State& state) {
         return timed_arrival(w, {core::ScreenCommand::Navigate{bench::folder(place)}});
     };
     go(folders.first);
+    if (const auto mode = static_cast<core::ViewMode>(state.range(2)); mode != core::ViewMode::details) {
+        w.view.update(w.t.app(), [&](ui::ExplorerView& v, ui::ExplorerView::Cx& cx) {
+            v.dispatch({core::ScreenCommand::SetViewMode{mode}}, cx);
+        });
+        w.t.run_until_parked();
+    }
     if (reload) {
         w.view.update(w.t.app(), [&](ui::ExplorerView& v, ui::ExplorerView::Cx& cx) {
             if (all_selected) {
@@ -170,10 +176,13 @@ void BM_ListingArrivingLongestStep(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_ListingArrivingLongestStep)
-    ->Args({100'000, 0})
-    ->Args({100'000, 1})
-    ->Args({100'000, 2})
-    ->ArgNames({"items", "reload"})
+    ->Args({100'000, 0, 0})
+    ->Args({100'000, 1, 0})
+    ->Args({100'000, 2, 0})
+    ->Args({100'000, 1, static_cast<int>(core::ViewMode::icons)})
+    ->Args({100'000, 1, static_cast<int>(core::ViewMode::gallery)})
+    ->Args({100'000, 1, static_cast<int>(core::ViewMode::columns)})
+    ->ArgNames({"items", "reload", "mode"})
     ->Iterations(6)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
