@@ -27,7 +27,9 @@ struct BenchWindow {
     kelv::Entity<ui::ExplorerView> view;
     kelv::WindowId window{};
 
-    BenchWindow() {
+    // `options.background_threads` above 0 runs the background executor on
+    // threads of its own, as a real window does.
+    explicit BenchWindow(kelv::TestPlatformOptions options = {}) : t(options) {
         auto disk = std::make_shared<Disk>();
         ui::ExplorerServices services;
         services.fs = std::shared_ptr<const core::LocalFileSystem>(disk, &disk->fs);

@@ -2,6 +2,9 @@
 // folder arriving and the frame after it, and a Down key to the frame after
 // it. Beside each, the reducer doing the same work alone
 // (BM_ScreenApplyNewPlace in screen_bench.cpp, and BM_ScreenKeyDown here).
+// The listings here come without rows made ahead, so the reducer builds the
+// rows; the window's own listing task makes them on the background executor
+// (listing_landing_bench.cpp times that road).
 // Then the Info panel's count of a large selection, and a frame of the
 // window with every item of a large folder selected, with the panel shown
 // and hidden.

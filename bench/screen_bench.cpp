@@ -1,6 +1,7 @@
 // The screen state taking a listing of a large folder, and the snapshot the
 // views draw from it: the work done on the UI thread when a listing arrives
-// and at the next render.
+// without rows made ahead (as tests and scripts send them) and at the next
+// render.
 #include <benchmark/benchmark.h>
 
 #include "bench/sample_folder.h"

@@ -157,6 +157,23 @@ void View::after_large_listing() const {
     if (entries.size() >= large) base::return_freed_memory();
 }
 
+void View::take_rows_of(View& built, bool keep_selection) {
+    if (keep_selection) {
+        built.selection = std::move(selection);
+        built.anchor = std::move(anchor);
+        built.cursor = std::move(cursor);
+        built.drop_selection_without_rows();
+    }
+    // Moving keeps every entry where it is, so the rows stay pointed at them.
+    std::swap(*this, built);
+}
+
+void View::drop_selection_without_rows() {
+    std::erase_if(selection, [&](const std::string& key) { return !row_keys_.contains(key); });
+    if (anchor && !row_keys_.contains(*anchor)) anchor.reset();
+    if (cursor && !row_keys_.contains(*cursor)) cursor.reset();
+}
+
 void View::set_filter(std::string_view text) {
     filter = trim_white_space(text);
     rebuild_rows();
@@ -263,9 +280,7 @@ void View::rebuild_rows() {
         append_grouped_rows(visible, made);
     }
 
-    std::erase_if(selection, [&](const std::string& key) { return !row_keys_.contains(key); });
-    if (anchor && !row_keys_.contains(*anchor)) anchor.reset();
-    if (cursor && !row_keys_.contains(*cursor)) cursor.reset();
+    drop_selection_without_rows();
 
     aliases.clear();
     for (std::size_t i = 0; windows_paths && i < entry_positions_.size(); ++i) {

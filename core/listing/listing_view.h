@@ -136,6 +136,12 @@ struct View {
     // The same place reloaded: selection, cursor, anchor and filter kept
     // where their rows still exist; children cleared.
     void update_entries(std::vector<Entry> new_entries);
+    // Takes the settings, entries and rows of `built`, a view made apart (on
+    // another thread) with no children, and hands it this view's old content
+    // in exchange, so that its owner frees that wherever it runs.
+    // `keep_selection`: the same place reloaded, the selection, cursor and
+    // anchor kept where their rows still exist; otherwise they are cleared.
+    void take_rows_of(View& built, bool keep_selection);
     void set_filter(std::string_view text);
     // Keeps the children of a folder row; false (dropped) for an unknown
     // path, a file row, or while a filter text is set.
@@ -191,6 +197,7 @@ private:
     void append_grouped_rows(const std::vector<const Entry*>& level, std::span<RowKey> made);
     void repoint_rows(const View& from);
     void after_large_listing() const;
+    void drop_selection_without_rows();
     // Where a loaded (not child) entry sits in `entries`.
     std::size_t entry_place(const Entry* entry) const { return static_cast<std::size_t>(entry - entries.data()); }
 

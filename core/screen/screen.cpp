@@ -134,18 +134,55 @@ ViewSettings settings_for_location(const ViewState& view_state, const Location& 
     return ViewSettings{};
 }
 
+// How a place is ordered: by its remembered settings, Recent by last use, newest first.
+struct PlaceOrder {
+    ColumnKind sort_key = ColumnKind::name;
+    bool ascending = true;
+    bool recent = false;
+};
+
+PlaceOrder place_order(const ViewSettings& settings, const Location& location) {
+    if (std::holds_alternative<Location::Recent>(location.place)) return {ColumnKind::lastUsed, false, true};
+    return {settings.sort_key, settings.ascending, false};
+}
+
 } // namespace
+
+std::optional<ListingShape> Screen::listing_shape(std::uint64_t tab_id) const {
+    const Tab* tab = find_tab(tab_id);
+    const auto found = views.find(tab_id);
+    if (tab == nullptr || found == views.end()) return std::nullopt;
+    const Location location = tab->current();
+    const View& view = found->second.view;
+    const ViewSettings settings = settings_for_location(view_state, location);
+    const PlaceOrder order = place_order(settings, location);
+    const bool same = found->second.loaded && Location::same_place(*found->second.loaded, location);
+    // A place kept grouped is grouped by month when it arrives; the filter
+    // is kept on the same place only, as replace_entries and update_entries
+    // treat it.
+    return ListingShape{
+        .sort_key = order.sort_key,
+        .ascending = order.ascending,
+        .recent_order = order.recent,
+        .show_hidden = view.show_hidden,
+        .kinds = view.kinds,
+        .grouping = settings.mode == ViewMode::grouped && view.grouping == ViewGrouping::None ? ViewGrouping::Month
+                                                                                               : view.grouping,
+        .filter = same ? view.filter : std::string{},
+        .utc_offset = utc_offset,
+    };
+}
 
 void Screen::apply_view_settings(std::uint64_t tab_id, const Location& location) {
     const ViewSettings settings = settings_for_location(view_state, location);
     const auto found = views.find(tab_id);
     if (found == views.end()) return;
     TabView& tab_view = found->second;
-    const bool recent = std::holds_alternative<Location::Recent>(location.place);
-    tab_view.recent_order = recent;
-    tab_view.view.recent_order = recent;
-    tab_view.view.sort_key = recent ? ColumnKind::lastUsed : settings.sort_key;
-    tab_view.view.ascending = recent ? false : settings.ascending;
+    const PlaceOrder order = place_order(settings, location);
+    tab_view.recent_order = order.recent;
+    tab_view.view.recent_order = order.recent;
+    tab_view.view.sort_key = order.sort_key;
+    tab_view.view.ascending = order.ascending;
     if (settings.mode == ViewMode::grouped && tab_view.view.grouping == ViewGrouping::None) {
         tab_view.view.grouping = ViewGrouping::Month;
         tab_view.view.rebuild_rows();

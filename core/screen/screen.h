@@ -11,6 +11,7 @@
 // modes, filters, columns), screen_keys.cpp (selection and keys; which keys
 // reach the reducer is said in screen_command.h), screen_file_commands.cpp
 // (rename, clipboard, paste, delete, undo). Snapshots for drawing: screen_snapshot.h.
+// A listing's rows made before it arrives: listing_landing.h.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,7 @@
 #include "core/clipboard/clipboard_files.h"
 #include "core/explorer/location.h"
 #include "core/listing/listing_view.h"
+#include "core/screen/listing_landing.h"
 #include "core/screen/screen_command.h"
 #include "core/screen/screen_effect.h"
 #include "core/screen/screen_snapshot.h"
@@ -103,6 +105,10 @@ struct Screen {
     TabView& active_view_mut();
     std::optional<std::string> active_folder_path() const;
     void apply_view_settings(std::uint64_t tab_id, const Location& location);
+    // The settings a listing of the tab's current place arriving now would be
+    // shown with; none for an unknown tab. Asked when the listing is
+    // requested, it lets the rows be built before they arrive.
+    std::optional<ListingShape> listing_shape(std::uint64_t tab_id) const;
     void reapply_view_settings();
     ScreenEffects open_entry(const Entry& entry);
     ScreenEffects open_selection();

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,8 @@
 #include "core/workspace/workspace.h"
 
 namespace vorna::core {
+
+struct BuiltListing;
 
 // The keys of `KeyPressed` that are not characters.
 enum class NamedKey : std::uint8_t {
@@ -71,6 +74,9 @@ struct ScreenCommand {
         TagsByPathKey tags;
         std::uint64_t tab_id = 0;
         std::uint64_t token = 0;
+        // The rows made ahead off the window thread; `entries` is then empty
+        // and the entries are in its view (listing_landing.h).
+        std::shared_ptr<BuiltListing> built;
     };
     struct ListingFailed {
         std::string message;

@@ -64,23 +64,29 @@ ScreenEffects Screen::handle(ScreenCommand::ListingLoaded command) {
     if (found == views.end() || found->second.request != command.token) return {}; // stale
     TabView& tab_view = found->second;
     tab_view.loading = false;
-    tab_view.view.utc_offset = utc_offset;
     const bool same = tab_view.loaded && Location::same_place(*tab_view.loaded, current);
     // On the same place a selection made while the listing was on its way
     // wins over the one asked for before (an operation's result, a reveal).
     if (same && !tab_view.pending_selection.empty() && tab_view.selection_moved_since_pending()) {
         tab_view.pending_selection.clear();
     }
-    tab_view.view.set_sort_context(std::move(command.tags));
-    // The place's settings go in before the entries, so that the one rebuild
-    // of the rows that taking the entries does already sorts by them.
-    apply_view_settings(command.tab_id, current);
-    if (same) {
-        tab_view.view.update_entries(std::move(command.entries));
-    } else {
-        tab_view.view.replace_entries(std::move(command.entries));
-        tab_view.loaded = current;
+    const ListingShape shape = *listing_shape(command.tab_id);
+    tab_view.recent_order = shape.recent_order;
+    std::shared_ptr<BuiltListing> built = std::move(command.built);
+    if (!built) built = build_listing(shape, std::move(command.entries), std::move(command.tags));
+    if (!built->taken) { // else a copy of a command taken before: its rows are shown
+        if (built->shape != shape) {
+            // The tab's settings changed while the rows were made: made
+            // again with the settings of now.
+            shape.apply_to(built->view);
+            built->shape = shape;
+            built->view.rebuild_rows();
+        }
+        // The replaced content goes to `built`, whose last owner frees it.
+        tab_view.view.take_rows_of(built->view, same);
+        built->taken = true;
     }
+    if (!same) tab_view.loaded = current;
     std::vector<std::string> pending = std::exchange(tab_view.pending_selection, {});
     bool first = true;
     for (const std::string& path : pending) {

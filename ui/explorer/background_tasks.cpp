@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "core/path/path.h"
+#include "core/screen/listing_landing.h"
 #include "core/screen/load_listing.h"
 #include "core/text/name_display.h"
 #include "core/text/placeholders.h"
@@ -116,36 +117,92 @@ void report_in_another_window(kelv::App& app, SharedHub& hub, const QueuedMessag
     std::fprintf(stderr, "%s: %s\n", message.title.c_str(), message.detail.c_str());
 }
 
+// What a listing task brings back: the command, and for a listing made
+// ahead the window's tags with its own taken in, merged from `tags_base`.
+struct ListingArrival {
+    core::ScreenCommand command;
+    std::shared_ptr<const core::TagsByPathKey> tags_base;
+    std::shared_ptr<const core::TagsByPathKey> tags;
+};
+
+const std::vector<core::Entry>& listed_entries(const core::ScreenCommand::ListingLoaded& loaded) {
+    return loaded.built ? loaded.built->view.entries : loaded.entries;
+}
+
+// The window's tags of listed items with a listing's taken in: its items
+// lose the tags they had and take those it read. A listing element being
+// drawn may still hold the old map, so the result is a new one.
+std::shared_ptr<const core::TagsByPathKey> merged_listing_tags(std::shared_ptr<const core::TagsByPathKey> base,
+                                                               const core::ScreenCommand::ListingLoaded& loaded) {
+    if (base->empty() && loaded.tags.empty()) return base;
+    auto tags = std::make_shared<core::TagsByPathKey>(base->size() > listing_tags_limit ? core::TagsByPathKey{} : *base);
+    if (!tags->empty()) {
+        for (const core::Entry& entry : listed_entries(loaded))
+            tags->erase(core::path_key(entry.path));
+    }
+    for (const auto& [key, names] : loaded.tags)
+        tags->insert_or_assign(key, names);
+    return tags;
+}
+
+// Ends the last hold on a large value on a background thread, not the window's.
+template <typename T>
+void free_in_background(kelv::BackgroundExecutor& background, T value) {
+    background.spawn([value = std::move(value)]() mutable { value = T{}; }).detach();
+}
+
+void land_listing(ExplorerView& view, ListingArrival arrival, ExplorerView::Cx& cx) {
+    std::shared_ptr<core::BuiltListing> built;
+    if (const auto* loaded = std::get_if<core::ScreenCommand::ListingLoaded>(&arrival.command.value)) {
+        // Merged ahead from the map of the time the listing was asked for;
+        // merged here when another listing has changed the map since.
+        view.effects->listing_tags = arrival.tags && arrival.tags_base == view.effects->listing_tags
+                                         ? std::move(arrival.tags)
+                                         : merged_listing_tags(view.effects->listing_tags, *loaded);
+        built = loaded->built;
+    }
+    view.dispatch(std::move(arrival.command), cx);
+    // It now holds the rows the listing replaced.
+    if (built) free_in_background(cx.app().background_executor(), std::move(built));
+}
+
 } // namespace
 
 void start_listing_task(ExplorerView& view, core::ScreenEffect effect, ExplorerView::Cx& cx) {
+    // The settings the rows will be shown with, as they are when the listing is asked for.
+    std::optional<core::ListingShape> shape;
+    if (const auto* load = std::get_if<core::ScreenEffect::LoadListing>(&effect.value)) {
+        shape = view.screen.listing_shape(load->tab_id);
+    }
     cx.spawn([weak = cx.weak_entity(), fs = view.services.fs, sources = view.os_sources, language = view.language(),
-              effect = std::move(effect)](kelv::AsyncApp& app) -> kelv::Task<void> {
+              effect = std::move(effect), shape = std::move(shape),
+              tags_base = view.effects->listing_tags](kelv::AsyncApp& app) -> kelv::Task<void> {
           // Named first: a temporary task in a co_await expression is destroyed twice by g++ 12.
-          kelv::Task<std::optional<core::ScreenCommand>> result_job = app.background().spawn(
-              [fs, sources, language, effect] { return core::run_os_listing_effect(language, *fs, sources, effect); });
-          std::optional<core::ScreenCommand> result = co_await result_job;
-          if (!result) co_return;
-          weak.update(app.app(),
-                      [&](ExplorerView& view, ExplorerView::Cx& cx) { on_listing(view, std::move(*result), cx); });
+          kelv::Task<std::optional<ListingArrival>> result_job =
+              app.background().spawn([fs, sources, language, effect, shape, tags_base] {
+                  std::optional<core::ScreenCommand> result = core::run_os_listing_effect(language, *fs, sources, effect);
+                  if (!result) return std::optional<ListingArrival>{};
+                  ListingArrival arrival{.command = std::move(*result)};
+                  auto* loaded = std::get_if<core::ScreenCommand::ListingLoaded>(&arrival.command.value);
+                  if (loaded != nullptr && shape) {
+                      arrival.tags_base = tags_base;
+                      arrival.tags = merged_listing_tags(tags_base, *loaded);
+                      loaded->built = core::build_listing(*shape, std::move(loaded->entries), loaded->tags);
+                      loaded->entries.clear();
+                  }
+                  return std::optional<ListingArrival>(std::move(arrival));
+              });
+          std::optional<ListingArrival> arrival = co_await result_job;
+          if (!arrival) co_return;
+          const bool landed = weak.update(app.app(), [&](ExplorerView& view, ExplorerView::Cx& cx) {
+              land_listing(view, std::move(*arrival), cx);
+          });
+          if (!landed) free_in_background(app.background(), std::move(arrival));
       }).detach();
 }
 
 void on_listing(ExplorerView& view, core::ScreenCommand result, ExplorerView::Cx& cx) {
-    if (const auto* loaded = std::get_if<core::ScreenCommand::ListingLoaded>(&result.value)) {
-        // A listing element being drawn may still hold the old map: change a copy.
-        auto tags = std::make_shared<core::TagsByPathKey>(view.effects->listing_tags->size() > listing_tags_limit
-                                                              ? core::TagsByPathKey{}
-                                                              : *view.effects->listing_tags);
-        if (!tags->empty()) {
-            for (const core::Entry& entry : loaded->entries)
-                tags->erase(core::path_key(entry.path));
-        }
-        for (const auto& [key, names] : loaded->tags)
-            tags->insert_or_assign(key, names);
-        view.effects->listing_tags = std::move(tags);
-    }
-    view.dispatch(std::move(result), cx);
+    land_listing(view, ListingArrival{.command = std::move(result)}, cx);
 }
 
 void start_undo_task(ExplorerView& view, ExplorerView::Cx& cx) {

@@ -1,0 +1,26 @@
+#include "core/screen/listing_landing.h"
+
+namespace vorna::core {
+
+void ListingShape::apply_to(View& view) const {
+    view.sort_key = sort_key;
+    view.ascending = ascending;
+    view.recent_order = recent_order;
+    view.show_hidden = show_hidden;
+    view.kinds = kinds;
+    view.grouping = grouping;
+    view.filter = filter;
+    view.utc_offset = utc_offset;
+}
+
+std::shared_ptr<BuiltListing> build_listing(ListingShape shape, std::vector<Entry> entries, TagsByPathKey tags) {
+    auto built = std::make_shared<BuiltListing>();
+    shape.apply_to(built->view);
+    built->shape = std::move(shape);
+    built->view.sort_context = std::move(tags);
+    built->view.entries = std::move(entries);
+    built->view.rebuild_rows();
+    return built;
+}
+
+} // namespace vorna::core
