@@ -8,6 +8,9 @@
 #   file of its folder, or a header, uses too; a macro it defines) is listed in
 #   its layer's CMakeLists.txt:
 #       vorna_build_alone(folder/thing.cpp folder/thing_test.cpp)
+#   Sources that cannot join their folder's batches for one shared reason (the
+#   same test harness) share a batch of their own instead:
+#       vorna_build_together(batch_name folder/a_test.cpp folder/b_test.cpp)
 # - Precompiled headers (VORNA_PRECOMPILE_HEADERS, on in the test preset): one
 #   for the libraries (the standard library and libfmt) and one for the test
 #   executables (the same plus GoogleTest). Clang loads only what a source uses
@@ -151,5 +154,22 @@ function(vorna_build_alone)
             message(WARNING "vorna_build_alone: ${CMAKE_CURRENT_SOURCE_DIR}/${source} is gone; drop it from the list")
         endif()
         set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endforeach()
+endfunction()
+
+# vorna_build_together(NAME source...): sources, relative to the calling folder,
+# that cannot join their folder's batches but can share one of their own
+# (at most VORNA_UNITY_BATCH_SIZE of them). A batch of one pays for its headers
+# and for loading the precompiled header alone.
+function(vorna_build_together name)
+    list(LENGTH ARGN count)
+    if(VORNA_UNITY_BATCH_SIZE GREATER 0 AND count GREATER VORNA_UNITY_BATCH_SIZE)
+        message(WARNING "vorna_build_together(${name}): ${count} sources, more than a batch of ${VORNA_UNITY_BATCH_SIZE}")
+    endif()
+    foreach(source IN LISTS ARGN)
+        if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${source})
+            message(WARNING "vorna_build_together: ${CMAKE_CURRENT_SOURCE_DIR}/${source} is gone; drop it from the list")
+        endif()
+        set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/${source} PROPERTIES UNITY_GROUP "${name}")
     endforeach()
 endfunction()
