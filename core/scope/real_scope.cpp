@@ -63,9 +63,11 @@ RealScope::RealScope(std::vector<std::string> mount_points, FolderPredicate ente
     : mounts(std::move(mount_points)), may_enter(std::move(enter)), list_names(std::move(lister)) {}
 
 RealScope RealScope::standard(std::vector<std::string> mount_points) {
-    return RealScope(
+    RealScope scope(
         std::move(mount_points), [](std::string_view) { return true; },
         [](std::string_view folder) { return read_dir_names(folder); });
+    scope.admits_every_folder = true;
+    return scope;
 }
 
 const std::optional<NameSet>&
