@@ -65,6 +65,11 @@ public:
     // verdict then cannot depend on where a path leads, so it takes no walk.
     bool admits_every_folder = false;
 
+    // Whether every path is Inside against these covered folders, wherever it leads.
+    bool admits_every_path(std::span<const std::string> covered) const {
+        return admits_every_folder && mounts.empty() && covered.empty();
+    }
+
     // The folder's listing (cached per folder text, taken again when the
     // folder's identity or modification time changed) holds both names / the name.
     bool lists_both_names(std::string_view folder, std::string_view a, std::string_view b) const;

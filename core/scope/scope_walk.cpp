@@ -244,7 +244,7 @@ bool RealScope::is_under_root(std::string_view path, std::string_view root,
 ScopeVerdict RealScope::classify(std::string_view path, std::span<const std::string> covered) const {
     // Only a mount point, a covered folder or a refused folder makes a
     // verdict other than Inside, whatever the walk would find on disk.
-    if (admits_every_folder && mounts.empty() && covered.empty()) return ScopeVerdict::Inside;
+    if (admits_every_path(covered)) return ScopeVerdict::Inside;
     const ScopeWalkResult walked = walk_scope_folders(*this, path, covered);
     if (walked.entered_mount) return ScopeVerdict::RemoteMount;
     const auto by_text = [&] { return may_enter(path) ? ScopeVerdict::Inside : ScopeVerdict::Outside; };

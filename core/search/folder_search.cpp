@@ -221,7 +221,7 @@ std::optional<std::string> SearchWalk::real_location_of(const std::string& folde
 // add one plain name. So only the child's own place is judged, without a
 // system call for each component of its path.
 ScopeVerdict SearchWalk::child_verdict(const std::optional<std::string>& folder_real, std::string_view name) {
-    if (!folder_real) return scope_.classify(path_, folders_);
+    if (!folder_real || scope_.admits_every_path(folders_)) return scope_.classify(path_, folders_);
     join_path_to(*folder_real, name, real_path_);
     if (!mounts_.empty()) {
         MountCrossing crossing;
