@@ -10,7 +10,9 @@
 //                                          all; prints the number of rows and of differing rows
 //   vorna-jobs list-archive FILE           every member of an ISO, ar, cpio or xar archive through our
 //                                          readers, kept when its name is safe; prints the count
-//   vorna-jobs name-search DIR WORD        the search field's name search below DIR; prints each hit's path
+//   vorna-jobs name-search DIR WORD [EXCLUDED...]
+//                                          the search field's name search below DIR, the folders or name
+//                                          patterns EXCLUDED kept out; prints each hit's path
 //   vorna-jobs storage DIR                 the storage view's data for DIR: its entries with the space each
 //                                          takes on disk (a subfolder's from a walk below it) and the group
 //                                          totals; prints the count of files and the bytes on disk
@@ -144,12 +146,15 @@ int list_archive_job(Args args) {
 }
 
 int name_search_job(Args args) {
-    if (args.size() != 2) return usage_error("name-search DIR WORD");
+    if (args.size() < 2) return usage_error("name-search DIR WORD [EXCLUDED...]");
     vorna::platform::LinuxCoreOs os;
     vorna::core::DiskFileSystem fs(os);
     const vorna::core::SearchBarQuery query = vorna::core::SearchBarQuery::parse(args[1], 0, 1e9);
     // The search field's limits, but for the hits: every hit is printed.
-    const vorna::core::FolderSearchOptions options{.max_hits = 1'000'000, .max_visited = 1'000'000, .now = 1e9};
+    const vorna::core::FolderSearchOptions options{.excluded = std::vector<std::string>(args.begin() + 2, args.end()),
+                                                   .max_hits = 1'000'000,
+                                                   .max_visited = 1'000'000,
+                                                   .now = 1e9};
     const std::atomic<bool> cancel{false};
     std::string out;
     const vorna::core::SearchResultSender send = [&](vorna::core::SearchMessage message) {

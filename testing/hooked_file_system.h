@@ -96,6 +96,7 @@ public:
     bool timed_probe(std::string_view path, std::chrono::nanoseconds limit) const override {
         return disk_.timed_probe(path, limit);
     }
+    bool may_keep_folders_out() const override { return disk_.may_keep_folders_out(); }
     std::set<std::string> read_dir_names(std::string_view folder) const override { return disk_.read_dir_names(folder); }
     core::FileOpState file_op_state() const override { return disk_.file_op_state(); }
     core::FsResult<std::uint64_t> size_of(std::string_view path) const override { return disk_.size_of(path); }

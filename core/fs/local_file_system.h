@@ -105,6 +105,10 @@ public:
     // the local file system reads the items of one folder by name within it.
     virtual std::vector<FsResult<FingerprintAndIdentity>>
     fingerprints_and_identities(std::span<const std::string> paths) const;
+    // Beside the fixed operations: whether timed_probe may ever keep a folder
+    // out (it may unless overridden). A walk over a file system that keeps
+    // none out need not ask about each folder.
+    virtual bool may_keep_folders_out() const { return true; }
 };
 
 // The local implementation over the platform's CoreOs; owns nothing.
@@ -126,6 +130,7 @@ public:
                                                                     const std::vector<std::string>& left_out) const override;
     FsResult<std::string> canonicalize(std::string_view path) const override;
     bool timed_probe(std::string_view, std::chrono::nanoseconds) const override { return false; }
+    bool may_keep_folders_out() const override { return false; }
     std::set<std::string> read_dir_names(std::string_view folder) const override;
     FileOpState file_op_state() const override { return FileOpTable::instance().read(); }
     FsResult<bool> same_tree(std::string_view a, std::string_view b) const override;

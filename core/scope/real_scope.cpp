@@ -63,9 +63,11 @@ RealScope::RealScope(std::vector<std::string> mount_points, FolderPredicate ente
     : mounts(std::move(mount_points)), may_enter(std::move(enter)), list_names(std::move(lister)) {}
 
 RealScope RealScope::standard(std::vector<std::string> mount_points) {
-    return RealScope(
+    RealScope scope(
         std::move(mount_points), [](std::string_view) { return true; },
         [](std::string_view folder) { return read_dir_names(folder); });
+    scope.admits_every_folder = true;
+    return scope;
 }
 
 const std::optional<NameSet>&
@@ -136,10 +138,14 @@ bool path_within_root_by(std::string_view path, std::string_view root, const Sam
     if (path_within(p, r)) return true;
     // A shorter ASCII path cannot lie under the root in any letter case.
     if (p.size() < r.size() && is_ascii(p) && is_ascii(r)) return false;
-    if (!path_within(fold_path_case(p), fold_path_case(r))) return false;
     const std::vector<std::string_view> p_pieces = split_pieces(p);
     const std::size_t k = std::min(path_piece_count(r), p_pieces.size());
-    return same(joined_pieces(std::span(p_pieces).first(k)), r);
+    const std::string leading = joined_pieces(std::span(p_pieces).first(k));
+    // Letters fold piece by piece and no piece folds into a separator, so
+    // only as many leading pieces as the root has can place the path under
+    // it: the rest (often the only non-ASCII part) is not folded.
+    if (!path_within(fold_path_case(leading), fold_path_case(r))) return false;
+    return same(leading, r);
 }
 
 } // namespace vorna::core

@@ -60,6 +60,15 @@ public:
     std::vector<std::string> mounts;
     FolderPredicate may_enter;
     FolderLister list_names;
+    // Set when may_enter admits every folder whatever the disk holds (as over
+    // the local file system). Without mount points and covered folders a
+    // verdict then cannot depend on where a path leads, so it takes no walk.
+    bool admits_every_folder = false;
+
+    // Whether every path is Inside against these covered folders, wherever it leads.
+    bool admits_every_path(std::span<const std::string> covered) const {
+        return admits_every_folder && mounts.empty() && covered.empty();
+    }
 
     // The folder's listing (cached per folder text, taken again when the
     // folder's identity or modification time changed) holds both names / the name.

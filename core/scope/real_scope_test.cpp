@@ -71,7 +71,15 @@ TEST_F(RealScopeTest, WithinRootBySettlesCaseOnTheLeadingPart) {
         return true;
     };
     EXPECT_TRUE(path_within_root_by("/X/Docs/a/b", "/x/docs", same));
-    EXPECT_EQ(asked, (std::vector<std::pair<std::string, std::string>>{{"/X/Docs", "/x/docs"}}));
+    EXPECT_TRUE(path_within_root_by("/X/Docs/\u00C9T\u00C9/\u03A3", "/x/docs", same));
+    EXPECT_EQ(asked, (std::vector<std::pair<std::string, std::string>>{{"/X/Docs", "/x/docs"}, {"/X/Docs", "/x/docs"}}));
+    asked.clear();
+    // Folding reaches past ASCII in the pieces the root has.
+    EXPECT_TRUE(path_within_root_by("/\u00C9t\u00E9/a", "/\u00E9T\u00C9", same));
+    EXPECT_TRUE(path_within_root_by("/Stra\u00DFe/a", "/strasse", same));
+    EXPECT_FALSE(path_within_root_by("/x/doc/\u00DF", "/x/docss", same));
+    EXPECT_EQ(asked, (std::vector<std::pair<std::string, std::string>>{{"/\u00C9t\u00E9", "/\u00E9T\u00C9"},
+                                                                       {"/Stra\u00DFe", "/strasse"}}));
     asked.clear();
     EXPECT_FALSE(path_within_root_by("/x", "/x/docs", same)); // shorter ASCII: no question asked
     EXPECT_FALSE(path_within_root_by("/y/docs", "/x/docs", same));

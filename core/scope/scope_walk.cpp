@@ -105,10 +105,12 @@ ScopeCheckResult check_in_scope(const RealScope& scope, std::span<const std::str
 }
 
 RealScope file_system_scope(const LocalFileSystem& fs, std::span<const std::string> mounts) {
-    return RealScope(
+    RealScope scope(
         std::vector<std::string>(mounts.begin(), mounts.end()),
         [&fs](std::string_view folder) { return !fs.timed_probe(folder, std::chrono::seconds(2)); },
         [&fs](std::string_view folder) { return std::optional<NameSet>(fs.read_dir_names(folder)); });
+    scope.admits_every_folder = !fs.may_keep_folders_out();
+    return scope;
 }
 
 } // namespace
@@ -240,6 +242,9 @@ bool RealScope::is_under_root(std::string_view path, std::string_view root,
 }
 
 ScopeVerdict RealScope::classify(std::string_view path, std::span<const std::string> covered) const {
+    // Only a mount point, a covered folder or a refused folder makes a
+    // verdict other than Inside, whatever the walk would find on disk.
+    if (admits_every_path(covered)) return ScopeVerdict::Inside;
     const ScopeWalkResult walked = walk_scope_folders(*this, path, covered);
     if (walked.entered_mount) return ScopeVerdict::RemoteMount;
     const auto by_text = [&] { return may_enter(path) ? ScopeVerdict::Inside : ScopeVerdict::Outside; };

@@ -167,6 +167,20 @@ TEST_F(ScopeWalkTest, Verdicts) {
     for (const Case& c : cases) EXPECT_EQ(c.scope->classify(c.path, c.covered), c.verdict) << c.path;
 }
 
+// A scope whose folder check admits everything answers without a walk when
+// nothing is covered and no mount is known: the walk's verdict must then be
+// Inside whatever it meets on the way.
+TEST_F(ScopeWalkTest, AScopeAdmittingEveryFolderJudgesAsItsWalkWould) {
+    ASSERT_TRUE(scope.admits_every_folder);
+    RealScope walking = RealScope::standard({});
+    walking.admits_every_folder = false;
+    for (const std::string& path : {at("c/new-file"), at("a/link"), at("a/rel/"), at("a/f/."), at("f/x"), at("l0"),
+                                    at("p"), at("missing/x"), std::string("relative"), std::string()}) {
+        EXPECT_EQ(walking.classify(path, {}), ScopeVerdict::Inside) << path;
+        EXPECT_EQ(scope.classify(path, {}), ScopeVerdict::Inside) << path;
+    }
+}
+
 TEST_F(ScopeWalkTest, ChecksOverTheFileSystemObject) {
     vorna::testing::RealCoreOs os;
     const DiskFileSystem disk(os);

@@ -45,7 +45,9 @@ public:
           sink_(sink), pattern_base_(options.pattern_base ? *options.pattern_base : std::string(start)),
           scope_(std::vector<std::string>(mounts.begin(), mounts.end()),
                  [&fs](std::string_view folder) { return !fs.timed_probe(folder, folder_probe_limit); },
-                 [&fs](std::string_view folder) { return std::optional<NameSet>(fs.read_dir_names(folder)); }) {}
+                 [&fs](std::string_view folder) { return std::optional<NameSet>(fs.read_dir_names(folder)); }) {
+        scope_.admits_every_folder = !fs.may_keep_folders_out();
+    }
 
     FolderSearchReport run();
 
@@ -219,7 +221,7 @@ std::optional<std::string> SearchWalk::real_location_of(const std::string& folde
 // add one plain name. So only the child's own place is judged, without a
 // system call for each component of its path.
 ScopeVerdict SearchWalk::child_verdict(const std::optional<std::string>& folder_real, std::string_view name) {
-    if (!folder_real) return scope_.classify(path_, folders_);
+    if (!folder_real || scope_.admits_every_path(folders_)) return scope_.classify(path_, folders_);
     join_path_to(*folder_real, name, real_path_);
     if (!mounts_.empty()) {
         MountCrossing crossing;
@@ -284,8 +286,10 @@ bool SearchWalk::visit_children(const std::string& folder, std::vector<FsEntry>&
         case ScopeVerdict::Inside: {
             std::optional<Entry> entry;
             if (enter) {
-                entry = entry_of(child, is_file, target_size, target_read);
-                if (observer_.skip_folder(*entry)) continue;
+                if (observer_.skips_folders()) {
+                    entry = entry_of(child, is_file, target_size, target_read);
+                    if (observer_.skip_folder(*entry)) continue;
+                }
                 queue_.push_back(path_);
             }
             ++report_.visited;

@@ -90,12 +90,16 @@ class FolderSearchObserver {
 public:
     virtual ~FolderSearchObserver() = default;
     virtual bool skip_folder(const Entry& folder) = 0;
+    // False when skip_folder answers false for every folder: the walk then
+    // enters folders without building their entries first.
+    virtual bool skips_folders() const { return true; }
 };
 
 // The observer that keeps every folder.
 class EnterEveryFolder final : public FolderSearchObserver {
 public:
     bool skip_folder(const Entry&) override { return false; }
+    bool skips_folders() const override { return false; }
 };
 
 // Folders whose extension names a package ("Photos.photoslibrary",

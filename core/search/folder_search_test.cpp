@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include <gtest/gtest.h>
@@ -300,6 +301,64 @@ TEST_F(FolderSearchTest, AStartFolderReachedThroughALinkKeepsTheExclusionsOfItsR
     EXPECT_EQ(report.extra_excluded, (std::vector<std::string>{(temp / "via-link/secret").string(),
                                                                (temp / "via-link/Secret2").string()}));
     EXPECT_EQ(report.errors, 0u);
+}
+
+// Runs a callback on each folder the walk is about to enter, and keeps it.
+class FolderHook final : public FolderSearchObserver {
+public:
+    std::function<void(const Entry&)> on_folder;
+    bool skip_folder(const Entry& folder) override {
+        on_folder(folder);
+        return false;
+    }
+};
+
+// A folder swapped for a link after the walk met it is judged where the link
+// leads: into an excluded folder it is refused, whether the swap came before
+// its turn or while it was listed; with nothing excluded the link's target is
+// walked under the folder's own path, as a walk from the root finds it.
+TEST_F(FolderSearchTest, AFolderSwappedForALinkDuringTheWalkIsJudgedWhereTheLinkLeads) {
+    struct Case {
+        std::string name;
+        bool while_listed; // else as soon as it is met
+        bool excluded;
+    };
+    const Case cases[] = {
+        {"before its turn", false, true},
+        {"while it is listed", true, true},
+        {"nothing excluded", false, false},
+    };
+    const std::string b = (root() / "b").string();
+    const auto swap_b = [&] {
+        fs::remove_all(b);
+        fs::create_directory_symlink(temp / "excluded", b);
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(root());
+        fs::remove_all(temp / "excluded");
+        temp.write_file("root/a/one.txt", "x");
+        temp.write_file("root/b/two.txt", "x");
+        temp.write_file("excluded/secret.txt", "x");
+        FolderHook hook;
+        hook.on_folder = [&](const Entry& folder) {
+            if (!c.while_listed && folder.path == b) swap_b();
+        };
+        files.before_list = [&](std::string_view folder) -> std::optional<FsError> {
+            if (c.while_listed && folder == b) swap_b();
+            return std::nullopt;
+        };
+        sink = {};
+        FolderSearchOptions opts = options();
+        if (c.excluded) opts.excluded = {(temp / "excluded").string()};
+        const FolderSearchReport report = search_folders(files, root().string(), opts, cancel, hook, {}, sink);
+        const std::map<std::string, bool> found = sink.by_relative_path(root());
+        EXPECT_TRUE(found.contains("a/one.txt")) << c.name;
+        EXPECT_FALSE(found.contains("b/two.txt")) << c.name;
+        EXPECT_EQ(found.contains("b/secret.txt"), !c.excluded) << c.name;
+        EXPECT_EQ(report.skipped_folders, c.excluded ? std::vector<std::string>{b} : std::vector<std::string>{})
+            << c.name;
+        EXPECT_EQ(report.errors, c.excluded ? 1u : 0u) << c.name;
+    }
 }
 
 TEST_F(FolderSearchTest, RemoteMountPointsInsideTheFolderAreLeftOut) {
