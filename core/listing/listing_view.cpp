@@ -427,6 +427,23 @@ void View::select_path(std::string_view path, bool extend, bool toggle) {
     if (const auto position = position_of_key(resolve_key(path))) select(*position, extend, toggle);
 }
 
+void View::select_paths(std::span<const std::string> paths) {
+    bool first = true;
+    for (const std::string& path : paths) {
+        std::string key = resolve_key(path);
+        if (!row_keys_.contains(key)) continue;
+        if (first) {
+            selection.clear();
+            first = false;
+        } else if (selection.contains(key)) {
+            continue; // a repeated path leaves the cursor at its first place
+        }
+        selection.insert(key);
+        anchor = key;
+        cursor = std::move(key);
+    }
+}
+
 void View::select_all() {
     selection.reserve(row_keys().size());
     for (const std::string_view key : row_keys()) selection.emplace(key);

@@ -164,6 +164,9 @@ struct View {
     // Selection at an entry-row position (group headers are not positions).
     void select(std::size_t row, bool extend, bool toggle);
     void select_path(std::string_view path, bool extend, bool toggle);
+    // Selects the paths that are rows, alone, in one pass; the cursor and
+    // anchor go to the last of them. None being rows leaves all as it was.
+    void select_paths(std::span<const std::string> paths);
     void select_all();
     void clear_selection();
     void move_cursor_by(std::int64_t delta, bool extend);

@@ -47,6 +47,9 @@ struct TabView {
     std::string type_ahead;
     double type_ahead_time = 0; // Unix seconds of the last typed character
     std::vector<std::string> pending_selection; // selected when the next listing arrives
+    // A reload asked to keep the selection of when the listing arrives where
+    // its rows remain, in place of `pending_selection`.
+    bool keep_selection_when_listed = false;
     // The selection and cursor when `pending_selection` was set: a user who
     // picks something else before the listing arrives keeps that choice.
     std::vector<std::string> selection_when_pending;
@@ -58,6 +61,9 @@ struct TabView {
     bool recent_order = false; // Recent shown newest first
 
     void select_when_listed(std::vector<std::string> paths);
+    // Refresh: the selection stays as it is when the listing arrives (no
+    // copy of it is kept, however large it is).
+    void keep_selection_until_listed();
     // Whether the selection or cursor moved since `select_when_listed`.
     bool selection_moved_since_pending() const;
 };

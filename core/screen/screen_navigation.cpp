@@ -18,9 +18,16 @@ std::vector<std::string> sorted_selection(const View& view) {
 } // namespace
 
 void TabView::select_when_listed(std::vector<std::string> paths) {
+    keep_selection_when_listed = false;
     pending_selection = std::move(paths);
-    selection_when_pending = sorted_selection(view);
+    // Only a selection still to be made needs to know whether the user moved.
+    selection_when_pending = pending_selection.empty() ? std::vector<std::string>{} : sorted_selection(view);
     cursor_when_pending = view.cursor_path();
+}
+
+void TabView::keep_selection_until_listed() {
+    select_when_listed({});
+    keep_selection_when_listed = true;
 }
 
 bool TabView::selection_moved_since_pending() const {
@@ -52,7 +59,7 @@ ScreenEffects Screen::handle(ScreenCommand::GoUp) { return after_history_move(wo
 
 ScreenEffects Screen::handle(ScreenCommand::Refresh) {
     TabView& tab_view = active_view_mut();
-    tab_view.select_when_listed(tab_view.view.selected_paths());
+    tab_view.keep_selection_until_listed();
     return reload_active_tab();
 }
 
@@ -70,6 +77,7 @@ ScreenEffects Screen::handle(ScreenCommand::ListingLoaded command) {
     if (same && !tab_view.pending_selection.empty() && tab_view.selection_moved_since_pending()) {
         tab_view.pending_selection.clear();
     }
+    const bool keep = std::exchange(tab_view.keep_selection_when_listed, false);
     const ListingShape shape = *listing_shape(command.tab_id);
     tab_view.recent_order = shape.recent_order;
     std::shared_ptr<BuiltListing> built = std::move(command.built);
@@ -83,21 +91,11 @@ ScreenEffects Screen::handle(ScreenCommand::ListingLoaded command) {
             built->view.rebuild_rows();
         }
         // The replaced content goes to `built`, whose last owner frees it.
-        tab_view.view.take_rows_of(built->view, same);
+        tab_view.view.take_rows_of(built->view, same || keep);
         built->taken = true;
     }
     if (!same) tab_view.loaded = current;
-    std::vector<std::string> pending = std::exchange(tab_view.pending_selection, {});
-    bool first = true;
-    for (const std::string& path : pending) {
-        // A path that is not a row leaves the selection alone, so the next
-        // one still starts a fresh selection.
-        const bool toggle = !first;
-        if (tab_view.view.entry_by_path(path) == nullptr) continue;
-        if (toggle && tab_view.view.is_selected(path)) continue;
-        tab_view.view.select_path(path, false, toggle);
-        first = false;
-    }
+    tab_view.view.select_paths(std::exchange(tab_view.pending_selection, {}));
     return {};
 }
 
