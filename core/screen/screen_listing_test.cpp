@@ -2,6 +2,8 @@
 // and listing state out, with listing answers delivered in any order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/screen/screen.h"
 #include "testing/screen_test_harness.h"
 
@@ -124,6 +126,55 @@ TEST(ScreenListing, ReloadsKeepTheSelectionAndRevealSelectsOnArrival) {
     // Another folder: the listing is requested and the item selected on arrival.
     window.settle({ScreenCommand::RevealPath{"/home/u/docs/sub"}});
     EXPECT_EQ(window.screen.active_tab_snapshot(), (Lines{"/home/u/docs/sub"}));
+}
+
+// What a tab holds when a listing asked for before arrives, from docs to
+// b.txt selected (cursor at docs, anchor at b.txt): the selection in row
+// order, the cursor and the anchor.
+TEST(ScreenListing, TheSelectionOnArrival) {
+    struct Case {
+        const char* name;
+        ScreenCommand request;
+        std::vector<ScreenCommand> meanwhile; // sent before the listing arrives
+        Lines gone;                           // removed from the disk before it is read
+        Lines selection;
+        std::optional<std::string> cursor;
+        std::optional<std::string> anchor;
+    };
+    using C = ScreenCommand;
+    const C refresh{C::Refresh{}};
+    const auto select = [](Lines paths) {
+        return C{C::OperationFinished{.select = std::move(paths), .folders = {}, .removed = {}}};
+    };
+    const std::vector<Case> cases = {
+        {"a reload keeps all but the deleted item", refresh, {}, {"a.txt"}, {"/home/u/docs", "/home/u/b.txt"},
+         "/home/u/docs", "/home/u/b.txt"},
+        {"a reload without the cursor's row", refresh, {}, {"docs"}, {"/home/u/a.txt", "/home/u/b.txt"}, std::nullopt,
+         "/home/u/b.txt"},
+        {"a reload after the selection moved keeps the new one", refresh, {{C::SelectRow{1, false, false}}}, {},
+         {"/home/u/a.txt"}, "/home/u/a.txt", "/home/u/a.txt"},
+        {"paths asked for, in their order, once each",
+         select({"/home/u/a.txt", "/home/u/gone", "/home/u/docs", "/home/u/a.txt"}), {}, {},
+         {"/home/u/docs", "/home/u/a.txt"}, "/home/u/docs", "/home/u/docs"},
+        {"paths asked for lose to a selection made meanwhile", select({"/home/u/a.txt"}),
+         {{C::SelectRow{2, false, false}}}, {}, {"/home/u/b.txt"}, "/home/u/b.txt", "/home/u/b.txt"},
+        {"paths asked for that are all gone leave the selection", select({"/home/u/gone"}), {}, {},
+         {"/home/u/docs", "/home/u/a.txt", "/home/u/b.txt"}, "/home/u/docs", "/home/u/b.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeWindow window = home_window();
+        window.send({ScreenCommand::SelectRow{2, false, false}});
+        window.send({ScreenCommand::SelectRow{0, true, false}});
+        window.send(c.request);
+        for (const ScreenCommand& command : c.meanwhile) window.send(command);
+        std::erase_if(window.disk["/home/u"], [&](const Entry& e) { return std::ranges::count(c.gone, e.name) > 0; });
+        window.deliver_all();
+        const View& view = window.focused_view().view;
+        EXPECT_EQ(view.selected_paths(), c.selection);
+        EXPECT_EQ(view.cursor_path(), c.cursor);
+        EXPECT_EQ(view.anchor, c.anchor ? std::optional(view.resolve_key(*c.anchor)) : std::nullopt);
+    }
 }
 
 TEST(ScreenListing, AFailedListingIsKeptAsTheErrorAndNotRequestedAgain) {
