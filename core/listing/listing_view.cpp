@@ -1,6 +1,7 @@
 #include "core/listing/listing_view.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -166,9 +167,18 @@ void View::take_rows_of(View& built, bool keep_selection) {
     }
     // Moving keeps every entry where it is, so the rows stay pointed at them.
     std::swap(*this, built);
+    stamp_selection();
+    built.stamp_selection();
+}
+
+void View::stamp_selection() {
+    // Views are made on several threads (a listing's rows off the window's).
+    static std::atomic<std::uint64_t> last{0};
+    selection_stamp_ = last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 void View::drop_selection_without_rows() {
+    stamp_selection();
     std::erase_if(selection, [&](const std::string& key) { return !row_keys_.contains(key); });
     if (anchor && !row_keys_.contains(*anchor)) anchor.reset();
     if (cursor && !row_keys_.contains(*cursor)) cursor.reset();
@@ -247,6 +257,7 @@ std::vector<const Entry*> View::filter_and_sort(const std::vector<Entry>& level)
 }
 
 void View::rebuild_rows() {
+    stamp_selection();
     // Fresh vectors: a small folder does not keep a large one's capacity.
     rows = {};
     row_keys_.clear();
@@ -405,6 +416,7 @@ std::vector<std::string> View::selected_paths() const {
 
 void View::select(std::size_t row, bool extend, bool toggle) {
     if (row >= row_keys().size()) return;
+    stamp_selection();
     const std::string key(row_keys()[row]);
     if (extend) {
         const std::size_t other = (anchor ? position_of_key(*anchor) : std::nullopt).value_or(row);
@@ -428,6 +440,7 @@ void View::select_path(std::string_view path, bool extend, bool toggle) {
 }
 
 void View::select_paths(std::span<const std::string> paths) {
+    stamp_selection();
     bool first = true;
     for (const std::string& path : paths) {
         std::string key = resolve_key(path);
@@ -445,6 +458,7 @@ void View::select_paths(std::span<const std::string> paths) {
 }
 
 void View::select_all() {
+    stamp_selection();
     selection.reserve(row_keys().size());
     for (const std::string_view key : row_keys()) selection.emplace(key);
     if (cursor) return;
@@ -457,6 +471,7 @@ void View::select_all() {
 }
 
 void View::clear_selection() {
+    stamp_selection();
     selection.clear();
     anchor.reset();
     cursor.reset();

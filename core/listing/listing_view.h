@@ -191,8 +191,13 @@ struct View {
     // Keys of the entry rows, in row order.
     RowKeys::List row_keys() const { return row_keys_.in_order(); }
     std::vector<std::string> selected_paths() const;
+    // Changes whenever the selection or the rows may have changed, and is
+    // never the same in two views with different content: what is made from
+    // `selected_paths()` can be kept for as long as the stamp stays.
+    std::uint64_t selection_stamp() const { return selection_stamp_; }
 
 private:
+    void stamp_selection();
     std::optional<std::size_t> position_of_key(std::string_view key) const { return row_keys_.position_of(key); }
     // `made` holds the keys of the loaded entries by their place in
     // `entries`, for the rows of that level; other levels make their own.
@@ -206,6 +211,7 @@ private:
 
     RowKeys row_keys_; // keys of the entry rows in order
     std::vector<std::size_t> entry_positions_; // where each entry row sits in rows
+    std::uint64_t selection_stamp_ = 0;
 };
 
 } // namespace vorna::core

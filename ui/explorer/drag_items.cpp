@@ -52,11 +52,11 @@ kelv::AnyElement render_drag_preview(const DraggedItems& items, const uikit::Pal
         .child(kelv::text(drag_preview_label(items, language)));
 }
 
-DraggedItems dragged_items(SelectionDrag& selection_drag, std::uint64_t frame, const core::View& listing,
+DraggedItems dragged_items(SelectionDrag& selection_drag, const core::View& listing,
                            const core::Entry& entry) {
     if (!listing.is_selected(entry.path)) return DraggedItems{{entry.path}};
-    if (!selection_drag.paths || selection_drag.render != frame || selection_drag.listing != &listing) {
-        selection_drag = SelectionDrag{.render = frame,
+    if (!selection_drag.paths || selection_drag.listing != &listing || selection_drag.stamp != listing.selection_stamp()) {
+        selection_drag = SelectionDrag{.stamp = listing.selection_stamp(),
                                        .listing = &listing,
                                        .paths = std::make_shared<const std::vector<std::string>>(listing.selected_paths())};
     }

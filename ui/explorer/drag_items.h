@@ -47,9 +47,10 @@ struct DragOutRecord {
     std::uint64_t attempt = 0;
 };
 
-// The selection's drag payload of one frame.
+// The selection's drag payload, made again only when the selection or the
+// rows change (`core::View::selection_stamp`).
 struct SelectionDrag {
-    std::uint64_t render = 0;
+    std::uint64_t stamp = 0;
     const core::View* listing = nullptr;
     std::shared_ptr<const std::vector<std::string>> paths;
 };
@@ -68,8 +69,9 @@ std::expected<std::vector<std::string>, platform::DragPrepareError>
 begin_external_drag(ExplorerView& view, const std::vector<std::string>& paths);
 // What a drag of this entry carries: the pane's whole selection, in
 // listing order, when the entry is part of it, else the entry alone.
-// The selection is listed once a frame (`frame`, kept in `cache`), not once per row.
-DraggedItems dragged_items(SelectionDrag& cache, std::uint64_t frame, const core::View& listing,
+// The selection is listed once for as long as it stays (kept in `cache`),
+// not once per row or per frame.
+DraggedItems dragged_items(SelectionDrag& cache, const core::View& listing,
                            const core::Entry& entry);
 void drag_out_move(ExplorerView& view, const DraggedItems& items, const kelv::DragMoveEvent& event,
                    kelv::Window& window, kelv::Context<ExplorerView>& cx);

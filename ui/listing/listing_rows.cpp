@@ -17,7 +17,7 @@ kelv::Div attach_entry_drag(PaneListingView& self, const core::View& listing, co
                             std::size_t position, kelv::Div element, ListingCx& cx) {
     const PaneListingView::Inputs& in = self.inputs;
     element = std::move(element)
-                  .on_drag<DraggedItems>(dragged_items(self.selection_drag, in.frame, listing, entry),
+                  .on_drag<DraggedItems>(dragged_items(self.selection_drag, listing, entry),
                                          [palette = in.palette, language = in.language](const DraggedItems& items,
                                                                                         kelv::Window&, kelv::App&) {
                                              return render_drag_preview(items, palette, language);
