@@ -289,6 +289,40 @@ TEST(ListingView, ClickSelectionWithExtendAndToggle) {
     EXPECT_EQ(selected_names(view), (std::vector<std::string>{"b"}));
 }
 
+// What is made from the selected paths (a drag's payload) is kept while the
+// stamp stays: every change to the selection or to the rows' order moves it.
+TEST(ListingView, TheSelectionStampMovesWithEveryChangeOfTheSelectedPaths) {
+    struct Case {
+        const char* name;
+        void (*change)(View&);
+    };
+    const std::vector<Case> cases = {
+        {"a click", [](View& v) { v.select(0, false, false); }},
+        {"a toggle", [](View& v) { v.select(1, false, true); }},
+        {"a range", [](View& v) { v.select(2, true, false); }},
+        {"paths asked for", [](View& v) { v.select_paths(std::vector<std::string>{"/d/a"}); }},
+        {"all", [](View& v) { v.select_all(); }},
+        {"none", [](View& v) { v.clear_selection(); }},
+        {"the order", [](View& v) { v.ascending = false; v.rebuild_rows(); }},
+        {"a filter", [](View& v) { v.set_filter("b"); }},
+        {"a reload", [](View& v) { v.update_entries({file("/d/b")}); }},
+        {"rows taken", [](View& v) {
+             View built = loaded({file("/d/c"), file("/d/b")});
+             v.take_rows_of(built, true);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        View view = loaded({file("/d/a"), file("/d/b"), file("/d/c")});
+        view.select(1, false, false);
+        const std::uint64_t before = view.selection_stamp();
+        c.change(view);
+        EXPECT_NE(view.selection_stamp(), before);
+    }
+    // Two views never share a stamp, whatever they hold.
+    EXPECT_NE(loaded({file("/d/a")}).selection_stamp(), loaded({file("/d/a")}).selection_stamp());
+}
+
 TEST(ListingView, KeyboardMovesClampAtTheEnds) {
     View view = loaded({file("/d/a"), file("/d/b"), file("/d/c")});
     view.move_cursor_by(1, false);
