@@ -414,6 +414,24 @@ std::vector<std::string> View::selected_paths() const {
     return paths;
 }
 
+View::SelectedTotals View::selected_totals() const {
+    if (counted_totals_ && counted_totals_->stamp == selection_stamp_ &&
+        counted_totals_->selection_size == selection.size()) {
+        return counted_totals_->totals;
+    }
+    SelectedTotals totals;
+    if (!selection.empty()) {
+        const RowKeys::List keys = row_keys();
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (!selection.contains(keys[i])) continue;
+            ++totals.count;
+            totals.size += entry_row(i).entry->size.value_or(0);
+        }
+    }
+    counted_totals_ = CountedTotals{.stamp = selection_stamp_, .selection_size = selection.size(), .totals = totals};
+    return totals;
+}
+
 void View::select(std::size_t row, bool extend, bool toggle) {
     if (row >= row_keys().size()) return;
     stamp_selection();

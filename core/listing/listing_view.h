@@ -195,6 +195,12 @@ struct View {
     // never the same in two views with different content: what is made from
     // `selected_paths()` can be kept for as long as the stamp stays.
     std::uint64_t selection_stamp() const { return selection_stamp_; }
+    struct SelectedTotals {
+        std::size_t count = 0;
+        std::uint64_t size = 0; // of the selected rows that know theirs
+    };
+    // The bars show these on every frame: counted once per selection stamp.
+    SelectedTotals selected_totals() const;
 
 private:
     void stamp_selection();
@@ -212,6 +218,12 @@ private:
     RowKeys row_keys_; // keys of the entry rows in order
     std::vector<std::size_t> entry_positions_; // where each entry row sits in rows
     std::uint64_t selection_stamp_ = 0;
+    struct CountedTotals {
+        std::uint64_t stamp = 0;
+        std::size_t selection_size = 0;
+        SelectedTotals totals;
+    };
+    mutable std::optional<CountedTotals> counted_totals_;
 };
 
 } // namespace vorna::core

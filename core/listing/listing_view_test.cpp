@@ -289,8 +289,9 @@ TEST(ListingView, ClickSelectionWithExtendAndToggle) {
     EXPECT_EQ(selected_names(view), (std::vector<std::string>{"b"}));
 }
 
-// What is made from the selected paths (a drag's payload) is kept while the
-// stamp stays: every change to the selection or to the rows' order moves it.
+// What is made from the selected paths (a drag's payload, the bars' totals)
+// is kept while the stamp stays: every change to the selection or to the
+// rows' order moves it.
 TEST(ListingView, TheSelectionStampMovesWithEveryChangeOfTheSelectedPaths) {
     struct Case {
         const char* name;
@@ -316,8 +317,13 @@ TEST(ListingView, TheSelectionStampMovesWithEveryChangeOfTheSelectedPaths) {
         View view = loaded({file("/d/a"), file("/d/b"), file("/d/c")});
         view.select(1, false, false);
         const std::uint64_t before = view.selection_stamp();
+        EXPECT_EQ(view.selected_totals().count, 1u); // counted before the change
         c.change(view);
         EXPECT_NE(view.selection_stamp(), before);
+        std::uint64_t size = 0;
+        for (const std::string& path : view.selected_paths()) size += view.entry_by_path(path)->size.value_or(0);
+        EXPECT_EQ(view.selected_totals().count, view.selected_paths().size());
+        EXPECT_EQ(view.selected_totals().size, size);
     }
     // Two views never share a stamp, whatever they hold.
     EXPECT_NE(loaded({file("/d/a")}).selection_stamp(), loaded({file("/d/a")}).selection_stamp());

@@ -51,25 +51,6 @@ std::vector<RowSnapshot> row_snapshots(const TabView& tab_view, bool current) {
     return rows;
 }
 
-struct SelectionTotals {
-    std::size_t count = 0;
-    std::uint64_t size = 0;
-};
-
-// The bars ask for these on every frame: one pass over the rows that copies
-// nothing (a large selection used to be copied and every row key indexed).
-SelectionTotals selection_totals(const View& view, bool current) {
-    SelectionTotals totals;
-    if (!current || view.selection.empty()) return totals;
-    const RowKeys::List keys = view.row_keys();
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (!view.selection.contains(keys[i])) continue;
-        ++totals.count;
-        totals.size += view.entry_row(i).entry->size.value_or(0);
-    }
-    return totals;
-}
-
 PaneSnapshot pane_snapshot(const Screen& screen, std::size_t pane_index, bool with_rows) {
     const Pane& pane = screen.workspace.panes[pane_index];
     const Tab& tab = pane.tabs[pane.active];
@@ -97,9 +78,12 @@ PaneSnapshot pane_snapshot(const Screen& screen, std::size_t pane_index, bool wi
     snapshot.visible_columns = screen.view_state.visible_columns;
     snapshot.error = tab_view.error;
     snapshot.entry_count = view.entry_row_count();
-    const SelectionTotals selected = selection_totals(view, current);
-    snapshot.selected_count = selected.count;
-    snapshot.selected_size = selected.size;
+    // The bars ask for these on every frame: counted once per selection.
+    if (current) {
+        const View::SelectedTotals selected = view.selected_totals();
+        snapshot.selected_count = selected.count;
+        snapshot.selected_size = selected.size;
+    }
     snapshot.focused = pane_index == screen.workspace.active_pane;
     snapshot.waiting = !current && !tab_view.error;
     snapshot.loading = tab_view.loading;
