@@ -283,7 +283,7 @@ void begin_rename(ExplorerView& view, ExplorerView::Cx& cx) {
 void open_quick_look(ExplorerView& view, ExplorerView::Cx& cx) {
     const std::vector<core::Entry> selected = view.selected_entries();
     if (selected.empty()) return;
-    sheet::QuickLook::open(view, selected.front(), cx);
+    sheet::QuickLook::show(view, selected.front(), cx);
 }
 
 void scroll_to_cursor_row(ExplorerView& view, ExplorerView::Cx& cx) {

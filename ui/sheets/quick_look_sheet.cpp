@@ -168,7 +168,7 @@ kelv::AnyElement body_of(const QuickLook& record, core::UiLanguage language, con
 
 } // namespace
 
-void QuickLook::open(ExplorerView& view, const core::Entry& entry, SheetCx& cx) {
+void QuickLook::show(ExplorerView& view, const core::Entry& entry, SheetCx& cx) {
     QuickLook record{.path = entry.path,
                      .title = entry.name,
                      .size = entry.size,

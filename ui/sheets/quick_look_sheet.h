@@ -31,7 +31,7 @@ struct QuickLook {
 
     // Opens the sheet for the entry, replacing any open sheet, and starts
     // reading its content on the background executor.
-    static void open(ExplorerView& view, const core::Entry& entry, SheetCx& cx);
+    static void show(ExplorerView& view, const core::Entry& entry, SheetCx& cx);
     std::optional<kelv::AnyElement> card(ExplorerView& view, kelv::Window& window, SheetCx& cx) const;
 };
 

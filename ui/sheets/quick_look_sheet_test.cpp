@@ -36,7 +36,7 @@ class QuickLookTest : public ::testing::Test {
     // Opens Quick Look on the entry without letting the background run.
     void open_on(const kelv::Entity<ExplorerView>& view, const std::string& path, bool is_file = true) {
         view.update(h.t.app(), [&](ExplorerView& v, ExplorerView::Cx& cx) {
-            sheet::QuickLook::open(v, core::Entry::make(path, is_file), cx);
+            sheet::QuickLook::show(v, core::Entry::make(path, is_file), cx);
         });
     }
     const sheet::QuickLook& open_record(const kelv::Entity<ExplorerView>& view) {
