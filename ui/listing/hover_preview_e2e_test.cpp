@@ -35,15 +35,13 @@ TEST_F(ExplorerOnX11, AVideoTilePlaysUnderTheRestingPointerAndStopsOnceItLeaves)
     const std::string window_id = std::to_string(*window);
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", window_id}));
     click_node(window_id, [](const DumpNode& n) { return n.element_id == "status:view:gallery"; });
-    const auto tile_named = [](const DumpNode& n) { return n.role == "row" && n.label == "clip.mp4"; };
+    // The details view also has a row named clip.mp4: wait for the gallery's
+    // grid first, or a busy machine's last dump still places the row there.
+    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "grid"; })) << output();
     // The tile once the gallery lays it out at its place.
-    std::optional<DumpNode> tile;
-    ASSERT_TRUE(eventually([&] {
-        const std::optional<DumpNode> now = find_node(tile_named);
-        const bool settled = now && tile && now->x == tile->x && now->y == tile->y;
-        tile = now;
-        return settled;
-    })) << output();
+    const std::optional<DumpNode> tile =
+        settled_node([](const DumpNode& n) { return n.role == "row" && n.label == "clip.mp4"; });
+    ASSERT_TRUE(tile) << output();
 
     ASSERT_TRUE(xdotool({"mousemove", "--window", window_id, std::to_string(int(tile->x + tile->width / 2)),
                          std::to_string(int(tile->y + tile->height / 3))}));
