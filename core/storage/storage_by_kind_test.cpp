@@ -282,6 +282,87 @@ TEST_F(StorageWalk, EntriesComeLargestOnDiskFirstThenByNameAndAreCutAtTheMaximum
     EXPECT_TRUE(storage_entries(fs, nullptr, path("root"), 200, 1000, 30, cancelled)->empty());
 }
 
+// The shown folder's subfolders are walked together, yet each has an item
+// maximum, a set of hard-linked files and totals of its own.
+TEST_F(StorageWalk, EachSubfolderIsMeasuredAsIfWalkedAlone) {
+    for (int sub = 0; sub < 3; ++sub) {
+        for (int i = 0; i < 10; ++i)
+            write_bytes("root/a/s" + std::to_string(sub) + "/f" + std::to_string(i), 100 * sub + i);
+    }
+    for (int i = 0; i < 5; ++i) write_bytes("root/b/f" + std::to_string(i), 7);
+    write_bytes("root/c/own.bin", 3);
+    ASSERT_EQ(::link(path("root/a/s1/f5").c_str(), path("root/c/again.bin").c_str()), 0);
+    write_bytes("root/d/locked/hidden.bin", 50);
+    write_bytes("root/d/seen.bin", 9);
+    temp.make_folder("root/e");
+    write_bytes("root/top.bin", 11);
+    fs.before_list = [&](std::string_view folder) -> std::optional<FsError> {
+        if (folder == path("root/d/locked")) return FsError::os(EACCES);
+        return std::nullopt;
+    };
+
+    // Twenty items cut a (33 of them) but none of the others.
+    for (const std::uint64_t max_items : {std::uint64_t{1000}, std::uint64_t{20}}) {
+        for (const DiskUsageProbe* with : {static_cast<const DiskUsageProbe*>(&probe),
+                                           static_cast<const DiskUsageProbe*>(nullptr)}) {
+            auto entries = storage_entries(fs, with, path("root"), 200, max_items, 30, never);
+            ASSERT_TRUE(entries);
+            ASSERT_EQ(entries->size(), 6u);
+            for (const StorageEntry& entry : *entries) {
+                SCOPED_TRACE(entry.name + " at most " + std::to_string(max_items));
+                if (!entry.is_folder) continue;
+                const SizeSummary sizes = collect_folder_sizes(fs, entry.path, max_items, 30, never);
+                EXPECT_EQ(entry.complete, sizes.complete && sizes.unreadable_folders == 0);
+                if (!sizes.complete) continue; // a cut walk's totals depend on which folders came first
+                EXPECT_EQ(entry.size, sizes.total_bytes);
+                EXPECT_EQ(entry.files, sizes.files);
+                EXPECT_EQ(entry.allocated,
+                          with ? collect_folder_usage(fs, entry.path, max_items, 30, never, probe).allocated_bytes
+                               : sizes.total_bytes);
+            }
+            const auto a = std::ranges::find(*entries, std::string("a"), &StorageEntry::name);
+            ASSERT_NE(a, entries->end());
+            EXPECT_EQ(a->complete, max_items == 1000);
+            const auto c = std::ranges::find(*entries, std::string("c"), &StorageEntry::name);
+            ASSERT_NE(c, entries->end());
+            EXPECT_EQ(c->files, 2u); // the other name of a's file counts in c's own tree
+        }
+    }
+}
+
+TEST_F(StorageWalk, ACancelledScanKeepsWhatItMeasuredUpToWhereItStopped) {
+    for (const char* sub : {"a", "c", "d"}) {
+        for (int i = 0; i < 4; ++i) write_bytes(std::string("root/") + sub + "/f" + std::to_string(i), 10 + i);
+    }
+    write_bytes("root/b/inner/f", 5);
+    write_bytes("root/x.txt", 1);
+    write_bytes("root/y.txt", 2);
+    std::atomic<bool> cancel{false};
+    fs.before_list = [&](std::string_view folder) -> std::optional<FsError> {
+        if (folder == path("root/b/inner")) cancel = true;
+        return std::nullopt;
+    };
+    auto listed = fs.read_dir(path("root"));
+    ASSERT_TRUE(listed);
+    std::vector<std::string> before_b;
+    for (const FsEntry& entry : *listed) {
+        if (entry.name == "b") break;
+        before_b.push_back(entry.name);
+    }
+
+    auto entries = storage_entries(fs, &probe, path("root"), 200, 1000, 30, cancel);
+    ASSERT_TRUE(entries);
+    const auto b = std::ranges::find(*entries, std::string("b"), &StorageEntry::name);
+    ASSERT_NE(b, entries->end());
+    EXPECT_FALSE(b->complete);
+    for (const std::string& name : before_b)
+        EXPECT_NE(std::ranges::find(*entries, name, &StorageEntry::name), entries->end()) << name;
+    // A folder the scan calls complete has its whole size, never the nothing of one it did not reach.
+    for (const StorageEntry& entry : *entries) {
+        if (entry.is_folder && entry.complete) EXPECT_EQ(entry.size, 46u) << entry.name;
+    }
+}
+
 TEST_F(StorageWalk, KeepsTheLargestEntriesOfAFullFolder) {
     for (int i = 0; i < 250; ++i) write_bytes("root/f" + std::to_string(1000 + i), static_cast<std::size_t>(i));
     auto entries = storage_entries(fs, nullptr, path("root"), 200, 1000, 30, never);
