@@ -42,8 +42,8 @@ struct FileIdentityHash {
     }
 };
 
-// How many threads walk. Listing a folder and reading the status of
-// its entries mostly waits on the kernel, which serves several threads at once.
+// How many threads walk. Listing a folder and reading the status of its
+// entries mostly waits on the kernel, which serves several threads at once.
 unsigned walk_worker_count() {
     return std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
 }
@@ -100,6 +100,7 @@ class UsageWalk {
     }
 
     std::vector<RootUsage> run() {
+        if (roots_.empty()) return {};
         const unsigned workers = walk_worker_count();
         (void)check_items_in_parallel(workers, workers, [&](unsigned, std::size_t) -> FsResult<bool> {
             walk_folders();
