@@ -2,11 +2,15 @@
 // direct entry and `gdu -n` of the tree in the same run: 20 top folders of
 // 100 folders of 100 files (every 10th with a few kilobytes), plus a few
 // files at the top. The tree is made once and kept in STORAGE_TREE_CACHE
-// (default ~/.cache/vorna-bench/storage-tree). The counters give the means
-// and the ratios to each peer. The same measurement runs through the storage
-// view's own task, and a frame of the view with 200 items is timed.
+// (default ~/.cache/vorna-bench/storage-tree). The counters give the means,
+// the ratios to each peer and how often the scan's threads were switched out
+// (each a wait for the kernel or for another thread: on an idle virtual
+// machine every wake-up of a halted core is slow). The same measurement runs
+// through the storage view's own task, and a frame of the view with 200 items
+// is timed.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -97,6 +101,13 @@ double time_program(std::vector<std::string> args) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// Context switches of every thread of this process so far.
+std::uint64_t own_context_switches() {
+    struct rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<std::uint64_t>(usage.ru_nvcsw + usage.ru_nivcsw);
+}
+
 void BM_StorageEntriesBesideDuAndGdu(benchmark::State& state) {
     const fs::path tree = ensure_tree();
     const vorna::platform::LinuxCoreOs os;
@@ -112,10 +123,13 @@ void BM_StorageEntriesBesideDuAndGdu(benchmark::State& state) {
     double du = 0;
     double gdu = 0;
     std::uint64_t counted = 0;
+    std::uint64_t switches = 0;
     for (auto _ : state) {
+        const std::uint64_t switches_before = own_context_switches();
         const auto start = Clock::now();
         auto entries = vorna::core::storage_entries(files, &probe, tree.string(), 200, 2'000'000, 30, cancel);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        switches += own_context_switches() - switches_before;
         if (!entries) {
             state.SkipWithError("the tree could not be listed");
             return;
@@ -135,6 +149,7 @@ void BM_StorageEntriesBesideDuAndGdu(benchmark::State& state) {
     }
     const auto runs = static_cast<double>(state.iterations());
     state.counters["files"] = static_cast<double>(counted);
+    state.counters["switches"] = static_cast<double>(switches) / runs;
     state.counters["vorna_ms"] = ours / runs * 1000;
     state.counters["du_ms"] = du / runs * 1000;
     state.counters["ratio_du"] = ours / du;
