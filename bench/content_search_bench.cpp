@@ -276,10 +276,10 @@ void measure_queries(benchmark::State& state, std::string_view title, const Open
     }
     double load[1] = {0};
     std::printf("\n%.*s: at most %s hits, medians of %d runs, load %.1f at the end\n", static_cast<int>(title.size()),
-                title.data(),
-                peer_limit.c_str(), runs, ::getloadavg(load, 1) == 1 ? load[0] : -1.0);
-    std::printf("| query | hits | in the running program | recollq -n %s, a fresh process | ratio |\n|---|---|---|---|---|\n",
-                peer_limit.c_str());
+                title.data(), peer_limit.c_str(), runs, ::getloadavg(load, 1) == 1 ? load[0] : -1.0);
+    std::printf(
+        "| query | hits | in the running program | recollq -n %s, a fresh process | ratio |\n|---|---|---|---|---|\n",
+        peer_limit.c_str());
     std::vector<double> ours;
     std::vector<double> theirs;
     for (const QueryTimes& row : rows) {
@@ -309,19 +309,20 @@ void measure_queries(benchmark::State& state, std::string_view title, const Open
 void BM_ContentQueryInTheRunningProgramBesideRecollq(benchmark::State& state) {
     const OpenIndex open;
     const std::string tree = open.documents.tree;
-    measure_queries(state, "Content queries in the running program", open, core::search_hit_limit, 7, [&](const std::string& text) {
-        ui::SearchResults results = ui::SearchResults::start({.folder = tree,
-                                                              .text = text,
-                                                              .indexed_folders = {tree},
-                                                              .started_at = core::now_unix_secs(),
-                                                              .content = true,
-                                                              .index_searcher = open.searcher,
-                                                              .index_folders = {tree}},
-                                                             open.files, {}, nullptr, core::ui_search_worker);
-        results.merge_and_sort();
-        if (results.status != ui::SearchRunStatus::Done) std::abort();
-        return results.hits.size();
-    });
+    measure_queries(
+        state, "Content queries in the running program", open, core::search_hit_limit, 7, [&](const std::string& text) {
+            ui::SearchResults results = ui::SearchResults::start({.folder = tree,
+                                                                  .text = text,
+                                                                  .indexed_folders = {tree},
+                                                                  .started_at = core::now_unix_secs(),
+                                                                  .content = true,
+                                                                  .index_searcher = open.searcher,
+                                                                  .index_folders = {tree}},
+                                                                 open.files, {}, nullptr, core::ui_search_worker);
+            results.merge_and_sort();
+            if (results.status != ui::SearchRunStatus::Done) std::abort();
+            return results.hits.size();
+        });
 }
 BENCHMARK(BM_ContentQueryInTheRunningProgramBesideRecollq)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -332,11 +333,12 @@ void BM_ContentQueryFirstHundredInProcessBesideRecollq(benchmark::State& state) 
     const OpenIndex open;
     const std::atomic<bool> cancel{false};
     const core::TagLookup tags = [](std::string_view) { return std::vector<std::string>{}; };
-    measure_queries(state, "Content queries, the first 100 hits in process", open, 100, 15, [&](const std::string& text) {
-        const core::SearchQuery query = core::SearchQuery::parse(text, 0, core::now_unix_secs());
-        return open.searcher->search(open.documents.tree, query, tags, 100, cancel).hits.size();
-    });
+    measure_queries(state, "Content queries, the first 100 hits in process", open, 100, 15,
+                    [&](const std::string& text) {
+                        const core::SearchQuery query = core::SearchQuery::parse(text, 0, core::now_unix_secs());
+                        return open.searcher->search(open.documents.tree, query, tags, 100, cancel).hits.size();
+                    });
 }
 BENCHMARK(BM_ContentQueryFirstHundredInProcessBesideRecollq)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace

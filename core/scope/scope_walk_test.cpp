@@ -192,11 +192,21 @@ TEST_F(ScopeWalkTest, AWalkerWithNothingToKeepOutAnswersAsItsWalkWould) {
     constexpr auto unreadable = static_cast<std::uint8_t>(ScopeCheck::Unreadable);
     constexpr auto invalid = static_cast<std::uint8_t>(ScopeCheck::Invalid);
     const std::pair<std::string, std::uint8_t> cases[] = {
-        {at("a/f"), in_scope},        {at("a/link"), in_scope},     {at("a/rel/"), in_scope},
-        {at("a/../c"), in_scope},     {at("l1"), in_scope},         {"/..", in_scope},
-        {at("c/new-file"), unreadable}, {at("a/f/."), unreadable},  {at("f/x"), unreadable},
-        {at("f/../c"), unreadable},   {at("l0"), unreadable},       {at("p"), unreadable},
-        {at("dangling"), unreadable}, {"relative", invalid},        {"", invalid},
+        {at("a/f"), in_scope},
+        {at("a/link"), in_scope},
+        {at("a/rel/"), in_scope},
+        {at("a/../c"), in_scope},
+        {at("l1"), in_scope},
+        {"/..", in_scope},
+        {at("c/new-file"), unreadable},
+        {at("a/f/."), unreadable},
+        {at("f/x"), unreadable},
+        {at("f/../c"), unreadable},
+        {at("l0"), unreadable},
+        {at("p"), unreadable},
+        {at("dangling"), unreadable},
+        {"relative", invalid},
+        {"", invalid},
         {at("c") + std::string(1, '\0') + "x", invalid},
     };
     for (const auto& [path, check] : cases) {
