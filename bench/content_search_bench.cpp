@@ -3,6 +3,11 @@
 // querying a recoll index of the same files in the same run. The corpus and
 // both indexes are built once under the temporary folder and kept for the
 // next run.
+//
+// Then the content queries of bench/side_by_side as the window meets them:
+// asked of an index the process already holds open, through the search
+// field's own path (the search start, the worker's body, the hits merged as
+// the window takes them), beside a fresh recollq process per query.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -13,8 +18,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -22,8 +30,12 @@
 #include "bench/sample_documents.h"
 #include "content/index/content_index.h"
 #include "content/search/content_searcher.h"
+#include "core/explorer_util/wall_clock.h"
 #include "core/fs/item_kind.h"
+#include "core/fs/local_file_system.h"
 #include "core/query/search_query.h"
+#include "platform/core_os/linux_core_os.h"
+#include "ui/search/search_results.h"
 
 extern char** environ;
 
@@ -160,4 +172,173 @@ void BM_ContentSearchRareWord(benchmark::State& state) { measure(state, "zanziba
 BENCHMARK(BM_ContentSearchCommonWord)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ContentSearchRareWord)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+// ---- The queries of the side-by-side content part, in the running program.
+
+// The queries of bench/side_by_side's content part, in its order.
+const std::vector<std::string> side_by_side_queries = {
+    "budget", "report", "quarterly budget", "budget meeting notes", "회의록", "예산 보고서", "프로젝트 contract",
+    "bakoba", "lomuri", "duvepe", "zanzibar", "zanzibar budget", "sarini", "kovedu"};
+
+fs::path documents_cache() {
+    if (const char* cache = std::getenv("DOCUMENTS_CACHE")) return cache;
+    const char* home = std::getenv("HOME");
+    return fs::path(home ? home : "/var/tmp") / ".cache/vorna-bench/documents";
+}
+
+struct IndexedDocuments {
+    std::string tree;
+    std::string recoll_config;
+    content::SharedContentIndex index;
+};
+
+// The 10,000 documents and both indexes of bench/side_by_side, made by the
+// job runner and kept in the same cache with the same markers, so that
+// either one makes them for the other.
+IndexedDocuments indexed_documents() {
+    const fs::path cache = documents_cache();
+    IndexedDocuments documents{.tree = (cache / "tree").string(), .recoll_config = (cache / "recoll").string()};
+    if (run_tool({VORNA_JOBS_PATH, "sample-documents", cache.string(), "10000"}) != 0) std::abort();
+    if (!fs::exists(cache / "index.complete")) {
+        fs::remove_all(cache / "index");
+        if (run_tool({VORNA_JOBS_PATH, "index-documents", documents.tree, (cache / "index").string()}) != 0) {
+            std::abort();
+        }
+        std::ofstream(cache / "index.complete") << "";
+    }
+    if (!fs::exists(cache / "recoll.complete")) {
+        fs::remove_all(documents.recoll_config);
+        fs::create_directories(documents.recoll_config);
+        std::ofstream(fs::path(documents.recoll_config) / "recoll.conf")
+            << "topdirs = " << documents.tree << "\nloglevel = 1\n";
+        if (run_tool({"recollindex", "-c", documents.recoll_config}) != 0) std::abort();
+        std::ofstream(cache / "recoll.complete") << "";
+    }
+    auto opened = content::open_content_index((cache / "index").string());
+    if (!opened) std::abort();
+    documents.index = *opened;
+    return documents;
+}
+
+double milliseconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+struct QueryTimes {
+    std::string text;
+    std::size_t hits = 0;
+    double ours_ms = 0;
+    double recollq_ms = 0;
+};
+
+// The index the process holds open and a searcher on it as the window makes
+// one: the disk for folders with nothing indexed, semantic search not
+// installed, nothing excluded.
+struct OpenIndex {
+    IndexedDocuments documents = indexed_documents();
+    platform::LinuxCoreOs os;
+    std::shared_ptr<const core::DiskFileSystem> files = std::make_shared<core::DiskFileSystem>(os);
+    std::shared_ptr<const content::ContentSearcher> searcher = std::make_shared<const content::ContentSearcher>(
+        content::ContentSearcherParts{.index = documents.index, .fs = files});
+};
+
+// Each query `ask`ed (it gives the hit count) once to warm up and then
+// `runs` times, each run followed by one of recollq as a fresh process (all
+// terms, with abstracts, at most `limit` results); prints a row a query with
+// the medians, then the p50 and p95 over the queries.
+void measure_queries(benchmark::State& state, std::string_view title, const OpenIndex& open, std::uint64_t limit,
+                     int runs, const std::function<std::size_t(const std::string&)>& ask) {
+    const std::string peer_limit = std::to_string(limit);
+    const auto peer = [&](const std::string& text) {
+        const auto start = std::chrono::steady_clock::now();
+        if (run_tool({"recollq", "-c", open.documents.recoll_config, "-a", "-A", "-n", peer_limit, text}) != 0) {
+            std::abort();
+        }
+        return milliseconds_since(start);
+    };
+    std::vector<QueryTimes> rows;
+    for (auto _ : state) {
+        rows.clear();
+        for (const std::string& text : side_by_side_queries) {
+            QueryTimes row{.text = text, .hits = ask(text)};
+            (void)peer(text);
+            std::vector<double> ours;
+            std::vector<double> theirs;
+            for (int run = 0; run < runs; ++run) {
+                const auto start = std::chrono::steady_clock::now();
+                benchmark::DoNotOptimize(ask(text));
+                ours.push_back(milliseconds_since(start));
+                theirs.push_back(peer(text));
+            }
+            row.ours_ms = percentile(ours, 0.5);
+            row.recollq_ms = percentile(theirs, 0.5);
+            rows.push_back(row);
+        }
+    }
+    double load[1] = {0};
+    std::printf("\n%.*s: at most %s hits, medians of %d runs, load %.1f at the end\n", static_cast<int>(title.size()),
+                title.data(), peer_limit.c_str(), runs, ::getloadavg(load, 1) == 1 ? load[0] : -1.0);
+    std::printf(
+        "| query | hits | in the running program | recollq -n %s, a fresh process | ratio |\n|---|---|---|---|---|\n",
+        peer_limit.c_str());
+    std::vector<double> ours;
+    std::vector<double> theirs;
+    for (const QueryTimes& row : rows) {
+        std::printf("| %s | %zu | %.2f ms | %.1f ms | %.2f |\n", row.text.c_str(), row.hits, row.ours_ms,
+                    row.recollq_ms, row.ours_ms / row.recollq_ms);
+        ours.push_back(row.ours_ms);
+        theirs.push_back(row.recollq_ms);
+    }
+    for (const double at : {0.5, 0.95}) {
+        const double a = percentile(ours, at);
+        const double b = percentile(theirs, at);
+        std::printf("| over the %zu queries, p%.0f | | %.2f ms | %.1f ms | %.2f |\n", rows.size(), at * 100, a, b,
+                    a / b);
+        state.counters[at == 0.5 ? "p50_ms" : "p95_ms"] = a;
+        state.counters[at == 0.5 ? "recollq_p50_ms" : "recollq_p95_ms"] = b;
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+    state.counters["p50_ratio"] = state.counters["p50_ms"] / state.counters["recollq_p50_ms"];
+}
+
+// Each query as the window runs it once typing pauses: the start the search
+// field makes for a content search of the indexed folder, answered by the
+// open index's searcher (no tag store), the worker's body run here in place
+// of on a thread of its own, and every hit merged as the window's poll takes
+// them: the window's hit limit, with the snippets its results show.
+void BM_ContentQueryInTheRunningProgramBesideRecollq(benchmark::State& state) {
+    const OpenIndex open;
+    const std::string tree = open.documents.tree;
+    measure_queries(
+        state, "Content queries in the running program", open, core::search_hit_limit, 7, [&](const std::string& text) {
+            ui::SearchResults results = ui::SearchResults::start({.folder = tree,
+                                                                  .text = text,
+                                                                  .indexed_folders = {tree},
+                                                                  .started_at = core::now_unix_secs(),
+                                                                  .content = true,
+                                                                  .index_searcher = open.searcher,
+                                                                  .index_folders = {tree}},
+                                                                 open.files, {}, nullptr, core::ui_search_worker);
+            results.merge_and_sort();
+            if (results.status != ui::SearchRunStatus::Done) std::abort();
+            return results.hits.size();
+        });
+}
+BENCHMARK(BM_ContentQueryInTheRunningProgramBesideRecollq)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The first 100 hits, as the job runner's content-query asks for them in
+// bench/side_by_side, from the same open searcher: that job without its
+// process start.
+void BM_ContentQueryFirstHundredInProcessBesideRecollq(benchmark::State& state) {
+    const OpenIndex open;
+    const std::atomic<bool> cancel{false};
+    const core::TagLookup tags = [](std::string_view) { return std::vector<std::string>{}; };
+    measure_queries(state, "Content queries, the first 100 hits in process", open, 100, 15,
+                    [&](const std::string& text) {
+                        const core::SearchQuery query = core::SearchQuery::parse(text, 0, core::now_unix_secs());
+                        return open.searcher->search(open.documents.tree, query, tags, 100, cancel).hits.size();
+                    });
+}
+BENCHMARK(BM_ContentQueryFirstHundredInProcessBesideRecollq)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -273,12 +273,23 @@ ScopeCheckResult walk_scope_once(const LocalFileSystem& fs, std::span<const std:
 }
 
 std::uint8_t ScopeWalker::walk(std::span<const std::string> exclusion_entries, std::string_view path) const {
-    const RealScope scope = RealScope::standard(mounts);
     // Only the folder entries count here; compiling the name patterns for every path would be wasted.
     std::vector<std::string> folders;
     for (const std::string& entry : exclusion_entries) {
         if (!entry.empty() && !is_exclusion_pattern(entry)) folders.push_back(entry);
     }
+    if (mounts.empty() && folders.empty()) {
+        // With no remote mount to cross and no folder to keep out, the walk
+        // can only find whether the path leads to an entry, which the
+        // kernel's own lookup answers in one call (the same link limit,
+        // ".." taken after each link): a content search checks every hit.
+        if (path.empty() || path.front() != '/' || path.find('\0') != std::string_view::npos)
+            return static_cast<std::uint8_t>(ScopeCheck::Invalid);
+        struct stat st{};
+        const bool leads = ::stat(std::string(path).c_str(), &st) == 0;
+        return static_cast<std::uint8_t>(leads ? ScopeCheck::InScope : ScopeCheck::Unreadable);
+    }
+    const RealScope scope = RealScope::standard(mounts);
     return static_cast<std::uint8_t>(check_in_scope(scope, folders, path).check);
 }
 

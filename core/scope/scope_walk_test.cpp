@@ -181,6 +181,40 @@ TEST_F(ScopeWalkTest, AScopeAdmittingEveryFolderJudgesAsItsWalkWould) {
     }
 }
 
+// With no remote mount and no folder to keep out the walker answers from one
+// lookup of the path; a mount point that no path here lies under makes it
+// walk, and both must agree.
+TEST_F(ScopeWalkTest, AWalkerWithNothingToKeepOutAnswersAsItsWalkWould) {
+    fs::create_symlink(at("gone"), at("dangling"));
+    const ScopeWalker quick{};
+    const ScopeWalker walking{Paths{"/no-such-remote-mount"}};
+    constexpr auto in_scope = static_cast<std::uint8_t>(ScopeCheck::InScope);
+    constexpr auto unreadable = static_cast<std::uint8_t>(ScopeCheck::Unreadable);
+    constexpr auto invalid = static_cast<std::uint8_t>(ScopeCheck::Invalid);
+    const std::pair<std::string, std::uint8_t> cases[] = {
+        {at("a/f"), in_scope},
+        {at("a/link"), in_scope},
+        {at("a/rel/"), in_scope},
+        {at("a/../c"), in_scope},
+        {at("l1"), in_scope},
+        {"/..", in_scope},
+        {at("c/new-file"), unreadable},
+        {at("a/f/."), unreadable},
+        {at("f/x"), unreadable},
+        {at("f/../c"), unreadable},
+        {at("l0"), unreadable},
+        {at("p"), unreadable},
+        {at("dangling"), unreadable},
+        {"relative", invalid},
+        {"", invalid},
+        {at("c") + std::string(1, '\0') + "x", invalid},
+    };
+    for (const auto& [path, check] : cases) {
+        EXPECT_EQ(walking.walk({}, path), check) << path;
+        EXPECT_EQ(quick.walk(Paths{"", "node_modules"}, path), check) << path;
+    }
+}
+
 TEST_F(ScopeWalkTest, ChecksOverTheFileSystemObject) {
     vorna::testing::RealCoreOs os;
     const DiskFileSystem disk(os);
