@@ -25,25 +25,40 @@ void match_instances(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_cont
 // rows so that each row costs no parse and no allocation.
 struct FollowsState {
     std::vector<int> chain;
+    // Each link's length in tokens, where the chain names it; else -1 and
+    // the phrase's own size counts.
+    std::vector<int> sizes;
     // Each phrase's instance offsets in the row, in order.
     std::vector<std::vector<int>> offsets;
     std::vector<int> reachable;
     std::vector<int> next;
 };
 
-// The phrase numbers of a chain; false when it is not a list of numbers below `phrases`.
-bool parse_chain(std::string_view text, int phrases, std::vector<int>& chain) {
+// The phrase numbers of a chain, each optionally followed by "/" and its
+// length in tokens; false when it is not a list of numbers below `phrases`
+// with positive lengths.
+bool parse_chain(std::string_view text, int phrases, std::vector<int>& chain, std::vector<int>& sizes) {
     chain.clear();
+    sizes.clear();
+    const auto number = [&](std::size_t& at, int& value) {
+        const auto [end, error] = std::from_chars(text.data() + at, text.data() + text.size(), value);
+        at = static_cast<std::size_t>(end - text.data());
+        return error == std::errc();
+    };
     for (std::size_t at = 0; at < text.size();) {
         if (text[at] == ' ') {
             ++at;
             continue;
         }
         int phrase = 0;
-        const auto [end, error] = std::from_chars(text.data() + at, text.data() + text.size(), phrase);
-        if (error != std::errc() || phrase < 0 || phrase >= phrases) return false;
+        if (!number(at, phrase) || phrase < 0 || phrase >= phrases) return false;
+        int size = -1;
+        if (at < text.size() && text[at] == '/') {
+            ++at;
+            if (!number(at, size) || size < 1) return false;
+        }
         chain.push_back(phrase);
-        at = static_cast<std::size_t>(end - text.data());
+        sizes.push_back(size);
     }
     return !chain.empty();
 }
@@ -55,7 +70,7 @@ FollowsState* follows_state(const Fts5ExtensionApi* api, Fts5Context* fts, sqlit
     auto state = std::make_unique<FollowsState>();
     const int phrases = api->xPhraseCount(fts);
     if (!parse_chain(std::string_view(text, static_cast<std::size_t>(sqlite3_value_bytes(chain_value))), phrases,
-                     state->chain)) {
+                     state->chain, state->sizes)) {
         return nullptr;
     }
     state->offsets.resize(static_cast<std::size_t>(phrases));
@@ -99,7 +114,7 @@ void match_follows(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_contex
     reachable.clear();
     for (std::size_t link = 0; link < state->chain.size(); ++link) {
         const int phrase = state->chain[link];
-        const int size = api->xPhraseSize(fts, phrase);
+        const int size = state->sizes[link] > 0 ? state->sizes[link] : api->xPhraseSize(fts, phrase);
         next.clear();
         for (const int offset : state->offsets[static_cast<std::size_t>(phrase)]) {
             if (link == 0 || std::ranges::binary_search(reachable, offset) ||

@@ -9,6 +9,7 @@
 #include "base/utf8.h"
 #include "content/index/bigrams.h"
 #include "content/index/index_paths.h"
+#include "content/index/word_suffixes.h"
 #include "core/fs/parallel_items.h"
 #include "core/naming/natural_order.h"
 #include "core/path/path.h"
@@ -19,17 +20,17 @@ namespace vorna::content {
 namespace {
 
 // The rows that match with each one's count of phrase instances and whether
-// the query's words could stand there as a phrase, from the full-text table
-// alone: the files' rows are looked up only for the rows that can still rank
-// among the first. Each statement reads one range of rowids (?2 to ?3).
-constexpr std::string_view chained_matches_sql =
-    "SELECT rowid, match_instances(gram), match_follows(gram, ?4) FROM gram\n"
-    "                     WHERE gram MATCH ?1 AND rowid BETWEEN ?2 AND ?3";
-
-constexpr std::string_view counted_matches_sql =
-    "SELECT rowid, match_instances(gram) FROM gram WHERE gram MATCH ?1 AND rowid BETWEEN ?2 AND ?3";
-
-constexpr std::string_view matches_sql = "SELECT rowid FROM gram WHERE gram MATCH ?1 AND rowid BETWEEN ?2 AND ?3";
+// the query's words could stand there as a phrase, from a full-text table
+// alone (`gram`, or `suffix` for whole words): the files' rows are looked up
+// only for the rows that can still rank among the first. Each statement
+// reads one range of rowids (?2 to ?3).
+std::string matches_sql(std::string_view table, bool counted, bool chained) {
+    const std::string t(table);
+    std::string sql = "SELECT rowid";
+    if (counted) sql += ", match_instances(" + t + ")";
+    if (chained) sql += ", match_follows(" + t + ", ?4)";
+    return sql + " FROM " + t + " WHERE " + t + " MATCH ?1 AND rowid BETWEEN ?2 AND ?3";
+}
 
 constexpr std::string_view last_id_sql = "SELECT max(id) FROM file";
 
@@ -141,12 +142,19 @@ bool is_counted_index_word(std::string_view word) {
     return characters >= 2;
 }
 
+std::size_t char_count(std::string_view word) {
+    return static_cast<std::size_t>(
+        std::ranges::count_if(word, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
 // The words in query order as the numbers of their phrases in the MATCH
-// expression (one phrase per term), for match_follows. None when some word
-// could stand in a phrase without its own instance there: a one-character
-// word (the text may hold it as the start of a longer word) or one without
-// the positions' bound.
-std::optional<std::string> phrase_chain(std::span<const std::string> terms, std::span<const std::string> words) {
+// expression (one phrase per term), for match_follows; with `sized`, each
+// with the length of its bigrams, which a prefix term of `suffix` stands
+// for. None when some word could stand in a phrase without its own instance
+// there: a one-character word (the text may hold it as the start of a
+// longer word) or one without the positions' bound.
+std::optional<std::string> phrase_chain(std::span<const std::string> terms, std::span<const std::string> words,
+                                        bool sized) {
     if (words.size() < 2) return std::nullopt;
     std::string chain;
     for (const std::string& word : words) {
@@ -154,6 +162,7 @@ std::optional<std::string> phrase_chain(std::span<const std::string> terms, std:
         if (term == terms.end() || word.size() < 2 || !is_counted_index_word(word)) return std::nullopt;
         if (!chain.empty()) chain += ' ';
         chain += std::to_string(term - terms.begin());
+        if (sized) chain += '/' + std::to_string(char_count(word) - 1);
     }
     return chain;
 }
@@ -198,7 +207,8 @@ struct Keyed {
 // bound: from the index's counts where `counts_bound` (and its phrase from
 // `chain` where there is one), else none. A large index with many matches
 // is matched in ranges of rowids on several threads.
-IndexResult<std::vector<BoundRow>> matched_rows(ContentIndex& index, const std::string& expression,
+IndexResult<std::vector<BoundRow>> matched_rows(ContentIndex& index, std::string_view table,
+                                                const std::string& expression,
                                                 const std::optional<std::string>& chain, bool counts_bound,
                                                 bool phrase_possible) {
     auto last_id = index.with_connection([&](Connection& connection) -> IndexResult<std::int64_t> {
@@ -213,7 +223,7 @@ IndexResult<std::vector<BoundRow>> matched_rows(ContentIndex& index, const std::
     if (!last_id) return std::unexpected(last_id.error());
     const std::size_t ranges = core::parallel_worker_count(
         static_cast<std::size_t>(std::max<std::int64_t>(1, *last_id / rows_per_match_range)));
-    const std::string_view sql = chain ? chained_matches_sql : counts_bound ? counted_matches_sql : matches_sql;
+    const std::string sql = matches_sql(table, counts_bound, chain.has_value());
     const auto match_range = [&](Connection& connection, std::int64_t low, std::int64_t high,
                                  std::vector<BoundRow>& rows) -> IndexResult<void> {
         std::vector<SqlValue> values = {SqlValue(expression), SqlValue(low), SqlValue(high)};
@@ -228,7 +238,7 @@ IndexResult<std::vector<BoundRow>> matched_rows(ContentIndex& index, const std::
                 bound.hits = static_cast<std::uint64_t>(*count);
             }
             if (chain) {
-                auto follows = row.column_int(2);
+                auto follows = row.column_int(counts_bound ? 2 : 1);
                 if (!follows) return std::unexpected(follows.error());
                 bound.phrase = *follows != 0;
             }
@@ -272,17 +282,29 @@ IndexResult<std::vector<TextMatchRow>> query_with_words(ContentIndex& index, std
                                                         std::span<const std::string> words,
                                                         std::span<const std::string> ordered_words, std::size_t limit,
                                                         const TextRowFilter& row_filter) {
-    const std::optional<std::string> expression = build_match_query(words);
+    std::optional<std::string> expression = build_match_query(words);
     if (!expression) return std::vector<TextMatchRow>{};
     const FolderRange range = index_folder_key(folder);
 
     // With counted words the index bounds each row's hits by its instance
     // count, and its phrase by whether the words' instances follow one
-    // another; otherwise no bound is known and every text is read.
+    // another; otherwise no bound is known and every text is read. Counted
+    // words are whole index words, which the suffix table finds without
+    // reading the positions of every bigram, once it holds every text.
     const bool counts_bound = std::ranges::all_of(words, is_counted_index_word);
-    const std::optional<std::string> chain = counts_bound ? phrase_chain(words, ordered_words) : std::nullopt;
+    std::string_view table = "gram";
+    if (counts_bound) {
+        auto suffixed = index.with_connection([](Connection& connection) { return suffix_rows_complete(connection); });
+        if (!suffixed) return std::unexpected(suffixed.error());
+        if (auto whole_words = *suffixed ? build_suffix_match_query(words) : std::nullopt) {
+            expression = std::move(whole_words);
+            table = "suffix";
+        }
+    }
+    const std::optional<std::string> chain =
+        counts_bound ? phrase_chain(words, ordered_words, table == "suffix") : std::nullopt;
     const bool phrase_possible = ordered_words.size() >= 2;
-    auto matched = matched_rows(index, *expression, chain, counts_bound, phrase_possible);
+    auto matched = matched_rows(index, table, *expression, chain, counts_bound, phrase_possible);
     if (!matched) return std::unexpected(matched.error());
     std::vector<BoundRow>& bounds = *matched;
     const auto bound_before = [](const RankKeys& a, const RankKeys& b) {
