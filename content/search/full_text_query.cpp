@@ -449,25 +449,48 @@ IndexResult<std::vector<TextMatchRow>> query_with_words(ContentIndex& index, std
 
     // The rows the filter keeps, best first; a row's text is read again for
     // its snippet, and a file rewritten since it was ranked reads as absent
-    // and the walk goes on past it.
+    // and the walk goes on past it. The filter sees the rows one by one in
+    // order, as many as could still be kept; their texts are then read
+    // under one hold of the lock and cut on a few threads.
     std::vector<TextMatchRow> kept;
-    while (kept.size() < limit) {
-        auto best = next_best();
-        if (!best) return std::unexpected(best.error());
-        if (!*best) break;
-        const MatchedRow& candidate = candidates[(*best)->candidate];
-        core::Entry entry = indexed_file_entry(candidate.path, candidate.size, candidate.modified);
-        if (!row_filter(entry)) continue;
-        auto body = read_body(index, candidate);
-        if (!body) return std::unexpected(body.error());
-        if (!*body) continue;
-        auto match = core::content_match_snippets(words, ordered_words, **body);
-        if (!match) continue;
-        kept.push_back(TextMatchRow{.entry = std::move(entry),
-                                    .snippet = std::move(match->snippet),
-                                    .page = keeps_page_for(candidate.path) ? match->page : std::nullopt,
-                                    .match_count = match->hits,
-                                    .phrase = match->phrase});
+    for (bool more = true; more && kept.size() < limit;) {
+        std::vector<std::size_t> picks;
+        std::vector<core::Entry> entries;
+        while (picks.size() < limit - kept.size()) {
+            auto best = next_best();
+            if (!best) return std::unexpected(best.error());
+            if (!*best) {
+                more = false;
+                break;
+            }
+            const MatchedRow& candidate = candidates[(*best)->candidate];
+            core::Entry entry = indexed_file_entry(candidate.path, candidate.size, candidate.modified);
+            if (!row_filter(entry)) continue;
+            picks.push_back((*best)->candidate);
+            entries.push_back(std::move(entry));
+        }
+        auto bodies = read_bodies(index, std::span<const MatchedRow>(candidates), picks);
+        if (!bodies) return std::unexpected(bodies.error());
+        std::vector<std::optional<core::ContentMatch>> matches(picks.size());
+        constexpr std::size_t snippets_per_chunk = 16;
+        const std::size_t chunk_count = (picks.size() + snippets_per_chunk - 1) / snippets_per_chunk;
+        (void)core::check_items_in_parallel(
+            chunk_count, core::parallel_worker_count(chunk_count), [&](unsigned, std::size_t chunk) {
+                const std::size_t end = std::min(picks.size(), (chunk + 1) * snippets_per_chunk);
+                for (std::size_t i = chunk * snippets_per_chunk; i < end; ++i) {
+                    if ((*bodies)[i]) matches[i] = core::content_match_snippets(words, ordered_words, *(*bodies)[i]);
+                }
+                return core::FsResult<bool>(true);
+            });
+        for (std::size_t i = 0; i < picks.size(); ++i) {
+            std::optional<core::ContentMatch>& match = matches[i];
+            if (!match) continue;
+            kept.push_back(TextMatchRow{.entry = std::move(entries[i]),
+                                        .snippet = std::move(match->snippet),
+                                        .page = keeps_page_for(candidates[picks[i]].path) ? match->page : std::nullopt,
+                                        .match_count = match->hits,
+                                        .phrase = match->phrase});
+        }
     }
     return kept;
 }
