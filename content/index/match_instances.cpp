@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -12,11 +13,26 @@ namespace vorna::content {
 
 namespace {
 
+// Calls at(offset) for each instance of the phrase in the row, in order.
+// The phrase's own position list is walked, without the row's sorted list
+// of every instance that xInstCount would build first.
+template <class F> int for_each_instance(const Fts5ExtensionApi* api, Fts5Context* fts, int phrase, F at) {
+    Fts5PhraseIter iter;
+    int column = 0;
+    int offset = 0;
+    if (const int code = api->xPhraseFirst(fts, phrase, &iter, &column, &offset); code != SQLITE_OK) return code;
+    for (; column >= 0; api->xPhraseNext(fts, &iter, &column, &offset))
+        at(offset);
+    return SQLITE_OK;
+}
+
 void match_instances(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* context, int, sqlite3_value**) {
-    int count = 0;
-    if (const int code = api->xInstCount(fts, &count); code != SQLITE_OK) {
-        sqlite3_result_error_code(context, code);
-        return;
+    std::int64_t count = 0;
+    for (int phrase = 0; phrase < api->xPhraseCount(fts); ++phrase) {
+        if (const int code = for_each_instance(api, fts, phrase, [&](int) { ++count; }); code != SQLITE_OK) {
+            sqlite3_result_error_code(context, code);
+            return;
+        }
     }
     sqlite3_result_int64(context, count);
 }
@@ -89,23 +105,17 @@ void match_follows(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_contex
         sqlite3_result_error(context, "match_follows takes a chain of phrase numbers", -1);
         return;
     }
-    int count = 0;
-    if (const int code = api->xInstCount(fts, &count); code != SQLITE_OK) {
-        sqlite3_result_error_code(context, code);
-        return;
-    }
     for (std::vector<int>& list : state->offsets)
         list.clear();
-    // Instances come in order of their offsets, so each list is sorted.
-    for (int i = 0; i < count; ++i) {
-        int phrase = 0;
-        int column = 0;
-        int offset = 0;
-        if (const int code = api->xInst(fts, i, &phrase, &column, &offset); code != SQLITE_OK) {
+    // Each list comes in order of the offsets; a phrase named twice is read once.
+    for (const int phrase : state->chain) {
+        std::vector<int>& list = state->offsets[static_cast<std::size_t>(phrase)];
+        if (!list.empty()) continue;
+        if (const int code = for_each_instance(api, fts, phrase, [&](int offset) { list.push_back(offset); });
+            code != SQLITE_OK) {
             sqlite3_result_error_code(context, code);
             return;
         }
-        state->offsets[static_cast<std::size_t>(phrase)].push_back(offset);
     }
     // Where a chain of the phrases so far ends: the next phrase starts there
     // (words apart) or one token later (words run together).
@@ -116,11 +126,13 @@ void match_follows(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_contex
         const int phrase = state->chain[link];
         const int size = state->sizes[link] > 0 ? state->sizes[link] : api->xPhraseSize(fts, phrase);
         next.clear();
+        // Both lists ascend, so one walk along them finds every offset that
+        // starts where a chain ends or one token later.
+        auto end = reachable.begin();
         for (const int offset : state->offsets[static_cast<std::size_t>(phrase)]) {
-            if (link == 0 || std::ranges::binary_search(reachable, offset) ||
-                std::ranges::binary_search(reachable, offset - 1)) {
-                next.push_back(offset + size);
-            }
+            while (end != reachable.end() && *end < offset - 1)
+                ++end;
+            if (link == 0 || (end != reachable.end() && *end <= offset)) next.push_back(offset + size);
         }
         reachable.swap(next);
         if (reachable.empty()) break;
