@@ -52,6 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The word suffixes stand token for token where the bigrams stand.
     const std::string suffixes = suffixes_text(input);
+    const IndexTokens both = index_tokens(input);
+    vorna::fuzz::require(both.grams == grams && both.suffixes == suffixes, "one pass gives both forms");
     vorna::fuzz::require(vorna::base::is_valid_utf8(suffixes), "suffix tokens are UTF-8");
     vorna::fuzz::require(suffixes.find('"') == std::string::npos, "no double quote in suffix tokens");
     const auto spaces = [](const std::string& tokens) { return std::ranges::count(tokens, ' '); };

@@ -2,7 +2,6 @@
 
 #include <map>
 
-#include "content/index/bigrams.h"
 #include "content/index/content_index.h"
 #include "content/index/index_paths.h"
 #include "content/index/word_suffixes.h"
@@ -39,12 +38,13 @@ IndexResult<void> IndexTxn::write_text(std::int64_t id, std::string_view text) {
         !r) {
         return without_count(r);
     }
+    IndexTokens tokens = index_tokens(text);
     if (auto r = execute(connection_, "INSERT INTO gram(rowid, grams) VALUES (?1, ?2)",
-                         {SqlValue(id), SqlValue(grams_text(text))});
+                         {SqlValue(id), SqlValue(std::move(tokens.grams))});
         !r) {
         return without_count(r);
     }
-    if (auto r = write_suffix_row(connection_, id, text); !r) return r;
+    if (auto r = write_suffix_row(connection_, id, std::move(tokens.suffixes)); !r) return r;
     return without_count(sql_execute_id(connection_, "UPDATE file SET has_text = 1 WHERE id = ?1", id));
 }
 
@@ -155,12 +155,13 @@ IndexResult<void> IndexTxn::insert_file(std::string_view path, std::int64_t size
         !r) {
         return without_count(r);
     }
+    IndexTokens tokens = index_tokens(*text);
     if (auto r = execute(connection_, "INSERT INTO gram(rowid, grams) VALUES (?1, ?2)",
-                         {SqlValue(id), SqlValue(grams_text(*text))});
+                         {SqlValue(id), SqlValue(std::move(tokens.grams))});
         !r) {
         return without_count(r);
     }
-    return write_suffix_row(connection_, id, *text);
+    return write_suffix_row(connection_, id, std::move(tokens.suffixes));
 }
 
 IndexResult<void> IndexTxn::store_side_rows(std::string_view path, const StoreRequest& request) {

@@ -23,17 +23,55 @@ IndexResult<bool> has_suffix_row(Connection& connection, std::int64_t id) {
 
 }  // namespace
 
-std::string suffixes_text(std::string_view text) {
-    std::string out;
-    for (const std::u32string& word : split_index_words(text)) {
-        const std::u32string_view chars = word;
-        const std::size_t tokens = chars.size() == 1 ? 1 : chars.size() - 1;
-        for (std::size_t at = 0; at < tokens; ++at) {
-            if (!out.empty()) out += ' ';
-            append_chars(out, chars.substr(at, suffix_token_chars));
+namespace {
+
+// The tokens of the words of `text`, bigrams into `grams` and suffixes into
+// `suffixes` where they are asked for. Each word's UTF-8 is made once and
+// every token is a piece of it.
+void append_index_tokens(std::string_view text, std::string* grams, std::string* suffixes) {
+    std::string word;
+    std::vector<std::size_t> starts;
+    const auto token = [](std::string& out, std::string_view piece) {
+        if (!out.empty()) out += ' ';
+        out += piece;
+    };
+    for (const std::u32string& chars : split_index_words(text)) {
+        word.clear();
+        starts.clear();
+        for (const char32_t c : chars) {
+            starts.push_back(word.size());
+            base::append_utf8(word, c);
+        }
+        starts.push_back(word.size());
+        const std::size_t n = chars.size();
+        const std::string_view bytes = word;
+        if (n == 1) {
+            if (grams != nullptr) token(*grams, bytes);
+            if (suffixes != nullptr) token(*suffixes, bytes);
+            continue;
+        }
+        for (std::size_t at = 0; at + 1 < n; ++at) {
+            if (grams != nullptr) token(*grams, bytes.substr(starts[at], starts[at + 2] - starts[at]));
+            if (suffixes != nullptr) {
+                const std::size_t end = starts[std::min(n, at + suffix_token_chars)];
+                token(*suffixes, bytes.substr(starts[at], end - starts[at]));
+            }
         }
     }
+}
+
+}  // namespace
+
+std::string suffixes_text(std::string_view text) {
+    std::string out;
+    append_index_tokens(text, nullptr, &out);
     return out;
+}
+
+IndexTokens index_tokens(std::string_view text) {
+    IndexTokens tokens;
+    append_index_tokens(text, &tokens.grams, &tokens.suffixes);
+    return tokens;
 }
 
 std::optional<std::string> build_suffix_match_query(std::span<const std::string> terms) {
@@ -50,9 +88,9 @@ std::optional<std::string> build_suffix_match_query(std::span<const std::string>
     return query;
 }
 
-IndexResult<void> write_suffix_row(Connection& connection, std::int64_t id, std::string_view text) {
+IndexResult<void> write_suffix_row(Connection& connection, std::int64_t id, std::string suffixes) {
     return without_count(execute(connection, "INSERT INTO suffix(rowid, suffixes) VALUES (?1, ?2)",
-                                 {SqlValue(id), SqlValue(suffixes_text(text))}));
+                                 {SqlValue(id), SqlValue(std::move(suffixes))}));
 }
 
 IndexResult<void> delete_suffix_row(Connection& connection, std::int64_t id) {
@@ -97,7 +135,7 @@ IndexResult<bool> fill_suffix_rows(Connection& connection, std::int64_t& after, 
                              });
     if (!read) return std::unexpected(read.error());
     for (const Text& text : texts) {
-        if (auto written = write_suffix_row(connection, text.id, text.text); !written) {
+        if (auto written = write_suffix_row(connection, text.id, suffixes_text(text.text)); !written) {
             return std::unexpected(written.error());
         }
         after = text.id;

@@ -32,16 +32,25 @@ inline constexpr std::string_view suffix_table_sql =
 // The tokens of all words of the text, separated by single spaces.
 std::string suffixes_text(std::string_view text);
 
+// Both stored forms of a text from one pass over its words: `grams` equals
+// grams_text(text), `suffixes` suffixes_text(text).
+struct IndexTokens {
+    std::string grams;
+    std::string suffixes;
+};
+IndexTokens index_tokens(std::string_view text);
+
 // One phrase per word: a prefix term of the word's first
 // `suffix_token_chars` characters, or the word itself when it has one
 // character; joined by " AND ". None when some term is not exactly one
 // index word.
 std::optional<std::string> build_suffix_match_query(std::span<const std::string> terms);
 
-// The rows of one text, inside the caller's write transaction. The delete
+// The row of one text from its tokens, inside the caller's write
+// transaction. The delete
 // reads the text still stored in `body`, since a contentless table is told
 // which tokens to drop; it does nothing for a text that has no row yet.
-IndexResult<void> write_suffix_row(Connection& connection, std::int64_t id, std::string_view text);
+IndexResult<void> write_suffix_row(Connection& connection, std::int64_t id, std::string suffixes);
 IndexResult<void> delete_suffix_row(Connection& connection, std::int64_t id);
 
 // Whether every stored text has its suffix row.

@@ -41,6 +41,9 @@ TEST(WordSuffixes, TokensStandWhereTheBigramsStand) {
         const std::string tokens = suffixes_text(c.text);
         EXPECT_EQ(tokens, c.tokens);
         EXPECT_EQ(token_count(tokens), token_count(grams_text(c.text)));
+        const IndexTokens both = index_tokens(c.text);
+        EXPECT_EQ(both.grams, grams_text(c.text));
+        EXPECT_EQ(both.suffixes, tokens);
     }
 }
 
