@@ -34,7 +34,7 @@ std::string matches_sql(std::string_view table, bool counted, bool chained) {
 
 constexpr std::string_view last_id_sql = "SELECT max(id) FROM file";
 
-// The full-text match of common words takes most of a query's time and goes
+// The bigram match of common words takes most of a query's time and goes
 // as the number of rows, so a large index is matched in ranges of rowids on
 // several threads, each range about this many rows or more. The first
 // sixteenth of the ids is matched first, alone: when it holds few matches
@@ -221,8 +221,12 @@ IndexResult<std::vector<BoundRow>> matched_rows(ContentIndex& index, std::string
         return last;
     });
     if (!last_id) return std::unexpected(last_id.error());
-    const std::size_t ranges = core::parallel_worker_count(
-        static_cast<std::size_t>(std::max<std::int64_t>(1, *last_id / rows_per_match_range)));
+    // The words' prefix terms on `suffix` have their lists merged whole by
+    // each statement whatever its range of rowids, so there ranges would
+    // each repeat that work: one statement reads them all.
+    const std::size_t ranges = table == "suffix" ? 1
+                                                 : core::parallel_worker_count(static_cast<std::size_t>(
+                                                       std::max<std::int64_t>(1, *last_id / rows_per_match_range)));
     const std::string sql = matches_sql(table, counts_bound, chain.has_value());
     const auto match_range = [&](Connection& connection, std::int64_t low, std::int64_t high,
                                  std::vector<BoundRow>& rows) -> IndexResult<void> {
