@@ -306,6 +306,24 @@ TEST_F(FullTextQueryTest, RankingOnTheIndexCountsKeepsTheOrderOfReadingEveryText
     answer_every_query("every word on the bigrams");
 }
 
+// Which token table answers: whole ASCII and Hangul words the suffixes,
+// once every text has its suffix row; a lone syllable and words of other
+// scripts the bigrams. With the bigram rows gone only the first still find
+// the text.
+TEST_F(FullTextQueryTest, WholeWordsAreMatchedOnTheSuffixesOnceEveryTextHasThem) {
+    add("a.txt", "budget meeting 회의록 회 Ελλάδα");
+    index->with_connection([](Connection& connection) { ASSERT_TRUE(execute(connection, "DELETE FROM gram")); });
+    const auto found = [&](const std::vector<std::string>& words) { return query(words).size(); };
+    EXPECT_EQ(found({"budget", "meeting"}), 1u);
+    EXPECT_EQ(found({"회의록"}), 1u);
+    EXPECT_EQ(found({"회"}), 0u);
+    EXPECT_EQ(found({"ελλαδα"}), 0u);
+    index->with_connection([](Connection& connection) {
+        ASSERT_TRUE(execute(connection, "DELETE FROM meta WHERE key = 'suffix-rows'"));
+    });
+    EXPECT_EQ(found({"budget", "meeting"}), 0u);
+}
+
 TEST_F(FullTextQueryTest, TheFilterRunsWithoutTheIndexLock) {
     add("a.txt", "shared word");
     add("b.txt", "shared word");
