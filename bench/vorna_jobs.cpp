@@ -19,7 +19,8 @@
 //   vorna-jobs index-documents TREE DATA   TREE indexed from empty into the content index in the folder DATA,
 //                                          texts read as the program reads them; prints the files stored
 //   vorna-jobs content-query DATA DIR TEXT the search field's content search of TEXT below DIR over the
-//                                          index in DATA, at most 100 hits; prints the count
+//                                          index in DATA, at most 100 hits; prints the count, and with
+//                                          --rows before DATA each hit (path, count, phrase, page, snippet)
 //   vorna-jobs walk-scope                  paths on standard input, one a line, each walked in the
 //                                          scope over the remote mount table; prints where each leads
 // the floor a listing is measured against:
@@ -506,7 +507,9 @@ int index_documents_job(Args args) {
 }
 
 int content_query_job(Args args) {
-    if (args.size() != 3) return usage_error("content-query DATA DIR TEXT");
+    const bool rows = !args.empty() && args[0] == "--rows";
+    if (rows) args = args.subspan(1);
+    if (args.size() != 3) return usage_error("content-query [--rows] DATA DIR TEXT");
     const vorna::platform::LinuxCoreOs os;
     auto index = vorna::content::open_content_index(std::string(args[0]));
     if (!index) return usage_error(index.error().display_text());
@@ -517,6 +520,13 @@ int content_query_job(Args args) {
     const std::atomic<bool> cancel{false};
     const vorna::core::SearchBatch batch = searcher.search(args[1], query, tags, 100, cancel);
     std::printf("%zu\n", batch.hits.size());
+    if (rows) {
+        for (const vorna::core::ContentHit& hit : batch.hits) {
+            std::printf("%s\t%llu\t%d\t%lld\t%s\n", hit.entry.path.c_str(),
+                        static_cast<unsigned long long>(hit.match_count), hit.near ? 1 : 0,
+                        hit.page ? static_cast<long long>(*hit.page) : -1LL, hit.detail.c_str());
+        }
+    }
     return 0;
 }
 

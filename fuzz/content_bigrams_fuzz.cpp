@@ -1,11 +1,14 @@
-// The bigram form of stored texts (extracted from files) and of search terms.
+// The bigram and word-suffix forms of stored texts (extracted from files) and
+// of search terms.
 // The input is a list of terms split at NUL bytes; the whole input is also a
 // stored text. The two sides must agree: the query of one text holds exactly
 // the tokens stored for it.
 #include "base/utf8.h"
 #include "content/index/bigrams.h"
+#include "content/index/word_suffixes.h"
 #include "fuzz/fuzz_input.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -46,5 +49,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     (void)build_match_query(terms);
+
+    // The word suffixes stand token for token where the bigrams stand.
+    const std::string suffixes = suffixes_text(input);
+    const IndexTokens both = index_tokens(input);
+    vorna::fuzz::require(both.grams == grams && both.suffixes == suffixes, "one pass gives both forms");
+    vorna::fuzz::require(vorna::base::is_valid_utf8(suffixes), "suffix tokens are UTF-8");
+    vorna::fuzz::require(suffixes.find('"') == std::string::npos, "no double quote in suffix tokens");
+    const auto spaces = [](const std::string& tokens) { return std::ranges::count(tokens, ' '); };
+    vorna::fuzz::require(suffixes.empty() == grams.empty() && spaces(suffixes) == spaces(grams),
+                         "as many suffix tokens as bigram tokens");
+    vorna::fuzz::require(build_suffix_match_query(whole).has_value() == (split_index_words(input).size() == 1),
+                         "a whole-word query exactly for one word");
+    (void)build_suffix_match_query(terms);
     return 0;
 }

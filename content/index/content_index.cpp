@@ -2,8 +2,11 @@
 
 #include <sqlite3.h>
 
+#include <limits>
+
 #include "content/index/index_location.h"
 #include "content/index/match_instances.h"
+#include "content/index/word_suffixes.h"
 #include "content/sqlite/statement.h"
 #include "core/path/path.h"
 
@@ -98,18 +101,51 @@ IndexResult<SharedContentIndex> open_content_index(const std::string& base_folde
     for (auto [name, value] : {std::pair{"journal_mode", "WAL"}, {"synchronous", "NORMAL"}, {"secure_delete", "ON"}}) {
         if (auto set = set_pragma(*connection, name, value); !set) return std::unexpected(set.error());
     }
-    if (auto schema = connection->execute_batch(schema_sql); !schema) return std::unexpected(schema.error());
+    if (auto schema = connection->execute_batch(schema_sql + std::string(suffix_table_sql)); !schema) {
+        return std::unexpected(schema.error());
+    }
     if (auto registered = register_match_instances(*connection); !registered) {
         return std::unexpected(registered.error());
     }
     if (auto window = add_window_column(*connection); !window) return std::unexpected(window.error());
     queue_pdfs_for_page_breaks(*connection);
+    mark_empty_index_suffixed(*connection);
+    auto suffixed = suffix_rows_complete(*connection);
 
     auto index = std::make_shared<ContentIndex>(std::move(*connection), *path);
     // The connection has made its side files by now; check them too.
     if (auto again = content_index_path(base_folder); !again) return std::unexpected(privacy_error(again.error()));
     (void)index->purge_if_pending();
+    if (suffixed && !*suffixed) index->start_suffix_fill();
     return index;
+}
+
+ContentIndex::~ContentIndex() {
+    if (suffix_fill_.joinable()) {
+        suffix_fill_.request_stop();
+        suffix_fill_.join();
+    }
+}
+
+void ContentIndex::start_suffix_fill() {
+    suffix_fill_ = std::jthread([this](std::stop_token stop) { (void)fill_suffix_rows(stop); });
+}
+
+IndexResult<bool> ContentIndex::fill_suffix_rows(std::stop_token stop) {
+    // Small batches, so that the indexing service and searches, which wait
+    // for the same lock, wait briefly.
+    constexpr std::size_t batch = 64;
+    const std::atomic<bool> never_stopped{false};
+    std::int64_t after = std::numeric_limits<std::int64_t>::min();
+    while (!stop.stop_requested()) {
+        auto done = with_write_txn(never_stopped, [&](IndexTxn& txn) {
+            return content::fill_suffix_rows(txn.connection(), after, batch);
+        });
+        // A failed batch (another process holding the write lock past the
+        // busy timeout) is tried again at the next open.
+        if (!done || *done) return done;
+    }
+    return false;
 }
 
 std::unique_ptr<Connection> ContentIndex::borrow_reader() {

@@ -14,6 +14,8 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <stop_token>
+#include <thread>
 #include <span>
 #include <string>
 #include <string_view>
@@ -51,6 +53,16 @@ class ContentIndex {
 public:
     ContentIndex(Connection connection, std::string database_path)
         : connection_(std::move(connection)), database_path_(std::move(database_path)) {}
+    ContentIndex(const ContentIndex&) = delete;
+    ContentIndex& operator=(const ContentIndex&) = delete;
+    // Stops a fill of suffix rows after its current batch.
+    ~ContentIndex();
+
+    // Adds the suffix rows of the stored texts that lack them, batch by
+    // batch, until none is left or `stop` is asked; true once complete.
+    // `open_content_index` runs it on a thread of its own for an index made
+    // before those rows existed.
+    IndexResult<bool> fill_suffix_rows(std::stop_token stop = {});
 
     const std::string& database_path() const { return database_path_; }
 
@@ -135,6 +147,9 @@ public:
     template <typename Unit>
     auto with_write_txn(const std::atomic<bool>& stopped, Unit&& unit) -> decltype(unit(std::declval<IndexTxn&>()));
 
+    // Runs fill_suffix_rows on the index's own thread; once.
+    void start_suffix_fill();
+
 private:
     std::unique_ptr<Connection> borrow_reader();
     void return_reader(std::unique_ptr<Connection> reader);
@@ -144,6 +159,8 @@ private:
     std::string database_path_;
     std::mutex readers_mutex_;
     std::vector<std::unique_ptr<Connection>> readers_;
+    // Last, so that it stops before the connections close.
+    std::jthread suffix_fill_;
 };
 
 IndexError index_service_stopped_error();

@@ -9,7 +9,10 @@
 #include <random>
 #include <thread>
 
+#include <sqlite3.h>
+
 #include "content/index/content_index.h"
+#include "content/index/match_instances.h"
 #include "test_support/temp_folder.h"
 
 namespace vorna::content {
@@ -99,6 +102,89 @@ TEST(IndexCrash, KilledWritersLeaveWholeBatchesAndAnIntactIndex) {
     // Every round got at least its first batch in before the kill.
     EXPECT_GE(next_batch, 50);
     RecordProperty("batches", next_batch);
+}
+
+// An index made before the suffix table, opened by a process killed at
+// random points while it fills the table in the background: every text has
+// its row once or not yet, and a later open finishes the fill.
+TEST(IndexCrash, AFillKilledMidwayLeavesEachTextOnceAndAnotherOpenFinishesIt) {
+    testing::TempFolder temp;
+    const std::string base = (temp / "explorer").string();
+    constexpr int texts = 2000;
+    {
+        auto index = open_content_index(base);
+        ASSERT_TRUE(index) << index.error().display_text();
+        const std::atomic<bool> stopped{false};
+        auto written = (*index)->with_write_txn(stopped, [&](IndexTxn& txn) -> IndexResult<bool> {
+            for (int f = 0; f < texts; ++f) {
+                const std::string text = "file " + std::to_string(f) + " budget budget 예산 보고서";
+                if (auto r = txn.insert_file(batch_path(0, f), f, text, 0); !r) return std::unexpected(r.error());
+            }
+            return true;
+        });
+        ASSERT_TRUE(written) << written.error().display_text();
+        (*index)->with_connection([](Connection& db) {
+            ASSERT_TRUE(execute(db, "DROP TABLE suffix"));
+            ASSERT_TRUE(execute(db, "DELETE FROM meta WHERE key = 'suffix-rows'"));
+        });
+    }
+    // Each filled text holds "budget" twice, and the mark comes with the last row.
+    const auto check = [&](Connection& db) -> std::int64_t {
+        EXPECT_TRUE(execute(db, "INSERT INTO suffix(suffix) VALUES('integrity-check')"));
+        std::int64_t filled = 0;
+        auto walked = for_each_row(db, "SELECT match_instances(suffix) FROM suffix WHERE suffix MATCH '\"budget\" *'",
+                                   {}, [&](const Statement& row) -> IndexResult<void> {
+                                       EXPECT_EQ(*row.column_int(0), 2);
+                                       ++filled;
+                                       return {};
+                                   });
+        EXPECT_TRUE(walked);
+        auto marked = query_row<std::int64_t>(db, "SELECT COUNT(*) FROM meta WHERE key = 'suffix-rows'", {},
+                                              [](const Statement& row) { return row.column_int(0); });
+        EXPECT_EQ(*marked, filled == texts ? 1 : 0) << filled << " filled";
+        return filled;
+    };
+    std::mt19937 random(74);
+    std::int64_t filled = 0;
+    for (int kill = 0; kill < 20 && filled < texts; ++kill) {
+        SCOPED_TRACE("kill " + std::to_string(kill));
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(ready[0]);
+            auto index = open_content_index(base);
+            if (!index) ::_exit(3);
+            (void)!::write(ready[1], "x", 1);
+            for (;;) ::pause();
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+        ::close(ready[0]);
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 30'000));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself: " << WEXITSTATUS(status);
+
+        // A bare connection, so that the check reads the file as the child
+        // left it (open_content_index would go on filling).
+        auto connection = Connection::open(base + "/content-index/index.sqlite3", SQLITE_OPEN_READWRITE);
+        ASSERT_TRUE(connection);
+        ASSERT_TRUE(register_match_instances(*connection));
+        const std::int64_t now = check(*connection);
+        EXPECT_GE(now, filled) << "rows once filled stay";
+        filled = now;
+        if (HasFailure()) return;
+    }
+    auto index = open_content_index(base);
+    ASSERT_TRUE(index) << index.error().display_text();
+    auto finished = (*index)->fill_suffix_rows();
+    ASSERT_TRUE(finished && *finished);
+    (*index)->with_connection([&](Connection& db) { EXPECT_EQ(check(db), texts); });
+    RecordProperty("filled before the last open", static_cast<int>(filled));
 }
 
 }  // namespace

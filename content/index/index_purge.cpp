@@ -25,7 +25,10 @@ IndexResult<void> purge_removed(Connection& connection) {
                                                      {purge_key()},
                                                      [](const Statement& row) { return row.column_text(0); }));
     if (!token) return std::unexpected(token.error());
-    if (auto r = execute(connection, "INSERT INTO gram(gram) VALUES('optimize')"); !r) return std::unexpected(r.error());
+    for (const char* optimize : {"INSERT INTO gram(gram) VALUES('optimize')",
+                                 "INSERT INTO suffix(suffix) VALUES('optimize')"}) {
+        if (auto r = execute(connection, optimize); !r) return std::unexpected(r.error());
+    }
     auto busy = checkpoint(connection);
     if (!busy) return std::unexpected(busy.error());
     if (*busy != 0) return std::unexpected(IndexError::sqlite(SQLITE_BUSY, std::string(purge_busy)));

@@ -2,9 +2,9 @@
 
 #include <map>
 
-#include "content/index/bigrams.h"
 #include "content/index/content_index.h"
 #include "content/index/index_paths.h"
+#include "content/index/word_suffixes.h"
 #include "content/sqlite/statement.h"
 #include "core/path/path.h"
 
@@ -32,16 +32,19 @@ IndexResult<std::optional<std::int64_t>> IndexTxn::file_id(std::string_view path
 
 IndexResult<void> IndexTxn::write_text(std::int64_t id, std::string_view text) {
     if (auto r = sql_execute_id(connection_, "DELETE FROM gram WHERE rowid = ?1", id); !r) return without_count(r);
+    if (auto r = delete_suffix_row(connection_, id); !r) return r;
     if (auto r = execute(connection_, "INSERT OR REPLACE INTO body(id, text) VALUES (?1, ?2)",
                          {SqlValue(id), text_value(text)});
         !r) {
         return without_count(r);
     }
+    IndexTokens tokens = index_tokens(text);
     if (auto r = execute(connection_, "INSERT INTO gram(rowid, grams) VALUES (?1, ?2)",
-                         {SqlValue(id), SqlValue(grams_text(text))});
+                         {SqlValue(id), SqlValue(std::move(tokens.grams))});
         !r) {
         return without_count(r);
     }
+    if (auto r = write_suffix_row(connection_, id, std::move(tokens.suffixes)); !r) return r;
     return without_count(sql_execute_id(connection_, "UPDATE file SET has_text = 1 WHERE id = ?1", id));
 }
 
@@ -152,8 +155,13 @@ IndexResult<void> IndexTxn::insert_file(std::string_view path, std::int64_t size
         !r) {
         return without_count(r);
     }
-    return without_count(execute(connection_, "INSERT INTO gram(rowid, grams) VALUES (?1, ?2)",
-                        {SqlValue(id), SqlValue(grams_text(*text))}));
+    IndexTokens tokens = index_tokens(*text);
+    if (auto r = execute(connection_, "INSERT INTO gram(rowid, grams) VALUES (?1, ?2)",
+                         {SqlValue(id), SqlValue(std::move(tokens.grams))});
+        !r) {
+        return without_count(r);
+    }
+    return write_suffix_row(connection_, id, std::move(tokens.suffixes));
 }
 
 IndexResult<void> IndexTxn::store_side_rows(std::string_view path, const StoreRequest& request) {
@@ -238,6 +246,8 @@ IndexResult<bool> IndexTxn::remove_file(std::string_view path) {
 }
 
 IndexResult<void> IndexTxn::delete_file_rows(std::int64_t id) {
+    // Before the body goes: the suffix row is dropped by its tokens.
+    if (auto r = delete_suffix_row(connection_, id); !r) return r;
     for (const char* sql : {"DELETE FROM gram WHERE rowid = ?1", "DELETE FROM body WHERE id = ?1",
                             "DELETE FROM vector WHERE id = ?1", "DELETE FROM fragment WHERE id = ?1",
                             "DELETE FROM pending WHERE id = ?1", "DELETE FROM repage WHERE id = ?1",

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -12,11 +13,26 @@ namespace vorna::content {
 
 namespace {
 
+// Calls at(offset) for each instance of the phrase in the row, in order.
+// The phrase's own position list is walked, without the row's sorted list
+// of every instance that xInstCount would build first.
+template <class F> int for_each_instance(const Fts5ExtensionApi* api, Fts5Context* fts, int phrase, F at) {
+    Fts5PhraseIter iter;
+    int column = 0;
+    int offset = 0;
+    if (const int code = api->xPhraseFirst(fts, phrase, &iter, &column, &offset); code != SQLITE_OK) return code;
+    for (; column >= 0; api->xPhraseNext(fts, &iter, &column, &offset))
+        at(offset);
+    return SQLITE_OK;
+}
+
 void match_instances(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* context, int, sqlite3_value**) {
-    int count = 0;
-    if (const int code = api->xInstCount(fts, &count); code != SQLITE_OK) {
-        sqlite3_result_error_code(context, code);
-        return;
+    std::int64_t count = 0;
+    for (int phrase = 0; phrase < api->xPhraseCount(fts); ++phrase) {
+        if (const int code = for_each_instance(api, fts, phrase, [&](int) { ++count; }); code != SQLITE_OK) {
+            sqlite3_result_error_code(context, code);
+            return;
+        }
     }
     sqlite3_result_int64(context, count);
 }
@@ -25,25 +41,40 @@ void match_instances(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_cont
 // rows so that each row costs no parse and no allocation.
 struct FollowsState {
     std::vector<int> chain;
+    // Each link's length in tokens, where the chain names it; else -1 and
+    // the phrase's own size counts.
+    std::vector<int> sizes;
     // Each phrase's instance offsets in the row, in order.
     std::vector<std::vector<int>> offsets;
     std::vector<int> reachable;
     std::vector<int> next;
 };
 
-// The phrase numbers of a chain; false when it is not a list of numbers below `phrases`.
-bool parse_chain(std::string_view text, int phrases, std::vector<int>& chain) {
+// The phrase numbers of a chain, each optionally followed by "/" and its
+// length in tokens; false when it is not a list of numbers below `phrases`
+// with positive lengths.
+bool parse_chain(std::string_view text, int phrases, std::vector<int>& chain, std::vector<int>& sizes) {
     chain.clear();
+    sizes.clear();
+    const auto number = [&](std::size_t& at, int& value) {
+        const auto [end, error] = std::from_chars(text.data() + at, text.data() + text.size(), value);
+        at = static_cast<std::size_t>(end - text.data());
+        return error == std::errc();
+    };
     for (std::size_t at = 0; at < text.size();) {
         if (text[at] == ' ') {
             ++at;
             continue;
         }
         int phrase = 0;
-        const auto [end, error] = std::from_chars(text.data() + at, text.data() + text.size(), phrase);
-        if (error != std::errc() || phrase < 0 || phrase >= phrases) return false;
+        if (!number(at, phrase) || phrase < 0 || phrase >= phrases) return false;
+        int size = -1;
+        if (at < text.size() && text[at] == '/') {
+            ++at;
+            if (!number(at, size) || size < 1) return false;
+        }
         chain.push_back(phrase);
-        at = static_cast<std::size_t>(end - text.data());
+        sizes.push_back(size);
     }
     return !chain.empty();
 }
@@ -55,7 +86,7 @@ FollowsState* follows_state(const Fts5ExtensionApi* api, Fts5Context* fts, sqlit
     auto state = std::make_unique<FollowsState>();
     const int phrases = api->xPhraseCount(fts);
     if (!parse_chain(std::string_view(text, static_cast<std::size_t>(sqlite3_value_bytes(chain_value))), phrases,
-                     state->chain)) {
+                     state->chain, state->sizes)) {
         return nullptr;
     }
     state->offsets.resize(static_cast<std::size_t>(phrases));
@@ -74,23 +105,17 @@ void match_follows(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_contex
         sqlite3_result_error(context, "match_follows takes a chain of phrase numbers", -1);
         return;
     }
-    int count = 0;
-    if (const int code = api->xInstCount(fts, &count); code != SQLITE_OK) {
-        sqlite3_result_error_code(context, code);
-        return;
-    }
     for (std::vector<int>& list : state->offsets)
         list.clear();
-    // Instances come in order of their offsets, so each list is sorted.
-    for (int i = 0; i < count; ++i) {
-        int phrase = 0;
-        int column = 0;
-        int offset = 0;
-        if (const int code = api->xInst(fts, i, &phrase, &column, &offset); code != SQLITE_OK) {
+    // Each list comes in order of the offsets; a phrase named twice is read once.
+    for (const int phrase : state->chain) {
+        std::vector<int>& list = state->offsets[static_cast<std::size_t>(phrase)];
+        if (!list.empty()) continue;
+        if (const int code = for_each_instance(api, fts, phrase, [&](int offset) { list.push_back(offset); });
+            code != SQLITE_OK) {
             sqlite3_result_error_code(context, code);
             return;
         }
-        state->offsets[static_cast<std::size_t>(phrase)].push_back(offset);
     }
     // Where a chain of the phrases so far ends: the next phrase starts there
     // (words apart) or one token later (words run together).
@@ -99,13 +124,15 @@ void match_follows(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_contex
     reachable.clear();
     for (std::size_t link = 0; link < state->chain.size(); ++link) {
         const int phrase = state->chain[link];
-        const int size = api->xPhraseSize(fts, phrase);
+        const int size = state->sizes[link] > 0 ? state->sizes[link] : api->xPhraseSize(fts, phrase);
         next.clear();
+        // Both lists ascend, so one walk along them finds every offset that
+        // starts where a chain ends or one token later.
+        auto end = reachable.begin();
         for (const int offset : state->offsets[static_cast<std::size_t>(phrase)]) {
-            if (link == 0 || std::ranges::binary_search(reachable, offset) ||
-                std::ranges::binary_search(reachable, offset - 1)) {
-                next.push_back(offset + size);
-            }
+            while (end != reachable.end() && *end < offset - 1)
+                ++end;
+            if (link == 0 || (end != reachable.end() && *end <= offset)) next.push_back(offset + size);
         }
         reachable.swap(next);
         if (reachable.empty()) break;

@@ -5,7 +5,10 @@
 //   `match_follows(gram, chain)`: 1 when instances of the phrases named by
 //   `chain` (their 0-based numbers in the expression, in order, separated by
 //   spaces) lie one after another, each starting right where the one before
-//   ends or one token later; 0 otherwise. A word of two or more characters is
+//   ends or one token later; 0 otherwise. A number followed by "/" and a
+//   length takes that many tokens as the phrase's extent in place of its own
+//   size (a prefix term of `suffix` stands for a word as long as its
+//   bigrams). A word of two or more characters is
 //   one phrase of its bigrams, so this holds wherever the words follow one
 //   another in the text, whether apart (the next word starts the next token)
 //   or run together (one bigram bridges them).

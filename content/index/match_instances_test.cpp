@@ -4,6 +4,7 @@
 
 #include "content/index/bigrams.h"
 #include "content/index/content_index.h"
+#include "content/index/word_suffixes.h"
 #include "content/sqlite/statement.h"
 #include "test_support/temp_folder.h"
 
@@ -18,20 +19,26 @@ protected:
         index = *opened;
     }
 
-    // The answers of both functions for the one stored text, or the error.
+    // The answers of both functions for the one stored text, or the error,
+    // from the bigrams or else from the word suffixes.
     IndexResult<std::pair<std::int64_t, std::int64_t>> ask(const std::string& text,
                                                            const std::vector<std::string>& words,
-                                                           const std::string& chain) {
+                                                           const std::string& chain, bool bigrams = true) {
+        const std::string table = bigrams ? "gram" : "suffix";
         return index->with_connection([&](Connection& db) -> IndexResult<std::pair<std::int64_t, std::int64_t>> {
-            if (auto cleared = execute(db, "DELETE FROM gram", {}); !cleared) return std::unexpected(cleared.error());
-            if (auto stored = execute(db, "INSERT INTO gram(rowid, grams) VALUES (1, ?1)", {SqlValue(grams_text(text))});
-                !stored) {
+            const std::string clear = bigrams ? "DELETE FROM gram" : "INSERT INTO suffix(suffix) VALUES('delete-all')";
+            if (auto cleared = execute(db, clear, {}); !cleared) return std::unexpected(cleared.error());
+            const std::string tokens = bigrams ? grams_text(text) : suffixes_text(text);
+            if (auto stored = execute(db, "INSERT INTO " + table + " VALUES (?1)", {SqlValue(tokens)}); !stored) {
                 return std::unexpected(stored.error());
             }
+            const auto expression = bigrams ? build_match_query(words) : build_suffix_match_query(words);
             std::pair<std::int64_t, std::int64_t> answer{-1, -1};
             auto walked = for_each_row(
-                db, "SELECT match_instances(gram), match_follows(gram, ?2) FROM gram WHERE gram MATCH ?1",
-                {SqlValue(*build_match_query(words)), SqlValue(chain)}, [&](const Statement& row) -> IndexResult<void> {
+                db,
+                "SELECT match_instances(" + table + "), match_follows(" + table + ", ?2) FROM " + table + " WHERE " +
+                    table + " MATCH ?1",
+                {SqlValue(*expression), SqlValue(chain)}, [&](const Statement& row) -> IndexResult<void> {
                     answer = {*row.column_int(0), *row.column_int(1)};
                     return {};
                 });
@@ -77,11 +84,24 @@ TEST_F(MatchInstances, FollowsHoldsWhereTheWordsStandApartOrRunTogetherInOrder) 
         ASSERT_TRUE(answer) << answer.error().display_text();
         EXPECT_EQ(answer->first, c.instances);
         EXPECT_EQ(answer->second, c.follows);
+
+        // A word's prefix term on the suffixes stands where its bigrams
+        // start, and extends as far when the chain gives its length.
+        std::string sized;
+        for (const char* at = c.chain; *at != '\0'; ++at) {
+            sized += *at;
+            if (*at == ' ') continue;
+            const std::u32string word = split_index_words(c.words[static_cast<std::size_t>(*at - '0')]).front();
+            sized += '/' + std::to_string(word.size() - 1);
+        }
+        const auto suffixes = ask(c.text, c.words, sized, false);
+        ASSERT_TRUE(suffixes) << suffixes.error().display_text();
+        EXPECT_EQ(*suffixes, *answer) << sized;
     }
 }
 
 TEST_F(MatchInstances, AChainThatNamesNoPhrasesFailsTheStatement) {
-    for (const char* chain : {"", "2", "0 x", "-1"}) {
+    for (const char* chain : {"", "2", "0 x", "-1", "0/0 1", "0/ 1", "0/x"}) {
         SCOPED_TRACE(chain);
         EXPECT_FALSE(ask("budget meeting", {"budget", "meeting"}, chain));
     }

@@ -9,6 +9,7 @@
 #include "base/utf8.h"
 #include "content/index/bigrams.h"
 #include "content/index/index_paths.h"
+#include "content/index/word_suffixes.h"
 #include "core/fs/parallel_items.h"
 #include "core/naming/natural_order.h"
 #include "core/path/path.h"
@@ -19,21 +20,21 @@ namespace vorna::content {
 namespace {
 
 // The rows that match with each one's count of phrase instances and whether
-// the query's words could stand there as a phrase, from the full-text table
-// alone: the files' rows are looked up only for the rows that can still rank
-// among the first. Each statement reads one range of rowids (?2 to ?3).
-constexpr std::string_view chained_matches_sql =
-    "SELECT rowid, match_instances(gram), match_follows(gram, ?4) FROM gram\n"
-    "                     WHERE gram MATCH ?1 AND rowid BETWEEN ?2 AND ?3";
-
-constexpr std::string_view counted_matches_sql =
-    "SELECT rowid, match_instances(gram) FROM gram WHERE gram MATCH ?1 AND rowid BETWEEN ?2 AND ?3";
-
-constexpr std::string_view matches_sql = "SELECT rowid FROM gram WHERE gram MATCH ?1 AND rowid BETWEEN ?2 AND ?3";
+// the query's words could stand there as a phrase, from a full-text table
+// alone (`gram`, or `suffix` for whole words): the files' rows are looked up
+// only for the rows that can still rank among the first. Each statement
+// reads one range of rowids (?2 to ?3).
+std::string matches_sql(std::string_view table, bool counted, bool chained) {
+    const std::string t(table);
+    std::string sql = "SELECT rowid";
+    if (counted) sql += ", match_instances(" + t + ")";
+    if (chained) sql += ", match_follows(" + t + ", ?4)";
+    return sql + " FROM " + t + " WHERE " + t + " MATCH ?1 AND rowid BETWEEN ?2 AND ?3";
+}
 
 constexpr std::string_view last_id_sql = "SELECT max(id) FROM file";
 
-// The full-text match of common words takes most of a query's time and goes
+// The bigram match of common words takes most of a query's time and goes
 // as the number of rows, so a large index is matched in ranges of rowids on
 // several threads, each range about this many rows or more. The first
 // sixteenth of the ids is matched first, alone: when it holds few matches
@@ -141,12 +142,19 @@ bool is_counted_index_word(std::string_view word) {
     return characters >= 2;
 }
 
+std::size_t char_count(std::string_view word) {
+    return static_cast<std::size_t>(
+        std::ranges::count_if(word, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
 // The words in query order as the numbers of their phrases in the MATCH
-// expression (one phrase per term), for match_follows. None when some word
-// could stand in a phrase without its own instance there: a one-character
-// word (the text may hold it as the start of a longer word) or one without
-// the positions' bound.
-std::optional<std::string> phrase_chain(std::span<const std::string> terms, std::span<const std::string> words) {
+// expression (one phrase per term), for match_follows; with `sized`, each
+// with the length of its bigrams, which a prefix term of `suffix` stands
+// for. None when some word could stand in a phrase without its own instance
+// there: a one-character word (the text may hold it as the start of a
+// longer word) or one without the positions' bound.
+std::optional<std::string> phrase_chain(std::span<const std::string> terms, std::span<const std::string> words,
+                                        bool sized) {
     if (words.size() < 2) return std::nullopt;
     std::string chain;
     for (const std::string& word : words) {
@@ -154,6 +162,7 @@ std::optional<std::string> phrase_chain(std::span<const std::string> terms, std:
         if (term == terms.end() || word.size() < 2 || !is_counted_index_word(word)) return std::nullopt;
         if (!chain.empty()) chain += ' ';
         chain += std::to_string(term - terms.begin());
+        if (sized) chain += '/' + std::to_string(char_count(word) - 1);
     }
     return chain;
 }
@@ -198,7 +207,8 @@ struct Keyed {
 // bound: from the index's counts where `counts_bound` (and its phrase from
 // `chain` where there is one), else none. A large index with many matches
 // is matched in ranges of rowids on several threads.
-IndexResult<std::vector<BoundRow>> matched_rows(ContentIndex& index, const std::string& expression,
+IndexResult<std::vector<BoundRow>> matched_rows(ContentIndex& index, std::string_view table,
+                                                const std::string& expression,
                                                 const std::optional<std::string>& chain, bool counts_bound,
                                                 bool phrase_possible) {
     auto last_id = index.with_connection([&](Connection& connection) -> IndexResult<std::int64_t> {
@@ -211,9 +221,13 @@ IndexResult<std::vector<BoundRow>> matched_rows(ContentIndex& index, const std::
         return last;
     });
     if (!last_id) return std::unexpected(last_id.error());
-    const std::size_t ranges = core::parallel_worker_count(
-        static_cast<std::size_t>(std::max<std::int64_t>(1, *last_id / rows_per_match_range)));
-    const std::string_view sql = chain ? chained_matches_sql : counts_bound ? counted_matches_sql : matches_sql;
+    // The words' prefix terms on `suffix` have their lists merged whole by
+    // each statement whatever its range of rowids, so there ranges would
+    // each repeat that work: one statement reads them all.
+    const std::size_t ranges = table == "suffix" ? 1
+                                                 : core::parallel_worker_count(static_cast<std::size_t>(
+                                                       std::max<std::int64_t>(1, *last_id / rows_per_match_range)));
+    const std::string sql = matches_sql(table, counts_bound, chain.has_value());
     const auto match_range = [&](Connection& connection, std::int64_t low, std::int64_t high,
                                  std::vector<BoundRow>& rows) -> IndexResult<void> {
         std::vector<SqlValue> values = {SqlValue(expression), SqlValue(low), SqlValue(high)};
@@ -228,7 +242,7 @@ IndexResult<std::vector<BoundRow>> matched_rows(ContentIndex& index, const std::
                 bound.hits = static_cast<std::uint64_t>(*count);
             }
             if (chain) {
-                auto follows = row.column_int(2);
+                auto follows = row.column_int(counts_bound ? 2 : 1);
                 if (!follows) return std::unexpected(follows.error());
                 bound.phrase = *follows != 0;
             }
@@ -272,17 +286,29 @@ IndexResult<std::vector<TextMatchRow>> query_with_words(ContentIndex& index, std
                                                         std::span<const std::string> words,
                                                         std::span<const std::string> ordered_words, std::size_t limit,
                                                         const TextRowFilter& row_filter) {
-    const std::optional<std::string> expression = build_match_query(words);
+    std::optional<std::string> expression = build_match_query(words);
     if (!expression) return std::vector<TextMatchRow>{};
     const FolderRange range = index_folder_key(folder);
 
     // With counted words the index bounds each row's hits by its instance
     // count, and its phrase by whether the words' instances follow one
-    // another; otherwise no bound is known and every text is read.
+    // another; otherwise no bound is known and every text is read. Counted
+    // words are whole index words, which the suffix table finds without
+    // reading the positions of every bigram, once it holds every text.
     const bool counts_bound = std::ranges::all_of(words, is_counted_index_word);
-    const std::optional<std::string> chain = counts_bound ? phrase_chain(words, ordered_words) : std::nullopt;
+    std::string_view table = "gram";
+    if (counts_bound) {
+        auto suffixed = index.with_connection([](Connection& connection) { return suffix_rows_complete(connection); });
+        if (!suffixed) return std::unexpected(suffixed.error());
+        if (auto whole_words = *suffixed ? build_suffix_match_query(words) : std::nullopt) {
+            expression = std::move(whole_words);
+            table = "suffix";
+        }
+    }
+    const std::optional<std::string> chain =
+        counts_bound ? phrase_chain(words, ordered_words, table == "suffix") : std::nullopt;
     const bool phrase_possible = ordered_words.size() >= 2;
-    auto matched = matched_rows(index, *expression, chain, counts_bound, phrase_possible);
+    auto matched = matched_rows(index, table, *expression, chain, counts_bound, phrase_possible);
     if (!matched) return std::unexpected(matched.error());
     std::vector<BoundRow>& bounds = *matched;
     const auto bound_before = [](const RankKeys& a, const RankKeys& b) {
@@ -427,25 +453,48 @@ IndexResult<std::vector<TextMatchRow>> query_with_words(ContentIndex& index, std
 
     // The rows the filter keeps, best first; a row's text is read again for
     // its snippet, and a file rewritten since it was ranked reads as absent
-    // and the walk goes on past it.
+    // and the walk goes on past it. The filter sees the rows one by one in
+    // order, as many as could still be kept; their texts are then read
+    // under one hold of the lock and cut on a few threads.
     std::vector<TextMatchRow> kept;
-    while (kept.size() < limit) {
-        auto best = next_best();
-        if (!best) return std::unexpected(best.error());
-        if (!*best) break;
-        const MatchedRow& candidate = candidates[(*best)->candidate];
-        core::Entry entry = indexed_file_entry(candidate.path, candidate.size, candidate.modified);
-        if (!row_filter(entry)) continue;
-        auto body = read_body(index, candidate);
-        if (!body) return std::unexpected(body.error());
-        if (!*body) continue;
-        auto match = core::content_match_snippets(words, ordered_words, **body);
-        if (!match) continue;
-        kept.push_back(TextMatchRow{.entry = std::move(entry),
-                                    .snippet = std::move(match->snippet),
-                                    .page = keeps_page_for(candidate.path) ? match->page : std::nullopt,
-                                    .match_count = match->hits,
-                                    .phrase = match->phrase});
+    for (bool more = true; more && kept.size() < limit;) {
+        std::vector<std::size_t> picks;
+        std::vector<core::Entry> entries;
+        while (picks.size() < limit - kept.size()) {
+            auto best = next_best();
+            if (!best) return std::unexpected(best.error());
+            if (!*best) {
+                more = false;
+                break;
+            }
+            const MatchedRow& candidate = candidates[(*best)->candidate];
+            core::Entry entry = indexed_file_entry(candidate.path, candidate.size, candidate.modified);
+            if (!row_filter(entry)) continue;
+            picks.push_back((*best)->candidate);
+            entries.push_back(std::move(entry));
+        }
+        auto bodies = read_bodies(index, std::span<const MatchedRow>(candidates), picks);
+        if (!bodies) return std::unexpected(bodies.error());
+        std::vector<std::optional<core::ContentMatch>> matches(picks.size());
+        constexpr std::size_t snippets_per_chunk = 16;
+        const std::size_t chunk_count = (picks.size() + snippets_per_chunk - 1) / snippets_per_chunk;
+        (void)core::check_items_in_parallel(
+            chunk_count, core::parallel_worker_count(chunk_count), [&](unsigned, std::size_t chunk) {
+                const std::size_t end = std::min(picks.size(), (chunk + 1) * snippets_per_chunk);
+                for (std::size_t i = chunk * snippets_per_chunk; i < end; ++i) {
+                    if ((*bodies)[i]) matches[i] = core::content_match_snippets(words, ordered_words, *(*bodies)[i]);
+                }
+                return core::FsResult<bool>(true);
+            });
+        for (std::size_t i = 0; i < picks.size(); ++i) {
+            std::optional<core::ContentMatch>& match = matches[i];
+            if (!match) continue;
+            kept.push_back(TextMatchRow{.entry = std::move(entries[i]),
+                                        .snippet = std::move(match->snippet),
+                                        .page = keeps_page_for(candidates[picks[i]].path) ? match->page : std::nullopt,
+                                        .match_count = match->hits,
+                                        .phrase = match->phrase});
+        }
     }
     return kept;
 }

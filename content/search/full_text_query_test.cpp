@@ -8,6 +8,7 @@
 
 #include "content/index/bigrams.h"
 #include "content/index/index_paths.h"
+#include "content/index/word_suffixes.h"
 #include "testing/content_search_index.h"
 #include "core/naming/fold.h"
 #include "core/naming/natural_order.h"
@@ -278,6 +279,8 @@ TEST_F(FullTextQueryTest, RankingOnTheIndexCountsKeepsTheOrderOfReadingEveryText
         {"예산", "보고서"}, {"보고서", "예산"}, {"예산보고서"}, {"회의"}, {"회의", "회의"}, {"회"}, {"회", "의록"},
         {"프로젝트", "contract"}, {"contract", "계약"}, {"회의록", "budget", "meeting"}, {"budget", "budget"},
         {"budgetmeeting"}, {"ab", "ab"}};
+    const auto answer_every_query = [&](const char* how) {
+    SCOPED_TRACE(how);
     for (const std::vector<std::string>& query_words : queries) {
         std::vector<std::string> folded;
         for (const std::string& word : query_words) folded.push_back(core::fold_text(word));
@@ -292,6 +295,33 @@ TEST_F(FullTextQueryTest, RankingOnTheIndexCountsKeepsTheOrderOfReadingEveryText
             EXPECT_EQ(*rows, expected) << query_words.front() << " " << query_words.size() << " limit " << limit;
         }
     }
+    };
+    answer_every_query("whole words on the word suffixes");
+    // An index still filling its suffix rows (here with the first texts'
+    // rows missing) answers from the bigrams alone.
+    index->with_connection([](Connection& connection) {
+        ASSERT_TRUE(execute(connection, "DELETE FROM meta WHERE key = 'suffix-rows'"));
+        for (std::int64_t id = 1; id <= 50; ++id) ASSERT_TRUE(delete_suffix_row(connection, id));
+    });
+    answer_every_query("every word on the bigrams");
+}
+
+// Which token table answers: whole ASCII and Hangul words the suffixes,
+// once every text has its suffix row; a lone syllable and words of other
+// scripts the bigrams. With the bigram rows gone only the first still find
+// the text.
+TEST_F(FullTextQueryTest, WholeWordsAreMatchedOnTheSuffixesOnceEveryTextHasThem) {
+    add("a.txt", "budget meeting 회의록 회 Ελλάδα");
+    index->with_connection([](Connection& connection) { ASSERT_TRUE(execute(connection, "DELETE FROM gram")); });
+    const auto found = [&](const std::vector<std::string>& words) { return query(words).size(); };
+    EXPECT_EQ(found({"budget", "meeting"}), 1u);
+    EXPECT_EQ(found({"회의록"}), 1u);
+    EXPECT_EQ(found({"회"}), 0u);
+    EXPECT_EQ(found({"ελλαδα"}), 0u);
+    index->with_connection([](Connection& connection) {
+        ASSERT_TRUE(execute(connection, "DELETE FROM meta WHERE key = 'suffix-rows'"));
+    });
+    EXPECT_EQ(found({"budget", "meeting"}), 0u);
 }
 
 TEST_F(FullTextQueryTest, TheFilterRunsWithoutTheIndexLock) {
