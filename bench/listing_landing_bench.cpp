@@ -5,9 +5,12 @@
 // or one frame) from the request to the settled frame, beside the 16 ms a
 // frame has at 60 Hz; a step that long is a frame the user sees late.
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -61,6 +64,13 @@ const LandingFolders& landing_folders(std::size_t count) {
     return folders;
 }
 
+// VORNA_BENCH_STEPS=1 prints every step (its kind and length) to stderr, to
+// see which task or frame of an arrival is the long one.
+bool print_steps() {
+    static const bool wanted = std::getenv("VORNA_BENCH_STEPS") != nullptr;
+    return wanted;
+}
+
 struct Steps {
     double longest_ms = 0;
     std::size_t late = 0; // steps over the frame budget
@@ -71,8 +81,11 @@ struct Steps {
 // background, timing each task and each frame on its own.
 void run_timing_steps(bench::BenchWindow& w, Steps& steps) {
     using clock = std::chrono::steady_clock;
-    const auto note = [&](clock::time_point start) {
+    const auto cpu_ms = [] { timespec t{}; ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t); return t.tv_sec * 1e3 + t.tv_nsec / 1e6; };
+    double cpu_before = cpu_ms();
+    const auto note = [&](clock::time_point start, const char* kind) {
         const double ms = std::chrono::duration<double, std::milli>(clock::now() - start).count();
+        if (print_steps()) std::fprintf(stderr, "  step %zu %s %.2f ms cpu %.2f\n", steps.count, kind, ms, cpu_ms() - cpu_before);
         steps.longest_ms = std::max(steps.longest_ms, ms);
         steps.late += ms > frame_budget_ms ? 1 : 0;
         ++steps.count;
@@ -80,8 +93,9 @@ void run_timing_steps(bench::BenchWindow& w, Steps& steps) {
     kelv::TestDispatcher& dispatcher = w.t.dispatcher();
     while (true) {
         clock::time_point start = clock::now();
+        cpu_before = cpu_ms();
         if (dispatcher.tick()) {
-            note(start);
+            note(start, "task");
             continue;
         }
         bool drew = false;
@@ -89,8 +103,9 @@ void run_timing_steps(bench::BenchWindow& w, Steps& steps) {
             const kelv::Window* window = w.t.app().window(platform_window->id());
             if (window == nullptr || !window->needs_redraw()) continue;
             start = clock::now();
+            cpu_before = cpu_ms();
             platform_window->simulate_frame_request();
-            note(start);
+            note(start, "frame");
             drew = true;
         }
         if (drew) continue;
@@ -108,6 +123,7 @@ Steps timed_arrival(bench::BenchWindow& w, core::ScreenCommand command) {
     steps.longest_ms = ms;
     steps.late = ms > frame_budget_ms ? 1 : 0;
     steps.count = 1;
+    if (print_steps()) std::fprintf(stderr, "request %.2f ms\n", ms);
     run_timing_steps(w, steps);
     return steps;
 }

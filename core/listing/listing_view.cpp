@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 #include "core/entry/listing_filter.h"
 #include "base/freed_memory.h"
@@ -406,11 +407,39 @@ std::vector<const EntryRow*> View::entry_rows() const {
     return out;
 }
 
+std::vector<std::size_t> View::selected_positions() const {
+    std::vector<std::size_t> positions;
+    const std::size_t row_count = row_keys_.size();
+    if (selection.empty() || row_count == 0) return positions;
+    // The selection holds row keys only (its keys leave with their rows), so
+    // one as large as the rows holds every row.
+    if (selection.size() == row_count) {
+        positions.resize(row_count);
+        std::iota(positions.begin(), positions.end(), std::size_t{0});
+        return positions;
+    }
+    positions.reserve(selection.size());
+    // A selection much smaller than the rows (one row of a large folder) is
+    // looked up key by key: a pass over every row's key would hash them all.
+    constexpr std::size_t rows_per_key_looked_up = 4;
+    if (selection.size() * rows_per_key_looked_up < row_count) {
+        for (const std::string& key : selection) {
+            if (const auto position = position_of_key(key)) positions.push_back(*position);
+        }
+        std::ranges::sort(positions);
+        return positions;
+    }
+    for (std::size_t i = 0; i < row_count; ++i) {
+        if (selection.contains(row_keys_.key_at(i))) positions.push_back(i);
+    }
+    return positions;
+}
+
 std::vector<std::string> View::selected_paths() const {
     std::vector<std::string> paths;
-    for (std::size_t i = 0; i < row_keys().size(); ++i) {
-        if (selection.contains(row_keys()[i])) paths.push_back(entry_row(i).entry->path);
-    }
+    const std::vector<std::size_t> positions = selected_positions();
+    paths.reserve(positions.size());
+    for (const std::size_t position : positions) paths.push_back(entry_row(position).entry->path);
     return paths;
 }
 
@@ -420,13 +449,9 @@ View::SelectedTotals View::selected_totals() const {
         return counted_totals_->totals;
     }
     SelectedTotals totals;
-    if (!selection.empty()) {
-        const RowKeys::List keys = row_keys();
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            if (!selection.contains(keys[i])) continue;
-            ++totals.count;
-            totals.size += entry_row(i).entry->size.value_or(0);
-        }
+    for (const std::size_t position : selected_positions()) {
+        ++totals.count;
+        totals.size += entry_row(position).entry->size.value_or(0);
     }
     counted_totals_ = CountedTotals{.stamp = selection_stamp_, .selection_size = selection.size(), .totals = totals};
     return totals;

@@ -190,6 +190,8 @@ struct View {
     std::vector<const EntryRow*> entry_rows() const;
     // Keys of the entry rows, in row order.
     RowKeys::List row_keys() const { return row_keys_.in_order(); }
+    // Positions of the selected rows, ascending.
+    std::vector<std::size_t> selected_positions() const;
     std::vector<std::string> selected_paths() const;
     // Changes whenever the selection or the rows may have changed, and is
     // never the same in two views with different content: what is made from

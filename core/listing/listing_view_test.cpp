@@ -1,6 +1,7 @@
 #include "core/listing/listing_view.h"
 
 #include <cmath>
+#include <numeric>
 
 #include <gtest/gtest.h>
 
@@ -327,6 +328,48 @@ TEST(ListingView, TheSelectionStampMovesWithEveryChangeOfTheSelectedPaths) {
     }
     // Two views never share a stamp, whatever they hold.
     EXPECT_NE(loaded({file("/d/a")}).selection_stamp(), loaded({file("/d/a")}).selection_stamp());
+}
+
+// A few rows of many are found by their keys, more by a pass over the rows;
+// either way the paths come in row order, also after the order changed.
+TEST(ListingView, SelectedPathsComeInRowOrderWhateverTheSelectionsSize) {
+    std::vector<Entry> entries;
+    for (int i = 0; i < 40; ++i) entries.push_back(file("/d/f" + std::to_string(100 + i)));
+    const struct {
+        const char* name;
+        std::vector<std::size_t> toggled; // positions, in the order clicked
+    } cases[] = {
+        {"one", {17}},
+        {"a few, clicked backwards", {30, 2, 21, 9}},
+        {"half", {39, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}},
+        {"all but one", [] {
+             std::vector<std::size_t> all(39);
+             std::iota(all.begin(), all.end(), std::size_t{1});
+             return all;
+         }()},
+    };
+    for (const auto& c : cases) {
+        for (const bool ascending : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (ascending ? " ascending" : " descending"));
+            View view = loaded(entries);
+            view.ascending = ascending;
+            view.rebuild_rows();
+            for (const std::size_t position : c.toggled) view.select(position, false, true);
+            std::vector<std::string> expected;
+            std::vector<std::size_t> positions;
+            for (std::size_t i = 0; i < view.entry_row_count(); ++i) {
+                const std::string& path = view.entry_row(i).entry->path;
+                if (!view.is_selected(path)) continue;
+                expected.push_back(path);
+                positions.push_back(i);
+            }
+            EXPECT_EQ(expected.size(), c.toggled.size());
+            EXPECT_EQ(view.selected_paths(), expected);
+            EXPECT_EQ(view.selected_positions(), positions);
+            EXPECT_EQ(view.selected_totals().count, expected.size());
+            EXPECT_EQ(view.selected_totals().size, 10 * expected.size());
+        }
+    }
 }
 
 TEST(ListingView, KeyboardMovesClampAtTheEnds) {
