@@ -164,7 +164,7 @@ void View::take_rows_of(View& built, bool keep_selection) {
         built.selection = std::move(selection);
         built.anchor = std::move(anchor);
         built.cursor = std::move(cursor);
-        built.drop_selection_without_rows();
+        built.drop_selection_without_rows(row_keys_);
     }
     // Moving keeps every entry where it is, so the rows stay pointed at them.
     std::swap(*this, built);
@@ -181,6 +181,40 @@ void View::stamp_selection() {
 void View::drop_selection_without_rows() {
     stamp_selection();
     std::erase_if(selection, [&](const std::string& key) { return !row_keys_.contains(key); });
+    if (anchor && !row_keys_.contains(*anchor)) anchor.reset();
+    if (cursor && !row_keys_.contains(*cursor)) cursor.reset();
+}
+
+void View::drop_selection_without_rows(const RowKeys& before) {
+    constexpr std::size_t rows_per_key_looked_up = 4;
+    if (selection.size() * rows_per_key_looked_up < before.size()) {
+        drop_selection_without_rows();
+        return;
+    }
+    // A large selection: looking every selected key up in the new rows costs
+    // a few cache misses each, tens of milliseconds for a hundred thousand.
+    // The selection holds keys of the rows before, and a reload brings those
+    // mostly in the same order, so the rows before are walked beside the rows
+    // now and only a row that differs is looked up.
+    stamp_selection();
+    const std::size_t now_count = row_keys_.size();
+    std::size_t now = 0;
+    std::size_t now_checked = 0; // rows now below this were looked up in the rows before
+    for (std::size_t was = 0; was < before.size(); ++was) {
+        const std::string_view key = before.key_at(was);
+        // Rows new since are passed; a row that was there but elsewhere stops the walk.
+        for (; now < now_count && row_keys_.key_at(now) != key; ++now) {
+            if (now < now_checked) break;
+            now_checked = now + 1;
+            if (before.contains(row_keys_.key_at(now))) break;
+        }
+        if (now < now_count && row_keys_.key_at(now) == key) {
+            ++now;
+            continue;
+        }
+        if (row_keys_.contains(key)) continue; // moved
+        if (const auto found = selection.find(key); found != selection.end()) selection.erase(found);
+    }
     if (anchor && !row_keys_.contains(*anchor)) anchor.reset();
     if (cursor && !row_keys_.contains(*cursor)) cursor.reset();
 }

@@ -214,6 +214,8 @@ private:
     void repoint_rows(const View& from);
     void after_large_listing() const;
     void drop_selection_without_rows();
+    // The same, for a selection made on the rows `before`, all of whose keys it holds.
+    void drop_selection_without_rows(const RowKeys& before);
     // Where a loaded (not child) entry sits in `entries`.
     std::size_t entry_place(const Entry* entry) const { return static_cast<std::size_t>(entry - entries.data()); }
 

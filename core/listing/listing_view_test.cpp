@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numeric>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -369,6 +370,71 @@ TEST(ListingView, SelectedPathsComeInRowOrderWhateverTheSelectionsSize) {
             EXPECT_EQ(view.selected_totals().count, expected.size());
             EXPECT_EQ(view.selected_totals().size, 10 * expected.size());
         }
+    }
+}
+
+// Rows taken on a reload keep the selected keys whose rows remain: a large
+// selection is walked beside the rows before, so rows gone, new, moved or
+// all of these at once must each still come out right.
+TEST(ListingView, RowsTakenOnAReloadKeepTheSelectedRowsThatRemain) {
+    const auto numbered = [](int from, int to, std::uint64_t size = 10) {
+        std::vector<Entry> out;
+        for (int i = from; i < to; ++i) out.push_back(file("/d/f" + std::to_string(100 + i), size));
+        return out;
+    };
+    const auto joined = [](std::vector<Entry> a, const std::vector<Entry>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const struct {
+        const char* name;
+        std::vector<Entry> before;
+        std::vector<Entry> after;
+        std::vector<std::size_t> unselected; // positions before
+        bool by_size = false;
+    } cases[] = {
+        {"the same rows", numbered(0, 30), numbered(0, 30), {}},
+        {"rows gone at both ends and inside", numbered(0, 30), joined(numbered(2, 14), numbered(15, 28)), {}},
+        {"rows new at both ends and inside", numbered(5, 25), joined(numbered(0, 12), numbered(12, 30)), {}},
+        {"gone and new together, some unselected", numbered(0, 30), joined(numbered(0, 10), numbered(12, 35)), {3, 11, 20}},
+        {"every row gone", numbered(0, 20), numbered(40, 60), {}},
+        {"rows moved by their new sizes", numbered(0, 24),
+         [&] {
+             std::vector<Entry> out = numbered(0, 24);
+             out[3].size = 99;  // to the end
+             out[20].size = 1;  // to the front
+             out.erase(out.begin() + 8);
+             return out;
+         }(),
+         {0, 23}, true},
+        {"every row in another order", numbered(0, 24),
+         [&] {
+             std::vector<Entry> out = numbered(0, 24);
+             for (std::size_t i = 0; i < out.size(); ++i) out[i].size = 100 - i;
+             out.erase(out.begin() + 5);
+             return out;
+         }(),
+         {7}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        View view;
+        if (c.by_size) view.sort_key = ColumnKind::size;
+        view.replace_entries(c.before);
+        view.select_all();
+        for (const std::size_t position : c.unselected) view.select(position, false, true);
+        std::set<std::string> kept;
+        for (const std::string& path : view.selected_paths()) kept.insert(path);
+        View built;
+        built.sort_key = view.sort_key;
+        built.replace_entries(c.after);
+        std::vector<std::string> expected;
+        for (std::size_t i = 0; i < built.entry_row_count(); ++i) {
+            if (kept.contains(built.entry_row(i).entry->path)) expected.push_back(built.entry_row(i).entry->path);
+        }
+        view.take_rows_of(built, true);
+        EXPECT_EQ(view.selected_paths(), expected);
+        EXPECT_EQ(view.selection.size(), expected.size()) << "no key without its row";
     }
 }
 
