@@ -138,11 +138,13 @@ std::size_t shown_rows(bench::BenchWindow& w) {
 
 // Arguments: the item count; how the listing comes: 0 a new place, 1 a
 // reload of the place shown with one row selected, 2 a reload with every
-// row selected; and the view mode of the place shown (a core::ViewMode).
+// row selected, 3 with every row but one (no rule for "all" applies); and
+// the view mode of the place shown (a core::ViewMode).
 void BM_ListingArrivingLongestStep(benchmark::State& state) {
     const auto count = static_cast<std::size_t>(state.range(0));
     const bool reload = state.range(1) != 0;
-    const bool all_selected = state.range(1) == 2;
+    const bool all_selected = state.range(1) >= 2;
+    const bool all_but_one = state.range(1) == 3;
     const LandingFolders& folders = landing_folders(count);
     bench::BenchWindow w(kelv::TestPlatformOptions{.background_threads = 2});
     const auto go = [&](const std::string& place) {
@@ -159,6 +161,7 @@ void BM_ListingArrivingLongestStep(benchmark::State& state) {
         w.view.update(w.t.app(), [&](ui::ExplorerView& v, ui::ExplorerView::Cx& cx) {
             if (all_selected) {
                 core::select_all_in_view(v.screen);
+                if (all_but_one) v.dispatch({core::ScreenCommand::SelectRow{count / 2, false, true}}, cx);
             } else {
                 v.dispatch({core::ScreenCommand::SelectRow{count / 2, false, false}}, cx);
             }
@@ -195,6 +198,7 @@ BENCHMARK(BM_ListingArrivingLongestStep)
     ->Args({100'000, 0, 0})
     ->Args({100'000, 1, 0})
     ->Args({100'000, 2, 0})
+    ->Args({100'000, 3, 0})
     ->Args({100'000, 1, static_cast<int>(core::ViewMode::icons)})
     ->Args({100'000, 1, static_cast<int>(core::ViewMode::gallery)})
     ->Args({100'000, 1, static_cast<int>(core::ViewMode::columns)})

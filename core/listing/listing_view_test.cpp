@@ -417,14 +417,19 @@ TEST(ListingView, RowsTakenOnAReloadKeepTheSelectedRowsThatRemain) {
          {7}, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+      // Positions counted before the reload are carried to the rows taken.
+      for (const bool counted : {false, true}) {
+        SCOPED_TRACE(std::string(c.name) + (counted ? ", positions counted before" : ""));
         View view;
         if (c.by_size) view.sort_key = ColumnKind::size;
         view.replace_entries(c.before);
         view.select_all();
         for (const std::size_t position : c.unselected) view.select(position, false, true);
         std::set<std::string> kept;
-        for (const std::string& path : view.selected_paths()) kept.insert(path);
+        for (std::size_t i = 0; i < view.entry_row_count(); ++i) {
+            if (view.is_selected(view.entry_row(i).entry->path)) kept.insert(view.entry_row(i).entry->path);
+        }
+        if (counted) EXPECT_EQ(view.selected_positions().size(), kept.size());
         View built;
         built.sort_key = view.sort_key;
         built.replace_entries(c.after);
@@ -435,6 +440,8 @@ TEST(ListingView, RowsTakenOnAReloadKeepTheSelectedRowsThatRemain) {
         view.take_rows_of(built, true);
         EXPECT_EQ(view.selected_paths(), expected);
         EXPECT_EQ(view.selection.size(), expected.size()) << "no key without its row";
+        EXPECT_EQ(view.selected_totals().count, expected.size());
+      }
     }
 }
 
