@@ -5,9 +5,12 @@
 // or one frame) from the request to the settled frame, beside the 16 ms a
 // frame has at 60 Hz; a step that long is a frame the user sees late.
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -61,6 +64,13 @@ const LandingFolders& landing_folders(std::size_t count) {
     return folders;
 }
 
+// VORNA_BENCH_STEPS=1 prints every step (its kind and length) to stderr, to
+// see which task or frame of an arrival is the long one.
+bool print_steps() {
+    static const bool wanted = std::getenv("VORNA_BENCH_STEPS") != nullptr;
+    return wanted;
+}
+
 struct Steps {
     double longest_ms = 0;
     std::size_t late = 0; // steps over the frame budget
@@ -71,8 +81,11 @@ struct Steps {
 // background, timing each task and each frame on its own.
 void run_timing_steps(bench::BenchWindow& w, Steps& steps) {
     using clock = std::chrono::steady_clock;
-    const auto note = [&](clock::time_point start) {
+    const auto cpu_ms = [] { timespec t{}; ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t); return t.tv_sec * 1e3 + t.tv_nsec / 1e6; };
+    double cpu_before = cpu_ms();
+    const auto note = [&](clock::time_point start, const char* kind) {
         const double ms = std::chrono::duration<double, std::milli>(clock::now() - start).count();
+        if (print_steps()) std::fprintf(stderr, "  step %zu %s %.2f ms cpu %.2f\n", steps.count, kind, ms, cpu_ms() - cpu_before);
         steps.longest_ms = std::max(steps.longest_ms, ms);
         steps.late += ms > frame_budget_ms ? 1 : 0;
         ++steps.count;
@@ -80,8 +93,9 @@ void run_timing_steps(bench::BenchWindow& w, Steps& steps) {
     kelv::TestDispatcher& dispatcher = w.t.dispatcher();
     while (true) {
         clock::time_point start = clock::now();
+        cpu_before = cpu_ms();
         if (dispatcher.tick()) {
-            note(start);
+            note(start, "task");
             continue;
         }
         bool drew = false;
@@ -89,8 +103,9 @@ void run_timing_steps(bench::BenchWindow& w, Steps& steps) {
             const kelv::Window* window = w.t.app().window(platform_window->id());
             if (window == nullptr || !window->needs_redraw()) continue;
             start = clock::now();
+            cpu_before = cpu_ms();
             platform_window->simulate_frame_request();
-            note(start);
+            note(start, "frame");
             drew = true;
         }
         if (drew) continue;
@@ -108,6 +123,7 @@ Steps timed_arrival(bench::BenchWindow& w, core::ScreenCommand command) {
     steps.longest_ms = ms;
     steps.late = ms > frame_budget_ms ? 1 : 0;
     steps.count = 1;
+    if (print_steps()) std::fprintf(stderr, "request %.2f ms\n", ms);
     run_timing_steps(w, steps);
     return steps;
 }
@@ -122,11 +138,13 @@ std::size_t shown_rows(bench::BenchWindow& w) {
 
 // Arguments: the item count; how the listing comes: 0 a new place, 1 a
 // reload of the place shown with one row selected, 2 a reload with every
-// row selected; and the view mode of the place shown (a core::ViewMode).
+// row selected, 3 with every row but one (no rule for "all" applies); and
+// the view mode of the place shown (a core::ViewMode).
 void BM_ListingArrivingLongestStep(benchmark::State& state) {
     const auto count = static_cast<std::size_t>(state.range(0));
     const bool reload = state.range(1) != 0;
-    const bool all_selected = state.range(1) == 2;
+    const bool all_selected = state.range(1) >= 2;
+    const bool all_but_one = state.range(1) == 3;
     const LandingFolders& folders = landing_folders(count);
     bench::BenchWindow w(kelv::TestPlatformOptions{.background_threads = 2});
     const auto go = [&](const std::string& place) {
@@ -143,6 +161,7 @@ void BM_ListingArrivingLongestStep(benchmark::State& state) {
         w.view.update(w.t.app(), [&](ui::ExplorerView& v, ui::ExplorerView::Cx& cx) {
             if (all_selected) {
                 core::select_all_in_view(v.screen);
+                if (all_but_one) v.dispatch({core::ScreenCommand::SelectRow{count / 2, false, true}}, cx);
             } else {
                 v.dispatch({core::ScreenCommand::SelectRow{count / 2, false, false}}, cx);
             }
@@ -179,6 +198,7 @@ BENCHMARK(BM_ListingArrivingLongestStep)
     ->Args({100'000, 0, 0})
     ->Args({100'000, 1, 0})
     ->Args({100'000, 2, 0})
+    ->Args({100'000, 3, 0})
     ->Args({100'000, 1, static_cast<int>(core::ViewMode::icons)})
     ->Args({100'000, 1, static_cast<int>(core::ViewMode::gallery)})
     ->Args({100'000, 1, static_cast<int>(core::ViewMode::columns)})

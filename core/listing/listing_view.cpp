@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 #include "core/entry/listing_filter.h"
 #include "base/freed_memory.h"
@@ -159,16 +160,22 @@ void View::after_large_listing() const {
 }
 
 void View::take_rows_of(View& built, bool keep_selection) {
+    std::optional<std::vector<std::size_t>> kept_positions;
     if (keep_selection) {
+        const std::vector<std::size_t>* selected_before = positions_counted() ? &counted_positions_->positions : nullptr;
         built.selection = std::move(selection);
         built.anchor = std::move(anchor);
         built.cursor = std::move(cursor);
-        built.drop_selection_without_rows();
+        kept_positions = built.drop_selection_without_rows(row_keys_, selected_before);
     }
     // Moving keeps every entry where it is, so the rows stay pointed at them.
     std::swap(*this, built);
     stamp_selection();
     built.stamp_selection();
+    if (kept_positions) {
+        counted_positions_ = CountedPositions{
+            .stamp = selection_stamp_, .selection_size = selection.size(), .positions = std::move(*kept_positions)};
+    }
 }
 
 void View::stamp_selection() {
@@ -182,6 +189,60 @@ void View::drop_selection_without_rows() {
     std::erase_if(selection, [&](const std::string& key) { return !row_keys_.contains(key); });
     if (anchor && !row_keys_.contains(*anchor)) anchor.reset();
     if (cursor && !row_keys_.contains(*cursor)) cursor.reset();
+}
+
+std::optional<std::vector<std::size_t>> View::drop_selection_without_rows(const RowKeys& before,
+                                                                          const std::vector<std::size_t>* selected_before) {
+    constexpr std::size_t rows_per_key_looked_up = 4;
+    if (selection.size() * rows_per_key_looked_up < before.size()) {
+        drop_selection_without_rows();
+        return std::nullopt;
+    }
+    // A large selection: looking every selected key up in the new rows costs
+    // a few cache misses each, tens of milliseconds for a hundred thousand.
+    // The selection holds keys of the rows before, and a reload brings those
+    // mostly in the same order, so the rows before are walked beside the rows
+    // now and only a row that differs is looked up. Knowing which rows before
+    // were selected, the walk also finds where they are now.
+    stamp_selection();
+    std::optional<std::vector<std::size_t>> kept;
+    if (selected_before != nullptr) kept.emplace().reserve(selected_before->size());
+    bool kept_in_order = true;
+    std::size_t next_selected = 0; // into `selected_before`
+    const std::size_t now_count = row_keys_.size();
+    std::size_t now = 0;
+    std::size_t now_checked = 0; // rows now below this were looked up in the rows before
+    for (std::size_t was = 0; was < before.size(); ++was) {
+        const std::string_view key = before.key_at(was);
+        bool selected = true; // unknown without `selected_before`: treated as selected
+        if (selected_before != nullptr) {
+            selected = next_selected < selected_before->size() && (*selected_before)[next_selected] == was;
+            if (selected) ++next_selected;
+        }
+        // Rows new since are passed; a row that was there but elsewhere stops the walk.
+        for (; now < now_count && row_keys_.key_at(now) != key; ++now) {
+            if (now < now_checked) break;
+            now_checked = now + 1;
+            if (before.contains(row_keys_.key_at(now))) break;
+        }
+        std::optional<std::size_t> at;
+        if (now < now_count && row_keys_.key_at(now) == key) {
+            at = now++;
+        } else if (selected) {
+            at = row_keys_.position_of(key); // moved, or gone
+        }
+        if (!selected) continue;
+        if (!at) {
+            if (const auto found = selection.find(key); found != selection.end()) selection.erase(found);
+        } else if (kept) {
+            kept_in_order = kept_in_order && (kept->empty() || kept->back() < *at);
+            kept->push_back(*at);
+        }
+    }
+    if (kept && !kept_in_order) std::ranges::sort(*kept);
+    if (anchor && !row_keys_.contains(*anchor)) anchor.reset();
+    if (cursor && !row_keys_.contains(*cursor)) cursor.reset();
+    return kept;
 }
 
 void View::set_filter(std::string_view text) {
@@ -217,6 +278,7 @@ View::View(const View& other)
       rows(other.rows), aliases(other.aliases), selection(other.selection), anchor(other.anchor),
       cursor(other.cursor), row_keys_(other.row_keys_), entry_positions_(other.entry_positions_) {
     repoint_rows(other);
+    stamp_selection(); // no stamp of the original is shared, nor one that no view has
 }
 
 View& View::operator=(const View& other) {
@@ -406,11 +468,47 @@ std::vector<const EntryRow*> View::entry_rows() const {
     return out;
 }
 
+const std::vector<std::size_t>& View::selected_positions() const {
+    if (!positions_counted()) {
+        counted_positions_ = CountedPositions{
+            .stamp = selection_stamp_, .selection_size = selection.size(), .positions = find_selected_positions()};
+    }
+    return counted_positions_->positions;
+}
+
+std::vector<std::size_t> View::find_selected_positions() const {
+    std::vector<std::size_t> positions;
+    const std::size_t row_count = row_keys_.size();
+    if (selection.empty() || row_count == 0) return positions;
+    // The selection holds row keys only (its keys leave with their rows), so
+    // one as large as the rows holds every row.
+    if (selection.size() == row_count) {
+        positions.resize(row_count);
+        std::iota(positions.begin(), positions.end(), std::size_t{0});
+        return positions;
+    }
+    positions.reserve(selection.size());
+    // A selection much smaller than the rows (one row of a large folder) is
+    // looked up key by key: a pass over every row's key would hash them all.
+    constexpr std::size_t rows_per_key_looked_up = 4;
+    if (selection.size() * rows_per_key_looked_up < row_count) {
+        for (const std::string& key : selection) {
+            if (const auto position = position_of_key(key)) positions.push_back(*position);
+        }
+        std::ranges::sort(positions);
+        return positions;
+    }
+    for (std::size_t i = 0; i < row_count; ++i) {
+        if (selection.contains(row_keys_.key_at(i))) positions.push_back(i);
+    }
+    return positions;
+}
+
 std::vector<std::string> View::selected_paths() const {
     std::vector<std::string> paths;
-    for (std::size_t i = 0; i < row_keys().size(); ++i) {
-        if (selection.contains(row_keys()[i])) paths.push_back(entry_row(i).entry->path);
-    }
+    const std::vector<std::size_t>& positions = selected_positions();
+    paths.reserve(positions.size());
+    for (const std::size_t position : positions) paths.push_back(entry_row(position).entry->path);
     return paths;
 }
 
@@ -420,13 +518,9 @@ View::SelectedTotals View::selected_totals() const {
         return counted_totals_->totals;
     }
     SelectedTotals totals;
-    if (!selection.empty()) {
-        const RowKeys::List keys = row_keys();
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            if (!selection.contains(keys[i])) continue;
-            ++totals.count;
-            totals.size += entry_row(i).entry->size.value_or(0);
-        }
+    for (const std::size_t position : selected_positions()) {
+        ++totals.count;
+        totals.size += entry_row(position).entry->size.value_or(0);
     }
     counted_totals_ = CountedTotals{.stamp = selection_stamp_, .selection_size = selection.size(), .totals = totals};
     return totals;
@@ -458,12 +552,14 @@ void View::select_path(std::string_view path, bool extend, bool toggle) {
 }
 
 void View::select_paths(std::span<const std::string> paths) {
-    stamp_selection();
     bool first = true;
     for (const std::string& path : paths) {
         std::string key = resolve_key(path);
         if (!row_keys_.contains(key)) continue;
         if (first) {
+            // Stamped only now: paths none of which is a row change nothing,
+            // and what was counted from the selection still holds.
+            stamp_selection();
             selection.clear();
             first = false;
         } else if (selection.contains(key)) {

@@ -190,6 +190,9 @@ struct View {
     std::vector<const EntryRow*> entry_rows() const;
     // Keys of the entry rows, in row order.
     RowKeys::List row_keys() const { return row_keys_.in_order(); }
+    // Positions of the selected rows, ascending; found once per selection
+    // stamp, valid until the selection or the rows change.
+    const std::vector<std::size_t>& selected_positions() const;
     std::vector<std::string> selected_paths() const;
     // Changes whenever the selection or the rows may have changed, and is
     // never the same in two views with different content: what is made from
@@ -212,6 +215,16 @@ private:
     void repoint_rows(const View& from);
     void after_large_listing() const;
     void drop_selection_without_rows();
+    // The same, for a selection made on the rows `before`, all of whose keys
+    // it holds; given the selected positions in `before`, it answers the
+    // selected positions now.
+    std::optional<std::vector<std::size_t>> drop_selection_without_rows(const RowKeys& before,
+                                                                        const std::vector<std::size_t>* selected_before);
+    std::vector<std::size_t> find_selected_positions() const;
+    bool positions_counted() const {
+        return counted_positions_ && counted_positions_->stamp == selection_stamp_ &&
+               counted_positions_->selection_size == selection.size();
+    }
     // Where a loaded (not child) entry sits in `entries`.
     std::size_t entry_place(const Entry* entry) const { return static_cast<std::size_t>(entry - entries.data()); }
 
@@ -224,6 +237,12 @@ private:
         SelectedTotals totals;
     };
     mutable std::optional<CountedTotals> counted_totals_;
+    struct CountedPositions {
+        std::uint64_t stamp = 0;
+        std::size_t selection_size = 0;
+        std::vector<std::size_t> positions;
+    };
+    mutable std::optional<CountedPositions> counted_positions_;
 };
 
 } // namespace vorna::core

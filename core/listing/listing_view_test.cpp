@@ -1,6 +1,8 @@
 #include "core/listing/listing_view.h"
 
 #include <cmath>
+#include <numeric>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -327,6 +329,120 @@ TEST(ListingView, TheSelectionStampMovesWithEveryChangeOfTheSelectedPaths) {
     }
     // Two views never share a stamp, whatever they hold.
     EXPECT_NE(loaded({file("/d/a")}).selection_stamp(), loaded({file("/d/a")}).selection_stamp());
+}
+
+// A few rows of many are found by their keys, more by a pass over the rows;
+// either way the paths come in row order, also after the order changed.
+TEST(ListingView, SelectedPathsComeInRowOrderWhateverTheSelectionsSize) {
+    std::vector<Entry> entries;
+    for (int i = 0; i < 40; ++i) entries.push_back(file("/d/f" + std::to_string(100 + i)));
+    const struct {
+        const char* name;
+        std::vector<std::size_t> toggled; // positions, in the order clicked
+    } cases[] = {
+        {"one", {17}},
+        {"a few, clicked backwards", {30, 2, 21, 9}},
+        {"half", {39, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}},
+        {"all but one", [] {
+             std::vector<std::size_t> all(39);
+             std::iota(all.begin(), all.end(), std::size_t{1});
+             return all;
+         }()},
+    };
+    for (const auto& c : cases) {
+        for (const bool ascending : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (ascending ? " ascending" : " descending"));
+            View view = loaded(entries);
+            view.ascending = ascending;
+            view.rebuild_rows();
+            for (const std::size_t position : c.toggled) view.select(position, false, true);
+            std::vector<std::string> expected;
+            std::vector<std::size_t> positions;
+            for (std::size_t i = 0; i < view.entry_row_count(); ++i) {
+                const std::string& path = view.entry_row(i).entry->path;
+                if (!view.is_selected(path)) continue;
+                expected.push_back(path);
+                positions.push_back(i);
+            }
+            EXPECT_EQ(expected.size(), c.toggled.size());
+            EXPECT_EQ(view.selected_paths(), expected);
+            EXPECT_EQ(view.selected_positions(), positions);
+            EXPECT_EQ(view.selected_totals().count, expected.size());
+            EXPECT_EQ(view.selected_totals().size, 10 * expected.size());
+        }
+    }
+}
+
+// Rows taken on a reload keep the selected keys whose rows remain: a large
+// selection is walked beside the rows before, so rows gone, new, moved or
+// all of these at once must each still come out right.
+TEST(ListingView, RowsTakenOnAReloadKeepTheSelectedRowsThatRemain) {
+    const auto numbered = [](int from, int to, std::uint64_t size = 10) {
+        std::vector<Entry> out;
+        for (int i = from; i < to; ++i) out.push_back(file("/d/f" + std::to_string(100 + i), size));
+        return out;
+    };
+    const auto joined = [](std::vector<Entry> a, const std::vector<Entry>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const struct {
+        const char* name;
+        std::vector<Entry> before;
+        std::vector<Entry> after;
+        std::vector<std::size_t> unselected; // positions before
+        bool by_size = false;
+    } cases[] = {
+        {"the same rows", numbered(0, 30), numbered(0, 30), {}},
+        {"rows gone at both ends and inside", numbered(0, 30), joined(numbered(2, 14), numbered(15, 28)), {}},
+        {"rows new at both ends and inside", numbered(5, 25), joined(numbered(0, 12), numbered(12, 30)), {}},
+        {"gone and new together, some unselected", numbered(0, 30), joined(numbered(0, 10), numbered(12, 35)), {3, 11, 20}},
+        {"every row gone", numbered(0, 20), numbered(40, 60), {}},
+        {"rows moved by their new sizes", numbered(0, 24),
+         [&] {
+             std::vector<Entry> out = numbered(0, 24);
+             out[3].size = 99;  // to the end
+             out[20].size = 1;  // to the front
+             out.erase(out.begin() + 8);
+             return out;
+         }(),
+         {0, 23}, true},
+        {"every row in another order", numbered(0, 24),
+         [&] {
+             std::vector<Entry> out = numbered(0, 24);
+             for (std::size_t i = 0; i < out.size(); ++i) out[i].size = 100 - i;
+             out.erase(out.begin() + 5);
+             return out;
+         }(),
+         {7}, true},
+    };
+    for (const auto& c : cases) {
+      // Positions counted before the reload are carried to the rows taken.
+      for (const bool counted : {false, true}) {
+        SCOPED_TRACE(std::string(c.name) + (counted ? ", positions counted before" : ""));
+        View view;
+        if (c.by_size) view.sort_key = ColumnKind::size;
+        view.replace_entries(c.before);
+        view.select_all();
+        for (const std::size_t position : c.unselected) view.select(position, false, true);
+        std::set<std::string> kept;
+        for (std::size_t i = 0; i < view.entry_row_count(); ++i) {
+            if (view.is_selected(view.entry_row(i).entry->path)) kept.insert(view.entry_row(i).entry->path);
+        }
+        if (counted) EXPECT_EQ(view.selected_positions().size(), kept.size());
+        View built;
+        built.sort_key = view.sort_key;
+        built.replace_entries(c.after);
+        std::vector<std::string> expected;
+        for (std::size_t i = 0; i < built.entry_row_count(); ++i) {
+            if (kept.contains(built.entry_row(i).entry->path)) expected.push_back(built.entry_row(i).entry->path);
+        }
+        view.take_rows_of(built, true);
+        EXPECT_EQ(view.selected_paths(), expected);
+        EXPECT_EQ(view.selection.size(), expected.size()) << "no key without its row";
+        EXPECT_EQ(view.selected_totals().count, expected.size());
+      }
+    }
 }
 
 TEST(ListingView, KeyboardMovesClampAtTheEnds) {

@@ -4,6 +4,7 @@
 
 #include "base/log.h"
 #include "core/path/path.h"
+#include "core/screen/screen.h"
 #include "core/text/name_display.h"
 #include "core/text/placeholders.h"
 #include "core/text/text_ids.h"
@@ -52,15 +53,20 @@ kelv::AnyElement render_drag_preview(const DraggedItems& items, const uikit::Pal
         .child(kelv::text(drag_preview_label(items, language)));
 }
 
-DraggedItems dragged_items(SelectionDrag& selection_drag, const core::View& listing,
-                           const core::Entry& entry) {
-    if (!listing.is_selected(entry.path)) return DraggedItems{{entry.path}};
-    if (!selection_drag.paths || selection_drag.listing != &listing || selection_drag.stamp != listing.selection_stamp()) {
-        selection_drag = SelectionDrag{.stamp = listing.selection_stamp(),
-                                       .listing = &listing,
-                                       .paths = std::make_shared<const std::vector<std::string>>(listing.selected_paths())};
+DraggedItems dragged_items(std::uint64_t tab, const core::Entry& entry) {
+    return DraggedItems::listing_row(tab, entry.path);
+}
+
+void take_dragged_selection(const DraggedItems& items, const core::Screen& screen) {
+    const std::optional<std::uint64_t> tab = items.waiting_tab();
+    if (!tab) return;
+    std::vector<std::string> selection;
+    const auto found = screen.views.find(*tab);
+    if (found != screen.views.end() && screen.view_is_current(*tab) && !items.paths().empty() &&
+        found->second.view.is_selected(items.paths().front())) {
+        selection = found->second.view.selected_paths();
     }
-    return DraggedItems{selection_drag.paths};
+    items.settle(std::move(selection));
 }
 
 std::optional<std::string> drop_folder(const core::Location& location) {
@@ -108,6 +114,8 @@ begin_external_drag(ExplorerView& view, const std::vector<std::string>& paths) {
 
 void drag_out_move(ExplorerView& view, const DraggedItems& items, const kelv::DragMoveEvent& event,
                    kelv::Window& window, Cx& cx) {
+    // A drag's first move is its start: what a row carries is settled now.
+    take_dragged_selection(items, view.screen);
     DragOut& drag = *view.drag_out;
     if (event.pressed_button != kelv::MouseButton::left) return;
     if (drag.drag_out_running || drag.drag_out_started) return;

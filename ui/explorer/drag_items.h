@@ -22,6 +22,10 @@
 #include "uikit/palette.h"
 #include "ui/explorer/drop.h"
 
+namespace vorna::core {
+struct Screen;
+} // namespace vorna::core
+
 namespace vorna::ui {
 
 // How a drag out to another program ended.
@@ -47,14 +51,6 @@ struct DragOutRecord {
     std::uint64_t attempt = 0;
 };
 
-// The selection's drag payload, made again only when the selection or the
-// rows change (`core::View::selection_stamp`).
-struct SelectionDrag {
-    std::uint64_t stamp = 0;
-    const core::View* listing = nullptr;
-    std::shared_ptr<const std::vector<std::string>> paths;
-};
-
 // The window's drags out, kept by the view (`view.drag_out`).
 struct DragOut {
     DragOutRecord drag_out_state;
@@ -67,12 +63,14 @@ struct DragOut {
 // Prepares the paths for other programs and records the attempt.
 std::expected<std::vector<std::string>, platform::DragPrepareError>
 begin_external_drag(ExplorerView& view, const std::vector<std::string>& paths);
-// What a drag of this entry carries: the pane's whole selection, in
-// listing order, when the entry is part of it, else the entry alone.
-// The selection is listed once for as long as it stays (kept in `cache`),
-// not once per row or per frame.
-DraggedItems dragged_items(SelectionDrag& cache, const core::View& listing,
-                           const core::Entry& entry);
+// What a drag of the entry of tab `tab`'s listing carries: the listing's
+// whole selection, in listing order, when the entry is part of it as the
+// drag starts, else the entry alone. Nothing is listed until then.
+DraggedItems dragged_items(std::uint64_t tab, const core::Entry& entry);
+// Settles a listing row's payload from the screen as the drag starts (its
+// first move): the selection as it stands then, the row alone when the row
+// is no longer selected or its listing was replaced. Later calls keep it.
+void take_dragged_selection(const DraggedItems& items, const core::Screen& screen);
 void drag_out_move(ExplorerView& view, const DraggedItems& items, const kelv::DragMoveEvent& event,
                    kelv::Window& window, kelv::Context<ExplorerView>& cx);
 void drag_out_ended(ExplorerView& view, const kelv::DragOutEnded& event, kelv::Window& window,

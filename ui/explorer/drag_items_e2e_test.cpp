@@ -97,6 +97,41 @@ TEST_F(DragOnX11, ARowDroppedOnAFolderRowMovesTheFileAndTheIdleWindowThenDrawsNo
     EXPECT_TRUE(drawing->next()) << "hovering a row draws it";
 }
 
+// A drag from one row of a selection carries the whole selection as it
+// stands when the pointer starts moving: two rows selected, both moved.
+TEST_F(DragOnX11, TwoSelectedRowsDraggedOntoAFolderRowAreBothMovedThere) {
+    std::ofstream(start / "plan.txt") << "plan";
+    RunningChild program = launch({start.string()});
+    const std::optional<std::uint32_t> window = window_of(program.pid());
+    ASSERT_TRUE(window) << output();
+    const std::string id = std::to_string(*window);
+    place(id);
+    const auto note = row("note.txt");
+    const auto plan = row("plan.txt");
+    ASSERT_TRUE(note && plan) << output();
+    auto [nx, ny] = centre(*note);
+    ASSERT_TRUE(xdotool({"mousemove", "--window", id, nx, ny}) && xdotool({"click", "1"}));
+    ASSERT_TRUE(find_node(selected_row_named("note.txt"))) << output();
+    auto [px, py] = centre(*plan);
+    ASSERT_TRUE(xdotool({"mousemove", "--window", id, px, py}) && xdotool({"keydown", "ctrl"}) &&
+                xdotool({"click", "1"}) && xdotool({"keyup", "ctrl"}));
+    ASSERT_TRUE(find_node(selected_row_named("plan.txt"))) << output();
+    ASSERT_TRUE(find_node(selected_row_named("note.txt"))) << "Control adds to the selection: " << output();
+
+    const auto inner = row("inner");
+    ASSERT_TRUE(inner) << output();
+    auto [ix, iy] = centre(*inner);
+    ASSERT_TRUE(press_and_move(id, *note, std::stoi(ix), std::stoi(iy), id));
+    std::this_thread::sleep_for(200ms);
+    screenshot(*window, "drag-two-rows-over-folder.png");
+    ASSERT_TRUE(xdotool({"mouseup", "1"}));
+    EXPECT_TRUE(eventually([&] {
+        return std::filesystem::exists(start / "inner" / "note.txt") && std::filesystem::exists(start / "inner" / "plan.txt");
+    })) << listing(start) << output();
+    EXPECT_FALSE(std::filesystem::exists(start / "note.txt"));
+    EXPECT_FALSE(std::filesystem::exists(start / "plan.txt"));
+}
+
 TEST_F(DragOnX11, FilesDroppedInByAnotherProgramAreCopiedOntoTheRowUnderTheirPosition) {
     const std::filesystem::path outside = temp / "outside";
     std::filesystem::create_directories(outside);

@@ -182,6 +182,54 @@ TEST_F(DragItemsTest, ASelectionDraggedPastTheEdgeGoesOutOnceAndTheOutcomeIsReco
     base::set_log_sink(std::move(previous));
 }
 
+// A row's payload is settled as its drag starts: a selection changed since
+// the last frame is the one carried, and a row whose listing was replaced
+// meanwhile goes alone.
+TEST_F(DragItemsTest, ADragCarriesTheSelectionAsItStartsNotAsTheLastFrameDrewIt) {
+    ExplorerHarness h(temp.path() / "data");
+    auto view = h.open(here.string());
+    const std::vector<std::string> names = h.row_names(view);
+    const auto position = [&](const std::string& name) {
+        return static_cast<std::size_t>(std::ranges::find(names, name) - names.begin());
+    };
+    kelv::Window& window = *h.t.app().window(h.last_window);
+    // Changes the window with no frame drawn after it.
+    const auto undrawn = [&](core::ScreenCommand command) {
+        view.update(h.t.app(), [&](ExplorerView& v, ExplorerView::Cx& cx) { v.dispatch(std::move(command), cx); });
+    };
+    const auto start_drag_on = [&](const std::string& name, const std::function<void()>& meanwhile) {
+        const kelv::Point at = row_centre(h, view, name);
+        h.t.mouse_move(h.last_window, at);
+        h.t.mouse_down(h.last_window, at);
+        meanwhile();
+        h.t.mouse_move(h.last_window, {at.x + 20, at.y}, kelv::MouseButton::left);
+        EXPECT_TRUE(window.active_drag());
+        std::vector<std::string> carried;
+        if (window.active_drag()) carried = window.active_drag()->as<DraggedItems>()->paths();
+        h.t.mouse_up(h.last_window, {-20, -20}); // outside the window: dropped nowhere
+        h.t.run_until_parked();
+        return carried;
+    };
+
+    h.dispatch(view, {core::ScreenCommand::SelectRow{.index = position("a.txt")}});
+    h.dispatch(view, {core::ScreenCommand::SelectRow{.index = position("c.txt"), .extend = true}});
+    EXPECT_EQ(start_drag_on("b.txt", [&] { undrawn({core::ScreenCommand::SelectRow{.index = position("c.txt"), .toggle = true}}); }),
+              (std::vector<std::string>{at("a.txt"), at("b.txt")}));
+    EXPECT_EQ(start_drag_on("b.txt", [&] { undrawn({core::ScreenCommand::SelectRow{.index = position("a.txt")}}); }),
+              (std::vector<std::string>{at("b.txt")}))
+        << "no longer selected: the row alone";
+    EXPECT_EQ(names_in(here), (std::vector<std::string>{"a.txt", "b.txt", "box", "c.txt"}));
+
+    h.dispatch(view, {core::ScreenCommand::SelectRow{.index = position("a.txt")}});
+    h.dispatch(view, {core::ScreenCommand::SelectRow{.index = position("c.txt"), .extend = true}});
+    EXPECT_EQ(start_drag_on("a.txt", [&] {
+                  undrawn({core::ScreenCommand::Navigate{core::Location{core::Location::Folder{(temp.path() / "elsewhere").string()}}}});
+              }),
+              (std::vector<std::string>{at("a.txt")}))
+        << "its listing replaced: the row alone";
+    EXPECT_EQ(names_in(here), (std::vector<std::string>{"a.txt", "b.txt", "box", "c.txt"}));
+}
+
 TEST_F(DragItemsTest, PreparingADragOutRefusesEmptyAndMissingListsAndNumbersEveryAttempt) {
     std::vector<std::string> logged;
     base::LogSink previous = base::set_log_sink([&](base::LogLevel, std::string_view target, std::string_view line) {

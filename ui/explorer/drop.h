@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,15 +21,36 @@ namespace vorna::ui {
 
 struct ExplorerView;
 
-// The payload of rows dragged inside the program. The list is shared: every
-// selected row of a frame carries the same selection without a copy.
+// The payload of rows dragged inside the program. A listing's row carries
+// the row alone until its drag starts; then, when the row is selected, the
+// listing's whole selection as it stands at that moment
+// (`take_dragged_selection`). Every visible row has a payload in every frame,
+// and most are never dragged: none of them lists the selection before that.
 struct DraggedItems {
-    DraggedItems(std::vector<std::string> list)
-        : shared(std::make_shared<const std::vector<std::string>>(std::move(list))) {}
-    explicit DraggedItems(std::shared_ptr<const std::vector<std::string>> list) : shared(std::move(list)) {}
-    const std::vector<std::string>& paths() const { return *shared; }
+    DraggedItems(std::vector<std::string> list) : listed(std::make_shared<Listed>(Listed{std::move(list), {}})) {}
+    // The row at `path` of the listing of tab `tab`.
+    static DraggedItems listing_row(std::uint64_t tab, std::string path) {
+        DraggedItems items({std::move(path)});
+        items.listed->waiting_tab = tab;
+        return items;
+    }
+    const std::vector<std::string>& paths() const { return listed->paths; }
+    // A listing row's tab while its selection is still to be taken.
+    std::optional<std::uint64_t> waiting_tab() const { return listed->waiting_tab; }
+    // Settles a listing row's payload once: the selection taken, or the row
+    // alone when `selection` is empty. Copies share what it settles to.
+    void settle(std::vector<std::string> selection) const {
+        if (!listed->waiting_tab) return;
+        listed->waiting_tab.reset();
+        if (!selection.empty()) listed->paths = std::move(selection);
+    }
 
-    std::shared_ptr<const std::vector<std::string>> shared;
+  private:
+    struct Listed {
+        std::vector<std::string> paths;
+        std::optional<std::uint64_t> waiting_tab;
+    };
+    std::shared_ptr<Listed> listed;
 };
 
 // Starts the drop of the paths into the destination folder.

@@ -27,11 +27,17 @@ kelv::Entity<InfoPanelView> make_info_panel(ExplorerView& view, ExplorerView::Cx
 
 std::optional<kelv::AnyElement> render_info_panel(ExplorerView& view, const core::PaneSnapshot& pane, ExplorerView::Cx& cx) {
     if (!view.info_panel_visible) return std::nullopt;
-    InfoSelection selection;
+    // Counted again only when the selection changed: a frame of a large
+    // selection must not pass over all its rows.
+    const InfoSelection& shown = view.info_panel.read(cx.app()).inputs.selection;
+    std::optional<InfoSelection> counted;
     const auto tab = view.screen.views.find(view.screen.focused_tab_id());
     if (tab != view.screen.views.end() && view.screen.view_is_current(view.screen.focused_tab_id())) {
-        selection = info_selection_of(tab->second.view);
+        if (!shown.counted_from(tab->second.view)) counted = info_selection_of(tab->second.view);
+    } else if (shown.count != 0) {
+        counted = InfoSelection{};
     }
+    const InfoSelection& selection = counted ? *counted : shown;
     std::string folder_size;
     if (selection.count == 1 && !selection.first.front().is_file &&
         std::holds_alternative<core::Location::Folder>(pane.location.place)) {
@@ -40,13 +46,13 @@ std::optional<kelv::AnyElement> render_info_panel(ExplorerView& view, const core
         folder_size = folder_size_text(view.language(), view.folder_sizes->find(folder.path, folder.modified));
     }
     view.info_panel.update(cx, [&](InfoPanelView& child, InfoPanelView::Cx&) {
-        child.inputs = {.language = view.language(),
-                        .palette = view.palette,
-                        .utc_offset_seconds = view.utc_offset_seconds,
-                        .location = pane.location,
-                        .selection = std::move(selection),
-                        .folder_size = std::move(folder_size),
-                        .tags = view.services.tags};
+        child.inputs.language = view.language();
+        child.inputs.palette = view.palette;
+        child.inputs.utc_offset_seconds = view.utc_offset_seconds;
+        child.inputs.location = pane.location;
+        if (counted) child.inputs.selection = std::move(*counted);
+        child.inputs.folder_size = std::move(folder_size);
+        child.inputs.tags = view.services.tags;
     });
     return kelv::view(view.info_panel);
 }

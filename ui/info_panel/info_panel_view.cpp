@@ -403,15 +403,8 @@ kelv::AnyElement InfoPanelView::render(kelv::Window&, Cx& cx) {
 }
 
 InfoSelection info_selection_of(const core::View& listing) {
-    InfoSelection selection;
-    if (listing.selection.empty()) return selection;
-    const core::RowKeys::List keys = listing.row_keys();
-    // The selection holds row keys only (the listing drops the others when
-    // its rows change), so one as large as the rows holds every row: the
-    // pass need not look each one up.
-    const bool every_row = listing.selection.size() == keys.size();
-    for (std::size_t position = 0; position < keys.size(); ++position) {
-        if (!every_row && !listing.selection.contains(keys[position])) continue;
+    InfoSelection selection{.stamp = listing.selection_stamp(), .selection_size = listing.selection.size()};
+    for (const std::size_t position : listing.selected_positions()) {
         const core::Entry& entry = *listing.entry_row(position).entry;
         if (selection.count == 0) selection.first_position = position;
         ++selection.count;
@@ -423,6 +416,10 @@ InfoSelection info_selection_of(const core::View& listing) {
         if (selection.first.size() < InfoSelection::listed) selection.first.push_back(entry);
     }
     return selection;
+}
+
+bool InfoSelection::counted_from(const core::View& listing) const {
+    return stamp == listing.selection_stamp() && selection_size == listing.selection.size();
 }
 
 } // namespace vorna::ui

@@ -44,7 +44,7 @@ struct InfoPanelRequest {
 };
 
 // The focused pane's selection as the panel describes it, gathered in one
-// pass over its entry rows; only the first few entries are kept.
+// pass over its selected rows; only the first few entries are kept.
 struct InfoSelection {
     static constexpr std::size_t listed = 8;
     std::uint64_t count = 0;
@@ -52,6 +52,12 @@ struct InfoSelection {
     std::uint64_t folders = 0;        // picked items that are not files
     std::uint64_t first_position = 0; // entry-row position of the first picked item
     std::vector<core::Entry> first;   // the first `listed` picked entries, in row order
+    // What it was counted from (`core::View::selection_stamp`, the selection's
+    // size): while both stay it need not be counted again.
+    std::uint64_t stamp = 0;
+    std::size_t selection_size = 0;
+
+    bool counted_from(const core::View& listing) const;
 };
 
 struct InfoPanelView {
@@ -88,7 +94,7 @@ struct InfoPanelView {
     void follow_cloud_provider();
 };
 
-// The listing's selected entry rows, counted in one pass in row order.
+// The listing's selected entry rows, counted in row order.
 InfoSelection info_selection_of(const core::View& listing);
 
 } // namespace vorna::ui

@@ -13,11 +13,11 @@ namespace {
 
 // The entry as a drag source; a plain click without a drag on a selected
 // entry narrows the selection to it (the press kept it for a drag).
-kelv::Div attach_entry_drag(PaneListingView& self, const core::View& listing, const core::Entry& entry,
-                            std::size_t position, kelv::Div element, ListingCx& cx) {
+kelv::Div attach_entry_drag(PaneListingView& self, const core::Entry& entry, std::size_t position,
+                            kelv::Div element, ListingCx& cx) {
     const PaneListingView::Inputs& in = self.inputs;
     element = std::move(element)
-                  .on_drag<DraggedItems>(dragged_items(self.selection_drag, listing, entry),
+                  .on_drag<DraggedItems>(dragged_items(in.rows.tab_id(), entry),
                                          [palette = in.palette, language = in.language](const DraggedItems& items,
                                                                                         kelv::Window&, kelv::App&) {
                                              return render_drag_preview(items, palette, language);
@@ -48,7 +48,7 @@ kelv::Div entry_element(PaneListingView& self, std::size_t index, const core::En
         element = std::move(element).hover([hover](kelv::Style& style) { style.background = hover; });
     }
     if (rows.cursor(index)) element = std::move(element).aria_state("current");
-    if (rows.view() != nullptr) element = attach_entry_drag(self, *rows.view(), entry, position, std::move(element), cx);
+    if (rows.view() != nullptr) element = attach_entry_drag(self, entry, position, std::move(element), cx);
     return std::move(element)
         .on_mouse_down(kelv::MouseButton::left,
                        cx.listener<kelv::MouseDownEvent>([position](PaneListingView& self, const kelv::MouseDownEvent& e,

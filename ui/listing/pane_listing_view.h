@@ -159,7 +159,6 @@ struct PaneListingView {
     std::map<std::string, ColumnFolder> column_folders; // columns mode, by folder path
     ColumnStrip column_strip;
     float listing_width = 900; // the listing area as last laid out
-    SelectionDrag selection_drag;
 
     kelv::AnyElement render(kelv::Window& window, Cx& cx);
 

@@ -11,6 +11,7 @@ PaneRows::PaneRows(const core::Screen& screen, std::size_t pane_index) {
     const auto found = screen.views.find(tab_id);
     if (found == screen.views.end() || !screen.view_is_current(tab_id)) return;
     view_ = &found->second.view;
+    tab_id_ = tab_id;
     if (found->second.rename) rename_ = &*found->second.rename;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -32,9 +33,12 @@ public:
     // The item under inline rename, if any.
     const core::RenameState* rename() const { return rename_; }
     const core::View* view() const { return view_; }
+    // The tab whose listing the rows are (while `view()` is set).
+    std::uint64_t tab_id() const { return tab_id_; }
 
 private:
     const core::View* view_ = nullptr;
+    std::uint64_t tab_id_ = 0;
     const core::RenameState* rename_ = nullptr;
 };
 
