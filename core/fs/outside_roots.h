@@ -2,7 +2,9 @@
 // of root folders, whatever links or spellings lead there.
 #pragma once
 
+#include <deque>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,43 @@ FsResult<std::optional<std::vector<FsEntry>>> list_folder_outside_roots(const Co
                                                                         const std::vector<std::string>& roots,
                                                                         std::string_view folder,
                                                                         const std::vector<std::string>& left_out);
+
+// `list_folder_outside_roots` for many folders against one set of roots, as a
+// walk lists them: the roots are resolved once, and a folder whose parent was
+// listed here before is opened at the parent's real location by one lookup
+// instead of from "/". That lookup counts only when the kernel places the
+// opened folder exactly there (no link on the way, nothing moved); otherwise
+// the folder is resolved from "/" as a single listing would. One thread's.
+class OutsideRootsLister {
+public:
+    OutsideRootsLister(const CoreOs& os, std::vector<std::string> roots);
+
+    FsResult<std::optional<std::vector<FsEntry>>> list(std::string_view folder,
+                                                       const std::vector<std::string>& left_out);
+
+private:
+    // A folder listed before, as the caller wrote it and where it really is.
+    struct ListedFolder {
+        std::string text;
+        std::string real;
+    };
+
+    const FsResult<std::set<FileIdentity>>& identities();
+    std::optional<OpenedFolder> open_below_listed_parent(std::string_view folder,
+                                                         const std::set<FileIdentity>& identities,
+                                                         std::string& real);
+    bool within_any_root(const std::string& real);
+    void remember(std::string_view folder, std::string real);
+
+    const CoreOs* os_;
+    std::vector<std::string> roots_;
+    std::optional<FsResult<std::set<FileIdentity>>> identities_;
+    // Each root as the kernel resolves it, taken at the first need.
+    std::optional<std::vector<std::optional<std::string>>> resolved_roots_;
+    // In listing order; a walk breadth-first lists a folder's children after
+    // every folder listed before it, so those are dropped once one is met.
+    std::deque<ListedFolder> listed_;
+};
 
 FsEntry fs_entry_of(const ChildEntry& child);
 

@@ -6,11 +6,13 @@
 #include <array>
 #include <chrono>
 #include <deque>
+#include <memory>
 
 #include "core/fs/folder_listing.h"
 #include "core/naming/unicode.h"
 #include "core/path/path.h"
 #include "core/scope/exclusions.h"
+#include "core/scope/prepared_roots.h"
 #include "core/scope/real_locations.h"
 #include "core/scope/real_scope.h"
 #include "core/scope/root_lists.h"
@@ -84,9 +86,13 @@ private:
     // The excluded folders: the absolute entries of the options, then those
     // found while resolving them on disk.
     std::vector<std::string> folders_;
+    // The same, ready for the tests of each child.
+    PreparedRoots kept_out_;
     // The excluded folders on local file systems, which the listings leave out;
     // found once, since finding them probes the disk.
     std::vector<std::string> local_folders_;
+    // Lists folders outside those, resolving them once for the walk.
+    std::unique_ptr<LocalFileSystem::ListingOutsideRoots> outside_;
     std::deque<std::string> queue_;
     // Where the start folder really lies, when its walk from the root got there.
     std::optional<std::string> start_real_;
@@ -157,6 +163,7 @@ bool SearchWalk::resolve_exclusions() {
             report_.extra_excluded.push_back(std::move(root));
     }
     folders_.insert(folders_.end(), report_.extra_excluded.begin(), report_.extra_excluded.end());
+    kept_out_ = PreparedRoots(folders_);
     local_folders_ = mounts_.empty() ? folders_ : drop_remote_folders(fs_, folders_, mounts_);
     return !within_any_folder(start_, folders_);
 }
@@ -168,10 +175,11 @@ std::optional<std::vector<FsEntry>> SearchWalk::list(const std::string& folder, 
         mounts_.empty() ? std::vector<std::string>{} : direct_child_names(folder, mounts_);
     const std::vector<std::string>& local_folders = local_folders_;
     FsResult<std::optional<std::vector<FsEntry>>> listed;
-    if (!mount_names.empty()) {
+    if (!local_folders.empty()) {
+        if (!outside_) outside_ = fs_.list_outside_roots(local_folders);
+        listed = outside_->list(folder, mount_names);
+    } else if (!mount_names.empty()) {
         listed = fs_.read_dir_filtered(local_folders, folder, mount_names);
-    } else if (!local_folders.empty()) {
-        listed = fs_.read_dir_outside_roots(local_folders, folder);
     } else if (auto plain = names_first_ ? fs_.read_dir_names_first(folder) : fs_.read_dir(folder)) {
         listed = std::optional<std::vector<FsEntry>>(std::move(*plain));
     } else {
@@ -227,8 +235,10 @@ ScopeVerdict SearchWalk::child_verdict(const std::optional<std::string>& folder_
         MountCrossing crossing;
         if (scope_.root_containing(real_path_, crossing)) return ScopeVerdict::RemoteMount;
     }
-    if (!folders_.empty() && (scope_.within_any_root(real_path_, folders_) || within_any_folder(real_path_, folders_)))
-        return ScopeVerdict::Covered;
+    if (!kept_out_.empty()) {
+        const ComparedPath real(real_path_);
+        if (scope_.within_any_root(real, kept_out_) || kept_out_.hold_exactly(real)) return ScopeVerdict::Covered;
+    }
     if (!scope_.may_enter(real_path_) || !scope_.may_enter(path_)) return ScopeVerdict::Outside;
     return ScopeVerdict::Inside;
 }
@@ -277,8 +287,11 @@ bool SearchWalk::visit_children(const std::string& folder, std::vector<FsEntry>&
             }
         }
 
-        if (within_any_folder(path_, folders_)) continue;
-        if (enter && !folders_.empty() && scope_.within_any_root(path_, folders_)) continue;
+        if (!kept_out_.empty()) {
+            const ComparedPath child_path(path_);
+            if (kept_out_.hold_exactly(child_path)) continue;
+            if (enter && scope_.within_any_root(child_path, kept_out_)) continue;
+        }
         if (!is_file && !rules_.empty() && rules_.is_excluded(pattern_base_, path_)) continue;
 
         if (!verdict) verdict = child_verdict(folder_real, child.name);
