@@ -90,9 +90,11 @@ public:
             Hooked(const HookedFileSystem& files, std::unique_ptr<ListingOutsideRoots> disk)
                 : files_(files), disk_(std::move(disk)) {}
             core::FsResult<std::optional<std::vector<core::FsEntry>>>
-            list(std::string_view folder, const std::vector<std::string>& left_out) override {
+            list(std::string_view folder, const std::vector<std::string>& left_out, bool names_first,
+                 std::string& in_place) override {
+                in_place.clear();
                 if (auto error = files_.listing_fault(folder)) return std::unexpected(*error);
-                return disk_->list(folder, left_out);
+                return disk_->list(folder, left_out, names_first, in_place);
             }
 
         private:

@@ -79,8 +79,9 @@ namespace {
 class OneByOneListing final : public LocalFileSystem::ListingOutsideRoots {
 public:
     OneByOneListing(const LocalFileSystem& fs, std::vector<std::string> roots) : fs_(fs), roots_(std::move(roots)) {}
-    FsResult<std::optional<std::vector<FsEntry>>> list(std::string_view folder,
-                                                       const std::vector<std::string>& left_out) override {
+    FsResult<std::optional<std::vector<FsEntry>>> list(std::string_view folder, const std::vector<std::string>& left_out,
+                                                       bool, std::string& in_place) override {
+        in_place.clear();
         if (left_out.empty()) return fs_.read_dir_outside_roots(roots_, folder);
         return fs_.read_dir_filtered(roots_, folder, left_out);
     }
@@ -93,9 +94,9 @@ private:
 class DiskListingOutsideRoots final : public LocalFileSystem::ListingOutsideRoots {
 public:
     DiskListingOutsideRoots(const CoreOs& os, std::vector<std::string> roots) : lister_(os, std::move(roots)) {}
-    FsResult<std::optional<std::vector<FsEntry>>> list(std::string_view folder,
-                                                       const std::vector<std::string>& left_out) override {
-        return lister_.list(folder, left_out);
+    FsResult<std::optional<std::vector<FsEntry>>> list(std::string_view folder, const std::vector<std::string>& left_out,
+                                                       bool names_first, std::string& in_place) override {
+        return lister_.list(folder, left_out, names_first, &in_place);
     }
 
 private:

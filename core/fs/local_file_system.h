@@ -114,8 +114,14 @@ public:
     class ListingOutsideRoots {
     public:
         virtual ~ListingOutsideRoots() = default;
+        // With names_first the entries may hold names and kinds only, as
+        // read_dir_names_first gives them (they hold everything unless
+        // overridden). in_place receives the folder's real path when the
+        // listing was taken there, opened below its parent's real location
+        // with no link on the way (it stays empty unless overridden).
         virtual FsResult<std::optional<std::vector<FsEntry>>> list(std::string_view folder,
-                                                                   const std::vector<std::string>& left_out) = 0;
+                                                                   const std::vector<std::string>& left_out,
+                                                                   bool names_first, std::string& in_place) = 0;
     };
     virtual std::unique_ptr<ListingOutsideRoots> list_outside_roots(std::vector<std::string> roots) const;
     // Beside the fixed operations: whether timed_probe may ever keep a folder

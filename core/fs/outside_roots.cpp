@@ -9,6 +9,7 @@
 #include "base/utf8.h"
 #include "core/fs/c_path.h"
 #include "core/fs/folder_chain.h"
+#include "core/fs/read_dir.h"
 #include "core/path/path.h"
 
 namespace vorna::core {
@@ -55,6 +56,8 @@ FsResult<std::vector<FsEntry>> OpenedFolder::list_entries_except(const std::vect
     for (const auto& child : *children) entries.push_back(fs_entry_of(child));
     return entries;
 }
+
+FsResult<std::vector<FsEntry>> OpenedFolder::list_names_first() const { return read_dir_names_first(fd); }
 
 FsResult<std::string> OpenedFolder::path_text() const {
     auto path = os->path_of_fd(fd.get());
@@ -138,11 +141,14 @@ const FsResult<std::set<FileIdentity>>& OutsideRootsLister::identities() {
 }
 
 FsResult<std::optional<std::vector<FsEntry>>> OutsideRootsLister::list(std::string_view folder,
-                                                                       const std::vector<std::string>& left_out) {
+                                                                       const std::vector<std::string>& left_out,
+                                                                       bool names_first, std::string* in_place) {
+    if (in_place != nullptr) in_place->clear();
     const FsResult<std::set<FileIdentity>>& known = identities();
     if (!known) return std::unexpected(known.error());
     std::string raw;
     std::optional<OpenedFolder> opened = open_below_listed_parent(folder, *known, raw);
+    const bool below_parent = opened.has_value();
     if (!opened) {
         AdmissionCache cache;
         auto resolved = open_outside(*os_, folder, *known, cache);
@@ -155,8 +161,9 @@ FsResult<std::optional<std::vector<FsEntry>>> OutsideRootsLister::list(std::stri
     }
     const std::string real = lossy_utf8(raw);
     if (within_any_root(real)) return std::nullopt;
+    if (below_parent && in_place != nullptr) *in_place = raw;
     remember(folder, std::move(raw));
-    auto entries = opened->list_entries_except(left_out);
+    auto entries = names_first && left_out.empty() ? opened->list_names_first() : opened->list_entries_except(left_out);
     if (!entries) return std::unexpected(entries.error());
     return std::optional<std::vector<FsEntry>>(std::move(*entries));
 }

@@ -18,6 +18,8 @@ struct OpenedFolder {
 
     // The folder's entries without the left-out names (byte for byte).
     FsResult<std::vector<FsEntry>> list_entries_except(const std::vector<std::string>& left_out) const;
+    // Its entries with their names and kinds only, as `read_dir_names_first` gives them.
+    FsResult<std::vector<FsEntry>> list_names_first() const;
     FsResult<std::string> path_text() const;
 };
 
@@ -41,8 +43,13 @@ class OutsideRootsLister {
 public:
     OutsideRootsLister(const CoreOs& os, std::vector<std::string> roots);
 
+    // With nothing left out and `names_first`, the entries hold names and
+    // kinds only, for a caller that reads the details of the few it keeps.
+    // `in_place`, when given, receives the folder's real path when it was
+    // opened by that one lookup below its parent (and is emptied otherwise).
     FsResult<std::optional<std::vector<FsEntry>>> list(std::string_view folder,
-                                                       const std::vector<std::string>& left_out);
+                                                       const std::vector<std::string>& left_out,
+                                                       bool names_first = false, std::string* in_place = nullptr);
 
 private:
     // A folder listed before, as the caller wrote it and where it really is.

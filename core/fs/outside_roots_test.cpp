@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/fs/read_dir.h"
 #include "testing/real_core_os.h"
 #include "test_support/temp_folder.h"
 
@@ -38,6 +39,34 @@ protected:
     }
     CountingCoreOs os;
 };
+
+// Names first, a listing holds each entry's name and kind, and its details
+// once read are those of a full listing.
+TEST_F(OutsideRootsListerTest, ListsNamesFirstWhenNothingIsLeftOut) {
+    temp.write_file("tree/file", "12345");
+    temp.make_folder("tree/sub");
+    fs::create_symlink("file", temp / "tree/link");
+    OutsideRootsLister lister(os, {at("root")});
+    auto full = list_folder_outside_roots(os, {at("root")}, at("tree"), {});
+    auto names = lister.list(at("tree"), {}, true);
+    ASSERT_TRUE(full && *full && names && *names);
+    ASSERT_EQ((*names)->size(), (*full)->size());
+    for (std::size_t i = 0; i < (*names)->size(); ++i) {
+        FsEntry& entry = (**names)[i];
+        const FsEntry& whole = (**full)[i];
+        EXPECT_EQ(entry.name, whole.name);
+        EXPECT_EQ(entry.kind, whole.kind) << entry.name;
+        EXPECT_FALSE(entry.modified) << entry.name;
+        ASSERT_TRUE(read_entry_details(at("tree/" + entry.name), entry));
+        EXPECT_EQ(entry.size, whole.size) << entry.name;
+        EXPECT_EQ(entry.modified, whole.modified) << entry.name;
+    }
+    // Names left out need the full listing, which compares them byte for byte.
+    auto left = lister.list(at("tree"), {"sub"}, true);
+    ASSERT_TRUE(left && *left);
+    EXPECT_EQ((*left)->size(), 2u);
+    EXPECT_TRUE((*left)->front().modified);
+}
 
 // Between two listings the tree may change under the walk: every answer is
 // the one a single listing from "/" gives at that moment, so a folder swapped
@@ -96,6 +125,12 @@ TEST_F(OutsideRootsListerTest, OpensAChildOfAListedFolderWithoutResolvingFromThe
     os.child_steps = 0;
     EXPECT_EQ(names_of(lister.list(at("tree/a"), {"left-out"})), std::vector<std::string>{"one"});
     EXPECT_EQ(os.child_steps, 0);
+    // Where it was opened is told only for such a listing.
+    std::string in_place;
+    ASSERT_TRUE(lister.list(at("tree/a"), {}, true, &in_place));
+    EXPECT_EQ(in_place, std::filesystem::canonical(temp / "tree/a").string());
+    ASSERT_TRUE(lister.list(at("tree"), {}, true, &in_place));
+    EXPECT_EQ(in_place, "");
     // A folder whose parent was not listed here is resolved from "/".
     EXPECT_EQ(names_of(lister.list(at("root"), {})), std::nullopt);
     EXPECT_GT(os.child_steps, 0);

@@ -63,7 +63,16 @@ private:
     bool resolve_exclusions();
     std::optional<std::string> real_location_of(const std::string& folder) const;
     ScopeVerdict child_verdict(const std::optional<std::string>& folder_real, std::string_view name);
-    std::optional<std::vector<FsEntry>> list(const std::string& folder, bool is_start);
+    // A folder's listing as the listing interface gave it, and where it was
+    // taken when the interface tells.
+    struct Listing {
+        FsResult<std::optional<std::vector<FsEntry>>> entries;
+        std::string in_place;
+    };
+    Listing fetch(const std::string& folder);
+    bool settled_by(const std::string& folder, const Listing& listing) const;
+    // The entries, or none when the listing failed (recorded in the report).
+    std::optional<std::vector<FsEntry>> take(const std::string& folder, bool is_start, Listing& listing);
     void listing_failed(const std::string& folder, bool is_start, const FsError& error);
     Entry entry_of(FsEntry& child, bool is_file, const std::optional<std::uint64_t>& target_size, bool target_read);
     // False when the walk ends.
@@ -133,16 +142,22 @@ FolderSearchReport SearchWalk::run() {
         if (cancelled()) return end(SearchStop::Cancelled);
         // Only the blocked verdict keeps a folder out here: exclusions were
         // applied when the folder was met as a child.
-        if (filter.verdict(folder) == ExclusionVerdict::Blocked || !inside(folder)) {
+        if (filter.verdict(folder) == ExclusionVerdict::Blocked) {
             skip_folder(folder, true);
             continue;
         }
-        std::optional<std::vector<FsEntry>> children = list(folder, first);
+        // The folder is judged after it was listed, so one walk sees it as
+        // both a walk before and one after the listing would: a change until
+        // then shows. A listing taken in the folder's real place, below its
+        // parent with no link on the way, settles it without a walk: its
+        // place was judged when it was met.
+        Listing listing = fetch(folder);
+        if (!settled_by(folder, listing) && !inside(folder)) {
+            skip_folder(folder, true);
+            continue;
+        }
+        std::optional<std::vector<FsEntry>> children = take(folder, first, listing);
         if (!children) continue;
-        if (!inside(folder)) {
-            skip_folder(folder, true);
-            continue;
-        }
         if (first) report_.start_listed = true;
         if (!visit_children(folder, *children)) return std::move(report_);
     }
@@ -168,16 +183,17 @@ bool SearchWalk::resolve_exclusions() {
     return !within_any_folder(start_, folders_);
 }
 
-std::optional<std::vector<FsEntry>> SearchWalk::list(const std::string& folder, bool is_start) {
+SearchWalk::Listing SearchWalk::fetch(const std::string& folder) {
     // Remote mount points directly inside the folder are left out by name,
     // excluded folders by where they lie.
     const std::vector<std::string> mount_names =
         mounts_.empty() ? std::vector<std::string>{} : direct_child_names(folder, mounts_);
     const std::vector<std::string>& local_folders = local_folders_;
-    FsResult<std::optional<std::vector<FsEntry>>> listed;
+    Listing listing;
+    auto& listed = listing.entries;
     if (!local_folders.empty()) {
         if (!outside_) outside_ = fs_.list_outside_roots(local_folders);
-        listed = outside_->list(folder, mount_names);
+        listed = outside_->list(folder, mount_names, names_first_, listing.in_place);
     } else if (!mount_names.empty()) {
         listed = fs_.read_dir_filtered(local_folders, folder, mount_names);
     } else if (auto plain = names_first_ ? fs_.read_dir_names_first(folder) : fs_.read_dir(folder)) {
@@ -185,6 +201,18 @@ std::optional<std::vector<FsEntry>> SearchWalk::list(const std::string& folder, 
     } else {
         listed = std::unexpected(std::move(plain.error()));
     }
+    return listing;
+}
+
+bool SearchWalk::settled_by(const std::string& folder, const Listing& listing) const {
+    if (listing.in_place.empty() || !scope_.admits_every_folder || !mounts_.empty()) return false;
+    if (!listing.entries || !*listing.entries) return false;
+    const std::optional<std::string> real = real_location_of(folder);
+    return real && *real == listing.in_place;
+}
+
+std::optional<std::vector<FsEntry>> SearchWalk::take(const std::string& folder, bool is_start, Listing& listing) {
+    auto& listed = listing.entries;
     if (!listed) {
         listing_failed(folder, is_start, listed.error());
         return std::nullopt;
