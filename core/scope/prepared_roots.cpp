@@ -77,6 +77,11 @@ bool PreparedRoots::holds_by(const Root& root, const ComparedPath& path, const S
     const std::string_view p = path.compared();
     if (collapsed_within(p, root.trimmed, false)) return true;
     if (p.size() < root.compared.size() && is_ascii(p)) return false;
+    // An ASCII start folds to its lower case whatever follows it, so a path
+    // whose start differs from the folded root there cannot fold under it.
+    const std::string_view start = p.substr(0, root.folded.size());
+    if (start.size() == root.folded.size() && is_ascii(start) && !collapsed_within(start, root.folded, true))
+        return false;
     // Letters fold piece by piece and no piece folds into a separator, so
     // only as many leading pieces as the root has can place the path under it.
     std::string_view leading = leading_pieces(p, root.pieces);
