@@ -1,8 +1,12 @@
 #include "core/fs/outside_roots.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 
@@ -102,6 +106,21 @@ FsResult<std::optional<OpenedFolder>> open_outside(const CoreOs& os, std::string
     return std::optional<OpenedFolder>(OpenedFolder{&os, std::move(*listable)});
 }
 
+// The folder at an absolute path whose every component is a real folder,
+// opened for listing; -errno when it cannot be opened so, ELOOP when a link
+// lies on the way.
+int open_folder_through_no_link(const std::string& path) {
+    open_how how{};
+    how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    const long fd = ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
+    return fd < 0 ? -errno : static_cast<int>(fd);
+}
+
+// Errors that say the system cannot open that way at all (an older kernel,
+// or a filter refusing the call), rather than anything about the path.
+bool means_unsupported(int error) { return error == ENOSYS || error == EINVAL || error == E2BIG || error == EPERM; }
+
 std::optional<std::string> kernel_real_path(const std::string& path) {
     char resolved[PATH_MAX];
     if (::realpath(path.c_str(), resolved) == nullptr) return std::nullopt;
@@ -183,10 +202,28 @@ std::optional<OpenedFolder> OutsideRootsLister::open_below_listed_parent(std::st
     if (parent == listed_.end()) return std::nullopt;
     listed_.erase(listed_.begin(), parent);
 
-    // Where a walk from "/" would land if nothing on the way changed since
-    // the parent was listed; the kernel's own path of what it opened there
-    // tells whether it did.
-    const std::string expected = join_child(listed_.front().real, name);
+    // Where a walk from "/" lands when nothing on the way changed since the
+    // parent was listed: opened refusing every link on the way (or, where
+    // the system cannot, checked against the kernel's path of what it opened).
+    std::string expected = join_child(listed_.front().real, name);
+    if (expected.find('\0') != std::string::npos) return std::nullopt;
+    if (!opens_through_no_link_) return open_checking_place(std::move(expected), identities, real);
+    const int fd = open_folder_through_no_link(expected);
+    if (fd < 0) {
+        if (!means_unsupported(-fd)) return std::nullopt;
+        opens_through_no_link_ = false;
+        return open_checking_place(std::move(expected), identities, real);
+    }
+    base::UniqueFd opened(fd);
+    auto identity = os_->identity_of_fd(opened.get());
+    if (!identity || identities.contains(*identity)) return std::nullopt;
+    real = std::move(expected);
+    return OpenedFolder{os_, std::move(opened)};
+}
+
+std::optional<OpenedFolder> OutsideRootsLister::open_checking_place(std::string expected,
+                                                                   const std::set<FileIdentity>& identities,
+                                                                   std::string& real) {
     auto fd = os_->open_dir_at(AT_FDCWD, expected);
     if (!fd) return std::nullopt;
     auto identity = os_->identity_of_fd(fd->get());

@@ -36,9 +36,10 @@ FsResult<std::optional<std::vector<FsEntry>>> list_folder_outside_roots(const Co
 // `list_folder_outside_roots` for many folders against one set of roots, as a
 // walk lists them: the roots are resolved once, and a folder whose parent was
 // listed here before is opened at the parent's real location by one lookup
-// instead of from "/". That lookup counts only when the kernel places the
-// opened folder exactly there (no link on the way, nothing moved); otherwise
-// the folder is resolved from "/" as a single listing would. One thread's.
+// instead of from "/". That lookup counts only when it meets no link on the
+// way (the kernel refuses every link then), so the folder it opens lies
+// exactly there; otherwise the folder is resolved from "/" as a single
+// listing would. One thread's.
 class OutsideRootsLister {
 public:
     OutsideRootsLister(const CoreOs& os, std::vector<std::string> roots);
@@ -62,6 +63,10 @@ private:
     std::optional<OpenedFolder> open_below_listed_parent(std::string_view folder,
                                                          const std::set<FileIdentity>& identities,
                                                          std::string& real);
+    // Where the system cannot open a path refusing every link on the way,
+    // the kernel's path of the opened folder shows whether one was there.
+    std::optional<OpenedFolder> open_checking_place(std::string expected, const std::set<FileIdentity>& identities,
+                                                    std::string& real);
     bool within_any_root(const std::string& real);
     void remember(std::string_view folder, std::string real);
 
@@ -73,6 +78,7 @@ private:
     // In listing order; a walk breadth-first lists a folder's children after
     // every folder listed before it, so those are dropped once one is met.
     std::deque<ListedFolder> listed_;
+    bool opens_through_no_link_ = true;
 };
 
 FsEntry fs_entry_of(const ChildEntry& child);
