@@ -35,11 +35,22 @@ std::string_view leading_pieces(std::string_view path, std::size_t pieces) {
     return path.substr(0, end);
 }
 
+// No run of "/" anywhere: one pass, since a walk asks this of every path.
+bool has_single_slashes(std::string_view path) {
+    bool after_slash = false;
+    for (const char c : path) {
+        const bool slash = c == '/';
+        if (slash && after_slash) return false;
+        after_slash = slash;
+    }
+    return true;
+}
+
 } // namespace
 
 ComparedPath::ComparedPath(std::string_view path) : given_(path), posix_(!is_windows_style_path(path)) {
-    const bool compared_already = posix_ && path.find("//") == std::string_view::npos &&
-                                  (path.size() <= 1 || path.back() != '/');
+    const bool compared_already =
+        posix_ && (path.size() <= 1 || path.back() != '/') && has_single_slashes(path);
     if (compared_already) {
         compared_ = path;
     } else {
