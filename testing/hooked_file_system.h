@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -24,7 +25,7 @@ public:
     // Runs before every operation that changes something (a crash test
     // counts them).
     std::function<void()> before_change;
-    // Runs before each listing of a folder (in any of its four forms); an
+    // Runs before each listing of a folder (in any of its five forms); an
     // error returned fails that listing.
     std::function<std::optional<core::FsError>(std::string_view folder)> before_list;
     // Runs before each look for one item (whether it exists, where it leads):
@@ -82,6 +83,25 @@ public:
     core::FsResult<std::vector<core::FsEntry>> read_dir_names_first(std::string_view folder) const override {
         if (auto error = listing_fault(folder)) return std::unexpected(*error);
         return disk_.read_dir_names_first(folder);
+    }
+    std::unique_ptr<ListingOutsideRoots> list_outside_roots(std::vector<std::string> roots) const override {
+        class Hooked final : public ListingOutsideRoots {
+        public:
+            Hooked(const HookedFileSystem& files, std::unique_ptr<ListingOutsideRoots> disk)
+                : files_(files), disk_(std::move(disk)) {}
+            core::FsResult<std::optional<std::vector<core::FsEntry>>>
+            list(std::string_view folder, const std::vector<std::string>& left_out, bool names_first,
+                 std::string& in_place) override {
+                in_place.clear();
+                if (auto error = files_.listing_fault(folder)) return std::unexpected(*error);
+                return disk_->list(folder, left_out, names_first, in_place);
+            }
+
+        private:
+            const HookedFileSystem& files_;
+            std::unique_ptr<ListingOutsideRoots> disk_;
+        };
+        return std::make_unique<Hooked>(*this, disk_.list_outside_roots(std::move(roots)));
     }
     bool read_entry_details(std::string_view path, core::FsEntry& entry) const override {
         return disk_.read_entry_details(path, entry);

@@ -73,6 +73,48 @@ DiskFileSystem::read_dir_filtered(const std::vector<std::string>& roots, std::st
     return std::optional<std::vector<FsEntry>>(std::move(*entries));
 }
 
+namespace {
+
+// Operations 7 and 8, one folder at a time.
+class OneByOneListing final : public LocalFileSystem::ListingOutsideRoots {
+public:
+    OneByOneListing(const LocalFileSystem& fs, std::vector<std::string> roots) : fs_(fs), roots_(std::move(roots)) {}
+    FsResult<std::optional<std::vector<FsEntry>>> list(std::string_view folder, const std::vector<std::string>& left_out,
+                                                       bool, std::string& in_place) override {
+        in_place.clear();
+        if (left_out.empty()) return fs_.read_dir_outside_roots(roots_, folder);
+        return fs_.read_dir_filtered(roots_, folder, left_out);
+    }
+
+private:
+    const LocalFileSystem& fs_;
+    std::vector<std::string> roots_;
+};
+
+class DiskListingOutsideRoots final : public LocalFileSystem::ListingOutsideRoots {
+public:
+    DiskListingOutsideRoots(const CoreOs& os, std::vector<std::string> roots) : lister_(os, std::move(roots)) {}
+    FsResult<std::optional<std::vector<FsEntry>>> list(std::string_view folder, const std::vector<std::string>& left_out,
+                                                       bool names_first, std::string& in_place) override {
+        return lister_.list(folder, left_out, names_first, &in_place);
+    }
+
+private:
+    OutsideRootsLister lister_;
+};
+
+} // namespace
+
+std::unique_ptr<LocalFileSystem::ListingOutsideRoots>
+LocalFileSystem::list_outside_roots(std::vector<std::string> roots) const {
+    return std::make_unique<OneByOneListing>(*this, std::move(roots));
+}
+
+std::unique_ptr<LocalFileSystem::ListingOutsideRoots>
+DiskFileSystem::list_outside_roots(std::vector<std::string> roots) const {
+    return std::make_unique<DiskListingOutsideRoots>(*os_, std::move(roots));
+}
+
 FsResult<std::string> DiskFileSystem::canonicalize(std::string_view path) const {
     auto c = c_path(path);
     if (!c) return std::unexpected(c.error());

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -105,6 +106,24 @@ public:
     // the local file system reads the items of one folder by name within it.
     virtual std::vector<FsResult<FingerprintAndIdentity>>
     fingerprints_and_identities(std::span<const std::string> paths) const;
+    // Beside the fixed operations: the listings of operations 7 and 8 for
+    // many folders against one root list, as those give them one at a time
+    // (which is what this does unless overridden). A walk lists folder after
+    // folder against the same roots: the local file system resolves them
+    // once and opens each folder below its parent's real location.
+    class ListingOutsideRoots {
+    public:
+        virtual ~ListingOutsideRoots() = default;
+        // With names_first the entries may hold names and kinds only, as
+        // read_dir_names_first gives them (they hold everything unless
+        // overridden). in_place receives the folder's real path when the
+        // listing was taken there, opened below its parent's real location
+        // with no link on the way (it stays empty unless overridden).
+        virtual FsResult<std::optional<std::vector<FsEntry>>> list(std::string_view folder,
+                                                                   const std::vector<std::string>& left_out,
+                                                                   bool names_first, std::string& in_place) = 0;
+    };
+    virtual std::unique_ptr<ListingOutsideRoots> list_outside_roots(std::vector<std::string> roots) const;
     // Beside the fixed operations: whether timed_probe may ever keep a folder
     // out (it may unless overridden). A walk over a file system that keeps
     // none out need not ask about each folder.
@@ -148,6 +167,7 @@ public:
     FsResult<FingerprintAndIdentity> fingerprint_and_identity(std::string_view path) const override;
     std::vector<FsResult<FingerprintAndIdentity>>
     fingerprints_and_identities(std::span<const std::string> paths) const override;
+    std::unique_ptr<ListingOutsideRoots> list_outside_roots(std::vector<std::string> roots) const override;
 
 private:
     FsResult<EntryMetadata> link_status(std::string_view path) const;

@@ -1,10 +1,19 @@
 #include "core/fs/outside_roots.h"
 
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 
+#include "base/utf8.h"
+#include "core/fs/c_path.h"
 #include "core/fs/folder_chain.h"
+#include "core/fs/read_dir.h"
 #include "core/path/path.h"
 
 namespace vorna::core {
@@ -26,13 +35,6 @@ std::vector<std::string_view> split_components(std::string_view path) {
 bool component_less(const std::string& a, const std::string& b) {
     const auto pa = split_components(a), pb = split_components(b);
     return std::lexicographical_compare(pa.begin(), pa.end(), pb.begin(), pb.end());
-}
-
-// The real path lies within the root as written or as the kernel resolves it.
-bool within_root(const std::string& real, const std::string& root) {
-    if (path_within(real, root)) return true;
-    char resolved[PATH_MAX];
-    return ::realpath(root.c_str(), resolved) != nullptr && path_within(real, resolved);
 }
 
 } // namespace
@@ -59,21 +61,25 @@ FsResult<std::vector<FsEntry>> OpenedFolder::list_entries_except(const std::vect
     return entries;
 }
 
+FsResult<std::vector<FsEntry>> OpenedFolder::list_names_first() const { return read_dir_names_first(fd); }
+
 FsResult<std::string> OpenedFolder::path_text() const {
     auto path = os->path_of_fd(fd.get());
     if (!path) return std::unexpected(path.error());
     return lossy_utf8(*path);
 }
 
-FsResult<std::optional<OpenedFolder>> open_folder_outside_roots(const CoreOs& os, std::string_view folder,
-                                                                const std::vector<std::string>& roots) {
+namespace {
+
+// Step one of every listing: the identities of the roots that can be resolved.
+FsResult<std::set<FileIdentity>> root_identities(const CoreOs& os, const std::vector<std::string>& roots,
+                                                 AdmissionCache& cache) {
     std::vector<std::string> kept;
     for (const auto& root : roots)
         if (root.starts_with('/')) kept.push_back(root);
     std::sort(kept.begin(), kept.end(), component_less);
 
     std::set<FileIdentity> identities;
-    AdmissionCache cache;
     for (const auto& root : kept) {
         auto chain = resolve_folder_chain(os, root, {.roots = &identities, .is_root = true, .cache = &cache});
         if (!chain) {
@@ -83,6 +89,12 @@ FsResult<std::optional<OpenedFolder>> open_folder_outside_roots(const CoreOs& os
         }
         if (*chain) identities.insert((*chain)->final_identity);
     }
+    return identities;
+}
+
+// The folder resolved from "/" against the roots' identities.
+FsResult<std::optional<OpenedFolder>> open_outside(const CoreOs& os, std::string_view folder,
+                                                   const std::set<FileIdentity>& identities, AdmissionCache& cache) {
     auto chain = resolve_folder_chain(os, folder, {.roots = &identities, .is_root = false, .cache = &cache});
     if (!chain) return std::unexpected(chain.error());
     if (!*chain) return std::nullopt;
@@ -94,20 +106,152 @@ FsResult<std::optional<OpenedFolder>> open_folder_outside_roots(const CoreOs& os
     return std::optional<OpenedFolder>(OpenedFolder{&os, std::move(*listable)});
 }
 
+// The folder at an absolute path whose every component is a real folder,
+// opened for listing; -errno when it cannot be opened so, ELOOP when a link
+// lies on the way.
+int open_folder_through_no_link(const std::string& path) {
+    open_how how{};
+    how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    const long fd = ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
+    return fd < 0 ? -errno : static_cast<int>(fd);
+}
+
+// Errors that say the system cannot open that way at all (an older kernel,
+// or a filter refusing the call), rather than anything about the path.
+bool means_unsupported(int error) { return error == ENOSYS || error == EINVAL || error == E2BIG || error == EPERM; }
+
+std::optional<std::string> kernel_real_path(const std::string& path) {
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved) == nullptr) return std::nullopt;
+    return std::string(resolved);
+}
+
+// More folders than a walk's widest level would hold are forgotten from the
+// oldest on: their children are then resolved from "/".
+constexpr std::size_t max_listed_folders = 1 << 16;
+
+} // namespace
+
+FsResult<std::optional<OpenedFolder>> open_folder_outside_roots(const CoreOs& os, std::string_view folder,
+                                                                const std::vector<std::string>& roots) {
+    AdmissionCache cache;
+    auto identities = root_identities(os, roots, cache);
+    if (!identities) return std::unexpected(identities.error());
+    return open_outside(os, folder, *identities, cache);
+}
+
 FsResult<std::optional<std::vector<FsEntry>>> list_folder_outside_roots(const CoreOs& os,
                                                                         const std::vector<std::string>& roots,
                                                                         std::string_view folder,
                                                                         const std::vector<std::string>& left_out) {
-    auto opened = open_folder_outside_roots(os, folder, roots);
-    if (!opened) return std::unexpected(opened.error());
-    if (!*opened) return std::nullopt;
-    auto real = (*opened)->path_text();
-    if (!real) return std::nullopt;
-    for (const auto& root : roots)
-        if (within_root(*real, root)) return std::nullopt;
-    auto entries = (*opened)->list_entries_except(left_out);
+    return OutsideRootsLister(os, roots).list(folder, left_out);
+}
+
+OutsideRootsLister::OutsideRootsLister(const CoreOs& os, std::vector<std::string> roots)
+    : os_(&os), roots_(std::move(roots)) {}
+
+const FsResult<std::set<FileIdentity>>& OutsideRootsLister::identities() {
+    if (!identities_) {
+        AdmissionCache cache;
+        identities_ = root_identities(*os_, roots_, cache);
+    }
+    return *identities_;
+}
+
+FsResult<std::optional<std::vector<FsEntry>>> OutsideRootsLister::list(std::string_view folder,
+                                                                       const std::vector<std::string>& left_out,
+                                                                       bool names_first, std::string* in_place) {
+    if (in_place != nullptr) in_place->clear();
+    const FsResult<std::set<FileIdentity>>& known = identities();
+    if (!known) return std::unexpected(known.error());
+    std::string raw;
+    std::optional<OpenedFolder> opened = open_below_listed_parent(folder, *known, raw);
+    const bool below_parent = opened.has_value();
+    if (!opened) {
+        AdmissionCache cache;
+        auto resolved = open_outside(*os_, folder, *known, cache);
+        if (!resolved) return std::unexpected(resolved.error());
+        if (!*resolved) return std::nullopt;
+        auto path = os_->path_of_fd((*resolved)->fd.get());
+        if (!path) return std::nullopt;
+        raw = std::move(*path);
+        opened = std::move(*resolved);
+    }
+    const std::string real = lossy_utf8(raw);
+    if (within_any_root(real)) return std::nullopt;
+    if (below_parent && in_place != nullptr) *in_place = raw;
+    remember(folder, std::move(raw));
+    auto entries = names_first && left_out.empty() ? opened->list_names_first() : opened->list_entries_except(left_out);
     if (!entries) return std::unexpected(entries.error());
     return std::optional<std::vector<FsEntry>>(std::move(*entries));
+}
+
+std::optional<OpenedFolder> OutsideRootsLister::open_below_listed_parent(std::string_view folder,
+                                                                        const std::set<FileIdentity>& identities,
+                                                                        std::string& real) {
+    const std::size_t slash = folder.rfind('/');
+    if (slash == std::string_view::npos) return std::nullopt;
+    const std::string_view name = folder.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..") return std::nullopt;
+    const std::string_view bare = folder.substr(0, slash);
+    const std::string_view with_slash = folder.substr(0, slash + 1);
+    const auto parent = std::find_if(listed_.begin(), listed_.end(), [&](const ListedFolder& listed) {
+        return listed.text == bare || listed.text == with_slash;
+    });
+    if (parent == listed_.end()) return std::nullopt;
+    listed_.erase(listed_.begin(), parent);
+
+    // Where a walk from "/" lands when nothing on the way changed since the
+    // parent was listed: opened refusing every link on the way (or, where
+    // the system cannot, checked against the kernel's path of what it opened).
+    std::string expected = join_child(listed_.front().real, name);
+    if (expected.find('\0') != std::string::npos) return std::nullopt;
+    if (!opens_through_no_link_) return open_checking_place(std::move(expected), identities, real);
+    const int fd = open_folder_through_no_link(expected);
+    if (fd < 0) {
+        if (!means_unsupported(-fd)) return std::nullopt;
+        opens_through_no_link_ = false;
+        return open_checking_place(std::move(expected), identities, real);
+    }
+    base::UniqueFd opened(fd);
+    auto identity = os_->identity_of_fd(opened.get());
+    if (!identity || identities.contains(*identity)) return std::nullopt;
+    real = std::move(expected);
+    return OpenedFolder{os_, std::move(opened)};
+}
+
+std::optional<OpenedFolder> OutsideRootsLister::open_checking_place(std::string expected,
+                                                                   const std::set<FileIdentity>& identities,
+                                                                   std::string& real) {
+    auto fd = os_->open_dir_at(AT_FDCWD, expected);
+    if (!fd) return std::nullopt;
+    auto identity = os_->identity_of_fd(fd->get());
+    if (!identity || identities.contains(*identity)) return std::nullopt;
+    auto path = os_->path_of_fd(fd->get());
+    if (!path || *path != expected) return std::nullopt;
+    real = std::move(*path);
+    return OpenedFolder{os_, std::move(*fd)};
+}
+
+bool OutsideRootsLister::within_any_root(const std::string& real) {
+    for (std::size_t i = 0; i < roots_.size(); ++i) {
+        if (path_within(real, roots_[i])) return true;
+        if (!resolved_roots_) {
+            resolved_roots_.emplace();
+            for (const std::string& root : roots_) resolved_roots_->push_back(kernel_real_path(root));
+        }
+        const std::optional<std::string>& resolved = (*resolved_roots_)[i];
+        if (resolved && path_within(real, *resolved)) return true;
+    }
+    return false;
+}
+
+void OutsideRootsLister::remember(std::string_view folder, std::string real) {
+    // A repaired name would no longer lead to the folder.
+    if (!base::is_valid_utf8(real)) return;
+    if (listed_.size() >= max_listed_folders) listed_.pop_front();
+    listed_.push_back({std::string(folder), std::move(real)});
 }
 
 } // namespace vorna::core

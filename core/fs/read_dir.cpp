@@ -174,8 +174,14 @@ FsResult<std::vector<FsEntry>> read_dir_entries(std::string_view folder, const s
 }
 
 FsResult<std::vector<FsEntry>> read_dir_names_first(std::string_view folder) {
+    auto dir = open_folder(folder);
+    if (!dir) return std::unexpected(dir.error());
+    return read_dir_names_first(*dir);
+}
+
+FsResult<std::vector<FsEntry>> read_dir_names_first(const base::UniqueFd& dir) {
     std::vector<FsEntry> entries;
-    auto listed = for_each_dirent(folder, [&](int dir_fd, RawName raw) -> FsResult<void> {
+    auto listed = for_each_dirent_of(dir, [&](int dir_fd, RawName raw) -> FsResult<void> {
         FsEntry& entry = entries.emplace_back();
         const std::optional<FsItemKind> kind = kind_of_dirent_type(raw.type);
         const std::string_view name(raw.name);

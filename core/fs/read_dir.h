@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/unique_fd.h"
 #include "core/fs/fs_error.h"
 #include "core/fs/item_kind.h"
 
@@ -24,6 +25,8 @@ FsResult<std::vector<FsEntry>> read_dir_entries(std::string_view folder, const s
 // not valid UTF-8 (its repaired name no longer reaches it), has its details
 // read at once, by its own name.
 FsResult<std::vector<FsEntry>> read_dir_names_first(std::string_view folder);
+// The same for a folder open for listing, read from where it stands.
+FsResult<std::vector<FsEntry>> read_dir_names_first(const base::UniqueFd& dir);
 
 // Reads the size (of a regular file) and the times of the item at `path`,
 // without following a link, into an entry of such a listing, unless it holds

@@ -30,6 +30,9 @@ using DistinctNames = std::function<bool(std::string_view folder, std::string_vi
 // Whether a leading part of a path and a root name one entry.
 using SameEntry = std::function<bool(std::string_view prefix, std::string_view root)>;
 
+class ComparedPath;
+class PreparedRoots;
+
 // The entry names of a folder (invalid UTF-8 replaced); none when the folder
 // cannot be opened.
 std::optional<NameSet> read_dir_names(std::string_view folder);
@@ -81,6 +84,8 @@ public:
     // Both resolve to one device and inode (false when either has no identity).
     bool same_real_entry(std::string_view a, std::string_view b) const;
     bool within_any_root(std::string_view path, std::span<const std::string> roots) const;
+    // The same for a path and roots already in their compared forms.
+    bool within_any_root(const ComparedPath& path, const PreparedRoots& roots) const;
     // Whether a and b are two entries of the folder's real location.
     bool distinct_in_real_folder(std::string_view folder, std::string_view a, std::string_view b,
                                  std::span<const std::string> skip_roots) const;

@@ -10,6 +10,7 @@
 #include "core/scope/exclusions.h"
 #include "core/scope/path_forms.h"
 #include "core/scope/path_resolution.h"
+#include "core/scope/prepared_roots.h"
 
 namespace vorna::core {
 
@@ -44,10 +45,11 @@ std::string parent_of(std::string_view folder) {
     return std::string(folder.substr(0, slash));
 }
 
-bool within_stop_root(const RealScope& scope, std::string_view folder, std::span<const std::string> stop_roots) {
+bool within_stop_root(const RealScope& scope, std::string_view folder, const PreparedRoots& stop_roots) {
     if (stop_roots.empty()) return false;
+    if (base::is_valid_utf8(folder)) return scope.within_any_root(ComparedPath(folder), stop_roots);
     const std::string text = base::utf8_lossy(folder);
-    return scope.within_any_root(text, stop_roots);
+    return scope.within_any_root(ComparedPath(text), stop_roots);
 }
 
 // The path rewritten onto the mount point's own letter case, when the walk
@@ -141,6 +143,7 @@ ScopeWalkResult walk_scope_folders(const RealScope& scope, std::string_view path
     if (path.empty() || path.front() != '/' || path.find('\0') != std::string_view::npos)
         return finished(WalkOutcome::failed(), std::nullopt, record);
 
+    const PreparedRoots stops(stop_roots);
     const std::vector<std::string> first = walk_components(path);
     std::deque<std::string> pending(first.begin(), first.end());
     std::string current = "/";
@@ -170,7 +173,7 @@ ScopeWalkResult walk_scope_folders(const RealScope& scope, std::string_view path
             if (!stack.empty()) stack.pop_back();
             identity = stack.empty() ? root_identity() : std::optional<EntryIdentity>(stack.back());
         } else {
-            if (within_stop_root(scope, current, stop_roots)) return finished(WalkOutcome::reached(), std::nullopt, record);
+            if (within_stop_root(scope, current, stops)) return finished(WalkOutcome::reached(), std::nullopt, record);
             if (!scope.may_enter(current)) return finished(WalkOutcome::stopped(), std::nullopt, record);
             std::string next = child_of(current, part);
             if (scope.root_containing(next, record)) return crossed(next);
@@ -192,7 +195,7 @@ ScopeWalkResult walk_scope_folders(const RealScope& scope, std::string_view path
             current = std::move(next);
         }
     }
-    if (within_stop_root(scope, current, stop_roots)) return finished(WalkOutcome::reached(), std::nullopt, record);
+    if (within_stop_root(scope, current, stops)) return finished(WalkOutcome::reached(), std::nullopt, record);
     return finished(WalkOutcome::real(base::utf8_lossy(current)), identity, record);
 }
 
@@ -204,10 +207,12 @@ bool RealScope::same_real_entry(std::string_view a, std::string_view b) const {
 }
 
 bool RealScope::within_any_root(std::string_view path, std::span<const std::string> roots) const {
+    return within_any_root(ComparedPath(path), PreparedRoots(roots));
+}
+
+bool RealScope::within_any_root(const ComparedPath& path, const PreparedRoots& roots) const {
     const SameEntry same = [this](std::string_view x, std::string_view y) { return same_real_entry(x, y); };
-    for (const std::string& root : roots)
-        if (path_within_root_by(path, root, same)) return true;
-    return false;
+    return roots.hold_by(path, same);
 }
 
 bool RealScope::distinct_in_real_folder(std::string_view folder, std::string_view a, std::string_view b,

@@ -6,11 +6,13 @@
 #include <array>
 #include <chrono>
 #include <deque>
+#include <memory>
 
 #include "core/fs/folder_listing.h"
 #include "core/naming/unicode.h"
 #include "core/path/path.h"
 #include "core/scope/exclusions.h"
+#include "core/scope/prepared_roots.h"
 #include "core/scope/real_locations.h"
 #include "core/scope/real_scope.h"
 #include "core/scope/root_lists.h"
@@ -61,7 +63,16 @@ private:
     bool resolve_exclusions();
     std::optional<std::string> real_location_of(const std::string& folder) const;
     ScopeVerdict child_verdict(const std::optional<std::string>& folder_real, std::string_view name);
-    std::optional<std::vector<FsEntry>> list(const std::string& folder, bool is_start);
+    // A folder's listing as the listing interface gave it, and where it was
+    // taken when the interface tells.
+    struct Listing {
+        FsResult<std::optional<std::vector<FsEntry>>> entries;
+        std::string in_place;
+    };
+    Listing fetch(const std::string& folder);
+    bool settled_by(const std::string& folder, const Listing& listing) const;
+    // The entries, or none when the listing failed (recorded in the report).
+    std::optional<std::vector<FsEntry>> take(const std::string& folder, bool is_start, Listing& listing);
     void listing_failed(const std::string& folder, bool is_start, const FsError& error);
     Entry entry_of(FsEntry& child, bool is_file, const std::optional<std::uint64_t>& target_size, bool target_read);
     // False when the walk ends.
@@ -84,9 +95,13 @@ private:
     // The excluded folders: the absolute entries of the options, then those
     // found while resolving them on disk.
     std::vector<std::string> folders_;
+    // The same, ready for the tests of each child.
+    PreparedRoots kept_out_;
     // The excluded folders on local file systems, which the listings leave out;
     // found once, since finding them probes the disk.
     std::vector<std::string> local_folders_;
+    // Lists folders outside those, resolving them once for the walk.
+    std::unique_ptr<LocalFileSystem::ListingOutsideRoots> outside_;
     std::deque<std::string> queue_;
     // Where the start folder really lies, when its walk from the root got there.
     std::optional<std::string> start_real_;
@@ -127,16 +142,22 @@ FolderSearchReport SearchWalk::run() {
         if (cancelled()) return end(SearchStop::Cancelled);
         // Only the blocked verdict keeps a folder out here: exclusions were
         // applied when the folder was met as a child.
-        if (filter.verdict(folder) == ExclusionVerdict::Blocked || !inside(folder)) {
+        if (filter.verdict(folder) == ExclusionVerdict::Blocked) {
             skip_folder(folder, true);
             continue;
         }
-        std::optional<std::vector<FsEntry>> children = list(folder, first);
+        // The folder is judged after it was listed, so one walk sees it as
+        // both a walk before and one after the listing would: a change until
+        // then shows. A listing taken in the folder's real place, below its
+        // parent with no link on the way, settles it without a walk: its
+        // place was judged when it was met.
+        Listing listing = fetch(folder);
+        if (!settled_by(folder, listing) && !inside(folder)) {
+            skip_folder(folder, true);
+            continue;
+        }
+        std::optional<std::vector<FsEntry>> children = take(folder, first, listing);
         if (!children) continue;
-        if (!inside(folder)) {
-            skip_folder(folder, true);
-            continue;
-        }
         if (first) report_.start_listed = true;
         if (!visit_children(folder, *children)) return std::move(report_);
     }
@@ -157,26 +178,41 @@ bool SearchWalk::resolve_exclusions() {
             report_.extra_excluded.push_back(std::move(root));
     }
     folders_.insert(folders_.end(), report_.extra_excluded.begin(), report_.extra_excluded.end());
+    kept_out_ = PreparedRoots(folders_);
     local_folders_ = mounts_.empty() ? folders_ : drop_remote_folders(fs_, folders_, mounts_);
     return !within_any_folder(start_, folders_);
 }
 
-std::optional<std::vector<FsEntry>> SearchWalk::list(const std::string& folder, bool is_start) {
+SearchWalk::Listing SearchWalk::fetch(const std::string& folder) {
     // Remote mount points directly inside the folder are left out by name,
     // excluded folders by where they lie.
     const std::vector<std::string> mount_names =
         mounts_.empty() ? std::vector<std::string>{} : direct_child_names(folder, mounts_);
     const std::vector<std::string>& local_folders = local_folders_;
-    FsResult<std::optional<std::vector<FsEntry>>> listed;
-    if (!mount_names.empty()) {
+    Listing listing;
+    auto& listed = listing.entries;
+    if (!local_folders.empty()) {
+        if (!outside_) outside_ = fs_.list_outside_roots(local_folders);
+        listed = outside_->list(folder, mount_names, names_first_, listing.in_place);
+    } else if (!mount_names.empty()) {
         listed = fs_.read_dir_filtered(local_folders, folder, mount_names);
-    } else if (!local_folders.empty()) {
-        listed = fs_.read_dir_outside_roots(local_folders, folder);
     } else if (auto plain = names_first_ ? fs_.read_dir_names_first(folder) : fs_.read_dir(folder)) {
         listed = std::optional<std::vector<FsEntry>>(std::move(*plain));
     } else {
         listed = std::unexpected(std::move(plain.error()));
     }
+    return listing;
+}
+
+bool SearchWalk::settled_by(const std::string& folder, const Listing& listing) const {
+    if (listing.in_place.empty() || !scope_.admits_every_folder || !mounts_.empty()) return false;
+    if (!listing.entries || !*listing.entries) return false;
+    const std::optional<std::string> real = real_location_of(folder);
+    return real && *real == listing.in_place;
+}
+
+std::optional<std::vector<FsEntry>> SearchWalk::take(const std::string& folder, bool is_start, Listing& listing) {
+    auto& listed = listing.entries;
     if (!listed) {
         listing_failed(folder, is_start, listed.error());
         return std::nullopt;
@@ -227,8 +263,10 @@ ScopeVerdict SearchWalk::child_verdict(const std::optional<std::string>& folder_
         MountCrossing crossing;
         if (scope_.root_containing(real_path_, crossing)) return ScopeVerdict::RemoteMount;
     }
-    if (!folders_.empty() && (scope_.within_any_root(real_path_, folders_) || within_any_folder(real_path_, folders_)))
-        return ScopeVerdict::Covered;
+    if (!kept_out_.empty()) {
+        const ComparedPath real(real_path_);
+        if (scope_.within_any_root(real, kept_out_) || kept_out_.hold_exactly(real)) return ScopeVerdict::Covered;
+    }
     if (!scope_.may_enter(real_path_) || !scope_.may_enter(path_)) return ScopeVerdict::Outside;
     return ScopeVerdict::Inside;
 }
@@ -277,8 +315,11 @@ bool SearchWalk::visit_children(const std::string& folder, std::vector<FsEntry>&
             }
         }
 
-        if (within_any_folder(path_, folders_)) continue;
-        if (enter && !folders_.empty() && scope_.within_any_root(path_, folders_)) continue;
+        if (!kept_out_.empty()) {
+            const ComparedPath child_path(path_);
+            if (kept_out_.hold_exactly(child_path)) continue;
+            if (enter && scope_.within_any_root(child_path, kept_out_)) continue;
+        }
         if (!is_file && !rules_.empty() && rules_.is_excluded(pattern_base_, path_)) continue;
 
         if (!verdict) verdict = child_verdict(folder_real, child.name);
