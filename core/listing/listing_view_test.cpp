@@ -29,16 +29,23 @@ std::vector<std::string> names(const View& view) {
     return out;
 }
 
-// Headers as "#<count>" between the names, to see the grouping at a glance.
+// Headers as "#<count>" between the names, to see the grouping at a glance;
+// each entry row's place among the entry rows is checked on the way.
 std::vector<std::string> layout(const View& view) {
     std::vector<std::string> out;
-    for (const ListingRow& row : view.rows) {
-        if (const auto* entry = std::get_if<EntryRow>(&row)) {
-            out.push_back(std::string(entry->depth, '>') + entry->entry->name);
-        } else {
-            out.push_back("#" + std::to_string(std::get<GroupHeaderRow>(row).count));
+    for (std::size_t index = 0; index < view.rows.size(); ++index) {
+        if (const GroupHeaderRow* header = view.group_header(index)) {
+            EXPECT_FALSE(view.position_of_row(index).has_value()) << index;
+            out.push_back("#" + std::to_string(header->count));
+            continue;
         }
+        const EntryRow& row = *view.rows[index].entry_row();
+        const std::optional<std::size_t> position = view.position_of_row(index);
+        EXPECT_TRUE(position && view.row_of_position(*position) == index && &view.entry_row(*position) == &row)
+            << index;
+        out.push_back(std::string(row.depth, '>') + row.entry->name);
     }
+    EXPECT_FALSE(view.position_of_row(view.rows.size()).has_value());
     return out;
 }
 
@@ -197,11 +204,11 @@ TEST(ListingView, MonthGroupsNewestFirstAndNoDateLast) {
     view.replace_entries({modified_at("/d/old", dec_2023), modified_at("/d/none", std::nullopt),
                           modified_at("/d/new", jan_2024), modified_at("/d/edge", end_of_march)});
     EXPECT_EQ(layout(view), (std::vector<std::string>{"#1", "edge", "#1", "new", "#1", "old", "#1", "none"}));
-    EXPECT_EQ(std::get<GroupHeaderRow>(view.rows[0]).key, (GroupKey{GroupKey::Month{YearMonth{2024, 3}}}));
+    EXPECT_EQ(view.group_header(0)->key, (GroupKey{GroupKey::Month{YearMonth{2024, 3}}}));
 
     view.utc_offset = 3600; // an hour east: the last minute of March is in April
     view.rebuild_rows();
-    EXPECT_EQ(std::get<GroupHeaderRow>(view.rows[0]).key, (GroupKey{GroupKey::Month{YearMonth{2024, 4}}}));
+    EXPECT_EQ(view.group_header(0)->key, (GroupKey{GroupKey::Month{YearMonth{2024, 4}}}));
     EXPECT_EQ(month_of(-1, 0), (YearMonth{1969, 12}));
     EXPECT_EQ(month_of(std::nan(""), 0), (YearMonth{1970, 1}));
 

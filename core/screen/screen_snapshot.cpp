@@ -34,12 +34,12 @@ std::vector<RowSnapshot> row_snapshots(const TabView& tab_view, bool current) {
     rows.reserve(view.rows.size());
     std::size_t position = 0; // entry-row position, indexing `keys`
     std::string scratch;
-    for (const ListingRow& row : view.rows) {
-        if (const auto* header = std::get_if<GroupHeaderRow>(&row)) {
+    for (std::size_t index = 0; index < view.rows.size(); ++index) {
+        if (const GroupHeaderRow* header = view.group_header(index)) {
             rows.push_back(RowSnapshot{.row = *header});
             continue;
         }
-        const EntryRow& entry_row = std::get<EntryRow>(row);
+        const EntryRow& entry_row = *view.rows[index].entry_row();
         const std::string_view key = keys[position++];
         RowSnapshot snapshot{.row = *entry_row.entry, .depth = entry_row.depth};
         snapshot.selected = current && view.selection.contains(key);
