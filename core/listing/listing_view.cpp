@@ -217,6 +217,9 @@ View::View(const View& other)
       rows(other.rows), group_headers(other.group_headers), aliases(other.aliases), selection(other.selection), anchor(other.anchor),
       cursor(other.cursor), row_keys_(other.row_keys_), entry_positions_(other.entry_positions_) {
     repoint_rows(other);
+    // Keys that are their entries' paths are read from this view's own copies.
+    for (std::size_t position = 0; position < entry_row_count(); ++position)
+        row_keys_.refer_to(position, entry_row(position).entry->path);
 }
 
 View& View::operator=(const View& other) {
@@ -276,7 +279,7 @@ void View::rebuild_rows() {
         std::size_t key_bytes = 0;
         for (const Entry* entry : visible) {
             shown[entry_place(entry)] = true;
-            key_bytes += entry->path.size();
+            if (!is_own_row_key(entry->path)) key_bytes += entry->path.size();
         }
         row_keys_.reserve(visible.size(), key_bytes);
         for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -371,9 +374,9 @@ void View::append_grouped_rows(const std::vector<const Entry*>& level, std::span
 }
 
 std::string View::resolve_key(std::string_view path) const {
-    std::string key = normalize_path(path);
+    std::string key = row_key_of(path);
     if (row_keys_.contains(key)) return key;
-    const auto found = aliases.find(path_key(path));
+    const auto found = aliases.find(row_key_form(path_key(path)));
     if (found != aliases.end() && found->second) return *found->second;
     return key;
 }

@@ -1,9 +1,10 @@
 // The model behind one tab's listing: the loaded entries, the rows derived
 // from them (filter text, hidden rule, kind filter, sort, grouping, expanded
 // folders) and the selection, cursor and anchor. Rows, selection, cursor and
-// anchor refer to entries by key, the `normalize_path` form of the entry's
-// path, so they survive reloads and re-sorting. No operation fails or
-// touches the disk; paths that match no row leave the model as it was.
+// anchor refer to entries by key (`row_key_of` the entry's path: its
+// `normalize_path` form, spelled so that the usual path is its own key), so
+// they survive reloads and re-sorting. No operation fails or touches the
+// disk; paths that match no row leave the model as it was.
 //
 // The reducer sets the settings fields (`sort_key`, `grouping`, ...) and then
 // calls `rebuild_rows`; the operations that change entries, filter or

@@ -170,7 +170,8 @@ TEST(ListingView, EachRowHasItsOwnEntrysKey) {
         ASSERT_GT(view.entry_row_count(), 2u) << c.name;
         for (std::size_t i = 0; i < view.entry_row_count(); ++i) {
             const Entry* entry = view.entry_row(i).entry;
-            EXPECT_EQ(view.row_keys()[i], normalize_path(entry->path)) << c.name << ": " << entry->path;
+            EXPECT_EQ(row_key_form(std::string(view.row_keys()[i])), normalize_path(entry->path))
+                << c.name << ": " << entry->path;
             EXPECT_EQ(view.entry_by_path(entry->path), entry) << c.name << ": " << entry->path;
         }
     }
@@ -258,18 +259,18 @@ TEST(ListingView, FirstLetterAndKindGroupsInOrderOfAppearance) {
 
 TEST(ListingView, DriveLetterPathsResolveByAliasUnlessAmbiguous) {
     View view = loaded({file("C:\\Data\\Report.txt"), file("C:\\Data\\other.txt")});
-    EXPECT_EQ(view.resolve_key("c:/DATA/report.TXT"), "c:\\Data\\Report.txt");
+    EXPECT_EQ(view.resolve_key("c:/DATA/report.TXT"), row_key_of("C:\\Data\\Report.txt"));
     EXPECT_NE(view.entry_by_path("C:\\data\\REPORT.txt"), nullptr);
     view.select_path("c:\\data\\report.txt", false, false);
     EXPECT_TRUE(view.is_selected("C:\\Data\\Report.txt"));
 
     // A row stored in lower case answers to its other spellings too.
     View lower = loaded({file("c:\\data\\notes.txt")});
-    EXPECT_EQ(lower.resolve_key("C:\\DATA\\Notes.TXT"), "c:\\data\\notes.txt");
+    EXPECT_EQ(lower.resolve_key("C:\\DATA\\Notes.TXT"), row_key_of("c:\\data\\notes.txt"));
 
     View twins = loaded({file("C:\\Data\\a.txt"), file("C:\\data\\A.txt")});
     EXPECT_EQ(twins.entry_row_count(), 2u);
-    EXPECT_EQ(twins.resolve_key("C:\\DATA\\A.TXT"), "c:\\DATA\\A.TXT");
+    EXPECT_EQ(twins.resolve_key("C:\\DATA\\A.TXT"), row_key_of("C:\\DATA\\A.TXT")); // no row: its own key
     EXPECT_EQ(twins.entry_by_path("C:\\DATA\\A.TXT"), nullptr);
 
     View posix = loaded({file("/d/Report")});
@@ -284,7 +285,7 @@ TEST(ListingView, ClickSelectionWithExtendAndToggle) {
 
     view.select(0, false, true); // toggle: flips the row, anchor moves there
     EXPECT_EQ(selected_names(view), (std::vector<std::string>{"a", "c"}));
-    EXPECT_EQ(view.anchor, "\\d\\a");
+    EXPECT_EQ(view.anchor, "/d/a");
     view.select(4, true, true); // extend and toggle: adds the range to the selection
     EXPECT_EQ(selected_names(view), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
     view.select(1, true, false); // extend alone: exactly the range
