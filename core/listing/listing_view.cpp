@@ -214,8 +214,8 @@ View::View(const View& other)
     : sort_context(other.sort_context), utc_offset(other.utc_offset), kinds(other.kinds), ascending(other.ascending),
       recent_order(other.recent_order), show_hidden(other.show_hidden), grouping(other.grouping),
       sort_key(other.sort_key), entries(other.entries), filter(other.filter), children(other.children),
-      rows(other.rows), group_headers(other.group_headers), aliases(other.aliases), selection(other.selection), anchor(other.anchor),
-      cursor(other.cursor), row_keys_(other.row_keys_), entry_positions_(other.entry_positions_) {
+      rows(other.rows), group_headers(other.group_headers), aliases(other.aliases), selection(other.selection),
+      anchor(other.anchor), cursor(other.cursor), row_keys_(other.row_keys_), entry_positions_(other.entry_positions_) {
     repoint_rows(other);
     // Keys that are their entries' paths are read from this view's own copies.
     for (std::size_t position = 0; position < entry_row_count(); ++position)

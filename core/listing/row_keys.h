@@ -107,8 +107,9 @@ class RowKeys {
     bool add_path(std::string_view path);
     // The text of a staged key; it moves when more keys are staged.
     std::string_view staged_text(const RowKey& key) const { return text_of(span_of(key)); }
-    // A copy of a table whose keys are read from its owner's paths reads them
-    // from its own owner's copies: `text` is the same key in another place.
+    // For a copy of the table beside a copy of its paths: the row at
+    // `position`, when its key is read from a path, reads it from `text` (the
+    // same key held elsewhere) from now on.
     void refer_to(std::size_t position, std::string_view text) {
         if (rows_[position].outside != nullptr) rows_[position].outside = text.data();
     }
@@ -129,7 +130,9 @@ class RowKeys {
         std::uint32_t offset = 0;
         std::uint32_t size = 0;
     };
-    static Span span_of(const RowKey& key) { return Span{.outside = key.outside, .offset = key.offset, .size = key.size}; }
+    static Span span_of(const RowKey& key) {
+        return Span{.outside = key.outside, .offset = key.offset, .size = key.size};
+    }
     struct Slot {
         std::uint32_t hash = 0;
         std::uint32_t row = 0; // position + 1; 0 marks a free slot
@@ -143,7 +146,7 @@ class RowKeys {
     void grow_to(std::size_t slot_count);
 
     std::string bytes_;      // the texts of staged keys other than paths, back to back
-    std::vector<Span> rows_; // each row's key in `bytes_`
+    std::vector<Span> rows_; // each row's key, in `bytes_` or in its path
     std::vector<Slot> slots_; // a power of two in size, at most half full
 };
 
