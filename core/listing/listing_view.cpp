@@ -276,12 +276,10 @@ void View::rebuild_rows() {
     bool windows_paths = !children.empty();
     {
         std::vector<bool> shown(entries.size(), false);
-        std::size_t key_bytes = 0;
-        for (const Entry* entry : visible) {
-            shown[entry_place(entry)] = true;
-            if (!is_own_row_key(entry->path)) key_bytes += entry->path.size();
-        }
-        row_keys_.reserve(visible.size(), key_bytes);
+        for (const Entry* entry : visible) shown[entry_place(entry)] = true;
+        // No room for key texts ahead: nearly every path is its own key, and
+        // telling which would read every path once more.
+        row_keys_.reserve(visible.size());
         for (std::size_t i = 0; i < entries.size(); ++i) {
             if (!shown[i]) continue;
             made[i] = row_keys_.stage_path(entries[i].path);
