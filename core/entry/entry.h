@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/entry/optional_text.h"
+#include "core/entry/optional_time.h"
 #include "core/text/ui_language.h"
 
 namespace vorna::core {
@@ -21,10 +22,10 @@ struct Entry {
     TextId kind_label = 0;
     std::optional<std::uint64_t> size;  // bytes; absent for folders
     // Times in seconds since the Unix epoch, with fraction.
-    std::optional<double> modified;
-    std::optional<double> created;
-    std::optional<double> last_used;
-    std::optional<double> added;
+    OptionalTime modified;
+    OptionalTime created;
+    OptionalTime last_used;
+    OptionalTime added;
     OptionalText version;
     OptionalText description;
     // Set by the Trash listing from the item's trash record and handed back

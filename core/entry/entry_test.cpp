@@ -1,5 +1,11 @@
 #include "core/entry/entry.h"
 
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "core/entry/listing_filter.h"
@@ -28,6 +34,40 @@ std::vector<std::string> names_of(const std::vector<const Entry*>& entries) {
     std::vector<std::string> names;
     for (const Entry* e : entries) names.push_back(e->name);
     return names;
+}
+
+// Times are held in eight bytes; they must answer as std::optional<double>
+// does for every double, the awkward ones included.
+TEST(Entry, AnOptionalTimeAnswersAsAnOptionalDouble) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<std::optional<double>> values = {
+        std::nullopt, 0.0, -0.0, 1700000000.25, -1.5, nan, -nan, inf, -inf,
+        std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::max(),
+        std::numeric_limits<double>::signaling_NaN()};
+    for (const std::optional<double>& a : values) {
+        const OptionalTime time = a;
+        ASSERT_EQ(time.has_value(), a.has_value()) << a.value_or(0);
+        const std::optional<double> back = time;
+        if (a) {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(*back), std::bit_cast<std::uint64_t>(*a)) << *a;
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(time.value_or(7)), std::bit_cast<std::uint64_t>(*a));
+        } else {
+            EXPECT_EQ(time.value_or(7), 7);
+            EXPECT_THROW((void)time.value(), std::bad_optional_access);
+        }
+        for (const std::optional<double>& b : values) {
+            EXPECT_EQ(time == OptionalTime(b), a == b) << a.value_or(-7) << " " << b.value_or(-7);
+            EXPECT_EQ(time == b, a == b);
+            if (b) EXPECT_EQ(time == *b, a == *b);
+        }
+    }
+    Entry entry = Entry::make("/d/a", true);
+    entry.modified = 5.5;
+    EXPECT_EQ(entry.modified, 5.5);
+    entry.modified = std::nullopt;
+    EXPECT_EQ(entry.modified, std::nullopt);
+    static_assert(sizeof(OptionalTime) == sizeof(double));
 }
 
 TEST(Entry, ListingFilter) {

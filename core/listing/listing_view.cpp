@@ -275,9 +275,12 @@ View::View(const View& other)
     : sort_context(other.sort_context), utc_offset(other.utc_offset), kinds(other.kinds), ascending(other.ascending),
       recent_order(other.recent_order), show_hidden(other.show_hidden), grouping(other.grouping),
       sort_key(other.sort_key), entries(other.entries), filter(other.filter), children(other.children),
-      rows(other.rows), aliases(other.aliases), selection(other.selection), anchor(other.anchor),
-      cursor(other.cursor), row_keys_(other.row_keys_), entry_positions_(other.entry_positions_) {
+      rows(other.rows), group_headers(other.group_headers), aliases(other.aliases), selection(other.selection),
+      anchor(other.anchor), cursor(other.cursor), row_keys_(other.row_keys_), entry_positions_(other.entry_positions_) {
     repoint_rows(other);
+    // Keys that are their entries' paths are read from this view's own copies.
+    for (std::size_t position = 0; position < entry_row_count(); ++position)
+        row_keys_.refer_to(position, entry_row(position).entry->path);
     stamp_selection(); // no stamp of the original is shared, nor one that no view has
 }
 
@@ -293,7 +296,7 @@ void View::repoint_rows(const View& from) {
         return !level.empty() && entry >= level.data() && entry < level.data() + level.size();
     };
     for (ListingRow& row : rows) {
-        auto* entry_row = std::get_if<EntryRow>(&row);
+        EntryRow* entry_row = row.entry_row();
         if (entry_row == nullptr) continue;
         if (inside(entry_row->entry, from.entries)) {
             entry_row->entry = entries.data() + (entry_row->entry - from.entries.data());
@@ -322,11 +325,11 @@ void View::rebuild_rows() {
     stamp_selection();
     // Fresh vectors: a small folder does not keep a large one's capacity.
     rows = {};
+    group_headers = {};
     row_keys_.clear();
     entry_positions_ = {};
     const std::vector<const Entry*> visible = filter_and_sort(entries);
     rows.reserve(visible.size());
-    entry_positions_.reserve(visible.size());
     // The keys of the shown entries are made in the order the entries are
     // held, and the rows then take them in their own order: reading every
     // path in sorted order instead misses the cache at nearly every entry of
@@ -335,12 +338,10 @@ void View::rebuild_rows() {
     bool windows_paths = !children.empty();
     {
         std::vector<bool> shown(entries.size(), false);
-        std::size_t key_bytes = 0;
-        for (const Entry* entry : visible) {
-            shown[entry_place(entry)] = true;
-            key_bytes += entry->path.size();
-        }
-        row_keys_.reserve(visible.size(), key_bytes);
+        for (const Entry* entry : visible) shown[entry_place(entry)] = true;
+        // No room for key texts ahead: nearly every path is its own key, and
+        // telling which would read every path once more.
+        row_keys_.reserve(visible.size());
         for (std::size_t i = 0; i < entries.size(); ++i) {
             if (!shown[i]) continue;
             made[i] = row_keys_.stage_path(entries[i].path);
@@ -356,8 +357,8 @@ void View::rebuild_rows() {
     drop_selection_without_rows();
 
     aliases.clear();
-    for (std::size_t i = 0; windows_paths && i < entry_positions_.size(); ++i) {
-        const Entry& entry = *std::get<EntryRow>(rows[entry_positions_[i]]).entry;
+    for (std::size_t i = 0; windows_paths && i < entry_row_count(); ++i) {
+        const Entry& entry = *entry_row(i).entry;
         if (!is_drive_or_unc(entry.path)) continue;
         const std::string_view key = row_keys()[i];
         std::string alias = lower_case(key);
@@ -376,7 +377,6 @@ void View::append_tree_rows(const std::vector<const Entry*>& level, std::uint32_
         if (!made.empty() && i + ahead < level.size()) row_keys_.prefetch(made[entry_place(level[i + ahead])].hash);
         const bool added = made.empty() ? row_keys_.add_path(entry->path) : row_keys_.add(made[entry_place(entry)]);
         if (!added) continue; // a path is shown once
-        entry_positions_.push_back(rows.size());
         rows.push_back(EntryRow{.entry = entry, .depth = depth});
         if (children.empty() || entry->is_file) continue;
         const auto found = children.find(std::string(row_keys().back()));
@@ -420,10 +420,13 @@ void View::append_grouped_rows(const std::vector<const Entry*>& level, std::span
         });
     }
     rows.reserve(rows.size() + groups.size() + level.size());
+    entry_positions_.reserve(level.size());
+    group_headers.reserve(groups.size());
     for (Group& group : groups) {
-        rows.push_back(GroupHeaderRow{.key = std::move(group.key), .count = group.members.size()});
+        rows.push_back(ListingRow::group_header(static_cast<std::uint32_t>(group_headers.size())));
+        group_headers.push_back(GroupHeaderRow{.key = std::move(group.key), .count = group.members.size()});
         for (std::size_t i : group.members) {
-            entry_positions_.push_back(rows.size());
+            entry_positions_.push_back(static_cast<std::uint32_t>(rows.size()));
             rows.push_back(EntryRow{.entry = level[i], .depth = 0});
             row_keys_.add(made[entry_place(level[i])]);
         }
@@ -431,9 +434,9 @@ void View::append_grouped_rows(const std::vector<const Entry*>& level, std::span
 }
 
 std::string View::resolve_key(std::string_view path) const {
-    std::string key = normalize_path(path);
+    std::string key = row_key_of(path);
     if (row_keys_.contains(key)) return key;
-    const auto found = aliases.find(path_key(path));
+    const auto found = aliases.find(row_key_form(path_key(path)));
     if (found != aliases.end() && found->second) return *found->second;
     return key;
 }
@@ -457,14 +460,27 @@ std::optional<std::size_t> View::cursor_row_index() const {
     return position_of_key(*cursor);
 }
 
-const EntryRow& View::entry_row(std::size_t position) const {
-    return std::get<EntryRow>(rows[entry_positions_[position]]);
+const EntryRow& View::entry_row(std::size_t position) const { return *rows[row_of_position(position)].entry_row(); }
+
+std::optional<std::size_t> View::position_of_row(std::size_t row) const {
+    if (entry_positions_.empty()) {
+        if (row >= rows.size()) return std::nullopt;
+        return row;
+    }
+    const auto found = std::lower_bound(entry_positions_.begin(), entry_positions_.end(), row);
+    if (found == entry_positions_.end() || *found != row) return std::nullopt;
+    return static_cast<std::size_t>(found - entry_positions_.begin());
+}
+
+const GroupHeaderRow* View::group_header(std::size_t row) const {
+    if (!rows[row].is_group_header()) return nullptr;
+    return &group_headers[rows[row].group_header_index()];
 }
 
 std::vector<const EntryRow*> View::entry_rows() const {
     std::vector<const EntryRow*> out;
-    out.reserve(entry_positions_.size());
-    for (std::size_t position : entry_positions_) out.push_back(&std::get<EntryRow>(rows[position]));
+    out.reserve(entry_row_count());
+    for (std::size_t position = 0; position < entry_row_count(); ++position) out.push_back(&entry_row(position));
     return out;
 }
 

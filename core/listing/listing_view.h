@@ -1,9 +1,10 @@
 // The model behind one tab's listing: the loaded entries, the rows derived
 // from them (filter text, hidden rule, kind filter, sort, grouping, expanded
 // folders) and the selection, cursor and anchor. Rows, selection, cursor and
-// anchor refer to entries by key, the `normalize_path` form of the entry's
-// path, so they survive reloads and re-sorting. No operation fails or
-// touches the disk; paths that match no row leave the model as it was.
+// anchor refer to entries by key (`row_key_of` the entry's path: its
+// `normalize_path` form, spelled so that the usual path is its own key), so
+// they survive reloads and re-sorting. No operation fails or touches the
+// disk; paths that match no row leave the model as it was.
 //
 // The reducer sets the settings fields (`sort_key`, `grouping`, ...) and then
 // calls `rebuild_rows`; the operations that change entries, filter or
@@ -100,7 +101,27 @@ struct GroupHeaderRow {
     friend bool operator==(const GroupHeaderRow&, const GroupHeaderRow&) = default;
 };
 
-using ListingRow = std::variant<EntryRow, GroupHeaderRow>;
+// A row of `View::rows`: an entry row, or a group header whose record sits
+// apart in `View::group_headers`. A folder has a few headers among up to a
+// hundred thousand rows, so every row stays the size of an entry row.
+class ListingRow {
+public:
+    ListingRow(EntryRow row) : row_(row) {}
+    static ListingRow group_header(std::uint32_t index) {
+        ListingRow row(EntryRow{});
+        row.row_.depth = index;
+        return row;
+    }
+    bool is_group_header() const { return row_.entry == nullptr; }
+    // None for a group header.
+    const EntryRow* entry_row() const { return is_group_header() ? nullptr : &row_; }
+    EntryRow* entry_row() { return is_group_header() ? nullptr : &row_; }
+    // Where a header row's record sits in `View::group_headers`.
+    std::uint32_t group_header_index() const { return row_.depth; }
+
+private:
+    EntryRow row_; // no entry: a header, its index in `depth`
+};
 
 struct View {
     // ---- Settings: set by the reducer, followed by rebuild_rows().
@@ -121,6 +142,7 @@ struct View {
 
     // ---- Derived by rebuild_rows().
     std::vector<ListingRow> rows;
+    std::vector<GroupHeaderRow> group_headers; // in row order, for the header rows
     // Lower-cased keys of drive-letter and UNC rows; none when two rows share
     // one. Other rows need no alias: their key is their only spelling.
     std::unordered_map<std::string, std::optional<std::string>> aliases;
@@ -183,9 +205,15 @@ struct View {
     std::optional<std::string> cursor_path() const;
     std::optional<std::size_t> cursor_row_index() const;
 
-    std::size_t entry_row_count() const { return entry_positions_.size(); }
-    // Where each entry row sits in `rows`, in entry-row order (ascending).
-    const std::vector<std::size_t>& entry_positions() const { return entry_positions_; }
+    std::size_t entry_row_count() const { return row_keys_.size(); }
+    // Where the entry row at an entry-row position sits in `rows`.
+    std::size_t row_of_position(std::size_t position) const {
+        return entry_positions_.empty() ? position : entry_positions_[position];
+    }
+    // The entry-row position of a row of `rows`; none for a group header.
+    std::optional<std::size_t> position_of_row(std::size_t row) const;
+    // The header record of a row of `rows`; none for an entry row.
+    const GroupHeaderRow* group_header(std::size_t row) const;
     const EntryRow& entry_row(std::size_t position) const;
     std::vector<const EntryRow*> entry_rows() const;
     // Keys of the entry rows, in row order.
@@ -229,7 +257,9 @@ private:
     std::size_t entry_place(const Entry* entry) const { return static_cast<std::size_t>(entry - entries.data()); }
 
     RowKeys row_keys_; // keys of the entry rows in order
-    std::vector<std::size_t> entry_positions_; // where each entry row sits in rows
+    // Where each entry row sits in `rows`, ascending; empty while the rows
+    // hold no group header, each entry row then sitting at its position.
+    std::vector<std::uint32_t> entry_positions_;
     std::uint64_t selection_stamp_ = 0;
     struct CountedTotals {
         std::uint64_t stamp = 0;

@@ -31,16 +31,23 @@ std::vector<std::string> names(const View& view) {
     return out;
 }
 
-// Headers as "#<count>" between the names, to see the grouping at a glance.
+// Headers as "#<count>" between the names, to see the grouping at a glance;
+// each entry row's place among the entry rows is checked on the way.
 std::vector<std::string> layout(const View& view) {
     std::vector<std::string> out;
-    for (const ListingRow& row : view.rows) {
-        if (const auto* entry = std::get_if<EntryRow>(&row)) {
-            out.push_back(std::string(entry->depth, '>') + entry->entry->name);
-        } else {
-            out.push_back("#" + std::to_string(std::get<GroupHeaderRow>(row).count));
+    for (std::size_t index = 0; index < view.rows.size(); ++index) {
+        if (const GroupHeaderRow* header = view.group_header(index)) {
+            EXPECT_FALSE(view.position_of_row(index).has_value()) << index;
+            out.push_back("#" + std::to_string(header->count));
+            continue;
         }
+        const EntryRow& row = *view.rows[index].entry_row();
+        const std::optional<std::size_t> position = view.position_of_row(index);
+        EXPECT_TRUE(position && view.row_of_position(*position) == index && &view.entry_row(*position) == &row)
+            << index;
+        out.push_back(std::string(row.depth, '>') + row.entry->name);
     }
+    EXPECT_FALSE(view.position_of_row(view.rows.size()).has_value());
     return out;
 }
 
@@ -165,7 +172,8 @@ TEST(ListingView, EachRowHasItsOwnEntrysKey) {
         ASSERT_GT(view.entry_row_count(), 2u) << c.name;
         for (std::size_t i = 0; i < view.entry_row_count(); ++i) {
             const Entry* entry = view.entry_row(i).entry;
-            EXPECT_EQ(view.row_keys()[i], normalize_path(entry->path)) << c.name << ": " << entry->path;
+            EXPECT_EQ(row_key_form(std::string(view.row_keys()[i])), normalize_path(entry->path))
+                << c.name << ": " << entry->path;
             EXPECT_EQ(view.entry_by_path(entry->path), entry) << c.name << ": " << entry->path;
         }
     }
@@ -199,11 +207,11 @@ TEST(ListingView, MonthGroupsNewestFirstAndNoDateLast) {
     view.replace_entries({modified_at("/d/old", dec_2023), modified_at("/d/none", std::nullopt),
                           modified_at("/d/new", jan_2024), modified_at("/d/edge", end_of_march)});
     EXPECT_EQ(layout(view), (std::vector<std::string>{"#1", "edge", "#1", "new", "#1", "old", "#1", "none"}));
-    EXPECT_EQ(std::get<GroupHeaderRow>(view.rows[0]).key, (GroupKey{GroupKey::Month{YearMonth{2024, 3}}}));
+    EXPECT_EQ(view.group_header(0)->key, (GroupKey{GroupKey::Month{YearMonth{2024, 3}}}));
 
     view.utc_offset = 3600; // an hour east: the last minute of March is in April
     view.rebuild_rows();
-    EXPECT_EQ(std::get<GroupHeaderRow>(view.rows[0]).key, (GroupKey{GroupKey::Month{YearMonth{2024, 4}}}));
+    EXPECT_EQ(view.group_header(0)->key, (GroupKey{GroupKey::Month{YearMonth{2024, 4}}}));
     EXPECT_EQ(month_of(-1, 0), (YearMonth{1969, 12}));
     EXPECT_EQ(month_of(std::nan(""), 0), (YearMonth{1970, 1}));
 
@@ -253,18 +261,18 @@ TEST(ListingView, FirstLetterAndKindGroupsInOrderOfAppearance) {
 
 TEST(ListingView, DriveLetterPathsResolveByAliasUnlessAmbiguous) {
     View view = loaded({file("C:\\Data\\Report.txt"), file("C:\\Data\\other.txt")});
-    EXPECT_EQ(view.resolve_key("c:/DATA/report.TXT"), "c:\\Data\\Report.txt");
+    EXPECT_EQ(view.resolve_key("c:/DATA/report.TXT"), row_key_of("C:\\Data\\Report.txt"));
     EXPECT_NE(view.entry_by_path("C:\\data\\REPORT.txt"), nullptr);
     view.select_path("c:\\data\\report.txt", false, false);
     EXPECT_TRUE(view.is_selected("C:\\Data\\Report.txt"));
 
     // A row stored in lower case answers to its other spellings too.
     View lower = loaded({file("c:\\data\\notes.txt")});
-    EXPECT_EQ(lower.resolve_key("C:\\DATA\\Notes.TXT"), "c:\\data\\notes.txt");
+    EXPECT_EQ(lower.resolve_key("C:\\DATA\\Notes.TXT"), row_key_of("c:\\data\\notes.txt"));
 
     View twins = loaded({file("C:\\Data\\a.txt"), file("C:\\data\\A.txt")});
     EXPECT_EQ(twins.entry_row_count(), 2u);
-    EXPECT_EQ(twins.resolve_key("C:\\DATA\\A.TXT"), "c:\\DATA\\A.TXT");
+    EXPECT_EQ(twins.resolve_key("C:\\DATA\\A.TXT"), row_key_of("C:\\DATA\\A.TXT")); // no row: its own key
     EXPECT_EQ(twins.entry_by_path("C:\\DATA\\A.TXT"), nullptr);
 
     View posix = loaded({file("/d/Report")});
@@ -279,7 +287,7 @@ TEST(ListingView, ClickSelectionWithExtendAndToggle) {
 
     view.select(0, false, true); // toggle: flips the row, anchor moves there
     EXPECT_EQ(selected_names(view), (std::vector<std::string>{"a", "c"}));
-    EXPECT_EQ(view.anchor, "\\d\\a");
+    EXPECT_EQ(view.anchor, "/d/a");
     view.select(4, true, true); // extend and toggle: adds the range to the selection
     EXPECT_EQ(selected_names(view), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
     view.select(1, true, false); // extend alone: exactly the range

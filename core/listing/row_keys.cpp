@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
-#include <span>
 
 #include "core/path/path.h"
 
@@ -14,13 +13,6 @@ namespace {
 std::uint32_t hash_of(std::string_view key) {
     const std::size_t full = std::hash<std::string_view>{}(key);
     return static_cast<std::uint32_t>(full ^ (full >> 32));
-}
-
-// An absolute POSIX path without a backslash, a doubled leading slash or a
-// trailing slash only has its separators swapped by normalize_path.
-bool is_plain_posix(std::string_view path) {
-    return path.size() >= 2 && path[0] == '/' && path[1] != '/' && path.back() != '/' &&
-           path.find('\\') == std::string_view::npos;
 }
 
 constexpr std::size_t buffer_limit = std::numeric_limits<std::uint32_t>::max();
@@ -54,15 +46,11 @@ RowKey RowKeys::stage(std::string_view key) {
 }
 
 RowKey RowKeys::stage_path(std::string_view path) {
-    if (!is_plain_posix(path)) return stage(normalize_path(path));
-    if (bytes_.size() + path.size() > buffer_limit) return RowKey{};
-    const std::size_t offset = bytes_.size();
-    bytes_.append(path);
-    const auto key = std::span<char>(bytes_).subspan(offset);
-    std::replace(key.begin(), key.end(), '/', '\\');
-    return RowKey{.offset = static_cast<std::uint32_t>(offset),
+    if (!is_own_row_key(path)) return stage(row_key_form(normalize_path(path)));
+    if (path.size() > buffer_limit) return RowKey{};
+    return RowKey{.outside = path.data(),
                   .size = static_cast<std::uint32_t>(path.size()),
-                  .hash = hash_of(std::string_view(key.data(), key.size())),
+                  .hash = hash_of(path),
                   .staged = true};
 }
 
@@ -107,7 +95,7 @@ bool RowKeys::add_path(std::string_view path) {
 bool RowKeys::add(const RowKey& key) {
     if (!key.staged) return false;
     if ((rows_.size() + 1) * 2 > slots_.size()) grow_to(std::max<std::size_t>(16, slots_.size() * 2));
-    const Span span{.offset = key.offset, .size = key.size};
+    const Span span = span_of(key);
     Slot& slot = slots_[slot_of(text_of(span), key.hash)];
     if (slot.row != 0) return false;
     rows_.push_back(span);
@@ -122,11 +110,27 @@ std::optional<std::size_t> RowKeys::position_of(std::string_view key) const {
     return slot.row - 1;
 }
 
+// An absolute POSIX path without a backslash, a doubled leading slash or a
+// trailing slash only has its separators swapped by normalize_path.
+bool is_own_row_key(std::string_view path) {
+    return path.size() >= 2 && path[0] == '/' && path[1] != '/' && path.back() != '/' &&
+           path.find('\\') == std::string_view::npos;
+}
+
+std::string row_key_form(std::string normal) {
+    for (char& c : normal) {
+        if (c == '/') {
+            c = '\\';
+        } else if (c == '\\') {
+            c = '/';
+        }
+    }
+    return normal;
+}
+
 std::string row_key_of(std::string_view path) {
-    if (!is_plain_posix(path)) return normalize_path(path);
-    std::string key(path);
-    std::replace(key.begin(), key.end(), '/', '\\');
-    return key;
+    if (is_own_row_key(path)) return std::string(path);
+    return row_key_form(normalize_path(path));
 }
 
 } // namespace vorna::core

@@ -1,7 +1,8 @@
 // The keys of a listing's entry rows in row order, with a lookup from a key
-// to its row. All key texts sit in one buffer and the lookup is one flat
+// to its row. A key that is its path's own text is read from the path the
+// caller keeps; other key texts sit in one buffer, and the lookup is one flat
 // table of row numbers, so a folder of a hundred thousand rows costs three
-// allocations here, not one heap string per key.
+// allocations here, not one heap string per key, and no copy of its paths.
 #pragma once
 
 #include <algorithm>
@@ -16,9 +17,11 @@
 
 namespace vorna::core {
 
-// A key staged in the table's buffer (see `RowKeys::stage_path`) that is
-// not yet a row; `staged` is false when the buffer had no room.
+// A key staged (see `RowKeys::stage_path`) that is not yet a row: in the
+// table's buffer, or the caller's path itself (`outside`); `staged` is false
+// when the buffer had no room.
 struct RowKey {
+    const char* outside = nullptr;
     std::uint32_t offset = 0;
     std::uint32_t size = 0;
     std::uint32_t hash = 0;
@@ -91,7 +94,9 @@ class RowKeys {
     // Room for `count` keys of `bytes` bytes in all without growing.
     void reserve(std::size_t count, std::size_t bytes = 0);
     // Copies a key (as given) or the key of a path into the buffer; the
-    // rows take them later, in any order, with `add`.
+    // rows take them later, in any order, with `add`. A path that is its own
+    // key is not copied: it must stay where it is, unchanged, for as long as
+    // its row is in the table (or until `refer_to` moves the row elsewhere).
     RowKey stage(std::string_view key);
     RowKey stage_path(std::string_view path);
     // Appends the key as the next row; false (and nothing added) when a row
@@ -101,7 +106,13 @@ class RowKeys {
     // Stages the key of a path and adds it, leaving no bytes behind for a repeat.
     bool add_path(std::string_view path);
     // The text of a staged key; it moves when more keys are staged.
-    std::string_view staged_text(const RowKey& key) const { return text_of(Span{.offset = key.offset, .size = key.size}); }
+    std::string_view staged_text(const RowKey& key) const { return text_of(span_of(key)); }
+    // For a copy of the table beside a copy of its paths: the row at
+    // `position`, when its key is read from a path, reads it from `text` (the
+    // same key held elsewhere) from now on.
+    void refer_to(std::size_t position, std::string_view text) {
+        if (rows_[position].outside != nullptr) rows_[position].outside = text.data();
+    }
     // Starts loading the slot a key of this hash looks at first, for a
     // caller that adds many keys made ahead (each slot is far from the last).
     void prefetch(std::uint32_t hash) const {
@@ -115,25 +126,38 @@ class RowKeys {
 
   private:
     struct Span {
+        const char* outside = nullptr; // the key in the caller's path; none: in `bytes_` at `offset`
         std::uint32_t offset = 0;
         std::uint32_t size = 0;
     };
+    static Span span_of(const RowKey& key) {
+        return Span{.outside = key.outside, .offset = key.offset, .size = key.size};
+    }
     struct Slot {
         std::uint32_t hash = 0;
         std::uint32_t row = 0; // position + 1; 0 marks a free slot
     };
-    std::string_view text_of(Span span) const { return std::string_view(bytes_).substr(span.offset, span.size); }
+    std::string_view text_of(Span span) const {
+        if (span.outside != nullptr) return {span.outside, span.size};
+        return std::string_view(bytes_).substr(span.offset, span.size);
+    }
     // The slot holding the key, or the free slot where it would go.
     std::size_t slot_of(std::string_view key, std::uint32_t hash) const;
     void grow_to(std::size_t slot_count);
 
-    std::string bytes_;      // the texts of staged keys, back to back
-    std::vector<Span> rows_; // each row's key in `bytes_`
+    std::string bytes_;      // the texts of staged keys other than paths, back to back
+    std::vector<Span> rows_; // each row's key, in `bytes_` or in its path
     std::vector<Slot> slots_; // a power of two in size, at most half full
 };
 
-// The key of a row: `normalize_path` of the entry's path, made without its
-// general passes for the usual absolute POSIX path.
+// The key of a row: `normalize_path` of the entry's path with "/" and "\"
+// swapped (`row_key_form`), so that the usual absolute POSIX path (no "\", no
+// doubled leading or trailing "/") is its own key. Two paths have the same
+// key exactly when they have the same normal form.
 std::string row_key_of(std::string_view path);
+// Whether a path is its own row key.
+bool is_own_row_key(std::string_view path);
+// The same form of a `normalize_path` or `path_key` text.
+std::string row_key_form(std::string normal);
 
 } // namespace vorna::core

@@ -40,15 +40,49 @@ TEST(RowKeys, KeyOfAPathIsItsNormalForm) {
         "/a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p",
     };
     for (const std::string& path : paths) {
-        EXPECT_EQ(row_key_of(path), normalize_path(path)) << path;
-        // Staged into the table's buffer behind another key, as a listing does.
+        const std::string key = row_key_of(path);
+        EXPECT_EQ(row_key_form(key), normalize_path(path)) << path;
+        if (is_own_row_key(path)) EXPECT_EQ(key, path);
+        // Staged behind another key, as a listing does.
         RowKeys keys;
-        const RowKey first = keys.stage_path("/before");
+        const std::string before = "/before";
+        const RowKey first = keys.stage_path(before);
         const RowKey staged = keys.stage_path(path);
         ASSERT_TRUE(keys.add(staged)) << path;
         ASSERT_EQ(keys.add(first), normalize_path(path) != "\\before") << path;
-        EXPECT_EQ(keys.in_order().front(), normalize_path(path)) << path;
-        EXPECT_EQ(keys.position_of(normalize_path(path)), 0u) << path;
+        EXPECT_EQ(keys.in_order().front(), key) << path;
+        EXPECT_EQ(keys.position_of(key), 0u) << path;
+    }
+}
+
+// Spellings of one item share its key, whether the key is read from the
+// path itself or copied into the table; spellings of two items do not.
+TEST(RowKeys, EverySpellingOfAnItemFindsTheOneRow) {
+    struct Case {
+        std::string first;  // added as a row
+        std::string second; // staged after it
+        bool same = false;  // one item: refused as a repeat, found at the first row
+    };
+    const std::vector<Case> cases = {
+        {"/d/x", "/d/x/", true},
+        {"/d/x/", "/d/x", true},
+        {"/d/x", "/d/x//", true},
+        {"C:/Users/x", "c:\\Users\\x\\", true},
+        {"//srv/share", "\\\\srv\\share", true},
+        {"/d/x", "\\d\\x", false}, // a relative POSIX name with backslashes
+        {"/d/a\\b", "/d/a/b", false},
+        {"/d/x", "/d/X", false},
+        {"/d/x", "/d//x", false},
+    };
+    for (const Case& c : cases) {
+        RowKeys keys;
+        ASSERT_TRUE(keys.add_path(c.first)) << c.first;
+        EXPECT_EQ(keys.add_path(c.second), !c.same) << c.first << " then " << c.second;
+        EXPECT_EQ(keys.position_of(row_key_of(c.second)), c.same ? std::optional<std::size_t>(0) :
+                                                                   std::optional<std::size_t>(1))
+            << c.second;
+        EXPECT_EQ(keys.key_at(0), row_key_of(c.first));
+        EXPECT_EQ(keys.size(), c.same ? 1u : 2u);
     }
 }
 

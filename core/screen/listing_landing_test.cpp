@@ -30,11 +30,11 @@ struct Shown {
 
 Shown shown(const View& view) {
     Shown out{.cursor = view.cursor_path(), .anchor = view.anchor, .filter = view.filter};
-    for (const ListingRow& row : view.rows) {
-        if (const auto* entry = std::get_if<EntryRow>(&row)) {
-            out.rows.push_back(entry->entry->name);
+    for (std::size_t index = 0; index < view.rows.size(); ++index) {
+        if (const GroupHeaderRow* header = view.group_header(index)) {
+            out.rows.push_back("[" + std::to_string(header->count) + "]");
         } else {
-            out.rows.push_back("[" + std::to_string(std::get<GroupHeaderRow>(row).count) + "]");
+            out.rows.push_back(view.rows[index].entry_row()->entry->name);
         }
     }
     out.selection = view.selected_paths();

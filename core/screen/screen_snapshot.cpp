@@ -13,11 +13,12 @@ const TabView& empty_tab_view() {
     return empty;
 }
 
-// The path key of an entry row from its row key, the `normalize_path` form
-// of its path: only drive-letter and UNC paths need the extra case fold.
+// The path key of an entry row in its row key's spelling (`row_key_form`):
+// the row key itself but for drive-letter and UNC paths, which path keys
+// also fold in case.
 std::string_view row_path_key(const Entry& entry, std::string_view row_key, std::string& scratch) {
     if (!is_windows_style_path(entry.path)) return row_key;
-    scratch = path_key(entry.path);
+    scratch = row_key_form(path_key(entry.path));
     return scratch;
 }
 
@@ -26,7 +27,7 @@ std::vector<RowSnapshot> row_snapshots(const TabView& tab_view, bool current) {
     const RowKeys::List keys = view.row_keys();
     std::optional<std::string> cursor_key;
     if (current) {
-        if (std::optional<std::string> cursor = view.cursor_path()) cursor_key = path_key(*cursor);
+        if (std::optional<std::string> cursor = view.cursor_path()) cursor_key = row_key_form(path_key(*cursor));
     }
     const RenameState* rename = current && tab_view.rename ? &*tab_view.rename : nullptr;
 
@@ -34,12 +35,12 @@ std::vector<RowSnapshot> row_snapshots(const TabView& tab_view, bool current) {
     rows.reserve(view.rows.size());
     std::size_t position = 0; // entry-row position, indexing `keys`
     std::string scratch;
-    for (const ListingRow& row : view.rows) {
-        if (const auto* header = std::get_if<GroupHeaderRow>(&row)) {
+    for (std::size_t index = 0; index < view.rows.size(); ++index) {
+        if (const GroupHeaderRow* header = view.group_header(index)) {
             rows.push_back(RowSnapshot{.row = *header});
             continue;
         }
-        const EntryRow& entry_row = std::get<EntryRow>(row);
+        const EntryRow& entry_row = *view.rows[index].entry_row();
         const std::string_view key = keys[position++];
         RowSnapshot snapshot{.row = *entry_row.entry, .depth = entry_row.depth};
         snapshot.selected = current && view.selection.contains(key);

@@ -294,7 +294,7 @@ void scroll_to_cursor_row(ExplorerView& view, ExplorerView::Cx& cx) {
     const core::View& listing = found->second.view;
     // The cursor's position counts entries only; the list counts group headers too.
     if (std::optional<std::size_t> row = listing.cursor_row_index())
-        reveal_listing_row(view, listing.entry_positions().at(*row), cx);
+        reveal_listing_row(view, listing.row_of_position(*row), cx);
 }
 
 } // namespace vorna::ui

@@ -86,7 +86,7 @@ kelv::AnyElement ExplorerView::render(kelv::Window& window, Cx& cx) {
             for (std::size_t i = 0; listing != nullptr && i < listing->entry_row_count(); ++i) {
                 if (listing->selection.empty()) break;
                 if (listing->selection.contains(listing->row_keys()[i])) {
-                    reveal_listing_row(*this, listing->entry_positions()[i], cx);
+                    reveal_listing_row(*this, listing->row_of_position(i), cx);
                     break;
                 }
             }

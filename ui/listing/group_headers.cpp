@@ -42,7 +42,7 @@ std::string group_header_label(core::UiLanguage language, const core::GroupKey& 
 
 kelv::AnyElement group_header_row(core::UiLanguage language, const PaneRows& rows, std::size_t index,
                                   const uikit::Palette& palette) {
-    const auto& header = std::get<core::GroupHeaderRow>(rows.row(index));
+    const core::GroupHeaderRow& header = *rows.group_header(index);
     const std::string label = group_header_label(language, header.key);
     const std::string count = core::fill_placeholders(core::ui_text(language, core::text::group_item_count),
                                                       {{"n", std::to_string(header.count)}});

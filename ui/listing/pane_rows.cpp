@@ -16,22 +16,16 @@ PaneRows::PaneRows(const core::Screen& screen, std::size_t pane_index) {
 }
 
 const core::Entry* PaneRows::entry(std::size_t index) const {
-    const auto* row = std::get_if<core::EntryRow>(&view_->rows[index]);
+    const core::EntryRow* row = view_->rows[index].entry_row();
     return row != nullptr ? row->entry : nullptr;
 }
 
-std::optional<std::size_t> PaneRows::position(std::size_t index) const {
-    const std::vector<std::size_t>& rows = view_->entry_positions();
-    if (rows.size() == view_->rows.size()) return index; // no group headers: rows are positions
-    const auto found = std::lower_bound(rows.begin(), rows.end(), index);
-    if (found == rows.end() || *found != index) return std::nullopt;
-    return static_cast<std::size_t>(found - rows.begin());
-}
+std::optional<std::size_t> PaneRows::position(std::size_t index) const { return view_->position_of_row(index); }
 
-std::size_t PaneRows::row_of_position(std::size_t position) const { return view_->entry_positions().at(position); }
+std::size_t PaneRows::row_of_position(std::size_t position) const { return view_->row_of_position(position); }
 
 std::uint32_t PaneRows::depth(std::size_t index) const {
-    const auto* row = std::get_if<core::EntryRow>(&view_->rows[index]);
+    const core::EntryRow* row = view_->rows[index].entry_row();
     return row != nullptr ? row->depth : 0;
 }
 

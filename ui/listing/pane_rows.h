@@ -18,7 +18,8 @@ public:
 
     // Rows, group headers included; none while the tab's place is not loaded.
     std::size_t count() const { return view_ != nullptr ? view_->rows.size() : 0; }
-    const core::ListingRow& row(std::size_t index) const { return view_->rows[index]; }
+    // The header record of a row; none for an entry row.
+    const core::GroupHeaderRow* group_header(std::size_t index) const { return view_->group_header(index); }
     // The entry of a row; none for a group header.
     const core::Entry* entry(std::size_t index) const;
     // The entry-row position of a row (what selection commands take).
