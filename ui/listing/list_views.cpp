@@ -104,34 +104,41 @@ kelv::AnyElement render_column_view(PaneListingView& self, kelv::Window& window,
               }).detach();
         }
         const ColumnFolder& listed = self.column_folders[folder];
-        const std::string& next = hierarchy[level + 1];
-        auto column = kelv::div()
-                          .id(kelv::ElementId("column-folder", level))
-                          .flex()
-                          .flex_col()
+        // Only the rows in view are built: a parent may hold thousands of
+        // folders, and the strip is drawn again with every frame of the pane.
+        auto column = kelv::virtual_list(
+                          cx, kelv::ElementId("column-folder", level), listed.entries.size(),
+                          [folder, next_key = core::path_key(hierarchy[level + 1])](
+                              PaneListingView& self, const kelv::ItemPlace& at, kelv::Window&, ListingCx& cx) {
+                              const auto found = self.column_folders.find(folder);
+                              if (found == self.column_folders.end() || at.index >= found->second.entries.size()) {
+                                  return kelv::AnyElement(kelv::div().h(list_row_height).w_full());
+                              }
+                              const core::Entry& entry = found->second.entries[at.index];
+                              const uikit::Palette& palette = self.inputs.palette;
+                              auto row = plain_entry_row(entry, palette, 8)
+                                             .role("row")
+                                             .aria_label(entry_title(entry))
+                                             .child(uikit::icon("chevron-right", 10, palette.text_faint))
+                                             .on_mouse_down(kelv::MouseButton::left,
+                                                            cx.listener<kelv::MouseDownEvent>(
+                                                                [path = entry.path](PaneListingView&, const kelv::MouseDownEvent&,
+                                                                                    kelv::Window&, ListingCx& cx) {
+                                                                    cx.emit(ListingRequest{ListingRequest::OpenFolder{path}});
+                                                                }));
+                              if (core::path_key(entry.path) == next_key) {
+                                  row = std::move(row).aria_state("selected").bg(uikit::hsla(palette.accent_soft));
+                              }
+                              return kelv::AnyElement(std::move(row));
+                          })
+                          .item_height(list_row_height)
+                          .track(listed.scroll)
+                          .py(4)
                           .flex_1()
                           .min_h(0)
-                          .w_full()
-                          .overflow_y_scroll()
-                          .track_scroll(listed.scroll)
-                          .py(4);
-        for (const core::Entry& entry : listed.entries) {
-            const bool on_path = core::path_key(entry.path) == core::path_key(next);
-            auto row = plain_entry_row(entry, in.palette, 8)
-                           .role("row")
-                           .aria_label(entry_title(entry))
-                           .child(uikit::icon("chevron-right", 10, in.palette.text_faint))
-                           .on_mouse_down(kelv::MouseButton::left,
-                                          cx.listener<kelv::MouseDownEvent>([path = entry.path](PaneListingView&,
-                                                                                               const kelv::MouseDownEvent&,
-                                                                                               kelv::Window&, ListingCx& cx) {
-                                              cx.emit(ListingRequest{ListingRequest::OpenFolder{path}});
-                                          }));
-            if (on_path) row = std::move(row).aria_state("selected").bg(uikit::hsla(in.palette.accent_soft));
-            column = std::move(column).child(std::move(row));
-        }
+                          .w_full();
         const kelv::ElementId bar_id("column-scroll-bar", level);
-        strip = std::move(strip).child(uikit::scroll_frame(std::move(column), bar_id, listed.scroll)
+        strip = std::move(strip).child(uikit::scroll_frame(std::move(column), bar_id, listed.scroll.scroll())
                                            .w(column_view_width)
                                            .h_full()
                                            .flex_none()

@@ -13,6 +13,7 @@
 #include "kelv/app/entity.h"
 #include "kelv/app/subscription.h"
 #include "kelv/element/element.h"
+#include "kelv/element/virtual_list.h"
 #include "kelv/element/text_input.h"
 
 namespace vorna::ui {
@@ -33,7 +34,7 @@ struct ColumnFolder {
     std::vector<core::Entry> entries;
     bool loading = true;
     bool failed = false;
-    kelv::ScrollHandle scroll;
+    kelv::VirtualListHandle scroll;
 };
 
 // The columns mode's strip of columns, which scrolls sideways. It brings its
