@@ -529,17 +529,13 @@ std::vector<std::string> View::selected_paths() const {
 }
 
 View::SelectedTotals View::selected_totals() const {
-    if (counted_totals_ && counted_totals_->stamp == selection_stamp_ &&
-        counted_totals_->selection_size == selection.size()) {
-        return counted_totals_->totals;
+    const std::vector<std::size_t>& positions = selected_positions();
+    if (!counted_positions_->totals) {
+        SelectedTotals totals{.count = positions.size()};
+        for (const std::size_t position : positions) totals.size += entry_row(position).entry->size.value_or(0);
+        counted_positions_->totals = totals;
     }
-    SelectedTotals totals;
-    for (const std::size_t position : selected_positions()) {
-        ++totals.count;
-        totals.size += entry_row(position).entry->size.value_or(0);
-    }
-    counted_totals_ = CountedTotals{.stamp = selection_stamp_, .selection_size = selection.size(), .totals = totals};
-    return totals;
+    return *counted_positions_->totals;
 }
 
 void View::select(std::size_t row, bool extend, bool toggle) {

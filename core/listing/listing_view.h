@@ -261,16 +261,12 @@ private:
     // hold no group header, each entry row then sitting at its position.
     std::vector<std::uint32_t> entry_positions_;
     std::uint64_t selection_stamp_ = 0;
-    struct CountedTotals {
-        std::uint64_t stamp = 0;
-        std::size_t selection_size = 0;
-        SelectedTotals totals;
-    };
-    mutable std::optional<CountedTotals> counted_totals_;
+    // The selected rows as last found, and their totals once asked for.
     struct CountedPositions {
         std::uint64_t stamp = 0;
         std::size_t selection_size = 0;
         std::vector<std::size_t> positions;
+        std::optional<SelectedTotals> totals;
     };
     mutable std::optional<CountedPositions> counted_positions_;
 };
