@@ -63,13 +63,18 @@ protected:
         return program;
     }
     // The row may lie below the panel's fold: scrolls until the button is inside.
+    // The next scroll goes out only once a dump shows the last one drawn: a
+    // scroll still queued when the button is clicked moves it from under the pointer.
     bool button_in_view(std::string_view button) {
+        std::optional<double> scrolled_from; // the button's top when the last scroll went out
         return panel && eventually([&] {
                    const std::optional<DumpNode> node =
                        newest_window_node([&](const DumpNode& n) { return n.element_id == button; });
                    if (!node) return false;
+                   if (scrolled_from && node->y == *scrolled_from) return false;
                    const double middle = node->y + node->height / 2;
                    if (middle > panel->y && middle < panel->y + panel->height) return true;
+                   scrolled_from = node->y;
                    press_at(window, *panel, "5");
                    return false;
                });
