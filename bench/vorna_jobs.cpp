@@ -20,7 +20,9 @@
 //                                          texts read as the program reads them; prints the files stored
 //   vorna-jobs content-query DATA DIR TEXT the search field's content search of TEXT below DIR over the
 //                                          index in DATA, at most 100 hits; prints the count, and with
-//                                          --rows before DATA each hit (path, count, phrase, page, snippet)
+//                                          --rows before DATA each hit (path, count, phrase, page, snippet);
+//                                          the same job as vorna-content-query (bench/content_query_job.h),
+//                                          which starts faster for timing
 //   vorna-jobs walk-scope                  paths on standard input, one a line, each walked in the
 //                                          scope over the remote mount table; prints where each leads
 // the floor a listing is measured against:
@@ -64,6 +66,7 @@
 #include <vector>
 
 #include "bench/compressible_file.h"
+#include "bench/content_query_job.h"
 #include "bench/no_trash.h"
 #include "bench/realistic_names.h"
 #include "bench/sample_documents.h"
@@ -71,7 +74,6 @@
 #include "content/index/content_index.h"
 #include "content/indexer/batch_indexer.h"
 #include "content/indexer/folder_scan.h"
-#include "content/search/content_searcher.h"
 #include "core/archive/archive_names.h"
 #include "core/archive/archive_source.h"
 #include "core/archive/iso_reader.h"
@@ -506,30 +508,6 @@ int index_documents_job(Args args) {
     return 0;
 }
 
-int content_query_job(Args args) {
-    const bool rows = !args.empty() && args[0] == "--rows";
-    if (rows) args = args.subspan(1);
-    if (args.size() != 3) return usage_error("content-query [--rows] DATA DIR TEXT");
-    const vorna::platform::LinuxCoreOs os;
-    auto index = vorna::content::open_content_index(std::string(args[0]));
-    if (!index) return usage_error(index.error().display_text());
-    const vorna::content::ContentSearcher searcher(
-        vorna::content::ContentSearcherParts{.index = *index, .fs = std::make_shared<vorna::core::DiskFileSystem>(os)});
-    const auto query = vorna::core::SearchQuery::parse(args[2], 0, 1.9e9);
-    const vorna::core::TagLookup tags = [](std::string_view) { return std::vector<std::string>{}; };
-    const std::atomic<bool> cancel{false};
-    const vorna::core::SearchBatch batch = searcher.search(args[1], query, tags, 100, cancel);
-    std::printf("%zu\n", batch.hits.size());
-    if (rows) {
-        for (const vorna::core::ContentHit& hit : batch.hits) {
-            std::printf("%s\t%llu\t%d\t%lld\t%s\n", hit.entry.path.c_str(),
-                        static_cast<unsigned long long>(hit.match_count), hit.near ? 1 : 0,
-                        hit.page ? static_cast<long long>(*hit.page) : -1LL, hit.detail.c_str());
-        }
-    }
-    return 0;
-}
-
 struct Job {
     std::string_view name;
     int (*run)(Args);
@@ -545,7 +523,7 @@ constexpr Job jobs[] = {
     {"compare", compare_job},
     {"storage", storage_job},
     {"index-documents", index_documents_job},
-    {"content-query", content_query_job},
+    {"content-query", vorna::bench::content_query_job},
     {"list-archive", list_archive_job},
     {"floor-list", floor_list_job},
     {"sample-names", sample_names_job},
