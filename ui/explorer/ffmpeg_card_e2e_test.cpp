@@ -150,8 +150,6 @@ TEST_F(FfmpegCardTest, GetDownloadsFollowsTheInstallAndTakesTheToolsUp) {
     click("index:ffmpeg:get");
     EXPECT_TRUE(code() == Code::downloading || code() == Code::verifying || code() == Code::installed)
         << (code() ? int(*code()) : -1) << " " << (ffmpeg_install_status() ? ffmpeg_install_status()->text : "");
-    // A second start while it runs starts nothing new.
-    EXPECT_EQ(begin_ffmpeg_install(temp / "data/explorer", 0), FfmpegInstallStart::already_running);
 
     ASSERT_TRUE(follow_until([&] { return platform::find_ffmpeg_tools(temp / "data/explorer").has_value(); }));
     ASSERT_TRUE(follow_until([&] { return !shown("index:ffmpeg:get") && !shown("index:ffmpeg:cancel"); }));
@@ -170,6 +168,9 @@ TEST_F(FfmpegCardTest, CancelKeepsDownloadingUntilTheInstallStopsThenOffersRetry
     ASSERT_TRUE(shown("index:ffmpeg:get"));
     click("index:ffmpeg:get");
     ASSERT_TRUE(follow_until([&] { return shown("index:ffmpeg:cancel"); }));
+    // A second start while it runs starts nothing new (the silent server keeps it running;
+    // a served build can be in place before a second start is tried).
+    EXPECT_EQ(begin_ffmpeg_install(temp / "data/explorer", 0), FfmpegInstallStart::already_running);
     click("index:ffmpeg:cancel");
     ASSERT_TRUE(follow_until([&] { return code() == Code::cancelled; }));
     h.t.run_until_parked();
