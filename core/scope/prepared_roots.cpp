@@ -67,6 +67,7 @@ PreparedRoots::PreparedRoots(std::span<const std::string> roots) {
         root.plain = root.posix && is_ascii(text);
         root.trimmed = std::string(without_trailing_slashes(root.compared));
         if (root.plain) root.folded = ascii_lower(root.trimmed);
+        if (root.posix) root.any_case = std::string(without_trailing_slashes(fold_path_case(text)));
         root.pieces = path_piece_count(root.compared);
         roots_.push_back(std::move(root));
     }
@@ -81,6 +82,21 @@ bool PreparedRoots::hold_exactly(const ComparedPath& path) const {
 
 bool PreparedRoots::hold_by(const ComparedPath& path, const SameEntry& same) const {
     return std::ranges::any_of(roots_, [&](const Root& root) { return holds_by(root, path, same); });
+}
+
+bool PreparedRoots::clear_of(std::string_view folder) const {
+    if (roots_.empty()) return true;
+    if (!folder.starts_with('/')) return false;
+    // Letters fold piece by piece, so the folded folder and a folded root
+    // stand in the same relation as the pieces they fold from.
+    const std::string folded =
+        is_ascii(folder) && ComparedPath(folder).compared() == folder ? ascii_lower(folder) : fold_path_case(folder);
+    const std::string_view trimmed = without_trailing_slashes(folded);
+    return std::ranges::none_of(roots_, [&](const Root& root) {
+        // A drive-letter or UNC root holds no path that starts with "/".
+        if (!root.posix) return false;
+        return collapsed_within(trimmed, root.any_case, false) || collapsed_within(root.any_case, trimmed, false);
+    });
 }
 
 bool PreparedRoots::holds_by(const Root& root, const ComparedPath& path, const SameEntry& same) const {

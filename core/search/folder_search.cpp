@@ -141,8 +141,9 @@ FolderSearchReport SearchWalk::run() {
         const bool first = std::exchange(is_start, false);
         if (cancelled()) return end(SearchStop::Cancelled);
         // Only the blocked verdict keeps a folder out here: exclusions were
-        // applied when the folder was met as a child.
-        if (filter.verdict(folder) == ExclusionVerdict::Blocked) {
+        // applied when the folder was met as a child. A file system that
+        // keeps no folder out blocks none.
+        if (!scope_.admits_every_folder && filter.verdict(folder) == ExclusionVerdict::Blocked) {
             skip_folder(folder, true);
             continue;
         }
@@ -287,6 +288,13 @@ Entry SearchWalk::entry_of(FsEntry& child, bool is_file, const std::optional<std
 
 bool SearchWalk::visit_children(const std::string& folder, std::vector<FsEntry>& children) {
     const std::optional<std::string> folder_real = real_location_of(folder);
+    // The kept-out folders are fixed for the walk: when none lies at, above
+    // or below this folder, the tests of each child's path against them all
+    // answer no, and so do those of its real path when no mount point or
+    // refused folder is there to meet; only links are then judged one by one.
+    const bool path_clear = kept_out_.clear_of(folder);
+    const bool real_clear = folder_real && mounts_.empty() && scope_.admits_every_folder &&
+                            (kept_out_.empty() || kept_out_.clear_of(*folder_real));
     for (FsEntry& child : children) {
         if (cancelled()) {
             report_.stop = SearchStop::Cancelled;
@@ -315,14 +323,14 @@ bool SearchWalk::visit_children(const std::string& folder, std::vector<FsEntry>&
             }
         }
 
-        if (!kept_out_.empty()) {
+        if (!path_clear) {
             const ComparedPath child_path(path_);
             if (kept_out_.hold_exactly(child_path)) continue;
             if (enter && scope_.within_any_root(child_path, kept_out_)) continue;
         }
         if (!is_file && !rules_.empty() && rules_.is_excluded(pattern_base_, path_)) continue;
 
-        if (!verdict) verdict = child_verdict(folder_real, child.name);
+        if (!verdict) verdict = real_clear ? ScopeVerdict::Inside : child_verdict(folder_real, child.name);
         switch (*verdict) {
         case ScopeVerdict::Inside: {
             std::optional<Entry> entry;
