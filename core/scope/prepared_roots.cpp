@@ -88,14 +88,25 @@ bool PreparedRoots::clear_of(std::string_view folder) const {
     if (roots_.empty()) return true;
     if (!folder.starts_with('/')) return false;
     // Letters fold piece by piece, so the folded folder and a folded root
-    // stand in the same relation as the pieces they fold from.
-    const std::string folded =
-        is_ascii(folder) && ComparedPath(folder).compared() == folder ? ascii_lower(folder) : fold_path_case(folder);
-    const std::string_view trimmed = without_trailing_slashes(folded);
+    // stand in the same relation as the pieces they fold from. An ASCII
+    // folder in the compared form folds by lowering each letter, done here
+    // as it is compared.
+    const bool lowered_in_place = is_ascii(folder) && ComparedPath(folder).compared() == folder;
+    const std::string folded = lowered_in_place ? std::string() : fold_path_case(folder);
+    std::string_view path = lowered_in_place ? folder : std::string_view(folded);
+    path = without_trailing_slashes(path);
     return std::ranges::none_of(roots_, [&](const Root& root) {
         // A drive-letter or UNC root holds no path that starts with "/".
         if (!root.posix) return false;
-        return collapsed_within(trimmed, root.any_case, false) || collapsed_within(root.any_case, trimmed, false);
+        const std::string_view base = root.any_case;
+        std::size_t same = 0;
+        const std::size_t shorter = std::min(path.size(), base.size());
+        while (same < shorter && (lowered_in_place ? lowered_ascii(path[same]) : path[same]) == base[same]) ++same;
+        // One lies at or below the other when it begins with all of it and
+        // goes on, if at all, with a separator.
+        if (same == base.size()) return path.size() == same || path[same] == '/';
+        if (same == path.size()) return base[same] == '/';
+        return false;
     });
 }
 

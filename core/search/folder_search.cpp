@@ -70,13 +70,14 @@ private:
         std::string in_place;
     };
     Listing fetch(const std::string& folder);
-    bool settled_by(const std::string& folder, const Listing& listing) const;
+    bool settled_by(const std::optional<std::string>& folder_real, const Listing& listing) const;
     // The entries, or none when the listing failed (recorded in the report).
     std::optional<std::vector<FsEntry>> take(const std::string& folder, bool is_start, Listing& listing);
     void listing_failed(const std::string& folder, bool is_start, const FsError& error);
     Entry entry_of(FsEntry& child, bool is_file, const std::optional<std::uint64_t>& target_size, bool target_read);
     // False when the walk ends.
-    bool visit_children(const std::string& folder, std::vector<FsEntry>& children);
+    bool visit_children(const std::string& folder, const std::optional<std::string>& folder_real,
+                        std::vector<FsEntry>& children);
     FolderSearchReport end(SearchStop stop) {
         report_.stop = stop;
         return std::move(report_);
@@ -153,14 +154,15 @@ FolderSearchReport SearchWalk::run() {
         // parent with no link on the way, settles it without a walk: its
         // place was judged when it was met.
         Listing listing = fetch(folder);
-        if (!settled_by(folder, listing) && !inside(folder)) {
+        const std::optional<std::string> folder_real = real_location_of(folder);
+        if (!settled_by(folder_real, listing) && !inside(folder)) {
             skip_folder(folder, true);
             continue;
         }
         std::optional<std::vector<FsEntry>> children = take(folder, first, listing);
         if (!children) continue;
         if (first) report_.start_listed = true;
-        if (!visit_children(folder, *children)) return std::move(report_);
+        if (!visit_children(folder, folder_real, *children)) return std::move(report_);
     }
     return end(SearchStop::Exhausted);
 }
@@ -205,11 +207,10 @@ SearchWalk::Listing SearchWalk::fetch(const std::string& folder) {
     return listing;
 }
 
-bool SearchWalk::settled_by(const std::string& folder, const Listing& listing) const {
+bool SearchWalk::settled_by(const std::optional<std::string>& folder_real, const Listing& listing) const {
     if (listing.in_place.empty() || !scope_.admits_every_folder || !mounts_.empty()) return false;
     if (!listing.entries || !*listing.entries) return false;
-    const std::optional<std::string> real = real_location_of(folder);
-    return real && *real == listing.in_place;
+    return folder_real && *folder_real == listing.in_place;
 }
 
 std::optional<std::vector<FsEntry>> SearchWalk::take(const std::string& folder, bool is_start, Listing& listing) {
@@ -286,8 +287,8 @@ Entry SearchWalk::entry_of(FsEntry& child, bool is_file, const std::optional<std
     return entry;
 }
 
-bool SearchWalk::visit_children(const std::string& folder, std::vector<FsEntry>& children) {
-    const std::optional<std::string> folder_real = real_location_of(folder);
+bool SearchWalk::visit_children(const std::string& folder, const std::optional<std::string>& folder_real,
+                                std::vector<FsEntry>& children) {
     // The kept-out folders are fixed for the walk: when none lies at, above
     // or below this folder, the tests of each child's path against them all
     // answer no, and so do those of its real path when no mount point or
