@@ -75,6 +75,13 @@ private:
     std::optional<std::vector<FsEntry>> take(const std::string& folder, bool is_start, Listing& listing);
     void listing_failed(const std::string& folder, bool is_start, const FsError& error);
     Entry entry_of(FsEntry& child, bool is_file, const std::optional<std::uint64_t>& target_size, bool target_read);
+    // The last parent asked about, and whether it was clear of the kept-out folders.
+    struct ClearParent {
+        std::string parent;
+        bool asked = false;
+        bool clear = false;
+    };
+    bool clear_of_kept_out(std::string_view folder, ClearParent& last);
     // False when the walk ends.
     bool visit_children(const std::string& folder, const std::optional<std::string>& folder_real,
                         std::vector<FsEntry>& children);
@@ -111,6 +118,9 @@ private:
     // child, so that joining a name reuses the buffers.
     std::string path_;
     std::string real_path_;
+    // For the folders as written and for their real places.
+    ClearParent clear_parent_;
+    ClearParent clear_real_parent_;
     // Names first when the sink refuses most children by their names alone.
     bool names_first_ = sink_.refuses_by_name();
 };
@@ -273,6 +283,24 @@ ScopeVerdict SearchWalk::child_verdict(const std::optional<std::string>& folder_
     return ScopeVerdict::Inside;
 }
 
+// `PreparedRoots::clear_of` of the folder, asked of its parent first: every
+// folder below one clear of the kept-out folders is clear of them, and the
+// walk takes the folders of one parent one after the other.
+bool SearchWalk::clear_of_kept_out(std::string_view folder, ClearParent& last) {
+    if (kept_out_.empty()) return true;
+    const std::size_t slash = folder.rfind('/');
+    if (slash != std::string_view::npos && slash > 0) {
+        const std::string_view parent = folder.substr(0, slash);
+        if (!last.asked || last.parent != parent) {
+            last.parent.assign(parent);
+            last.clear = kept_out_.clear_of(parent);
+            last.asked = true;
+        }
+        if (last.clear) return true;
+    }
+    return kept_out_.clear_of(folder);
+}
+
 // The entry handed on for a child: its details are read only now, for the
 // few children that are handed on whole.
 Entry SearchWalk::entry_of(FsEntry& child, bool is_file, const std::optional<std::uint64_t>& target_size,
@@ -293,9 +321,9 @@ bool SearchWalk::visit_children(const std::string& folder, const std::optional<s
     // or below this folder, the tests of each child's path against them all
     // answer no, and so do those of its real path when no mount point or
     // refused folder is there to meet; only links are then judged one by one.
-    const bool path_clear = kept_out_.clear_of(folder);
+    const bool path_clear = clear_of_kept_out(folder, clear_parent_);
     const bool real_clear = folder_real && mounts_.empty() && scope_.admits_every_folder &&
-                            (kept_out_.empty() || kept_out_.clear_of(*folder_real));
+                            clear_of_kept_out(*folder_real, clear_real_parent_);
     for (FsEntry& child : children) {
         if (cancelled()) {
             report_.stop = SearchStop::Cancelled;
