@@ -149,7 +149,26 @@ FsResult<std::optional<std::vector<FsEntry>>> list_folder_outside_roots(const Co
 }
 
 OutsideRootsLister::OutsideRootsLister(const CoreOs& os, std::vector<std::string> roots)
-    : os_(&os), roots_(std::move(roots)) {}
+    : os_(&os), roots_(std::move(roots)) {
+    root_forms_.reserve(roots_.size());
+    for (const std::string& root : roots_) root_forms_.push_back(form_of(root));
+}
+
+OutsideRootsLister::RootForm OutsideRootsLister::form_of(std::string_view root) {
+    RootForm form{.text = collapse_separators(native_path(root))};
+    form.separator = is_windows_style_path(form.text) ? '\\' : '/';
+    while (!form.text.empty() && form.text.back() == form.separator) form.text.pop_back();
+    return form;
+}
+
+// `path_within` of a path in native form with its separators collapsed.
+bool OutsideRootsLister::holds(const RootForm& root, std::string_view collapsed) {
+    std::string_view trimmed = collapsed;
+    while (!trimmed.empty() && trimmed.back() == root.separator) trimmed.remove_suffix(1);
+    if (trimmed == root.text) return true;
+    return collapsed.size() > root.text.size() && collapsed.starts_with(root.text) &&
+           collapsed[root.text.size()] == root.separator;
+}
 
 const FsResult<std::set<FileIdentity>>& OutsideRootsLister::identities() {
     if (!identities_) {
@@ -235,14 +254,25 @@ std::optional<OpenedFolder> OutsideRootsLister::open_checking_place(std::string 
 }
 
 bool OutsideRootsLister::within_any_root(const std::string& real) {
+    // The paths the kernel gives and those joined below them are collapsed
+    // already: only the roots' forms are taken, once.
+    std::string owned;
+    std::string_view collapsed = real;
+    if (is_windows_style_path(real) || real.find("//") != std::string::npos) {
+        owned = collapse_separators(native_path(real));
+        collapsed = owned;
+    }
     for (std::size_t i = 0; i < roots_.size(); ++i) {
-        if (path_within(real, roots_[i])) return true;
+        if (holds(root_forms_[i], collapsed)) return true;
         if (!resolved_roots_) {
             resolved_roots_.emplace();
-            for (const std::string& root : roots_) resolved_roots_->push_back(kernel_real_path(root));
+            for (const std::string& root : roots_) {
+                const std::optional<std::string> resolved = kernel_real_path(root);
+                resolved_roots_->push_back(resolved ? std::optional<RootForm>(form_of(*resolved)) : std::nullopt);
+            }
         }
-        const std::optional<std::string>& resolved = (*resolved_roots_)[i];
-        if (resolved && path_within(real, *resolved)) return true;
+        const std::optional<RootForm>& resolved = (*resolved_roots_)[i];
+        if (resolved && holds(*resolved, collapsed)) return true;
     }
     return false;
 }

@@ -70,11 +70,21 @@ private:
     bool within_any_root(const std::string& real);
     void remember(std::string_view folder, std::string real);
 
+    // A root as `path_within` compares it: native, separators collapsed,
+    // trailing ones dropped.
+    struct RootForm {
+        std::string text;
+        char separator = '/';
+    };
+    static RootForm form_of(std::string_view root);
+    static bool holds(const RootForm& root, std::string_view collapsed);
+
     const CoreOs* os_;
     std::vector<std::string> roots_;
+    std::vector<RootForm> root_forms_;
     std::optional<FsResult<std::set<FileIdentity>>> identities_;
     // Each root as the kernel resolves it, taken at the first need.
-    std::optional<std::vector<std::optional<std::string>>> resolved_roots_;
+    std::optional<std::vector<std::optional<RootForm>>> resolved_roots_;
     // In listing order; a walk breadth-first lists a folder's children after
     // every folder listed before it, so those are dropped once one is met.
     std::deque<ListedFolder> listed_;

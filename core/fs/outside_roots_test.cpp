@@ -116,6 +116,36 @@ TEST_F(OutsideRootsListerTest, AnswersEachFolderAsAListingFromTheRootWould) {
     }
 }
 
+// A root that was missing when the walk began, or was made anew since, has
+// no identity the lister knows: it is kept out by its path, spelled as given
+// or as the kernel resolves it.
+TEST_F(OutsideRootsListerTest, ARootMadeDuringTheWalkIsKeptOutByItsPathHoweverSpelled) {
+    struct Case {
+        std::string name;
+        std::string root;
+        bool exists_first; // else made after the first listing
+    };
+    const Case cases[] = {
+        {"made, spelled with extra separators", "tree//late/", false},
+        {"made anew, spelled through a link", "via//late/", true},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(temp / "tree");
+        fs::remove(temp / "via");
+        temp.write_file("tree/a/one", "");
+        fs::create_directory_symlink(temp / "tree", temp / "via");
+        if (c.exists_first) temp.write_file("tree/late/old", "");
+        OutsideRootsLister lister(os, {at(c.root)});
+        const std::vector<std::string> first =
+            c.exists_first ? std::vector<std::string>{"a", "late"} : std::vector<std::string>{"a"};
+        EXPECT_EQ(names_of(lister.list(at("tree"), {})), first) << c.name;
+        fs::remove_all(temp / "tree/late");
+        temp.write_file("tree/late/new", "");
+        EXPECT_EQ(names_of(lister.list(at("tree/late"), {})), std::nullopt) << c.name;
+        EXPECT_EQ(names_of(lister.list(at("tree/a"), {})), std::vector<std::string>{"one"}) << c.name;
+    }
+}
+
 TEST_F(OutsideRootsListerTest, OpensAChildOfAListedFolderWithoutResolvingFromTheRoot) {
     temp.write_file("root/x", "");
     temp.write_file("tree/a/one", "");

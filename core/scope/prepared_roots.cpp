@@ -67,6 +67,7 @@ PreparedRoots::PreparedRoots(std::span<const std::string> roots) {
         root.plain = root.posix && is_ascii(text);
         root.trimmed = std::string(without_trailing_slashes(root.compared));
         if (root.plain) root.folded = ascii_lower(root.trimmed);
+        if (root.posix) root.any_case = std::string(without_trailing_slashes(fold_path_case(text)));
         root.pieces = path_piece_count(root.compared);
         roots_.push_back(std::move(root));
     }
@@ -81,6 +82,32 @@ bool PreparedRoots::hold_exactly(const ComparedPath& path) const {
 
 bool PreparedRoots::hold_by(const ComparedPath& path, const SameEntry& same) const {
     return std::ranges::any_of(roots_, [&](const Root& root) { return holds_by(root, path, same); });
+}
+
+bool PreparedRoots::clear_of(std::string_view folder) const {
+    if (roots_.empty()) return true;
+    if (!folder.starts_with('/')) return false;
+    // Letters fold piece by piece, so the folded folder and a folded root
+    // stand in the same relation as the pieces they fold from. An ASCII
+    // folder in the compared form folds by lowering each letter, done here
+    // as it is compared.
+    const bool lowered_in_place = is_ascii(folder) && ComparedPath(folder).compared() == folder;
+    const std::string folded = lowered_in_place ? std::string() : fold_path_case(folder);
+    std::string_view path = lowered_in_place ? folder : std::string_view(folded);
+    path = without_trailing_slashes(path);
+    return std::ranges::none_of(roots_, [&](const Root& root) {
+        // A drive-letter or UNC root holds no path that starts with "/".
+        if (!root.posix) return false;
+        const std::string_view base = root.any_case;
+        std::size_t same = 0;
+        const std::size_t shorter = std::min(path.size(), base.size());
+        while (same < shorter && (lowered_in_place ? lowered_ascii(path[same]) : path[same]) == base[same]) ++same;
+        // One lies at or below the other when it begins with all of it and
+        // goes on, if at all, with a separator.
+        if (same == base.size()) return path.size() == same || path[same] == '/';
+        if (same == path.size()) return base[same] == '/';
+        return false;
+    });
 }
 
 bool PreparedRoots::holds_by(const Root& root, const ComparedPath& path, const SameEntry& same) const {

@@ -44,6 +44,12 @@ public:
     bool hold_exactly(const ComparedPath& path) const;
     // `path_within_root_by` of the path under one of the roots, tried in order.
     bool hold_by(const ComparedPath& path, const SameEntry& same) const;
+    // No root lies at, above or below the absolute folder in any letter case.
+    // Both tests above need a path's leading pieces to fold to a root, and a
+    // child of the folder has the folder's pieces and one name more: so then
+    // neither holds any child of it, whatever the name and whatever the disk
+    // holds, and a walk may take its children without asking.
+    bool clear_of(std::string_view folder) const;
 
 private:
     struct Root {
@@ -51,6 +57,7 @@ private:
         std::string compared; // trimmed_native_path
         std::string trimmed;  // compared without its trailing "/" ("" for "/")
         std::string folded;   // trimmed, ASCII lowered (plain roots only)
+        std::string any_case; // fold_path_case without its trailing "/" (POSIX roots only)
         std::size_t pieces = 0;
         // A POSIX root of ASCII text: tested here rather than by the general functions.
         bool posix = false;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/path/path.h"
+#include "core/scope/path_forms.h"
 
 namespace vorna::core {
 namespace {
@@ -82,6 +83,60 @@ TEST(PreparedRootsTest, TriesEveryRootInOrder) {
     asked.clear();
     EXPECT_FALSE(prepared.hold_by(ComparedPath("/two/y"), same));
     EXPECT_EQ(asked, (Asked{{"/two", "/Two"}}));
+}
+
+// A folder clear of the roots has no child that either test holds, whatever
+// the child's name: the names tried are the roots' own pieces in both letter
+// cases. A folder at, above or below a root in any letter case is not clear.
+TEST(PreparedRootsTest, NoChildOfAFolderClearOfTheRootsLiesInOne) {
+    struct Case {
+        std::string folder;
+        std::string root;
+        bool clear;
+    };
+    const Case cases[] = {
+        {"/a/x", "/a/b/c", true},
+        {"/a/bc", "/a/b/c", true},
+        {"/a//x/", "/a/b/c", true},
+        {"/d/x\\b", "/d/x", true},
+        {"/Users/x", "C:\\Users", true},
+        {"/\u00E9", "/e/x", true},
+        {"/a/b", "/a/b/c", false},
+        {"/A/B", "/a/b/c", false},
+        {"/a//b/", "/a/b/c", false},
+        {"/a", "/a/b/c", false},
+        {"/a/b/c", "/a/B/c", false},
+        {"/a/b/c/d", "/a/b/c", false},
+        {"/x/\u212A", "/x/k/y", false},
+        {"/x/k", "/x/\u212A/y", false},
+        {"/\u00C9", "/e\u0301/x", false},
+        {"/", "/a", false},
+        {"/a", "/", false},
+        {"/a", "", false},
+        {"relative", "/relative/x", false},
+    };
+    const SameEntry same = [](std::string_view, std::string_view) { return true; };
+    for (const Case& c : cases) {
+        const std::vector<std::string> roots{c.root};
+        const PreparedRoots prepared(roots);
+        const std::string label = "'" + c.folder + "' beside '" + c.root + "'";
+        EXPECT_EQ(prepared.clear_of(c.folder), c.clear) << label;
+        if (!c.clear) continue;
+        std::vector<std::string> names{"n"};
+        for (const std::string& piece : path_components(c.root)) {
+            names.push_back(piece);
+            std::string upper = piece;
+            for (char& ch : upper)
+                ch = ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
+            names.push_back(std::move(upper));
+        }
+        for (const std::string& name : names) {
+            const std::string child = join_path(c.folder, name);
+            EXPECT_FALSE(prepared.hold_exactly(ComparedPath(child))) << label << " child " << child;
+            EXPECT_FALSE(prepared.hold_by(ComparedPath(child), same)) << label << " child " << child;
+        }
+    }
+    EXPECT_TRUE(PreparedRoots().clear_of("/a"));
 }
 
 } // namespace

@@ -70,13 +70,21 @@ private:
         std::string in_place;
     };
     Listing fetch(const std::string& folder);
-    bool settled_by(const std::string& folder, const Listing& listing) const;
+    bool settled_by(const std::optional<std::string>& folder_real, const Listing& listing) const;
     // The entries, or none when the listing failed (recorded in the report).
     std::optional<std::vector<FsEntry>> take(const std::string& folder, bool is_start, Listing& listing);
     void listing_failed(const std::string& folder, bool is_start, const FsError& error);
     Entry entry_of(FsEntry& child, bool is_file, const std::optional<std::uint64_t>& target_size, bool target_read);
+    // The last parent asked about, and whether it was clear of the kept-out folders.
+    struct ClearParent {
+        std::string parent;
+        bool asked = false;
+        bool clear = false;
+    };
+    bool clear_of_kept_out(std::string_view folder, ClearParent& last);
     // False when the walk ends.
-    bool visit_children(const std::string& folder, std::vector<FsEntry>& children);
+    bool visit_children(const std::string& folder, const std::optional<std::string>& folder_real,
+                        std::vector<FsEntry>& children);
     FolderSearchReport end(SearchStop stop) {
         report_.stop = stop;
         return std::move(report_);
@@ -110,6 +118,9 @@ private:
     // child, so that joining a name reuses the buffers.
     std::string path_;
     std::string real_path_;
+    // For the folders as written and for their real places.
+    ClearParent clear_parent_;
+    ClearParent clear_real_parent_;
     // Names first when the sink refuses most children by their names alone.
     bool names_first_ = sink_.refuses_by_name();
 };
@@ -141,8 +152,9 @@ FolderSearchReport SearchWalk::run() {
         const bool first = std::exchange(is_start, false);
         if (cancelled()) return end(SearchStop::Cancelled);
         // Only the blocked verdict keeps a folder out here: exclusions were
-        // applied when the folder was met as a child.
-        if (filter.verdict(folder) == ExclusionVerdict::Blocked) {
+        // applied when the folder was met as a child. A file system that
+        // keeps no folder out blocks none.
+        if (!scope_.admits_every_folder && filter.verdict(folder) == ExclusionVerdict::Blocked) {
             skip_folder(folder, true);
             continue;
         }
@@ -152,14 +164,15 @@ FolderSearchReport SearchWalk::run() {
         // parent with no link on the way, settles it without a walk: its
         // place was judged when it was met.
         Listing listing = fetch(folder);
-        if (!settled_by(folder, listing) && !inside(folder)) {
+        const std::optional<std::string> folder_real = real_location_of(folder);
+        if (!settled_by(folder_real, listing) && !inside(folder)) {
             skip_folder(folder, true);
             continue;
         }
         std::optional<std::vector<FsEntry>> children = take(folder, first, listing);
         if (!children) continue;
         if (first) report_.start_listed = true;
-        if (!visit_children(folder, *children)) return std::move(report_);
+        if (!visit_children(folder, folder_real, *children)) return std::move(report_);
     }
     return end(SearchStop::Exhausted);
 }
@@ -204,11 +217,10 @@ SearchWalk::Listing SearchWalk::fetch(const std::string& folder) {
     return listing;
 }
 
-bool SearchWalk::settled_by(const std::string& folder, const Listing& listing) const {
+bool SearchWalk::settled_by(const std::optional<std::string>& folder_real, const Listing& listing) const {
     if (listing.in_place.empty() || !scope_.admits_every_folder || !mounts_.empty()) return false;
     if (!listing.entries || !*listing.entries) return false;
-    const std::optional<std::string> real = real_location_of(folder);
-    return real && *real == listing.in_place;
+    return folder_real && *folder_real == listing.in_place;
 }
 
 std::optional<std::vector<FsEntry>> SearchWalk::take(const std::string& folder, bool is_start, Listing& listing) {
@@ -271,6 +283,24 @@ ScopeVerdict SearchWalk::child_verdict(const std::optional<std::string>& folder_
     return ScopeVerdict::Inside;
 }
 
+// `PreparedRoots::clear_of` of the folder, asked of its parent first: every
+// folder below one clear of the kept-out folders is clear of them, and the
+// walk takes the folders of one parent one after the other.
+bool SearchWalk::clear_of_kept_out(std::string_view folder, ClearParent& last) {
+    if (kept_out_.empty()) return true;
+    const std::size_t slash = folder.rfind('/');
+    if (slash != std::string_view::npos && slash > 0) {
+        const std::string_view parent = folder.substr(0, slash);
+        if (!last.asked || last.parent != parent) {
+            last.parent.assign(parent);
+            last.clear = kept_out_.clear_of(parent);
+            last.asked = true;
+        }
+        if (last.clear) return true;
+    }
+    return kept_out_.clear_of(folder);
+}
+
 // The entry handed on for a child: its details are read only now, for the
 // few children that are handed on whole.
 Entry SearchWalk::entry_of(FsEntry& child, bool is_file, const std::optional<std::uint64_t>& target_size,
@@ -285,8 +315,15 @@ Entry SearchWalk::entry_of(FsEntry& child, bool is_file, const std::optional<std
     return entry;
 }
 
-bool SearchWalk::visit_children(const std::string& folder, std::vector<FsEntry>& children) {
-    const std::optional<std::string> folder_real = real_location_of(folder);
+bool SearchWalk::visit_children(const std::string& folder, const std::optional<std::string>& folder_real,
+                                std::vector<FsEntry>& children) {
+    // The kept-out folders are fixed for the walk: when none lies at, above
+    // or below this folder, the tests of each child's path against them all
+    // answer no, and so do those of its real path when no mount point or
+    // refused folder is there to meet; only links are then judged one by one.
+    const bool path_clear = clear_of_kept_out(folder, clear_parent_);
+    const bool real_clear = folder_real && mounts_.empty() && scope_.admits_every_folder &&
+                            clear_of_kept_out(*folder_real, clear_real_parent_);
     for (FsEntry& child : children) {
         if (cancelled()) {
             report_.stop = SearchStop::Cancelled;
@@ -315,14 +352,14 @@ bool SearchWalk::visit_children(const std::string& folder, std::vector<FsEntry>&
             }
         }
 
-        if (!kept_out_.empty()) {
+        if (!path_clear) {
             const ComparedPath child_path(path_);
             if (kept_out_.hold_exactly(child_path)) continue;
             if (enter && scope_.within_any_root(child_path, kept_out_)) continue;
         }
         if (!is_file && !rules_.empty() && rules_.is_excluded(pattern_base_, path_)) continue;
 
-        if (!verdict) verdict = child_verdict(folder_real, child.name);
+        if (!verdict) verdict = real_clear ? ScopeVerdict::Inside : child_verdict(folder_real, child.name);
         switch (*verdict) {
         case ScopeVerdict::Inside: {
             std::optional<Entry> entry;

@@ -361,6 +361,45 @@ TEST_F(FolderSearchTest, AFolderSwappedForALinkDuringTheWalkIsJudgedWhereTheLink
     }
 }
 
+// Folders far from the kept-out folder have their children taken without a
+// test of each against it; what leads into it from there is still caught:
+// a link is judged where it leads, and the kept-out folder moved there while
+// the walk runs is refused when it is listed.
+TEST_F(FolderSearchTest, WhatLeadsIntoAKeptOutFolderFromFarAwayStaysOut) {
+    struct Case {
+        std::string name;
+        bool move_in; // else links lead into it
+    };
+    const std::string excluded = (temp / "excluded").string();
+    const std::string moved = (root() / "far/moved").string();
+    for (const Case& c : {Case{"links into it", false}, Case{"moved in during the walk", true}}) {
+        fs::remove_all(root());
+        fs::remove_all(excluded);
+        temp.write_file("root/far/one.txt", "x");
+        temp.write_file("excluded/sub/secret.txt", "x");
+        if (!c.move_in) {
+            fs::create_directory_symlink(excluded, root() / "far/to-folder");
+            fs::create_directory_symlink(excluded + "/sub", root() / "far/to-sub");
+            fs::create_symlink(excluded + "/sub/secret.txt", root() / "far/to-file");
+        }
+        FolderHook hook;
+        hook.on_folder = [&](const Entry& folder) {
+            if (c.move_in && folder.path == (root() / "far").string()) fs::rename(excluded, moved);
+        };
+        sink = {};
+        FolderSearchOptions opts = options();
+        opts.excluded = {excluded};
+        const FolderSearchReport report = search_folders(files, root().string(), opts, cancel, hook, {}, sink);
+        std::map<std::string, bool> expected = {{"far", false}, {"far/one.txt", true}};
+        // The moved folder is met by its name, but not listed.
+        if (c.move_in) expected.insert({"far/moved", false});
+        EXPECT_EQ(sink.by_relative_path(root()), expected) << c.name;
+        EXPECT_EQ(report.skipped_folders, c.move_in ? std::vector<std::string>{moved} : std::vector<std::string>{})
+            << c.name;
+        EXPECT_EQ(report.errors, c.move_in ? 1u : 0u) << c.name;
+    }
+}
+
 TEST_F(FolderSearchTest, RemoteMountPointsInsideTheFolderAreLeftOut) {
     temp.write_file("root/local/a.txt", "x");
     temp.write_file("root/remote/b.txt", "x");
