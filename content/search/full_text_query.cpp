@@ -23,12 +23,16 @@ namespace {
 // the query's words could stand there as a phrase, from a full-text table
 // alone (`gram`, or `suffix` for whole words): the files' rows are looked up
 // only for the rows that can still rank among the first. Each statement
-// reads one range of rowids (?2 to ?3).
+// reads one range of rowids (?2 to ?3). A chain is only asked for with
+// counts, and both come from one call a row.
 std::string matches_sql(std::string_view table, bool counted, bool chained) {
     const std::string t(table);
     std::string sql = "SELECT rowid";
-    if (counted) sql += ", match_instances(" + t + ")";
-    if (chained) sql += ", match_follows(" + t + ", ?4)";
+    if (chained) {
+        sql += ", match_ranks(" + t + ", ?4)";
+    } else if (counted) {
+        sql += ", match_instances(" + t + ")";
+    }
     return sql + " FROM " + t + " WHERE " + t + " MATCH ?1 AND rowid BETWEEN ?2 AND ?3";
 }
 
@@ -102,6 +106,15 @@ IndexResult<std::vector<std::optional<std::string>>> read_bodies(ContentIndex& i
         return bodies;
     };
     return spare ? index.with_reader_txn(read) : index.with_read_txn(read);
+}
+
+// The items of one chunk when `items` are shared out to the workers: one
+// chunk each, none larger than `most`, and none below a size that is worth
+// a thread's start, so that a few items stay on the calling thread.
+std::size_t chunk_size_for(std::size_t items, std::size_t most) {
+    constexpr std::size_t least = 16;
+    const std::size_t workers = core::parallel_worker_count(items);
+    return std::clamp((items + workers - 1) / workers, least, std::max(least, most));
 }
 
 template <class Row> IndexResult<std::optional<std::string>> read_body(ContentIndex& index, const Row& candidate) {
@@ -244,12 +257,8 @@ IndexResult<std::vector<BoundRow>> matched_rows(ContentIndex& index, std::string
             if (counts_bound) {
                 auto count = row.column_int(1);
                 if (!count) return std::unexpected(count.error());
-                bound.hits = static_cast<std::uint64_t>(*count);
-            }
-            if (chain) {
-                auto follows = row.column_int(counts_bound ? 2 : 1);
-                if (!follows) return std::unexpected(follows.error());
-                bound.phrase = *follows != 0;
+                bound.hits = static_cast<std::uint64_t>(chain ? *count / 2 : *count);
+                if (chain) bound.phrase = *count % 2 != 0;
             }
             rows.push_back(BoundRow{.id = *id, .bound = bound});
             return {};
@@ -420,9 +429,7 @@ IndexResult<std::vector<TextMatchRow>> query_with_words(ContentIndex& index, std
         next_bound = end;
         batch = next_batch;
         next_batch *= 2;
-        // A chunk for each worker, up to the chunk size.
-        const std::size_t workers = core::parallel_worker_count(picks.size());
-        const std::size_t chunk_size = std::min(body_read_chunk, (picks.size() + workers - 1) / workers);
+        const std::size_t chunk_size = chunk_size_for(picks.size(), body_read_chunk);
         const std::size_t chunk_count = (picks.size() + chunk_size - 1) / chunk_size;
         std::vector<std::vector<Keyed>> chunk_keys(chunk_count);
         std::vector<std::optional<IndexError>> chunk_errors(chunk_count);
@@ -494,7 +501,7 @@ IndexResult<std::vector<TextMatchRow>> query_with_words(ContentIndex& index, std
             entries.push_back(std::move(entry));
         }
         std::vector<std::optional<core::ContentMatch>> matches(picks.size());
-        constexpr std::size_t snippets_per_chunk = 16;
+        const std::size_t snippets_per_chunk = chunk_size_for(picks.size(), body_read_chunk);
         const std::size_t chunk_count = (picks.size() + snippets_per_chunk - 1) / snippets_per_chunk;
         std::vector<std::optional<IndexError>> chunk_errors(chunk_count);
         (void)core::check_items_in_parallel(
