@@ -340,7 +340,27 @@ IndexResult<std::vector<TextMatchRow>> query_with_words(ContentIndex& index, std
         return a.hits > b.hits;
     };
     // Equal bounds keep the index's order, which is the order of the ids.
-    std::ranges::stable_sort(bounds, bound_before, &BoundRow::bound);
+    // The rows are put in that order a block at a time, as the reading
+    // below reaches them: most queries read only the first few hundred of
+    // thousands.
+    const auto bound_order = [&](const BoundRow& a, const BoundRow& b) {
+        if (bound_before(a.bound, b.bound)) return true;
+        if (bound_before(b.bound, a.bound)) return false;
+        return a.id < b.id;
+    };
+    std::size_t ordered = 0;
+    // Puts bounds[0, end) in their final order.
+    const auto order_through = [&](std::size_t end) {
+        constexpr std::size_t first_block = 512;
+        while (ordered < std::min(end, bounds.size())) {
+            const auto from = bounds.begin() + static_cast<std::ptrdiff_t>(ordered);
+            const std::size_t block_end = std::min(bounds.size(), std::max(end, 2 * ordered + first_block));
+            const auto to = bounds.begin() + static_cast<std::ptrdiff_t>(block_end);
+            if (to != bounds.end()) std::nth_element(from, to, bounds.end(), bound_order);
+            std::sort(from, to, bound_order);
+            ordered = block_end;
+        }
+    };
 
     // Rows are read a group of equal bounds at a time; those outside the
     // folder or gone since are dropped. Within a group the names order them.
@@ -349,9 +369,12 @@ IndexResult<std::vector<TextMatchRow>> query_with_words(ContentIndex& index, std
     std::size_t next_group = 0;
     const auto read_group = [&]() -> IndexResult<void> {
         std::size_t end = next_group;
-        while (end < bounds.size() && !bound_before(bounds[next_group].bound, bounds[end].bound) &&
-               !bound_before(bounds[end].bound, bounds[next_group].bound)) {
-            ++end;
+        for (; end < bounds.size(); ++end) {
+            order_through(end + 1);
+            if (bound_before(bounds[next_group].bound, bounds[end].bound) ||
+                bound_before(bounds[end].bound, bounds[next_group].bound)) {
+                break;
+            }
         }
         const std::size_t first = candidates.size();
         // One read transaction for the group: outside one each lookup would
