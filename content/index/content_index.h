@@ -142,6 +142,20 @@ public:
         return result;
     }
 
+    // Several reads under one read transaction on a spare connection, so
+    // that reads on several threads neither wait for each other nor hold
+    // the main connection's lock; on the main connection where no spare
+    // one can open.
+    template <typename F> auto with_reader_txn(F&& f) -> decltype(f(std::declval<Connection&>())) {
+        std::unique_ptr<Connection> reader = borrow_reader();
+        if (!reader) return with_read_txn(f);
+        if (auto begun = execute(*reader, "BEGIN DEFERRED"); !begun) return std::unexpected(begun.error());
+        auto result = f(*reader);
+        if (reader->in_transaction()) (void)execute(*reader, result ? "COMMIT" : "ROLLBACK");
+        return_reader(std::move(reader));
+        return result;
+    }
+
     // The steps every write transaction follows, for units of work of their
     // own: unit(IndexTxn&) returns an IndexResult.
     template <typename Unit>

@@ -46,6 +46,8 @@ struct FollowsState {
     std::vector<int> sizes;
     // Each phrase's instance offsets in the row, in order.
     std::vector<std::vector<int>> offsets;
+    // Whether the chain names the phrase.
+    std::vector<char> chained;
     std::vector<int> reachable;
     std::vector<int> next;
 };
@@ -90,12 +92,41 @@ FollowsState* follows_state(const Fts5ExtensionApi* api, Fts5Context* fts, sqlit
         return nullptr;
     }
     state->offsets.resize(static_cast<std::size_t>(phrases));
+    state->chained.assign(static_cast<std::size_t>(phrases), 0);
+    for (const int phrase : state->chain)
+        state->chained[static_cast<std::size_t>(phrase)] = 1;
     FollowsState* kept = state.get();
     if (api->xSetAuxdata(fts, state.release(), [](void* data) { delete static_cast<FollowsState*>(data); }) !=
         SQLITE_OK) {
         return nullptr;
     }
     return kept;
+}
+
+// Whether the chain's instances follow one another, from the offsets of
+// its phrases in the row.
+bool chain_follows(const Fts5ExtensionApi* api, Fts5Context* fts, FollowsState* state) {
+    // Where a chain of the phrases so far ends: the next phrase starts there
+    // (words apart) or one token later (words run together).
+    std::vector<int>& reachable = state->reachable;
+    std::vector<int>& next = state->next;
+    reachable.clear();
+    for (std::size_t link = 0; link < state->chain.size(); ++link) {
+        const int phrase = state->chain[link];
+        const int size = state->sizes[link] > 0 ? state->sizes[link] : api->xPhraseSize(fts, phrase);
+        next.clear();
+        // Both lists ascend, so one walk along them finds every offset that
+        // starts where a chain ends or one token later.
+        auto end = reachable.begin();
+        for (const int offset : state->offsets[static_cast<std::size_t>(phrase)]) {
+            while (end != reachable.end() && *end < offset - 1)
+                ++end;
+            if (link == 0 || (end != reachable.end() && *end <= offset)) next.push_back(offset + size);
+        }
+        reachable.swap(next);
+        if (reachable.empty()) break;
+    }
+    return !reachable.empty();
 }
 
 void match_follows(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* context, int argc,
@@ -117,27 +148,34 @@ void match_follows(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_contex
             return;
         }
     }
-    // Where a chain of the phrases so far ends: the next phrase starts there
-    // (words apart) or one token later (words run together).
-    std::vector<int>& reachable = state->reachable;
-    std::vector<int>& next = state->next;
-    reachable.clear();
-    for (std::size_t link = 0; link < state->chain.size(); ++link) {
-        const int phrase = state->chain[link];
-        const int size = state->sizes[link] > 0 ? state->sizes[link] : api->xPhraseSize(fts, phrase);
-        next.clear();
-        // Both lists ascend, so one walk along them finds every offset that
-        // starts where a chain ends or one token later.
-        auto end = reachable.begin();
-        for (const int offset : state->offsets[static_cast<std::size_t>(phrase)]) {
-            while (end != reachable.end() && *end < offset - 1)
-                ++end;
-            if (link == 0 || (end != reachable.end() && *end <= offset)) next.push_back(offset + size);
-        }
-        reachable.swap(next);
-        if (reachable.empty()) break;
+    sqlite3_result_int(context, chain_follows(api, fts, state) ? 1 : 0);
+}
+
+// Both answers from one walk of each phrase's positions, where the two
+// functions would walk the chain's phrases twice and cost two calls a row.
+void match_ranks(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* context, int argc,
+                 sqlite3_value** argv) {
+    FollowsState* state = argc == 1 ? follows_state(api, fts, argv[0]) : nullptr;
+    if (state == nullptr) {
+        sqlite3_result_error(context, "match_ranks takes a chain of phrase numbers", -1);
+        return;
     }
-    sqlite3_result_int(context, reachable.empty() ? 0 : 1);
+    std::int64_t count = 0;
+    for (int phrase = 0; phrase < api->xPhraseCount(fts); ++phrase) {
+        std::vector<int>& list = state->offsets[static_cast<std::size_t>(phrase)];
+        list.clear();
+        const bool kept = state->chained[static_cast<std::size_t>(phrase)] != 0;
+        if (const int code = for_each_instance(api, fts, phrase,
+                                               [&](int offset) {
+                                                   ++count;
+                                                   if (kept) list.push_back(offset);
+                                               });
+            code != SQLITE_OK) {
+            sqlite3_result_error_code(context, code);
+            return;
+        }
+    }
+    sqlite3_result_int64(context, count * 2 + (chain_follows(api, fts, state) ? 1 : 0));
 }
 
 } // namespace
@@ -154,7 +192,8 @@ IndexResult<void> register_match_instances(Connection& connection) {
     sqlite3_finalize(statement);
     if (stepped != SQLITE_ROW || api == nullptr) return std::unexpected(connection.error_of(stepped));
     for (const auto& [name, function] :
-         {std::pair{match_instances_function, &match_instances}, std::pair{match_follows_function, &match_follows}}) {
+         {std::pair{match_instances_function, &match_instances}, std::pair{match_follows_function, &match_follows},
+          std::pair{match_ranks_function, &match_ranks}}) {
         if (const int code = api->xCreateFunction(api, name, nullptr, function, nullptr); code != SQLITE_OK) {
             return std::unexpected(connection.error_of(code));
         }

@@ -12,6 +12,8 @@
 //   one phrase of its bigrams, so this holds wherever the words follow one
 //   another in the text, whether apart (the next word starts the next token)
 //   or run together (one bigram bridges them).
+//   `match_ranks(gram, chain)`: both at once, as
+//   match_instances * 2 + match_follows, from one walk of the positions.
 #pragma once
 
 #include "content/sqlite/connection.h"
@@ -20,8 +22,9 @@ namespace vorna::content {
 
 inline constexpr const char* match_instances_function = "match_instances";
 inline constexpr const char* match_follows_function = "match_follows";
+inline constexpr const char* match_ranks_function = "match_ranks";
 
-// Registers both functions on the connection; once per connection.
+// Registers the functions on the connection; once per connection.
 IndexResult<void> register_match_instances(Connection& connection);
 
 } // namespace vorna::content

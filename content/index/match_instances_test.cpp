@@ -20,7 +20,8 @@ protected:
     }
 
     // The answers of both functions for the one stored text, or the error,
-    // from the bigrams or else from the word suffixes.
+    // from the bigrams or else from the word suffixes; match_ranks must
+    // give the same two in one.
     IndexResult<std::pair<std::int64_t, std::int64_t>> ask(const std::string& text,
                                                            const std::vector<std::string>& words,
                                                            const std::string& chain, bool bigrams = true) {
@@ -34,14 +35,15 @@ protected:
             }
             const auto expression = bigrams ? build_match_query(words) : build_suffix_match_query(words);
             std::pair<std::int64_t, std::int64_t> answer{-1, -1};
-            auto walked = for_each_row(
-                db,
-                "SELECT match_instances(" + table + "), match_follows(" + table + ", ?2) FROM " + table + " WHERE " +
-                    table + " MATCH ?1",
-                {SqlValue(*expression), SqlValue(chain)}, [&](const Statement& row) -> IndexResult<void> {
-                    answer = {*row.column_int(0), *row.column_int(1)};
-                    return {};
-                });
+            auto walked =
+                for_each_row(db,
+                             "SELECT match_instances(" + table + "), match_follows(" + table + ", ?2), match_ranks(" +
+                                 table + ", ?2) FROM " + table + " WHERE " + table + " MATCH ?1",
+                             {SqlValue(*expression), SqlValue(chain)}, [&](const Statement& row) -> IndexResult<void> {
+                                 answer = {*row.column_int(0), *row.column_int(1)};
+                                 EXPECT_EQ(*row.column_int(2), answer.first * 2 + answer.second);
+                                 return {};
+                             });
             if (!walked) return std::unexpected(walked.error());
             return answer;
         });

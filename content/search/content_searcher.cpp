@@ -95,9 +95,11 @@ core::SearchBatch ContentSearcher::search(std::string_view folder, const core::S
     ResultFilter filter(excl2);
     filter.roots = indexed_roots_with(index(), scope);
     const core::ScopeWalker walker{core::read_mount_points()};
+    // The stamp check's own walk is the one made second here, with the same
+    // walker and folders, so it is not made again.
     const TextRowFilter text_row_filter = [&](const core::Entry& entry) {
         return !filter.is_excluded(entry.path) && !reported_excluded(walker, excl2.folders, entry.path) &&
-               query.matches_terms(entry, tags, now) && stamp_matches_file(walker, excl2.folders, entry);
+               query.matches_terms(entry, tags, now) && stamp_matches_disk(entry);
     };
     auto rows = full_text_query(index(), scope, query.unique_words, query.words, limit, text_row_filter);
     if (rows) {

@@ -23,12 +23,16 @@ namespace {
 // the query's words could stand there as a phrase, from a full-text table
 // alone (`gram`, or `suffix` for whole words): the files' rows are looked up
 // only for the rows that can still rank among the first. Each statement
-// reads one range of rowids (?2 to ?3).
+// reads one range of rowids (?2 to ?3). A chain is only asked for with
+// counts, and both come from one call a row.
 std::string matches_sql(std::string_view table, bool counted, bool chained) {
     const std::string t(table);
     std::string sql = "SELECT rowid";
-    if (counted) sql += ", match_instances(" + t + ")";
-    if (chained) sql += ", match_follows(" + t + ", ?4)";
+    if (chained) {
+        sql += ", match_ranks(" + t + ", ?4)";
+    } else if (counted) {
+        sql += ", match_instances(" + t + ")";
+    }
     return sql + " FROM " + t + " WHERE " + t + " MATCH ?1 AND rowid BETWEEN ?2 AND ?3";
 }
 
@@ -71,12 +75,14 @@ IndexResult<std::vector<CandidateRow>> read_candidates(ContentIndex& index, std:
     });
 }
 
-// The bodies of the candidates at `picks` under one hold of the lock; none
-// for a candidate whose row changed or went.
+// The bodies of the candidates at `picks` under one read transaction; none
+// for a candidate whose row changed or went. On the main connection under
+// one hold of its lock, or with `spare`, on a spare connection of its own.
 template <class Row>
 IndexResult<std::vector<std::optional<std::string>>> read_bodies(ContentIndex& index, std::span<const Row> candidates,
-                                                                 std::span<const std::size_t> picks) {
-    return index.with_read_txn([&](Connection& connection) -> IndexResult<std::vector<std::optional<std::string>>> {
+                                                                 std::span<const std::size_t> picks,
+                                                                 bool spare = false) {
+    const auto read = [&](Connection& connection) -> IndexResult<std::vector<std::optional<std::string>>> {
         auto stmt = Statement::prepare(connection, body_of_candidate_sql);
         if (!stmt) return std::unexpected(stmt.error());
         std::vector<std::optional<std::string>> bodies;
@@ -98,7 +104,17 @@ IndexResult<std::vector<std::optional<std::string>>> read_bodies(ContentIndex& i
             if (auto reset = stmt->reset(); !reset) return std::unexpected(reset.error());
         }
         return bodies;
-    });
+    };
+    return spare ? index.with_reader_txn(read) : index.with_read_txn(read);
+}
+
+// The items of one chunk when `items` are shared out to the workers: one
+// chunk each, none larger than `most`, and none below a size that is worth
+// a thread's start, so that a few items stay on the calling thread.
+std::size_t chunk_size_for(std::size_t items, std::size_t most) {
+    constexpr std::size_t least = 16;
+    const std::size_t workers = core::parallel_worker_count(items);
+    return std::clamp((items + workers - 1) / workers, least, std::max(least, most));
 }
 
 template <class Row> IndexResult<std::optional<std::string>> read_body(ContentIndex& index, const Row& candidate) {
@@ -221,12 +237,14 @@ IndexResult<std::vector<BoundRow>> matched_rows(ContentIndex& index, std::string
         return last;
     });
     if (!last_id) return std::unexpected(last_id.error());
+    const std::size_t ranges = core::parallel_worker_count(
+        static_cast<std::size_t>(std::max<std::int64_t>(1, *last_id / rows_per_match_range)));
     // The words' prefix terms on `suffix` have their lists merged whole by
-    // each statement whatever its range of rowids, so there ranges would
-    // each repeat that work: one statement reads them all.
-    const std::size_t ranges = table == "suffix" ? 1
-                                                 : core::parallel_worker_count(static_cast<std::size_t>(
-                                                       std::max<std::int64_t>(1, *last_id / rows_per_match_range)));
+    // each statement whatever its range of rowids, so a probe would cost
+    // about as much as the whole match; but the ranking functions cost more
+    // a row than that merge once the words are common, so a large index is
+    // split at once, each range repeating only the merge.
+    const bool whole_words = table == "suffix";
     const std::string sql = matches_sql(table, counts_bound, chain.has_value());
     const auto match_range = [&](Connection& connection, std::int64_t low, std::int64_t high,
                                  std::vector<BoundRow>& rows) -> IndexResult<void> {
@@ -239,12 +257,8 @@ IndexResult<std::vector<BoundRow>> matched_rows(ContentIndex& index, std::string
             if (counts_bound) {
                 auto count = row.column_int(1);
                 if (!count) return std::unexpected(count.error());
-                bound.hits = static_cast<std::uint64_t>(*count);
-            }
-            if (chain) {
-                auto follows = row.column_int(counts_bound ? 2 : 1);
-                if (!follows) return std::unexpected(follows.error());
-                bound.phrase = *follows != 0;
+                bound.hits = static_cast<std::uint64_t>(chain ? *count / 2 : *count);
+                if (chain) bound.phrase = *count % 2 != 0;
             }
             rows.push_back(BoundRow{.id = *id, .bound = bound});
             return {};
@@ -253,23 +267,33 @@ IndexResult<std::vector<BoundRow>> matched_rows(ContentIndex& index, std::string
     // The first and last ranges are open, so rows added since the last id was read count too.
     constexpr std::int64_t lowest = std::numeric_limits<std::int64_t>::min();
     constexpr std::int64_t highest = std::numeric_limits<std::int64_t>::max();
-    const std::int64_t probe_end = ranges == 1 ? highest : *last_id / probe_share;
     std::vector<BoundRow> rows;
-    bool split = false;
-    auto probed = index.with_connection([&](Connection& connection) -> IndexResult<void> {
-        if (auto probe = match_range(connection, lowest, probe_end, rows); !probe || probe_end == highest) return probe;
-        split = rows.size() * static_cast<std::size_t>(probe_share) >= matches_worth_threads;
-        return split ? IndexResult<void>{} : match_range(connection, probe_end + 1, highest, rows);
-    });
-    if (!probed) return std::unexpected(probed.error());
-    if (!split) return rows;
+    bool split = whole_words && ranges > 1;
+    // The ids the ranges share out lie above this one; without a probe the
+    // first range is open below, as the probe's is.
+    std::int64_t split_after = 0;
+    const bool probe_first = !split;
+    if (probe_first) {
+        const std::int64_t probe_end = ranges == 1 ? highest : *last_id / probe_share;
+        auto probed = index.with_connection([&](Connection& connection) -> IndexResult<void> {
+            if (auto probe = match_range(connection, lowest, probe_end, rows); !probe || probe_end == highest) {
+                return probe;
+            }
+            split = rows.size() * static_cast<std::size_t>(probe_share) >= matches_worth_threads;
+            return split ? IndexResult<void>{} : match_range(connection, probe_end + 1, highest, rows);
+        });
+        if (!probed) return std::unexpected(probed.error());
+        if (!split) return rows;
+        split_after = probe_end;
+    }
     // The rest in ranges in rowid order, each in rowid order: together, the index's order.
-    const std::int64_t range_rows = (*last_id - probe_end) / static_cast<std::int64_t>(ranges) + 1;
+    const std::int64_t range_rows = (*last_id - split_after) / static_cast<std::int64_t>(ranges) + 1;
     std::vector<std::vector<BoundRow>> found(ranges);
     std::vector<std::optional<IndexError>> errors(ranges);
     (void)core::check_items_in_parallel(ranges, core::parallel_worker_count(ranges), [&](unsigned, std::size_t at) {
-        const std::int64_t low = probe_end + 1 + range_rows * static_cast<std::int64_t>(at);
-        const std::int64_t high = at + 1 == ranges ? highest : low + range_rows - 1;
+        const std::int64_t start = split_after + 1 + range_rows * static_cast<std::int64_t>(at);
+        const std::int64_t low = at == 0 && !probe_first ? lowest : start;
+        const std::int64_t high = at + 1 == ranges ? highest : start + range_rows - 1;
         auto matched =
             index.with_reader([&](Connection& connection) { return match_range(connection, low, high, found[at]); });
         if (!matched) errors[at] = matched.error();
@@ -316,7 +340,27 @@ IndexResult<std::vector<TextMatchRow>> query_with_words(ContentIndex& index, std
         return a.hits > b.hits;
     };
     // Equal bounds keep the index's order, which is the order of the ids.
-    std::ranges::stable_sort(bounds, bound_before, &BoundRow::bound);
+    // The rows are put in that order a block at a time, as the reading
+    // below reaches them: most queries read only the first few hundred of
+    // thousands.
+    const auto bound_order = [&](const BoundRow& a, const BoundRow& b) {
+        if (bound_before(a.bound, b.bound)) return true;
+        if (bound_before(b.bound, a.bound)) return false;
+        return a.id < b.id;
+    };
+    std::size_t ordered = 0;
+    // Puts bounds[0, end) in their final order.
+    const auto order_through = [&](std::size_t end) {
+        constexpr std::size_t first_block = 512;
+        while (ordered < std::min(end, bounds.size())) {
+            const auto from = bounds.begin() + static_cast<std::ptrdiff_t>(ordered);
+            const std::size_t block_end = std::min(bounds.size(), std::max(end, 2 * ordered + first_block));
+            const auto to = bounds.begin() + static_cast<std::ptrdiff_t>(block_end);
+            if (to != bounds.end()) std::nth_element(from, to, bounds.end(), bound_order);
+            std::sort(from, to, bound_order);
+            ordered = block_end;
+        }
+    };
 
     // Rows are read a group of equal bounds at a time; those outside the
     // folder or gone since are dropped. Within a group the names order them.
@@ -325,12 +369,17 @@ IndexResult<std::vector<TextMatchRow>> query_with_words(ContentIndex& index, std
     std::size_t next_group = 0;
     const auto read_group = [&]() -> IndexResult<void> {
         std::size_t end = next_group;
-        while (end < bounds.size() && !bound_before(bounds[next_group].bound, bounds[end].bound) &&
-               !bound_before(bounds[end].bound, bounds[next_group].bound)) {
-            ++end;
+        for (; end < bounds.size(); ++end) {
+            order_through(end + 1);
+            if (bound_before(bounds[next_group].bound, bounds[end].bound) ||
+                bound_before(bounds[end].bound, bounds[next_group].bound)) {
+                break;
+            }
         }
         const std::size_t first = candidates.size();
-        auto read = index.with_connection([&](Connection& connection) -> IndexResult<void> {
+        // One read transaction for the group: outside one each lookup would
+        // take and drop the database's file locks, a few system calls a row.
+        auto read = index.with_read_txn([&](Connection& connection) -> IndexResult<void> {
             auto stmt = Statement::prepare(connection, file_row_sql);
             if (!stmt) return std::unexpected(stmt.error());
             for (std::size_t i = next_group; i < end; ++i) {
@@ -383,8 +432,8 @@ IndexResult<std::vector<TextMatchRow>> query_with_words(ContentIndex& index, std
 
     // Texts are read and their exact keys found only while the best bound
     // left could still beat the best row found, in batches that grow; each
-    // batch is read in chunks on a few threads (reading takes the lock in
-    // turn, scanning the texts does not).
+    // batch is read in chunks on a few threads, each chunk on a spare
+    // connection, so that the reads run beside each other as the scans do.
     const auto worse = [&](const Keyed& a, const Keyed& b) { return before(b, a); };
     std::priority_queue<Keyed, std::vector<Keyed>, decltype(worse)> found(worse);
     std::size_t next_bound = 0;
@@ -403,14 +452,15 @@ IndexResult<std::vector<TextMatchRow>> query_with_words(ContentIndex& index, std
         next_bound = end;
         batch = next_batch;
         next_batch *= 2;
-        const std::size_t chunk_count = (picks.size() + body_read_chunk - 1) / body_read_chunk;
+        const std::size_t chunk_size = chunk_size_for(picks.size(), body_read_chunk);
+        const std::size_t chunk_count = (picks.size() + chunk_size - 1) / chunk_size;
         std::vector<std::vector<Keyed>> chunk_keys(chunk_count);
         std::vector<std::optional<IndexError>> chunk_errors(chunk_count);
         (void)core::check_items_in_parallel(
             chunk_count, core::parallel_worker_count(chunk_count), [&](unsigned, std::size_t chunk_index) {
-                const std::size_t at = chunk_index * body_read_chunk;
-                const auto chunk = std::span(picks).subspan(at, std::min(body_read_chunk, picks.size() - at));
-                auto bodies = read_bodies(index, std::span<const MatchedRow>(candidates), chunk);
+                const std::size_t at = chunk_index * chunk_size;
+                const auto chunk = std::span(picks).subspan(at, std::min(chunk_size, picks.size() - at));
+                auto bodies = read_bodies(index, std::span<const MatchedRow>(candidates), chunk, true);
                 if (!bodies) {
                     chunk_errors[chunk_index] = bodies.error();
                     return core::FsResult<bool>(false);
@@ -454,8 +504,8 @@ IndexResult<std::vector<TextMatchRow>> query_with_words(ContentIndex& index, std
     // The rows the filter keeps, best first; a row's text is read again for
     // its snippet, and a file rewritten since it was ranked reads as absent
     // and the walk goes on past it. The filter sees the rows one by one in
-    // order, as many as could still be kept; their texts are then read
-    // under one hold of the lock and cut on a few threads.
+    // order, as many as could still be kept; their texts are then read and
+    // cut on a few threads, each chunk read on a spare connection.
     std::vector<TextMatchRow> kept;
     for (bool more = true; more && kept.size() < limit;) {
         std::vector<std::size_t> picks;
@@ -473,19 +523,29 @@ IndexResult<std::vector<TextMatchRow>> query_with_words(ContentIndex& index, std
             picks.push_back((*best)->candidate);
             entries.push_back(std::move(entry));
         }
-        auto bodies = read_bodies(index, std::span<const MatchedRow>(candidates), picks);
-        if (!bodies) return std::unexpected(bodies.error());
         std::vector<std::optional<core::ContentMatch>> matches(picks.size());
-        constexpr std::size_t snippets_per_chunk = 16;
+        const std::size_t snippets_per_chunk = chunk_size_for(picks.size(), body_read_chunk);
         const std::size_t chunk_count = (picks.size() + snippets_per_chunk - 1) / snippets_per_chunk;
+        std::vector<std::optional<IndexError>> chunk_errors(chunk_count);
         (void)core::check_items_in_parallel(
             chunk_count, core::parallel_worker_count(chunk_count), [&](unsigned, std::size_t chunk) {
-                const std::size_t end = std::min(picks.size(), (chunk + 1) * snippets_per_chunk);
-                for (std::size_t i = chunk * snippets_per_chunk; i < end; ++i) {
-                    if ((*bodies)[i]) matches[i] = core::content_match_snippets(words, ordered_words, *(*bodies)[i]);
+                const std::size_t at = chunk * snippets_per_chunk;
+                const auto chunk_picks = std::span(picks).subspan(at, std::min(snippets_per_chunk, picks.size() - at));
+                auto bodies = read_bodies(index, std::span<const MatchedRow>(candidates), chunk_picks, true);
+                if (!bodies) {
+                    chunk_errors[chunk] = bodies.error();
+                    return core::FsResult<bool>(false);
+                }
+                for (std::size_t i = 0; i < chunk_picks.size(); ++i) {
+                    if ((*bodies)[i]) {
+                        matches[at + i] = core::content_match_snippets(words, ordered_words, *(*bodies)[i]);
+                    }
                 }
                 return core::FsResult<bool>(true);
             });
+        for (const std::optional<IndexError>& error : chunk_errors) {
+            if (error) return std::unexpected(*error);
+        }
         for (std::size_t i = 0; i < picks.size(); ++i) {
             std::optional<core::ContentMatch>& match = matches[i];
             if (!match) continue;

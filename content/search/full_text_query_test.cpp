@@ -324,6 +324,41 @@ TEST_F(FullTextQueryTest, WholeWordsAreMatchedOnTheSuffixesOnceEveryTextHasThem)
     EXPECT_EQ(found({"budget", "meeting"}), 0u);
 }
 
+// An index of more than a few thousand rows is matched in ranges of rowids
+// on several threads, on the word suffixes without a probe and on the
+// bigrams after one: every row, those where the ranges meet and those of
+// the open first and last ranges too, is there once, in the single
+// statement's order ("every" is in every text).
+TEST_F(FullTextQueryTest, AnIndexMatchedInRangesAnswersAsOneStatement) {
+    const char* texts[] = {"alpha beta", "beta alpha alpha", "alpha", "gamma alpha beta alpha", "beta", "delta"};
+    const std::atomic<bool> stopped{false};
+    auto stored = index->with_write_txn(stopped, [&](IndexTxn& txn) -> IndexResult<bool> {
+        for (int i = 0; i < 6200; ++i) {
+            const std::string text = std::string(texts[i % 6]) + (i % 997 == 0 ? " rare" : "") + " every";
+            const std::string path = root + "/d" + std::to_string(i % 31) + "/n" + std::to_string(i) + ".txt";
+            if (auto r = txn.insert_file(path, static_cast<std::int64_t>(text.size()), text, 1.7e9); !r) {
+                return std::unexpected(r.error());
+            }
+        }
+        return true;
+    });
+    ASSERT_TRUE(stored) << stored.error().display_text();
+    const auto answer_every_query = [&](const char* how) {
+        SCOPED_TRACE(how);
+        for (const std::vector<std::string>& words :
+             {std::vector<std::string>{"every"}, {"alpha", "beta"}, {"rare"}, {"beta", "rare"}}) {
+            for (const std::size_t limit : {std::size_t{3}, std::size_t{7000}}) {
+                const std::vector<TextMatchRow> expected = rows_of_one_statement(*index, root, words, limit);
+                EXPECT_EQ(query(words, limit), expected) << words.front() << " " << words.size() << " limit " << limit;
+            }
+        }
+    };
+    answer_every_query("whole words on the word suffixes");
+    index->with_connection(
+        [](Connection& connection) { ASSERT_TRUE(execute(connection, "DELETE FROM meta WHERE key = 'suffix-rows'")); });
+    answer_every_query("every word on the bigrams");
+}
+
 TEST_F(FullTextQueryTest, TheFilterRunsWithoutTheIndexLock) {
     add("a.txt", "shared word");
     add("b.txt", "shared word");

@@ -62,6 +62,10 @@ bool ResultFilter::is_excluded(std::string_view path) const {
 bool stamp_matches_file(const core::ScopeWalker& walker, std::span<const std::string> excluded,
                         const core::Entry& entry) {
     if (walker.walk(excluded, entry.path) == static_cast<std::uint8_t>(core::ScopeCheck::Excluded)) return false;
+    return stamp_matches_disk(entry);
+}
+
+bool stamp_matches_disk(const core::Entry& entry) {
     if (entry.path.find('\0') != std::string::npos) return false;
     struct stat status {};
     if (::lstat(entry.path.c_str(), &status) != 0) return false;

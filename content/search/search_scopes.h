@@ -67,6 +67,10 @@ private:
 bool stamp_matches_file(const core::ScopeWalker& walker, std::span<const std::string> excluded,
                         const core::Entry& entry);
 
+// The checks of stamp_matches_file after its walk, for a caller that has
+// walked the path already: a second walk costs a system call or more a hit.
+bool stamp_matches_disk(const core::Entry& entry);
+
 // The path is indexed, outside the exclusions, and unchanged on disk.
 bool is_indexed_and_current(ContentIndex& index, const core::ScopeWalker& walker, const ScopeExclusions& base,
                             std::string_view path);

@@ -139,7 +139,11 @@ FoldedText fold_chars(const Chars& collapsed) {
     std::string one;
     for (std::size_t i = 0; i < collapsed.size(); ++i) {
         const char32_t c = collapsed[i];
-        if (c < 0x80) {
+        // ASCII folds to lower case; Hangul syllables and CJK ideographs
+        // fold to themselves and compose with nothing before them (as
+        // fold_collapsed also takes them), which spares the folding of each
+        // character of Korean text.
+        if (c < 0x80 || (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0x4E00 && c <= 0x9FFF)) {
             folded.chars.push_back(lower_ascii_char(c));
             folded.origin.push_back(i);
             continue;
