@@ -178,9 +178,9 @@ std::string first_letter_of(const Entry& entry) {
     return letter;
 }
 
-const std::vector<Entry>& View::entries() const {
+const std::vector<Entry>& View::no_entries() {
     static const std::vector<Entry> none;
-    return entries_ ? *entries_ : none;
+    return none;
 }
 
 void View::replace_entries(std::vector<Entry> new_entries) {

@@ -137,7 +137,7 @@ struct View {
 
     // ---- Content.
     // As loaded, unfiltered; never changed in place, only replaced whole.
-    const std::vector<Entry>& entries() const;
+    const std::vector<Entry>& entries() const { return entries_ ? *entries_ : no_entries(); }
     std::string filter; // trimmed
     // Loaded children of expanded folder rows, unfiltered, by folder key.
     std::unordered_map<std::string, std::vector<Entry>> children;
@@ -276,6 +276,7 @@ struct View {
     CarriedSelection carry_selection(const SelectionImage& image) const;
 
 private:
+    static const std::vector<Entry>& no_entries();
     void stamp_selection();
     std::optional<std::size_t> position_of_key(std::string_view key) const { return row_keys_.position_of(key); }
     // `made` holds the keys of the loaded entries by their place in
