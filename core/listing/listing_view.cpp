@@ -61,6 +61,52 @@ std::int64_t floor_div(std::int64_t a, std::int64_t b) {
     return (a % b != 0 && a < 0) ? q - 1 : q;
 }
 
+// A selection at most this many times smaller than the rows is looked up
+// key by key; a larger one is found in a pass over the rows.
+constexpr std::size_t rows_per_key_looked_up = 4;
+
+// Walks the rows `before` beside the rows `now` and calls `each(key, at)`
+// for each row before that was selected (every row, without
+// `selected_before`), `at` being where its key is now, if anywhere; the
+// rows come in their order before. Looking every selected key up in the
+// new rows costs a few cache misses each, tens of milliseconds for a
+// hundred thousand; a reload brings the rows mostly in the same order, so
+// only a row that differs is looked up.
+template <typename Each>
+void walk_rows_before(const RowKeys& before, const RowKeys& now_keys, const std::vector<std::size_t>* selected_before,
+                      Each&& each) {
+    std::size_t next_selected = 0; // into `selected_before`
+    const std::size_t now_count = now_keys.size();
+    std::size_t now = 0;
+    std::size_t now_checked = 0; // rows now below this were looked up in the rows before
+    for (std::size_t was = 0; was < before.size(); ++was) {
+        const std::string_view key = before.key_at(was);
+        bool selected = true;
+        if (selected_before != nullptr) {
+            selected = next_selected < selected_before->size() && (*selected_before)[next_selected] == was;
+            if (selected) ++next_selected;
+        }
+        // Rows new since are passed; a row that was there but elsewhere stops the walk.
+        for (; now < now_count && now_keys.key_at(now) != key; ++now) {
+            if (now < now_checked) break;
+            now_checked = now + 1;
+            if (before.contains(now_keys.key_at(now))) break;
+        }
+        std::optional<std::size_t> at;
+        if (now < now_count && now_keys.key_at(now) == key) {
+            at = now++;
+        } else if (selected) {
+            at = now_keys.position_of(key); // moved, or gone
+        }
+        if (selected) each(key, at);
+    }
+}
+
+// Positions found in the order of the rows before, made ascending.
+void sort_if_needed(std::vector<std::size_t>& positions, bool in_order) {
+    if (!in_order) std::ranges::sort(positions);
+}
+
 bool is_drive_or_unc(std::string_view path) {
     if (path.size() < 2) return false;
     const auto c = static_cast<unsigned char>(path[0]);
@@ -132,22 +178,30 @@ std::string first_letter_of(const Entry& entry) {
     return letter;
 }
 
+const std::vector<Entry>& View::no_entries() {
+    static const std::vector<Entry> none;
+    return none;
+}
+
 void View::replace_entries(std::vector<Entry> new_entries) {
     selection.clear();
     anchor.reset();
     cursor.reset();
     filter.clear();
     children.clear();
-    entries = std::move(new_entries);
-    rebuild_rows();
+    load_entries(std::move(new_entries));
     after_large_listing();
 }
 
 void View::update_entries(std::vector<Entry> new_entries) {
-    entries = std::move(new_entries);
     children.clear();
-    rebuild_rows();
+    load_entries(std::move(new_entries));
     after_large_listing();
+}
+
+void View::load_entries(std::vector<Entry> new_entries) {
+    entries_ = std::make_shared<const std::vector<Entry>>(std::move(new_entries));
+    rebuild_rows();
 }
 
 // Reading and ordering a large folder leaves megabytes of freed temporaries
@@ -156,26 +210,73 @@ void View::update_entries(std::vector<Entry> new_entries) {
 // folder is shown.
 void View::after_large_listing() const {
     constexpr std::size_t large = 10'000;
-    if (entries.size() >= large) base::return_freed_memory();
+    if (entries().size() >= large) base::return_freed_memory();
 }
 
-void View::take_rows_of(View& built, bool keep_selection) {
+bool View::take_rows_of(View& built, bool keep_selection, CarriedSelection* carried) {
     std::optional<std::vector<std::size_t>> kept_positions;
+    std::optional<SelectedTotals> kept_totals;
+    // Found for this selection on these very rows: nothing changed since.
+    const bool use_carried = keep_selection && carried != nullptr && carried->stamp == selection_stamp_ &&
+                             carried->selection_size == selection.size() &&
+                             carried->rows_stamp == built.selection_stamp_;
     if (keep_selection) {
         const std::vector<std::size_t>* selected_before = positions_counted() ? &counted_positions_->positions : nullptr;
         built.selection = std::move(selection);
         built.anchor = std::move(anchor);
         built.cursor = std::move(cursor);
-        kept_positions = built.drop_selection_without_rows(row_keys_, selected_before);
+        if (use_carried) {
+            for (const std::string& key : carried->gone) built.selection.erase(key);
+            built.drop_anchor_and_cursor_without_rows();
+            kept_positions = std::move(carried->positions);
+            kept_totals = carried->totals;
+        } else {
+            kept_positions = built.drop_selection_without_rows(row_keys_, selected_before);
+        }
     }
     // Moving keeps every entry where it is, so the rows stay pointed at them.
     std::swap(*this, built);
     stamp_selection();
     built.stamp_selection();
     if (kept_positions) {
-        counted_positions_ = CountedPositions{
-            .stamp = selection_stamp_, .selection_size = selection.size(), .positions = std::move(*kept_positions)};
+        counted_positions_ = CountedPositions{.stamp = selection_stamp_,
+                                              .selection_size = selection.size(),
+                                              .positions = std::move(*kept_positions),
+                                              .totals = kept_totals};
     }
+    return use_carried;
+}
+
+std::shared_ptr<View::SelectionImage> View::selection_image() const {
+    const std::size_t row_count = row_keys_.size();
+    if (selection.empty() || !children.empty() || selection.size() * rows_per_key_looked_up < row_count) return nullptr;
+    auto image = std::make_shared<SelectionImage>();
+    image->stamp = selection_stamp_;
+    image->selection_size = selection.size();
+    image->entries = entries_;
+    image->keys = row_keys_; // its texts are in `entries`, or copied with it
+    image->all = selection.size() == row_count;
+    if (!image->all) image->selected = selected_positions();
+    return image;
+}
+
+View::CarriedSelection View::carry_selection(const SelectionImage& image) const {
+    CarriedSelection carried{
+        .stamp = image.stamp, .selection_size = image.selection_size, .rows_stamp = selection_stamp_};
+    carried.positions.reserve(image.all ? image.keys.size() : image.selected.size());
+    bool in_order = true;
+    walk_rows_before(image.keys, row_keys_, image.all ? nullptr : &image.selected,
+                     [&](std::string_view key, std::optional<std::size_t> at) {
+                         if (!at) {
+                             carried.gone.emplace_back(key);
+                             return;
+                         }
+                         in_order = in_order && (carried.positions.empty() || carried.positions.back() < *at);
+                         carried.positions.push_back(*at);
+                     });
+    sort_if_needed(carried.positions, in_order);
+    carried.totals = totals_of(carried.positions);
+    return carried;
 }
 
 void View::stamp_selection() {
@@ -187,61 +288,37 @@ void View::stamp_selection() {
 void View::drop_selection_without_rows() {
     stamp_selection();
     std::erase_if(selection, [&](const std::string& key) { return !row_keys_.contains(key); });
+    drop_anchor_and_cursor_without_rows();
+}
+
+void View::drop_anchor_and_cursor_without_rows() {
     if (anchor && !row_keys_.contains(*anchor)) anchor.reset();
     if (cursor && !row_keys_.contains(*cursor)) cursor.reset();
 }
 
 std::optional<std::vector<std::size_t>> View::drop_selection_without_rows(const RowKeys& before,
                                                                           const std::vector<std::size_t>* selected_before) {
-    constexpr std::size_t rows_per_key_looked_up = 4;
     if (selection.size() * rows_per_key_looked_up < before.size()) {
         drop_selection_without_rows();
         return std::nullopt;
     }
-    // A large selection: looking every selected key up in the new rows costs
-    // a few cache misses each, tens of milliseconds for a hundred thousand.
-    // The selection holds keys of the rows before, and a reload brings those
-    // mostly in the same order, so the rows before are walked beside the rows
-    // now and only a row that differs is looked up. Knowing which rows before
-    // were selected, the walk also finds where they are now.
+    // A large selection holds keys of the rows before: walked beside the
+    // rows now. Knowing which rows before were selected, the walk also finds
+    // where they are now; without, every row before is asked for.
     stamp_selection();
     std::optional<std::vector<std::size_t>> kept;
     if (selected_before != nullptr) kept.emplace().reserve(selected_before->size());
-    bool kept_in_order = true;
-    std::size_t next_selected = 0; // into `selected_before`
-    const std::size_t now_count = row_keys_.size();
-    std::size_t now = 0;
-    std::size_t now_checked = 0; // rows now below this were looked up in the rows before
-    for (std::size_t was = 0; was < before.size(); ++was) {
-        const std::string_view key = before.key_at(was);
-        bool selected = true; // unknown without `selected_before`: treated as selected
-        if (selected_before != nullptr) {
-            selected = next_selected < selected_before->size() && (*selected_before)[next_selected] == was;
-            if (selected) ++next_selected;
-        }
-        // Rows new since are passed; a row that was there but elsewhere stops the walk.
-        for (; now < now_count && row_keys_.key_at(now) != key; ++now) {
-            if (now < now_checked) break;
-            now_checked = now + 1;
-            if (before.contains(row_keys_.key_at(now))) break;
-        }
-        std::optional<std::size_t> at;
-        if (now < now_count && row_keys_.key_at(now) == key) {
-            at = now++;
-        } else if (selected) {
-            at = row_keys_.position_of(key); // moved, or gone
-        }
-        if (!selected) continue;
+    bool in_order = true;
+    walk_rows_before(before, row_keys_, selected_before, [&](std::string_view key, std::optional<std::size_t> at) {
         if (!at) {
             if (const auto found = selection.find(key); found != selection.end()) selection.erase(found);
         } else if (kept) {
-            kept_in_order = kept_in_order && (kept->empty() || kept->back() < *at);
+            in_order = in_order && (kept->empty() || kept->back() < *at);
             kept->push_back(*at);
         }
-    }
-    if (kept && !kept_in_order) std::ranges::sort(*kept);
-    if (anchor && !row_keys_.contains(*anchor)) anchor.reset();
-    if (cursor && !row_keys_.contains(*cursor)) cursor.reset();
+    });
+    if (kept) sort_if_needed(*kept, in_order);
+    drop_anchor_and_cursor_without_rows();
     return kept;
 }
 
@@ -274,9 +351,11 @@ void View::set_sort_context(TagsByPathKey context) {
 View::View(const View& other)
     : sort_context(other.sort_context), utc_offset(other.utc_offset), kinds(other.kinds), ascending(other.ascending),
       recent_order(other.recent_order), show_hidden(other.show_hidden), grouping(other.grouping),
-      sort_key(other.sort_key), entries(other.entries), filter(other.filter), children(other.children),
-      rows(other.rows), group_headers(other.group_headers), aliases(other.aliases), selection(other.selection),
-      anchor(other.anchor), cursor(other.cursor), row_keys_(other.row_keys_), entry_positions_(other.entry_positions_) {
+      sort_key(other.sort_key), filter(other.filter), children(other.children), rows(other.rows),
+      group_headers(other.group_headers), aliases(other.aliases), selection(other.selection), anchor(other.anchor),
+      cursor(other.cursor),
+      entries_(other.entries_ ? std::make_shared<const std::vector<Entry>>(*other.entries_) : nullptr),
+      row_keys_(other.row_keys_), entry_positions_(other.entry_positions_) {
     repoint_rows(other);
     // Keys that are their entries' paths are read from this view's own copies.
     for (std::size_t position = 0; position < entry_row_count(); ++position)
@@ -298,8 +377,8 @@ void View::repoint_rows(const View& from) {
     for (ListingRow& row : rows) {
         EntryRow* entry_row = row.entry_row();
         if (entry_row == nullptr) continue;
-        if (inside(entry_row->entry, from.entries)) {
-            entry_row->entry = entries.data() + (entry_row->entry - from.entries.data());
+        if (inside(entry_row->entry, from.entries())) {
+            entry_row->entry = entries().data() + (entry_row->entry - from.entries().data());
             continue;
         }
         for (const auto& [key, level] : from.children) {
@@ -328,24 +407,25 @@ void View::rebuild_rows() {
     group_headers = {};
     row_keys_.clear();
     entry_positions_ = {};
-    const std::vector<const Entry*> visible = filter_and_sort(entries);
+    const std::vector<Entry>& loaded = entries();
+    const std::vector<const Entry*> visible = filter_and_sort(loaded);
     rows.reserve(visible.size());
     // The keys of the shown entries are made in the order the entries are
     // held, and the rows then take them in their own order: reading every
     // path in sorted order instead misses the cache at nearly every entry of
     // a large folder.
-    std::vector<RowKey> made(entries.size());
+    std::vector<RowKey> made(loaded.size());
     bool windows_paths = !children.empty();
     {
-        std::vector<bool> shown(entries.size(), false);
+        std::vector<bool> shown(loaded.size(), false);
         for (const Entry* entry : visible) shown[entry_place(entry)] = true;
         // No room for key texts ahead: nearly every path is its own key, and
         // telling which would read every path once more.
         row_keys_.reserve(visible.size());
-        for (std::size_t i = 0; i < entries.size(); ++i) {
+        for (std::size_t i = 0; i < loaded.size(); ++i) {
             if (!shown[i]) continue;
-            made[i] = row_keys_.stage_path(entries[i].path);
-            windows_paths = windows_paths || is_drive_or_unc(entries[i].path);
+            made[i] = row_keys_.stage_path(loaded[i].path);
+            windows_paths = windows_paths || is_drive_or_unc(loaded[i].path);
         }
     }
     if (grouping == ViewGrouping::None || !children.empty()) {
@@ -506,7 +586,6 @@ std::vector<std::size_t> View::find_selected_positions() const {
     positions.reserve(selection.size());
     // A selection much smaller than the rows (one row of a large folder) is
     // looked up key by key: a pass over every row's key would hash them all.
-    constexpr std::size_t rows_per_key_looked_up = 4;
     if (selection.size() * rows_per_key_looked_up < row_count) {
         for (const std::string& key : selection) {
             if (const auto position = position_of_key(key)) positions.push_back(*position);
@@ -530,12 +609,22 @@ std::vector<std::string> View::selected_paths() const {
 
 View::SelectedTotals View::selected_totals() const {
     const std::vector<std::size_t>& positions = selected_positions();
-    if (!counted_positions_->totals) {
-        SelectedTotals totals{.count = positions.size()};
-        for (const std::size_t position : positions) totals.size += entry_row(position).entry->size.value_or(0);
-        counted_positions_->totals = totals;
-    }
+    if (!counted_positions_->totals) counted_positions_->totals = totals_of(positions);
     return *counted_positions_->totals;
+}
+
+View::SelectedTotals View::totals_of(const std::vector<std::size_t>& positions) const {
+    SelectedTotals totals{.count = positions.size()};
+    for (const std::size_t position : positions) {
+        const Entry& entry = *entry_row(position).entry;
+        totals.size += entry.size.value_or(0);
+        if (!entry.is_file) {
+            ++totals.folders;
+        } else if (entry.size) {
+            totals.file_bytes += *entry.size;
+        }
+    }
+    return totals;
 }
 
 void View::select(std::size_t row, bool extend, bool toggle) {

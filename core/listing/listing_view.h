@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -135,8 +136,9 @@ struct View {
     ColumnKind sort_key = ColumnKind::name;
 
     // ---- Content.
-    std::vector<Entry> entries; // as loaded, unfiltered
-    std::string filter;         // trimmed
+    // As loaded, unfiltered; never changed in place, only replaced whole.
+    const std::vector<Entry>& entries() const { return entries_ ? *entries_ : no_entries(); }
+    std::string filter; // trimmed
     // Loaded children of expanded folder rows, unfiltered, by folder key.
     std::unordered_map<std::string, std::vector<Entry>> children;
 
@@ -163,7 +165,14 @@ struct View {
     // in exchange, so that its owner frees that wherever it runs.
     // `keep_selection`: the same place reloaded, the selection, cursor and
     // anchor kept where their rows still exist; otherwise they are cleared.
-    void take_rows_of(View& built, bool keep_selection);
+    // `carried`, what `built.carry_selection` found for this view's
+    // selection, stands for that work when neither the selection nor the
+    // rows of either view changed since; true when it was used (its
+    // positions are then moved out).
+    struct CarriedSelection;
+    bool take_rows_of(View& built, bool keep_selection, CarriedSelection* carried = nullptr);
+    // The entries of a view made apart, its rows built with its settings.
+    void load_entries(std::vector<Entry> new_entries);
     void set_filter(std::string_view text);
     // Keeps the children of a folder row; false (dropped) for an unknown
     // path, a file row, or while a filter text is set.
@@ -228,12 +237,46 @@ struct View {
     std::uint64_t selection_stamp() const { return selection_stamp_; }
     struct SelectedTotals {
         std::size_t count = 0;
-        std::uint64_t size = 0; // of the selected rows that know theirs
+        std::uint64_t size = 0;       // of the selected rows that know theirs
+        std::size_t folders = 0;      // selected rows that are not files
+        std::uint64_t file_bytes = 0; // of the selected files that know their size
     };
-    // The bars show these on every frame: counted once per selection stamp.
+    // The bars and the Info panel show these on every frame: counted once
+    // per selection stamp.
     SelectedTotals selected_totals() const;
 
+    // A reload of a large selection, carried over where its rows are made.
+    // The window notes the selection when it asks for the listing; the
+    // background task that makes the new rows finds there which selected
+    // keys remain, where, and their totals; the arrival then takes that
+    // instead of walking 100,000 rows, as long as the selection's stamp is
+    // still the one noted (whatever changed it meanwhile wins).
+    struct SelectionImage {
+        std::uint64_t stamp = 0; // the selection's, when noted
+        std::size_t selection_size = 0;
+        // What `keys` read their texts from, kept alive for the other thread.
+        std::shared_ptr<const std::vector<Entry>> entries;
+        RowKeys keys;                      // the entry rows' keys then, in row order
+        std::vector<std::size_t> selected; // their selected positions, unless `all`
+        bool all = false;
+    };
+    // None where keeping the selection on arrival costs little (a selection
+    // small beside the rows, or none) or where rows come from expanded
+    // folders, whose entries are not shared.
+    std::shared_ptr<SelectionImage> selection_image() const;
+    struct CarriedSelection {
+        std::uint64_t stamp = 0; // the image's
+        std::size_t selection_size = 0;
+        std::uint64_t rows_stamp = 0;       // this view's, when found: its rows are still these
+        std::vector<std::string> gone;      // selected keys without a row here
+        std::vector<std::size_t> positions; // where the others are, ascending
+        SelectedTotals totals;
+    };
+    // Run on the view made apart, with the image of the view it will replace.
+    CarriedSelection carry_selection(const SelectionImage& image) const;
+
 private:
+    static const std::vector<Entry>& no_entries();
     void stamp_selection();
     std::optional<std::size_t> position_of_key(std::string_view key) const { return row_keys_.position_of(key); }
     // `made` holds the keys of the loaded entries by their place in
@@ -248,14 +291,18 @@ private:
     // selected positions now.
     std::optional<std::vector<std::size_t>> drop_selection_without_rows(const RowKeys& before,
                                                                         const std::vector<std::size_t>* selected_before);
+    void drop_anchor_and_cursor_without_rows();
     std::vector<std::size_t> find_selected_positions() const;
+    SelectedTotals totals_of(const std::vector<std::size_t>& positions) const;
     bool positions_counted() const {
         return counted_positions_ && counted_positions_->stamp == selection_stamp_ &&
                counted_positions_->selection_size == selection.size();
     }
     // Where a loaded (not child) entry sits in `entries`.
-    std::size_t entry_place(const Entry* entry) const { return static_cast<std::size_t>(entry - entries.data()); }
+    std::size_t entry_place(const Entry* entry) const { return static_cast<std::size_t>(entry - entries().data()); }
 
+    // Shared with the images of a reload on its way (none: no entries).
+    std::shared_ptr<const std::vector<Entry>> entries_;
     RowKeys row_keys_; // keys of the entry rows in order
     // Where each entry row sits in `rows`, ascending; empty while the rows
     // hold no group header, each entry row then sitting at its position.

@@ -1,8 +1,11 @@
 #include "core/listing/listing_view.h"
 
 #include <cmath>
+#include <memory>
 #include <numeric>
+#include <optional>
 #include <set>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -424,33 +427,109 @@ TEST(ListingView, RowsTakenOnAReloadKeepTheSelectedRowsThatRemain) {
          }(),
          {7}, true},
     };
+    // Walked on arrival, with or without the positions counted before, or
+    // carried over where the new rows were made from the selection noted
+    // when they were asked for.
+    enum class How { walked, counted, carried };
     for (const auto& c : cases) {
-      // Positions counted before the reload are carried to the rows taken.
-      for (const bool counted : {false, true}) {
-        SCOPED_TRACE(std::string(c.name) + (counted ? ", positions counted before" : ""));
-        View view;
-        if (c.by_size) view.sort_key = ColumnKind::size;
-        view.replace_entries(c.before);
-        view.select_all();
-        for (const std::size_t position : c.unselected) view.select(position, false, true);
-        std::set<std::string> kept;
-        for (std::size_t i = 0; i < view.entry_row_count(); ++i) {
-            if (view.is_selected(view.entry_row(i).entry->path)) kept.insert(view.entry_row(i).entry->path);
+        for (const How how : {How::walked, How::counted, How::carried}) {
+            SCOPED_TRACE(std::string(c.name) + (how == How::counted   ? ", positions counted before"
+                                                : how == How::carried ? ", carried where the rows were made"
+                                                                      : ""));
+            View view;
+            if (c.by_size) view.sort_key = ColumnKind::size;
+            view.replace_entries(c.before);
+            view.select_all();
+            for (const std::size_t position : c.unselected) view.select(position, false, true);
+            std::set<std::string> kept;
+            for (std::size_t i = 0; i < view.entry_row_count(); ++i) {
+                if (view.is_selected(view.entry_row(i).entry->path)) kept.insert(view.entry_row(i).entry->path);
+            }
+            if (how == How::counted) EXPECT_EQ(view.selected_positions().size(), kept.size());
+            const std::shared_ptr<View::SelectionImage> image = how == How::carried ? view.selection_image() : nullptr;
+            if (how == How::carried) ASSERT_NE(image, nullptr);
+            View built;
+            built.sort_key = view.sort_key;
+            built.replace_entries(c.after);
+            std::optional<View::CarriedSelection> carried;
+            if (image) carried = built.carry_selection(*image);
+            std::vector<std::string> expected;
+            for (std::size_t i = 0; i < built.entry_row_count(); ++i) {
+                if (kept.contains(built.entry_row(i).entry->path)) expected.push_back(built.entry_row(i).entry->path);
+            }
+            EXPECT_EQ(view.take_rows_of(built, true, carried ? &*carried : nullptr), how == How::carried);
+            EXPECT_EQ(view.selected_paths(), expected);
+            EXPECT_EQ(view.selection.size(), expected.size()) << "no key without its row";
+            EXPECT_EQ(view.selected_totals().count, expected.size());
+            std::uint64_t size = 0;
+            for (const std::string& path : expected) size += view.entry_by_path(path)->size.value_or(0);
+            EXPECT_EQ(view.selected_totals().size, size);
         }
-        if (counted) EXPECT_EQ(view.selected_positions().size(), kept.size());
-        View built;
-        built.sort_key = view.sort_key;
-        built.replace_entries(c.after);
-        std::vector<std::string> expected;
-        for (std::size_t i = 0; i < built.entry_row_count(); ++i) {
-            if (kept.contains(built.entry_row(i).entry->path)) expected.push_back(built.entry_row(i).entry->path);
-        }
-        view.take_rows_of(built, true);
-        EXPECT_EQ(view.selected_paths(), expected);
-        EXPECT_EQ(view.selection.size(), expected.size()) << "no key without its row";
-        EXPECT_EQ(view.selected_totals().count, expected.size());
-      }
     }
+}
+
+// A reload's selection is noted when the listing is asked for and carried
+// over where its rows are made; whatever changed the selection or either
+// view's rows before they arrive wins, and the tab ends as if the arrival had
+// found it all itself.
+TEST(ListingView, ASelectionCarriedWhereTheRowsWereMadeYieldsToWhatChangedSince) {
+    const auto entries = [](int from, int to) {
+        std::vector<Entry> out{folder("/d/box"), folder("/d/crate")};
+        for (int i = from; i < to; ++i) out.push_back(file("/d/f" + std::to_string(100 + i), i));
+        return out;
+    };
+    const struct {
+        const char* name;
+        void (*meanwhile)(View& shown, View& built);
+        bool carried_used;
+    } cases[] = {
+        {"nothing", [](View&, View&) {}, true},
+        {"a row toggled off", [](View& v, View&) { v.select(5, false, true); }, false},
+        {"one row toggled off, another on: as many selected",
+         [](View& v, View&) {
+             v.select(5, false, true);
+             v.select(12, false, true);
+         },
+         false},
+        {"one row clicked", [](View& v, View&) { v.select(7, false, false); }, false},
+        {"none", [](View& v, View&) { v.clear_selection(); }, false},
+        {"all once more", [](View& v, View&) { v.select_all(); }, false},
+        {"the rows shown sorted again", [](View& v, View&) { v.ascending = false; v.rebuild_rows(); }, false},
+        {"the rows made sorted again", [](View&, View& b) { b.ascending = false; b.rebuild_rows(); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // All selected but one, the cursor and anchor on a row that goes.
+        const auto arrive = [&](bool noted) {
+            View shown = loaded(entries(0, 30));
+            shown.select_all();
+            shown.select(12, false, true);
+            shown.select(2, false, true); // f100, twice: selected again, the cursor on it
+            shown.select(2, false, true);
+            const std::shared_ptr<View::SelectionImage> image = noted ? shown.selection_image() : nullptr;
+            EXPECT_EQ(image != nullptr, noted);
+            View built = loaded(entries(1, 36)); // f100 gone, f130 to f135 new
+            std::optional<View::CarriedSelection> carried;
+            if (image) carried = built.carry_selection(*image);
+            c.meanwhile(shown, built);
+            EXPECT_EQ(shown.take_rows_of(built, true, carried ? &*carried : nullptr), noted && c.carried_used);
+            return shown;
+        };
+        const View walked = arrive(false);
+        const View carried = arrive(true);
+        EXPECT_EQ(carried.selected_paths(), walked.selected_paths());
+        EXPECT_EQ(carried.selection, walked.selection);
+        EXPECT_EQ(carried.cursor, walked.cursor);
+        EXPECT_EQ(carried.anchor, walked.anchor);
+        const View::SelectedTotals a = carried.selected_totals();
+        const View::SelectedTotals b = walked.selected_totals();
+        EXPECT_EQ(std::tie(a.count, a.size, a.folders, a.file_bytes), std::tie(b.count, b.size, b.folders, b.file_bytes));
+    }
+    // A small selection, or none, is kept at little cost on arrival: no image.
+    View one = loaded(entries(0, 30));
+    EXPECT_EQ(one.selection_image(), nullptr);
+    one.select(3, false, false);
+    EXPECT_EQ(one.selection_image(), nullptr);
 }
 
 TEST(ListingView, KeyboardMovesClampAtTheEnds) {

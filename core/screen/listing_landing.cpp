@@ -13,13 +13,14 @@ void ListingShape::apply_to(View& view) const {
     view.utc_offset = utc_offset;
 }
 
-std::shared_ptr<BuiltListing> build_listing(ListingShape shape, std::vector<Entry> entries, TagsByPathKey tags) {
+std::shared_ptr<BuiltListing> build_listing(ListingShape shape, std::vector<Entry> entries, TagsByPathKey tags,
+                                            const View::SelectionImage* image) {
     auto built = std::make_shared<BuiltListing>();
     shape.apply_to(built->view);
     built->shape = std::move(shape);
     built->view.sort_context = std::move(tags);
-    built->view.entries = std::move(entries);
-    built->view.rebuild_rows();
+    built->view.load_entries(std::move(entries));
+    if (image != nullptr) built->carried = built->view.carry_selection(*image);
     return built;
 }
 

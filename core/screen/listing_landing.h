@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,10 +40,15 @@ struct ListingShape {
 struct BuiltListing {
     ListingShape shape;
     View view;
+    // A reload's selection as noted at the request, carried over to `view`.
+    std::optional<View::CarriedSelection> carried;
     bool taken = false; // a copy of the command arriving again finds the rows shown already
 };
 
-// The rows of `entries` in `shape`, sorted by tags with `tags`.
-std::shared_ptr<BuiltListing> build_listing(ListingShape shape, std::vector<Entry> entries, TagsByPathKey tags);
+// The rows of `entries` in `shape`, sorted by tags with `tags`; with the
+// `image` of the selection of the view they will replace (`Screen::
+// listing_selection_image`), what of that selection remains on them.
+std::shared_ptr<BuiltListing> build_listing(ListingShape shape, std::vector<Entry> entries, TagsByPathKey tags,
+                                            const View::SelectionImage* image = nullptr);
 
 } // namespace vorna::core

@@ -47,10 +47,12 @@ void PrintTo(const Shown& s, std::ostream* os) {
         << "'";
 }
 
-// A request and the settings the window noted when it started the task.
+// A request and the settings (and a reload's selection) the window noted
+// when it started the task.
 struct Noted {
     ScreenEffect::LoadListing request;
     ListingShape shape;
+    std::shared_ptr<View::SelectionImage> selection;
 };
 
 // Sends a command and notes its listing requests as the window does; they
@@ -59,7 +61,8 @@ std::vector<Noted> send_noting(FakeWindow& window, ScreenCommand command) {
     std::vector<Noted> noted;
     for (const ScreenEffect& effect : window.send(std::move(command))) {
         if (const auto* request = std::get_if<ScreenEffect::LoadListing>(&effect.value)) {
-            noted.push_back({*request, *window.screen.listing_shape(request->tab_id)});
+            noted.push_back({*request, *window.screen.listing_shape(request->tab_id),
+                             window.screen.listing_selection_image(request->tab_id)});
         }
     }
     window.pending_listings.clear();
@@ -70,7 +73,7 @@ std::vector<Noted> send_noting(FakeWindow& window, ScreenCommand command) {
 ScreenCommand made_ahead(const FakeWindow& window, const Noted& noted) {
     ScreenCommand answer = window.answer(noted.request);
     if (auto* loaded = std::get_if<ScreenCommand::ListingLoaded>(&answer.value)) {
-        loaded->built = build_listing(noted.shape, std::move(loaded->entries), loaded->tags);
+        loaded->built = build_listing(noted.shape, std::move(loaded->entries), loaded->tags, noted.selection.get());
         loaded->entries.clear();
     }
     return answer;
@@ -97,12 +100,21 @@ TEST(ScreenListingLanding, RowsMadeAheadEndAsRowsMadeOnArrival) {
         bool rows_made_again = false;         // the rows made ahead no longer fit
         std::optional<Lines> rows;            // the rows shown in the end, where a case names them
     };
+    // A reload notes the selection, and the rows made ahead carry it over.
+    const auto reload = [](const Case& c) { return std::holds_alternative<ScreenCommand::Refresh>(c.request.value); };
     using C = ScreenCommand;
     const C refresh{C::Refresh{}};
     const std::vector<Case> cases = {
         {"a new place", {}, {C::Navigate{folder("/srv")}}, {}},
         {"a reload keeps the selection", {}, refresh, {}},
         {"a reload after the selection moved", {}, refresh, {{C::SelectRow{1, false, false}}}},
+        {"a reload after a row was added to the selection", {}, refresh, {{C::SelectRow{0, false, true}}}},
+        {"a reload after the selected row was toggled off", {}, refresh, {{C::SelectRow{2, false, true}}}},
+        {"a reload with every row selected, one gone meanwhile",
+         {{C::SelectRow{0, false, false}}, {C::SelectRow{2, true, false}}},
+         refresh,
+         {},
+         true},
         {"a reload without the selected item", {}, refresh, {}, true},
         {"sorted by size meanwhile", {}, refresh, {{C::SortBy{ListColumn::size}}, {C::SortBy{ListColumn::size}}}, false,
          true},
@@ -137,12 +149,15 @@ TEST(ScreenListingLanding, RowsMadeAheadEndAsRowsMadeOnArrival) {
             for (const ScreenCommand& command : c.before) window.settle(command);
             const std::vector<Noted> noted = send_noting(window, c.request);
             EXPECT_EQ(noted.size(), 1u);
+            EXPECT_EQ(noted.front().selection != nullptr, reload(c));
             for (const ScreenCommand& command : c.meanwhile) window.send(command);
             if (c.disk_changed) std::erase_if(window.disk["/home/u"], [](const Entry& e) { return e.name == "b.txt"; });
             Shown made_then;
             if (ahead) {
                 ScreenCommand answer = made_ahead(window, noted.front());
-                made_then = shown(std::get<ScreenCommand::ListingLoaded>(answer.value).built->view);
+                const BuiltListing& built = *std::get<ScreenCommand::ListingLoaded>(answer.value).built;
+                made_then = shown(built.view);
+                EXPECT_EQ(built.carried.has_value(), reload(c));
                 window.send(std::move(answer));
             } else {
                 window.send(window.answer(noted.front().request));
@@ -198,7 +213,7 @@ TEST(ScreenListingLanding, OnlyTheNewestRequestIsTakenAndTheReplacedRowsGoBackTo
     EXPECT_FALSE(window.focused_view().loading);
     EXPECT_EQ(shown(window.focused_view().view), (Shown{.rows = {"t.log"}}));
     Lines returned;
-    for (const Entry& entry : built->view.entries) returned.push_back(entry.name);
+    for (const Entry& entry : built->view.entries()) returned.push_back(entry.name);
     std::ranges::sort(returned);
     EXPECT_EQ(returned, (Lines{".hidden", "a.txt", "b.txt", "docs"}));
 

@@ -173,6 +173,17 @@ std::optional<ListingShape> Screen::listing_shape(std::uint64_t tab_id) const {
     };
 }
 
+std::shared_ptr<View::SelectionImage> Screen::listing_selection_image(std::uint64_t tab_id) const {
+    const Tab* tab = find_tab(tab_id);
+    const auto found = views.find(tab_id);
+    if (tab == nullptr || found == views.end()) return nullptr;
+    const TabView& tab_view = found->second;
+    // A new place clears the selection: only a reload keeps it.
+    const bool same = tab_view.loaded && Location::same_place(*tab_view.loaded, tab->current());
+    if (!same && !tab_view.keep_selection_when_listed) return nullptr;
+    return tab_view.view.selection_image();
+}
+
 void Screen::apply_view_settings(std::uint64_t tab_id, const Location& location) {
     const ViewSettings settings = settings_for_location(view_state, location);
     const auto found = views.find(tab_id);

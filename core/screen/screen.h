@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -115,6 +116,10 @@ struct Screen {
     // shown with; none for an unknown tab. Asked when the listing is
     // requested, it lets the rows be built before they arrive.
     std::optional<ListingShape> listing_shape(std::uint64_t tab_id) const;
+    // With it, the tab's selection as a reload of its place arriving keeps
+    // it, for the rows to be matched where they are made; none for a new
+    // place or a selection the arrival keeps at little cost.
+    std::shared_ptr<View::SelectionImage> listing_selection_image(std::uint64_t tab_id) const;
     void reapply_view_settings();
     ScreenEffects open_entry(const Entry& entry);
     ScreenEffects open_selection();

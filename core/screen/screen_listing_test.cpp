@@ -183,7 +183,7 @@ TEST(ScreenListing, AFailedListingIsKeptAsTheErrorAndNotRequestedAgain) {
     window.settle({ScreenCommand::Navigate{folder("/gone")}});
     const TabView& failed = window.focused_view();
     EXPECT_EQ(failed.error, "gone");
-    EXPECT_TRUE(failed.view.entries.empty());
+    EXPECT_TRUE(failed.view.entries().empty());
     EXPECT_FALSE(failed.loading);
 
     // Focus moves away and back: neither tab is listed again.

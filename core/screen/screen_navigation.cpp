@@ -91,7 +91,8 @@ ScreenEffects Screen::handle(ScreenCommand::ListingLoaded command) {
             built->view.rebuild_rows();
         }
         // The replaced content goes to `built`, whose last owner frees it.
-        tab_view.view.take_rows_of(built->view, same || keep);
+        // The selection as found where the rows were made, when it is still the one noted.
+        tab_view.view.take_rows_of(built->view, same || keep, built->carried ? &*built->carried : nullptr);
         built->taken = true;
     }
     if (!same) tab_view.loaded = current;

@@ -126,7 +126,7 @@ struct ListingArrival {
 };
 
 const std::vector<core::Entry>& listed_entries(const core::ScreenCommand::ListingLoaded& loaded) {
-    return loaded.built ? loaded.built->view.entries : loaded.entries;
+    return loaded.built ? loaded.built->view.entries() : loaded.entries;
 }
 
 // The window's tags of listed items with a listing's taken in: its items
@@ -171,26 +171,34 @@ void land_listing(ExplorerView& view, ListingArrival arrival, ExplorerView::Cx& 
 void start_listing_task(ExplorerView& view, core::ScreenEffect effect, ExplorerView::Cx& cx) {
     // The settings the rows will be shown with, as they are when the listing is asked for.
     std::optional<core::ListingShape> shape;
+    // A reload's selection, to be matched to the new rows where they are made.
+    std::shared_ptr<core::View::SelectionImage> selection;
     if (const auto* load = std::get_if<core::ScreenEffect::LoadListing>(&effect.value)) {
         shape = view.screen.listing_shape(load->tab_id);
+        selection = view.screen.listing_selection_image(load->tab_id);
     }
     cx.spawn([weak = cx.weak_entity(), fs = view.services.fs, sources = view.os_sources, language = view.language(),
-              effect = std::move(effect), shape = std::move(shape),
+              effect = std::move(effect), shape = std::move(shape), selection = std::move(selection),
               tags_base = view.effects->listing_tags](kelv::AsyncApp& app) -> kelv::Task<void> {
           // Named first: a temporary task in a co_await expression is destroyed twice by g++ 12.
           kelv::Task<std::optional<ListingArrival>> result_job =
-              app.background().spawn([fs, sources, language, effect, shape, tags_base] {
+              app.background().spawn([fs, sources, language, effect, shape, selection, tags_base] {
                   std::optional<core::ScreenCommand> result = core::run_os_listing_effect(language, *fs, sources, effect);
-                  if (!result) return std::optional<ListingArrival>{};
-                  ListingArrival arrival{.command = std::move(*result)};
-                  auto* loaded = std::get_if<core::ScreenCommand::ListingLoaded>(&arrival.command.value);
+                  std::optional<ListingArrival> arrival;
+                  if (result) arrival.emplace(ListingArrival{.command = std::move(*result)});
+                  auto* loaded = arrival ? std::get_if<core::ScreenCommand::ListingLoaded>(&arrival->command.value)
+                                         : nullptr;
                   if (loaded != nullptr && shape) {
-                      arrival.tags_base = tags_base;
-                      arrival.tags = merged_listing_tags(tags_base, *loaded);
-                      loaded->built = core::build_listing(*shape, std::move(loaded->entries), loaded->tags);
+                      arrival->tags_base = tags_base;
+                      arrival->tags = merged_listing_tags(tags_base, *loaded);
+                      loaded->built =
+                          core::build_listing(*shape, std::move(loaded->entries), loaded->tags, selection.get());
                       loaded->entries.clear();
                   }
-                  return std::optional<ListingArrival>(std::move(arrival));
+                  // The image holds the rows it was noted from: let go here,
+                  // never where the window would wait for it.
+                  if (selection) *selection = {};
+                  return arrival;
               });
           std::optional<ListingArrival> arrival = co_await result_job;
           if (!arrival) co_return;

@@ -403,18 +403,17 @@ kelv::AnyElement InfoPanelView::render(kelv::Window&, Cx& cx) {
 }
 
 InfoSelection info_selection_of(const core::View& listing) {
-    InfoSelection selection{.stamp = listing.selection_stamp(), .selection_size = listing.selection.size()};
-    for (const std::size_t position : listing.selected_positions()) {
-        const core::Entry& entry = *listing.entry_row(position).entry;
-        if (selection.count == 0) selection.first_position = position;
-        ++selection.count;
-        if (!entry.is_file) {
-            ++selection.folders;
-        } else if (entry.size) {
-            selection.file_bytes += *entry.size;
-        }
-        if (selection.first.size() < InfoSelection::listed) selection.first.push_back(entry);
-    }
+    // The totals are the ones the bars show, counted once per selection.
+    const core::View::SelectedTotals totals = listing.selected_totals();
+    InfoSelection selection{.count = totals.count,
+                            .file_bytes = totals.file_bytes,
+                            .folders = totals.folders,
+                            .stamp = listing.selection_stamp(),
+                            .selection_size = listing.selection.size()};
+    const std::vector<std::size_t>& positions = listing.selected_positions();
+    if (!positions.empty()) selection.first_position = positions.front();
+    for (std::size_t i = 0; i < positions.size() && i < InfoSelection::listed; ++i)
+        selection.first.push_back(*listing.entry_row(positions[i]).entry);
     return selection;
 }
 
