@@ -117,6 +117,43 @@ std::size_t chunk_size_for(std::size_t items, std::size_t most) {
     return std::clamp((items + workers - 1) / workers, least, std::max(least, most));
 }
 
+// How the bodies of a batch are shared out to the workers.
+struct BodyChunks {
+    std::size_t size = 0;
+    std::size_t count = 0;
+};
+BodyChunks body_chunks_for(std::size_t items, std::size_t most) {
+    const std::size_t size = chunk_size_for(items, most);
+    return {.size = size, .count = (items + size - 1) / size};
+}
+// Reads the bodies of the candidates at `picks` in chunks on a few threads,
+// each chunk on a spare connection, and hands each body read to
+// `take(chunk, place in picks, body)` on its chunk's thread; a chunk's
+// failure is the answer once every chunk has ended.
+template <class Row, class Take>
+IndexResult<void> read_bodies_in_chunks(ContentIndex& index, std::span<const Row> candidates,
+                                        std::span<const std::size_t> picks, BodyChunks chunks, Take take) {
+    std::vector<std::optional<IndexError>> errors(chunks.count);
+    (void)core::check_items_in_parallel(
+        chunks.count, core::parallel_worker_count(chunks.count), [&](unsigned, std::size_t chunk) {
+            const std::size_t at = chunk * chunks.size;
+            const auto chunk_picks = picks.subspan(at, std::min(chunks.size, picks.size() - at));
+            auto bodies = read_bodies(index, candidates, chunk_picks, true);
+            if (!bodies) {
+                errors[chunk] = bodies.error();
+                return core::FsResult<bool>(false);
+            }
+            for (std::size_t i = 0; i < chunk_picks.size(); ++i) {
+                if ((*bodies)[i]) take(chunk, at + i, *(*bodies)[i]);
+            }
+            return core::FsResult<bool>(true);
+        });
+    for (std::optional<IndexError>& error : errors) {
+        if (error) return std::unexpected(std::move(*error));
+    }
+    return {};
+}
+
 template <class Row> IndexResult<std::optional<std::string>> read_body(ContentIndex& index, const Row& candidate) {
     const std::size_t only = 0;
     auto bodies = read_bodies(index, std::span(&candidate, 1), std::span(&only, 1));
@@ -452,31 +489,19 @@ IndexResult<std::vector<TextMatchRow>> query_with_words(ContentIndex& index, std
         next_bound = end;
         batch = next_batch;
         next_batch *= 2;
-        const std::size_t chunk_size = chunk_size_for(picks.size(), body_read_chunk);
-        const std::size_t chunk_count = (picks.size() + chunk_size - 1) / chunk_size;
-        std::vector<std::vector<Keyed>> chunk_keys(chunk_count);
-        std::vector<std::optional<IndexError>> chunk_errors(chunk_count);
-        (void)core::check_items_in_parallel(
-            chunk_count, core::parallel_worker_count(chunk_count), [&](unsigned, std::size_t chunk_index) {
-                const std::size_t at = chunk_index * chunk_size;
-                const auto chunk = std::span(picks).subspan(at, std::min(chunk_size, picks.size() - at));
-                auto bodies = read_bodies(index, std::span<const MatchedRow>(candidates), chunk, true);
-                if (!bodies) {
-                    chunk_errors[chunk_index] = bodies.error();
-                    return core::FsResult<bool>(false);
+        const BodyChunks chunks = body_chunks_for(picks.size(), body_read_chunk);
+        std::vector<std::vector<Keyed>> chunk_keys(chunks.count);
+        auto read = read_bodies_in_chunks(
+            index, std::span<const MatchedRow>(candidates), std::span<const std::size_t>(picks), chunks,
+            [&](std::size_t chunk, std::size_t place, const std::string& body) {
+                if (auto keys = core::content_match_keys(words, ordered_words, body)) {
+                    chunk_keys[chunk].push_back(
+                        Keyed{.candidate = picks[place], .keys = {.phrase = keys->phrase, .hits = keys->hits}});
                 }
-                for (std::size_t i = 0; i < chunk.size(); ++i) {
-                    if (!(*bodies)[i]) continue;
-                    if (auto keys = core::content_match_keys(words, ordered_words, *(*bodies)[i])) {
-                        chunk_keys[chunk_index].push_back(
-                            Keyed{.candidate = chunk[i], .keys = {.phrase = keys->phrase, .hits = keys->hits}});
-                    }
-                }
-                return core::FsResult<bool>(true);
             });
-        for (std::size_t chunk = 0; chunk < chunk_count; ++chunk) {
-            if (chunk_errors[chunk]) return std::unexpected(std::move(*chunk_errors[chunk]));
-            for (const Keyed& keyed : chunk_keys[chunk])
+        if (!read) return std::unexpected(std::move(read.error()));
+        for (const std::vector<Keyed>& keys : chunk_keys) {
+            for (const Keyed& keyed : keys)
                 found.push(keyed);
         }
         return {};
@@ -524,28 +549,13 @@ IndexResult<std::vector<TextMatchRow>> query_with_words(ContentIndex& index, std
             entries.push_back(std::move(entry));
         }
         std::vector<std::optional<core::ContentMatch>> matches(picks.size());
-        const std::size_t snippets_per_chunk = chunk_size_for(picks.size(), body_read_chunk);
-        const std::size_t chunk_count = (picks.size() + snippets_per_chunk - 1) / snippets_per_chunk;
-        std::vector<std::optional<IndexError>> chunk_errors(chunk_count);
-        (void)core::check_items_in_parallel(
-            chunk_count, core::parallel_worker_count(chunk_count), [&](unsigned, std::size_t chunk) {
-                const std::size_t at = chunk * snippets_per_chunk;
-                const auto chunk_picks = std::span(picks).subspan(at, std::min(snippets_per_chunk, picks.size() - at));
-                auto bodies = read_bodies(index, std::span<const MatchedRow>(candidates), chunk_picks, true);
-                if (!bodies) {
-                    chunk_errors[chunk] = bodies.error();
-                    return core::FsResult<bool>(false);
-                }
-                for (std::size_t i = 0; i < chunk_picks.size(); ++i) {
-                    if ((*bodies)[i]) {
-                        matches[at + i] = core::content_match_snippets(words, ordered_words, *(*bodies)[i]);
-                    }
-                }
-                return core::FsResult<bool>(true);
-            });
-        for (const std::optional<IndexError>& error : chunk_errors) {
-            if (error) return std::unexpected(*error);
-        }
+        auto read = read_bodies_in_chunks(index, std::span<const MatchedRow>(candidates),
+                                          std::span<const std::size_t>(picks),
+                                          body_chunks_for(picks.size(), body_read_chunk),
+                                          [&](std::size_t, std::size_t place, const std::string& body) {
+                                              matches[place] = core::content_match_snippets(words, ordered_words, body);
+                                          });
+        if (!read) return std::unexpected(std::move(read.error()));
         for (std::size_t i = 0; i < picks.size(); ++i) {
             std::optional<core::ContentMatch>& match = matches[i];
             if (!match) continue;
