@@ -1,6 +1,7 @@
 #include "content/indexer/walker_callbacks.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
