@@ -51,6 +51,11 @@ public:
     FsResult<std::optional<std::vector<FsEntry>>> list(std::string_view folder,
                                                        const std::vector<std::string>& left_out,
                                                        bool names_first = false, std::string* in_place = nullptr);
+    // The same into `entries`, which it refills, names first reusing their
+    // records (`read_dir_names_first_into`); false when the folder lies in
+    // one of the roots.
+    FsResult<bool> list_into(std::string_view folder, const std::vector<std::string>& left_out, bool names_first,
+                             std::string* in_place, std::vector<FsEntry>& entries);
 
 private:
     // A folder listed before, as the caller wrote it and where it really is.

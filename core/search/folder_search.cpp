@@ -118,6 +118,8 @@ private:
     // child, so that joining a name reuses the buffers.
     std::string path_;
     std::string real_path_;
+    // The records of the folder visited last, refilled by the next listing.
+    std::vector<FsEntry> spare_entries_;
     // For the folders as written and for their real places.
     ClearParent clear_parent_;
     ClearParent clear_real_parent_;
@@ -173,6 +175,7 @@ FolderSearchReport SearchWalk::run() {
         if (!children) continue;
         if (first) report_.start_listed = true;
         if (!visit_children(folder, folder_real, *children)) return std::move(report_);
+        spare_entries_ = std::move(*children);
     }
     return end(SearchStop::Exhausted);
 }
@@ -206,10 +209,25 @@ SearchWalk::Listing SearchWalk::fetch(const std::string& folder) {
     auto& listed = listing.entries;
     if (!local_folders.empty()) {
         if (!outside_) outside_ = fs_.list_outside_roots(local_folders);
-        listed = outside_->list(folder, mount_names, names_first_, listing.in_place);
+        // Into the last folder's records: their names' room serves again.
+        std::vector<FsEntry> entries = std::move(spare_entries_);
+        auto read = outside_->list_into(folder, mount_names, names_first_, listing.in_place, entries);
+        if (!read)
+            listed = std::unexpected(std::move(read.error()));
+        else if (*read)
+            listed = std::optional<std::vector<FsEntry>>(std::move(entries));
+        else
+            listed = std::optional<std::vector<FsEntry>>();
     } else if (!mount_names.empty()) {
         listed = fs_.read_dir_filtered(local_folders, folder, mount_names);
-    } else if (auto plain = names_first_ ? fs_.read_dir_names_first(folder) : fs_.read_dir(folder)) {
+    } else if (names_first_) {
+        // Into the last folder's records: their names' room serves again.
+        std::vector<FsEntry> entries = std::move(spare_entries_);
+        if (auto read = fs_.read_dir_names_first_into(folder, entries))
+            listed = std::optional<std::vector<FsEntry>>(std::move(entries));
+        else
+            listed = std::unexpected(std::move(read.error()));
+    } else if (auto plain = fs_.read_dir(folder)) {
         listed = std::optional<std::vector<FsEntry>>(std::move(*plain));
     } else {
         listed = std::unexpected(std::move(plain.error()));
@@ -330,7 +348,12 @@ bool SearchWalk::visit_children(const std::string& folder, const std::optional<s
             return false;
         }
         if ((child.hidden || child.name.starts_with('.')) && !options_.show_hidden) continue;
-        join_path_to(folder, child.name, path_);
+        // A plain file where nothing is kept out and every real place is
+        // inside is settled by its name alone: most such children are then
+        // refused by the sink without their path ever being joined.
+        const bool plain = child.kind != FsItemKind::Folder && child.kind != FsItemKind::Link;
+        const bool settled = plain && path_clear && real_clear;
+        if (!settled) join_path_to(folder, child.name, path_);
         bool is_file = true;
         bool enter = false;
         // A link inside the scope shows as what its target is.
@@ -374,6 +397,7 @@ bool SearchWalk::visit_children(const std::string& folder, const std::optional<s
             // Most items of a name search are refused by their name alone:
             // those are counted without an entry or a read of their details.
             if (sink_.may_take(folder, child.name)) {
+                if (settled) join_path_to(folder, child.name, path_);
                 if (!entry) entry = entry_of(child, is_file, target_size, target_read);
                 if (sink_.take(std::move(*entry))) {
                     report_.stop = SearchStop::SinkStopped;
