@@ -3,6 +3,7 @@
 #include <unicode/brkiter.h>
 #include <unicode/utext.h>
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -46,17 +47,20 @@ bool is_valid_utf8(std::string_view text) {
     };
     std::size_t i = 0;
     while (i < n) {
-        if (i + 8 <= n) {
-            std::uint64_t word;
-            std::memcpy(&word, p + i, sizeof word);
-            if ((word & 0x8080808080808080ULL) == 0) {
-                i += 8;
-                continue;
-            }
-        }
         const unsigned char lead = p[i];
         if (lead < 0x80) {
-            ++i;
+            if (i + 8 > n) {
+                ++i;
+                continue;
+            }
+            std::uint64_t word;
+            std::memcpy(&word, p + i, sizeof word);
+            const std::uint64_t high = word & 0x8080808080808080ULL;
+            // The whole word, or straight to its first byte that is not ASCII.
+            int ascii_bits = 64;
+            if (high != 0)
+                ascii_bits = std::endian::native == std::endian::little ? std::countr_zero(high) : std::countl_zero(high);
+            i += static_cast<std::size_t>(ascii_bits) / 8;
         } else if (lead >= 0xC2 && lead <= 0xDF) {
             if (!in(i + 1, 0x80, 0xBF)) return false;
             i += 2;

@@ -191,24 +191,34 @@ FsResult<std::optional<std::vector<FsEntry>>> OutsideRootsLister::list(std::stri
 FsResult<bool> OutsideRootsLister::list_into(std::string_view folder, const std::vector<std::string>& left_out,
                                              bool names_first, std::string* in_place, std::vector<FsEntry>& entries) {
     if (in_place != nullptr) in_place->clear();
-    entries.clear();
+    // The records are kept for the listing to refill, and dropped when there is none.
+    const auto unlisted = [&entries] {
+        entries.clear();
+        return false;
+    };
     const FsResult<std::set<FileIdentity>>& known = identities();
-    if (!known) return std::unexpected(known.error());
+    if (!known) {
+        entries.clear();
+        return std::unexpected(known.error());
+    }
     std::string raw;
     std::optional<OpenedFolder> opened = open_below_listed_parent(folder, *known, raw);
     const bool below_parent = opened.has_value();
     if (!opened) {
         AdmissionCache cache;
         auto resolved = open_outside(*os_, folder, *known, cache);
-        if (!resolved) return std::unexpected(resolved.error());
-        if (!*resolved) return false;
+        if (!resolved) {
+            entries.clear();
+            return std::unexpected(resolved.error());
+        }
+        if (!*resolved) return unlisted();
         auto path = os_->path_of_fd((*resolved)->fd.get());
-        if (!path) return false;
+        if (!path) return unlisted();
         raw = std::move(*path);
         opened = std::move(*resolved);
     }
     const std::string real = lossy_utf8(raw);
-    if (within_any_root(real)) return false;
+    if (within_any_root(real)) return unlisted();
     if (below_parent && in_place != nullptr) *in_place = raw;
     remember(folder, std::move(raw));
     if (names_first && left_out.empty()) {
@@ -217,7 +227,10 @@ FsResult<bool> OutsideRootsLister::list_into(std::string_view folder, const std:
         return true;
     }
     auto listed = opened->list_entries_except(left_out);
-    if (!listed) return std::unexpected(listed.error());
+    if (!listed) {
+        entries.clear();
+        return std::unexpected(listed.error());
+    }
     entries = std::move(*listed);
     return true;
 }

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
@@ -142,6 +143,21 @@ bool fold_by_table(std::string_view text, std::string& out) {
         };
         for (std::size_t i = 0; i < n;) {
             const unsigned char lead = p[i];
+            if (lead < 0x80 && i + 8 <= n) {
+                std::uint64_t word;
+                std::memcpy(&word, p + i, sizeof word);
+                if ((word & 0x8080808080808080ULL) == 0) {
+                    // Eight ASCII bytes at once: those from 'A' to 'Z' get
+                    // the lower-case bit (no sum carries into the next byte).
+                    const std::uint64_t from_a = word + 0x3F3F3F3F3F3F3F3FULL;
+                    const std::uint64_t past_z = word + 0x2525252525252525ULL;
+                    word |= (from_a & ~past_z & 0x8080808080808080ULL) >> 2;
+                    std::memcpy(at, &word, sizeof word);
+                    at += 8;
+                    i += 8;
+                    continue;
+                }
+            }
             if (lead < 0x80) {
                 *at++ = lead >= 'A' && lead <= 'Z' ? static_cast<char>(lead - 'A' + 'a') : static_cast<char>(lead);
                 ++i;

@@ -1,13 +1,18 @@
 #include "core/scope/scope_walk.h"
 
+#include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 
+#include "base/unique_fd.h"
 #include "base/utf8.h"
 #include "core/path/path.h"
 #include "core/scope/exclusions.h"
@@ -136,6 +141,43 @@ RealScope file_system_scope(const LocalFileSystem& fs, std::span<const std::stri
     return scope;
 }
 
+// Whether the system can open a path refusing every link on it; cleared for
+// the process at the first answer that it cannot.
+std::atomic<bool> opens_refusing_links{true};
+
+// The walk of plain names from "/" when no link lies on the way, in one
+// lookup by the kernel: with nothing kept out and every folder entered, the
+// walk one component at a time would pass the same entries and end on the
+// same one. None when a link is met (or anything else fails): the walk one
+// component at a time then decides.
+std::optional<ScopeWalkResult> walk_without_links(std::span<const std::string> parts) {
+    if (parts.empty() || parts.front() != "/" || !opens_refusing_links.load(std::memory_order_relaxed))
+        return std::nullopt;
+    std::string path;
+    for (const std::string& part : parts.subspan(1)) {
+        if (part.empty() || part == "." || part == ".." || part == "/") return std::nullopt;
+        path.push_back('/');
+        path.append(part);
+    }
+    if (path.empty()) return std::nullopt;
+    open_how how{};
+    // Not opened for reading: a pipe or a device is only looked up.
+    how.flags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    const long fd = ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
+    if (fd < 0) {
+        if (errno == ENOSYS || errno == E2BIG || errno == EPERM) opens_refusing_links.store(false);
+        return std::nullopt;
+    }
+    const base::UniqueFd entry(static_cast<int>(fd));
+    struct stat st{};
+    // A link at the end is opened itself: the walk follows it.
+    if (::fstat(entry.get(), &st) != 0 || S_ISLNK(st.st_mode)) return std::nullopt;
+    const EntryIdentity identity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                                 S_ISDIR(st.st_mode)};
+    return finished(WalkOutcome::real(base::utf8_lossy(path)), identity, MountCrossing{});
+}
+
 } // namespace
 
 std::vector<std::string> walk_components(std::string_view path) {
@@ -164,9 +206,12 @@ ScopeWalkResult walk_scope_folders(const RealScope& scope, std::string_view path
     if (path.empty() || path.front() != '/' || path.find('\0') != std::string_view::npos)
         return finished(WalkOutcome::failed(), std::nullopt, record);
 
+    std::vector<std::string> pending = walk_components(path);
+    if (scope.admits_every_path(stop_roots)) {
+        if (std::optional<ScopeWalkResult> direct = walk_without_links(pending)) return std::move(*direct);
+    }
     const PreparedRoots stops(stop_roots);
     // The components still to take, the next one last.
-    std::vector<std::string> pending = walk_components(path);
     std::reverse(pending.begin(), pending.end());
     std::string current = "/";
     std::vector<EntryIdentity> stack;

@@ -93,6 +93,8 @@ TEST_F(ScopeWalkTest, RealOutcomeCarriesTheIdentityOfWhatItReached) {
         std::string real;
         bool is_folder;
     } cases[] = {
+        {at("x/y"), at("x/y"), true},
+        {at("a/f"), at("a/f"), false},
         {at("x/y/.."), at("x"), true},
         {at("x/y/../.."), root, true},
         {at("a/rel/in"), at("c/in"), false},
