@@ -61,8 +61,6 @@ FsResult<std::vector<FsEntry>> OpenedFolder::list_entries_except(const std::vect
     return entries;
 }
 
-FsResult<std::vector<FsEntry>> OpenedFolder::list_names_first() const { return read_dir_names_first(fd); }
-
 FsResult<std::string> OpenedFolder::path_text() const {
     auto path = os->path_of_fd(fd.get());
     if (!path) return std::unexpected(path.error());

@@ -18,8 +18,6 @@ struct OpenedFolder {
 
     // The folder's entries without the left-out names (byte for byte).
     FsResult<std::vector<FsEntry>> list_entries_except(const std::vector<std::string>& left_out) const;
-    // Its entries with their names and kinds only, as `read_dir_names_first` gives them.
-    FsResult<std::vector<FsEntry>> list_names_first() const;
     FsResult<std::string> path_text() const;
 };
 
