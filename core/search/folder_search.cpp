@@ -12,6 +12,7 @@
 #include "core/naming/unicode.h"
 #include "core/path/path.h"
 #include "core/scope/exclusions.h"
+#include "core/scope/path_forms.h"
 #include "core/scope/prepared_roots.h"
 #include "core/scope/real_locations.h"
 #include "core/scope/real_scope.h"
@@ -82,6 +83,11 @@ private:
         bool clear = false;
     };
     bool clear_of_kept_out(std::string_view folder, ClearParent& last);
+    // `ExcludeRules::is_excluded` of the child at `path_`. Its folder was
+    // entered, so no pattern matches the folder: only the runs that end with
+    // the child's name are new.
+    bool excluded_by_pattern(const std::string& folder, std::string_view name,
+                             std::optional<std::vector<std::string>>& folder_parts) const;
     // False when the walk ends.
     bool visit_children(const std::string& folder, const std::optional<std::string>& folder_real,
                         std::vector<FsEntry>& children);
@@ -98,6 +104,8 @@ private:
     std::span<const std::string> mounts_;
     FolderSearchSink& sink_;
     std::string pattern_base_;
+    // The number of its path components, for the name patterns.
+    std::size_t base_components_ = 0;
     RealScope scope_;
     ExcludeRules rules_;
     // The excluded folders: the absolute entries of the options, then those
@@ -133,6 +141,7 @@ FolderSearchReport SearchWalk::run() {
     rules_ = std::move(exclusions.rules);
     folders_ = std::move(exclusions.folders);
     if (!rules_.empty() && rules_.is_excluded(pattern_base_, start_)) return end(SearchStop::Exhausted);
+    if (!rules_.empty()) base_components_ = path_components(pattern_base_).size();
 
     ExclusionFilter filter(
         start_, {}, std::vector<std::string>(mounts_.begin(), mounts_.end()),
@@ -319,6 +328,14 @@ bool SearchWalk::clear_of_kept_out(std::string_view folder, ClearParent& last) {
     return kept_out_.clear_of(folder);
 }
 
+bool SearchWalk::excluded_by_pattern(const std::string& folder, std::string_view name,
+                                     std::optional<std::vector<std::string>>& folder_parts) const {
+    // A path in the other form splits at other separators: tested whole.
+    if (is_windows_style_path(folder)) return rules_.is_excluded(pattern_base_, path_);
+    if (!folder_parts) folder_parts = path_components(folder);
+    return rules_.excludes_child(base_components_, *folder_parts, name);
+}
+
 // The entry handed on for a child: its details are read only now, for the
 // few children that are handed on whole.
 Entry SearchWalk::entry_of(FsEntry& child, bool is_file, const std::optional<std::uint64_t>& target_size,
@@ -342,6 +359,8 @@ bool SearchWalk::visit_children(const std::string& folder, const std::optional<s
     const bool path_clear = clear_of_kept_out(folder, clear_parent_);
     const bool real_clear = folder_real && mounts_.empty() && scope_.admits_every_folder &&
                             clear_of_kept_out(*folder_real, clear_real_parent_);
+    // Split at the first child that meets the name patterns.
+    std::optional<std::vector<std::string>> folder_parts;
     for (FsEntry& child : children) {
         if (cancelled()) {
             report_.stop = SearchStop::Cancelled;
@@ -380,7 +399,7 @@ bool SearchWalk::visit_children(const std::string& folder, const std::optional<s
             if (kept_out_.hold_exactly(child_path)) continue;
             if (enter && scope_.within_any_root(child_path, kept_out_)) continue;
         }
-        if (!is_file && !rules_.empty() && rules_.is_excluded(pattern_base_, path_)) continue;
+        if (!is_file && !rules_.empty() && excluded_by_pattern(folder, child.name, folder_parts)) continue;
 
         if (!verdict) verdict = real_clear ? ScopeVerdict::Inside : child_verdict(folder_real, child.name);
         switch (*verdict) {
