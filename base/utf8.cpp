@@ -3,6 +3,9 @@
 #include <unicode/brkiter.h>
 #include <unicode/utext.h>
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace vorna::base {
@@ -34,16 +37,48 @@ std::size_t decode_utf8(std::string_view text, std::size_t at, char32_t& code) {
 }
 
 bool is_valid_utf8(std::string_view text) {
+    // The well-formed sequences by their lead byte, each checked in place:
+    // names are checked by the hundred thousand in a walk, so ASCII goes
+    // eight bytes at a time and nothing is decoded.
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    const auto in = [&](std::size_t k, unsigned char low, unsigned char high) {
+        return k < n && p[k] >= low && p[k] <= high;
+    };
     std::size_t i = 0;
-    while (i < text.size()) {
-        if (static_cast<unsigned char>(text[i]) < 0x80) {
-            ++i;
-            continue;
+    while (i < n) {
+        const unsigned char lead = p[i];
+        if (lead < 0x80) {
+            if (i + 8 > n) {
+                ++i;
+                continue;
+            }
+            std::uint64_t word;
+            std::memcpy(&word, p + i, sizeof word);
+            const std::uint64_t high = word & 0x8080808080808080ULL;
+            // The whole word, or straight to its first byte that is not ASCII.
+            int ascii_bits = 64;
+            if (high != 0)
+                ascii_bits = std::endian::native == std::endian::little ? std::countr_zero(high) : std::countl_zero(high);
+            i += static_cast<std::size_t>(ascii_bits) / 8;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            if (!in(i + 1, 0x80, 0xBF)) return false;
+            i += 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            // No overlong form below U+0800 and no surrogate.
+            const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;
+            const unsigned char high = lead == 0xED ? 0x9F : 0xBF;
+            if (!in(i + 1, low, high) || !in(i + 2, 0x80, 0xBF)) return false;
+            i += 3;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            // No overlong form below U+10000 and nothing above U+10FFFF.
+            const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
+            const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
+            if (!in(i + 1, low, high) || !in(i + 2, 0x80, 0xBF) || !in(i + 3, 0x80, 0xBF)) return false;
+            i += 4;
+        } else {
+            return false;
         }
-        char32_t code = 0;
-        std::size_t length = decode_utf8(text, i, code);
-        if (length == 0) return false;
-        i += length;
     }
     return true;
 }
@@ -105,6 +140,8 @@ long sequence_length(std::string_view bytes, std::size_t pos) {
 } // namespace
 
 std::string utf8_lossy(std::string_view bytes) {
+    // Most texts need no repair: checking is quicker than copying piece by piece.
+    if (is_valid_utf8(bytes)) return std::string(bytes);
     std::string out;
     out.reserve(bytes.size());
     std::size_t pos = 0;

@@ -1,5 +1,7 @@
 #include "base/utf8.h"
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 namespace vorna::base {
@@ -26,8 +28,20 @@ TEST(Utf8Lossy, ReplacesEachMaximalInvalidSequence) {
 }
 
 TEST(Utf8, StrictValidationAndRoundTrip) {
-    for (std::string_view bad : {"\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82", "\x80"})
+    // Each bound of the well-formed sequences, also after a run of ASCII
+    // long enough to be skipped by words.
+    for (std::string_view bad : {"\xC0\xAF", "\xC1\xBF", "\xE0\x9F\xBF", "\xED\xA0\x80", "\xF0\x8F\xBF\xBF",
+                                 "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xF8\x88\x80\x80\x80", "\xE2\x82",
+                                 "\xE2\x82\x41", "\x80", "\xC2\xC0"}) {
         EXPECT_FALSE(is_valid_utf8(bad)) << bad;
+        EXPECT_FALSE(is_valid_utf8("longer than a word " + std::string(bad))) << bad;
+        EXPECT_FALSE(is_valid_utf8(std::string(bad) + "longer than a word")) << bad;
+    }
+    for (std::string_view good : {"\xC2\x80", "\xDF\xBF", "\xE0\xA0\x80", "\xED\x9F\xBF", "\xEE\x80\x80",
+                                  "\xEF\xBF\xBF", "\xF0\x90\x80\x80", "\xF4\x8F\xBF\xBF", "eight ch"}) {
+        EXPECT_TRUE(is_valid_utf8(good)) << good;
+        EXPECT_TRUE(is_valid_utf8("longer than a word " + std::string(good))) << good;
+    }
     std::string text;
     for (char32_t code : {U'a', U'é', U'한', U'😀'}) append_utf8(text, code);
     EXPECT_EQ(text, "aé한😀");

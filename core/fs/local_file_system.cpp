@@ -98,12 +98,28 @@ public:
                                                        bool names_first, std::string& in_place) override {
         return lister_.list(folder, left_out, names_first, &in_place);
     }
+    FsResult<bool> list_into(std::string_view folder, const std::vector<std::string>& left_out, bool names_first,
+                             std::string& in_place, std::vector<FsEntry>& entries) override {
+        return lister_.list_into(folder, left_out, names_first, &in_place, entries);
+    }
 
 private:
     OutsideRootsLister lister_;
 };
 
 } // namespace
+
+FsResult<bool> LocalFileSystem::ListingOutsideRoots::list_into(std::string_view folder,
+                                                               const std::vector<std::string>& left_out,
+                                                               bool names_first, std::string& in_place,
+                                                               std::vector<FsEntry>& entries) {
+    auto listed = list(folder, left_out, names_first, in_place);
+    entries.clear();
+    if (!listed) return std::unexpected(std::move(listed.error()));
+    if (!*listed) return false;
+    entries = std::move(**listed);
+    return true;
+}
 
 std::unique_ptr<LocalFileSystem::ListingOutsideRoots>
 LocalFileSystem::list_outside_roots(std::vector<std::string> roots) const {
@@ -182,10 +198,25 @@ FsResult<std::vector<FsEntry>> LocalFileSystem::read_dir_names_first(std::string
     return read_dir(folder);
 }
 
+FsResult<void> LocalFileSystem::read_dir_names_first_into(std::string_view folder,
+                                                          std::vector<FsEntry>& entries) const {
+    auto listed = read_dir_names_first(folder);
+    if (!listed) {
+        entries.clear();
+        return std::unexpected(listed.error());
+    }
+    entries = std::move(*listed);
+    return {};
+}
+
 bool LocalFileSystem::read_entry_details(std::string_view, FsEntry&) const { return true; }
 
 FsResult<std::vector<FsEntry>> DiskFileSystem::read_dir_names_first(std::string_view folder) const {
     return core::read_dir_names_first(folder);
+}
+
+FsResult<void> DiskFileSystem::read_dir_names_first_into(std::string_view folder, std::vector<FsEntry>& entries) const {
+    return core::read_dir_names_first_into(folder, entries);
 }
 
 bool DiskFileSystem::read_entry_details(std::string_view path, FsEntry& entry) const {

@@ -85,6 +85,10 @@ public:
     // with read_entry_details (which is read_dir itself, details and all,
     // unless overridden).
     virtual FsResult<std::vector<FsEntry>> read_dir_names_first(std::string_view folder) const;
+    // The same into `entries`, which it refills (empty on failure); the local
+    // file system reuses the records and their names' room, so that a walk
+    // listing into one vector allocates little.
+    virtual FsResult<void> read_dir_names_first_into(std::string_view folder, std::vector<FsEntry>& entries) const;
     // Beside the fixed operations: the size and times of an entry of that
     // listing, read unless it holds them already (nothing is left to read
     // unless overridden); false when the item cannot be read.
@@ -122,6 +126,10 @@ public:
         virtual FsResult<std::optional<std::vector<FsEntry>>> list(std::string_view folder,
                                                                    const std::vector<std::string>& left_out,
                                                                    bool names_first, std::string& in_place) = 0;
+        // The same into `entries`, which it refills (the local file system
+        // reuses their records); false when the folder cannot be listed.
+        virtual FsResult<bool> list_into(std::string_view folder, const std::vector<std::string>& left_out,
+                                         bool names_first, std::string& in_place, std::vector<FsEntry>& entries);
     };
     virtual std::unique_ptr<ListingOutsideRoots> list_outside_roots(std::vector<std::string> roots) const;
     // Beside the fixed operations: whether timed_probe may ever keep a folder
@@ -163,6 +171,7 @@ public:
     FsResult<std::vector<FingerprintedEntry>> read_dir_fingerprints(std::string_view folder) const override;
     FsResult<std::vector<UsageEntry>> read_dir_usage(std::string_view folder) const override;
     FsResult<std::vector<FsEntry>> read_dir_names_first(std::string_view folder) const override;
+    FsResult<void> read_dir_names_first_into(std::string_view folder, std::vector<FsEntry>& entries) const override;
     bool read_entry_details(std::string_view path, FsEntry& entry) const override;
     FsResult<FingerprintAndIdentity> fingerprint_and_identity(std::string_view path) const override;
     std::vector<FsResult<FingerprintAndIdentity>>

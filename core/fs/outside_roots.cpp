@@ -61,8 +61,6 @@ FsResult<std::vector<FsEntry>> OpenedFolder::list_entries_except(const std::vect
     return entries;
 }
 
-FsResult<std::vector<FsEntry>> OpenedFolder::list_names_first() const { return read_dir_names_first(fd); }
-
 FsResult<std::string> OpenedFolder::path_text() const {
     auto path = os->path_of_fd(fd.get());
     if (!path) return std::unexpected(path.error());
@@ -181,29 +179,58 @@ const FsResult<std::set<FileIdentity>>& OutsideRootsLister::identities() {
 FsResult<std::optional<std::vector<FsEntry>>> OutsideRootsLister::list(std::string_view folder,
                                                                        const std::vector<std::string>& left_out,
                                                                        bool names_first, std::string* in_place) {
+    std::vector<FsEntry> entries;
+    auto listed = list_into(folder, left_out, names_first, in_place, entries);
+    if (!listed) return std::unexpected(listed.error());
+    if (!*listed) return std::nullopt;
+    return std::optional<std::vector<FsEntry>>(std::move(entries));
+}
+
+FsResult<bool> OutsideRootsLister::list_into(std::string_view folder, const std::vector<std::string>& left_out,
+                                             bool names_first, std::string* in_place, std::vector<FsEntry>& entries) {
     if (in_place != nullptr) in_place->clear();
+    // The records are kept for the listing to refill, and dropped when there is none.
+    const auto unlisted = [&entries] {
+        entries.clear();
+        return false;
+    };
     const FsResult<std::set<FileIdentity>>& known = identities();
-    if (!known) return std::unexpected(known.error());
+    if (!known) {
+        entries.clear();
+        return std::unexpected(known.error());
+    }
     std::string raw;
     std::optional<OpenedFolder> opened = open_below_listed_parent(folder, *known, raw);
     const bool below_parent = opened.has_value();
     if (!opened) {
         AdmissionCache cache;
         auto resolved = open_outside(*os_, folder, *known, cache);
-        if (!resolved) return std::unexpected(resolved.error());
-        if (!*resolved) return std::nullopt;
+        if (!resolved) {
+            entries.clear();
+            return std::unexpected(resolved.error());
+        }
+        if (!*resolved) return unlisted();
         auto path = os_->path_of_fd((*resolved)->fd.get());
-        if (!path) return std::nullopt;
+        if (!path) return unlisted();
         raw = std::move(*path);
         opened = std::move(*resolved);
     }
     const std::string real = lossy_utf8(raw);
-    if (within_any_root(real)) return std::nullopt;
+    if (within_any_root(real)) return unlisted();
     if (below_parent && in_place != nullptr) *in_place = raw;
     remember(folder, std::move(raw));
-    auto entries = names_first && left_out.empty() ? opened->list_names_first() : opened->list_entries_except(left_out);
-    if (!entries) return std::unexpected(entries.error());
-    return std::optional<std::vector<FsEntry>>(std::move(*entries));
+    if (names_first && left_out.empty()) {
+        auto listed = read_dir_names_first_into(opened->fd, entries);
+        if (!listed) return std::unexpected(listed.error());
+        return true;
+    }
+    auto listed = opened->list_entries_except(left_out);
+    if (!listed) {
+        entries.clear();
+        return std::unexpected(listed.error());
+    }
+    entries = std::move(*listed);
+    return true;
 }
 
 std::optional<OpenedFolder> OutsideRootsLister::open_below_listed_parent(std::string_view folder,

@@ -18,8 +18,6 @@ struct OpenedFolder {
 
     // The folder's entries without the left-out names (byte for byte).
     FsResult<std::vector<FsEntry>> list_entries_except(const std::vector<std::string>& left_out) const;
-    // Its entries with their names and kinds only, as `read_dir_names_first` gives them.
-    FsResult<std::vector<FsEntry>> list_names_first() const;
     FsResult<std::string> path_text() const;
 };
 
@@ -51,6 +49,11 @@ public:
     FsResult<std::optional<std::vector<FsEntry>>> list(std::string_view folder,
                                                        const std::vector<std::string>& left_out,
                                                        bool names_first = false, std::string* in_place = nullptr);
+    // The same into `entries`, which it refills, names first reusing their
+    // records (`read_dir_names_first_into`); false when the folder lies in
+    // one of the roots.
+    FsResult<bool> list_into(std::string_view folder, const std::vector<std::string>& left_out, bool names_first,
+                             std::string* in_place, std::vector<FsEntry>& entries);
 
 private:
     // A folder listed before, as the caller wrote it and where it really is.

@@ -49,26 +49,72 @@ FsResult<base::UniqueFd> open_folder(std::string_view folder) {
     return dir;
 }
 
-// Calls visit(folder descriptor, entry) for each entry but "." and "..", in
-// the kernel's order, until a call fails.
-template <typename Visit>
-FsResult<void> for_each_dirent_of(const base::UniqueFd& dir, Visit visit) {
-    // Not value-initialised: the kernel writes what is read.
-    const std::unique_ptr<char[]> buffer(new char[batch_bytes]);
+// The batch buffer of this thread, kept from listing to listing: a walk
+// lists folder after folder, and a fresh block of this size for each would
+// cost an allocation and, once freed, a sweep of the allocator's free lists.
+// A listing begun while another runs on the thread (from within its visit)
+// takes a block of its own.
+struct ThreadBatch {
+    std::unique_ptr<char[]> data;
+    bool busy = false;
+};
+thread_local ThreadBatch thread_batch;
+
+class BatchLease {
+public:
+    BatchLease() : shared_(!thread_batch.busy) {
+        // Not value-initialised: the kernel writes what is read.
+        if (!shared_) {
+            own_.reset(new char[batch_bytes]);
+            data_ = own_.get();
+            return;
+        }
+        if (!thread_batch.data) thread_batch.data.reset(new char[batch_bytes]);
+        thread_batch.busy = true;
+        data_ = thread_batch.data.get();
+    }
+    ~BatchLease() {
+        if (shared_) thread_batch.busy = false;
+    }
+    BatchLease(const BatchLease&) = delete;
+    BatchLease& operator=(const BatchLease&) = delete;
+    char* data() const { return data_; }
+
+private:
+    bool shared_;
+    std::unique_ptr<char[]> own_;
+    char* data_ = nullptr;
+};
+
+// Calls on_batch(number of records) before the records of each batch the
+// kernel gives, then visit(folder descriptor, entry) for each entry but "."
+// and "..", in the kernel's order, until a call fails.
+template <typename Visit, typename OnBatch>
+FsResult<void> for_each_dirent_of(const base::UniqueFd& dir, Visit visit, OnBatch on_batch) {
+    const BatchLease buffer;
     for (;;) {
-        const long got = ::syscall(SYS_getdents64, dir.get(), buffer.get(), batch_bytes);
+        const long got = ::syscall(SYS_getdents64, dir.get(), buffer.data(), batch_bytes);
         if (got < 0) {
             if (errno == EINTR) continue;
             return last_os_fail();
         }
         if (got == 0) return {};
+        std::size_t records = 0;
+        for (long at = 0; at < got; ++records)
+            at += reinterpret_cast<const KernelDirent*>(buffer.data() + at)->length;
+        on_batch(records);
         for (long at = 0; at < got;) {
-            const auto* record = reinterpret_cast<const KernelDirent*>(buffer.get() + at);
+            const auto* record = reinterpret_cast<const KernelDirent*>(buffer.data() + at);
             at += record->length;
             if (is_dot_name(record->name)) continue;
             if (auto visited = visit(dir.get(), RawName{record->name, record->type}); !visited) return visited;
         }
     }
+}
+
+template <typename Visit>
+FsResult<void> for_each_dirent_of(const base::UniqueFd& dir, Visit visit) {
+    return for_each_dirent_of(dir, visit, [](std::size_t) {});
 }
 
 template <typename Visit>
@@ -174,35 +220,69 @@ FsResult<std::vector<FsEntry>> read_dir_entries(std::string_view folder, const s
 }
 
 FsResult<std::vector<FsEntry>> read_dir_names_first(std::string_view folder) {
-    auto dir = open_folder(folder);
-    if (!dir) return std::unexpected(dir.error());
-    return read_dir_names_first(*dir);
+    std::vector<FsEntry> entries;
+    auto listed = read_dir_names_first_into(folder, entries);
+    if (!listed) return std::unexpected(listed.error());
+    return entries;
 }
 
 FsResult<std::vector<FsEntry>> read_dir_names_first(const base::UniqueFd& dir) {
     std::vector<FsEntry> entries;
-    auto listed = for_each_dirent_of(dir, [&](int dir_fd, RawName raw) -> FsResult<void> {
-        FsEntry& entry = entries.emplace_back();
-        const std::optional<FsItemKind> kind = kind_of_dirent_type(raw.type);
-        const std::string_view name(raw.name);
-        if (kind && base::is_valid_utf8(name)) {
-            entry.name = name;
-            entry.kind = *kind;
-            return {};
-        }
-        // Untyped by the listing, or named so that the repaired name no
-        // longer reaches it: its details are read now, by its own name.
-        struct statx st{};
-        if (::statx(dir_fd, raw.name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, listing_mask, &st) != 0) {
-            entries.pop_back();
-            if (errno == ENOENT) return {}; // vanished while listing
-            return last_os_fail();
-        }
-        fill_entry(entry, raw.name, kind.value_or(kind_from_mode(st.stx_mode)), st);
-        return {};
-    });
+    auto listed = read_dir_names_first_into(dir, entries);
     if (!listed) return std::unexpected(listed.error());
     return entries;
+}
+
+FsResult<void> read_dir_names_first_into(std::string_view folder, std::vector<FsEntry>& entries) {
+    auto dir = open_folder(folder);
+    if (!dir) {
+        entries.clear();
+        return std::unexpected(dir.error());
+    }
+    return read_dir_names_first_into(*dir, entries);
+}
+
+FsResult<void> read_dir_names_first_into(const base::UniqueFd& dir, std::vector<FsEntry>& entries) {
+    // Records below `used` are this listing's; those above it are the last
+    // listing's, taken over one by one.
+    std::size_t used = 0;
+    const auto next_record = [&]() -> FsEntry& {
+        if (used == entries.size()) {
+            entries.emplace_back();
+        } else {
+            FsEntry& entry = entries[used];
+            entry.size.reset();
+            entry.modified.reset();
+            entry.created.reset();
+            entry.last_used.reset();
+            entry.hidden = false;
+        }
+        return entries[used++];
+    };
+    auto listed = for_each_dirent_of(
+        dir,
+        [&](int dir_fd, RawName raw) -> FsResult<void> {
+            const std::optional<FsItemKind> kind = kind_of_dirent_type(raw.type);
+            const std::string_view name(raw.name);
+            if (kind && base::is_valid_utf8(name)) {
+                FsEntry& entry = next_record();
+                entry.name.assign(name);
+                entry.kind = *kind;
+                return {};
+            }
+            // Untyped by the listing, or named so that the repaired name no
+            // longer reaches it: its details are read now, by its own name.
+            struct statx st{};
+            if (::statx(dir_fd, raw.name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, listing_mask, &st) != 0) {
+                if (errno == ENOENT) return {}; // vanished while listing
+                return last_os_fail();
+            }
+            fill_entry(next_record(), raw.name, kind.value_or(kind_from_mode(st.stx_mode)), st);
+            return {};
+        },
+        [&](std::size_t records) { entries.reserve(used + records); });
+    entries.resize(listed ? used : 0);
+    return listed;
 }
 
 bool read_entry_details(std::string_view path, FsEntry& entry) {

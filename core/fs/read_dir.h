@@ -27,6 +27,11 @@ FsResult<std::vector<FsEntry>> read_dir_entries(std::string_view folder, const s
 FsResult<std::vector<FsEntry>> read_dir_names_first(std::string_view folder);
 // The same for a folder open for listing, read from where it stands.
 FsResult<std::vector<FsEntry>> read_dir_names_first(const base::UniqueFd& dir);
+// The same into `entries`, which it refills in place: the records, and the
+// room their names had, serve again, so that a walk listing folder after
+// folder into one vector allocates little. Empty on failure.
+FsResult<void> read_dir_names_first_into(std::string_view folder, std::vector<FsEntry>& entries);
+FsResult<void> read_dir_names_first_into(const base::UniqueFd& dir, std::vector<FsEntry>& entries);
 
 // Reads the size (of a regular file) and the times of the item at `path`,
 // without following a link, into an entry of such a listing, unless it holds

@@ -89,5 +89,47 @@ TEST_F(ReadDirTest, FailuresAreTheSystemsErrors) {
     EXPECT_FALSE(read_dir_raw_names((temp / "file").string()));
 }
 
+// A walk lists folder after folder into one vector: what the last folder
+// left there (more records, details read for a repaired name) never shows
+// in the next listing, and a failed one leaves nothing.
+TEST_F(ReadDirTest, AListingRefilledIntoAnEarlierOnesRecordsIsAFreshListing) {
+    temp.write_file("big/bad\xff.txt", "123");
+    ASSERT_EQ(::mkfifo((temp / "big/pipe").c_str(), 0600), 0);
+    for (int i = 0; i < 6; ++i) temp.write_file("big/file-with-a-long-name-" + std::to_string(i), "x");
+    // As many names as the first folder's records and more: each of them is taken over.
+    for (int i = 0; i < 10; ++i) temp.write_file("other/" + std::to_string(i), "x");
+    temp.write_file("small/only.txt", "x");
+    temp.make_folder("small/sub");
+
+    std::vector<FsEntry> entries;
+    ASSERT_TRUE(read_dir_names_first_into((temp / "big").string(), entries));
+    EXPECT_EQ(entries, read_dir_names_first((temp / "big").string()).value());
+    ASSERT_TRUE(std::ranges::any_of(entries, [](const FsEntry& e) { return e.modified.has_value(); }));
+    for (const char* folder : {"other", "small", "big", "small"}) {
+        ASSERT_TRUE(read_dir_names_first_into((temp / folder).string(), entries));
+        EXPECT_EQ(entries, read_dir_names_first((temp / folder).string()).value()) << folder;
+    }
+    EXPECT_EQ(read_dir_names_first_into((temp / "gone").string(), entries).error().kind, ErrorKind::NotFound);
+    EXPECT_TRUE(entries.empty());
+}
+
+// A folder listed from within the visit of another one's entries leaves the
+// other's batch as it was.
+TEST_F(ReadDirTest, AListingInsideAnotherOnesVisitKeepsBothWhole) {
+    for (int i = 0; i < 5; ++i) temp.write_file("outer/o" + std::to_string(i), "x");
+    for (int i = 0; i < 5; ++i) temp.write_file("inner/i" + std::to_string(i), "x");
+    std::vector<std::string> outer;
+    std::size_t inner_count = 0;
+    auto visited = visit_dir_entries((temp / "outer").string(), [&](int, const char* name) -> FsResult<void> {
+        outer.emplace_back(name);
+        if (outer.size() == 1) inner_count = read_dir_raw_names((temp / "inner").string()).value().size();
+        return {};
+    });
+    ASSERT_TRUE(visited);
+    std::ranges::sort(outer);
+    EXPECT_EQ(outer, (std::vector<std::string>{"o0", "o1", "o2", "o3", "o4"}));
+    EXPECT_EQ(inner_count, 5u);
+}
+
 } // namespace
 } // namespace vorna::core

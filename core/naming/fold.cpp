@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
@@ -125,37 +126,63 @@ bool fold_by_table(std::string_view text, std::string& out) {
     const FoldTable& table = FoldTable::instance();
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
-    out.clear();
-    out.reserve(n);
-    const auto append = [&out](const CodePointFold& fold) {
-        if (!fold.usable) return false;
-        out.append(fold.bytes, fold.length);
-        return true;
-    };
-    for (std::size_t i = 0; i < n;) {
-        const unsigned char lead = p[i];
-        if (lead < 0x80) {
-            out.push_back(lead >= 'A' && lead <= 'Z' ? static_cast<char>(lead - 'A' + 'a') : static_cast<char>(lead));
-            ++i;
-        } else if ((lead & 0xE0) == 0xC0) {
-            if (i + 1 >= n || !is_continuation(p[i + 1])) return false;
-            const char32_t c = (char32_t(lead & 0x1F) << 6) | char32_t(p[i + 1] & 0x3F);
-            if (c < 0x80 || !append(table.two_byte(c))) return false;
-            i += 2;
-        } else if ((lead & 0xF0) == 0xE0) {
-            if (i + 2 >= n || !is_continuation(p[i + 1]) || !is_continuation(p[i + 2])) return false;
-            const char32_t c = (char32_t(lead & 0x0F) << 12) | (char32_t(p[i + 1] & 0x3F) << 6) | char32_t(p[i + 2] & 0x3F);
-            if ((c >= 0xAC00 && c <= 0xD7A3) || (c >= 0x4E00 && c <= 0x9FFF)) {
-                out.append(text.substr(i, 3));
-            } else if (c < 0x3040 || c >= 0x3100 || !append(table.kana(c))) {
-                return false;
+    bool folded = true;
+    // Written in place rather than byte by byte: no code point of the table
+    // folds to more than three times its own bytes.
+    out.resize_and_overwrite(3 * n, [&](char* to, std::size_t) -> std::size_t {
+        char* at = to;
+        const auto refuse = [&folded] {
+            folded = false;
+            return std::size_t{0};
+        };
+        const auto append = [&at](const CodePointFold& fold) {
+            if (!fold.usable) return false;
+            std::copy_n(fold.bytes, fold.length, at);
+            at += fold.length;
+            return true;
+        };
+        for (std::size_t i = 0; i < n;) {
+            const unsigned char lead = p[i];
+            if (lead < 0x80 && i + 8 <= n) {
+                std::uint64_t word;
+                std::memcpy(&word, p + i, sizeof word);
+                if ((word & 0x8080808080808080ULL) == 0) {
+                    // Eight ASCII bytes at once: those from 'A' to 'Z' get
+                    // the lower-case bit (no sum carries into the next byte).
+                    const std::uint64_t from_a = word + 0x3F3F3F3F3F3F3F3FULL;
+                    const std::uint64_t past_z = word + 0x2525252525252525ULL;
+                    word |= (from_a & ~past_z & 0x8080808080808080ULL) >> 2;
+                    std::memcpy(at, &word, sizeof word);
+                    at += 8;
+                    i += 8;
+                    continue;
+                }
             }
-            i += 3;
-        } else {
-            return false;
+            if (lead < 0x80) {
+                *at++ = lead >= 'A' && lead <= 'Z' ? static_cast<char>(lead - 'A' + 'a') : static_cast<char>(lead);
+                ++i;
+            } else if ((lead & 0xE0) == 0xC0) {
+                if (i + 1 >= n || !is_continuation(p[i + 1])) return refuse();
+                const char32_t c = (char32_t(lead & 0x1F) << 6) | char32_t(p[i + 1] & 0x3F);
+                if (c < 0x80 || !append(table.two_byte(c))) return refuse();
+                i += 2;
+            } else if ((lead & 0xF0) == 0xE0) {
+                if (i + 2 >= n || !is_continuation(p[i + 1]) || !is_continuation(p[i + 2])) return refuse();
+                const char32_t c =
+                    (char32_t(lead & 0x0F) << 12) | (char32_t(p[i + 1] & 0x3F) << 6) | char32_t(p[i + 2] & 0x3F);
+                if ((c >= 0xAC00 && c <= 0xD7A3) || (c >= 0x4E00 && c <= 0x9FFF)) {
+                    at = std::copy_n(text.data() + i, 3, at);
+                } else if (c < 0x3040 || c >= 0x3100 || !append(table.kana(c))) {
+                    return refuse();
+                }
+                i += 3;
+            } else {
+                return refuse();
+            }
         }
-    }
-    return true;
+        return static_cast<std::size_t>(at - to);
+    });
+    return folded;
 }
 
 }  // namespace

@@ -26,6 +26,10 @@ TEST(FoldText, FoldedForms) {
         {"가나", "가나"},
         {"Report 보고서 V2", "report 보고서 v2"},
         {"보고서 Ä", "보고서 a"},
+        // Runs of ASCII long enough to be lowered eight bytes at a time, with
+        // the bytes on either side of each letter range.
+        {"@AZ[`az{ MIXED 한글 Text", "@az[`az{ mixed 한글 text"},
+        {"폴더 QUOKKA-NOTES_2024.PDF", "폴더 quokka-notes_2024.pdf"},
         // Half-width Hangul letter and the full-width yen sign.
         {"\uffa1", "\u3131"},
         {"\uffe5", "\u00a5"},

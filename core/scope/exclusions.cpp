@@ -109,6 +109,27 @@ bool ExcludeRules::excludes_parents(std::string_view root, std::string_view path
     return match_component_windows(*this, std::span(components).subspan(below, components.size() - below - 1));
 }
 
+bool ExcludeRules::excludes_child(std::size_t root_components, std::span<const std::string> folder_components,
+                                  std::string_view name) const {
+    if (rules_.empty()) return false;
+    const std::size_t count = folder_components.size() + 1;
+    if (root_components >= count) return false;
+    const std::u32string last = nfc_chars(name);
+    // The folder's own components from its last one back, as a rule asks for them.
+    std::vector<std::u32string> before;
+    for (const Rule& rule : rules_) {
+        const std::size_t w = rule.size();
+        if (w > count - root_components || !component_matches(rule.back(), last)) continue;
+        bool all = true;
+        for (std::size_t i = 1; i < w && all; ++i) {
+            while (before.size() < i) before.push_back(nfc_chars(folder_components[count - 2 - before.size()]));
+            all = component_matches(rule[w - 1 - i], before[i - 1]);
+        }
+        if (all) return true;
+    }
+    return false;
+}
+
 SearchExclusions SearchExclusions::compile(std::span<const std::string> entries) {
     SearchExclusions exclusions;
     for (const std::string& entry : entries) {

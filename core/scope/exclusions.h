@@ -32,6 +32,12 @@ public:
     bool is_excluded(std::string_view root, std::string_view path) const;
     // The same over the folders that hold the item, its own name left out.
     bool excludes_parents(std::string_view root, std::string_view path) const;
+    // is_excluded of the item `name` directly in a folder that is_excluded
+    // does not match, given the folder's `path_components` (a path written
+    // with "/") and the number of the root's: only the runs that end with the
+    // name are left to try, and only their components are normalised.
+    bool excludes_child(std::size_t root_components, std::span<const std::string> folder_components,
+                        std::string_view name) const;
     bool empty() const { return rules_.empty(); }
 
 private:

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/scope/path_forms.h"
 #include "test_support/temp_folder.h"
 
 namespace vorna::core {
@@ -46,6 +47,27 @@ TEST(ExcludeRules, TheRootsOwnComponentsAreNeverMatched) {
     EXPECT_FALSE(rules.is_excluded("/r/node_modules", "/r/node_modules/x"));
     EXPECT_FALSE(rules.is_excluded("/r/node_modules/", "/r/node_modules"));
     EXPECT_TRUE(rules.is_excluded("/r/node_modules", "/r/node_modules/x/node_modules"));
+}
+
+// A walk tests each child of a folder it entered: the runs that end with the
+// child's name must give what the whole path gives, wide rules and the
+// root's own components included.
+TEST(ExcludeRules, AChildIsJudgedByTheRunsEndingWithItsName) {
+    const ExcludeRules rules =
+        ExcludeRules::compile(Paths{"node_modules", "build/*/cache", "a/b", "*.tmp", "caf\u00e9"});
+    int excluded = 0;
+    for (const std::string root : {"/r", "/r/x", "/r/build"}) {
+        for (const std::string folder : {"/r", "/r/x", "/r/build", "/r/build/y", "/r/x/a", "/r/build/y/z", "/r/x/a/q"}) {
+            if (rules.is_excluded(root, folder)) continue;
+            for (const std::string name : {"node_modules", "cache", "b", "c.tmp", "cafe\u0301", "plain"}) {
+                const bool whole = rules.is_excluded(root, folder + "/" + name);
+                EXPECT_EQ(rules.excludes_child(path_components(root).size(), path_components(folder), name), whole)
+                    << root << " " << folder << " " << name;
+                excluded += whole ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(excluded, 10);
 }
 
 TEST(ExcludeRules, ParentsLeaveTheItemsOwnNameOut) {

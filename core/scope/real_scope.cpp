@@ -99,6 +99,7 @@ bool RealScope::folder_lists_name(std::string_view folder, std::string_view name
 }
 
 bool RealScope::root_containing(std::string_view path, MountCrossing& record) const {
+    if (mounts.empty()) return false;
     const std::string text = base::utf8_lossy(path);
     for (const std::string& mount : mounts) {
         if (path_within_root(text, mount, *this)) {

@@ -1,10 +1,18 @@
 #include "core/scope/scope_walk.h"
 
+#include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
-#include <deque>
+#include <climits>
 
+#include "base/unique_fd.h"
 #include "base/utf8.h"
 #include "core/path/path.h"
 #include "core/scope/exclusions.h"
@@ -20,7 +28,25 @@ struct EntryIdentity {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     bool is_folder = false;
+    // False for an entry passed by name without its status read: device and
+    // inode are unknown then, and it is a folder once a child was found in it.
+    bool known = true;
 };
+
+// The target of the link at `path`, or none when the entry there is no link;
+// an error when nothing can be looked up there.
+FsResult<std::optional<std::string>> link_target_if_any(const std::string& path) {
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlink(path.c_str(), buffer, sizeof buffer);
+    if (n < 0) {
+        if (errno == EINVAL) return std::optional<std::string>();
+        return last_os_fail();
+    }
+    if (static_cast<std::size_t>(n) < sizeof buffer) return std::optional<std::string>(std::string(buffer, n));
+    auto text = read_link_text(path);
+    if (!text) return std::unexpected(text.error());
+    return std::optional<std::string>(std::move(*text));
+}
 
 // The identity of "/", taken once per process.
 const std::optional<EntryIdentity>& root_identity() {
@@ -115,6 +141,43 @@ RealScope file_system_scope(const LocalFileSystem& fs, std::span<const std::stri
     return scope;
 }
 
+// Whether the system can open a path refusing every link on it; cleared for
+// the process at the first answer that it cannot.
+std::atomic<bool> opens_refusing_links{true};
+
+// The walk of plain names from "/" when no link lies on the way, in one
+// lookup by the kernel: with nothing kept out and every folder entered, the
+// walk one component at a time would pass the same entries and end on the
+// same one. None when a link is met (or anything else fails): the walk one
+// component at a time then decides.
+std::optional<ScopeWalkResult> walk_without_links(std::span<const std::string> parts) {
+    if (parts.empty() || parts.front() != "/" || !opens_refusing_links.load(std::memory_order_relaxed))
+        return std::nullopt;
+    std::string path;
+    for (const std::string& part : parts.subspan(1)) {
+        if (part.empty() || part == "." || part == ".." || part == "/") return std::nullopt;
+        path.push_back('/');
+        path.append(part);
+    }
+    if (path.empty()) return std::nullopt;
+    open_how how{};
+    // Not opened for reading: a pipe or a device is only looked up.
+    how.flags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    const long fd = ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
+    if (fd < 0) {
+        if (errno == ENOSYS || errno == E2BIG || errno == EPERM) opens_refusing_links.store(false);
+        return std::nullopt;
+    }
+    const base::UniqueFd entry(static_cast<int>(fd));
+    struct stat st{};
+    // A link at the end is opened itself: the walk follows it.
+    if (::fstat(entry.get(), &st) != 0 || S_ISLNK(st.st_mode)) return std::nullopt;
+    const EntryIdentity identity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                                 S_ISDIR(st.st_mode)};
+    return finished(WalkOutcome::real(base::utf8_lossy(path)), identity, MountCrossing{});
+}
+
 } // namespace
 
 std::vector<std::string> walk_components(std::string_view path) {
@@ -143,22 +206,36 @@ ScopeWalkResult walk_scope_folders(const RealScope& scope, std::string_view path
     if (path.empty() || path.front() != '/' || path.find('\0') != std::string_view::npos)
         return finished(WalkOutcome::failed(), std::nullopt, record);
 
+    std::vector<std::string> pending = walk_components(path);
+    if (scope.admits_every_path(stop_roots)) {
+        if (std::optional<ScopeWalkResult> direct = walk_without_links(pending)) return std::move(*direct);
+    }
     const PreparedRoots stops(stop_roots);
-    const std::vector<std::string> first = walk_components(path);
-    std::deque<std::string> pending(first.begin(), first.end());
+    // The components still to take, the next one last.
+    std::reverse(pending.begin(), pending.end());
     std::string current = "/";
     std::vector<EntryIdentity> stack;
     std::optional<EntryIdentity> identity;
     int links = 0;
 
     const auto crossed = [&](std::string_view reached) {
-        join_component_stack(reached, std::vector<std::string>(pending.begin(), pending.end()), record);
+        join_component_stack(reached, std::vector<std::string>(pending.rbegin(), pending.rend()), record);
         return finished(WalkOutcome::stopped(), std::nullopt, record);
+    };
+    // Whether the entry about to be taken needs its status: it is the last,
+    // or a "." or ".." asks whether it is a folder. Any other is followed by
+    // a name whose lookup fails unless it is a folder.
+    const auto status_needed = [&] {
+        for (auto next = pending.rbegin(); next != pending.rend(); ++next) {
+            if (next->empty()) continue;
+            return *next == "." || *next == "..";
+        }
+        return true;
     };
 
     while (!pending.empty()) {
-        const std::string part = std::move(pending.front());
-        pending.pop_front();
+        const std::string part = std::move(pending.back());
+        pending.pop_back();
         if (part.empty()) continue;
         if (part == "/") {
             current = "/";
@@ -175,27 +252,54 @@ ScopeWalkResult walk_scope_folders(const RealScope& scope, std::string_view path
         } else {
             if (within_stop_root(scope, current, stops)) return finished(WalkOutcome::reached(), std::nullopt, record);
             if (!scope.may_enter(current)) return finished(WalkOutcome::stopped(), std::nullopt, record);
-            std::string next = child_of(current, part);
-            if (scope.root_containing(next, record)) return crossed(next);
-            struct stat st{};
-            if (::lstat(next.c_str(), &st) != 0) return finished(WalkOutcome::failed(), std::nullopt, record);
-            if (S_ISLNK(st.st_mode)) {
-                auto target = read_link_text(next);
-                if (!target || ++links > max_followed_links)
-                    return finished(WalkOutcome::failed(), std::nullopt, record);
+            // The child's path is made in place and taken back if it is a link.
+            const std::size_t parent_size = current.size();
+            if (current.back() != '/') current.push_back('/');
+            current.append(part);
+            if (scope.root_containing(current, record)) return crossed(current);
+            std::optional<std::string> target;
+            EntryIdentity entry{.known = false};
+            if (status_needed()) {
+                struct stat st{};
+                if (::lstat(current.c_str(), &st) != 0) return finished(WalkOutcome::failed(), std::nullopt, record);
+                if (S_ISLNK(st.st_mode)) {
+                    auto text = read_link_text(current);
+                    if (!text) return finished(WalkOutcome::failed(), std::nullopt, record);
+                    target = std::move(*text);
+                } else {
+                    entry = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                             S_ISDIR(st.st_mode)};
+                }
+            } else {
+                // One lookup tells whether the entry is there and whether it
+                // is a link, and gives the target: no status is read.
+                auto link = link_target_if_any(current);
+                if (!link) return finished(WalkOutcome::failed(), std::nullopt, record);
+                target = std::move(*link);
+            }
+            // The child was found: what holds it is a folder.
+            if (!stack.empty()) stack.back().is_folder = true;
+            if (target) {
+                if (++links > max_followed_links) return finished(WalkOutcome::failed(), std::nullopt, record);
+                current.resize(parent_size);
                 // A relative target goes on from the link's folder, an
                 // absolute one starts again at "/".
                 const std::vector<std::string> parts = walk_components(*target);
-                pending.insert(pending.begin(), parts.begin(), parts.end());
+                pending.insert(pending.end(), parts.rbegin(), parts.rend());
                 continue;
             }
-            stack.push_back({static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-                             S_ISDIR(st.st_mode)});
-            identity = stack.back();
-            current = std::move(next);
+            stack.push_back(entry);
+            identity = entry;
         }
     }
     if (within_stop_root(scope, current, stops)) return finished(WalkOutcome::reached(), std::nullopt, record);
+    // A walk that ends back on an entry it passed by name reads its status now.
+    if (identity && !identity->known) {
+        struct stat st{};
+        if (::lstat(current.c_str(), &st) != 0) return finished(WalkOutcome::failed(), std::nullopt, record);
+        identity = EntryIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                                 S_ISDIR(st.st_mode)};
+    }
     return finished(WalkOutcome::real(base::utf8_lossy(current)), identity, record);
 }
 

@@ -85,6 +85,28 @@ TEST_F(ScopeWalkTest, RealOutcomeCarriesTheIdentityOfWhatItReached) {
     EXPECT_EQ(file.outcome, WalkOutcome::real(at("f")));
     EXPECT_FALSE(file.is_folder);
     EXPECT_EQ(std::pair(file.device, file.inode), identity_of(at("f")));
+    // Folders passed on the way by name, then come back to, and a link
+    // followed on the way to a name below it.
+    temp.write_file("c/in", "x");
+    const struct {
+        std::string path;
+        std::string real;
+        bool is_folder;
+    } cases[] = {
+        {at("x/y"), at("x/y"), true},
+        {at("a/f"), at("a/f"), false},
+        {at("x/y/.."), at("x"), true},
+        {at("x/y/../.."), root, true},
+        {at("a/rel/in"), at("c/in"), false},
+        {at("a/link/../../c/in"), at("c/in"), false},
+    };
+    for (const auto& c : cases) {
+        const ScopeWalkResult walked = walk_scope_folders(scope, c.path, {});
+        EXPECT_EQ(walked.outcome, WalkOutcome::real(c.real)) << c.path;
+        ASSERT_TRUE(walked.has_identity) << c.path;
+        EXPECT_EQ(std::pair(walked.device, walked.inode), identity_of(c.real)) << c.path;
+        EXPECT_EQ(walked.is_folder, c.is_folder) << c.path;
+    }
 }
 
 TEST_F(ScopeWalkTest, ComponentsAndCrossingRecord) {

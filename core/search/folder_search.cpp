@@ -12,6 +12,7 @@
 #include "core/naming/unicode.h"
 #include "core/path/path.h"
 #include "core/scope/exclusions.h"
+#include "core/scope/path_forms.h"
 #include "core/scope/prepared_roots.h"
 #include "core/scope/real_locations.h"
 #include "core/scope/real_scope.h"
@@ -82,6 +83,11 @@ private:
         bool clear = false;
     };
     bool clear_of_kept_out(std::string_view folder, ClearParent& last);
+    // `ExcludeRules::is_excluded` of the child at `path_`. Its folder was
+    // entered, so no pattern matches the folder: only the runs that end with
+    // the child's name are new.
+    bool excluded_by_pattern(const std::string& folder, std::string_view name,
+                             std::optional<std::vector<std::string>>& folder_parts) const;
     // False when the walk ends.
     bool visit_children(const std::string& folder, const std::optional<std::string>& folder_real,
                         std::vector<FsEntry>& children);
@@ -98,6 +104,8 @@ private:
     std::span<const std::string> mounts_;
     FolderSearchSink& sink_;
     std::string pattern_base_;
+    // The number of its path components, for the name patterns.
+    std::size_t base_components_ = 0;
     RealScope scope_;
     ExcludeRules rules_;
     // The excluded folders: the absolute entries of the options, then those
@@ -118,6 +126,8 @@ private:
     // child, so that joining a name reuses the buffers.
     std::string path_;
     std::string real_path_;
+    // The records of the folder visited last, refilled by the next listing.
+    std::vector<FsEntry> spare_entries_;
     // For the folders as written and for their real places.
     ClearParent clear_parent_;
     ClearParent clear_real_parent_;
@@ -131,6 +141,7 @@ FolderSearchReport SearchWalk::run() {
     rules_ = std::move(exclusions.rules);
     folders_ = std::move(exclusions.folders);
     if (!rules_.empty() && rules_.is_excluded(pattern_base_, start_)) return end(SearchStop::Exhausted);
+    if (!rules_.empty()) base_components_ = path_components(pattern_base_).size();
 
     ExclusionFilter filter(
         start_, {}, std::vector<std::string>(mounts_.begin(), mounts_.end()),
@@ -173,6 +184,7 @@ FolderSearchReport SearchWalk::run() {
         if (!children) continue;
         if (first) report_.start_listed = true;
         if (!visit_children(folder, folder_real, *children)) return std::move(report_);
+        spare_entries_ = std::move(*children);
     }
     return end(SearchStop::Exhausted);
 }
@@ -206,10 +218,25 @@ SearchWalk::Listing SearchWalk::fetch(const std::string& folder) {
     auto& listed = listing.entries;
     if (!local_folders.empty()) {
         if (!outside_) outside_ = fs_.list_outside_roots(local_folders);
-        listed = outside_->list(folder, mount_names, names_first_, listing.in_place);
+        // Into the last folder's records: their names' room serves again.
+        std::vector<FsEntry> entries = std::move(spare_entries_);
+        auto read = outside_->list_into(folder, mount_names, names_first_, listing.in_place, entries);
+        if (!read)
+            listed = std::unexpected(std::move(read.error()));
+        else if (*read)
+            listed = std::optional<std::vector<FsEntry>>(std::move(entries));
+        else
+            listed = std::optional<std::vector<FsEntry>>();
     } else if (!mount_names.empty()) {
         listed = fs_.read_dir_filtered(local_folders, folder, mount_names);
-    } else if (auto plain = names_first_ ? fs_.read_dir_names_first(folder) : fs_.read_dir(folder)) {
+    } else if (names_first_) {
+        // Into the last folder's records: their names' room serves again.
+        std::vector<FsEntry> entries = std::move(spare_entries_);
+        if (auto read = fs_.read_dir_names_first_into(folder, entries))
+            listed = std::optional<std::vector<FsEntry>>(std::move(entries));
+        else
+            listed = std::unexpected(std::move(read.error()));
+    } else if (auto plain = fs_.read_dir(folder)) {
         listed = std::optional<std::vector<FsEntry>>(std::move(*plain));
     } else {
         listed = std::unexpected(std::move(plain.error()));
@@ -301,6 +328,14 @@ bool SearchWalk::clear_of_kept_out(std::string_view folder, ClearParent& last) {
     return kept_out_.clear_of(folder);
 }
 
+bool SearchWalk::excluded_by_pattern(const std::string& folder, std::string_view name,
+                                     std::optional<std::vector<std::string>>& folder_parts) const {
+    // A path in the other form splits at other separators: tested whole.
+    if (is_windows_style_path(folder)) return rules_.is_excluded(pattern_base_, path_);
+    if (!folder_parts) folder_parts = path_components(folder);
+    return rules_.excludes_child(base_components_, *folder_parts, name);
+}
+
 // The entry handed on for a child: its details are read only now, for the
 // few children that are handed on whole.
 Entry SearchWalk::entry_of(FsEntry& child, bool is_file, const std::optional<std::uint64_t>& target_size,
@@ -324,13 +359,20 @@ bool SearchWalk::visit_children(const std::string& folder, const std::optional<s
     const bool path_clear = clear_of_kept_out(folder, clear_parent_);
     const bool real_clear = folder_real && mounts_.empty() && scope_.admits_every_folder &&
                             clear_of_kept_out(*folder_real, clear_real_parent_);
+    // Split at the first child that meets the name patterns.
+    std::optional<std::vector<std::string>> folder_parts;
     for (FsEntry& child : children) {
         if (cancelled()) {
             report_.stop = SearchStop::Cancelled;
             return false;
         }
         if ((child.hidden || child.name.starts_with('.')) && !options_.show_hidden) continue;
-        join_path_to(folder, child.name, path_);
+        // A plain file where nothing is kept out and every real place is
+        // inside is settled by its name alone: most such children are then
+        // refused by the sink without their path ever being joined.
+        const bool plain = child.kind != FsItemKind::Folder && child.kind != FsItemKind::Link;
+        const bool settled = plain && path_clear && real_clear;
+        if (!settled) join_path_to(folder, child.name, path_);
         bool is_file = true;
         bool enter = false;
         // A link inside the scope shows as what its target is.
@@ -357,7 +399,7 @@ bool SearchWalk::visit_children(const std::string& folder, const std::optional<s
             if (kept_out_.hold_exactly(child_path)) continue;
             if (enter && scope_.within_any_root(child_path, kept_out_)) continue;
         }
-        if (!is_file && !rules_.empty() && rules_.is_excluded(pattern_base_, path_)) continue;
+        if (!is_file && !rules_.empty() && excluded_by_pattern(folder, child.name, folder_parts)) continue;
 
         if (!verdict) verdict = real_clear ? ScopeVerdict::Inside : child_verdict(folder_real, child.name);
         switch (*verdict) {
@@ -374,6 +416,7 @@ bool SearchWalk::visit_children(const std::string& folder, const std::optional<s
             // Most items of a name search are refused by their name alone:
             // those are counted without an entry or a read of their details.
             if (sink_.may_take(folder, child.name)) {
+                if (settled) join_path_to(folder, child.name, path_);
                 if (!entry) entry = entry_of(child, is_file, target_size, target_read);
                 if (sink_.take(std::move(*entry))) {
                     report_.stop = SearchStop::SinkStopped;
