@@ -317,6 +317,33 @@ protected:
         if (!indexed || !xdotool({"windowfocus", "--sync", std::to_string(*id)})) return std::nullopt;
         return IndexedWindow{std::move(program), *id, std::to_string(*id)};
     }
+    // Chooses content search in the search field's mode menu and waits until
+    // the window has drawn the menu closed. A click is aimed at what the
+    // window last drew: until that frame, the menu's backdrop covers the
+    // window and takes the next click as one that closes the menu.
+    void choose_content_search(const std::string& window) {
+        click_node(window, [](const DumpNode& n) { return n.element_id == "search:scope"; });
+        click_node(window, [](const DumpNode& n) { return n.element_id == "dropdown:scope:content"; });
+        ASSERT_TRUE(eventually([&] {
+            const std::vector<DumpNode> nodes = latest_nodes();
+            return std::ranges::none_of(nodes,
+                                        [](const DumpNode& n) { return n.element_id.starts_with("dropdown:"); }) &&
+                   std::ranges::any_of(nodes, [](const DumpNode& n) {
+                       return n.element_id == "search:scope" && n.label.starts_with("Search mode: Content");
+                   });
+        })) << label_now("search:scope")
+            << "\n"
+            << output();
+    }
+    // Clicks into the search field and types once the field has the keyboard:
+    // keys typed before would go to whatever had it.
+    void type_in_search_field(const std::string& window, const std::string& text) {
+        click_node(window, [](const DumpNode& n) { return n.element_id == "search:input"; });
+        ASSERT_TRUE(find_node([](const DumpNode& n) {
+            return n.element_id == "search:input" && n.has_state("focused");
+        })) << output();
+        ASSERT_TRUE(xdotool({"type", "--delay", "5", text}));
+    }
     // Choosing content search in a window whose data folder lacks the
     // semantic models offers them; the cases that only search close the offer.
     void close_download_offer(const std::string& window) {

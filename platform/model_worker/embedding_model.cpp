@@ -21,6 +21,9 @@
 namespace vorna::platform {
 namespace {
 
+// Inputs up to this many tokens (a query, a short phrase) run on one thread.
+constexpr std::int32_t single_thread_tokens = 32;
+
 constexpr std::uint64_t picture_allocation_limit = 536'870'912;
 
 // One whole input in sequence 0, every entry marked for output: either token
@@ -109,6 +112,8 @@ struct EmbeddingModel::Parts {
     std::uint32_t output_width = 0;
     std::int32_t gpu_layers = 0;
     bool projector_gpu = false;
+    int threads = 1;
+    int threads_in_use = 1;
 
     // Released in the order batch, projector, context, model.
     ~Parts() {
@@ -123,8 +128,21 @@ struct EmbeddingModel::Parts {
         batch->clear();
     }
 
+    // A short input is little work beside the threads meeting after every
+    // step of the model, and on a busy machine each meeting waits until every
+    // thread is scheduled again: a query then took a second where one thread
+    // takes milliseconds. Longer inputs use all the threads.
+    void use_threads_for(std::int32_t tokens) {
+        const int wanted = tokens <= single_thread_tokens ? 1 : threads;
+        if (wanted == threads_in_use) return;
+        llama_set_n_threads(context, wanted, wanted);
+        threads_in_use = wanted;
+    }
+
     std::optional<std::vector<float>> decode_pooled() {
-        if (llama_decode(context, batch->view()) != 0) return std::nullopt;
+        const llama_batch input = batch->view();
+        use_threads_for(input.n_tokens);
+        if (llama_decode(context, input) != 0) return std::nullopt;
         const float* pooled = llama_get_embeddings_seq(context, 0);
         if (!pooled) return std::nullopt;
         return std::vector<float>(pooled, pooled + output_width);
@@ -340,6 +358,8 @@ std::unique_ptr<EmbeddingModel> load_embedding_model(std::string_view model_path
     context_parameters.no_perf = true;
     parts->context = llama_init_from_model(parts->model, context_parameters);
     if (!parts->context) return nullptr;
+    parts->threads = threads;
+    parts->threads_in_use = threads;
 
     if (projector_path) {
         mtmd_context_params projector_parameters = mtmd_context_params_default();

@@ -131,10 +131,8 @@ TEST_F(MediaSearchOnX11, TheWindowIndexesAVideoAToneAndAPictureWithVectorsAndACo
     // words recognized on screen find the video and the picture; the tone
     // has none.
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", window_id}));
-    click_node(window_id, [](const DumpNode& n) { return n.element_id == "search:scope"; });
-    click_node(window_id, [](const DumpNode& n) { return n.element_id == "dropdown:scope:content"; });
-    click_node(window_id, [](const DumpNode& n) { return n.element_id == "search:input"; });
-    ASSERT_TRUE(xdotool({"type", "--delay", "5", "zebra"}));
+    choose_content_search(window_id);
+    type_in_search_field(window_id, "zebra");
     ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "search:status" && n.label == "2 results"; }))
         << output();
     screenshot(*window, "media-search.png");

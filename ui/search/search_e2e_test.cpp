@@ -159,10 +159,8 @@ TEST_F(SearchOnX11, WithTheTextModelInPlaceAContentSearchFindsADocumentByMeaning
 
     // No file holds the word: only the vectors can answer.
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", window_id}));
-    click_node(window_id, [](const DumpNode& n) { return n.element_id == "search:scope"; });
-    click_node(window_id, [](const DumpNode& n) { return n.element_id == "dropdown:scope:content"; });
-    click_node(window_id, [](const DumpNode& n) { return n.element_id == "search:input"; });
-    ASSERT_TRUE(xdotool({"type", "--delay", "5", "riverstone"}));
+    choose_content_search(window_id);
+    type_in_search_field(window_id, "riverstone");
     ASSERT_TRUE(find_node([](const DumpNode& n) { return n.role == "listitem" && n.label == "river plan.txt"; }))
         << output();
     screenshot(*window, "search-by-meaning.png");
