@@ -2,8 +2,10 @@
 
 #include <pango/pangocairo.h>
 
+#include <atomic>
 #include <cmath>
 #include <future>
+#include <memory>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -14,11 +16,15 @@ struct TextSystem::Impl {
     PangoFontMap* font_map = nullptr;
     PangoContext* context = nullptr;
     // The fonts being prepared on their own thread; the font map is that
-    // thread's until it is done.
+    // thread's until it is done. Asked to stop, it ends after the style at
+    // hand: the next use takes the rest as they come rather than wait.
     std::future<void> preparing;
+    std::shared_ptr<std::atomic<bool>> stop_preparing;
 
     void wait_for_preparing() {
-        if (preparing.valid()) preparing.get();
+        if (!preparing.valid()) return;
+        stop_preparing->store(true);
+        preparing.get();
     }
 };
 
@@ -99,9 +105,11 @@ TextSystem::~TextSystem() {
 
 void TextSystem::prepare_fonts(std::vector<FontSpec> fonts, std::string sample) {
     impl_->wait_for_preparing();
+    impl_->stop_preparing = std::make_shared<std::atomic<bool>>(false);
     auto prepare = [context = impl_->context, family = default_family_, fonts = std::move(fonts),
-                    sample = std::move(sample)] {
+                    sample = std::move(sample), stop = impl_->stop_preparing] {
         for (const FontSpec& font : fonts) {
+            if (stop->load()) return;
             PangoLayout* pl = pango_layout_new(context);
             pango_layout_set_text(pl, sample.data(), int(sample.size()));
             PangoFontDescription* desc = describe(font.family.empty() ? family : font.family, font);

@@ -75,8 +75,9 @@ public:
     // Changes the default family for text shaped from now on (windows redraw to show it).
     void set_default_family(std::string family);
 
-    // Shapes `sample` in each style on a thread of its own, so that their fonts are found
-    // and opened while the program starts up; the text system's next use waits for it.
+    // Shapes `sample` in each style, in order, on a thread of its own, so that their fonts
+    // are found and opened while the program starts up. The text system's next use waits
+    // for the style at hand and finds the styles left undone itself.
     void prepare_fonts(std::vector<FontSpec> fonts, std::string sample);
 
     std::shared_ptr<TextLayout> layout(std::string_view text, const FontSpec& font, const TextOptions& options);
