@@ -1,7 +1,8 @@
 // Launch to a settled first frame, the same rule for every program: the time
 // from starting the process until its first mapped top-level window shows
 // pixels that then stay unchanged for 100 ms (the moment of the last change
-// counts), with the process's peak resident memory at that point. Each
+// counts), with the process's peak resident memory at that point. A window
+// of one colour throughout has not been drawn yet and does not count. Each
 // program runs several times on one private Xvfb; medians are printed.
 //
 // The first case of a program, settled for a whole second in its warm-up
@@ -150,6 +151,19 @@ std::optional<Frame> grab(xcb_connection_t* c, xcb_window_t window) {
     return frame;
 }
 
+// Whether every pixel of the frame has the same value: a window mapped before
+// its program has drawn into it, which must not pass for a settled frame when
+// the first drawing takes longer than the settling time.
+bool blank(const Frame& frame) {
+    if (frame.pixels.size() < 4) return true;
+    const std::string_view pixels(frame.pixels);
+    const std::string_view first = pixels.substr(0, 4);
+    for (std::size_t at = 4; at + 4 <= pixels.size(); at += 4) {
+        if (pixels.substr(at, 4) != first) return false;
+    }
+    return true;
+}
+
 // Whether the frame differs from the reference in at least a fifth of its
 // pixel lines (always, when the sizes differ).
 bool differs_in_many_lines(const Frame& frame, const Frame& reference) {
@@ -195,7 +209,7 @@ std::optional<Run> one_run(const std::vector<std::string>& words, const std::str
         }
         if (!window) continue;
         std::optional<Frame> frame = grab(c, *window);
-        if (!frame) continue;
+        if (!frame || blank(*frame)) continue;
         const auto now = Clock::now();
         if (frame != last_frame) {
             last_frame = std::move(frame);

@@ -2,17 +2,43 @@
 
 #include <pango/pangocairo.h>
 
+#include <atomic>
 #include <cmath>
+#include <future>
+#include <memory>
+#include <system_error>
+#include <utility>
+#include <vector>
 
 namespace kelv {
 
 struct TextSystem::Impl {
     PangoFontMap* font_map = nullptr;
     PangoContext* context = nullptr;
+    // The fonts being prepared on their own thread; the font map is that
+    // thread's until it is done. Asked to stop, it ends after the style at
+    // hand: the next use takes the rest as they come rather than wait.
+    std::future<void> preparing;
+    std::shared_ptr<std::atomic<bool>> stop_preparing;
+
+    void wait_for_preparing() {
+        if (!preparing.valid()) return;
+        stop_preparing->store(true);
+        preparing.get();
+    }
 };
 
 namespace {
 PangoLayout* pango(void* p) { return static_cast<PangoLayout*>(p); }
+
+PangoFontDescription* describe(const std::string& family, const FontSpec& font) {
+    PangoFontDescription* desc = pango_font_description_new();
+    pango_font_description_set_family(desc, family.c_str());
+    pango_font_description_set_absolute_size(desc, font.size * PANGO_SCALE);
+    pango_font_description_set_weight(desc, PangoWeight(int(font.weight)));
+    pango_font_description_set_style(desc, font.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    return desc;
+}
 }  // namespace
 
 TextLayout::TextLayout(void* layout) : layout_(layout) {
@@ -71,18 +97,46 @@ TextSystem::TextSystem(std::string default_family)
 }
 
 TextSystem::~TextSystem() {
+    impl_->wait_for_preparing();
     cache_.clear();
     g_object_unref(impl_->context);
     g_object_unref(impl_->font_map);
 }
 
+void TextSystem::prepare_fonts(std::vector<FontSpec> fonts, std::string sample) {
+    impl_->wait_for_preparing();
+    impl_->stop_preparing = std::make_shared<std::atomic<bool>>(false);
+    auto prepare = [context = impl_->context, family = default_family_, fonts = std::move(fonts),
+                    sample = std::move(sample), stop = impl_->stop_preparing] {
+        for (const FontSpec& font : fonts) {
+            if (stop->load()) return;
+            PangoLayout* pl = pango_layout_new(context);
+            pango_layout_set_text(pl, sample.data(), int(sample.size()));
+            PangoFontDescription* desc = describe(font.family.empty() ? family : font.family, font);
+            pango_layout_set_font_description(pl, desc);
+            pango_font_description_free(desc);
+            PangoRectangle logical;
+            pango_layout_get_pixel_extents(pl, nullptr, &logical);
+            (void)pango_layout_get_baseline(pl);
+            g_object_unref(pl);
+        }
+    };
+    try {
+        impl_->preparing = std::async(std::launch::async, std::move(prepare));
+    } catch (const std::system_error&) {
+        // No thread to be had: the first layouts find the fonts themselves.
+    }
+}
+
 void TextSystem::set_default_family(std::string family) {
+    impl_->wait_for_preparing();
     if (family == default_family_) return;
     default_family_ = std::move(family);
     cache_.clear();
 }
 
 std::shared_ptr<TextLayout> TextSystem::layout(std::string_view text, const FontSpec& font, const TextOptions& options) {
+    impl_->wait_for_preparing();
     const std::string& family = font.family.empty() ? default_family_ : font.family;
     std::string key;
     key.reserve(text.size() + family.size() + 48);
@@ -104,11 +158,7 @@ std::shared_ptr<TextLayout> TextSystem::layout(std::string_view text, const Font
 
     PangoLayout* pl = pango_layout_new(impl_->context);
     pango_layout_set_text(pl, text.data(), int(text.size()));
-    PangoFontDescription* desc = pango_font_description_new();
-    pango_font_description_set_family(desc, family.c_str());
-    pango_font_description_set_absolute_size(desc, font.size * PANGO_SCALE);
-    pango_font_description_set_weight(desc, PangoWeight(int(font.weight)));
-    pango_font_description_set_style(desc, font.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    PangoFontDescription* desc = describe(family, font);
     pango_layout_set_font_description(pl, desc);
     pango_font_description_free(desc);
     if (font.line_height) pango_layout_set_line_spacing(pl, 0), pango_layout_set_spacing(pl, 0);

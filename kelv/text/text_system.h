@@ -1,13 +1,15 @@
 #pragma once
 // The text system: shapes and measures text with Pango (fontconfig finds fallback fonts,
 // so Korean and Japanese render with whatever CJK font is installed). One per app, used on
-// the main thread. Shaped layouts are cached for a couple of frames.
+// the main thread; `prepare_fonts` lends it to a thread of its own until its next use.
+// Shaped layouts are cached for a couple of frames.
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "kelv/geometry/geometry.h"
 #include "kelv/paint/color.h"
@@ -72,6 +74,11 @@ public:
     const std::string& default_family() const { return default_family_; }
     // Changes the default family for text shaped from now on (windows redraw to show it).
     void set_default_family(std::string family);
+
+    // Shapes `sample` in each style, in order, on a thread of its own, so that their fonts
+    // are found and opened while the program starts up. The text system's next use waits
+    // for the style at hand and finds the styles left undone itself.
+    void prepare_fonts(std::vector<FontSpec> fonts, std::string sample);
 
     std::shared_ptr<TextLayout> layout(std::string_view text, const FontSpec& font, const TextOptions& options);
     // Drops cached layouts that were not used since the previous call.

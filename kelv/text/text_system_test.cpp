@@ -34,5 +34,21 @@ TEST(TextSystemTest, AMissingFamilyFallsBackToAnInstalledFont) {
     EXPECT_GT(width(system, "파일"), 10.f) << "Korean finds a font through fontconfig";
 }
 
+// Fonts prepared on their own thread measure as fonts found by the layout
+// itself; a text system dropped while it prepares waits for the thread.
+TEST(TextSystemTest, PreparedFontsMeasureAsUnpreparedOnes) {
+    const std::vector<FontSpec> styles = {{.size = 13}, {.size = 11, .weight = FontWeight::semibold}};
+    TextSystem plain;
+    TextSystem prepared;
+    prepared.prepare_fonts(styles, "Ag \uAC00");
+    for (const FontSpec& font : styles) {
+        for (std::string_view text : {"Files", "\uD30C\uC77C 12"}) {
+            EXPECT_EQ(prepared.layout(text, font, {})->size(), plain.layout(text, font, {})->size()) << text;
+        }
+    }
+    TextSystem dropped;
+    dropped.prepare_fonts(styles, "Ag");
+}
+
 }  // namespace
 }  // namespace kelv

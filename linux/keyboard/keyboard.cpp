@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <cstdlib>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -101,6 +103,31 @@ std::optional<XkbComposeState> create_xkb_compose_state(xkb_context* context) {
         }
     }
     return std::nullopt;
+}
+
+PendingComposeState PendingComposeState::start() {
+    const auto make = []() -> std::optional<XkbComposeState> {
+        auto context = create_xkb_context();
+        if (!context) return std::nullopt;
+        return create_xkb_compose_state(context->get());
+    };
+    PendingComposeState pending;
+    try {
+        pending.making_ = std::async(std::launch::async, make);
+    } catch (const std::system_error&) {
+        pending.state_ = make(); // no thread to be had: made here
+    }
+    return pending;
+}
+
+xkb_compose_state* PendingComposeState::get() {
+    if (making_.valid()) state_ = making_.get();
+    return state_ ? state_->get() : nullptr;
+}
+
+xkb_compose_state* PendingComposeState::if_ready() {
+    if (making_.valid() && making_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return nullptr;
+    return get();
 }
 
 std::optional<char> us_layout_char(std::uint32_t keycode, bool shift) {

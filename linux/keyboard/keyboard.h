@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <future>
 #include <optional>
 #include <string>
 #include <utility>
@@ -55,6 +56,24 @@ std::expected<XkbContext, kelv::Error> create_xkb_context();
 
 // The compose state for LC_CTYPE, falling back to "C"; none when no table compiles.
 std::optional<XkbComposeState> create_xkb_compose_state(xkb_context* context);
+
+// The compose state made on a thread of its own with a context of its own:
+// reading the locale's table takes milliseconds that a window's start need
+// not wait for, and the state is first wanted at a key.
+class PendingComposeState {
+public:
+    PendingComposeState() = default;
+    static PendingComposeState start();
+    // Waits for the state the first time; none when no table compiles.
+    xkb_compose_state* get();
+    // The state when it is made already, without waiting: one still being
+    // made has nothing to reset.
+    xkb_compose_state* if_ready();
+
+private:
+    std::future<std::optional<XkbComposeState>> making_;
+    std::optional<XkbComposeState> state_;
+};
 
 kelv::Keystroke keystroke_from_xkb_state(xkb_state* state, kelv::Modifiers modifiers, std::uint32_t keycode);
 

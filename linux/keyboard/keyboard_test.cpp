@@ -164,6 +164,21 @@ TEST_F(KeyboardTest, ComposeStateFallsBackToTheCLocale) {
     xkb_compose_table_unref(c_table);
 }
 
+TEST(PendingComposeTest, TheStateMadeOnItsOwnThreadComposesADeadKeyAndIsKept) {
+    PendingComposeState pending = PendingComposeState::start();
+    xkb_compose_state* state = pending.get();
+    if (state == nullptr) GTEST_SKIP() << "no compose table on this machine";
+    EXPECT_EQ(pending.get(), state);
+    EXPECT_EQ(pending.if_ready(), state) << "made, it is there without waiting";
+    xkb_compose_state_feed(state, XKB_KEY_dead_acute);
+    xkb_compose_state_feed(state, XKB_KEY_e);
+    ASSERT_EQ(xkb_compose_state_get_status(state), XKB_COMPOSE_COMPOSED);
+    char text[8] = {};
+    xkb_compose_state_get_utf8(state, text, sizeof text);
+    EXPECT_STREQ(text, "\u00e9");
+    EXPECT_EQ(PendingComposeState().if_ready(), nullptr) << "a client without one composes nothing";
+}
+
 TEST(KeyboardTablesTest, UsLayoutFallbackAndDeadKeys) {
     EXPECT_EQ(us_layout_char(24, false), 'q');
     EXPECT_EQ(us_layout_char(58, true), 'm') << "letters never become upper case";

@@ -148,7 +148,7 @@ std::expected<std::shared_ptr<X11Client>, kelv::Error> X11Client::connect(std::s
         return std::unexpected(keymap.error());
     }
     client->xkb_state_ = std::move(keymap->second);
-    client->compose_ = create_xkb_compose_state(client->xkb_context_.get());
+    client->compose_ = PendingComposeState::start();
     client->layout_name_ = xkb_layout_name(client->xkb_state_.get());
 
     client->resources_ = xcb_xrm_database_from_resource_manager(raw, const_cast<xcb_screen_t*>(screen_at(raw, screen)));

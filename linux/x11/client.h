@@ -215,7 +215,7 @@ private:
     XkbContext xkb_context_;
     XkbState xkb_state_;
     std::int32_t keyboard_device_ = 0;
-    std::optional<XkbComposeState> compose_;
+    PendingComposeState compose_;
     std::optional<std::string> pending_compose_text_;
     std::string layout_name_;
     kelv::Modifiers modifiers_;

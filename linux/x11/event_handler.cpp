@@ -77,8 +77,8 @@ void X11Client::handle_event(const xcb_generic_event_t& event) {
         if (keyboard_focus_ == focus.event) {
             keyboard_focus_.reset();
         }
-        if (compose_) {
-            xkb_compose_state_reset(compose_->get());
+        if (xkb_compose_state* compose = compose_.if_ready()) {
+            xkb_compose_state_reset(compose);
         }
         pending_compose_text_.reset();
         reset_ime();
@@ -153,8 +153,8 @@ void X11Client::handle_key(const xcb_key_press_event_t& event, bool press) {
         target->handle_input(kelv::KeyUpEvent{std::move(keystroke)});
         return;
     }
-    if (compose_) {
-        const auto step = feed_compose(compose_->get(), keysym, keystroke, pending_compose_text_);
+    if (xkb_compose_state* compose = compose_.get()) {
+        const auto step = feed_compose(compose, keysym, keystroke, pending_compose_text_);
         if (step.insert) {
             target->commit_text(*step.insert);
         }
@@ -225,8 +225,8 @@ void X11Client::handle_xinput_event(const xcb_ge_generic_event_t& generic) {
         modifiers_ = modifiers_from_state(event.mods.effective);
         if (pending_compose_text_) {
             auto text = std::exchange(pending_compose_text_, std::nullopt);
-            if (compose_) {
-                xkb_compose_state_reset(compose_->get());
+            if (xkb_compose_state* compose = compose_.if_ready()) {
+                xkb_compose_state_reset(compose);
             }
             target->commit_text(*text);
         }

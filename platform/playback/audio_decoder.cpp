@@ -4,8 +4,6 @@
 #include <unistd.h>
 
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 #include <libavutil/error.h>
 }
 
@@ -15,6 +13,7 @@ extern "C" {
 #include <cstring>
 
 #include "base/utf8.h"
+#include "platform/playback/av_library.h"
 
 namespace vorna::platform::playback {
 
@@ -36,33 +35,39 @@ int read_file_packet(void* opaque, std::uint8_t* buffer, int size) {
 std::int64_t seek_file(void* opaque, std::int64_t offset, int whence) {
     const int fd = *static_cast<int*>(opaque);
     if (whence == AVSEEK_SIZE) {
-        struct stat st{};
+        struct stat st {};
         return ::fstat(fd, &st) == 0 ? st.st_size : -1;
     }
     return ::lseek(fd, offset, whence & ~AVSEEK_FORCE);
 }
 
 // One sample of the block as a float in ±1.
-float sample_at(const AVFrame& frame, int channel, int index, int channels) {
+float sample_at(const AvLibrary& av, const AVFrame& frame, int channel, int index, int channels) {
     const auto format = static_cast<AVSampleFormat>(frame.format);
-    const bool planar = av_sample_fmt_is_planar(format) != 0;
+    const bool planar = av.av_sample_fmt_is_planar(format) != 0;
     const std::uint8_t* data = planar ? frame.extended_data[channel] : frame.extended_data[0];
     const int at = planar ? index : index * channels + channel;
-    switch (av_get_packed_sample_fmt(format)) {
-    case AV_SAMPLE_FMT_U8: return (float(data[at]) - 128.0f) / 128.0f;
-    case AV_SAMPLE_FMT_S16: return float(reinterpret_cast<const std::int16_t*>(data)[at]) / 32'768.0f;
-    case AV_SAMPLE_FMT_S32: return float(double(reinterpret_cast<const std::int32_t*>(data)[at]) / 2'147'483'648.0);
+    switch (av.av_get_packed_sample_fmt(format)) {
+    case AV_SAMPLE_FMT_U8:
+        return (float(data[at]) - 128.0f) / 128.0f;
+    case AV_SAMPLE_FMT_S16:
+        return float(reinterpret_cast<const std::int16_t*>(data)[at]) / 32'768.0f;
+    case AV_SAMPLE_FMT_S32:
+        return float(double(reinterpret_cast<const std::int32_t*>(data)[at]) / 2'147'483'648.0);
     case AV_SAMPLE_FMT_S64:
         return float(double(reinterpret_cast<const std::int64_t*>(data)[at]) / 9'223'372'036'854'775'808.0);
-    case AV_SAMPLE_FMT_FLT: return reinterpret_cast<const float*>(data)[at];
-    case AV_SAMPLE_FMT_DBL: return float(reinterpret_cast<const double*>(data)[at]);
-    default: return 0.0f;
+    case AV_SAMPLE_FMT_FLT:
+        return reinterpret_cast<const float*>(data)[at];
+    case AV_SAMPLE_FMT_DBL:
+        return float(reinterpret_cast<const double*>(data)[at]);
+    default:
+        return 0.0f;
     }
 }
 
 // The block as interleaved floats; the common float and 16-bit forms go
 // plane by plane, the rest sample by sample.
-void copy_samples(const AVFrame& frame, int channels, std::vector<float>& out) {
+void copy_samples(const AvLibrary& av, const AVFrame& frame, int channels, std::vector<float>& out) {
     const int count = frame.nb_samples;
     const auto format = static_cast<AVSampleFormat>(frame.format);
     if (format == AV_SAMPLE_FMT_FLTP || format == AV_SAMPLE_FMT_S16P) {
@@ -70,10 +75,12 @@ void copy_samples(const AVFrame& frame, int channels, std::vector<float>& out) {
             float* to = out.data() + c;
             if (format == AV_SAMPLE_FMT_FLTP) {
                 const auto* from = reinterpret_cast<const float*>(frame.extended_data[c]);
-                for (int i = 0; i < count; ++i) to[std::size_t(i) * channels] = from[i];
+                for (int i = 0; i < count; ++i)
+                    to[std::size_t(i) * channels] = from[i];
             } else {
                 const auto* from = reinterpret_cast<const std::int16_t*>(frame.extended_data[c]);
-                for (int i = 0; i < count; ++i) to[std::size_t(i) * channels] = float(from[i]) / 32'768.0f;
+                for (int i = 0; i < count; ++i)
+                    to[std::size_t(i) * channels] = float(from[i]) / 32'768.0f;
             }
         }
         return;
@@ -84,16 +91,19 @@ void copy_samples(const AVFrame& frame, int channels, std::vector<float>& out) {
     }
     if (format == AV_SAMPLE_FMT_S16) {
         const auto* from = reinterpret_cast<const std::int16_t*>(frame.extended_data[0]);
-        for (std::size_t i = 0; i < out.size(); ++i) out[i] = float(from[i]) / 32'768.0f;
+        for (std::size_t i = 0; i < out.size(); ++i)
+            out[i] = float(from[i]) / 32'768.0f;
         return;
     }
     for (int i = 0; i < count; ++i)
-        for (int c = 0; c < channels; ++c) out[std::size_t(i) * channels + c] = sample_at(frame, c, i, channels);
+        for (int c = 0; c < channels; ++c)
+            out[std::size_t(i) * channels + c] = sample_at(av, frame, c, i, channels);
 }
 
 } // namespace
 
 struct BuiltinDecoder::Parts {
+    const AvLibrary& av;
     base::UniqueFd file;
     int fd = -1;
     AVIOContext* io = nullptr;
@@ -106,13 +116,13 @@ struct BuiltinDecoder::Parts {
     bool draining = false;
 
     ~Parts() {
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        avcodec_free_context(&codec);
-        avformat_close_input(&format);
+        av.av_frame_free(&frame);
+        av.av_packet_free(&packet);
+        av.avcodec_free_context(&codec);
+        av.avformat_close_input(&format);
         if (io != nullptr) {
-            av_freep(&io->buffer);
-            avio_context_free(&io);
+            av.av_freep(&io->buffer);
+            av.avio_context_free(&io);
         }
     }
 };
@@ -120,35 +130,38 @@ struct BuiltinDecoder::Parts {
 BuiltinDecoder::~BuiltinDecoder() = default;
 
 std::unique_ptr<BuiltinDecoder> BuiltinDecoder::open(base::UniqueFd file, std::string_view extension, double start) {
+    // Without the media libraries no file is one the decoder knows.
+    const std::expected<const AvLibrary*, std::string> library = av_library();
+    if (!library) return nullptr;
+    const AvLibrary& av = **library;
     std::unique_ptr<BuiltinDecoder> decoder(new BuiltinDecoder());
-    auto parts = std::make_unique<Parts>();
-    parts->file = std::move(file);
+    auto parts = std::unique_ptr<Parts>(new Parts{.av = av, .file = std::move(file)});
     parts->fd = parts->file.get();
-    auto* buffer = static_cast<std::uint8_t*>(av_malloc(reader_buffer_size));
+    auto* buffer = static_cast<std::uint8_t*>(av.av_malloc(reader_buffer_size));
     if (buffer == nullptr) return nullptr;
-    parts->io = avio_alloc_context(buffer, reader_buffer_size, 0, &parts->fd, read_file_packet, nullptr, seek_file);
+    parts->io = av.avio_alloc_context(buffer, reader_buffer_size, 0, &parts->fd, read_file_packet, nullptr, seek_file);
     if (parts->io == nullptr) {
-        av_free(buffer);
+        av.av_free(buffer);
         return nullptr;
     }
-    parts->format = avformat_alloc_context();
+    parts->format = av.avformat_alloc_context();
     if (parts->format == nullptr) return nullptr;
     parts->format->pb = parts->io;
     parts->format->flags |= AVFMT_FLAG_CUSTOM_IO;
     // The probe weighs the name's extension; the name opens nothing, the
     // reader works on the descriptor.
     const std::string hint = "input." + (base::is_valid_utf8(extension) ? std::string(extension) : std::string());
-    if (avformat_open_input(&parts->format, hint.c_str(), nullptr, nullptr) < 0) {
+    if (av.avformat_open_input(&parts->format, hint.c_str(), nullptr, nullptr) < 0) {
         parts->format = nullptr; // freed by the failed open
         return nullptr;
     }
-    if (avformat_find_stream_info(parts->format, nullptr) < 0) return nullptr;
+    if (av.avformat_find_stream_info(parts->format, nullptr) < 0) return nullptr;
 
     const AVCodec* codec = nullptr;
     for (unsigned i = 0; i < parts->format->nb_streams; ++i) {
         const AVCodecParameters* params = parts->format->streams[i]->codecpar;
         if (params->codec_type != AVMEDIA_TYPE_AUDIO) continue;
-        codec = avcodec_find_decoder(params->codec_id);
+        codec = av.avcodec_find_decoder(params->codec_id);
         // A track without a sample rate counts as no track: the decoder
         // cannot place or resample its sound.
         if (codec != nullptr && params->sample_rate > 0) {
@@ -170,14 +183,14 @@ std::unique_ptr<BuiltinDecoder> BuiltinDecoder::open(base::UniqueFd file, std::s
     decoder->start_ = start;
     if (start > 0 && stream->time_base.num > 0) {
         const auto target = static_cast<std::int64_t>(start / av_q2d(stream->time_base));
-        (void)av_seek_frame(parts->format, parts->stream, target, AVSEEK_FLAG_BACKWARD);
+        (void)av.av_seek_frame(parts->format, parts->stream, target, AVSEEK_FLAG_BACKWARD);
     }
-    parts->codec = avcodec_alloc_context3(codec);
-    if (parts->codec == nullptr || avcodec_parameters_to_context(parts->codec, stream->codecpar) < 0 ||
-        avcodec_open2(parts->codec, codec, nullptr) < 0)
+    parts->codec = av.avcodec_alloc_context3(codec);
+    if (parts->codec == nullptr || av.avcodec_parameters_to_context(parts->codec, stream->codecpar) < 0 ||
+        av.avcodec_open2(parts->codec, codec, nullptr) < 0)
         return nullptr;
-    parts->packet = av_packet_alloc();
-    parts->frame = av_frame_alloc();
+    parts->packet = av.av_packet_alloc();
+    parts->frame = av.av_frame_alloc();
     if (parts->packet == nullptr || parts->frame == nullptr) return nullptr;
     decoder->parts_ = std::move(parts);
     return decoder;
@@ -185,22 +198,23 @@ std::unique_ptr<BuiltinDecoder> BuiltinDecoder::open(base::UniqueFd file, std::s
 
 std::optional<BuiltinDecoder::Block> BuiltinDecoder::next_block() {
     Parts& p = *parts_;
+    const AvLibrary& av = p.av;
     while (true) {
-        const int received = avcodec_receive_frame(p.codec, p.frame);
+        const int received = av.avcodec_receive_frame(p.codec, p.frame);
         if (received == 0) {
             const int channels = p.frame->ch_layout.nb_channels;
             if (channels <= 0) continue;
             if (channels_ == 0) channels_ = static_cast<std::uint16_t>(channels);
             Block block;
             block.channels = static_cast<std::uint16_t>(channels);
-            const std::int64_t stamp = p.frame->best_effort_timestamp != AV_NOPTS_VALUE ? p.frame->best_effort_timestamp
-                                                                                        : p.frame->pts;
+            const std::int64_t stamp =
+                p.frame->best_effort_timestamp != AV_NOPTS_VALUE ? p.frame->best_effort_timestamp : p.frame->pts;
             block.seconds = stamp == AV_NOPTS_VALUE ? 0.0
                             : p.time_base.den > 0   ? double(stamp) * av_q2d(p.time_base)
                                                     : double(stamp) / sample_rate_;
             block.samples.resize(std::size_t(p.frame->nb_samples) * channels);
-            copy_samples(*p.frame, channels, block.samples);
-            av_frame_unref(p.frame);
+            copy_samples(av, *p.frame, channels, block.samples);
+            av.av_frame_unref(p.frame);
             return block;
         }
         if (received == AVERROR_EOF) return std::nullopt;
@@ -208,18 +222,18 @@ std::optional<BuiltinDecoder::Block> BuiltinDecoder::next_block() {
         if (p.draining) return std::nullopt;
         // The decoder wants the next packet of the track.
         while (true) {
-            const int read = av_read_frame(p.format, p.packet);
+            const int read = av.av_read_frame(p.format, p.packet);
             if (read < 0) {
                 p.draining = true;
-                (void)avcodec_send_packet(p.codec, nullptr);
+                (void)av.avcodec_send_packet(p.codec, nullptr);
                 break;
             }
             if (p.packet->stream_index != p.stream) {
-                av_packet_unref(p.packet);
+                av.av_packet_unref(p.packet);
                 continue;
             }
-            const int sent = avcodec_send_packet(p.codec, p.packet);
-            av_packet_unref(p.packet);
+            const int sent = av.avcodec_send_packet(p.codec, p.packet);
+            av.av_packet_unref(p.packet);
             if (sent == AVERROR_INVALIDDATA) continue; // a malformed packet is skipped
             if (sent < 0 && sent != AVERROR(EAGAIN)) return std::nullopt;
             break;
@@ -255,12 +269,14 @@ std::vector<float> map_channels(std::span<const float> samples, std::uint16_t fr
         const float* frame = samples.data() + f * from;
         if (to == 1) {
             float sum = 0;
-            for (std::uint16_t c = 0; c < from; ++c) sum += frame[c];
+            for (std::uint16_t c = 0; c < from; ++c)
+                sum += frame[c];
             mapped.push_back(sum / float(from));
         } else if (from == 1) {
             mapped.insert(mapped.end(), to, frame[0]);
         } else {
-            for (std::uint16_t k = 0; k < to; ++k) mapped.push_back(k < from ? frame[k] : 0.0f);
+            for (std::uint16_t k = 0; k < to; ++k)
+                mapped.push_back(k < from ? frame[k] : 0.0f);
         }
     }
     return mapped;
@@ -340,10 +356,10 @@ void run_decoder(DecoderSource source, PlaybackShared& shared, std::uint32_t out
 
 std::thread spawn_decoder_thread(DecoderSource source, std::shared_ptr<PlaybackShared> shared,
                                  std::uint32_t output_rate, std::uint16_t output_channels) {
-    return std::thread([source = std::move(source), shared = std::move(shared), output_rate,
-                        output_channels]() mutable {
-        run_decoder(std::move(source), *shared, output_rate, output_channels);
-    });
+    return std::thread(
+        [source = std::move(source), shared = std::move(shared), output_rate, output_channels]() mutable {
+            run_decoder(std::move(source), *shared, output_rate, output_channels);
+        });
 }
 
 } // namespace vorna::platform::playback

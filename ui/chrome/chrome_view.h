@@ -41,8 +41,8 @@ struct ChromeView {
         bool sidebar_hidden = false;
         bool info_panel_visible = false;
         bool command_bar_hidden = false;
-        bool can_paste = false; // the window's clipboard holds items
-        bool can_trash = false; // the program has a Trash
+        bool can_paste = false;                 // the window's clipboard holds items
+        bool can_trash = false;                 // the program has a Trash
         std::optional<std::string> copy_target; // the folder the command bar's Copy to copies into
     };
 
@@ -104,6 +104,8 @@ struct ChromeView {
     // Makes the search field when missing, gives it the placeholder and the
     // text the window settled on (none: it keeps its own).
     void refresh_search_field(std::string placeholder, const std::optional<std::string>& text, Cx& cx);
+    // The empty field with its listeners; no redraw asked.
+    void make_search_field(Cx& cx);
     void focus_search_field(kelv::Window& window);
     void clear_search(Cx& cx);
 

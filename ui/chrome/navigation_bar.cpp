@@ -10,13 +10,13 @@
 #include "kelv/element/media.h"
 #include "kelv/element/text_input.h"
 #include "kelv/window/window.h"
-#include "uikit/buttons.h"
-#include "uikit/frames.h"
-#include "uikit/icons.h"
 #include "ui/chrome/chrome_view.h"
 #include "ui/chrome/command_menus.h"
 #include "ui/chrome/place_labels.h"
 #include "ui/chrome/title_bar.h"
+#include "uikit/buttons.h"
+#include "uikit/frames.h"
+#include "uikit/icons.h"
 
 namespace vorna::ui {
 
@@ -26,7 +26,8 @@ kelv::AnyElement nav_button(const uikit::Palette& palette, std::string id, std::
                             bool enabled, core::ScreenCommand command, kelv::WeakEntity<ChromeView> weak) {
     return uikit::icon_button(
         {.on_click = uikit::click_handler([weak, command](const kelv::ClickEvent&, kelv::Window&, kelv::App& app) {
-             weak.update(app, [&](ChromeView& view, ChromeView::Cx& cx) { view.ask({ChromeRequest::Dispatch{command}}, cx); });
+             weak.update(
+                 app, [&](ChromeView& view, ChromeView::Cx& cx) { view.ask({ChromeRequest::Dispatch{command}}, cx); });
          }),
          .icon = std::move(icon),
          .id = std::move(id),
@@ -40,27 +41,29 @@ kelv::AnyElement nav_button(const uikit::Palette& palette, std::string id, std::
 
 } // namespace
 
+void ChromeView::make_search_field(Cx& cx) {
+    search_input.emplace();
+    search_input->on_change([weak = cx.weak_entity()](const std::string& text, kelv::Window&, kelv::App& app) {
+        weak.update(app, [&](ChromeView& view, Cx& cx) {
+            if (text == view.search_text) return;
+            view.search_text = text;
+            view.ask({ChromeRequest::SearchText{text}}, cx);
+        });
+    });
+    search_input->on_focus_change([weak = cx.weak_entity()](bool focused, kelv::Window&, kelv::App& app) {
+        weak.update(app, [&](ChromeView& view, Cx& cx) {
+            view.search_focused = focused;
+            cx.notify();
+        });
+    });
+}
+
 void ChromeView::refresh_search_field(std::string placeholder, const std::optional<std::string>& text, Cx& cx) {
     if (text && search_input) {
         if (*text != search_text) search_text = *text;
         search_input->set_text(*text);
     }
-    if (!search_input) {
-        search_input.emplace();
-        search_input->on_change([weak = cx.weak_entity()](const std::string& text, kelv::Window&, kelv::App& app) {
-            weak.update(app, [&](ChromeView& view, Cx& cx) {
-                if (text == view.search_text) return;
-                view.search_text = text;
-                view.ask({ChromeRequest::SearchText{text}}, cx);
-            });
-        });
-        search_input->on_focus_change([weak = cx.weak_entity()](bool focused, kelv::Window&, kelv::App& app) {
-            weak.update(app, [&](ChromeView& view, Cx& cx) {
-                view.search_focused = focused;
-                cx.notify();
-            });
-        });
-    }
+    if (!search_input) make_search_field(cx);
     search_placeholder = std::move(placeholder);
     cx.notify();
 }
@@ -92,16 +95,22 @@ kelv::AnyElement ChromeView::render_navigation_bar(kelv::Window& window, Cx& cx)
     std::optional<std::string> filter;
     const bool folder_pane = std::holds_alternative<core::Location::Folder>(pane.location.place);
     if (search_input && !folder_pane && pane.filter != search_text && !search_focused) filter = pane.filter;
+    // The first render makes the field with its placeholder itself, so that
+    // the window's first frame shows them; the window still takes its part
+    // below when it has one (the start-up steps, a text to put in).
+    if (!search_input) {
+        make_search_field(cx);
+        search_placeholder = placeholder;
+    }
     SearchState search = inputs.search;
     if (filter) search.pending_field_text = filter;
     const auto* folder = std::get_if<core::Location::Folder>(&pane.location.place);
-    const bool out_of_step =
-        search_field_out_of_step({.field_exists = search_input.has_value(),
-                                  .placeholder_changed = placeholder != search_placeholder,
-                                  .pane_folder = folder != nullptr ? std::optional<std::string_view>(folder->path)
-                                                                   : std::nullopt,
-                                  .startup_prompts_done = inputs.startup_prompts_done},
-                                 search);
+    const bool out_of_step = search_field_out_of_step(
+        {.field_exists = search_input.has_value(),
+         .placeholder_changed = placeholder != search_placeholder,
+         .pane_folder = folder != nullptr ? std::optional<std::string_view>(folder->path) : std::nullopt,
+         .startup_prompts_done = inputs.startup_prompts_done},
+        search);
     // The field is brought in step once this render is done; the next render
     // shows it. (Not from a paint step: a frame that repaints nothing around
     // the bar would never run it.)
@@ -139,33 +148,33 @@ kelv::AnyElement ChromeView::render_navigation_bar(kelv::Window& window, Cx& cx)
     }
     const bool open = open_menu == CommandMenu::search_mode;
     const uikit::Rgba mode_color = open ? palette.accent : palette.text_secondary;
-    auto scope = uikit::clickable(kelv::div()
-                                      .id("search:scope")
-                                      .h(22)
-                                      .px(7)
-                                      .flex_none()
-                                      .flex_row()
-                                      .items_center()
-                                      .gap(3)
-                                      .rounded(6)
-                                      .whitespace_nowrap()
-                                      .text_size(11)
-                                      .font_weight(kelv::FontWeight::semibold)
-                                      .bg(uikit::hsla(open ? palette.accent_soft : palette.hover))
-                                      .text_color(uikit::hsla(mode_color))
-                                      .child(kelv::text(mode))
-                                      .child(uikit::icon("chevron-down", 7, mode_color)),
-                                  mode_label, true,
-                                  uikit::click_handler([weak](const kelv::ClickEvent&, kelv::Window& window, kelv::App& app) {
-                                      weak.update(app, [&](ChromeView& view, Cx& cx) {
-                                          view.toggle_command_menu(CommandMenu::search_mode, window, cx);
-                                      });
-                                  }));
+    auto scope = uikit::clickable(
+        kelv::div()
+            .id("search:scope")
+            .h(22)
+            .px(7)
+            .flex_none()
+            .flex_row()
+            .items_center()
+            .gap(3)
+            .rounded(6)
+            .whitespace_nowrap()
+            .text_size(11)
+            .font_weight(kelv::FontWeight::semibold)
+            .bg(uikit::hsla(open ? palette.accent_soft : palette.hover))
+            .text_color(uikit::hsla(mode_color))
+            .child(kelv::text(mode))
+            .child(uikit::icon("chevron-down", 7, mode_color)),
+        mode_label, true, uikit::click_handler([weak](const kelv::ClickEvent&, kelv::Window& window, kelv::App& app) {
+            weak.update(
+                app, [&](ChromeView& view, Cx& cx) { view.toggle_command_menu(CommandMenu::search_mode, window, cx); });
+        }));
 
     auto input_area = kelv::div().flex_1().min_w(0);
     if (search_input) {
-        input_area = std::move(input_area).child(
-            kelv::text_input(*search_input).id("search:input").w_full().placeholder(search_placeholder));
+        input_area =
+            std::move(input_area)
+                .child(kelv::text_input(*search_input).id("search:input").w_full().placeholder(search_placeholder));
     }
     // Ids keep the row's controls the same elements while the focus ring
     // comes and goes around them.
@@ -179,17 +188,12 @@ kelv::AnyElement ChromeView::render_navigation_bar(kelv::Window& window, Cx& cx)
                    .child(uikit::icon("search", 13, search_focused ? palette.accent : palette.text_faint))
                    .child(std::move(input_area));
     if (!pane.filter.empty() || !search_text.empty()) {
-        row = std::move(row).child(uikit::clickable(kelv::div()
-                                                        .id("search:clear")
-                                                        .flex_none()
-                                                        .child(uikit::icon("circle-x", 12, palette.text_faint)),
-                                                    text_of(core::text::clear_search), true,
-                                                    uikit::click_handler([weak](const kelv::ClickEvent&, kelv::Window&,
-                                                                                kelv::App& app) {
-                                                        weak.update(app, [](ChromeView& view, Cx& cx) {
-                                                            view.clear_search(cx);
-                                                        });
-                                                    })));
+        row = std::move(row).child(uikit::clickable(
+            kelv::div().id("search:clear").flex_none().child(uikit::icon("circle-x", 12, palette.text_faint)),
+            text_of(core::text::clear_search), true,
+            uikit::click_handler([weak](const kelv::ClickEvent&, kelv::Window&, kelv::App& app) {
+                weak.update(app, [](ChromeView& view, Cx& cx) { view.clear_search(cx); });
+            })));
     }
     row = std::move(row).child(render_command_menu(CommandMenu::search_mode, std::move(scope), 210, window, cx));
     auto search_box = kelv::div().id("search").w(310).min_w(190).max_w(340).flex_grow(0).flex_shrink().child(

@@ -17,9 +17,9 @@
 #include "platform/app_env/instance_log.h"
 #include "platform/engine_worker/embedding_engine.h"
 #include "platform/engine_worker/speech_engine.h"
-#include "platform/media/component_sources.h"
 #include "platform/engines/media_engines.h"
 #include "platform/engines/picture_converter.h"
+#include "platform/media/component_sources.h"
 #include "platform/probes/power_supply.h"
 
 namespace vorna::ui {
@@ -68,9 +68,7 @@ void ContentIndexing::start(const std::filesystem::path& data_folder, std::share
         if (stopped_ || service_) return;
         // No folder to keep, no service: the index file is not even made.
         if (settings->folders.empty()) {
-            tracker_.progress = content::index_progress::NoFolders{};
-            known_folders_ = settings->folders;
-            tracker_.keep_folders(settings->folders);
+            keep_without_folders(settings->folders);
             return;
         }
         // Folders the user added since the last start are announced when done;
@@ -192,6 +190,21 @@ void ContentIndexing::apply_settings_file(const std::filesystem::path& data_fold
     start(data_folder, std::move(fs));
 }
 
+void ContentIndexing::keep_without_folders(const std::vector<std::string>& folders) {
+    tracker_.progress = content::index_progress::NoFolders{};
+    known_folders_ = folders;
+    tracker_.keep_folders(folders);
+}
+
+bool ContentIndexing::settle_without_folders(const std::filesystem::path& data_folder) {
+    const auto settings = core::load_index_settings_or_default(data_folder / "explorer" / "index-settings.json");
+    if (!settings || !settings->folders.empty()) return false;
+    std::lock_guard lock(mutex_);
+    if (stopped_ || service_ || restart_pending_) return false;
+    keep_without_folders(settings->folders);
+    return true;
+}
+
 bool ContentIndexing::reindex(const std::vector<std::string>& folders) {
     if (before_blocking_) before_blocking_();
     std::lock_guard lock(mutex_);
@@ -271,7 +284,8 @@ IndexPoll ContentIndexing::poll(core::UiLanguage language, Clock::time_point now
 
     std::vector<content::ServiceEvent> events;
     if (service_) events = service_->take_events();
-    for (const content::ServiceEvent& event : events) report(event);
+    for (const content::ServiceEvent& event : events)
+        report(event);
     TickReport tick = tracker_.take_events(events, language);
     out.changed = out.changed || tick.changed;
     out.notice = std::move(tick.notice);

@@ -29,9 +29,9 @@ namespace vorna::ui {
 
 // What one poll step saw.
 struct IndexPoll {
-    bool changed = false;  // the windows are to redraw
-    bool pending = false;  // follow closely (120 ms)
-    bool running = false;  // a service runs: keep draining
+    bool changed = false; // the windows are to redraw
+    bool pending = false; // follow closely (120 ms)
+    bool running = false; // a service runs: keep draining
     std::optional<core::IndexNotice> notice;
 };
 
@@ -44,13 +44,12 @@ using EmbedderSource = std::function<std::shared_ptr<const content::Embedder>(co
 std::shared_ptr<const content::Embedder> installed_embedder(const std::filesystem::path& models_root);
 
 class ContentIndexing {
-public:
+  public:
     using Clock = core::ProgressFilePublisher::Clock;
 
     // `before_blocking` runs before every wait on the index or the service
     // thread (tests check there that it is not the main thread).
-    explicit ContentIndexing(std::function<void()> before_blocking = {},
-                             EmbedderSource embedders = installed_embedder);
+    explicit ContentIndexing(std::function<void()> before_blocking = {}, EmbedderSource embedders = installed_embedder);
 
     // Reads the settings, opens the index below data/explorer and starts the
     // service; folders the settings gained since the last start are index
@@ -62,14 +61,20 @@ public:
     // Brings the running service to the settings file: folders added become
     // jobs, folders removed leave the index, new exclusions and the live flag
     // go to the service. Without a service, starts one. Blocks like `start`.
-    void apply_settings_file(const std::filesystem::path& data_folder,
-                             std::shared_ptr<const core::LocalFileSystem> fs);
+    void apply_settings_file(const std::filesystem::path& data_folder, std::shared_ptr<const core::LocalFileSystem> fs);
 
     // Update Index: the running service reads each folder again in a
     // numbered run, an index job whose end is announced; the progress shows
     // Finding. False, and nothing done, without a service. Looks the
     // folders' spelling up on disk: call it off the main thread.
     bool reindex(const std::vector<std::string>& folders);
+
+    // Main thread, before the first start: when the settings name no folder
+    // there is no service to start, and the progress says so at once (true)
+    // rather than once a start off the main thread has read the same file.
+    // False, and nothing done, when they name folders or cannot be read, or
+    // once a service runs, a restart is pending or after `stop`.
+    bool settle_without_folders(const std::filesystem::path& data_folder);
 
     // Main thread. Takes the service out for a restart; none, and nothing
     // done, when a restart is pending already (it is then asked to follow
@@ -116,8 +121,10 @@ public:
     bool poll_running = false;
     bool heartbeat_started = false;
 
-private:
+  private:
     void failed(std::string message);
+    // With the lock held: no folder, no service, and the progress says so.
+    void keep_without_folders(const std::vector<std::string>& folders);
     void start_counts(std::vector<std::optional<std::string>> keys);
 
     struct CountInbox {

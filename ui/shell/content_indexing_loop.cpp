@@ -25,7 +25,9 @@ constexpr auto busy_poll_interval = 120ms;
 constexpr auto idle_poll_interval = 500ms;
 constexpr auto heartbeat_interval = 5s;
 
-std::uint64_t wall_millis() { return core::now_millis(); }
+std::uint64_t wall_millis() {
+    return core::now_millis();
+}
 
 void spawn_heartbeat(kelv::App& app, const std::shared_ptr<ContentIndexing>& indexing) {
     if (indexing->heartbeat_started) return;
@@ -61,7 +63,7 @@ void send_index_notice(kelv::App& app, core::IndexNotice notice, std::optional<s
     platform::ShowNotification show = [&app, foreground](std::string_view title, std::string_view body) {
         // The desktop's notifications belong to the main thread.
         foreground.post([&app, request = kelv::NotificationRequest{.summary = std::string(title),
-                                                                    .body = std::string(body)}]() mutable {
+                                                                   .body = std::string(body)}]() mutable {
             app.platform().show_notification(std::move(request));
         });
         return true;
@@ -96,8 +98,8 @@ void start_index_poll(kelv::App& app, const std::shared_ptr<ContentIndexing>& in
                     co_return;
                 }
                 if (poll.changed) redraw_explorer_views(app);
-                interval = std::chrono::duration_cast<kelv::Duration>(poll.pending ? busy_poll_interval
-                                                                                   : idle_poll_interval);
+                interval =
+                    std::chrono::duration_cast<kelv::Duration>(poll.pending ? busy_poll_interval : idle_poll_interval);
             }
         })
         .detach();
@@ -146,8 +148,7 @@ namespace {
 // folder anyway.
 void ask_running_index(kelv::App& app, std::shared_ptr<ContentIndexing> indexing,
                        std::optional<std::filesystem::path> data_folder,
-                       std::shared_ptr<const core::LocalFileSystem> fs,
-                       std::function<bool(ContentIndexing&)> request) {
+                       std::shared_ptr<const core::LocalFileSystem> fs, std::function<bool(ContentIndexing&)> request) {
     if (!data_folder) return;
     if (!indexing->running()) {
         restart_content_indexing(app, std::move(indexing), std::move(data_folder), std::move(fs));
@@ -193,6 +194,13 @@ void spawn_content_indexing(kelv::App& app, std::shared_ptr<ContentIndexing> ind
     if (!data_folder) return;
     indexing->use_data_folder(*data_folder, static_cast<std::uint32_t>(::getpid()));
     if (!app.has_global<ContentIndexingHost>()) app.set_global(ContentIndexingHost{indexing});
+    // Settings without a folder start nothing: the windows' first frames say
+    // so instead of saying the index looks for documents until a start off
+    // this thread has read the file.
+    if (index_start_allowed() && indexing->settle_without_folders(*data_folder)) {
+        start_index_poll(app, indexing);
+        return;
+    }
     restart_content_indexing(app, std::move(indexing), std::move(data_folder), std::move(fs));
 }
 

@@ -70,9 +70,8 @@ struct IndexingFixture : ::testing::Test {
     kelv::TestApp test{{.background_threads = 2}};
     kelv::App& app = test.app();
     // Every blocking wait of the service must happen off the main thread.
-    std::shared_ptr<ContentIndexing> indexing = std::make_shared<ContentIndexing>([this] {
-        EXPECT_FALSE(test.dispatcher().is_main_thread()) << "the main thread waited on the index";
-    });
+    std::shared_ptr<ContentIndexing> indexing = std::make_shared<ContentIndexing>(
+        [this] { EXPECT_FALSE(test.dispatcher().is_main_thread()) << "the main thread waited on the index"; });
 
     IndexingFixture() {
         fs::create_directories(fs::path(docs));
@@ -130,12 +129,33 @@ TEST_F(IndexingFixture, AHeldBackStartStartsNothing) {
     EXPECT_FALSE(fs::exists(data / "explorer" / "content-index"));
 }
 
+// Without a named folder the first start says at once, for the windows'
+// first frames, that folders are to be chosen, and starts nothing; named
+// folders are left to the start off the main thread.
+TEST_F(IndexingFixture, TheFirstStartSaysAtOnceWhetherFoldersAreToBeChosen) {
+    spawn_content_indexing(app, indexing, data, disk());
+    EXPECT_EQ(index_status_line_of(app, core::UiLanguage::English),
+              "Choose indexed folders to search document contents too");
+    test.advance_clock(1s); // the poll after the start looks once and ends
+    EXPECT_FALSE(indexing->running());
+    EXPECT_FALSE(indexing->poll_running);
+    EXPECT_FALSE(fs::exists(data / "explorer" / "content-index")) << "no folder, no index file";
+
+    name_folders("\"" + docs + "\"");
+    ContentIndexing named_first;
+    EXPECT_FALSE(named_first.settle_without_folders(data)) << "named folders are left to the start";
+    EXPECT_EQ(named_first.index_progress(), content::IndexProgress{ip::None{}});
+}
+
 TEST_F(IndexingFixture, AFolderAddedToTheSettingsIsIndexedPublishedCountedAndAnnouncedOnce) {
-    for (int i = 0; i < 3; ++i) temp.write_file("docs/note" + std::to_string(i) + ".txt", "words to find");
+    for (int i = 0; i < 3; ++i)
+        temp.write_file("docs/note" + std::to_string(i) + ".txt", "words to find");
     // Another process's file, a day and more old, and one of this process however old.
-    const fs::path stale = temp.write_file("data/explorer/index-progress-999999-1.json", R"({"updated_ms": 1, "folders": []})");
-    const fs::path own = temp.write_file("data/explorer/" + core::progress_file_name(static_cast<std::uint32_t>(::getpid()), 999),
-                                         R"({"updated_ms": 1, "folders": []})");
+    const fs::path stale =
+        temp.write_file("data/explorer/index-progress-999999-1.json", R"({"updated_ms": 1, "folders": []})");
+    const fs::path own =
+        temp.write_file("data/explorer/" + core::progress_file_name(static_cast<std::uint32_t>(::getpid()), 999),
+                        R"({"updated_ms": 1, "folders": []})");
     const fs::path notices = temp.path() / "notices.jsonl";
     ASSERT_EQ(::setenv("VORNA_NOTIFY_LOG", notices.c_str(), 1), 0);
 
@@ -148,7 +168,8 @@ TEST_F(IndexingFixture, AFolderAddedToTheSettingsIsIndexedPublishedCountedAndAnn
     name_folders("\"" + docs + "\"");
     reload_content_indexing(app, indexing, data, disk());
     ASSERT_TRUE(poll_until(test, [&] {
-        return indexing->index_progress() == content::IndexProgress{ip::Indexed{3}} && !indexing->tracker().pending(true);
+        return indexing->index_progress() == content::IndexProgress{ip::Indexed{3}} &&
+               !indexing->tracker().pending(true);
     })) << index_status_line_of(app, core::UiLanguage::English).value_or("none");
     EXPECT_EQ(index_status_line_of(app, core::UiLanguage::English), "Indexed · 3 files");
 
@@ -167,7 +188,8 @@ TEST_F(IndexingFixture, AFolderAddedToTheSettingsIsIndexedPublishedCountedAndAnn
 
     // One notice, from the notice thread.
     ASSERT_TRUE(poll_until(test, [&] { return fs::exists(notices) && read_text(notices).ends_with("\n"); }));
-    EXPECT_EQ(read_text(notices), "{\"title\":\"Vorna indexing finished\",\"body\":\"3 files in docs can now be searched by content.\"}\n");
+    EXPECT_EQ(read_text(notices),
+              "{\"title\":\"Vorna indexing finished\",\"body\":\"3 files in docs can now be searched by content.\"}\n");
     ::unsetenv("VORNA_NOTIFY_LOG");
 
     // The heartbeat keeps a finished file fresh: the first beat after five
@@ -210,7 +232,8 @@ TEST_F(IndexingFixture, UpdateIndexReadsEachFolderAgainInTheSameServiceAndAnnoun
     name_folders("\"" + docs + "\", \"" + more + "\"");
     spawn_content_indexing(app, indexing, data, disk());
     ASSERT_TRUE(poll_until(test, [&] {
-        return indexing->index_progress() == content::IndexProgress{ip::Indexed{2}} && !indexing->tracker().pending(true);
+        return indexing->index_progress() == content::IndexProgress{ip::Indexed{2}} &&
+               !indexing->tracker().pending(true);
     }));
     const content::SharedContentIndex index = indexing->search_index();
     const fs::path notices = temp.path() / "notices.jsonl";
@@ -227,7 +250,8 @@ TEST_F(IndexingFixture, UpdateIndexReadsEachFolderAgainInTheSameServiceAndAnnoun
     EXPECT_EQ(indexing->index_progress(), content::IndexProgress{ip::Finding{}});
 
     ASSERT_TRUE(poll_until(test, [&] { return fs::exists(notices) && read_text(notices).ends_with("\n"); }));
-    EXPECT_EQ(read_text(notices), "{\"title\":\"Vorna indexing finished\",\"body\":\"2 files indexed in 2 folders\"}\n");
+    EXPECT_EQ(read_text(notices),
+              "{\"title\":\"Vorna indexing finished\",\"body\":\"2 files indexed in 2 folders\"}\n");
     EXPECT_TRUE(indexing->tracker().jobs.empty());
     EXPECT_EQ(indexing->search_index(), index) << "the running service did it: no restart";
 }
@@ -288,7 +312,8 @@ struct EmbeddingIndexingFixture : IndexingFixture {
 TEST_F(EmbeddingIndexingFixture, IndexedDocumentsGetVectorsThatFindTheirNearCopiesUntilTheModelGoes) {
     // Twins that agree in the 2,000 characters a document vector reads.
     std::string shared;
-    for (int i = 0; shared.size() < 2000; ++i) shared += (i % 3 ? "the river stone plan " : "a folder of notes ");
+    for (int i = 0; shared.size() < 2000; ++i)
+        shared += (i % 3 ? "the river stone plan " : "a folder of notes ");
     const std::string twin = temp.write_file("docs/twin.txt", shared + " and then a first ending").string();
     const std::string copy = temp.write_file("docs/copy.txt", shared + " with another ending altogether").string();
     temp.write_file("docs/other.txt", "quarterly figures 42 47 19 zebra yak xylophone");
@@ -310,7 +335,8 @@ TEST_F(EmbeddingIndexingFixture, IndexedDocumentsGetVectorsThatFindTheirNearCopi
     const auto found = content::semantic_search(searcher, docs, shared.substr(0, 600), 10, false,
                                                 [](std::string_view) { return true; });
     std::vector<std::string> paths;
-    for (const content::SemanticCandidate& candidate : found) paths.push_back(candidate.entry.path);
+    for (const content::SemanticCandidate& candidate : found)
+        paths.push_back(candidate.entry.path);
     EXPECT_NE(std::find(paths.begin(), paths.end(), twin), paths.end()) << ::testing::PrintToString(paths);
     EXPECT_NE(std::find(paths.begin(), paths.end(), copy), paths.end()) << ::testing::PrintToString(paths);
 
@@ -372,12 +398,15 @@ TEST(ContentIndexingWindows, EveryWindowShowsTheOneServicesProgress) {
     for (const kelv::WindowId window : {first_window, second_window})
         EXPECT_EQ(index_line_in(h.t, window), "Choose indexed folders to search document contents too");
 
-    temp.write_file("data/explorer/index-settings.json", "{\"folders\": [\"" + (temp.path() / "docs").string() + "\"]}");
+    temp.write_file("data/explorer/index-settings.json",
+                    "{\"folders\": [\"" + (temp.path() / "docs").string() + "\"]}");
     reload_content_indexing(app, indexing, data, h.services.fs);
-    EXPECT_TRUE(poll_until(h.t, [&] {
-        return index_line_in(h.t, first_window) == "Indexed · 1 files" &&
-               index_line_in(h.t, second_window) == "Indexed · 1 files";
-    })) << index_line_in(h.t, first_window) << " / " << index_line_in(h.t, second_window);
+    EXPECT_TRUE(poll_until(h.t,
+                           [&] {
+                               return index_line_in(h.t, first_window) == "Indexed · 1 files" &&
+                                      index_line_in(h.t, second_window) == "Indexed · 1 files";
+                           }))
+        << index_line_in(h.t, first_window) << " / " << index_line_in(h.t, second_window);
     indexing->stop();
     h.t.advance_clock(5s);
     h.t.run_until_parked();

@@ -12,6 +12,7 @@
 #include "testing/x11_app.h"
 #include "ui/explorer/app_actions.h"
 #include "ui/explorer/explorer_test_harness.h"
+#include "ui/sheets/download_offer_sheet.h"
 #include "ui/shell/about_window.h"
 #include "ui/shell/app_menu.h"
 #include "ui/shell/app_setup.h"
@@ -85,11 +86,13 @@ TEST_F(TempFolderTest, StartTargetsOpenFoldersAndRevealEverythingElse) {
         {LaunchRequest{Kind::Plain, folder}, StartTarget{folder, std::nullopt}},
         {LaunchRequest{Kind::Plain, file}, StartTarget{folder, LaunchRequest{Kind::Reveal, file}}},
         {LaunchRequest{Kind::Open, file}, StartTarget{folder, LaunchRequest{Kind::Open, file}}},
-        {LaunchRequest{Kind::Reveal, folder + "/missing"}, StartTarget{folder, LaunchRequest{Kind::Reveal, folder + "/missing"}}},
+        {LaunchRequest{Kind::Reveal, folder + "/missing"},
+         StartTarget{folder, LaunchRequest{Kind::Reveal, folder + "/missing"}}},
         {LaunchRequest{Kind::Plain, folder + "/gone/x"}, std::nullopt},
         {std::nullopt, std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(resolve_start_target(c.request), c.expected);
+    for (const auto& c : cases)
+        EXPECT_EQ(resolve_start_target(c.request), c.expected);
 }
 
 TEST_F(TempFolderTest, ALaunchRequestIsKeptOnlyWhenItsPathExists) {
@@ -116,10 +119,8 @@ TEST(RunLanguage, FollowsOnlyAnExactCodeOrTheLocale) {
         std::optional<std::string> locale;
         core::UiLanguage expected;
     } cases[] = {
-        {"en", std::nullopt, core::UiLanguage::English},
-        {"EN", "de_DE.UTF-8", core::UiLanguage::German},
-        {"en_US", "ja_JP.UTF-8", core::UiLanguage::Japanese},
-        {std::nullopt, std::nullopt, core::UiLanguage::Korean},
+        {"en", std::nullopt, core::UiLanguage::English},      {"EN", "de_DE.UTF-8", core::UiLanguage::German},
+        {"en_US", "ja_JP.UTF-8", core::UiLanguage::Japanese}, {std::nullopt, std::nullopt, core::UiLanguage::Korean},
         {std::nullopt, "C.UTF-8", core::UiLanguage::Korean},
     };
     for (const auto& c : cases) {
@@ -178,15 +179,18 @@ TEST(AppMenus, TheEditMenuFollowsTheShortcutProfile) {
         return ids;
     };
     using P = core::ShortcutProfile;
-    EXPECT_EQ(edit_ids(P::mac), (std::vector<std::string>{"undoTrash", "-", "copy", "paste", "moveHere", "-", "selectAll"}));
-    EXPECT_EQ(edit_ids(P::windows), (std::vector<std::string>{"undoTrash", "-", "cut", "copy", "paste", "-", "selectAll"}));
+    EXPECT_EQ(edit_ids(P::mac),
+              (std::vector<std::string>{"undoTrash", "-", "copy", "paste", "moveHere", "-", "selectAll"}));
+    EXPECT_EQ(edit_ids(P::windows),
+              (std::vector<std::string>{"undoTrash", "-", "cut", "copy", "paste", "-", "selectAll"}));
     EXPECT_EQ(edit_ids(P::custom).size(), 8u);
 
     const kelv::Menu app_menu = build_app_menus(core::UiLanguage::English, P::windows).front();
     EXPECT_EQ(app_menu.name, "Vorna");
     ASSERT_EQ(app_menu.items.size(), 12u);
-    EXPECT_EQ(std::count_if(app_menu.items.begin(), app_menu.items.end(),
-                            [](const kelv::MenuItem& i) { return std::holds_alternative<kelv::MenuItem::Separator>(i.item); }),
+    EXPECT_EQ(std::count_if(
+                  app_menu.items.begin(), app_menu.items.end(),
+                  [](const kelv::MenuItem& i) { return std::holds_alternative<kelv::MenuItem::Separator>(i.item); }),
               4);
 }
 
@@ -231,10 +235,11 @@ TEST_F(TempFolderTest, OpenUrlsBecomeRequestsInOrder) {
                      "file://" + temp.path().string() + "/missing"},
                     sender);
     std::vector<LaunchRequest> got;
-    while (auto r = receiver.try_recv()) got.push_back(*r);
-    EXPECT_EQ(got, (std::vector<LaunchRequest>{{Kind::Plain, folder},
-                                               {Kind::Reveal, file},
-                                               {Kind::Reveal, temp.path().string() + "/missing"}}));
+    while (auto r = receiver.try_recv())
+        got.push_back(*r);
+    EXPECT_EQ(got,
+              (std::vector<LaunchRequest>{
+                  {Kind::Plain, folder}, {Kind::Reveal, file}, {Kind::Reveal, temp.path().string() + "/missing"}}));
 }
 
 TEST_F(TempFolderTest, ASecondLaunchsRequestOpensATabInTheFirstWindow) {
@@ -256,6 +261,32 @@ TEST_F(TempFolderTest, ASecondLaunchsRequestOpensATabInTheFirstWindow) {
 
     handle_instance_request("cmd:quit", h.services, h.t.app());
     EXPECT_TRUE(h.t.platform().quit_requested());
+}
+
+// A root window takes its start-up steps before it is first drawn: its first
+// frame already holds the download offer and the search field, rather than a
+// frame without them that is drawn again at once.
+TEST_F(TempFolderTest, ARootWindowsFirstFrameHoldsTheDownloadOfferAndTheSearchField) {
+    testing::ScopedEnv home{"HOME", temp.make_folder("home").string()};
+    testing::ScopedEnv data{"VORNA_DATA_DIR", (temp.path() / "data").string()};
+    testing::ScopedEnv unscripted{"VORNA_UI_SCRIPT", std::nullopt};
+    testing::ScopedEnv offered{"VORNA_DEV_NO_STARTUP_OFFER", std::nullopt};
+    temp.write_file("data/explorer/index-settings.json", R"({"onboarded": true})");
+    testing::ExplorerHarness h(temp.path() / "data");
+    kelv::App& app = h.t.app();
+    app.set_global(OptionalDownloads{.states = [] {
+        return core::PromptInput{.availability = core::SemanticAvailability::download_required, .model_bytes = 1 << 20};
+    }});
+    ASSERT_TRUE(open_root_window(app, temp.make_folder("place").string(), h.services, false));
+    const kelv::WindowId window = app.windows().back();
+    h.t.dispatcher().run_until_parked(); // what the opening posted; no frame yet
+    ASSERT_EQ(h.t.platform_window(window).frames_drawn(), 0);
+
+    h.t.platform_window(window).simulate_frame_request();
+    ASSERT_EQ(h.t.platform_window(window).frames_drawn(), 1);
+    EXPECT_TRUE(h.t.bounds_of(window, "semantic-prompt:install")) << "the offer is in the first frame";
+    EXPECT_TRUE(h.t.bounds_of(window, "search:input")) << "so is the search field";
+    h.t.advance_clock(std::chrono::seconds(10)); // the start's later looks (FFmpeg, the offer's state) end
 }
 
 TEST_F(TempFolderTest, TheInstanceLogAppendsLinesOnlyWhereTheVariableSays) {

@@ -11,31 +11,32 @@
 #include "base/utf8.h"
 #include "core/fs/local_file_system.h"
 #include "core/naming/natural_order.h"
+#include "kelv/text/text_system.h"
 #include "linux/platform/platform.h"
 #include "platform/app_env/data_folder.h"
 #include "platform/app_env/instance_log.h"
-#include "platform/legacy/legacy_import.h"
-#include "platform/legacy/previous_install_step.h"
 #include "platform/app_env/private_folders.h"
 #include "platform/app_env/shared_stores.h"
 #include "platform/app_env/single_instance.h"
 #include "platform/core_os/linux_core_os.h"
 #include "platform/desktop/desktop_services.h"
 #include "platform/desktop/file_clipboard.h"
-#include "platform/mounts/remote_mounts.h"
 #include "platform/desktop/share_files.h"
+#include "platform/legacy/legacy_import.h"
+#include "platform/legacy/previous_install_step.h"
 #include "platform/media/curl_download.h"
 #include "platform/media/ffmpeg_run_copies.h"
 #include "platform/model_install/semantic_install.h"
+#include "platform/mounts/remote_mounts.h"
 #include "platform/trash/trash_browser.h"
 #include "platform/trash/trash_mover.h"
 #include "platform/update/relaunch_handoff.h"
 #include "platform/update/updater.h"
-#include "uikit/icons.h"
 #include "ui/script/isolation.h"
 #include "ui/shell/app_setup.h"
 #include "ui/shell/instance_requests.h"
 #include "ui/shell/launch.h"
+#include "uikit/icons.h"
 
 namespace vorna::ui {
 
@@ -76,16 +77,19 @@ std::shared_ptr<core::TagSource> shared_tag_store() {
 // Items open in the desktop's default application. The opener is started
 // and left to the reaper, so a window waits for no child process.
 OpenItem desktop_open_item() {
-    return [desktop = platform::DesktopServices::create()](const std::string& path) -> std::expected<void, std::string> {
-        if (auto opened = desktop->open_with_default(path); !opened) return std::unexpected(opened.error().display_text());
-        return {};
-    };
+    return
+        [desktop = platform::DesktopServices::create()](const std::string& path) -> std::expected<void, std::string> {
+            if (auto opened = desktop->open_with_default(path); !opened)
+                return std::unexpected(opened.error().display_text());
+            return {};
+        };
 }
 
 OpenItemAtPage desktop_open_at_page() {
     return [desktop = platform::DesktopServices::create()](const std::string& path,
-                                                            std::uint32_t page) -> std::expected<void, std::string> {
-        if (auto opened = desktop->open_at_page(path, static_cast<std::int32_t>(std::min<std::uint32_t>(page, INT32_MAX)));
+                                                           std::uint32_t page) -> std::expected<void, std::string> {
+        if (auto opened =
+                desktop->open_at_page(path, static_cast<std::int32_t>(std::min<std::uint32_t>(page, INT32_MAX)));
             !opened)
             return std::unexpected(opened.error().display_text());
         return {};
@@ -110,6 +114,33 @@ void spawn_remote_mounts_refresh(kelv::App& app, std::shared_ptr<platform::Remot
             }
         })
         .detach();
+}
+
+// The type styles of a window's first frame (its bars, the Info panel, the
+// status bar and the start-up sheets), prepared while the display is
+// connected and the window made; each takes the text system milliseconds
+// to find and open its fonts the first time it is used.
+std::vector<kelv::FontSpec> first_frame_fonts() {
+    using W = kelv::FontWeight;
+    const std::pair<float, W> styles[] = {{12.5f, W::medium}, {13, W::semibold}, {13, W::normal},
+                                          {11, W::semibold},  {16, W::normal},   {15, W::semibold},
+                                          {11.5f, W::normal}, {13, W::medium},   {12, W::normal}};
+    std::vector<kelv::FontSpec> fonts;
+    for (const auto& [size, weight] : styles)
+        fonts.push_back({.size = size, .weight = weight});
+    return fonts;
+}
+
+// Text in the window's language: its script's fonts are opened too.
+std::string font_sample(core::UiLanguage language) {
+    switch (language) {
+    case core::UiLanguage::Korean:
+        return "Ag \uAC00";
+    case core::UiLanguage::Japanese:
+        return "Ag \u3042";
+    default:
+        return "Ag";
+    }
 }
 
 } // namespace
@@ -142,14 +173,14 @@ int run_explorer(int argc, const char* const* argv) {
     const std::optional<std::filesystem::path> data = platform::data_folder();
     auto message_channel = kelv::unbounded<std::optional<std::string>>();
     auto quit_channel = kelv::unbounded<bool>();
-    platform::SingleInstanceOutcome instance =
-        platform::acquire_single_instance(platform::single_instance_dir(), platform::InstanceRole::explorer, data, message);
+    platform::SingleInstanceOutcome instance = platform::acquire_single_instance(
+        platform::single_instance_dir(), platform::InstanceRole::explorer, data, message);
     std::unique_ptr<platform::SingleInstanceListener> listener;
     std::filesystem::path socket_path;
     base::UniqueFd instance_lock;
     if (const auto* forwarded = std::get_if<platform::Forwarded>(&instance)) {
-        platform::instance_log(std::string("explorer: already running, notified=") + (forwarded->delivered ? "true" : "false") +
-                               ", exiting");
+        platform::instance_log(std::string("explorer: already running, notified=") +
+                               (forwarded->delivered ? "true" : "false") + ", exiting");
         return 0;
     }
     if (auto* primary = std::get_if<platform::Primary>(&instance)) {
@@ -170,9 +201,7 @@ int run_explorer(int argc, const char* const* argv) {
     }
 
     // Without a listener nothing feeds the message channel: it is closed.
-    {
-        auto drop = std::move(message_channel.first);
-    }
+    { auto drop = std::move(message_channel.first); }
 
     const core::UiLanguage language = run_language();
     const core::StartTheme theme = theme_from_environment();
@@ -212,16 +241,14 @@ int run_explorer(int argc, const char* const* argv) {
         .content_indexing = std::make_shared<ContentIndexing>(),
         .updater = std::move(updater),
     });
-    {
-        auto drop = std::move(quit_channel.first);
-    }
+    { auto drop = std::move(quit_channel.first); }
 
     kelv::App app(kelv::linux_platform::current_platform(false));
+    app.text_system().prepare_fonts(first_frame_fonts(), font_sample(window_language));
     uikit::install_icon_assets(app);
     register_app_actions(app);
-    app.platform().on_open_urls([sender = std::move(requests.first)](std::vector<std::string> urls) {
-        queue_open_urls(urls, sender);
-    });
+    app.platform().on_open_urls(
+        [sender = std::move(requests.first)](std::vector<std::string> urls) { queue_open_urls(urls, sender); });
     app.run([context, remote_mounts](kelv::App& app) {
         setup_application(app, context);
         spawn_remote_mounts_refresh(app, remote_mounts);

@@ -10,6 +10,7 @@
 #include "platform/app_env/panel_commands.h"
 #include "platform/app_env/shared_stores.h"
 #include "ui/explorer/parked_sessions.h"
+#include "ui/explorer/start_up_prompts.h"
 #include "ui/shell/background_tasks.h"
 #include "ui/shell/launch.h"
 #include "ui/shell/window_listeners.h"
@@ -23,7 +24,9 @@ namespace {
 constexpr kelv::Size explorer_size{1180, 760};
 constexpr kelv::Size explorer_min_size{690, 420};
 
-bool window_open(kelv::App& app, kelv::WindowId window) { return app.window(window) != nullptr; }
+bool window_open(kelv::App& app, kelv::WindowId window) {
+    return app.window(window) != nullptr;
+}
 
 } // namespace
 
@@ -39,9 +42,12 @@ kelv::Bounds centred_bounds(kelv::App& app, kelv::Size size) {
 
 bool theme_is_dark(kelv::App& app, core::StartTheme theme) {
     switch (theme) {
-    case core::StartTheme::dark: return true;
-    case core::StartTheme::light: return false;
-    case core::StartTheme::follow_desktop: break;
+    case core::StartTheme::dark:
+        return true;
+    case core::StartTheme::light:
+        return false;
+    case core::StartTheme::follow_desktop:
+        break;
     }
     const kelv::WindowAppearance appearance = app.platform().window_appearance();
     return appearance == kelv::WindowAppearance::dark || appearance == kelv::WindowAppearance::vibrant_dark;
@@ -62,13 +68,15 @@ bool open_root_window(kelv::App& app, std::optional<std::string> start, const Ex
     options.params.title = std::string(core::ui_text(settings_language(), core::text::vorna_explorer));
 
     std::optional<kelv::WeakEntity<ExplorerView>> weak_view;
-    auto opened = app.open_window_with_view<ExplorerView>(std::move(options), [&](kelv::Window& window, kelv::App& app) {
-        kelv::Entity<ExplorerView> view = app.new_entity<ExplorerView>([&](ExplorerView::Cx& cx) {
-            return ExplorerView::make({.folder = std::move(start), .window = window.id(), .palette = palette}, services, cx);
+    auto opened =
+        app.open_window_with_view<ExplorerView>(std::move(options), [&](kelv::Window& window, kelv::App& app) {
+            kelv::Entity<ExplorerView> view = app.new_entity<ExplorerView>([&](ExplorerView::Cx& cx) {
+                return ExplorerView::make({.folder = std::move(start), .window = window.id(), .palette = palette},
+                                          services, cx);
+            });
+            weak_view = view.downgrade();
+            return view;
         });
-        weak_view = view.downgrade();
-        return view;
-    });
     if (!opened) {
         std::fprintf(stderr, "탐색기 창을 열 수 없음: %s\n", opened.error().chain().c_str());
         if (app.windows().empty() && !Parked::has_sessions(app)) app.quit();
@@ -84,21 +92,25 @@ bool open_root_window(kelv::App& app, std::optional<std::string> start, const Ex
         app.platform().activate(true);
     }
     wire_explorer_window(app, *opened, *weak_view, scripted);
+    // The start-up steps (the download offer, the questions, the index) are
+    // taken before the window is first drawn, so that its first frame shows
+    // what they open instead of being drawn again with it.
+    weak_view->update(app, [](ExplorerView& view, ExplorerView::Cx& cx) { advance_startup_prompts(view, cx); });
     return true;
 }
 
 void prune_views(kelv::App& app) {
     Views* views = app.try_global<Views>();
     if (views == nullptr) return;
-    std::erase_if(views->entries, [&](const ViewEntry& entry) {
-        return !window_open(app, entry.window) || !entry.view.upgrade();
-    });
+    std::erase_if(views->entries,
+                  [&](const ViewEntry& entry) { return !window_open(app, entry.window) || !entry.view.upgrade(); });
 }
 
 void redraw_explorer_views(kelv::App& app) {
     app.foreground_executor().post([&app] {
         for (const ViewEntry& entry : live_views(app)) {
-            if (auto view = entry.view.upgrade()) view->update(app, [](ExplorerView&, ExplorerView::Cx& cx) { cx.notify(); });
+            if (auto view = entry.view.upgrade())
+                view->update(app, [](ExplorerView&, ExplorerView::Cx& cx) { cx.notify(); });
         }
     });
 }
