@@ -80,9 +80,11 @@ double block_of(const std::string& text) {
 // XXXXXX/many), its background work on threads of its own as in the
 // program. Counters, in bytes an entry beside the same window on an empty
 // folder: the heap blocks in use, split into the entry records, their path
-// and name texts, the rows and the rest (row keys, tags, what the window
-// keeps); the anonymous resident memory; and that memory once every freed
-// page is given back, which tells how much of it is freed but kept.
+// and name texts, the rows, the row keys and the rest of the view (measured
+// on a copy of the view, less the parts before), and what the window holds
+// beside its view; the anonymous resident memory; and that memory once
+// every freed page is given back, which tells how much of it is freed but
+// kept.
 void BM_ListingHeldMemory(benchmark::State& state) {
     const auto count = static_cast<std::size_t>(state.range(0));
     char pattern[] = "/var/tmp/vorna-listing-memory-XXXXXX";
@@ -117,6 +119,7 @@ void BM_ListingHeldMemory(benchmark::State& state) {
         double records = 0;
         double texts = 0;
         double rows = 0;
+        double whole_view = 0;
         std::size_t shown = 0;
         w.view.update(w.t.app(), [&](vorna::ui::ExplorerView& v, vorna::ui::ExplorerView::Cx&) {
             const View& view = v.screen.views.at(v.screen.focused_tab_id()).view;
@@ -125,6 +128,9 @@ void BM_ListingHeldMemory(benchmark::State& state) {
             for (const Entry& entry : view.entries())
                 texts += block_of(entry.path) + block_of(entry.name);
             rows = static_cast<double>(view.rows.capacity() * sizeof(view.rows[0]));
+            const double before_copy = read_heap().in_use;
+            const View copy = view;
+            whole_view = read_heap().in_use - before_copy;
         });
         if (shown != count) {
             state.SkipWithError("the listing did not arrive");
@@ -138,7 +144,8 @@ void BM_ListingHeldMemory(benchmark::State& state) {
         state.counters["records"] = records / n;
         state.counters["texts"] = texts / n;
         state.counters["rows"] = rows / n;
-        state.counters["rest"] = (held - records - texts - rows) / n;
+        state.counters["keys"] = (whole_view - records - texts - rows) / n;
+        state.counters["window"] = (held - whole_view) / n;
         state.counters["resident"] = (listed.resident - before.resident) / n;
         state.counters["trimmed"] = (trimmed.resident - before.resident) / n;
     }
