@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/entry/optional_size.h"
 #include "core/entry/optional_text.h"
 #include "core/entry/optional_time.h"
 #include "core/text/ui_language.h"
@@ -20,7 +21,7 @@ struct Entry {
     // The kind name as its catalog text id (`kind_text_id`): Korean when
     // stored as data, translated when shown; 0 until a producer sets it.
     TextId kind_label = 0;
-    std::optional<std::uint64_t> size;  // bytes; absent for folders
+    OptionalSize size;  // bytes; absent for folders
     // Times in seconds since the Unix epoch, with fraction.
     OptionalTime modified;
     OptionalTime created;

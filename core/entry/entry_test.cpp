@@ -70,6 +70,41 @@ TEST(Entry, AnOptionalTimeAnswersAsAnOptionalDouble) {
     static_assert(sizeof(OptionalTime) == sizeof(double));
 }
 
+// Sizes are held in eight bytes: absent, 0 and the largest sizes must stay
+// apart and answer, compare and order as std::optional<std::uint64_t> does;
+// the one value that stands for absence, given, stays a size.
+TEST(Entry, AnOptionalSizeAnswersAsAnOptionalCount) {
+    constexpr std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
+    const std::vector<std::optional<std::uint64_t>> values = {std::nullopt, 0, 1, (std::uint64_t{1} << 63) - 1,
+                                                              OptionalSize::largest};
+    for (const std::optional<std::uint64_t>& a : values) {
+        const OptionalSize size = a;
+        ASSERT_EQ(size.has_value(), a.has_value());
+        EXPECT_EQ(std::optional<std::uint64_t>(size), a);
+        EXPECT_EQ(size.value_or(7), a.value_or(7));
+        if (!a) EXPECT_THROW((void)size.value(), std::bad_optional_access);
+        for (const std::optional<std::uint64_t>& b : values) {
+            EXPECT_EQ(size == OptionalSize(b), a == b);
+            EXPECT_EQ(size == b, a == b);
+            EXPECT_EQ(size < OptionalSize(b), a < b);
+        }
+    }
+    const OptionalSize given_max = max;
+    EXPECT_TRUE(given_max.has_value());
+    EXPECT_EQ(*given_max, OptionalSize::largest);
+    EXPECT_EQ(given_max, max);
+
+    Entry entry = Entry::make("/d/a", true);
+    entry.size = 0;
+    Entry copy = entry;
+    EXPECT_EQ(copy, entry);
+    EXPECT_EQ(copy.size, 0u);
+    copy.size = std::nullopt;
+    EXPECT_NE(copy, entry);
+    EXPECT_FALSE(copy.size);
+    static_assert(sizeof(OptionalSize) == sizeof(std::uint64_t));
+}
+
 TEST(Entry, ListingFilter) {
     std::vector<Entry> entries = {
         Entry::make("/d/Report.PDF", true),  Entry::make("/d/.report-cache", true), Entry::make("/d/photos", false),

@@ -204,14 +204,12 @@ void View::load_entries(std::vector<Entry> new_entries) {
     rebuild_rows();
 }
 
-// Reading and ordering a large folder leaves megabytes of freed temporaries
-// (the raw records of the listing thread, the sort keys, the made keys)
-// that would otherwise stay resident beside the entries for as long as the
-// folder is shown.
-void View::after_large_listing() const {
+void return_freed_listing_memory(std::size_t count) {
     constexpr std::size_t large = 10'000;
-    if (entries().size() >= large) base::return_freed_memory();
+    if (count >= large) base::return_freed_memory();
 }
+
+void View::after_large_listing() const { return_freed_listing_memory(entries().size()); }
 
 bool View::take_rows_of(View& built, bool keep_selection, CarriedSelection* carried) {
     std::optional<std::vector<std::size_t>> kept_positions;

@@ -48,6 +48,13 @@ enum class SizeBucket : std::uint8_t {
 
 SizeBucket size_bucket(std::optional<std::uint64_t> size);
 
+// Reading, ordering and dropping a large folder's entries leaves megabytes
+// of freed blocks (the raw records of the listing thread, the sort keys, the
+// made keys, a replaced listing) that would otherwise stay resident beside
+// the entries for as long as the folder is shown: after work on `count`
+// entries, their pages are given back when there are enough to matter.
+void return_freed_listing_memory(std::size_t count);
+
 struct YearMonth {
     std::int64_t year = 1970;
     std::uint8_t month = 1; // 1 to 12

@@ -100,7 +100,8 @@ class RowKeys {
     RowKey stage(std::string_view key);
     RowKey stage_path(std::string_view path);
     // Appends the key as the next row; false (and nothing added) when a row
-    // has it already, or when the buffer would pass 4 GiB.
+    // has it already, when the buffer would pass 4 GiB, or past a thousand
+    // million rows.
     bool add(std::string_view key);
     bool add(const RowKey& key);
     // Stages the key of a path and adds it, leaving no bytes behind for a repeat.
@@ -110,9 +111,7 @@ class RowKeys {
     // For a copy of the table beside a copy of its paths: the row at
     // `position`, when its key is read from a path, reads it from `text` (the
     // same key held elsewhere) from now on.
-    void refer_to(std::size_t position, std::string_view text) {
-        if (rows_[position].outside != nullptr) rows_[position].outside = text.data();
-    }
+    void refer_to(std::size_t position, std::string_view text);
     // Starts loading the slot a key of this hash looks at first, for a
     // caller that adds many keys made ahead (each slot is far from the last).
     void prefetch(std::uint32_t hash) const {
@@ -125,21 +124,48 @@ class RowKeys {
     std::string_view key_at(std::size_t position) const { return text_of(rows_[position]); }
 
   private:
+    // Where a row's key is, in eight bytes: the top bit set, in the caller's
+    // path (its address in the low 47 bits, as user space addresses are, and
+    // its size below 64 KiB in the 16 above); clear, in `bytes_` (its offset
+    // in the low 32 bits, its size below 2 GiB in the 31 above). A path that
+    // does not fit is copied into `bytes_` instead.
     struct Span {
-        const char* outside = nullptr; // the key in the caller's path; none: in `bytes_` at `offset`
-        std::uint32_t offset = 0;
-        std::uint32_t size = 0;
+        std::uint64_t bits = 0;
     };
-    static Span span_of(const RowKey& key) {
-        return Span{.outside = key.outside, .offset = key.offset, .size = key.size};
+    static constexpr std::uint64_t outside_bit = std::uint64_t{1} << 63;
+    static constexpr int address_bits = 47;
+    static constexpr std::uint64_t outside_size_limit = std::uint64_t{1} << 16;
+    static constexpr std::uint64_t inside_size_limit = std::uint64_t{1} << 31;
+    static bool fits_outside(std::string_view text) {
+        return text.size() < outside_size_limit && (reinterpret_cast<std::uintptr_t>(text.data()) >> address_bits) == 0;
     }
-    struct Slot {
-        std::uint32_t hash = 0;
-        std::uint32_t row = 0; // position + 1; 0 marks a free slot
-    };
+    static Span outside_span(const char* data, std::uint32_t size) {
+        return Span{outside_bit | (std::uint64_t{size} << address_bits) | reinterpret_cast<std::uintptr_t>(data)};
+    }
+    static Span span_of(const RowKey& key) {
+        if (key.outside != nullptr) return outside_span(key.outside, key.size);
+        return Span{(std::uint64_t{key.size} << 32) | key.offset};
+    }
+    // A slot of the lookup in four bytes: 0 is free; else its low
+    // `slot_bits_` bits are the row's position + 1 (a row count stays below
+    // half the slot count) and the bits above, the top bits of the key's hash
+    // (its low bits chose the slot), so that a probe reads a key's text only
+    // when those match.
+    using Slot = std::uint32_t;
+    // At most 2^31 slots: a thousand million rows.
+    static constexpr int max_slot_bits = 31;
+    std::uint32_t row_mask() const { return (std::uint32_t{1} << slot_bits_) - 1; }
+    Slot slot_for(std::uint32_t hash, std::size_t position) const {
+        return ((hash >> slot_bits_) << slot_bits_) | static_cast<std::uint32_t>(position + 1);
+    }
+    bool same_top(Slot slot, std::uint32_t hash) const { return ((slot ^ hash) >> slot_bits_) == 0; }
     std::string_view text_of(Span span) const {
-        if (span.outside != nullptr) return {span.outside, span.size};
-        return std::string_view(bytes_).substr(span.offset, span.size);
+        if ((span.bits & outside_bit) != 0) {
+            constexpr std::uint64_t address_mask = (std::uint64_t{1} << address_bits) - 1;
+            return {reinterpret_cast<const char*>(span.bits & address_mask),
+                    static_cast<std::size_t>((span.bits >> address_bits) & (outside_size_limit - 1))};
+        }
+        return std::string_view(bytes_).substr(span.bits & 0xffff'ffffU, (span.bits >> 32) & (inside_size_limit - 1));
     }
     // The slot holding the key, or the free slot where it would go.
     std::size_t slot_of(std::string_view key, std::uint32_t hash) const;
@@ -148,6 +174,7 @@ class RowKeys {
     std::string bytes_;      // the texts of staged keys other than paths, back to back
     std::vector<Span> rows_; // each row's key, in `bytes_` or in its path
     std::vector<Slot> slots_; // a power of two in size, at most half full
+    int slot_bits_ = 0;       // slots_.size() is 2^slot_bits_
 };
 
 // The key of a row: `normalize_path` of the entry's path with "/" and "\"

@@ -110,6 +110,24 @@ TEST(RowKeys, AddsInOrderRefusesRepeatsAndFindsEveryKeyAsItGrows) {
     EXPECT_EQ(keys.position_of(added[7]), 0u);
 }
 
+// A path too long to be pointed at is copied in: its key stays whole and
+// apart from the path, in the table and in a copy of it.
+TEST(RowKeys, PathLongerThanAPointedKeyIsCopied) {
+    std::string path = "/" + std::string(70'000, 'a');
+    const std::string key = path;
+    RowKeys keys;
+    ASSERT_TRUE(keys.add_path("/short"));
+    ASSERT_TRUE(keys.add_path(path));
+    EXPECT_FALSE(keys.add_path(path));
+    const RowKeys copy = keys;
+    path.assign(path.size(), 'b');
+    for (const RowKeys* table : {static_cast<const RowKeys*>(&keys), &copy}) {
+        EXPECT_EQ(table->key_at(1), key);
+        EXPECT_EQ(table->position_of(key), 1u);
+        EXPECT_EQ(table->key_at(0), "/short");
+    }
+}
+
 TEST(RowKeys, EmptyKeyIsAKeyLikeAnyOther) {
     RowKeys keys;
     keys.reserve(3);

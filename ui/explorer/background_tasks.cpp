@@ -145,10 +145,16 @@ std::shared_ptr<const core::TagsByPathKey> merged_listing_tags(std::shared_ptr<c
     return tags;
 }
 
-// Ends the last hold on a large value on a background thread, not the window's.
+// Ends the last hold on a large value on a background thread, not the
+// window's; a listing of `count` entries gives its pages back then.
 template <typename T>
-void free_in_background(kelv::BackgroundExecutor& background, T value) {
-    background.spawn([value = std::move(value)]() mutable { value = T{}; }).detach();
+void free_in_background(kelv::BackgroundExecutor& background, T value, std::size_t count = 0) {
+    background
+        .spawn([value = std::move(value), count]() mutable {
+            value = T{};
+            core::return_freed_listing_memory(count);
+        })
+        .detach();
 }
 
 void land_listing(ExplorerView& view, ListingArrival arrival, ExplorerView::Cx& cx) {
@@ -163,7 +169,10 @@ void land_listing(ExplorerView& view, ListingArrival arrival, ExplorerView::Cx& 
     }
     view.dispatch(std::move(arrival.command), cx);
     // It now holds the rows the listing replaced.
-    if (built) free_in_background(cx.app().background_executor(), std::move(built));
+    if (built) {
+        const std::size_t replaced = built->view.entries().size();
+        free_in_background(cx.app().background_executor(), std::move(built), replaced);
+    }
 }
 
 } // namespace
@@ -198,6 +207,8 @@ void start_listing_task(ExplorerView& view, core::ScreenEffect effect, ExplorerV
                   // The image holds the rows it was noted from: let go here,
                   // never where the window would wait for it.
                   if (selection) *selection = {};
+                  // The temporaries of reading and ordering are freed by now.
+                  if (loaded != nullptr) core::return_freed_listing_memory(listed_entries(*loaded).size());
                   return arrival;
               });
           std::optional<ListingArrival> arrival = co_await result_job;
@@ -205,7 +216,11 @@ void start_listing_task(ExplorerView& view, core::ScreenEffect effect, ExplorerV
           const bool landed = weak.update(app.app(), [&](ExplorerView& view, ExplorerView::Cx& cx) {
               land_listing(view, std::move(*arrival), cx);
           });
-          if (!landed) free_in_background(app.background(), std::move(arrival));
+          if (!landed) {
+              const auto* loaded = std::get_if<core::ScreenCommand::ListingLoaded>(&arrival->command.value);
+              const std::size_t count = loaded != nullptr ? listed_entries(*loaded).size() : 0;
+              free_in_background(app.background(), std::move(arrival), count);
+          }
       }).detach();
 }
 
