@@ -8,14 +8,6 @@
 
 namespace vorna::core {
 
-namespace {
-
-// The layer is asked for at most this much at a time, so a stop is seen
-// soon even while a slow decoder fills a block.
-constexpr std::size_t fill_piece = std::size_t{256} << 10;
-
-} // namespace
-
 ReadAheadReader::ReadAheadReader(ByteReader& layer, InputCount input) : layer_(layer), input_(std::move(input)) {
     start();
 }
@@ -71,8 +63,7 @@ void ReadAheadReader::fill(Block& block) {
     block.error.reset();
     const std::span<std::uint8_t> space(block.bytes.get(), block_size);
     while (block.length < block_size && !stopping_.load(std::memory_order_relaxed)) {
-        const std::span<std::uint8_t> into =
-            space.subspan(block.length, std::min(fill_piece, block_size - block.length));
+        const std::span<std::uint8_t> into = space.subspan(block.length);
         const std::size_t ends_before = block.ends.size();
         auto n = gzip_ ? gzip_->read_unchecked(into, block.ends) : layer_.read(into);
         for (std::size_t i = ends_before; i < block.ends.size(); ++i)

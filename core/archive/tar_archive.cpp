@@ -284,7 +284,8 @@ std::expected<void, ArchiveError> read_tar_archive(std::string_view path, Archiv
 
     FileSource file(fd->get());
     SourceRangeReader whole(file, 0, std::numeric_limits<std::uint64_t>::max());
-    CountingReader buffered(whole, format == archive_format::tar ? byte_counter : nullptr);
+    const bool decoded_ahead = format != archive_format::tar && format != archive_format::tar_zst;
+    CountingReader buffered(whole, decoded_ahead ? nullptr : byte_counter);
 
     const std::uint64_t memory_limit = limits.decoder_memory_kib * 1024;
     std::unique_ptr<ByteReader> layer;
@@ -327,15 +328,18 @@ std::expected<void, ArchiveError> read_tar_archive(std::string_view path, Archiv
     }
     default: break;
     }
-    // Decoding runs ahead of the walk, which mostly waits on the writes of
-    // the member data it hands out.
+    // The slower decoders run ahead of the walk, which otherwise waits for
+    // them between the writes of the member data it hands out. Zstandard
+    // decodes faster than the files are written: running ahead would only
+    // copy every byte once more.
     std::optional<ReadAheadReader> ahead;
-    if (layer) {
+    if (decoded_ahead) {
         ReadAheadReader::InputCount input{.used = &buffered.taken(), .counter = std::move(byte_counter)};
         if (gzip) ahead.emplace(*gzip, std::move(input));
         else ahead.emplace(*layer, std::move(input));
     }
-    LimitedReader limited(ahead ? static_cast<ByteReader&>(*ahead) : buffered, state, cancel);
+    ByteReader& decoded = ahead ? static_cast<ByteReader&>(*ahead) : layer ? *layer : buffered;
+    LimitedReader limited(decoded, state, cancel);
     TarStream tar(limited);
 
     if (cancel && cancel->load()) return std::unexpected(ArchiveError::of(ArchiveError::Kind::Cancelled));
