@@ -122,8 +122,8 @@ bool is_zero_block(std::span<const std::uint8_t, tar_block> block) {
 std::uint64_t padding_after(std::uint64_t size) { return (tar_block - size % tar_block) % tar_block; }
 
 // Counts every byte taken from the file, and adds it to the caller's counter
-// when it has one. Under a decoding layer the read-ahead hands the count on
-// instead, as the reader comes to the bytes decoded from it.
+// when it has one. Under a decoder that runs ahead, the read-ahead hands the
+// count on instead, as the walk comes to the bytes decoded from it.
 class CountingReader final : public ByteReader {
 public:
     CountingReader(ByteReader& inner, std::shared_ptr<std::atomic<std::uint64_t>> counter)
