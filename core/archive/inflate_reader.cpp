@@ -1,5 +1,7 @@
 #include "core/archive/inflate_reader.h"
 
+#include <libdeflate.h>
+
 #include <cstring>
 
 #include "core/archive/byte_fields.h"
@@ -19,6 +21,11 @@ void keep_tail(std::array<std::uint8_t, 8>& tail, const std::uint8_t* bytes, std
 }
 
 } // namespace
+
+void GzipCheck::add(std::span<const std::uint8_t> bytes) {
+    crc_ = libdeflate_crc32(crc_, bytes.data(), bytes.size());
+    size_ += static_cast<std::uint32_t>(bytes.size());
+}
 
 FsResult<void> GzipCheck::end_member(const GzipMemberEnd& end) {
     const bool crc_matches = crc_ == end.crc;

@@ -26,10 +26,7 @@ struct GzipMemberEnd {
 // read, so the CRC can be worked out on another thread than the decoding.
 class GzipCheck {
 public:
-    void add(std::span<const std::uint8_t> bytes) {
-        crc_ = static_cast<std::uint32_t>(::crc32_z(crc_, bytes.data(), bytes.size()));
-        size_ += static_cast<std::uint32_t>(bytes.size());
-    }
+    void add(std::span<const std::uint8_t> bytes);
     // The member's trailer against what was added since the previous end,
     // with the texts the gzip decoder gives.
     FsResult<void> end_member(const GzipMemberEnd& end);
