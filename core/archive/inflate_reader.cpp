@@ -1,6 +1,41 @@
 #include "core/archive/inflate_reader.h"
 
+#include <libdeflate.h>
+
+#include <cstring>
+
+#include "core/archive/byte_fields.h"
+
 namespace vorna::core {
+
+namespace {
+
+// Keeps the last bytes of everything taken, across calls of the decoder.
+void keep_tail(std::array<std::uint8_t, 8>& tail, const std::uint8_t* bytes, std::size_t n) {
+    if (n >= tail.size()) {
+        std::memcpy(tail.data(), bytes + n - tail.size(), tail.size());
+        return;
+    }
+    std::memmove(tail.data(), tail.data() + n, tail.size() - n);
+    std::memcpy(tail.data() + tail.size() - n, bytes, n);
+}
+
+} // namespace
+
+void GzipCheck::add(std::span<const std::uint8_t> bytes) {
+    crc_ = libdeflate_crc32(crc_, bytes.data(), bytes.size());
+    size_ += static_cast<std::uint32_t>(bytes.size());
+}
+
+FsResult<void> GzipCheck::end_member(const GzipMemberEnd& end) {
+    const bool crc_matches = crc_ == end.crc;
+    const bool size_matches = size_ == end.size;
+    crc_ = 0;
+    size_ = 0;
+    if (!crc_matches) return message_fail(ErrorKind::InvalidData, "incorrect data check");
+    if (!size_matches) return message_fail(ErrorKind::InvalidData, "incorrect length check");
+    return {};
+}
 
 InflateReader::InflateReader(ByteReader& source, Framing framing) : input_(source), framing_(framing) {
     ready_ = inflateInit2(&stream_, framing == Framing::GzipMembers ? 16 + MAX_WBITS : -MAX_WBITS) == Z_OK;
@@ -10,7 +45,41 @@ InflateReader::~InflateReader() {
     if (ready_) inflateEnd(&stream_);
 }
 
+// A member that fails its check stays failed, as a damaged stream does in
+// the decoder.
+FsResult<std::size_t> InflateReader::fail(FsError error) {
+    failed_ = error;
+    return fs_fail(std::move(error));
+}
+
+void InflateReader::start_member() {
+    inflateReset(&stream_);
+    inside_member_ = true;
+    if (framing_ != Framing::GzipMembers) return;
+    // The decoder checks the header (and the header's own CRC when it has
+    // one); the data after it is checked by a GzipCheck, where it is read.
+    inflateValidate(&stream_, 1);
+    header_ = {};
+    inflateGetHeader(&stream_, &header_);
+    checking_header_ = true;
+}
+
 FsResult<std::size_t> InflateReader::read(std::span<std::uint8_t> into) {
+    ends_.clear();
+    auto n = read_unchecked(into, ends_);
+    if (!n || framing_ != Framing::GzipMembers) return n;
+    std::size_t from = 0;
+    for (const GzipMemberEnd& end : ends_) {
+        check_.add(into.subspan(from, end.offset - from));
+        from = end.offset;
+        if (auto checked = check_.end_member(end); !checked) return fail(checked.error());
+    }
+    check_.add(into.subspan(from, *n - from));
+    return n;
+}
+
+FsResult<std::size_t> InflateReader::read_unchecked(std::span<std::uint8_t> into, std::vector<GzipMemberEnd>& ends) {
+    if (failed_) return fs_fail(*failed_);
     if (!ready_) return message_fail(ErrorKind::OutOfMemory, "out of memory");
     if (ended_ || into.empty()) return 0;
     while (true) {
@@ -22,23 +91,33 @@ FsResult<std::size_t> InflateReader::read(std::span<std::uint8_t> into) {
                 ended_ = true;
                 return 0;
             }
-            if (first_member_ && input_.exhausted())
-                return message_fail(ErrorKind::UnexpectedEof, compressed_data_cut);
-            inflateReset(&stream_);
-            inside_member_ = true;
+            if (first_member_ && input_.exhausted()) return message_fail(ErrorKind::UnexpectedEof, compressed_data_cut);
+            start_member();
         }
-        stream_.next_in = const_cast<Bytef*>(input_.next());
+        const std::uint8_t* const taken = input_.next();
+        stream_.next_in = const_cast<Bytef*>(taken);
         stream_.avail_in = static_cast<uInt>(input_.available());
         stream_.next_out = into.data();
         stream_.avail_out = static_cast<uInt>(into.size());
-        const int status = inflate(&stream_, Z_NO_FLUSH);
-        input_.consumed(input_.available() - stream_.avail_in);
+        // While in the header, the decoder stops where the header ends, so no
+        // data is decoded with its CRC worked out.
+        const int status = inflate(&stream_, checking_header_ ? Z_BLOCK : Z_NO_FLUSH);
+        const std::size_t used = input_.available() - stream_.avail_in;
+        keep_tail(tail_, taken, used);
+        input_.consumed(used);
         const std::size_t produced = into.size() - stream_.avail_out;
+        if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR)
+            return message_fail(ErrorKind::InvalidData, stream_.msg ? stream_.msg : decoder_text::bad_deflate_data);
+        if (checking_header_ && header_.done == 1) {
+            inflateValidate(&stream_, 0);
+            checking_header_ = false;
+        }
         if (status == Z_STREAM_END) {
             inside_member_ = false;
             first_member_ = false;
-        } else if (status != Z_OK && status != Z_BUF_ERROR) {
-            return message_fail(ErrorKind::InvalidData, stream_.msg ? stream_.msg : decoder_text::bad_deflate_data);
+            // The decoder has just taken the trailer: the CRC, then the length.
+            if (framing_ == Framing::GzipMembers)
+                ends.push_back({.offset = produced, .crc = le32(tail_, 0), .size = le32(tail_, 4)});
         }
         if (produced > 0) return produced;
         if (inside_member_ && input_.exhausted()) return message_fail(ErrorKind::UnexpectedEof, compressed_data_cut);

@@ -13,6 +13,7 @@
 #include "core/archive/inflate_reader.h"
 #include "core/archive/lzma_reader.h"
 #include "core/archive/member_data.h"
+#include "core/archive/read_ahead.h"
 #include "core/archive/unix_compress.h"
 #include "core/archive/zstd_reader.h"
 
@@ -120,20 +121,27 @@ bool is_zero_block(std::span<const std::uint8_t, tar_block> block) {
 
 std::uint64_t padding_after(std::uint64_t size) { return (tar_block - size % tar_block) % tar_block; }
 
-// Adds every byte taken from the file to the caller's counter.
+// Counts every byte taken from the file, and adds it to the caller's counter
+// when it has one. Under a decoder that runs ahead, the read-ahead hands the
+// count on instead, as the walk comes to the bytes decoded from it.
 class CountingReader final : public ByteReader {
 public:
     CountingReader(ByteReader& inner, std::shared_ptr<std::atomic<std::uint64_t>> counter)
         : inner_(inner), counter_(std::move(counter)) {}
     FsResult<std::size_t> read(std::span<std::uint8_t> into) override {
         auto n = inner_.read(into);
-        if (n && counter_) counter_->fetch_add(*n);
+        if (n) {
+            taken_ += *n;
+            if (counter_) counter_->fetch_add(*n);
+        }
         return n;
     }
+    const std::uint64_t& taken() const { return taken_; }
 
 private:
     ByteReader& inner_;
     std::shared_ptr<std::atomic<std::uint64_t>> counter_;
+    std::uint64_t taken_ = 0;
 };
 
 MemberInfo member_info_of(const TarHeader& header) {
@@ -276,12 +284,19 @@ std::expected<void, ArchiveError> read_tar_archive(std::string_view path, Archiv
 
     FileSource file(fd->get());
     SourceRangeReader whole(file, 0, std::numeric_limits<std::uint64_t>::max());
-    CountingReader buffered(whole, std::move(byte_counter));
+    const bool decoded_ahead = format != archive_format::tar && format != archive_format::tar_zst;
+    CountingReader buffered(whole, decoded_ahead ? nullptr : byte_counter);
 
     const std::uint64_t memory_limit = limits.decoder_memory_kib * 1024;
     std::unique_ptr<ByteReader> layer;
+    InflateReader* gzip = nullptr;
     switch (format) {
-    case archive_format::tar_gz: layer = std::make_unique<InflateReader>(buffered, InflateReader::Framing::GzipMembers); break;
+    case archive_format::tar_gz: {
+        auto inflate = std::make_unique<InflateReader>(buffered, InflateReader::Framing::GzipMembers);
+        gzip = inflate.get();
+        layer = std::move(inflate);
+        break;
+    }
     case archive_format::tar_bz2: layer = std::make_unique<Bzip2Reader>(buffered); break;
     case archive_format::tar_xz: {
         auto xz = LzmaReader::open_xz(buffered, memory_limit);
@@ -313,7 +328,18 @@ std::expected<void, ArchiveError> read_tar_archive(std::string_view path, Archiv
     }
     default: break;
     }
-    LimitedReader limited(layer ? *layer : buffered, state, cancel);
+    // The slower decoders run ahead of the walk, which otherwise waits for
+    // them between the writes of the member data it hands out. Zstandard
+    // decodes faster than the files are written: running ahead would only
+    // copy every byte once more.
+    std::optional<ReadAheadReader> ahead;
+    if (decoded_ahead) {
+        ReadAheadReader::InputCount input{.used = &buffered.taken(), .counter = std::move(byte_counter)};
+        if (gzip) ahead.emplace(*gzip, std::move(input));
+        else ahead.emplace(*layer, std::move(input));
+    }
+    ByteReader& decoded = ahead ? static_cast<ByteReader&>(*ahead) : layer ? *layer : buffered;
+    LimitedReader limited(decoded, state, cancel);
     TarStream tar(limited);
 
     if (cancel && cancel->load()) return std::unexpected(ArchiveError::of(ArchiveError::Kind::Cancelled));

@@ -2,8 +2,10 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "testing/archive_tree.h"
+#include "core/archive/decoder_input.h"
 #include "core/archive/unix_compress.h"
 
 namespace vorna::core {
@@ -59,6 +61,66 @@ std::string pax_record(std::string_view key, std::string_view value) {
 
 const std::string end_blocks(1024, '\0');
 
+// Words of a small vocabulary in a fixed pseudo-random order: it compresses
+// as prose does.
+std::string text_like(std::size_t size) {
+    static constexpr std::string_view words[] = {"archive ", "member ", "block ", "the ",   "of ",
+                                                 "gzip ",    "data\n",  "reads ", "write ", "ahead "};
+    std::string text;
+    std::uint32_t state = 7;
+    while (text.size() < size) {
+        state = state * 1103515245 + 12345;
+        text += words[(state >> 16) % std::size(words)];
+    }
+    text.resize(size);
+    return text;
+}
+
+// The bytes as one gzip member.
+std::string gzipped(std::string_view data) {
+    z_stream stream{};
+    EXPECT_EQ(deflateInit2(&stream, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string out(deflateBound(&stream, data.size()), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+// What zlib makes of one gzip member when it checks everything itself as it
+// decodes: the bytes it gives out, then its error text (the cut text when the
+// data stops early), if any.
+struct Verdict {
+    std::string decoded;
+    std::optional<std::string> error;
+};
+Verdict zlib_verdict(std::string_view gz) {
+    Verdict verdict;
+    z_stream stream{};
+    EXPECT_EQ(inflateInit2(&stream, 16 + MAX_WBITS), Z_OK);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(gz.data()));
+    stream.avail_in = static_cast<uInt>(gz.size());
+    std::array<char, 65536> out{};
+    while (true) {
+        stream.next_out = reinterpret_cast<Bytef*>(out.data());
+        stream.avail_out = static_cast<uInt>(out.size());
+        const int status = inflate(&stream, Z_NO_FLUSH);
+        verdict.decoded.append(out.data(), out.size() - stream.avail_out);
+        if (status == Z_STREAM_END) break;
+        if (status == Z_BUF_ERROR)
+            verdict.error = std::string(compressed_data_cut);
+        else if (status != Z_OK)
+            verdict.error = stream.msg;
+        if (verdict.error) break;
+    }
+    inflateEnd(&stream);
+    return verdict;
+}
+
 struct Walk {
     std::vector<MemberInfo> members;
     std::vector<std::string> data;
@@ -76,23 +138,22 @@ protected:
 
     Walk walk_file(std::string_view name, ArchiveFormat format,
                    const CancelFlag& cancel = std::make_shared<std::atomic<bool>>(false),
-                   const TarStopTest& stop = nullptr) {
+                   const TarStopTest& stop = nullptr,
+                   std::shared_ptr<std::atomic<std::uint64_t>> counter = nullptr) {
         Walk seen;
-        auto result = read_tar_archive((temp / name).string(), format, nullptr, cancel, stop,
+        auto result = read_tar_archive((temp / name).string(), format, std::move(counter), cancel, stop,
                                        [&](std::uint64_t index, const MemberInfo& member, ByteReader& data,
                                            LimitState& limits) -> std::expected<void, ArchiveError> {
                                            EXPECT_EQ(index, seen.members.size());
                                            seen.members.push_back(member);
-                                           std::string content;
+                                           std::string& content = seen.data.emplace_back();
                                            std::array<std::uint8_t, 1000> buffer{};
                                            while (true) {
                                                auto n = data.read(buffer);
                                                if (!n) return std::unexpected(limits.take_limit_error(n.error()));
-                                               if (*n == 0) break;
+                                               if (*n == 0) return {};
                                                content.append(reinterpret_cast<const char*>(buffer.data()), *n);
                                            }
-                                           seen.data.push_back(std::move(content));
-                                           return {};
                                        });
         if (!result) seen.error = result.error();
         return seen;
@@ -281,6 +342,122 @@ TEST_F(TarWalk, HeadersBetweenMembersAreBoundedAndSoIsTheStream) {
     const Walk seen = walk("long.tar", archive_format::tar, pax_member(path_record, "x", "") + end_blocks);
     EXPECT_TRUE(seen.members.empty());
     EXPECT_EQ(seen.error, ArchiveError::of(Kind::SizeLimit));
+}
+
+// Gzip data is decoded ahead of the walk on a thread of its own and checked
+// against its trailer where the walk reads it. Damaged or cut, it still ends
+// the walk with what zlib itself makes of it, after no byte zlib would not
+// have given out; a member that fails its check never comes out whole.
+TEST_F(TarWalk, DamagedGzipEndsAsTheDecoderJudgesIt) {
+    // Over several blocks of read-ahead, and no end blocks: the walk reads up
+    // to the trailer.
+    const std::string data = text_like(3 << 20);
+    const std::string gz = gzipped(tar_member("big.txt", data));
+    auto flipped = [&](std::size_t at, char bits) {
+        std::string bytes = gz;
+        bytes[at] = static_cast<char>(bytes[at] ^ bits);
+        return bytes;
+    };
+    struct Case {
+        std::string what;
+        std::string bytes;
+        bool checked_at_the_end;
+    };
+    const Case cases[] = {
+        {"crc", flipped(gz.size() - 8, 0x01), true},
+        {"length", flipped(gz.size() - 2, 0x01), true},
+        {"deflate data", flipped(gz.size() / 2, 0x5a), false},
+        {"cut in the data", gz.substr(0, gz.size() * 2 / 5), false},
+        {"cut in the trailer", gz.substr(0, gz.size() - 3), false},
+        {"header flags", flipped(3, static_cast<char>(0xe0)), false},
+        {"header crc", flipped(3, 0x02), false},
+    };
+    for (const Case& c : cases) {
+        const Verdict verdict = zlib_verdict(c.bytes);
+        ASSERT_TRUE(verdict.error) << c.what;
+        const Walk seen = walk("damaged.tar.gz", archive_format::tar_gz, c.bytes);
+        EXPECT_EQ(seen.error, ArchiveError::unreadable_because(*verdict.error)) << c.what;
+        const std::string given = seen.data.empty() ? "" : seen.data[0];
+        EXPECT_TRUE(given.empty() || verdict.decoded.starts_with(tar_header("big.txt", data.size()) + given)) << c.what;
+        if (c.checked_at_the_end) EXPECT_LT(given.size(), data.size()) << c.what;
+    }
+}
+
+// Thousands of small members, the tar stream cut into gzip members at
+// points of its own as parallel compressors do: several members end inside
+// one block of read-ahead, and each is checked.
+TEST_F(TarWalk, ManySmallMembersAcrossManyGzipMembers) {
+    std::string tar;
+    std::vector<std::string> names;
+    std::vector<std::string> contents;
+    for (int i = 0; i < 3000; ++i) {
+        names.push_back(fmt::format("d{}/f{}.txt", i % 7, i));
+        contents.push_back(text_like(static_cast<std::size_t>(i * 37 % 1500)));
+        tar += tar_member(names.back(), contents.back());
+    }
+    tar += end_blocks;
+    constexpr std::size_t piece = 100'003;
+    std::string gz;
+    std::vector<std::size_t> member_ends;
+    for (std::size_t at = 0; at < tar.size(); at += piece) {
+        gz += gzipped(tar.substr(at, piece));
+        member_ends.push_back(gz.size());
+    }
+    temp.write_file("many.tar.gz", gz);
+    auto counter = std::make_shared<std::atomic<std::uint64_t>>(0);
+    const Walk seen =
+        walk_file("many.tar.gz", archive_format::tar_gz, std::make_shared<std::atomic<bool>>(false), nullptr, counter);
+    ASSERT_FALSE(seen.error) << seen.error->message(UiLanguage::English);
+    EXPECT_EQ(paths(seen), names);
+    EXPECT_EQ(seen.data, contents);
+    EXPECT_EQ(counter->load(), gz.size());
+
+    // The fifth gzip member's CRC is wrong: the walk ends there, with every
+    // member before it whole.
+    std::string damaged = gz;
+    damaged[member_ends[4] - 8] = static_cast<char>(damaged[member_ends[4] - 8] ^ 0x01);
+    const Walk cut = walk("damaged.tar.gz", archive_format::tar_gz, damaged);
+    EXPECT_EQ(cut.error, ArchiveError::unreadable_because("incorrect data check"));
+    ASSERT_GT(cut.members.size(), 1u);
+    ASSERT_LT(cut.members.size(), names.size());
+    for (std::size_t i = 0; i + 1 < cut.data.size(); ++i)
+        EXPECT_EQ(cut.data[i], contents[i]) << names[i];
+}
+
+// A cancel or a stop ends the walk while the decoder is blocks ahead of it.
+TEST_F(TarWalk, CancelOrStopWhileTheGzipDecoderRunsAhead) {
+    temp.write_file("big.tar.gz", gzipped(tar_member("first.txt", "first") + tar_member("big.txt", text_like(6 << 20)) +
+                                          tar_member("after.txt", "after") + end_blocks));
+    const std::string path = (temp / "big.tar.gz").string();
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    int visits = 0;
+    auto result = read_tar_archive(path, archive_format::tar_gz, nullptr, cancel, nullptr,
+                                   [&](std::uint64_t, const MemberInfo& member, ByteReader& data,
+                                       LimitState& limits) -> std::expected<void, ArchiveError> {
+                                       ++visits;
+                                       std::array<std::uint8_t, 4096> buffer{};
+                                       for (std::size_t got = 0;;) {
+                                           auto n = data.read(buffer);
+                                           if (!n) return std::unexpected(limits.take_limit_error(n.error()));
+                                           if (*n == 0) return {};
+                                           got += *n;
+                                           if (member.path == "big.txt" && got >= 100 << 10) cancel->store(true);
+                                       }
+                                   });
+    EXPECT_EQ(result, std::unexpected(ArchiveError::of(Kind::Cancelled)));
+    EXPECT_EQ(visits, 2);
+
+    cancel->store(false);
+    bool stop = false;
+    visits = 0;
+    EXPECT_TRUE(read_tar_archive(
+        path, archive_format::tar_gz, nullptr, cancel, [&] { return stop; },
+        [&](std::uint64_t, const MemberInfo&, ByteReader&, LimitState&) -> std::expected<void, ArchiveError> {
+            ++visits;
+            stop = true;
+            return {};
+        }));
+    EXPECT_EQ(visits, 1);
 }
 
 } // namespace
