@@ -1,6 +1,6 @@
 #include "core/archive/inflate_reader.h"
 
-#include <libdeflate.h>
+#include "core/digest/crc32.h"
 
 #include <cstring>
 
@@ -23,7 +23,7 @@ void keep_tail(std::array<std::uint8_t, 8>& tail, const std::uint8_t* bytes, std
 } // namespace
 
 void GzipCheck::add(std::span<const std::uint8_t> bytes) {
-    crc_ = libdeflate_crc32(crc_, bytes.data(), bytes.size());
+    crc_ = crc32_update(crc_, bytes);
     size_ += static_cast<std::uint32_t>(bytes.size());
 }
 
