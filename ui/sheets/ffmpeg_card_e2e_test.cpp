@@ -60,6 +60,10 @@ protected:
         click_node(window, [](const DumpNode& n) { return n.role == "menuitem" && n.label == "Content Index Settings"; });
         panel = find_node([](const DumpNode& n) { return n.element_id == "index:panel"; });
         EXPECT_TRUE(panel) << output();
+        // The semantic card above the FFmpeg row gains a line once the graphics
+        // probe answers (the engines run on the processor here), which moves the
+        // row down: until then a click aimed at its button lands beside it.
+        EXPECT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "index:gpu-note"; })) << output();
         return program;
     }
     // The row may lie below the panel's fold: scrolls until the button is inside.
