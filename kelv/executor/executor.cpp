@@ -1,5 +1,7 @@
 #include "kelv/executor/executor.h"
 
+#include <thread>
+
 namespace kelv {
 
 namespace detail {
@@ -64,9 +66,30 @@ void ForegroundExecutor::post(std::move_only_function<void()> work, Priority pri
 
 namespace {
 
+// Completes the timer's task when it fires. Dropped unfired on the thread that set it (a
+// test's dispatcher going first), it cancels the task instead: the coroutine waiting on it
+// holds the task and the task's waiter holds that coroutine, so neither would ever be
+// freed. Dropped on another thread (a timer thread ending), it lets go without cancelling,
+// as a coroutine is destroyed only on the thread it runs on.
+class TimerFiring {
+public:
+    explicit TimerFiring(std::shared_ptr<detail::TaskState<void>> state)
+        : state_(std::move(state)), setter_(std::this_thread::get_id()) {}
+    TimerFiring(TimerFiring&&) noexcept = default;
+    TimerFiring& operator=(TimerFiring&&) = delete;
+    ~TimerFiring() {
+        if (state_ && std::this_thread::get_id() == setter_) state_->cancel();
+    }
+    void operator()() { std::exchange(state_, nullptr)->complete({}); }
+
+private:
+    std::shared_ptr<detail::TaskState<void>> state_;
+    std::thread::id setter_;
+};
+
 Task<void> make_timer(PlatformDispatcher& dispatcher, Duration delay) {
     auto state = std::make_shared<detail::TaskState<void>>();
-    dispatcher.dispatch_after(delay, Runnable([state] { state->complete({}); }));
+    dispatcher.dispatch_after(delay, Runnable(TimerFiring(state)));
     return Task<void>(state);
 }
 

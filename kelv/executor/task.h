@@ -67,9 +67,12 @@ struct TaskStateBase {
 
     void cancel() {
         stop.request_stop();
+        // Dropped after the lock: the waiter may hold the last reference to a coroutine whose
+        // destruction cancels this very task again.
+        std::move_only_function<void()> dropped;
         {
             std::lock_guard lock(mutex);
-            waiter = nullptr;
+            dropped = std::move(waiter);
         }
         if (frame && !running) destroy_frame();
     }

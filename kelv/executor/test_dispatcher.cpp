@@ -62,8 +62,14 @@ void TestDispatcher::wake() {
 }
 
 void TestDispatcher::dispatch_after(Duration delay, Runnable runnable) {
-    std::lock_guard lock(mutex_);
-    timers_.emplace(now_ + delay, std::move(runnable));
+    {
+        std::lock_guard lock(mutex_);
+        if (!main_closed_) {
+            timers_.emplace(now_ + delay, std::move(runnable));
+            return;
+        }
+    }
+    // Timers fire on the main thread: once it is gone, the runnable is dropped here, unlocked.
 }
 
 void TestDispatcher::spawn_realtime(std::move_only_function<void()> work) {
@@ -149,6 +155,20 @@ void TestDispatcher::close_main_thread() {
         main_closed_ = true;
         dropped.swap(foreground_);
     }
+}
+
+void TestDispatcher::shut_down() {
+    std::deque<Runnable> foreground;
+    std::deque<Runnable> background;
+    std::multimap<Instant, Runnable> timers;
+    {
+        std::lock_guard lock(mutex_);
+        main_closed_ = true;
+        foreground.swap(foreground_);
+        background.swap(background_);
+        timers.swap(timers_);
+    }
+    // Dropped here, unlocked: a dropped coroutine may cancel tasks that call back in.
 }
 
 }  // namespace kelv

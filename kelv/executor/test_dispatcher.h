@@ -42,6 +42,10 @@ public:
     size_t pending_timers();
     // After this, main-thread work is refused (the main thread "went away").
     void close_main_thread();
+    // Closes the main thread and drops every queued runnable and timer. A coroutine waiting
+    // on a timer holds this dispatcher through its resumer while the timer holds the
+    // coroutine, so work left queued when a test's platform goes would keep both alive.
+    void shut_down();
 
     // Background work handed to the pool and not yet finished (or dropped).
     struct InFlight {

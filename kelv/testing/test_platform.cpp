@@ -59,7 +59,9 @@ TestPlatform::TestPlatform(TestPlatformOptions options)
       text_system_(std::make_shared<TextSystem>()),
       display_(std::make_shared<TestDisplay>()) {}
 
-TestPlatform::~TestPlatform() = default;
+// Work still queued when a test ends is dropped with the platform, so nothing it holds
+// outlives the test (a pending timer and its coroutine would keep each other alive).
+TestPlatform::~TestPlatform() { dispatcher_->shut_down(); }
 
 std::vector<TestPlatformWindow*> TestPlatform::windows() const { return windows_; }
 
