@@ -59,8 +59,11 @@ TextId kind_text_id(std::string_view name, bool is_file) {
 std::string kind_name_ko(TextId kind, std::string_view name) {
     if (kind == 0) return {};
     if (kind != text::extension_file_kind) return std::string(ui_text(UiLanguage::Korean, kind));
+    // A label kept from an earlier name (renamed since, or stored) may outlive its extension.
+    const std::string_view dotted = dotted_extension(name);
+    if (dotted.empty()) return kind_name_ko(kind_text_id(name, true), name);
     return fill_placeholders(ui_text(UiLanguage::Korean, text::extension_file_kind),
-                             {{"ext", upper_case(dotted_extension(name).substr(1))}});
+                             {{"ext", upper_case(dotted.substr(1))}});
 }
 
 std::string kind_name_ko(std::string_view name, bool is_file) {

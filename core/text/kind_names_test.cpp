@@ -33,6 +33,14 @@ TEST(KindNameKo, JudgesTheLastExtension) {
     }
 }
 
+// A label of "{ext} 파일" kept while the name lost its extension names the name's own kind.
+TEST(KindNameKo, AnExtensionLabelForANameWithoutOneNamesTheNamesKind) {
+    const TextId extension_kind = kind_text_id("photo.xcf", true);
+    EXPECT_EQ(kind_name_ko(extension_kind, "photo.xcf"), "XCF 파일");
+    for (std::string_view name : {"photo", "", ".xcf", "photo."})
+        EXPECT_EQ(kind_name_ko(extension_kind, name), "문서") << name;
+}
+
 TEST(LocalizedKindName, TranslatesKindNamesOnly) {
     const struct {
         UiLanguage language;
