@@ -193,6 +193,7 @@ TEST(Entry, RarelySetTextsAnswerAsFiveOwnFields) {
         Entry moved = std::move(copy);
         EXPECT_EQ(moved, entry);
     }
+    static_assert(sizeof(EntryTexts) == sizeof(void*));
 }
 
 TEST(Entry, ListingFilter) {
