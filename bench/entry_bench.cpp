@@ -36,8 +36,8 @@ Listing make_listing(std::size_t count) {
         if (rng() % 2) entry.created = 1.5e9 + rng() % 100'000'000;
         if (rng() % 3) entry.last_used = 1.7e9 + rng() % 100'000;
         if (rng() % 4 == 0) entry.added = 1.65e9 + rng() % 100'000;
-        if (rng() % 5 == 0) entry.version = std::to_string(rng() % 10) + "." + std::to_string(rng() % 30);
-        if (rng() % 5 == 0) entry.description = "설명 " + std::to_string(rng() % 1000);
+        if (rng() % 5 == 0) entry.set_version(std::to_string(rng() % 10) + "." + std::to_string(rng() % 30));
+        if (rng() % 5 == 0) entry.set_description("설명 " + std::to_string(rng() % 1000));
         if (rng() % 6 == 0) {
             std::vector<std::string>& tags = listing.tags[vorna::core::path_key(entry.path)];
             for (std::size_t t = rng() % 3 + 1; t > 0; --t) tags.push_back(tag_names[rng() % tag_names.size()]);

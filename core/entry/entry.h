@@ -4,7 +4,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "core/entry/entry_texts.h"
 #include "core/entry/optional_size.h"
 #include "core/entry/optional_text.h"
 #include "core/entry/optional_time.h"
@@ -15,7 +17,6 @@ namespace vorna::core {
 struct Entry {
     std::string path;  // the key of everything per item
     std::string name;  // last component of the path
-    OptionalText display_name;  // a title shown instead of the name
     bool is_file = true;        // false only for folders
     bool hidden = false;
     // The kind name as its catalog text id (`kind_text_id`): Korean when
@@ -27,19 +28,31 @@ struct Entry {
     OptionalTime created;
     OptionalTime last_used;
     OptionalTime added;
-    OptionalText version;
-    OptionalText description;
+
+    // A title shown instead of the name.
+    const OptionalText& display_name() const { return texts_.display_name(); }
+    void set_display_name(OptionalText text) { texts_.set_display_name(std::move(text)); }
+    const OptionalText& version() const { return texts_.version(); }
+    void set_version(OptionalText text) { texts_.set_version(std::move(text)); }
+    const OptionalText& description() const { return texts_.description(); }
+    void set_description(OptionalText text) { texts_.set_description(std::move(text)); }
     // Set by the Trash listing from the item's trash record and handed back
     // when the item is deleted for good; no column, sort or filter reads it.
-    OptionalText trash_identity;
+    const OptionalText& trash_identity() const { return texts_.trash_identity(); }
+    void set_trash_identity(OptionalText text) { texts_.set_trash_identity(std::move(text)); }
     // The folder a Trash item came from, shown as its original location.
-    OptionalText original_location;
+    const OptionalText& original_location() const { return texts_.original_location(); }
+    void set_original_location(OptionalText text) { texts_.set_original_location(std::move(text)); }
 
     // Name from the path, hidden when the name begins with ".", everything
     // optional absent and no kind label (0).
     static Entry make(std::string_view path, bool is_file);
 
     bool operator==(const Entry&) const = default;
+
+private:
+    // The five texts above, absent in nearly every entry, behind one pointer.
+    EntryTexts texts_;
 };
 
 }  // namespace vorna::core

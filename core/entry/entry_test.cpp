@@ -22,7 +22,7 @@ TEST(Entry, MakeTakesNameAndHiddenFlagFromPath) {
     EXPECT_EQ(file.name, "a.txt");
     EXPECT_FALSE(file.hidden);
     EXPECT_EQ(file.kind_label, 0);
-    EXPECT_FALSE(file.size || file.modified || file.display_name || file.trash_identity);
+    EXPECT_FALSE(file.size || file.modified || file.display_name() || file.trash_identity());
 
     const Entry root = Entry::make("/", false);
     EXPECT_EQ(root.name, "");
@@ -105,12 +105,103 @@ TEST(Entry, AnOptionalSizeAnswersAsAnOptionalCount) {
     static_assert(sizeof(OptionalSize) == sizeof(std::uint64_t));
 }
 
+// The five rarely set texts share one record: each setter must reach its own
+// text only, the record must go once all five are absent again, copies must
+// not share it, and equality must read the texts rather than the record.
+TEST(Entry, RarelySetTextsAnswerAsFiveOwnFields) {
+    using Getter = const OptionalText& (Entry::*)() const;
+    using Setter = void (Entry::*)(OptionalText);
+    using TextsSetter = void (EntryTexts::*)(OptionalText);
+    struct Field {
+        Getter get;
+        Setter set;
+        TextsSetter set_apart;
+    };
+    const std::vector<Field> fields = {
+        {&Entry::display_name, &Entry::set_display_name, &EntryTexts::set_display_name},
+        {&Entry::version, &Entry::set_version, &EntryTexts::set_version},
+        {&Entry::description, &Entry::set_description, &EntryTexts::set_description},
+        {&Entry::trash_identity, &Entry::set_trash_identity, &EntryTexts::set_trash_identity},
+        {&Entry::original_location, &Entry::set_original_location, &EntryTexts::set_original_location},
+    };
+    struct Step {
+        std::size_t field;
+        std::optional<std::string> text;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const std::vector<Case> cases = {
+        {"none set", {}},
+        {"absent set on none", {{2, std::nullopt}}},
+        {"display name", {{0, "Shown"}}},
+        {"version", {{1, "1.2"}}},
+        {"description", {{2, "a note"}}},
+        {"trash identity", {{3, "1:2:3.4"}}},
+        {"original location", {{4, "/home/u"}}},
+        {"empty text is set", {{1, ""}}},
+        {"all set", {{0, "a"}, {1, "b"}, {2, "c"}, {3, "d"}, {4, "e"}}},
+        {"set then cleared", {{3, "x"}, {3, std::nullopt}}},
+        {"two set, one cleared", {{0, "a"}, {4, "e"}, {0, std::nullopt}}},
+        {"all set then all cleared",
+         {{0, "a"},
+          {1, "b"},
+          {2, "c"},
+          {3, "d"},
+          {4, "e"},
+          {4, std::nullopt},
+          {0, std::nullopt},
+          {2, std::nullopt},
+          {1, std::nullopt},
+          {3, std::nullopt}}},
+        {"replaced", {{2, "old"}, {2, "new"}}},
+    };
+    const Entry fresh = Entry::make("/d/a", true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Entry entry = fresh;
+        EntryTexts texts;
+        std::vector<std::optional<std::string>> expected(fields.size());
+        for (const Step& step : c.steps) {
+            (entry.*fields[step.field].set)(step.text);
+            (texts.*fields[step.field].set_apart)(step.text);
+            expected[step.field] = step.text;
+        }
+        bool any = false;
+        for (std::size_t f = 0; f < fields.size(); ++f) {
+            const OptionalText& got = (entry.*fields[f].get)();
+            EXPECT_EQ(got.has_value(), expected[f].has_value()) << f;
+            if (got && expected[f]) EXPECT_EQ(*got, *expected[f]) << f;
+            any = any || expected[f].has_value();
+        }
+        EXPECT_EQ(entry == fresh, !any);
+
+        // The record the texts live in is freed once all five are absent.
+        EXPECT_EQ(texts.holds_record(), any);
+        EXPECT_EQ(texts == EntryTexts{}, !any);
+
+        // A copy holds its own texts: changing it leaves the original alone.
+        Entry copy = entry;
+        EXPECT_EQ(copy, entry);
+        copy.set_description("changed");
+        EXPECT_EQ(entry.description().has_value(), expected[2].has_value());
+        if (expected[2]) EXPECT_EQ(*entry.description(), *expected[2]);
+        EXPECT_NE(copy, entry);
+        copy = entry;
+        EXPECT_EQ(copy, entry);
+        Entry moved = std::move(copy);
+        EXPECT_EQ(moved, entry);
+    }
+    static_assert(sizeof(EntryTexts) == sizeof(void*));
+}
+
 TEST(Entry, ListingFilter) {
     std::vector<Entry> entries = {
         Entry::make("/d/Report.PDF", true),  Entry::make("/d/.report-cache", true), Entry::make("/d/photos", false),
         Entry::make("/d/zeta.txt", true),    Entry::make("/d/résumé.docx", true),   Entry::make("/d/song.mp3", true),
     };
-    entries[3].display_name = "Quarterly report";
+    entries[3].set_display_name("Quarterly report");
 
     using Names = std::vector<std::string>;
     EXPECT_EQ(names_of(filter_listing_entries(entries, {})),

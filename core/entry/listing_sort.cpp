@@ -35,7 +35,7 @@ std::optional<std::string_view> non_empty(const OptionalText& text) {
 }
 
 std::string_view title_of(const Entry& entry) {
-    return entry.display_name ? std::string_view(*entry.display_name) : std::string_view(entry.name);
+    return entry.display_name() ? std::string_view(*entry.display_name()) : std::string_view(entry.name);
 }
 
 std::optional<std::string> joined_tags(const Entry& entry, const TagsByPathKey& tags) {
@@ -88,8 +88,8 @@ std::optional<std::string_view> text_value(const Entry& entry, ColumnKind column
             if (title.empty()) return std::nullopt;
             return title;
         }
-        case ColumnKind::version: return non_empty(entry.version);
-        case ColumnKind::description: return non_empty(entry.description);
+        case ColumnKind::version: return non_empty(entry.version());
+        case ColumnKind::description: return non_empty(entry.description());
         case ColumnKind::kind:
         case ColumnKind::tags:
             if (!has_made) return std::nullopt;

@@ -94,7 +94,7 @@ TEST(ListingSort, TiesGoByTitleAscendingThenInputOrder) {
 
 TEST(ListingSort, ByNameUsesTitlesInNaturalOrder) {
     std::vector<Entry> entries = {file("file10"), file("zeta"), file("File2"), file("beta"), Entry::make("/", true), folder("Zulu")};
-    entries[1].display_name = "Alpha";
+    entries[1].set_display_name("Alpha");
     EXPECT_EQ(sorted_names(entries, ColumnKind::name, true), (Names{"Zulu", "zeta", "beta", "File2", "file10", ""}));
     EXPECT_EQ(sorted_names(entries, ColumnKind::name, false), (Names{"Zulu", "file10", "File2", "beta", "zeta", ""}));
 }
@@ -104,10 +104,10 @@ TEST(ListingSort, TextColumns) {
     entries[0].kind_label = 577; // "텍스트 문서"
     entries[1].kind_label = 578; // "PDF 문서"
     entries[3].kind_label = 578;
-    entries[0].version = "1.10";
-    entries[1].version = "1.9";
-    entries[2].version = "";
-    entries[2].description = "x";
+    entries[0].set_version("1.10");
+    entries[1].set_version("1.9");
+    entries[2].set_version("");
+    entries[2].set_description("x");
     EXPECT_EQ(sorted_names(entries, ColumnKind::kind, true), (Names{"b", "d", "a", "c"}));
     EXPECT_EQ(sorted_names(entries, ColumnKind::kind, false), (Names{"a", "b", "d", "c"}));
     EXPECT_EQ(sorted_names(entries, ColumnKind::version, true), (Names{"b", "a", "c", "d"}));

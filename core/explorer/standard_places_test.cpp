@@ -45,7 +45,7 @@ TEST(StandardFolderKoName, OnlyHomeAndItsDirectChildren) {
 TEST(DisplayTitle, LocalizesStandardFoldersOfHomeOnly) {
     const auto entry = [](std::string path, bool is_file, std::optional<std::string> display_name = {}) {
         Entry e = Entry::make(path, is_file);
-        e.display_name = std::move(display_name);
+        e.set_display_name(std::move(display_name));
         return e;
     };
     const std::optional<std::string_view> home = "/home/mina";

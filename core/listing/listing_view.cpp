@@ -21,7 +21,7 @@ namespace vorna::core {
 namespace {
 
 std::string_view title_of(const Entry& entry) {
-    return entry.display_name ? std::string_view(*entry.display_name) : std::string_view(entry.name);
+    return entry.display_name() ? std::string_view(*entry.display_name()) : std::string_view(entry.name);
 }
 
 bool has_finite(const std::optional<double>& time) { return time && std::isfinite(*time); }

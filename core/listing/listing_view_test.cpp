@@ -69,7 +69,7 @@ View loaded(std::vector<Entry> entries) {
 TEST(ListingView, FilterTextHiddenRuleAndKinds) {
     Entry hidden = file("/d/.secret");
     Entry titled = file("/d/x.bin");
-    titled.display_name = "Alpha";
+    titled.set_display_name("Alpha");
     View view = loaded({file("/d/cat.png"), file("/d/dog.txt"), hidden, titled, folder("/d/sub")});
     EXPECT_EQ(names(view), (std::vector<std::string>{"sub", "x.bin", "cat.png", "dog.txt"})); // x.bin by its title
 

@@ -74,11 +74,11 @@ bool set_file_details_provider(FileDetailsProvider provider) {
 
 std::optional<std::string> details_text_column(const Entry& entry, ColumnKind column) {
     if (column == ColumnKind::description) {
-        if (entry.description) return *entry.description;
+        if (entry.description()) return *entry.description();
         return file_details(entry.path).description;
     }
     if (column == ColumnKind::version) {
-        if (entry.version) return *entry.version;
+        if (entry.version()) return *entry.version();
         return file_details(entry.path).version;
     }
     return std::nullopt;

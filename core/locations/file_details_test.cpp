@@ -76,7 +76,7 @@ TEST_F(FileDetailsTest, TheProviderWinsWhereItAnswersAndEntriesKeepTheirOwnTexts
     EXPECT_EQ(details_text_column(entry, ColumnKind::version), "2.1");
     EXPECT_EQ(details_text_column(entry, ColumnKind::description), std::nullopt);
     EXPECT_EQ(details_text_column(entry, ColumnKind::name), std::nullopt);
-    entry.version = "own";
+    entry.set_version("own");
     EXPECT_EQ(details_text_column(entry, ColumnKind::version), "own");
 }
 

@@ -73,8 +73,8 @@ std::expected<std::vector<Entry>, std::string> list_trash(UiLanguage language, c
         entry.name = std::move(item.name);
         entry.kind_label = kind_text_id(entry.name, entry.is_file);
         entry.added = item.deleted_at;
-        if (item.original_path) entry.original_location = path_parent(*item.original_path);
-        entry.trash_identity = std::move(item.identity);
+        if (item.original_path) entry.set_original_location(path_parent(*item.original_path));
+        entry.set_trash_identity(std::move(item.identity));
         entry.hidden = false;
         entries.push_back(std::move(entry));
     }
@@ -104,7 +104,7 @@ TrashItem trash_request_of(const Entry& entry) {
     TrashItem item;
     item.path = entry.path;
     item.name = entry.name;
-    if (entry.trash_identity) item.identity = *entry.trash_identity;
+    if (entry.trash_identity()) item.identity = *entry.trash_identity();
     return item;
 }
 

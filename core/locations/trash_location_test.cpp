@@ -80,12 +80,12 @@ TEST_F(TrashLocationTest, ItemsAreListedUnderTheirFormerNames) {
     EXPECT_EQ(first.path, dotted.path);
     EXPECT_EQ(first.added, 1700000000.5);
     EXPECT_EQ(first.size, std::string(".profile").size());
-    EXPECT_EQ(*first.original_location, (temp / "home").string());
-    EXPECT_EQ(*first.trash_identity, *dotted.identity);
+    EXPECT_EQ(*first.original_location(), (temp / "home").string());
+    EXPECT_EQ(*first.trash_identity(), *dotted.identity);
     EXPECT_EQ(kind_name_ko((*listed)[1].kind_label, (*listed)[1].name), "PDF 문서");
     // Gone from the disk: still listed, as a file.
     EXPECT_TRUE((*listed)[2].is_file);
-    EXPECT_FALSE((*listed)[2].original_location);
+    EXPECT_FALSE((*listed)[2].original_location());
     (void)report;
 }
 

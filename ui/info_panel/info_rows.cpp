@@ -37,7 +37,7 @@ std::string kind_text(core::UiLanguage language, const core::Entry& entry) {
 // Where a Trash item came from: the Trash listing keeps it apart from the
 // description.
 const core::OptionalText& trash_origin(const core::Entry& entry) {
-    return entry.original_location ? entry.original_location : entry.description;
+    return entry.original_location() ? entry.original_location() : entry.description();
 }
 
 } // namespace
@@ -95,13 +95,13 @@ std::vector<PropertyRow> info_more_rows(const InfoRowContext& context, const cor
     namespace text = core::text;
     std::vector<PropertyRow> rows;
     if (entry.is_file) {
-        rows.push_back({text::info_name, entry.display_name.value_or(entry.name)});
+        rows.push_back({text::info_name, entry.display_name().value_or(entry.name)});
         if (std::optional<std::string> extension = info_extension(entry.name)) {
             rows.push_back({text::info_extension, std::move(*extension)});
         }
     }
-    if (!context.in_trash && entry.description && !entry.description->empty()) {
-        rows.push_back({text::info_description, *entry.description});
+    if (!context.in_trash && entry.description() && !entry.description()->empty()) {
+        rows.push_back({text::info_description, *entry.description()});
     }
     rows.push_back({text::info_path, entry.path});
     return rows;

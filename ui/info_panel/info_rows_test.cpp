@@ -29,7 +29,7 @@ core::Entry file(std::string path) {
     entry.size = 1234;
     entry.modified = 1.7e9;
     entry.added = 1.7e9 + 60;
-    entry.description = "a note";
+    entry.set_description("a note");
     return entry;
 }
 
@@ -88,7 +88,7 @@ TEST(InfoRows, ThePlaceDecidesWhichRowsAnItemGets) {
 TEST(InfoRows, ValuesUseTheLanguageTheOverrideAndTheColourNames) {
     core::Entry entry = file("/home/u/a.tar.gz");
     entry.size.reset();
-    entry.display_name = std::string("Shown Name");
+    entry.set_display_name(std::string("Shown Name"));
     const InfoRowContext context{.language = core::UiLanguage::English, .in_folder = true, .tags = {"red", "project"}};
     EXPECT_EQ(info_subtitle(core::UiLanguage::English, entry).find(" · "), std::string::npos)
         << "no size: no separator";

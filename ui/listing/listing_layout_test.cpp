@@ -129,8 +129,8 @@ core::Entry file_entry(std::string name, std::optional<std::uint64_t> size) {
 TEST(ColumnCellText, EachColumnShowsItsValueOrNothing) {
     core::Entry folder = core::Entry::make("/f/Photos", false);
     core::Entry pdf = file_entry("report.pdf", 1536);
-    pdf.display_name = "Quarterly Report";
-    pdf.version = "2.1";
+    pdf.set_display_name("Quarterly Report");
+    pdf.set_version("2.1");
     core::Entry unsized = file_entry("notes.txt", std::nullopt);
     const DateContext dates{2024, 0};
     pdf.modified = 1709650020; // 2024-03-05 14:47 UTC: this year, so a time rather than the year
