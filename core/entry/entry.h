@@ -14,7 +14,6 @@ namespace vorna::core {
 
 struct Entry {
     std::string path;  // the key of everything per item
-    std::string name;  // last component of the path
     OptionalText display_name;  // a title shown instead of the name
     bool is_file = true;        // false only for folders
     bool hidden = false;
@@ -39,7 +38,22 @@ struct Entry {
     // optional absent and no kind label (0).
     static Entry make(std::string_view path, bool is_file);
 
-    bool operator==(const Entry&) const = default;
+    // The name shown and sorted by: the path's last component, so it follows
+    // later changes of `path`, unless set_name kept a different name apart
+    // (a Trash item's original name, an archive member's own name), which
+    // stays when `path` changes. The view lives as long as the entry is left
+    // unchanged.
+    std::string_view name() const;
+    // Keeps the name apart from the path, except that a name equal to the
+    // path's last component is not stored (nearly every entry's), so that the
+    // name then follows the path again.
+    void set_name(std::string name);
+
+    // Compares names as read, not how they are stored.
+    bool operator==(const Entry& other) const;
+
+private:
+    OptionalText name_;  // only when set apart from the path
 };
 
 }  // namespace vorna::core
