@@ -81,6 +81,7 @@ TEST(ListingSort, TiesGoByTitleAscendingThenInputOrder) {
     twins[0].path = "/x/first";
     twins[1].path = "/x/second";
     twins[2].path = "/x/third";
+    for (Entry& twin : twins) twin.set_name("same"); // one title, three paths
     for (bool ascending : {true, false}) {
         std::vector<Entry> copy = twins;
         sort_entries(copy, ColumnKind::size, ascending, {});
