@@ -40,8 +40,8 @@ struct Entry {
 
     // The name shown and sorted by: the path's last component, so it follows
     // later changes of `path`, unless set_name kept a different name apart
-    // (a Trash item's original name, an archive member's own name), which
-    // stays when `path` changes. The view lives as long as the entry is left
+    // (a Trash item's former name beside its place in the Trash), which stays
+    // when `path` changes. The view lives as long as the entry is left
     // unchanged.
     std::string_view name() const;
     // Keeps the name apart from the path, except that a name equal to the
