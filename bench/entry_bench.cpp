@@ -30,7 +30,7 @@ Listing make_listing(std::size_t count) {
         const bool is_file = rng() % 8 != 0;
         Entry entry = Entry::make("/data/" + names[i], is_file);
         // As a listing labels it: "{ext} 파일" only for a name that has an extension.
-        entry.kind_label = vorna::core::kind_text_id(entry.name, is_file);
+        entry.kind_label = vorna::core::kind_text_id(entry.name(), is_file);
         if (is_file) entry.size = rng() % 10'000'000;
         if (rng() % 10 != 0) entry.modified = 1.6e9 + (rng() % 100'000'000) / 1000.0;
         if (rng() % 2) entry.created = 1.5e9 + rng() % 100'000'000;

@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "bench/explorer_bench_window.h"
 #include "bench/realistic_names.h"
@@ -75,6 +77,23 @@ double block_of(const std::string& text) {
     return static_cast<double>(::malloc_usable_size(const_cast<char*>(data)) + sizeof(std::size_t));
 }
 
+// The blocks of a name kept apart from the path: the text object and, for a
+// name too long to be held in it, its characters; none for a name read from
+// the path.
+double name_blocks(const Entry& entry) {
+    const std::string_view name = entry.name();
+    const char* path = entry.path.data();
+    if (name.data() >= path && name.data() <= path + entry.path.size()) return 0;
+    static const double text_object = [] {
+        const auto probe = std::make_unique<std::string>();
+        return static_cast<double>(::malloc_usable_size(probe.get()) + sizeof(std::size_t));
+    }();
+    const bool in_place = name.size() < sizeof(std::string) / 2;
+    return text_object +
+           (in_place ? 0
+                     : static_cast<double>(::malloc_usable_size(const_cast<char*>(name.data())) + sizeof(std::size_t)));
+}
+
 // A window lists a folder of `count` empty files of realistic names at a
 // path as long as bench/listing_memory's (/var/tmp/vorna-listing-memory-
 // XXXXXX/many), its background work on threads of its own as in the
@@ -126,7 +145,7 @@ void BM_ListingHeldMemory(benchmark::State& state) {
             shown = view.entry_row_count();
             records = static_cast<double>(view.entries().capacity() * sizeof(Entry));
             for (const Entry& entry : view.entries())
-                texts += block_of(entry.path) + block_of(entry.name);
+                texts += block_of(entry.path) + name_blocks(entry);
             rows = static_cast<double>(view.rows.capacity() * sizeof(view.rows[0]));
             const double before_copy = read_heap().in_use;
             const View copy = view;

@@ -21,7 +21,7 @@ inline std::vector<core::Entry> sample_folder_entries(const std::string& folder,
     for (std::size_t i = 0; i < count; ++i) {
         const bool is_folder = i % 17 == 0;
         core::Entry entry = core::Entry::make(folder + "/" + names[i], !is_folder);
-        entry.kind_label = core::kind_text_id(entry.name, !is_folder);
+        entry.kind_label = core::kind_text_id(entry.name(), !is_folder);
         if (!is_folder) entry.size = (i * 104729) % 50'000'000;
         entry.modified = 1.7e9 - static_cast<double>((i * 3571) % 30'000'000);
         entry.hidden = entry.hidden || (some_hidden && i % 23 == 0);

@@ -123,7 +123,7 @@ protected:
 
     static std::vector<std::string> names(const core::SearchBatch& batch) {
         std::vector<std::string> out;
-        for (const core::ContentHit& hit : batch.hits) out.push_back(hit.entry.name);
+        for (const core::ContentHit& hit : batch.hits) out.emplace_back(hit.entry.name());
         return out;
     }
 

@@ -52,7 +52,7 @@ IndexResult<VectorRow> read_vector_row(const Statement& row) {
 
 core::Entry indexed_file_entry(std::string_view path, std::int64_t size, double modified) {
     core::Entry entry = core::Entry::make(path, true);
-    entry.kind_label = core::kind_text_id(entry.name, true);
+    entry.kind_label = core::kind_text_id(entry.name(), true);
     entry.size = static_cast<std::uint64_t>(std::max<std::int64_t>(size, 0));
     entry.modified = modified;
     return entry;

@@ -166,7 +166,6 @@ IndexResult<ScanReport> scan_folder(const IndexerContext& context, std::string_v
         }
         core::Entry file;
         file.path = entry.path;
-        file.name = std::string(entry.name);
         file.size = entry.size;
         file.modified = entry.modified;
         const bool due = !stored || *stored != stamp_of(file) || pending.contains(key) || repage.contains(key);

@@ -162,7 +162,7 @@ template <class Row> IndexResult<std::optional<std::string>> read_body(ContentIn
 }
 
 bool name_before(const core::Entry& a, const core::Entry& b) {
-    return core::natural_compare(a.name, b.name) == std::strong_ordering::less;
+    return core::natural_compare(a.name(), b.name()) == std::strong_ordering::less;
 }
 
 bool is_ascii_word_char(char32_t c) {

@@ -39,7 +39,7 @@ protected:
     }
     static std::vector<std::string> row_names(const std::vector<TextMatchRow>& rows) {
         std::vector<std::string> out;
-        for (const TextMatchRow& row : rows) out.push_back(row.entry.name);
+        for (const TextMatchRow& row : rows) out.emplace_back(row.entry.name());
         return out;
     }
 };
@@ -67,7 +67,7 @@ TEST_F(FullTextQueryTest, RowFieldsAndPagesOnlyForPdfPaths) {
     ASSERT_EQ(rows.size(), 2u);
     std::map<std::string, std::optional<std::uint32_t>> pages;
     for (const TextMatchRow& row : rows) {
-        pages[row.entry.name] = row.page;
+        pages[std::string(row.entry.name())] = row.page;
         EXPECT_EQ(row.match_count, 1u);
         EXPECT_FALSE(row.phrase);
         EXPECT_EQ(row.entry.size, 1u);
@@ -103,7 +103,7 @@ TEST_F(FullTextQueryTest, EmptyAnswers) {
 
 TEST_F(FullTextQueryTest, LimitCountsOnlyRowsTheFilterKeeps) {
     for (int i = 1; i <= 5; ++i) add("f" + std::to_string(i) + ".txt", "word");
-    const auto rows = query({"word"}, 2, [](const core::Entry& e) { return e.name != "f1.txt"; });
+    const auto rows = query({"word"}, 2, [](const core::Entry& e) { return e.name() != "f1.txt"; });
     EXPECT_EQ(row_names(rows), (std::vector<std::string>{"f2.txt", "f3.txt"}));
 }
 
@@ -111,7 +111,7 @@ TEST_F(FullTextQueryTest, WithoutWordsListsTextFilesByNameReadingOnlyWhatIsKept)
     for (const char* name : {"e10.txt", "e9.txt", "c.txt", "b.txt", "a.txt"}) add(name, std::string("  text   of\n ") + name);
     std::vector<std::string> filtered;
     const auto rows = query({}, 2, [&](const core::Entry& e) {
-        filtered.push_back(e.name);
+        filtered.emplace_back(e.name());
         return true;
     });
     EXPECT_EQ(row_names(rows), (std::vector<std::string>{"a.txt", "b.txt"}));
@@ -158,7 +158,7 @@ TEST_F(FullTextQueryTest, WithWordsAFileRewrittenAfterRankingGivesWayToTheNext) 
                                                       FileStamp{24, *e.modified + 5}, request);
             EXPECT_TRUE(stored && *stored);
         }
-        filtered.push_back(e.name);
+        filtered.emplace_back(e.name());
         return true;
     });
     EXPECT_EQ(row_names(rows), (std::vector<std::string>{"b.txt", "c.txt"}));
@@ -199,7 +199,7 @@ std::vector<TextMatchRow> rows_of_one_statement(ContentIndex& index, const std::
     std::ranges::stable_sort(expected, [](const TextMatchRow& a, const TextMatchRow& b) {
         if (a.phrase != b.phrase) return a.phrase;
         if (a.match_count != b.match_count) return a.match_count > b.match_count;
-        return core::natural_compare(a.entry.name, b.entry.name) == std::strong_ordering::less;
+        return core::natural_compare(a.entry.name(), b.entry.name()) == std::strong_ordering::less;
     });
     if (expected.size() > limit) expected.resize(limit);
     return expected;

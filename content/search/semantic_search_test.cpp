@@ -83,7 +83,7 @@ protected:
     Names found(std::string_view text, std::size_t limit = 10, bool had_text_hits = false) {
         Names out;
         for (const auto& c : semantic_search(*searcher(), root, text, limit, had_text_hits, every_row)) {
-            out.push_back(c.entry.name);
+            out.emplace_back(c.entry.name());
         }
         return out;
     }
@@ -160,7 +160,7 @@ TEST_F(SemanticSearchTest, SimilarFilesRankByBestVectorThenNewerThenPath) {
     auto similar = similar_files(*searcher(), root, src, 3);
     ASSERT_TRUE(similar);
     Names out;
-    for (const SimilarFile& f : *similar) out.push_back(f.entry.name);
+    for (const SimilarFile& f : *similar) out.emplace_back(f.entry.name());
     EXPECT_EQ(out, (Names{"close.txt", "tie-a.txt", "tie-b.txt"}));
     EXPECT_NEAR(similar->front().score, 0.9f, 1e-5);
 
@@ -172,7 +172,7 @@ TEST_F(SemanticSearchTest, SimilarFilesRankByBestVectorThenNewerThenPath) {
     add("sub/hidden.txt", "hidden", hidden);
     similar = similar_files(*searcher(), root, src, 3);
     ASSERT_TRUE(similar);
-    EXPECT_EQ(similar->front().entry.name, "close.txt");
+    EXPECT_EQ(similar->front().entry.name(), "close.txt");
     EXPECT_EQ(similar->size(), 3u);
 
     // A file never indexed has no similar files.
@@ -189,7 +189,7 @@ TEST_F(SemanticSearchTest, SimilarFilesOfAMediaSourceUseAtMostFourVectors) {
     ASSERT_TRUE(similar);
     ASSERT_FALSE(similar->empty());
     // Only the sound piece is there to compare with: its own axis wins.
-    EXPECT_EQ(similar->front().entry.name, "orthogonal.txt");
+    EXPECT_EQ(similar->front().entry.name(), "orthogonal.txt");
 
     std::vector<StoredFragment> five;
     for (int i = 0; i < 5; ++i) five.push_back({.seconds = double(i), .kind = 1, .vector = at_cosine(i == 4 ? 1.0f : 0.0f)});

@@ -7,10 +7,34 @@ namespace vorna::core {
 Entry Entry::make(std::string_view path, bool is_file) {
     Entry entry;
     entry.path = std::string(path);
-    entry.name = std::string(path_file_name(path));
-    entry.hidden = entry.name.starts_with('.');
+    entry.hidden = entry.name().starts_with('.');
     entry.is_file = is_file;
     return entry;
+}
+
+std::string_view Entry::name() const {
+    if (name_) return *name_;
+    // Nearly every path is absolute and ends in a name: the text after the
+    // last "/", found without the general reader's separator rules.
+    if (path.size() > 1 && path.front() == '/' && path.back() != '/') {
+        return std::string_view(path).substr(path.rfind('/') + 1);
+    }
+    return path_file_name(path);
+}
+
+void Entry::set_name(std::string name) {
+    if (name == path_file_name(path)) {
+        name_.reset();
+    } else {
+        name_ = std::move(name);
+    }
+}
+
+bool Entry::operator==(const Entry& other) const {
+    return path == other.path && name() == other.name() && is_file == other.is_file && hidden == other.hidden &&
+           kind_label == other.kind_label && size == other.size && modified == other.modified &&
+           created == other.created && last_used == other.last_used && added == other.added &&
+           texts_ == other.texts_;
 }
 
 }  // namespace vorna::core

@@ -16,7 +16,6 @@ namespace vorna::core {
 
 struct Entry {
     std::string path;  // the key of everything per item
-    std::string name;  // last component of the path
     bool is_file = true;        // false only for folders
     bool hidden = false;
     // The kind name as its catalog text id (`kind_text_id`): Korean when
@@ -48,9 +47,22 @@ struct Entry {
     // optional absent and no kind label (0).
     static Entry make(std::string_view path, bool is_file);
 
-    bool operator==(const Entry&) const = default;
+    // The name shown and sorted by: the path's last component, so it follows
+    // later changes of `path`, unless set_name kept a different name apart
+    // (a Trash item's former name beside its place in the Trash), which stays
+    // when `path` changes. The view lives as long as the entry is left
+    // unchanged.
+    std::string_view name() const;
+    // Keeps the name apart from the path, except that a name equal to the
+    // path's last component is not stored (nearly every entry's), so that the
+    // name then follows the path again.
+    void set_name(std::string name);
+
+    // Compares names as read, not how they are stored.
+    bool operator==(const Entry& other) const;
 
 private:
+    OptionalText name_;  // only when set apart from the path
     // The five texts above, absent in nearly every entry, behind one pointer.
     EntryTexts texts_;
 };

@@ -9,30 +9,81 @@
 #include <gtest/gtest.h>
 
 #include "core/entry/listing_filter.h"
+#include "core/path/path.h"
 
 namespace vorna::core {
 namespace {
 
 TEST(Entry, MakeTakesNameAndHiddenFlagFromPath) {
     const Entry dotfile = Entry::make("/home/u/.bashrc", true);
-    EXPECT_EQ(dotfile.name, ".bashrc");
+    EXPECT_EQ(dotfile.name(), ".bashrc");
     EXPECT_TRUE(dotfile.hidden);
 
     const Entry file = Entry::make("/home/u/a.txt", true);
-    EXPECT_EQ(file.name, "a.txt");
+    EXPECT_EQ(file.name(), "a.txt");
     EXPECT_FALSE(file.hidden);
     EXPECT_EQ(file.kind_label, 0);
     EXPECT_FALSE(file.size || file.modified || file.display_name() || file.trash_identity());
 
     const Entry root = Entry::make("/", false);
-    EXPECT_EQ(root.name, "");
+    EXPECT_EQ(root.name(), "");
     EXPECT_FALSE(root.hidden);
     EXPECT_FALSE(root.is_file);
 }
 
+// A name set apart from the path stays when the path changes; one equal to
+// the path's last component is not kept, so it follows the path as a made
+// entry's does.
+TEST(Entry, ANameSetApartStaysWhenThePathChanges) {
+    const struct {
+        std::string_view path;
+        std::optional<std::string> set;
+        std::string_view moved_to;
+        std::string_view name_after;
+    } cases[] = {
+        {"/d/a.txt", std::nullopt, "/e/c.txt", "c.txt"},
+        {"/d/a.txt", "b.txt", "/e/c.txt", "b.txt"},
+        {"/d/a.txt", "a.txt", "/e/c.txt", "c.txt"},
+        {"/d/a.txt", "", "/e/c.txt", ""},
+        {"/d/a.txt", "A.TXT", "/e/a.txt", "A.TXT"},
+        {"/", "", "/e/c.txt", "c.txt"},
+        {"/d/sub/", "sub", "/e/c.txt", "c.txt"},
+        {"C:\\d\\a.txt", "a.txt", "C:\\d\\c.txt", "c.txt"},
+    };
+    for (const auto& c : cases) {
+        Entry entry = Entry::make(c.path, true);
+        if (c.set) entry.set_name(*c.set);
+        EXPECT_EQ(entry.name(), c.set ? std::string_view(*c.set) : path_file_name(c.path)) << c.path;
+        entry.path = std::string(c.moved_to);
+        EXPECT_EQ(entry.name(), c.name_after) << c.path << " " << c.set.value_or("(none)");
+    }
+
+    // Setting the path's own name again lets go of the one kept apart.
+    Entry entry = Entry::make("/d/a.txt", true);
+    entry.set_name("b.txt");
+    entry.set_name("a.txt");
+    entry.path = "/e/c.txt";
+    EXPECT_EQ(entry.name(), "c.txt");
+}
+
+// Entries are equal by the names they read, however the name is held.
+TEST(Entry, EqualityComparesTheNameAsRead) {
+    const Entry made = Entry::make("/d/a", true);
+    Entry moved = Entry::make("/x/b", true);
+    moved.set_name("a");
+    moved.path = "/d/a";
+    EXPECT_EQ(moved, made);
+    Entry renamed = made;
+    renamed.set_name("b");
+    EXPECT_NE(renamed, made);
+    Entry copy = renamed;
+    EXPECT_EQ(copy, renamed);
+    EXPECT_EQ(copy.name(), "b");
+}
+
 std::vector<std::string> names_of(const std::vector<const Entry*>& entries) {
     std::vector<std::string> names;
-    for (const Entry* e : entries) names.push_back(e->name);
+    for (const Entry* e : entries) names.emplace_back(e->name());
     return names;
 }
 

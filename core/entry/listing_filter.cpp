@@ -19,10 +19,10 @@ std::vector<const Entry*> filter_listing_entries(std::span<const Entry> entries,
     for (const Entry& entry : entries) {
         if (entry.hidden && !filter.show_hidden) continue;
         if (!filter.text.empty()) {
-            const bool text_matches = folded_contains(entry.name, filter.text) ||
-                                      folded_contains(entry.display_name().value_or(entry.name), filter.text);
+            const bool text_matches = folded_contains(entry.name(), filter.text) ||
+                                      folded_contains(entry.display_name().value_or(entry.name()), filter.text);
             if (!text_matches) continue;
-            if (kind_words && !kind_matches(entry.name, !entry.is_file, *kind_words)) continue;
+            if (kind_words && !kind_matches(entry.name(), !entry.is_file, *kind_words)) continue;
         }
         passed.push_back(&entry);
     }

@@ -35,7 +35,7 @@ std::optional<std::string_view> non_empty(const OptionalText& text) {
 }
 
 std::string_view title_of(const Entry& entry) {
-    return entry.display_name() ? std::string_view(*entry.display_name()) : std::string_view(entry.name);
+    return entry.display_name() ? std::string_view(*entry.display_name()) : std::string_view(entry.name());
 }
 
 std::optional<std::string> joined_tags(const Entry& entry, const TagsByPathKey& tags) {
@@ -214,7 +214,7 @@ void sort_entry_refs(std::vector<const Entry*>& entries, ColumnKind column, bool
             for (std::size_t i = 0; i < n; ++i) {
                 std::optional<std::string> made = column == ColumnKind::tags
                                                       ? joined_tags(*entries[i], tags)
-                                                      : kind_name_ko(entries[i]->kind_label, entries[i]->name);
+                                                      : kind_name_ko(entries[i]->kind_label, entries[i]->name());
                 if (made && !made->empty()) {
                     made_texts[i] = std::move(*made);
                     has_made[i] = true;

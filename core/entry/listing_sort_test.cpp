@@ -27,7 +27,7 @@ Entry folder(std::string name, std::optional<std::uint64_t> size = std::nullopt)
 Names sorted_names(std::vector<Entry> entries, ColumnKind column, bool ascending, const TagsByPathKey& tags = {}) {
     sort_entries(entries, column, ascending, tags);
     Names names;
-    for (const Entry& e : entries) names.push_back(e.name);
+    for (const Entry& e : entries) names.emplace_back(e.name());
     return names;
 }
 
@@ -81,6 +81,7 @@ TEST(ListingSort, TiesGoByTitleAscendingThenInputOrder) {
     twins[0].path = "/x/first";
     twins[1].path = "/x/second";
     twins[2].path = "/x/third";
+    for (Entry& twin : twins) twin.set_name("same"); // one title, three paths
     for (bool ascending : {true, false}) {
         std::vector<Entry> copy = twins;
         sort_entries(copy, ColumnKind::size, ascending, {});
@@ -199,7 +200,7 @@ TEST(ListingSort, PointersSortLikeEntries) {
     for (const Entry& e : entries) refs.push_back(&e);
     sort_entry_refs(refs, ColumnKind::size, false, {});
     Names names;
-    for (const Entry* e : refs) names.push_back(e->name);
+    for (const Entry* e : refs) names.emplace_back(e->name());
     EXPECT_EQ(names, sorted_names(entries, ColumnKind::size, false));
     EXPECT_EQ(names, (Names{"z", "a", "b9", "b10"}));
 }

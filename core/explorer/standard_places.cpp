@@ -62,12 +62,12 @@ std::optional<std::string_view> standard_folder_ko_name(std::string_view path, s
 
 std::string display_title(UiLanguage language, const Entry& entry, std::optional<std::string_view> home) {
     if (entry.is_file || !standard_folder_ko_name(entry.path, home)) {
-        return entry.display_name().value_or(entry.name);
+        return entry.display_name().value_or(entry.name());
     }
     if (path_key(entry.path) == path_key(*home)) {
         return std::string(ui_text(language, text::home));
     }
-    return std::string(standard_folder_title(language, path_file_name(entry.path)).value_or(entry.name));
+    return std::string(standard_folder_title(language, path_file_name(entry.path)).value_or(entry.name()));
 }
 
 std::string localized_place_label(UiLanguage language, std::string_view label, std::string_view path) {

@@ -89,7 +89,7 @@ std::expected<std::vector<Entry>, std::string> list_folder_entries(UiLanguage la
         entry.modified = item.modified;
         entry.created = item.created;
         entry.last_used = item.last_used;
-        entry.name = std::move(item.name);
+        entry.set_name(std::move(item.name));
     }
     return entries;
 }
@@ -101,8 +101,9 @@ list_subfolders(const LocalFileSystem& fs, std::string_view folder, bool show_hi
     std::vector<std::pair<std::string, SidebarItem>> keyed;
     for (auto& entry : *entries) {
         if (entry.is_file) continue;
-        if (!show_hidden && entry.name.starts_with('.')) continue;
-        keyed.emplace_back(fold_text(entry.name), SidebarItem{.name = entry.name, .path = entry.path, .kind = "folder"});
+        if (!show_hidden && entry.name().starts_with('.')) continue;
+        keyed.emplace_back(fold_text(entry.name()),
+                           SidebarItem{.name = std::string(entry.name()), .path = entry.path, .kind = "folder"});
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<SidebarItem> items;

@@ -475,7 +475,7 @@ TEST_F(DiskFileSystemTest, FolderListingFollowsLinksOnlyToJudgeThem) {
     auto listed = list_folder_entries(UiLanguage::English, disk, at("dir"), labels);
     ASSERT_TRUE(listed);
     std::map<std::string, Entry> by_name;
-    for (auto& entry : *listed) by_name[entry.name] = entry;
+    for (auto& entry : *listed) by_name[std::string(entry.name())] = entry;
     ASSERT_EQ(by_name.size(), 7u);
     EXPECT_FALSE(by_name["to-sub"].is_file);
     EXPECT_EQ(by_name["to-sub"].size, std::nullopt);
@@ -517,13 +517,14 @@ TEST_F(DiskFileSystemTest, FolderListingCarriesCreationAndLastUseTimes) {
     ASSERT_TRUE(listed);
     ASSERT_EQ(listed->size(), 3u);
     for (const Entry& entry : *listed) {
-        const auto c = std::find_if(std::begin(cases), std::end(cases), [&](const Case& c) { return entry.name == c.name; });
-        ASSERT_NE(c, std::end(cases)) << entry.name;
-        EXPECT_EQ(entry.last_used, double(c->used) + 0.25) << entry.name;
+        const auto c =
+            std::find_if(std::begin(cases), std::end(cases), [&](const Case& c) { return entry.name() == c.name; });
+        ASSERT_NE(c, std::end(cases)) << entry.name();
+        EXPECT_EQ(entry.last_used, double(c->used) + 0.25) << entry.name();
         struct statx st{};
         ASSERT_EQ(::statx(AT_FDCWD, entry.path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &st), 0);
         if ((st.stx_mask & STATX_BTIME) != 0)
-            EXPECT_EQ(entry.created, epoch_seconds(st.stx_btime.tv_sec, st.stx_btime.tv_nsec)) << entry.name;
+            EXPECT_EQ(entry.created, epoch_seconds(st.stx_btime.tv_sec, st.stx_btime.tv_nsec)) << entry.name();
         else
             EXPECT_EQ(entry.created, std::nullopt) << "the file system keeps no creation time";
     }

@@ -21,7 +21,7 @@ namespace vorna::core {
 namespace {
 
 std::string_view title_of(const Entry& entry) {
-    return entry.display_name() ? std::string_view(*entry.display_name()) : std::string_view(entry.name);
+    return entry.display_name() ? std::string_view(*entry.display_name()) : std::string_view(entry.name());
 }
 
 bool has_finite(const std::optional<double>& time) { return time && std::isfinite(*time); }
@@ -125,7 +125,7 @@ GroupKey group_key_for(const Entry& entry, ViewGrouping grouping, std::int64_t u
         return GroupKey{GroupKey::Month{month_of(*entry.modified, utc_offset)}};
     default: // Kind, and any value the model does not know
         if (!entry.is_file) return GroupKey{GroupKey::Folders{}};
-        return GroupKey{GroupKey::Kind{kind_name_ko(entry.kind_label, entry.name)}};
+        return GroupKey{GroupKey::Kind{kind_name_ko(entry.kind_label, entry.name())}};
     }
 }
 

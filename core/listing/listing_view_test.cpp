@@ -30,7 +30,7 @@ Entry modified_at(std::string path, std::optional<double> modified) {
 
 std::vector<std::string> names(const View& view) {
     std::vector<std::string> out;
-    for (const EntryRow* row : view.entry_rows()) out.push_back(row->entry->name);
+    for (const EntryRow* row : view.entry_rows()) out.emplace_back(row->entry->name());
     return out;
 }
 
@@ -48,7 +48,7 @@ std::vector<std::string> layout(const View& view) {
         const std::optional<std::size_t> position = view.position_of_row(index);
         EXPECT_TRUE(position && view.row_of_position(*position) == index && &view.entry_row(*position) == &row)
             << index;
-        out.push_back(std::string(row.depth, '>') + row.entry->name);
+        out.push_back(std::string(row.depth, '>').append(row.entry->name()));
     }
     EXPECT_FALSE(view.position_of_row(view.rows.size()).has_value());
     return out;
@@ -56,7 +56,7 @@ std::vector<std::string> layout(const View& view) {
 
 std::vector<std::string> selected_names(const View& view) {
     std::vector<std::string> out;
-    for (const std::string& path : view.selected_paths()) out.push_back(Entry::make(path, true).name);
+    for (const std::string& path : view.selected_paths()) out.emplace_back(Entry::make(path, true).name());
     return out;
 }
 

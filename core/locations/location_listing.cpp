@@ -76,7 +76,7 @@ std::optional<Entry> entry_from_path(std::string_view path) {
     }
     const bool is_file = !S_ISDIR(st.stx_mode);
     Entry entry = Entry::make(path, is_file);
-    entry.kind_label = kind_text_id(entry.name, is_file);
+    entry.kind_label = kind_text_id(entry.name(), is_file);
     if (is_file) entry.size = st.stx_size;
     entry.modified = epoch_seconds(st.stx_mtime.tv_sec, st.stx_mtime.tv_nsec);
     if ((st.stx_mask & STATX_BTIME) != 0) entry.created = epoch_seconds(st.stx_btime.tv_sec, st.stx_btime.tv_nsec);

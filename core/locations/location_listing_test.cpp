@@ -35,7 +35,7 @@ protected:
     }
     static Strings names(const LocationEntries& listing) {
         Strings out;
-        for (const Entry& entry : listing.entries) out.push_back(entry.name);
+        for (const Entry& entry : listing.entries) out.emplace_back(entry.name());
         return out;
     }
 };
@@ -47,7 +47,8 @@ TEST_F(LocationListingTest, AFolderComesWithKindNamesAndTags) {
     const auto listed = list(Location{Location::Folder{(temp / "f").string()}});
     ASSERT_TRUE(listed);
     std::map<std::string, std::string> labels;
-    for (const Entry& entry : listed->entries) labels[entry.name] = kind_name_ko(entry.kind_label, entry.name);
+    for (const Entry& entry : listed->entries)
+        labels[std::string(entry.name())] = kind_name_ko(entry.kind_label, entry.name());
     EXPECT_EQ(labels, (std::map<std::string, std::string>{{"Photos.app", "폴더"}, {"Report.PDF", "PDF 문서"}}));
     EXPECT_EQ(listed->tags, (TagsByPathKey{{path_key(report.string()), {"work"}}}));
 

@@ -125,7 +125,8 @@ LocationResult list_tag_location(const LocalFileSystem& fs, const OsSources& sou
         *paths = std::move(live);
     }
     std::vector<Entry> entries = tagged_entries(*paths, sources.root);
-    std::ranges::stable_sort(entries, [](const Entry& a, const Entry& b) { return natural_compare(a.name, b.name) < 0; });
+    std::ranges::stable_sort(entries,
+                             [](const Entry& a, const Entry& b) { return natural_compare(a.name(), b.name()) < 0; });
     TagsByPathKey tags = tags_of_entries(entries, sources);
     return LocationEntries{std::move(entries), std::move(tags)};
 }

@@ -70,8 +70,8 @@ std::expected<std::vector<Entry>, std::string> list_trash(UiLanguage language, c
     entries.reserve(listed->size());
     for (TrashItem& item : *listed) {
         Entry entry = entry_from_path(item.path).value_or(Entry::make(item.path, true));
-        entry.name = std::move(item.name);
-        entry.kind_label = kind_text_id(entry.name, entry.is_file);
+        entry.set_name(std::move(item.name));
+        entry.kind_label = kind_text_id(entry.name(), entry.is_file);
         entry.added = item.deleted_at;
         if (item.original_path) entry.set_original_location(path_parent(*item.original_path));
         entry.set_trash_identity(std::move(item.identity));
@@ -103,7 +103,7 @@ TrashOutcome empty_trash(UiLanguage language, const TrashSource& trash) {
 TrashItem trash_request_of(const Entry& entry) {
     TrashItem item;
     item.path = entry.path;
-    item.name = entry.name;
+    item.name = entry.name();
     if (entry.trash_identity()) item.identity = *entry.trash_identity();
     return item;
 }

@@ -75,14 +75,20 @@ TEST_F(TrashLocationTest, ItemsAreListedUnderTheirFormerNames) {
     ASSERT_TRUE(listed);
     ASSERT_EQ(listed->size(), 3U);
     const Entry& first = (*listed)[0];
-    EXPECT_EQ(first.name, ".profile");
+    EXPECT_EQ(first.name(), ".profile");
     EXPECT_FALSE(first.hidden);
     EXPECT_EQ(first.path, dotted.path);
     EXPECT_EQ(first.added, 1700000000.5);
     EXPECT_EQ(first.size, std::string(".profile").size());
     EXPECT_EQ(*first.original_location(), (temp / "home").string());
     EXPECT_EQ(*first.trash_identity(), *dotted.identity);
-    EXPECT_EQ(kind_name_ko((*listed)[1].kind_label, (*listed)[1].name), "PDF 문서");
+    EXPECT_EQ(kind_name_ko((*listed)[1].kind_label, (*listed)[1].name()), "PDF 문서");
+    EXPECT_EQ((*listed)[1].name(), "report.pdf");
+    // The former name is the item's own, not its place in the Trash: it stays
+    // when the entry is given another path.
+    Entry moved = first;
+    moved.path = (temp / "trash" / "other").string();
+    EXPECT_EQ(moved.name(), ".profile");
     // Gone from the disk: still listed, as a file.
     EXPECT_TRUE((*listed)[2].is_file);
     EXPECT_FALSE((*listed)[2].original_location());

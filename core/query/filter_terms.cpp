@@ -97,7 +97,7 @@ bool FilterTerm::matches(const Entry& item, ItemTags& tags, double now) const {
         const Entry& item;
         ItemTags& tags;
         double now;
-        bool operator()(const Kind& kind) const { return kind_matches(item.name, !item.is_file, kind.names); }
+        bool operator()(const Kind& kind) const { return kind_matches(item.name(), !item.is_file, kind.names); }
         bool operator()(const Size& size) const {
             if (!item.size) return false;
             return size.less ? *item.size < size.bytes : *item.size > size.bytes;

@@ -85,7 +85,7 @@ TEST(FilterTerms, MatchItemsByTheirFields) {
     };
     for (const Case& c : table) {
         ItemTags tags(tags_of, c.item.path);
-        EXPECT_EQ(parse_filter_tokens(c.word).matches(c.item, tags, now), c.expected) << c.word << " " << c.item.name;
+        EXPECT_EQ(parse_filter_tokens(c.word).matches(c.item, tags, now), c.expected) << c.word << " " << c.item.name();
     }
 }
 

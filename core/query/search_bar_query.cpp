@@ -61,7 +61,7 @@ bool SearchBarQuery::matches_item(const Entry& item, const TagLookup& tags, doub
         if (!reads_tags(filter) && !holds(filter)) return false;
     }
     if (!words.empty()) {
-        const std::string name = fold_text(item.name);
+        const std::string name = fold_text(item.name());
         for (std::size_t i = 0; i < words.size(); ++i) {
             // A record put together by hand may lack the folded forms.
             std::string unfolded_word;

@@ -74,8 +74,8 @@ class SearchBarItems : public ::testing::Test {
                 ++calls;
                 return tags_.at(std::string(path));
             };
-            if (query.matches_item(item, lookup, now)) names.push_back(item.name);
-            EXPECT_LE(calls, 1) << text << " " << item.name;
+            if (query.matches_item(item, lookup, now)) names.emplace_back(item.name());
+            EXPECT_LE(calls, 1) << text << " " << item.name();
         }
         return names;
     }

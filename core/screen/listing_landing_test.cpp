@@ -34,7 +34,7 @@ Shown shown(const View& view) {
         if (const GroupHeaderRow* header = view.group_header(index)) {
             out.rows.push_back("[" + std::to_string(header->count) + "]");
         } else {
-            out.rows.push_back(view.rows[index].entry_row()->entry->name);
+            out.rows.emplace_back(view.rows[index].entry_row()->entry->name());
         }
     }
     out.selection = view.selected_paths();
@@ -151,7 +151,8 @@ TEST(ScreenListingLanding, RowsMadeAheadEndAsRowsMadeOnArrival) {
             EXPECT_EQ(noted.size(), 1u);
             EXPECT_EQ(noted.front().selection != nullptr, reload(c));
             for (const ScreenCommand& command : c.meanwhile) window.send(command);
-            if (c.disk_changed) std::erase_if(window.disk["/home/u"], [](const Entry& e) { return e.name == "b.txt"; });
+            if (c.disk_changed)
+                std::erase_if(window.disk["/home/u"], [](const Entry& e) { return e.name() == "b.txt"; });
             Shown made_then;
             if (ahead) {
                 ScreenCommand answer = made_ahead(window, noted.front());
@@ -184,7 +185,7 @@ TEST(ScreenListingLanding, AReloadMadeAheadKeepsTheSelectionCursorAndAnchorWhere
     const std::vector<Noted> noted =
         send_noting(window, {ScreenCommand::OperationFinished{.select = {}, .folders = {"/home/u"}, .removed = {}}});
     ASSERT_EQ(noted.size(), 1u);
-    std::erase_if(window.disk["/home/u"], [](const Entry& e) { return e.name == "a.txt"; });
+    std::erase_if(window.disk["/home/u"], [](const Entry& e) { return e.name() == "a.txt"; });
     window.send(made_ahead(window, noted.front()));
     const View& view = window.focused_view().view;
     EXPECT_EQ(view.selected_paths(), (Lines{"/home/u/docs", "/home/u/b.txt"}));
@@ -213,7 +214,7 @@ TEST(ScreenListingLanding, OnlyTheNewestRequestIsTakenAndTheReplacedRowsGoBackTo
     EXPECT_FALSE(window.focused_view().loading);
     EXPECT_EQ(shown(window.focused_view().view), (Shown{.rows = {"t.log"}}));
     Lines returned;
-    for (const Entry& entry : built->view.entries()) returned.push_back(entry.name);
+    for (const Entry& entry : built->view.entries()) returned.emplace_back(entry.name());
     std::ranges::sort(returned);
     EXPECT_EQ(returned, (Lines{".hidden", "a.txt", "b.txt", "docs"}));
 

@@ -30,7 +30,7 @@ TEST_F(LoadListingTest, AFolderAnswersWithItsEntriesUnderTheSameTabAndToken) {
     EXPECT_EQ(loaded->token, 42u);
     EXPECT_TRUE(loaded->tags.empty());
     std::map<std::string, std::optional<std::uint64_t>> sizes;
-    for (const Entry& entry : loaded->entries) sizes[entry.name] = entry.size;
+    for (const Entry& entry : loaded->entries) sizes[std::string(entry.name())] = entry.size;
     EXPECT_EQ(sizes, (std::map<std::string, std::optional<std::uint64_t>>{{"a.txt", 3}, {"sub", std::nullopt}}));
 }
 

@@ -15,7 +15,7 @@ using Lines = std::vector<std::string>;
 
 std::vector<std::string> row_names(const View& view) {
     std::vector<std::string> names;
-    for (const EntryRow* row : view.entry_rows()) names.push_back(row->entry->name);
+    for (const EntryRow* row : view.entry_rows()) names.emplace_back(row->entry->name());
     return names;
 }
 
@@ -168,7 +168,7 @@ TEST(ScreenListing, TheSelectionOnArrival) {
         window.send({ScreenCommand::SelectRow{0, true, false}});
         window.send(c.request);
         for (const ScreenCommand& command : c.meanwhile) window.send(command);
-        std::erase_if(window.disk["/home/u"], [&](const Entry& e) { return std::ranges::count(c.gone, e.name) > 0; });
+        std::erase_if(window.disk["/home/u"], [&](const Entry& e) { return std::ranges::count(c.gone, e.name()) > 0; });
         window.deliver_all();
         const View& view = window.focused_view().view;
         EXPECT_EQ(view.selected_paths(), c.selection);

@@ -19,7 +19,7 @@ FakeWindow home_window() {
 std::vector<std::string> flagged(const PaneSnapshot& pane, bool RowSnapshot::* flag) {
     std::vector<std::string> names;
     for (const RowSnapshot& row : pane.rows) {
-        if (row.*flag) names.push_back(std::get<Entry>(row.row).name);
+        if (row.*flag) names.emplace_back(std::get<Entry>(row.row).name());
     }
     return names;
 }
@@ -40,7 +40,7 @@ TEST(ScreenSnapshot, RowsCarrySelectionCursorExpansionAndRename) {
     EXPECT_EQ(flagged(pane, &RowSnapshot::expanded), (Lines{"docs"}));
     EXPECT_EQ(pane.rows[1].depth, 1u);
     for (const RowSnapshot& row : pane.rows) {
-        const bool renamed = std::get<Entry>(row.row).name == "b.txt";
+        const bool renamed = std::get<Entry>(row.row).name() == "b.txt";
         EXPECT_EQ(row.rename_text, renamed ? std::optional<std::string>("bee.txt") : std::nullopt);
     }
     EXPECT_EQ(pane.selected_count, 2u);

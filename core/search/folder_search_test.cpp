@@ -130,10 +130,10 @@ TEST_F(FolderSearchTest, EntriesCarryKindSizeAndTheLinkTargetsSize) {
     ASSERT_EQ(sink.items.size(), 2u);
     for (const Entry& item : sink.items) {
         EXPECT_TRUE(item.is_file);
-        EXPECT_EQ(item.size, 5u) << item.name;
-        EXPECT_TRUE(item.modified) << item.name;
-        EXPECT_NE(item.kind_label, 0) << item.name;
-        EXPECT_EQ(item.path, (root() / item.name).string());
+        EXPECT_EQ(item.size, 5u) << item.name();
+        EXPECT_TRUE(item.modified) << item.name();
+        EXPECT_NE(item.kind_label, 0) << item.name();
+        EXPECT_EQ(item.path, (root() / item.name()).string());
     }
 }
 
@@ -170,9 +170,9 @@ TEST_F(FolderSearchTest, ItemsRefusedByNameAreCountedAndFoldersEnteredWithoutThe
     EXPECT_EQ(named.asked, 7u);
     std::map<std::string, std::optional<std::uint64_t>> sizes;
     for (const Entry& item : named.items) {
-        sizes[item.name] = item.size;
-        EXPECT_TRUE(item.modified) << item.name;
-        EXPECT_NE(item.kind_label, 0) << item.name;
+        sizes[std::string(item.name())] = item.size;
+        EXPECT_TRUE(item.modified) << item.name();
+        EXPECT_NE(item.kind_label, 0) << item.name();
     }
     EXPECT_EQ(sizes, (std::map<std::string, std::optional<std::uint64_t>>{{"keep-top.txt", 3},
                                                                            {"keep-deep.txt", 5},
@@ -180,8 +180,8 @@ TEST_F(FolderSearchTest, ItemsRefusedByNameAreCountedAndFoldersEnteredWithoutThe
                                                                            {"keep-deepest.txt", 1}}));
     // Breadth-first still: the top folder's hit comes first, the deepest last.
     ASSERT_EQ(named.items.size(), 4u);
-    EXPECT_EQ(named.items.front().name, "keep-top.txt");
-    EXPECT_EQ(named.items.back().name, "keep-deepest.txt");
+    EXPECT_EQ(named.items.front().name(), "keep-top.txt");
+    EXPECT_EQ(named.items.back().name(), "keep-deepest.txt");
 
     // The visit limit counts refused items too.
     named = {};

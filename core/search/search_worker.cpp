@@ -45,7 +45,7 @@ public:
     bool refuses_by_name() const override { return !query_.unique_words.empty(); }
 
     bool take(Entry entry) override {
-        if (!name_holds_words(entry.name, query_.unique_words, folded_name_) ||
+        if (!name_holds_words(entry.name(), query_.unique_words, folded_name_) ||
             !query_.matches_terms(entry, tags_, now_))
             return false;
         hits.push_back(ContentHit{.entry = std::move(entry)});
@@ -190,7 +190,7 @@ void StreamBatchSink::send_batch() {
 bool ScanContentsSink::may_take(std::string_view, std::string_view name) { return is_text_document_name(name); }
 
 bool ScanContentsSink::take(Entry entry) {
-    if (!entry.is_file || !is_text_document_name(entry.name) || !query_.matches_terms(entry, tags_, now_))
+    if (!entry.is_file || !is_text_document_name(entry.name()) || !query_.matches_terms(entry, tags_, now_))
         return false;
     ++counted_;
     // Only a regular file is opened, without blocking: a FIFO or device
@@ -217,7 +217,7 @@ std::vector<ContentHit> ScanContentsSink::take_sorted_hits() {
     std::ranges::stable_sort(hits_, [](const ContentHit& a, const ContentHit& b) {
         if (a.near != b.near) return a.near;
         if (a.match_count != b.match_count) return a.match_count > b.match_count;
-        return natural_compare(a.entry.name, b.entry.name) == std::strong_ordering::less;
+        return natural_compare(a.entry.name(), b.entry.name()) == std::strong_ordering::less;
     });
     return std::exchange(hits_, {});
 }
@@ -258,7 +258,7 @@ SearchBatch collect_name_search_hits(const FolderSearchOptions& options, const L
     EnterEveryFolder every_folder;
     batch.report = search_folders(fs, folder, options, cancel, every_folder, {}, sink);
     std::ranges::stable_sort(sink.hits, [](const ContentHit& a, const ContentHit& b) {
-        const std::strong_ordering order = natural_compare(a.entry.name, b.entry.name);
+        const std::strong_ordering order = natural_compare(a.entry.name(), b.entry.name());
         return order != 0 ? order < 0 : a.entry.path < b.entry.path;
     });
     batch.hits = std::move(sink.hits);

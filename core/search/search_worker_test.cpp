@@ -134,7 +134,7 @@ protected:
     }
     std::vector<std::string> hit_names(const std::vector<SearchHit>& hits) const {
         std::vector<std::string> names;
-        for (const SearchHit& hit : hits) names.push_back(hit.hit.entry.name);
+        for (const SearchHit& hit : hits) names.emplace_back(hit.hit.entry.name());
         return names;
     }
 };
@@ -213,7 +213,8 @@ TEST_F(SearchWorkerTest, StreamingStopsAtTheHitLimitAndCarriesTheTagsThatHoldAWo
     Received received = sort_out(sent);
     EXPECT_EQ(report.hits, 131u);
     EXPECT_EQ(report.stop, SearchStop::Exhausted);
-    const auto plain = std::ranges::find_if(received.hits, [](const SearchHit& h) { return h.hit.entry.name == "plain.txt"; });
+    const auto plain =
+        std::ranges::find_if(received.hits, [](const SearchHit& h) { return h.hit.entry.name() == "plain.txt"; });
     ASSERT_NE(plain, received.hits.end()) << "a tag holding the word makes a hit";
     EXPECT_EQ(plain->tags, std::vector<std::string>{"Quarterly Report"});
 
@@ -248,7 +249,7 @@ TEST_F(SearchWorkerTest, ContentScanReadsOnlyRegularTextFilesAndOrdersPhrasesFir
     const SearchBatch batch = scan_folder_contents(options, *files, (temp / "root").string(), query, {}, 5000, *cancel);
     EXPECT_TRUE(batch.scanned_directly);
     std::vector<std::string> names;
-    for (const ContentHit& hit : batch.hits) names.push_back(hit.entry.name);
+    for (const ContentHit& hit : batch.hits) names.emplace_back(hit.entry.name());
     // Phrases first, then the most matches, then natural name order.
     ASSERT_EQ(names, (std::vector<std::string>{"a-phrase.html", "b-phrase.txt", "deep.txt", "more.md"}));
     EXPECT_EQ(batch.hits[0].detail, "big red dog");
@@ -280,7 +281,7 @@ TEST_F(SearchWorkerTest, ContentScanStopsAfter2000FilesAndKeepsTheHitLimit) {
     EXPECT_EQ(batch.report.visited, 2000u);
     ASSERT_EQ(batch.hits.size(), 1500u);
     EXPECT_TRUE(std::ranges::is_sorted(batch.hits, [](const ContentHit& a, const ContentHit& b) {
-        return natural_compare(a.entry.name, b.entry.name) < 0;
+        return natural_compare(a.entry.name(), b.entry.name()) < 0;
     })) << "natural name order after equal matches";
 }
 
@@ -350,7 +351,7 @@ TEST_F(SearchWorkerTest, CollectedNameHitsAreInNaturalNameOrderUpToTheLimit) {
     const SearchQuery query = SearchQuery::parse("FILE", 0, 1e9);
     SearchBatch batch = collect_name_search_hits(options, *files, (temp / "root").string(), query, {}, 10, *cancel);
     std::vector<std::string> names;
-    for (const ContentHit& hit : batch.hits) names.push_back(hit.entry.name);
+    for (const ContentHit& hit : batch.hits) names.emplace_back(hit.entry.name());
     EXPECT_EQ(names, (std::vector<std::string>{"File1.txt", "file2.txt", "file3.md", "file10.txt"}));
     EXPECT_EQ(batch.report.hits, 4u);
     EXPECT_FALSE(batch.scanned_directly);

@@ -41,7 +41,7 @@ class ArchiveJobs : public ArchiveWindow {
     std::vector<std::string> selected_names() {
         std::vector<std::string> names;
         for (const core::Entry& entry : h.read(view).selected_entries())
-            names.push_back(entry.name);
+            names.emplace_back(entry.name());
         return names;
     }
 };

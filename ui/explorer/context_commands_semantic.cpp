@@ -42,7 +42,7 @@ void fill_similar_files(const SemanticRequest& request, sheet::SimilarFiles& she
         const std::string folder = parent ? std::string(core::path_file_name(*parent)) : std::string();
         sheet.items.push_back(
             {.path = hit.entry.path,
-             .name = hit.entry.name,
+             .name = std::string(hit.entry.name()),
              .detail = core::fill_placeholders(detail, {{"percent", similarity_percent(hit.score)}, {"folder", folder}})});
     }
     sheet.message.reset();

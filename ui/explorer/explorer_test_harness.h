@@ -108,7 +108,7 @@ public:
     std::vector<std::string> row_names(const kelv::Entity<ExplorerView>& view) {
         std::vector<std::string> names;
         for (const core::RowSnapshot& row : read(view).focused_pane().rows) {
-            if (const auto* entry = std::get_if<core::Entry>(&row.row)) names.push_back(entry->name);
+            if (const auto* entry = std::get_if<core::Entry>(&row.row)) names.emplace_back(entry->name());
         }
         return names;
     }

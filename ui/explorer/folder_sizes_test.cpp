@@ -135,7 +135,7 @@ TEST_F(FolderServices, ColorsGoToTheSharedStoreAndTheFirstSelectedFolderCanBeCol
         cx.notify();
     });
     std::vector<std::string> selected;
-    for (const core::Entry& entry : h.read(view).selected_entries()) selected.push_back(entry.name);
+    for (const core::Entry& entry : h.read(view).selected_entries()) selected.emplace_back(entry.name());
     EXPECT_EQ(selected, h.row_names(view)) << "every selected row, in row order";
 
     struct Step {

@@ -204,7 +204,7 @@ kelv::AnyElement one_item_body(InfoPanelView& view, InfoPanelView::Cx& cx) {
                                       .text_size(15)
                                       .font_weight(kelv::FontWeight::semibold)
                                       .text_color(hsla(p.text))
-                                      .child(kelv::text(entry.display_name().value_or(entry.name))))
+                                      .child(kelv::text(entry.display_name().value_or(entry.name()))))
                            .child(kelv::div()
                                       .id("subtitle")
                                       .text_size(12)
@@ -315,20 +315,20 @@ kelv::AnyElement summary_body(const InfoPanelView::Inputs& in) {
                                       .child(kelv::text(subtitle)));
     auto list = kelv::div().flex_col().gap(6);
     for (std::size_t n = 0; n < picked.size() && n < InfoSelection::listed; ++n) {
-        list =
-            std::move(list).child(kelv::div()
-                                      .flex_row()
-                                      .items_center()
-                                      .gap(8)
-                                      .child(entry_icon_element(picked[n], p, 16))
-                                      .child(kelv::div()
-                                                 .id({"picked", n})
-                                                 .flex_1()
-                                                 .min_w(0)
-                                                 .text_size(12)
-                                                 .text_color(hsla(p.text))
-                                                 .truncate()
-                                                 .child(kelv::text(picked[n].display_name().value_or(picked[n].name)))));
+        list = std::move(list).child(
+            kelv::div()
+                .flex_row()
+                .items_center()
+                .gap(8)
+                .child(entry_icon_element(picked[n], p, 16))
+                .child(kelv::div()
+                           .id({"picked", n})
+                           .flex_1()
+                           .min_w(0)
+                           .text_size(12)
+                           .text_color(hsla(p.text))
+                           .truncate()
+                           .child(kelv::text(picked[n].display_name().value_or(picked[n].name())))));
     }
     if (in.selection.count > InfoSelection::listed) {
         list = std::move(list).child(kelv::div()

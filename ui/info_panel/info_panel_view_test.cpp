@@ -179,7 +179,7 @@ TEST(InfoSelection, CountsThePickedRowsInRowOrder) {
     listing.replace_entries(std::move(entries));
     const auto names = [](const InfoSelection& s) {
         std::vector<std::string> out;
-        for (const core::Entry& e : s.first) out.push_back(e.name);
+        for (const core::Entry& e : s.first) out.emplace_back(e.name());
         return out;
     };
 

@@ -29,8 +29,8 @@ std::string date_value(const InfoRowContext& context, double seconds) {
 }
 
 std::string kind_text(core::UiLanguage language, const core::Entry& entry) {
-    const std::string korean = entry.kind_label != 0 ? core::kind_name_ko(entry.kind_label, entry.name)
-                                                     : core::kind_name_ko(entry.name, entry.is_file);
+    const std::string korean = entry.kind_label != 0 ? core::kind_name_ko(entry.kind_label, entry.name())
+                                                     : core::kind_name_ko(entry.name(), entry.is_file);
     return core::localized_kind_name(language, korean);
 }
 
@@ -95,8 +95,8 @@ std::vector<PropertyRow> info_more_rows(const InfoRowContext& context, const cor
     namespace text = core::text;
     std::vector<PropertyRow> rows;
     if (entry.is_file) {
-        rows.push_back({text::info_name, entry.display_name().value_or(entry.name)});
-        if (std::optional<std::string> extension = info_extension(entry.name)) {
+        rows.push_back({text::info_name, entry.display_name().value_or(entry.name())});
+        if (std::optional<std::string> extension = info_extension(entry.name())) {
             rows.push_back({text::info_extension, std::move(*extension)});
         }
     }

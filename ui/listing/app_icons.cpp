@@ -99,7 +99,7 @@ ThumbnailWorkers& app_icon_workers() {
 }
 
 bool has_app_icon(const core::Entry& entry) {
-    return entry.is_file && core::ascii_lower(core::name_extension(entry.name)) == "desktop";
+    return entry.is_file && core::ascii_lower(core::name_extension(entry.name())) == "desktop";
 }
 
 std::shared_ptr<const kelv::ImageData> request_app_icon(const core::Entry& entry, float size) {

@@ -53,8 +53,8 @@ std::string column_cell_text(core::UiLanguage language, const core::Entry& entry
     case ListColumn::lastUsed:
     case ListColumn::added: return further_date_text(language, entry, column, dates);
     case ListColumn::kind: {
-        const std::string korean = entry.kind_label != 0 ? core::kind_name_ko(entry.kind_label, entry.name)
-                                                         : core::kind_name_ko(entry.name, entry.is_file);
+        const std::string korean = entry.kind_label != 0 ? core::kind_name_ko(entry.kind_label, entry.name())
+                                                         : core::kind_name_ko(entry.name(), entry.is_file);
         return core::localized_kind_name(language, korean);
     }
     case ListColumn::size:
@@ -99,7 +99,7 @@ kelv::Div sized_column_cell(kelv::Div cell, core::ListColumn column, const core:
 }
 
 std::string entry_title(const core::Entry& entry) {
-    return core::name_display_form(entry.display_name() ? *entry.display_name() : entry.name);
+    return core::name_display_form(entry.display_name() ? *entry.display_name() : entry.name());
 }
 
 kelv::AnyElement entry_icon_element(const core::Entry& entry, const uikit::Palette& palette, float size,
@@ -108,7 +108,7 @@ kelv::AnyElement entry_icon_element(const core::Entry& entry, const uikit::Palet
     if (std::shared_ptr<const kelv::ImageData> app_icon = request_app_icon(entry, size)) {
         glyph = kelv::img(std::move(app_icon)).object_fit(kelv::ObjectFit::contain).w(size).h(size).flex_none();
     } else {
-        const uikit::FileKind kind = uikit::file_kind_of(entry.name, !entry.is_file);
+        const uikit::FileKind kind = uikit::file_kind_of(entry.name(), !entry.is_file);
         std::optional<uikit::Rgba> color;
         if (!entry.is_file) {
             // The label's colour follows the appearance, as the Customize Folder sheet's swatches do.

@@ -52,7 +52,7 @@ protected:
     std::vector<std::string> selected() {
         std::vector<std::string> names;
         for (const core::RowSnapshot& row : h.read(view).focused_pane().rows) {
-            if (row.selected) names.push_back(std::get<core::Entry>(row.row).name);
+            if (row.selected) names.emplace_back(std::get<core::Entry>(row.row).name());
         }
         return names;
     }
@@ -420,9 +420,9 @@ TEST_F(PaneView, NamesShowTheirControlsEscapedWhileTheKindFollowsTheRealName) {
 
     for (const core::RowSnapshot& row : h.read(view).focused_pane().rows) {
         const auto* entry = std::get_if<core::Entry>(&row.row);
-        if (entry == nullptr || !entry->name.starts_with("invoice")) continue;
+        if (entry == nullptr || !entry->name().starts_with("invoice")) continue;
         core::Entry plain = *entry;
-        plain.name = "fdp.exe";
+        plain.set_name("fdp.exe");
         EXPECT_EQ(column_cell_text(core::UiLanguage::English, *entry, core::ListColumn::kind, {}),
                   column_cell_text(core::UiLanguage::English, plain, core::ListColumn::kind, {}))
             << "an executable, not a PDF";
@@ -568,7 +568,7 @@ TEST_F(PaneView, AFolderRowOfAPaneWithoutFocusTakesARowDroppedOnIt) {
     view = h.open(place.string());
     h.dispatch(view, {core::ScreenCommand::SetLayout{core::PaneLayout::columns2}});
     const std::size_t other = 1 - h.read(view).screen.workspace.active_pane;
-    ASSERT_EQ(PaneRows(h.read(view).screen, other).entry(0)->name, "box") << "the other pane lists the folder too";
+    ASSERT_EQ(PaneRows(h.read(view).screen, other).entry(0)->name(), "box") << "the other pane lists the folder too";
     const kelv::Bounds row = *h.t.bounds_of(window(), "row:1");
     h.t.drag(window(), {row.origin.x + 40, row.center().y}, centre("inactive-row:0"));
     h.t.run_until_parked();

@@ -51,7 +51,7 @@ protected:
     std::vector<std::string> selected() {
         std::vector<std::string> names;
         for (const core::RowSnapshot& row : h.read(view).focused_pane().rows) {
-            if (row.selected) names.push_back(std::get<core::Entry>(row.row).name);
+            if (row.selected) names.emplace_back(std::get<core::Entry>(row.row).name());
         }
         return names;
     }

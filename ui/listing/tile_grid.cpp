@@ -63,7 +63,7 @@ kelv::AnyElement grid_tile(PaneListingView& self, std::size_t position, const Gr
                                .value_or(tile_preview_box(entry, false, in.palette, box_height, glyph, entry_tags(in, entry))))
                     .child(tile_name_label(entry, selected, in.palette))
                     .child(tile_detail_line(cx.app(), entry, position, std::move(detail), in.palette));
-    if (entry.is_file && core::preview_kind_for_name(entry.name) == core::PreviewKind::Video)
+    if (entry.is_file && core::preview_kind_for_name(entry.name()) == core::PreviewKind::Video)
         tile = std::move(tile).on_hover(hover_tile_handler(cx.weak_entity(), entry));
     tile = tile_frame(std::move(tile), selected, in.palette);
     return entry_element(self, index, entry, std::move(tile), cx).id(kelv::ElementId("tile", position));

@@ -74,7 +74,7 @@ std::expected<kelv::Point, std::string> script_row_bounds(const ExplorerView& vi
     std::optional<std::size_t> index;
     for (std::size_t row = 0; row < pane.rows.size(); ++row) {
         const auto* entry = std::get_if<core::Entry>(&pane.rows[row].row);
-        if (entry != nullptr && entry->name == name) {
+        if (entry != nullptr && entry->name() == name) {
             index = row;
             break;
         }
@@ -135,7 +135,7 @@ select_named_rows(ExplorerView& view, const std::vector<std::string>& names, Exp
             const core::View& listing = tab->second.view;
             for (std::size_t row = 0; row < listing.entry_row_count(); ++row) {
                 const core::Entry* entry = listing.entry_row(row).entry;
-                if (entry != nullptr && entry->name == names[at]) {
+                if (entry != nullptr && entry->name() == names[at]) {
                     position = row;
                     path = entry->path;
                     break;
@@ -156,7 +156,7 @@ std::vector<std::string> selected_row_names(const ExplorerView& view) {
     std::vector<std::string> names;
     for (const core::RowSnapshot& row : view.focused_pane().rows) {
         const auto* entry = std::get_if<core::Entry>(&row.row);
-        if (entry != nullptr && row.selected) names.push_back(entry->name);
+        if (entry != nullptr && row.selected) names.emplace_back(entry->name());
     }
     return names;
 }

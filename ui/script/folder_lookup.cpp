@@ -8,7 +8,7 @@ std::optional<std::pair<std::string, bool>> entry_path_and_flag_by_name(const co
                                                                         std::string_view name) {
     for (const core::RowSnapshot& row : pane.rows) {
         const auto* entry = std::get_if<core::Entry>(&row.row);
-        if (entry == nullptr || entry->is_file || entry->name != name) continue;
+        if (entry == nullptr || entry->is_file || entry->name() != name) continue;
         return std::pair{entry->path, row.expanded};
     }
     return std::nullopt;

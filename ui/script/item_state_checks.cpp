@@ -257,7 +257,7 @@ std::string not_in_list_text(std::string_view name) {
 std::optional<core::Entry> find_entry_by_name(const ExplorerView& view, std::string_view name) {
     for (core::RowSnapshot& row : view.focused_pane().rows) {
         auto* entry = std::get_if<core::Entry>(&row.row);
-        if (entry != nullptr && entry->name == name) return std::move(*entry);
+        if (entry != nullptr && entry->name() == name) return std::move(*entry);
     }
     return std::nullopt;
 }

@@ -68,7 +68,7 @@ StepOutcome search_select_step(ViewStep& call) {
         child.take_hits();
         const auto& hits = child.results->hits;
         for (std::size_t index = 0; index < hits.size(); ++index) {
-            if (hits[index].hit.entry.name == *name) {
+            if (hits[index].hit.entry.name() == *name) {
                 child.results->select(index, false, false);
                 selected = true;
                 break;

@@ -72,7 +72,7 @@ kelv::Task<StepOutcome> wait_for_row_picture(StepCall call, bool app_icon) {
             } else {
                 if (core::preview_kind_for_name(name) == core::PreviewKind::None)
                     return StepOutcome::failed(fmt::format("{}은(는) 썸네일 대상이 아닙니다", name));
-                ready = request_thumbnail(entry.path, entry.name, entry.modified, wait_icon_size) != nullptr;
+                ready = request_thumbnail(entry.path, entry.name(), entry.modified, wait_icon_size) != nullptr;
             }
             if (!ready) return wait_on(timed_out);
             return StepOutcome::done(fmt::format("{} {}", name, ms(elapsed)));

@@ -116,7 +116,7 @@ bool SearchResults::merge_and_sort() {
             std::set<std::string> selected_paths;
             for (std::size_t index : selection) selected_paths.insert(hits[index].hit.entry.path);
             std::ranges::stable_sort(hits, [](const core::SearchHit& a, const core::SearchHit& b) {
-                return core::natural_compare(a.hit.entry.name, b.hit.entry.name) < 0;
+                return core::natural_compare(a.hit.entry.name(), b.hit.entry.name()) < 0;
             });
             selection.clear();
             for (std::size_t index = 0; index < hits.size(); ++index) {

@@ -33,7 +33,7 @@ SearchResults started(HeldJob& held, std::string text, bool content = false) {
 
 std::vector<std::string> names(const SearchResults& results) {
     std::vector<std::string> out;
-    for (const core::SearchHit& hit : results.hits) out.push_back(hit.hit.entry.name);
+    for (const core::SearchHit& hit : results.hits) out.emplace_back(hit.hit.entry.name());
     return out;
 }
 
@@ -102,7 +102,7 @@ TEST(SearchResultsModel, SelectionExtendsTogglesAndMovesWithinTheHits) {
     EXPECT_EQ(results.selection, (std::set<std::size_t>{5})) << "up with nothing selected takes the last";
     results.select_relative(1, false);
     EXPECT_EQ(results.selection, (std::set<std::size_t>{5})) << "stops at the last";
-    EXPECT_EQ(results.first_selected()->hit.entry.name, "5");
+    EXPECT_EQ(results.first_selected()->hit.entry.name(), "5");
 }
 
 TEST(SearchResultsModel, StopKeepsTheHitsAndDroppingCancelsTheWorker) {

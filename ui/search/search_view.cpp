@@ -205,7 +205,7 @@ SearchHitRows search_hit_rows_of(const SearchResults& results, std::string text,
     shown.rows.reserve(results.hits.size());
     for (const core::SearchHit& hit : results.hits) {
         const core::ContentHit& found = hit.hit;
-        shown.rows.push_back({.name = found.entry.name,
+        shown.rows.push_back({.name = std::string(found.entry.name()),
                               .path = found.entry.path,
                               .detail = search_hit_detail(language, hit),
                               .snippet = results.request.content ? std::optional(found.detail) : std::nullopt,

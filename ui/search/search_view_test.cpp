@@ -267,7 +267,7 @@ TEST_F(SearchWindowTest, AContentSearchOfAnIndexedFolderAnswersFromTheIndexAndOt
     ASSERT_TRUE(search(view).results);
     EXPECT_EQ(search(view).results->status, SearchRunStatus::Done);
     ASSERT_EQ(search(view).results->hits.size(), 1u) << "the index answers, not the files";
-    EXPECT_EQ(search(view).results->hits[0].hit.entry.name, "indexed note.txt");
+    EXPECT_EQ(search(view).results->hits[0].hit.entry.name(), "indexed note.txt");
     EXPECT_FALSE(search(view).results->unindexed_partial);
 
     h.dispatch(view, {core::ScreenCommand::Navigate{core::Location{core::Location::Folder{other.string()}}}});
@@ -275,7 +275,7 @@ TEST_F(SearchWindowTest, AContentSearchOfAnIndexedFolderAnswersFromTheIndexAndOt
     settle();
     ASSERT_TRUE(search(view).results);
     ASSERT_EQ(search(view).results->hits.size(), 1u);
-    EXPECT_EQ(search(view).results->hits[0].hit.entry.name, "loose.txt");
+    EXPECT_EQ(search(view).results->hits[0].hit.entry.name(), "loose.txt");
     EXPECT_TRUE(search(view).results->unindexed_partial) << "a folder the index does not cover is read directly";
 
     // Stopped, the poll loop ends at its next turn.
@@ -316,7 +316,7 @@ TEST_F(SearchWindowTest, ANewExclusionInTheIndexSettingsReRunsTheShownSearchAndA
     a_second_on();
     EXPECT_EQ(started, 2);
     ASSERT_EQ(search(view).results->hits.size(), 1u);
-    EXPECT_EQ(search(view).results->hits[0].hit.entry.name, "report a.txt");
+    EXPECT_EQ(search(view).results->hits[0].hit.entry.name(), "report a.txt");
     a_second_on();
     EXPECT_EQ(started, 2) << "the new start took the new rules";
 }
@@ -363,7 +363,7 @@ TEST_F(SearchWindowTest, AnExcludedFolderNamedThroughALinkIsKeptOutWhereItReally
     type("report");
     settle();
     ASSERT_EQ(search(view).results->hits.size(), 1u);
-    EXPECT_EQ(search(view).results->hits[0].hit.entry.name, "report a.txt");
+    EXPECT_EQ(search(view).results->hits[0].hit.entry.name(), "report a.txt");
     EXPECT_EQ(search(view).results->request.excluded.front(), (temp / "elsewhere/alias").string())
         << "the rules are normalised";
 }

@@ -170,7 +170,7 @@ kelv::AnyElement body_of(const QuickLook& record, core::UiLanguage language, con
 
 void QuickLook::show(ExplorerView& view, const core::Entry& entry, SheetCx& cx) {
     QuickLook record{.path = entry.path,
-                     .title = entry.name,
+                     .title = std::string(entry.name()),
                      .size = entry.size,
                      .modified = entry.modified,
                      .is_file = entry.is_file,
