@@ -35,7 +35,7 @@ Listing make_listing(std::size_t count) {
         if (rng() % 10 != 0) entry.modified = 1.6e9 + (rng() % 100'000'000) / 1000.0;
         if (rng() % 2) entry.created = 1.5e9 + rng() % 100'000'000;
         if (rng() % 3) entry.last_used = 1.7e9 + rng() % 100'000;
-        if (rng() % 4 == 0) entry.added = 1.65e9 + rng() % 100'000;
+        if (rng() % 4 == 0) entry.set_added(1.65e9 + rng() % 100'000);
         if (rng() % 5 == 0) entry.set_version(std::to_string(rng() % 10) + "." + std::to_string(rng() % 30));
         if (rng() % 5 == 0) entry.set_description("설명 " + std::to_string(rng() % 1000));
         if (rng() % 6 == 0) {

@@ -13,7 +13,7 @@ Entry Entry::make(std::string_view path, bool is_file) {
 }
 
 std::string_view Entry::name() const {
-    if (name_) return *name_;
+    if (const OptionalText& kept = rare_.name()) return *kept;
     // Nearly every path is absolute and ends in a name: the text after the
     // last "/", found without the general reader's separator rules.
     if (path.size() > 1 && path.front() == '/' && path.back() != '/') {
@@ -24,17 +24,19 @@ std::string_view Entry::name() const {
 
 void Entry::set_name(std::string name) {
     if (name == path_file_name(path)) {
-        name_.reset();
+        rare_.set_name(std::nullopt);
     } else {
-        name_ = std::move(name);
+        rare_.set_name(std::move(name));
     }
 }
 
 bool Entry::operator==(const Entry& other) const {
     return path == other.path && name() == other.name() && is_file == other.is_file && hidden == other.hidden &&
            kind_label == other.kind_label && size == other.size && modified == other.modified &&
-           created == other.created && last_used == other.last_used && added == other.added &&
-           texts_ == other.texts_;
+           created == other.created && last_used == other.last_used && added() == other.added() &&
+           display_name() == other.display_name() && version() == other.version() &&
+           description() == other.description() && trash_identity() == other.trash_identity() &&
+           original_location() == other.original_location();
 }
 
 }  // namespace vorna::core

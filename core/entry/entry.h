@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "core/entry/entry_texts.h"
+#include "core/entry/entry_rare_fields.h"
 #include "core/entry/optional_size.h"
 #include "core/entry/optional_text.h"
 #include "core/entry/optional_time.h"
@@ -26,22 +26,24 @@ struct Entry {
     OptionalTime modified;
     OptionalTime created;
     OptionalTime last_used;
-    OptionalTime added;
+    // When the item came to its folder (for a Trash item: when it was deleted).
+    OptionalTime added() const { return rare_.added(); }
+    void set_added(OptionalTime time) { rare_.set_added(time); }
 
     // A title shown instead of the name.
-    const OptionalText& display_name() const { return texts_.display_name(); }
-    void set_display_name(OptionalText text) { texts_.set_display_name(std::move(text)); }
-    const OptionalText& version() const { return texts_.version(); }
-    void set_version(OptionalText text) { texts_.set_version(std::move(text)); }
-    const OptionalText& description() const { return texts_.description(); }
-    void set_description(OptionalText text) { texts_.set_description(std::move(text)); }
+    const OptionalText& display_name() const { return rare_.display_name(); }
+    void set_display_name(OptionalText text) { rare_.set_display_name(std::move(text)); }
+    const OptionalText& version() const { return rare_.version(); }
+    void set_version(OptionalText text) { rare_.set_version(std::move(text)); }
+    const OptionalText& description() const { return rare_.description(); }
+    void set_description(OptionalText text) { rare_.set_description(std::move(text)); }
     // Set by the Trash listing from the item's trash record and handed back
     // when the item is deleted for good; no column, sort or filter reads it.
-    const OptionalText& trash_identity() const { return texts_.trash_identity(); }
-    void set_trash_identity(OptionalText text) { texts_.set_trash_identity(std::move(text)); }
+    const OptionalText& trash_identity() const { return rare_.trash_identity(); }
+    void set_trash_identity(OptionalText text) { rare_.set_trash_identity(std::move(text)); }
     // The folder a Trash item came from, shown as its original location.
-    const OptionalText& original_location() const { return texts_.original_location(); }
-    void set_original_location(OptionalText text) { texts_.set_original_location(std::move(text)); }
+    const OptionalText& original_location() const { return rare_.original_location(); }
+    void set_original_location(OptionalText text) { rare_.set_original_location(std::move(text)); }
 
     // Name from the path, hidden when the name begins with ".", everything
     // optional absent and no kind label (0).
@@ -62,9 +64,9 @@ struct Entry {
     bool operator==(const Entry& other) const;
 
 private:
-    OptionalText name_;  // only when set apart from the path
-    // The five texts above, absent in nearly every entry, behind one pointer.
-    EntryTexts texts_;
+    // The name when set apart, `added` and the five texts above, absent in
+    // nearly every entry, behind one pointer.
+    EntryRareFields rare_;
 };
 
 }  // namespace vorna::core

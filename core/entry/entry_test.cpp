@@ -162,18 +162,18 @@ TEST(Entry, AnOptionalSizeAnswersAsAnOptionalCount) {
 TEST(Entry, RarelySetTextsAnswerAsFiveOwnFields) {
     using Getter = const OptionalText& (Entry::*)() const;
     using Setter = void (Entry::*)(OptionalText);
-    using TextsSetter = void (EntryTexts::*)(OptionalText);
+    using TextsSetter = void (EntryRareFields::*)(OptionalText);
     struct Field {
         Getter get;
         Setter set;
         TextsSetter set_apart;
     };
     const std::vector<Field> fields = {
-        {&Entry::display_name, &Entry::set_display_name, &EntryTexts::set_display_name},
-        {&Entry::version, &Entry::set_version, &EntryTexts::set_version},
-        {&Entry::description, &Entry::set_description, &EntryTexts::set_description},
-        {&Entry::trash_identity, &Entry::set_trash_identity, &EntryTexts::set_trash_identity},
-        {&Entry::original_location, &Entry::set_original_location, &EntryTexts::set_original_location},
+        {&Entry::display_name, &Entry::set_display_name, &EntryRareFields::set_display_name},
+        {&Entry::version, &Entry::set_version, &EntryRareFields::set_version},
+        {&Entry::description, &Entry::set_description, &EntryRareFields::set_description},
+        {&Entry::trash_identity, &Entry::set_trash_identity, &EntryRareFields::set_trash_identity},
+        {&Entry::original_location, &Entry::set_original_location, &EntryRareFields::set_original_location},
     };
     struct Step {
         std::size_t field;
@@ -212,7 +212,7 @@ TEST(Entry, RarelySetTextsAnswerAsFiveOwnFields) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Entry entry = fresh;
-        EntryTexts texts;
+        EntryRareFields texts;
         std::vector<std::optional<std::string>> expected(fields.size());
         for (const Step& step : c.steps) {
             (entry.*fields[step.field].set)(step.text);
@@ -230,7 +230,7 @@ TEST(Entry, RarelySetTextsAnswerAsFiveOwnFields) {
 
         // The record the texts live in is freed once all five are absent.
         EXPECT_EQ(texts.holds_record(), any);
-        EXPECT_EQ(texts == EntryTexts{}, !any);
+        EXPECT_EQ(texts == EntryRareFields{}, !any);
 
         // A copy holds its own texts: changing it leaves the original alone.
         Entry copy = entry;
@@ -244,7 +244,25 @@ TEST(Entry, RarelySetTextsAnswerAsFiveOwnFields) {
         Entry moved = std::move(copy);
         EXPECT_EQ(moved, entry);
     }
-    static_assert(sizeof(EntryTexts) == sizeof(void*));
+    // The time an item came to its folder and a name kept apart share the
+    // record: it stays while either is set.
+    EntryRareFields timed;
+    timed.set_display_name("a");
+    timed.set_added(5.0);
+    timed.set_display_name(std::nullopt);
+    EXPECT_TRUE(timed.holds_record());
+    EXPECT_EQ(timed.added(), 5.0);
+    timed.set_name("kept");
+    timed.set_added(std::nullopt);
+    EXPECT_TRUE(timed.holds_record());
+    timed.set_name(std::nullopt);
+    EXPECT_FALSE(timed.holds_record());
+    Entry dated = fresh;
+    dated.set_added(5.0);
+    EXPECT_NE(dated, fresh);
+    dated.set_added(std::nullopt);
+    EXPECT_EQ(dated, fresh);
+    static_assert(sizeof(EntryRareFields) == sizeof(void*));
 }
 
 TEST(Entry, ListingFilter) {

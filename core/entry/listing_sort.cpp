@@ -64,7 +64,7 @@ std::optional<double> number_value(const Entry& entry, ColumnKind column) {
             return std::nullopt;
         case ColumnKind::created: return finite_time(entry.created);
         case ColumnKind::lastUsed: return finite_time(entry.last_used);
-        case ColumnKind::added: return finite_time(entry.added);
+        case ColumnKind::added: return finite_time(entry.added());
         default: return std::nullopt;
     }
 }

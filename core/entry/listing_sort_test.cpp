@@ -55,7 +55,7 @@ TEST(ListingSort, TimesThatAreAbsentOrNotFiniteComeLast) {
     dated[1].created = 1;
     dated[0].last_used = 1;
     dated[1].last_used = 2;
-    dated[0].added = 5;
+    dated[0].set_added(5);
     EXPECT_EQ(sorted_names(dated, ColumnKind::created, true), (Names{"b", "a"}));
     EXPECT_EQ(sorted_names(dated, ColumnKind::lastUsed, true), (Names{"a", "b"}));
     EXPECT_EQ(sorted_names(dated, ColumnKind::added, false), (Names{"a", "b"}));

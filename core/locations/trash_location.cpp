@@ -72,7 +72,7 @@ std::expected<std::vector<Entry>, std::string> list_trash(UiLanguage language, c
         Entry entry = entry_from_path(item.path).value_or(Entry::make(item.path, true));
         entry.set_name(std::move(item.name));
         entry.kind_label = kind_text_id(entry.name(), entry.is_file);
-        entry.added = item.deleted_at;
+        entry.set_added(item.deleted_at);
         if (item.original_path) entry.set_original_location(path_parent(*item.original_path));
         entry.set_trash_identity(std::move(item.identity));
         entry.hidden = false;

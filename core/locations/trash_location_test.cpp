@@ -78,7 +78,7 @@ TEST_F(TrashLocationTest, ItemsAreListedUnderTheirFormerNames) {
     EXPECT_EQ(first.name(), ".profile");
     EXPECT_FALSE(first.hidden);
     EXPECT_EQ(first.path, dotted.path);
-    EXPECT_EQ(first.added, 1700000000.5);
+    EXPECT_EQ(first.added(), 1700000000.5);
     EXPECT_EQ(first.size, std::string(".profile").size());
     EXPECT_EQ(*first.original_location(), (temp / "home").string());
     EXPECT_EQ(*first.trash_identity(), *dotted.identity);

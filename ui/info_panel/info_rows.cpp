@@ -70,9 +70,9 @@ std::vector<PropertyRow> info_main_rows(const InfoRowContext& context, const cor
         rows.push_back({text::info_size, core::format_byte_size(context.language, *entry.size)});
     if (entry.modified) rows.push_back({text::info_modified, date_value(context, *entry.modified)});
     if (entry.created) rows.push_back({text::info_created, date_value(context, *entry.created)});
-    if (entry.added) {
+    if (entry.added()) {
         rows.push_back(
-            {context.in_trash ? text::info_date_deleted : text::info_date_added, date_value(context, *entry.added)});
+            {context.in_trash ? text::info_date_deleted : text::info_date_added, date_value(context, *entry.added())});
     }
     if (!context.in_trash) {
         rows.push_back({text::info_where, info_where(entry.path)});

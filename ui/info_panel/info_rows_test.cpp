@@ -28,7 +28,7 @@ core::Entry file(std::string path) {
     core::Entry entry = core::Entry::make(path, true);
     entry.size = 1234;
     entry.modified = 1.7e9;
-    entry.added = 1.7e9 + 60;
+    entry.set_added(1.7e9 + 60);
     entry.set_description("a note");
     return entry;
 }

@@ -31,7 +31,7 @@ std::string further_date_text(core::UiLanguage language, const core::Entry& entr
                               DateContext dates) {
     const std::optional<double>& own = column == core::ListColumn::created ? entry.created
                                        : column == core::ListColumn::lastUsed ? entry.last_used
-                                                                              : entry.added;
+                                                                              : entry.added();
     if (own) return date_text(language, own, dates);
     const core::FileDetails details = core::file_details(entry.path);
     return date_text(language,
