@@ -8,7 +8,8 @@ namespace vorna::base {
 
 // Walks every heap of the process (about 2 ms after a folder of a hundred
 // thousand items): call it after work whose temporaries were large, not on
-// every small step.
+// every small step, and on the thread that did the work: the free space at
+// the end of that thread's heap goes back too.
 void return_freed_memory();
 
 } // namespace vorna::base
