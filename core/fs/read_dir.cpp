@@ -143,17 +143,25 @@ std::optional<FsItemKind> kind_of_dirent_type(unsigned char type) {
 // inode beside the modification time, so asking for them costs no extra read.
 constexpr unsigned listing_mask = STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME | STATX_ATIME;
 
-void fill_entry(FsEntry& entry, const char* name, FsItemKind kind, const struct statx& st) {
+// Fills all but the name: nothing here allocates.
+void fill_details(FsEntry& entry, FsItemKind kind, const struct statx& st) {
     if (kind == FsItemKind::File) entry.size = st.stx_size;
     entry.modified = epoch_seconds(st.stx_mtime.tv_sec, st.stx_mtime.tv_nsec);
     if ((st.stx_mask & STATX_BTIME) != 0) entry.created = epoch_seconds(st.stx_btime.tv_sec, st.stx_btime.tv_nsec);
     if ((st.stx_mask & STATX_ATIME) != 0) entry.last_used = epoch_seconds(st.stx_atime.tv_sec, st.stx_atime.tv_nsec);
-    entry.name = lossy_utf8(name);
     entry.kind = kind;
 }
 
+void fill_entry(FsEntry& entry, const char* name, FsItemKind kind, const struct statx& st) {
+    fill_details(entry, kind, st);
+    entry.name = lossy_utf8(name);
+}
+
+FsEntry& entry_of(FsEntry& record) { return record; }
+FsEntry& entry_of(UsageEntry& record) { return record.entry; }
+
 // The listing shared by the record kinds: fill(record, kind, status) makes
-// each record from what the status read with `mask` gave.
+// each record but its name from what the status read with `mask` gave.
 template <typename Record, typename Fill>
 FsResult<std::vector<Record>> read_dir_records(std::string_view folder, const std::vector<std::string>& left_out,
                                                unsigned mask, Fill fill) {
@@ -198,25 +206,30 @@ FsResult<std::vector<Record>> read_dir_records(std::string_view folder, const st
                 }
                 // Untyped by the listing: the metadata just read tells.
                 const FsItemKind kind = kind_of_dirent_type(named[i].type).value_or(kind_from_mode(st.stx_mode));
-                fill(entries[i], name, kind, st);
+                fill(entries[i], kind, st);
             }
             return true;
         });
     if (!read) return std::unexpected(read.error());
-    if (std::find(vanished.begin(), vanished.end(), 1) != vanished.end()) {
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            if (!vanished[i]) entries[kept++] = std::move(entries[i]);
-        }
-        entries.resize(kept);
+    // The names are made here, on the calling thread. Made by a helper, they
+    // would sit in that thread's own heap; freed there once the caller is
+    // done with the records, they become the free end of that heap, which
+    // stays resident: the C library gives a thread's heap end back only when
+    // a large block is freed in that heap, which a helper never does.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (vanished[i]) continue;
+        if (kept != i) entries[kept] = std::move(entries[i]);
+        entry_of(entries[kept++]).name = lossy_utf8(names.data() + named[i].at);
     }
+    entries.resize(kept);
     return entries;
 }
 
 } // namespace
 
 FsResult<std::vector<FsEntry>> read_dir_entries(std::string_view folder, const std::vector<std::string>& left_out) {
-    return read_dir_records<FsEntry>(folder, left_out, listing_mask, fill_entry);
+    return read_dir_records<FsEntry>(folder, left_out, listing_mask, fill_details);
 }
 
 FsResult<std::vector<FsEntry>> read_dir_names_first(std::string_view folder) {
@@ -301,8 +314,8 @@ bool read_entry_details(std::string_view path, FsEntry& entry) {
 FsResult<std::vector<UsageEntry>> read_dir_usage_entries(std::string_view folder) {
     return read_dir_records<UsageEntry>(
         folder, {}, listing_mask | STATX_BLOCKS | STATX_INO | STATX_NLINK,
-        [](UsageEntry& record, const char* name, FsItemKind kind, const struct statx& st) {
-            fill_entry(record.entry, name, kind, st);
+        [](UsageEntry& record, FsItemKind kind, const struct statx& st) {
+            fill_details(record.entry, kind, st);
             const bool known = (st.stx_mask & (STATX_BLOCKS | STATX_INO | STATX_NLINK)) ==
                                (STATX_BLOCKS | STATX_INO | STATX_NLINK);
             if (known) {
