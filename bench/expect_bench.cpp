@@ -65,7 +65,7 @@ void BM_ListingModelSelectedAndNames(benchmark::State& state) {
         const std::vector<std::string> chosen = model.selected_paths();
         std::size_t found = 0;
         for (std::size_t i = 0; i < model.entry_row_count(); ++i) {
-            const std::string_view name = model.entry_row(i).entry->name();
+            const std::string_view name = model.entry_row(i).entry()->name();
             for (const std::string& wanted : f.names) found += name == wanted;
         }
         if (chosen.size() != 1 || found != f.names.size()) state.SkipWithError("the model disagrees");

@@ -6,15 +6,15 @@
 #include <limits>
 #include <numeric>
 
-#include "core/entry/listing_filter.h"
 #include "base/freed_memory.h"
 #include "base/utf8.h"
+#include "core/entry/listing_filter.h"
 #include "core/naming/fold.h"
 #include "core/naming/unicode.h"
+#include "core/naming/white_space.h"
 #include "core/path/path.h"
 #include "core/text/kind_names.h"
 #include "core/text/unicode_case.h"
-#include "core/naming/white_space.h"
 
 namespace vorna::core {
 
@@ -24,7 +24,9 @@ std::string_view title_of(const Entry& entry) {
     return entry.display_name() ? std::string_view(*entry.display_name()) : std::string_view(entry.name());
 }
 
-bool has_finite(const std::optional<double>& time) { return time && std::isfinite(*time); }
+bool has_finite(const std::optional<double>& time) {
+    return time && std::isfinite(*time);
+}
 
 // Newest first; entries without a usable time keep their order after the rest.
 void sort_by_last_use(std::vector<const Entry*>& entries) {
@@ -73,30 +75,30 @@ constexpr std::size_t rows_per_key_looked_up = 4;
 // hundred thousand; a reload brings the rows mostly in the same order, so
 // only a row that differs is looked up.
 template <typename Each>
-void walk_rows_before(const RowKeys& before, const RowKeys& now_keys, const std::vector<std::size_t>* selected_before,
-                      Each&& each) {
+void walk_rows_before(const RowKeys& before, const RowPaths& before_paths, const RowKeys& now_keys,
+                      const RowPaths& now_paths, const std::vector<std::size_t>* selected_before, Each&& each) {
     std::size_t next_selected = 0; // into `selected_before`
     const std::size_t now_count = now_keys.size();
     std::size_t now = 0;
     std::size_t now_checked = 0; // rows now below this were looked up in the rows before
     for (std::size_t was = 0; was < before.size(); ++was) {
-        const std::string_view key = before.key_at(was);
+        const std::string_view key = before.key_at(before_paths, was);
         bool selected = true;
         if (selected_before != nullptr) {
             selected = next_selected < selected_before->size() && (*selected_before)[next_selected] == was;
             if (selected) ++next_selected;
         }
         // Rows new since are passed; a row that was there but elsewhere stops the walk.
-        for (; now < now_count && now_keys.key_at(now) != key; ++now) {
+        for (; now < now_count && now_keys.key_at(now_paths, now) != key; ++now) {
             if (now < now_checked) break;
             now_checked = now + 1;
-            if (before.contains(now_keys.key_at(now))) break;
+            if (before.contains(before_paths, now_keys.key_at(now_paths, now))) break;
         }
         std::optional<std::size_t> at;
-        if (now < now_count && now_keys.key_at(now) == key) {
+        if (now < now_count && now_keys.key_at(now_paths, now) == key) {
             at = now++;
         } else if (selected) {
-            at = now_keys.position_of(key); // moved, or gone
+            at = now_keys.position_of(now_paths, key); // moved, or gone
         }
         if (selected) each(key, at);
     }
@@ -116,7 +118,8 @@ bool is_drive_or_unc(std::string_view path) {
 
 GroupKey group_key_for(const Entry& entry, ViewGrouping grouping, std::int64_t utc_offset) {
     switch (grouping) {
-    case ViewGrouping::FirstLetter: return GroupKey{GroupKey::Letter{first_letter_of(entry)}};
+    case ViewGrouping::FirstLetter:
+        return GroupKey{GroupKey::Letter{first_letter_of(entry)}};
     case ViewGrouping::Size:
         if (!entry.is_file) return GroupKey{GroupKey::Folders{}};
         return GroupKey{GroupKey::Size{size_bucket(entry.size)}};
@@ -209,7 +212,9 @@ void return_freed_listing_memory(std::size_t count) {
     if (count >= large) base::return_freed_memory();
 }
 
-void View::after_large_listing() const { return_freed_listing_memory(entries().size()); }
+void View::after_large_listing() const {
+    return_freed_listing_memory(entries().size());
+}
 
 bool View::take_rows_of(View& built, bool keep_selection, CarriedSelection* carried) {
     std::optional<std::vector<std::size_t>> kept_positions;
@@ -219,17 +224,19 @@ bool View::take_rows_of(View& built, bool keep_selection, CarriedSelection* carr
                              carried->selection_size == selection.size() &&
                              carried->rows_stamp == built.selection_stamp_;
     if (keep_selection) {
-        const std::vector<std::size_t>* selected_before = positions_counted() ? &counted_positions_->positions : nullptr;
+        const std::vector<std::size_t>* selected_before =
+            positions_counted() ? &counted_positions_->positions : nullptr;
         built.selection = std::move(selection);
         built.anchor = std::move(anchor);
         built.cursor = std::move(cursor);
         if (use_carried) {
-            for (const std::string& key : carried->gone) built.selection.erase(key);
+            for (const std::string& key : carried->gone)
+                built.selection.erase(key);
             built.drop_anchor_and_cursor_without_rows();
             kept_positions = std::move(carried->positions);
             kept_totals = carried->totals;
         } else {
-            kept_positions = built.drop_selection_without_rows(row_keys_, selected_before);
+            kept_positions = built.drop_selection_without_rows(row_keys_, row_paths(), selected_before);
         }
     }
     // Moving keeps every entry where it is, so the rows stay pointed at them.
@@ -252,7 +259,9 @@ std::shared_ptr<View::SelectionImage> View::selection_image() const {
     image->stamp = selection_stamp_;
     image->selection_size = selection.size();
     image->entries = entries_;
-    image->keys = row_keys_; // its texts are in `entries`, or copied with it
+    image->rows = rows;
+    image->positions = entry_positions_;
+    image->keys = row_keys_; // its texts are in `entries` (read through `rows`), or copied with it
     image->all = selection.size() == row_count;
     if (!image->all) image->selected = selected_positions();
     return image;
@@ -263,7 +272,7 @@ View::CarriedSelection View::carry_selection(const SelectionImage& image) const 
         .stamp = image.stamp, .selection_size = image.selection_size, .rows_stamp = selection_stamp_};
     carried.positions.reserve(image.all ? image.keys.size() : image.selected.size());
     bool in_order = true;
-    walk_rows_before(image.keys, row_keys_, image.all ? nullptr : &image.selected,
+    walk_rows_before(image.keys, image.paths(), row_keys_, row_paths(), image.all ? nullptr : &image.selected,
                      [&](std::string_view key, std::optional<std::size_t> at) {
                          if (!at) {
                              carried.gone.emplace_back(key);
@@ -285,17 +294,18 @@ void View::stamp_selection() {
 
 void View::drop_selection_without_rows() {
     stamp_selection();
-    std::erase_if(selection, [&](const std::string& key) { return !row_keys_.contains(key); });
+    std::erase_if(selection, [&](const std::string& key) { return !position_of_key(key); });
     drop_anchor_and_cursor_without_rows();
 }
 
 void View::drop_anchor_and_cursor_without_rows() {
-    if (anchor && !row_keys_.contains(*anchor)) anchor.reset();
-    if (cursor && !row_keys_.contains(*cursor)) cursor.reset();
+    if (anchor && !position_of_key(*anchor)) anchor.reset();
+    if (cursor && !position_of_key(*cursor)) cursor.reset();
 }
 
-std::optional<std::vector<std::size_t>> View::drop_selection_without_rows(const RowKeys& before,
-                                                                          const std::vector<std::size_t>* selected_before) {
+std::optional<std::vector<std::size_t>>
+View::drop_selection_without_rows(const RowKeys& before, const RowPaths& before_paths,
+                                  const std::vector<std::size_t>* selected_before) {
     if (selection.size() * rows_per_key_looked_up < before.size()) {
         drop_selection_without_rows();
         return std::nullopt;
@@ -307,14 +317,16 @@ std::optional<std::vector<std::size_t>> View::drop_selection_without_rows(const 
     std::optional<std::vector<std::size_t>> kept;
     if (selected_before != nullptr) kept.emplace().reserve(selected_before->size());
     bool in_order = true;
-    walk_rows_before(before, row_keys_, selected_before, [&](std::string_view key, std::optional<std::size_t> at) {
-        if (!at) {
-            if (const auto found = selection.find(key); found != selection.end()) selection.erase(found);
-        } else if (kept) {
-            in_order = in_order && (kept->empty() || kept->back() < *at);
-            kept->push_back(*at);
-        }
-    });
+    walk_rows_before(before, before_paths, row_keys_, row_paths(), selected_before,
+                     [&](std::string_view key, std::optional<std::size_t> at) {
+                         if (!at) {
+                             if (const auto found = selection.find(key); found != selection.end())
+                                 selection.erase(found);
+                         } else if (kept) {
+                             in_order = in_order && (kept->empty() || kept->back() < *at);
+                             kept->push_back(*at);
+                         }
+                     });
     if (kept) sort_if_needed(*kept, in_order);
     drop_anchor_and_cursor_without_rows();
     return kept;
@@ -339,7 +351,9 @@ bool View::collapse(std::string_view path) {
     return true;
 }
 
-bool View::is_expanded(std::string_view path) const { return children.contains(resolve_key(path)); }
+bool View::is_expanded(std::string_view path) const {
+    return children.contains(resolve_key(path));
+}
 
 void View::set_sort_context(TagsByPathKey context) {
     sort_context = std::move(context);
@@ -354,11 +368,8 @@ View::View(const View& other)
       cursor(other.cursor),
       entries_(other.entries_ ? std::make_shared<const std::vector<Entry>>(*other.entries_) : nullptr),
       row_keys_(other.row_keys_), entry_positions_(other.entry_positions_) {
-    repoint_rows(other);
-    // Keys that are their entries' paths are read from this view's own copies.
-    for (std::size_t position = 0; position < entry_row_count(); ++position)
-        row_keys_.refer_to(position, entry_row(position).entry->path);
-    stamp_selection(); // no stamp of the original is shared, nor one that no view has
+    repoint_rows(other); // and so the keys that are their entries' paths read this view's copies
+    stamp_selection();   // no stamp of the original is shared, nor one that no view has
 }
 
 View& View::operator=(const View& other) {
@@ -375,13 +386,14 @@ void View::repoint_rows(const View& from) {
     for (ListingRow& row : rows) {
         EntryRow* entry_row = row.entry_row();
         if (entry_row == nullptr) continue;
-        if (inside(entry_row->entry, from.entries())) {
-            entry_row->entry = entries().data() + (entry_row->entry - from.entries().data());
+        const Entry* entry = entry_row->entry();
+        if (inside(entry, from.entries())) {
+            *entry_row = EntryRow(entries().data() + (entry - from.entries().data()), entry_row->depth());
             continue;
         }
         for (const auto& [key, level] : from.children) {
-            if (!inside(entry_row->entry, level)) continue;
-            entry_row->entry = children.at(key).data() + (entry_row->entry - level.data());
+            if (!inside(entry, level)) continue;
+            *entry_row = EntryRow(children.at(key).data() + (entry - level.data()), entry_row->depth());
             break;
         }
     }
@@ -416,10 +428,11 @@ void View::rebuild_rows() {
     bool windows_paths = !children.empty();
     {
         std::vector<bool> shown(loaded.size(), false);
-        for (const Entry* entry : visible) shown[entry_place(entry)] = true;
+        for (const Entry* entry : visible)
+            shown[entry_place(entry)] = true;
         // No room for key texts ahead: nearly every path is its own key, and
         // telling which would read every path once more.
-        row_keys_.reserve(visible.size());
+        row_keys_.reserve(row_paths(), visible.size());
         for (std::size_t i = 0; i < loaded.size(); ++i) {
             if (!shown[i]) continue;
             made[i] = row_keys_.stage_path(loaded[i].path);
@@ -436,7 +449,7 @@ void View::rebuild_rows() {
 
     aliases.clear();
     for (std::size_t i = 0; windows_paths && i < entry_row_count(); ++i) {
-        const Entry& entry = *entry_row(i).entry;
+        const Entry& entry = *entry_row(i).entry();
         if (!is_drive_or_unc(entry.path)) continue;
         const std::string_view key = row_keys()[i];
         std::string alias = lower_case(key);
@@ -453,9 +466,10 @@ void View::append_tree_rows(const std::vector<const Entry*>& level, std::uint32_
         const Entry* entry = level[i];
         if (!made.empty() && i + 2 * ahead < level.size()) __builtin_prefetch(&made[entry_place(level[i + 2 * ahead])]);
         if (!made.empty() && i + ahead < level.size()) row_keys_.prefetch(made[entry_place(level[i + ahead])].hash);
-        const bool added = made.empty() ? row_keys_.add_path(entry->path) : row_keys_.add(made[entry_place(entry)]);
+        const bool added = made.empty() ? row_keys_.add_path(row_paths(), entry->path)
+                                        : row_keys_.add(row_paths(), made[entry_place(entry)]);
         if (!added) continue; // a path is shown once
-        rows.push_back(EntryRow{.entry = entry, .depth = depth});
+        rows.push_back(EntryRow(entry, depth));
         if (children.empty() || entry->is_file) continue;
         const auto found = children.find(std::string(row_keys().back()));
         if (found != children.end()) append_tree_rows(filter_and_sort(found->second), depth + 1, {});
@@ -486,7 +500,8 @@ void View::append_grouped_rows(const std::vector<const Entry*>& level, std::span
             if (const auto* size = std::get_if<GroupKey::Size>(&g.key.value)) return static_cast<int>(size->bucket) + 1;
             return 0; // folders first
         };
-        std::stable_sort(groups.begin(), groups.end(), [&](const Group& a, const Group& b) { return rank(a) < rank(b); });
+        std::stable_sort(groups.begin(), groups.end(),
+                         [&](const Group& a, const Group& b) { return rank(a) < rank(b); });
     } else if (grouping == ViewGrouping::Month) {
         const auto date = [](const Group& g) { return std::get<GroupKey::Month>(g.key.value).date; };
         std::stable_sort(groups.begin(), groups.end(), [&](const Group& a, const Group& b) {
@@ -505,15 +520,15 @@ void View::append_grouped_rows(const std::vector<const Entry*>& level, std::span
         group_headers.push_back(GroupHeaderRow{.key = std::move(group.key), .count = group.members.size()});
         for (std::size_t i : group.members) {
             entry_positions_.push_back(static_cast<std::uint32_t>(rows.size()));
-            rows.push_back(EntryRow{.entry = level[i], .depth = 0});
-            row_keys_.add(made[entry_place(level[i])]);
+            rows.push_back(EntryRow(level[i], 0));
+            row_keys_.add(row_paths(), made[entry_place(level[i])]);
         }
     }
 }
 
 std::string View::resolve_key(std::string_view path) const {
     std::string key = row_key_of(path);
-    if (row_keys_.contains(key)) return key;
+    if (position_of_key(key)) return key;
     const auto found = aliases.find(row_key_form(path_key(path)));
     if (found != aliases.end() && found->second) return *found->second;
     return key;
@@ -522,15 +537,17 @@ std::string View::resolve_key(std::string_view path) const {
 const Entry* View::entry_by_path(std::string_view path) const {
     const auto position = position_of_key(resolve_key(path));
     if (!position) return nullptr;
-    return entry_row(*position).entry;
+    return entry_row(*position).entry();
 }
 
-bool View::is_selected(std::string_view path) const { return selection.contains(resolve_key(path)); }
+bool View::is_selected(std::string_view path) const {
+    return selection.contains(resolve_key(path));
+}
 
 std::optional<std::string> View::cursor_path() const {
     const auto position = cursor_row_index();
     if (!position) return std::nullopt;
-    return entry_row(*position).entry->path;
+    return entry_row(*position).entry()->path;
 }
 
 std::optional<std::size_t> View::cursor_row_index() const {
@@ -538,7 +555,9 @@ std::optional<std::size_t> View::cursor_row_index() const {
     return position_of_key(*cursor);
 }
 
-const EntryRow& View::entry_row(std::size_t position) const { return *rows[row_of_position(position)].entry_row(); }
+const EntryRow& View::entry_row(std::size_t position) const {
+    return *rows[row_of_position(position)].entry_row();
+}
 
 std::optional<std::size_t> View::position_of_row(std::size_t row) const {
     if (entry_positions_.empty()) {
@@ -558,7 +577,8 @@ const GroupHeaderRow* View::group_header(std::size_t row) const {
 std::vector<const EntryRow*> View::entry_rows() const {
     std::vector<const EntryRow*> out;
     out.reserve(entry_row_count());
-    for (std::size_t position = 0; position < entry_row_count(); ++position) out.push_back(&entry_row(position));
+    for (std::size_t position = 0; position < entry_row_count(); ++position)
+        out.push_back(&entry_row(position));
     return out;
 }
 
@@ -592,7 +612,7 @@ std::vector<std::size_t> View::find_selected_positions() const {
         return positions;
     }
     for (std::size_t i = 0; i < row_count; ++i) {
-        if (selection.contains(row_keys_.key_at(i))) positions.push_back(i);
+        if (selection.contains(row_keys_.key_at(row_paths(), i))) positions.push_back(i);
     }
     return positions;
 }
@@ -601,7 +621,8 @@ std::vector<std::string> View::selected_paths() const {
     std::vector<std::string> paths;
     const std::vector<std::size_t>& positions = selected_positions();
     paths.reserve(positions.size());
-    for (const std::size_t position : positions) paths.push_back(entry_row(position).entry->path);
+    for (const std::size_t position : positions)
+        paths.push_back(entry_row(position).entry()->path);
     return paths;
 }
 
@@ -614,7 +635,7 @@ View::SelectedTotals View::selected_totals() const {
 View::SelectedTotals View::totals_of(const std::vector<std::size_t>& positions) const {
     SelectedTotals totals{.count = positions.size()};
     for (const std::size_t position : positions) {
-        const Entry& entry = *entry_row(position).entry;
+        const Entry& entry = *entry_row(position).entry();
         totals.size += entry.size.value_or(0);
         if (!entry.is_file) {
             ++totals.folders;
@@ -632,7 +653,8 @@ void View::select(std::size_t row, bool extend, bool toggle) {
     if (extend) {
         const std::size_t other = (anchor ? position_of_key(*anchor) : std::nullopt).value_or(row);
         if (!toggle) selection.clear();
-        for (std::size_t i = std::min(row, other); i <= std::max(row, other); ++i) selection.emplace(row_keys()[i]);
+        for (std::size_t i = std::min(row, other); i <= std::max(row, other); ++i)
+            selection.emplace(row_keys()[i]);
         cursor = key;
     } else if (toggle) {
         if (selection.erase(key) == 0) selection.insert(key);
@@ -654,7 +676,7 @@ void View::select_paths(std::span<const std::string> paths) {
     bool first = true;
     for (const std::string& path : paths) {
         std::string key = resolve_key(path);
-        if (!row_keys_.contains(key)) continue;
+        if (!position_of_key(key)) continue;
         if (first) {
             // Stamped only now: paths none of which is a row change nothing,
             // and what was counted from the selection still holds.
@@ -673,7 +695,8 @@ void View::select_paths(std::span<const std::string> paths) {
 void View::select_all() {
     stamp_selection();
     selection.reserve(row_keys().size());
-    for (const std::string_view key : row_keys()) selection.emplace(key);
+    for (const std::string_view key : row_keys())
+        selection.emplace(key);
     if (cursor) return;
     if (row_keys().empty()) {
         anchor.reset();
@@ -734,7 +757,7 @@ bool View::select_by_typing(std::string_view typed) {
     if (const auto position = cursor_row_index()) start = *position + (single ? 1 : 0);
     for (std::size_t k = 0; k < count; ++k) {
         const std::size_t position = (start + k) % count;
-        if (fold_text(title_of(*entry_row(position).entry)).starts_with(query)) {
+        if (fold_text(title_of(*entry_row(position).entry())).starts_with(query)) {
             select(position, false, false);
             return true;
         }

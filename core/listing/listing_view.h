@@ -26,6 +26,7 @@
 #include "core/entry/column_kind.h"
 #include "core/entry/entry.h"
 #include "core/entry/listing_sort.h"
+#include "core/listing/listing_row.h"
 #include "core/listing/row_keys.h"
 
 namespace vorna::core {
@@ -93,42 +94,10 @@ struct GroupKey {
     friend bool operator==(const GroupKey&, const GroupKey&) = default;
 };
 
-// A row points at its entry in the view's `entries` or `children`, so a
-// large folder is held once; rows are rebuilt whenever those change.
-struct EntryRow {
-    const Entry* entry = nullptr;
-    std::uint32_t depth = 0; // one more per expanded folder level
-    friend bool operator==(const EntryRow& a, const EntryRow& b) {
-        return a.depth == b.depth && (a.entry == b.entry || (a.entry && b.entry && *a.entry == *b.entry));
-    }
-};
-
 struct GroupHeaderRow {
     GroupKey key;
     std::size_t count = 0; // entry rows in the group
     friend bool operator==(const GroupHeaderRow&, const GroupHeaderRow&) = default;
-};
-
-// A row of `View::rows`: an entry row, or a group header whose record sits
-// apart in `View::group_headers`. A folder has a few headers among up to a
-// hundred thousand rows, so every row stays the size of an entry row.
-class ListingRow {
-public:
-    ListingRow(EntryRow row) : row_(row) {}
-    static ListingRow group_header(std::uint32_t index) {
-        ListingRow row(EntryRow{});
-        row.row_.depth = index;
-        return row;
-    }
-    bool is_group_header() const { return row_.entry == nullptr; }
-    // None for a group header.
-    const EntryRow* entry_row() const { return is_group_header() ? nullptr : &row_; }
-    EntryRow* entry_row() { return is_group_header() ? nullptr : &row_; }
-    // Where a header row's record sits in `View::group_headers`.
-    std::uint32_t group_header_index() const { return row_.depth; }
-
-private:
-    EntryRow row_; // no entry: a header, its index in `depth`
 };
 
 struct View {
@@ -233,7 +202,7 @@ struct View {
     const EntryRow& entry_row(std::size_t position) const;
     std::vector<const EntryRow*> entry_rows() const;
     // Keys of the entry rows, in row order.
-    RowKeys::List row_keys() const { return row_keys_.in_order(); }
+    RowKeys::List row_keys() const { return row_keys_.in_order(row_paths()); }
     // Positions of the selected rows, ascending; found once per selection
     // stamp, valid until the selection or the rows change.
     const std::vector<std::size_t>& selected_positions() const;
@@ -263,7 +232,10 @@ struct View {
         std::size_t selection_size = 0;
         // What `keys` read their texts from, kept alive for the other thread.
         std::shared_ptr<const std::vector<Entry>> entries;
-        RowKeys keys;                      // the entry rows' keys then, in row order
+        std::vector<ListingRow> rows;         // the rows then, pointing into `entries`
+        std::vector<std::uint32_t> positions; // where the entry rows were among them, as `View` keeps it
+        RowKeys keys;                         // the entry rows' keys then, in row order
+        RowPaths paths() const { return {rows.data(), positions.empty() ? nullptr : positions.data()}; }
         std::vector<std::size_t> selected; // their selected positions, unless `all`
         bool all = false;
     };
@@ -282,10 +254,14 @@ struct View {
     // Run on the view made apart, with the image of the view it will replace.
     CarriedSelection carry_selection(const SelectionImage& image) const;
 
-private:
+  private:
     static const std::vector<Entry>& no_entries();
     void stamp_selection();
-    std::optional<std::size_t> position_of_key(std::string_view key) const { return row_keys_.position_of(key); }
+    std::optional<std::size_t> position_of_key(std::string_view key) const {
+        return row_keys_.position_of(row_paths(), key);
+    }
+    // Where `row_keys_` reads the keys that are the rows' own paths.
+    RowPaths row_paths() const { return {rows.data(), entry_positions_.empty() ? nullptr : entry_positions_.data()}; }
     // `made` holds the keys of the loaded entries by their place in
     // `entries`, for the rows of that level; other levels make their own.
     void append_tree_rows(const std::vector<const Entry*>& level, std::uint32_t depth, std::span<RowKey> made);
@@ -296,8 +272,9 @@ private:
     // The same, for a selection made on the rows `before`, all of whose keys
     // it holds; given the selected positions in `before`, it answers the
     // selected positions now.
-    std::optional<std::vector<std::size_t>> drop_selection_without_rows(const RowKeys& before,
-                                                                        const std::vector<std::size_t>* selected_before);
+    std::optional<std::vector<std::size_t>>
+    drop_selection_without_rows(const RowKeys& before, const RowPaths& before_paths,
+                                const std::vector<std::size_t>* selected_before);
     void drop_anchor_and_cursor_without_rows();
     std::vector<std::size_t> find_selected_positions() const;
     SelectedTotals totals_of(const std::vector<std::size_t>& positions) const;

@@ -20,7 +20,9 @@ Entry file(std::string path, std::optional<std::uint64_t> size = 10) {
     return entry;
 }
 
-Entry folder(std::string path) { return Entry::make(path, false); }
+Entry folder(std::string path) {
+    return Entry::make(path, false);
+}
 
 Entry modified_at(std::string path, std::optional<double> modified) {
     Entry entry = file(std::move(path));
@@ -30,7 +32,8 @@ Entry modified_at(std::string path, std::optional<double> modified) {
 
 std::vector<std::string> names(const View& view) {
     std::vector<std::string> out;
-    for (const EntryRow* row : view.entry_rows()) out.emplace_back(row->entry->name());
+    for (const EntryRow* row : view.entry_rows())
+        out.emplace_back(row->entry()->name());
     return out;
 }
 
@@ -48,7 +51,7 @@ std::vector<std::string> layout(const View& view) {
         const std::optional<std::size_t> position = view.position_of_row(index);
         EXPECT_TRUE(position && view.row_of_position(*position) == index && &view.entry_row(*position) == &row)
             << index;
-        out.push_back(std::string(row.depth, '>').append(row.entry->name()));
+        out.push_back(std::string(row.depth(), '>').append(row.entry()->name()));
     }
     EXPECT_FALSE(view.position_of_row(view.rows.size()).has_value());
     return out;
@@ -56,7 +59,8 @@ std::vector<std::string> layout(const View& view) {
 
 std::vector<std::string> selected_names(const View& view) {
     std::vector<std::string> out;
-    for (const std::string& path : view.selected_paths()) out.emplace_back(Entry::make(path, true).name());
+    for (const std::string& path : view.selected_paths())
+        out.emplace_back(Entry::make(path, true).name());
     return out;
 }
 
@@ -64,6 +68,48 @@ View loaded(std::vector<Entry> entries) {
     View view;
     view.replace_entries(std::move(entries));
     return view;
+}
+
+// A row is one word: its entry, depth and header index must come back
+// whole, and a header must never read as an entry row nor one as a header.
+TEST(ListingRow, KeepsEntryDepthAndHeaderIndexInOneWord) {
+    const std::unique_ptr<const Entry> heap_entry = std::make_unique<Entry>(file("/d/a"));
+    const std::vector<Entry> level = {file("/d/b"), file("/d/c")};
+    struct Case {
+        std::uint32_t depth;
+        std::uint32_t kept;
+    };
+    const std::vector<Case> cases = {
+        {0, 0},
+        {1, 1},
+        {2048, 2048},
+        {EntryRow::depth_limit - 1, EntryRow::depth_limit - 1},
+        {EntryRow::depth_limit, EntryRow::depth_limit},
+        {EntryRow::depth_limit + 1, EntryRow::depth_limit},
+        {0xffff'ffffU, EntryRow::depth_limit},
+    };
+    for (const Entry* entry : {heap_entry.get(), &level[0], &level[1]}) {
+        for (const Case& c : cases) {
+            const ListingRow row(EntryRow(entry, c.depth));
+            ASSERT_FALSE(row.is_group_header()) << entry->path << " at " << c.depth;
+            EXPECT_EQ(row.entry_row()->entry(), entry) << entry->path << " at " << c.depth;
+            EXPECT_EQ(row.entry_row()->depth(), c.kept) << entry->path << " at " << c.depth;
+        }
+    }
+    for (const std::uint32_t index : {0U, 1U, 2U, 0x7fff'ffffU, 0xffff'ffffU}) {
+        const ListingRow header = ListingRow::group_header(index);
+        EXPECT_TRUE(header.is_group_header()) << index;
+        EXPECT_EQ(header.entry_row(), nullptr) << index;
+        EXPECT_EQ(header.group_header_index(), index);
+    }
+
+    // Rows are equal when their depths are and their entries are, or hold the same.
+    const Entry same_as_b = level[0];
+    EXPECT_EQ(EntryRow(&level[0], 1), EntryRow(&same_as_b, 1));
+    EXPECT_NE(EntryRow(&level[0], 1), EntryRow(&level[0], 2));
+    EXPECT_NE(EntryRow(&level[0], 0), EntryRow(&level[1], 0));
+    EXPECT_NE(EntryRow(&level[0], 0), EntryRow());
+    EXPECT_EQ(EntryRow(), EntryRow(nullptr, 0));
 }
 
 TEST(ListingView, FilterTextHiddenRuleAndKinds) {
@@ -128,7 +174,7 @@ TEST(ListingView, ReloadKeepsSelectionAndFilterButANewPlaceClearsThem) {
 
 TEST(ListingView, ExpandedFoldersShowTheirChildrenOnce) {
     View view = loaded({folder("/d/a"), file("/d/a/x"), file("/d/z")});
-    EXPECT_FALSE(view.set_children("/d/z", {file("/d/z/q")}));  // a file
+    EXPECT_FALSE(view.set_children("/d/z", {file("/d/z/q")}));    // a file
     EXPECT_FALSE(view.set_children("/d/none", {file("/d/n/q")})); // unknown
     EXPECT_TRUE(view.set_children("/d/a/", {file("/d/a/y"), file("/d/a/x"), folder("/d/a/sub")}));
     EXPECT_TRUE(view.set_children("/d/a/sub", {file("/d/a/sub/deep")}));
@@ -174,7 +220,7 @@ TEST(ListingView, EachRowHasItsOwnEntrysKey) {
         if (c.expand) ASSERT_TRUE(view.set_children("/d/sub", {file("/d/sub/z"), file("/d/sub/b")})) << c.name;
         ASSERT_GT(view.entry_row_count(), 2u) << c.name;
         for (std::size_t i = 0; i < view.entry_row_count(); ++i) {
-            const Entry* entry = view.entry_row(i).entry;
+            const Entry* entry = view.entry_row(i).entry();
             EXPECT_EQ(row_key_form(std::string(view.row_keys()[i])), normalize_path(entry->path))
                 << c.name << ": " << entry->path;
             EXPECT_EQ(view.entry_by_path(entry->path), entry) << c.name << ": " << entry->path;
@@ -243,8 +289,9 @@ TEST(ListingView, FirstLetterAndKindGroupsInOrderOfAppearance) {
         std::string letter;
     };
     const Case cases[] = {{"한글", "ㅎ"}, {"가방", "ㄱ"}, {"banana", "B"}, {"élan", "E"},
-                          {"ωmega", "Ω"}, {"7up", "#"},  {"_x", "#"}};
-    for (const Case& c : cases) EXPECT_EQ(first_letter_of(file("/d/" + c.name)), c.letter) << c.name;
+                          {"ωmega", "Ω"}, {"7up", "#"},   {"_x", "#"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(first_letter_of(file("/d/" + c.name)), c.letter) << c.name;
 
     View view;
     view.grouping = ViewGrouping::FirstLetter;
@@ -317,10 +364,15 @@ TEST(ListingView, TheSelectionStampMovesWithEveryChangeOfTheSelectedPaths) {
         {"paths asked for", [](View& v) { v.select_paths(std::vector<std::string>{"/d/a"}); }},
         {"all", [](View& v) { v.select_all(); }},
         {"none", [](View& v) { v.clear_selection(); }},
-        {"the order", [](View& v) { v.ascending = false; v.rebuild_rows(); }},
+        {"the order",
+         [](View& v) {
+             v.ascending = false;
+             v.rebuild_rows();
+         }},
         {"a filter", [](View& v) { v.set_filter("b"); }},
         {"a reload", [](View& v) { v.update_entries({file("/d/b")}); }},
-        {"rows taken", [](View& v) {
+        {"rows taken",
+         [](View& v) {
              View built = loaded({file("/d/c"), file("/d/b")});
              v.take_rows_of(built, true);
          }},
@@ -334,7 +386,8 @@ TEST(ListingView, TheSelectionStampMovesWithEveryChangeOfTheSelectedPaths) {
         c.change(view);
         EXPECT_NE(view.selection_stamp(), before);
         std::uint64_t size = 0;
-        for (const std::string& path : view.selected_paths()) size += view.entry_by_path(path)->size.value_or(0);
+        for (const std::string& path : view.selected_paths())
+            size += view.entry_by_path(path)->size.value_or(0);
         EXPECT_EQ(view.selected_totals().count, view.selected_paths().size());
         EXPECT_EQ(view.selected_totals().size, size);
     }
@@ -346,7 +399,8 @@ TEST(ListingView, TheSelectionStampMovesWithEveryChangeOfTheSelectedPaths) {
 // either way the paths come in row order, also after the order changed.
 TEST(ListingView, SelectedPathsComeInRowOrderWhateverTheSelectionsSize) {
     std::vector<Entry> entries;
-    for (int i = 0; i < 40; ++i) entries.push_back(file("/d/f" + std::to_string(100 + i)));
+    for (int i = 0; i < 40; ++i)
+        entries.push_back(file("/d/f" + std::to_string(100 + i)));
     const struct {
         const char* name;
         std::vector<std::size_t> toggled; // positions, in the order clicked
@@ -354,7 +408,8 @@ TEST(ListingView, SelectedPathsComeInRowOrderWhateverTheSelectionsSize) {
         {"one", {17}},
         {"a few, clicked backwards", {30, 2, 21, 9}},
         {"half", {39, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}},
-        {"all but one", [] {
+        {"all but one",
+         [] {
              std::vector<std::size_t> all(39);
              std::iota(all.begin(), all.end(), std::size_t{1});
              return all;
@@ -366,11 +421,12 @@ TEST(ListingView, SelectedPathsComeInRowOrderWhateverTheSelectionsSize) {
             View view = loaded(entries);
             view.ascending = ascending;
             view.rebuild_rows();
-            for (const std::size_t position : c.toggled) view.select(position, false, true);
+            for (const std::size_t position : c.toggled)
+                view.select(position, false, true);
             std::vector<std::string> expected;
             std::vector<std::size_t> positions;
             for (std::size_t i = 0; i < view.entry_row_count(); ++i) {
-                const std::string& path = view.entry_row(i).entry->path;
+                const std::string& path = view.entry_row(i).entry()->path;
                 if (!view.is_selected(path)) continue;
                 expected.push_back(path);
                 positions.push_back(i);
@@ -390,7 +446,8 @@ TEST(ListingView, SelectedPathsComeInRowOrderWhateverTheSelectionsSize) {
 TEST(ListingView, RowsTakenOnAReloadKeepTheSelectedRowsThatRemain) {
     const auto numbered = [](int from, int to, std::uint64_t size = 10) {
         std::vector<Entry> out;
-        for (int i = from; i < to; ++i) out.push_back(file("/d/f" + std::to_string(100 + i), size));
+        for (int i = from; i < to; ++i)
+            out.push_back(file("/d/f" + std::to_string(100 + i), size));
         return out;
     };
     const auto joined = [](std::vector<Entry> a, const std::vector<Entry>& b) {
@@ -403,29 +460,50 @@ TEST(ListingView, RowsTakenOnAReloadKeepTheSelectedRowsThatRemain) {
         std::vector<Entry> after;
         std::vector<std::size_t> unselected; // positions before
         bool by_size = false;
+        ViewGrouping grouping = ViewGrouping::None;
     } cases[] = {
         {"the same rows", numbered(0, 30), numbered(0, 30), {}},
         {"rows gone at both ends and inside", numbered(0, 30), joined(numbered(2, 14), numbered(15, 28)), {}},
         {"rows new at both ends and inside", numbered(5, 25), joined(numbered(0, 12), numbered(12, 30)), {}},
-        {"gone and new together, some unselected", numbered(0, 30), joined(numbered(0, 10), numbered(12, 35)), {3, 11, 20}},
+        {"gone and new together, some unselected",
+         numbered(0, 30),
+         joined(numbered(0, 10), numbered(12, 35)),
+         {3, 11, 20}},
         {"every row gone", numbered(0, 20), numbered(40, 60), {}},
-        {"rows moved by their new sizes", numbered(0, 24),
+        {"rows moved by their new sizes",
+         numbered(0, 24),
          [&] {
              std::vector<Entry> out = numbered(0, 24);
-             out[3].size = 99;  // to the end
-             out[20].size = 1;  // to the front
+             out[3].size = 99; // to the end
+             out[20].size = 1; // to the front
              out.erase(out.begin() + 8);
              return out;
          }(),
-         {0, 23}, true},
-        {"every row in another order", numbered(0, 24),
+         {0, 23},
+         true},
+        {"every row in another order",
+         numbered(0, 24),
          [&] {
              std::vector<Entry> out = numbered(0, 24);
-             for (std::size_t i = 0; i < out.size(); ++i) out[i].size = 100 - i;
+             for (std::size_t i = 0; i < out.size(); ++i)
+                 out[i].size = 100 - i;
              out.erase(out.begin() + 5);
              return out;
          }(),
-         {7}, true},
+         {7},
+         true},
+        {"grouped, rows moved between groups",
+         joined(numbered(0, 24), {file("C:/d/f", 10)}),
+         [&] {
+             std::vector<Entry> out = joined(numbered(0, 24), {file("C:/d/f", 0)});
+             out[4].size = 20'000; // to the next group
+             out[9].size = 0;      // to the group before
+             out.erase(out.begin() + 15);
+             return out;
+         }(),
+         {2, 10},
+         false,
+         ViewGrouping::Size},
     };
     // Walked on arrival, with or without the positions counted before, or
     // carried over where the new rows were made from the selection noted
@@ -438,31 +516,36 @@ TEST(ListingView, RowsTakenOnAReloadKeepTheSelectedRowsThatRemain) {
                                                                       : ""));
             View view;
             if (c.by_size) view.sort_key = ColumnKind::size;
+            view.grouping = c.grouping;
             view.replace_entries(c.before);
             view.select_all();
-            for (const std::size_t position : c.unselected) view.select(position, false, true);
+            for (const std::size_t position : c.unselected)
+                view.select(position, false, true);
             std::set<std::string> kept;
             for (std::size_t i = 0; i < view.entry_row_count(); ++i) {
-                if (view.is_selected(view.entry_row(i).entry->path)) kept.insert(view.entry_row(i).entry->path);
+                if (view.is_selected(view.entry_row(i).entry()->path)) kept.insert(view.entry_row(i).entry()->path);
             }
             if (how == How::counted) EXPECT_EQ(view.selected_positions().size(), kept.size());
             const std::shared_ptr<View::SelectionImage> image = how == How::carried ? view.selection_image() : nullptr;
             if (how == How::carried) ASSERT_NE(image, nullptr);
             View built;
             built.sort_key = view.sort_key;
+            built.grouping = view.grouping;
             built.replace_entries(c.after);
             std::optional<View::CarriedSelection> carried;
             if (image) carried = built.carry_selection(*image);
             std::vector<std::string> expected;
             for (std::size_t i = 0; i < built.entry_row_count(); ++i) {
-                if (kept.contains(built.entry_row(i).entry->path)) expected.push_back(built.entry_row(i).entry->path);
+                if (kept.contains(built.entry_row(i).entry()->path))
+                    expected.push_back(built.entry_row(i).entry()->path);
             }
             EXPECT_EQ(view.take_rows_of(built, true, carried ? &*carried : nullptr), how == How::carried);
             EXPECT_EQ(view.selected_paths(), expected);
             EXPECT_EQ(view.selection.size(), expected.size()) << "no key without its row";
             EXPECT_EQ(view.selected_totals().count, expected.size());
             std::uint64_t size = 0;
-            for (const std::string& path : expected) size += view.entry_by_path(path)->size.value_or(0);
+            for (const std::string& path : expected)
+                size += view.entry_by_path(path)->size.value_or(0);
             EXPECT_EQ(view.selected_totals().size, size);
         }
     }
@@ -475,7 +558,8 @@ TEST(ListingView, RowsTakenOnAReloadKeepTheSelectedRowsThatRemain) {
 TEST(ListingView, ASelectionCarriedWhereTheRowsWereMadeYieldsToWhatChangedSince) {
     const auto entries = [](int from, int to) {
         std::vector<Entry> out{folder("/d/box"), folder("/d/crate")};
-        for (int i = from; i < to; ++i) out.push_back(file("/d/f" + std::to_string(100 + i), i));
+        for (int i = from; i < to; ++i)
+            out.push_back(file("/d/f" + std::to_string(100 + i), i));
         return out;
     };
     const struct {
@@ -494,8 +578,18 @@ TEST(ListingView, ASelectionCarriedWhereTheRowsWereMadeYieldsToWhatChangedSince)
         {"one row clicked", [](View& v, View&) { v.select(7, false, false); }, false},
         {"none", [](View& v, View&) { v.clear_selection(); }, false},
         {"all once more", [](View& v, View&) { v.select_all(); }, false},
-        {"the rows shown sorted again", [](View& v, View&) { v.ascending = false; v.rebuild_rows(); }, false},
-        {"the rows made sorted again", [](View&, View& b) { b.ascending = false; b.rebuild_rows(); }, false},
+        {"the rows shown sorted again",
+         [](View& v, View&) {
+             v.ascending = false;
+             v.rebuild_rows();
+         },
+         false},
+        {"the rows made sorted again",
+         [](View&, View& b) {
+             b.ascending = false;
+             b.rebuild_rows();
+         },
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -523,7 +617,8 @@ TEST(ListingView, ASelectionCarriedWhereTheRowsWereMadeYieldsToWhatChangedSince)
         EXPECT_EQ(carried.anchor, walked.anchor);
         const View::SelectedTotals a = carried.selected_totals();
         const View::SelectedTotals b = walked.selected_totals();
-        EXPECT_EQ(std::tie(a.count, a.size, a.folders, a.file_bytes), std::tie(b.count, b.size, b.folders, b.file_bytes));
+        EXPECT_EQ(std::tie(a.count, a.size, a.folders, a.file_bytes),
+                  std::tie(b.count, b.size, b.folders, b.file_bytes));
     }
     // A small selection, or none, is kept at little cost on arrival: no image.
     View one = loaded(entries(0, 30));

@@ -23,22 +23,22 @@ constexpr std::size_t buffer_limit = std::numeric_limits<std::uint32_t>::max();
 void RowKeys::clear() {
     // A large folder's keys are not kept alive by a small one's.
     bytes_ = std::string();
-    rows_ = std::vector<Span>();
+    apart_ = std::vector<Apart>();
     slots_ = std::vector<Slot>();
     slot_bits_ = 0;
+    count_ = 0;
 }
 
-void RowKeys::reserve(std::size_t count, std::size_t bytes) {
-    rows_.reserve(count);
+void RowKeys::reserve(const RowPaths& paths, std::size_t count, std::size_t bytes) {
     bytes_.reserve(std::min(bytes, buffer_limit));
     std::size_t wanted = 16;
     while (wanted < count * 2 && wanted < (std::size_t{1} << max_slot_bits))
         wanted *= 2;
-    if (wanted > slots_.size()) grow_to(wanted);
+    if (wanted > slots_.size()) grow_to(paths, wanted);
 }
 
 RowKey RowKeys::stage(std::string_view key) {
-    if (bytes_.size() + key.size() > buffer_limit || key.size() >= inside_size_limit) return RowKey{};
+    if (bytes_.size() + key.size() > buffer_limit) return RowKey{};
     const RowKey staged{.offset = static_cast<std::uint32_t>(bytes_.size()),
                         .size = static_cast<std::uint32_t>(key.size()),
                         .hash = hash_of(key),
@@ -49,38 +49,27 @@ RowKey RowKeys::stage(std::string_view key) {
 
 RowKey RowKeys::stage_path(std::string_view path) {
     if (!is_own_row_key(path)) return stage(row_key_form(normalize_path(path)));
-    if (!fits_outside(path)) return stage(path);
-    return RowKey{.outside = path.data(),
-                  .size = static_cast<std::uint32_t>(path.size()),
-                  .hash = hash_of(path),
-                  .staged = true};
+    if (path.size() > buffer_limit) return RowKey{};
+    return RowKey{
+        .outside = path.data(), .size = static_cast<std::uint32_t>(path.size()), .hash = hash_of(path), .staged = true};
 }
 
-void RowKeys::refer_to(std::size_t position, std::string_view text) {
-    Span& span = rows_[position];
-    if ((span.bits & outside_bit) == 0) return;
-    if (fits_outside(text)) {
-        span = outside_span(text.data(), static_cast<std::uint32_t>(text.size()));
-        return;
-    }
-    // Its new home cannot be pointed at: the key is copied in. It fitted
-    // outside before, so it is below 64 KiB, and only a buffer of 4 GiB
-    // already would refuse it.
-    const RowKey copied = stage(text);
-    span = copied.staged ? span_of(copied) : Span{};
+const RowKeys::Apart* RowKeys::apart_at(std::size_t position) const {
+    const auto found = std::ranges::lower_bound(apart_, position, {}, &Apart::position);
+    return found != apart_.end() && found->position == position ? &*found : nullptr;
 }
 
-std::size_t RowKeys::slot_of(std::string_view key, std::uint32_t hash) const {
+std::size_t RowKeys::slot_of(const RowPaths& paths, std::string_view key, std::uint32_t hash) const {
     const std::size_t mask = slots_.size() - 1;
     std::size_t at = hash & mask;
     for (;;) {
         const Slot slot = slots_[at];
-        if (slot == 0 || (same_top(slot, hash) && key_at((slot & row_mask()) - 1) == key)) return at;
+        if (slot == 0 || (same_top(slot, hash) && key_at(paths, (slot & row_mask()) - 1) == key)) return at;
         at = (at + 1) & mask;
     }
 }
 
-void RowKeys::grow_to(std::size_t slot_count) {
+void RowKeys::grow_to(const RowPaths& paths, std::size_t slot_count) {
     // The slots keep only the top bits of each hash: every key's is found
     // again from its text (a listing reserves its rows ahead, so this is
     // the rare table that grows row by row).
@@ -88,8 +77,8 @@ void RowKeys::grow_to(std::size_t slot_count) {
     slots_.assign(slot_count, Slot{});
     slot_bits_ = std::countr_zero(slot_count);
     const std::size_t mask = slot_count - 1;
-    for (std::size_t position = 0; position < rows_.size(); ++position) {
-        const std::uint32_t hash = hash_of(key_at(position));
+    for (std::size_t position = 0; position < count_; ++position) {
+        const std::uint32_t hash = hash_of(key_at(paths, position));
         std::size_t at = hash & mask;
         while (slots_[at] != 0)
             at = (at + 1) & mask;
@@ -97,38 +86,39 @@ void RowKeys::grow_to(std::size_t slot_count) {
     }
 }
 
-bool RowKeys::add(std::string_view key) {
+bool RowKeys::add(const RowPaths& paths, std::string_view key) {
     const std::size_t before = bytes_.size();
     if (before + key.size() > buffer_limit) return false;
-    if (add(stage(key))) return true;
+    if (add(paths, stage(key))) return true;
     bytes_.resize(before); // a repeat leaves no bytes behind
     return false;
 }
 
-bool RowKeys::add_path(std::string_view path) {
+bool RowKeys::add_path(const RowPaths& paths, std::string_view path) {
     const std::size_t before = bytes_.size();
-    if (add(stage_path(path))) return true;
+    if (add(paths, stage_path(path))) return true;
     bytes_.resize(before);
     return false;
 }
 
-bool RowKeys::add(const RowKey& key) {
+bool RowKeys::add(const RowPaths& paths, const RowKey& key) {
     if (!key.staged) return false;
-    if ((rows_.size() + 1) * 2 > slots_.size()) {
+    if ((count_ + 1) * 2 > slots_.size()) {
         if (slot_bits_ >= max_slot_bits) return false;
-        grow_to(std::max<std::size_t>(16, slots_.size() * 2));
+        grow_to(paths, std::max<std::size_t>(16, slots_.size() * 2));
     }
-    const Span span = span_of(key);
-    Slot& slot = slots_[slot_of(text_of(span), key.hash)];
+    Slot& slot = slots_[slot_of(paths, staged_text(key), key.hash)];
     if (slot != 0) return false;
-    slot = slot_for(key.hash, rows_.size());
-    rows_.push_back(span);
+    slot = slot_for(key.hash, count_);
+    if (key.outside == nullptr)
+        apart_.push_back(Apart{.position = static_cast<std::uint32_t>(count_), .offset = key.offset, .size = key.size});
+    ++count_;
     return true;
 }
 
-std::optional<std::size_t> RowKeys::position_of(std::string_view key) const {
+std::optional<std::size_t> RowKeys::position_of(const RowPaths& paths, std::string_view key) const {
     if (slots_.empty()) return std::nullopt;
-    const Slot slot = slots_[slot_of(key, hash_of(key))];
+    const Slot slot = slots_[slot_of(paths, key, hash_of(key))];
     if (slot == 0) return std::nullopt;
     return (slot & row_mask()) - 1;
 }

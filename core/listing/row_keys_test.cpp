@@ -1,5 +1,6 @@
 #include "core/listing/row_keys.h"
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,29 @@
 
 namespace vorna::core {
 namespace {
+
+// Rows as a listing keeps them beside its keys: each row's entry holds the
+// path its key was staged from.
+struct Listed {
+    std::deque<Entry> entries; // where they were made, for as long as their rows are
+    std::vector<ListingRow> rows;
+    RowKeys keys;
+    RowPaths paths() const { return {rows.data(), nullptr}; }
+    const Entry& entry(std::string_view path) { return entries.emplace_back(Entry::make(path, true)); }
+    bool add(const RowKey& staged, const Entry& of) {
+        if (!keys.add(paths(), staged)) return false;
+        rows.push_back(EntryRow(&of, 0));
+        return true;
+    }
+    bool add_path(std::string_view path) {
+        const Entry& made = entry(path);
+        if (!keys.add_path(paths(), made.path)) return false;
+        rows.push_back(EntryRow(&made, 0));
+        return true;
+    }
+    std::optional<std::size_t> position_of(std::string_view key) const { return keys.position_of(paths(), key); }
+    std::string_view key_at(std::size_t position) const { return keys.key_at(paths(), position); }
+};
 
 TEST(RowKeys, KeyOfAPathIsItsNormalForm) {
     // The quick form must give byte for byte what the general one gives,
@@ -44,14 +68,18 @@ TEST(RowKeys, KeyOfAPathIsItsNormalForm) {
         EXPECT_EQ(row_key_form(key), normalize_path(path)) << path;
         if (is_own_row_key(path)) EXPECT_EQ(key, path);
         // Staged behind another key, as a listing does.
-        RowKeys keys;
-        const std::string before = "/before";
-        const RowKey first = keys.stage_path(before);
-        const RowKey staged = keys.stage_path(path);
-        ASSERT_TRUE(keys.add(staged)) << path;
-        ASSERT_EQ(keys.add(first), normalize_path(path) != "\\before") << path;
-        EXPECT_EQ(keys.in_order().front(), key) << path;
-        EXPECT_EQ(keys.position_of(key), 0u) << path;
+        Listed listed;
+        const Entry& before = listed.entry("/before");
+        const Entry& entry = listed.entry(path);
+        const RowKey first = listed.keys.stage_path(before.path);
+        const RowKey staged = listed.keys.stage_path(entry.path);
+        ASSERT_TRUE(listed.add(staged, entry)) << path;
+        ASSERT_EQ(listed.add(first, before), normalize_path(path) != "\\before") << path;
+        EXPECT_EQ(listed.keys.in_order(listed.paths()).front(), key) << path;
+        EXPECT_EQ(listed.position_of(key), 0u) << path;
+        EXPECT_EQ(listed.position_of("/before"),
+                  normalize_path(path) != "\\before" ? std::optional<std::size_t>(1) : std::optional<std::size_t>(0))
+            << path;
     }
 }
 
@@ -75,65 +103,72 @@ TEST(RowKeys, EverySpellingOfAnItemFindsTheOneRow) {
         {"/d/x", "/d//x", false},
     };
     for (const Case& c : cases) {
-        RowKeys keys;
+        Listed keys;
         ASSERT_TRUE(keys.add_path(c.first)) << c.first;
         EXPECT_EQ(keys.add_path(c.second), !c.same) << c.first << " then " << c.second;
-        EXPECT_EQ(keys.position_of(row_key_of(c.second)), c.same ? std::optional<std::size_t>(0) :
-                                                                   std::optional<std::size_t>(1))
+        EXPECT_EQ(keys.position_of(row_key_of(c.second)),
+                  c.same ? std::optional<std::size_t>(0) : std::optional<std::size_t>(1))
             << c.second;
         EXPECT_EQ(keys.key_at(0), row_key_of(c.first));
-        EXPECT_EQ(keys.size(), c.same ? 1u : 2u);
+        EXPECT_EQ(keys.keys.size(), c.same ? 1u : 2u);
     }
 }
 
+// Keys read from their rows' paths and keys held apart (the drive-letter
+// paths here), interleaved, while the lookup grows row by row.
 TEST(RowKeys, AddsInOrderRefusesRepeatsAndFindsEveryKeyAsItGrows) {
-    RowKeys keys;
+    Listed keys;
     EXPECT_FALSE(keys.position_of("a").has_value()); // nothing added yet, not even room
     std::vector<std::string> added;
     for (int i = 0; i < 5000; ++i) {
-        added.push_back("\\f\\" + std::to_string(i));
-        ASSERT_TRUE(keys.add(added.back()));
-        ASSERT_FALSE(keys.add(added.front())); // a repeat, also while the table grows
+        const std::string path = (i % 3 == 0 ? "C:/f/" : "/f/") + std::to_string(i);
+        added.push_back(row_key_of(path));
+        ASSERT_TRUE(keys.add_path(path)) << path;
+        ASSERT_FALSE(keys.add_path(i % 2 == 0 ? "C:/f/0" : "c:\\f\\0")); // a repeat, also while the table grows
+        if (i >= 1) ASSERT_FALSE(keys.add_path("/f/1/")) << path;
     }
-    EXPECT_EQ(keys.in_order(), added);
+    EXPECT_EQ(keys.keys.in_order(keys.paths()), added);
     for (std::size_t i = 0; i < added.size(); ++i)
         EXPECT_EQ(keys.position_of(added[i]), i);
-    EXPECT_FALSE(keys.contains("\\f\\5000"));
-    EXPECT_FALSE(keys.contains(""));
+    EXPECT_FALSE(keys.position_of("/f/5000"));
+    EXPECT_FALSE(keys.position_of(""));
 
-    const RowKeys copy = keys;
-    keys.clear();
-    EXPECT_EQ(keys.size(), 0u);
-    EXPECT_FALSE(keys.contains(added[7]));
-    EXPECT_EQ(copy.position_of(added[7]), 7u); // a copy keeps its own table
-    EXPECT_TRUE(keys.add(added[7]));
+    const RowKeys copy = keys.keys;
+    keys.keys.clear();
+    EXPECT_EQ(keys.keys.size(), 0u);
+    EXPECT_FALSE(keys.position_of(added[7]));
+    EXPECT_EQ(copy.position_of(keys.paths(), added[7]), 7u); // a copy keeps its own table
+    EXPECT_EQ(copy.position_of(keys.paths(), added[9]), 9u);
+    keys.rows.clear();
+    EXPECT_TRUE(keys.add_path("/f/7"));
     EXPECT_EQ(keys.position_of(added[7]), 0u);
+    EXPECT_TRUE(keys.keys.add(keys.paths(), "\\f\\9"));
+    EXPECT_EQ(keys.position_of("\\f\\9"), 1u);
 }
 
-// A path too long to be pointed at is copied in: its key stays whole and
-// apart from the path, in the table and in a copy of it.
-TEST(RowKeys, PathLongerThanAPointedKeyIsCopied) {
-    std::string path = "/" + std::string(70'000, 'a');
-    const std::string key = path;
-    RowKeys keys;
+// However long, a path that is its own key is read from its entry, in the
+// table and in a copy of it.
+TEST(RowKeys, LongPathIsReadFromItsEntry) {
+    const std::string path = "/" + std::string(70'000, 'a');
+    Listed keys;
     ASSERT_TRUE(keys.add_path("/short"));
     ASSERT_TRUE(keys.add_path(path));
     EXPECT_FALSE(keys.add_path(path));
-    const RowKeys copy = keys;
-    path.assign(path.size(), 'b');
-    for (const RowKeys* table : {static_cast<const RowKeys*>(&keys), &copy}) {
-        EXPECT_EQ(table->key_at(1), key);
-        EXPECT_EQ(table->position_of(key), 1u);
-        EXPECT_EQ(table->key_at(0), "/short");
+    const RowKeys copy = keys.keys;
+    for (const RowKeys* table : {static_cast<const RowKeys*>(&keys.keys), &copy}) {
+        EXPECT_EQ(table->key_at(keys.paths(), 1), path);
+        EXPECT_EQ(table->position_of(keys.paths(), path), 1u);
+        EXPECT_EQ(table->key_at(keys.paths(), 0), "/short");
     }
 }
 
 TEST(RowKeys, EmptyKeyIsAKeyLikeAnyOther) {
     RowKeys keys;
-    keys.reserve(3);
-    EXPECT_TRUE(keys.add(""));
-    EXPECT_FALSE(keys.add(""));
-    EXPECT_EQ(keys.position_of(""), 0u);
+    const RowPaths no_paths;
+    keys.reserve(no_paths, 3);
+    EXPECT_TRUE(keys.add(no_paths, ""));
+    EXPECT_FALSE(keys.add(no_paths, ""));
+    EXPECT_EQ(keys.position_of(no_paths, ""), 0u);
 }
 
 } // namespace

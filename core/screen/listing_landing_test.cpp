@@ -34,7 +34,7 @@ Shown shown(const View& view) {
         if (const GroupHeaderRow* header = view.group_header(index)) {
             out.rows.push_back("[" + std::to_string(header->count) + "]");
         } else {
-            out.rows.emplace_back(view.rows[index].entry_row()->entry->name());
+            out.rows.emplace_back(view.rows[index].entry_row()->entry()->name());
         }
     }
     out.selection = view.selected_paths();

@@ -83,7 +83,7 @@ ScreenEffects Screen::handle(ScreenCommand::SelectRow command) {
 ScreenEffects Screen::handle(ScreenCommand::ActivateRow command) {
     View& view = active_view_mut().view;
     if (command.index >= view.entry_row_count()) return {};
-    const Entry entry = *view.entry_row(command.index).entry;
+    const Entry entry = *view.entry_row(command.index).entry();
     view.select(command.index, false, false);
     return open_entry(entry);
 }

@@ -15,7 +15,7 @@ using Lines = std::vector<std::string>;
 
 std::vector<std::string> row_names(const View& view) {
     std::vector<std::string> names;
-    for (const EntryRow* row : view.entry_rows()) names.emplace_back(row->entry->name());
+    for (const EntryRow* row : view.entry_rows()) names.emplace_back(row->entry()->name());
     return names;
 }
 
@@ -200,7 +200,7 @@ TEST(ScreenListing, TreeChildrenLoadForFolderRowsWithoutAFilter) {
               (Lines{"children /home/u/docs tab1"}));
     window.deliver_all();
     EXPECT_EQ(row_names(window.focused_view().view), (Lines{"docs", "sub", "c.md", "a.txt", "b.txt"}));
-    EXPECT_EQ(window.focused_view().view.entry_row(2).depth, 1u);
+    EXPECT_EQ(window.focused_view().view.entry_row(2).depth(), 1u);
 
     EXPECT_EQ(describe(window.send({ScreenCommand::ToggleExpanded{"/home/u/docs"}})), Lines{});
     EXPECT_EQ(row_names(window.focused_view().view).size(), 3u);

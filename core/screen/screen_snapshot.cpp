@@ -42,11 +42,11 @@ std::vector<RowSnapshot> row_snapshots(const TabView& tab_view, bool current) {
         }
         const EntryRow& entry_row = *view.rows[index].entry_row();
         const std::string_view key = keys[position++];
-        RowSnapshot snapshot{.row = *entry_row.entry, .depth = entry_row.depth};
+        RowSnapshot snapshot{.row = *entry_row.entry(), .depth = entry_row.depth()};
         snapshot.selected = current && view.selection.contains(key);
-        snapshot.cursor = cursor_key && row_path_key(*entry_row.entry, key, scratch) == *cursor_key;
+        snapshot.cursor = cursor_key && row_path_key(*entry_row.entry(), key, scratch) == *cursor_key;
         snapshot.expanded = !view.children.empty() && view.children.contains(std::string(key));
-        if (rename != nullptr && rename->path == entry_row.entry->path) snapshot.rename_text = rename->text;
+        if (rename != nullptr && rename->path == entry_row.entry()->path) snapshot.rename_text = rename->text;
         rows.push_back(std::move(snapshot));
     }
     return rows;

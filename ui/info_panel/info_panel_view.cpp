@@ -413,7 +413,7 @@ InfoSelection info_selection_of(const core::View& listing) {
     const std::vector<std::size_t>& positions = listing.selected_positions();
     if (!positions.empty()) selection.first_position = positions.front();
     for (std::size_t i = 0; i < positions.size() && i < InfoSelection::listed; ++i)
-        selection.first.push_back(*listing.entry_row(positions[i]).entry);
+        selection.first.push_back(*listing.entry_row(positions[i]).entry());
     return selection;
 }
 

@@ -41,7 +41,7 @@ void narrow_selection(ExplorerView& view, const R::NarrowSelection& click, Cx& c
     const auto tab = view.screen.views.find(view.screen.focused_tab_id());
     if (tab == view.screen.views.end()) return;
     const core::View& shown = tab->second.view;
-    if (click.position >= shown.entry_row_count() || shown.entry_row(click.position).entry->path != click.path) return;
+    if (click.position >= shown.entry_row_count() || shown.entry_row(click.position).entry()->path != click.path) return;
     if (shown.selection.size() > 1) view.dispatch({core::ScreenCommand::SelectRow{.index = click.position}}, cx);
 }
 
@@ -150,7 +150,7 @@ bool position_selected(const ExplorerView& view, std::size_t position) {
     const auto tab = view.screen.views.find(view.screen.focused_tab_id());
     if (tab == view.screen.views.end()) return false;
     const core::View& shown = tab->second.view;
-    return position < shown.entry_row_count() && shown.is_selected(shown.entry_row(position).entry->path);
+    return position < shown.entry_row_count() && shown.is_selected(shown.entry_row(position).entry()->path);
 }
 
 void root_mouse_up(ExplorerView& view, const kelv::MouseUpEvent&, kelv::Window&, Cx& cx) {

@@ -17,7 +17,7 @@ PaneRows::PaneRows(const core::Screen& screen, std::size_t pane_index) {
 
 const core::Entry* PaneRows::entry(std::size_t index) const {
     const core::EntryRow* row = view_->rows[index].entry_row();
-    return row != nullptr ? row->entry : nullptr;
+    return row != nullptr ? row->entry() : nullptr;
 }
 
 std::optional<std::size_t> PaneRows::position(std::size_t index) const { return view_->position_of_row(index); }
@@ -26,7 +26,7 @@ std::size_t PaneRows::row_of_position(std::size_t position) const { return view_
 
 std::uint32_t PaneRows::depth(std::size_t index) const {
     const core::EntryRow* row = view_->rows[index].entry_row();
-    return row != nullptr ? row->depth : 0;
+    return row != nullptr ? row->depth() : 0;
 }
 
 bool PaneRows::cursor(std::size_t index) const {

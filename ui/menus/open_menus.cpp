@@ -149,7 +149,7 @@ void open_context_menu_from_keyboard(ExplorerView& view, kelv::Window& window, E
         const core::View& listing = tab->second.view;
         if (const std::optional<std::string> cursor = listing.cursor_path(); cursor && !listing.is_selected(*cursor)) {
             for (std::size_t position = 0; position < listing.entry_row_count(); ++position) {
-                if (listing.entry_row(position).entry->path == *cursor) {
+                if (listing.entry_row(position).entry()->path == *cursor) {
                     view.dispatch({core::ScreenCommand::SelectRow{.index = position}}, cx);
                     break;
                 }

@@ -134,7 +134,7 @@ select_named_rows(ExplorerView& view, const std::vector<std::string>& names, Exp
         if (tab != view.screen.views.end()) {
             const core::View& listing = tab->second.view;
             for (std::size_t row = 0; row < listing.entry_row_count(); ++row) {
-                const core::Entry* entry = listing.entry_row(row).entry;
+                const core::Entry* entry = listing.entry_row(row).entry();
                 if (entry != nullptr && entry->name() == names[at]) {
                     position = row;
                     path = entry->path;

@@ -437,7 +437,7 @@ std::vector<std::string> focused_list_names(const ExplorerView& view) {
     if (listing.model == nullptr) return names;
     names.reserve(listing.model->entry_row_count());
     for (std::size_t i = 0; i < listing.model->entry_row_count(); ++i)
-        names.emplace_back(listing.model->entry_row(i).entry->name());
+        names.emplace_back(listing.model->entry_row(i).entry()->name());
     return names;
 }
 
@@ -447,7 +447,7 @@ std::vector<std::string> focused_selected_names(const ExplorerView& view) {
     if (listing.model == nullptr || !listing.current || listing.model->selection.empty()) return names;
     const core::RowKeys::List keys = listing.model->row_keys();
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (listing.model->selection.contains(keys[i])) names.emplace_back(listing.model->entry_row(i).entry->name());
+        if (listing.model->selection.contains(keys[i])) names.emplace_back(listing.model->entry_row(i).entry()->name());
     }
     return names;
 }

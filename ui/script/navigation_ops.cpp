@@ -28,7 +28,7 @@ std::optional<std::uint64_t> item_row_named(const ExplorerView& view, std::strin
     if (tab == view.screen.views.end()) return std::nullopt;
     const core::View& listing = tab->second.view;
     for (std::size_t position = 0; position < listing.entry_row_count(); ++position) {
-        const core::Entry* entry = listing.entry_row(position).entry;
+        const core::Entry* entry = listing.entry_row(position).entry();
         if (entry != nullptr && entry->name() == name) return position;
     }
     return std::nullopt;
