@@ -14,11 +14,6 @@ Entry Entry::make(std::string_view path, bool is_file) {
 
 std::string_view Entry::name() const {
     if (const OptionalText& kept = rare_.name()) return *kept;
-    // Nearly every path is absolute and ends in a name: the text after the
-    // last "/", found without the general reader's separator rules.
-    if (path.size() > 1 && path.front() == '/' && path.back() != '/') {
-        return std::string_view(path).substr(path.rfind('/') + 1);
-    }
     return path_file_name(path);
 }
 

@@ -153,6 +153,9 @@ bool path_key_within(std::string_view path, std::string_view base) {
 }
 
 std::string_view path_file_name(std::string_view path) {
+    // Nearly every path asked (an entry's name is read from its path) is
+    // absolute and ends in a name: the text after the last "/".
+    if (path.size() > 1 && path.front() == '/' && path.back() != '/') return path.substr(path.rfind('/') + 1);
     if (is_windows_style_path(path)) return last_component(path, is_any_separator);
     return last_component(path, is_slash);
 }
