@@ -232,7 +232,10 @@ TEST_F(UpdateWindowOnX11, AForcedPolicyOpensTheWindowByItselfAtStartUnderTheGate
     const std::optional<std::string> update = update_window();
     ASSERT_TRUE(update) << read_text(log_file());
     EXPECT_NE(xprop(std::stoul(*update), "WM_CLASS").find("net.quorvantelis.vorna.update"), std::string::npos);
-    ASSERT_TRUE(eventually([&] { return labelled("Update Required") && labelled("Quit"); }))
+    // The window opens on the policy alone; the check it starts then adds the
+    // release's notes and its Install Update, which takes the place Quit had
+    // at the row's end. Quit is pressed once the row holds both.
+    ASSERT_TRUE(eventually([&] { return labelled("Update Required") && labelled("Quit") && labelled("Install Update"); }))
         << shown_nodes() << read_text(log_file());
     EXPECT_EQ(xprop(std::stoul(*update), "_NET_WM_NAME"), "_NET_WM_NAME(UTF8_STRING) = \"Update Required\"\n");
     EXPECT_TRUE(find_id("update-gate-show")) << "the explorer window is covered";
@@ -241,7 +244,7 @@ TEST_F(UpdateWindowOnX11, AForcedPolicyOpensTheWindowByItselfAtStartUnderTheGate
     ASSERT_TRUE(quit);
     EXPECT_EQ(quit->label, "Quit");
     ASSERT_TRUE(press_at(*update, *quit, "1"));
-    EXPECT_EQ(program.wait(vorna::testing::event_patience).exit_code, 0) << output();
+    EXPECT_EQ(program.wait(vorna::testing::event_patience).exit_code, 0) << output() << read_text(log_file());
 }
 
 // The window manager's close of the update window under the gate ends the program.
