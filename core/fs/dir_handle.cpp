@@ -11,6 +11,7 @@
 #include "core/fs/file_compare.h"
 #include "core/fs/read_dir.h"
 #include "core/fs/rename.h"
+#include "base/utf8.h"
 
 namespace vorna::core {
 
@@ -105,7 +106,7 @@ FsResult<void> add_to_manifest(const DirHandle& handle, std::string_view name, c
     if (!names) return std::unexpected(names.error());
     std::sort(names->begin(), names->end());
     for (const auto& raw : *names) {
-        auto added = add_to_manifest(*child, raw, relative + "/" + lossy_utf8(raw), manifest);
+        auto added = add_to_manifest(*child, raw, relative + "/" + base::utf8_lossy(raw), manifest);
         if (!added) return added;
     }
     return {};

@@ -5,6 +5,7 @@
 #include "core/fs/c_path.h"
 #include "core/naming/unicode.h"
 #include "core/path/path_components.h"
+#include "base/utf8.h"
 
 namespace vorna::core {
 
@@ -18,7 +19,7 @@ std::vector<std::string> components_of(std::string_view path) {
     return parts;
 }
 
-std::string folded(std::string_view path) { return lower_case(lossy_utf8(path)); }
+std::string folded(std::string_view path) { return lower_case(base::utf8_lossy(path)); }
 
 bool admitted(const ChainRequest& request, const std::string& path) {
     if (!request.admit) return true;

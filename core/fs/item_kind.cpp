@@ -1,7 +1,5 @@
 #include "core/fs/item_kind.h"
 
-#include "base/utf8.h"
-
 #include <sys/stat.h>
 
 #include <charconv>
@@ -54,12 +52,5 @@ std::string fingerprint_text(FsItemKind kind, std::optional<double> created, std
 
 std::string EntryMetadata::fingerprint() const { return fingerprint_text(kind, created, modified, size); }
 
-
-std::string lossy_utf8(std::string_view bytes) {
-    // Nearly every name is valid already: copied whole rather than rebuilt
-    // one sequence at a time.
-    if (base::is_valid_utf8(bytes)) return std::string(bytes);
-    return base::utf8_lossy(bytes);
-}
 
 } // namespace vorna::core

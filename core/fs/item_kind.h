@@ -66,7 +66,4 @@ std::string plain_shortest_decimal(double value);
 std::string fingerprint_text(FsItemKind kind, std::optional<double> created, std::optional<double> modified,
                              std::uint64_t size);
 
-// Bytes as text: invalid UTF-8 sequences become U+FFFD.
-std::string lossy_utf8(std::string_view bytes);
-
 } // namespace vorna::core

@@ -20,23 +20,6 @@ TEST(EpochSeconds, RefusesTimesBefore1970AndBadNanoseconds) {
     EXPECT_EQ(epoch_seconds(10, 500'000'000), 10.5);
 }
 
-TEST(LossyUtf8, ReplacesEachBrokenSequenceOnce) {
-    struct Case {
-        std::string in, out;
-    };
-    const Case cases[] = {
-        {"plain", "plain"},
-        {"\xED\x95\x9C", "\xED\x95\x9C"},            // 한
-        {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},          // stray byte
-        {"a\xE2\x82", "a\xEF\xBF\xBD"},              // truncated sequence at the end
-        {"\xE2\x82" "x", "\xEF\xBF\xBD" "x"},        // truncated sequence inside
-        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},    // overlong form
-        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}, // surrogate
-        {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}, // past U+10FFFF
-    };
-    for (const auto& c : cases) EXPECT_EQ(lossy_utf8(c.in), c.out) << c.in;
-}
-
 TEST(WorkFolderName, NewNamesAreRecognisedAndDistinct) {
     const std::string a = new_work_folder_name(), b = new_work_folder_name();
     EXPECT_EQ(a.size(), 44u);

@@ -16,6 +16,7 @@
 #include "core/fs/tree_compare.h"
 #include "core/fs/work_folder.h"
 #include "core/fs/xattrs.h"
+#include "base/utf8.h"
 
 namespace vorna::core {
 
@@ -145,7 +146,7 @@ std::set<std::string> DiskFileSystem::read_dir_names(std::string_view folder) co
     auto names = read_dir_raw_names(folder);
     if (!names) return {};
     std::set<std::string> result;
-    for (const auto& name : *names) result.insert(lossy_utf8(name));
+    for (const auto& name : *names) result.insert(base::utf8_lossy(name));
     return result;
 }
 
@@ -173,7 +174,7 @@ DiskFileSystem::read_dir_fingerprints(std::string_view folder) const {
             if (is_not_found_error(metadata.error())) return {}; // vanished while listing
             return std::unexpected(metadata.error());
         }
-        result.push_back(FingerprintedEntry{lossy_utf8(name), join_child(folder, name), metadata->kind,
+        result.push_back(FingerprintedEntry{base::utf8_lossy(name), join_child(folder, name), metadata->kind,
                                             metadata->fingerprint()});
         return {};
     });

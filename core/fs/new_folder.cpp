@@ -17,6 +17,7 @@
 #include "core/path/path.h"
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
+#include "base/utf8.h"
 
 namespace vorna::core {
 
@@ -31,7 +32,7 @@ NewFolderError creation_error(int e) {
 } // namespace
 
 std::expected<std::string, NewFolderError> create_new_folder(std::string_view parent, std::string_view typed_name) {
-    const std::string name = trim_white_space(lossy_utf8(typed_name));
+    const std::string name = trim_white_space(base::utf8_lossy(typed_name));
     if (portable_name_issue(name))
         return std::unexpected(NewFolderError{text::unusable_name, "사용할 수 없는 이름입니다."});
 

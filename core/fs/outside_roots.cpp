@@ -64,7 +64,7 @@ FsResult<std::vector<FsEntry>> OpenedFolder::list_entries_except(const std::vect
 FsResult<std::string> OpenedFolder::path_text() const {
     auto path = os->path_of_fd(fd.get());
     if (!path) return std::unexpected(path.error());
-    return lossy_utf8(*path);
+    return base::utf8_lossy(*path);
 }
 
 namespace {
@@ -215,7 +215,7 @@ FsResult<bool> OutsideRootsLister::list_into(std::string_view folder, const std:
         raw = std::move(*path);
         opened = std::move(*resolved);
     }
-    const std::string real = lossy_utf8(raw);
+    const std::string real = base::utf8_lossy(raw);
     if (within_any_root(real)) return unlisted();
     if (below_parent && in_place != nullptr) *in_place = raw;
     remember(folder, std::move(raw));

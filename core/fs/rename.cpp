@@ -8,6 +8,7 @@
 
 #include "core/fs/c_path.h"
 #include "core/naming/unicode.h"
+#include "base/utf8.h"
 
 namespace vorna::core {
 
@@ -64,7 +65,7 @@ FsResult<void> rename_through_placeholder(const CoreOs& os, int from_dir, const 
         return fs_fail(failure);
     }
     return fs_fail(FsError::with_message(
-        failure.kind, failure.display_text() + " (대상 이름에 남은 항목: " + lossy_utf8(to) + ")"));
+        failure.kind, failure.display_text() + " (대상 이름에 남은 항목: " + base::utf8_lossy(to) + ")"));
 }
 
 } // namespace
@@ -96,12 +97,12 @@ FsResult<void> rename_no_replace(const CoreOs& os, std::string_view from, std::s
         return rename_path_no_replace(os, from, to);
 
     // The target exists: only the source itself under another letter case may be renamed onto.
-    if (lower_case(lossy_utf8(from)) != lower_case(lossy_utf8(to)))
+    if (lower_case(base::utf8_lossy(from)) != lower_case(base::utf8_lossy(to)))
         return message_fail(ErrorKind::AlreadyExists, fs_text::target_exists);
 
     auto [parent, name] = split_last_component(from);
     std::string temporary = parent.empty() ? std::string() : join_child(parent, "");
-    temporary += "." + lossy_utf8(name) + ".vorna-tmp-" + std::to_string(::getpid()) + "-" +
+    temporary += "." + base::utf8_lossy(name) + ".vorna-tmp-" + std::to_string(::getpid()) + "-" +
                  std::to_string(rename_counter.fetch_add(1));
 
     auto first = rename_path_no_replace(os, from, temporary);

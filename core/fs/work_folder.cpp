@@ -16,6 +16,7 @@
 #include "core/fs/item_kind.h"
 #include "core/fs/siphash.h"
 #include "core/path/path.h"
+#include "base/utf8.h"
 
 namespace vorna::core {
 
@@ -49,7 +50,7 @@ std::string new_work_folder_name() {
 }
 
 bool is_work_folder_name(std::string_view name) {
-    if (lossy_utf8(name) != name) return false;
+    if (base::utf8_lossy(name) != name) return false;
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
     if (U_FAILURE(status)) return false;

@@ -5,6 +5,7 @@
 
 #include "core/fs/work_folder.h"
 #include "core/path/path.h"
+#include "base/utf8.h"
 
 namespace vorna::core {
 
@@ -45,7 +46,7 @@ std::optional<CleanupCandidate> candidate_for(const LocalFileSystem& fs, const C
     auto metadata = folder->child_metadata(name);
     if (!metadata || metadata->kind != FsItemKind::Folder) return std::nullopt;
 
-    CleanupCandidate candidate{.path = lossy_utf8(path),
+    CleanupCandidate candidate{.path = base::utf8_lossy(path),
                                .name = std::string(name),
                                .parent = folder->path(),
                                .entry_name = std::string(name),

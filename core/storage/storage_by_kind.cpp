@@ -15,6 +15,7 @@
 #include "core/fs/parallel_items.h"
 #include "core/naming/unicode.h"
 #include "core/path/path.h"
+#include "base/utf8.h"
 
 namespace vorna::core {
 
@@ -336,7 +337,7 @@ FsResult<std::vector<StorageEntry>> storage_entries(const LocalFileSystem& fs, c
             entry.allocated = allocated.value_or(entry.size);
             entry.files = 1;
         }
-        entry.path = lossy_utf8(path);
+        entry.path = base::utf8_lossy(path);
         entry.name = listed->name;
         entry.group = file_group(listed->name, entry.is_folder);
         entries.push_back(std::move(entry));

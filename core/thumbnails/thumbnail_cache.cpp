@@ -21,6 +21,7 @@
 #include "core/fs/bounded_read.h"
 #include "core/thumbnails/ensure_folder.h"
 #include "core/thumbnails/picture_thumbnail.h"
+#include "base/utf8.h"
 
 namespace vorna::core {
 
@@ -114,7 +115,7 @@ ThumbnailResult make_thumbnail(const ThumbnailRequest& request) {
     if (!path) return std::unexpected(path.error().display_text());
     struct stat st{};
     if (::stat(path->c_str(), &st) != 0) return std::unexpected(FsError::last_os().display_text());
-    const std::string key = thumbnail_cache_key(lossy_utf8(request.path), static_cast<std::uint64_t>(st.st_size),
+    const std::string key = thumbnail_cache_key(base::utf8_lossy(request.path), static_cast<std::uint64_t>(st.st_size),
                                                  modified_milliseconds(st), request.size);
     if (auto cached = load_cached_thumbnail(request.cache_folder, key)) return *cached;
 

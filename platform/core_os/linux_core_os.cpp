@@ -1,6 +1,7 @@
 #include "platform/core_os/linux_core_os.h"
 
 #include "core/fs/xattrs.h"
+#include "base/utf8.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -52,7 +53,7 @@ ChildEntry child_entry_of(const struct stat& st, const std::string& name) {
                       .size = static_cast<std::uint64_t>(st.st_size),
                       .modified_present = modified.has_value(),
                       .modified = modified.value_or(0),
-                      .name = core::lossy_utf8(name),
+                      .name = base::utf8_lossy(name),
                       .kind = core::kind_from_mode(st.st_mode)};
 }
 
