@@ -103,7 +103,7 @@ void BM_ScreenKeyDown(benchmark::State& state) {
 
 BENCHMARK(BM_ExplorerViewListingToFrame)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExplorerViewDownKeyToFrame)->Arg(100'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScreenKeyDown)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScreenKeyDown)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InfoSelectionOf)
     ->Args({100'000, 1})
     ->Args({200'000, 0})
