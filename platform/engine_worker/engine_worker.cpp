@@ -4,9 +4,24 @@
 
 #include <algorithm>
 
+#include "base/log.h"
 #include "platform/app_env/data_folder.h"
 
 namespace vorna::platform {
+
+namespace {
+
+constexpr std::string_view worker_log_target = "vorna_explorer::engine_worker";
+
+// A request that gets no answer costs its caller one vector or transcript,
+// which it cannot tell from a model that has none to give: the log says so.
+void log_unanswered(bool timed_out, std::string_view asked) {
+    base::log(base::LogLevel::warn, worker_log_target,
+              timed_out ? "the engine worker did not answer " + std::string(asked) + " in time and was stopped"
+                        : "the engine worker ended before it answered " + std::string(asked));
+}
+
+} // namespace
 
 std::optional<std::filesystem::path> engine_worker_program() { return find_program_executable(engine_worker_name); }
 
@@ -102,7 +117,10 @@ std::expected<LoadReply, std::string> EngineWorker::load(std::string_view model_
 std::optional<std::vector<float>> EngineWorker::run(const WorkerRequest& request) {
     if (!child_) return std::nullopt;
     auto [outcome, reply] = ask(request);
-    if (outcome != Outcome::answered) return std::nullopt;
+    if (outcome != Outcome::answered) {
+        log_unanswered(outcome == Outcome::timed_out, "a vector request");
+        return std::nullopt;
+    }
     auto* vector = std::get_if<VectorReply>(&*reply);
     if (!vector) {
         release();
@@ -137,7 +155,10 @@ std::optional<TranscriptReply> EngineWorker::transcribe(std::span<const std::int
                                                         const std::atomic<bool>& cancel) {
     if (!child_ || samples.size() * 2 > worker_message_limit - 16) return std::nullopt;
     auto [outcome, reply] = ask(TranscribeRequest{{samples.begin(), samples.end()}}, &cancel);
-    if (outcome != Outcome::answered) return std::nullopt;
+    if (outcome != Outcome::answered) {
+        log_unanswered(outcome == Outcome::timed_out, "a transcription request");
+        return std::nullopt;
+    }
     auto* transcript = std::get_if<TranscriptReply>(&*reply);
     if (!transcript) {
         release();

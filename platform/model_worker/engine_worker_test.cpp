@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/log.h"
 #include "ggml-backend.h"
 #include "platform/engine_worker/gpu_device.h"
 #include "platform/model_worker/gpu_selection.h"
@@ -44,6 +45,13 @@ class EngineWorkerProcess : public testing::TempFolderTest {
 protected:
     EngineWorker worker{EngineWorkerOptions{.argv = {VORNA_ENGINE_WORKER_PATH}}};
     std::string model = temp.write_file("tiny-bert.gguf", testing::tiny_bert_gguf()).string();
+
+    // The worker's own log lines, kept while the test runs.
+    std::vector<std::string> logged;
+    base::LogSink previous_sink = base::set_log_sink([this](base::LogLevel, std::string_view target, std::string_view line) {
+        if (target == "vorna_explorer::engine_worker") logged.emplace_back(line);
+    });
+    ~EngineWorkerProcess() override { base::set_log_sink(std::move(previous_sink)); }
 };
 
 TEST_F(EngineWorkerProcess, LoadsAndGivesTheSameVectorForTheSameText) {
@@ -114,6 +122,8 @@ TEST_F(EngineWorkerProcess, AWorkerThatDiesGivesNothingAndCountsAsReleased) {
     ASSERT_EQ(::kill(after[0], SIGKILL), 0);
     EXPECT_FALSE(worker.run_text("anything"));
     EXPECT_FALSE(worker.loaded());
+    EXPECT_EQ(logged, std::vector<std::string>{"the engine worker ended before it answered a vector request"})
+        << "a lost vector is not silent";
     EXPECT_TRUE(worker.load(model, std::nullopt));
     EXPECT_TRUE(worker.run_text("anything"));
 }
@@ -132,8 +142,11 @@ TEST_F(EngineWorkerProcess, AWorkerThatDoesNotAnswerIsKilledAtTheDeadline) {
     const auto loaded = stalls.load(model, std::nullopt);
     ASSERT_TRUE(loaded) << loaded.error();
     EXPECT_EQ(loaded->output_width, 320u);
+    logged.clear();
     EXPECT_FALSE(stalls.run_text("anything"));
     EXPECT_FALSE(stalls.loaded());
+    EXPECT_EQ(logged,
+              std::vector<std::string>{"the engine worker did not answer a vector request in time and was stopped"});
 }
 
 TEST_F(EngineWorkerProcess, AWorkerThatAnswersNonsenseIsEnded) {
