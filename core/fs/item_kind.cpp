@@ -52,5 +52,4 @@ std::string fingerprint_text(FsItemKind kind, std::optional<double> created, std
 
 std::string EntryMetadata::fingerprint() const { return fingerprint_text(kind, created, modified, size); }
 
-
 } // namespace vorna::core
