@@ -55,6 +55,8 @@ struct Entry {
     // when `path` changes. The view lives as long as the entry is left
     // unchanged.
     std::string_view name() const;
+    // The text shown for the entry: its display name when it has one, else its name.
+    std::string_view title() const { return display_name() ? std::string_view(*display_name()) : name(); }
     // Keeps the name apart from the path, except that a name equal to the
     // path's last component is not stored (nearly every entry's), so that the
     // name then follows the path again.

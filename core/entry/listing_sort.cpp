@@ -34,10 +34,6 @@ std::optional<std::string_view> non_empty(const OptionalText& text) {
     return std::nullopt;
 }
 
-std::string_view title_of(const Entry& entry) {
-    return entry.display_name() ? std::string_view(*entry.display_name()) : std::string_view(entry.name());
-}
-
 std::optional<std::string> joined_tags(const Entry& entry, const TagsByPathKey& tags) {
     if (tags.empty()) return std::nullopt;
     const auto found = tags.find(path_key(entry.path));
@@ -84,7 +80,7 @@ std::optional<std::string_view> text_value(const Entry& entry, ColumnKind column
                                            bool has_made) {
     switch (column) {
         case ColumnKind::name: {
-            const std::string_view title = title_of(entry);
+            const std::string_view title = entry.title();
             if (title.empty()) return std::nullopt;
             return title;
         }
@@ -198,7 +194,7 @@ void sort_entry_refs(std::vector<const Entry*>& entries, ColumnKind column, bool
     std::vector<CompareKey> keys(n);
     std::vector<std::optional<std::string_view>> titles(n);
     for (std::size_t i = 0; i < n; ++i) {
-        titles[i] = title_of(*entries[i]);
+        titles[i] = entries[i]->title();
         keys[i].folder = !entries[i]->is_file;
     }
     const std::vector<std::uint32_t> title_ranks = natural_ranks(titles);

@@ -20,10 +20,6 @@ namespace vorna::core {
 
 namespace {
 
-std::string_view title_of(const Entry& entry) {
-    return entry.display_name() ? std::string_view(*entry.display_name()) : std::string_view(entry.name());
-}
-
 bool has_finite(const std::optional<double>& time) {
     return time && std::isfinite(*time);
 }
@@ -159,7 +155,7 @@ YearMonth month_of(double modified, std::int64_t utc_offset) {
 }
 
 std::string first_letter_of(const Entry& entry) {
-    const std::vector<char32_t> folded = to_code_points(fold_text(title_of(entry)));
+    const std::vector<char32_t> folded = to_code_points(fold_text(entry.title()));
     if (folded.empty()) return "#";
     const char32_t c = folded.front();
     std::string letter;
@@ -757,7 +753,7 @@ bool View::select_by_typing(std::string_view typed) {
     if (const auto position = cursor_row_index()) start = *position + (single ? 1 : 0);
     for (std::size_t k = 0; k < count; ++k) {
         const std::size_t position = (start + k) % count;
-        if (fold_text(title_of(*entry_row(position).entry())).starts_with(query)) {
+        if (fold_text(entry_row(position).entry()->title()).starts_with(query)) {
             select(position, false, false);
             return true;
         }

@@ -235,7 +235,7 @@ struct View {
         std::vector<ListingRow> rows;         // the rows then, pointing into `entries`
         std::vector<std::uint32_t> positions; // where the entry rows were among them, as `View` keeps it
         RowKeys keys;                         // the entry rows' keys then, in row order
-        RowPaths paths() const { return {rows.data(), positions.empty() ? nullptr : positions.data()}; }
+        RowPaths paths() const { return RowPaths::of(rows, positions); }
         std::vector<std::size_t> selected; // their selected positions, unless `all`
         bool all = false;
     };
@@ -261,7 +261,7 @@ struct View {
         return row_keys_.position_of(row_paths(), key);
     }
     // Where `row_keys_` reads the keys that are the rows' own paths.
-    RowPaths row_paths() const { return {rows.data(), entry_positions_.empty() ? nullptr : entry_positions_.data()}; }
+    RowPaths row_paths() const { return RowPaths::of(rows, entry_positions_); }
     // `made` holds the keys of the loaded entries by their place in
     // `entries`, for the rows of that level; other levels make their own.
     void append_tree_rows(const std::vector<const Entry*>& level, std::uint32_t depth, std::span<RowKey> made);

@@ -38,6 +38,10 @@ struct RowKey {
 struct RowPaths {
     const ListingRow* rows = nullptr;
     const std::uint32_t* positions = nullptr;
+    // As a view keeps them: no positions while no header is among the rows.
+    static RowPaths of(const std::vector<ListingRow>& rows, const std::vector<std::uint32_t>& positions) {
+        return {rows.data(), positions.empty() ? nullptr : positions.data()};
+    }
     std::string_view operator()(std::size_t position) const {
         return rows[positions != nullptr ? positions[position] : position].entry_row()->entry()->path;
     }

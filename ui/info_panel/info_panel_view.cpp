@@ -204,7 +204,7 @@ kelv::AnyElement one_item_body(InfoPanelView& view, InfoPanelView::Cx& cx) {
                                       .text_size(15)
                                       .font_weight(kelv::FontWeight::semibold)
                                       .text_color(hsla(p.text))
-                                      .child(kelv::text(entry.display_name().value_or(entry.name()))))
+                                      .child(kelv::text(std::string(entry.title()))))
                            .child(kelv::div()
                                       .id("subtitle")
                                       .text_size(12)
@@ -328,7 +328,7 @@ kelv::AnyElement summary_body(const InfoPanelView::Inputs& in) {
                            .text_size(12)
                            .text_color(hsla(p.text))
                            .truncate()
-                           .child(kelv::text(picked[n].display_name().value_or(picked[n].name())))));
+                           .child(kelv::text(std::string(picked[n].title())))));
     }
     if (in.selection.count > InfoSelection::listed) {
         list = std::move(list).child(kelv::div()

@@ -95,7 +95,7 @@ std::vector<PropertyRow> info_more_rows(const InfoRowContext& context, const cor
     namespace text = core::text;
     std::vector<PropertyRow> rows;
     if (entry.is_file) {
-        rows.push_back({text::info_name, entry.display_name().value_or(entry.name())});
+        rows.push_back({text::info_name, std::string(entry.title())});
         if (std::optional<std::string> extension = info_extension(entry.name())) {
             rows.push_back({text::info_extension, std::move(*extension)});
         }

@@ -99,7 +99,7 @@ kelv::Div sized_column_cell(kelv::Div cell, core::ListColumn column, const core:
 }
 
 std::string entry_title(const core::Entry& entry) {
-    return core::name_display_form(entry.display_name() ? *entry.display_name() : entry.name());
+    return core::name_display_form(entry.title());
 }
 
 kelv::AnyElement entry_icon_element(const core::Entry& entry, const uikit::Palette& palette, float size,
