@@ -1,4 +1,5 @@
 #include "core/query/search_bar_query.h"
+#include "core/text/counted_text.h"
 
 #include <algorithm>
 
@@ -83,7 +84,7 @@ bool SearchBarQuery::matches_item(const Entry& item, const TagLookup& tags, doub
 
 std::optional<std::string> search_result_count_label(std::optional<std::size_t> result_count, UiLanguage language) {
     if (!result_count) return std::nullopt;
-    return fill_placeholders(ui_text(language, text::result_count), {{"n", std::to_string(*result_count)}});
+    return fill_text(language, text::result_count, {{"n", std::to_string(*result_count)}});
 }
 
 } // namespace vorna::core

@@ -1,4 +1,5 @@
 #include "ui/explorer/drag_items.h"
+#include "core/text/counted_text.h"
 
 #include <fmt/format.h>
 
@@ -35,7 +36,7 @@ std::string DragOutOutcome::debug_text() const {
 
 std::string drag_preview_label(const DraggedItems& items, core::UiLanguage language) {
     if (items.paths().size() == 1) return core::name_display_form(core::path_file_name(items.paths().front()));
-    return core::fill_placeholders(core::ui_text(language, core::text::dragged_item_count),
+    return core::fill_text(language, core::text::dragged_item_count,
                                    {{"n", std::to_string(items.paths().size())}});
 }
 

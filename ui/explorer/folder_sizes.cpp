@@ -1,4 +1,5 @@
 #include "ui/explorer/folder_sizes.h"
+#include "core/text/counted_text.h"
 
 #include <atomic>
 #include <cmath>
@@ -65,7 +66,7 @@ std::string folder_size_text(core::UiLanguage language, const FolderSize* size) 
     if (size == nullptr || size->state == FolderSizeState::counting) {
         return std::string(core::ui_text(language, core::text::calculating));
     }
-    std::string text = core::fill_placeholders(core::ui_text(language, core::text::size_and_file_count),
+    std::string text = core::fill_text(language, core::text::size_and_file_count,
                                                {{"size", core::format_byte_size(language, size->summary.total_bytes)},
                                                 {"n", core::format_grouped_number(size->summary.files, U',')}});
     if (size->state == FolderSizeState::partial) {

@@ -1,4 +1,5 @@
 #include "ui/listing/group_headers.h"
+#include "core/text/counted_text.h"
 
 #include "core/text/date_format.h"
 #include "core/text/kind_names.h"
@@ -44,7 +45,7 @@ kelv::AnyElement group_header_row(core::UiLanguage language, const PaneRows& row
                                   const uikit::Palette& palette) {
     const core::GroupHeaderRow& header = *rows.group_header(index);
     const std::string label = group_header_label(language, header.key);
-    const std::string count = core::fill_placeholders(core::ui_text(language, core::text::group_item_count),
+    const std::string count = core::fill_text(language, core::text::group_item_count,
                                                       {{"n", std::to_string(header.count)}});
     return kelv::div()
         .id(kelv::ElementId("group", index))

@@ -1,4 +1,5 @@
 #include "ui/script/index_ops.h"
+#include "core/text/counted_text.h"
 
 #include <cstdlib>
 
@@ -269,7 +270,7 @@ std::vector<std::string> script_denied_folders(kelv::App& app) {
 }
 
 std::string denied_folders_text(kelv::App& app, core::UiLanguage language) {
-    return core::fill_placeholders(core::ui_text(language, core::text::denied_folders_notice),
+    return core::fill_text(language, core::text::denied_folders_notice,
                                    {{"n", std::to_string(script_denied_folders(app).size())}});
 }
 

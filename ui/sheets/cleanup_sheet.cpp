@@ -1,4 +1,5 @@
 #include "ui/sheets/cleanup_sheet.h"
+#include "core/text/counted_text.h"
 
 #include <array>
 #include <cstdlib>
@@ -181,7 +182,7 @@ std::optional<kelv::AnyElement> Cleanup::card(ExplorerView& view, kelv::Window&,
     if (model.armed) {
         body = std::move(body).child(
             line("cleanup-confirm",
-                 core::fill_placeholders(label(core::text::cleanup_confirm_count), {{"n", std::to_string(chosen)}}), 13,
+                 core::fill_text(language, core::text::cleanup_confirm_count, {{"n", std::to_string(chosen)}}), 13,
                  palette.orange));
     }
     if (model.status) {

@@ -1,4 +1,5 @@
 #include "ui/sheets/compare_sync_sheet.h"
+#include "core/text/counted_text.h"
 
 #include <algorithm>
 
@@ -37,7 +38,7 @@ std::string sync_text(core::UiLanguage language, core::TextId id) {
 }
 
 std::string sync_counted(core::UiLanguage language, core::TextId id, std::uint64_t n) {
-    return core::fill_placeholders(core::ui_text(language, id), {{"n", std::to_string(n)}});
+    return core::fill_text(language, id, {{"n", std::to_string(n)}});
 }
 
 core::TextId sync_direction_label(core::SyncDirection direction) {
