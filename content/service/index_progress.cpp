@@ -1,9 +1,9 @@
 #include "content/service/index_progress.h"
-#include "core/text/counted_text.h"
 
 #include <fmt/format.h>
 
 #include "core/stores/index_progress.h"
+#include "core/text/counted_text.h"
 #include "core/text/placeholders.h"
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"

@@ -1,7 +1,7 @@
 #include "core/compare/sync_tool.h"
-#include "core/text/counted_text.h"
 
 #include "core/naming/white_space.h"
+#include "core/text/counted_text.h"
 #include "core/text/placeholders.h"
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"

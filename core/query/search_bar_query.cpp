@@ -1,5 +1,4 @@
 #include "core/query/search_bar_query.h"
-#include "core/text/counted_text.h"
 
 #include <algorithm>
 
@@ -7,6 +6,7 @@
 #include "core/entry/query_terms.h"
 #include "core/naming/fold.h"
 #include "core/query/natural_phrases.h"
+#include "core/text/counted_text.h"
 #include "core/text/placeholders.h"
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"

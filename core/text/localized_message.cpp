@@ -1,7 +1,7 @@
 #include "core/text/localized_message.h"
 
-#include "core/text/counted_text.h"
 #include "base/utf8.h"
+#include "core/text/counted_text.h"
 
 namespace vorna::core {
 

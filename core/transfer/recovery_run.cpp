@@ -1,5 +1,4 @@
 #include "core/transfer/recovery_run.h"
-#include "core/text/counted_text.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,6 +16,7 @@
 #include "core/fs/rename.h"
 #include "core/json/json_reader.h"
 #include "core/path/path.h"
+#include "core/text/counted_text.h"
 #include "core/text/placeholders.h"
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/text/placeholders.h"
 #include "core/text/counted_text.h"
+#include "core/text/placeholders.h"
 #include "core/text/size_format.h"
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"

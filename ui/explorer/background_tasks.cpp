@@ -6,9 +6,9 @@
 #include <cstdio>
 
 #include "core/path/path.h"
-#include "core/text/counted_text.h"
 #include "core/screen/listing_landing.h"
 #include "core/screen/load_listing.h"
+#include "core/text/counted_text.h"
 #include "core/text/name_display.h"
 #include "core/text/placeholders.h"
 #include "core/text/text_ids.h"

@@ -2,8 +2,8 @@
 // step) carried out for what the menu was opened on. Most commands become a
 // reducer command, an effect or a sheet; aliases, permissions, the shelf and
 // Copy Path do their own small work here. Main thread only.
-#include "ui/explorer/context_commands.h"
 #include "core/text/counted_text.h"
+#include "ui/explorer/context_commands.h"
 #include "core/explorer_util/wall_clock.h"
 #include "core/newitems/new_items.h"
 #include "core/path/path.h"

@@ -1,11 +1,11 @@
 #include "ui/explorer/drag_items.h"
-#include "core/text/counted_text.h"
 
 #include <fmt/format.h>
 
 #include "base/log.h"
 #include "core/path/path.h"
 #include "core/screen/screen.h"
+#include "core/text/counted_text.h"
 #include "core/text/name_display.h"
 #include "core/text/placeholders.h"
 #include "core/text/text_ids.h"

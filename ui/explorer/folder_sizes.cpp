@@ -1,10 +1,10 @@
 #include "ui/explorer/folder_sizes.h"
-#include "core/text/counted_text.h"
 
 #include <atomic>
 #include <cmath>
 #include <limits>
 
+#include "core/text/counted_text.h"
 #include "core/text/placeholders.h"
 #include "core/text/size_format.h"
 #include "core/text/text_ids.h"

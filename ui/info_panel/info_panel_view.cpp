@@ -2,8 +2,8 @@
 // then the body for what is selected: an empty state, one item's preview,
 // actions, cloud status, properties, permissions and More Info, or the
 // summary of several items.
-#include "ui/info_panel/info_panel_view.h"
 #include "core/text/counted_text.h"
+#include "ui/info_panel/info_panel_view.h"
 
 #include <algorithm>
 #include <array>

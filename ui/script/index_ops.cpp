@@ -1,5 +1,4 @@
 #include "ui/script/index_ops.h"
-#include "core/text/counted_text.h"
 
 #include <cstdlib>
 
@@ -9,6 +8,7 @@
 #include "core/scope/root_lists.h"
 #include "core/stores/index_notices.h"
 #include "core/stores/index_settings.h"
+#include "core/text/counted_text.h"
 #include "core/text/debug_form.h"
 #include "core/text/placeholders.h"
 #include "core/text/text_ids.h"

@@ -1,5 +1,4 @@
 #include "ui/script/text_checks.h"
-#include "core/text/counted_text.h"
 
 #include <algorithm>
 #include <array>
@@ -9,6 +8,7 @@
 #include "base/utf8.h"
 #include "core/archive/archive_model.h"
 #include "core/path/path.h"
+#include "core/text/counted_text.h"
 #include "core/text/placeholders.h"
 #include "core/text/size_format.h"
 #include "core/text/ui_text.h"

@@ -1,11 +1,11 @@
 #include "ui/sheets/cleanup_sheet.h"
-#include "core/text/counted_text.h"
 
 #include <array>
 #include <cstdlib>
 
 #include "base/utf8.h"
 #include "core/stores/kept_paths.h"
+#include "core/text/counted_text.h"
 #include "core/text/placeholders.h"
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"

@@ -1,8 +1,8 @@
 #include "ui/sheets/compare_sync_sheet.h"
-#include "core/text/counted_text.h"
 
 #include <algorithm>
 
+#include "core/text/counted_text.h"
 #include "core/text/name_display.h"
 #include "core/text/placeholders.h"
 #include "core/text/text_ids.h"

@@ -1,9 +1,9 @@
 #include "ui/sheets/compress_sheet.h"
-#include "core/text/counted_text.h"
 
 #include "core/archive/archive_model.h"
 #include "core/naming/white_space.h"
 #include "core/path/path.h"
+#include "core/text/counted_text.h"
 #include "core/text/placeholders.h"
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"

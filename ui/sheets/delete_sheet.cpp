@@ -1,7 +1,7 @@
 #include "ui/sheets/delete_sheet.h"
-#include "core/text/counted_text.h"
 
 #include "core/path/path.h"
+#include "core/text/counted_text.h"
 #include "core/text/name_display.h"
 #include "core/text/placeholders.h"
 #include "core/text/text_ids.h"

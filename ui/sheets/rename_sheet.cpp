@@ -1,9 +1,9 @@
 #include "ui/sheets/rename_sheet.h"
-#include "core/text/counted_text.h"
 
 #include "core/batch_rename/batch_rename.h"
 #include "core/entry/file_kind.h"
 #include "core/path/path.h"
+#include "core/text/counted_text.h"
 #include "core/text/name_display.h"
 #include "core/text/placeholders.h"
 #include "core/text/text_ids.h"

@@ -1,5 +1,4 @@
 #include "ui/sheets/tags_sheet.h"
-#include "core/text/counted_text.h"
 
 #include <algorithm>
 
@@ -7,6 +6,7 @@
 #include "core/path/path.h"
 #include "core/query/filter_terms.h"
 #include "core/stores/tag_names.h"
+#include "core/text/counted_text.h"
 #include "core/text/name_display.h"
 #include "core/text/placeholders.h"
 #include "core/text/text_ids.h"
