@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/stores/index_progress.h"
+#include "core/text/counted_text.h"
 #include "core/text/placeholders.h"
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
@@ -66,7 +67,7 @@ std::optional<std::string> index_status_line(const IndexProgress& progress, core
                                                {{"done", fmt::format("{}", i.done)}, {"total", fmt::format("{}", i.total)}});
             },
             [&](const index_progress::Indexed& i) -> std::optional<std::string> {
-                return core::fill_placeholders(core::ui_text(language, core::text::index_indexed_files),
+                return core::fill_text(language, core::text::index_indexed_files,
                                                {{"files", fmt::format("{}", i.files)}});
             },
             [&](const index_progress::Paused&) -> std::optional<std::string> { return text(core::text::index_paused); },

@@ -170,7 +170,7 @@ TEST_F(FolderSyncTest, AnythingThatNoLongerMatchesTheComparisonStopsTheRun) {
     EXPECT_EQ(stopped.error().kind, SyncError::Kind::Stopped);
     EXPECT_EQ(stopped.error().copied, 1u);
     EXPECT_EQ(stopped.error().to_message().render(core::UiLanguage::English),
-              "Stopped after copying 1 items. Copied items remain.\n비교한 뒤 폴더나 파일이 바뀌었습니다. 다시 비교하십시오.");
+              "Stopped after copying 1 item. The copied item remains.\n비교한 뒤 폴더나 파일이 바뀌었습니다. 다시 비교하십시오.");
     EXPECT_EQ(read_file(temp / "R/b.txt"), "someone else");
     EXPECT_EQ(history.size(), 1u);
 

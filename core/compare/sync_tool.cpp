@@ -1,6 +1,7 @@
 #include "core/compare/sync_tool.h"
 
 #include "core/naming/white_space.h"
+#include "core/text/counted_text.h"
 #include "core/text/placeholders.h"
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
@@ -77,7 +78,7 @@ bool SyncTool::accept_result(std::uint64_t job_token, std::uint64_t job_generati
 }
 
 std::string work_folders_excluded_text(UiLanguage language, std::uint64_t count) {
-    return fill_placeholders(ui_text(language, text::n_work_folders_excluded), {{"n", std::to_string(count)}});
+    return fill_text(language, text::n_work_folders_excluded, {{"n", std::to_string(count)}});
 }
 
 SyncResult<CompareResult> run_compare_job(const LocalFileSystem& fs, const CompareJob& job) {

@@ -90,7 +90,7 @@ TEST(WorkFoldersExcludedText, WritesTheCountInPlainDigitsInTheLanguage) {
         std::string_view text;
     } cases[] = {
         {core::UiLanguage::English, 0, "0 work folders excluded"},
-        {core::UiLanguage::English, 1, "1 work folders excluded"},
+        {core::UiLanguage::English, 1, "1 work folder excluded"},
         {core::UiLanguage::English, 12345, "12345 work folders excluded"},
         {core::UiLanguage::English, 18446744073709551615u, "18446744073709551615 work folders excluded"},
         {core::UiLanguage::German, 12345, "12345 Arbeitsordner ausgeschlossen"},

@@ -103,7 +103,7 @@ TEST_F(ArchiveTaskRun, SkippedMembersBecomeTheWarning) {
     auto outcome = run(ArchiveTask::Extract{.archive = at("mixed.zip"), .destination = at("tree"), .password = {}});
     ASSERT_TRUE(outcome);
     ASSERT_EQ(outcome->warnings.size(), 1u);
-    EXPECT_EQ(outcome->warnings[0].render(UiLanguage::English), "1 unsafe paths or links were skipped.");
+    EXPECT_EQ(outcome->warnings[0].render(UiLanguage::English), "1 unsafe path or link was skipped.");
     EXPECT_EQ(fs::symlink_status(temp / "tree/mixed/to-root").type(), fs::file_type::not_found);
 }
 

@@ -6,6 +6,7 @@
 #include "core/entry/query_terms.h"
 #include "core/naming/fold.h"
 #include "core/query/natural_phrases.h"
+#include "core/text/counted_text.h"
 #include "core/text/placeholders.h"
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
@@ -83,7 +84,7 @@ bool SearchBarQuery::matches_item(const Entry& item, const TagLookup& tags, doub
 
 std::optional<std::string> search_result_count_label(std::optional<std::size_t> result_count, UiLanguage language) {
     if (!result_count) return std::nullopt;
-    return fill_placeholders(ui_text(language, text::result_count), {{"n", std::to_string(*result_count)}});
+    return fill_text(language, text::result_count, {{"n", std::to_string(*result_count)}});
 }
 
 } // namespace vorna::core

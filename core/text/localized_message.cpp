@@ -1,8 +1,7 @@
 #include "core/text/localized_message.h"
 
-#include "core/text/placeholders.h"
-#include "core/text/ui_text.h"
 #include "base/utf8.h"
+#include "core/text/counted_text.h"
 
 namespace vorna::core {
 
@@ -70,7 +69,7 @@ std::string LocalizedMessage::render(UiLanguage language) const {
     for (const auto& [name, value] : args) {
         views.push_back({name, value});
     }
-    return fill_placeholders(ui_text(language, id), views);
+    return fill_text(language, id, views);
 }
 
 } // namespace vorna::core

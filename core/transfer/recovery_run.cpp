@@ -16,6 +16,7 @@
 #include "core/fs/rename.h"
 #include "core/json/json_reader.h"
 #include "core/path/path.h"
+#include "core/text/counted_text.h"
 #include "core/text/placeholders.h"
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
@@ -346,7 +347,7 @@ FsResult<std::optional<std::string>> read_object_list(const JournalStore& store,
 void append_line(std::string& text, UiLanguage language, TextId id, std::size_t count, std::string_view names) {
     const std::string n = std::to_string(count);
     text += '\n';
-    text += fill_placeholders(ui_text(language, id), {{"n", n}, {"names", names}});
+    text += fill_text(language, id, {{"n", n}, {"names", names}});
 }
 
 std::string joined_names(const std::vector<std::string>& paths, std::size_t limit, bool whole_paths) {

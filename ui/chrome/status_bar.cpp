@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/text/counted_text.h"
 #include "core/text/placeholders.h"
 #include "core/text/size_format.h"
 #include "core/text/text_ids.h"
@@ -38,16 +39,16 @@ double stepped_tile_size(double current, std::int32_t steps) {
 }
 
 std::string status_counts_text(core::UiLanguage language, const core::PaneSnapshot& pane) {
-    std::string text = core::fill_placeholders(core::ui_text(language, core::text::item_count),
+    std::string text = core::fill_text(language, core::text::item_count,
                                                {{"n", std::to_string(pane.entry_count)}});
     if (pane.selected_count == 0) return text;
     text += " · ";
     if (pane.selected_size > 0) {
-        text += core::fill_placeholders(core::ui_text(language, core::text::selected_count_and_size),
+        text += core::fill_text(language, core::text::selected_count_and_size,
                                         {{"n", std::to_string(pane.selected_count)},
                                          {"size", core::format_byte_size(language, pane.selected_size)}});
     } else {
-        text += core::fill_placeholders(core::ui_text(language, core::text::selected_count),
+        text += core::fill_text(language, core::text::selected_count,
                                         {{"n", std::to_string(pane.selected_count)}});
     }
     return text;

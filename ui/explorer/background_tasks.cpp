@@ -8,6 +8,7 @@
 #include "core/path/path.h"
 #include "core/screen/listing_landing.h"
 #include "core/screen/load_listing.h"
+#include "core/text/counted_text.h"
 #include "core/text/name_display.h"
 #include "core/text/placeholders.h"
 #include "core/text/text_ids.h"
@@ -93,7 +94,7 @@ UndoReport undo_report(const core::UndoResult& result, core::UiLanguage language
     if (outcome.left > 0) {
         const std::string restored = std::to_string(outcome.done);
         const std::string remaining = std::to_string(outcome.left);
-        std::string detail = core::fill_placeholders(core::ui_text(language, core::text::undo_counts),
+        std::string detail = core::fill_text(language, core::text::undo_counts,
                                                      {{"restored", restored}, {"remaining", remaining}});
         if (!notes.empty()) detail += "\n" + notes;
         return {QueuedMessage{std::string(core::ui_text(language, core::text::undo_partly_failed)), std::move(detail)},

@@ -2,6 +2,7 @@
 // step) carried out for what the menu was opened on. Most commands become a
 // reducer command, an effect or a sheet; aliases, permissions, the shelf and
 // Copy Path do their own small work here. Main thread only.
+#include "core/text/counted_text.h"
 #include "ui/explorer/context_commands.h"
 #include "core/explorer_util/wall_clock.h"
 #include "core/newitems/new_items.h"
@@ -244,7 +245,7 @@ void add_to_shelf(ExplorerView& view, ExplorerView::Cx& cx) {
     change_shelf(view, [&](std::vector<std::string>& files) { added = core::add_unique_paths(files, selection); });
     show_notice(view,
                 added == 0 ? std::string(core::ui_text(view.language(), core::text::already_on_shelf))
-                           : core::fill_placeholders(core::ui_text(view.language(), core::text::added_to_shelf),
+                           : core::fill_text(view.language(), core::text::added_to_shelf,
                                                      {{"n", std::to_string(added)}}),
                 cx);
 }

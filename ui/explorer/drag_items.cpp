@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "core/path/path.h"
 #include "core/screen/screen.h"
+#include "core/text/counted_text.h"
 #include "core/text/name_display.h"
 #include "core/text/placeholders.h"
 #include "core/text/text_ids.h"
@@ -35,7 +36,7 @@ std::string DragOutOutcome::debug_text() const {
 
 std::string drag_preview_label(const DraggedItems& items, core::UiLanguage language) {
     if (items.paths().size() == 1) return core::name_display_form(core::path_file_name(items.paths().front()));
-    return core::fill_placeholders(core::ui_text(language, core::text::dragged_item_count),
+    return core::fill_text(language, core::text::dragged_item_count,
                                    {{"n", std::to_string(items.paths().size())}});
 }
 

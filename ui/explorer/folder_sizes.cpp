@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/text/counted_text.h"
 #include "core/text/placeholders.h"
 #include "core/text/size_format.h"
 #include "core/text/text_ids.h"
@@ -65,7 +66,7 @@ std::string folder_size_text(core::UiLanguage language, const FolderSize* size) 
     if (size == nullptr || size->state == FolderSizeState::counting) {
         return std::string(core::ui_text(language, core::text::calculating));
     }
-    std::string text = core::fill_placeholders(core::ui_text(language, core::text::size_and_file_count),
+    std::string text = core::fill_text(language, core::text::size_and_file_count,
                                                {{"size", core::format_byte_size(language, size->summary.total_bytes)},
                                                 {"n", core::format_grouped_number(size->summary.files, U',')}});
     if (size->state == FolderSizeState::partial) {

@@ -2,6 +2,7 @@
 // then the body for what is selected: an empty state, one item's preview,
 // actions, cloud status, properties, permissions and More Info, or the
 // summary of several items.
+#include "core/text/counted_text.h"
 #include "ui/info_panel/info_panel_view.h"
 
 #include <algorithm>
@@ -289,10 +290,10 @@ kelv::AnyElement summary_body(const InfoPanelView::Inputs& in) {
                                            .left(kelv::px(80 + 22 * static_cast<float>(i)))
                                            .child(entry_icon_element(picked[i], p, 64)));
     }
-    const std::string title = core::fill_placeholders(core::ui_text(language, text::info_item_count),
+    const std::string title = core::fill_text(language, text::info_item_count,
                                                       {{"n", core::format_grouped_number(in.selection.count, U',')}});
     const std::string subtitle =
-        core::fill_placeholders(core::ui_text(language, text::info_size_and_folders),
+        core::fill_text(language, text::info_size_and_folders,
                                 {{"size", core::format_byte_size(language, in.selection.file_bytes)},
                                  {"n", std::to_string(in.selection.folders)}});
     auto title_block = kelv::div()

@@ -155,7 +155,7 @@ TEST_F(InfoPanelTest, SeveralItemsShowTheirCountSizeAndFirstEight) {
     auto view = open_tall();
     select(view, {"f0.txt", "sub"});
     EXPECT_EQ(label("title"), "2 items");
-    EXPECT_EQ(label("subtitle"), "100 bytes · 1 folders") << "files with a size add it; folders are counted";
+    EXPECT_EQ(label("subtitle"), "100 bytes · 1 folder") << "files with a size add it; folders are counted";
     EXPECT_TRUE(shown("picked:1"));
     EXPECT_FALSE(shown("picked:2"));
     EXPECT_FALSE(shown("more-count"));

@@ -1,10 +1,12 @@
 #include "ui/listing/group_headers.h"
 
+#include "core/text/counted_text.h"
 #include "core/text/date_format.h"
 #include "core/text/kind_names.h"
 #include "core/text/placeholders.h"
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
+#include "core/text/unicode_case.h"
 #include "kelv/element/media.h"
 #include "ui/listing/listing_rows.h"
 #include "ui/listing/pane_rows.h"
@@ -14,6 +16,14 @@ namespace vorna::ui {
 namespace {
 
 std::string text(core::UiLanguage language, core::TextId id) { return std::string(core::ui_text(language, id)); }
+
+// The text with its first character in upper case.
+std::string heading_case(std::string text) {
+    if (text.empty()) return text;
+    std::size_t first = 1;
+    while (first < text.size() && (static_cast<unsigned char>(text[first]) & 0xC0) == 0x80) ++first;
+    return core::upper_case(std::string_view(text).substr(0, first)) + text.substr(first);
+}
 
 } // namespace
 
@@ -32,9 +42,11 @@ std::string group_header_label(core::UiLanguage language, const core::GroupKey& 
                 return text(language, static_cast<core::TextId>(core::text::unknown_size + static_cast<int>(value.bucket)));
             } else {
                 if (!value.date) return text(language, core::text::no_date);
-                return core::fill_placeholders(core::ui_text(language, core::text::month_and_year),
-                                               {{"year", std::to_string(value.date->year)},
-                                                {"month", core::month_label(language, value.date->month)}});
+                // Month names are written in lower case in Spanish and French, but a heading
+                // that starts with one starts with a capital ("Diciembre de 2026").
+                return heading_case(core::fill_placeholders(core::ui_text(language, core::text::month_and_year),
+                                                            {{"year", std::to_string(value.date->year)},
+                                                             {"month", core::month_label(language, value.date->month)}}));
             }
         },
         key.value);
@@ -44,8 +56,8 @@ kelv::AnyElement group_header_row(core::UiLanguage language, const PaneRows& row
                                   const uikit::Palette& palette) {
     const core::GroupHeaderRow& header = *rows.group_header(index);
     const std::string label = group_header_label(language, header.key);
-    const std::string count = core::fill_placeholders(core::ui_text(language, core::text::group_item_count),
-                                                      {{"n", std::to_string(header.count)}});
+    const std::string count =
+        core::fill_text(language, core::text::group_item_count, {{"n", std::to_string(header.count)}});
     return kelv::div()
         .id(kelv::ElementId("group", index))
         .role("heading")

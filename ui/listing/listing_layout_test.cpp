@@ -226,6 +226,10 @@ TEST(GroupHeaderLabel, NamesEachKindOfGroup) {
         {{GroupKey::Size{core::SizeBucket::Huge}}, core::UiLanguage::English, "Huge"},
         {{GroupKey::Month{core::YearMonth{2024, 3}}}, core::UiLanguage::English, "March 2024"},
         {{GroupKey::Month{core::YearMonth{2024, 3}}}, core::UiLanguage::Korean, "2024년 3월"},
+        // A heading starts with a capital where month names are written in lower case.
+        {{GroupKey::Month{core::YearMonth{2026, 12}}}, core::UiLanguage::Spanish, "Diciembre de 2026"},
+        {{GroupKey::Month{core::YearMonth{2026, 8}}}, core::UiLanguage::French, "Août 2026"},
+        {{GroupKey::Month{core::YearMonth{2026, 3}}}, core::UiLanguage::German, "März 2026"},
         {{GroupKey::Month{std::nullopt}}, core::UiLanguage::English, "No Date"},
     };
     for (const Case& c : cases) EXPECT_EQ(group_header_label(c.language, c.key), c.label);

@@ -8,6 +8,7 @@
 #include "core/scope/root_lists.h"
 #include "core/stores/index_notices.h"
 #include "core/stores/index_settings.h"
+#include "core/text/counted_text.h"
 #include "core/text/debug_form.h"
 #include "core/text/placeholders.h"
 #include "core/text/text_ids.h"
@@ -269,7 +270,7 @@ std::vector<std::string> script_denied_folders(kelv::App& app) {
 }
 
 std::string denied_folders_text(kelv::App& app, core::UiLanguage language) {
-    return core::fill_placeholders(core::ui_text(language, core::text::denied_folders_notice),
+    return core::fill_text(language, core::text::denied_folders_notice,
                                    {{"n", std::to_string(script_denied_folders(app).size())}});
 }
 

@@ -146,10 +146,10 @@ TEST_F(SyncSteps, WhileTheWorkRunsTheSheetIsBusyWithoutAHalfMadeComparison) {
 TEST_F(SyncSteps, TheExcludedWorkFoldersHaveTheirLabel) {
     temp.make_folder("root/left_folder/" + core::new_work_folder_name());
     ASSERT_EQ(open_and_compare(), StepOutcome::done());
-    EXPECT_EQ(expect(R"("sync": {"excluded_label": "1 work folders excluded"})"),
-              StepOutcome::done("sync.excluded_label 1 work folders excluded"));
+    EXPECT_EQ(expect(R"("sync": {"excluded_label": "1 work folder excluded"})"),
+              StepOutcome::done("sync.excluded_label 1 work folder excluded"));
     EXPECT_EQ(expect(R"("sync": {"excluded_label": ""})"),
-              StepOutcome::failed("제외 표시 1 work folders excluded != "));
+              StepOutcome::failed("제외 표시 1 work folder excluded != "));
 }
 
 } // namespace

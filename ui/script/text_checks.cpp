@@ -8,6 +8,7 @@
 #include "base/utf8.h"
 #include "core/archive/archive_model.h"
 #include "core/path/path.h"
+#include "core/text/counted_text.h"
 #include "core/text/placeholders.h"
 #include "core/text/size_format.h"
 #include "core/text/ui_text.h"
@@ -252,7 +253,7 @@ std::vector<std::string> screen_texts(const ExplorerView& view, const kelv::App&
     std::vector<std::string> texts;
     texts.push_back(location_title(language, pane.location, home));
     texts.push_back(search_field_placeholder(language, pane.location, home, content_search_mode(view)));
-    texts.push_back(core::fill_placeholders(core::ui_text(language, text_id::item_count),
+    texts.push_back(core::fill_text(language, text_id::item_count,
                                             {{"n", core::format_grouped_number(pane.entry_count, U',')}}));
     if (!view.command_bar_hidden) {
         for (std::string& label : command_bar_labels(view, pane, app).shown())

@@ -93,7 +93,7 @@ TEST_F(SearchOnX11, AContentSearchOfTheIndexedFolderAnswersFromTheIndex) {
     click_node(window_id, [](const DumpNode& n) { return n.element_id == "search:input"; });
     ASSERT_TRUE(xdotool({"type", "--delay", "5", "zebra"}));
 
-    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "search:status" && n.label == "1 results"; }))
+    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "search:status" && n.label == "1 result"; }))
         << output();
     const std::vector<DumpNode> nodes = latest_nodes();
     const auto shown = [&](const std::string& name) {
@@ -118,7 +118,7 @@ TEST_F(SearchOnX11, AContentSearchReadDirectlyBeforeTheIndexCameUpRunsAgainOnceT
     const std::string read_directly = "This folder is not indexed, so only some files were read directly.";
     ASSERT_TRUE(find_node([&](const DumpNode& n) { return n.element_id == "search:note" && n.label == read_directly; }))
         << output();
-    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "search:status" && n.label == "1 results"; }));
+    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "search:status" && n.label == "1 result"; }));
     screenshot(*window, "search-read-directly.png");
 
     // The settings panel names the folder and tells the running program.

@@ -6,7 +6,9 @@
 #include <utility>
 
 #include "core/naming/natural_order.h"
-#include "core/text/placeholders.h"
+#include "core/text/counted_text.h"
+#include "core/text/text_ids.h"
+#include "core/text/ui_text.h"
 
 namespace vorna::ui {
 
@@ -169,50 +171,18 @@ std::optional<MediaItem> SearchResults::selected_media() const {
     return MediaItem{.moment = moment, .path = hit->hit.entry.path, .kind = kind};
 }
 
-namespace {
-
-struct NoteTexts {
-    std::string_view first_n, some_places, not_indexed, skipped;
-};
-
-// By language, in the catalog's order of languages.
-constexpr std::array<NoteTexts, 6> note_texts{{
-    {"결과가 많아 처음 {n}개만 보입니다.", "항목이 많아 일부 위치만 검색했습니다.",
-     "색인하지 않은 폴더라 일부 파일만 직접 읽어 검색했습니다.", "읽을 수 없는 폴더 {n}개를 건너뛰었습니다."},
-    {"Showing only the first {n} results because there are many.",
-     "Only some locations were searched because there are many items.",
-     "This folder is not indexed, so only some files were read directly.", "Skipped {n} folders that could not be read."},
-    {"結果が多いため、先頭の{n}件のみ表示しています。", "項目が多いため、一部の場所のみ検索しました。",
-     "このフォルダはインデックスされていないため、一部のファイルのみ直接読み込みました。",
-     "読み込めなかったフォルダ{n}件をスキップしました。"},
-    {"Se muestran solo los primeros {n} resultados porque hay muchos.",
-     "Solo se buscó en algunas ubicaciones porque hay muchos elementos.",
-     "Esta carpeta no está indexada, por lo que solo se leyeron directamente algunos archivos.",
-     "Se omitieron {n} carpetas que no se pudieron leer."},
-    {"Seuls les {n} premiers résultats sont affichés, car ils sont nombreux.",
-     "Seuls certains emplacements ont été parcourus, car il y a beaucoup d'éléments.",
-     "Ce dossier n'est pas indexé, donc seuls certains fichiers ont été lus directement.",
-     "{n} dossiers illisibles ont été ignorés."},
-    {"Wegen der großen Anzahl werden nur die ersten {n} Ergebnisse angezeigt.",
-     "Wegen der großen Anzahl an Objekten wurden nur einige Orte durchsucht.",
-     "Dieser Ordner ist nicht indiziert, daher wurden nur einige Dateien direkt gelesen.",
-     "{n} Ordner, die nicht gelesen werden konnten, wurden übersprungen."},
-}};
-
-} // namespace
-
 std::optional<std::string> search_outcome_note(const SearchResults& results, core::UiLanguage language) {
     if (!results.outcome) return std::nullopt;
-    const NoteTexts& texts = note_texts[static_cast<std::size_t>(language) % note_texts.size()];
     std::vector<std::string> parts;
     const core::FolderSearchReport& report = *results.outcome;
     if (report.hits >= core::search_hit_limit) {
-        parts.push_back(core::fill_placeholders(texts.first_n, {{"n", std::to_string(core::search_hit_limit)}}));
+        parts.push_back(core::fill_text(language, core::text::first_results_only, {{"n", std::to_string(core::search_hit_limit)}}));
     }
-    if (report.stop == core::SearchStop::VisitLimit) parts.emplace_back(texts.some_places);
-    if (results.unindexed_partial) parts.emplace_back(texts.not_indexed);
+    if (report.stop == core::SearchStop::VisitLimit) parts.emplace_back(core::ui_text(language, core::text::some_places_searched));
+    if (results.unindexed_partial) parts.emplace_back(core::ui_text(language, core::text::unindexed_read_directly));
     if (!report.skipped_folders.empty()) {
-        parts.push_back(core::fill_placeholders(texts.skipped, {{"n", std::to_string(report.skipped_folders.size())}}));
+        parts.push_back(core::fill_text(language, core::text::unreadable_folders_skipped,
+                                        {{"n", std::to_string(report.skipped_folders.size())}}));
     }
     if (parts.empty()) return std::nullopt;
     std::string joined = parts.front();

@@ -2,6 +2,7 @@
 // match count of a content hit, the size of a file, and the control that
 // shows the enclosing folder. Only the rows in view are built.
 #include "core/path/path.h"
+#include "core/text/counted_text.h"
 #include "core/text/placeholders.h"
 #include "core/text/size_format.h"
 #include "core/text/text_ids.h"
@@ -87,7 +88,7 @@ kelv::AnyElement SearchView::render_row(std::size_t index, Cx& cx) {
                 .flex_none()
                 .text_size(11)
                 .text_color(uikit::hsla(palette.text_secondary))
-                .child(kelv::text(core::fill_placeholders(core::ui_text(lang, core::text::hit_match_count),
+                .child(kelv::text(core::fill_text(lang, core::text::hit_match_count,
                                                           {{"n", std::to_string(hit.hit.match_count)}}))));
     }
     if (entry.is_file && entry.size) {

@@ -69,7 +69,7 @@ TEST_F(SpeechSearchOnX11, TheWindowTranscribesTheSoundOfAVideoAndAContentSearchF
     ASSERT_TRUE(window) << output();
     const std::string window_id = std::to_string(*window);
     ASSERT_TRUE(find_node([](const DumpNode& n) {
-        return n.element_id == "status:index" && n.label == "Indexed · 1 files";
+        return n.element_id == "status:index" && n.label == "Indexed · 1 file";
     })) << label_now("status:index") << "\n" << output();
 
     EXPECT_EQ(index_value("SELECT value FROM meta WHERE key = ?1", "sounds"),
@@ -88,7 +88,7 @@ TEST_F(SpeechSearchOnX11, TheWindowTranscribesTheSoundOfAVideoAndAContentSearchF
     close_download_offer(window_id);
     click_node(window_id, [](const DumpNode& n) { return n.element_id == "search:input"; });
     ASSERT_TRUE(xdotool({"type", "--delay", "5", longest}));
-    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "search:status" && n.label == "1 results"; }))
+    ASSERT_TRUE(find_node([](const DumpNode& n) { return n.element_id == "search:status" && n.label == "1 result"; }))
         << "searching for " << longest << " in " << *transcript << "\n" << output();
     screenshot(*window, "speech-search.png");
     EXPECT_TRUE(find_node([](const DumpNode& n) { return n.element_id.starts_with("search:row:") && n.label == "talk.mp4"; }));

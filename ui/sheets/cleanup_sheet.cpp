@@ -5,6 +5,7 @@
 
 #include "base/utf8.h"
 #include "core/stores/kept_paths.h"
+#include "core/text/counted_text.h"
 #include "core/text/placeholders.h"
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
@@ -181,7 +182,7 @@ std::optional<kelv::AnyElement> Cleanup::card(ExplorerView& view, kelv::Window&,
     if (model.armed) {
         body = std::move(body).child(
             line("cleanup-confirm",
-                 core::fill_placeholders(label(core::text::cleanup_confirm_count), {{"n", std::to_string(chosen)}}), 13,
+                 core::fill_text(language, core::text::cleanup_confirm_count, {{"n", std::to_string(chosen)}}), 13,
                  palette.orange));
     }
     if (model.status) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/text/counted_text.h"
 #include "core/text/name_display.h"
 #include "core/text/placeholders.h"
 #include "core/text/text_ids.h"
@@ -37,7 +38,7 @@ std::string sync_text(core::UiLanguage language, core::TextId id) {
 }
 
 std::string sync_counted(core::UiLanguage language, core::TextId id, std::uint64_t n) {
-    return core::fill_placeholders(core::ui_text(language, id), {{"n", std::to_string(n)}});
+    return core::fill_text(language, id, {{"n", std::to_string(n)}});
 }
 
 core::TextId sync_direction_label(core::SyncDirection direction) {

@@ -270,7 +270,7 @@ TEST_F(CompareSyncTest, TheListShowsAtMost400DifferencesAndCountsTheRest) {
     compare(view, right.string());
     EXPECT_EQ(label("sync-result-note"), "The two folders have the same contents.");
     EXPECT_EQ(label("sync-differences"), "0 differences");
-    EXPECT_EQ(label("sync-excluded"), "1 work folders excluded");
+    EXPECT_EQ(label("sync-excluded"), "1 work folder excluded");
 
     for (int i = 0; i < 400; ++i)
         temp.write_file("home/L/f" + std::to_string(1000 + i), "");
@@ -290,7 +290,7 @@ TEST_F(CompareSyncTest, AConflictOfLinksIsNeverCopiedAndOffersNoCopies) {
     fs::create_symlink("b", right / "link");
     auto view = open_at_left();
     compare(view, right.string());
-    EXPECT_EQ(label("sync-differences"), "1 differences");
+    EXPECT_EQ(label("sync-differences"), "1 difference");
     EXPECT_FALSE(shown("sync-copy-conflicts"));
     EXPECT_EQ(label("sync-apply"), "Sync (0)");
 }
@@ -307,7 +307,7 @@ TEST_F(CompareSyncTest, ASyncThatStopsPartWayKeepsItsCopiesSaysWhyAndReloadsTheP
     // Someone puts a b.txt on the left while a.txt is being copied.
     disk->first.before_copy = [&] { temp.write_file("home/L/b.txt", "someone else"); };
     click("sync-apply");
-    EXPECT_TRUE(label("sync-notice").starts_with("Stopped after copying 1 items. Copied items remain.\n"))
+    EXPECT_TRUE(label("sync-notice").starts_with("Stopped after copying 1 item. The copied item remains.\n"))
         << label("sync-notice");
     EXPECT_EQ(sync_file_text(left / "a.txt"), "a");
     EXPECT_EQ(sync_file_text(left / "b.txt"), "someone else");

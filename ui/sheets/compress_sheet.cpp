@@ -3,6 +3,7 @@
 #include "core/archive/archive_model.h"
 #include "core/naming/white_space.h"
 #include "core/path/path.h"
+#include "core/text/counted_text.h"
 #include "core/text/placeholders.h"
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
@@ -24,7 +25,7 @@ std::string compress_sheet_message(core::UiLanguage language, std::size_t items,
     std::string place(core::path_file_name(destination));
     if (place.empty()) place = destination;
     const std::string count = std::to_string(items);
-    return core::fill_placeholders(core::ui_text(language, core::text::compress_items_location),
+    return core::fill_text(language, core::text::compress_items_location,
                                    {{"n", count}, {"place", place}});
 }
 

@@ -51,7 +51,7 @@ TEST_F(CompressSheet, ProposesTheItemsNameOrTheWordForAnArchive) {
 
     EXPECT_EQ(sheet::compress_sheet_message(core::UiLanguage::English, 3, "/home/me/Documents"),
               "3 items, location: Documents");
-    EXPECT_EQ(sheet::compress_sheet_message(core::UiLanguage::English, 1, "/"), "1 items, location: /");
+    EXPECT_EQ(sheet::compress_sheet_message(core::UiLanguage::English, 1, "/"), "1 item, location: /");
 }
 
 TEST_F(CompressSheet, RefusesBlankNamesAndSlashesAndMakesTheTypedOne) {

@@ -1,6 +1,7 @@
 #include "ui/sheets/delete_sheet.h"
 
 #include "core/path/path.h"
+#include "core/text/counted_text.h"
 #include "core/text/name_display.h"
 #include "core/text/placeholders.h"
 #include "core/text/text_ids.h"
@@ -29,8 +30,8 @@ kelv::AnyElement delete_card(ExplorerView& view, const std::vector<std::string>*
         message = core::fill_placeholders(label(core::text::delete_one_permanently),
                                           {{"name", core::name_display_form(core::path_file_name(paths->front()))}});
     } else {
-        message = core::fill_placeholders(label(core::text::delete_selected_permanently),
-                                          {{"n", std::to_string(paths->size())}});
+        message = core::fill_text(language, core::text::delete_selected_permanently,
+                                   {{"n", std::to_string(paths->size())}});
     }
     auto body = kelv::div().id("delete-message").px(20).pb(16).text_size(13).text_color(uikit::hsla(palette.text)).child(
         kelv::text(std::move(message)));

@@ -1,5 +1,6 @@
 #include "ui/sheets/message_sheet.h"
 
+#include "core/text/os_error_text.h"
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
 #include "kelv/element/media.h"
@@ -12,6 +13,7 @@ namespace vorna::ui::sheet {
 
 std::optional<kelv::AnyElement> Message::card(ExplorerView& view, kelv::Window&, SheetCx& cx) const {
     const uikit::Palette& palette = view.palette;
+    const std::string detail = core::with_os_errors_in_language(view.language(), this->detail);
     auto body = kelv::div()
                     .id("message-detail")
                     .role("note")

@@ -3,6 +3,7 @@
 #include "core/batch_rename/batch_rename.h"
 #include "core/entry/file_kind.h"
 #include "core/path/path.h"
+#include "core/text/counted_text.h"
 #include "core/text/name_display.h"
 #include "core/text/placeholders.h"
 #include "core/text/text_ids.h"
@@ -178,13 +179,13 @@ kelv::AnyElement batch_rename_card(ExplorerView& view, const sheet::Rename& rena
                                   .child(kelv::text(label(core::text::preview))))
                        .child(kelv::div()
                                   .id("rename-changed")
-                                  .child(kelv::text(core::fill_placeholders(label(core::text::changed_count),
-                                                                            {{"n", std::to_string(changed)}})))))
+                                  .child(kelv::text(core::fill_text(language, core::text::changed_count,
+                                                                    {{"n", std::to_string(changed)}})))))
             .child(uikit::scroll_frame(std::move(list), "rename-preview-scroll-bar", rename.preview_scroll).w_full());
     if (view.sheets->sheet_error) body = std::move(body).child(sheet_error_line(*view.sheets->sheet_error, palette));
     return uikit::dialog_card({.title = label(core::text::batch_rename),
-                               .message = core::fill_placeholders(label(core::text::rename_item_count),
-                                                                  {{"n", std::to_string(rename.paths.size())}}),
+                               .message = core::fill_text(language, core::text::rename_item_count,
+                                                          {{"n", std::to_string(rename.paths.size())}}),
                                .icon = "pencil",
                                .width = 560},
                               kelv::div(), std::move(body), {}, footer(view, batch_rename_ready(rows), cx), palette);

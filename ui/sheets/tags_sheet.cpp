@@ -6,6 +6,7 @@
 #include "core/path/path.h"
 #include "core/query/filter_terms.h"
 #include "core/stores/tag_names.h"
+#include "core/text/counted_text.h"
 #include "core/text/name_display.h"
 #include "core/text/placeholders.h"
 #include "core/text/text_ids.h"
@@ -229,7 +230,7 @@ std::optional<kelv::AnyElement> Tags::card(ExplorerView& view, kelv::Window& win
             kelv::div()
                 .text_size(12)
                 .font_weight(kelv::FontWeight::medium)
-                .child(kelv::text(core::fill_placeholders(core::ui_text(language, core::text::tags_not_saved),
+                .child(kelv::text(core::fill_text(language, core::text::tags_not_saved,
                                                           {{"n", std::to_string(editor.failures.size())}}))));
         for (std::size_t i = 0; i < std::min(editor.failures.size(), max_failure_lines); ++i) {
             note = std::move(note).child(
@@ -255,7 +256,7 @@ std::optional<kelv::AnyElement> Tags::card(ExplorerView& view, kelv::Window& win
 
     const std::string message = paths.size() == 1
                                     ? core::name_display_form(core::path_file_name(paths.front()))
-                                    : core::fill_placeholders(core::ui_text(language, core::text::selected_count),
+                                    : core::fill_text(language, core::text::selected_count,
                                                               {{"n", std::to_string(paths.size())}});
     return uikit::dialog_card({.title = std::string(core::ui_text(language, core::text::tags_title)),
                                .message = message,

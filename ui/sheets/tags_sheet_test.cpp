@@ -235,7 +235,7 @@ TEST(TagsSheetCases, EachCaseShowsAndDoesWhatItShould) {
              s.type("Work");
              s.h.t.click_id(s.w, "tags-done");
              EXPECT_TRUE(s.open());
-             EXPECT_TRUE(s.says("Tags could not be saved for 1 items."));
+             EXPECT_TRUE(s.says("Tags could not be saved for 1 item."));
              EXPECT_EQ(s.tags(0), Strings{"Work"});
              EXPECT_TRUE(s.tags(1).empty());
              // Emptied, Done closes without tagging.

@@ -403,8 +403,8 @@ TEST(ContentIndexingWindows, EveryWindowShowsTheOneServicesProgress) {
     reload_content_indexing(app, indexing, data, h.services.fs);
     EXPECT_TRUE(poll_until(h.t,
                            [&] {
-                               return index_line_in(h.t, first_window) == "Indexed · 1 files" &&
-                                      index_line_in(h.t, second_window) == "Indexed · 1 files";
+                               return index_line_in(h.t, first_window) == "Indexed · 1 file" &&
+                                      index_line_in(h.t, second_window) == "Indexed · 1 file";
                            }))
         << index_line_in(h.t, first_window) << " / " << index_line_in(h.t, second_window);
     indexing->stop();

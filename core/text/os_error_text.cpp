@@ -1,0 +1,63 @@
+#include "core/text/os_error_text.h"
+
+#include "core/text/text_ids.h"
+#include "core/text/ui_text.h"
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+namespace vorna::core {
+
+namespace {
+
+std::optional<TextId> sentence_of(int code) {
+    switch (code) {
+    case ENOSPC: return text::os_error_no_space;
+    case EACCES:
+    case EPERM: return text::os_error_permission_denied;
+    case ENOENT: return text::os_error_not_found;
+    case EROFS: return text::os_error_read_only;
+    case EBUSY:
+    case ETXTBSY: return text::os_error_busy;
+    case ENAMETOOLONG: return text::os_error_name_too_long;
+    case ENOTSUP: return text::os_error_not_supported;
+    case EDQUOT: return text::os_error_quota;
+    case EIO: return text::os_error_input_output;
+    default: return std::nullopt;
+    }
+}
+
+std::string system_text(int code) {
+    char buffer[256];
+    // GNU strerror_r returns the text, which may or may not live in buffer.
+    return strerror_r(code, buffer, sizeof buffer);
+}
+
+} // namespace
+
+std::string with_os_errors_in_language(UiLanguage language, std::string_view text) {
+    static constexpr std::string_view marker = " (os error ";
+    std::string out;
+    std::size_t copied = 0;
+    for (std::size_t at = text.find(marker); at != std::string_view::npos; at = text.find(marker, at + 1)) {
+        std::size_t end = at + marker.size();
+        int code = 0;
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9' && code < 100000) {
+            code = code * 10 + (text[end++] - '0');
+        }
+        if (end == at + marker.size() || end >= text.size() || text[end] != ')') continue;
+        const std::optional<TextId> sentence = sentence_of(code);
+        if (!sentence) continue;
+        const std::string system = system_text(code);
+        if (at < copied + system.size() || text.substr(at - system.size(), system.size()) != system) continue;
+        out.append(text.substr(copied, at - system.size() - copied));
+        out.append(ui_text(language, *sentence));
+        out.append(" (").append(system).append(", os error ").append(std::to_string(code)).append(")");
+        copied = end + 1;
+    }
+    out.append(text.substr(copied));
+    return out;
+}
+
+} // namespace vorna::core
