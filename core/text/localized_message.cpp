@@ -1,5 +1,6 @@
 #include "core/text/localized_message.h"
 
+#include "core/text/name_display.h"
 #include "core/text/placeholders.h"
 #include "core/text/ui_text.h"
 #include "base/utf8.h"
@@ -58,10 +59,10 @@ LocalizedMessage LocalizedMessage::with_warning(std::string text) const& {
 }
 
 LocalizedMessage LocalizedMessage::with_display(std::string_view name, std::string_view path) && {
-    return appended(std::move(*this), name, base::utf8_lossy(path));
+    return appended(std::move(*this), name, name_display_form(path));
 }
 LocalizedMessage LocalizedMessage::with_display(std::string_view name, std::string_view path) const& {
-    return appended(*this, name, base::utf8_lossy(path));
+    return appended(*this, name, name_display_form(path));
 }
 
 std::string LocalizedMessage::render(UiLanguage language) const {
