@@ -17,7 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (const auto& argument : split_exec_line(text)) {
         vorna::fuzz::require(!argument.empty(), "no empty argument");
-        vorna::fuzz::require(!(argument.size() == 2 && argument[0] == '%'), "no field code is passed on");
+        // "%%f" is a percent sign and an f, which is passed on as written.
+        if (argument.size() == 2 && argument[0] == '%')
+            vorna::fuzz::require(text.find("%" + argument) != std::string_view::npos, "no field code is passed on");
     }
     return 0;
 }
