@@ -237,4 +237,28 @@ std::size_t next_grapheme_boundary(std::string_view text, std::size_t at) {
         [&] { return next_char_boundary(text, at); });
 }
 
+std::string visible_escape(char32_t code) {
+    const bool acts = code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x061C || code == 0x200E ||
+                      code == 0x200F || (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069) ||
+                      code == 0x2028 || code == 0x2029;
+    if (!acts) return {};
+    if (code == '\t') return "\\t";
+    if (code == '\n') return "\\n";
+    if (code == '\r') return "\\r";
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (auto value = static_cast<std::uint32_t>(code); value != 0 || hex.empty(); value >>= 4)
+        hex.insert(hex.begin(), digits[value & 0xF]);
+    return "\\u{" + hex + "}";
+}
+
+DrawnPiece visible_piece(std::string_view text, std::size_t at) {
+    char32_t code = 0;
+    const std::size_t length = decode_utf8(text, at, code);
+    if (length == 0) return {"\uFFFD", 1};
+    std::string escape = visible_escape(code);
+    if (escape.empty()) return {std::string(text.substr(at, length)), length};
+    return {std::move(escape), length};
+}
+
 } // namespace vorna::base

@@ -29,6 +29,24 @@ inline bool is_continuation_byte(char byte) { return (static_cast<unsigned char>
 std::size_t previous_char_boundary(std::string_view text, std::size_t at);
 std::size_t next_char_boundary(std::string_view text, std::size_t at);
 
+// How a character that would act on a drawn line instead of showing is
+// drawn: each control character (U+0000 to U+001F, U+007F to U+009F), each
+// mark, embedding, override and isolate of bidirectional text (U+061C,
+// U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069) and the line and
+// paragraph separators (U+2028, U+2029) as its escape: \t, \n and \r, every
+// other one as \u{hex} in lower-case hexadecimal. Empty for every other
+// character.
+std::string visible_escape(char32_t code);
+
+// The piece of text that starts at `at` as it is drawn with visible escapes:
+// one character, its escape, or U+FFFD for one byte that is not UTF-8; and
+// the number of bytes of the text it stands for.
+struct DrawnPiece {
+    std::string drawn;
+    std::size_t length = 0;
+};
+DrawnPiece visible_piece(std::string_view text, std::size_t at);
+
 // Number of characters (lead bytes) in the text.
 std::size_t char_count(std::string_view text);
 

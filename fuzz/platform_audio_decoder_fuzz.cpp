@@ -1,7 +1,10 @@
 // A sound file from outside through the built-in decoder, from an in-memory
-// file: it never fails, and what it pushes is whole stereo frames.
+// file: it never fails, and what it pushes is whole stereo frames. The ring
+// is drained as a sound output would, so a long sound never waits for room.
 #include <sys/mman.h>
 #include <unistd.h>
+
+#include <thread>
 
 #include "fuzz/fuzz_input.h"
 #include "platform/playback/audio_decoder.h"
@@ -17,10 +20,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ::lseek(copy.get(), 0, SEEK_SET);
         auto decoder = BuiltinDecoder::open(std::move(copy), hint, 0);
         if (!decoder) continue;
-        PlaybackShared shared(1u << 24);
-        run_decoder(std::move(decoder), shared, 48'000, 2);
-        vorna::fuzz::require(shared.audio_done, "the decoder ends");
-        vorna::fuzz::require(shared.ring.size() % 2 == 0, "whole frames");
+        PlaybackShared shared(1u << 16);
+        std::thread decoding([&] { run_decoder(std::move(decoder), shared, 48'000, 2); });
+        std::uint64_t taken = 0;
+        for (;;) {
+            const bool done = shared.audio_done.load();
+            {
+                std::lock_guard lock(shared.ring_mutex);
+                taken += shared.ring.size();
+                shared.ring.clear();
+            }
+            shared.ring_room.notify_all();
+            if (done) break;
+            std::this_thread::yield();
+        }
+        decoding.join();
+        vorna::fuzz::require(taken % 2 == 0, "whole frames");
     }
     return 0;
 }

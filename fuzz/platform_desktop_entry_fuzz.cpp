@@ -1,6 +1,8 @@
 // A desktop file from any applications folder, which any installed package
 // or the user could have written: the reader never fails, and the Exec line
 // never turns into anything a shell would see, nor into an empty argument.
+#include <algorithm>
+
 #include "fuzz/fuzz_input.h"
 #include "platform/desktop/desktop_entry.h"
 
@@ -17,7 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (const auto& argument : split_exec_line(text)) {
         vorna::fuzz::require(!argument.empty(), "no empty argument");
-        vorna::fuzz::require(!(argument.size() == 2 && argument[0] == '%'), "no field code is passed on");
+        // A field code on its own is dropped; "%%f" is a percent sign and an
+        // f, passed on as written, so a "%f" that comes out needs the escape's
+        // two percent signs in the line (quotes may stand between them).
+        if (argument.size() == 2 && argument[0] == '%' && argument[1] != '%')
+            vorna::fuzz::require(std::ranges::count(text, '%') >= 2, "no field code is passed on");
     }
     return 0;
 }

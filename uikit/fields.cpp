@@ -9,8 +9,9 @@ kelv::AnyElement text_field(const kelv::TextInputHandle& input, bool focused, st
                             float height, bool masked) {
     using namespace kelv;
     // The framework's input draws no frame of its own; the input frame draws it. The zero
-    // minimum width lets a long text scroll inside instead of widening the frame.
-    auto inner = div().flex_1().min_w(0).child(text_input(input).placeholder(std::move(placeholder)).mask(masked).p(0).w_full().h_full());
+    // minimum width lets a long text scroll inside instead of widening the frame. A name held
+    // there shows its controls and direction overrides as escapes instead of obeying them.
+    auto inner = div().flex_1().min_w(0).child(text_input(input).placeholder(std::move(placeholder)).mask(masked).show_escapes().p(0).w_full().h_full());
     return input_frame(focused, height, p, std::move(inner));
 }
 

@@ -36,7 +36,10 @@ ThumbGrab& thumb_grab() {
 ThumbPlace scroll_thumb_place(float track, float viewport, float content, float offset) {
     if (!(track > 0) || !(viewport > 0)) return {};
     const float overflow = std::max(content - viewport, 0.f);
-    const float length = std::min(std::max(track * viewport / std::max(content, viewport), min_scroll_thumb), track);
+    // On a track shorter than the minimum thumb, the thumb takes half of it
+    // so that it still has room to move.
+    const float shortest = std::min(min_scroll_thumb, track / 2);
+    const float length = std::min(std::max(track * viewport / std::max(content, viewport), shortest), track);
     const float travel = track - length;
     const float top = overflow > 0 ? std::clamp(offset, 0.f, overflow) / overflow * travel : 0;
     return {top, length};

@@ -24,7 +24,8 @@ TEST(ScrollThumb, TheThumbIsAsLongAsTheViewAgainstTheContentAndTravelsTheTrack) 
         {300, 300, 200, 0, {0, 300}, "everything fits: the whole track"},
         {300, 300, 600, 900, {150, 150}, "an offset past the end counts as the end"},
         {0, 300, 600, 0, {0, 0}, "not laid out yet"},
-        {20, 300, 600, 0, {0, 20}, "never longer than the track"},
+        {20, 300, 600, 0, {0, 10}, "a track shorter than the minimum thumb: half of it, with room to move"},
+        {20, 300, 300, 0, {0, 20}, "everything fits on a short track: the whole of it"},
     };
     for (const auto& c : cases) {
         const ThumbPlace place = scroll_thumb_place(c.track, c.viewport, c.content, c.offset);
@@ -38,6 +39,7 @@ TEST(ScrollThumb, TheThumbIsAsLongAsTheViewAgainstTheContentAndTravelsTheTrack) 
     EXPECT_FLOAT_EQ(scroll_offset_for_thumb(-40, 300, 300, 600), 0);
     EXPECT_FLOAT_EQ(scroll_offset_for_thumb(400, 300, 300, 600), 300);
     EXPECT_FLOAT_EQ(scroll_offset_for_thumb(10, 300, 300, 200), 0) << "nothing to scroll";
+    EXPECT_FLOAT_EQ(scroll_offset_for_thumb(5, 20, 300, 600), 150) << "a short track still scrolls by its thumb";
 }
 
 // A list of rows 20 px tall in a 300 px high frame with its bar; presses on rows are counted.

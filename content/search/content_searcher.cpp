@@ -59,10 +59,10 @@ std::string match_reason_text(const SemanticCandidate& candidate) {
     switch (candidate.kind) {
         case VectorKind::Picture: return "그림 내용이 가까움";
         case VectorKind::VideoScene:
-            if (candidate.seconds) return "장면 " + core::duration_label(*candidate.seconds);
+            if (candidate.seconds) return "장면 " + core::whole_seconds_label(core::saturated_whole_seconds(*candidate.seconds));
             break;
         case VectorKind::SoundPiece:
-            if (candidate.seconds) return "소리 " + core::duration_label(*candidate.seconds);
+            if (candidate.seconds) return "소리 " + core::whole_seconds_label(core::saturated_whole_seconds(*candidate.seconds));
             break;
         case VectorKind::Document: break;
     }

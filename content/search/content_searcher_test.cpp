@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "content/search/search_scopes.h"
 #include "core/path/path.h"
 #include "testing/content_search_index.h"
@@ -134,6 +136,7 @@ TEST(MatchReasonText, LabelsByKindAndTime) {
         {VectorKind::SoundPiece, 3725.0, "소리 1:02:05"},
         {VectorKind::SoundPiece, -4.0, "소리 0:00"},
         {VectorKind::SoundPiece, 1e30, "소리 5124095576030431:00:15"},
+        {VectorKind::SoundPiece, std::numeric_limits<double>::infinity(), "소리 5124095576030431:00:15"},
         {VectorKind::SoundPiece, std::nullopt, "내용이 가까움"},
     };
     for (const auto& c : cases) {

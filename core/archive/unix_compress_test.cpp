@@ -8,6 +8,7 @@
 #include "core/archive/archive_source.h"
 #include "core/archive/member_data.h"
 #include "test_support/child_process.h"
+#include "test_support/temp_folder.h"
 
 namespace vorna::core {
 namespace {
@@ -121,6 +122,86 @@ TEST(UnixCompress, DecodesWhatTheToolWritesAcrossTableFillsAndClearsAtEveryWidth
         EXPECT_TRUE(decoded.bytes == data)
             << "width " << width << ": " << decoded.bytes.size() << " of " << data.size();
     }
+}
+
+// The tool's own reader of its output, for comparison; from a file, as it
+// may stop reading early.
+vorna::testing::ChildResult uncompress_tool(const std::string& compressed) {
+    vorna::testing::TempFolder temp;
+    const std::string path = temp.write_file("stream.Z", compressed).string();
+    return vorna::testing::run_child({"compress", "-d", "-c", path}, {.time_limit = std::chrono::seconds(20),
+                                                                      .input = {},
+                                                                      .extra_environment = {},
+                                                                      .working_folder = {}});
+}
+
+// Words drawn from a short list (text that fills the table with long
+// strings) and noise (which fills it with short ones and makes the tool
+// clear it), each long enough to fill a 16-bit table more than once.
+std::string words_text() {
+    static constexpr std::string_view words[] = {"the ", "file ", "folder ", "copy ", "moves ", "into\n",
+                                                 "a ", "tab ", "pane ", "archive ", "of ", "sixty-four "};
+    std::uint64_t state = 0x2545F4914F6CDD1D;
+    std::string text;
+    while (text.size() < 900'000) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        text += words[state % std::size(words)];
+        if (state % 97 == 0) text += std::to_string(state % 100000);
+    }
+    return text;
+}
+
+std::string noise_bytes() {
+    std::uint64_t state = 0x9E3779B97F4A7C15;
+    std::string bytes;
+    while (bytes.size() < 400'000) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        bytes += static_cast<char>(state >> 56);
+    }
+    return bytes;
+}
+
+TEST(UnixCompress, TextAndNoiseDecodeAsTheToolsOwnReaderDoesAtEveryWidth) {
+    const std::pair<std::string_view, std::string> inputs[] = {{"text", words_text()}, {"noise", noise_bytes()}};
+    for (const auto& [kind, data] : inputs) {
+        for (int width = 9; width <= 16; ++width) {
+            const std::string compressed = compress_tool(data, width);
+            const vorna::testing::ChildResult theirs = uncompress_tool(compressed);
+            const Decoded ours = decode_until_failure(compressed);
+            if (width > 9) {
+                ASSERT_EQ(theirs.exit_code, 0) << kind << " " << width << ": " << theirs.err;
+                EXPECT_FALSE(ours.error) << kind << " " << width << ": " << *ours.error;
+                EXPECT_TRUE(ours.bytes == theirs.out && ours.bytes == data)
+                    << kind << " " << width << ": " << ours.bytes.size() << " of " << data.size();
+                continue;
+            }
+            // Past its table fill a 9-bit stream does not say which bytes it
+            // holds (below); its own reader fails on these. Whatever comes
+            // out is the start of the data, and never all of it wrongly.
+            EXPECT_NE(theirs.exit_code, 0) << kind;
+            EXPECT_EQ(ours.error, "compress 코드가 올바르지 않음") << kind;
+            EXPECT_TRUE(data.starts_with(ours.bytes))
+                << kind << ": a wrong byte at " << std::ranges::mismatch(data, ours.bytes).in1 - data.begin();
+        }
+    }
+}
+
+// Two different inputs the tool writes as the same 9-bit stream: no reader
+// can tell which one it was. The tool's own reader gives a third text.
+TEST(UnixCompress, TwoInputsTheToolWritesAlikeAtNineBitsAreRefused) {
+    const std::string nul_then_one = std::string(32896, 'a') + std::string("\0\x01", 2);
+    const std::string longer_run = std::string(33153, 'a') + "\x01";
+    const std::string compressed = compress_tool(nul_then_one, 9);
+    ASSERT_TRUE(compressed == compress_tool(longer_run, 9));
+    const vorna::testing::ChildResult theirs = uncompress_tool(compressed);
+    EXPECT_TRUE(theirs.out != nul_then_one && theirs.out != longer_run) << theirs.out.size();
+    const Decoded ours = decode_until_failure(compressed);
+    EXPECT_EQ(ours.error, "compress 코드가 올바르지 않음");
+    EXPECT_EQ(ours.bytes, std::string(32896, 'a')) << "the bytes both inputs share";
 }
 
 TEST(UnixCompress, ANineBitStreamPastItsTableFillDecodesExactlyOrFails) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "core/text/name_display.h"
 #include "core/text/placeholders.h"
 
 namespace vorna::core {
@@ -72,14 +73,14 @@ std::string RenameOutcome::render(UiLanguage language) const {
         return std::string(pick(*first == RenameStatus::Unusable ? unusable_name_texts : name_in_use_texts, language));
     }
     case Kind::NestedItems: return std::string(pick(nested_items_texts, language));
-    case Kind::Changed: return fill_placeholders(pick(item_changed_texts, language), {{"path", path}});
-    case Kind::InUse: return fill_placeholders(pick(target_in_use_texts, language), {{"path", path}});
+    case Kind::Changed: return fill_placeholders(pick(item_changed_texts, language), {{"path", name_display_form(path)}});
+    case Kind::InUse: return fill_placeholders(pick(target_in_use_texts, language), {{"path", name_display_form(path)}});
     case Kind::Failed: break;
     }
     std::string text = message;
     for (const std::string& item : not_restored) {
         text += '\n';
-        text += fill_placeholders(pick(not_restored_texts, language), {{"path", item}});
+        text += fill_placeholders(pick(not_restored_texts, language), {{"path", name_display_form(item)}});
     }
     return text;
 }

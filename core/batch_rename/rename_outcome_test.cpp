@@ -26,6 +26,10 @@ TEST(RenameOutcomeRender, EachOutcomeHasItsText) {
          "boom\nÉlément non remis à son emplacement d'origine : /d/x\n"
          "Élément non remis à son emplacement d'origine : /d/y"},
         {RenameOutcome::failed("boom"), UiLanguage::English, "boom"},
+        // The paths show as the window shows names: a line feed or an override acts no more.
+        {RenameOutcome::changed("/d/a\nb"), UiLanguage::English, "The item changed, so the rename cannot be undone.\n/d/a\\nb"},
+        {RenameOutcome::failed("boom", {"/d/x\u202Egpj.exe"}), UiLanguage::English,
+         "boom\nItem not restored to its original location: /d/x\\u{202e}gpj.exe"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.outcome.render(c.language), c.expected);
 }

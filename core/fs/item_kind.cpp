@@ -1,5 +1,7 @@
 #include "core/fs/item_kind.h"
 
+#include <cmath>
+
 #include <sys/stat.h>
 
 #include <charconv>
@@ -27,7 +29,13 @@ FsItemKind kind_from_mode(mode_t mode) {
 
 std::optional<double> epoch_seconds(std::int64_t seconds, std::int64_t nanoseconds) {
     if (seconds < 0 || nanoseconds < 0 || nanoseconds >= 1'000'000'000) return std::nullopt;
-    return static_cast<double>(seconds) + static_cast<double>(nanoseconds) / 1e9;
+    const double whole = static_cast<double>(seconds);
+    const double time = whole + static_cast<double>(nanoseconds) / 1e9;
+    // Near the end of a second the sum can round up to the next one: the
+    // time stays within its own second, so that cutting it to whole seconds
+    // gives the second the system gave.
+    if (time - whole >= 1.0) return std::nextafter(whole + 1.0, whole);
+    return time;
 }
 
 std::string plain_shortest_decimal(double value) {

@@ -218,7 +218,7 @@ FsResult<bool> OutsideRootsLister::list_into(std::string_view folder, const std:
     const std::string real = base::utf8_lossy(raw);
     if (within_any_root(real)) return unlisted();
     if (below_parent && in_place != nullptr) *in_place = raw;
-    remember(folder, std::move(raw));
+    remember(folder, std::move(raw), *opened);
     if (names_first && left_out.empty()) {
         auto listed = read_dir_names_first_into(opened->fd, entries);
         if (!listed) return std::unexpected(listed.error());
@@ -263,6 +263,9 @@ std::optional<OpenedFolder> OutsideRootsLister::open_below_listed_parent(std::st
     base::UniqueFd opened(fd);
     auto identity = os_->identity_of_fd(opened.get());
     if (!identity || identities.contains(*identity)) return std::nullopt;
+    // The place of the listed parent may hold another folder by now (a
+    // kept-out one renamed there): then only a walk from "/" can tell.
+    if (!parent_still_listed(opened.get(), listed_.front().identity)) return std::nullopt;
     real = std::move(expected);
     return OpenedFolder{os_, std::move(opened)};
 }
@@ -276,6 +279,7 @@ std::optional<OpenedFolder> OutsideRootsLister::open_checking_place(std::string 
     if (!identity || identities.contains(*identity)) return std::nullopt;
     auto path = os_->path_of_fd(fd->get());
     if (!path || *path != expected) return std::nullopt;
+    if (!parent_still_listed(fd->get(), listed_.front().identity)) return std::nullopt;
     real = std::move(*path);
     return OpenedFolder{os_, std::move(*fd)};
 }
@@ -304,11 +308,20 @@ bool OutsideRootsLister::within_any_root(const std::string& real) {
     return false;
 }
 
-void OutsideRootsLister::remember(std::string_view folder, std::string real) {
+void OutsideRootsLister::remember(std::string_view folder, std::string real, const OpenedFolder& opened) {
     // A repaired name would no longer lead to the folder.
     if (!base::is_valid_utf8(real)) return;
+    auto identity = os_->identity_of_fd(opened.fd.get());
+    if (!identity) return;
     if (listed_.size() >= max_listed_folders) listed_.pop_front();
-    listed_.push_back({std::string(folder), std::move(real)});
+    listed_.push_back({std::string(folder), std::move(real), *identity});
+}
+
+bool OutsideRootsLister::parent_still_listed(int fd, const FileIdentity& listed) const {
+    auto parent = os_->open_dir_at(fd, "..");
+    if (!parent) return false;
+    auto identity = os_->identity_of_fd(parent->get());
+    return identity && *identity == listed;
 }
 
 } // namespace vorna::core

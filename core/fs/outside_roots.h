@@ -60,6 +60,7 @@ private:
     struct ListedFolder {
         std::string text;
         std::string real;
+        FileIdentity identity; // of the folder listed, which a child opened below must still have as parent
     };
 
     const FsResult<std::set<FileIdentity>>& identities();
@@ -71,7 +72,9 @@ private:
     std::optional<OpenedFolder> open_checking_place(std::string expected, const std::set<FileIdentity>& identities,
                                                     std::string& real);
     bool within_any_root(const std::string& real);
-    void remember(std::string_view folder, std::string real);
+    void remember(std::string_view folder, std::string real, const OpenedFolder& opened);
+    // Whether the folder's parent is still the folder listed at its place.
+    bool parent_still_listed(int fd, const FileIdentity& listed) const;
 
     // A root as `path_within` compares it: native, separators collapsed,
     // trailing ones dropped.

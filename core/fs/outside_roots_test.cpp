@@ -166,5 +166,18 @@ TEST_F(OutsideRootsListerTest, OpensAChildOfAListedFolderWithoutResolvingFromThe
     EXPECT_GT(os.child_steps, 0);
 }
 
+// Between listing a folder and its child, a kept-out folder renamed into the
+// listed folder's place holds a child of the same name: that child lies in
+// the kept-out folder and is not listed.
+TEST_F(OutsideRootsListerTest, AKeptOutFolderRenamedIntoAListedFolderPlaceKeepsItsChildrenOut) {
+    temp.write_file("tree/a/open", "");
+    temp.write_file("kept/a/secret", "");
+    OutsideRootsLister lister(os, {at("kept")});
+    ASSERT_TRUE(names_of(lister.list(at("tree"), {})));
+    std::filesystem::rename(temp / "tree", temp / "tree-away");
+    std::filesystem::rename(temp / "kept", temp / "tree");
+    EXPECT_EQ(names_of(lister.list(at("tree/a"), {})), std::nullopt);
+}
+
 } // namespace
 } // namespace vorna::core

@@ -69,7 +69,7 @@ inline auto json_form(json::Of<Saved>) {
 
 struct MacHistory {
     MacUsageMap uses;
-    std::optional<std::vector<Search>> searches;
+    std::optional<std::vector<EarlierSearch>> searches;
     std::optional<std::vector<std::string>> hidden_suggestions;
 };
 
@@ -444,8 +444,10 @@ std::expected<History, json::JsonError> parse_mac_history(std::string_view text)
     History history;
     for (const auto& [key, use] : mac->uses) history.uses[key] = use_from_mac_use(use);
     if (mac->searches) {
-        history.searches = std::move(*mac->searches);
-        if (history.searches.size() > 20) history.searches.resize(20);
+        for (EarlierSearch& earlier : *mac->searches) {
+            if (history.searches.size() == 20) break;
+            history.searches.push_back(std::move(earlier.search));
+        }
     }
     if (mac->hidden_suggestions)
         history.hidden_suggestions = {mac->hidden_suggestions->begin(), mac->hidden_suggestions->end()};

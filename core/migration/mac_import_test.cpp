@@ -238,6 +238,10 @@ TEST(MacHistory, ReadsUsesSearchesAndHiddenSuggestions) {
     for (int i = 0; i < 25; ++i) many += std::string(i ? "," : "") + R"({"text": "s", "contentHistory": false})";
     EXPECT_EQ(parse_mac_history(many + "]}")->searches.size(), 20u);
     EXPECT_TRUE(parse_mac_history(R"({"searches": null})")->searches.empty());
+    EXPECT_EQ(parse_mac_history(R"({"searches":[{"text":"t"}]})").error().text().substr(0, 30),
+              "missing field `contentHistory`");
+    EXPECT_EQ(parse_mac_history(R"({"searches":[{"text":"t","content":true}]})")->searches,
+              (std::vector<Search>{{"t", true}}));
     EXPECT_EQ(parse_mac_history("{}").value(), History{});
     EXPECT_EQ(parse_mac_history(R"({"uses": {}, "uses": {}})").error().text(), "duplicate field `uses` at line 1 column 14");
     EXPECT_FALSE(parse_mac_history(R"({"uses": {"k": {"count": -1}}})"));

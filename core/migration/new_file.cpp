@@ -61,6 +61,10 @@ std::expected<void, StoreError> write_whole(int fd, std::string_view bytes) {
 
 std::expected<NewFileOutcome, StoreError> write_new_file(const std::filesystem::path& path, std::string_view bytes,
                                                          const std::function<void()>& before_link) {
+    // A bare name has no folder of its own: it would land wherever the
+    // process happens to stand.
+    if (path.parent_path().empty())
+        return std::unexpected(StoreError::with_message(ErrorKind::Other, no_store_folder_text));
     struct stat there{};
     if (::lstat(path.c_str(), &there) == 0) return NewFileOutcome::already_there;
     if (!has_final_name(path)) return std::unexpected(StoreError::with_message(ErrorKind::Other, no_store_folder_text));

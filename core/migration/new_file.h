@@ -14,7 +14,8 @@ namespace vorna::core {
 
 enum class NewFileOutcome : std::uint8_t { created, already_there };
 
-// When anything is at the path (a dangling link too), nothing is written.
+// A bare name, which names no folder, fails with "저장 폴더가 없음". When
+// anything is at the path (a dangling link too), nothing is written.
 // Otherwise the missing parent folders are made ("저장 폴더가 없음" when the
 // path has none), the bytes go to a hidden temporary file of this process
 // beside the target (".name.<pid>.<n>.import.tmp", created exclusively so

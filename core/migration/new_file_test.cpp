@@ -42,6 +42,8 @@ TEST_F(NewFile, CreatesWithParentsAndNeverReplaces) {
 TEST_F(NewFile, ErrorsAreValues) {
     EXPECT_EQ(write_new_file("/", "x"), NewFileOutcome::already_there);
     EXPECT_EQ(write_new_file("", "x").error().display_text(), "저장 폴더가 없음");
+    EXPECT_EQ(write_new_file("t", "x").error().display_text(), "저장 폴더가 없음") << "a bare name has no folder";
+    EXPECT_FALSE(std::filesystem::exists("t"));
     // A file where a folder must be stops the write, whoever runs the test.
     temp.write_file("plain", "p");
     auto blocked = write_new_file(temp / "plain/inner/x.json", "x");

@@ -29,6 +29,19 @@ void SearchForm::write(json::JsonWriter& writer, const Search& search) const {
     search_record().write(writer, search);
 }
 
+std::expected<EarlierSearch, json::JsonError> EarlierSearchForm::read(const json::JsonValue& value) const {
+    if (value.is_object() && value.find("text") != nullptr && value.find("content") == nullptr &&
+        value.find("contentHistory") == nullptr)
+        return std::unexpected(json::missing_field("contentHistory", value));
+    auto search = SearchForm().read(value);
+    if (!search) return std::unexpected(std::move(search.error()));
+    return EarlierSearch{std::move(*search)};
+}
+
+void EarlierSearchForm::write(json::JsonWriter& writer, const EarlierSearch& earlier) const {
+    SearchForm().write(writer, earlier.search);
+}
+
 std::expected<std::optional<Search>, json::JsonError> json_read_optional_search(const json::JsonValue& value) {
     return json::read_json<std::optional<Search>>(value);
 }

@@ -69,6 +69,21 @@ inline SearchForm json_form(json::Of<Search>) {
     return {};
 }
 
+// A search as the earlier applications' history holds it: there the switch
+// is "contentHistory" (the current name is read too), so a record with
+// neither is missing "contentHistory".
+struct EarlierSearch {
+    Search search;
+    bool operator==(const EarlierSearch&) const = default;
+};
+struct EarlierSearchForm {
+    std::expected<EarlierSearch, json::JsonError> read(const json::JsonValue& value) const;
+    void write(json::JsonWriter& writer, const EarlierSearch& earlier) const;
+};
+inline EarlierSearchForm json_form(json::Of<EarlierSearch>) {
+    return {};
+}
+
 // Null as none, otherwise a Search record.
 std::expected<std::optional<Search>, json::JsonError> json_read_optional_search(const json::JsonValue& value);
 

@@ -125,7 +125,7 @@ void toggle_cleanup_choice(CleanupModel& model, const CleanupKey& key) {
 
 LocalizedMessage TrashRunRefusal::message() const {
     if (reason == Reason::NotFound) return LocalizedMessage(text::cleanup_item_not_found);
-    return LocalizedMessage(text::cleanup_item_changed).with_arg("name", name);
+    return LocalizedMessage(text::cleanup_item_changed).with_display("name", name);
 }
 
 std::expected<TrashRun, TrashRunRefusal> prepare_trash_run(std::span<const CleanupCandidate> candidates,

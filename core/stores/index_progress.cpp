@@ -358,15 +358,9 @@ namespace vorna::core::json {
 
 std::expected<std::vector<ProgressFolder>, JsonError>
 JsonForm<std::vector<ProgressFolder>>::read(const JsonValue& value) const {
+    // Only the pair form: a reader that took another would prune or merge a
+    // file no writer of this form made.
     std::vector<ProgressFolder> folders;
-    if (value.is_object()) {
-        for (const auto& member : value.as_object()) {
-            auto progress = read_json<FolderProgress>(member.value);
-            if (!progress) return std::unexpected(std::move(progress.error()));
-            folders.push_back({member.key, std::move(*progress)});
-        }
-        return folders;
-    }
     if (!value.is_array()) return std::unexpected(invalid_type(value, "a sequence"));
     for (const auto& item : value.as_array()) {
         auto folder = read_json<ProgressFolder>(item);

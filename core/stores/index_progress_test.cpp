@@ -38,9 +38,9 @@ TEST(ProgressFileForm, WritesPairsWithTheStateFirstAndReadsThemBack) {
     EXPECT_EQ(json::from_json_slice<ProgressFile>(*text), sample());
 }
 
-TEST(ProgressFileForm, ReadsTheFoldersAsAnObjectAndTheFileAsAnArray) {
+TEST(ProgressFileForm, ReadsTheFileAsAnArray) {
     auto file = json::from_json_slice<ProgressFile>(
-        R"([5, {"/a": {"state": "done", "files": 1, "extra": "x"}, "/b": {"state": "waiting"}}])");
+        R"([5, [["/a", {"state": "done", "files": 1, "extra": "x"}], ["/b", {"state": "waiting"}]]])");
     ASSERT_TRUE(file);
     EXPECT_EQ(file->updated_ms, 5U);
     ASSERT_EQ(file->folders.size(), 2U);
@@ -55,6 +55,7 @@ TEST(ProgressFileForm, RejectsMalformedFolders) {
     };
     const Case cases[] = {
         {R"({"updated_ms": 1, "folders": [["/a"]]})", "invalid length 1"},
+        {R"({"updated_ms": 1, "folders": {"/a": {"state": "done", "files": 1}}})", "invalid type: map"},
         {R"({"updated_ms": 1, "folders": [["/a", {"state": "paused"}, 3]]})", "invalid length 3"},
         {R"({"updated_ms": 1, "folders": [["/a", {"state": "Waiting"}]]})",
          "unknown variant `Waiting`, expected one of `waiting`, `scanning`, `finding`, `indexing`, `done`, `paused`"},

@@ -27,10 +27,15 @@ TEST(DurationLabel, MinutesBelowAnHourHoursAbove) {
         {-std::nan(""), "0:00"},
         // Beyond the 64-bit range: the largest 64-bit count of seconds.
         {1e30, "5124095576030431:00:15"},
-        {std::numeric_limits<double>::infinity(), "5124095576030431:00:15"},
+        // An endless duration is none to show.
+        {std::numeric_limits<double>::infinity(), "0:00"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(duration_label(c.seconds), c.label) << c.seconds;
+    // Counted seconds (a match's place in a recording) saturate, infinity too.
+    EXPECT_EQ(whole_seconds_label(saturated_whole_seconds(std::numeric_limits<double>::infinity())),
+              "5124095576030431:00:15");
+    EXPECT_EQ(whole_seconds_label(saturated_whole_seconds(-std::numeric_limits<double>::infinity())), "0:00");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "base/utf8.h"
 #include "core/text/counted_text.h"
+#include "core/text/name_display.h"
 
 namespace vorna::core {
 
@@ -57,10 +58,10 @@ LocalizedMessage LocalizedMessage::with_warning(std::string text) const& {
 }
 
 LocalizedMessage LocalizedMessage::with_display(std::string_view name, std::string_view path) && {
-    return appended(std::move(*this), name, base::utf8_lossy(path));
+    return appended(std::move(*this), name, name_display_form(path));
 }
 LocalizedMessage LocalizedMessage::with_display(std::string_view name, std::string_view path) const& {
-    return appended(*this, name, base::utf8_lossy(path));
+    return appended(*this, name, name_display_form(path));
 }
 
 std::string LocalizedMessage::render(UiLanguage language) const {

@@ -37,7 +37,8 @@ struct LocalizedMessage {
     // ("warning", text): a second message shown under the main one.
     [[nodiscard]] LocalizedMessage with_warning(std::string text) &&;
     [[nodiscard]] LocalizedMessage with_warning(std::string text) const&;
-    // (name, the path's display text); bytes that are not UTF-8 show as U+FFFD.
+    // (name, the path as the window shows a name: `name_display_form`, so a
+    // control or bidirectional character shows as its escape).
     [[nodiscard]] LocalizedMessage with_display(std::string_view name, std::string_view path) &&;
     [[nodiscard]] LocalizedMessage with_display(std::string_view name, std::string_view path) const&;
 

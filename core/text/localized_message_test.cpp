@@ -34,7 +34,7 @@ TEST(LocalizedMessage, BuildersAppendArgumentsInOrder) {
                                          .with_n(1234567)
                                          .with_number("total", 18446744073709551615ull)
                                          .with_warning("careful")
-                                         .with_display("target", "/tmp/bad\xFFname")
+                                         .with_display("target", "/tmp/bad\xFFname\u202Efdp.exe")
                                          .with_error(std::error_code(ENOENT, std::system_category()));
     EXPECT_TRUE(base.args.empty()) << "building from an lvalue leaves it unchanged";
     const std::vector<std::pair<std::string, std::string>> expected = {
@@ -42,13 +42,14 @@ TEST(LocalizedMessage, BuildersAppendArgumentsInOrder) {
         {"n", "1234567"},
         {"total", "18446744073709551615"},
         {"warning", "careful"},
-        {"target", "/tmp/bad\uFFFDname"},
+        // A name shows as the window shows names: a direction override acts no more.
+        {"target", "/tmp/bad\uFFFDname\\u{202e}fdp.exe"},
         {"error", "No such file or directory (os error 2)"},
     };
     EXPECT_EQ(message.args, expected);
     // The first "n" wins; rendering twice in two languages keeps the message intact.
-    EXPECT_EQ(message.render(Korean), "항목 0개를 ‘/tmp/bad\uFFFDname’(으)로 이동하는 중");
-    EXPECT_EQ(message.render(English), "Moving 0 items to '/tmp/bad\uFFFDname'");
+    EXPECT_EQ(message.render(Korean), "항목 0개를 ‘/tmp/bad\uFFFDname\\u{202e}fdp.exe’(으)로 이동하는 중");
+    EXPECT_EQ(message.render(English), "Moving 0 items to '/tmp/bad\uFFFDname\\u{202e}fdp.exe'");
     EXPECT_EQ(message.args, expected);
 }
 

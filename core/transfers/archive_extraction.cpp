@@ -229,12 +229,34 @@ std::expected<void, ArchiveError> drop_apple_double_companions(const WorkFolder&
     return {};
 }
 
+// The run makes only folders and plain files in its private folder; a link
+// or anything else found there was put in by someone else while it worked
+// (to lead the published result elsewhere) and is taken out unpublished.
+std::expected<void, ArchiveError> drop_foreign_items(const CoreOs& os, int folder) {
+    auto names = os.list_fd(folder);
+    if (!names) return extract_io_fail(names.error());
+    for (const std::string& name : *names) {
+        auto kind = os.kind_at(folder, name.c_str());
+        if (!kind) return extract_io_fail(kind.error());
+        if (kind->first == FsItemKind::File) continue;
+        if (kind->first == FsItemKind::Folder) {
+            auto inner = os.open_at(folder, name.c_str(), OpenKind::Folder);
+            if (!inner) return extract_io_fail(inner.error());
+            if (auto dropped = drop_foreign_items(os, inner->get()); !dropped) return dropped;
+            continue;
+        }
+        if (auto removed = os.unlink_at(folder, name.c_str(), false); !removed) return extract_io_fail(removed.error());
+    }
+    return {};
+}
+
 // Moves the finished "root", or its single item, into the destination.
 std::expected<std::string, ArchiveError> place_result(const WorkFolder& work, bool one_top_level,
                                                       const std::string& folder_name) {
+    auto root = work.os().open_at(work.work_fd(), std::string(root_folder).c_str(), OpenKind::Folder);
+    if (!root) return extract_io_fail(root.error());
+    if (auto dropped = drop_foreign_items(work.os(), root->get()); !dropped) return std::unexpected(dropped.error());
     if (one_top_level) {
-        auto root = work.os().open_at(work.work_fd(), std::string(root_folder).c_str(), OpenKind::Folder);
-        if (!root) return extract_io_fail(root.error());
         auto names = work.os().list_fd(root->get());
         if (!names) return extract_io_fail(names.error());
         if (names->size() == 1 && base::is_valid_utf8(names->front()))

@@ -366,6 +366,26 @@ TEST_F(ArchiveExtraction, CancelMidFileLeavesTheDestinationAsItWas) {
     }
 }
 
+// The extraction makes no links: one planted in its private folder while it
+// works is not published with the result.
+TEST_F(ArchiveExtraction, ALinkPlantedInThePrivateFolderIsNotPublished) {
+    const fs::path outside = temp.make_folder("outside");
+    const std::string archive = zip_of("p.zip", {{"a.txt", "a"}, {"sub/", ""}, {"sub/b.txt", "b"}});
+    bool planted = false;
+    auto result = extract(archive, false, [&](const ProgressReport& report) {
+        if (planted || !report.name.ends_with("b.txt")) return;
+        for (const auto& entry : fs::directory_iterator(dest())) { // the run's private folder only
+            fs::create_directory_symlink(outside, entry.path() / "root/escape");
+            fs::create_directory_symlink(outside, entry.path() / "root/sub/escape");
+            planted = true;
+        }
+    });
+    ASSERT_TRUE(planted);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(extracted_tree(dest() / "p"),
+              (std::map<std::string, std::string>{{"a.txt", "a"}, {"sub", "/"}, {"sub/b.txt", "b"}}));
+}
+
 TEST_F(ArchiveExtraction, AssignedNamesSkipTakenAndHandedOutNames) {
     auto target = os.open_path_checked(dest().string());
     ASSERT_TRUE(target);

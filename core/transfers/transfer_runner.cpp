@@ -105,9 +105,9 @@ void copy_item(const LocalFileSystem& fs, const PlatformTrash& trash,
         if (move) {
             outcome.originals_kept.emplace_back(item);
             return fail(outcome, item,
-                        issue(LocalizedMessage(421).with_arg("target", target).with_arg("error", error)));
+                        issue(LocalizedMessage(421).with_display("target", target).with_arg("error", error)));
         }
-        return fail(outcome, item, issue(LocalizedMessage(422).with_arg("target", target).with_arg("error", error)));
+        return fail(outcome, item, issue(LocalizedMessage(422).with_display("target", target).with_arg("error", error)));
     }
     guard->mark_access();
     if (!move) return keep_copy();

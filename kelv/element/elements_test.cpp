@@ -94,6 +94,28 @@ TEST(TextInputTest, EditsSelectsSubmitsAndMasks) {
     EXPECT_EQ(element->display_text(), "\xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2");
 }
 
+// A name whose direction override would turn "fdp.exe" around on the line is
+// drawn with the override as its escape; the text and its offsets stay the
+// name's own bytes.
+TEST(TextInputTest, AnEscapingInputDrawsDirectionOverridesAndControlsAsEscapes) {
+    TestApp t;
+    TextInputHandle input;
+    input.set_text("invoice\u202Efdp.exe\x01");
+    auto w = t.open_window({400, 100}, [&](Window&, App&) {
+        return div().size_full().p(10).child(text_input(input).id("name").w(360).h(24).show_escapes());
+    });
+    t.run_until_parked();
+    auto* element = dynamic_cast<TextInput*>(t.window(w).element_by_id("name"));
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->display_text(), "invoice\\u{202e}fdp.exe\\u{1}");
+    EXPECT_EQ(input.text(), "invoice\u202Efdp.exe\x01");
+    EXPECT_EQ(element->to_display_index(10), 15u) << "after the override: after its escape";
+    EXPECT_EQ(element->to_text_index(15), 10u);
+    EXPECT_EQ(element->to_text_index(9), 7u) << "inside the escape, nearer its start";
+    EXPECT_EQ(element->to_text_index(14), 10u) << "inside the escape, nearer its end";
+    EXPECT_EQ(element->to_text_index(100), input.text().size());
+}
+
 TEST(OverlayTest, AnchoredOverlayStaysInsideTheWindowAndPaintsAboveLaterSiblings) {
     TestApp t;
     int menu_clicks = 0, below_clicks = 0;

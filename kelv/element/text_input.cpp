@@ -22,6 +22,40 @@ const char* const kBullet = "\xe2\x80\xa2";  // U+2022
 
 size_t masked_index(const std::string& text, size_t text_index) { return char_count(text, text_index) * 3; }
 
+// The text as an escaping input draws it, and offsets between the two.
+std::string escaped_text(const std::string& text) {
+    std::string drawn;
+    for (size_t at = 0; at < text.size();) {
+        vorna::base::DrawnPiece piece = vorna::base::visible_piece(text, at);
+        drawn += piece.drawn;
+        at += piece.length;
+    }
+    return drawn;
+}
+
+size_t escaped_index(const std::string& text, size_t text_index) {
+    size_t drawn = 0;
+    for (size_t at = 0; at < text.size() && at < text_index;) {
+        vorna::base::DrawnPiece piece = vorna::base::visible_piece(text, at);
+        drawn += piece.drawn.size();
+        at += piece.length;
+    }
+    return drawn;
+}
+
+// A place inside a drawn escape goes to the nearer end of its character.
+size_t escaped_text_index(const std::string& text, size_t display_index) {
+    size_t drawn = 0;
+    for (size_t at = 0; at < text.size();) {
+        vorna::base::DrawnPiece piece = vorna::base::visible_piece(text, at);
+        if (drawn + piece.drawn.size() > display_index)
+            return (display_index - drawn) * 2 > piece.drawn.size() ? at + piece.length : at;
+        drawn += piece.drawn.size();
+        at += piece.length;
+    }
+    return text.size();
+}
+
 // Pasted text goes into one line: each line break becomes a space.
 std::string one_line(std::string_view text) {
     std::string out;
@@ -102,7 +136,7 @@ private:
 
 std::optional<Bounds> TextInputState::bounds_for_range(TextRange range) const {
     if (!layout || range.start > range.end || range.end > text.size()) return std::nullopt;
-    auto index = [&](size_t i) { return masked ? masked_index(text, i) : i; };
+    auto index = [&](size_t i) { return masked ? masked_index(text, i) : escaped ? escaped_index(text, i) : i; };
     Bounds a = layout->caret_bounds(text.empty() ? 0 : index(range.start));
     Bounds b = layout->caret_bounds(text.empty() ? 0 : index(range.end));
     Bounds out{layout_origin + a.origin, {b.origin.x - a.origin.x + b.size.width, std::max(a.size.height, b.size.height)}};
@@ -272,7 +306,7 @@ void add_editing_actions(Interactivity& i, const std::weak_ptr<TextInputState>& 
 std::optional<uint64_t> TextInput::content_signature() const {
     PaintSignature sig;
     sig.add(std::string_view(state->text)).add(std::string_view(placeholder_text)).add(resolved_text);
-    sig.add(uint64_t(state->anchor)).add(uint64_t(state->head)).add(state->was_focused).add(masked);
+    sig.add(uint64_t(state->anchor)).add(uint64_t(state->head)).add(state->was_focused).add(masked).add(escaped);
     sig.add(uint64_t(state->marked ? state->marked->start + 1 : 0)).add(uint64_t(state->marked ? state->marked->end : 0));
     return sig.add(placeholder_color).add(selection_color).add(caret_color).value();
 }
@@ -325,6 +359,7 @@ TextInput::TextInput(TextInputHandle handle) : state(handle.state()) {
 }
 
 std::string TextInput::display_text() const {
+    if (!masked && escaped) return escaped_text(state->text);
     if (!masked) return state->text;
     std::string out;
     for (size_t n = char_count(state->text, state->text.size()); n > 0; --n) out += kBullet;
@@ -332,10 +367,12 @@ std::string TextInput::display_text() const {
 }
 
 size_t TextInput::to_display_index(size_t text_index) const {
+    if (!masked && escaped) return escaped_index(state->text, text_index);
     return masked ? masked_index(state->text, text_index) : text_index;
 }
 
 size_t TextInput::to_text_index(size_t display_index) const {
+    if (!masked && escaped) return escaped_text_index(state->text, display_index);
     if (!masked) return std::min(display_index, state->text.size());
     size_t chars = display_index / 3, i = 0;
     while (chars-- > 0 && i < state->text.size()) i = vorna::base::next_char_boundary(state->text, i);
@@ -385,6 +422,7 @@ void TextInput::after_layout(ElementHost& host) {
     state->layout = shaped;
     state->layout_origin = {box.origin.x, box.origin.y + (box.size.height - shaped->size().height) / 2};
     state->masked = masked;
+    state->escaped = escaped;
     if (focused) {
         auto caret = state->bounds_for_range({state->head, state->head});
         if (caret && caret != state->reported_caret) {

@@ -75,6 +75,7 @@ struct TextInputState {
     std::shared_ptr<class TextLayout> layout;
     Point layout_origin;
     bool masked = false;
+    bool escaped = false;
     std::optional<Bounds> reported_caret;
     // Window bounds of `range` (a caret when empty) in the last frame's text.
     std::optional<Bounds> bounds_for_range(TextRange range) const;
@@ -118,6 +119,7 @@ public:
     std::shared_ptr<TextInputState> state;
     std::string placeholder_text;
     bool masked = false;
+    bool escaped = false;
     Hsla placeholder_color = hsla(0, 0, 0.5f, 1);
     Hsla selection_color = hsla(0.6f, 0.8f, 0.6f, 0.4f);
     std::optional<Hsla> caret_color;  // none: the text colour
@@ -126,6 +128,14 @@ public:
     // Masked text shows (and tells assistive programs) one bullet per character.
     TextInput mask(bool m = true) && {
         masked = m;
+        accessibility->value = display_text();
+        return self();
+    }
+    // Characters that would act on the drawn line instead of showing (controls,
+    // marks and overrides of text direction) are drawn as their escapes, as
+    // `visible_escape` spells them; the text keeps its bytes.
+    TextInput show_escapes(bool e = true) && {
+        escaped = e;
         accessibility->value = display_text();
         return self();
     }

@@ -20,5 +20,8 @@ struct ItemStatus {
 
 // None when nothing can be reached at the path (a dangling link included).
 std::optional<ItemStatus> followed_item_status(std::string_view path);
+// True only when the system says nothing is there (a dangling link
+// included); an item it may not look at is not missing.
+bool followed_item_missing(std::string_view path);
 
 } // namespace vorna::platform

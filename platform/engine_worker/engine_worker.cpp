@@ -1,6 +1,7 @@
 #include "platform/engine_worker/engine_worker.h"
 
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 
@@ -34,18 +35,28 @@ void EngineWorker::release() {
 std::pair<EngineWorker::Outcome, std::optional<WorkerReply>> EngineWorker::ask(const WorkerRequest& request,
                                                                               const std::atomic<bool>* cancel) {
     const Deadline deadline = std::chrono::steady_clock::now() + options_.deadline;
-    if (!child_->write_input(encode_request(request))) {
-        release();
-        return {Outcome::ended, std::nullopt};
-    }
+    // The request goes out piece by piece as the worker takes it, inside the
+    // deadline: a worker that stopped reading is as late as one that does not
+    // answer, and ends the same way.
+    std::string pending = encode_request(request);
+    std::size_t sent = 0;
     bool cancel_sent = false;
     for (;;) {
         if (cancel && !cancel_sent && cancel->load(std::memory_order_acquire)) {
             cancel_sent = true;
-            if (!child_->write_input(encode_request(CancelRequest{}))) {
-                release();
-                return {Outcome::ended, std::nullopt};
+            pending += encode_request(CancelRequest{});
+        }
+        while (sent < pending.size()) {
+            const ssize_t n = ::send(child_->input().get(), pending.data() + sent, pending.size() - sent,
+                                     MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (n > 0) {
+                sent += static_cast<std::size_t>(n);
+                continue;
             }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+            release();
+            return {Outcome::ended, std::nullopt};
         }
         auto payload = reader_.next();
         if (!payload) {
@@ -57,7 +68,10 @@ std::pair<EngineWorker::Outcome, std::optional<WorkerReply>> EngineWorker::ask(c
             if (!reply) release();
             return {reply ? Outcome::answered : Outcome::ended, std::move(reply)};
         }
-        pollfd wait{.fd = child_->input().get(), .events = POLLIN, .revents = 0};
+        const bool writing = sent < pending.size();
+        pollfd wait{.fd = child_->input().get(),
+                    .events = static_cast<short>(POLLIN | (writing ? POLLOUT : 0)),
+                    .revents = 0};
         int timeout = poll_timeout(deadline);
         // A stop the caller asks for is passed on within 20 ms.
         const bool watching = cancel && !cancel_sent;
@@ -69,6 +83,7 @@ std::pair<EngineWorker::Outcome, std::optional<WorkerReply>> EngineWorker::ask(c
             release();
             return {Outcome::timed_out, std::nullopt};
         }
+        if ((wait.revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue; // room to write on
         std::string bytes;
         if (!read_some(child_->input(), bytes, 64 * 1024)) {
             release();

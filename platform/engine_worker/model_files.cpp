@@ -24,6 +24,7 @@ constexpr std::size_t block_size = 1024 * 1024;
 
 struct VerifiedEntry {
     fs::path path;
+    std::string sha256; // the digest the file was found to have
     std::uint64_t size = 0;
     std::int64_t seconds = 0;
     std::uint32_t nanoseconds = 0;
@@ -101,7 +102,8 @@ bool model_file_verified(const fs::path& folder, const core::ModelFile& file) {
     {
         std::lock_guard lock(cache.mutex);
         for (const VerifiedEntry& entry : cache.entries) {
-            if (entry.path == path && same_time(entry, *status)) return true;
+            // A verdict answers only for the digest it was checked against.
+            if (entry.path == path && entry.sha256 == file.sha256 && same_time(entry, *status)) return true;
         }
     }
     // Hashed without the lock: two threads checking one file both hash it.
@@ -111,7 +113,7 @@ bool model_file_verified(const fs::path& folder, const core::ModelFile& file) {
     hashes_done.fetch_add(1, std::memory_order_relaxed);
     if (!hash_all(fd.get(), digest) || digest.finish_hex() != file.sha256) return false;
     std::lock_guard lock(cache.mutex);
-    cache.entries.push_back({path, static_cast<std::uint64_t>(status->st_size), status->st_mtim.tv_sec,
+    cache.entries.push_back({path, file.sha256, static_cast<std::uint64_t>(status->st_size), status->st_mtim.tv_sec,
                              static_cast<std::uint32_t>(status->st_mtim.tv_nsec)});
     return true;
 }

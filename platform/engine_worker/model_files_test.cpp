@@ -102,6 +102,12 @@ TEST_F(ModelFiles, AFullCheckIsRememberedUntilTheFileIsTouched) {
     forget_verified_model(file);
     EXPECT_TRUE(model_file_verified(folder, table.media_projector()));
     EXPECT_EQ(model_hashes_done(), before + 4);
+
+    // The verdict answers for the digest it was checked against, not another.
+    core::ModelFile other = table.media_projector();
+    other.sha256 = std::string(64, '0');
+    EXPECT_FALSE(model_file_verified(folder, other));
+    EXPECT_EQ(model_hashes_done(), before + 5);
 }
 
 TEST_F(ModelFiles, AvailabilityCodesCountTheMissingBytes) {

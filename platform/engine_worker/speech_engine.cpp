@@ -1,12 +1,15 @@
 #include "platform/engine_worker/speech_engine.h"
 
 #include <mutex>
+#include <set>
+#include <string>
 #include <system_error>
 #include <thread>
 
 #include "base/log.h"
 #include "base/thread_name.h"
 #include "platform/engine_worker/model_files.h"
+#include "platform/engine_worker/speech_model_check.h"
 
 namespace vorna::platform {
 
@@ -154,6 +157,17 @@ std::shared_ptr<const SpeechTranscriber> create_transcriber(const fs::path& mode
     const core::ModelFile& speech = table.rows[2];
     const core::ModelFile& voice_activity = table.rows[3];
     if (!model_file_verified(folder, speech) || !model_file_verified(folder, voice_activity)) return nullptr;
+    if (!speech_model_file_sound(folder / speech.name)) {
+        // A worker started on it would end at once, and again at every
+        // retry: the file is refused here and said to be damaged once.
+        static std::mutex reported_mutex;
+        static std::set<std::string> reported;
+        const std::lock_guard lock(reported_mutex);
+        if (reported.insert(speech.sha256).second)
+            base::log(base::LogLevel::warn, speech_log_target,
+                      "the speech model is damaged and is not used: " + (folder / speech.name).string());
+        return nullptr;
+    }
     return std::make_shared<const SpeechTranscriber>(std::move(engine), folder / speech.name,
                                                      folder / voice_activity.name, speech, voice_activity);
 }

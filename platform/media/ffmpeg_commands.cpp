@@ -92,7 +92,10 @@ std::string seconds_three_decimals(double seconds) { return fixed_text(seconds, 
 
 ToolArguments ffmpeg_input_args(std::string_view path, std::string_view format, double seconds) {
     // One filter thread: the pictures are small, and waking a thread per
-    // core for each one cost a playback more than the filtering itself.
+    // core for each one cost a playback more than the filtering itself
+    // (the decoders' processor time in bench/media_player_bench.cpp; on a
+    // 30 s 720p clip turned into 15 pictures a second, about 2.0 s instead
+    // of 2.5 s on a 15-core machine).
     ToolArguments args{"-hide_banner", "-nostdin", "-nostats", "-v", "info", "-threads", "2", "-filter_threads", "1",
                        "-protocol_whitelist", "file,pipe"};
     if (seconds > 0) {

@@ -33,11 +33,12 @@ std::vector<pid_t> child_processes() {
     return children;
 }
 
-// A stand-in worker that writes this reply, then never answers again.
-EngineWorkerOptions answering_once(const WorkerReply& reply) {
+// A stand-in worker that writes this reply, then reads and answers nothing
+// while `then` runs.
+EngineWorkerOptions answering_once(const WorkerReply& reply, std::string_view then = "sleep 600") {
     std::string octal;
     for (const char byte : encode_reply(reply)) octal += fmt::format("\\{:03o}", static_cast<unsigned char>(byte));
-    return {.argv = {"sh", "-c", "printf '" + octal + "' >&0; exec sleep 600"},
+    return {.argv = {"sh", "-c", "printf '" + octal + "' >&0; exec " + std::string(then)},
             .deadline = std::chrono::milliseconds(50)};
 }
 
@@ -145,6 +146,17 @@ TEST_F(EngineWorkerProcess, AWorkerThatDoesNotAnswerIsKilledAtTheDeadline) {
     logged.clear();
     EXPECT_FALSE(stalls.run_text("anything"));
     EXPECT_FALSE(stalls.loaded());
+    EXPECT_EQ(logged,
+              std::vector<std::string>{"the engine worker did not answer a vector request in time and was stopped"});
+
+    // One that stops reading: a request larger than the socket holds cannot
+    // be sent whole, and the deadline covers the sending too. (Waiting for
+    // the send instead would end only when the stand-in goes, as "ended".)
+    EngineWorker deaf{answering_once(LoadReply{true, 320, 320}, "sleep 5")};
+    ASSERT_TRUE(deaf.load(model, std::nullopt));
+    logged.clear();
+    EXPECT_FALSE(deaf.run_text(std::string(16u * 1024 * 1024, 'x')));
+    EXPECT_FALSE(deaf.loaded()) << "a worker past its deadline is ended";
     EXPECT_EQ(logged,
               std::vector<std::string>{"the engine worker did not answer a vector request in time and was stopped"});
 }

@@ -19,6 +19,7 @@
 #include "platform/engine_worker/model_files.h"
 #include "test_support/patience.h"
 #include "test_support/temp_folder.h"
+#include "base/log.h"
 #include "testing/tiny_speech_models.h"
 
 namespace vorna::platform {
@@ -101,6 +102,24 @@ TEST_F(SpeechEngineTest, TheTranscriberNeedsBothFilesToPassTheirCheck) {
     fs::remove(speech_path);
     EXPECT_FALSE(create_transcriber(temp.path(), table, engine)) << "the recognizer is missing";
     EXPECT_EQ(stats().load_attempts, 0u) << "making a transcriber loads nothing";
+}
+
+// A recognizer cut to its first 112 bytes (its header and the start of its
+// filters), under its own digest: the library would end the worker on it, so
+// it is refused before any worker starts, and said to be damaged once.
+TEST_F(SpeechEngineTest, ADamagedRecognizerIsRefusedBeforeAnyWorkerAndReportedOnce) {
+    const std::string cut = recognizer().substr(0, 112);
+    temp.write_file("content-search/" + table.rows[2].name, cut);
+    table.rows[2] = {table.rows[2].name, core::sha256_hex(cut), cut.size()};
+    std::vector<std::string> logged;
+    base::LogSink previous = base::set_log_sink([&](base::LogLevel, std::string_view target, std::string_view line) {
+        if (target == "vorna_explorer::speech") logged.emplace_back(line);
+    });
+    EXPECT_FALSE(transcriber());
+    EXPECT_FALSE(transcriber());
+    base::set_log_sink(std::move(previous));
+    EXPECT_EQ(stats().load_attempts, 0u);
+    EXPECT_EQ(logged, std::vector<std::string>{"the speech model is damaged and is not used: " + speech_path.string()});
 }
 
 TEST_F(SpeechEngineTest, AnEmptySoundGivesAnEmptyTextWithoutAWorker) {

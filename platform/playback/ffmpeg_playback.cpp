@@ -89,22 +89,29 @@ std::optional<double> duration_of_report_line(std::string_view line) {
 void read_ffmpeg_duration(PlaybackShared& shared, base::UniqueFd diagnostics) {
     std::array<char, 8192> buffer{};
     std::string line;
+    const auto take_line = [&] {
+        if (line.ends_with('\r')) line.pop_back();
+        // Tags in another encoding come before the duration: such lines
+        // are passed over, not taken as the end of the report.
+        if (base::is_valid_utf8(line)) {
+            if (auto seconds = duration_of_report_line(line)) set_duration_once(shared, *seconds);
+        }
+        line.clear();
+    };
     while (true) {
         const ssize_t got = ::read(diagnostics.get(), buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return;
+        if (got <= 0) {
+            // The report's last line may end with the pipe rather than a line feed.
+            if (got == 0 && !line.empty()) take_line();
+            return;
+        }
         for (ssize_t i = 0; i < got; ++i) {
             if (buffer[i] != '\n') {
                 line += buffer[i];
                 continue;
             }
-            if (line.ends_with('\r')) line.pop_back();
-            // Tags in another encoding come before the duration: such lines
-            // are passed over, not taken as the end of the report.
-            if (base::is_valid_utf8(line)) {
-                if (auto seconds = duration_of_report_line(line)) set_duration_once(shared, *seconds);
-            }
-            line.clear();
+            take_line();
         }
     }
 }

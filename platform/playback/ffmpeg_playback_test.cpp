@@ -26,16 +26,28 @@ TEST(FfmpegReport, DurationLines) {
     for (const Case& c : cases) EXPECT_EQ(duration_of_report_line(c.line), c.seconds) << c.line;
 }
 
-TEST(FfmpegReport, LinesInAnotherEncodingArePassedOverAndTheFirstDurationStays) {
-    int ends[2];
-    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
-    const std::string report = "Input #0, avi, from 'clip.avi':\n    title : \xb0\xa1\xb3\xaa\n"
-                               "  Duration: 00:00:02.50, start: 0\r\n  Duration: 00:00:09.00\n";
-    ASSERT_EQ(::write(ends[1], report.data(), report.size()), ssize_t(report.size()));
-    ::close(ends[1]);
-    PlaybackShared shared(10);
-    read_ffmpeg_duration(shared, base::UniqueFd(ends[0]));
-    EXPECT_EQ(shared.duration, 2.5);
+TEST(FfmpegReport, TheFirstDurationOfTheReportStays) {
+    const struct {
+        std::string_view report;
+        std::optional<double> seconds;
+    } cases[] = {
+        // Lines in another encoding are passed over, not taken as the end.
+        {"Input #0, avi, from 'clip.avi':\n    title : \xb0\xa1\xb3\xaa\n"
+         "  Duration: 00:00:02.50, start: 0\r\n  Duration: 00:00:09.00\n",
+         2.5},
+        {"Input #0, mp3:\n  Duration: 00:01:23.45", 83.45},
+        {"  Duration: 00:00:04.00\r", 4.0},
+        {"Input #0, mp3:\n", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        int ends[2];
+        ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+        ASSERT_EQ(::write(ends[1], c.report.data(), c.report.size()), ssize_t(c.report.size()));
+        ::close(ends[1]);
+        PlaybackShared shared(10);
+        read_ffmpeg_duration(shared, base::UniqueFd(ends[0]));
+        EXPECT_EQ(shared.duration, c.seconds) << c.report;
+    }
 }
 
 TEST(FfmpegFrames, FramesAreTimedFromTheStartAndAtMostEightWait) {

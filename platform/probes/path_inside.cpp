@@ -1,6 +1,8 @@
 #include "platform/probes/path_inside.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
@@ -68,6 +70,41 @@ bool path_inside_root(std::string_view path, std::string_view root) {
     if (full == *real_root) return true;
     const std::string prefix = real_root->back() == '/' ? *real_root : *real_root + "/";
     return full.starts_with(prefix);
+}
+
+namespace {
+
+// The identity of the folder the path names, read from one open descriptor
+// whose own resolved place is what is tested against the root, so that the
+// two answers are about the same folder.
+struct FolderState {
+    bool inside = false;
+    std::optional<CheckedFolder::Identity> identity;
+};
+
+FolderState folder_state(std::string_view path, std::string_view root) {
+    const int fd = ::open(std::string(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return {.inside = path_inside_root(path, root), .identity = std::nullopt};
+    struct stat st {};
+    const bool read = ::fstat(fd, &st) == 0;
+    const bool inside = path_inside_root("/proc/self/fd/" + std::to_string(fd), root);
+    ::close(fd);
+    if (!read) return {};
+    return {.inside = inside, .identity = CheckedFolder::Identity{st.st_dev, st.st_ino}};
+}
+
+} // namespace
+
+std::optional<CheckedFolder> check_folder_inside(std::string_view path, std::string_view root) {
+    FolderState state = folder_state(path, root);
+    if (!state.inside) return std::nullopt;
+    return CheckedFolder{.path = std::string(path), .root = std::string(root), .identity = state.identity};
+}
+
+bool folder_unchanged(const CheckedFolder& checked) {
+    const FolderState now = folder_state(checked.path, checked.root);
+    if (!now.inside) return false;
+    return !checked.identity || now.identity == checked.identity;
 }
 
 } // namespace vorna::platform

@@ -188,6 +188,9 @@ FsResult<void> restore_trash_item(const TrashDir& dir, const TrashEntry& entry) 
     auto folder = open_origin_folder(dir.top, levels);
     if (!folder) return std::unexpected(folder.error());
     if (auto moved = core::renameat_no_replace(trash_core_os(), files->get(), name, folder->get(), leaf); !moved) {
+        // The taken place is said in the words the user reads for it.
+        if (moved.error().kind == core::ErrorKind::AlreadyExists)
+            return core::message_fail(core::ErrorKind::AlreadyExists, core::fs_text::target_exists);
         return moved;
     }
     remove_info_record(dir, name);

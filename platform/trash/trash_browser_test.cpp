@@ -129,6 +129,7 @@ TEST_F(TrashBrowserTest, RestoreMovesBackWithoutReplacingAndRemakesFolders) {
     auto taken = browser.restore(entry);
     ASSERT_FALSE(taken);
     EXPECT_EQ(taken.error().kind, core::ErrorKind::AlreadyExists);
+    EXPECT_EQ(taken.error().display_text(), "대상이 이미 있습니다.");
     EXPECT_EQ(read_file(temp / "d/sub/a.txt"), "new");
     EXPECT_EQ(read_file(entry.path), "old");
     EXPECT_TRUE(stdfs::exists(home_trash() + "/info/a.txt.trashinfo"));

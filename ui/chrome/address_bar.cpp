@@ -114,6 +114,7 @@ kelv::AnyElement ChromeView::render_address_bar(kelv::Window& window, Cx& cx) {
                        .child(kelv::div().flex_1().min_w(0).text_size(12.5f).child(
                            kelv::text_input(*address_input)
                                .id("address:input")
+                               .show_escapes()
                                .w_full()
                                .placeholder(std::string(core::ui_text(lang, core::text::folder_path)))));
         return kelv::div().id("address").flex_1().min_w(155).child(

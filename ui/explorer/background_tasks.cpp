@@ -5,6 +5,8 @@
 // result (what the work changed on disk stays changed).
 #include <cstdio>
 
+#include <fmt/format.h>
+
 #include "core/path/path.h"
 #include "core/screen/listing_landing.h"
 #include "core/screen/load_listing.h"
@@ -281,6 +283,21 @@ struct JobStep {
     std::vector<std::string> covered;   // the batch items the move carried away
 };
 
+// A row whose checked destination is no longer that folder inside its root
+// fails whole, before anything is written; an empty outcome lets it run.
+core::TransferOutcome destination_changed(const TransferBatch* batch, const core::TransferJob& job) {
+    core::TransferOutcome outcome;
+    if (batch == nullptr || !batch->checked_destination || platform::folder_unchanged(*batch->checked_destination))
+        return outcome;
+    outcome.job_id = job.id;
+    outcome.job_class = core::operation_class(job.operation.kind);
+    const core::TransferIssue changed = core::issue(core::transfer_issue::Text{
+        fmt::format("{}은(는) 대기열에 넣은 뒤 바뀌었거나 시나리오 폴더 밖입니다", job.operation.destination)});
+    for (const std::string& item : job.operation.items)
+        outcome.failures.emplace_back(item, changed);
+    return outcome;
+}
+
 // The process's one transfer worker: starts rows one at a time until none
 // can start (none left, paused, or a row waits for a conflict choice). Only
 // the job runs off the main thread.
@@ -302,7 +319,8 @@ kelv::Task<void> run_transfer_worker(std::shared_ptr<SharedHub> hub, kelv::Async
             if (auto found = hub->batches.find(started->row_id); found != hub->batches.end()) batch = found->second;
         }
         kelv::Task<JobStep> step_job = app.background().spawn([hub, work, batch, job = started->job] {
-            JobStep step{.outcome = hub->transfers->run_started(job), .completed = {}, .covered = {}};
+            JobStep step{.outcome = destination_changed(batch.get(), job), .completed = {}, .covered = {}};
+            if (step.outcome.failures.empty()) step.outcome = hub->transfers->run_started(job);
             if (job.operation.kind == core::OperationKind::Move) {
                 step.completed = core::transferred_items(job.operation, step.outcome);
                 if (batch) step.covered = covered_paths(*batch, job, step.completed);

@@ -4,6 +4,7 @@
 // handle; a closed window drops the result.
 #pragma once
 
+#include "platform/probes/path_inside.h"
 #include "ui/explorer/explorer_view.h"
 
 namespace vorna::ui {
@@ -13,7 +14,8 @@ void on_listing(ExplorerView& view, core::ScreenCommand result, ExplorerView::Cx
 void start_undo_task(ExplorerView& view, ExplorerView::Cx& cx);
 void start_file_operation_task(ExplorerView& view, core::FileOperation operation, ExplorerView::Cx& cx);
 // Queues a copy or move in the process's one transfer hub (transfer_worker.cpp).
-void queue_transfer(ExplorerView& view, core::FileOperation operation, ExplorerView::Cx& cx);
+void queue_transfer(ExplorerView& view, core::FileOperation operation, ExplorerView::Cx& cx,
+                    std::optional<platform::CheckedFolder> checked_destination = std::nullopt);
 // Looks for the copy's or move's taken names in the background, then asks about them or starts it.
 void start_conflict_check(ExplorerView& view, core::FileOperation operation, ExplorerView::Cx& cx);
 void start_recovery_task(ExplorerView& view, ExplorerView::Cx& cx);

@@ -12,6 +12,7 @@
 #include "ui/chrome/folder_color_store.h"
 #include "ui/explorer/explorer_test_harness.h"
 #include "ui/explorer/folder_sizes.h"
+#include "core/fs/item_kind.h"
 #include "ui/explorer/repaint_listeners.h"
 #include "ui/listing/thumbnail_workers.h"
 
@@ -34,6 +35,8 @@ TEST(FolderSizeKey, IsThePathANulAndTheWholeSecondsOfTheTime) {
         SCOPED_TRACE(c.modified ? std::to_string(*c.modified) : "none");
         EXPECT_EQ(folder_size_stamp(c.modified), c.stamp);
     }
+    // A time a nanosecond before the next second keeps its own second.
+    EXPECT_EQ(folder_size_stamp(core::epoch_seconds(1700000000, 999999999)), 1700000000);
     EXPECT_EQ(folder_size_key("/a/b", 12.7), std::string("/a/b\0" "12", 7));
     EXPECT_EQ(folder_size_key("/a/b", std::nullopt), folder_size_key("/a/b", 0.4)) << "no time is stamp 0";
 }

@@ -23,6 +23,7 @@
 #include "core/transfer/journal_store.h"
 #include "core/transfers/transfer_hub.h"
 #include "kelv/app/entity.h"
+#include "platform/probes/path_inside.h"
 #include "ui/explorer/clipboard_writes.h"
 
 namespace kelv {
@@ -76,6 +77,9 @@ struct TransferBatch {
     kelv::WeakEntity<ExplorerView> origin;
     core::UiLanguage language = core::UiLanguage::English; // the origin's, for a failure shown elsewhere
     std::atomic<std::uint64_t> remaining{0};               // rows not yet ended
+    // A scripted run's destination as it was checked when queued: a row runs
+    // only while its destination is still that folder inside the run's root.
+    std::optional<platform::CheckedFolder> checked_destination;
 };
 
 struct RegisteredView {

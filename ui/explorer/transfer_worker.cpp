@@ -56,7 +56,8 @@ std::vector<std::string> covered_paths(const TransferBatch& batch, const core::T
     return covered;
 }
 
-void queue_transfer(ExplorerView& view, core::FileOperation operation, ExplorerView::Cx& cx) {
+void queue_transfer(ExplorerView& view, core::FileOperation operation, ExplorerView::Cx& cx,
+                    std::optional<platform::CheckedFolder> checked_destination) {
     const core::LocalFileSystem& fs = *view.services.fs;
     const bool move = operation.kind == core::OperationKind::Move;
     // A folder and items inside it make one row, for the folder; each kept
@@ -102,6 +103,7 @@ void queue_transfer(ExplorerView& view, core::FileOperation operation, ExplorerV
     batch->origin = cx.weak_entity();
     batch->language = view.language();
     batch->remaining = ids.size();
+    batch->checked_destination = std::move(checked_destination);
     if (ids.empty() && batch->cut_entry) {
         view.hub->with_ledger([&](CutPasteLedger& ledger) { ledger.remove_claimed_entry(*batch->cut_entry); });
     }

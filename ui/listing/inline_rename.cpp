@@ -52,7 +52,7 @@ std::optional<kelv::AnyElement> render_rename_field(PaneListingView& self, const
         .bg(uikit::hsla(self.inputs.palette.field))
         .border(1)
         .border_color(uikit::hsla(self.inputs.palette.accent))
-        .child(kelv::text_input(self.rename_field->input).w_full());
+        .child(kelv::text_input(self.rename_field->input).id("rename-field:input").show_escapes().w_full());
 }
 
 } // namespace vorna::ui

@@ -210,6 +210,26 @@ TEST_F(PaneView, AnUnsizedNameColumnFillsThePaneAndIsPinnedOnlyWhenAnotherColumn
     EXPECT_NEAR(state.column_width(core::ListColumn::name), laid_out, 0.5);
 }
 
+// A name that turns its own letters around ("invoice\u202Efdp.exe" reads as a
+// .pdf ending in exe) is drawn in the field with the override as its escape,
+// and the rename keeps every byte of it.
+TEST_F(PaneView, InlineRenameDrawsADirectionOverrideAsItsEscapeAndKeepsItsBytes) {
+    const std::string spoof = "invoice\u202Efdp.exe";
+    const std::filesystem::path place = folder({spoof});
+    view = h.open(place.string());
+    h.t.click(window(), centre("row:0"));
+    h.t.key(window(), "shift-f2");
+    ASSERT_TRUE(focused_pane_listing(h.read(view)).rename_field.has_value());
+    auto* field = dynamic_cast<kelv::TextInput*>(h.t.window(window()).element_by_id("rename-field:input"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->display_text(), "invoice\\u{202e}fdp.exe");
+    h.t.key(window(), "end");
+    h.t.type_text(window(), "2");
+    h.t.key(window(), "enter");
+    h.t.run_until_parked();
+    EXPECT_TRUE(std::filesystem::exists(place / (spoof + "2")));
+}
+
 TEST_F(PaneView, InlineRenameSelectsTheStemCommitsOnEnterAndDropsOnEscape) {
     const std::filesystem::path place = folder({"draft.txt", "keep.md"});
     view = h.open(place.string());

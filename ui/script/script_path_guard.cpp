@@ -8,7 +8,9 @@ namespace vorna::ui {
 
 std::expected<void, std::string> resolve_script_path(std::string_view path, std::string_view root) {
     if (platform::path_inside_root(path, root)) return {};
-    return std::unexpected(fmt::format("{}은(는) 시나리오 폴더 밖입니다", path));
+    return std::unexpected(outside_root_text(path));
 }
+
+std::string outside_root_text(std::string_view path) { return fmt::format("{}은(는) 시나리오 폴더 밖입니다", path); }
 
 } // namespace vorna::ui

@@ -12,5 +12,6 @@ namespace vorna::ui {
 // does not exist yet counts by its nearest existing ancestor), otherwise
 // "{path}은(는) 시나리오 폴더 밖입니다" with the path as given.
 std::expected<void, std::string> resolve_script_path(std::string_view path, std::string_view root);
+std::string outside_root_text(std::string_view path);
 
 } // namespace vorna::ui

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/probes/path_inside.h"
 #include "ui/script/check_forms.h"
 #include "ui/script/script_path_guard.h"
 #include "ui/script/script_transfer_rows.h"
@@ -99,8 +100,11 @@ StepOutcome transfer_enqueue(ViewStep& call) {
     const auto policy = std::ranges::find(conflict_policies, std::string_view(conflict),
                                           &std::pair<std::string_view, core::ConflictChoice>::first);
     if (policy == conflict_policies.end()) return StepOutcome::failed("모르는 conflict " + conflict);
+    // The row runs later by path: it carries the folder as checked here and
+    // fails when that path no longer names it.
+    std::optional<platform::CheckedFolder> checked = platform::check_folder_inside(*destination, call.root);
+    if (!checked) return StepOutcome::failed(outside_root_text(*destination));
     // A move empties its sources: they are the run's to change only inside its folder.
-    if (auto inside = resolve_script_path(*destination, call.root); !inside) return StepOutcome::failed(inside.error());
     if (moving) {
         for (const std::string& source : sources) {
             if (auto inside = resolve_script_path(source, call.root); !inside)
@@ -112,7 +116,7 @@ StepOutcome transfer_enqueue(ViewStep& call) {
                                .conflict = policy->second,
                                .items = std::move(sources),
                                .destination = std::move(*destination)},
-                              call.cx);
+                              call.cx, std::move(checked));
     return StepOutcome::done(fmt::format("{}개", count));
 }
 

@@ -122,6 +122,36 @@ TEST_F(TransferSteps, AMoveOrADestinationOutsideTheRootIsRefusedAndNothingIsQueu
     EXPECT_TRUE(std::filesystem::exists(root + "/dest/outside.txt"));
 }
 
+// A row runs later by path: a destination swapped while the queue waits, for
+// a link to a folder outside or for another folder, fails the row unwritten.
+TEST_F(TransferSteps, AQueuedCopyFailsWhenItsDestinationWasSwappedBeforeItRan) {
+    namespace fs = std::filesystem;
+    temp.make_folder("root/linked");
+    temp.make_folder("root/replaced");
+    const fs::path outside = temp.make_folder("elsewhere");
+    ASSERT_TRUE(run(R"({"op": "transfer_pause"})").ok());
+    ASSERT_TRUE(run(R"({"op": "transfer_enqueue", "destination": "$ROOT/linked", "paths": ["$ROOT/a.txt"]})").ok());
+    ASSERT_TRUE(run(R"({"op": "transfer_enqueue", "destination": "$ROOT/replaced", "paths": ["$ROOT/b.txt"]})").ok());
+    // What the Trash does to a folder: it leaves its place under another name.
+    fs::rename(path("linked"), temp / "linked-away");
+    fs::create_directory_symlink(outside, path("linked"));
+    fs::rename(path("replaced"), temp / "replaced-away");
+    fs::create_directory(path("replaced"));
+
+    ASSERT_TRUE(run(R"({"op": "transfer_pause", "paused": false})").ok());
+    EXPECT_TRUE(run_until([&] { return open_transfer_rows(rows()) == 0 && !read().hub->worker_running; }));
+    EXPECT_EQ(expect(R"("transfers": {"states": {"a.txt": "failed", "b.txt": "failed"}})").state,
+              StepOutcome::State::done);
+    for (const core::TransferRow& row : rows().rows) {
+        ASSERT_TRUE(row.error) << row.source;
+        EXPECT_EQ(row.error->render(core::UiLanguage::Korean),
+                  row.destination + "은(는) 대기열에 넣은 뒤 바뀌었거나 시나리오 폴더 밖입니다");
+    }
+    EXPECT_TRUE(fs::is_empty(outside));
+    EXPECT_TRUE(fs::is_empty(path("replaced")));
+    EXPECT_TRUE(fs::is_empty(temp / "linked-away"));
+}
+
 // Move Here takes the window's clipboard items into the focused folder: both
 // must be the run's.
 TEST_F(TransferSteps, MoveHereRefusesItemsOrAFolderOutsideTheRoot) {

@@ -87,7 +87,9 @@ kelv::Task<StepOutcome> wait_for_path(StepCall call, bool present) {
                                           : fmt::format("{}이(가) 없어지지 않았습니다", *path);
     kelv::Task<StepOutcome> wait =
         poll_script_wait(call.app, wait_period, timeout_of(call), [path = *path, present, timed_out](ScriptDuration elapsed) {
-            if (platform::followed_item_status(path).has_value() != present) return wait_on(timed_out);
+            const bool there = present ? platform::followed_item_status(path).has_value()
+                                       : !platform::followed_item_missing(path);
+            if (there != present) return wait_on(timed_out);
             return WaitProbe(StepOutcome::done(fmt::format("{} {}", path, ms(elapsed))));
         });
     co_return co_await wait;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <thread>
 
 #include "test_support/patience.h"
@@ -20,6 +22,8 @@ class WaitSteps : public script_testing::TimedStepTest {
         temp.write_file("root/a.txt", "a");
         temp.write_file("root/tool.desktop", "[Desktop Entry]\nName=Tool\n");
         temp.make_folder("root/sub");
+        // A link that leads to itself: there, though its status cannot be read.
+        std::filesystem::create_symlink(temp / "root/loop", temp / "root/loop");
         open();
     }
     std::string path(std::string_view name) const { return root + "/" + std::string(name); }
@@ -39,6 +43,8 @@ TEST_F(WaitSteps, EachWaitAnswersAtOnceTimesOutWithItsTextOrRefusesItsStep) {
          StepOutcome::failed(path("never") + "이(가) 생기지 않았습니다")},
         {R"({"op": "wait_missing", "path": "$ROOT/a.txt", "timeout_ms": 300})",
          StepOutcome::failed(path("a.txt") + "이(가) 없어지지 않았습니다")},
+        {R"({"op": "wait_missing", "path": "$ROOT/loop", "timeout_ms": 0})",
+         StepOutcome::failed(path("loop") + "이(가) 없어지지 않았습니다")},
         {R"({"op": "wait_exists"})", StepOutcome::failed("path가 없습니다")},
         {R"({"op": "wait_missing", "path": 3})", StepOutcome::failed("path가 없습니다")},
         {R"({"op": "wait_list_missing", "name": "gone.txt"})", StepOutcome::done("gone.txt 400ms")},
