@@ -1,0 +1,54 @@
+// The shares the desktop's FUSE bridge mounted: listed with the network
+// mounts, and ejected through gio, on a real WebDAV share.
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "platform/mounts/gio_mount.h"
+#include "platform/mounts/mount_table.h"
+#include "test_support/patience.h"
+#include "test_support/temp_folder.h"
+#include "testing/webdav_share.h"
+
+namespace vorna::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(BridgeMounts, TheBridgesFoldersOfSharesAreListedAndNothingElse) {
+    vorna::testing::TempFolder temp;
+    fs::create_directories(temp / "gvfs/smb-share:port=4450,server=127.0.0.1,share=share");
+    fs::create_directories(temp / "gvfs/dav:host=127.0.0.1,port=8088,ssl=false,prefix=%2Fdav");
+    fs::create_directories(temp / "gvfs/not a share");
+    const std::string table = "proc /proc proc rw 0 0\ngvfsd-fuse " + (temp / "gvfs").string() +
+                              " fuse.gvfsd-fuse rw 0 0\n" + "gvfsd-fuse " + (temp / "elsewhere").string() +
+                              " tmpfs rw 0 0\nserver:/export /mnt/nfs nfs rw 0 0\n";
+    const std::vector<NetworkMount> mounts = network_mounts_with_bridge(table);
+    ASSERT_EQ(mounts.size(), 3u);
+    EXPECT_EQ(mounts[0].path, "/mnt/nfs");
+    EXPECT_EQ(mounts[1].path, (temp / "gvfs/dav:host=127.0.0.1,port=8088,ssl=false,prefix=%2Fdav").string());
+    EXPECT_TRUE(mounts[1].is_webdav);
+    EXPECT_EQ(mounts[2].name, "smb-share:port=4450,server=127.0.0.1,share=share");
+    EXPECT_FALSE(mounts[2].is_webdav);
+    EXPECT_TRUE(can_eject(mounts[2].path, mounts));
+    EXPECT_FALSE(can_eject((temp / "gvfs").string(), mounts));
+}
+
+TEST(BridgeMounts, AShareMountedThroughGioIsListedAndEjected) {
+    vorna::testing::TempFolder temp;
+    vorna::testing::WebdavShare share(temp / "share");
+    ASSERT_EQ(share.failure(), "");
+    const std::string path = share.share().string();
+    const std::vector<NetworkMount> mounts = list_network_mounts();
+    ASSERT_TRUE(std::ranges::any_of(mounts, [&](const NetworkMount& m) { return m.path == path && m.is_webdav; }));
+    ASSERT_TRUE(can_eject(path));
+    ASSERT_TRUE(eject_mount(path, GioLimits{}));
+    // The bridge drops the folder once the daemon has let the mount go.
+    EXPECT_TRUE(vorna::testing::eventually([&] {
+        return !std::ranges::any_of(list_network_mounts(), [&](const NetworkMount& m) { return m.path == path; });
+    }));
+    EXPECT_TRUE(vorna::testing::eventually([&] { return !fs::exists(share.share()); }));
+}
+
+} // namespace
+} // namespace vorna::platform
