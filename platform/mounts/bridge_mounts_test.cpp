@@ -7,6 +7,7 @@
 #include "platform/mounts/gio_mount.h"
 #include "platform/mounts/mount_table.h"
 #include "test_support/patience.h"
+#include "test_support/scoped_env.h"
 #include "test_support/temp_folder.h"
 #include "testing/webdav_share.h"
 
@@ -48,6 +49,24 @@ TEST(BridgeMounts, AShareMountedThroughGioIsListedAndEjected) {
         return !std::ranges::any_of(list_network_mounts(), [&](const NetworkMount& m) { return m.path == path; });
     }));
     EXPECT_TRUE(vorna::testing::eventually([&] { return !fs::exists(share.share()); }));
+}
+
+// A refused connection is told in gio's own words, without the complaints
+// of the volume monitors this session lacks.
+TEST(BridgeMounts, ARefusedConnectionShowsGiosMessageAlone) {
+    vorna::testing::TempFolder temp;
+    vorna::testing::WebdavShare share(temp / "share");
+    ASSERT_EQ(share.failure(), "");
+    vorna::testing::ScopedEnv env;
+    env.set("GVFS_REMOTE_VOLUME_MONITOR_IGNORE", std::nullopt);
+    auto server = core::parse_remote_address("http://127.0.0.1:" + std::to_string(share.port()) + "/nothing");
+    ASSERT_TRUE(server);
+    auto refused = mount_remote(core::RemoteServer{server->scheme, server->host, {"nothing"}, 1}, std::nullopt);
+    ASSERT_FALSE(refused);
+    const auto* failed = std::get_if<core::RemoteError::OpenFailed>(&refused.error().error);
+    ASSERT_NE(failed, nullptr);
+    EXPECT_TRUE(failed->why.starts_with("gio: dav://127.0.0.1:1/nothing: ")) << failed->why;
+    EXPECT_EQ(failed->why.find('\n'), std::string::npos) << failed->why;
 }
 
 } // namespace
