@@ -127,7 +127,14 @@ private:
             << "  fastcgi_temp_path " << logs << "/fastcgi;\n  uwsgi_temp_path " << logs << "/uwsgi;\n"
             << "  scgi_temp_path " << logs << "/scgi;\n"
             << "  server {\n    listen 127.0.0.1:" << port_ << ";\n    root " << served().string() << ";\n"
-            << "    location /dav {\n      dav_methods PUT DELETE MKCOL COPY MOVE;\n"
+            << "    location /dav {\n"
+            // The bridge deletes a folder without the final "/" that nginx
+            // wants of a collection; without it no folder could be removed.
+            << "      set $folder_delete \"\";\n"
+            << "      if ($request_method = DELETE) { set $folder_delete \"D\"; }\n"
+            << "      if (-d $request_filename) { set $folder_delete \"${folder_delete}d\"; }\n"
+            << "      if ($folder_delete = \"Dd\") { rewrite ^(.*[^/])$ $1/ break; }\n"
+            << "      dav_methods PUT DELETE MKCOL COPY MOVE;\n"
             << "      dav_ext_methods PROPFIND OPTIONS;\n      create_full_put_path on;\n"
             << "      dav_access user:rw group:rw all:r;\n    }\n  }\n}\n";
     }
