@@ -1,5 +1,5 @@
-// Copies onto and off a share that keeps no modes, attributes or times (a
-// WebDAV share through the desktop's FUSE bridge), and the dates a copy keeps
+// Copies onto and off shares that keep no modes or attributes (WebDAV and
+// SMB shares through the desktop's FUSE bridge), and the dates a copy keeps
 // on a local disk.
 #include "core/fs/kept_attributes.h"
 
@@ -16,7 +16,7 @@
 #include "test_support/patience.h"
 #include "test_support/temp_folder.h"
 #include "testing/real_core_os.h"
-#include "testing/webdav_share.h"
+#include "testing/loopback_shares.h"
 
 namespace vorna::core {
 namespace {
@@ -95,54 +95,60 @@ TEST_F(KeptAttributesTest, TheCheckStillFindsAModeOrAttributeTheTargetCouldHaveK
 
 class ShareCopyTest : public KeptAttributesTest {
 protected:
-    vorna::testing::WebdavShare share{temp / "share"};
+    vorna::testing::LoopbackShares shares{temp / "shares"};
 };
 
-// The share refuses fchmod, fsetxattr and futimens (EOPNOTSUPP) and shows
-// every item as 0700: the bytes are copied all the same, the check passes,
-// and the server holds the files.
+// The shares refuse fchmod and fsetxattr (EOPNOTSUPP), the WebDAV share
+// futimens too, and they show every item as 0700: the bytes are copied all
+// the same, the check passes, and the servers hold the files.
 TEST_F(ShareCopyTest, ACopyOntoAShareThatKeepsNoModeOrAttributesTakesTheBytes) {
-    ASSERT_EQ(share.failure(), "");
+    ASSERT_EQ(shares.failure(), "");
     temp.write_file("src/sub/b.txt", "bravo");
     temp.write_file("src/a.txt", "alpha");
     ::chmod(at("src/a.txt").c_str(), 0640);
     ::chmod(at("src/sub").c_str(), 0750);
     (void)::setxattr(at("src/a.txt").c_str(), "user.tag", "red", 3, 0);
-    const std::string onto = (share.share() / "upload").string();
-    ASSERT_TRUE(disk.copy_tree(at("src"), onto, CopyFlush::by_caller));
-    EXPECT_TRUE(*disk.same_tree(at("src"), onto));
-    EXPECT_EQ(read_file(share.served_share() / "upload/a.txt"), "alpha");
-    EXPECT_EQ(read_file(share.served_share() / "upload/sub/b.txt"), "bravo");
+    for (const vorna::testing::LoopbackShare& share : {shares.dav(), shares.smb()}) {
+        SCOPED_TRACE(share.address);
+        const std::string onto = (share.mounted / "upload").string();
+        ASSERT_TRUE(disk.copy_tree(at("src"), onto, CopyFlush::by_caller));
+        EXPECT_TRUE(*disk.same_tree(at("src"), onto));
+        EXPECT_EQ(read_file(share.served / "upload/a.txt"), "alpha");
+        EXPECT_EQ(read_file(share.served / "upload/sub/b.txt"), "bravo");
 
-    // A single file, and the descriptor copy with its own check.
-    ASSERT_TRUE(disk.copy_tree(at("src/a.txt"), (share.share() / "single.txt").string(), CopyFlush::by_caller));
-    EXPECT_TRUE(*disk.same_tree(at("src/a.txt"), (share.share() / "single.txt").string()));
-    base::UniqueFd in(::open(at("src/a.txt").c_str(), O_RDONLY | O_CLOEXEC));
-    base::UniqueFd out(::open((share.share() / "synced.txt").c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    ASSERT_TRUE(os.copy_data(in.get(), out.get()));
-    EXPECT_TRUE(*os.same_mode_and_xattrs(in.get(), out.get()));
-    out.reset(); // the bridge sends the file once it is closed
-    EXPECT_TRUE(vorna::testing::eventually([&] { return read_file(share.served_share() / "synced.txt") == "alpha"; }));
+        // A single file, and the descriptor copy with its own check.
+        const std::string single = (share.mounted / "single.txt").string();
+        ASSERT_TRUE(disk.copy_tree(at("src/a.txt"), single, CopyFlush::by_caller));
+        EXPECT_TRUE(*disk.same_tree(at("src/a.txt"), single));
+        base::UniqueFd in(::open(at("src/a.txt").c_str(), O_RDONLY | O_CLOEXEC));
+        base::UniqueFd out(::open((share.mounted / "synced.txt").c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        ASSERT_TRUE(os.copy_data(in.get(), out.get()));
+        EXPECT_TRUE(*os.same_mode_and_xattrs(in.get(), out.get()));
+        out.reset(); // the bridge sends the file once it is closed
+        EXPECT_TRUE(vorna::testing::eventually([&] { return read_file(share.served / "synced.txt") == "alpha"; }));
+    }
 }
 
-// Items of the share report 0700, which is no mode of theirs: the copy gets
+// Items of the shares report 0700, which is no mode of theirs: the copy gets
 // the user's default mode, and the check takes that as the source's.
 TEST_F(ShareCopyTest, ACopyOffAShareGetsTheDefaultModeNotAPrivateOne) {
-    ASSERT_EQ(share.failure(), "");
-    fs::create_directories(share.served_share() / "docs");
-    {
-        std::ofstream(share.served_share() / "docs/note.txt") << "note";
+    ASSERT_EQ(shares.failure(), "");
+    for (const vorna::testing::LoopbackShare& share : {shares.dav(), shares.smb()}) {
+        SCOPED_TRACE(share.address);
+        fs::create_directories(share.served / "docs");
+        std::ofstream(share.served / "docs/note.txt") << "note";
+        const std::string from = (share.mounted / "docs").string();
+        ASSERT_EQ(stat_of(share.mounted / "docs/note.txt").st_mode & 07777, 0700u);
+        const std::string copy = at(share.mounted.filename().string().substr(0, 3));
+        const mode_t previous = ::umask(022);
+        auto copied = disk.copy_tree(from, copy, CopyFlush::later_by_kernel);
+        ::umask(previous);
+        ASSERT_TRUE(copied);
+        EXPECT_EQ(stat_of(copy + "/note.txt").st_mode & 07777, 0644u);
+        EXPECT_EQ(stat_of(copy).st_mode & 07777, 0755u);
+        EXPECT_EQ(read_file(copy + "/note.txt"), "note");
+        EXPECT_TRUE(*disk.same_tree(from, copy));
     }
-    const std::string from = (share.share() / "docs").string();
-    ASSERT_EQ(stat_of(share.share() / "docs/note.txt").st_mode & 07777, 0700u);
-    const mode_t previous = ::umask(022);
-    auto copied = disk.copy_tree(from, at("docs"), CopyFlush::later_by_kernel);
-    ::umask(previous);
-    ASSERT_TRUE(copied);
-    EXPECT_EQ(stat_of(temp / "docs/note.txt").st_mode & 07777, 0644u);
-    EXPECT_EQ(stat_of(temp / "docs").st_mode & 07777, 0755u);
-    EXPECT_EQ(read_file(temp / "docs/note.txt"), "note");
-    EXPECT_TRUE(*disk.same_tree(from, at("docs")));
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // The shares the desktop's FUSE bridge mounted: listed with the network
-// mounts, and ejected through gio, on a real WebDAV share.
+// mounts, and ejected through gio, on real WebDAV and SMB shares.
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include "test_support/patience.h"
 #include "test_support/scoped_env.h"
 #include "test_support/temp_folder.h"
-#include "testing/webdav_share.h"
+#include "testing/loopback_shares.h"
 
 namespace vorna::platform {
 namespace {
@@ -35,31 +35,35 @@ TEST(BridgeMounts, TheBridgesFoldersOfSharesAreListedAndNothingElse) {
     EXPECT_FALSE(can_eject((temp / "gvfs").string(), mounts));
 }
 
-TEST(BridgeMounts, AShareMountedThroughGioIsListedAndEjected) {
+TEST(BridgeMounts, SharesMountedThroughGioAreListedAndEjected) {
     vorna::testing::TempFolder temp;
-    vorna::testing::WebdavShare share(temp / "share");
-    ASSERT_EQ(share.failure(), "");
-    const std::string path = share.share().string();
-    const std::vector<NetworkMount> mounts = list_network_mounts();
-    ASSERT_TRUE(std::ranges::any_of(mounts, [&](const NetworkMount& m) { return m.path == path && m.is_webdav; }));
-    ASSERT_TRUE(can_eject(path));
-    ASSERT_TRUE(eject_mount(path, GioLimits{}));
-    // The bridge drops the folder once the daemon has let the mount go.
-    EXPECT_TRUE(vorna::testing::eventually([&] {
-        return !std::ranges::any_of(list_network_mounts(), [&](const NetworkMount& m) { return m.path == path; });
-    }));
-    EXPECT_TRUE(vorna::testing::eventually([&] { return !fs::exists(share.share()); }));
+    vorna::testing::LoopbackShares shares(temp / "shares");
+    ASSERT_EQ(shares.failure(), "");
+    for (const vorna::testing::LoopbackShare& share : {shares.dav(), shares.smb()}) {
+        SCOPED_TRACE(share.address);
+        const std::string path = share.mounted.string();
+        const bool webdav = share.address.starts_with("dav:");
+        const std::vector<NetworkMount> mounts = list_network_mounts();
+        ASSERT_TRUE(std::ranges::any_of(mounts, [&](const NetworkMount& m) { return m.path == path && m.is_webdav == webdav; }));
+        ASSERT_TRUE(can_eject(path));
+        ASSERT_TRUE(eject_mount(path, GioLimits{}));
+        // The bridge drops the folder once the daemon has let the mount go.
+        EXPECT_TRUE(vorna::testing::eventually([&] {
+            return !std::ranges::any_of(list_network_mounts(), [&](const NetworkMount& m) { return m.path == path; });
+        }));
+        EXPECT_TRUE(vorna::testing::eventually([&] { return !fs::exists(share.mounted); }));
+    }
 }
 
 // A refused connection is told in gio's own words, without the complaints
 // of the volume monitors this session lacks.
 TEST(BridgeMounts, ARefusedConnectionShowsGiosMessageAlone) {
     vorna::testing::TempFolder temp;
-    vorna::testing::WebdavShare share(temp / "share");
-    ASSERT_EQ(share.failure(), "");
+    vorna::testing::LoopbackShares shares(temp / "shares");
+    ASSERT_EQ(shares.failure(), "");
     vorna::testing::ScopedEnv env;
     env.set("GVFS_REMOTE_VOLUME_MONITOR_IGNORE", std::nullopt);
-    auto server = core::parse_remote_address("http://127.0.0.1:" + std::to_string(share.port()) + "/nothing");
+    auto server = core::parse_remote_address("http://127.0.0.1:" + std::to_string(shares.port()) + "/nothing");
     ASSERT_TRUE(server);
     auto refused = mount_remote(core::RemoteServer{server->scheme, server->host, {"nothing"}, 1}, std::nullopt);
     ASSERT_FALSE(refused);

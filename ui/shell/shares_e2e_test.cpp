@@ -1,14 +1,15 @@
-// The real program on a WebDAV share of its own loopback server, mounted as
-// the desktop mounts it (gio and its FUSE bridge on a private session bus):
-// a file is copied and another moved onto the share, and the window lists
-// the share among its places by the name people know it by.
+// The real program on a WebDAV and an SMB share of the test's own loopback
+// servers, mounted as the desktop mounts them (gio and its FUSE bridge on a
+// private session bus): a file is copied and another moved onto each share,
+// and the window lists the shares among its places by the names people know
+// them by.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "testing/scripted_explorer.h"
-#include "testing/webdav_share.h"
+#include "testing/loopback_shares.h"
 
 namespace vorna::ui::e2e {
 namespace {
@@ -21,10 +22,8 @@ std::string replaced(std::string text, std::string_view from, std::string_view t
     return text;
 }
 
-constexpr std::string_view scenario_text = R"({"steps": [
-  {"op": "mkdir", "path": "$ROOT/up"},
-  {"op": "write_file", "path": "$ROOT/up/upload.txt", "text": "upload"},
-  {"op": "write_file", "path": "$ROOT/up/moved.txt", "text": "moved"},
+// The steps for one share, at @SHARE@.
+constexpr std::string_view share_steps = R"(
   {"op": "navigate", "path": "$ROOT/up"},
   {"op": "reload"},
   {"op": "select", "name": "upload.txt"},
@@ -34,6 +33,7 @@ constexpr std::string_view scenario_text = R"({"steps": [
   {"op": "command", "command": "paste"},
   {"op": "wait_exists", "path": "@SHARE@/upload.txt"},
   {"op": "wait_jobs"},
+  {"op": "write_file", "path": "$ROOT/up/moved.txt", "text": "moved"},
   {"op": "navigate", "path": "$ROOT/up"},
   {"op": "reload"},
   {"op": "select", "name": "moved.txt"},
@@ -45,16 +45,24 @@ constexpr std::string_view scenario_text = R"({"steps": [
   {"op": "wait_missing", "path": "$ROOT/up/moved.txt"},
   {"op": "wait_jobs"},
   {"op": "reload"},
-  {"op": "expect", "lang": "en", "sidebar_has": ["dav on 127.0.0.1"],
-   "volume_ejectable": {"path": "@SHARE@", "value": true},
-   "screen_text": ["dav on 127.0.0.1", "upload.txt", "moved.txt"]}
-]})";
+  {"op": "expect", "lang": "en", "volume_ejectable": {"path": "@SHARE@", "value": true},
+   "screen_text": ["@NAME@", "upload.txt", "moved.txt"]},)";
 
-TEST_F(ScriptedExplorer, FilesAreCopiedAndMovedOntoAWebdavShareThatTheWindowListsByItsName) {
-    vorna::testing::WebdavShare share(temp / "share");
-    ASSERT_EQ(share.failure(), "");
+TEST_F(ScriptedExplorer, FilesAreCopiedAndMovedOntoSharesThatTheWindowListsByTheirNames) {
+    vorna::testing::LoopbackShares shares(temp / "shares");
+    ASSERT_EQ(shares.failure(), "");
+    const std::pair<vorna::testing::LoopbackShare, std::string_view> each[] = {
+        {shares.dav(), "dav on 127.0.0.1"}, {shares.smb(), "share on 127.0.0.1"}};
+    std::string steps = R"({"steps": [
+  {"op": "mkdir", "path": "$ROOT/up"},
+  {"op": "write_file", "path": "$ROOT/up/upload.txt", "text": "upload"},)";
+    for (const auto& [share, name] : each)
+        steps += replaced(replaced(std::string(share_steps), "@SHARE@", share.mounted.string()), "@NAME@", name);
+    steps += R"(
+  {"op": "expect", "lang": "en", "sidebar_has": ["dav on 127.0.0.1", "share on 127.0.0.1"]}
+]})";
     const fs::path scenario = temp / "shares.json";
-    std::ofstream(scenario) << replaced(std::string(scenario_text), "@SHARE@", share.share().string());
+    std::ofstream(scenario) << steps;
     const fs::path result = temp / "shares-result.json";
     RunningChild program = launch({start.string()}, {"VORNA_UI_SCRIPT=" + scenario.string(),
                                                      "VORNA_UI_RESULT=" + result.string()});
@@ -62,12 +70,15 @@ TEST_F(ScriptedExplorer, FilesAreCopiedAndMovedOntoAWebdavShareThatTheWindowList
     EXPECT_EQ(run.status, 0) << run.output << run.result_text;
     ASSERT_TRUE(run.result) << run.result_text;
     EXPECT_TRUE(run.result->find("ok")->as_bool()) << run.result_text;
-    EXPECT_EQ(read_text(share.served_share() / "upload.txt"), "upload");
-    EXPECT_EQ(read_text(share.served_share() / "moved.txt"), "moved");
     EXPECT_EQ(read_text(start / "up/upload.txt"), "upload");
     EXPECT_FALSE(fs::exists(start / "up/moved.txt"));
-    for (const fs::directory_entry& entry : fs::directory_iterator(share.served_share()))
-        EXPECT_FALSE(entry.path().filename().string().starts_with(".vorna-work-")) << entry.path();
+    for (const auto& [share, name] : each) {
+        SCOPED_TRACE(share.address);
+        EXPECT_EQ(read_text(share.served / "upload.txt"), "upload");
+        EXPECT_EQ(read_text(share.served / "moved.txt"), "moved");
+        for (const fs::directory_entry& entry : fs::directory_iterator(share.served))
+            EXPECT_FALSE(entry.path().filename().string().starts_with(".vorna-work-")) << entry.path();
+    }
 }
 
 } // namespace

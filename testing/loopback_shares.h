@@ -1,12 +1,14 @@
-// A WebDAV share on loopback mounted the way the desktop mounts it: nginx
-// with its WebDAV module serves a folder at "/dav", and a private session bus
-// runs the desktop's virtual file-system daemon, whose FUSE bridge shows the
-// mounted share as a folder below $XDG_RUNTIME_DIR/gvfs. The environment
-// points at the private bus and runtime folder while the fixture lives, so
-// the programs a test starts (gio, the explorer) see the same daemons.
+// Shares on loopback mounted the way the desktop mounts them: nginx with its
+// WebDAV module serves a folder at "/dav", Samba serves another as "share"
+// to guests, and a private session bus runs the desktop's virtual
+// file-system daemon, whose FUSE bridge shows each mounted share as a folder
+// below $XDG_RUNTIME_DIR/gvfs. The environment points at the private bus and
+// runtime folder while the fixture lives, so the programs a test starts
+// (gio, the explorer) see the same daemons.
 #pragma once
 
 #include <netinet/in.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -23,18 +25,33 @@
 
 namespace vorna::testing {
 
-class WebdavShare {
+// One mounted share: the address gio mounted, the folder its server serves
+// and the folder the bridge shows it as.
+struct LoopbackShare {
+    std::string address;
+    std::filesystem::path served;
+    std::filesystem::path mounted;
+};
+
+class LoopbackShares {
 public:
     // `folder` holds the server's files, the bus, the runtime folder and the logs.
-    explicit WebdavShare(const std::filesystem::path& folder) : folder_(folder) {
+    explicit LoopbackShares(const std::filesystem::path& folder) : folder_(folder) {
         namespace fs = std::filesystem;
         fs::create_directories(served() / "dav");
         fs::permissions(served() / "dav", fs::perms::all); // nginx may run as another user
+        fs::create_directories(folder_ / "smb" / "share");
+        fs::permissions(folder_ / "smb" / "share", fs::perms::all);
         fs::create_directories(folder_ / "run");
         fs::permissions(folder_ / "run", fs::perms::owner_all);
         fs::create_directories(folder_ / "nginx");
         port_ = free_port();
+        smb_port_ = free_port();
         write_server_configuration();
+        write_samba_configuration();
+        samba_.emplace(RunningChild::start({"/usr/sbin/smbd", "--foreground", "--no-process-group", "-s",
+                                            (folder_ / "smb" / "smb.conf").string(), "--debug-stdout"},
+                                           {}, (folder_ / "smbd.txt").string()));
         nginx_.emplace(RunningChild::start({"/usr/sbin/nginx", "-p", (folder_ / "nginx").string(), "-c", config_path(), "-e",
                                             (folder_ / "nginx" / "error.log").string()},
                                            {}, (folder_ / "nginx.txt").string()));
@@ -57,41 +74,51 @@ public:
             return;
         }
         bridge_mounted_ = true;
-        // The server answers once its log says it listens; the mount retries until then.
-        if (!eventually([&] {
-                const auto mounted = run_child({"gio", "mount", address()});
-                last_mount_output_ = mounted.out + mounted.err;
-                return mounted.exit_code == 0 && std::filesystem::is_directory(share());
-            })) {
-            failure_ = "gio mount failed: " + last_mount_output_ + read(folder_ / "nginx" / "error.log");
+        // The servers answer once they listen; each mount is tried again until then.
+        for (const LoopbackShare& share : {dav(), smb()}) {
+            if (!eventually([&] {
+                    const auto mounted = run_child({"gio", "mount", "-a", share.address}, {.input = ""});
+                    last_mount_output_ = mounted.out + mounted.err;
+                    return mounted.exit_code == 0 && std::filesystem::is_directory(share.mounted);
+                })) {
+                failure_ = "gio mount " + share.address + " failed: " + last_mount_output_ +
+                           read(folder_ / "nginx" / "error.log") + read(folder_ / "smbd.txt");
+                return;
+            }
         }
     }
 
-    WebdavShare(const WebdavShare&) = delete;
-    WebdavShare& operator=(const WebdavShare&) = delete;
+    LoopbackShares(const LoopbackShares&) = delete;
+    LoopbackShares& operator=(const LoopbackShares&) = delete;
 
-    ~WebdavShare() {
-        if (bridge_mounted_) (void)run_child({"gio", "mount", "-u", address()});
+    ~LoopbackShares() {
+        if (bridge_mounted_) {
+            (void)run_child({"gio", "mount", "-u", dav().address});
+            (void)run_child({"gio", "mount", "-u", smb().address});
+        }
         daemon_.reset();
         if (bridge_mounted_) (void)run_child({"fusermount3", "-u", "-z", (folder_ / "run" / "gvfs").string()});
         if (bus_) bus_->stop();
+        samba_.reset();
         nginx_.reset();
     }
 
-    // Empty when the share is mounted; else what went wrong.
+    // Empty when both shares are mounted; else what went wrong.
     const std::string& failure() const { return failure_; }
+    // The WebDAV server's port.
     int port() const { return port_; }
-    std::string address() const { return "dav://127.0.0.1:" + std::to_string(port_) + "/dav"; }
-    // The folder the server serves as "/dav".
-    std::filesystem::path served_share() const { return served() / "dav"; }
-    // The mounted share as the FUSE bridge shows it.
-    std::filesystem::path share() const {
-        return folder_ / "run" / "gvfs" / ("dav:host=127.0.0.1,port=" + std::to_string(port_) + ",ssl=false,prefix=%2Fdav");
+    LoopbackShare dav() const {
+        return {"dav://127.0.0.1:" + std::to_string(port_) + "/dav", served() / "dav",
+                bridge() / ("dav:host=127.0.0.1,port=" + std::to_string(port_) + ",ssl=false,prefix=%2Fdav")};
     }
-    std::filesystem::path runtime_folder() const { return folder_ / "run"; }
+    LoopbackShare smb() const {
+        return {"smb://127.0.0.1:" + std::to_string(smb_port_) + "/share", folder_ / "smb" / "share",
+                bridge() / ("smb-share:port=" + std::to_string(smb_port_) + ",server=127.0.0.1,share=share")};
+    }
 
 private:
     std::filesystem::path served() const { return folder_ / "www"; }
+    std::filesystem::path bridge() const { return folder_ / "run" / "gvfs"; }
     std::string config_path() const { return (folder_ / "nginx" / "nginx.conf").string(); }
 
     static std::string read(const std::filesystem::path& path) {
@@ -139,10 +166,30 @@ private:
             << "      dav_access user:rw group:rw all:r;\n    }\n  }\n}\n";
     }
 
+    // Guests may write the share as the user running the test; every state
+    // file stays in the fixture's folder.
+    void write_samba_configuration() const {
+        const std::string state = (folder_ / "smb").string();
+        const passwd* user = ::getpwuid(::getuid());
+        std::ofstream out(folder_ / "smb" / "smb.conf");
+        out << "[global]\n  smb ports = " << smb_port_ << "\n  interfaces = 127.0.0.1\n  bind interfaces only = yes\n"
+            << "  state directory = " << state << "\n  cache directory = " << state << "\n"
+            << "  lock directory = " << state << "\n  pid directory = " << state << "\n"
+            << "  private dir = " << state << "\n  ncalrpc dir = " << state << "/ncalrpc\n"
+            << "  log file = " << state << "/log.%m\n  disable spoolss = yes\n  load printers = no\n"
+            << "  printcap name = /dev/null\n  disable netbios = yes\n  server role = standalone server\n"
+            << "  map to guest = Bad User\n  guest account = " << (user != nullptr ? user->pw_name : "nobody") << "\n"
+            << "  passdb backend = tdbsam:" << state << "/passdb.tdb\n"
+            << "[share]\n  path = " << (folder_ / "smb" / "share").string()
+            << "\n  read only = no\n  guest ok = yes\n  guest only = yes\n";
+    }
+
     std::filesystem::path folder_;
     int port_ = 0;
+    int smb_port_ = 0;
     ScopedEnv env_;
     std::optional<RunningChild> nginx_;
+    std::optional<RunningChild> samba_;
     std::optional<DbusDaemon> bus_;
     std::optional<RunningChild> daemon_;
     bool bridge_mounted_ = false;
