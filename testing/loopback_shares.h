@@ -12,10 +12,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <system_error>
 #include <string>
 
 #include "test_support/child_process.h"
@@ -74,15 +76,19 @@ public:
             return;
         }
         bridge_mounted_ = true;
-        // The servers answer once they listen; each mount is tried again until then.
+        // Mounted only once the servers listen: a path looked up on the
+        // bridge before its share is there stays unknown to the kernel for a while.
+        for (const int port : {port_, smb_port_}) {
+            if (!eventually([&] { return listening(port); })) {
+                failure_ = "a server never listened: " + read(folder_ / "nginx" / "error.log") + read(folder_ / "smbd.txt");
+                return;
+            }
+        }
         for (const LoopbackShare& share : {dav(), smb()}) {
-            if (!eventually([&] {
-                    const auto mounted = run_child({"gio", "mount", "-a", share.address}, {.input = ""});
-                    last_mount_output_ = mounted.out + mounted.err;
-                    return mounted.exit_code == 0 && std::filesystem::is_directory(share.mounted);
-                })) {
-                failure_ = "gio mount " + share.address + " failed: " + last_mount_output_ +
-                           read(folder_ / "nginx" / "error.log") + read(folder_ / "smbd.txt");
+            const auto mounted = run_child({"gio", "mount", "-a", share.address}, {.input = ""});
+            const std::string name = share.mounted.filename().string();
+            if (mounted.exit_code != 0 || !eventually([&] { return in_bridge(name); })) {
+                failure_ = "gio mount " + share.address + " failed: " + mounted.out + mounted.err;
                 return;
             }
         }
@@ -126,6 +132,25 @@ private:
         std::stringstream text;
         text << in.rdbuf();
         return text.str();
+    }
+
+    static bool listening(int port) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        const bool answered = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);
+        return answered;
+    }
+
+    // Read from the bridge's listing, which the kernel does not keep.
+    bool in_bridge(const std::string& name) const {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(bridge(), error))
+            if (entry.path().filename() == name) return true;
+        return false;
     }
 
     // A loopback port nothing listens on now.
@@ -193,7 +218,6 @@ private:
     std::optional<DbusDaemon> bus_;
     std::optional<RunningChild> daemon_;
     bool bridge_mounted_ = false;
-    std::string last_mount_output_;
     std::string failure_;
 };
 

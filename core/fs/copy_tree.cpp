@@ -139,10 +139,13 @@ class Stager {
 
   private:
     // The bytes, then the attributes and times the target keeps. The file
-    // is made with the user's default mode (the staging folder is private),
-    // which it keeps when the source reports no mode of its own.
+    // is made with the source's permission bits (writable by its owner while
+    // it is written), so a target that refuses a later chmod opens it no
+    // wider than the source; a source that reports no mode of its own gives
+    // the user's default mode, which the copy keeps.
     FsResult<void> write_staged(int in, const struct stat& source) {
-        base::UniqueFd out(::openat(folder_.get(), staged_name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+        const mode_t mode = reports_no_mode(in, source) ? 0666 : (source.st_mode & 0777) | 0200;
+        base::UniqueFd out(::openat(folder_.get(), staged_name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
         if (!out.valid()) return last_os_fail();
         if (auto copied = copy_bytes(out.get(), in, source.st_size, flush_); !copied) return copied;
         return copy_kept_attributes(in, source, out.get());
@@ -168,7 +171,14 @@ struct CopyPlan {
 FsResult<void> plan_folder(const std::string& source, const std::string& target, CopyPlan& plan) {
     struct stat st {};
     if (::lstat(source.c_str(), &st) != 0) return last_os_fail();
-    if (::mkdir(target.c_str(), 0777) != 0) return last_os_fail();
+    // Open no wider than the source (its owner may fill it) until its own
+    // bits come; the user's default mode where the source reports none.
+    mode_t mode = (st.st_mode & 0777) | 0700;
+    if ((st.st_mode & 07777) == 0700) {
+        const base::UniqueFd folder(::open(source.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (folder.valid() && reports_no_mode(folder.get(), st)) mode = 0777;
+    }
+    if (::mkdir(target.c_str(), mode) != 0) return last_os_fail();
     const std::size_t index = plan.folders.size();
     plan.folders.push_back(FolderPair{source, target});
     plan.folder_stats.push_back(st);
