@@ -4,6 +4,7 @@
 #include "core/compare/folder_sync.h"
 #include <algorithm>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -132,6 +133,30 @@ TEST_F(FolderSyncTest, CopiesMissingItemsBothWaysWithTheirAttributesAndRecordsTh
                                                           {"from_right.txt", false, false, RowKind::Same},
                                                           {"tree/c.txt", false, false, RowKind::Same},
                                                           {"tree/inner/b.txt", false, false, RowKind::Same}}));
+}
+
+// A copy made by a sync, a folder's included, and the numbered copy of a
+// conflict keep the modification time of what they copy.
+TEST_F(FolderSyncTest, SyncedCopiesAndConflictCopiesKeepTheirModificationTimes) {
+    temp.write_file("L/tree/a.txt", "alpha");
+    temp.write_file("L/c.txt", "new");
+    temp.write_file("R/c.txt", "old");
+    const auto dated = [&](std::string_view relative, time_t seconds) {
+        const struct timespec times[2] = {{seconds, 0}, {seconds, 500'000'000}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path(relative).c_str(), times, 0), 0);
+    };
+    dated("L/tree/a.txt", 1'735'000'000);
+    dated("L/tree", 1'735'000'100);
+    dated("L/c.txt", 1'735'000'200);
+    const auto modified = [&](std::string_view relative) {
+        struct stat st{};
+        EXPECT_EQ(::stat(path(relative).c_str(), &st), 0) << relative;
+        return std::pair{st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+    };
+    ASSERT_TRUE(sync(compare(), SyncDirection::LeftToRight, true));
+    EXPECT_EQ(modified("R/tree/a.txt"), modified("L/tree/a.txt"));
+    EXPECT_EQ(modified("R/tree"), modified("L/tree"));
+    EXPECT_EQ(modified("R/c (2).txt"), modified("L/c.txt"));
 }
 
 TEST_F(FolderSyncTest, ConflictsAreAddedAsNumberedCopiesBesideTheUntouchedOriginal) {

@@ -19,7 +19,7 @@
 #include "core/fs/rename.h"
 #include "base/unique_fd.h"
 #include "core/fs/work_folder.h"
-#include "core/fs/xattrs.h"
+#include "core/fs/kept_attributes.h"
 
 namespace vorna::core {
 
@@ -138,17 +138,17 @@ class Stager {
     }
 
   private:
-    // The bytes, then the user attributes while the owner may still write,
-    // then the source's permission bits.
+    // The bytes, then the attributes and times the target keeps. The file
+    // is made with the source's permission bits (writable by its owner while
+    // it is written), so a target that refuses a later chmod opens it no
+    // wider than the source; a source that reports no mode of its own gives
+    // the user's default mode, which the copy keeps.
     FsResult<void> write_staged(int in, const struct stat& source) {
-        base::UniqueFd out(::openat(folder_.get(), staged_name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+        const mode_t mode = reports_no_mode(in, source) ? 0666 : (source.st_mode & 0777) | 0200;
+        base::UniqueFd out(::openat(folder_.get(), staged_name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
         if (!out.valid()) return last_os_fail();
         if (auto copied = copy_bytes(out.get(), in, source.st_size, flush_); !copied) return copied;
-        auto attributes = read_user_xattrs_of(in);
-        if (!attributes) return std::unexpected(attributes.error());
-        if (auto set = set_xattrs_of(out.get(), *attributes); !set) return set;
-        if (::fchmod(out.get(), source.st_mode & 07777) != 0) return last_os_fail();
-        return {};
+        return copy_kept_attributes(in, source, out.get());
     }
 
     const CoreOs& os_;
@@ -162,15 +162,26 @@ class Stager {
 // walk's order, and the files still to copy.
 struct CopyPlan {
     std::vector<FolderPair> folders;
+    std::vector<struct stat> folder_stats; // each source folder before it was listed
     std::vector<PairedFile> files;
 };
 
 // Makes the target folders and lists the files; a link, device, FIFO or
 // socket anywhere ends the walk before any file is copied.
 FsResult<void> plan_folder(const std::string& source, const std::string& target, CopyPlan& plan) {
-    if (::mkdir(target.c_str(), 0777) != 0) return last_os_fail();
+    struct stat st {};
+    if (::lstat(source.c_str(), &st) != 0) return last_os_fail();
+    // Open no wider than the source (its owner may fill it) until its own
+    // bits come; the user's default mode where the source reports none.
+    mode_t mode = (st.st_mode & 0777) | 0700;
+    if ((st.st_mode & 07777) == 0700) {
+        const base::UniqueFd folder(::open(source.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (folder.valid() && reports_no_mode(folder.get(), st)) mode = 0777;
+    }
+    if (::mkdir(target.c_str(), mode) != 0) return last_os_fail();
     const std::size_t index = plan.folders.size();
     plan.folders.push_back(FolderPair{source, target});
+    plan.folder_stats.push_back(st);
     auto entries = read_dir_raw_entries(source);
     if (!entries) return std::unexpected(entries.error());
     for (auto& entry : *entries) {
@@ -210,29 +221,28 @@ FsResult<void> copy_folder(const CoreOs& os, const std::string& staging_parent, 
 
     // Only now, innermost first: a read-only source folder must not block
     // the copy of its children.
-    for (auto it = plan.folders.rbegin(); it != plan.folders.rend(); ++it) {
-        if (auto applied = copy_folder_attributes(it->first, it->second); !applied) return applied;
+    for (std::size_t i = plan.folders.size(); i-- > 0;) {
+        const FolderPair& pair = plan.folders[i];
+        if (auto applied = copy_folder_attributes(pair.first, plan.folder_stats[i], pair.second); !applied)
+            return applied;
     }
     return {};
 }
 
 } // namespace
 
-FsResult<void> copy_folder_attributes(std::string_view source, std::string_view target) {
-    auto list = read_user_xattrs(source);
-    if (!list) return std::unexpected(list.error());
-    for (const auto& [name, value] : *list) {
-        auto set = set_xattr(target, name, value);
-        if (!set) return set;
-    }
+FsResult<void> copy_folder_attributes(std::string_view source, const struct stat& source_stat,
+                                      std::string_view target) {
     auto s = c_path(source);
     if (!s) return std::unexpected(s.error());
     auto t = c_path(target);
     if (!t) return std::unexpected(t.error());
-    struct stat st {};
-    if (::lstat(s->c_str(), &st) != 0) return last_os_fail();
-    if (::chmod(t->c_str(), st.st_mode & 07777) != 0) return last_os_fail();
-    return {};
+    constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    base::UniqueFd from(::open(s->c_str(), flags));
+    if (!from.valid()) return last_os_fail();
+    base::UniqueFd to(::open(t->c_str(), flags));
+    if (!to.valid()) return last_os_fail();
+    return copy_kept_attributes(from.get(), source_stat, to.get());
 }
 
 FsResult<void> copy_tree(const CoreOs& os, std::string_view source_text, std::string_view target_text,

@@ -3,6 +3,8 @@
 // overwrites anything and never leaves a half-written file under the target name.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string_view>
 
@@ -19,7 +21,10 @@ enum class CopyFlush : std::uint8_t { later_by_kernel, by_caller };
 // Links, devices, FIFOs and sockets fail with kind Unsupported.
 FsResult<void> copy_tree(const CoreOs& os, std::string_view source, std::string_view target, CopyFlush flush);
 
-// The source folder's user attributes, then its permission bits, onto the target.
-FsResult<void> copy_folder_attributes(std::string_view source, std::string_view target);
+// The source folder's user attributes, permission bits and times (as
+// `source_stat` read them before the folder was listed) onto the target, as
+// far as the target keeps them.
+FsResult<void> copy_folder_attributes(std::string_view source, const struct stat& source_stat,
+                                      std::string_view target);
 
 } // namespace vorna::core

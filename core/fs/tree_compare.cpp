@@ -13,7 +13,7 @@
 #include "core/fs/parallel_items.h"
 #include "core/fs/read_dir.h"
 #include "base/unique_fd.h"
-#include "core/fs/xattrs.h"
+#include "core/fs/kept_attributes.h"
 
 namespace vorna::core {
 
@@ -32,11 +32,17 @@ FsResult<bool> same_file(int a_dir, const std::string& a_name, int b_dir, const 
     if (!S_ISREG(sa.st_mode) || !S_ISREG(sb.st_mode) || sa.st_size != sb.st_size) return false;
     auto same = fds_same_content(a.get(), b.get());
     if (!same || !*same) return same;
-    auto xa = read_user_xattrs_of(a.get());
-    if (!xa) return std::unexpected(xa.error());
-    auto xb = read_user_xattrs_of(b.get());
-    if (!xb) return std::unexpected(xb.error());
-    return *xa == *xb;
+    return same_kept_xattrs(a.get(), b.get());
+}
+
+// Two folders' permission bits and attributes, as far as the second keeps them.
+FsResult<bool> same_folder_attributes(const std::string& a, const std::string& b) {
+    constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    base::UniqueFd fa(::open(a.c_str(), flags));
+    if (!fa.valid()) return last_os_fail();
+    base::UniqueFd fb(::open(b.c_str(), flags));
+    if (!fb.valid()) return last_os_fail();
+    return same_kept_attributes(fa.get(), fb.get());
 }
 
 // The folder pairs walked and the files whose contents remain to compare.
@@ -53,7 +59,7 @@ FsResult<bool> plan_folders(const std::string& a, const std::string& b, CompareP
     auto lb = read_dir_raw_entries(b);
     if (!lb) return std::unexpected(lb.error());
     if (la->size() != lb->size()) return false;
-    auto modes = same_mode_and_xattrs(a, b);
+    auto modes = same_folder_attributes(a, b);
     if (!modes || !*modes) return modes;
     const auto by_name = [](const RawDirEntry& x, const RawDirEntry& y) { return x.name < y.name; };
     std::ranges::sort(*la, by_name);

@@ -1,6 +1,5 @@
 #include "core/fs/xattrs.h"
 
-#include <sys/stat.h>
 #include <sys/xattr.h>
 
 #include <algorithm>
@@ -109,25 +108,6 @@ FsResult<void> set_xattr(std::string_view path_text, std::string_view name_text,
     if (!name) return std::unexpected(name.error());
     if (::lsetxattr(path->c_str(), name->c_str(), value.data(), value.size(), 0) != 0) return last_os_fail();
     return {};
-}
-
-FsResult<bool> same_xattrs(std::string_view a, std::string_view b) {
-    auto la = read_user_xattrs(a);
-    if (!la) return std::unexpected(la.error());
-    auto lb = read_user_xattrs(b);
-    if (!lb) return std::unexpected(lb.error());
-    return *la == *lb;
-}
-
-FsResult<bool> same_mode_and_xattrs(std::string_view a, std::string_view b) {
-    struct stat sa{}, sb{};
-    auto pa = xattr_text(a);
-    if (!pa) return std::unexpected(pa.error());
-    auto pb = xattr_text(b);
-    if (!pb) return std::unexpected(pb.error());
-    if (::lstat(pa->c_str(), &sa) != 0 || ::lstat(pb->c_str(), &sb) != 0) return last_os_fail();
-    if (((sa.st_mode ^ sb.st_mode) & 07777) != 0) return false;
-    return same_xattrs(a, b);
 }
 
 } // namespace vorna::core

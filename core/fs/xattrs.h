@@ -22,8 +22,5 @@ FsResult<void> set_xattr(std::string_view path, std::string_view name, std::stri
 FsResult<XattrList> read_user_xattrs_of(int fd);
 // Sets every attribute in list order, stopping at the first failure.
 FsResult<void> set_xattrs_of(int fd, const XattrList& list);
-FsResult<bool> same_xattrs(std::string_view a, std::string_view b);
-// Equal permission, set-id and sticky bits, then equal attributes.
-FsResult<bool> same_mode_and_xattrs(std::string_view a, std::string_view b);
 
 } // namespace vorna::core

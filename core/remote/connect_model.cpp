@@ -66,7 +66,8 @@ ConnectOutcome RemoteDialog::finish_connect(const ConnectRequest& request, const
     const std::string& mounted = result->folders->front();
     // A WebDAV address with a path is known under its mount folder and under
     // the server's Windows-style name; any other place by its folder alone.
-    if (request.server.recent_entry() != format_remote_url(request.server)) {
+    const bool webdav = request.server.scheme == "http" || request.server.scheme == "https";
+    if (webdav && !request.server.path.empty()) {
         places_->register_connected_place(mounted, mounted, result->device);
         places_->register_connected_place(mounted, webdav_windows_name(request.server), result->device);
     } else {

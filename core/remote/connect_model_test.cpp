@@ -127,7 +127,7 @@ TEST_F(ConnectModel, WebDavPlacesAreKnownByTheirWindowsStyleNameToo) {
         EXPECT_EQ(list[0].name, "/run/user/1/gvfs/dav:host=server");
         EXPECT_EQ(list[1].name, name);
         EXPECT_EQ(list[1].device, 4u);
-        EXPECT_EQ(model.recent_servers.front(), address.substr(0, address.find('/', 8)));
+        EXPECT_EQ(model.recent_servers.front(), address) << "reconnecting goes to the address last used";
     }
     // A WebDAV server without a path is an ordinary place.
     RemoteDialog model(std::nullopt, places);

@@ -30,7 +30,10 @@ LoadedRecentServers recent_servers_from_text(std::string_view text) {
 
 void push_recent_server(std::vector<std::string>& list, const RemoteServer& server) {
     std::string entry = server.recent_entry();
-    std::erase(list, entry);
+    std::erase_if(list, [&](const std::string& kept) {
+        const auto known = parse_remote_address(kept);
+        return kept == entry || (known && server.same_recent_entry(*known));
+    });
     list.insert(list.begin(), std::move(entry));
     if (list.size() > max_recent_servers) list.resize(max_recent_servers);
 }

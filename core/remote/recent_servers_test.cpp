@@ -45,7 +45,7 @@ TEST_F(RecentServers, AnOversizedDocumentIsReplacedByTheNextUpdate) {
 TEST_F(RecentServers, LoadingNormalisesMergesAndCuts) {
     store_text(R"(["SMB://Server/Share", "smb://server/Share", "https://server/a", "https://server/b", "bogus"])");
     auto loaded = load_recent_servers(store);
-    EXPECT_EQ(loaded.servers, (Texts{"smb://server/Share", "https://server"}));
+    EXPECT_EQ(loaded.servers, (Texts{"smb://server/Share", "https://server/a"}));
     EXPECT_TRUE(loaded.changed);
 
     store_text(R"(["smb://a/x","smb://b/x","smb://c/x","smb://d/x","smb://e/x","smb://f/x","smb://g/x","smb://h/x","smb://i/x"])");
@@ -62,8 +62,13 @@ TEST_F(RecentServers, PushAndRemove) {
     Texts list = {"smb://a/x", "smb://b/x", "smb://c/x"};
     push_recent_server(list, server("SMB://C/x"));
     EXPECT_EQ(list, (Texts{"smb://c/x", "smb://a/x", "smb://b/x"}));
+    // One entry per WebDAV server, with the address last used on it.
     push_recent_server(list, server("https://web/dav/one"));
-    EXPECT_EQ(list.front(), "https://web");
+    EXPECT_EQ(list.front(), "https://web/dav/one");
+    push_recent_server(list, server("https://web:8443/other"));
+    push_recent_server(list, server("HTTPS://Web/dav/two"));
+    EXPECT_EQ(list, (Texts{"https://web/dav/two", "https://web:8443/other", "smb://c/x", "smb://a/x", "smb://b/x"}));
+    push_recent_server(list, server("https://web/dav/one"));
     for (char c = 'd'; c <= 'k'; ++c) push_recent_server(list, server(std::string("smb://") + c + "/x"));
     EXPECT_EQ(list.size(), max_recent_servers);
     EXPECT_EQ(list.front(), "smb://k/x");

@@ -148,9 +148,12 @@ std::string gio_mount_url(const RemoteServer& server) {
     return format_remote_url(server);
 }
 
-std::string RemoteServer::recent_entry() const {
+std::string RemoteServer::recent_entry() const { return url_with(*this, scheme, true, true); }
+
+bool RemoteServer::same_recent_entry(const RemoteServer& other) const {
     const bool webdav = scheme == "http" || scheme == "https";
-    return url_with(*this, scheme, !webdav, true);
+    if (!webdav) return *this == other;
+    return scheme == other.scheme && host == other.host && port == other.port;
 }
 
 } // namespace vorna::core

@@ -20,9 +20,13 @@ struct RemoteServer {
     std::vector<std::string> path; // decoded segments, never empty, "." or ".."
     std::optional<std::uint16_t> port;
 
-    // The text kept in the recent-servers list: the URL for SMB and AFP, only
-    // scheme, host and port for WebDAV (one entry per WebDAV server).
+    // The text kept in the recent-servers list: the URL, so that reconnecting
+    // goes to the address last used.
     std::string recent_entry() const;
+    // Whether the two take one entry of the list: the same address for SMB
+    // and AFP, the same scheme, host and port for WebDAV (one entry per WebDAV
+    // server, whatever folder of it was opened).
+    bool same_recent_entry(const RemoteServer& other) const;
 
     bool operator==(const RemoteServer&) const = default;
 };

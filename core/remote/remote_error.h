@@ -82,4 +82,11 @@ using MountPrompt = MountPromptKind;
 // question ends it; a domain is answered empty.
 std::expected<std::string, RemoteError> answer_mount_prompt(MountCredentials& context, MountPrompt prompt);
 
+// What the mount tool wrote on failure, as the user reads it: its own lines
+// ("gio: dav://server/: Could not connect") where it wrote any, else every
+// line but the library's log lines ("(gio:1234): GLib-WARNING **: ...") and
+// the volume monitors' complaints, trimmed; the whole trimmed text when
+// nothing else remains.
+std::string gio_failure_text(std::string_view output);
+
 } // namespace vorna::core

@@ -51,5 +51,21 @@ TEST(MountPromptAnswers, UserAndPasswordOnceDomainAlwaysEmpty) {
               std::unexpected(RemoteError{RemoteError::OpenFailed{"gio mount"}}));
 }
 
+TEST(RemoteErrorMessages, GiosOwnWordsAreKeptAndItsLibraryWarningsLeftOut) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"\n(gio:1234): GLib-WARNING **: 10:11:12.131: some warning\ngio: dav://127.0.0.1:8088/dav: Not a WebDAV "
+         "enabled share\n",
+         "gio: dav://127.0.0.1:8088/dav: Not a WebDAV enabled share"},
+        {"invoking IsSupported() failed for remote volume monitor with dbus name org.gtk.vfs.GoaVolumeMonitor:: x\n"
+         "gio: smb://h/s: Connection refused\ngio: smb://h/t: Connection refused",
+         "gio: smb://h/s: Connection refused\ngio: smb://h/t: Connection refused"},
+        {"(process:77): GLib-GIO-CRITICAL **: bad\nError mounting location: no\n", "Error mounting location: no"},
+        {"(gio:12): GLib-WARNING **: only a warning\n", "(gio:12): GLib-WARNING **: only a warning"},
+        {"(not a log line): text", "(not a log line): text"},
+        {"", ""},
+    };
+    for (const auto& [output, shown] : cases) EXPECT_EQ(gio_failure_text(output), shown) << output;
+}
+
 } // namespace
 } // namespace vorna::core

@@ -1,6 +1,6 @@
 #include "platform/core_os/linux_core_os.h"
 
-#include "core/fs/xattrs.h"
+#include "core/fs/kept_attributes.h"
 #include "base/utf8.h"
 
 #include <dirent.h>
@@ -279,6 +279,9 @@ FsResult<std::vector<ChildEntry>> LinuxCoreOs::stat_children(int dir, const std:
 }
 
 FsResult<void> LinuxCoreOs::copy_data(int source, int target) const {
+    // The times as they were before this read may have moved the access time.
+    auto before = stat_of_fd(source);
+    if (!before) return std::unexpected(before.error());
     std::vector<char> buffer(256 * 1024);
     for (;;) {
         const ssize_t got = ::read(source, buffer.data(), buffer.size());
@@ -298,36 +301,18 @@ FsResult<void> LinuxCoreOs::copy_data(int source, int target) const {
             done += static_cast<std::size_t>(put);
         }
     }
-    return copy_attributes(source, target);
+    return core::copy_kept_attributes(source, *before, target);
 }
 
 FsResult<void> LinuxCoreOs::copy_attributes(int source, int target) const {
-    auto list = core::read_user_xattrs_of(source);
-    if (!list) return std::unexpected(list.error());
-    if (auto set = core::set_xattrs_of(target, *list); !set) return set;
     auto st = stat_of_fd(source);
     if (!st) return std::unexpected(st.error());
-    while (::fchmod(target, st->st_mode & 07777) != 0)
-        if (errno != EINTR) return core::last_os_fail();
-    return {};
+    return core::copy_kept_attributes(source, *st, target);
 }
 
-FsResult<bool> LinuxCoreOs::same_mode_and_xattrs(int a, int b) const {
-    auto sa = stat_of_fd(a);
-    if (!sa) return std::unexpected(sa.error());
-    auto sb = stat_of_fd(b);
-    if (!sb) return std::unexpected(sb.error());
-    if (((sa->st_mode ^ sb->st_mode) & 07777) != 0) return false;
-    return same_xattrs(a, b);
-}
+FsResult<bool> LinuxCoreOs::same_mode_and_xattrs(int a, int b) const { return core::same_kept_attributes(a, b); }
 
-FsResult<bool> LinuxCoreOs::same_xattrs(int a, int b) const {
-    auto la = core::read_user_xattrs_of(a);
-    if (!la) return std::unexpected(la.error());
-    auto lb = core::read_user_xattrs_of(b);
-    if (!lb) return std::unexpected(lb.error());
-    return *la == *lb;
-}
+FsResult<bool> LinuxCoreOs::same_xattrs(int a, int b) const { return core::same_kept_xattrs(a, b); }
 
 FsResult<base::UniqueFd> LinuxCoreOs::open_path_checked(const std::string& path) const {
     auto c = c_text(path, fs_text::nul_in_path);

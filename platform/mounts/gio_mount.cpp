@@ -26,7 +26,6 @@ constexpr std::size_t captured_error_limit = 64 * 1024;
 
 bool exited_well(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
 
-std::string trimmed_text(std::string_view bytes) { return core::trim_white_space(base::utf8_lossy(bytes)); }
 
 void read_error_text(base::UniqueFd& fd, std::string& errors) {
     std::string chunk;
@@ -115,7 +114,7 @@ std::optional<RemoteError> converse(std::string_view url, const std::optional<co
     for (pollfd waiting{.fd = child->error().get(), .events = POLLIN, .revents = 0};
          child->error() && ::poll(&waiting, 1, 0) > 0; waiting.fd = child->error().get())
         read_error_text(child->error(), errors);
-    return failed(trimmed_text(errors));
+    return failed(core::gio_failure_text(base::utf8_lossy(errors)));
 }
 
 } // namespace
@@ -165,7 +164,7 @@ std::expected<void, std::string> eject_mount(std::string_view path, const GioLim
     const auto run = run_captured(start, Clock::now() + limits.unmount);
     if (!run) return std::unexpected(run.error().display_text());
     if (!run->status) return std::unexpected(std::string(gio_timeout_text));
-    if (!exited_well(*run->status)) return std::unexpected(trimmed_text(run->error));
+    if (!exited_well(*run->status)) return std::unexpected(core::gio_failure_text(base::utf8_lossy(run->error)));
     return {};
 }
 

@@ -1,5 +1,6 @@
 #include "platform/mounts/mount_table.h"
 
+#include <dirent.h>
 #include <sys/statvfs.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include "base/utf8.h"
+#include "core/remote/bridge_share.h"
 
 namespace vorna::platform {
 
@@ -159,12 +161,42 @@ std::vector<NetworkMount> network_mounts_in(std::string_view table) {
     return mounts;
 }
 
+std::vector<NetworkMount> bridge_mounts_in(std::string_view table) {
+    std::vector<NetworkMount> mounts;
+    MountTableLines lines(table);
+    while (const auto line = lines.next()) {
+        const auto fields = core::mount_fields(*line);
+        if (!fields || fields->type != desktop_bridge_type) continue;
+        const std::string bridge = decode_mount_field(fields->mount_point);
+        DIR* dir = ::opendir(bridge.c_str());
+        if (dir == nullptr) continue;
+        std::vector<std::string> names;
+        while (const dirent* entry = ::readdir(dir)) names.emplace_back(entry->d_name);
+        ::closedir(dir);
+        std::ranges::sort(names);
+        for (const std::string& name : names) {
+            const auto share = core::parse_bridge_folder_name(name);
+            if (!share || !base::is_valid_utf8(name)) continue;
+            mounts.push_back(NetworkMount{.name = name,
+                                          .path = bridge + "/" + name,
+                                          .is_webdav = share->scheme == "dav" || share->scheme == "davs"});
+        }
+    }
+    return mounts;
+}
+
+std::vector<NetworkMount> network_mounts_with_bridge(std::string_view table) {
+    std::vector<NetworkMount> mounts = network_mounts_in(table);
+    for (NetworkMount& mount : bridge_mounts_in(table)) mounts.push_back(std::move(mount));
+    return mounts;
+}
+
 std::optional<std::string> read_mount_table(std::string_view table_path) { return read_table(table_path); }
 
 std::vector<NetworkMount> list_network_mounts(std::string_view table_path) {
     const auto table = read_table(table_path);
     if (!table) return {};
-    return network_mounts_in(*table);
+    return network_mounts_with_bridge(*table);
 }
 
 bool can_eject(std::string_view path, std::string_view table_path) {

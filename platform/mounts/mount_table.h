@@ -77,8 +77,20 @@ struct VolumeListing {
 // UTF-8 text.
 std::expected<std::vector<StorageVolume>, base::OsError> list_storage_volumes(const VolumeListing& listing = {});
 
-// The mounted network file systems in table order (duplicates kept); an
-// unreadable table gives none.
+// The type of the desktop's FUSE bridge, which shows each share it mounted
+// as a folder of its mount point.
+inline constexpr std::string_view desktop_bridge_type = "fuse.gvfsd-fuse";
+
+// The shares shown by the desktop's FUSE bridges of table text: the folders
+// of each bridge's mount point whose names are share addresses, by name.
+// Listing a bridge asks its daemon, never a server.
+std::vector<NetworkMount> bridge_mounts_in(std::string_view table);
+
+// The mounted network file systems of table text, then the bridges' shares.
+std::vector<NetworkMount> network_mounts_with_bridge(std::string_view table);
+
+// The mounted network file systems in table order (duplicates kept), then
+// the bridges' shares; an unreadable table gives none.
 std::vector<NetworkMount> list_network_mounts(std::string_view table_path = proc_mounts_path);
 
 // The table's text; none when it cannot be read or is not UTF-8 text.

@@ -5,6 +5,7 @@
 #include "base/utf8.h"
 #include "core/explorer/standard_places.h"
 #include "core/path/path.h"
+#include "core/remote/bridge_share.h"
 #include "core/scope/path_forms.h"
 #include "core/text/name_display.h"
 #include "core/text/placeholders.h"
@@ -35,6 +36,7 @@ std::optional<std::string> home_dir() {
 
 std::string folder_display_name(core::UiLanguage language, std::string_view path, std::optional<std::string_view> home) {
     if (home && paths_equal_trimmed(path, *home)) return std::string(core::ui_text(language, core::text::home));
+    if (auto share = core::bridge_place_name(language, path)) return std::move(*share);
     if (home && core::standard_folder_ko_name(path, home)) {
         if (auto title = core::standard_folder_title(language, core::path_file_name(path))) return std::string(*title);
     }

@@ -28,6 +28,10 @@ TEST(PlaceLabels, FolderDisplayNamesFollowTheHomeFolderAndItsStandardFolders) {
         {"/home/u/Projects/Music", "/home/u", "Music"},
         {"/home/u", std::nullopt, "u"},
         {"/home/u/Desktop", std::nullopt, "Desktop"},
+        // A share of the desktop's FUSE bridge by the name people know it by; its folders by their names.
+        {"/run/user/1000/gvfs/dav:host=127.0.0.1,port=8088,ssl=false,prefix=%2Fdav", "/home/u", "dav on 127.0.0.1"},
+        {"/run/user/1000/gvfs/smb-share:port=4450,server=127.0.0.1,share=share/", "/home/u", "share on 127.0.0.1"},
+        {"/run/user/1000/gvfs/smb-share:port=4450,server=127.0.0.1,share=share/docs", "/home/u", "docs"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(folder_display_name(UiLanguage::English, c.path, c.home), c.expected) << c.path;

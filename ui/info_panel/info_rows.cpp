@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/remote/bridge_share.h"
 #include "core/path/path.h"
 #include "core/stores/tag_names.h"
 #include "core/text/date_format.h"
@@ -49,9 +50,10 @@ std::string info_subtitle(core::UiLanguage language, const core::Entry& entry) {
     return kind.empty() ? size : kind + " · " + size;
 }
 
-std::string info_where(std::string_view path) {
+std::string info_where(core::UiLanguage language, std::string_view path) {
     const std::optional<std::string> parent = core::path_parent(path);
     if (!parent) return {};
+    if (auto share = core::bridge_place_name(language, *parent)) return std::move(*share);
     const std::string_view name = core::path_file_name(*parent);
     return name.empty() ? *parent : std::string(name);
 }
@@ -75,7 +77,7 @@ std::vector<PropertyRow> info_main_rows(const InfoRowContext& context, const cor
             {context.in_trash ? text::info_date_deleted : text::info_date_added, date_value(context, *entry.added())});
     }
     if (!context.in_trash) {
-        rows.push_back({text::info_where, info_where(entry.path)});
+        rows.push_back({text::info_where, info_where(context.language, entry.path)});
     } else if (const auto& origin = trash_origin(entry); origin && !origin->empty()) {
         rows.push_back({text::info_original_location, *origin});
     }

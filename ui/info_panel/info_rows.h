@@ -38,9 +38,9 @@ std::vector<PropertyRow> info_main_rows(const InfoRowContext& context, const cor
 // Name, Extension, Description and Path, each when it applies.
 std::vector<PropertyRow> info_more_rows(const InfoRowContext& context, const core::Entry& entry);
 
-// The Where value: the parent folder's name, the parent itself when it is a
-// root, empty for a root.
-std::string info_where(std::string_view path);
+// The Where value: the parent folder's name (a share by the name people know
+// it by), the parent itself when it is a root, empty for a root.
+std::string info_where(core::UiLanguage language, std::string_view path);
 // From the name's last dot to its end, when that dot is neither its first
 // nor its last character.
 std::optional<std::string> info_extension(std::string_view name);

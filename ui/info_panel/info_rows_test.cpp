@@ -34,9 +34,14 @@ core::Entry file(std::string path) {
 }
 
 TEST(InfoRows, WhereAndExtensionFollowTheName) {
-    const std::pair<std::string_view, std::string_view> wheres[] = {{"/etc/hosts", "etc"}, {"/hosts", "/"}, {"/", ""}};
+    const std::pair<std::string_view, std::string_view> wheres[] = {
+        {"/etc/hosts", "etc"},
+        {"/hosts", "/"},
+        {"/", ""},
+        {"/run/user/1000/gvfs/smb-share:port=4450,server=127.0.0.1,share=share/a.txt", "share on 127.0.0.1"},
+        {"/run/user/1000/gvfs/smb-share:port=4450,server=127.0.0.1,share=share/docs/a.txt", "docs"}};
     for (const auto& [path, where] : wheres)
-        EXPECT_EQ(info_where(path), where) << path;
+        EXPECT_EQ(info_where(core::UiLanguage::English, path), where) << path;
     const std::pair<std::string_view, std::optional<std::string>> extensions[] = {
         {".bashrc", std::nullopt}, {"readme.", std::nullopt}, {"a.tar.gz", ".gz"}, {"noext", std::nullopt}};
     for (const auto& [name, extension] : extensions)

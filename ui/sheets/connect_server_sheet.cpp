@@ -1,6 +1,7 @@
 #include "ui/sheets/connect_server_sheet.h"
 
 #include "core/naming/white_space.h"
+#include "core/remote/bridge_share.h"
 #include "core/remote/remote_address.h"
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
@@ -128,12 +129,13 @@ kelv::AnyElement recent_row(std::size_t index, const std::string& address, bool 
     return kelv::div().flex_row().items_center().gap(4).child(std::move(button)).child(std::move(remove));
 }
 
-kelv::AnyElement volume_row(std::size_t index, const platform::NetworkMount& volume, const uikit::Palette& palette,
-                            Cx& cx) {
+kelv::AnyElement volume_row(std::size_t index, const platform::NetworkMount& volume, core::UiLanguage language,
+                            const uikit::Palette& palette, Cx& cx) {
+    const std::string name = core::bridge_place_name(language, volume.path).value_or(volume.name);
     return kelv::div()
         .id("server-volume:" + std::to_string(index))
         .role("button")
-        .aria_label(volume.name)
+        .aria_label(name)
         .h(server_row_height)
         .px(8)
         .gap(8)
@@ -143,7 +145,7 @@ kelv::AnyElement volume_row(std::size_t index, const platform::NetworkMount& vol
         .cursor_pointer()
         .hover([hover = uikit::hsla(palette.hover)](kelv::Style& style) { style.background = hover; })
         .child(uikit::icon("hard-drive", 12, palette.text_secondary))
-        .child(kelv::div().flex_1().min_w(0).text_size(13).truncate().child(kelv::text(volume.name)))
+        .child(kelv::div().flex_1().min_w(0).text_size(13).truncate().child(kelv::text(name)))
         .on_click(
             cx.listener<kelv::ClickEvent>([path = volume.path](ExplorerView& v, const kelv::ClickEvent&, kelv::Window&,
                                                                Cx& cx) { open_connected_folder(v, path, cx); }));
@@ -200,7 +202,7 @@ std::optional<kelv::AnyElement> ConnectToServer::card(ExplorerView& view, kelv::
     } else {
         auto rows = kelv::div().flex_col().gap(1);
         for (std::size_t i = 0; i < state.connected_volumes.size(); ++i)
-            rows = std::move(rows).child(volume_row(i, state.connected_volumes[i], palette, cx));
+            rows = std::move(rows).child(volume_row(i, state.connected_volumes[i], language, palette, cx));
         volumes = std::move(volumes).child(std::move(rows));
     }
     body = std::move(body).child(std::move(volumes));

@@ -20,7 +20,7 @@ SidebarVolumes PlaceServices::read_volumes() const {
     while (std::optional<std::string> point = platform::next_removable_mount_point(lines)) {
         if (platform::is_removable_media(*point)) add(std::move(*point));
     }
-    std::vector<platform::NetworkMount> network = platform::network_mounts_in(*table);
+    std::vector<platform::NetworkMount> network = platform::network_mounts_with_bridge(*table);
     for (const platform::NetworkMount& mount : network) add(mount.path);
     SidebarVolumes result{.volumes = core::drive_items(paths), .ejectable = {}, .network = {}};
     for (const std::string& path : paths) {

@@ -5,6 +5,7 @@
 
 #include "base/utf8.h"
 #include "core/path/path.h"
+#include "core/remote/bridge_share.h"
 #include "core/stores/tag_names.h"
 #include "core/text/text_ids.h"
 #include "core/text/ui_text.h"
@@ -112,7 +113,9 @@ std::vector<SidebarRow> sidebar_sections(const SidebarInputs& in) {
             const bool computer =
                 volume.path == "/" || volume.name == core::ui_text(core::UiLanguage::Korean, core::text::computer);
             b.push_item("vol:" + volume.path, volume,
-                        computer ? std::string(b.text_of(core::text::computer)) : volume.name, "hard-drive", 0,
+                        computer ? std::string(b.text_of(core::text::computer))
+                                 : core::bridge_place_name(in.language, volume.path).value_or(volume.name),
+                        "hard-drive", 0,
                         in.ejectable->contains(volume.path));
         }
         if (in.airdrop_available) b.rows.push_back(sidebar_rows::Action{"airdrop", "airplay", "AirDrop", false});

@@ -1,0 +1,88 @@
+#include "core/fs/kept_attributes.h"
+
+#include <fcntl.h>
+#include <sys/statfs.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "core/fs/mount_lines.h"
+#include "core/fs/xattrs.h"
+
+namespace vorna::core {
+
+namespace {
+
+constexpr unsigned long fuse_magic = 0x65735546;
+constexpr std::string_view desktop_fuse_type = "fuse.gvfsd-fuse";
+
+// Repeats a call that an interrupt cut short.
+template <typename Call>
+int retried(Call call) {
+    int rc = 0;
+    do rc = call();
+    while (rc != 0 && errno == EINTR);
+    return rc;
+}
+
+// False when the target's file system cannot hold user attributes at all.
+bool holds_xattrs(int fd) { return ::flistxattr(fd, nullptr, 0) >= 0 || !attribute_not_kept(errno); }
+
+// False when the target's file system refuses to set a mode: asked to keep
+// the mode it has, it changes nothing else.
+bool holds_mode(int fd, const struct stat& st) {
+    return retried([&] { return ::fchmod(fd, st.st_mode & 07777); }) == 0 || !attribute_not_kept(errno);
+}
+
+} // namespace
+
+bool attribute_not_kept(int error) { return error == EOPNOTSUPP || error == ENOTSUP || error == EPERM || error == ENOSYS; }
+
+bool reports_no_mode(int fd, const struct stat& st) {
+    if ((st.st_mode & 07777) != 0700) return false;
+    struct statfs info{};
+    if (::fstatfs(fd, &info) != 0 || static_cast<unsigned long>(info.f_type) != fuse_magic) return false;
+    std::string path(4096, '\0');
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t got = ::readlink(link.c_str(), path.data(), path.size());
+    if (got <= 0 || static_cast<std::size_t>(got) >= path.size()) return false;
+    path.resize(static_cast<std::size_t>(got));
+    auto table = read_mount_table_text();
+    if (!table) return false;
+    return mount_type_at(*table, path) == desktop_fuse_type;
+}
+
+FsResult<void> copy_kept_attributes(int source, const struct stat& source_stat, int target) {
+    auto list = read_user_xattrs_of(source);
+    if (!list) return std::unexpected(list.error());
+    for (const auto& [name, value] : *list) {
+        if (::fsetxattr(target, name.c_str(), value.data(), value.size(), 0) == 0) continue;
+        if (!attribute_not_kept(errno)) return last_os_fail();
+    }
+    if (!reports_no_mode(source, source_stat) &&
+        retried([&] { return ::fchmod(target, source_stat.st_mode & 07777); }) != 0 && !attribute_not_kept(errno))
+        return last_os_fail();
+    const struct timespec times[2] = {source_stat.st_atim, source_stat.st_mtim};
+    if (retried([&] { return ::futimens(target, times); }) != 0 && !attribute_not_kept(errno)) return last_os_fail();
+    return {};
+}
+
+FsResult<bool> same_kept_xattrs(int source, int target) {
+    auto la = read_user_xattrs_of(source);
+    if (!la) return std::unexpected(la.error());
+    auto lb = read_user_xattrs_of(target);
+    if (!lb) return std::unexpected(lb.error());
+    return *la == *lb || !holds_xattrs(target);
+}
+
+FsResult<bool> same_kept_attributes(int source, int target) {
+    struct stat sa{}, sb{};
+    if (::fstat(source, &sa) != 0 || ::fstat(target, &sb) != 0) return last_os_fail();
+    if (((sa.st_mode ^ sb.st_mode) & 07777) != 0 && !reports_no_mode(source, sa) && holds_mode(target, sb))
+        return false;
+    return same_kept_xattrs(source, target);
+}
+
+} // namespace vorna::core

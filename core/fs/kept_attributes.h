@@ -1,0 +1,38 @@
+// What a copy takes over besides the bytes (user attributes, permission bits,
+// modification and access times) and how the check of a copy compares them.
+// A target file system that cannot keep one of them (a share mounted through
+// the desktop's FUSE bridge, FAT) still takes the bytes: its refusal means
+// "not kept", and the check then compares only what the target holds.
+#pragma once
+
+#include <sys/stat.h>
+
+#include "core/fs/fs_error.h"
+
+namespace vorna::core {
+
+// The errors with which a file system refuses to keep an attribute it has no
+// room for (no attributes, no Unix modes or times, not the owner's to set).
+bool attribute_not_kept(int error);
+
+// True when the item's file system reports no mode of its own: the desktop's
+// FUSE bridge shows 0700 for every item of a share that has none (SMB,
+// WebDAV). A copy of such an item gets the user's default mode instead.
+bool reports_no_mode(int fd, const struct stat& st);
+
+// The source's user attributes, then its permission bits (left as the target
+// was created when the source reports none), then its access and modification
+// times from `source_stat`, read before the copy read the source. What the
+// target's file system refuses to keep is passed over; any other failure is
+// the result.
+FsResult<void> copy_kept_attributes(int source, const struct stat& source_stat, int target);
+
+// Whether the target holds the source's permission bits and user attributes,
+// as far as its file system keeps them; times are not compared. A bit the
+// target's file system refuses to set, an attribute list it cannot hold and
+// a mode the source does not report are no difference.
+FsResult<bool> same_kept_attributes(int source, int target);
+// The same for the user attributes alone.
+FsResult<bool> same_kept_xattrs(int source, int target);
+
+} // namespace vorna::core

@@ -1,0 +1,88 @@
+#include "core/remote/bridge_share.h"
+
+#include "core/text/placeholders.h"
+#include "core/text/text_ids.h"
+#include "core/text/ui_text.h"
+
+namespace vorna::core {
+
+namespace {
+
+int bridge_hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The bridge writes ',' '=' '/' '%' and other bytes of a value as %XX.
+std::string bridge_value_text(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            const int high = bridge_hex_digit(text[i + 1]);
+            const int low = bridge_hex_digit(text[i + 2]);
+            if (high >= 0 && low >= 0) {
+                out.push_back(static_cast<char>(high * 16 + low));
+                i += 2;
+                continue;
+            }
+        }
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
+// The last non-empty folder of a path ("/dav/team/" gives "team").
+std::string last_path_folder(std::string_view path) {
+    while (!path.empty() && path.back() == '/') path.remove_suffix(1);
+    const std::size_t slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+} // namespace
+
+std::optional<BridgeShare> parse_bridge_folder_name(std::string_view name) {
+    const std::size_t colon = name.find(':');
+    if (colon == 0 || colon == std::string_view::npos) return std::nullopt;
+    BridgeShare share{.scheme = std::string(name.substr(0, colon)), .server = {}, .share = {}};
+    for (char c : share.scheme)
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.'))
+            return std::nullopt;
+    std::string_view rest = name.substr(colon + 1);
+    while (!rest.empty()) {
+        const std::size_t comma = rest.find(',');
+        const std::string_view pair = rest.substr(0, comma);
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+        const std::size_t equals = pair.find('=');
+        if (equals == std::string_view::npos) return std::nullopt;
+        const std::string_view key = pair.substr(0, equals);
+        const std::string value = bridge_value_text(pair.substr(equals + 1));
+        if (key == "server" || key == "host") share.server = value;
+        else if (key == "share") share.share = value;
+        else if (key == "prefix" && share.share.empty()) share.share = last_path_folder(value);
+    }
+    if (share.server.empty()) return std::nullopt;
+    return share;
+}
+
+std::string share_place_name(UiLanguage language, const BridgeShare& share) {
+    if (share.share.empty()) return share.server;
+    return fill_placeholders(ui_text(language, text::share_on_server),
+                             {{"share", share.share}, {"server", share.server}});
+}
+
+std::optional<std::string> bridge_place_name(UiLanguage language, std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos || slash == 0) return std::nullopt;
+    const std::string_view parent = path.substr(0, slash);
+    const std::string_view parent_name = parent.substr(parent.rfind('/') + 1);
+    if (parent_name != "gvfs" && parent_name != ".gvfs") return std::nullopt;
+    const auto share = parse_bridge_folder_name(path.substr(slash + 1));
+    if (!share) return std::nullopt;
+    return share_place_name(language, *share);
+}
+
+} // namespace vorna::core

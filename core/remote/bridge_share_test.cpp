@@ -1,0 +1,47 @@
+#include "core/remote/bridge_share.h"
+
+#include <gtest/gtest.h>
+
+namespace vorna::core {
+namespace {
+
+TEST(BridgeShare, FolderNamesOfTheBridgeGiveTheShareAndItsServer) {
+    const struct {
+        std::string_view folder;
+        std::optional<BridgeShare> share;
+        std::string_view shown;
+    } cases[] = {
+        {"smb-share:port=4450,server=127.0.0.1,share=share", BridgeShare{"smb-share", "127.0.0.1", "share"},
+         "share on 127.0.0.1"},
+        {"dav:host=127.0.0.1,port=8088,ssl=false,prefix=%2Fdav", BridgeShare{"dav", "127.0.0.1", "dav"},
+         "dav on 127.0.0.1"},
+        {"davs:host=files.example.org,ssl=true,prefix=%2Fremote%2Fteam%20a%2F",
+         BridgeShare{"davs", "files.example.org", "team a"}, "team a on files.example.org"},
+        {"sftp:host=example.org,user=me", BridgeShare{"sftp", "example.org", ""}, "example.org"},
+        {"smb-share:server=nas,share=a%2Cb%3Dc", BridgeShare{"smb-share", "nas", "a,b=c"}, "a,b=c on nas"},
+        {"smb-share:share=orphan", std::nullopt, ""},
+        {"plain folder", std::nullopt, ""},
+        {":host=x", std::nullopt, ""},
+        {"dav:host", std::nullopt, ""},
+        {"Dav:host=x", std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        const auto share = parse_bridge_folder_name(c.folder);
+        EXPECT_EQ(share, c.share) << c.folder;
+        if (share) EXPECT_EQ(share_place_name(UiLanguage::English, *share), c.shown) << c.folder;
+    }
+    EXPECT_EQ(share_place_name(UiLanguage::Korean, {"smb-share", "127.0.0.1", "share"}), "127.0.0.1의 share");
+}
+
+TEST(BridgeShare, OnlyAShareFolderOfTheBridgeIsNamedForItsShare) {
+    const std::string_view share = "smb-share:port=4450,server=127.0.0.1,share=share";
+    EXPECT_EQ(bridge_place_name(UiLanguage::English, "/run/user/1000/gvfs/" + std::string(share) + "/"),
+              "share on 127.0.0.1");
+    EXPECT_EQ(bridge_place_name(UiLanguage::English, "/home/me/.gvfs/" + std::string(share)), "share on 127.0.0.1");
+    EXPECT_FALSE(bridge_place_name(UiLanguage::English, "/run/user/1000/gvfs/" + std::string(share) + "/docs"));
+    EXPECT_FALSE(bridge_place_name(UiLanguage::English, "/home/me/" + std::string(share)));
+    EXPECT_FALSE(bridge_place_name(UiLanguage::English, "/run/user/1000/gvfs"));
+}
+
+} // namespace
+} // namespace vorna::core

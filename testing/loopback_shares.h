@@ -1,0 +1,224 @@
+// Shares on loopback mounted the way the desktop mounts them: nginx with its
+// WebDAV module serves a folder at "/dav", Samba serves another as "share"
+// to guests, and a private session bus runs the desktop's virtual
+// file-system daemon, whose FUSE bridge shows each mounted share as a folder
+// below $XDG_RUNTIME_DIR/gvfs. The environment points at the private bus and
+// runtime folder while the fixture lives, so the programs a test starts
+// (gio, the explorer) see the same daemons.
+#pragma once
+
+#include <netinet/in.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <system_error>
+#include <string>
+
+#include "test_support/child_process.h"
+#include "test_support/dbus_session.h"
+#include "test_support/patience.h"
+#include "test_support/scoped_env.h"
+
+namespace vorna::testing {
+
+// One mounted share: the address gio mounted, the folder its server serves
+// and the folder the bridge shows it as.
+struct LoopbackShare {
+    std::string address;
+    std::filesystem::path served;
+    std::filesystem::path mounted;
+};
+
+class LoopbackShares {
+public:
+    // `folder` holds the server's files, the bus, the runtime folder and the logs.
+    explicit LoopbackShares(const std::filesystem::path& folder) : folder_(folder) {
+        namespace fs = std::filesystem;
+        fs::create_directories(served() / "dav");
+        fs::permissions(served() / "dav", fs::perms::all); // nginx may run as another user
+        fs::create_directories(folder_ / "smb" / "share");
+        fs::permissions(folder_ / "smb" / "share", fs::perms::all);
+        fs::create_directories(folder_ / "run");
+        fs::permissions(folder_ / "run", fs::perms::owner_all);
+        fs::create_directories(folder_ / "nginx");
+        port_ = free_port();
+        smb_port_ = free_port();
+        write_server_configuration();
+        write_samba_configuration();
+        samba_.emplace(RunningChild::start({"/usr/sbin/smbd", "--foreground", "--no-process-group", "-s",
+                                            (folder_ / "smb" / "smb.conf").string(), "--debug-stdout"},
+                                           {}, (folder_ / "smbd.txt").string()));
+        nginx_.emplace(RunningChild::start({"/usr/sbin/nginx", "-p", (folder_ / "nginx").string(), "-c", config_path(), "-e",
+                                            (folder_ / "nginx" / "error.log").string()},
+                                           {}, (folder_ / "nginx.txt").string()));
+        fs::create_directories(folder_ / "bus");
+        auto bus = DbusDaemon::start(folder_ / "bus");
+        if (!bus) {
+            failure_ = "no private bus: " + bus.error();
+            return;
+        }
+        bus_.emplace(std::move(*bus));
+        env_.set("DBUS_SESSION_BUS_ADDRESS", bus_->address());
+        env_.set("XDG_RUNTIME_DIR", (folder_ / "run").string());
+        env_.set("GIO_USE_VOLUME_MONITOR", "unix");
+        env_.set("GVFS_REMOTE_VOLUME_MONITOR_IGNORE", "1");
+        env_.set("GVFS_DISABLE_FUSE", std::nullopt);
+        daemon_.emplace(RunningChild::start({"/usr/libexec/gvfsd"}, {}, (folder_ / "gvfsd.txt").string()));
+        const std::string bridge = " " + (folder_ / "run" / "gvfs").string() + " fuse.gvfsd-fuse ";
+        if (!eventually([&] { return read("/proc/self/mounts").find(bridge) != std::string::npos; })) {
+            failure_ = "the FUSE bridge never mounted: " + read(folder_ / "gvfsd.txt");
+            return;
+        }
+        bridge_mounted_ = true;
+        // Mounted only once the servers listen: a path looked up on the
+        // bridge before its share is there stays unknown to the kernel for a while.
+        for (const int port : {port_, smb_port_}) {
+            if (!eventually([&] { return listening(port); })) {
+                failure_ = "a server never listened: " + read(folder_ / "nginx" / "error.log") + read(folder_ / "smbd.txt");
+                return;
+            }
+        }
+        for (const LoopbackShare& share : {dav(), smb()}) {
+            const auto mounted = run_child({"gio", "mount", "-a", share.address}, {.input = ""});
+            const std::string name = share.mounted.filename().string();
+            if (mounted.exit_code != 0 || !eventually([&] { return in_bridge(name); })) {
+                failure_ = "gio mount " + share.address + " failed: " + mounted.out + mounted.err;
+                return;
+            }
+        }
+    }
+
+    LoopbackShares(const LoopbackShares&) = delete;
+    LoopbackShares& operator=(const LoopbackShares&) = delete;
+
+    ~LoopbackShares() {
+        if (bridge_mounted_) {
+            (void)run_child({"gio", "mount", "-u", dav().address});
+            (void)run_child({"gio", "mount", "-u", smb().address});
+        }
+        daemon_.reset();
+        if (bridge_mounted_) (void)run_child({"fusermount3", "-u", "-z", (folder_ / "run" / "gvfs").string()});
+        if (bus_) bus_->stop();
+        samba_.reset();
+        nginx_.reset();
+    }
+
+    // Empty when both shares are mounted; else what went wrong.
+    const std::string& failure() const { return failure_; }
+    // The WebDAV server's port.
+    int port() const { return port_; }
+    LoopbackShare dav() const {
+        return {"dav://127.0.0.1:" + std::to_string(port_) + "/dav", served() / "dav",
+                bridge() / ("dav:host=127.0.0.1,port=" + std::to_string(port_) + ",ssl=false,prefix=%2Fdav")};
+    }
+    LoopbackShare smb() const {
+        return {"smb://127.0.0.1:" + std::to_string(smb_port_) + "/share", folder_ / "smb" / "share",
+                bridge() / ("smb-share:port=" + std::to_string(smb_port_) + ",server=127.0.0.1,share=share")};
+    }
+
+private:
+    std::filesystem::path served() const { return folder_ / "www"; }
+    std::filesystem::path bridge() const { return folder_ / "run" / "gvfs"; }
+    std::string config_path() const { return (folder_ / "nginx" / "nginx.conf").string(); }
+
+    static std::string read(const std::filesystem::path& path) {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    static bool listening(int port) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        const bool answered = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);
+        return answered;
+    }
+
+    // Read from the bridge's listing, which the kernel does not keep.
+    bool in_bridge(const std::string& name) const {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(bridge(), error))
+            if (entry.path().filename() == name) return true;
+        return false;
+    }
+
+    // A loopback port nothing listens on now.
+    static int free_port() {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        int port = 0;
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            port = ntohs(address.sin_port);
+        ::close(fd);
+        return port;
+    }
+
+    void write_server_configuration() const {
+        const std::string logs = (folder_ / "nginx").string();
+        std::ofstream out(config_path());
+        out << "load_module /usr/lib/nginx/modules/ngx_http_dav_ext_module.so;\n"
+            << "daemon off;\nmaster_process off;\npid " << logs << "/nginx.pid;\n"
+            << "error_log " << logs << "/error.log;\nevents {}\nhttp {\n"
+            << "  access_log " << logs << "/access.log;\n"
+            << "  client_body_temp_path " << logs << "/body;\n  proxy_temp_path " << logs << "/proxy;\n"
+            << "  fastcgi_temp_path " << logs << "/fastcgi;\n  uwsgi_temp_path " << logs << "/uwsgi;\n"
+            << "  scgi_temp_path " << logs << "/scgi;\n"
+            << "  server {\n    listen 127.0.0.1:" << port_ << ";\n    root " << served().string() << ";\n"
+            << "    location /dav {\n"
+            // The bridge deletes a folder without the final "/" that nginx
+            // wants of a collection; without it no folder could be removed.
+            << "      set $folder_delete \"\";\n"
+            << "      if ($request_method = DELETE) { set $folder_delete \"D\"; }\n"
+            << "      if (-d $request_filename) { set $folder_delete \"${folder_delete}d\"; }\n"
+            << "      if ($folder_delete = \"Dd\") { rewrite ^(.*[^/])$ $1/ break; }\n"
+            << "      dav_methods PUT DELETE MKCOL COPY MOVE;\n"
+            << "      dav_ext_methods PROPFIND OPTIONS;\n      create_full_put_path on;\n"
+            << "      dav_access user:rw group:rw all:r;\n    }\n  }\n}\n";
+    }
+
+    // Guests may write the share as the user running the test; every state
+    // file stays in the fixture's folder.
+    void write_samba_configuration() const {
+        const std::string state = (folder_ / "smb").string();
+        const passwd* user = ::getpwuid(::getuid());
+        std::ofstream out(folder_ / "smb" / "smb.conf");
+        out << "[global]\n  smb ports = " << smb_port_ << "\n  interfaces = 127.0.0.1\n  bind interfaces only = yes\n"
+            << "  state directory = " << state << "\n  cache directory = " << state << "\n"
+            << "  lock directory = " << state << "\n  pid directory = " << state << "\n"
+            << "  private dir = " << state << "\n  ncalrpc dir = " << state << "/ncalrpc\n"
+            << "  log file = " << state << "/log.%m\n  disable spoolss = yes\n  load printers = no\n"
+            << "  printcap name = /dev/null\n  disable netbios = yes\n  server role = standalone server\n"
+            << "  map to guest = Bad User\n  guest account = " << (user != nullptr ? user->pw_name : "nobody") << "\n"
+            << "  passdb backend = tdbsam:" << state << "/passdb.tdb\n"
+            << "[share]\n  path = " << (folder_ / "smb" / "share").string()
+            << "\n  read only = no\n  guest ok = yes\n  guest only = yes\n";
+    }
+
+    std::filesystem::path folder_;
+    int port_ = 0;
+    int smb_port_ = 0;
+    ScopedEnv env_;
+    std::optional<RunningChild> nginx_;
+    std::optional<RunningChild> samba_;
+    std::optional<DbusDaemon> bus_;
+    std::optional<RunningChild> daemon_;
+    bool bridge_mounted_ = false;
+    std::string failure_;
+};
+
+} // namespace vorna::testing
