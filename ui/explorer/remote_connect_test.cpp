@@ -151,8 +151,9 @@ TEST_F(RemoteSheetsTest, ASignInAskedByTheServerGoesOnlyToThatServerAndOpensTheM
     EXPECT_FALSE(h.read(view).sheet);
 }
 
-// A WebDAV server is remembered by its root, once for all its folders; an
-// SMB address with its share and path.
+// A WebDAV server is remembered once for all its folders, by the address last
+// used on it (its share may live below the root); an SMB address with its
+// share and path.
 TEST_F(RemoteSheetsTest, RecentServersKeepWhatReconnectsToTheServer) {
     mode("ok");
     auto view = h.open(home.string());
@@ -160,9 +161,9 @@ TEST_F(RemoteSheetsTest, RecentServersKeepWhatReconnectsToTheServer) {
         std::string typed;
         std::string kept;
     } cases[] = {
-        {"https://dav.example/team/docs", "https://dav.example"},
+        {"https://dav.example/team/docs", "https://dav.example/team/docs"},
         {"smb://server/share/sub", "smb://server/share/sub"},
-        {"HTTPS://dav.example/other", "https://dav.example"},
+        {"HTTPS://dav.example/other", "https://dav.example/other"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -171,7 +172,7 @@ TEST_F(RemoteSheetsTest, RecentServersKeepWhatReconnectsToTheServer) {
         EXPECT_EQ(h.location(view), mounted.string());
         EXPECT_EQ(dialog(view).recent_servers.front(), c.kept);
     }
-    EXPECT_EQ(read_file(recent_store()), R"(["https://dav.example","smb://server/share/sub"])");
+    EXPECT_EQ(read_file(recent_store()), R"(["https://dav.example/other","smb://server/share/sub"])");
 
     // Removing the first row moves the next one up into its place.
     h.dispatch(view, {core::ScreenCommand::Navigate{core::Location{core::Location::Folder{home.string()}}}});
