@@ -47,7 +47,7 @@ TEST_F(InfoPanelOnX11, ThePanelDescribesTheSelectionAndQuickLookShowsAFile) {
     click_node(id, row("inner"));
     const auto size_row = find_node([](const DumpNode& n) {
         return n.element_id.starts_with("prop:") && n.label.starts_with("Folder Size: ") &&
-               n.label.find("(1 files)") != std::string::npos;
+               n.label.find("(1 file)") != std::string::npos;
     });
     EXPECT_TRUE(size_row) << output();
     screenshot(*window, "info-panel-folder.png");
