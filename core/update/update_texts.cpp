@@ -42,6 +42,7 @@ enum class Line : std::uint8_t {
     dismiss_later,
     required_note,
     download_page,
+    dismiss_cancel,
     count,
 };
 
@@ -78,6 +79,7 @@ constexpr std::array<std::array<std::string_view, ui_language_count>, static_cas
     {"나중에", "Later", "あとで", "Más tarde", "Plus tard", "Später"}, // dismiss_later
     {"계속 사용하려면 Vorna를 최신 버전으로 업데이트하십시오.", "Update Vorna to the latest version to keep using it.", "使用を続けるには、Vornaを最新バージョンにアップデートしてください。", "Actualiza Vorna a la última versión para seguir usándolo.", "Mettez Vorna à jour vers la dernière version pour continuer à l'utiliser.", "Aktualisieren Sie Vorna auf die neueste Version, um es weiter zu verwenden."}, // required_note
     {"Vorna 다운로드 페이지 열기", "Open Vorna Downloads", "Vornaのダウンロードページを開く", "Abrir las descargas de Vorna", "Ouvrir les téléchargements de Vorna", "Vorna-Downloads öffnen"}, // download_page
+    {"취소", "Cancel", "キャンセル", "Cancelar", "Annuler", "Abbrechen"}, // dismiss_cancel
 }};
 
 std::string_view line(Line which, UiLanguage language) {
@@ -165,6 +167,7 @@ UpdateWindowTexts update_status_texts(const UpdateSnapshot& snapshot, std::strin
     };
     bool dismiss_enabled = true;
     bool later = false;
+    bool cancel = false;
     switch (snapshot.phase.kind) {
     case Kind::Unavailable: break;
     case Kind::Idle: primary(Line::primary_check, true, primary_action_check); break;
@@ -178,7 +181,7 @@ UpdateWindowTexts update_status_texts(const UpdateSnapshot& snapshot, std::strin
     case Kind::CheckFailed: primary(Line::primary_check_again, true, primary_action_check); break;
     case Kind::Downloading:
         primary(Line::primary_install, false, primary_action_download);
-        dismiss_enabled = false;
+        cancel = true;
         break;
     case Kind::ReadyToInstall:
         primary(Line::primary_install_restart, true, primary_action_install);
@@ -194,6 +197,9 @@ UpdateWindowTexts update_status_texts(const UpdateSnapshot& snapshot, std::strin
         texts.dismiss_enabled = snapshot.phase.kind != Kind::Installing;
         texts.dismiss_action = dismiss_action_quit;
         texts.download_page_label = std::string(line(Line::download_page, language));
+    } else if (cancel) {
+        texts.dismiss_label = std::string(line(Line::dismiss_cancel, language));
+        texts.dismiss_action = dismiss_action_cancel;
     } else {
         texts.dismiss_label = std::string(line(later ? Line::dismiss_later : Line::dismiss_close, language));
         texts.dismiss_enabled = dismiss_enabled;

@@ -47,7 +47,7 @@ TEST(UpdateStatusTexts, ButtonsAndStatusByPhaseRequiredAndAnnounce) {
         {Kind::DownloadFailed, false, false, false, true, "Could not download or verify the update. Try again.", "Install Update", true, 1, "Close", true, 0},
         {Kind::Unsupported, true, false, false, false, "A supported update is not available in this update feed. Open Vorna downloads to install it.", "Check Again", true, 0, "Quit", true, 2},
         {Kind::CheckFailed, false, false, false, false, "Could not check for updates. Try again.", "Check Again", true, 0, "Close", true, 0},
-        {Kind::Downloading, false, false, false, true, "Downloading and verifying update", "Install Update", false, 1, "Close", false, 0},
+        {Kind::Downloading, false, false, false, true, "Downloading and verifying update", "Install Update", false, 1, "Cancel", true, 3},
         {Kind::ReadyToInstall, false, true, false, true, "Ready to install", "Install and Restart", true, 2, "Later", true, 1},
         {Kind::ReadyToInstall, false, false, false, true, "Ready to install", "Install and Restart", true, 2, "Close", true, 0},
         {Kind::ReadyToInstall, false, false, true, true, "Could not start the installation. Try again.", "Install and Restart", true, 2, "Close", true, 0},

@@ -39,8 +39,9 @@ class PackageElsewhere final : public core::UpdateFetcher {
     }
     std::expected<void, core::FetchError> download_to_file(std::string_view, const std::filesystem::path& destination,
                                                            std::uint64_t max_bytes, core::FetchTimeLimit time_limit,
-                                                           const core::DownloadProgress& progress) const override {
-        return curl_.download_to_file(package_url_, destination, max_bytes, time_limit, progress);
+                                                           const core::DownloadProgress& progress,
+                                                           std::stop_token stop) const override {
+        return curl_.download_to_file(package_url_, destination, max_bytes, time_limit, progress, std::move(stop));
     }
 
   private:
@@ -242,6 +243,31 @@ TEST_F(UpdateDownload, ASecondPreparationLeavesOnlyItsOwnFiles) {
     EXPECT_EQ(entries(temp / "data/update-package"), 2u) << "the second's archive and feed copy";
     EXPECT_EQ(entries(temp / "apps"), 2u) << "the app and the second's stage";
     EXPECT_EQ(entries(temp / "tmp"), 1u) << "the second's cache";
+}
+
+// Cancel during a download that hangs halfway: the download ends, leaves
+// none of its files and the release is offered again.
+TEST_F(UpdateDownload, ACancelledDownloadLeavesNothingAndOffersTheReleaseAgain) {
+    testing::FaultyHttpServer stalled(package, testing::FaultyHttpServer::Fault::stall);
+    auto u = updater(temp / "data", InstalledApp{.path = temp / "apps/vorna-dev", .platform = platform},
+                     std::make_shared<PackageElsewhere>(stalled.url("/pkg.tar.gz")));
+    ASSERT_EQ(u->check_now(core::check_trigger_user).kind, Kind::Available);
+    EXPECT_FALSE(u->cancel_download()) << "no download runs";
+    bool cancelled = false;
+    // The first report comes once curl runs: Cancel is pressed then.
+    const auto outcome = u->download_update([&](std::uint8_t) {
+        if (!cancelled) cancelled = u->cancel_download();
+    });
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(outcome, std::uint8_t{0});
+    const core::UpdateSnapshot after = u->snapshot();
+    EXPECT_EQ(after.phase.kind, Kind::Available);
+    ASSERT_TRUE(after.candidate);
+    EXPECT_EQ(after.candidate->version, "1.3.0");
+    EXPECT_FALSE(u->prepared_install());
+    EXPECT_EQ(entries(temp / "data/update-package"), 0u) << "archive and feed copy removed";
+    EXPECT_EQ(entries(temp / "apps"), 1u) << "no stage beside the app";
+    EXPECT_EQ(entries(temp / "tmp"), 0u);
 }
 
 TEST_F(UpdateDownload, NoInstalledAppAndAProfileInsideTheAppAreRefused) {

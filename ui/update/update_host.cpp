@@ -59,8 +59,9 @@ void open_update_window(kelv::App& app, bool announce, std::uint8_t trigger) {
 bool update_window_should_close(kelv::App& app) {
     const Updates* updates = app.try_global<Updates>();
     if (updates == nullptr || !updates->updater) return true;
+    // A download goes on behind a closed window; an install does not wait for one.
     const core::UpdatePhase::Kind phase = updates->updater->snapshot().phase.kind;
-    if (phase == core::UpdatePhase::Kind::Downloading || phase == core::UpdatePhase::Kind::Installing) return false;
+    if (phase == core::UpdatePhase::Kind::Installing) return false;
     if (is_update_required(app)) quit_for_update(app);
     return true;
 }

@@ -101,6 +101,12 @@ void press_dismiss(std::uint8_t action, kelv::Window& window, kelv::App& app) {
         quit_for_update(app);
         return;
     }
+    if (action == core::dismiss_action_cancel) {
+        if (const Updates* updates = app.try_global<Updates>(); updates != nullptr && updates->updater)
+            (void)updates->updater->cancel_download();
+        refresh_update_window(app);
+        return;
+    }
     (void)take_update_window(app);
     close_later(app, window.id());
 }

@@ -75,7 +75,7 @@ TEST_F(UpdateWindowTest, EachPhaseShowsItsButtonsAndTheDownloadItsProgress) {
         {Kind::UpToDate, true, false, true, true, true, false},
         {Kind::Available, false, false, true, true, true, false},
         {Kind::CheckFailed, false, false, true, true, true, false},
-        {Kind::Downloading, false, false, true, false, false, true},
+        {Kind::Downloading, false, false, true, false, true, true},
         {Kind::DownloadFailed, false, false, true, true, true, false},
         {Kind::ReadyToInstall, false, true, true, true, true, false},
         {Kind::Installing, false, false, true, false, false, false},
@@ -239,13 +239,13 @@ TEST_F(UpdateWindowTest, AWindowClosedByTheWindowManagerIsOpenedAfreshAndTheDown
     EXPECT_EQ(opened, 1);
 }
 
-TEST_F(UpdateWindowTest, TheWindowManagersCloseWaitsForTheDownloadOrInstallAndQuitsUnderTheGate) {
+TEST_F(UpdateWindowTest, TheWindowManagersCloseWaitsForTheInstallAndQuitsUnderTheGate) {
     const struct {
         Kind kind;
         bool required, closes;
         int quits;
     } cases[] = {
-        {Kind::Downloading, false, false, 0}, {Kind::Installing, true, false, 0}, {Kind::Checking, false, true, 0},
+        {Kind::Downloading, false, true, 0}, {Kind::Installing, true, false, 0}, {Kind::Checking, false, true, 0},
         {Kind::Available, false, true, 0},    {Kind::Available, true, true, 1},
     };
     for (const auto& c : cases) {
@@ -348,6 +348,29 @@ TEST_F(UpdateTasksTest, AnAnnouncedDownloadOpensTheWindowAndTheUsersInstallsRigh
     t.run_until_parked();
     EXPECT_EQ(updater->installs, 1);
     EXPECT_EQ(quits, 1);
+}
+
+TEST_F(UpdateTasksTest, ADownloadGoesOnBehindAClosedWindowAndAsksBeforeItInstalls) {
+    updater->set_phase({.kind = Kind::Downloading, .percent = 37});
+    kelv::WindowId window = open();
+    t.click_id(window, "update-dismiss");
+    EXPECT_EQ(updater->cancels, 1) << "Cancel stops the download";
+    EXPECT_EQ(shown_window(), window) << "and the window stays";
+    EXPECT_EQ(node("update-primary")->label, *texts().primary_label);
+    EXPECT_FALSE(disabled(node("update-primary"))) << "offered again";
+
+    updater->set_phase({.kind = Kind::Downloading});
+    redraw();
+    ASSERT_TRUE(t.platform_window(window).simulate_close_request());
+    t.run_until_parked();
+    EXPECT_FALSE(shown_window());
+    updater->set_phase({.kind = Kind::Available});
+    start_update_download(t.app(), updater, true);
+    t.run_until_parked();
+    EXPECT_EQ(updater->installs, 0) << "no restart the user cannot see coming";
+    ASSERT_TRUE(shown_window());
+    EXPECT_EQ(t.platform_window(*shown_window()).title(), texts(true).title) << "the prepared update is announced";
+    EXPECT_EQ(quits, 0);
 }
 
 TEST_F(UpdateTasksTest, RunWhenIdleWaitsForFileWorkForTwelveSecondsAtMost) {
