@@ -1,5 +1,7 @@
 #include <sys/stat.h>
 
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include "core/digest/sha256.h"
@@ -17,6 +19,7 @@ namespace vorna::platform {
 namespace {
 
 using Kind = core::UpdatePhase::Kind;
+namespace fs = std::filesystem;
 
 const core::FeedSigningKey download_key = core::signing_key_from_seed({7, 1});
 const std::string dev_root = "vorna-dev-1.3.0-linux-x64";
@@ -268,6 +271,26 @@ TEST_F(UpdateDownload, ACancelledDownloadLeavesNothingAndOffersTheReleaseAgain) 
     EXPECT_EQ(entries(temp / "data/update-package"), 0u) << "archive and feed copy removed";
     EXPECT_EQ(entries(temp / "apps"), 1u) << "no stage beside the app";
     EXPECT_EQ(entries(temp / "tmp"), 0u);
+}
+
+// A release whose new app failed to confirm its start is rolled back and
+// never offered again, at this start or a later one; a rollback for another
+// reason leaves it on offer.
+TEST_F(UpdateDownload, AReleaseThatFailedToStartIsNotOfferedAgain) {
+    const auto roll_back = [&](std::string_view detail) {
+        fs::create_directories(temp / "data");
+        std::ofstream(temp / "data/update-result.json")
+            << R"({"phase":"rolledBack","version":"1.3.0","channel":"development","detail":")" << detail << R"("})";
+    };
+    roll_back("Vorna did not close.");
+    EXPECT_EQ(updater()->check_now(core::check_trigger_user).kind, Kind::Available);
+    roll_back("Updated Vorna failed to start.");
+    auto told = updater();
+    ASSERT_TRUE(told->snapshot().last_result);
+    EXPECT_TRUE(told->snapshot().last_result->start_failed);
+    EXPECT_EQ(told->check_now(core::check_trigger_user).kind, Kind::UpToDate);
+    EXPECT_FALSE(fs::exists(temp / "data/update-result.json")) << "told once";
+    EXPECT_EQ(updater()->check_now(core::check_trigger_automatic).kind, Kind::UpToDate) << "remembered";
 }
 
 TEST_F(UpdateDownload, NoInstalledAppAndAProfileInsideTheAppAreRefused) {

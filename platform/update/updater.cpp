@@ -63,6 +63,11 @@ Updater::Updater(UpdaterInputs inputs)
         if (auto cache = read_small_file(*data_folder_ / policy_cache_file, core::update_record_byte_limit))
             policy_.policy = core::read_cached_policy(*cache, policy_.url, running_.platform.system);
         state_.last_result = core::take_update_result(*data_folder_, channel_name());
+        if (state_.last_result && state_.last_result->phase == core::UpdateResultPhase::rolledBack &&
+            state_.last_result->start_failed)
+            refused_versions_ = core::refuse_version(*data_folder_, state_.last_result->version);
+        else
+            refused_versions_ = core::load_refused_versions(*data_folder_);
         read_kept_record();
         prefs_ = core::load_update_prefs(*data_folder_);
     }
@@ -177,6 +182,10 @@ core::UpdatePhase Updater::check_now(std::uint8_t trigger) {
             auto releases = core::verify_feed(*body, sources.keys, sources.feed_url, running_.platform.system,
                                               running_.platform.arch, debian);
             if (releases) {
+                // A release whose app failed to confirm its start here is never offered again.
+                std::erase_if(*releases, [&](const core::Release& release) {
+                    return std::ranges::find(refused_versions_, release.version) != refused_versions_.end();
+                });
                 feed = std::make_shared<const std::string>(std::move(*body));
                 choice = core::select_releases(*releases, running_.version, running_.build, core::policy_facts(policy));
                 if (choice->candidate) notes = core::release_notes_text(choice->releases, language_);

@@ -107,6 +107,8 @@ class Updater final : public core::Updater {
     const std::optional<std::filesystem::path> data_folder_;
     const std::shared_ptr<const core::UpdateFetcher> fetcher_;
     const SystemPackageTools package_tools_;
+    // Read once at creation, never changed after.
+    std::vector<std::string> refused_versions_;
 
     mutable std::mutex mutex_;
     core::UpdateSources sources_;

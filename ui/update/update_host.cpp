@@ -70,6 +70,13 @@ void open_update_window_if_required(kelv::App& app) {
     if (is_update_required(app)) open_update_window(app, false, core::check_trigger_user_required);
 }
 
+void open_update_window_after_failed_install(kelv::App& app) {
+    const Updates* updates = app.try_global<Updates>();
+    if (updates == nullptr || !updates->updater) return;
+    const std::optional<core::UpdateResult> last = updates->updater->snapshot().last_result;
+    if (last && last->phase != core::UpdateResultPhase::installed) open_update_window(app, false, no_update_check);
+}
+
 void refresh_update_window(kelv::App& app) {
     const Updates* updates = app.try_global<Updates>();
     if (updates == nullptr || !updates->window) return;

@@ -89,7 +89,8 @@ void press_primary(std::uint8_t action, kelv::Window&, kelv::App& app) {
         return;
     }
     case core::primary_action_download:
-        start_update_download(app, std::move(updater), true);
+        // The download only: the restart waits for Install and Restart.
+        start_update_download(app, std::move(updater), false);
         refresh_update_window(app);
         return;
     default: start_update_install(app, std::move(updater)); return;

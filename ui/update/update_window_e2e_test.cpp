@@ -176,7 +176,7 @@ TEST_F(UpdateWindowOnX11, CheckForUpdatesOffersTheLoopbackReleaseAndItsButtonIns
     EXPECT_NE(notes->label.find("Probe notes"), std::string::npos) << notes->label;
     const std::optional<DumpNode> primary = settled_id("update-primary");
     ASSERT_TRUE(primary);
-    EXPECT_EQ(primary->label, "Install Update");
+    EXPECT_EQ(primary->label, "Download Update");
     EXPECT_EQ(read_text(temp / "probe.log"), "") << "nothing installed before the press";
     screenshot(std::stoul(*update), "update-window-offer.png");
 
@@ -233,9 +233,9 @@ TEST_F(UpdateWindowOnX11, AForcedPolicyOpensTheWindowByItselfAtStartUnderTheGate
     ASSERT_TRUE(update) << read_text(log_file());
     EXPECT_NE(xprop(std::stoul(*update), "WM_CLASS").find("net.quorvantelis.vorna.update"), std::string::npos);
     // The window opens on the policy alone; the check it starts then adds the
-    // release's notes and its Install Update, which takes the place Quit had
+    // release's notes and its Download Update, which takes the place Quit had
     // at the row's end. Quit is pressed once the row holds both.
-    ASSERT_TRUE(eventually([&] { return labelled("Update Required") && labelled("Quit") && labelled("Install Update"); }))
+    ASSERT_TRUE(eventually([&] { return labelled("Update Required") && labelled("Quit") && labelled("Download Update"); }))
         << shown_nodes() << read_text(log_file());
     EXPECT_EQ(xprop(std::stoul(*update), "_NET_WM_NAME"), "_NET_WM_NAME(UTF8_STRING) = \"Update Required\"\n");
     EXPECT_TRUE(find_id("update-gate-show")) << "the explorer window is covered";

@@ -186,8 +186,26 @@ TEST_F(UpdateWindowTest, ThePrimaryButtonChecksDownloadsAndInstallsAndADisabledO
     redraw();
     t.click_id(window, "update-primary");
     EXPECT_EQ(updater->downloads, 1);
-    EXPECT_EQ(updater->installs, 1) << "installed once ready";
+    EXPECT_EQ(updater->installs, 0) << "the restart waits for its own button";
+    EXPECT_EQ(node("update-primary")->label, "Install and Restart");
+    t.click_id(window, "update-primary");
+    EXPECT_EQ(updater->installs, 1);
     EXPECT_EQ(quits, 1) << "no file work runs";
+}
+
+TEST_F(UpdateWindowTest, AStartAfterAFailedInstallOpensTheWindowOnceToSayIt) {
+    for (const auto phase : {core::UpdateResultPhase::installed, core::UpdateResultPhase::rolledBack,
+                             core::UpdateResultPhase::restoreFailed}) {
+        updater->fields.last_result = core::UpdateResult{.version = "2.0.0", .phase = phase};
+        open_update_window_after_failed_install(t.app());
+        t.run_until_parked();
+        ASSERT_EQ(shown_window().has_value(), phase != core::UpdateResultPhase::installed);
+        if (!shown_window()) continue;
+        EXPECT_EQ(node("update-detail")->label, *texts().detail);
+        t.app().close_window(*take_update_window(t.app()));
+        t.run_until_parked();
+    }
+    EXPECT_TRUE(updater->checks.empty()) << "the window only tells";
 }
 
 TEST_F(UpdateWindowTest, LaterClosesTheWindowAndKeepsTheUpdateWhileQuitEndsTheProgram) {
