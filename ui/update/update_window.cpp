@@ -125,15 +125,10 @@ kelv::AnyElement update_window_content(const core::UpdateWindowTexts& texts, con
              .label = *texts.download_page_label},
             palette));
     }
+    // The dismiss button keeps the row's end and the primary one comes and
+    // goes to its left, where no button was: a check that lands as the user
+    // goes for Quit never slides the install under the pointer.
     std::vector<kelv::AnyElement> trailing;
-    trailing.push_back(uikit::secondary_button(
-        {.on_click = uikit::click_handler([dismiss = actions.dismiss, action = texts.dismiss_action](
-                                              const kelv::ClickEvent&, kelv::Window& window,
-                                              kelv::App& app) { dismiss(action, window, app); }),
-         .id = "update-dismiss",
-         .label = texts.dismiss_label,
-         .enabled = texts.dismiss_enabled},
-        palette));
     if (texts.primary_label) {
         trailing.push_back(uikit::primary_button(
             {.on_click = uikit::click_handler([primary = actions.primary, action = texts.primary_action](
@@ -144,6 +139,14 @@ kelv::AnyElement update_window_content(const core::UpdateWindowTexts& texts, con
              .enabled = texts.primary_enabled},
             palette));
     }
+    trailing.push_back(uikit::secondary_button(
+        {.on_click = uikit::click_handler([dismiss = actions.dismiss, action = texts.dismiss_action](
+                                              const kelv::ClickEvent&, kelv::Window& window,
+                                              kelv::App& app) { dismiss(action, window, app); }),
+         .id = "update-dismiss",
+         .label = texts.dismiss_label,
+         .enabled = texts.dismiss_enabled},
+        palette));
     return kelv::div()
         .size_full()
         .flex()

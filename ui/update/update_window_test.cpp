@@ -193,6 +193,30 @@ TEST_F(UpdateWindowTest, ThePrimaryButtonChecksDownloadsAndInstallsAndADisabledO
     EXPECT_EQ(quits, 1) << "no file work runs";
 }
 
+// The forced window opens while its check runs; Quit is pressed where it was
+// just as the check lands and adds the download button.
+TEST_F(UpdateWindowTest, UnderAForcedPolicyQuitStaysPutWhileTheCheckLands) {
+    updater->require_update(true);
+    updater->set_phase({.kind = Kind::Checking});
+    const kelv::WindowId window = open();
+    const std::optional<kelv::Bounds> quit = t.bounds_of(window, "update-dismiss");
+    ASSERT_TRUE(quit);
+    ASSERT_EQ(node("update-dismiss")->label, "Quit");
+    for (const Kind landed : {Kind::Available, Kind::CheckFailed, Kind::UpToDate}) {
+        SCOPED_TRACE(core::update_phase_name({.kind = landed}));
+        updater->set_phase({.kind = landed});
+        redraw();
+        EXPECT_EQ(t.bounds_of(window, "update-dismiss"), quit) << "Quit has not moved";
+    }
+    updater->set_phase({.kind = Kind::Available});
+    redraw();
+    ASSERT_TRUE(node("update-primary"));
+    t.click(window, quit->center());
+    t.run_until_parked();
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(updater->downloads, 0) << "the press meant for Quit started nothing";
+}
+
 TEST_F(UpdateWindowTest, AStartAfterAFailedInstallOpensTheWindowOnceToSayIt) {
     for (const auto phase : {core::UpdateResultPhase::installed, core::UpdateResultPhase::rolledBack,
                              core::UpdateResultPhase::restoreFailed}) {
