@@ -9,6 +9,7 @@
 #include "core/update/signed_feed.h"
 #include "platform/update/curl_fetcher.h"
 #include "platform/update/loopback_feed_server.h"
+#include "platform/update/update_folders.h"
 #include "platform/update/updater.h"
 #include "test_support/child_process.h"
 #include "test_support/faulty_http_server.h"
@@ -291,6 +292,24 @@ TEST_F(UpdateDownload, AReleaseThatFailedToStartIsNotOfferedAgain) {
     EXPECT_EQ(told->check_now(core::check_trigger_user).kind, Kind::UpToDate);
     EXPECT_FALSE(fs::exists(temp / "data/update-result.json")) << "told once";
     EXPECT_EQ(updater()->check_now(core::check_trigger_automatic).kind, Kind::UpToDate) << "remembered";
+}
+
+// An update prepared and then put off is gone by the next start: its stage
+// and package; a stage with an old app in it is the user's and stays.
+TEST_F(UpdateDownload, AnUpdatePutOffLeavesNothingBehindByTheNextStart) {
+    auto u = updater();
+    ASSERT_EQ(u->check_now(core::check_trigger_user).kind, Kind::Available);
+    ASSERT_TRUE(u->download_update({}));
+    const std::optional<core::PendingInstall> prepared = u->prepared_install();
+    ASSERT_TRUE(prepared);
+    u.reset();
+    const fs::path kept = *create_unique_dir(temp / "apps", ".vorna-update-");
+    fs::create_directories(kept / "previous/share");
+    EXPECT_FALSE(updater()->apply_pending_at_start());
+    for (const fs::path& gone : {prepared->stage, prepared->archive, feed_copy_path(prepared->archive)})
+        EXPECT_FALSE(fs::exists(gone)) << gone;
+    EXPECT_TRUE(fs::exists(kept / "previous/share"));
+    EXPECT_TRUE(fs::exists(temp / "apps/vorna-dev"));
 }
 
 TEST_F(UpdateDownload, NoInstalledAppAndAProfileInsideTheAppAreRefused) {

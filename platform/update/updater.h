@@ -96,6 +96,9 @@ class Updater final : public core::Updater {
     std::expected<Handover, std::string> launch_package_install(const core::PendingInstall& prepared,
                                                                const InstalledApp& installed);
     void ask_other_roles_to_quit() const;
+    // The pending install of an earlier run handed to the worker; false when
+    // there is none or it may not be installed (its files are dropped then).
+    bool install_recorded_pending();
     // New sources and installed app with a fresh state, and the given policy
     // or a fresh one; the prepared install, made for the old ones, goes.
     // Development builds only.
