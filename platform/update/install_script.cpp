@@ -50,7 +50,8 @@ record="$profile/update-install.json"
 journal_new="$stage/new-app"
 journal_state="$stage/install-state"
 journal_token="$stage/marker-token"
-marker="$stage/restarted"
+# The new app writes its confirmation only into the worker's own folder.
+marker="$cache/restarted"
 new_id=
 
 # Whether a process runs (a zombie has ended).
@@ -278,6 +279,8 @@ preserve_user_files() {
     kept="$base/$(date +%Y%m%d-%H%M%S)-$worker"
     if [ -e "$kept" ] || [ -L "$kept" ]; then return 1; fi
     case $app_name in *.app) carry=0 ;; *) carry=1 ;; esac
+    # Gone once an earlier run of this install had been through it.
+    is_real_dir "$stage/previous" || return 0
     preserve_walk "$stage/previous" ""
 }
 
@@ -474,6 +477,9 @@ finish_install() {
         rm -f -- "$record"
         return
     fi
+    # What is left of the old app is its own files: gone before the new list
+    # is trusted, so a start after a kill never reads them as the user's.
+    rm -rf -- "$stage/previous"
     tidy_kept_files || echo "Could not tidy the kept files."
     store_installed_list
     rm -rf -- "$stage" "$cache"
