@@ -1,6 +1,8 @@
 // The updater's records read from its data folder: pending installs, install
 // results, preferences and the kept-files record. A pending record that
 // reads writes back to the same record.
+#include <algorithm>
+
 #include "core/json/json_record.h"
 #include "core/update/update_records.h"
 #include "fuzz/fuzz_input.h"
@@ -12,6 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)parse_update_result(text, "production");
     (void)parse_update_prefs(text);
     (void)parse_kept_record(text);
+    const std::vector<std::string> refused = parse_refused_versions(text);
+    for (std::size_t i = 0; i < refused.size(); ++i)
+        vorna::fuzz::require(!refused[i].empty() && std::find(refused.begin() + i + 1, refused.end(), refused[i]) == refused.end(),
+                             "each refused version once");
     if (const auto pending = parse_pending_install(text)) {
         if (auto written = json::to_json_pretty(*pending))
             vorna::fuzz::require(parse_pending_install(*written) == pending, "a pending record reads back");

@@ -9,6 +9,8 @@
 namespace vorna::core {
 
 inline constexpr std::string_view fetch_too_large_text = "응답이 상한을 넘음";
+// A download the user stopped.
+inline constexpr std::string_view fetch_cancelled_text = "취소됨";
 
 struct FetchError {
     struct Status { // the server answered with a failure status

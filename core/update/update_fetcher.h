@@ -8,6 +8,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -25,11 +26,13 @@ class UpdateFetcher {
     virtual std::expected<std::string, FetchError> fetch_bytes(std::string_view url, std::string_view accept,
                                                                std::uint64_t max_bytes,
                                                                FetchTimeLimit time_limit) const = 0;
-    // The body written to destination, reporting its size as it grows.
+    // The body written to destination, reporting its size as it grows; a
+    // stop requested on `stop` ends the transfer within a moment.
     virtual std::expected<void, FetchError> download_to_file(std::string_view url,
                                                              const std::filesystem::path& destination,
                                                              std::uint64_t max_bytes, FetchTimeLimit time_limit,
-                                                             const DownloadProgress& progress) const = 0;
+                                                             const DownloadProgress& progress,
+                                                             std::stop_token stop) const = 0;
 };
 
 } // namespace vorna::core

@@ -6,6 +6,7 @@
 
 #include "core/fs/bounded_read.h"
 #include "core/json/json_reader.h"
+#include "core/json/json_writer.h"
 #include "core/store/json_store.h"
 #include "core/update/record_values.h"
 #include "core/update/signed_feed.h"
@@ -72,7 +73,9 @@ std::optional<UpdateResult> parse_update_result(std::string_view bytes, std::str
     const std::string* version = json_string_member(*value, "version");
     if (phase == nullptr || written_channel == nullptr || *written_channel != channel || version == nullptr)
         return std::nullopt;
-    UpdateResult result{.version = *version};
+    const std::string* detail = json_string_member(*value, "detail");
+    UpdateResult result{.version = *version,
+                        .start_failed = detail != nullptr && *detail == "Updated Vorna failed to start."};
     if (*phase == "installed") result.phase = UpdateResultPhase::installed;
     else if (*phase == "rolledBack") result.phase = UpdateResultPhase::rolledBack;
     else if (*phase == "restoreFailed") result.phase = UpdateResultPhase::restoreFailed;
@@ -91,6 +94,39 @@ std::optional<UpdateResult> take_update_result(const std::filesystem::path& data
     }
     (void)::unlink(path.c_str());
     return parse_update_result(*bytes, channel);
+}
+
+std::vector<std::string> parse_refused_versions(std::string_view bytes) {
+    std::vector<std::string> versions;
+    if (bytes.size() > update_record_byte_limit) return versions;
+    auto value = json::parse_json_value_unlocated(bytes);
+    if (!value || !value->is_object()) return versions;
+    const json::JsonValue* list = value->find("versions");
+    if (list == nullptr || !list->is_array()) return versions;
+    for (const json::JsonValue& item : list->as_array())
+        if (item.is_string() && !item.as_string().empty() && std::ranges::find(versions, item.as_string()) == versions.end())
+            versions.push_back(item.as_string());
+    return versions;
+}
+
+std::vector<std::string> load_refused_versions(const std::filesystem::path& data_folder) {
+    auto bytes = read_record(data_folder / refused_versions_file, update_record_byte_limit);
+    if (!bytes) return {};
+    return parse_refused_versions(*bytes);
+}
+
+std::vector<std::string> refuse_version(const std::filesystem::path& data_folder, std::string_view version) {
+    std::vector<std::string> versions = load_refused_versions(data_folder);
+    if (version.empty() || std::ranges::find(versions, version) != versions.end()) return versions;
+    versions.emplace_back(version);
+    json::JsonArray items;
+    for (const std::string& each : versions) items.emplace_back(each);
+    json::JsonObject members;
+    members.push_back({.key = "versions", .value = json::JsonValue(std::move(items))});
+    // A record that cannot be written leaves the version to be offered again.
+    if (auto text = json::to_json_compact(json::JsonValue(std::move(members))))
+        (void)write_store_text(data_folder / refused_versions_file, *text);
+    return versions;
 }
 
 UpdatePrefs parse_update_prefs(std::string_view bytes) {

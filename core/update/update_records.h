@@ -63,6 +63,14 @@ std::optional<UpdateResult> parse_update_result(std::string_view bytes, std::str
 // Reads and deletes the data folder's update-result.json.
 std::optional<UpdateResult> take_update_result(const std::filesystem::path& data_folder, std::string_view channel);
 
+// The versions whose new app did not confirm its start, which are never
+// offered again: {"versions":[...]}, each once, in the order they failed.
+inline constexpr std::string_view refused_versions_file = "update-refused.json";
+std::vector<std::string> parse_refused_versions(std::string_view bytes);
+std::vector<std::string> load_refused_versions(const std::filesystem::path& data_folder);
+// Adds the version to the record; the whole list afterwards.
+std::vector<std::string> refuse_version(const std::filesystem::path& data_folder, std::string_view version);
+
 UpdatePrefs parse_update_prefs(std::string_view bytes);
 UpdatePrefs load_update_prefs(const std::filesystem::path& data_folder);
 std::expected<void, StoreError> save_update_prefs(const UpdatePrefs& prefs, const std::filesystem::path& data_folder);

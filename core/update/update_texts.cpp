@@ -35,13 +35,14 @@ enum class Line : std::uint8_t {
     kept_words,
     primary_check_again,
     primary_check,
-    primary_install,
     primary_install_restart,
     dismiss_quit,
     dismiss_close,
     dismiss_later,
     required_note,
     download_page,
+    dismiss_cancel,
+    primary_download,
     count,
 };
 
@@ -71,13 +72,14 @@ constexpr std::array<std::array<std::string_view, ui_language_count>, static_cas
     {"개, ", " files, ", "個、", " archivos, ", " fichiers, ", " Dateien, "}, // kept_words
     {"다시 확인", "Check Again", "再確認", "Comprobar de nuevo", "Vérifier à nouveau", "Erneut prüfen"}, // primary_check_again
     {"업데이트 확인", "Check for Updates", "アップデートを確認", "Buscar actualizaciones", "Rechercher des mises à jour", "Nach Updates suchen"}, // primary_check
-    {"업데이트 설치", "Install Update", "アップデートをインストール", "Instalar actualización", "Installer la mise à jour", "Update installieren"}, // primary_install
     {"설치 및 재시작", "Install and Restart", "インストールして再起動", "Instalar y reiniciar", "Installer et redémarrer", "Installieren und neu starten"}, // primary_install_restart
     {"종료", "Quit", "終了", "Salir", "Quitter", "Beenden"}, // dismiss_quit
     {"닫기", "Close", "閉じる", "Cerrar", "Fermer", "Schließen"}, // dismiss_close
     {"나중에", "Later", "あとで", "Más tarde", "Plus tard", "Später"}, // dismiss_later
     {"계속 사용하려면 Vorna를 최신 버전으로 업데이트하십시오.", "Update Vorna to the latest version to keep using it.", "使用を続けるには、Vornaを最新バージョンにアップデートしてください。", "Actualiza Vorna a la última versión para seguir usándolo.", "Mettez Vorna à jour vers la dernière version pour continuer à l'utiliser.", "Aktualisieren Sie Vorna auf die neueste Version, um es weiter zu verwenden."}, // required_note
     {"Vorna 다운로드 페이지 열기", "Open Vorna Downloads", "Vornaのダウンロードページを開く", "Abrir las descargas de Vorna", "Ouvrir les téléchargements de Vorna", "Vorna-Downloads öffnen"}, // download_page
+    {"취소", "Cancel", "キャンセル", "Cancelar", "Annuler", "Abbrechen"}, // dismiss_cancel
+    {"업데이트 다운로드", "Download Update", "アップデートをダウンロード", "Descargar actualización", "Télécharger la mise à jour", "Update herunterladen"}, // primary_download
 }};
 
 std::string_view line(Line which, UiLanguage language) {
@@ -165,6 +167,7 @@ UpdateWindowTexts update_status_texts(const UpdateSnapshot& snapshot, std::strin
     };
     bool dismiss_enabled = true;
     bool later = false;
+    bool cancel = false;
     switch (snapshot.phase.kind) {
     case Kind::Unavailable: break;
     case Kind::Idle: primary(Line::primary_check, true, primary_action_check); break;
@@ -173,12 +176,12 @@ UpdateWindowTexts update_status_texts(const UpdateSnapshot& snapshot, std::strin
         if (texts.required) primary(Line::primary_check_again, true, primary_action_check);
         break;
     case Kind::Available:
-    case Kind::DownloadFailed: primary(Line::primary_install, true, primary_action_download); break;
+    case Kind::DownloadFailed: primary(Line::primary_download, true, primary_action_download); break;
     case Kind::Unsupported:
     case Kind::CheckFailed: primary(Line::primary_check_again, true, primary_action_check); break;
     case Kind::Downloading:
-        primary(Line::primary_install, false, primary_action_download);
-        dismiss_enabled = false;
+        primary(Line::primary_download, false, primary_action_download);
+        cancel = true;
         break;
     case Kind::ReadyToInstall:
         primary(Line::primary_install_restart, true, primary_action_install);
@@ -194,6 +197,9 @@ UpdateWindowTexts update_status_texts(const UpdateSnapshot& snapshot, std::strin
         texts.dismiss_enabled = snapshot.phase.kind != Kind::Installing;
         texts.dismiss_action = dismiss_action_quit;
         texts.download_page_label = std::string(line(Line::download_page, language));
+    } else if (cancel) {
+        texts.dismiss_label = std::string(line(Line::dismiss_cancel, language));
+        texts.dismiss_action = dismiss_action_cancel;
     } else {
         texts.dismiss_label = std::string(line(later ? Line::dismiss_later : Line::dismiss_close, language));
         texts.dismiss_enabled = dismiss_enabled;

@@ -16,6 +16,8 @@ namespace vorna::core {
 inline constexpr std::uint8_t dismiss_action_close = 0;
 inline constexpr std::uint8_t dismiss_action_later = 1;
 inline constexpr std::uint8_t dismiss_action_quit = 2;
+// Stops the running download; the window stays.
+inline constexpr std::uint8_t dismiss_action_cancel = 3;
 inline constexpr std::uint8_t primary_action_check = 0;
 inline constexpr std::uint8_t primary_action_download = 1;
 inline constexpr std::uint8_t primary_action_install = 2;

@@ -105,6 +105,7 @@ enum class UpdateResultPhase : std::uint8_t { installed = 0, rolledBack = 1, res
 struct UpdateResult {
     std::string version;
     UpdateResultPhase phase = UpdateResultPhase::installed;
+    bool start_failed = false; // rolled back because the new version did not confirm its start
     bool operator==(const UpdateResult&) const = default;
 };
 

@@ -48,6 +48,10 @@ class Updater {
     // announced now, 2 when it was recorded for the next start; the failure's
     // text otherwise.
     virtual std::expected<std::uint8_t, std::string> download_update(const DownloadPercent& progress) = 0;
+    // Stops a running download: the download ends within a moment, removes
+    // what it had fetched and unpacked, and the release is offered again.
+    // False when no download runs.
+    virtual bool cancel_download() { return false; }
     // The last check was the automatic one and found an update the preferences let it fetch.
     virtual bool auto_update_ready() const = 0;
     // The install was handed over but the program could not end for it: the

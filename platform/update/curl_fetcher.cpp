@@ -130,8 +130,11 @@ std::expected<std::string, FetchError> CurlFetcher::fetch_bytes(std::string_view
     }
     const std::size_t line_feed = output.rfind('\n');
     if (line_feed == std::string::npos) return network("응답 없음");
+    // A curl that failed after the status line (its time limit, a closed
+    // connection) printed a body cut short: whatever the status said, the
+    // transfer failed.
+    if (!succeeded(*status)) return curl_ended(*status);
     const std::uint16_t http = parse_status_code(std::string_view(output).substr(line_feed + 1)).value_or(0);
-    if (!succeeded(*status) && http == 0) return curl_ended(*status);
     if (http == 200) {
         output.resize(line_feed);
         if (output.size() > max_bytes) return std::unexpected(FetchError{FetchError::TooLarge{}});
@@ -143,11 +146,13 @@ std::expected<std::string, FetchError> CurlFetcher::fetch_bytes(std::string_view
 std::expected<void, FetchError> CurlFetcher::download_to_file(std::string_view url,
                                                               const std::filesystem::path& destination,
                                                               std::uint64_t max_bytes, core::FetchTimeLimit time_limit,
-                                                              const core::DownloadProgress& progress) const {
+                                                              const core::DownloadProgress& progress,
+                                                              std::stop_token stop) const {
     std::vector<std::string> argv =
         build_curl_command(program_, url, whole_seconds(time_limit), "application/octet-stream");
-    argv.insert(argv.end() - 2,
-                {"--max-filesize", std::to_string(max_bytes), "--write-out", "%{http_code}", "--output", destination.string()});
+    argv.insert(argv.end() - 2, {"--speed-limit", "1", "--speed-time", std::to_string(std::max<std::int64_t>(stall_limit_.count(), 1)),
+                                 "--max-filesize", std::to_string(max_bytes), "--write-out", "%{http_code}", "--output",
+                                 destination.string()});
     auto child = ChildProcess::start(curl_start(std::move(argv)));
     if (!child) return network("curl: " + child.error().display_text());
 
@@ -167,6 +172,10 @@ std::expected<void, FetchError> CurlFetcher::download_to_file(std::string_view u
         if (Clock::now() >= deadline) {
             child->kill_and_reap();
             return network("시간 초과");
+        }
+        if (stop.stop_requested()) {
+            child->kill_and_reap();
+            return network(std::string(core::fetch_cancelled_text));
         }
         if (reported != size) {
             reported = size;

@@ -68,9 +68,10 @@ TEST_F(StandInCurl, OutputWithoutAStatusLineAndFailedStarts) {
     stand_in("printf 'x\\n'; exit 7");
     EXPECT_EQ(curl.fetch_bytes("http://127.0.0.1:1/x", "*/*", 100, limit),
               std::unexpected(network("curl 종료 Some(7)")));
-    stand_in("printf 'x\\n404'; exit 22");
+    stand_in("printf 'half a feed\\n200'; exit 28");
     EXPECT_EQ(curl.fetch_bytes("http://127.0.0.1:1/x", "*/*", 100, limit),
-              std::unexpected(FetchError{FetchError::Status{404}})) << "a status decides over the exit";
+              std::unexpected(network("curl 종료 Some(28)")))
+        << "a body cut short after the status is a network failure";
 
     env.set("PATH", (temp / "nothing").string());
     const auto missing = curl.fetch_bytes("http://127.0.0.1:1/x", "*/*", 100, limit);
@@ -78,14 +79,14 @@ TEST_F(StandInCurl, OutputWithoutAStatusLineAndFailedStarts) {
     const auto* text = std::get_if<FetchError::Other>(&missing.error().error);
     ASSERT_NE(text, nullptr);
     EXPECT_TRUE(text->message.starts_with("curl: ")) << text->message;
-    EXPECT_FALSE(curl.download_to_file("http://127.0.0.1:1/x", temp / "f", 10, limit, {}));
+    EXPECT_FALSE(curl.download_to_file("http://127.0.0.1:1/x", temp / "f", 10, limit, {}, {}));
 }
 
 TEST_F(StandInCurl, ADownloadThatOutlivesItsLimitIsKilled) {
     stand_in("exec sleep 600");
     const CurlFetcher curl;
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(curl.download_to_file("http://127.0.0.1:1/x", temp / "f", 10, core::FetchTimeLimit{0}, {}),
+    EXPECT_EQ(curl.download_to_file("http://127.0.0.1:1/x", temp / "f", 10, core::FetchTimeLimit{0}, {}, {}),
               std::unexpected(network("시간 초과")));
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << "the limit plus 5 s";
 }
@@ -98,7 +99,7 @@ class Download : public ::testing::Test {
 
     std::expected<void, FetchError> download(const FaultyHttpServer& server, std::uint64_t cap) {
         return curl.download_to_file(server.url("/p"), temp / "package", cap, limit,
-                                     [&](std::uint64_t size) { reports.push_back(size); });
+                                     [&](std::uint64_t size) { reports.push_back(size); }, {});
     }
 };
 
@@ -119,12 +120,39 @@ TEST_F(Download, WholeFilesPassAndFaultsFail) {
     {
         FaultyHttpServer server(body, FaultyHttpServer::Fault::early_close);
         EXPECT_EQ(download(server, body.size()), std::unexpected(network("curl 종료 Some(18)")));
+        EXPECT_EQ(curl.fetch_bytes(server.url("/p"), "*/*", body.size(), limit),
+                  std::unexpected(network("curl 종료 Some(18)")))
+            << "a document cut short is no document, though its status was 200";
     }
     {
         FaultyHttpServer server(body, FaultyHttpServer::Fault::none);
-        EXPECT_EQ(curl.download_to_file(server.url("/p"), temp / "declared", 1000, limit, {}),
+        EXPECT_EQ(curl.download_to_file(server.url("/p"), temp / "declared", 1000, limit, {}, {}),
                   std::unexpected(network("curl 종료 Some(63)")))
             << "a declared length over the cap stops curl itself";
+    }
+}
+
+// A server that sends half the package and then nothing: curl gives up once
+// the transfer has stalled for its stall limit, long before the time limit,
+// and a stop requested meanwhile ends it at once.
+TEST_F(Download, AStalledTransferEndsOnItsOwnOrWhenStopped) {
+    const std::string body(300000, 'p');
+    const core::FetchTimeLimit package_limit{1200};
+    {
+        FaultyHttpServer server(body, FaultyHttpServer::Fault::stall);
+        const CurlFetcher impatient("curl", std::chrono::seconds(1));
+        EXPECT_EQ(impatient.download_to_file(server.url("/p"), temp / "stalled", body.size(), package_limit, {}, {}),
+                  std::unexpected(network("curl 종료 Some(28)")));
+    }
+    {
+        FaultyHttpServer server(body, FaultyHttpServer::Fault::stall);
+        std::stop_source stop;
+        EXPECT_EQ(curl.download_to_file(server.url("/p"), temp / "stopped", body.size(), package_limit,
+                                        [&](std::uint64_t size) {
+                                            if (size > 0) stop.request_stop();
+                                        },
+                                        stop.get_token()),
+                  std::unexpected(network(std::string(core::fetch_cancelled_text))));
     }
 }
 

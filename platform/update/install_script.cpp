@@ -1,5 +1,7 @@
 #include "platform/update/install_script.h"
 
+#include <sys/syscall.h>
+
 namespace vorna::platform {
 
 namespace {
@@ -23,9 +25,10 @@ trusted=${VORNA_PLAN_TRUSTED-}
 newlist=${VORNA_PLAN_NEWLIST-}
 trusted_header=${VORNA_PLAN_TRUSTED_HEADER-}
 trusted_header_set=${VORNA_PLAN_TRUSTED_HEADER+1}
+resuming=${VORNA_PLAN_RESUME-}
 unset VORNA_PLAN_PID VORNA_PLAN_INSTALL VORNA_PLAN_STAGE VORNA_PLAN_CANDIDATE VORNA_PLAN_PROFILE \
     VORNA_PLAN_TOKEN VORNA_PLAN_VERSION VORNA_PLAN_CHANNEL VORNA_PLAN_EXECUTABLE VORNA_PLAN_TRUSTED \
-    VORNA_PLAN_NEWLIST VORNA_PLAN_TRUSTED_HEADER
+    VORNA_PLAN_NEWLIST VORNA_PLAN_TRUSTED_HEADER VORNA_PLAN_RESUME
 
 case $pid in '' | *[!0-9]*) echo "The plan has no program to wait for."; exit 2 ;; esac
 if [ -z "$install" ] || [ -z "$stage" ] || [ -z "$candidate" ] || [ -z "$profile" ] || [ -z "$token" ] ||
@@ -38,9 +41,18 @@ kept_alert_files=500
 kept_alert_bytes=536870912
 worker=$$
 new_pid=
-old_moved=0
-new_moved=0
 trusted_copy=
+# What the next start reads to finish or undo an install this worker did
+# not end: the record names the plan; the stage keeps the new app's inode
+# (the old and the new app are told apart by it wherever a kill left them),
+# how far the worker got, and the token the new app confirms its start with.
+record="$profile/update-install.json"
+journal_new="$stage/new-app"
+journal_state="$stage/install-state"
+journal_token="$stage/marker-token"
+# The new app writes its confirmation only into the worker's own folder.
+marker="$cache/restarted"
+new_id=
 
 # Whether a process runs (a zombie has ended).
 running() {
@@ -76,6 +88,31 @@ write_result() {
     } >"$result_tmp" && mv -f -- "$result_tmp" "$profile/update-result.json" || rm -f -- "$result_tmp"
 }
 
+first_line_of() {
+    line=
+    IFS= read -r line <"$1" 2>/dev/null || [ -n "$line" ] || return 1
+    printf '%s' "$line"
+}
+
+note() { printf '%s\n' "$2" >"$1.tmp" && mv -f -- "$1.tmp" "$1"; }
+
+inode_of() {
+    listed=$(ls -did -- "$1" 2>/dev/null) || return 1
+    listed=${listed#"${listed%%[! ]*}"}
+    printf '%s' "${listed%% *}"
+}
+
+is_new() { [ -n "$new_id" ] && [ -d "$1" ] && [ ! -L "$1" ] && [ "$(inode_of "$1")" = "$new_id" ]; }
+
+# Swaps two names in one step (renameat2 with RENAME_EXCHANGE), so the
+# installation is never missing; false where the system or the file system
+# cannot.
+exchange() {
+    [ -n "$exchange_call" ] && command -v perl >/dev/null 2>&1 || return 1
+    perl -e 'my ($call, $from, $to) = @ARGV; exit(syscall($call + 0, -100, $from, -100, $to, 2) == 0 ? 0 : 1)' \
+        "$exchange_call" "$1" "$2" 2>/dev/null
+}
+
 # Moves a file or folder to a name that must not exist yet, retrying while
 # something holds it.
 move() {
@@ -93,22 +130,42 @@ start_detached() {
     ("$install/$executable" </dev/null >/dev/null 2>&1 &)
 }
 
+# Puts the old app back at the installation, wherever a kill left the two.
+restore_old() {
+    [ -n "$new_id" ] || return 0
+    old=
+    for place in "$stage/previous" "$candidate"; do
+        if is_real_dir "$place" && ! is_new "$place"; then
+            old=$place
+            break
+        fi
+    done
+    if is_new "$install"; then
+        [ -n "$old" ] || return 1
+        exchange "$old" "$install" && return 0
+        move "$install" "$stage/failed" || return 1
+        move "$old" "$install"
+        return
+    fi
+    if [ -e "$install" ] || [ -L "$install" ]; then return 0; fi
+    [ -n "$old" ] && move "$old" "$install"
+}
+
 roll_back() {
     echo "$1"
     if [ -n "$new_pid" ] && running "$new_pid"; then
         kill -9 "$new_pid" 2>/dev/null
         sleep 0.5
     fi
-    restored=1
-    if [ "$new_moved" = 1 ]; then move "$install" "$stage/failed" || restored=0; fi
-    if [ "$restored" = 1 ] && [ "$old_moved" = 1 ]; then move "$stage/previous" "$install" || restored=0; fi
-    if [ "$restored" = 0 ]; then
+    if ! restore_old; then
         write_result restoreFailed "$1"
+        rm -f -- "$record"
         exit 1
     fi
     write_result rolledBack "$1"
     if ! running "$pid" && [ -x "$install/$executable" ]; then start_detached; fi
     rm -rf -- "$stage" "$cache"
+    rm -f -- "$record"
     exit 0
 }
 
@@ -222,6 +279,8 @@ preserve_user_files() {
     kept="$base/$(date +%Y%m%d-%H%M%S)-$worker"
     if [ -e "$kept" ] || [ -L "$kept" ]; then return 1; fi
     case $app_name in *.app) carry=0 ;; *) carry=1 ;; esac
+    # Gone once an earlier run of this install had been through it.
+    is_real_dir "$stage/previous" || return 0
     preserve_walk "$stage/previous" ""
 }
 
@@ -406,24 +465,87 @@ while [ -n "$others" ]; do
     others_from_install
 done
 
-move "$install" "$stage/previous" || roll_back "Could not move the installed app."
-old_moved=1
-move "$candidate" "$install" || roll_back "Could not move the new app."
-new_moved=1
+# The old app's files are the user's to keep: carried into the new app,
+# kept beside it, or left in the stage when neither can be done. Begun
+# again from the start where a kill cut it short.
+finish_install() {
+    if ! preserve_user_files; then
+        echo "Could not move every file of the previous app; it stays at $stage/previous."
+        store_installed_list
+        rm -f -- "$journal_new" "$journal_state" "$journal_token" "$marker" "$stage/worker.pid"
+        rm -rf -- "$cache"
+        rm -f -- "$record"
+        return
+    fi
+    # What is left of the old app is its own files: gone before the new list
+    # is trusted, so a start after a kill never reads them as the user's.
+    rm -rf -- "$stage/previous"
+    tidy_kept_files || echo "Could not tidy the kept files."
+    store_installed_list
+    rm -rf -- "$stage" "$cache"
+    rm -f -- "$record"
+}
 
-(VORNA_UPDATE_MARKER="$cache/restarted" VORNA_UPDATE_TOKEN="$token" "$install/$executable" </dev/null >/dev/null 2>&1 &
+confirmed_by_marker() {
+    expected=$(first_line_of "$journal_token") || return 1
+    [ -n "$expected" ] && [ -f "$marker" ] && [ "$(cat -- "$marker" 2>/dev/null)" = "$expected" ]
+}
+
+# A start after an install this worker's forerunner did not end: a new app
+# that confirmed its start stays and gets the user's files; anything short of
+# that is undone. Either way the app the user started comes up again.
+resume_install() {
+    new_id=$(first_line_of "$journal_new") || new_id=
+    if [ -n "$new_id" ] && is_new "$install" && [ ! -e "$candidate" ] && [ ! -L "$candidate" ]; then
+        state=$(first_line_of "$journal_state") || state=
+        if [ "$state" = confirmed ] || confirmed_by_marker; then
+            if [ "$state" != confirmed ]; then
+                note "$journal_state" confirmed
+                write_result installed
+            fi
+            finish_install
+            start_detached
+            exit 0
+        fi
+    fi
+    roll_back "The update was interrupted."
+}
+
+if [ -n "$resuming" ]; then
+    held=$(first_line_of "$stage/worker.pid") || held=
+    if [ -n "$held" ] && [ "$held" != "$worker" ] && running "$held"; then
+        echo "Another worker is at this install."
+        exit 0
+    fi
+fi
+printf '%s' "$worker" >"$stage/worker.pid"
+[ -n "$resuming" ] && resume_install
+
+new_id=$(inode_of "$candidate") || new_id=
+if [ -z "$new_id" ] || ! note "$journal_new" "$new_id" || ! note "$journal_token" "$token"; then
+    new_id=
+    roll_back "Could not move the new app."
+fi
+if exchange "$candidate" "$install"; then
+    move "$candidate" "$stage/previous" || roll_back "Could not move the installed app."
+else
+    move "$install" "$stage/previous" || roll_back "Could not move the installed app."
+    move "$candidate" "$install" || roll_back "Could not move the new app."
+fi
+
+(VORNA_UPDATE_MARKER="$marker" VORNA_UPDATE_TOKEN="$token" "$install/$executable" </dev/null >/dev/null 2>&1 &
     echo $! >"$cache/new.pid")
 new_pid=$(cat -- "$cache/new.pid" 2>/dev/null) || new_pid=
 
 rounds=0
 confirmed=0
 while [ "$rounds" -lt "$confirm_rounds" ]; do
-    if holds_token "$cache/restarted"; then
+    if holds_token "$marker"; then
         confirmed=1
         break
     fi
     if [ -z "$new_pid" ] || ! running "$new_pid"; then
-        holds_token "$cache/restarted" && confirmed=1
+        holds_token "$marker" && confirmed=1
         break
     fi
     sleep 0.2
@@ -431,17 +553,9 @@ while [ "$rounds" -lt "$confirm_rounds" ]; do
 done
 [ "$confirmed" = 1 ] || roll_back "Updated Vorna failed to start."
 
+note "$journal_state" confirmed
 write_result installed
-
-if ! preserve_user_files; then
-    echo "Could not move every file of the previous app; it stays at $stage/previous."
-    store_installed_list
-    rm -rf -- "$cache"
-    exit 0
-fi
-tidy_kept_files || echo "Could not tidy the kept files."
-store_installed_list
-rm -rf -- "$stage" "$cache"
+finish_install
 exit 0
 )##";
 
@@ -453,6 +567,11 @@ std::string install_script_text(const WorkerLimits& limits) {
     text += "program_rounds=" + std::to_string(limits.program_rounds) + "\n";
     text += "others_rounds=" + std::to_string(limits.others_rounds) + "\n";
     text += "confirm_rounds=" + std::to_string(limits.confirm_rounds) + "\n";
+#ifdef SYS_renameat2
+    text += "exchange_call=" + std::to_string(SYS_renameat2) + "\n";
+#else
+    text += "exchange_call=\n";
+#endif
     text += worker_body;
     return text;
 }

@@ -13,7 +13,10 @@
 #include "base/utf8.h"
 #include "core/fs/bounded_read.h"
 #include "core/json/json_value.h"
+#include "core/json/json_reader.h"
 #include "core/json/json_writer.h"
+#include "core/store/json_store.h"
+#include "core/update/update_records.h"
 #include "platform/app_env/data_folder.h"
 #include "platform/update/update_folders.h"
 
@@ -57,7 +60,8 @@ std::vector<std::string> plan_environment(const InstallPlan& plan) {
             "VORNA_PLAN_EXECUTABLE=" + plan.executable,
             "VORNA_PLAN_TRUSTED=" + plan.trusted.string(),
             "VORNA_PLAN_NEWLIST=" + plan.candidate_list.string(),
-            "VORNA_PLAN_TRUSTED_HEADER=" + plan.trusted_header};
+            "VORNA_PLAN_TRUSTED_HEADER=" + plan.trusted_header,
+            std::string("VORNA_PLAN_RESUME=") + (plan.resume ? "1" : "")};
 }
 
 std::string trimmed(std::string_view text) {
@@ -90,7 +94,9 @@ std::string file_list_header(std::uint64_t build, const std::filesystem::path& i
     return "# vorna-files build=" + std::to_string(build) + " install=" + path;
 }
 
-std::expected<std::string, std::string> install_plan_json(const InstallPlan& plan) {
+namespace {
+
+std::expected<core::json::JsonObject, std::string> plan_members(const InstallPlan& plan) {
     core::json::JsonObject members;
     const auto text = [&](std::string key, std::string_view value) {
         members.push_back({.key = std::move(key), .value = core::json::JsonValue(std::string(value))});
@@ -112,10 +118,28 @@ std::expected<std::string, std::string> install_plan_json(const InstallPlan& pla
     text("candidateList", plan.candidate_list.native());
     if (!base::is_valid_utf8(plan.trusted_header)) return std::unexpected(std::string("경로가 UTF-8이 아님"));
     text("trustedHeader", plan.trusted_header);
-    auto json = core::json::to_json_compact(core::json::JsonValue(std::move(members)));
+    return members;
+}
+
+std::expected<std::string, std::string> compact(std::expected<core::json::JsonObject, std::string> members) {
+    if (!members) return std::unexpected(members.error());
+    auto json = core::json::to_json_compact(core::json::JsonValue(std::move(*members)));
     if (!json) return std::unexpected(json.error().message);
     return std::move(*json);
 }
+
+// The plan with the worker's folder, which the plan itself names by where it lies.
+std::expected<std::string, std::string> install_record_json(const InstallPlan& plan) {
+    auto members = plan_members(plan);
+    if (!members) return std::unexpected(members.error());
+    if (!base::is_valid_utf8(plan.cache.native())) return std::unexpected(std::string("경로가 UTF-8이 아님"));
+    members->push_back({.key = "cache", .value = core::json::JsonValue(plan.cache.native())});
+    return compact(std::move(members));
+}
+
+} // namespace
+
+std::expected<std::string, std::string> install_plan_json(const InstallPlan& plan) { return compact(plan_members(plan)); }
 
 std::expected<void, std::string> InstallPlan::launch() {
     token = new_token();
@@ -126,7 +150,10 @@ std::expected<void, std::string> InstallPlan::launch() {
     if (auto written = write_file(plan_path, *json, 0600); !written) return written;
     if (auto written = write_file(script_path, install_script_text(limits), 0600); !written) return written;
 
-    ChildStart start{.argv = {"/bin/sh", script_path.string(), plan_path.string()},
+    std::vector<std::string> argv = shell;
+    argv.push_back(script_path.string());
+    argv.push_back(plan_path.string());
+    ChildStart start{.argv = std::move(argv),
                      .environment = plan_environment(*this),
                      .output = ChildStart::Stream::file,
                      .error = ChildStart::Stream::file,
@@ -136,9 +163,24 @@ std::expected<void, std::string> InstallPlan::launch() {
     if (!worker) return std::unexpected(worker.error().display_text());
 
     const auto started = std::chrono::steady_clock::now();
+    const std::filesystem::path record = profile / install_record_file;
     for (;;) {
         if (file_holds(cache / "waiting", token)) {
-            if (auto written = write_file(cache / "apply", token, 0600); !written) return written;
+            // The record is in place before anything moves: from now on a
+            // start finds what this worker leaves undone.
+            std::expected<void, std::string> written;
+            if (!resume) {
+                auto record_text = install_record_json(*this);
+                if (!record_text) written = std::unexpected(record_text.error());
+                else if (auto stored = core::write_store_text(record, *record_text); !stored)
+                    written = std::unexpected(stored.error().display_text());
+            }
+            if (written) written = write_file(cache / "apply", token, 0600);
+            if (!written) {
+                worker->kill_and_reap();
+                if (!resume) (void)::unlink(record.c_str());
+                return written;
+            }
             reap_in_background(std::move(*worker));
             return {};
         }
@@ -148,6 +190,71 @@ std::expected<void, std::string> InstallPlan::launch() {
             return std::unexpected(std::string("업데이트 작업자가 시작하지 않음"));
         }
     }
+}
+
+std::optional<InstallPlan> parse_install_record(std::string_view bytes) {
+    auto value = core::json::parse_json_value(bytes);
+    if (!value || !value->is_object()) return std::nullopt;
+    const auto text = [&](std::string_view key) -> std::optional<std::string> {
+        const core::json::JsonValue* member = value->find(key);
+        if (member == nullptr || !member->is_string()) return std::nullopt;
+        return member->as_string();
+    };
+    InstallPlan plan;
+    const std::pair<std::string_view, std::filesystem::path*> paths[] = {
+        {"install", &plan.install},   {"stage", &plan.stage},     {"candidate", &plan.candidate},
+        {"profile", &plan.profile},   {"trusted", &plan.trusted}, {"candidateList", &plan.candidate_list},
+        {"cache", &plan.cache}};
+    for (const auto& [key, path] : paths) {
+        std::optional<std::string> read = text(key);
+        if (!read) return std::nullopt;
+        *path = std::move(*read);
+    }
+    const std::pair<std::string_view, std::string*> texts[] = {{"token", &plan.token},
+                                                               {"version", &plan.version},
+                                                               {"channel", &plan.channel},
+                                                               {"executable", &plan.executable},
+                                                               {"trustedHeader", &plan.trusted_header}};
+    for (const auto& [key, field] : texts) {
+        std::optional<std::string> read = text(key);
+        if (!read) return std::nullopt;
+        *field = std::move(*read);
+    }
+    for (const std::filesystem::path* needed : {&plan.install, &plan.stage, &plan.candidate, &plan.profile, &plan.cache})
+        if (needed->empty() || needed->is_relative()) return std::nullopt;
+    if (plan.executable.empty() || plan.token.empty()) return std::nullopt;
+    return plan;
+}
+
+std::expected<bool, std::string> resume_interrupted_install(const std::filesystem::path& profile,
+                                                            const std::filesystem::path& install_folder, pid_t pid,
+                                                            WorkerLimits limits) {
+    const std::filesystem::path record = profile / install_record_file;
+    auto bytes = core::read_regular_file(record.native(), 65536, core::FinalLink::refuse);
+    if (!bytes) return false;
+    std::optional<InstallPlan> plan = parse_install_record(*bytes);
+    struct stat status {};
+    // Only this installation's own stage, a folder beside it, is ever touched.
+    const bool ours = plan && core::same_path_components(plan->install, install_folder) &&
+                      core::same_path_components(plan->profile, profile) &&
+                      plan->stage.parent_path() == plan->install.parent_path() &&
+                      plan->stage.filename().string().starts_with(".vorna-update-") &&
+                      plan->candidate.parent_path() == plan->stage && ::lstat(plan->stage.c_str(), &status) == 0 &&
+                      S_ISDIR(status.st_mode);
+    if (!ours) {
+        (void)::unlink(record.c_str());
+        return false;
+    }
+    plan->pid = pid;
+    plan->resume = true;
+    plan->limits = limits;
+    if (::lstat(plan->cache.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+        auto cache = create_unique_dir(temp_folder(), "vorna-update-");
+        if (!cache) return std::unexpected(cache.error().display_text());
+        plan->cache = *cache;
+    }
+    if (auto launched = plan->launch(); !launched) return std::unexpected(launched.error());
+    return true;
 }
 
 void reap_child(ChildProcess child) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,11 +35,34 @@ struct InstallPlan {
     std::string trusted_header;
     std::filesystem::path cache; // the worker's folder
     WorkerLimits limits;
+    bool resume = false; // the worker finishes or undoes the recorded install instead
+    // What runs the script, given its path and the plan's: /bin/sh, or a
+    // shell that stops it at a chosen line.
+    std::vector<std::string> shell{"/bin/sh"};
 
     // Writes install.json and install.sh into the cache, starts the worker
-    // on /bin/sh and waits until it is ready, then gives it the go-ahead.
+    // on /bin/sh and waits until it is ready; then records the plan in the
+    // profile (install_record_file, which the worker removes once it ends)
+    // and gives it the go-ahead.
     std::expected<void, std::string> launch();
 };
+
+// The plan of a handed-over install whose worker has not ended yet.
+inline constexpr std::string_view install_record_file = "update-install.json";
+
+// A plan read back from its record; nothing when a member is missing or of
+// another kind, or a path the worker needs is empty.
+std::optional<InstallPlan> parse_install_record(std::string_view bytes);
+
+// Takes up an install of `install_folder` whose worker was stopped before it
+// ended (killed, or the machine went down): a worker started on the
+// recorded plan, once the program `pid` has ended, keeps a new version that
+// confirmed its start and undoes anything short of that. False when no such
+// install is recorded; a record of another installation, or whose stage is
+// gone, is dropped.
+std::expected<bool, std::string> resume_interrupted_install(const std::filesystem::path& profile,
+                                                            const std::filesystem::path& install_folder, pid_t pid,
+                                                            WorkerLimits limits = {});
 
 // The compact plan in its fixed member order; a path that is not UTF-8 fails.
 std::expected<std::string, std::string> install_plan_json(const InstallPlan& plan);

@@ -134,6 +134,19 @@ class InstallWorker : public ::testing::Test {
         return launched;
     }
 
+    // A folder of the tools the worker uses, linked from the system's, with
+    // attr and without getfattr or perl: the attribute tool's second choice,
+    // and two moves where no swap in one step can be had.
+    fs::path plain_tools() {
+        const fs::path tools = temp / "tools";
+        if (fs::exists(tools)) return tools;
+        fs::create_directories(tools);
+        for (const char* tool : {"sh", "sed", "cat", "awk", "mv", "rm", "mkdir", "cp", "cmp", "grep", "sha256sum", "cut",
+                                 "date", "dirname", "find", "rmdir", "ln", "wc", "sleep", "readlink", "ps", "attr", "ls"})
+            fs::create_symlink(fs::path("/usr/bin") / tool, tools / tool);
+        return tools;
+    }
+
     bool worker_done() const { return testing::eventually([&] { return !fs::exists(cache); }); }
     std::string result() const { return testing::read_file(profile / "update-result.json"); }
     std::string log() const { return testing::read_file(probe_log); }
@@ -216,6 +229,7 @@ TEST_F(InstallWorker, ANewVersionThatDoesNotConfirmIsRolledBackAndTheOldOneResta
 }
 
 TEST_F(InstallWorker, ARollBackThatCannotRestoreLeavesTheOldAppInTheStage) {
+    env.set("PATH", plain_tools().string());
     write_old();
     write_new("exit");
     fs::create_directory(stage / "failed");
@@ -283,6 +297,21 @@ TEST_F(InstallWorker, PlanValuesAreOnlyEverValues) {
         EXPECT_FALSE(entry.path().filename().string().starts_with("hit-")) << entry.path();
 }
 
+TEST_F(InstallWorker, TheNextStartDropsARecordOfAnotherInstallationAndTouchesNothing) {
+    write_old();
+    write_new("confirm");
+    const auto before = tree_of(temp.path());
+    std::ofstream(profile / install_record_file)
+        << R"({"pid":1,"install":"/elsewhere/vorna","stage":")" << stage.string() << R"(","candidate":")"
+        << candidate.string() << R"(","profile":")" << profile.string()
+        << R"(","token":"t","version":"2.0.0","channel":"production","executable":"bin/vorna","trusted":"",)"
+        << R"("candidateList":"","trustedHeader":"","cache":")" << cache.string() << R"("})";
+    EXPECT_EQ(resume_interrupted_install(profile, install, ::getpid()), false);
+    EXPECT_FALSE(fs::exists(profile / install_record_file));
+    auto after = tree_of(temp.path());
+    EXPECT_EQ(after, before);
+}
+
 // The files the user put into the old installation, after a confirmed swap.
 class KeptUserFiles : public InstallWorker {
   protected:
@@ -298,10 +327,7 @@ class KeptUserFiles : public InstallWorker {
 
 TEST_F(KeptUserFiles, UserFilesAreCarriedInOrKeptAndAppFilesGo) {
     // With getfattr, and with only attr to read the attributes.
-    const fs::path tools = temp.make_folder("tools");
-    for (const char* tool : {"sh", "sed", "cat", "awk", "mv", "rm", "mkdir", "cp", "cmp", "grep", "sha256sum", "cut",
-                             "date", "dirname", "find", "rmdir", "ln", "wc", "sleep", "readlink", "ps", "attr"})
-        fs::create_symlink(fs::path("/usr/bin") / tool, tools / tool);
+    const fs::path tools = plain_tools();
     for (const bool getfattr : {true, false}) {
         SCOPED_TRACE(getfattr ? "getfattr" : "attr");
         fs::remove_all(temp / "apps");

@@ -1,5 +1,7 @@
 #include <sys/stat.h>
 
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include "core/digest/sha256.h"
@@ -7,6 +9,7 @@
 #include "core/update/signed_feed.h"
 #include "platform/update/curl_fetcher.h"
 #include "platform/update/loopback_feed_server.h"
+#include "platform/update/update_folders.h"
 #include "platform/update/updater.h"
 #include "test_support/child_process.h"
 #include "test_support/faulty_http_server.h"
@@ -17,6 +20,7 @@ namespace vorna::platform {
 namespace {
 
 using Kind = core::UpdatePhase::Kind;
+namespace fs = std::filesystem;
 
 const core::FeedSigningKey download_key = core::signing_key_from_seed({7, 1});
 const std::string dev_root = "vorna-dev-1.3.0-linux-x64";
@@ -39,8 +43,9 @@ class PackageElsewhere final : public core::UpdateFetcher {
     }
     std::expected<void, core::FetchError> download_to_file(std::string_view, const std::filesystem::path& destination,
                                                            std::uint64_t max_bytes, core::FetchTimeLimit time_limit,
-                                                           const core::DownloadProgress& progress) const override {
-        return curl_.download_to_file(package_url_, destination, max_bytes, time_limit, progress);
+                                                           const core::DownloadProgress& progress,
+                                                           std::stop_token stop) const override {
+        return curl_.download_to_file(package_url_, destination, max_bytes, time_limit, progress, std::move(stop));
     }
 
   private:
@@ -242,6 +247,69 @@ TEST_F(UpdateDownload, ASecondPreparationLeavesOnlyItsOwnFiles) {
     EXPECT_EQ(entries(temp / "data/update-package"), 2u) << "the second's archive and feed copy";
     EXPECT_EQ(entries(temp / "apps"), 2u) << "the app and the second's stage";
     EXPECT_EQ(entries(temp / "tmp"), 1u) << "the second's cache";
+}
+
+// Cancel during a download that hangs halfway: the download ends, leaves
+// none of its files and the release is offered again.
+TEST_F(UpdateDownload, ACancelledDownloadLeavesNothingAndOffersTheReleaseAgain) {
+    testing::FaultyHttpServer stalled(package, testing::FaultyHttpServer::Fault::stall);
+    auto u = updater(temp / "data", InstalledApp{.path = temp / "apps/vorna-dev", .platform = platform},
+                     std::make_shared<PackageElsewhere>(stalled.url("/pkg.tar.gz")));
+    ASSERT_EQ(u->check_now(core::check_trigger_user).kind, Kind::Available);
+    EXPECT_FALSE(u->cancel_download()) << "no download runs";
+    bool cancelled = false;
+    // The first report comes once curl runs: Cancel is pressed then.
+    const auto outcome = u->download_update([&](std::uint8_t) {
+        if (!cancelled) cancelled = u->cancel_download();
+    });
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(outcome, std::uint8_t{0});
+    const core::UpdateSnapshot after = u->snapshot();
+    EXPECT_EQ(after.phase.kind, Kind::Available);
+    ASSERT_TRUE(after.candidate);
+    EXPECT_EQ(after.candidate->version, "1.3.0");
+    EXPECT_FALSE(u->prepared_install());
+    EXPECT_EQ(entries(temp / "data/update-package"), 0u) << "archive and feed copy removed";
+    EXPECT_EQ(entries(temp / "apps"), 1u) << "no stage beside the app";
+    EXPECT_EQ(entries(temp / "tmp"), 0u);
+}
+
+// A release whose new app failed to confirm its start is rolled back and
+// never offered again, at this start or a later one; a rollback for another
+// reason leaves it on offer.
+TEST_F(UpdateDownload, AReleaseThatFailedToStartIsNotOfferedAgain) {
+    const auto roll_back = [&](std::string_view detail) {
+        fs::create_directories(temp / "data");
+        std::ofstream(temp / "data/update-result.json")
+            << R"({"phase":"rolledBack","version":"1.3.0","channel":"development","detail":")" << detail << R"("})";
+    };
+    roll_back("Vorna did not close.");
+    EXPECT_EQ(updater()->check_now(core::check_trigger_user).kind, Kind::Available);
+    roll_back("Updated Vorna failed to start.");
+    auto told = updater();
+    ASSERT_TRUE(told->snapshot().last_result);
+    EXPECT_TRUE(told->snapshot().last_result->start_failed);
+    EXPECT_EQ(told->check_now(core::check_trigger_user).kind, Kind::UpToDate);
+    EXPECT_FALSE(fs::exists(temp / "data/update-result.json")) << "told once";
+    EXPECT_EQ(updater()->check_now(core::check_trigger_automatic).kind, Kind::UpToDate) << "remembered";
+}
+
+// An update prepared and then put off is gone by the next start: its stage
+// and package; a stage with an old app in it is the user's and stays.
+TEST_F(UpdateDownload, AnUpdatePutOffLeavesNothingBehindByTheNextStart) {
+    auto u = updater();
+    ASSERT_EQ(u->check_now(core::check_trigger_user).kind, Kind::Available);
+    ASSERT_TRUE(u->download_update({}));
+    const std::optional<core::PendingInstall> prepared = u->prepared_install();
+    ASSERT_TRUE(prepared);
+    u.reset();
+    const fs::path kept = *create_unique_dir(temp / "apps", ".vorna-update-");
+    fs::create_directories(kept / "previous/share");
+    EXPECT_FALSE(updater()->apply_pending_at_start());
+    for (const fs::path& gone : {prepared->stage, prepared->archive, feed_copy_path(prepared->archive)})
+        EXPECT_FALSE(fs::exists(gone)) << gone;
+    EXPECT_TRUE(fs::exists(kept / "previous/share"));
+    EXPECT_TRUE(fs::exists(temp / "apps/vorna-dev"));
 }
 
 TEST_F(UpdateDownload, NoInstalledAppAndAProfileInsideTheAppAreRefused) {

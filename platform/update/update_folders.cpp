@@ -134,6 +134,29 @@ void discard_pending_files(const core::PendingInstall& record) {
     }
 }
 
+void drop_stale_update_files(const std::filesystem::path& install, const std::filesystem::path& data_folder) {
+    const std::filesystem::path parent = install.parent_path();
+    std::vector<std::filesystem::path> stale;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(parent, error), end; !error && it != end; it.increment(error)) {
+        const std::filesystem::path& entry = it->path();
+        if (!is_generated_update_path(entry, parent, ".vorna-update-", "")) continue;
+        std::error_code ignored;
+        if (std::filesystem::exists(entry / "previous", ignored) || std::filesystem::exists(entry / "failed", ignored) ||
+            std::filesystem::exists(entry / "new-app", ignored))
+            continue;
+        stale.push_back(entry);
+    }
+    const std::filesystem::path packages = data_folder / "update-package";
+    error.clear();
+    for (std::filesystem::directory_iterator it(packages, error), end; !error && it != end; it.increment(error)) {
+        const std::filesystem::path& entry = it->path();
+        if (is_generated_update_path(entry, packages, "", ".pkg") || is_generated_update_path(entry, packages, "", ".feed"))
+            stale.push_back(entry);
+    }
+    for (const std::filesystem::path& path : stale) remove_tree(path);
+}
+
 std::string new_token() {
     std::array<std::uint8_t, 24> bytes{};
     std::size_t got = 0;

@@ -50,6 +50,12 @@ bool is_update_folder_set(const core::PendingInstall& record, const InstalledApp
 // it lies in an "update-package" folder; every error is ignored.
 void discard_pending_files(const core::PendingInstall& record);
 
+// What the downloads of earlier runs left that no record names any more:
+// the stages beside the installation that hold only an unpacked package (one
+// holding an old or a failed app is the user's to recover) and the packages
+// and feed copies of the data folder. Called at start, before any download.
+void drop_stale_update_files(const std::filesystem::path& install, const std::filesystem::path& data_folder);
+
 // 48 lower-case hexadecimal digits from the system's random source.
 std::string new_token();
 

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "core/update/platform_names.h"
+#include "core/update/update_records.h"
 #include "platform/update/update_folders.h"
 
 namespace vorna::platform {
@@ -54,9 +55,18 @@ std::expected<std::shared_ptr<LoopbackFeedServer>, std::string> start_update_loo
 }
 
 void remove_update_harness(const std::filesystem::path& test_root, const std::optional<std::filesystem::path>& data) {
+    const UpdateHarnessFolders folders = update_harness_folders(test_root);
+    // Only a pending install of the fixture's own test installation is the
+    // scenario's: in a run that is not isolated any other is the user's.
+    if (data) {
+        const std::optional<core::PendingInstall> pending = core::load_pending_install(*data);
+        if (pending && core::same_path_components(pending->install.parent_path(), folders.apps)) {
+            discard_pending_files(*pending);
+            core::remove_pending_install(*data);
+        }
+    }
     std::error_code ignored;
-    std::filesystem::remove_all(update_harness_folders(test_root).update, ignored);
-    if (data) std::filesystem::remove(*data / core::pending_install_file, ignored);
+    std::filesystem::remove_all(folders.update, ignored);
 }
 
 } // namespace vorna::platform

@@ -44,7 +44,8 @@ std::expected<core::UpdateFixture, std::string> build_harness_fixture(const std:
 // A loopback feed server (thread "vorna-update-loopback") on 127.0.0.1.
 std::expected<std::shared_ptr<LoopbackFeedServer>, std::string> start_update_loopback();
 
-// Removes `.update` and the pending-install record of the data folder; errors are ignored.
+// Removes `.update`, and the data folder's pending install when it is the
+// test installation's (with its files); errors are ignored.
 void remove_update_harness(const std::filesystem::path& test_root, const std::optional<std::filesystem::path>& data);
 
 } // namespace vorna::platform

@@ -11,6 +11,7 @@
 #include "core/update/platform_names.h"
 #include "platform/app_env/instance_log.h"
 #include "core/store/json_store.h"
+#include "core/update/fetch_error.h"
 #include "core/update/signed_feed.h"
 #include "core/update/update_check.h"
 #include "platform/app_env/data_folder.h"
@@ -62,6 +63,11 @@ Updater::Updater(UpdaterInputs inputs)
         if (auto cache = read_small_file(*data_folder_ / policy_cache_file, core::update_record_byte_limit))
             policy_.policy = core::read_cached_policy(*cache, policy_.url, running_.platform.system);
         state_.last_result = core::take_update_result(*data_folder_, channel_name());
+        if (state_.last_result && state_.last_result->phase == core::UpdateResultPhase::rolledBack &&
+            state_.last_result->start_failed)
+            refused_versions_ = core::refuse_version(*data_folder_, state_.last_result->version);
+        else
+            refused_versions_ = core::load_refused_versions(*data_folder_);
         read_kept_record();
         prefs_ = core::load_update_prefs(*data_folder_);
     }
@@ -176,6 +182,10 @@ core::UpdatePhase Updater::check_now(std::uint8_t trigger) {
             auto releases = core::verify_feed(*body, sources.keys, sources.feed_url, running_.platform.system,
                                               running_.platform.arch, debian);
             if (releases) {
+                // A release whose app failed to confirm its start here is never offered again.
+                std::erase_if(*releases, [&](const core::Release& release) {
+                    return std::ranges::find(refused_versions_, release.version) != refused_versions_.end();
+                });
                 feed = std::make_shared<const std::string>(std::move(*body));
                 choice = core::select_releases(*releases, running_.version, running_.build, core::policy_facts(policy));
                 if (choice->candidate) notes = core::release_notes_text(choice->releases, language_);
@@ -283,6 +293,7 @@ std::expected<std::uint8_t, std::string> Updater::download_update(const Download
     std::optional<InstalledApp> installed;
     std::shared_ptr<const std::string> feed;
     core::UpdateSources sources;
+    std::stop_source stop;
     {
         std::lock_guard lock(mutex_);
         release = core::begin_download(state_, policy_);
@@ -290,6 +301,7 @@ std::expected<std::uint8_t, std::string> Updater::download_update(const Download
         installed = installed_app_;
         feed = last_feed_;
         sources = sources_;
+        download_stop_ = stop;
     }
 
     std::optional<core::PendingInstall> record;
@@ -340,23 +352,32 @@ std::expected<std::uint8_t, std::string> Updater::download_update(const Download
         };
         if (auto downloaded = fetcher_->download_to_file(release->package->url, pending.archive,
                                                          release->package->bytes,
-                                                         core::FetchTimeLimit(package_time_limit_seconds), report);
+                                                         core::FetchTimeLimit(package_time_limit_seconds), report,
+                                                         stop.get_token());
             !downloaded)
             return std::unexpected(downloaded.error().to_text());
+        if (stop.stop_requested()) return std::unexpected(std::string(core::fetch_cancelled_text));
         if (auto verified = verify_candidate(pending, *installed, sources); !verified)
             return std::unexpected(text(verified.error()));
         return {};
     };
-    const std::expected<void, std::string> prepared = prepare();
-    if (!prepared && record) discard_pending_files(*record);
+    std::expected<void, std::string> prepared = prepare();
 
     std::optional<core::PendingInstall> replaced;
     std::uint8_t outcome = 0;
     bool record_pending = false;
+    bool cancelled = false;
     {
         std::lock_guard lock(mutex_);
+        // Cancel wins until here, even over files that were ready: the
+        // window said the download stops.
+        download_stop_.reset();
+        cancelled = stop.stop_requested();
+        if (cancelled) prepared = std::unexpected(std::string(core::fetch_cancelled_text));
         replaced = std::exchange(prepared_, std::nullopt);
-        if (!prepared) {
+        if (cancelled) {
+            state_.phase = {.kind = Kind::Available};
+        } else if (!prepared) {
             state_.phase = {.kind = Kind::DownloadFailed};
         } else {
             state_.phase = {.kind = Kind::ReadyToInstall};
@@ -370,7 +391,12 @@ std::expected<std::uint8_t, std::string> Updater::download_update(const Download
             }
         }
     }
+    if (!prepared && record) discard_pending_files(*record);
     if (replaced && (!record || replaced->archive != record->archive)) discard_pending_files(*replaced);
+    if (cancelled) {
+        instance_log("update download cancelled");
+        return std::uint8_t{0};
+    }
     if (!prepared) {
         instance_log("update prepare failed: " + prepared.error());
         return std::unexpected(prepared.error());
@@ -378,6 +404,12 @@ std::expected<std::uint8_t, std::string> Updater::download_update(const Download
     // A failed write leaves the update to be offered again at the next check.
     if (record_pending && data_folder_) (void)core::save_pending_install(*record, *data_folder_);
     return outcome;
+}
+
+bool Updater::cancel_download() {
+    std::lock_guard lock(mutex_);
+    if (!download_stop_ || state_.phase.kind != Kind::Downloading) return false;
+    return download_stop_->request_stop();
 }
 
 bool Updater::auto_update_ready() const {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 #include "core/update/update_records.h"
@@ -78,6 +79,7 @@ class Updater final : public core::Updater {
     std::string_view channel_name() const;
 
     std::expected<std::uint8_t, std::string> download_update(const DownloadPercent& progress) override;
+    bool cancel_download() override;
     // Proves the prepared install is the package the signed feed copy names,
     // unpacked into this app's own stage as an app built for it.
     std::expected<void, base::OsError> verify_candidate(const core::PendingInstall& record,
@@ -94,6 +96,9 @@ class Updater final : public core::Updater {
     std::expected<Handover, std::string> launch_package_install(const core::PendingInstall& prepared,
                                                                const InstalledApp& installed);
     void ask_other_roles_to_quit() const;
+    // The pending install of an earlier run handed to the worker; false when
+    // there is none or it may not be installed (its files are dropped then).
+    bool install_recorded_pending();
     // New sources and installed app with a fresh state, and the given policy
     // or a fresh one; the prepared install, made for the old ones, goes.
     // Development builds only.
@@ -105,6 +110,8 @@ class Updater final : public core::Updater {
     const std::optional<std::filesystem::path> data_folder_;
     const std::shared_ptr<const core::UpdateFetcher> fetcher_;
     const SystemPackageTools package_tools_;
+    // Read once at creation, never changed after.
+    std::vector<std::string> refused_versions_;
 
     mutable std::mutex mutex_;
     core::UpdateSources sources_;
@@ -115,6 +122,8 @@ class Updater final : public core::Updater {
     mutable core::UpdateState state_;
     std::shared_ptr<const std::string> last_feed_;
     std::optional<core::PendingInstall> prepared_;
+    // The running download's: Cancel requests a stop on it.
+    std::optional<std::stop_source> download_stop_;
     mutable std::optional<std::chrono::steady_clock::time_point> kept_read_;
     // What the run had before a scripted run's first test endpoints, given
     // back when they are removed.

@@ -169,6 +169,27 @@ std::expected<bool, std::string> Updater::install_prepared(bool, IdleHook ready)
 
 bool Updater::apply_pending_at_start() {
     if (!data_folder_) return false;
+    std::optional<InstalledApp> here;
+    {
+        std::lock_guard lock(mutex_);
+        here = installed_app_;
+    }
+    // An install a kill or a power cut stopped is settled before anything else runs from the folder.
+    if (here && !here->debian) {
+        auto resumed = resume_interrupted_install(*data_folder_, here->path, ::getpid());
+        if (resumed && *resumed) return true;
+        if (!resumed) instance_log("interrupted update not taken up: " + resumed.error());
+    }
+    if (core::load_pending_install(*data_folder_)) return install_recorded_pending();
+    // No record names anything: before any download of this run, what
+    // earlier ones left is nobody's now.
+    std::error_code error;
+    if (here && !here->debian && !std::filesystem::exists(*data_folder_ / install_record_file, error) && !error)
+        drop_stale_update_files(here->path, *data_folder_);
+    return false;
+}
+
+bool Updater::install_recorded_pending() {
     std::optional<core::PendingInstall> pending = core::load_pending_install(*data_folder_);
     if (!pending) return false;
     core::remove_pending_install(*data_folder_);

@@ -52,7 +52,7 @@ TEST_F(ScriptedExplorer, AnUpdateScenarioOpensTheWindowChecksDownloadsAndExpects
     const auto labelled = [&](std::string_view label) {
         return std::ranges::any_of(latest_nodes(), [&](const DumpNode& n) { return n.label == label; });
     };
-    ASSERT_TRUE(eventually([&] { return labelled("Vorna 9.0.0 update available") && labelled("Install Update"); }))
+    ASSERT_TRUE(eventually([&] { return labelled("Vorna 9.0.0 update available") && labelled("Download Update"); }))
         << output();
     screenshot(window, "update-scenario-offer.png");
     std::ofstream(prepared.start / "offer-seen") << "seen";

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/update/update_records.h"
+
 #include "platform/update/curl_fetcher.h"
 #include "platform/update/updater.h"
 #include "test_support/scoped_env.h"
@@ -89,11 +91,17 @@ TEST_F(UpdateHarnessSteps, AFixtureIsCheckedDownloadedAndPreparedBesideItsTestIn
     EXPECT_EQ(run_op("update_download"), StepOutcome::done("ready Offer")) << "found by the automatic check";
     EXPECT_EQ(run_op("expect_update", R"("release_build": 50)"), StepOutcome::done("ready 필수 false 창 false"));
 
-    temp.write_file("data/update-pending.json", "{}");
+    // The data folder's pending install is the user's, unless it is the test installation's.
+    core::PendingInstall pending{.version = "9.1.0", .build = 50, .install = temp / "home/apps/vorna-dev"};
+    ASSERT_TRUE(core::save_pending_install(pending, temp / "data"));
     EXPECT_EQ(run_op("update_reset"), StepOutcome::done());
     EXPECT_FALSE(updates().harness_feed) << "the loopback server stops";
     EXPECT_FALSE(fs::exists(harness()));
-    EXPECT_FALSE(fs::exists(temp / "data/update-pending.json"));
+    EXPECT_EQ(core::load_pending_install(temp / "data"), pending) << "the user's own pending update stays";
+    pending.install = harness() / "apps/vorna-dev";
+    ASSERT_TRUE(core::save_pending_install(pending, temp / "data"));
+    EXPECT_EQ(run_op("update_reset"), StepOutcome::done());
+    EXPECT_FALSE(fs::exists(temp / "data/update-pending.json")) << "the fixture's goes";
     EXPECT_EQ(run_op("expect_update", R"("phase": "unconfigured")").state, StepOutcome::State::done);
 }
 

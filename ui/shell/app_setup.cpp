@@ -149,6 +149,7 @@ void open_first_window(kelv::App& app, const std::shared_ptr<AppRunContext>& con
     spawn_quit_request_task(app, std::move(context->quit_requests));
     // A build the known policy no longer supports shows the update window at once.
     open_update_window_if_required(app);
+    open_update_window_after_failed_install(app);
     spawn_periodic_update_task(app);
     spawn_update_startup_confirmation(app);
     spawn_theme_follow_task(app);

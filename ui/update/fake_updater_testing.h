@@ -61,6 +61,13 @@ class FakeUpdater final : public core::Updater {
         fields.phase = {.kind = Kind::ReadyToInstall};
         return download_outcome;
     }
+    bool cancel_download() override {
+        std::lock_guard lock(mutex_);
+        ++cancels;
+        if (fields.phase.kind != Kind::Downloading) return false;
+        fields.phase = {.kind = Kind::Available};
+        return true;
+    }
     bool auto_update_ready() const override {
         std::lock_guard lock(mutex_);
         return fields.trigger == core::check_trigger_automatic && fields.phase.kind == Kind::Available;
@@ -92,7 +99,7 @@ class FakeUpdater final : public core::Updater {
     bool download_fails = false;
     std::vector<std::uint8_t> download_percents{10, 40, 70, 100};
     std::vector<std::uint8_t> checks;
-    int policy_loads = 0, downloads = 0, installs = 0;
+    int policy_loads = 0, downloads = 0, installs = 0, cancels = 0;
 
   private:
     mutable std::mutex mutex_;

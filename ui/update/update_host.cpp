@@ -59,14 +59,22 @@ void open_update_window(kelv::App& app, bool announce, std::uint8_t trigger) {
 bool update_window_should_close(kelv::App& app) {
     const Updates* updates = app.try_global<Updates>();
     if (updates == nullptr || !updates->updater) return true;
+    // A download goes on behind a closed window; an install does not wait for one.
     const core::UpdatePhase::Kind phase = updates->updater->snapshot().phase.kind;
-    if (phase == core::UpdatePhase::Kind::Downloading || phase == core::UpdatePhase::Kind::Installing) return false;
+    if (phase == core::UpdatePhase::Kind::Installing) return false;
     if (is_update_required(app)) quit_for_update(app);
     return true;
 }
 
 void open_update_window_if_required(kelv::App& app) {
     if (is_update_required(app)) open_update_window(app, false, core::check_trigger_user_required);
+}
+
+void open_update_window_after_failed_install(kelv::App& app) {
+    const Updates* updates = app.try_global<Updates>();
+    if (updates == nullptr || !updates->updater) return;
+    const std::optional<core::UpdateResult> last = updates->updater->snapshot().last_result;
+    if (last && last->phase != core::UpdateResultPhase::installed) open_update_window(app, false, no_update_check);
 }
 
 void refresh_update_window(kelv::App& app) {

@@ -52,6 +52,9 @@ void open_update_window(kelv::App& app, bool announce, std::uint8_t trigger);
 bool update_window_should_close(kelv::App& app);
 // Opens the window with the required trigger when the gate holds.
 void open_update_window_if_required(kelv::App& app);
+// After an install that was rolled back or could not be, the window says so
+// once: the outcome's record is taken at start and not seen again.
+void open_update_window_after_failed_install(kelv::App& app);
 // Redraws the update window's view while it lives.
 void refresh_update_window(kelv::App& app);
 // Asks every open window to draw again, after the updater changed.

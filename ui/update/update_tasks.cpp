@@ -24,9 +24,16 @@ kelv::Task<void> download_update(kelv::App& app, std::shared_ptr<core::Updater> 
     const std::uint32_t outcome = done.first;
     const core::UpdatePhase phase = done.second;
     refresh_update_window(app);
+    // The user who closed the window during the download is asked again
+    // before the program restarts, never surprised by it.
+    const Updates* updates = app.try_global<Updates>();
+    const bool window_open = updates != nullptr && updates->window && app.window(updates->window->window) != nullptr;
+    const bool ready = phase.kind == core::UpdatePhase::Kind::ReadyToInstall;
     if (outcome == 1) open_update_window(app, true, no_update_check);
-    if (phase.kind == core::UpdatePhase::Kind::ReadyToInstall && install_when_ready)
-        start_update_install(app, std::move(updater));
+    if (ready && install_when_ready) {
+        if (window_open) start_update_install(app, std::move(updater));
+        else if (outcome != 1) open_update_window(app, true, no_update_check);
+    }
 }
 
 kelv::Task<void> install_and_quit(kelv::App& app, std::shared_ptr<core::Updater> updater) {

@@ -89,7 +89,8 @@ void press_primary(std::uint8_t action, kelv::Window&, kelv::App& app) {
         return;
     }
     case core::primary_action_download:
-        start_update_download(app, std::move(updater), true);
+        // The download only: the restart waits for Install and Restart.
+        start_update_download(app, std::move(updater), false);
         refresh_update_window(app);
         return;
     default: start_update_install(app, std::move(updater)); return;
@@ -99,6 +100,12 @@ void press_primary(std::uint8_t action, kelv::Window&, kelv::App& app) {
 void press_dismiss(std::uint8_t action, kelv::Window& window, kelv::App& app) {
     if (action == core::dismiss_action_quit) {
         quit_for_update(app);
+        return;
+    }
+    if (action == core::dismiss_action_cancel) {
+        if (const Updates* updates = app.try_global<Updates>(); updates != nullptr && updates->updater)
+            (void)updates->updater->cancel_download();
+        refresh_update_window(app);
         return;
     }
     (void)take_update_window(app);
@@ -118,15 +125,10 @@ kelv::AnyElement update_window_content(const core::UpdateWindowTexts& texts, con
              .label = *texts.download_page_label},
             palette));
     }
+    // The dismiss button keeps the row's end and the primary one comes and
+    // goes to its left, where no button was: a check that lands as the user
+    // goes for Quit never slides the install under the pointer.
     std::vector<kelv::AnyElement> trailing;
-    trailing.push_back(uikit::secondary_button(
-        {.on_click = uikit::click_handler([dismiss = actions.dismiss, action = texts.dismiss_action](
-                                              const kelv::ClickEvent&, kelv::Window& window,
-                                              kelv::App& app) { dismiss(action, window, app); }),
-         .id = "update-dismiss",
-         .label = texts.dismiss_label,
-         .enabled = texts.dismiss_enabled},
-        palette));
     if (texts.primary_label) {
         trailing.push_back(uikit::primary_button(
             {.on_click = uikit::click_handler([primary = actions.primary, action = texts.primary_action](
@@ -137,6 +139,14 @@ kelv::AnyElement update_window_content(const core::UpdateWindowTexts& texts, con
              .enabled = texts.primary_enabled},
             palette));
     }
+    trailing.push_back(uikit::secondary_button(
+        {.on_click = uikit::click_handler([dismiss = actions.dismiss, action = texts.dismiss_action](
+                                              const kelv::ClickEvent&, kelv::Window& window,
+                                              kelv::App& app) { dismiss(action, window, app); }),
+         .id = "update-dismiss",
+         .label = texts.dismiss_label,
+         .enabled = texts.dismiss_enabled},
+        palette));
     return kelv::div()
         .size_full()
         .flex()

@@ -155,7 +155,7 @@ class UpdateWindowOnX11 : public ExplorerOnX11 {
     }
 };
 
-TEST_F(UpdateWindowOnX11, CheckForUpdatesOffersTheLoopbackReleaseAndItsButtonInstallsIt) {
+TEST_F(UpdateWindowOnX11, CheckForUpdatesOffersTheLoopbackReleaseWhichItsButtonsDownloadAndInstall) {
     serve_probe_update(false);
     RunningChild program = launch({start.string()}, environment);
     const std::optional<std::uint32_t> window = window_of(program.pid());
@@ -176,12 +176,19 @@ TEST_F(UpdateWindowOnX11, CheckForUpdatesOffersTheLoopbackReleaseAndItsButtonIns
     EXPECT_NE(notes->label.find("Probe notes"), std::string::npos) << notes->label;
     const std::optional<DumpNode> primary = settled_id("update-primary");
     ASSERT_TRUE(primary);
-    EXPECT_EQ(primary->label, "Install Update");
+    EXPECT_EQ(primary->label, "Download Update");
     EXPECT_EQ(read_text(temp / "probe.log"), "") << "nothing installed before the press";
     screenshot(std::stoul(*update), "update-window-offer.png");
 
-    // Downloaded, verified, unpacked, handed to the worker: the program ends.
+    // Downloaded, verified and unpacked; the restart waits for its own button.
     ASSERT_TRUE(press_at(*update, *primary, "1"));
+    ASSERT_TRUE(eventually([&] { return labelled("Ready to install") && labelled("Install and Restart"); }))
+        << shown_nodes() << read_text(log_file());
+    EXPECT_EQ(read_text(temp / "probe.log"), "") << "nothing installed before the second press";
+    const std::optional<DumpNode> restart = settled_id("update-primary");
+    ASSERT_TRUE(restart);
+    // Handed to the worker: the program ends.
+    ASSERT_TRUE(press_at(*update, *restart, "1"));
     EXPECT_EQ(program.wait(vorna::testing::event_patience).exit_code, 0) << output() << read_text(log_file());
     expect_new_version_confirmed();
 }
@@ -233,9 +240,9 @@ TEST_F(UpdateWindowOnX11, AForcedPolicyOpensTheWindowByItselfAtStartUnderTheGate
     ASSERT_TRUE(update) << read_text(log_file());
     EXPECT_NE(xprop(std::stoul(*update), "WM_CLASS").find("net.quorvantelis.vorna.update"), std::string::npos);
     // The window opens on the policy alone; the check it starts then adds the
-    // release's notes and its Install Update, which takes the place Quit had
-    // at the row's end. Quit is pressed once the row holds both.
-    ASSERT_TRUE(eventually([&] { return labelled("Update Required") && labelled("Quit") && labelled("Install Update"); }))
+    // release's notes and its Download Update left of Quit, which keeps the
+    // row's end. Quit is pressed once the row holds both.
+    ASSERT_TRUE(eventually([&] { return labelled("Update Required") && labelled("Quit") && labelled("Download Update"); }))
         << shown_nodes() << read_text(log_file());
     EXPECT_EQ(xprop(std::stoul(*update), "_NET_WM_NAME"), "_NET_WM_NAME(UTF8_STRING) = \"Update Required\"\n");
     EXPECT_TRUE(find_id("update-gate-show")) << "the explorer window is covered";

@@ -75,7 +75,7 @@ TEST_F(UpdateWindowTest, EachPhaseShowsItsButtonsAndTheDownloadItsProgress) {
         {Kind::UpToDate, true, false, true, true, true, false},
         {Kind::Available, false, false, true, true, true, false},
         {Kind::CheckFailed, false, false, true, true, true, false},
-        {Kind::Downloading, false, false, true, false, false, true},
+        {Kind::Downloading, false, false, true, false, true, true},
         {Kind::DownloadFailed, false, false, true, true, true, false},
         {Kind::ReadyToInstall, false, true, true, true, true, false},
         {Kind::Installing, false, false, true, false, false, false},
@@ -186,8 +186,50 @@ TEST_F(UpdateWindowTest, ThePrimaryButtonChecksDownloadsAndInstallsAndADisabledO
     redraw();
     t.click_id(window, "update-primary");
     EXPECT_EQ(updater->downloads, 1);
-    EXPECT_EQ(updater->installs, 1) << "installed once ready";
+    EXPECT_EQ(updater->installs, 0) << "the restart waits for its own button";
+    EXPECT_EQ(node("update-primary")->label, "Install and Restart");
+    t.click_id(window, "update-primary");
+    EXPECT_EQ(updater->installs, 1);
     EXPECT_EQ(quits, 1) << "no file work runs";
+}
+
+// The forced window opens while its check runs; Quit is pressed where it was
+// just as the check lands and adds the download button.
+TEST_F(UpdateWindowTest, UnderAForcedPolicyQuitStaysPutWhileTheCheckLands) {
+    updater->require_update(true);
+    updater->set_phase({.kind = Kind::Checking});
+    const kelv::WindowId window = open();
+    const std::optional<kelv::Bounds> quit = t.bounds_of(window, "update-dismiss");
+    ASSERT_TRUE(quit);
+    ASSERT_EQ(node("update-dismiss")->label, "Quit");
+    for (const Kind landed : {Kind::Available, Kind::CheckFailed, Kind::UpToDate}) {
+        SCOPED_TRACE(core::update_phase_name({.kind = landed}));
+        updater->set_phase({.kind = landed});
+        redraw();
+        EXPECT_EQ(t.bounds_of(window, "update-dismiss"), quit) << "Quit has not moved";
+    }
+    updater->set_phase({.kind = Kind::Available});
+    redraw();
+    ASSERT_TRUE(node("update-primary"));
+    t.click(window, quit->center());
+    t.run_until_parked();
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(updater->downloads, 0) << "the press meant for Quit started nothing";
+}
+
+TEST_F(UpdateWindowTest, AStartAfterAFailedInstallOpensTheWindowOnceToSayIt) {
+    for (const auto phase : {core::UpdateResultPhase::installed, core::UpdateResultPhase::rolledBack,
+                             core::UpdateResultPhase::restoreFailed}) {
+        updater->fields.last_result = core::UpdateResult{.version = "2.0.0", .phase = phase};
+        open_update_window_after_failed_install(t.app());
+        t.run_until_parked();
+        ASSERT_EQ(shown_window().has_value(), phase != core::UpdateResultPhase::installed);
+        if (!shown_window()) continue;
+        EXPECT_EQ(node("update-detail")->label, *texts().detail);
+        t.app().close_window(*take_update_window(t.app()));
+        t.run_until_parked();
+    }
+    EXPECT_TRUE(updater->checks.empty()) << "the window only tells";
 }
 
 TEST_F(UpdateWindowTest, LaterClosesTheWindowAndKeepsTheUpdateWhileQuitEndsTheProgram) {
@@ -239,13 +281,13 @@ TEST_F(UpdateWindowTest, AWindowClosedByTheWindowManagerIsOpenedAfreshAndTheDown
     EXPECT_EQ(opened, 1);
 }
 
-TEST_F(UpdateWindowTest, TheWindowManagersCloseWaitsForTheDownloadOrInstallAndQuitsUnderTheGate) {
+TEST_F(UpdateWindowTest, TheWindowManagersCloseWaitsForTheInstallAndQuitsUnderTheGate) {
     const struct {
         Kind kind;
         bool required, closes;
         int quits;
     } cases[] = {
-        {Kind::Downloading, false, false, 0}, {Kind::Installing, true, false, 0}, {Kind::Checking, false, true, 0},
+        {Kind::Downloading, false, true, 0}, {Kind::Installing, true, false, 0}, {Kind::Checking, false, true, 0},
         {Kind::Available, false, true, 0},    {Kind::Available, true, true, 1},
     };
     for (const auto& c : cases) {
@@ -348,6 +390,29 @@ TEST_F(UpdateTasksTest, AnAnnouncedDownloadOpensTheWindowAndTheUsersInstallsRigh
     t.run_until_parked();
     EXPECT_EQ(updater->installs, 1);
     EXPECT_EQ(quits, 1);
+}
+
+TEST_F(UpdateTasksTest, ADownloadGoesOnBehindAClosedWindowAndAsksBeforeItInstalls) {
+    updater->set_phase({.kind = Kind::Downloading, .percent = 37});
+    kelv::WindowId window = open();
+    t.click_id(window, "update-dismiss");
+    EXPECT_EQ(updater->cancels, 1) << "Cancel stops the download";
+    EXPECT_EQ(shown_window(), window) << "and the window stays";
+    EXPECT_EQ(node("update-primary")->label, *texts().primary_label);
+    EXPECT_FALSE(disabled(node("update-primary"))) << "offered again";
+
+    updater->set_phase({.kind = Kind::Downloading});
+    redraw();
+    ASSERT_TRUE(t.platform_window(window).simulate_close_request());
+    t.run_until_parked();
+    EXPECT_FALSE(shown_window());
+    updater->set_phase({.kind = Kind::Available});
+    start_update_download(t.app(), updater, true);
+    t.run_until_parked();
+    EXPECT_EQ(updater->installs, 0) << "no restart the user cannot see coming";
+    ASSERT_TRUE(shown_window());
+    EXPECT_EQ(t.platform_window(*shown_window()).title(), texts(true).title) << "the prepared update is announced";
+    EXPECT_EQ(quits, 0);
 }
 
 TEST_F(UpdateTasksTest, RunWhenIdleWaitsForFileWorkForTwelveSecondsAtMost) {

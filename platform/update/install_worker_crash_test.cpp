@@ -1,0 +1,174 @@
+// The install worker killed at each line of its script in turn: the
+// installation always holds a whole app, and the next start settles what
+// the kill left, keeping the files the user added to the app folder.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "core/update/package_verification.h"
+#include "platform/update/install_worker.h"
+#include "platform/update/update_folders.h"
+#include "test_support/patience.h"
+#include "test_support/scoped_env.h"
+#include "test_support/temp_folder.h"
+
+namespace vorna::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::map<std::string, std::string> tree_of(const fs::path& root) {
+    std::map<std::string, std::string> tree;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
+        struct stat status {};
+        ::lstat(it->path().c_str(), &status);
+        std::string entry = std::to_string(status.st_mode);
+        if (S_ISREG(status.st_mode)) entry += ":" + testing::read_file(it->path());
+        tree[it->path().lexically_relative(root).string()] = entry;
+    }
+    return tree;
+}
+
+// The tree without the user's own files.
+std::map<std::string, std::string> app_part(std::map<std::string, std::string> tree) {
+    tree.erase("notes");
+    tree.erase("notes/user.txt");
+    return tree;
+}
+
+bool process_gone(pid_t pid) {
+    const std::string stat = testing::read_file("/proc/" + std::to_string(pid) + "/stat");
+    if (stat.empty()) return true;
+    const auto close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
+}
+
+class InstallWorkerCrash : public ::testing::Test {
+  protected:
+    testing::TempFolder temp;
+    testing::ScopedEnv env;
+    fs::path install, stage, candidate, cache, profile;
+    std::map<std::string, std::string> old_tree, new_tree;
+
+    void SetUp() override {
+        env.set("TMPDIR", temp.make_folder("tmp").string());
+        env.set("VORNA_PROBE_LOG", (temp / "probe.log").string());
+    }
+
+    static void write_app(const fs::path& root, std::string_view mode, std::string_view content) {
+        fs::create_directories(root / "bin");
+        fs::create_directories(root / "share");
+        fs::copy_file(VORNA_RELAUNCH_PROBE, root / "bin/vorna");
+        std::ofstream(root / "share/app.txt") << content;
+        std::ofstream(root / "bin/probe-mode") << mode;
+    }
+
+    // An old app with a file of the user's, its trusted list, and a new app
+    // that confirms its start.
+    void prepare() {
+        fs::remove_all(temp / "apps");
+        fs::remove_all(temp / "data");
+        install = temp / "apps/vorna";
+        fs::create_directories(install.parent_path());
+        stage = *create_unique_dir(install.parent_path(), ".vorna-update-");
+        candidate = stage / "vorna-2.0.0-linux-x64";
+        cache = *create_unique_dir(temp / "tmp", "vorna-update-");
+        profile = temp.make_folder("data");
+        write_app(install, "confirm old", "old");
+        std::ofstream(profile / "installed-files.sha256")
+            << file_list_header(41, install) << "\n" << *core::digest_manifest(install);
+        old_tree = tree_of(install);
+        fs::create_directories(install / "notes");
+        std::ofstream(install / "notes/user.txt") << "user";
+        write_app(candidate, "confirm new", "new");
+        new_tree = tree_of(candidate);
+        std::ofstream(cache / "candidate-files.sha256")
+            << file_list_header(42, install) << "\n" << *core::digest_manifest(candidate);
+    }
+
+    // The real script under bash, whose trap runs before each command: it
+    // notes the line, or ends the shell with SIGKILL on the given line's first
+    // command. The shell's pid goes to a file first.
+    std::vector<std::string> shell(const std::string& trap) const {
+        return {"/bin/bash", "-c",
+                "printf '%s' $$ >'" + (temp / "worker.pid").string() + "'; trap '" + trap +
+                    "' DEBUG; set -T; . \"$0\" \"$@\""};
+    }
+
+    // Hands the plan over for a program that ends right after; then waits
+    // for the worker's end.
+    void run(std::vector<std::string> interpreter) {
+        fs::remove(temp / "worker.pid");
+        auto program = ChildProcess::start({.argv = {"sleep", "600"}});
+        ASSERT_TRUE(program);
+        InstallPlan plan{.pid = program->pid(),
+                         .install = install,
+                         .stage = stage,
+                         .candidate = candidate,
+                         .profile = profile,
+                         .version = "2.0.0",
+                         .channel = "production",
+                         .executable = "bin/vorna",
+                         .trusted = profile / "installed-files.sha256",
+                         .candidate_list = cache / "candidate-files.sha256",
+                         .trusted_header = file_list_header(41, install),
+                         .cache = cache,
+                         .shell = std::move(interpreter)};
+        const auto launched = plan.launch();
+        program->kill_and_reap();
+        // A worker that died before the go-ahead moved nothing: its caller drops the files.
+        if (!launched) discard_pending_files({.stage = stage, .cache = cache});
+        ASSERT_TRUE(testing::eventually([&] { return fs::exists(temp / "worker.pid"); }));
+        const pid_t worker = std::stoi(testing::read_file(temp / "worker.pid"));
+        ASSERT_TRUE(testing::eventually([&] { return process_gone(worker); }));
+    }
+
+    // The next start: it takes up what the worker left, then ends.
+    void next_start() {
+        auto program = ChildProcess::start({.argv = {"sleep", "600"}});
+        ASSERT_TRUE(program);
+        const auto resumed = resume_interrupted_install(profile, install, program->pid());
+        program->kill_and_reap();
+        ASSERT_TRUE(resumed) << resumed.error();
+        if (*resumed)
+            ASSERT_TRUE(testing::eventually([&] { return !fs::exists(profile / install_record_file); }));
+    }
+};
+
+TEST_F(InstallWorkerCrash, AKillAtAnyLineLeavesAWholeAppAndTheNextStartKeepsTheUsersFiles) {
+    // Which lines run, from one whole install.
+    prepare();
+    const fs::path lines = temp / "lines";
+    run(shell("printf \"%s\\n\" \"$LINENO\" >>'" + lines.string() + "'"));
+    ASSERT_EQ(testing::read_file(install / "share/app.txt"), "new");
+    std::set<int> executed;
+    std::istringstream text(testing::read_file(lines));
+    for (int line = 0; text >> line;) executed.insert(line);
+    ASSERT_GT(executed.size(), 50u);
+
+    for (const int line : executed) {
+        SCOPED_TRACE("killed at line " + std::to_string(line));
+        prepare();
+        run(shell("[ \"$LINENO\" = " + std::to_string(line) + " ] && kill -9 $$"));
+        const auto killed = app_part(tree_of(install));
+        EXPECT_TRUE(killed == old_tree || killed == new_tree) << "a whole app at the installation";
+
+        next_start();
+        const auto settled = tree_of(install);
+        EXPECT_TRUE(app_part(settled) == old_tree || app_part(settled) == new_tree);
+        EXPECT_EQ(testing::read_file(install / "notes/user.txt"), "user") << "the user's file is in the app folder";
+        EXPECT_FALSE(fs::exists(stage)) << "nothing of the install is left beside it";
+        EXPECT_FALSE(fs::exists(profile / install_record_file));
+        if (::testing::Test::HasFailure()) break;
+    }
+}
+
+} // namespace
+} // namespace vorna::platform
